@@ -1,0 +1,181 @@
+#pragma once
+// A scriptable stand-in for a SQL Server that speaks TDS 7.4 on loopback. Tests start it on its own
+// thread, script the answers to the statements they send through the real FreeTDS client, and read
+// back what each session sent.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QVariant>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace orvek::test {
+
+// The column types the server can send. Lengths are in bytes as TDS counts them (nchar(10) = 20);
+// a negative length means (max).
+enum class TdsType {
+    Int,
+    BigInt,
+    SmallInt,
+    TinyInt,
+    Bit,
+    Real,
+    Float,
+    Decimal,
+    Numeric,
+    Money,
+    Char,
+    VarChar,
+    NChar,
+    NVarChar,
+    Binary,
+    VarBinary,
+    DateTime,
+    SmallDateTime,
+    DateTime2,
+    Date,
+    Time,
+    DateTimeOffset,
+    UniqueIdentifier,
+    Xml,
+};
+
+struct TdsColumn {
+    QString name;
+    TdsType type = TdsType::Int;
+    int length = 0;    // character and binary types; negative for (max)
+    int precision = 0; // decimal/numeric
+    int scale = 0;     // decimal/numeric; fractional digits of datetime2/time/datetimeoffset (default 7)
+    bool nullable = true;
+};
+
+// A cell value. An invalid QVariant is NULL. Integers and bit: qlonglong or bool; real/float:
+// double; decimal/numeric/money: the exact decimal text as QString ("-12.3400"); character and xml:
+// QString; binary: QByteArray; date and time types: QDate, QTime, QDateTime (datetimeoffset keeps
+// the QDateTime's offset from UTC); uniqueidentifier: QUuid.
+using TdsRow = std::vector<QVariant>;
+
+struct TdsResultSet {
+    std::vector<TdsColumn> columns;
+    std::vector<TdsRow> rows;
+    std::chrono::milliseconds delayBetweenRows{0};
+    // When set, rows are produced by repeating `rows` cyclically until this many were sent (for
+    // large streams without building them in memory).
+    std::optional<std::int64_t> generatedRowCount;
+};
+
+struct TdsMessage {
+    int number = 0;
+    int state = 1;
+    int severity = 10; // <= 10 is sent as INFO, above as ERROR
+    int line = 1;
+    QString text;
+    QString procedure;
+};
+
+struct TdsDone {
+    std::optional<std::int64_t> rowCount; // DONE_COUNT when set
+    bool error = false;                   // DONE_ERROR
+};
+
+struct TdsUseDatabase {
+    QString database; // ENVCHANGE database (and message 5701) as a USE would
+};
+
+struct TdsDelay {
+    std::chrono::milliseconds duration{0};
+};
+
+// Close the socket at this point of the answer, without a final DONE.
+struct TdsDisconnect {};
+
+using TdsAction = std::variant<TdsResultSet, TdsMessage, TdsDone, TdsUseDatabase, TdsDelay, TdsDisconnect>;
+
+// Answers a request whose text matches. `pattern` is the exact text (after trimming surrounding
+// whitespace) unless `regex` is set, when it is a regular expression searched case-insensitively,
+// with ^ and $ at line breaks. For an RPC (sp_executesql) the text matched is the statement.
+// The answer's final DONE is added by the server when the last action is not a TdsDone.
+struct TdsRule {
+    QString pattern;
+    bool regex = false;
+    std::vector<TdsAction> actions;
+    int remainingUses = -1; // -1: unlimited; the rule stops matching when it reaches 0
+};
+
+// One request a session received, in order.
+struct TdsRequest {
+    enum class Kind { Batch, Rpc, Attention } kind = Kind::Batch;
+    QString text;                    // batch text, or the statement of an sp_executesql call
+    QString procedure;               // RPC: the procedure name or "sp_executesql"
+    std::vector<QString> parameters; // RPC: "@name type = value" of each parameter, as received
+    QDateTime received;
+};
+
+struct TdsSessionRecord {
+    int id = 0; // 1, 2, ... in order of connection
+    QString user;
+    QString database;
+    QString appName;
+    QString hostName;
+    bool encrypted = false;
+    QDateTime connected;
+    std::optional<QDateTime> closed;
+    std::vector<TdsRequest> requests;
+};
+
+struct TdsTlsOptions {
+    QString certificatePem; // server certificate chain, PEM
+    QString privateKeyPem;
+    bool required = false; // ENCRYPT_REQ: refuse a client that will not encrypt
+};
+
+struct TdsServerOptions {
+    quint16 port = 0; // 0: an ephemeral port
+    QString user = QStringLiteral("orvek");
+    QString password = QStringLiteral("orvek-test-password");
+    QString database = QStringLiteral("master");
+    QString serverName = QStringLiteral("ORVEKTEST");
+    int packetSize = 4096;
+    std::optional<TdsTlsOptions> tls; // when absent, PRELOGIN answers ENCRYPT_NOT_SUP
+};
+
+class TdsTestServer {
+public:
+    explicit TdsTestServer(TdsServerOptions options = {});
+    ~TdsTestServer(); // stops
+    TdsTestServer(const TdsTestServer&) = delete;
+    TdsTestServer& operator=(const TdsTestServer&) = delete;
+
+    // Listens on 127.0.0.1 and serves on its own threads. False with a reason in `lastError()`.
+    bool start();
+    void stop();
+    quint16 port() const;
+    QString lastError() const;
+    const TdsServerOptions& options() const;
+
+    // Rules are tried in the order added; a request no rule matches gets error 2812 ("Could not
+    // find stored procedure") for an RPC and an empty DONE for a batch. Thread-safe.
+    void addRule(TdsRule rule);
+    void clearRules();
+
+    // Builds rules from the JSON form used by the standalone program's script files.
+    static std::optional<TdsRule> ruleFromJson(const QJsonObject& object, QString* error = nullptr);
+
+    // Snapshot of every session so far, in order of connection. Thread-safe.
+    std::vector<TdsSessionRecord> sessions() const;
+    // Waits until `count` sessions have closed or the time runs out; true when they have.
+    bool waitForClosedSessions(int count, std::chrono::milliseconds timeout) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace orvek::test
