@@ -1,0 +1,25 @@
+#include "SQLClient/SQLError.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+
+TEST(SQLError, Descriptions) {
+    struct Case {
+        SQLError error;
+        QString text;
+    };
+    const Case cases[] = {
+        {SQLError::loginFailed(QStringLiteral("M")), QStringLiteral("Login failed: M")},
+        {SQLError::server(208, 16, QStringLiteral("Invalid object name 'x'.")),
+         QStringLiteral("SQL Server error 208: Invalid object name 'x'.")},
+        {SQLError::connectionLost(QStringLiteral("gone")), QStringLiteral("Connection lost: gone")},
+        {SQLError::driver(QStringLiteral("dblogin failed")), QStringLiteral("dblogin failed")},
+        {SQLError::cancelled(), QStringLiteral("The query was cancelled.")},
+        {SQLError::timedOut(), QStringLiteral("The query timed out.")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.error.description(), c.text);
+    EXPECT_NE(SQLError::server(208, 16, QStringLiteral("M")), SQLError::server(208, 15, QStringLiteral("M")));
+    EXPECT_NE(SQLError::driver(QStringLiteral("M")), SQLError::connectionLost(QStringLiteral("M")));
+}
