@@ -1,0 +1,375 @@
+#include "SQLKit/Lexing/Lexer.h"
+
+#include "SQLKit/Lexing/Keywords.h"
+
+#include <algorithm>
+#include <array>
+
+namespace orvek {
+namespace {
+
+enum CharClass : std::uint8_t { Blank = 1, WordStart = 2, WordPart = 4, Digit = 8, HexDigit = 16 };
+
+constexpr std::array<std::uint8_t, 128> makeClasses() {
+    std::array<std::uint8_t, 128> t{};
+    t[u'\t'] = t[0x0B] = t[0x0C] = t[u' '] = Blank;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[size_t(c)] = WordStart | WordPart;
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[size_t(c)] = WordStart | WordPart;
+    t[u'_'] = t[u'#'] = WordStart | WordPart;
+    t[u'$'] = WordPart;
+    for (int c = '0'; c <= '9'; ++c)
+        t[size_t(c)] = WordPart | Digit | HexDigit;
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[size_t(c)] |= HexDigit;
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[size_t(c)] |= HexDigit;
+    return t;
+}
+constexpr auto classes = makeClasses();
+
+inline bool has(char16_t c, std::uint8_t cls) {
+    return c < 0x80 && (classes[c] & cls);
+}
+inline bool isBlank(char16_t c) {
+    return has(c, Blank);
+}
+inline bool isDigit(char16_t c) {
+    return has(c, Digit);
+}
+inline bool isHexDigit(char16_t c) {
+    return has(c, HexDigit);
+}
+// Every unit above U+007F belongs to words: letters of other scripts, both halves of a surrogate
+// pair and a non-breaking space never split a name.
+inline bool isWordStart(char16_t c) {
+    return c >= 0x80 || (classes[c] & WordStart);
+}
+inline bool isWordPart(char16_t c) {
+    return c >= 0x80 || (classes[c] & WordPart);
+}
+inline bool isSpaceOrTab(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+
+struct Scan {
+    qsizetype end;
+    bool closed;
+};
+
+// A quoted run from `p` (just after the opening delimiter) up to and including the first single
+// `close`; a doubled `close` is an escape.
+inline Scan scanQuoted(const char16_t* s, qsizetype n, qsizetype p, char16_t close) {
+    while (p < n) {
+        if (s[p] == close) {
+            if (p + 1 < n && s[p + 1] == close) {
+                p += 2;
+                continue;
+            }
+            return {p + 1, true};
+        }
+        ++p;
+    }
+    return {n, false};
+}
+
+// A block comment scan from `p` at nesting `depth`; comments nest.
+inline Scan scanBlockComment(const char16_t* s, qsizetype n, qsizetype p, std::int64_t& depth) {
+    while (p < n) {
+        const char16_t c = s[p];
+        if (c == u'/' && p + 1 < n && s[p + 1] == u'*') {
+            ++depth;
+            p += 2;
+        } else if (c == u'*' && p + 1 < n && s[p + 1] == u'/') {
+            p += 2;
+            if (depth <= 1) {
+                depth = 0;
+                return {p, true};
+            }
+            --depth;
+        } else {
+            ++p;
+        }
+    }
+    return {n, false};
+}
+
+// The end of a batch separator starting at `p` (a "G" at a line start), or -1.
+inline qsizetype batchSeparatorEnd(const char16_t* s, qsizetype n, qsizetype p) {
+    if (p + 1 >= n || (s[p + 1] != u'O' && s[p + 1] != u'o')) return -1;
+    const qsizetype u = p + 2;
+    if (u < n && isWordPart(s[u])) return -1;
+    qsizetype q = u;
+    while (q < n && isSpaceOrTab(s[q]))
+        ++q;
+    const qsizetype digitsStart = q;
+    while (q < n && isDigit(s[q]))
+        ++q;
+    const qsizetype digitsEnd = q;
+    while (q < n && isSpaceOrTab(s[q]))
+        ++q;
+    const bool ends =
+        q == n || s[q] == u'\n' || s[q] == u'\r' || (s[q] == u'-' && q + 1 < n && s[q + 1] == u'-');
+    if (!ends) return -1;
+    return digitsEnd > digitsStart ? digitsEnd : u;
+}
+
+inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
+    if (s[p] == u'0' && p + 1 < n && (s[p + 1] == u'x' || s[p + 1] == u'X')) {
+        qsizetype q = p + 2;
+        while (q < n && isHexDigit(s[q]))
+            ++q;
+        return q;
+    }
+    qsizetype q = p;
+    while (q < n && (isDigit(s[q]) || s[q] == u'.'))
+        ++q;
+    if (q < n && (s[q] == u'e' || s[q] == u'E')) {
+        qsizetype e = q + 1;
+        if (e < n && (s[e] == u'+' || s[e] == u'-')) ++e;
+        if (e < n && isDigit(s[e])) {
+            while (e < n && isDigit(s[e]))
+                ++e;
+            q = e;
+        }
+    }
+    return q;
+}
+
+// The one lexing loop; `emit(kind, start, end)` receives each token in order. Lexing only for the
+// end state passes a sink that does nothing, so both share every rule.
+template <bool Classify, class Emit>
+LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
+    if (n == 0) return from;
+    LexState end = LexState::normal();
+    qsizetype p = 0;
+    bool lineStart = true;
+
+    switch (from.kind()) {
+    case LexState::Kind::normal:
+        break;
+    case LexState::Kind::blockComment: {
+        std::int64_t depth = std::max<std::int64_t>(from.depth(), 1);
+        const Scan scan = scanBlockComment(s, n, 0, depth);
+        emit(TokenKind::comment, 0, scan.end);
+        if (!scan.closed) end = LexState::blockComment(depth);
+        p = scan.end;
+        lineStart = false;
+        break;
+    }
+    case LexState::Kind::string: {
+        const Scan scan = scanQuoted(s, n, 0, u'\'');
+        emit(TokenKind::string, 0, scan.end);
+        if (!scan.closed) end = LexState::string();
+        p = scan.end;
+        lineStart = false;
+        break;
+    }
+    case LexState::Kind::quotedIdentifier: {
+        const Scan scan = scanQuoted(s, n, 0, from.close());
+        emit(TokenKind::quotedIdentifier, 0, scan.end);
+        if (!scan.closed) end = LexState::quotedIdentifier(from.close());
+        p = scan.end;
+        lineStart = false;
+        break;
+    }
+    }
+
+    while (p < n) {
+        const char16_t c = s[p];
+        const char16_t next = p + 1 < n ? s[p + 1] : char16_t(0);
+        const qsizetype start = p;
+
+        if (c < 0x80) {
+            if (classes[c] & Blank) {
+                do
+                    ++p;
+                while (p < n && isBlank(s[p]));
+                emit(TokenKind::whitespace, start, p);
+                continue;
+            }
+            switch (c) {
+            case u'\n':
+                emit(TokenKind::newline, start, ++p);
+                lineStart = true;
+                continue;
+            case u'\r':
+                p += next == u'\n' ? 2 : 1;
+                emit(TokenKind::newline, start, p);
+                lineStart = true;
+                continue;
+            default:
+                break;
+            }
+            if (lineStart && (c == u'G' || c == u'g')) {
+                const qsizetype sepEnd = batchSeparatorEnd(s, n, p);
+                if (sepEnd >= 0) {
+                    emit(TokenKind::batchSeparator, start, sepEnd);
+                    p = sepEnd;
+                    lineStart = false;
+                    continue;
+                }
+            }
+            lineStart = false;
+            switch (c) {
+            case u'"': {
+                const Scan scan = scanQuoted(s, n, p + 1, u'"');
+                emit(TokenKind::quotedIdentifier, start, scan.end);
+                if (!scan.closed) end = LexState::quotedIdentifier(u'"');
+                p = scan.end;
+                continue;
+            }
+            case u'\'': {
+                const Scan scan = scanQuoted(s, n, p + 1, u'\'');
+                emit(TokenKind::string, start, scan.end);
+                if (!scan.closed) end = LexState::string();
+                p = scan.end;
+                continue;
+            }
+            case u'-':
+                if (next == u'-') {
+                    p += 2;
+                    while (p < n && s[p] != u'\n' && s[p] != u'\r')
+                        ++p;
+                    emit(TokenKind::comment, start, p);
+                    continue;
+                }
+                break;
+            case u'/':
+                if (next == u'*') {
+                    std::int64_t depth = 0;
+                    const Scan scan = scanBlockComment(s, n, p, depth);
+                    emit(TokenKind::comment, start, scan.end);
+                    if (!scan.closed) end = LexState::blockComment(depth);
+                    p = scan.end;
+                    continue;
+                }
+                break;
+            case u'@':
+                p += next == u'@' ? 2 : 1;
+                while (p < n && isWordPart(s[p]))
+                    ++p;
+                emit(TokenKind::variable, start, p);
+                continue;
+            case u'N':
+            case u'n':
+                if (next == u'\'') {
+                    const Scan scan = scanQuoted(s, n, p + 2, u'\'');
+                    emit(TokenKind::string, start, scan.end);
+                    if (!scan.closed) end = LexState::string();
+                    p = scan.end;
+                    continue;
+                }
+                break;
+            case u'[': {
+                const Scan scan = scanQuoted(s, n, p + 1, u']');
+                emit(TokenKind::quotedIdentifier, start, scan.end);
+                if (!scan.closed) end = LexState::quotedIdentifier(u']');
+                p = scan.end;
+                continue;
+            }
+            case u'.':
+                if (isDigit(next)) break; // a number
+                emit(TokenKind::punctuation, start, ++p);
+                continue;
+            case u'(':
+            case u')':
+            case u',':
+            case u';':
+                emit(TokenKind::punctuation, start, ++p);
+                continue;
+            default:
+                break;
+            }
+            if (classes[c] & Digit || c == u'.') {
+                p = numberEnd(s, n, p);
+                emit(TokenKind::number, start, p);
+                continue;
+            }
+            if (!(classes[c] & WordStart)) {
+                p += (p + 1 < n && Lexer::isTwoCharOperator(c, next)) ? 2 : 1;
+                emit(TokenKind::operatorSymbol, start, p);
+                continue;
+            }
+        } else {
+            lineStart = false;
+        }
+
+        // A word.
+        do
+            ++p;
+        while (p < n && isWordPart(s[p]));
+        if constexpr (Classify) {
+            const bool keyword = Keywords::isKeyword(QStringView(s + start, p - start));
+            emit(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
+        }
+    }
+    return end;
+}
+
+inline const char16_t* units(QStringView text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+void reserveFor(std::vector<Token>& out, qsizetype units) {
+    const size_t wanted = out.size() + size_t(units / 3) + 1;
+    if (out.capacity() < wanted) out.reserve(std::max(wanted, out.capacity() * 2));
+}
+
+} // namespace
+
+bool Lexer::isTwoCharOperator(char16_t a, char16_t b) {
+    switch (b) {
+    case u'=':
+        switch (a) {
+        case u'<':
+        case u'>':
+        case u'!':
+        case u'+':
+        case u'-':
+        case u'*':
+        case u'/':
+        case u'%':
+        case u'&':
+        case u'^':
+        case u'|':
+            return true;
+        default:
+            return false;
+        }
+    case u'>':
+        return a == u'<' || a == u'!';
+    case u'<':
+        return a == u'!';
+    case u':':
+        return a == u':';
+    default:
+        return false;
+    }
+}
+
+LexState Lexer::tokenizeInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
+    reserveFor(out, text.size());
+    return lex<true>(units(text), text.size(), from, [&](TokenKind kind, qsizetype start, qsizetype end) {
+        out.push_back(Token{kind, {start + base, end + base}});
+    });
+}
+
+LexResult Lexer::tokenize(QStringView text, LexState from) {
+    LexResult result;
+    result.end = tokenizeInto(text, from, result.tokens);
+    return result;
+}
+
+std::vector<Token> Lexer::tokenize(QStringView text) {
+    std::vector<Token> tokens;
+    tokenizeInto(text, LexState::normal(), tokens);
+    return tokens;
+}
+
+LexState Lexer::endState(QStringView text, LexState from) {
+    return lex<false>(units(text), text.size(), from, [](TokenKind, qsizetype, qsizetype) {});
+}
+
+} // namespace orvek
