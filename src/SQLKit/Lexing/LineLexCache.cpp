@@ -1,0 +1,140 @@
+#include "SQLKit/Lexing/LineLexCache.h"
+
+#include "SQLKit/Lexing/Lexer.h"
+
+#include <algorithm>
+
+namespace orvek {
+namespace {
+
+// Appends the start of every line that begins after an LF in [from, to); the caller has already
+// put `from` itself in.
+void appendLineStarts(QStringView text, qsizetype from, qsizetype to, std::vector<qsizetype>& starts) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = from; i < to; ++i)
+        if (s[i] == u'\n') starts.push_back(i + 1);
+}
+
+qsizetype indexOfLineFeed(QStringView text, qsizetype from) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = from; i < n; ++i)
+        if (s[i] == u'\n') return i;
+    return -1;
+}
+
+} // namespace
+
+LineLexCache::LineLexCache(QStringView text) {
+    m_lineStarts.push_back(0);
+    appendLineStarts(text, 0, text.size(), m_lineStarts);
+    m_endStates.reserve(m_lineStarts.size());
+    LexState s = LexState::normal();
+    const size_t count = m_lineStarts.size();
+    for (size_t i = 0; i < count; ++i) {
+        const qsizetype start = m_lineStarts[i];
+        const qsizetype end = i + 1 < count ? m_lineStarts[i + 1] : text.size();
+        if (end > start) s = Lexer::endState(text.mid(start, end - start), s);
+        m_endStates.push_back(s);
+    }
+}
+
+qsizetype LineLexCache::lineContaining(qsizetype offset) const {
+    if (m_lineStarts.size() < 2) return 0;
+    // The last line whose start is at or before the offset.
+    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
+    return it == m_lineStarts.begin() ? 0 : qsizetype(it - m_lineStarts.begin()) - 1;
+}
+
+TextRange LineLexCache::lineRange(qsizetype line, qsizetype length) const {
+    const size_t i = size_t(std::clamp<qsizetype>(line, 0, lineCount() - 1));
+    const qsizetype start = m_lineStarts[i];
+    const qsizetype end = i + 1 < m_lineStarts.size() ? m_lineStarts[i + 1] : length;
+    return {start, std::max(start, end)};
+}
+
+LexState LineLexCache::startState(qsizetype line) const {
+    return line <= 0 || line > lineCount() ? LexState::normal() : m_endStates[size_t(line - 1)];
+}
+
+std::vector<Token> LineLexCache::tokens(qsizetype line, QStringView text) const {
+    std::vector<Token> out;
+    if (line < 0 || line >= lineCount()) return out;
+    const TextRange r = lineRange(line, text.size());
+    const qsizetype end = std::min(r.end, text.size());
+    if (end <= r.start) return out;
+    Lexer::tokenizeInto(text.mid(r.start, end - r.start), startState(line), out, r.start);
+    return out;
+}
+
+std::vector<Token> LineLexCache::tokens(TextRange range, QStringView text) const {
+    const qsizetype first = lineContaining(range.start);
+    const qsizetype last = lineContaining(std::max(range.start, range.end - 1));
+    std::vector<Token> out;
+    for (qsizetype line = first; line <= last; ++line) {
+        const TextRange r = lineRange(line, text.size());
+        const qsizetype end = std::min(r.end, text.size());
+        if (end > r.start)
+            Lexer::tokenizeInto(text.mid(r.start, end - r.start), startState(line), out, r.start);
+    }
+    return out;
+}
+
+TextRange LineLexCache::update(QStringView text, TextRange edited, qsizetype delta) {
+    const qsizetype length = text.size();
+    const qsizetype oldLength = length - delta;
+    // The edit must lie inside the new text, and its old extent inside the old text, whose last
+    // line start we know. Anything else cannot be an edit of the cached text: start over.
+    if (edited.start < 0 || edited.end < edited.start || edited.end > length || oldLength < 0 ||
+        edited.end - delta < edited.start || edited.end - delta > oldLength ||
+        m_lineStarts.back() > oldLength) {
+        *this = LineLexCache(text);
+        return {0, length};
+    }
+
+    const qsizetype firstLine = lineContaining(edited.start);
+    const qsizetype lastOldLine = lineContaining(edited.end - delta);
+    const qsizetype stretchStart = m_lineStarts[size_t(firstLine)];
+
+    // The edited stretch runs from the start of the first edited line through the first LF at or
+    // after the edit's end.
+    const qsizetype lf = indexOfLineFeed(text, edited.end);
+    qsizetype stretchEnd = lf >= 0 ? lf + 1 : length;
+    std::vector<qsizetype> newStarts{stretchStart};
+    appendLineStarts(text, stretchStart, lf >= 0 ? lf : length, newStarts);
+
+    LexState s = startState(firstLine);
+    std::vector<LexState> newStates;
+    newStates.reserve(newStarts.size() + 1);
+    for (size_t i = 0; i < newStarts.size(); ++i) {
+        const qsizetype start = newStarts[i];
+        const qsizetype end = i + 1 < newStarts.size() ? newStarts[i + 1] : stretchEnd;
+        if (end > start) s = Lexer::endState(text.mid(start, end - start), s);
+        newStates.push_back(s);
+    }
+
+    // Lines after the stretch keep their tokens once a line ends in the state it ended in before.
+    const qsizetype oldCount = lineCount();
+    qsizetype w = lastOldLine;
+    while (w + 1 < oldCount && s != m_endStates[size_t(w)]) {
+        const qsizetype start = m_lineStarts[size_t(w + 1)] + delta;
+        const qsizetype end = w + 2 < oldCount ? m_lineStarts[size_t(w + 2)] + delta : length;
+        if (end > start) s = Lexer::endState(text.mid(start, end - start), s);
+        newStates.push_back(s);
+        stretchEnd = end;
+        ++w;
+    }
+
+    m_endStates.erase(m_endStates.begin() + firstLine, m_endStates.begin() + w + 1);
+    m_endStates.insert(m_endStates.begin() + firstLine, newStates.begin(), newStates.end());
+    const auto startsFrom = m_lineStarts.begin() + firstLine;
+    const qsizetype afterOld = lastOldLine + 1;
+    m_lineStarts.erase(startsFrom, m_lineStarts.begin() + afterOld);
+    m_lineStarts.insert(m_lineStarts.begin() + firstLine, newStarts.begin(), newStarts.end());
+    if (delta != 0)
+        for (size_t i = size_t(firstLine) + newStarts.size(); i < m_lineStarts.size(); ++i)
+            m_lineStarts[i] += delta;
+    return {stretchStart, stretchEnd};
+}
+
+} // namespace orvek

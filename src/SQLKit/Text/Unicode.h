@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <QStringView>
+
+namespace orvek {
+
+// Character sets and user-perceived characters, on UTF-16 text.
+namespace Unicode {
+
+// White space: the space separators (Unicode category Zs) and the tab.
+bool isWhitespace(char16_t c);
+// White space and line breaks: white space plus LF, VT, FF, CR, NEL (U+0085), and the line and
+// paragraph separators (U+2028, U+2029).
+bool isWhitespaceOrLineBreak(char16_t c);
+// Line terminators of line ranges: LF, CR, NEL, LS and PS (CR LF counts as one terminator).
+bool isLineTerminator(char16_t c);
+
+// The text without white space at both ends.
+QStringView trimmedWhitespace(QStringView text);
+// The text without white space and line breaks at both ends.
+QStringView trimmedWhitespaceAndLineBreaks(QStringView text);
+// The text without spaces and tabs at both ends.
+QStringView trimmedSpacesAndTabs(QStringView text);
+// Whether the text holds nothing but white space and line breaks (an empty text is blank).
+bool isBlank(QStringView text);
+
+// The number of user-perceived characters (extended grapheme clusters).
+qsizetype graphemeCount(QStringView text);
+// The first `count` user-perceived characters, never cutting one apart.
+QStringView graphemePrefix(QStringView text, qsizetype count);
+// The last `count` user-perceived characters.
+QStringView graphemeSuffix(QStringView text, qsizetype count);
+// The UTF-16 offset of the grapheme boundary at or before `offset`.
+qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype offset);
+
+// Canonical equality: equal after normalisation to NFC ("é" precomposed equals "e" + U+0301).
+bool canonicallyEqual(QStringView a, QStringView b);
+
+} // namespace Unicode
+} // namespace orvek
