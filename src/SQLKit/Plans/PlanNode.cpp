@@ -1,0 +1,132 @@
+#include "SQLKit/Plans/PlanNode.h"
+
+#include "SQLKit/Plans/PlanNames.h"
+#include <QHash>
+#include <utility>
+
+namespace orvek {
+
+namespace {
+
+std::optional<QString> joinedTable(const std::optional<QString>& schema,
+                                   const std::optional<QString>& table) {
+    if (!table) return std::nullopt;
+    return schema ? *schema + u'.' + *table : *table;
+}
+
+size_t hashOptional(const std::optional<QString>& text, size_t seed) {
+    return text ? qHashMulti(seed, true, *text) : qHashMulti(seed, false);
+}
+
+} // namespace
+
+std::optional<QString> PlanColumn::qualifiedTable() const {
+    return joinedTable(schema, table);
+}
+std::optional<QString> PlanObjectRef::qualifiedTable() const {
+    return joinedTable(schema, table);
+}
+
+std::optional<QString> PlanObjectRef::plainTable() const {
+    if (!table) return std::nullopt;
+    return unbracket(*table);
+}
+
+std::optional<QString> PlanObjectRef::plainIndex() const {
+    if (!index) return std::nullopt;
+    return unbracket(*index);
+}
+
+QString PlanObjectRef::unbracket(const QString& text) {
+    return PlanNames::parts(text).constLast();
+}
+
+size_t qHash(const PlanColumn& c, size_t seed) {
+    seed = hashOptional(c.database, seed);
+    seed = hashOptional(c.schema, seed);
+    seed = hashOptional(c.table, seed);
+    seed = hashOptional(c.alias, seed);
+    return qHashMulti(seed, c.name);
+}
+
+size_t qHash(const PlanComparison& c, size_t seed) {
+    return qHashMulti(seed, c.column, c.op);
+}
+size_t qHash(const PlanOrderColumn& c, size_t seed) {
+    return qHashMulti(seed, c.column, c.ascending);
+}
+
+PlanNode::PlanNode(qint64 nodeId, QString physical, QString logical) {
+    id = nodeId;
+    physicalOp = std::move(physical);
+    logicalOp = std::move(logical);
+}
+
+PlanNode::PlanNode(const PlanNode& other)
+    : PlanNodeData(other) {
+    std::vector<std::pair<const PlanNode*, PlanNode*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [source, target] = pending.back();
+        pending.pop_back();
+        target->children.reserve(source->children.size());
+        for (const PlanNode& child : source->children)
+            target->children.push_back(PlanNode(static_cast<const PlanNodeData&>(child)));
+        for (size_t i = 0; i < source->children.size(); ++i)
+            pending.emplace_back(&source->children[i], &target->children[i]);
+    }
+}
+
+PlanNode& PlanNode::operator=(const PlanNode& other) {
+    if (this != &other) {
+        PlanNode copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+PlanNode& PlanNode::operator=(PlanNode&& other) noexcept {
+    if (this == &other) return *this;
+    // Take the old inputs out first so their (flat) destruction happens after the move.
+    std::vector<PlanNode> old = std::move(children);
+    static_cast<PlanNodeData&>(*this) = std::move(static_cast<PlanNodeData&>(other));
+    children = std::move(other.children);
+    other.children.clear();
+    PlanNode holder;
+    holder.children = std::move(old);
+    return *this;
+}
+
+PlanNode::~PlanNode() {
+    if (children.empty()) return;
+    std::vector<PlanNode> pending = std::move(children);
+    children.clear();
+    while (!pending.empty()) {
+        PlanNode last = std::move(pending.back());
+        pending.pop_back();
+        for (PlanNode& child : last.children)
+            pending.push_back(std::move(child));
+        last.children.clear();
+    }
+}
+
+bool PlanNode::rowEstimateIsOff() const {
+    if (!actualRows) return false;
+    const double actual = *actualRows < 2 ? 1.0 : double(*actualRows);
+    const double estimate = estimatedRowsAllExecutions() <= 1 ? 1.0 : estimatedRowsAllExecutions();
+    return std::max(actual, estimate) / std::min(actual, estimate) > 10;
+}
+
+bool PlanNode::operator==(const PlanNode& other) const {
+    std::vector<std::pair<const PlanNode*, const PlanNode*>> pending{{this, &other}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (static_cast<const PlanNodeData&>(*a) != static_cast<const PlanNodeData&>(*b)) return false;
+        if (a->children.size() != b->children.size()) return false;
+        for (size_t i = 0; i < a->children.size(); ++i)
+            pending.emplace_back(&a->children[i], &b->children[i]);
+    }
+    return true;
+}
+
+} // namespace orvek

@@ -1,0 +1,31 @@
+// One statement of a plan: its operator tree, index hints and warnings.
+#pragma once
+#include "SQLKit/Plans/MissingIndex.h"
+#include "SQLKit/Plans/PlanNode.h"
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+struct PlanStatement {
+    QString text;
+    QString statementType;
+    double cost = 0;
+    double costPercent = 0;
+    std::optional<PlanNode> nodes; // the root operator
+    std::vector<MissingIndex> missingIndexes;
+    QStringList warnings;
+    std::optional<qint64> degreeOfParallelism;
+
+    PlanStatement() = default;
+    PlanStatement(QString text, QString statementType, double cost)
+        : text(std::move(text))
+        , statementType(std::move(statementType))
+        , cost(cost) {}
+
+    bool operator==(const PlanStatement&) const = default;
+};
+
+} // namespace orvek

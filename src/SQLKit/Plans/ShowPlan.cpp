@@ -1,0 +1,720 @@
+#include "SQLKit/Plans/ShowPlan.h"
+
+#include "SQLKit/Plans/PlanNumbers.h"
+#include "SQLKit/Plans/PlanRegex.h"
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+
+namespace orvek::ShowPlan {
+
+namespace {
+
+// The element names the reader reacts to; every other name is `other`.
+enum class El : quint8 {
+    other,
+    queryPlan,
+    relOp,
+    columnReference,
+    compare,
+    indexScan,
+    orderByColumn,
+    object,
+    predicate,
+    seekPredicates,
+    prefix,
+    startRange,
+    endRange,
+    rangeExpressions,
+    scalarOperator,
+    runTimeCountersPerThread,
+    warnings,
+    planAffectingConvert,
+    spillToTempDb,
+    memoryGrantWarning,
+    sortSpillDetails,
+    hashSpillDetails,
+    exchangeSpillDetails,
+    columnsWithNoStatistics,
+    missingIndexGroup,
+    missingIndex,
+    columnGroup,
+    column,
+    outputList,
+    groupBy,
+    hashKeysBuild,
+    hashKeysProbe,
+    outerReferences,
+    outerSideJoinColumns,
+    innerSideJoinColumns,
+    orderBy,
+    definedValues,
+    definedValue,
+    identifier,
+};
+
+constexpr std::array<std::pair<std::u16string_view, El>, 38> elementNames{{
+    {u"QueryPlan", El::queryPlan},
+    {u"RelOp", El::relOp},
+    {u"ColumnReference", El::columnReference},
+    {u"Compare", El::compare},
+    {u"IndexScan", El::indexScan},
+    {u"OrderByColumn", El::orderByColumn},
+    {u"Object", El::object},
+    {u"Predicate", El::predicate},
+    {u"SeekPredicates", El::seekPredicates},
+    {u"Prefix", El::prefix},
+    {u"StartRange", El::startRange},
+    {u"EndRange", El::endRange},
+    {u"RangeExpressions", El::rangeExpressions},
+    {u"ScalarOperator", El::scalarOperator},
+    {u"RunTimeCountersPerThread", El::runTimeCountersPerThread},
+    {u"Warnings", El::warnings},
+    {u"PlanAffectingConvert", El::planAffectingConvert},
+    {u"SpillToTempDb", El::spillToTempDb},
+    {u"MemoryGrantWarning", El::memoryGrantWarning},
+    {u"SortSpillDetails", El::sortSpillDetails},
+    {u"HashSpillDetails", El::hashSpillDetails},
+    {u"ExchangeSpillDetails", El::exchangeSpillDetails},
+    {u"ColumnsWithNoStatistics", El::columnsWithNoStatistics},
+    {u"MissingIndexGroup", El::missingIndexGroup},
+    {u"MissingIndex", El::missingIndex},
+    {u"ColumnGroup", El::columnGroup},
+    {u"Column", El::column},
+    {u"OutputList", El::outputList},
+    {u"GroupBy", El::groupBy},
+    {u"HashKeysBuild", El::hashKeysBuild},
+    {u"HashKeysProbe", El::hashKeysProbe},
+    {u"OuterReferences", El::outerReferences},
+    {u"OuterSideJoinColumns", El::outerSideJoinColumns},
+    {u"InnerSideJoinColumns", El::innerSideJoinColumns},
+    {u"OrderBy", El::orderBy},
+    {u"DefinedValues", El::definedValues},
+    {u"DefinedValue", El::definedValue},
+    {u"Identifier", El::identifier},
+}};
+
+El elementKind(QStringView name) {
+    const std::u16string_view view(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size()));
+    for (const auto& [text, kind] : elementNames)
+        if (text == view) return kind;
+    return El::other;
+}
+
+// Attribute access by local name over the reader's list; values are views into the reader's buffer.
+class Attributes {
+public:
+    explicit Attributes(const QXmlStreamAttributes& list)
+        : m_list(list) {}
+    std::optional<QStringView> view(std::u16string_view name) const {
+        for (const QXmlStreamAttribute& attribute : m_list) {
+            const QStringView n = attribute.name();
+            if (n.size() == qsizetype(name.size()) && n == QStringView(name.data(), qsizetype(name.size())))
+                return attribute.value();
+        }
+        return std::nullopt;
+    }
+    bool has(std::u16string_view name) const { return view(name).has_value(); }
+    std::optional<QString> text(std::u16string_view name) const {
+        const auto v = view(name);
+        if (!v) return std::nullopt;
+        return v->toString();
+    }
+    QString text(std::u16string_view name, const QString& fallback) const {
+        return text(name).value_or(fallback);
+    }
+    std::optional<double> number(std::u16string_view name) const {
+        const auto v = view(name);
+        return v ? PlanNumbers::finiteNumber(*v) : std::nullopt;
+    }
+    std::optional<qint64> integer(std::u16string_view name) const {
+        const auto v = view(name);
+        return v ? PlanNumbers::integer(*v) : std::nullopt;
+    }
+    bool flag(std::u16string_view name) const {
+        const auto v = view(name);
+        return v && (*v == u"1" || *v == u"true");
+    }
+
+private:
+    const QXmlStreamAttributes& m_list;
+};
+
+QString displayName(const Attributes& a) {
+    const auto column = a.view(u"Column");
+    if (!column) return u"?"_s;
+    if (const auto alias = a.view(u"Alias")) return alias->toString() + u'.' + column->toString();
+    if (const auto table = a.view(u"Table")) return table->toString() + u'.' + column->toString();
+    return column->toString();
+}
+
+std::optional<PlanColumn> columnRef(const Attributes& a) {
+    if (!a.has(u"Column") || !a.has(u"Table")) return std::nullopt;
+    PlanColumn column;
+    column.database = a.text(u"Database");
+    column.schema = a.text(u"Schema");
+    column.table = a.text(u"Table");
+    column.alias = a.text(u"Alias");
+    column.name = a.text(u"Column", QString());
+    return column;
+}
+
+QString shownScanType(const QString& scanType) {
+    if (scanType == u"EQ") return u"="_s;
+    if (scanType == u"NE") return u"<>"_s;
+    if (scanType == u"GT") return u">"_s;
+    if (scanType == u"GE") return u">="_s;
+    if (scanType == u"LT") return u"<"_s;
+    if (scanType == u"LE") return u"<="_s;
+    if (scanType == u"IS NOT" || scanType == u"ISNOT") return u"IS NOT"_s;
+    return scanType;
+}
+
+QString trimmedStatementText(const QString& text) {
+    auto trimmable = [](QChar c) { return c == u';' || c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; };
+    qsizetype start = 0, end = text.size();
+    while (start < end && trimmable(text[start]))
+        ++start;
+    while (end > start && trimmable(text[end - 1]))
+        --end;
+    return start == end ? text : text.mid(start, end - start);
+}
+
+struct OpenStatement {
+    size_t index;
+    qsizetype depth;
+};
+
+struct OpenNode {
+    PlanNode node;
+    qsizetype depth;
+};
+
+struct MissingGroup {
+    double impact = 0;
+    std::optional<MissingIndex> index;
+};
+
+struct OpenCompare {
+    qsizetype depth;
+    QString op;
+    std::vector<PlanColumn> columns;
+    int operands = 0;
+};
+
+// Reacts to element starts and ends; one per parse.
+class PlanParserDelegate {
+public:
+    std::vector<PlanStatement> statements;
+    bool tooDeep = false;
+
+    // False when the reader must stop.
+    bool start(QStringView name, const QXmlStreamAttributes& attributeList);
+    void end();
+
+private:
+    PlanNode* node() { return m_openNodes.empty() ? nullptr : &m_openNodes.back().node; }
+    qsizetype nodeDepth() const { return m_openNodes.back().depth; }
+    PlanStatement* statement() {
+        return m_openStatements.empty() ? nullptr : &statements[m_openStatements.back().index];
+    }
+    El pathAt(qsizetype index) const {
+        return index >= 0 && index < qsizetype(m_path.size()) ? m_path[size_t(index)] : El::other;
+    }
+    void addWarning(const QString& text);
+    void columnReference(const Attributes& a, qsizetype d);
+    void scalarOperator(const Attributes& a, qsizetype d);
+    void runTimeCounters(const Attributes& a);
+
+    std::vector<El> m_path;
+    std::vector<OpenStatement> m_openStatements;
+    std::vector<OpenNode> m_openNodes;
+    std::optional<MissingGroup> m_missingGroup;
+    std::optional<QString> m_columnUsage;
+    bool m_warningsOwnerIsNode = false;
+    bool m_inWarnings = false;
+    bool m_inNoStats = false;
+    QStringList m_noStatsColumns;
+    std::optional<qsizetype> m_predicateDepth;
+    std::optional<qsizetype> m_seekDepth;
+    QStringList m_seekColumns;
+    QStringList m_seekParts;
+    QString m_seekScanType;
+    bool m_inRangeExpressions = false;
+    bool m_orderAscending = true;
+    std::vector<OpenCompare> m_compares;
+};
+
+void PlanParserDelegate::addWarning(const QString& text) {
+    if (m_warningsOwnerIsNode && node()) {
+        node()->warnings.append(text);
+    } else if (PlanStatement* s = statement()) {
+        s->warnings.append(text);
+    }
+}
+
+bool PlanParserDelegate::start(QStringView name, const QXmlStreamAttributes& attributeList) {
+    const qsizetype d = qsizetype(m_path.size());
+    const El kind = elementKind(name);
+    m_path.push_back(kind);
+    const Attributes a(attributeList);
+
+    if (name.startsWith(u"Stmt") && a.has(u"StatementText")) {
+        statements.emplace_back(trimmedStatementText(a.text(u"StatementText", QString())),
+                                a.text(u"StatementType", QString()),
+                                a.number(u"StatementSubTreeCost").value_or(0));
+        m_openStatements.push_back({statements.size() - 1, d});
+        return true;
+    }
+    switch (kind) {
+    case El::queryPlan:
+        if (PlanStatement* s = statement())
+            if (const auto dop = a.integer(u"DegreeOfParallelism")) s->degreeOfParallelism = dop;
+        break;
+    case El::relOp: {
+        if (m_openNodes.size() >= size_t(maxOperatorDepth)) {
+            tooDeep = true;
+            return false;
+        }
+        PlanNode n(a.integer(u"NodeId").value_or(-1), a.text(u"PhysicalOp", QString()),
+                   a.text(u"LogicalOp", QString()));
+        n.estimatedRows = a.number(u"EstimateRows").value_or(0);
+        n.estimatedRebinds = a.number(u"EstimateRebinds").value_or(0);
+        n.estimatedRewinds = a.number(u"EstimateRewinds").value_or(0);
+        n.estimatedCost = a.number(u"EstimatedTotalSubtreeCost").value_or(0);
+        n.avgRowSize = a.number(u"AvgRowSize").value_or(0);
+        n.estimateCPU = a.number(u"EstimateCPU").value_or(0);
+        n.estimateIO = a.number(u"EstimateIO").value_or(0);
+        n.tableCardinality = a.number(u"TableCardinality");
+        n.estimatedRowsRead = a.number(u"EstimatedRowsRead");
+        n.isParallel = a.flag(u"Parallel");
+        m_openNodes.push_back({std::move(n), d});
+        break;
+    }
+    case El::columnReference:
+        columnReference(a, d);
+        break;
+    case El::compare:
+        if (m_predicateDepth) m_compares.push_back({d, a.text(u"CompareOp", QString()), {}, 0});
+        break;
+    case El::indexScan:
+        if (node() && d == nodeDepth() + 1 && a.flag(u"Lookup")) node()->isLookup = true;
+        break;
+    case El::orderByColumn: {
+        const auto ascending = a.view(u"Ascending");
+        m_orderAscending = !(ascending && (*ascending == u"0" || *ascending == u"false"));
+        break;
+    }
+    case El::object:
+        if (PlanNode* n = node(); n && d == nodeDepth() + 2 && !n->object) {
+            PlanObjectRef ref{a.text(u"Database"), a.text(u"Schema"), a.text(u"Table"), a.text(u"Index"),
+                              a.text(u"Alias")};
+            if (!ref.database && !ref.schema && !ref.table && !ref.index) break;
+            QStringList parts;
+            for (const auto* part : {&ref.database, &ref.schema, &ref.table, &ref.index})
+                if (*part) parts.append(**part);
+            QString display = parts.join(u'.');
+            if (ref.alias) display += u' ' + *ref.alias;
+            n->object = display;
+            n->objectRef = std::move(ref);
+            n->objectIndexKind = a.text(u"IndexKind");
+        }
+        break;
+    case El::predicate:
+        if (node() && d == nodeDepth() + 2 && !m_predicateDepth) m_predicateDepth = d;
+        break;
+    case El::seekPredicates:
+        if (node() && d == nodeDepth() + 2 && !m_seekDepth) {
+            m_seekDepth = d;
+            m_seekParts.clear();
+        }
+        break;
+    case El::prefix:
+    case El::startRange:
+    case El::endRange:
+        if (m_seekDepth) {
+            m_seekScanType = a.text(u"ScanType", QString());
+            m_seekColumns.clear();
+        }
+        break;
+    case El::rangeExpressions:
+        if (m_seekDepth) m_inRangeExpressions = true;
+        break;
+    case El::scalarOperator:
+        scalarOperator(a, d);
+        break;
+    case El::runTimeCountersPerThread:
+        if (node() && d == nodeDepth() + 2) runTimeCounters(a);
+        break;
+    case El::warnings: {
+        bool accepted = false;
+        if (node() && d == nodeDepth() + 1) {
+            m_warningsOwnerIsNode = true;
+            accepted = true;
+        } else if (pathAt(d - 1) == El::queryPlan) {
+            m_warningsOwnerIsNode = false;
+            accepted = true;
+        }
+        if (!accepted) break;
+        m_inWarnings = true;
+        if (a.flag(u"NoJoinPredicate")) addWarning(u"No join predicate"_s);
+        if (a.flag(u"UnmatchedIndexes"))
+            addWarning(u"Unmatched indexes (a filtered index wasn't used because of parameterization)"_s);
+        break;
+    }
+    case El::planAffectingConvert:
+        if (m_inWarnings)
+            addWarning(u"Type conversion in expression ("_s + a.text(u"Expression", u"?"_s) +
+                       u") may affect \u201c"_s + a.text(u"ConvertIssue", u"?"_s) +
+                       u"\u201d in the plan choice"_s);
+        break;
+    case El::spillToTempDb:
+        if (m_inWarnings) {
+            QString threads;
+            if (const auto count = a.integer(u"SpilledThreadCount"))
+                threads = u", "_s + QString::number(*count) + (*count == 1 ? u" thread"_s : u" threads"_s);
+            addWarning(u"Spilled to tempdb (level "_s + a.text(u"SpillLevel", u"?"_s) + threads + u')');
+        }
+        break;
+    case El::memoryGrantWarning:
+        if (m_inWarnings)
+            addWarning(u"Memory grant: "_s + a.text(u"GrantWarningKind", u"warning"_s) + u" (requested "_s +
+                       a.text(u"RequestedMemory", u"?"_s) + u" KB, granted "_s +
+                       a.text(u"GrantedMemory", u"?"_s) + u" KB, used "_s + a.text(u"MaxUsedMemory", u"?"_s) +
+                       u" KB)"_s);
+        break;
+    case El::sortSpillDetails:
+    case El::hashSpillDetails:
+    case El::exchangeSpillDetails:
+        if (m_inWarnings) {
+            const QString kindName = kind == El::sortSpillDetails   ? u"Sort"_s
+                                     : kind == El::hashSpillDetails ? u"Hash"_s
+                                                                    : u"Exchange"_s;
+            addWarning(kindName + u" spill: "_s + a.text(u"WritesToTempDb", u"?"_s) + u" writes to tempdb"_s);
+        }
+        break;
+    case El::columnsWithNoStatistics:
+        if (m_inWarnings) {
+            m_inNoStats = true;
+            m_noStatsColumns.clear();
+        }
+        break;
+    case El::missingIndexGroup:
+        m_missingGroup = MissingGroup{a.number(u"Impact").value_or(0), std::nullopt};
+        break;
+    case El::missingIndex:
+        if (m_missingGroup) {
+            MissingIndex index;
+            index.impact = m_missingGroup->impact;
+            index.database = a.text(u"Database", QString());
+            QStringList parts;
+            if (const auto schema = a.text(u"Schema")) parts.append(*schema);
+            if (const auto table = a.text(u"Table")) parts.append(*table);
+            index.table = parts.join(u'.');
+            m_missingGroup->index = std::move(index);
+        }
+        break;
+    case El::columnGroup:
+        m_columnUsage = a.text(u"Usage");
+        break;
+    case El::column:
+        if (m_missingGroup && m_missingGroup->index && m_columnUsage) {
+            const auto columnName = a.text(u"Name");
+            if (!columnName) break;
+            MissingIndex& index = *m_missingGroup->index;
+            if (*m_columnUsage == u"EQUALITY")
+                index.equality.append(*columnName);
+            else if (*m_columnUsage == u"INEQUALITY")
+                index.inequality.append(*columnName);
+            else if (*m_columnUsage == u"INCLUDE")
+                index.include.append(*columnName);
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void PlanParserDelegate::columnReference(const Attributes& a, qsizetype d) {
+    const QString name = displayName(a);
+    if (m_inNoStats) {
+        m_noStatsColumns.append(name);
+        return;
+    }
+    const std::optional<PlanColumn> ref = columnRef(a);
+    if (m_seekDepth) {
+        if (m_inRangeExpressions) return;
+        m_seekColumns.append(name);
+        if (ref && node()) node()->seekKeys.push_back({*ref, m_seekScanType});
+        return;
+    }
+    if (m_predicateDepth && !m_compares.empty() && d == m_compares.back().depth + 3 &&
+        pathAt(d - 1) == El::identifier && ref)
+        m_compares.back().columns.push_back(*ref);
+    PlanNode* n = node();
+    if (!n) return;
+    const qsizetype depth = nodeDepth();
+    if (d == depth + 2 && pathAt(depth + 1) == El::outputList) {
+        n->outputColumns.append(name);
+        if (ref) n->outputColumnRefs.push_back(*ref);
+    } else if (d == depth + 3) {
+        const El p = pathAt(depth + 2);
+        if (p == El::groupBy)
+            n->groupBy.append(name);
+        else if (p == El::hashKeysBuild && n->logicalOp.contains(u"Aggregate"))
+            n->groupBy.append(name);
+        else if (p == El::outerReferences)
+            n->outerReferences.append(name);
+        if (ref) {
+            if (p == El::hashKeysBuild || p == El::outerSideJoinColumns)
+                n->joinKeysOuter.push_back(*ref);
+            else if (p == El::hashKeysProbe || p == El::innerSideJoinColumns)
+                n->joinKeysInner.push_back(*ref);
+        }
+    } else if (d == depth + 4 && pathAt(depth + 2) == El::orderBy && pathAt(depth + 3) == El::orderByColumn) {
+        n->orderBy.append(name + (m_orderAscending ? u" ASC"_s : u" DESC"_s));
+        if (ref) n->orderByRefs.push_back({*ref, m_orderAscending});
+    }
+}
+
+void PlanParserDelegate::scalarOperator(const Attributes& a, qsizetype d) {
+    if (!m_compares.empty() && d == m_compares.back().depth + 1) ++m_compares.back().operands;
+    const auto scalarString = a.view(u"ScalarString");
+    if (!scalarString) return;
+    PlanNode* n = node();
+    if (m_predicateDepth && d == *m_predicateDepth + 1 && n && !n->predicate)
+        n->predicate = scalarString->toString();
+    if (m_seekDepth && m_inRangeExpressions && pathAt(d - 1) == El::rangeExpressions) {
+        QString column;
+        if (m_seekParts.size() < m_seekColumns.size())
+            column = m_seekColumns[m_seekParts.size()];
+        else if (!m_seekColumns.isEmpty())
+            column = m_seekColumns.constLast();
+        else
+            column = u"?"_s;
+        m_seekParts.append(column + u' ' + shownScanType(m_seekScanType) + u' ' + scalarString->toString());
+    }
+    if (n) {
+        const qsizetype depth = nodeDepth();
+        if (d == depth + 4 && pathAt(depth + 2) == El::definedValues && pathAt(depth + 3) == El::definedValue)
+            n->definedValues.append(shortenNames(scalarString->toString()));
+    }
+}
+
+void PlanParserDelegate::runTimeCounters(const Attributes& a) {
+    PlanNode* n = node();
+    const qint64 rows = a.integer(u"ActualRows").value_or(0);
+    const qint64 executions = a.integer(u"ActualExecutions").value_or(0);
+    const auto rowsRead = a.integer(u"ActualRowsRead");
+    const auto elapsed = a.integer(u"ActualElapsedms");
+    if (rowsRead)
+        n->actualRowsRead =
+            n->actualRowsRead ? PlanNumbers::saturatingAdd(*n->actualRowsRead, *rowsRead) : *rowsRead;
+    n->actualRows = n->actualRows ? PlanNumbers::saturatingAdd(*n->actualRows, rows) : rows;
+    n->actualExecutions =
+        n->actualExecutions ? PlanNumbers::saturatingAdd(*n->actualExecutions, executions) : executions;
+    if (elapsed) n->actualElapsedMs = std::max(n->actualElapsedMs.value_or(0), *elapsed);
+}
+
+void PlanParserDelegate::end() {
+    const El kind = m_path.empty() ? El::other : m_path.back();
+    if (!m_path.empty()) m_path.pop_back();
+    const qsizetype d = qsizetype(m_path.size());
+
+    if (!m_openStatements.empty() && m_openStatements.back().depth == d) {
+        m_openStatements.pop_back();
+        return;
+    }
+    switch (kind) {
+    case El::relOp: {
+        if (m_openNodes.empty() || m_openNodes.back().depth != d) break;
+        PlanNode finished = std::move(m_openNodes.back().node);
+        m_openNodes.pop_back();
+        if (!m_openNodes.empty()) {
+            m_openNodes.back().node.children.push_back(std::move(finished));
+        } else if (PlanStatement* s = statement(); s && !s->nodes) {
+            s->nodes = std::move(finished);
+        }
+        break;
+    }
+    case El::predicate:
+        if (m_predicateDepth == d) {
+            m_predicateDepth.reset();
+            m_compares.clear();
+        }
+        break;
+    case El::compare:
+        if (!m_compares.empty() && m_compares.back().depth == d) {
+            OpenCompare compare = std::move(m_compares.back());
+            m_compares.pop_back();
+            if (compare.columns.size() == 1 && compare.operands == 2 && node())
+                node()->predicateComparisons.push_back({compare.columns.front(), compare.op});
+        }
+        break;
+    case El::seekPredicates:
+        if (m_seekDepth == d) {
+            m_seekDepth.reset();
+            if (!m_seekParts.isEmpty() && node()) node()->seekPredicate = m_seekParts.join(u" AND "_s);
+        }
+        break;
+    case El::rangeExpressions:
+        m_inRangeExpressions = false;
+        break;
+    case El::warnings:
+        m_inWarnings = false;
+        break;
+    case El::columnsWithNoStatistics:
+        if (m_inNoStats) {
+            m_inNoStats = false;
+            addWarning(u"Columns with no statistics: "_s + m_noStatsColumns.join(u", "_s));
+        }
+        break;
+    case El::missingIndexGroup:
+        if (m_missingGroup && m_missingGroup->index) {
+            if (PlanStatement* s = statement()) {
+                const MissingIndex& found = *m_missingGroup->index;
+                auto same = std::find_if(
+                    s->missingIndexes.begin(), s->missingIndexes.end(), [&](const MissingIndex& m) {
+                        return m.database == found.database && m.table == found.table &&
+                               m.equality == found.equality && m.inequality == found.inequality &&
+                               m.include == found.include;
+                    });
+                if (same != s->missingIndexes.end())
+                    same->impact = std::max(same->impact, m_missingGroup->impact);
+                else
+                    s->missingIndexes.push_back(found);
+            }
+        }
+        m_missingGroup.reset();
+        break;
+    default:
+        break;
+    }
+}
+
+bool isSkippedLeading(QChar c, bool bom) {
+    return c.isSpace() || (bom && c == QChar(0xFEFF));
+}
+
+// Position of the root element's "<" candidate, after white space, BOM and an XML declaration;
+// -1 when the declaration never ends.
+qsizetype rootStart(QStringView text, qsizetype* afterDeclaration) {
+    qsizetype i = 0;
+    while (i < text.size() && isSkippedLeading(text[i], true))
+        ++i;
+    *afterDeclaration = i;
+    if (text.mid(i).startsWith(u"<?xml")) {
+        const qsizetype close = text.indexOf(u"?>", i);
+        if (close < 0) return -1;
+        i = close + 2;
+        *afterDeclaration = i;
+        while (i < text.size() && isSkippedLeading(text[i], false))
+            ++i;
+    }
+    return i;
+}
+
+} // namespace
+
+bool isShowPlanXML(QStringView text) {
+    qsizetype afterDeclaration = 0;
+    const qsizetype i = rootStart(text, &afterDeclaration);
+    if (i < 0) return false;
+    const QStringView rest = text.mid(i);
+    if (!rest.startsWith(u"<ShowPlanXML")) return false;
+    if (rest.size() == 12) return true;
+    const QChar next = rest[12];
+    return next == u'>' || next == u'/' || next.isSpace();
+}
+
+QString shortenNames(const QString& text) {
+    return PlanRegex::shortenQualifiedNames(text);
+}
+
+std::optional<double> finiteNumber(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    return PlanNumbers::finiteNumber(*text);
+}
+
+std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& text) {
+    if (!isShowPlanXML(text)) return std::unexpected(ShowPlanError::notAPlan());
+    qsizetype afterDeclaration = 0;
+    rootStart(text, &afterDeclaration);
+
+    QXmlStreamReader reader(QStringView(text).mid(afterDeclaration).toUtf8());
+    reader.setNamespaceProcessing(true);
+    PlanParserDelegate handler;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (!handler.start(reader.name(), reader.attributes())) break;
+        } else if (token == QXmlStreamReader::EndElement) {
+            handler.end();
+        } else if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+            // Showplans never declare entities; a document that tries is not read further.
+            reader.raiseError(u"document type declarations are not allowed"_s);
+        }
+    }
+    if (handler.tooDeep)
+        return std::unexpected(ShowPlanError::malformed(u"its operators nest more than "_s +
+                                                        QString::number(maxOperatorDepth) + u" deep"_s));
+    if (reader.hasError()) {
+        const QString message = reader.errorString();
+        return std::unexpected(ShowPlanError::malformed(message.isEmpty() ? u"unknown error"_s : message));
+    }
+
+    std::vector<PlanStatement> statements = std::move(handler.statements);
+    double total = 0;
+    for (const PlanStatement& s : statements)
+        total += s.cost;
+    for (PlanStatement& s : statements) {
+        if (total > 0)
+            s.costPercent = s.cost / total * 100;
+        else
+            s.costPercent = statements.size() == 1 ? 100 : 0;
+        if (s.nodes) s.nodes = withCostPercents(std::move(*s.nodes), s.cost);
+    }
+    return statements;
+}
+
+PlanNode withCostPercents(PlanNode root, double statementCost) {
+    // Pre-order into a flat list of childless copies, each with its parent's index.
+    struct Flat {
+        PlanNode node;
+        qsizetype parent;
+    };
+    std::vector<Flat> flat;
+    std::vector<std::pair<PlanNode*, qsizetype>> pending{{&root, -1}};
+    while (!pending.empty()) {
+        auto [node, parent] = pending.back();
+        pending.pop_back();
+        double childCost = 0;
+        for (const PlanNode& child : node->children)
+            childCost += child.estimatedCost;
+        double own = node->estimatedCost - childCost;
+        if (!(own >= 0)) own = 0;
+        const qsizetype index = qsizetype(flat.size());
+        PlanNode copy;
+        static_cast<PlanNodeData&>(copy) = std::move(static_cast<PlanNodeData&>(*node));
+        copy.operatorCostPercent = statementCost > 0 ? own / statementCost * 100 : 0;
+        flat.push_back({std::move(copy), parent});
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            pending.emplace_back(&*it, index);
+    }
+    // Rebuild from the end: every node is complete when it is reached, and is handed to its parent.
+    // Children are collected back to front, so each list is reversed once its owner is complete.
+    for (qsizetype i = qsizetype(flat.size()) - 1; i > 0; --i) {
+        Flat& entry = flat[size_t(i)];
+        std::reverse(entry.node.children.begin(), entry.node.children.end());
+        flat[size_t(entry.parent)].node.children.push_back(std::move(entry.node));
+    }
+    PlanNode result = std::move(flat.front().node);
+    std::reverse(result.children.begin(), result.children.end());
+    return result;
+}
+
+} // namespace orvek::ShowPlan

@@ -1,0 +1,25 @@
+// Reading SQL Server showplan XML, estimated or actual, into the plan model.
+#pragma once
+#include "SQLKit/Plans/PlanStatement.h"
+#include "SQLKit/Plans/ShowPlanError.h"
+#include <QString>
+#include <expected>
+#include <optional>
+#include <vector>
+
+namespace orvek::ShowPlan {
+
+// The result column in which the server returns a plan.
+inline constexpr char16_t columnName[] = u"Microsoft SQL Server 2005 XML Showplan";
+// The most operators that may be nested inside one another.
+inline constexpr int maxOperatorDepth = 1000;
+
+bool isShowPlanXML(QStringView text);
+std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& text);
+// "[db].[dbo].[T].[c] as [t].[c]" becomes "[t].[c]"; other text stays.
+QString shortenNames(const QString& text);
+// The tree with operatorCostPercent set on every operator.
+PlanNode withCostPercents(PlanNode root, double statementCost);
+std::optional<double> finiteNumber(const std::optional<QString>& text);
+
+} // namespace orvek::ShowPlan

@@ -1,0 +1,119 @@
+#include "SQLKit/Plans/MissingIndex.h"
+#include "SQLKit/Plans/PlanDocument.h"
+#include "SQLKit/Plans/PlanNode.h"
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace Qt::StringLiterals;
+
+TEST(PlanModel, SplitsBracketedNames) {
+    struct Case {
+        QString text;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {u"[dbo].[Orders]"_s, {u"dbo"_s, u"Orders"_s}},
+        {u"[a]]b]"_s, {u"a]b"_s}},
+        {u"[a].[b]].c]"_s, {u"a"_s, u"b].c"_s}},
+        {u"[]"_s, {u""_s}},
+        {u""_s, {u""_s}},
+        {u"Orders"_s, {u"Orders"_s}},
+        {u"dbo.Orders"_s, {u"dbo.Orders"_s}},
+        {u"[dbo].Orders"_s, {u"[dbo].Orders"_s}},
+        {u"[dbo]."_s, {u"[dbo]."_s}},
+        {u"[dbo"_s, {u"[dbo"_s}},
+        {u"[dbo]x"_s, {u"[dbo]x"_s}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MissingIndex::parts(c.text), c.parts) << c.text.toStdString();
+    EXPECT_EQ(PlanObjectRef::unbracket(u"[dbo].[Orders]"_s), u"Orders"_s);
+    EXPECT_EQ(PlanObjectRef::unbracket(u"x"_s), u"x"_s);
+}
+
+TEST(PlanModel, ObjectNames) {
+    PlanObjectRef ref;
+    ref.schema = u"[dbo]"_s;
+    EXPECT_FALSE(ref.qualifiedTable());
+    EXPECT_FALSE(ref.plainTable());
+    ref.table = u"[Orders]"_s;
+    ref.index = u"[IX_a]]b]"_s;
+    EXPECT_EQ(ref.qualifiedTable(), u"[dbo].[Orders]"_s);
+    EXPECT_EQ(ref.plainTable(), u"Orders"_s);
+    EXPECT_EQ(ref.plainIndex(), u"IX_a]b"_s);
+    PlanColumn column;
+    column.table = u"[T]"_s;
+    EXPECT_EQ(column.qualifiedTable(), u"[T]"_s);
+
+    PlanComparison eq{column, u"EQ"_s}, is{column, u"IS"_s}, ge{column, u"GE"_s}, ne{column, u"NE"_s};
+    EXPECT_TRUE(eq.isEquality() && is.isEquality() && !ge.isEquality());
+    EXPECT_TRUE(ge.isRange() && !ne.isRange() && !eq.isRange());
+    const QSet<PlanComparison> set{eq, is, eq};
+    EXPECT_EQ(set.size(), 2);
+}
+
+TEST(PlanModel, RowEstimates) {
+    struct Case {
+        std::optional<qint64> actual;
+        double rows, rebinds, rewinds;
+        bool off;
+    };
+    const Case cases[] = {
+        {std::nullopt, 1000, 0, 0, false},
+        {0, 0.5, 0, 0, false},
+        {100, 10, 0, 0, false},
+        {101, 10, 0, 0, true},
+        {1, 20, 0, 0, true},
+        {1, 2, 9, 0, true},
+        {1, 10, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        PlanNode n(1, u"Scan"_s, u"Scan"_s);
+        n.actualRows = c.actual;
+        n.estimatedRows = c.rows;
+        n.estimatedRebinds = c.rebinds;
+        n.estimatedRewinds = c.rewinds;
+        EXPECT_EQ(n.rowEstimateIsOff(), c.off) << c.rows;
+    }
+    PlanNode n;
+    n.estimatedRows = 5;
+    n.estimatedRebinds = 3;
+    n.estimatedRewinds = 1;
+    EXPECT_DOUBLE_EQ(n.estimatedExecutions(), 5);
+    EXPECT_DOUBLE_EQ(n.estimatedRowsAllExecutions(), 25);
+}
+
+TEST(PlanModel, MissingIndexScripts) {
+    MissingIndex full{87.26, u"[Shop]"_s, u"[dbo].[Orders]"_s, {u"[CustomerID]"_s}, {}, {u"[Total]"_s}};
+    EXPECT_EQ(
+        full.createScript(),
+        u"USE [Shop];\nGO\n"
+        u"-- Missing index suggested by the optimizer (estimated impact 87.3%). Review before running.\n"
+        u"CREATE NONCLUSTERED INDEX [IX_Orders_CustomerID]\n"
+        u"ON [dbo].[Orders] ([CustomerID])\n"
+        u"INCLUDE ([Total]);"_s);
+    EXPECT_EQ(
+        full.createStatementLine(),
+        u"CREATE NONCLUSTERED INDEX [IX_Orders_CustomerID] ON [dbo].[Orders] ([CustomerID]) INCLUDE ([Total]);"_s);
+
+    MissingIndex bare{0, QString(), u"[dbo].[Orders]"_s, {u"CustomerID"_s}, {u"[a]]b]"_s}, {}};
+    EXPECT_EQ(bare.createScript(),
+              u"-- Missing index suggested by the optimizer (estimated impact 0.0%). Review before running.\n"
+              u"CREATE NONCLUSTERED INDEX [IX_Orders_CustomerID_a]]b]\n"
+              u"ON [dbo].[Orders] ([CustomerID], [a]]b]);"_s);
+    // One decimal with printf's rounding of the binary value: 0.25 is exact and rounds to even.
+    MissingIndex quarter{0.25, QString(), u"[T]"_s, {u"[c]"_s}, {}, {}};
+    EXPECT_TRUE(quarter.createScript().contains(u"impact 0.2%)"_s));
+}
+
+TEST(PlanModel, DocumentIsActualByRawText) {
+    const QString xml =
+        u"<ShowPlanXML><StmtSimple StatementText=\"-- RunTimeCountersPerThread\"/></ShowPlanXML>"_s;
+    const auto document = PlanDocument::parse(3, xml);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->isActual);
+    EXPECT_EQ(document->xml, xml);
+    EXPECT_EQ(document->statements.size(), 1u);
+    const PlanDocument built(4, u"<ShowPlanXML/>"_s, {});
+    EXPECT_FALSE(built.isActual);
+}
