@@ -1,0 +1,260 @@
+#include "SQLClient/FreeTDSConnection.h"
+
+#include "SQLClient/FreeTDSEnvironment.h"
+#include "SQLClient/SerialQueue.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <qcoro/qcorofuture.h>
+
+#include <sybdb.h>
+
+namespace orvek {
+
+namespace {
+
+const QString sessionOptions =
+    QStringLiteral("SET ANSI_NULLS ON; SET ANSI_PADDING ON; SET ANSI_WARNINGS ON; SET ARITHABORT ON;\n"
+                   "SET CONCAT_NULL_YIELDS_NULL ON; SET QUOTED_IDENTIFIER ON; SET NUMERIC_ROUNDABORT OFF;\n"
+                   "SET TEXTSIZE 2147483647");
+
+extern "C" int checkInterrupt(void* proc) {
+    return FreeTDSHandlers::shouldInterrupt(static_cast<DbProcess*>(proc));
+}
+
+extern "C" int handleInterrupt(void*) {
+    return INT_CANCEL;
+}
+
+QString newUuidText() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+FreeTDSConnection::FreeTDSConnection(ConnectionConfig config, std::unique_ptr<SerialQueue> queue,
+                                     OpenedProc opened, std::shared_ptr<CancelGeneration> cancels)
+    : m_config(std::move(config))
+    , m_queue(std::move(queue))
+    , m_cancels(std::move(cancels))
+    , m_sessionID(opened.spid)
+    , m_proc(opened.proc)
+    , m_currentDatabase(databaseName(opened.proc)) {}
+
+FreeTDSConnection::~FreeTDSConnection() {
+    // The last holder may be a job on this connection's own thread; the queue then detaches rather
+    // than joins. No job can be running on the handle here, since every job holds the connection.
+    if (m_proc) closeProc(std::exchange(m_proc, nullptr));
+}
+
+void FreeTDSConnection::closeProc(DbProcess* proc) {
+    if (!proc) return;
+    FreeTDSHandlers::removeSlot(proc);
+    dbclose(proc);
+}
+
+std::optional<QString> FreeTDSConnection::databaseName(DbProcess* proc) {
+    if (!proc) return std::nullopt;
+    const char* name = dbname(proc);
+    if (!name || !*name) return std::nullopt;
+    return QString::fromUtf8(name);
+}
+
+QCoro::Task<FreeTDSConnection::ConnectResult> FreeTDSConnection::connect(ConnectionConfig config) {
+    if (!FreeTDSEnvironment::isValidHost(config.host))
+        co_return std::unexpected(
+            SQLError::driver(QStringLiteral("The server name contains characters that aren't allowed.")));
+    FreeTDSEnvironment::ensureSetUp();
+    if (!FreeTDSEnvironment::libraryInitialized())
+        co_return std::unexpected(SQLError::driver(QStringLiteral("FreeTDS failed to initialize")));
+    auto queue = std::make_unique<SerialQueue>(QStringLiteral("orvek.sql.connection.") + newUuidText());
+    auto cancels = std::make_shared<CancelGeneration>();
+    using OpenResult = std::expected<OpenedProc, SQLError>;
+    auto future = queue->run<OpenResult>([config, cancels]() { return openSync(config, cancels); });
+    std::shared_ptr<OpenResult> opened = co_await future;
+    if (!*opened) co_return std::unexpected(opened->error());
+    co_return std::shared_ptr<FreeTDSConnection>(
+        new FreeTDSConnection(std::move(config), std::move(queue), **opened, std::move(cancels)));
+}
+
+std::expected<OpenedProc, SQLError>
+FreeTDSConnection::openSync(const ConnectionConfig& config,
+                            const std::shared_ptr<CancelGeneration>& cancels) {
+    LOGINREC* login = dblogin();
+    if (!login) return std::unexpected(SQLError::driver(QStringLiteral("dblogin failed")));
+    // The library of this platform has no login item for encryption; the configuration file's
+    // "encryption" line is what applies.
+    DBSETLUSER(login, config.username.toUtf8().constData());
+    DBSETLPWD(login, config.password.toUtf8().constData());
+    DBSETLAPP(login, config.appName.toUtf8().constData());
+    DBSETLCHARSET(login, "UTF-8");
+    dbsetlversion(login, DBVERSION_74);
+    if (config.database && !config.database->isEmpty())
+        DBSETLDBNAME(login, config.database->toUtf8().constData());
+
+    const QString alias = QStringLiteral("orvek_") + newUuidText().left(8).toLower();
+    const QString caFile =
+        config.encrypt && !config.trustServerCertificate ? FreeTDSEnvironment::caFile() : QString();
+
+    DBPROCESS* proc = nullptr;
+    ErrorSlot loginSlot;
+    {
+        std::lock_guard loginGuard(FreeTDSHandlers::loginLock());
+        // FREETDSCONF names this file for the whole process; it exists only while a session opens.
+        const QString path = FreeTDSEnvironment::configFilePath();
+        QSaveFile file(path);
+        const QByteArray text = FreeTDSEnvironment::confEntry(alias, config, caFile).toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+            dbloginfree(login);
+            return std::unexpected(SQLError::driver(
+                QStringLiteral("Could not write FreeTDS configuration: ") + file.errorString()));
+        }
+        FreeTDSHandlers::resetLoginSlot();
+        proc = tdsdbopen(login, alias.toUtf8().constData(), 1);
+        loginSlot = FreeTDSHandlers::takeLoginSlot();
+        QFile::remove(path);
+    }
+
+    if (!proc) {
+        dbloginfree(login);
+        if (loginSlot.serverError)
+            return std::unexpected(SQLError::loginFailed(loginSlot.serverError->message));
+        const QString target = config.host + u',' + QString::number(config.port);
+        QString message = QStringLiteral("Unable to connect to ") + target + u'.';
+        if (config.encrypt && !config.trustServerCertificate)
+            message +=
+                QStringLiteral(" The secure connection could not be set up; if the server uses a self-signed "
+                               "certificate, turn on Trust server certificate.");
+        if (loginSlot.clientError)
+            message += QStringLiteral(" (") + QString(*loginSlot.clientError).replace(alias, target) + u')';
+        return std::unexpected(SQLError::loginFailed(message));
+    }
+
+    FreeTDSHandlers::registerSlot(proc, config.queryTimeout, cancels);
+    dbsetinterrupt(proc, checkInterrupt, handleInterrupt);
+
+    auto fail = [&](SQLError error) -> std::expected<OpenedProc, SQLError> {
+        closeProc(proc);
+        dbloginfree(login);
+        return std::unexpected(std::move(error));
+    };
+    if (auto options = FreeTDSBatch::executeSync(proc, sessionOptions, cancels->count()); !options)
+        return fail(options.error());
+    auto spidRows =
+        FreeTDSBatch::executeSync(proc, QStringLiteral("SELECT @@SPID AS spid"), cancels->count());
+    if (!spidRows) return fail(spidRows.error());
+    std::optional<std::int64_t> spid;
+    if (!spidRows->empty()) spid = spidRows->front().value(u"spid").intValue();
+    if (!spid) return fail(SQLError::driver(QStringLiteral("Could not read session id")));
+    dbloginfree(login);
+    return OpenedProc{proc, int(*spid)};
+}
+
+template <typename R>
+R FreeTDSConnection::runOnQueue(std::move_only_function<R(DbProcess*, std::int64_t)>& body,
+                                std::int64_t generation) {
+    if (!m_proc) return std::unexpected(SQLError::connectionLost(QStringLiteral("Connection is closed")));
+    if (dbdead(m_proc) && m_reopenIfDead && m_reopenAllowed.load()) {
+        // Heal a session that a cancel or a time-out killed. It comes back without the state the old
+        // one had; callers that keep such state turn this off and get connectionLost instead.
+        closeProc(std::exchange(m_proc, nullptr));
+        auto opened = openSync(m_config, m_cancels);
+        if (!opened) return std::unexpected(opened.error());
+        m_proc = opened->proc;
+        m_sessionID.store(opened->spid);
+        m_reopenIfDead = false;
+        std::lock_guard guard(m_stateLock);
+        ++m_resetCount;
+    }
+    R result = body(m_proc, generation);
+    if (!result &&
+        (result.error().kind == SQLError::Kind::Cancelled || result.error().kind == SQLError::Kind::TimedOut))
+        m_reopenIfDead = true;
+    auto database = databaseName(m_proc);
+    std::lock_guard guard(m_stateLock);
+    m_currentDatabase = std::move(database);
+    return result;
+}
+
+template <typename R>
+QCoro::Task<R> FreeTDSConnection::withProc(std::move_only_function<R(DbProcess*, std::int64_t)> body,
+                                           std::int64_t generation) {
+    // The job holds the connection: the last release may therefore happen on the queue's thread.
+    auto self = shared_from_this();
+    auto future = m_queue->run<R>([self, generation, body = std::move(body)]() mutable {
+        return self->runOnQueue<R>(body, generation);
+    });
+    std::shared_ptr<R> result = co_await future;
+    co_return std::move(*result);
+}
+
+QCoro::Task<RowsResult> FreeTDSConnection::query(QString sql) {
+    const std::int64_t generation = m_cancels->count();
+    return withProc<RowsResult>(
+        [sql = std::move(sql)](DbProcess* proc, std::int64_t g) {
+            return FreeTDSBatch::executeSync(proc, sql, g);
+        },
+        generation);
+}
+
+QCoro::Task<VoidResult> FreeTDSConnection::execute(QString sql) {
+    const std::int64_t generation = m_cancels->count();
+    auto rows = co_await withProc<RowsResult>(
+        [sql = std::move(sql)](DbProcess* proc, std::int64_t g) {
+            return FreeTDSBatch::executeSync(proc, sql, g);
+        },
+        generation);
+    if (!rows) co_return std::unexpected(rows.error());
+    co_return VoidResult{};
+}
+
+QCoro::Task<StreamResult> FreeTDSConnection::stream(QString sql, int batchSize, StreamEventHandler onEvent,
+                                                    std::stop_token token) {
+    const std::int64_t generation = m_cancels->count();
+    if (token.stop_requested()) co_return std::unexpected(StreamFailure(TaskCancelled{}));
+    if (batchSize < 1) batchSize = 1;
+    auto result = co_await withProc<VoidResult>(
+        [sql = std::move(sql), batchSize, onEvent = std::move(onEvent)](DbProcess* proc, std::int64_t g) {
+            return FreeTDSBatch::streamSync(proc, sql, g, batchSize, onEvent);
+        },
+        generation);
+    if (!result) co_return std::unexpected(StreamFailure(result.error()));
+    co_return StreamResult{};
+}
+
+QCoro::Task<RowsResult>
+FreeTDSConnection::callProcedure(QString procedure, std::vector<std::pair<QString, QString>> parameters) {
+    const std::int64_t generation = m_cancels->count();
+    std::vector<RPCParam> params;
+    params.reserve(parameters.size());
+    for (auto& [name, value] : parameters)
+        params.push_back({std::move(name), std::move(value)});
+    return withProc<RowsResult>(
+        [procedure = std::move(procedure), params = std::move(params)](DbProcess* proc, std::int64_t g) {
+            return FreeTDSBatch::rpcSync(proc, procedure, params, g);
+        },
+        generation);
+}
+
+QCoro::Task<> FreeTDSConnection::close() {
+    auto self = shared_from_this();
+    auto future = m_queue->run<bool>([self]() {
+        if (self->m_proc) closeProc(std::exchange(self->m_proc, nullptr));
+        return true;
+    });
+    co_await future;
+}
+
+std::optional<QString> FreeTDSConnection::currentDatabase() const {
+    std::lock_guard guard(m_stateLock);
+    return m_currentDatabase;
+}
+
+int FreeTDSConnection::resetCount() const {
+    std::lock_guard guard(m_stateLock);
+    return m_resetCount;
+}
+
+} // namespace orvek

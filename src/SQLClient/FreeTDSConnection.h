@@ -1,0 +1,86 @@
+#pragma once
+// The one connection over the FreeTDS DB-Library. Each connection owns one worker thread with a FIFO
+// job queue; every library call of its session runs there. Waiting tasks are suspended, never
+// blocked, and resume on their own thread.
+
+#include "SQLClient/CancelGeneration.h"
+#include "SQLClient/ConnectionConfig.h"
+#include "SQLClient/FreeTDSBatch.h"
+#include "SQLClient/FreeTDSHandlers.h"
+#include "SQLClient/SQLConnection.h"
+
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace orvek {
+
+class SerialQueue;
+
+struct OpenedProc {
+    DbProcess* proc = nullptr;
+    int spid = 0;
+};
+
+class FreeTDSConnection final : public StreamingSQLConnection,
+                                public std::enable_shared_from_this<FreeTDSConnection> {
+public:
+    using ConnectResult = std::expected<std::shared_ptr<FreeTDSConnection>, SQLError>;
+
+    // Checks the host, opens a session on a new connection's own thread and returns the connection.
+    static QCoro::Task<ConnectResult> connect(ConnectionConfig config);
+    // Opens a session, blocking the calling thread (a connection's queue) until it is open.
+    static std::expected<OpenedProc, SQLError> openSync(const ConnectionConfig& config,
+                                                        const std::shared_ptr<CancelGeneration>& cancels);
+    // Closes a handle and drops its slot.
+    static void closeProc(DbProcess* proc);
+    static std::optional<QString> databaseName(DbProcess* proc);
+
+    ~FreeTDSConnection() override;
+
+    int sessionID() const override { return m_sessionID.load(); }
+    QCoro::Task<RowsResult> query(QString sql) override;
+    QCoro::Task<VoidResult> execute(QString sql) override;
+    QCoro::Task<> close() override;
+    QCoro::Task<StreamResult> stream(QString sql, int batchSize, StreamEventHandler onEvent,
+                                     std::stop_token token = {}) override;
+    void cancel() override { m_cancels->raise(); }
+    std::optional<QString> currentDatabase() const override;
+    int resetCount() const override;
+    void setSilentReopenAllowed(bool allowed) override { m_reopenAllowed.store(allowed); }
+    bool silentReopenAllowed() const override { return m_reopenAllowed.load(); }
+
+    // A remote procedure call with every value sent as nvarchar.
+    QCoro::Task<RowsResult> callProcedure(QString procedure,
+                                          std::vector<std::pair<QString, QString>> parameters);
+
+    const ConnectionConfig& config() const { return m_config; }
+
+private:
+    FreeTDSConnection(ConnectionConfig config, std::unique_ptr<SerialQueue> queue, OpenedProc opened,
+                      std::shared_ptr<CancelGeneration> cancels);
+
+    template <typename R>
+    QCoro::Task<R> withProc(std::move_only_function<R(DbProcess*, std::int64_t)> body,
+                            std::int64_t generation);
+    template <typename R>
+    R runOnQueue(std::move_only_function<R(DbProcess*, std::int64_t)>& body, std::int64_t generation);
+
+    const ConnectionConfig m_config;
+    std::unique_ptr<SerialQueue> m_queue;
+    std::shared_ptr<CancelGeneration> m_cancels;
+    std::atomic<int> m_sessionID{0};
+    std::atomic<bool> m_reopenAllowed{true};
+    // Queue only (and the destructor, when no job can be running).
+    DbProcess* m_proc = nullptr;
+    bool m_reopenIfDead = false;
+
+    mutable std::mutex m_stateLock; // never held together with the library's locks
+    std::optional<QString> m_currentDatabase;
+    int m_resetCount = 0;
+};
+
+} // namespace orvek

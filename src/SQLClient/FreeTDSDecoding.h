@@ -1,0 +1,26 @@
+#pragma once
+// Reads result columns and values from a session handle positioned on a result: whole numbers and
+// bits become integers, floating, money and decimal types doubles, character types text as sent,
+// binary types bytes, and everything else the library's text rendering of the value.
+
+#include "SQLClient/FreeTDSHandlers.h"
+#include "SQLClient/ResultColumn.h"
+#include "SQLClient/SQLRow.h"
+
+#include <vector>
+
+namespace orvek::FreeTDSDecoding {
+
+enum class ValueClass { Char, Binary, Int, Float, Other };
+
+// Which case of SQLValue a library type code becomes.
+ValueClass classify(int typeCode);
+
+std::vector<ResultColumn> columns(DbProcess* handle);
+// Every row of the current result; a result without columns is drained and gives none.
+std::vector<SQLRow> readRows(DbProcess* handle);
+// Column `column` (from 1) of the current row.
+SQLValue value(DbProcess* handle, int column);
+SQLValue value(DbProcess* handle, int column, int typeCode);
+
+} // namespace orvek::FreeTDSDecoding

@@ -1,0 +1,38 @@
+#pragma once
+// The library's process-wide settings. The library reads its configuration file from the path in
+// FREETDSCONF; setting an environment variable while other threads read the environment can crash
+// (glibc), so the variable is set once, before any thread starts, to one per-process file that each
+// open rewrites under the login lock and deletes again.
+
+#include "SQLClient/ConnectionConfig.h"
+
+#include <QString>
+
+namespace orvek::FreeTDSEnvironment {
+
+// Call from main() before any thread starts (the application, test and benchmark mains do). Sets
+// FREETDSCONF to the per-process configuration file. Later calls do nothing.
+void setUp();
+// setUp() if nobody called it yet. A fallback only: called lazily, the setenv may still race with
+// threads already running, which is why mains call setUp() first.
+void ensureSetUp();
+
+// "<generic data>/Orvek Riva Dovero/freetds"; created on first use, a failure being ignored.
+QString configDirectory();
+// The per-process configuration file FREETDSCONF names: "orvek_" + 8 hex digits + "-" + pid + ".conf".
+QString configFilePath();
+
+// Whether the library initialised; worked out once (dbinit, handlers, login time-out 15 s, no
+// query time-out of its own).
+bool libraryInitialized();
+
+// The "ca file" value: the trusted-roots file, written once per process on first need, or "system".
+QString caFile();
+
+// The host check: not empty; ASCII letters, digits and . - _ : [ ] only.
+bool isValidHost(QStringView host);
+
+// The configuration file text for one open under `alias`.
+QString confEntry(const QString& alias, const ConnectionConfig& config, const QString& caFilePath);
+
+} // namespace orvek::FreeTDSEnvironment

@@ -1,0 +1,203 @@
+#include "SQLClient/FreeTDSHandlers.h"
+
+#include <sybdb.h>
+
+#include <ctime>
+#include <unordered_map>
+
+namespace orvek::FreeTDSHandlers {
+
+namespace {
+
+struct State {
+    std::mutex lock; // guards slots and loginSlot
+    std::mutex loginLock;
+    std::unordered_map<DbProcess*, ErrorSlot> slots;
+    ErrorSlot loginSlot;
+};
+
+State& state() {
+    static State* instance = new State; // lives for the process: handlers may run at exit
+    return *instance;
+}
+
+// The slot a report for `handle` belongs to; the login slot when the handle has none.
+ErrorSlot& slotFor(State& s, DbProcess* handle) {
+    if (handle) {
+        auto it = s.slots.find(handle);
+        if (it != s.slots.end()) return it->second;
+    }
+    return s.loginSlot;
+}
+
+extern "C" int errorCallback(DBPROCESS* dbproc, int severity, int dberr, int oserr, char* dberrstr,
+                             char* oserrstr) {
+    return errorHandler(dbproc, severity, dberr, oserr, dberrstr, oserrstr);
+}
+
+extern "C" int messageCallback(DBPROCESS* dbproc, DBINT msgno, int msgstate, int severity, char* msgtext,
+                               char* srvname, char* procname, int line) {
+    return messageHandler(dbproc, msgno, msgstate, severity, msgtext, srvname, procname, line);
+}
+
+} // namespace
+
+std::int64_t bootTimeNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+std::mutex& loginLock() {
+    return state().loginLock;
+}
+
+void install() {
+    dberrhandle(errorCallback);
+    dbmsghandle(messageCallback);
+}
+
+void registerSlot(DbProcess* handle, std::optional<int> timeout, std::shared_ptr<CancelGeneration> cancels) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    ErrorSlot slot;
+    slot.timeout = timeout;
+    slot.startGeneration = cancels ? cancels->count() : 0;
+    slot.cancels = std::move(cancels);
+    s.slots[handle] = std::move(slot);
+}
+
+bool beginQuery(DbProcess* handle, std::int64_t generation, MessageSink sink) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    ErrorSlot& slot = s.slots[handle];
+    slot.serverError.reset();
+    slot.clientError.reset();
+    slot.cancelled = false;
+    slot.timedOut = false;
+    slot.startGeneration = generation;
+    slot.queryStart = bootTimeNow();
+    slot.sink = std::move(sink);
+    const bool cancelledBefore = slot.cancels ? generation < slot.cancels->count() : generation < 0;
+    if (cancelledBefore) slot.cancelled = true;
+    return !cancelledBefore;
+}
+
+void endQuery(DbProcess* handle) {
+    MessageSink dropped; // destroyed after the lock is released
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    if (it == s.slots.end()) return;
+    dropped = std::move(it->second.sink);
+    it->second.sink = {};
+    it->second.queryStart.reset();
+}
+
+ErrorSlot take(DbProcess* handle) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    if (it == s.slots.end()) return {};
+    ErrorSlot copy = it->second;
+    it->second.serverError.reset();
+    it->second.clientError.reset();
+    return copy;
+}
+
+void resetLoginSlot() {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    s.loginSlot = {};
+}
+
+ErrorSlot takeLoginSlot() {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    return std::exchange(s.loginSlot, {});
+}
+
+int shouldInterrupt(DbProcess* handle) {
+    return shouldInterruptAt(handle, bootTimeNow());
+}
+
+int shouldInterruptAt(DbProcess* handle, std::int64_t now) {
+    if (!handle) return 0;
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    if (it == s.slots.end()) return 0;
+    ErrorSlot& slot = it->second;
+    if (slot.cancelled || slot.timedOut) return 0;
+    const bool cancelRequested =
+        slot.cancels ? slot.startGeneration < slot.cancels->count() : slot.startGeneration < 0;
+    if (cancelRequested) {
+        slot.cancelled = true;
+        return 1;
+    }
+    if (slot.timeout && slot.queryStart &&
+        now - *slot.queryStart >= std::int64_t(*slot.timeout) * 1'000'000'000) {
+        slot.timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool peekStopped(DbProcess* handle) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    return it != s.slots.end() && (it->second.cancelled || it->second.timedOut);
+}
+
+void removeSlot(DbProcess* handle) {
+    ErrorSlot dropped;
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    if (it == s.slots.end()) return;
+    dropped = std::move(it->second);
+    s.slots.erase(it);
+}
+
+bool markCancelledIfRequested(DbProcess* handle) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    if (it == s.slots.end()) return false;
+    ErrorSlot& slot = it->second;
+    if (slot.cancelled || !slot.cancels || slot.startGeneration >= slot.cancels->count()) return false;
+    slot.cancelled = true;
+    return true;
+}
+
+int errorHandler(DbProcess* handle, int, int dberr, int, const char* dberrstr, const char* oserrstr) {
+    QString text = dberrstr && *dberrstr ? QString::fromUtf8(dberrstr)
+                                         : QStringLiteral("db-lib error ") + QString::number(dberr);
+    if (oserrstr && *oserrstr)
+        text += QStringLiteral(" (") + QString::fromUtf8(oserrstr) + QStringLiteral(")");
+    {
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        ErrorSlot& slot = slotFor(s, handle);
+        if (!slot.clientError) slot.clientError = std::move(text);
+    }
+    return INT_CANCEL;
+}
+
+int messageHandler(DbProcess* handle, int msgno, int, int severity, const char* msgtext, const char*,
+                   const char*, int line) {
+    const QString text = msgtext ? QString::fromUtf8(msgtext) : QString();
+    MessageSink sink;
+    {
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        ErrorSlot& slot = slotFor(s, handle);
+        if (severity > 10 && !slot.serverError) slot.serverError = ServerErrorInfo{msgno, severity, text};
+        sink = slot.sink;
+    }
+    if (sink) sink(msgno, severity, line, text);
+    return 0;
+}
+
+} // namespace orvek::FreeTDSHandlers

@@ -1,0 +1,81 @@
+#pragma once
+// The library's process-wide message and error callbacks, the per-session slots they write into, the
+// login slot, the two process-wide locks and the interrupt check that turns a cancel or an elapsed
+// query time-out into an interrupt. Lock order: login lock, then the slots lock, then a generation's
+// lock; no library call and no sink call is made while the slots lock is held.
+
+#include "SQLClient/CancelGeneration.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct tds_dblib_dbprocess;
+
+namespace orvek {
+
+using DbProcess = tds_dblib_dbprocess;
+
+struct ServerErrorInfo {
+    int number = 0;
+    int severity = 0;
+    QString message;
+    bool operator==(const ServerErrorInfo&) const = default;
+};
+
+using MessageSink = std::function<void(int number, int severity, int line, const QString& text)>;
+
+// What is known about one session's current batch.
+struct ErrorSlot {
+    std::optional<ServerErrorInfo> serverError; // first message of severity 11 or more
+    std::optional<QString> clientError;         // first library error
+    std::optional<int> timeout;                 // seconds
+    std::optional<std::int64_t> queryStart;     // boot-time clock, nanoseconds
+    std::shared_ptr<CancelGeneration> cancels;
+    std::int64_t startGeneration = 0;
+    bool cancelled = false;
+    bool timedOut = false;
+    MessageSink sink;
+};
+
+namespace FreeTDSHandlers {
+
+// Nanoseconds of a monotonic clock that keeps counting while the computer sleeps.
+std::int64_t bootTimeNow();
+
+// Serialises the opens of sessions (the configuration file and the login slot are process-wide).
+std::mutex& loginLock();
+
+// Installs the error and message handlers in the library (after a successful dbinit).
+void install();
+
+void registerSlot(DbProcess* handle, std::optional<int> timeout, std::shared_ptr<CancelGeneration> cancels);
+// Arms the slot for a new batch; false when the batch was cancelled before it began.
+bool beginQuery(DbProcess* handle, std::int64_t generation, MessageSink sink = {});
+void endQuery(DbProcess* handle);
+// A copy of the slot (empty when none); the stored slot's errors are cleared.
+ErrorSlot take(DbProcess* handle);
+void resetLoginSlot();
+ErrorSlot takeLoginSlot();
+// 1 to interrupt the command the library waits on, else 0. Asks once per batch.
+int shouldInterrupt(DbProcess* handle);
+int shouldInterruptAt(DbProcess* handle, std::int64_t nowNanoseconds);
+bool peekStopped(DbProcess* handle);
+void removeSlot(DbProcess* handle);
+// The chunk check of a stream: marks the slot cancelled when a cancel came after the batch began and
+// nothing has marked it yet; true when it did (the caller then cancels the rest of the batch).
+bool markCancelledIfRequested(DbProcess* handle);
+
+// The library's callbacks, callable directly.
+int errorHandler(DbProcess* handle, int severity, int dberr, int oserr, const char* dberrstr,
+                 const char* oserrstr);
+int messageHandler(DbProcess* handle, int msgno, int msgstate, int severity, const char* msgtext,
+                   const char* srvname, const char* procname, int line);
+
+} // namespace FreeTDSHandlers
+
+} // namespace orvek

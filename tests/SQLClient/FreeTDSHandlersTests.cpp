@@ -1,0 +1,140 @@
+#include "SQLClient/FreeTDSHandlers.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+
+namespace {
+
+// Slots are keyed by the handle's address; these tests never hand them to the library.
+DbProcess* fakeHandle(std::uintptr_t n) {
+    return reinterpret_cast<DbProcess*>(0x1000 + n * 16);
+}
+
+struct SlotGuard {
+    DbProcess* handle;
+    ~SlotGuard() { FreeTDSHandlers::removeSlot(handle); }
+};
+
+} // namespace
+
+TEST(FreeTDSHandlers, FirstServerErrorWinsAndInformationIsNeverAnError) {
+    DbProcess* h = fakeHandle(1);
+    SlotGuard guard{h};
+    FreeTDSHandlers::registerSlot(h, std::nullopt, std::make_shared<CancelGeneration>());
+    std::vector<QString> sunk;
+    ASSERT_TRUE(
+        FreeTDSHandlers::beginQuery(h, 0, [&](int, int, int, const QString& text) { sunk.push_back(text); }));
+    FreeTDSHandlers::messageHandler(h, 5701, 1, 10, "Changed database context", "S", "", 1);
+    FreeTDSHandlers::messageHandler(h, 208, 1, 16, "Invalid object name 'a'.", "S", "", 2);
+    FreeTDSHandlers::messageHandler(h, 207, 1, 16, "Invalid column name 'b'.", "S", "", 3);
+    EXPECT_EQ(sunk.size(), 3u);
+    FreeTDSHandlers::endQuery(h);
+    const ErrorSlot slot = FreeTDSHandlers::take(h);
+    ASSERT_TRUE(slot.serverError);
+    EXPECT_EQ(*slot.serverError, (ServerErrorInfo{208, 16, QStringLiteral("Invalid object name 'a'.")}));
+    // Taken: the second copy holds no errors.
+    EXPECT_FALSE(FreeTDSHandlers::take(h).serverError);
+}
+
+TEST(FreeTDSHandlers, ClientErrorTexts) {
+    DbProcess* h = fakeHandle(2);
+    SlotGuard guard{h};
+    FreeTDSHandlers::registerSlot(h, std::nullopt, nullptr);
+    struct Case {
+        const char* dberrstr;
+        const char* oserrstr;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Write to the server failed", "Connection reset by peer",
+         QStringLiteral("Write to the server failed (Connection reset by peer)")},
+        {nullptr, nullptr, QStringLiteral("db-lib error 20004")},
+        {"", "Broken pipe", QStringLiteral("db-lib error 20004 (Broken pipe)")},
+    };
+    for (const Case& c : cases) {
+        FreeTDSHandlers::beginQuery(h, 0);
+        EXPECT_EQ(FreeTDSHandlers::errorHandler(h, 9, 20004, 0, c.dberrstr, c.oserrstr), 2); // INT_CANCEL
+        FreeTDSHandlers::errorHandler(h, 9, 20005, 0, "second", nullptr);
+        EXPECT_EQ(FreeTDSHandlers::take(h).clientError, c.expected);
+    }
+}
+
+TEST(FreeTDSHandlers, ReportsWithoutASlotLandInTheLoginSlot) {
+    FreeTDSHandlers::resetLoginSlot();
+    DbProcess* unknown = fakeHandle(3);
+    FreeTDSHandlers::messageHandler(unknown, 18456, 1, 14, "Login failed for user 'x'.", "S", "", 1);
+    FreeTDSHandlers::errorHandler(nullptr, 9, 20009, 0, "Unable to connect", nullptr);
+    const ErrorSlot login = FreeTDSHandlers::takeLoginSlot();
+    ASSERT_TRUE(login.serverError);
+    EXPECT_EQ(login.serverError->number, 18456);
+    EXPECT_EQ(login.clientError, QStringLiteral("Unable to connect"));
+    EXPECT_FALSE(FreeTDSHandlers::takeLoginSlot().serverError);
+}
+
+TEST(FreeTDSHandlers, CancelMarksOnlyBatchesIssuedBeforeIt) {
+    DbProcess* h = fakeHandle(4);
+    SlotGuard guard{h};
+    auto cancels = std::make_shared<CancelGeneration>();
+    FreeTDSHandlers::registerSlot(h, std::nullopt, cancels);
+
+    // A cancel while no batch runs: a batch issued before it is stopped at once...
+    const std::int64_t issuedBefore = cancels->count();
+    cancels->raise();
+    EXPECT_FALSE(FreeTDSHandlers::beginQuery(h, issuedBefore));
+    EXPECT_TRUE(FreeTDSHandlers::peekStopped(h));
+    FreeTDSHandlers::endQuery(h);
+    // ...a batch issued after it runs.
+    ASSERT_TRUE(FreeTDSHandlers::beginQuery(h, cancels->count()));
+    EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(h), 0);
+    // A cancel during the batch interrupts it once.
+    cancels->raise();
+    EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(h), 1);
+    EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(h), 0);
+    const ErrorSlot slot = FreeTDSHandlers::take(h);
+    EXPECT_TRUE(slot.cancelled);
+    EXPECT_FALSE(slot.timedOut);
+    FreeTDSHandlers::endQuery(h);
+    // The chunk check of a stream marks a later cancel only when nothing marked it yet.
+    ASSERT_TRUE(FreeTDSHandlers::beginQuery(h, cancels->count()));
+    EXPECT_FALSE(FreeTDSHandlers::markCancelledIfRequested(h));
+    cancels->raise();
+    EXPECT_TRUE(FreeTDSHandlers::markCancelledIfRequested(h));
+    EXPECT_FALSE(FreeTDSHandlers::markCancelledIfRequested(h));
+    EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(h), 0);
+    FreeTDSHandlers::endQuery(h);
+}
+
+TEST(FreeTDSHandlers, TimeOutAtTheFirstCheckPastTheLimit) {
+    DbProcess* h = fakeHandle(5);
+    SlotGuard guard{h};
+    auto cancels = std::make_shared<CancelGeneration>();
+    FreeTDSHandlers::registerSlot(h, 5, cancels);
+    const std::int64_t second = 1'000'000'000;
+    ASSERT_TRUE(FreeTDSHandlers::beginQuery(h, 0));
+    const std::int64_t start = FreeTDSHandlers::bootTimeNow();
+    EXPECT_EQ(FreeTDSHandlers::shouldInterruptAt(h, start + 4 * second), 0);
+    EXPECT_EQ(FreeTDSHandlers::shouldInterruptAt(h, start + 5 * second + 1), 1);
+    EXPECT_EQ(FreeTDSHandlers::shouldInterruptAt(h, start + 9 * second), 0);
+    EXPECT_TRUE(FreeTDSHandlers::take(h).timedOut);
+    // Between batches no time-out is reported.
+    FreeTDSHandlers::endQuery(h);
+    FreeTDSHandlers::beginQuery(h, 0);
+    FreeTDSHandlers::endQuery(h);
+    EXPECT_EQ(FreeTDSHandlers::shouldInterruptAt(h, start + 100 * second), 0);
+    // No handle, or no slot: never interrupt.
+    EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(nullptr), 0);
+    EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(fakeHandle(99)), 0);
+}
+
+TEST(FreeTDSHandlers, SinkIsDroppedAtTheEndOfTheBatch) {
+    DbProcess* h = fakeHandle(6);
+    SlotGuard guard{h};
+    FreeTDSHandlers::registerSlot(h, std::nullopt, nullptr);
+    int calls = 0;
+    FreeTDSHandlers::beginQuery(h, 0, [&](int, int, int, const QString&) { ++calls; });
+    FreeTDSHandlers::messageHandler(h, 0, 1, 0, "one", "", "", 1);
+    FreeTDSHandlers::endQuery(h);
+    FreeTDSHandlers::messageHandler(h, 0, 1, 0, "two", "", "", 1);
+    EXPECT_EQ(calls, 1);
+}
