@@ -1,6 +1,6 @@
 #include "SQLKit/Plans/PlanNames.h"
 
-#include <QTextBoundaryFinder>
+#include "SQLKit/Text/Unicode.h"
 
 namespace orvek::PlanNames {
 
@@ -89,22 +89,11 @@ QStringList splitName(const QString& text) {
 }
 
 qsizetype graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return Unicode::graphemeCount(text);
 }
 
 QString graphemePrefix(const QString& text, qsizetype count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype position = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1) break;
-        position = next;
-    }
-    return text.left(position);
+    return Unicode::graphemePrefix(text, count).toString();
 }
 
 } // namespace orvek::PlanNames

@@ -1,79 +1,49 @@
 #include "SQLKit/Plans/PlanRegex.h"
 
-#include <memory>
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
+#include "SQLKit/Text/Regex.h"
+
+using namespace Qt::StringLiterals;
 
 namespace orvek::PlanRegex {
 
 namespace {
 
-std::unique_ptr<icu::RegexPattern> compile(const char16_t* source) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> pattern(
-        icu::RegexPattern::compile(icu::UnicodeString(source), 0, parseError, status));
-    if (U_FAILURE(status)) return nullptr;
-    return pattern;
+// Compiled once; a Regex may be shared by several threads.
+const Regex* aliasPattern() {
+    static const auto pattern =
+        Regex::compile(u"(?:\\[[^\\]]*\\]\\.)*\\[[^\\]]*\\] as (\\[[^\\]]*\\]\\.\\[[^\\]]*\\])"_s);
+    return pattern ? &*pattern : nullptr;
 }
 
-const icu::RegexPattern* aliasPattern() {
-    static const std::unique_ptr<icu::RegexPattern> pattern =
-        compile(u"(?:\\[[^\\]]*\\]\\.)*\\[[^\\]]*\\] as (\\[[^\\]]*\\]\\.\\[[^\\]]*\\])");
-    return pattern.get();
-}
-
-const icu::RegexPattern* convertPattern() {
-    static const std::unique_ptr<icu::RegexPattern> pattern =
-        compile(u"CONVERT_IMPLICIT\\(\\s*[^,]+,\\s*((?:\\[[^\\]]*\\]\\.)+\\[[^\\]]*\\])");
-    return pattern.get();
-}
-
-icu::UnicodeString alias(const QString& text) {
-    // Read-only alias of the QString's buffer; the QString outlives every use.
-    return icu::UnicodeString(false, reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
+const Regex* convertPattern() {
+    static const auto pattern =
+        Regex::compile(u"CONVERT_IMPLICIT\\(\\s*[^,]+,\\s*((?:\\[[^\\]]*\\]\\.)+\\[[^\\]]*\\])"_s);
+    return pattern ? &*pattern : nullptr;
 }
 
 } // namespace
 
 QString shortenQualifiedNames(const QString& text) {
-    const icu::RegexPattern* pattern = aliasPattern();
-    if (!pattern || !text.contains(QStringLiteral(" as ["))) return text;
-    const icu::UnicodeString input = alias(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
-    if (U_FAILURE(status)) return text;
+    const Regex* pattern = aliasPattern();
+    // Most expressions hold no alias; skip the search for them.
+    if (!pattern || !text.contains(u" as ["_s)) return text;
     QString result;
     qsizetype copied = 0;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        const int32_t start = matcher->start(status);
-        const int32_t end = matcher->end(status);
-        const int32_t groupStart = matcher->start(1, status);
-        const int32_t groupEnd = matcher->end(1, status);
-        if (U_FAILURE(status)) return text;
-        result += QStringView(text).mid(copied, start - copied);
-        result += QStringView(text).mid(groupStart, groupEnd - groupStart);
-        copied = end;
+    for (const RegexMatch& match : pattern->allMatches(text)) {
+        result += QStringView(text).mid(copied, match.range.start - copied);
+        result += match.captured(text, 1);
+        copied = match.range.end;
     }
-    if (U_FAILURE(status)) return text;
     result += QStringView(text).mid(copied);
     return result;
 }
 
 QStringList implicitConversionTargets(const QString& text) {
-    const icu::RegexPattern* pattern = convertPattern();
-    if (!pattern || !text.contains(QStringLiteral("CONVERT_IMPLICIT("))) return {};
-    const icu::UnicodeString input = alias(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
-    if (U_FAILURE(status)) return {};
+    const Regex* pattern = convertPattern();
+    if (!pattern || !text.contains(u"CONVERT_IMPLICIT("_s)) return {};
     QStringList groups;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        const int32_t groupStart = matcher->start(1, status);
-        const int32_t groupEnd = matcher->end(1, status);
-        if (U_FAILURE(status)) return {};
-        groups.append(text.mid(groupStart, groupEnd - groupStart));
-    }
+    for (const RegexMatch& match : pattern->allMatches(text))
+        groups.append(match.captured(text, 1).toString());
     return groups;
 }
 

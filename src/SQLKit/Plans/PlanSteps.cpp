@@ -1,0 +1,37 @@
+#include "SQLKit/Plans/PlanSteps.h"
+
+using namespace Qt::StringLiterals;
+
+namespace orvek {
+
+PlanSteps::PlanSteps(const PlanNode& root) {
+    // Post-order: an operator follows all of its inputs, the first input's subtree first.
+    std::vector<std::pair<const PlanNode*, size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        auto& [node, next] = pending.back();
+        if (next < node->children.size()) {
+            const PlanNode* child = &node->children[next++];
+            pending.emplace_back(child, 0);
+        } else {
+            order.push_back(node->id);
+            pending.pop_back();
+        }
+    }
+    stepByID.reserve(qsizetype(order.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        if (!stepByID.contains(order[i])) stepByID.insert(order[i], qint64(i) + 1);
+}
+
+std::optional<qint64> PlanSteps::step(qint64 id) const {
+    const auto found = stepByID.constFind(id);
+    if (found == stepByID.constEnd()) return std::nullopt;
+    return *found;
+}
+
+std::optional<QString> PlanSteps::label(qint64 id) const {
+    const auto found = step(id);
+    if (!found) return std::nullopt;
+    return u"Step "_s + QString::number(*found) + u" of "_s + QString::number(count());
+}
+
+} // namespace orvek

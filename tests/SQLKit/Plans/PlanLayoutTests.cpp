@@ -1,0 +1,136 @@
+#include "PlanFixtures.h"
+#include "SQLKit/Plans/PlanLayout.h"
+#include "SQLKit/Plans/PlanSteps.h"
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+PlanNode op(qint64 id, std::vector<PlanNode> children = {}) {
+    PlanNode n(id, u"Op"_s, u"Op"_s);
+    n.children = std::move(children);
+    return n;
+}
+
+std::vector<qint64> ids(const PlanDiagram& d) {
+    std::vector<qint64> result;
+    for (const auto& n : d.nodes)
+        result.push_back(n.id);
+    return result;
+}
+
+} // namespace
+
+TEST(PlanSteps, PostOrderNumbering) {
+    const PlanNode root = op(4, {op(2, {op(1)}), op(3)});
+    const PlanSteps steps(root);
+    EXPECT_EQ(steps.order, (std::vector<qint64>{1, 2, 3, 4}));
+    EXPECT_EQ(steps.step(1), 1);
+    EXPECT_EQ(steps.step(4), 4);
+    EXPECT_EQ(steps.label(4), u"Step 4 of 4"_s);
+    EXPECT_EQ(steps.count(), 4);
+    EXPECT_FALSE(steps.step(9));
+    EXPECT_FALSE(steps.label(9));
+
+    const PlanSteps single(op(7));
+    EXPECT_EQ(single.label(7), u"Step 1 of 1"_s);
+
+    // A malformed plan repeating an id: both get a place, the one finished first gives the step.
+    const PlanSteps twice(op(5, {op(5), op(6)}));
+    EXPECT_EQ(twice.order, (std::vector<qint64>{5, 6, 5}));
+    EXPECT_EQ(twice.step(5), 1);
+}
+
+TEST(PlanLayout, DefaultGrid) {
+    struct Case {
+        const char* name;
+        PlanNode root;
+        std::vector<QRectF> frames;
+        QSizeF size;
+    };
+    const Case cases[] = {
+        {"single", op(1), {QRectF(16, 16, 168, 132)}, QSizeF(200, 164)},
+        {"chain",
+         op(1, {op(2, {op(3)})}),
+         {QRectF(16, 16, 168, 132), QRectF(240, 16, 168, 132), QRectF(464, 16, 168, 132)},
+         QSizeF(648, 164)},
+        {"two leaves",
+         op(1, {op(2), op(3)}),
+         {QRectF(16, 16, 168, 132), QRectF(240, 16, 168, 132), QRectF(240, 172, 168, 132)},
+         QSizeF(424, 320)},
+        // The second input starts below the whole subtree of the first, not just below its box.
+        {"subtree",
+         op(1, {op(2, {op(4), op(5)}), op(3)}),
+         {QRectF(16, 16, 168, 132), QRectF(240, 16, 168, 132), QRectF(464, 16, 168, 132),
+          QRectF(464, 172, 168, 132), QRectF(240, 328, 168, 132)},
+         QSizeF(648, 476)},
+    };
+    for (const auto& c : cases) {
+        const PlanDiagram d = PlanLayout::layout(c.root);
+        ASSERT_EQ(d.nodes.size(), c.frames.size()) << c.name;
+        for (size_t i = 0; i < c.frames.size(); ++i)
+            EXPECT_EQ(d.nodes[i].frame, c.frames[i]) << c.name << " " << i;
+        EXPECT_EQ(d.size, c.size) << c.name;
+        EXPECT_EQ(d.edges.size(), c.frames.size() - 1) << c.name;
+    }
+    const PlanDiagram d = PlanLayout::layout(op(1, {op(2, {op(4), op(5)}), op(3)}));
+    EXPECT_EQ(ids(d), (std::vector<qint64>{1, 2, 4, 5, 3}));
+    EXPECT_EQ(d.nodes[2].depth, 2);
+    ASSERT_EQ(d.edges.size(), 4u);
+    EXPECT_EQ(d.edges[0].child, 2);
+    EXPECT_EQ(d.edges[0].parent, 1);
+    EXPECT_EQ(d.edges[0].start, QPointF(240, 82));
+    EXPECT_EQ(d.edges[0].end, QPointF(184, 82));
+    EXPECT_EQ(d.edges[3].child, 3);
+    EXPECT_EQ(d.edges[3].start, QPointF(240, 394));
+}
+
+TEST(PlanLayout, EdgeRows) {
+    PlanNode actual = op(2), zero = op(3), estimated = op(4);
+    actual.actualRows = 7;
+    actual.estimatedRows = 100;
+    zero.actualRows = 0;
+    zero.estimatedRows = 100;
+    estimated.estimatedRows = 10;
+    estimated.estimatedRebinds = 4;
+    const PlanDiagram d = PlanLayout::layout(op(1, {actual, zero, estimated}));
+    ASSERT_EQ(d.edges.size(), 3u);
+    EXPECT_DOUBLE_EQ(d.edges[0].rows, 7);
+    EXPECT_DOUBLE_EQ(d.edges[1].rows, 0);
+    EXPECT_DOUBLE_EQ(d.edges[2].rows, 50);
+}
+
+TEST(PlanLayout, HitTests) {
+    const PlanDiagram d = PlanLayout::layout(op(1, {op(2), op(3)}));
+    EXPECT_EQ(d.frame(3), QRectF(240, 172, 168, 132));
+    EXPECT_FALSE(d.frame(9));
+    EXPECT_EQ(d.node(QPointF(16, 16))->id, 1);
+    EXPECT_EQ(d.node(QPointF(239.9, 171.9)), std::nullopt); // in a gap
+    EXPECT_FALSE(d.node(QPointF(184, 50)));                 // right side of the root
+    EXPECT_FALSE(d.node(QPointF(50, 148)));                 // bottom side of the root
+    EXPECT_EQ(d.node(QPointF(407, 303))->id, 3);
+    const auto visible = d.nodesIn(QRectF(200, 100, 100, 100));
+    ASSERT_EQ(visible.size(), 2u);
+    EXPECT_EQ(visible[0].id, 2);
+    EXPECT_EQ(visible[1].id, 3);
+    EXPECT_TRUE(d.nodesIn(QRectF(0, 0, 10, 10)).empty());
+
+    // Repeated ids: the first node placed keeps the id.
+    const PlanDiagram twice = PlanLayout::layout(op(5, {op(6), op(5)}));
+    EXPECT_EQ(twice.nodes.size(), 3u);
+    EXPECT_EQ(twice.frame(5), QRectF(16, 16, 168, 132));
+}
+
+TEST(PlanLayout, DeepPlanWithoutRecursion) {
+    const auto parsed = ShowPlan::parse(PlanFixtures::nested(1000));
+    ASSERT_TRUE(parsed);
+    const PlanNode& root = *parsed->front().nodes;
+    const PlanSteps steps(root);
+    EXPECT_EQ(steps.step(0), 1000);
+    EXPECT_EQ(steps.step(999), 1);
+    const PlanDiagram d = PlanLayout::layout(root);
+    EXPECT_EQ(d.nodes.size(), 1000u);
+    EXPECT_EQ(d.size, QSizeF(16 + 999 * 224 + 168 + 16, 164));
+}
