@@ -1,0 +1,26 @@
+#include "SQLKit/Dialect/DialectGuess.h"
+#include "SQLKit/Dialect/SQLDialectSniffer.h"
+#include "SQLKit/Text/NumberText.h"
+#include <QStringList>
+#include <algorithm>
+#include <vector>
+
+namespace orvek {
+
+bool DialectGuess::isConfidentlyOther() const {
+    return dialect != SQLDialect::tsql && dialect != SQLDialect::unknown &&
+           confidence >= SQLDialectSniffer::confidentThreshold;
+}
+
+QString DialectGuess::description() const {
+    std::vector<std::pair<SQLDialect, qint64>> ordered(scores.begin(), scores.end());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    QStringList items;
+    for (const auto& [d, score] : ordered)
+        items.push_back(u"\""_qs + rawValue(d) + u"="_qs + NumberText::integer(score) + u"\""_qs);
+    return rawValue(dialect) + u" "_qs + NumberText::fixed(confidence, 2) + u" ["_qs + items.join(u", "_qs) +
+           u"]"_qs;
+}
+
+} // namespace orvek
