@@ -1,0 +1,91 @@
+#pragma once
+#include "SQLKit/Lexing/Token.h"
+#include "SQLKit/Scope/CompletionContext.h"
+#include "SQLKit/Scope/TableRef.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace orvek {
+
+struct DeclaredVariable {
+    QString name; // with its "@", as written
+    QString type; // empty when no type follows
+    bool operator==(const DeclaredVariable&) const = default;
+};
+
+struct AnalysisResult {
+    CompletionContext context;
+    QString prefix;        // the partly typed word before the caret, or empty
+    TextRange prefixRange; // from the word's start (or the caret) to the caret
+    std::vector<TableRef> scope;
+    std::vector<TableRef> ctes;
+    std::vector<DeclaredVariable> variables;
+    bool operator==(const AnalysisResult&) const = default;
+};
+
+struct ContextAtCaret {
+    CompletionContext context;
+    QString prefix;
+    std::vector<TableRef> scope;
+    bool operator==(const ContextAtCaret&) const = default;
+};
+
+// A closed range of token indices: first to last, both included.
+struct TokenIndexRange {
+    qsizetype first = 0;
+    qsizetype last = 0;
+    bool operator==(const TokenIndexRange&) const = default;
+};
+
+// Told, for every table that tableRefs finds, where its written name stands (none for a derived
+// table) and where its alias token stands (none without an alias).
+using TableRefPositions = std::function<void(std::optional<TokenIndexRange>, std::optional<qsizetype>)>;
+
+// Reads the tables, CTEs and variables in scope from T-SQL tokens. Token lists are normally
+// without trivia; every function takes the text the tokens were lexed from.
+namespace ScopeAnalyzer {
+
+// --- tables and CTEs
+
+std::vector<TableRef> parseCTEs(std::span<const Token> tokens, QStringView text);
+// Tables after FROM, JOIN, APPLY (and in full mode UPDATE, INTO, USING) in text order. In select
+// level mode, parenthesised stretches are skipped as belonging to other query levels.
+std::vector<TableRef> tableRefs(std::span<const Token> tokens, QStringView text,
+                                const std::vector<TableRef>& ctes, bool selectLevel,
+                                const TableRefPositions& positions = {});
+// The tables of the one SELECT whose select list holds the star at index `star`.
+std::vector<TableRef> selectLevelRefs(std::span<const Token> tokens, QStringView text, qsizetype star,
+                                      const std::vector<TableRef>& ctes);
+// The output column names of the first SELECT's select list.
+QStringList selectOutputNames(std::span<const Token> tokens, QStringView text);
+std::optional<qsizetype> matchingParen(std::span<const Token> tokens, QStringView text, qsizetype open);
+// The index of the last part of the dotted name that starts at `start`, or -1.
+qsizetype lastNamePart(std::span<const Token> tokens, QStringView text, qsizetype start);
+
+struct NameEnding {
+    QString name; // the parts' texts joined as written: dbo.[Orders]
+    qsizetype start = 0;
+    bool operator==(const NameEnding&) const = default;
+};
+std::optional<NameEnding> nameEnding(std::span<const Token> tokens, QStringView text, qsizetype end);
+
+// --- context at the caret
+
+AnalysisResult analyze(const QString& text, qsizetype offset);
+ContextAtCaret context(const QString& text, qsizetype offset);
+// Variables declared (DECLARE, routine parameters) by the tokens that end at or before offset.
+std::vector<DeclaredVariable> declaredVariables(std::span<const Token> tokens, QStringView text,
+                                                qsizetype offset);
+// The upper-cased clause word (SELECT, FROM, WHERE, GROUP, ORDER, HAVING, SET, ON, JOIN) governing
+// the end of the list at parenthesis depth zero.
+std::optional<QString> currentClause(std::span<const Token> tokens, QStringView text);
+// The innermost "(" still open at the end of the list.
+std::optional<qsizetype> unclosedParen(std::span<const Token> tokens, QStringView text);
+
+} // namespace ScopeAnalyzer
+} // namespace orvek

@@ -1,0 +1,30 @@
+#include "SQLKit/Scope/TokenWalk.h"
+
+namespace orvek {
+
+TokenWalk::TokenWalk(std::span<const Token> tokens, QStringView text)
+    : m_tokens(tokens)
+    , m_text(text) {
+    m_words.reserve(tokens.size());
+    for (const Token& t : tokens)
+        m_words.push_back(sqlWord(t, text));
+}
+
+qsizetype TokenWalk::match(qsizetype i) const {
+    if (i < 0 || i >= size() || m_words[size_t(i)] != SqlWord::openParen) return -1;
+    if (m_match.empty()) {
+        m_match.assign(m_tokens.size(), -1);
+        std::vector<qsizetype> open;
+        for (qsizetype k = 0; k < size(); ++k) {
+            if (m_words[size_t(k)] == SqlWord::openParen) {
+                open.push_back(k);
+            } else if (m_words[size_t(k)] == SqlWord::closeParen && !open.empty()) {
+                m_match[size_t(open.back())] = k;
+                open.pop_back();
+            }
+        }
+    }
+    return m_match[size_t(i)];
+}
+
+} // namespace orvek

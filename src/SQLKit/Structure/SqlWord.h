@@ -1,0 +1,153 @@
+#pragma once
+#include "SQLKit/Lexing/Token.h"
+
+#include <QStringView>
+#include <cstdint>
+
+namespace orvek {
+
+// The words and symbols that the splitter and the scope analyzer test tokens against, so that
+// each token is upper-cased and looked up once instead of compared as text again and again.
+enum class SqlWord : std::uint8_t {
+    other,
+    // statement starters
+    SELECT,
+    INSERT,
+    UPDATE,
+    DELETE,
+    MERGE,
+    WITH,
+    DECLARE,
+    SET,
+    EXEC,
+    EXECUTE,
+    IF,
+    WHILE,
+    BEGIN,
+    CREATE,
+    ALTER,
+    DROP,
+    TRUNCATE,
+    PRINT,
+    RETURN,
+    THROW,
+    USE,
+    COMMIT,
+    ROLLBACK,
+    RAISERROR,
+    GRANT,
+    REVOKE,
+    DENY,
+    WAITFOR,
+    OPEN,
+    CLOSE,
+    FETCH,
+    DEALLOCATE,
+    BREAK,
+    CONTINUE,
+    SAVE,
+    BACKUP,
+    RESTORE,
+    KILL,
+    CHECKPOINT,
+    DBCC,
+    BULK,
+    GOTO,
+    // other words
+    ELSE,
+    PROC,
+    PROCEDURE,
+    FUNCTION,
+    TRIGGER,
+    VIEW,
+    OR,
+    CASE,
+    END,
+    TRAN,
+    TRANSACTION,
+    DISTRIBUTED,
+    DIALOG,
+    CONVERSATION,
+    VALUES,
+    FOR,
+    ON,
+    STATISTICS,
+    TO,
+    FROM,
+    UNION,
+    ALL,
+    EXCEPT,
+    INTERSECT,
+    AS,
+    THEN,
+    INTO,
+    ROWS,
+    ROW,
+    TRY,
+    CATCH,
+    CASCADE,
+    NO,
+    JOIN,
+    APPLY,
+    USING,
+    WHERE,
+    GROUP,
+    ORDER,
+    HAVING,
+    DISTINCT,
+    TOP,
+    TABLE,
+    AND,
+    NOT,
+    IN,
+    BETWEEN,
+    LIKE,
+    IS,
+    BY,
+    WHEN,
+    // symbols
+    openParen,
+    closeParen,
+    comma,
+    semicolon,
+    dot,
+    star,
+    equals,
+    less,
+    greater,
+    lessEqual,
+    greaterEqual,
+    notEqual,
+    bangEqual,
+    plus,
+    minus,
+    slash,
+    percent,
+    count_
+};
+
+// The word a text stands for once upper-cased (full Unicode case mapping), or `other`.
+SqlWord sqlWord(QStringView text);
+inline SqlWord sqlWord(const Token& token, QStringView source) {
+    return sqlWord(token.text(source));
+}
+
+inline bool isStarter(SqlWord w) {
+    return w >= SqlWord::SELECT && w <= SqlWord::GOTO;
+}
+
+// A set of words, tested in constant time.
+class SqlWordSet {
+public:
+    constexpr SqlWordSet(std::initializer_list<SqlWord> words) {
+        for (SqlWord w : words)
+            m_bits[unsigned(w) / 64] |= std::uint64_t(1) << (unsigned(w) % 64);
+    }
+    constexpr bool contains(SqlWord w) const { return (m_bits[unsigned(w) / 64] >> (unsigned(w) % 64)) & 1; }
+
+private:
+    std::uint64_t m_bits[2] = {0, 0};
+};
+static_assert(unsigned(SqlWord::count_) <= 128);
+
+} // namespace orvek

@@ -1,0 +1,66 @@
+#pragma once
+#include "SQLKit/Lexing/Token.h"
+#include "SQLKit/Text/TextRange.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+// One batch of a script, as cut at the GO lines.
+struct Batch {
+    TextRange range;
+    qint64 repeatCount = 1;  // the count written after GO; at least 1
+    qsizetype startLine = 0; // zero-based line of range.start
+    bool operator==(const Batch&) const = default;
+};
+
+struct Statement {
+    TextRange range; // from its first code token to its last, a closing ";" included
+    bool operator==(const Statement&) const = default;
+};
+
+// A half-open range of indices into a token list.
+struct TokenSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool isEmpty() const { return end <= start; }
+    bool operator==(const TokenSpan&) const = default;
+};
+
+struct BatchSpan {
+    Batch batch;
+    TokenSpan tokens; // the batch's first token up to its separator (or the list's end)
+    bool operator==(const BatchSpan&) const = default;
+};
+
+// Cuts the token list of a T-SQL text into batches at GO and each batch into statements. Every
+// function takes the text the tokens were lexed from, since tokens carry only their ranges.
+namespace StatementSplitter {
+
+// The 42 upper-case words that can begin a statement.
+const QSet<QString>& starters();
+
+std::vector<BatchSpan> batchSpans(const std::vector<Token>& tokens, QStringView text);
+std::vector<Batch> batches(const std::vector<Token>& tokens, QStringView text);
+
+// The statements of the tokens in `indices`; the range is clamped to the list.
+std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, TokenSpan indices);
+// The statements of the tokens inside the batch's range.
+std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, const Batch& batch);
+
+// The statement the offset belongs to: one that holds it (its end included, the earlier one at a
+// seam), else the last one before it when only blanks with at most one line feed lie between.
+std::optional<Statement> statement(qsizetype offset, QStringView text, const std::vector<Token>& tokens);
+std::optional<Statement> statement(qsizetype offset, QStringView text);
+
+// Whether the starter `word` (upper case) really begins a statement; only WITH can say no.
+bool startsNew(QStringView word, const Token* prev, const Token* next, QStringView text);
+// Whether the starter `word` (upper case) continues the statement before it.
+bool isContinuation(QStringView word, const Token* prev, const Token* next, QStringView text);
+
+} // namespace StatementSplitter
+} // namespace orvek

@@ -1,0 +1,242 @@
+#include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Structure/StatementSplitter.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+
+namespace {
+
+// Example texts use "|" for a line break.
+QString sql(const char* text) {
+    return QString::fromUtf8(text).replace(u'|', u'\n');
+}
+
+std::vector<QString> statementTexts(const QString& text) {
+    const auto tokens = Lexer::tokenize(text);
+    std::vector<QString> out;
+    for (const Batch& b : StatementSplitter::batches(tokens, text))
+        for (const Statement& s : StatementSplitter::statements(tokens, text, b))
+            out.push_back(text.mid(s.range.start, s.range.length()));
+    return out;
+}
+
+std::vector<Batch> batchesOf(const QString& text) {
+    return StatementSplitter::batches(Lexer::tokenize(text), text);
+}
+
+} // namespace
+
+TEST(StatementSplitter, TextsWithoutCodeGiveNoBatches) {
+    for (const char* text :
+         {"", "   \t ", "-- note|  /* block */", "GO", "GO|GO", "  |GO 5|-- only a note|GO"}) {
+        const QString t = sql(text);
+        EXPECT_TRUE(batchesOf(t).empty()) << text;
+        EXPECT_FALSE(StatementSplitter::statement(0, t)) << text;
+    }
+}
+
+TEST(StatementSplitter, BatchesAtGoWithRepeatCountAndStartLine) {
+    const QString text = sql("SELECT 1|GO 3|SELECT 2");
+    const auto batches = batchesOf(text);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0], (Batch{TextRange{0, 9}, 3, 0})); // "SELECT 1" and its line break
+    EXPECT_EQ(text.mid(batches[1].range.start, batches[1].range.length()), u"SELECT 2");
+    EXPECT_EQ(batches[1].repeatCount, 1);
+    EXPECT_EQ(batches[1].startLine, 2);
+}
+
+TEST(StatementSplitter, RepeatCountAfterGo) {
+    struct Case {
+        const char* text;
+        qint64 repeat;
+    };
+    const Case cases[] = {
+        {"SELECT 1|GO|", 1},
+        {"SELECT 1|GO 0|", 1},
+        {"SELECT 1|GO 1|", 1},
+        {"SELECT 1|go  7  |", 7},
+        {"SELECT 1|GO 5 -- five times|", 5},
+        {"SELECT 1|GO 9223372036854775807|", 9223372036854775807LL},
+        {"SELECT 1|GO 9223372036854775808|", 1},
+        {"SELECT 1|GO 1234567890123456789012345|", 1},
+    };
+    for (const auto& c : cases) {
+        const auto batches = batchesOf(sql(c.text));
+        ASSERT_EQ(batches.size(), 1u) << c.text;
+        EXPECT_EQ(batches[0].repeatCount, c.repeat) << c.text;
+    }
+}
+
+TEST(StatementSplitter, BlankLinesAtTheTopOfABatchAreLeftOut) {
+    {
+        const QString text = sql("||SELECT 1");
+        const auto batches = batchesOf(text);
+        ASSERT_EQ(batches.size(), 1u);
+        EXPECT_EQ(batches[0], (Batch{TextRange{2, 10}, 1, 2}));
+    }
+    {
+        // A line holding blanks does not move the start.
+        const QString text = sql("  |SELECT 1");
+        const auto batches = batchesOf(text);
+        ASSERT_EQ(batches.size(), 1u);
+        EXPECT_EQ(batches[0], (Batch{TextRange{0, 11}, 1, 0}));
+    }
+    {
+        // CR LF is one line break; the last batch runs to the end of the last token.
+        const QString text = u"SELECT 1\r\nGO\r\n\r\nSELECT 2\r\n-- tail\r\n"_qs;
+        const auto batches = batchesOf(text);
+        ASSERT_EQ(batches.size(), 2u);
+        EXPECT_EQ(batches[1].startLine, 3);
+        EXPECT_EQ(batches[1].range.start, text.indexOf(u"SELECT 2"));
+        EXPECT_EQ(batches[1].range.end, text.size());
+    }
+}
+
+TEST(StatementSplitter, MultiLineStringsAndCommentsCountTheirLines) {
+    for (const char* text :
+         {"SELECT 'a|b|c'|GO|SELECT 2", "SELECT 1 /* a|b|c */ |GO|SELECT 2", "SELECT [a|b|c]|GO|SELECT 2"}) {
+        const auto batches = batchesOf(sql(text));
+        ASSERT_EQ(batches.size(), 2u) << text;
+        EXPECT_EQ(batches[1].startLine, 4) << text;
+    }
+}
+
+TEST(StatementSplitter, BatchSpansCoverTheBatchTokens) {
+    const QString text = sql("SELECT 1|GO 2|SELECT 2");
+    const auto tokens = Lexer::tokenize(text);
+    const auto spans = StatementSplitter::batchSpans(tokens, text);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0].tokens.start, 0);
+    EXPECT_EQ(tokens[size_t(spans[0].tokens.end)].kind, TokenKind::batchSeparator);
+    EXPECT_EQ(spans[1].tokens.end, qsizetype(tokens.size()));
+    EXPECT_EQ(tokens[size_t(spans[1].tokens.start)].range.start, spans[1].batch.range.start);
+    EXPECT_TRUE(StatementSplitter::batchSpans({}, text).empty());
+}
+
+TEST(StatementSplitter, StatementBoundaries) {
+    struct Case {
+        const char* text;
+        std::vector<const char*> statements;
+    };
+    const Case cases[] = {
+        {"IF @a = 1 SELECT 1; ELSE SELECT 2;", {"IF @a = 1 SELECT 1; ELSE SELECT 2;"}},
+        {"IF @a = 1 SET @b = 2 SELECT 3", {"IF @a = 1 SET @b = 2", "SELECT 3"}},
+        {"IF @a = 1 SELECT 1; SELECT 2", {"IF @a = 1 SELECT 1;", "SELECT 2"}},
+        {"INSERT INTO t SELECT a FROM s SELECT 1", {"INSERT INTO t SELECT a FROM s", "SELECT 1"}},
+        {"INSERT INTO t (a) VALUES (1) SELECT 2", {"INSERT INTO t (a) VALUES (1)", "SELECT 2"}},
+        {"INSERT t EXEC p", {"INSERT t EXEC p"}},
+        {"WITH c AS (SELECT 1 AS a) SELECT a FROM c", {"WITH c AS (SELECT 1 AS a) SELECT a FROM c"}},
+        {"WITH c AS (SELECT 1 AS a) INSERT INTO t SELECT a FROM c",
+         {"WITH c AS (SELECT 1 AS a) INSERT INTO t SELECT a FROM c"}},
+        {"SELECT 1 WITH c AS (SELECT 2 AS a) SELECT a FROM c",
+         {"SELECT 1", "WITH c AS (SELECT 2 AS a) SELECT a FROM c"}},
+        {"SELECT a FROM t WITH (NOLOCK)", {"SELECT a FROM t WITH (NOLOCK)"}},
+        {"SELECT a FROM t x WITH (NOLOCK)", {"SELECT a FROM t x WITH (NOLOCK)"}},
+        {"UPDATE t SET a = 1 SELECT 2", {"UPDATE t SET a = 1", "SELECT 2"}},
+        {"UPDATE STATISTICS t SET NOCOUNT ON", {"UPDATE STATISTICS t", "SET NOCOUNT ON"}},
+        {"BEGIN TRAN SELECT 1 COMMIT", {"BEGIN TRAN", "SELECT 1", "COMMIT"}},
+        {"BEGIN DISTRIBUTED TRANSACTION SELECT 1", {"BEGIN DISTRIBUTED TRANSACTION", "SELECT 1"}},
+        {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH",
+         {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH"}},
+        {"BEGIN SELECT 1; SELECT 2; END SELECT 3", {"BEGIN SELECT 1; SELECT 2; END", "SELECT 3"}},
+        {"CREATE PROCEDURE p AS SELECT 1; SELECT 2", {"CREATE PROCEDURE p AS SELECT 1; SELECT 2"}},
+        {"CREATE OR ALTER PROCEDURE p AS SELECT 1; SELECT 2",
+         {"CREATE OR ALTER PROCEDURE p AS SELECT 1; SELECT 2"}},
+        {"CREATE TABLE t (a int) SELECT 1", {"CREATE TABLE t (a int)", "SELECT 1"}},
+        {"GRANT SELECT ON t TO u SELECT 1", {"GRANT SELECT ON t TO u", "SELECT 1"}},
+        {"ALTER TABLE t ADD CONSTRAINT f FOREIGN KEY (a) REFERENCES r (a) ON DELETE CASCADE ON UPDATE SET "
+         "NULL",
+         {"ALTER TABLE t ADD CONSTRAINT f FOREIGN KEY (a) REFERENCES r (a) ON DELETE CASCADE ON UPDATE SET "
+          "NULL"}},
+        {"ALTER DATABASE d SET RECOVERY SIMPLE", {"ALTER DATABASE d SET RECOVERY SIMPLE"}},
+        {"SELECT a FROM t ORDER BY a OFFSET 0 ROWS FETCH NEXT 5 ROWS ONLY",
+         {"SELECT a FROM t ORDER BY a OFFSET 0 ROWS FETCH NEXT 5 ROWS ONLY"}},
+        {"OPEN c FETCH NEXT FROM c", {"OPEN c", "FETCH NEXT FROM c"}},
+        {"SELECT 1 UNION ALL SELECT 2", {"SELECT 1 UNION ALL SELECT 2"}},
+        {"SELECT CASE WHEN a = 1 THEN 2 END FROM t SELECT 3",
+         {"SELECT CASE WHEN a = 1 THEN 2 END FROM t", "SELECT 3"}},
+        {"SELECT 1; ;", {"SELECT 1;", ";"}},
+        {"  -- lead|SELECT 1 -- tail|", {"SELECT 1"}},
+        {"DECLARE @x int SET @x = 1", {"DECLARE @x int", "SET @x = 1"}},
+    };
+    for (const auto& c : cases) {
+        const auto got = statementTexts(sql(c.text));
+        std::vector<QString> want;
+        for (const char* s : c.statements)
+            want.push_back(sql(s));
+        EXPECT_EQ(got, want) << c.text;
+    }
+}
+
+TEST(StatementSplitter, NoStatementCrossesGo) {
+    EXPECT_EQ(statementTexts(sql("CREATE PROCEDURE p AS SELECT 1|GO|SELECT 2")),
+              (std::vector<QString>{sql("CREATE PROCEDURE p AS SELECT 1"), u"SELECT 2"_qs}));
+}
+
+TEST(StatementSplitter, StatementsByIndicesClampTheRange) {
+    const QString text = u"SELECT 1; SELECT 2"_qs;
+    const auto tokens = Lexer::tokenize(text);
+    const qsizetype n = qsizetype(tokens.size());
+    EXPECT_EQ(StatementSplitter::statements(tokens, text, TokenSpan{-5, n + 10}).size(), 2u);
+    EXPECT_TRUE(StatementSplitter::statements(tokens, text, TokenSpan{n + 3, n + 9}).empty());
+    EXPECT_TRUE(StatementSplitter::statements(tokens, text, TokenSpan{4, 1}).empty());
+}
+
+TEST(StatementSplitter, StatementAtOffset) {
+    struct Case {
+        const char* text;
+        qsizetype offset;
+        const char* want; // nullptr: none
+    };
+    const Case cases[] = {
+        {"SELECT 1;SELECT 2", 9, "SELECT 1;"}, // the seam: the earlier statement wins
+        {"SELECT 1;SELECT 2", 10, "SELECT 2"},
+        {"SELECT 1;SELECT 2", 0, "SELECT 1;"},
+        {"SELECT 1|", 9, "SELECT 1"}, // the line after it
+        {"SELECT 1 \t|  ", 12, "SELECT 1"},
+        {"SELECT 1||", 10, nullptr},        // after a blank line
+        {"SELECT 1 -- note|", 16, nullptr}, // behind a trailing comment
+        {"SELECT 1 -- note|", 14, nullptr}, // inside the comment
+        {"  SELECT 1", 1, nullptr},         // before the first statement
+        {"SELECT 1", 500, "SELECT 1"},      // beyond the text: its end
+        {"SELECT 1", -3, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString text = sql(c.text);
+        const auto got = StatementSplitter::statement(c.offset, text);
+        if (!c.want) {
+            EXPECT_FALSE(got) << c.text << " @" << c.offset;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.text << " @" << c.offset;
+        EXPECT_EQ(text.mid(got->range.start, got->range.length()), sql(c.want)) << c.text << " @" << c.offset;
+    }
+}
+
+TEST(StatementSplitter, StartsNewAndContinuation) {
+    const QString text = u"t x ) ( ROWS TRY CATCH ON CASCADE NO SET UNION DELETE"_qs;
+    const auto all = Lexer::tokenize(text);
+    std::vector<Token> tk;
+    for (const Token& t : all)
+        if (!t.isTrivia()) tk.push_back(t);
+    auto at = [&](int i) { return &tk[size_t(i)]; };
+    // WITH after a name or ")" is a table hint; before "(" it is a hint too.
+    EXPECT_FALSE(StatementSplitter::startsNew(u"WITH", at(0), nullptr, text));
+    EXPECT_FALSE(StatementSplitter::startsNew(u"WITH", at(2), nullptr, text));
+    EXPECT_FALSE(StatementSplitter::startsNew(u"WITH", nullptr, at(3), text));
+    EXPECT_TRUE(StatementSplitter::startsNew(u"WITH", nullptr, nullptr, text));
+    EXPECT_TRUE(StatementSplitter::startsNew(u"SELECT", at(0), at(3), text));
+
+    EXPECT_FALSE(StatementSplitter::isContinuation(u"SELECT", nullptr, nullptr, text));
+    EXPECT_TRUE(StatementSplitter::isContinuation(u"SELECT", at(11), nullptr, text)); // UNION
+    EXPECT_TRUE(StatementSplitter::isContinuation(u"SELECT", at(3), nullptr, text));  // (
+    EXPECT_TRUE(StatementSplitter::isContinuation(u"FETCH", at(4), nullptr, text));   // ROWS
+    EXPECT_TRUE(StatementSplitter::isContinuation(u"BEGIN", at(5), at(6), text));     // TRY .. CATCH
+    EXPECT_FALSE(StatementSplitter::isContinuation(u"BEGIN", at(5), at(0), text));
+    EXPECT_TRUE(StatementSplitter::isContinuation(u"UPDATE", at(7), at(10), text)); // ON .. SET
+    EXPECT_TRUE(StatementSplitter::isContinuation(u"DELETE", at(7), at(9), text));  // ON .. NO
+    EXPECT_FALSE(StatementSplitter::isContinuation(u"SELECT", at(7), at(8), text));
+    EXPECT_TRUE(StatementSplitter::isContinuation(u"SET", at(12), nullptr, text)); // DELETE
+    EXPECT_EQ(StatementSplitter::starters().size(), 42);
+}
