@@ -43,9 +43,6 @@ inline bool isHexDigit(char16_t c) {
 }
 // Every unit above U+007F belongs to words: letters of other scripts, both halves of a surrogate
 // pair and a non-breaking space never split a name.
-inline bool isWordStart(char16_t c) {
-    return c >= 0x80 || (classes[c] & WordStart);
-}
 inline bool isWordPart(char16_t c) {
     return c >= 0x80 || (classes[c] & WordPart);
 }
@@ -137,10 +134,10 @@ inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
     return q;
 }
 
-// The one lexing loop; `emit(kind, start, end)` receives each token in order. Lexing only for the
+// The one lexing loop; `sink(kind, start, end)` receives each token in order. Lexing only for the
 // end state passes a sink that does nothing, so both share every rule.
-template <bool Classify, class Emit>
-LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
+template <bool Classify, class Sink>
+LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
     if (n == 0) return from;
     LexState end = LexState::normal();
     qsizetype p = 0;
@@ -152,7 +149,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
     case LexState::Kind::blockComment: {
         std::int64_t depth = std::max<std::int64_t>(from.depth(), 1);
         const Scan scan = scanBlockComment(s, n, 0, depth);
-        emit(TokenKind::comment, 0, scan.end);
+        sink(TokenKind::comment, 0, scan.end);
         if (!scan.closed) end = LexState::blockComment(depth);
         p = scan.end;
         lineStart = false;
@@ -160,7 +157,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
     }
     case LexState::Kind::string: {
         const Scan scan = scanQuoted(s, n, 0, u'\'');
-        emit(TokenKind::string, 0, scan.end);
+        sink(TokenKind::string, 0, scan.end);
         if (!scan.closed) end = LexState::string();
         p = scan.end;
         lineStart = false;
@@ -168,7 +165,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
     }
     case LexState::Kind::quotedIdentifier: {
         const Scan scan = scanQuoted(s, n, 0, from.close());
-        emit(TokenKind::quotedIdentifier, 0, scan.end);
+        sink(TokenKind::quotedIdentifier, 0, scan.end);
         if (!scan.closed) end = LexState::quotedIdentifier(from.close());
         p = scan.end;
         lineStart = false;
@@ -183,20 +180,20 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
 
         if (c < 0x80) {
             if (classes[c] & Blank) {
-                do
+                ++p;
+                while (p < n && isBlank(s[p]))
                     ++p;
-                while (p < n && isBlank(s[p]));
-                emit(TokenKind::whitespace, start, p);
+                sink(TokenKind::whitespace, start, p);
                 continue;
             }
             switch (c) {
             case u'\n':
-                emit(TokenKind::newline, start, ++p);
+                sink(TokenKind::newline, start, ++p);
                 lineStart = true;
                 continue;
             case u'\r':
                 p += next == u'\n' ? 2 : 1;
-                emit(TokenKind::newline, start, p);
+                sink(TokenKind::newline, start, p);
                 lineStart = true;
                 continue;
             default:
@@ -205,7 +202,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
             if (lineStart && (c == u'G' || c == u'g')) {
                 const qsizetype sepEnd = batchSeparatorEnd(s, n, p);
                 if (sepEnd >= 0) {
-                    emit(TokenKind::batchSeparator, start, sepEnd);
+                    sink(TokenKind::batchSeparator, start, sepEnd);
                     p = sepEnd;
                     lineStart = false;
                     continue;
@@ -215,14 +212,14 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
             switch (c) {
             case u'"': {
                 const Scan scan = scanQuoted(s, n, p + 1, u'"');
-                emit(TokenKind::quotedIdentifier, start, scan.end);
+                sink(TokenKind::quotedIdentifier, start, scan.end);
                 if (!scan.closed) end = LexState::quotedIdentifier(u'"');
                 p = scan.end;
                 continue;
             }
             case u'\'': {
                 const Scan scan = scanQuoted(s, n, p + 1, u'\'');
-                emit(TokenKind::string, start, scan.end);
+                sink(TokenKind::string, start, scan.end);
                 if (!scan.closed) end = LexState::string();
                 p = scan.end;
                 continue;
@@ -232,7 +229,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
                     p += 2;
                     while (p < n && s[p] != u'\n' && s[p] != u'\r')
                         ++p;
-                    emit(TokenKind::comment, start, p);
+                    sink(TokenKind::comment, start, p);
                     continue;
                 }
                 break;
@@ -240,7 +237,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
                 if (next == u'*') {
                     std::int64_t depth = 0;
                     const Scan scan = scanBlockComment(s, n, p, depth);
-                    emit(TokenKind::comment, start, scan.end);
+                    sink(TokenKind::comment, start, scan.end);
                     if (!scan.closed) end = LexState::blockComment(depth);
                     p = scan.end;
                     continue;
@@ -250,13 +247,13 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
                 p += next == u'@' ? 2 : 1;
                 while (p < n && isWordPart(s[p]))
                     ++p;
-                emit(TokenKind::variable, start, p);
+                sink(TokenKind::variable, start, p);
                 continue;
             case u'N':
             case u'n':
                 if (next == u'\'') {
                     const Scan scan = scanQuoted(s, n, p + 2, u'\'');
-                    emit(TokenKind::string, start, scan.end);
+                    sink(TokenKind::string, start, scan.end);
                     if (!scan.closed) end = LexState::string();
                     p = scan.end;
                     continue;
@@ -264,32 +261,32 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
                 break;
             case u'[': {
                 const Scan scan = scanQuoted(s, n, p + 1, u']');
-                emit(TokenKind::quotedIdentifier, start, scan.end);
+                sink(TokenKind::quotedIdentifier, start, scan.end);
                 if (!scan.closed) end = LexState::quotedIdentifier(u']');
                 p = scan.end;
                 continue;
             }
             case u'.':
                 if (isDigit(next)) break; // a number
-                emit(TokenKind::punctuation, start, ++p);
+                sink(TokenKind::punctuation, start, ++p);
                 continue;
             case u'(':
             case u')':
             case u',':
             case u';':
-                emit(TokenKind::punctuation, start, ++p);
+                sink(TokenKind::punctuation, start, ++p);
                 continue;
             default:
                 break;
             }
             if (classes[c] & Digit || c == u'.') {
                 p = numberEnd(s, n, p);
-                emit(TokenKind::number, start, p);
+                sink(TokenKind::number, start, p);
                 continue;
             }
             if (!(classes[c] & WordStart)) {
                 p += (p + 1 < n && Lexer::isTwoCharOperator(c, next)) ? 2 : 1;
-                emit(TokenKind::operatorSymbol, start, p);
+                sink(TokenKind::operatorSymbol, start, p);
                 continue;
             }
         } else {
@@ -297,12 +294,12 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Emit&& emit) {
         }
 
         // A word.
-        do
+        ++p;
+        while (p < n && isWordPart(s[p]))
             ++p;
-        while (p < n && isWordPart(s[p]));
         if constexpr (Classify) {
             const bool keyword = Keywords::isKeyword(QStringView(s + start, p - start));
-            emit(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
+            sink(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
         }
     }
     return end;
