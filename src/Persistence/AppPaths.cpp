@@ -1,0 +1,78 @@
+#include "Persistence/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <mutex>
+
+#include <unistd.h>
+
+namespace orvek::AppPaths {
+
+namespace {
+
+const QString appFolderName = QStringLiteral("Orvek Riva Dovero");
+
+// Process-wide by design: the one switch that moves every store of the process.
+std::mutex overrideMutex;
+std::optional<QString> overrideFolder;
+
+QString executableName() {
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (!target.isEmpty()) return QFileInfo(target).fileName();
+    return QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                        : QString();
+}
+
+} // namespace
+
+std::optional<QString> supportDirectoryOverride() {
+    std::lock_guard lock(overrideMutex);
+    return overrideFolder;
+}
+
+void setSupportDirectoryOverride(std::optional<QString> folder) {
+    std::lock_guard lock(overrideMutex);
+    overrideFolder = std::move(folder);
+}
+
+QString applicationSupportDirectory() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QLatin1Char('/') + appFolderName;
+}
+
+QString freetdsDirectory() {
+    return applicationSupportDirectory() + QStringLiteral("/freetds");
+}
+
+bool isTestProcess() {
+    static const bool answer = executableName().endsWith(QStringLiteral("Tests"));
+    return answer;
+}
+
+QString testDirectory() {
+    static const QString folder =
+        QDir::tempPath() + QStringLiteral("/orvek-tests-") + QString::number(qint64(::getpid()));
+    return folder;
+}
+
+QString supportDirectory() {
+    QString folder;
+    if (auto chosen = supportDirectoryOverride()) {
+        folder = *chosen;
+    } else if (const QByteArray variable = qgetenv(supportDirectoryVariable); !variable.isEmpty()) {
+        folder = QFile::decodeName(variable);
+    } else if (isTestProcess()) {
+        folder = testDirectory();
+    } else {
+        folder = applicationSupportDirectory();
+    }
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace orvek::AppPaths

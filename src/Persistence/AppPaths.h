@@ -1,0 +1,33 @@
+#pragma once
+// Where the application keeps its files.
+
+#include <QString>
+
+#include <optional>
+
+namespace orvek::AppPaths {
+
+// The environment variable that moves the support directory.
+inline constexpr char supportDirectoryVariable[] = "ORVEK_SUPPORT_DIR";
+
+// The support directory, chosen afresh on every call: the override, else a non-empty
+// ORVEK_SUPPORT_DIR taken as it is, else a per-process folder in test runs, else
+// "Orvek Riva Dovero" in the user's data folder. The folder is created (errors ignored).
+QString supportDirectory();
+
+// When set, the support directory ahead of everything else. Set it, if at all, before building stores.
+std::optional<QString> supportDirectoryOverride();
+void setSupportDirectoryOverride(std::optional<QString> folder);
+
+// "Orvek Riva Dovero" in the user's data folder, whatever the override or the variable say; the
+// folder itself is not created.
+QString applicationSupportDirectory();
+// Its "freetds" folder (trusted roots and the short-lived session configuration files).
+QString freetdsDirectory();
+
+// Whether the process is one of the test binaries (their names end in "Tests"); worked out once.
+bool isTestProcess();
+// The folder test runs use: "orvek-tests-" and the process id in the temporary folder.
+QString testDirectory();
+
+} // namespace orvek::AppPaths

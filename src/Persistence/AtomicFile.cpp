@@ -1,0 +1,42 @@
+#include "Persistence/AtomicFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+namespace orvek::AtomicFile {
+
+std::expected<void, StoreError> write(const QString& path, const QByteArray& bytes, Access access) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        return std::unexpected(StoreError{
+            StoreError::Kind::CreateFolder,
+            QStringLiteral("The folder “%1” could not be created.").arg(QDir::toNativeSeparators(folder))});
+
+    const auto failure = [&](const QString& reason) {
+        return std::unexpected(
+            StoreError{StoreError::Kind::Write,
+                       QStringLiteral("The file “%1” could not be saved: %2").arg(info.fileName(), reason)});
+    };
+    QSaveFile file(path);
+    // Unbuffered: through the buffer, a write cut short by a full disk is lost in the flush and
+    // commit() then puts the truncated file in place. Unbuffered, write() reports the short count.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failure(file.errorString());
+    // Narrow the temporary file before any byte reaches it; the rename keeps its mode.
+    if (access == Access::OwnerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        file.cancelWriting();
+        return failure(QStringLiteral("its permissions could not be restricted."));
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failure(reason);
+    }
+    if (!file.commit()) return failure(file.errorString());
+    return {};
+}
+
+} // namespace orvek::AtomicFile

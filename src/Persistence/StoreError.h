@@ -1,0 +1,27 @@
+#pragma once
+// The failure of a store: what went wrong, with the text shown to the user. Texts name files and keys
+// but never carry a stored value, so a password can't leak through an error.
+
+#include <QString>
+
+namespace orvek {
+
+struct StoreError {
+    enum class Kind {
+        Read,         // the file exists but could not be read
+        Decode,       // the file's content is not what the store keeps
+        CreateFolder, // the folder for the file could not be made
+        Write,        // the new content could not be written; the previous file is unchanged
+        Keychain,     // the Secret Service failed or could not be reached
+    };
+
+    Kind kind = Kind::Read;
+    QString text;
+    int code = 0; // the keyring's error code for Keychain, else 0
+
+    QString description() const { return text; }
+
+    bool operator==(const StoreError&) const = default;
+};
+
+} // namespace orvek

@@ -1,0 +1,208 @@
+#include "Persistence/UserDefaults.h"
+
+#include "Persistence/JsonWriter.h"
+
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <limits>
+
+namespace orvek {
+
+namespace {
+
+const QString bytesKey = QStringLiteral("$bytes");
+const QString doubleKey = QStringLiteral("$double");
+
+QVariant fromJson(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double:
+        return value.toVariant(); // plain numbers are integers, or past 64 bits
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array: {
+        QVariantList list;
+        for (const QJsonValue& element : value.toArray())
+            list.append(fromJson(element));
+        return list;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        if (object.size() == 1 && object.value(bytesKey).isString())
+            return QByteArray::fromBase64(object.value(bytesKey).toString().toLatin1());
+        if (object.size() == 1 && object.value(doubleKey).isDouble())
+            return object.value(doubleKey).toDouble();
+        QVariantMap map;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            map.insert(it.key(), fromJson(*it));
+        return map;
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+QJsonValue toJson(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toLongLong();
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+            return qint64(value.toULongLong());
+        return value.toDouble();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QJsonObject{{doubleKey, value.toDouble()}};
+    case QMetaType::QByteArray:
+        return QJsonObject{{bytesKey, QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QJsonArray array;
+        for (const QVariant& element : value.toList())
+            array.append(toJson(element));
+        return array;
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject object;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            object.insert(it.key(), toJson(*it));
+        return object;
+    }
+    default:
+        break;
+    }
+    if (value.canConvert<QString>()) return value.toString();
+    return QJsonValue::Null;
+}
+
+bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(device.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return false;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QVariant value = fromJson(*it);
+        if (value.isValid()) map.insert(it.key(), value);
+    }
+    return true;
+}
+
+bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        object.insert(it.key(), toJson(*it));
+    const QByteArray bytes = JsonWriter::pretty(object);
+    return device.write(bytes) == bytes.size();
+}
+
+QSettings::Format jsonFormat() {
+    // Registered once per process; QSettings keeps the table of formats itself.
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
+    return format;
+}
+
+} // namespace
+
+QString UserDefaults::standardPath() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base + QStringLiteral("/Orvek Riva Dovero/defaults.json");
+}
+
+UserDefaults::UserDefaults(const QString& filePath)
+    : m_settings(std::make_unique<QSettings>(filePath, jsonFormat())) {}
+
+UserDefaults::UserDefaults(UserDefaults&&) noexcept = default;
+UserDefaults& UserDefaults::operator=(UserDefaults&&) noexcept = default;
+UserDefaults::~UserDefaults() = default;
+
+QVariant UserDefaults::value(const QString& key) const {
+    return m_settings->value(key);
+}
+
+bool UserDefaults::contains(const QString& key) const {
+    return m_settings->contains(key);
+}
+
+std::optional<QString> UserDefaults::text(const QString& key) const {
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QString) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<bool> UserDefaults::boolean(const QString& key) const {
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::Bool) return std::nullopt;
+    return v.toBool();
+}
+
+std::optional<qint64> UserDefaults::integer(const QString& key) const {
+    const QVariant v = value(key);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return v.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> UserDefaults::number(const QString& key) const {
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float) return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<QByteArray> UserDefaults::bytes(const QString& key) const {
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QByteArray) return std::nullopt;
+    return v.toByteArray();
+}
+
+void UserDefaults::setText(const QString& key, const QString& value) {
+    m_settings->setValue(key, value);
+}
+void UserDefaults::setBoolean(const QString& key, bool value) {
+    m_settings->setValue(key, value);
+}
+void UserDefaults::setInteger(const QString& key, qint64 value) {
+    m_settings->setValue(key, qlonglong(value));
+}
+void UserDefaults::setNumber(const QString& key, double value) {
+    m_settings->setValue(key, value);
+}
+void UserDefaults::setBytes(const QString& key, const QByteArray& value) {
+    m_settings->setValue(key, value);
+}
+void UserDefaults::setValue(const QString& key, const QVariant& value) {
+    m_settings->setValue(key, value);
+}
+void UserDefaults::remove(const QString& key) {
+    m_settings->remove(key);
+}
+
+bool UserDefaults::sync() {
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+} // namespace orvek

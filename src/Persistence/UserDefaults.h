@@ -1,0 +1,53 @@
+#pragma once
+// The user's settings: QSettings over a JSON file in the house format, which keeps booleans, integers,
+// doubles, texts and bytes apart. JSON has one kind of number, so doubles are written {"$double": 2.5}
+// and bytes {"$bytes": base64}; everything else is plain JSON. Every settings key goes through here.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace orvek {
+
+class UserDefaults {
+public:
+    // The settings file of the application: "Orvek Riva Dovero/defaults.json" in the user's
+    // configuration folder.
+    static QString standardPath();
+    static UserDefaults standard() { return UserDefaults(standardPath()); }
+
+    explicit UserDefaults(const QString& filePath);
+    UserDefaults(UserDefaults&&) noexcept;
+    UserDefaults& operator=(UserDefaults&&) noexcept;
+    ~UserDefaults(); // writes pending changes
+
+    // Each reads absent when the key is missing or holds another type.
+    std::optional<QString> text(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+    std::optional<double> number(const QString& key) const;
+    std::optional<QByteArray> bytes(const QString& key) const;
+    QVariant value(const QString& key) const;
+    bool contains(const QString& key) const;
+
+    void setText(const QString& key, const QString& value);
+    void setBoolean(const QString& key, bool value);
+    void setInteger(const QString& key, qint64 value);
+    void setNumber(const QString& key, double value);
+    void setBytes(const QString& key, const QByteArray& value);
+    void setValue(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    // Writes pending changes now; false when the file could not be written or read.
+    bool sync();
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace orvek

@@ -1,0 +1,189 @@
+#include "Persistence/ConnectionStore.h"
+#include "Persistence/SetupStore.h"
+
+#include "TestFiles.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace orvek;
+using namespace orvek::testing;
+
+namespace {
+
+std::vector<SavedConnection> sampleConnections() {
+    TraceSetup setup;
+    setup.events = QJsonArray{QStringLiteral("rpcCompleted"), QJsonObject{{QStringLiteral("k"), 1}}};
+    setup.errorMinSeverity = 16;
+    return {
+        SavedConnection(QUuid::createUuid(), QStringLiteral("Zeta / prod"),
+                        QStringLiteral("prod.example.com"), 1433, QStringLiteral("sa"),
+                        QStringLiteral("master"), true, false, setup, ConnectionColorTag::Production),
+        SavedConnection(QUuid::createUuid(), QStringLiteral("Alpha"), QStringLiteral("localhost"), 14330,
+                        QStringLiteral("dev"), std::nullopt, false, true),
+    };
+}
+
+} // namespace
+
+TEST(ConnectionStore, MissingFileIsEmptyAndSavingEmptyWritesArray) {
+    QTemporaryDir temp;
+    const ConnectionStore store(temp.path() + QStringLiteral("/not/yet"));
+    EXPECT_EQ(store.load(), std::vector<SavedConnection>());
+    EXPECT_FALSE(QFileInfo::exists(temp.path() + QStringLiteral("/not"))); // nothing created
+    ASSERT_TRUE(store.save({}).has_value());
+    EXPECT_EQ(readBytes(store.file().path), QByteArray("[]"));
+}
+
+TEST(ConnectionStore, SaveThenLoadKeepsOrderAndHouseFormat) {
+    QTemporaryDir temp;
+    const ConnectionStore store(temp.path());
+    const auto list = sampleConnections();
+    ASSERT_TRUE(store.save(list).has_value());
+    EXPECT_EQ(store.load(), list);
+
+    const QByteArray bytes = readBytes(temp.path() + QStringLiteral("/connections.json"));
+    EXPECT_TRUE(
+        bytes.startsWith("[\n  {\n    \"colorTag\" : \"production\",\n    \"database\" : \"master\",\n"));
+    EXPECT_TRUE(bytes.contains("\"name\" : \"Zeta \\/ prod\""));
+    EXPECT_TRUE(bytes.contains(list[0].id.toString(QUuid::WithoutBraces).toUpper().toLatin1()));
+    EXPECT_EQ(entries(temp.path()), QStringList{QStringLiteral("connections.json")}); // no temporary left
+}
+
+TEST(SetupStore, SaveThenLoad) {
+    QTemporaryDir temp;
+    const SetupStore store(temp.path());
+    TraceSetup setup;
+    setup.filters = QJsonArray{QJsonObject{{QStringLiteral("column"), QStringLiteral("database")}}};
+    const std::vector<NamedSetup> list{NamedSetup(QUuid::createUuid(), QStringLiteral("b"), setup),
+                                       NamedSetup(QUuid::createUuid(), QStringLiteral("a"), TraceSetup{})};
+    ASSERT_TRUE(store.save(list).has_value());
+    EXPECT_EQ(store.load(), list);
+    EXPECT_TRUE(QFileInfo::exists(temp.path() + QStringLiteral("/setups.json")));
+}
+
+// Every unreadable file fails to load, is kept aside under a name with the time, and is never
+// written over by the next save.
+TEST(ConnectionStore, UnreadableFilesAreSetAsideNotOverwritten) {
+    const QByteArray deep = QByteArray(5000, '[') + QByteArray(5000, ']');
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray("[{\"id\":"),
+        QByteArray("{}"),
+        QByteArray("\"text\""),
+        QByteArray("[1]"),
+        QByteArray("[{\"id\":\"6F1C2B3A-0D4E-4F50-8A6B-7C8D9E0F1A2B\",\"name\":\"n\",\"host\":\"h\","
+                   "\"username\":\"u\",\"colorTag\":\"Production\"}]"),
+        QByteArray("[{\"id\":\"6F1C2B3A-0D4E-4F50-8A6B-7C8D9E0F1A2B\",\"name\":\"n\",\"host\":\"h\","
+                   "\"username\":\"u\",\"port\":1e999999}]"),
+        QByteArray("[{\"id\":\"6F1C2B3A-0D4E-4F50-8A6B-7C8D9E0F1A2B\",\"name\":\"n\",\"host\":\"h\","
+                   "\"username\":\"u\",\"port\":123456789012345678901234567890}]"),
+        QByteArray("[{\"1\":2, 3:4}]"),
+        deep,
+        QByteArray("\xff\xfe[\x00]", 5),
+    };
+    for (const QByteArray& content : cases) {
+        QTemporaryDir temp;
+        const ConnectionStore store(temp.path());
+        const QString path = temp.path() + QStringLiteral("/connections.json");
+        writeBytes(path, content);
+
+        const auto loaded = store.load();
+        ASSERT_FALSE(loaded.has_value()) << content.left(60).toStdString();
+        EXPECT_EQ(loaded.error().kind, StoreError::Kind::Decode);
+        EXPECT_TRUE(loaded.error().text.contains(QStringLiteral("connections.json")));
+        const QStringList files = entries(temp.path());
+        ASSERT_EQ(files.size(), 1) << content.left(60).toStdString();
+        EXPECT_TRUE(files[0].startsWith(QStringLiteral("connections.unreadable-"))) << files[0].toStdString();
+        EXPECT_TRUE(files[0].endsWith(QStringLiteral(".json")));
+        EXPECT_TRUE(loaded.error().text.contains(files[0]));
+        EXPECT_EQ(readBytes(temp.path() + QLatin1Char('/') + files[0]), content);
+
+        // A save after that starts a new file and leaves the set-aside one alone.
+        ASSERT_TRUE(store.save(sampleConnections()).has_value());
+        EXPECT_EQ(entries(temp.path()).size(), 2);
+        EXPECT_EQ(readBytes(temp.path() + QLatin1Char('/') + files[0]), content);
+    }
+}
+
+TEST(ConnectionStore, SaveSetsAsideAFileSpoiledSinceLoading) {
+    QTemporaryDir temp;
+    const ConnectionStore store(temp.path());
+    const QString path = temp.path() + QStringLiteral("/connections.json");
+    writeBytes(path, "[{\"truncated\":");
+    const auto list = sampleConnections();
+    ASSERT_TRUE(store.save(list).has_value());
+    EXPECT_EQ(store.load(), list);
+    const QStringList files = entries(temp.path());
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(readBytes(temp.path() + QLatin1Char('/') + files[1]), QByteArray("[{\"truncated\":"));
+}
+
+TEST(ConnectionStore, UnreadableFileThatCannotBeMovedIsNeverReplaced) {
+    QTemporaryDir temp;
+    const ConnectionStore store(temp.path());
+    // A folder in the file's place can be neither read as a list nor replaced by a rename.
+    const QString path = temp.path() + QStringLiteral("/connections.json");
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+    const auto loaded = store.load();
+    ASSERT_FALSE(loaded.has_value());
+    const auto saved = store.save(sampleConnections());
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral("/inside")).isDir());
+}
+
+TEST(ConnectionStore, FailedSaveLeavesPreviousFile) {
+    QTemporaryDir temp;
+    const ConnectionStore store(temp.path());
+    const auto list = sampleConnections();
+    ASSERT_TRUE(store.save({list[1]}).has_value());
+    const QByteArray before = readBytes(temp.path() + QStringLiteral("/connections.json"));
+
+    // A full disk: the file size limit makes every write past a few bytes fail.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    rlimit small = original;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto saved = store.save(list);
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().kind, StoreError::Kind::Write);
+    EXPECT_EQ(readBytes(temp.path() + QStringLiteral("/connections.json")), before);
+    EXPECT_EQ(entries(temp.path()), QStringList{QStringLiteral("connections.json")});
+    EXPECT_EQ(store.load(), std::vector<SavedConnection>{list[1]});
+}
+
+TEST(ConnectionStore, SaveIntoImpossibleFolderFails) {
+    QTemporaryDir temp;
+    writeBytes(temp.path() + QStringLiteral("/blocker"), "x");
+    const ConnectionStore store(temp.path() + QStringLiteral("/blocker/sub"));
+    const auto saved = store.save(sampleConnections());
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().kind, StoreError::Kind::CreateFolder);
+    EXPECT_EQ(readBytes(temp.path() + QStringLiteral("/blocker")), QByteArray("x"));
+}
+
+TEST(ConnectionStore, UnwritableFolderLeavesPreviousFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP()
+            << "folder permissions don't bind the superuser; the full-disk test covers the failed write";
+    QTemporaryDir temp;
+    const ConnectionStore store(temp.path());
+    ASSERT_TRUE(store.save({}).has_value());
+    QFile::setPermissions(temp.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const auto saved = store.save(sampleConnections());
+    QFile::setPermissions(temp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(readBytes(temp.path() + QStringLiteral("/connections.json")), QByteArray("[]"));
+}

@@ -1,0 +1,102 @@
+#include "Persistence/InstallID.h"
+#include "Persistence/UserDefaults.h"
+
+#include "TestFiles.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace orvek::testing;
+
+TEST(UserDefaults, KeepsValueTypesApartAcrossFiles) {
+    QTemporaryDir temp;
+    const QString path = temp.path() + QStringLiteral("/defaults.json");
+    {
+        UserDefaults defaults(path);
+        defaults.setBoolean(QStringLiteral("flag"), true);
+        defaults.setInteger(QStringLiteral("count"), 2);
+        defaults.setNumber(QStringLiteral("ratio"), 2.0);
+        defaults.setText(QStringLiteral("text"), QStringLiteral("2"));
+        defaults.setBytes(QStringLiteral("blob"), QByteArray("\x00\x01\xff", 3));
+        defaults.setInteger(QStringLiteral("big"), std::numeric_limits<qint64>::max());
+        defaults.setText(QStringLiteral("group/key"), QStringLiteral("a/b"));
+        ASSERT_TRUE(defaults.sync());
+    }
+    const QByteArray bytes = readBytes(path);
+    EXPECT_TRUE(bytes.contains("\"ratio\" : {\n    \"$double\" : 2\n  }")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("\"count\" : 2,")) << bytes.toStdString();
+
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.boolean(QStringLiteral("flag")), true);
+    EXPECT_EQ(reread.integer(QStringLiteral("count")), 2);
+    EXPECT_EQ(reread.number(QStringLiteral("count")), std::nullopt);
+    EXPECT_EQ(reread.number(QStringLiteral("ratio")), 2.0);
+    EXPECT_EQ(reread.integer(QStringLiteral("ratio")), std::nullopt);
+    EXPECT_EQ(reread.text(QStringLiteral("text")), QStringLiteral("2"));
+    EXPECT_EQ(reread.integer(QStringLiteral("text")), std::nullopt);
+    EXPECT_EQ(reread.bytes(QStringLiteral("blob")), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(reread.integer(QStringLiteral("big")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(reread.text(QStringLiteral("group/key")), QStringLiteral("a/b"));
+    EXPECT_EQ(reread.boolean(QStringLiteral("missing")), std::nullopt);
+}
+
+TEST(InstallID, StoredValidValueIsKeptAndNothingWritten) {
+    QTemporaryDir temp;
+    const QString path = temp.path() + QStringLiteral("/defaults.json");
+    const QByteArray content = "{\n  \"installID\" : \"00c0ffee\",\n  \"other\" : 1\n}";
+    writeBytes(path, content);
+    {
+        UserDefaults defaults(path);
+        EXPECT_EQ(InstallID::current(defaults), QStringLiteral("00c0ffee"));
+        EXPECT_EQ(InstallID::current(defaults), QStringLiteral("00c0ffee"));
+    }
+    EXPECT_EQ(readBytes(path), content);
+}
+
+TEST(InstallID, MalformedValueIsReplacedAndStored) {
+    const QByteArray stored[] = {
+        "\"00C0FFEE\"",  "\"00c0ffe\"",   "\"00c0ffee0\"",
+        "\" 00c0ffee\"", "\"00c0ffee \"", "\"0x0c0ffe\"",
+        "12345678",      "true",          "{\"$bytes\":\"MDBjMGZmZWU=\"}",
+    };
+    for (const QByteArray& value : stored) {
+        QTemporaryDir temp;
+        const QString path = temp.path() + QStringLiteral("/defaults.json");
+        writeBytes(path, "{\"installID\":" + value + "}");
+        QString made;
+        {
+            UserDefaults defaults(path);
+            made = InstallID::current(defaults);
+            EXPECT_TRUE(InstallID::isValid(made)) << value.toStdString();
+            EXPECT_EQ(InstallID::current(defaults), made);
+        }
+        UserDefaults reread(path);
+        EXPECT_EQ(reread.text(QStringLiteral("installID")), made) << value.toStdString();
+    }
+}
+
+TEST(InstallID, MissingValueIsMadeOnce) {
+    QTemporaryDir temp;
+    const QString path = temp.path() + QStringLiteral("/defaults.json");
+    QString first;
+    {
+        UserDefaults defaults(path);
+        first = InstallID::current(defaults);
+    }
+    UserDefaults again(path);
+    EXPECT_EQ(InstallID::current(again), first);
+    EXPECT_EQ(QJsonDocument::fromJson(readBytes(path)).object().value(QStringLiteral("installID")).toString(),
+              first);
+}
+
+TEST(InstallID, FormatKeepsLeadingZeros) {
+    EXPECT_EQ(InstallID::format(255), QStringLiteral("000000ff"));
+    EXPECT_EQ(InstallID::format(0), QStringLiteral("00000000"));
+    EXPECT_EQ(InstallID::format(0xffffffffu), QStringLiteral("ffffffff"));
+    EXPECT_TRUE(InstallID::isValid(QStringLiteral("0a1b2c3d")));
+    EXPECT_FALSE(InstallID::isValid(QStringLiteral("0a1b2c3g")));
+}
