@@ -1,0 +1,192 @@
+#include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Scope/ScopeAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
+using Kind = CompletionContext::Kind;
+
+namespace {
+
+// The caret is written as "|" in the example texts.
+struct Caret {
+    QString text;
+    qsizetype offset;
+};
+Caret caret(const QString& marked) {
+    const qsizetype at = marked.indexOf(u'|');
+    QString text = marked;
+    text.remove(at, 1);
+    return {text, at};
+}
+
+AnalysisResult analyze(const QString& marked) {
+    const Caret c = caret(marked);
+    return ScopeAnalyzer::analyze(c.text, c.offset);
+}
+
+std::vector<Token> code(const QString& text) {
+    std::vector<Token> out;
+    for (const Token& t : Lexer::tokenize(text))
+        if (!t.isTrivia()) out.push_back(t);
+    return out;
+}
+
+} // namespace
+
+namespace orvek {
+void PrintTo(const DeclaredVariable& v, std::ostream* os) {
+    *os << v.name.toStdString() << ' ' << v.type.toStdString();
+}
+} // namespace orvek
+
+TEST(ScopeAnalyzerContext, ContextAtTheCaret) {
+    struct Case {
+        QString marked;
+        CompletionContext want;
+    };
+    const Case cases[] = {
+        {u"SELECT 'ab|c'"_s, CompletionContext::of(Kind::none)},
+        {u"SELECT [ab|c]"_s, CompletionContext::of(Kind::none)},
+        {u"SELECT 1 /* no|te */"_s, CompletionContext::of(Kind::none)},
+        {u"SELECT 1 -- note|"_s, CompletionContext::of(Kind::none)},
+        {u"SELECT 1 -- note\n|"_s, CompletionContext::of(Kind::keywordOrAny)},
+        {u"|"_s, CompletionContext::of(Kind::keywordOrAny)},
+        {u"SELECT o.| FROM dbo.Orders o"_s, CompletionContext::columnOf(u"o"_s)},
+        {u"SELECT o.Na|"_s, CompletionContext::columnOf(u"o"_s)},
+        {u"SELECT [my t].|"_s, CompletionContext::columnOf(u"my t"_s)},
+        {u"SELECT *|"_s, CompletionContext::afterStar(TextRange{7, 8})},
+        {u"SELECT * |"_s, CompletionContext::of(Kind::keywordOrAny)},
+        {u"SELECT TOP (5)*|"_s, CompletionContext::afterStar(TextRange{14, 15})},
+        {u"SELECT a, *|"_s, CompletionContext::afterStar(TextRange{10, 11})},
+        {u"SELECT a *|"_s, CompletionContext::of(Kind::keywordOrAny)},
+        {u"SELECT a * b|"_s, CompletionContext::of(Kind::columnInScope)},
+        {u"INSERT INTO dbo.T (|"_s, CompletionContext::insertColumns(u"dbo.T"_s)},
+        {u"INSERT INTO dbo.T (a, |"_s, CompletionContext::insertColumns(u"dbo.T"_s)},
+        {u"INSERT INTO dbo.T |"_s, CompletionContext::insertTemplate(u"dbo.T"_s)},
+        {u"INSERT [T] |"_s, CompletionContext::insertTemplate(u"[T]"_s)},
+        {u"EXEC dbo.p |"_s, CompletionContext::execParams(u"dbo.p"_s)},
+        {u"EXEC |"_s, CompletionContext::of(Kind::procedure)},
+        {u"EXEC us|"_s, CompletionContext::of(Kind::procedure)},
+        {u"SELECT a FROM t JOIN |"_s, CompletionContext::of(Kind::joinTarget)},
+        {u"SELECT a FROM t CROSS APPLY |"_s, CompletionContext::of(Kind::joinTarget)},
+        {u"SELECT a FROM t, |"_s, CompletionContext::of(Kind::tableName)},
+        {u"SELECT a FROM |"_s, CompletionContext::of(Kind::tableName)},
+        {u"UPDATE |"_s, CompletionContext::of(Kind::tableName)},
+        {u"SELECT a, |"_s, CompletionContext::of(Kind::columnInScope)},
+        {u"SELECT a FROM t WHERE |"_s, CompletionContext::of(Kind::columnInScope)},
+        {u"SELECT a FROM t WHERE a <> |"_s, CompletionContext::of(Kind::columnInScope)},
+        {u"SELECT a FROM t WHERE a IN (SELECT b, |"_s, CompletionContext::of(Kind::columnInScope)},
+        {u"SELECT @v|"_s, CompletionContext::of(Kind::variable)},
+        {u"SELECT a FROM t |"_s, CompletionContext::of(Kind::keywordOrAny)},
+        // Only the statement at the caret counts.
+        {u"SELECT a FROM t; SELECT |"_s, CompletionContext::of(Kind::columnInScope)},
+        {u"SELECT a FROM t\nGO\n|"_s, CompletionContext::of(Kind::keywordOrAny)},
+    };
+    for (const auto& c : cases) {
+        const auto r = analyze(c.marked);
+        EXPECT_EQ(r.context, c.want) << c.marked.toStdString() << " got kind " << int(r.context.kind) << " "
+                                     << r.context.name.toStdString();
+    }
+}
+
+TEST(ScopeAnalyzerContext, PrefixAndScope) {
+    {
+        const auto r = analyze(u"SELECT o.Na| FROM dbo.Orders o"_s);
+        EXPECT_EQ(r.prefix, u"Na"_s);
+        EXPECT_EQ(r.prefixRange, (TextRange{9, 11}));
+        ASSERT_EQ(r.scope.size(), 1u);
+        EXPECT_EQ(r.scope[0], (TableRef{u"dbo.Orders"_s, u"o"_s, false, std::nullopt}));
+    }
+    {
+        const auto r = analyze(u"SELECT a,| FROM t"_s);
+        EXPECT_TRUE(r.prefix.isEmpty());
+        EXPECT_EQ(r.prefixRange, (TextRange{9, 9}));
+    }
+    {
+        // Only the statement around the caret, tables after the caret included.
+        const auto r = analyze(u"SELECT * FROM x;\nSELECT | FROM a JOIN b ON 1 = 1\nSELECT * FROM y"_s);
+        ASSERT_EQ(r.scope.size(), 2u);
+        EXPECT_EQ(r.scope[0].name, u"a"_s);
+        EXPECT_EQ(r.scope[1].name, u"b"_s);
+    }
+    {
+        const auto r = analyze(u"WITH c AS (SELECT 1 AS x) SELECT | FROM c"_s);
+        EXPECT_EQ(r.context, CompletionContext::of(Kind::columnInScope));
+        const TableRef cte{u"c"_s, std::nullopt, true, QStringList{u"x"_s}};
+        EXPECT_EQ(r.ctes, std::vector<TableRef>{cte});
+        EXPECT_EQ(r.scope, std::vector<TableRef>{cte});
+    }
+    {
+        // A caret beyond the text stands at its end.
+        const QString text = u"SELECT a FROM t WHERE"_s;
+        const auto r = ScopeAnalyzer::analyze(text, 1000);
+        EXPECT_EQ(r.prefix, u"WHERE"_s);
+        EXPECT_EQ(r.prefixRange, (TextRange{16, 21}));
+        const auto before = ScopeAnalyzer::analyze(text, -7);
+        EXPECT_EQ(before.prefixRange, (TextRange{0, 0}));
+        EXPECT_EQ(before.context, CompletionContext::of(Kind::keywordOrAny));
+    }
+    {
+        const auto c = ScopeAnalyzer::context(u"SELECT a FROM t WHERE "_s, 22);
+        EXPECT_EQ(c.context, CompletionContext::of(Kind::columnInScope));
+        EXPECT_EQ(c.scope.size(), 1u);
+    }
+}
+
+TEST(ScopeAnalyzerContext, VariablesOfTheBatchBeforeTheCaret) {
+    const auto r = analyze(u"DECLARE @early int\nGO\nDECLARE @a int, @b varchar(10) = 'x'; DECLARE @A bit\n"
+                           "DECLARE @c AS decimal(18,2)\nSELECT @|\nDECLARE @late int"_s);
+    EXPECT_EQ(r.context, CompletionContext::of(Kind::variable));
+    EXPECT_EQ(r.prefix, u"@"_s);
+    EXPECT_EQ(r.variables,
+              (std::vector<DeclaredVariable>{
+                  {u"@a"_s, u"int"_s}, {u"@b"_s, u"varchar(10)"_s}, {u"@c"_s, u"decimal(18,2)"_s}}));
+}
+
+TEST(ScopeAnalyzerContext, DeclaredVariables) {
+    struct Case {
+        QString text;
+        std::vector<DeclaredVariable> want;
+    };
+    const Case cases[] = {
+        {u"CREATE PROCEDURE p @id int, @name nvarchar(50) AS SELECT @id, @x"_s,
+         {{u"@id"_s, u"int"_s}, {u"@name"_s, u"nvarchar(50)"_s}}},
+        {u"DECLARE @t TABLE (a int), @u int SET @v = 1"_s,
+         {{u"@t"_s, u"TABLE(aint)"_s}, {u"@u"_s, u"int"_s}}}, // texts joined as they are
+        {u"DECLARE @@x int, @y"_s, {{u"@y"_s, u""_s}}},
+        {u"SELECT @a = 1"_s, {}},
+        {u"DECLARE @c CURSOR FOR SELECT @d"_s, {{u"@c"_s, u"CURSOR"_s}}},
+    };
+    for (const auto& c : cases) {
+        const auto tokens = code(c.text);
+        EXPECT_EQ(ScopeAnalyzer::declaredVariables(tokens, c.text, c.text.size()), c.want)
+            << c.text.toStdString();
+    }
+    // Tokens after the offset are not read, not even as the type.
+    const QString text = u"DECLARE @a int"_s;
+    EXPECT_EQ(ScopeAnalyzer::declaredVariables(code(text), text, 10),
+              (std::vector<DeclaredVariable>{{u"@a"_s, u""_s}}));
+}
+
+TEST(ScopeAnalyzerContext, CurrentClauseAndUnclosedParen) {
+    struct Case {
+        QString text;
+        std::optional<QString> clause;
+        std::optional<qsizetype> open;
+    };
+    const Case cases[] = {
+        {u"SELECT a FROM t WHERE x IN (SELECT b,"_s, u"SELECT"_s, 7},
+        {u"SELECT a FROM t, u"_s, u"FROM"_s, std::nullopt},
+        {u"select a from t where (x = 1) and"_s, u"WHERE"_s, std::nullopt},
+        {u"a, b"_s, std::nullopt, std::nullopt},
+        // Past an unclosed "(" the walk stops only where a ")" brings the depth back to zero.
+        {u"SELECT (a, (b)"_s, std::nullopt, 1},
+    };
+    for (const auto& c : cases) {
+        const auto tokens = code(c.text);
+        EXPECT_EQ(ScopeAnalyzer::currentClause(tokens, c.text), c.clause) << c.text.toStdString();
+        EXPECT_EQ(ScopeAnalyzer::unclosedParen(tokens, c.text), c.open) << c.text.toStdString();
+    }
+}

@@ -1,0 +1,144 @@
+#include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Scope/ScopeAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::vector<Token> code(const QString& text) {
+    std::vector<Token> out;
+    for (const Token& t : Lexer::tokenize(text))
+        if (!t.isTrivia()) out.push_back(t);
+    return out;
+}
+
+TableRef ref(const QString& name, std::optional<QString> alias = std::nullopt, bool cte = false,
+             std::optional<QStringList> columns = std::nullopt) {
+    return TableRef{name, std::move(alias), cte, std::move(columns)};
+}
+
+std::vector<TableRef> refs(const QString& text, bool selectLevel = false,
+                           const std::vector<TableRef>& ctes = {}) {
+    return ScopeAnalyzer::tableRefs(code(text), text, ctes, selectLevel);
+}
+
+} // namespace
+
+TEST(ScopeAnalyzer, ParseCTEs) {
+    const QString text =
+        u"WITH a AS (SELECT 1 AS x, y FROM t), b (p, [q]]r]) AS (SELECT 1, 2) SELECT * FROM a"_s;
+    const auto ctes = ScopeAnalyzer::parseCTEs(code(text), text);
+    ASSERT_EQ(ctes.size(), 2u);
+    EXPECT_EQ(ctes[0], ref(u"a"_s, std::nullopt, true, QStringList{u"x"_s, u"y"_s}));
+    EXPECT_EQ(ctes[1], ref(u"b"_s, std::nullopt, true, QStringList{u"p"_s, u"q]r"_s}));
+
+    for (const QString& bad : {u"WITH a SELECT 1"_s, u"SELECT 1"_s, u"WITH"_s, u"WITH a AS SELECT"_s}) {
+        EXPECT_TRUE(ScopeAnalyzer::parseCTEs(code(bad), bad).empty()) << bad.toStdString();
+    }
+    // An empty explicit list stays an empty list rather than the select's names.
+    const QString empty = u"WITH [c] () AS (SELECT 1 AS z) SELECT 1"_s;
+    const auto e = ScopeAnalyzer::parseCTEs(code(empty), empty);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0], ref(u"c"_s, std::nullopt, true, QStringList{}));
+}
+
+TEST(ScopeAnalyzer, SelectOutputNames) {
+    struct Case {
+        QString text;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {u"SELECT DISTINCT TOP (5) a, t.b, c AS x, y = 1, COUNT(*) n, 1 + 2 FROM t"_s,
+         {u"a"_s, u"b"_s, u"x"_s, u"y"_s, u"n"_s}},
+        {u"SELECT a + b, CASE WHEN x THEN 1 END FROM t"_s, {}},
+        // An AS inside parentheses counts too.
+        {u"SELECT TOP 3 [q r], 'lit' s, CAST(a AS int) FROM t"_s, {u"q r"_s, u"s"_s, u"int"_s}},
+        {u"SELECT x AS"_s, {}},
+        {u"UPDATE t"_s, {}},
+        {u"(SELECT a) , b"_s, {u"a"_s}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScopeAnalyzer::selectOutputNames(code(c.text), c.text), c.names) << c.text.toStdString();
+}
+
+TEST(ScopeAnalyzer, TableRefs) {
+    EXPECT_EQ(refs(u"SELECT * FROM dbo.Orders o JOIN [Sales].[Lines] AS l ON o.id = l.id"_s),
+              (std::vector<TableRef>{ref(u"dbo.Orders"_s, u"o"_s), ref(u"[Sales].[Lines]"_s, u"l"_s)}));
+    EXPECT_EQ(refs(u"SELECT * FROM a, b, c WHERE x = 1, d"_s),
+              (std::vector<TableRef>{ref(u"a"_s), ref(u"b"_s), ref(u"c"_s)}));
+    EXPECT_EQ(refs(u"SELECT * FROM (SELECT id, name AS n FROM t) AS d"_s),
+              (std::vector<TableRef>{ref(u"d"_s, u"d"_s, false, QStringList{u"id"_s, u"n"_s})}));
+    EXPECT_TRUE(refs(u"SELECT * FROM (SELECT 1)"_s).empty());
+    EXPECT_EQ(refs(u"SELECT * FROM t x WITH (NOLOCK) JOIN u ON 1 = 1"_s),
+              (std::vector<TableRef>{ref(u"t"_s, u"x"_s), ref(u"u"_s)}));
+    EXPECT_EQ(refs(u"SELECT * FROM t WITH (NOLOCK)"_s), (std::vector<TableRef>{ref(u"t"_s)}));
+    EXPECT_EQ(refs(u"SELECT * FROM a CROSS APPLY dbo.f(a.id) AS r"_s),
+              (std::vector<TableRef>{ref(u"a"_s), ref(u"dbo.f"_s, u"r"_s)}));
+    EXPECT_EQ(refs(u"UPDATE t SET a = 1 FROM t JOIN u ON 1 = 1"_s),
+              (std::vector<TableRef>{ref(u"t"_s), ref(u"t"_s), ref(u"u"_s)}));
+    EXPECT_EQ(refs(u"INSERT INTO [x].[y] (a) VALUES (1)"_s), (std::vector<TableRef>{ref(u"[x].[y]"_s)}));
+    EXPECT_EQ(refs(u"MERGE INTO t USING s AS src ON 1 = 1"_s),
+              (std::vector<TableRef>{ref(u"t"_s), ref(u"s"_s, u"src"_s)}));
+
+    const std::vector<TableRef> ctes{ref(u"c"_s, std::nullopt, true, QStringList{u"x"_s})};
+    EXPECT_EQ(refs(u"SELECT * FROM C"_s, false, ctes),
+              (std::vector<TableRef>{ref(u"c"_s, std::nullopt, true, QStringList{u"x"_s})}));
+    EXPECT_EQ(refs(u"SELECT * FROM dbo.c"_s, false, ctes), (std::vector<TableRef>{ref(u"dbo.c"_s)}));
+
+    const QString nested = u"SELECT * FROM a WHERE x IN (SELECT y FROM b)"_s;
+    EXPECT_EQ(refs(nested, true), (std::vector<TableRef>{ref(u"a"_s)}));
+    EXPECT_EQ(refs(nested, false), (std::vector<TableRef>{ref(u"a"_s), ref(u"b"_s)}));
+    // Unbalanced text and an introducer at the very end.
+    EXPECT_TRUE(refs(u"SELECT * FROM"_s).empty());
+    EXPECT_TRUE(refs(u"SELECT * FROM (SELECT"_s).empty());
+}
+
+TEST(ScopeAnalyzer, TableRefPositions) {
+    const QString text = u"SELECT * FROM dbo.t AS x JOIN (SELECT 1 AS a) d ON 1 = 1 JOIN u"_s;
+    const auto tokens = code(text);
+    std::vector<std::pair<std::optional<TokenIndexRange>, std::optional<qsizetype>>> seen;
+    ScopeAnalyzer::tableRefs(tokens, text, {}, false,
+                             [&](std::optional<TokenIndexRange> name, std::optional<qsizetype> alias) {
+                                 seen.emplace_back(name, alias);
+                             });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, (TokenIndexRange{3, 5})); // dbo . t
+    EXPECT_EQ(seen[0].second, 7);                      // x, after AS
+    EXPECT_FALSE(seen[1].first);                       // a derived table has no written name
+    EXPECT_EQ(tokens[size_t(*seen[1].second)].text(text), u"d");
+    EXPECT_FALSE(seen[2].second);
+}
+
+TEST(ScopeAnalyzer, SelectLevelRefs) {
+    const QString u = u"SELECT * FROM a UNION SELECT * FROM b"_s;
+    const auto ut = code(u);
+    EXPECT_EQ(ScopeAnalyzer::selectLevelRefs(ut, u, 1, {}), (std::vector<TableRef>{ref(u"a"_s)}));
+    EXPECT_EQ(ScopeAnalyzer::selectLevelRefs(ut, u, 6, {}), (std::vector<TableRef>{ref(u"b"_s)}));
+    const QString n = u"SELECT * FROM a WHERE EXISTS (SELECT * FROM c)"_s;
+    const auto nt = code(n);
+    EXPECT_EQ(ScopeAnalyzer::selectLevelRefs(nt, n, 9, {}), (std::vector<TableRef>{ref(u"c"_s)}));
+    EXPECT_EQ(ScopeAnalyzer::selectLevelRefs(nt, n, 1, {}), (std::vector<TableRef>{ref(u"a"_s)}));
+    // Indices outside the list are clamped.
+    EXPECT_NO_FATAL_FAILURE(ScopeAnalyzer::selectLevelRefs(nt, n, 999, {}));
+    EXPECT_NO_FATAL_FAILURE(ScopeAnalyzer::selectLevelRefs(nt, n, -4, {}));
+}
+
+TEST(ScopeAnalyzer, NameHelpersAndHandle) {
+    const QString text = u"FROM dbo . [Orders] x"_s;
+    const auto t = code(text);
+    EXPECT_EQ(ScopeAnalyzer::lastNamePart(t, text, 1), 3);
+    EXPECT_EQ(ScopeAnalyzer::lastNamePart(t, text, 0), -1); // FROM is no name part
+    EXPECT_EQ(ScopeAnalyzer::lastNamePart(t, text, 40), -1);
+    EXPECT_EQ(ScopeAnalyzer::nameEnding(t, text, 3), (ScopeAnalyzer::NameEnding{u"dbo.[Orders]"_s, 1}));
+    EXPECT_FALSE(ScopeAnalyzer::nameEnding(t, text, 2));
+    EXPECT_FALSE(ScopeAnalyzer::nameEnding(t, text, -1));
+    EXPECT_EQ(ScopeAnalyzer::matchingParen(code(u"(a (b) c)"_s), u"(a (b) c)"_s, 0), 6);
+    EXPECT_FALSE(ScopeAnalyzer::matchingParen(code(u"(a (b c)"_s), u"(a (b c)"_s, 0));
+
+    EXPECT_EQ(ref(u"[dbo].[Order Details]"_s).handle(), u"Order Details"_s);
+    EXPECT_EQ(ref(u"dbo.Orders"_s, u"o"_s).handle(), u"o"_s);
+    EXPECT_EQ(ref(u"Lines"_s).handle(), u"Lines"_s);
+}
