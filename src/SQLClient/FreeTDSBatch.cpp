@@ -9,6 +9,7 @@ namespace orvek::FreeTDSBatch {
 namespace {
 
 constexpr int maxFailedStatements = 1000;
+constexpr int nvarcharType = 231; // the TDS nvarchar type, which the library passes through
 
 QString connectionClosedText() {
     return QStringLiteral("The server connection was closed");
@@ -200,7 +201,7 @@ RowsResult rpcSync(DbProcess* handle, const QString& procedure, const std::vecto
             return std::unexpected(SQLError::driver(QStringLiteral("dbrpcparam failed")));
         values.push_back(value.isEmpty() ? QByteArray(1, '\0') : value);
         const DBINT length = value.isEmpty() ? 0 : DBINT(value.size());
-        if (dbrpcparam(handle, names.back().constData(), 0, SYBNVARCHAR, -1, length,
+        if (dbrpcparam(handle, names.back().constData(), 0, nvarcharType, -1, length,
                        reinterpret_cast<BYTE*>(values.back().data())) != SUCCEED)
             return std::unexpected(failure(handle, QStringLiteral("dbrpcparam failed")));
     }

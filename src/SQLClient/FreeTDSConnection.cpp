@@ -28,13 +28,19 @@ extern "C" int handleInterrupt(void*) {
     return INT_CANCEL;
 }
 
+template <typename R>
+QCoro::Task<R> awaitResult(QFuture<std::shared_ptr<R>> future) {
+    std::shared_ptr<R> result = co_await future;
+    co_return std::move(*result);
+}
+
 QString newUuidText() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
 
-FreeTDSConnection::FreeTDSConnection(ConnectionConfig config, std::unique_ptr<SerialQueue> queue,
+FreeTDSConnection::FreeTDSConnection(ConnectionConfig config, std::shared_ptr<SerialQueue> queue,
                                      OpenedProc opened, std::shared_ptr<CancelGeneration> cancels)
     : m_config(std::move(config))
     , m_queue(std::move(queue))
@@ -62,21 +68,35 @@ std::optional<QString> FreeTDSConnection::databaseName(DbProcess* proc) {
     return QString::fromUtf8(name);
 }
 
+namespace {
+
+QCoro::Task<FreeTDSConnection::ConnectResult> connectFailure(SQLError error) {
+    co_return std::unexpected(error);
+}
+
+} // namespace
+
 QCoro::Task<FreeTDSConnection::ConnectResult> FreeTDSConnection::connect(ConnectionConfig config) {
     if (!FreeTDSEnvironment::isValidHost(config.host))
-        co_return std::unexpected(
+        return connectFailure(
             SQLError::driver(QStringLiteral("The server name contains characters that aren't allowed.")));
     FreeTDSEnvironment::ensureSetUp();
     if (!FreeTDSEnvironment::libraryInitialized())
-        co_return std::unexpected(SQLError::driver(QStringLiteral("FreeTDS failed to initialize")));
-    auto queue = std::make_unique<SerialQueue>(QStringLiteral("orvek.sql.connection.") + newUuidText());
+        return connectFailure(SQLError::driver(QStringLiteral("FreeTDS failed to initialize")));
+    auto queue = std::make_shared<SerialQueue>(QStringLiteral("orvek.sql.connection.") + newUuidText());
     auto cancels = std::make_shared<CancelGeneration>();
-    using OpenResult = std::expected<OpenedProc, SQLError>;
     auto future = queue->run<OpenResult>([config, cancels]() { return openSync(config, cancels); });
+    return finishConnect(std::move(config), std::move(queue), std::move(cancels), std::move(future));
+}
+
+QCoro::Task<FreeTDSConnection::ConnectResult>
+FreeTDSConnection::finishConnect(ConnectionConfig config, std::shared_ptr<SerialQueue> queue,
+                                 std::shared_ptr<CancelGeneration> cancels,
+                                 QFuture<std::shared_ptr<OpenResult>> future) {
     std::shared_ptr<OpenResult> opened = co_await future;
     if (!*opened) co_return std::unexpected(opened->error());
-    co_return std::shared_ptr<FreeTDSConnection>(
-        new FreeTDSConnection(std::move(config), std::move(queue), **opened, std::move(cancels)));
+    co_return SharedConnection<FreeTDSConnection>{std::shared_ptr<FreeTDSConnection>(
+        new FreeTDSConnection(std::move(config), std::move(queue), **opened, std::move(cancels)))};
 }
 
 std::expected<OpenedProc, SQLError>
@@ -182,13 +202,39 @@ template <typename R>
 QCoro::Task<R> FreeTDSConnection::withProc(std::move_only_function<R(DbProcess*, std::int64_t)> body,
                                            std::int64_t generation) {
     // The job holds the connection: the last release may therefore happen on the queue's thread.
-    auto self = shared_from_this();
-    auto future = m_queue->run<R>([self, generation, body = std::move(body)]() mutable {
+    std::move_only_function<R()> job = [self = shared_from_this(), generation,
+                                        body = std::move(body)]() mutable {
         return self->runOnQueue<R>(body, generation);
-    });
-    std::shared_ptr<R> result = co_await future;
-    co_return std::move(*result);
+    };
+    return awaitResult<R>(m_queue->run<R>(std::move(job)));
 }
+
+// The public operations are plain functions that build the job and hand it to a coroutine: g++ 12
+// mishandles lambdas that capture a coroutine's own parameters.
+
+namespace {
+
+QCoro::Task<VoidResult> withoutRows(QCoro::Task<RowsResult> task) {
+    RowsResult rows = co_await std::move(task);
+    if (!rows) co_return std::unexpected(rows.error());
+    co_return VoidResult{};
+}
+
+QCoro::Task<StreamResult> asStreamResult(QCoro::Task<VoidResult> task) {
+    VoidResult result = co_await std::move(task);
+    if (!result) co_return std::unexpected(StreamFailure(result.error()));
+    co_return StreamResult{};
+}
+
+QCoro::Task<StreamResult> taskCancelled() {
+    co_return std::unexpected(StreamFailure(TaskCancelled{}));
+}
+
+QCoro::Task<> awaitFuture(QFuture<std::shared_ptr<bool>> future) {
+    co_await future;
+}
+
+} // namespace
 
 QCoro::Task<RowsResult> FreeTDSConnection::query(QString sql) {
     const std::int64_t generation = m_cancels->count();
@@ -200,28 +246,19 @@ QCoro::Task<RowsResult> FreeTDSConnection::query(QString sql) {
 }
 
 QCoro::Task<VoidResult> FreeTDSConnection::execute(QString sql) {
-    const std::int64_t generation = m_cancels->count();
-    auto rows = co_await withProc<RowsResult>(
-        [sql = std::move(sql)](DbProcess* proc, std::int64_t g) {
-            return FreeTDSBatch::executeSync(proc, sql, g);
-        },
-        generation);
-    if (!rows) co_return std::unexpected(rows.error());
-    co_return VoidResult{};
+    return withoutRows(query(std::move(sql)));
 }
 
 QCoro::Task<StreamResult> FreeTDSConnection::stream(QString sql, int batchSize, StreamEventHandler onEvent,
                                                     std::stop_token token) {
     const std::int64_t generation = m_cancels->count();
-    if (token.stop_requested()) co_return std::unexpected(StreamFailure(TaskCancelled{}));
+    if (token.stop_requested()) return taskCancelled();
     if (batchSize < 1) batchSize = 1;
-    auto result = co_await withProc<VoidResult>(
+    return asStreamResult(withProc<VoidResult>(
         [sql = std::move(sql), batchSize, onEvent = std::move(onEvent)](DbProcess* proc, std::int64_t g) {
             return FreeTDSBatch::streamSync(proc, sql, g, batchSize, onEvent);
         },
-        generation);
-    if (!result) co_return std::unexpected(StreamFailure(result.error()));
-    co_return StreamResult{};
+        generation));
 }
 
 QCoro::Task<RowsResult>
@@ -239,12 +276,10 @@ FreeTDSConnection::callProcedure(QString procedure, std::vector<std::pair<QStrin
 }
 
 QCoro::Task<> FreeTDSConnection::close() {
-    auto self = shared_from_this();
-    auto future = m_queue->run<bool>([self]() {
+    return awaitFuture(m_queue->run<bool>([self = shared_from_this()]() {
         if (self->m_proc) closeProc(std::exchange(self->m_proc, nullptr));
         return true;
-    });
-    co_await future;
+    }));
 }
 
 std::optional<QString> FreeTDSConnection::currentDatabase() const {

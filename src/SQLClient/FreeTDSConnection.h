@@ -9,6 +9,8 @@
 #include "SQLClient/FreeTDSHandlers.h"
 #include "SQLClient/SQLConnection.h"
 
+#include <QFuture>
+
 #include <atomic>
 #include <expected>
 #include <memory>
@@ -28,7 +30,7 @@ struct OpenedProc {
 class FreeTDSConnection final : public StreamingSQLConnection,
                                 public std::enable_shared_from_this<FreeTDSConnection> {
 public:
-    using ConnectResult = std::expected<std::shared_ptr<FreeTDSConnection>, SQLError>;
+    using ConnectResult = std::expected<SharedConnection<FreeTDSConnection>, SQLError>;
 
     // Checks the host, opens a session on a new connection's own thread and returns the connection.
     static QCoro::Task<ConnectResult> connect(ConnectionConfig config);
@@ -60,8 +62,13 @@ public:
     const ConnectionConfig& config() const { return m_config; }
 
 private:
-    FreeTDSConnection(ConnectionConfig config, std::unique_ptr<SerialQueue> queue, OpenedProc opened,
+    using OpenResult = std::expected<OpenedProc, SQLError>;
+    FreeTDSConnection(ConnectionConfig config, std::shared_ptr<SerialQueue> queue, OpenedProc opened,
                       std::shared_ptr<CancelGeneration> cancels);
+    static QCoro::Task<ConnectResult> finishConnect(ConnectionConfig config,
+                                                    std::shared_ptr<SerialQueue> queue,
+                                                    std::shared_ptr<CancelGeneration> cancels,
+                                                    QFuture<std::shared_ptr<OpenResult>> future);
 
     template <typename R>
     QCoro::Task<R> withProc(std::move_only_function<R(DbProcess*, std::int64_t)> body,
@@ -70,7 +77,7 @@ private:
     R runOnQueue(std::move_only_function<R(DbProcess*, std::int64_t)>& body, std::int64_t generation);
 
     const ConnectionConfig m_config;
-    std::unique_ptr<SerialQueue> m_queue;
+    std::shared_ptr<SerialQueue> m_queue; // owned; shared only to outlive a failed open
     std::shared_ptr<CancelGeneration> m_cancels;
     std::atomic<int> m_sessionID{0};
     std::atomic<bool> m_reopenAllowed{true};

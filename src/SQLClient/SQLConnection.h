@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <variant>
@@ -30,6 +31,21 @@ using RowsResult = std::expected<std::vector<SQLRow>, SQLError>;
 using VoidResult = std::expected<void, SQLError>;
 using StreamResult = std::expected<void, StreamFailure>;
 using StreamEventHandler = std::function<void(const StreamEvent&)>;
+
+// A shared connection as connect functions hand it out. (A bare std::shared_ptr inside std::expected
+// does not compile with g++ 12 when a QCoro task of it is awaited in a debug build.)
+template <typename C>
+struct SharedConnection {
+    std::shared_ptr<C> pointer;
+
+    C* operator->() const { return pointer.get(); }
+    C& operator*() const { return *pointer; }
+    explicit operator bool() const { return bool(pointer); }
+    template <typename B>
+    operator std::shared_ptr<B>() const {
+        return pointer;
+    }
+};
 
 class SQLConnection {
 public:

@@ -1,0 +1,190 @@
+#include "ServerFixture.h"
+
+#include "SQLClient/FreeTDSEnvironment.h"
+
+#include <QFile>
+
+using namespace orvek;
+using namespace orvek::testing;
+
+using ConnectionTest = ServerFixture;
+
+TEST_F(ConnectionTest, OpensASessionAndRunsABatch) {
+    addRule(QStringLiteral("SELECT name FROM t"), {intRows(3, QStringLiteral("name"))});
+    auto connection = connect();
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->sessionID(), 51);
+    EXPECT_EQ(connection->currentDatabase(), QStringLiteral("master"));
+    EXPECT_EQ(connection->resetCount(), 0);
+    const auto rows = QCoro::waitFor(connection->query(QStringLiteral("SELECT name FROM t")));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    ASSERT_EQ(rows->size(), 3u);
+    EXPECT_EQ((*rows)[2].value(u"NAME"), SQLValue::fromInt(2));
+
+    const auto sessions = server->sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].user, QStringLiteral("orvek"));
+    EXPECT_EQ(sessions[0].appName, QStringLiteral("OrvekTests"));
+    std::vector<QString> texts;
+    for (const auto& request : sessions[0].requests)
+        texts.push_back(request.text);
+    ASSERT_GE(texts.size(), 3u);
+    // The library's own "set textsize" may come first.
+    EXPECT_EQ(texts[texts.size() - 3],
+              QStringLiteral(
+                  "SET ANSI_NULLS ON; SET ANSI_PADDING ON; SET ANSI_WARNINGS ON; SET ARITHABORT ON;\n"
+                  "SET CONCAT_NULL_YIELDS_NULL ON; SET QUOTED_IDENTIFIER ON; SET NUMERIC_ROUNDABORT OFF;\n"
+                  "SET TEXTSIZE 2147483647"));
+    EXPECT_EQ(texts[texts.size() - 2], QStringLiteral("SELECT @@SPID AS spid"));
+    EXPECT_EQ(texts.back(), QStringLiteral("SELECT name FROM t"));
+}
+
+TEST_F(ConnectionTest, ConfigurationFileIsGoneAfterEveryOpenAndTheVariableNeverMoves) {
+    const QByteArray before = qgetenv("FREETDSCONF");
+    auto good = connect();
+    ASSERT_TRUE(good);
+    ConnectionConfig bad = config();
+    bad.password = QStringLiteral("wrong");
+    EXPECT_FALSE(connectWith(bad));
+    EXPECT_EQ(qgetenv("FREETDSCONF"), before);
+    EXPECT_FALSE(QFile::exists(FreeTDSEnvironment::configFilePath()));
+}
+
+TEST_F(ConnectionTest, LoginFailures) {
+    const quint16 closedPort = [] {
+        TdsTestServer probe;
+        probe.start();
+        const quint16 port = probe.port();
+        probe.stop();
+        return port;
+    }();
+    struct Case {
+        const char* name;
+        std::function<void(ConnectionConfig&)> change;
+        SQLError::Kind kind;
+        QString startsWith;
+        QString contains;
+    };
+    const Case cases[] = {
+        {"wrong password", [](ConnectionConfig& c) { c.password = QStringLiteral("nope"); },
+         SQLError::Kind::LoginFailed, QStringLiteral("Login failed: Login failed for user 'orvek'"),
+         QString()},
+        {"wrong port", [&](ConnectionConfig& c) { c.port = closedPort; }, SQLError::Kind::LoginFailed,
+         QStringLiteral("Login failed: Unable to connect to 127.0.0.1,") + QString::number(closedPort) +
+             QStringLiteral(". ("),
+         QString()},
+        {"unknown host", [](ConnectionConfig& c) { c.host = QStringLiteral("no-such-host.invalid"); },
+         SQLError::Kind::LoginFailed,
+         QStringLiteral("Login failed: Unable to connect to no-such-host.invalid,"), QString()},
+        {"verified encryption hint",
+         [&](ConnectionConfig& c) {
+             c.port = closedPort;
+             c.encrypt = true;
+         },
+         SQLError::Kind::LoginFailed, QStringLiteral("Login failed: Unable to connect to 127.0.0.1,"),
+         QStringLiteral(
+             " The secure connection could not be set up; if the server uses a self-signed certificate, "
+             "turn on Trust server certificate.")},
+        {"host with a comma", [](ConnectionConfig& c) { c.host = QStringLiteral("127.0.0.1,1433"); },
+         SQLError::Kind::Driver, QStringLiteral("The server name contains characters that aren't allowed."),
+         QString()},
+        {"empty host", [](ConnectionConfig& c) { c.host.clear(); }, SQLError::Kind::Driver,
+         QStringLiteral("The server name contains characters that aren't allowed."), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionConfig cfg = config();
+        c.change(cfg);
+        const auto result = connectWith(cfg);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, c.kind);
+        const QString text = result.error().description();
+        EXPECT_TRUE(text.startsWith(c.startsWith)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.contains)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("orvek_")))
+            << "the alias is replaced: " << text.toStdString();
+    }
+}
+
+TEST_F(ConnectionTest, DatabaseInTheLoginAndUseInABatch) {
+    addRule(QStringLiteral("USE tempdb; SELECT 1/0"),
+            {TdsUseDatabase{QStringLiteral("tempdb")}, TdsDone{},
+             TdsMessage{8134, 1, 16, 1, QStringLiteral("Divide by zero error encountered."), {}},
+             TdsDone{{}, true}});
+    ConnectionConfig cfg = config();
+    cfg.database = QString(); // empty: the login's default database
+    auto connection = connectWith(cfg)->pointer;
+    EXPECT_EQ(server->sessions().back().database, QStringLiteral("master")); // the server's default
+    const auto r = QCoro::waitFor(connection->execute(QStringLiteral("USE tempdb; SELECT 1/0")));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), SQLError::server(8134, 16, QStringLiteral("Divide by zero error encountered.")));
+    EXPECT_EQ(connection->currentDatabase(), QStringLiteral("tempdb"));
+
+    cfg.database = QStringLiteral("model");
+    auto second = connectWith(cfg);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(server->sessions().back().database, QStringLiteral("model"));
+}
+
+TEST_F(ConnectionTest, QueryKeepsTheFirstResultWithColumns) {
+    TdsResultSet empty = intRows(0, QStringLiteral("a"));
+    addRule(QStringLiteral("two results"), {empty, TdsDone{0}, intRows(5), TdsDone{5}});
+    addRule(QStringLiteral("print only"), {TdsMessage{0, 1, 0, 1, QStringLiteral("hello"), {}}});
+    addRule(QStringLiteral("second fails"),
+            {intRows(2), TdsDone{2},
+             TdsMessage{208, 1, 16, 1, QStringLiteral("Invalid object name 'x'."), {}}, TdsDone{{}, true}});
+    addRule(QStringLiteral("two errors"),
+            {TdsMessage{207, 1, 16, 1, QStringLiteral("first"), {}}, TdsDone{{}, true},
+             TdsMessage{208, 1, 16, 2, QStringLiteral("second"), {}}, TdsDone{{}, true}});
+    auto connection = connect();
+    struct Case {
+        const char* sql;
+        RowsResult expected;
+    };
+    const Case cases[] = {
+        {"two results", std::vector<SQLRow>{}},
+        {"print only", std::vector<SQLRow>{}},
+        {"second fails",
+         std::unexpected(SQLError::server(208, 16, QStringLiteral("Invalid object name 'x'.")))},
+        {"two errors", std::unexpected(SQLError::server(207, 16, QStringLiteral("first")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto r = QCoro::waitFor(connection->query(QString::fromUtf8(c.sql)));
+        EXPECT_EQ(r, c.expected) << errorText(r).toStdString();
+    }
+    // The session goes on after failed batches.
+    EXPECT_TRUE(QCoro::waitFor(connection->query(QStringLiteral("two results"))));
+}
+
+TEST_F(ConnectionTest, StreamReportsResultsChunksCountsAndMessagesInOrder) {
+    addRule(QStringLiteral("ten"),
+            {TdsMessage{0, 1, 0, 3, QStringLiteral("before"), {}}, intRows(10), TdsDone{10}, TdsDone{4}});
+    addRule(QStringLiteral("nocount"), {intRows(2), TdsDone{}});
+    auto connection = connect();
+
+    EventLog log;
+    const auto r = QCoro::waitFor(connection->stream(QStringLiteral("ten"), 4, log.handler()));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(log.events.size(), 8u);
+    EXPECT_EQ(log.events[0], StreamEvent(StreamEvents::Message{0, 0, 3, QStringLiteral("before")}));
+    EXPECT_EQ(log.events[1],
+              StreamEvent(StreamEvents::ResultSet{{{QStringLiteral("n"), QStringLiteral("int")}}}));
+    const auto chunks = log.all<StreamEvents::Rows>();
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].rows.size(), 4u);
+    EXPECT_EQ(chunks[1].rows.size(), 4u);
+    EXPECT_EQ(chunks[2].rows.size(), 2u);
+    EXPECT_EQ(chunks[2].rows[1], std::vector<SQLValue>{SQLValue::fromInt(9)});
+    EXPECT_EQ(log.events[5], StreamEvent(StreamEvents::RowsAffected{10}));
+    EXPECT_EQ(log.events[6], StreamEvent(StreamEvents::RowsAffected{4}));
+    EXPECT_EQ(log.events[7], StreamEvent(StreamEvents::BatchDone{}));
+
+    for (int batchSize : {0, -3}) {
+        EventLog one;
+        ASSERT_TRUE(QCoro::waitFor(connection->stream(QStringLiteral("nocount"), batchSize, one.handler())));
+        EXPECT_EQ(one.all<StreamEvents::Rows>().size(), 2u);
+        EXPECT_TRUE(one.all<StreamEvents::RowsAffected>().empty()); // no DONE_COUNT
+        EXPECT_TRUE(std::holds_alternative<StreamEvents::BatchDone>(one.events.back()));
+    }
+}

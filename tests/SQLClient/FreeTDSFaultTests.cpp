@@ -1,0 +1,271 @@
+#include "ServerFixture.h"
+
+#include <QElapsedTimer>
+
+#include <set>
+#include <thread>
+
+using namespace orvek;
+using namespace orvek::testing;
+using namespace std::chrono_literals;
+
+using FaultTest = ServerFixture;
+
+namespace {
+
+TdsResultSet slowRows(std::int64_t count, std::chrono::milliseconds delay) {
+    TdsResultSet set = intRows(3);
+    set.generatedRowCount = count;
+    set.delayBetweenRows = delay;
+    return set;
+}
+
+SQLError::Kind kindOf(const StreamResult& r) {
+    return std::get<SQLError>(r.error()).kind;
+}
+
+} // namespace
+
+TEST_F(FaultTest, CancelFromAnotherThreadMidStream) {
+    addRule(QStringLiteral("endless"), {slowRows(1'000'000, 2ms)});
+    addRule(QStringLiteral("after"), {intRows(1)});
+    auto connection = connect();
+    EventLog log;
+    std::atomic<int> chunks{0};
+    std::thread canceller;
+    auto onEvent = [&](const StreamEvent& e) {
+        log.handler()(e);
+        if (std::holds_alternative<StreamEvents::Rows>(e) && chunks.fetch_add(1) == 1)
+            canceller = std::thread([connection] { connection->cancel(); });
+    };
+    const auto r = QCoro::waitFor(connection->stream(QStringLiteral("endless"), 5, onEvent));
+    canceller.join();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(kindOf(r), SQLError::Kind::Cancelled);
+    EXPECT_LT(log.rowCount(), 1'000'000u);
+    EXPECT_TRUE(log.all<StreamEvents::BatchDone>().empty());
+    EXPECT_TRUE(log.all<StreamEvents::RowsAffected>().empty());
+    // A batch issued after the cancel runs normally.
+    const auto after = QCoro::waitFor(connection->query(QStringLiteral("after")));
+    EXPECT_TRUE(after) << errorText(after).toStdString();
+}
+
+TEST_F(FaultTest, CancelReachesBatchesWaitingTheirTurnButNotLaterOnes) {
+    addRule(QStringLiteral("slow"), {TdsDelay{10s}, intRows(1)});
+    addRule(QStringLiteral("queued"), {intRows(1)});
+    auto connection = connect();
+    QElapsedTimer timer;
+    timer.start();
+    auto first = connection->query(QStringLiteral("slow"));
+    auto second = connection->query(QStringLiteral("queued"));
+    connection->cancel();
+    auto third = connection->query(QStringLiteral("queued"));
+    EXPECT_EQ(QCoro::waitFor(first), std::unexpected(SQLError::cancelled()));
+    EXPECT_LT(timer.elapsed(), 8000) << "the running batch was interrupted, not waited for";
+    EXPECT_EQ(QCoro::waitFor(second), std::unexpected(SQLError::cancelled()));
+    EXPECT_TRUE(QCoro::waitFor(third));
+    int queuedSent = 0;
+    for (const auto& session : server->sessions())
+        for (const auto& request : session.requests)
+            queuedSent += request.text == QStringLiteral("queued");
+    EXPECT_EQ(queuedSent, 1) << "the cancelled batch that waited its turn is never sent";
+}
+
+TEST_F(FaultTest, StreamFromAnAlreadyCancelledTaskSendsNothing) {
+    auto connection = connect();
+    const std::size_t before = server->sessions()[0].requests.size();
+    std::stop_source stop;
+    stop.request_stop();
+    EventLog log;
+    const auto r =
+        QCoro::waitFor(connection->stream(QStringLiteral("anything"), 10, log.handler(), stop.get_token()));
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(std::holds_alternative<TaskCancelled>(r.error()));
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(server->sessions()[0].requests.size(), before);
+    // The generation did not move: a batch issued before this call is not affected.
+    EXPECT_TRUE(QCoro::waitFor(connection->query(QStringLiteral("anything"))));
+}
+
+TEST_F(FaultTest, BatchOutlivingItsTimeOut) {
+    addRule(QStringLiteral("slow"), {TdsDelay{5s}, TdsMessage{50000, 1, 16, 1, QStringLiteral("late"), {}}});
+    addRule(QStringLiteral("quick"), {intRows(2)});
+    auto connection = connect(1);
+    QElapsedTimer timer;
+    timer.start();
+    const auto r = QCoro::waitFor(connection->query(QStringLiteral("slow")));
+    EXPECT_EQ(r, std::unexpected(SQLError::timedOut()));
+    EXPECT_LT(timer.elapsed(), 4000);
+    const auto next = QCoro::waitFor(connection->query(QStringLiteral("quick")));
+    ASSERT_TRUE(next) << errorText(next).toStdString();
+    EXPECT_EQ(next->size(), 2u);
+}
+
+// The library drops the session when its interrupt check stops a command it waits on.
+TEST_F(FaultTest, SilentReopenAfterATimeOutAndItsOptOut) {
+    addRule(QStringLiteral("slow"), {TdsDelay{3s}});
+    addRule(QStringLiteral("USE tempdb"), {TdsUseDatabase{QStringLiteral("tempdb")}});
+    addRule(QStringLiteral("ok"), {intRows(1)});
+    for (bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        auto connection = connect(1);
+        connection->setSilentReopenAllowed(allowed);
+        const int firstSession = connection->sessionID();
+        ASSERT_TRUE(QCoro::waitFor(connection->execute(QStringLiteral("USE tempdb"))));
+        EXPECT_EQ(connection->currentDatabase(), QStringLiteral("tempdb"));
+        EXPECT_EQ(QCoro::waitFor(connection->execute(QStringLiteral("slow"))),
+                  std::unexpected(SQLError::timedOut()));
+        const auto next = QCoro::waitFor(connection->query(QStringLiteral("ok")));
+        if (allowed) {
+            EXPECT_TRUE(next) << errorText(next).toStdString();
+            EXPECT_EQ(connection->resetCount(), 1);
+            EXPECT_NE(connection->sessionID(), firstSession);
+            EXPECT_EQ(connection->currentDatabase(), QStringLiteral("master"));
+        } else {
+            EXPECT_EQ(next, std::unexpected(SQLError::connectionLost(
+                                QStringLiteral("The server connection was closed"))));
+            EXPECT_EQ(QCoro::waitFor(connection->query(QStringLiteral("ok"))).error().kind,
+                      SQLError::Kind::ConnectionLost);
+            EXPECT_EQ(connection->resetCount(), 0);
+            EXPECT_EQ(connection->sessionID(), firstSession);
+        }
+    }
+}
+
+TEST_F(FaultTest, SessionThatSurvivedACancelAndDiesLaterIsHealed) {
+    addRule(QStringLiteral("endless"), {slowRows(1'000'000, 1ms)});
+    addRule(QStringLiteral("die"), {TdsDisconnect{}});
+    addRule(QStringLiteral("ok"), {intRows(1)});
+    auto connection = connect();
+    std::atomic<bool> cancelled{false};
+    const auto streamed =
+        QCoro::waitFor(connection->stream(QStringLiteral("endless"), 2, [&](const StreamEvent&) {
+            if (!cancelled.exchange(true)) connection->cancel();
+        }));
+    ASSERT_FALSE(streamed);
+    EXPECT_EQ(kindOf(streamed), SQLError::Kind::Cancelled);
+    EXPECT_TRUE(QCoro::waitFor(connection->query(QStringLiteral("ok"))))
+        << "a cancel between chunks keeps the session";
+    EXPECT_EQ(QCoro::waitFor(connection->execute(QStringLiteral("die"))).error().kind,
+              SQLError::Kind::ConnectionLost);
+    EXPECT_TRUE(QCoro::waitFor(connection->query(QStringLiteral("ok"))));
+    EXPECT_EQ(connection->resetCount(), 1);
+}
+
+TEST_F(FaultTest, SessionKilledWithoutACancelStaysLost) {
+    addRule(QStringLiteral("die"), {TdsDisconnect{}});
+    addRule(QStringLiteral("ok"), {intRows(1)});
+    auto connection = connect();
+    EXPECT_FALSE(QCoro::waitFor(connection->execute(QStringLiteral("die"))));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(
+            QCoro::waitFor(connection->query(QStringLiteral("ok"))),
+            std::unexpected(SQLError::connectionLost(QStringLiteral("The server connection was closed"))));
+    }
+    EXPECT_EQ(connection->resetCount(), 0);
+}
+
+TEST_F(FaultTest, FailedReopenLeavesTheConnectionClosed) {
+    addRule(QStringLiteral("slow"), {TdsDelay{3s}});
+    auto connection = connect(1);
+    EXPECT_EQ(QCoro::waitFor(connection->execute(QStringLiteral("slow"))),
+              std::unexpected(SQLError::timedOut()));
+    server->stop(); // the reopen cannot log in
+    const auto reopened = QCoro::waitFor(connection->query(QStringLiteral("ok")));
+    ASSERT_FALSE(reopened);
+    EXPECT_EQ(reopened.error().kind, SQLError::Kind::LoginFailed);
+    EXPECT_EQ(QCoro::waitFor(connection->query(QStringLiteral("ok"))),
+              std::unexpected(SQLError::connectionLost(QStringLiteral("Connection is closed"))));
+    EXPECT_EQ(connection->currentDatabase(), QStringLiteral("master"));
+}
+
+TEST_F(FaultTest, ServerClosingMidStream) {
+    addRule(QStringLiteral("cut"), {intRows(50), TdsDisconnect{}});
+    auto connection = connect();
+    EventLog log;
+    const auto r = QCoro::waitFor(connection->stream(QStringLiteral("cut"), 10, log.handler()));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(kindOf(r), SQLError::Kind::ConnectionLost);
+    EXPECT_TRUE(log.all<StreamEvents::BatchDone>().empty());
+}
+
+TEST_F(FaultTest, SeverityTwentyThenDisconnect) {
+    const QString fatal = QStringLiteral("A severe error occurred on the current command.");
+    addRule(QStringLiteral("fatal"), {TdsMessage{0, 1, 20, 1, fatal, {}}, TdsDisconnect{}});
+    {
+        auto connection = connect();
+        const auto r = QCoro::waitFor(connection->query(QStringLiteral("fatal")));
+        EXPECT_EQ(r, std::unexpected(SQLError::server(0, 20, fatal)));
+        EXPECT_EQ(QCoro::waitFor(connection->query(QStringLiteral("fatal"))).error().kind,
+                  SQLError::Kind::ConnectionLost);
+    }
+    auto connection = connect();
+    EventLog log;
+    const auto r = QCoro::waitFor(connection->stream(QStringLiteral("fatal"), 10, log.handler()));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(kindOf(r), SQLError::Kind::ConnectionLost); // a dead session wins in a stream
+    const auto messages = log.all<StreamEvents::Message>();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].severity, 20);
+    EXPECT_EQ(messages[0].text, fatal);
+}
+
+TEST_F(FaultTest, CloseTwiceThenBatchesFail) {
+    auto connection = connect();
+    QCoro::waitFor(connection->close());
+    QCoro::waitFor(connection->close());
+    EXPECT_EQ(QCoro::waitFor(connection->query(QStringLiteral("x"))),
+              std::unexpected(SQLError::connectionLost(QStringLiteral("Connection is closed"))));
+    EXPECT_TRUE(server->waitForClosedSessions(1, 5s));
+}
+
+TEST_F(FaultTest, ReleaseClosesTheSession) {
+    connect().reset();
+    EXPECT_TRUE(server->waitForClosedSessions(1, 5s));
+}
+
+TEST_F(FaultTest, ConcurrentOpensEachGetTheirOwnSession) {
+    std::vector<QCoro::Task<FreeTDSConnection::ConnectResult>> tasks;
+    for (int i = 0; i < 6; ++i)
+        tasks.push_back(FreeTDSConnection::connect(config()));
+    std::set<int> ids;
+    for (auto& t : tasks) {
+        auto r = QCoro::waitFor(t);
+        ASSERT_TRUE(r) << r.error().description().toStdString();
+        ids.insert((*r)->sessionID());
+    }
+    EXPECT_EQ(ids.size(), 6u);
+}
+
+TEST_F(FaultTest, ProcedureCalls) {
+    TdsResultSet echo = intRows(1);
+    server->addRule({QStringLiteral("sp_who"), false, {echo}});
+    auto connection = connect();
+    const auto rows = QCoro::waitFor(connection->callProcedure(
+        QStringLiteral("sp_who"),
+        {{QStringLiteral("@a"), QStringLiteral("x\u00e9")}, {QStringLiteral("@b"), QString()}}));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    EXPECT_EQ(rows->size(), 1u);
+    const auto sessions = server->sessions();
+    const auto& request = sessions[0].requests.back();
+    EXPECT_EQ(request.kind, TdsRequest::Kind::Rpc);
+    EXPECT_EQ(request.procedure, QStringLiteral("sp_who"));
+    ASSERT_EQ(request.parameters.size(), 2u);
+    EXPECT_TRUE(request.parameters[0].startsWith(QStringLiteral("@a")))
+        << request.parameters[0].toStdString();
+    EXPECT_TRUE(request.parameters[0].endsWith(QStringLiteral("x\u00e9")))
+        << request.parameters[0].toStdString();
+    EXPECT_TRUE(request.parameters[1].startsWith(QStringLiteral("@b nvarchar")))
+        << request.parameters[1].toStdString();
+
+    const std::size_t sent = server->sessions()[0].requests.size();
+    const auto bad = QCoro::waitFor(connection->callProcedure(
+        QStringLiteral("sp_who"),
+        {{QStringLiteral("@a") + QChar(0) + QStringLiteral("b"), QStringLiteral("1")}}));
+    EXPECT_EQ(bad, std::unexpected(
+                       SQLError::driver(QStringLiteral("Parameter names can't contain NUL characters"))));
+    EXPECT_EQ(server->sessions()[0].requests.size(), sent);
+    EXPECT_EQ(QCoro::waitFor(connection->callProcedure(QStringLiteral("missing_proc"), {})).error().number,
+              2812);
+    EXPECT_TRUE(QCoro::waitFor(connection->callProcedure(QStringLiteral("sp_who"), {})));
+}

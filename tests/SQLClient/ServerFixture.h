@@ -1,0 +1,110 @@
+#pragma once
+// A TDS test server with the answers every session needs (session options, @@SPID), and helpers to
+// connect and run through the real client.
+
+#include "SQLClient/FreeTDSConnection.h"
+#include "support/TdsTestServer.h"
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace orvek::testing {
+
+using namespace orvek::test;
+
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override { startServer({}); }
+
+    void startServer(TdsServerOptions options) {
+        server = std::make_unique<TdsTestServer>(std::move(options));
+        addSessionRules(*server);
+        ASSERT_TRUE(server->start()) << server->lastError().toStdString();
+    }
+
+    // Every session runs the options batch and reads its id; ids count up from 51.
+    void addSessionRules(TdsTestServer& s) {
+        s.addRule({QStringLiteral("^SET ANSI_NULLS ON;"), true, {}});
+        for (int spid = 51; spid < 80; ++spid) {
+            TdsResultSet set;
+            set.columns = {{QStringLiteral("spid"), TdsType::SmallInt}};
+            set.rows = {{QVariant(qlonglong(spid))}};
+            s.addRule({QStringLiteral("SELECT @@SPID AS spid"), false, {set}, 1});
+        }
+    }
+
+    ConnectionConfig config() const {
+        return ConnectionConfig(QStringLiteral("127.0.0.1"), server->port(), server->options().user,
+                                server->options().password, std::nullopt, false, false,
+                                QStringLiteral("OrvekTests"));
+    }
+
+    static FreeTDSConnection::ConnectResult connectWith(const ConnectionConfig& c) {
+        return QCoro::waitFor(FreeTDSConnection::connect(c));
+    }
+
+    std::shared_ptr<FreeTDSConnection> connect(std::optional<int> timeout = std::nullopt) {
+        ConnectionConfig c = config();
+        c.queryTimeout = timeout;
+        auto result = connectWith(c);
+        EXPECT_TRUE(result) << (result ? "" : result.error().description().toStdString());
+        return result ? result->pointer : nullptr;
+    }
+
+    void addRule(const QString& text, std::vector<TdsAction> actions) {
+        server->addRule({text, false, std::move(actions)});
+    }
+
+    std::unique_ptr<TdsTestServer> server;
+};
+
+// Collects stream events; onEvent runs on the connection's thread.
+struct EventLog {
+    std::mutex lock;
+    std::vector<StreamEvent> events;
+    StreamEventHandler handler() {
+        return [this](const StreamEvent& e) {
+            std::lock_guard g(lock);
+            events.push_back(e);
+        };
+    }
+    template <typename T>
+    std::vector<T> all() {
+        std::lock_guard g(lock);
+        std::vector<T> out;
+        for (const auto& e : events)
+            if (auto p = std::get_if<T>(&e)) out.push_back(*p);
+        return out;
+    }
+    std::size_t rowCount() {
+        std::size_t n = 0;
+        for (const auto& r : all<StreamEvents::Rows>())
+            n += r.rows.size();
+        return n;
+    }
+};
+
+inline TdsResultSet intRows(int count, const QString& column = QStringLiteral("n")) {
+    TdsResultSet set;
+    set.columns = {{column, TdsType::Int}};
+    for (int i = 0; i < count; ++i)
+        set.rows.push_back({QVariant(qlonglong(i))});
+    return set;
+}
+
+inline QString errorText(const RowsResult& r) {
+    return r ? QString() : r.error().description();
+}
+
+} // namespace orvek::testing
