@@ -85,8 +85,8 @@ void checkLexers(const QString& text) {
         }
         // Line by line ends where the whole text ends.
         const MarkupLineCache cache(text, language);
-        check(cache.lineStarts.size() == cache.endStates.size(), "cache lists differ in length");
-        check(cache.endStates.back() == MarkupLexer::lex(text, language, MarkupState::normal()).end,
+        check(cache.lineStarts().size() == cache.endStates().size(), "cache lists differ in length");
+        check(cache.endStates().back() == MarkupLexer::lex(text, language, MarkupState::normal()).end,
               "line-by-line end state differs from the whole text");
         checkTokens(cache.tokens({0, text.size()}, text), text.size());
     }

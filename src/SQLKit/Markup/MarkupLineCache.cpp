@@ -7,42 +7,40 @@ namespace orvek {
 namespace {
 
 // `from` itself, then the offset after every LF in [from, end).
-std::vector<qint64> lineStartsOf(QStringView text, qint64 from, qint64 end) {
-    std::vector<qint64> starts{from};
-    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
-    for (qint64 k = from; k < end; ++k)
-        if (u[k] == u'\n') starts.push_back(k + 1);
+std::vector<qsizetype> lineStartsOf(QStringView text, qsizetype from, qsizetype end) {
+    std::vector<qsizetype> starts{from};
+    for (qsizetype k = from; k < end; ++k)
+        if (text[k] == u'\n') starts.push_back(k + 1);
     return starts;
 }
 
-MarkupState lexLine(QStringView text, qint64 start, qint64 end, MarkupLanguage language, MarkupState from) {
+MarkupState lexLine(QStringView text, qsizetype start, qsizetype end, MarkupLanguage language,
+                    MarkupState from) {
     if (end <= start) return from;
     return MarkupLexer::lex(text.sliced(start, end - start), language, from).end;
 }
 
 } // namespace
 
-MarkupLineCache::MarkupLineCache(QStringView text, MarkupLanguage lang)
-    : language(lang)
-    , lineStarts(lineStartsOf(text, 0, text.size())) {
-    endStates.clear();
-    endStates.reserve(lineStarts.size());
+MarkupLineCache::MarkupLineCache(QStringView text, MarkupLanguage language)
+    : m_language(language)
+    , m_lineStarts(lineStartsOf(text, 0, text.size())) {
+    m_endStates.reserve(m_lineStarts.size());
     MarkupState s = MarkupState::normal();
-    const qint64 length = text.size();
-    for (size_t i = 0; i < lineStarts.size(); ++i) {
-        const qint64 end = i + 1 < lineStarts.size() ? lineStarts[i + 1] : length;
-        s = lexLine(text, lineStarts[i], end, language, s);
-        endStates.push_back(s);
+    for (qsizetype i = 0; i < lineCount(); ++i) {
+        const TextRange r = lineRange(i, text.size());
+        s = lexLine(text, r.start, r.end, m_language, s);
+        m_endStates.push_back(s);
     }
 }
 
-qsizetype MarkupLineCache::line(qint64 offset) const {
-    if (lineStarts.size() < 2) return 0;
+qsizetype MarkupLineCache::lineContaining(qsizetype offset) const {
+    if (m_lineStarts.size() < 2) return 0;
     qsizetype lo = 0;
-    qsizetype hi = qsizetype(lineStarts.size()) - 1;
+    qsizetype hi = lineCount() - 1;
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
-        if (offset < lineStarts[size_t(mid)])
+        if (offset < m_lineStarts[size_t(mid)])
             hi = mid - 1;
         else
             lo = mid;
@@ -50,71 +48,77 @@ qsizetype MarkupLineCache::line(qint64 offset) const {
     return lo;
 }
 
-TextRange MarkupLineCache::lineRange(qsizetype index, qint64 length) const {
-    const size_t i = size_t(index);
-    return {lineStarts[i], i + 1 < lineStarts.size() ? lineStarts[i + 1] : length};
+TextRange MarkupLineCache::lineRange(qsizetype line, qsizetype length) const {
+    const size_t i = size_t(line);
+    return {m_lineStarts[i], i + 1 < m_lineStarts.size() ? m_lineStarts[i + 1] : length};
+}
+
+MarkupState MarkupLineCache::startState(qsizetype line) const {
+    return line <= 0 ? MarkupState::normal() : m_endStates[size_t(line - 1)];
 }
 
 std::vector<MarkupToken> MarkupLineCache::tokens(TextRange range, QStringView text) const {
     std::vector<MarkupToken> out;
-    const qsizetype first = line(range.start);
-    const qsizetype last = line(std::max(range.start, range.end - 1));
-    for (qsizetype l = first; l <= last; ++l) {
-        const TextRange r = lineRange(l, text.size());
+    const qsizetype first = lineContaining(range.start);
+    const qsizetype last = lineContaining(std::max(range.start, range.end - 1));
+    for (qsizetype line = first; line <= last; ++line) {
+        const TextRange r = lineRange(line, text.size());
         if (r.isEmpty()) continue;
-        const MarkupState from = l == 0 ? MarkupState::normal() : endStates[size_t(l - 1)];
-        auto lexed = MarkupLexer::lex(text.sliced(r.start, r.length()), language, from);
-        for (auto& token : lexed.tokens) {
-            token.range.start += r.start;
-            token.range.end += r.start;
-            out.push_back(token);
-        }
+        const auto lexed = MarkupLexer::lex(text.sliced(r.start, r.length()), m_language, startState(line));
+        for (const MarkupToken& token : lexed.tokens)
+            out.push_back({token.kind, token.range.shifted(r.start)});
     }
     return out;
 }
 
-TextRange MarkupLineCache::update(QStringView text, TextRange edited, qint64 delta) {
-    const qint64 length = text.size();
-    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+TextRange MarkupLineCache::update(QStringView text, TextRange edited, qsizetype delta) {
+    const qsizetype length = text.size();
+    const qsizetype oldLength = length - delta;
+    // The edit must lie inside the new text, and its old extent inside the old text, whose last
+    // line start we know. Anything else cannot be an edit of the cached text: start over.
+    if (edited.start < 0 || edited.end < edited.start || edited.end > length || oldLength < 0 ||
+        edited.end - delta < edited.start || edited.end - delta > oldLength ||
+        m_lineStarts.back() > oldLength) {
+        *this = MarkupLineCache(text, m_language);
+        return {0, length};
+    }
+
     const qsizetype oldCount = lineCount();
+    const qsizetype first = lineContaining(edited.start);
+    const qsizetype oldLast = lineContaining(edited.end - delta);
+    const qsizetype stretchStart = m_lineStarts[size_t(first)];
 
-    const qsizetype first = line(edited.start);
-    const qsizetype oldLast = std::max(first, line(edited.end - delta));
-    const qint64 stretchStart = lineStarts[size_t(first)];
+    // The edited stretch runs from the start of the first edited line through the first LF at or
+    // after the edit's end.
+    const qsizetype lf = text.indexOf(u'\n', edited.end);
+    qsizetype stretchEnd = lf >= 0 ? lf + 1 : length;
+    const std::vector<qsizetype> newStarts = lineStartsOf(text, stretchStart, lf >= 0 ? lf : length);
 
-    qint64 lf = -1;
-    for (qint64 k = std::max(edited.end, stretchStart); k < length; ++k)
-        if (u[k] == u'\n') {
-            lf = k;
-            break;
-        }
-    qint64 stretchEnd = lf >= 0 ? lf + 1 : length;
-    const std::vector<qint64> newStarts = lineStartsOf(text, stretchStart, lf >= 0 ? lf : length);
-
-    MarkupState s = first == 0 ? MarkupState::normal() : endStates[size_t(first - 1)];
+    MarkupState s = startState(first);
     std::vector<MarkupState> newStates;
-    newStates.reserve(newStarts.size());
-    for (size_t j = 0; j < newStarts.size(); ++j) {
-        const qint64 end = j + 1 < newStarts.size() ? newStarts[j + 1] : stretchEnd;
-        s = lexLine(text, newStarts[j], end, language, s);
+    newStates.reserve(newStarts.size() + 1);
+    for (size_t i = 0; i < newStarts.size(); ++i) {
+        const qsizetype end = i + 1 < newStarts.size() ? newStarts[i + 1] : stretchEnd;
+        s = lexLine(text, newStarts[i], end, m_language, s);
         newStates.push_back(s);
     }
 
+    // Following lines are re-lexed until one ends in the state it ended in before.
     qsizetype w = oldLast;
-    while (w + 1 < oldCount && s != endStates[size_t(w)]) {
-        const qint64 start = lineStarts[size_t(w + 1)] + delta;
-        const qint64 end = w + 2 < oldCount ? lineStarts[size_t(w + 2)] + delta : length;
-        s = lexLine(text, start, end, language, s);
+    while (w + 1 < oldCount && s != m_endStates[size_t(w)]) {
+        const qsizetype start = m_lineStarts[size_t(w + 1)] + delta;
+        const qsizetype end = w + 2 < oldCount ? m_lineStarts[size_t(w + 2)] + delta : length;
+        s = lexLine(text, start, end, m_language, s);
         newStates.push_back(s);
         stretchEnd = end;
         ++w;
     }
 
-    endStates.erase(endStates.begin() + first, endStates.begin() + w + 1);
-    endStates.insert(endStates.begin() + first, newStates.begin(), newStates.end());
-    lineStarts.erase(lineStarts.begin() + first, lineStarts.begin() + oldLast + 1);
-    lineStarts.insert(lineStarts.begin() + first, newStarts.begin(), newStarts.end());
-    for (auto it = lineStarts.begin() + first + qsizetype(newStarts.size()); it != lineStarts.end(); ++it)
+    m_endStates.erase(m_endStates.begin() + first, m_endStates.begin() + w + 1);
+    m_endStates.insert(m_endStates.begin() + first, newStates.begin(), newStates.end());
+    m_lineStarts.erase(m_lineStarts.begin() + first, m_lineStarts.begin() + oldLast + 1);
+    m_lineStarts.insert(m_lineStarts.begin() + first, newStarts.begin(), newStarts.end());
+    for (auto it = m_lineStarts.begin() + first + qsizetype(newStarts.size()); it != m_lineStarts.end(); ++it)
         *it += delta;
     return {stretchStart, stretchEnd};
 }

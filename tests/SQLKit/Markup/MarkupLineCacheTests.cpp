@@ -19,7 +19,7 @@ TEST(MarkupLineCache, BuildsLinesAndStates) {
     struct Case {
         const char* text;
         MarkupLanguage language;
-        std::vector<qint64> starts;
+        std::vector<qsizetype> starts;
         std::vector<MarkupState> states;
     };
     const Case cases[] = {
@@ -41,8 +41,8 @@ TEST(MarkupLineCache, BuildsLinesAndStates) {
     };
     for (const auto& c : cases) {
         const MarkupLineCache cache(QString::fromUtf8(c.text), c.language);
-        EXPECT_EQ(cache.lineStarts, c.starts) << c.text;
-        EXPECT_EQ(cache.endStates, c.states) << c.text;
+        EXPECT_EQ(cache.lineStarts(), c.starts) << c.text;
+        EXPECT_EQ(cache.endStates(), c.states) << c.text;
     }
 }
 
@@ -50,10 +50,10 @@ TEST(MarkupLineCache, LineLookupAndTokens) {
     const QString text = u"<a x='1\n2'>\n<b/>"_qs;
     const MarkupLineCache cache(text, MarkupLanguage::xml);
     ASSERT_EQ(cache.lineCount(), 3);
-    EXPECT_EQ(cache.line(-5), 0);
-    EXPECT_EQ(cache.line(7), 0);
-    EXPECT_EQ(cache.line(8), 1);
-    EXPECT_EQ(cache.line(1000), 2);
+    EXPECT_EQ(cache.lineContaining(-5), 0);
+    EXPECT_EQ(cache.lineContaining(7), 0);
+    EXPECT_EQ(cache.lineContaining(8), 1);
+    EXPECT_EQ(cache.lineContaining(1000), 2);
     EXPECT_EQ(cache.lineRange(1, text.size()), (TextRange{8, 12}));
     EXPECT_EQ(cache.lineRange(2, text.size()), (TextRange{12, 16}));
     // The second line continues the value, then closes the tag.
@@ -71,6 +71,20 @@ TEST(MarkupLineCache, KeyWithColonOnNextLineIsAString) {
     const MarkupLineCache cache(text, MarkupLanguage::json);
     EXPECT_EQ(cache.tokens({0, 1}, text)[1], (MarkupToken{MarkupTokenKind::string, {1, 4}}));
     EXPECT_EQ(MarkupLexer::json(text)[1], (MarkupToken{MarkupTokenKind::key, {1, 4}}));
+}
+
+TEST(MarkupLineCache, RebuildsOnInputThatIsNoEdit) {
+    const QString text = u"<a>\n<b>"_qs;
+    struct Case {
+        TextRange edited;
+        qsizetype delta;
+    };
+    const Case cases[] = {{{-1, 0}, 0}, {{3, 2}, 0}, {{0, 9}, 0}, {{0, 0}, 9}, {{2, 3}, 3}};
+    for (const auto& c : cases) {
+        MarkupLineCache cache(u"<a>"_qs, MarkupLanguage::xml);
+        EXPECT_EQ(cache.update(text, c.edited, c.delta), (TextRange{0, text.size()}));
+        EXPECT_EQ(cache, MarkupLineCache(text, MarkupLanguage::xml));
+    }
 }
 
 TEST(MarkupLineCache, EditsMatchAFreshBuild) {
