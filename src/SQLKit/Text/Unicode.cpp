@@ -1,6 +1,11 @@
 #include "SQLKit/Text/Unicode.h"
 
-#include <QTextBoundaryFinder>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace orvek {
 
@@ -56,35 +61,61 @@ bool Unicode::isBlank(QStringView text) {
     return trimmedWhitespaceAndLineBreaks(text).isEmpty();
 }
 
+namespace {
+
+// ICU's character break iterator over the view's units. Qt 6.4's grapheme finder splits flags
+// (pairs of regional indicators) apart, so grapheme work goes through ICU directly.
+class Graphemes {
+public:
+    explicit Graphemes(QStringView text)
+        : m_text(false, reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size())) {
+        UErrorCode status = U_ZERO_ERROR;
+        m_iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) m_iterator.reset();
+        if (m_iterator) m_iterator->setText(m_text);
+    }
+    bool valid() const { return m_iterator != nullptr; }
+    icu::BreakIterator& it() { return *m_iterator; }
+
+private:
+    icu::UnicodeString m_text;
+    std::unique_ptr<icu::BreakIterator> m_iterator;
+};
+
+} // namespace
+
 qsizetype Unicode::graphemeCount(QStringView text) {
     if (text.isEmpty()) return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    Graphemes g(text);
+    if (!g.valid()) return text.size();
     qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
+    g.it().first();
+    while (g.it().next() != icu::BreakIterator::DONE)
         ++count;
     return count;
 }
 
 QStringView Unicode::graphemePrefix(QStringView text, qsizetype count) {
-    if (count <= 0) return text.first(0);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype end = 0;
+    if (count <= 0 || text.isEmpty()) return text.first(0);
+    Graphemes g(text);
+    if (!g.valid()) return text.first(std::min(count, text.size()));
+    qsizetype end = g.it().first();
     for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0) break;
+        const int32_t next = g.it().next();
+        if (next == icu::BreakIterator::DONE) break;
         end = next;
     }
     return text.first(end);
 }
 
 QStringView Unicode::graphemeSuffix(QStringView text, qsizetype count) {
-    if (count <= 0) return text.last(0);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    finder.toEnd();
-    qsizetype start = text.size();
+    if (count <= 0 || text.isEmpty()) return text.last(0);
+    Graphemes g(text);
+    if (!g.valid()) return text.last(std::min(count, text.size()));
+    qsizetype start = g.it().last();
     for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype previous = finder.toPreviousBoundary();
-        if (previous < 0) break;
+        const int32_t previous = g.it().previous();
+        if (previous == icu::BreakIterator::DONE) break;
         start = previous;
     }
     return text.sliced(start);
@@ -93,11 +124,10 @@ QStringView Unicode::graphemeSuffix(QStringView text, qsizetype count) {
 qsizetype Unicode::graphemeBoundaryAtOrBefore(QStringView text, qsizetype offset) {
     if (offset <= 0) return 0;
     if (offset >= text.size()) return text.size();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    finder.setPosition(offset);
-    if (finder.isAtBoundary()) return offset;
-    const qsizetype previous = finder.toPreviousBoundary();
-    return previous < 0 ? 0 : previous;
+    Graphemes g(text);
+    if (!g.valid()) return offset;
+    if (g.it().isBoundary(int32_t(offset))) return offset;
+    return g.it().preceding(int32_t(offset));
 }
 
 bool Unicode::canonicallyEqual(QStringView a, QStringView b) {

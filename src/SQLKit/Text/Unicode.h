@@ -24,7 +24,7 @@ QStringView trimmedSpacesAndTabs(QStringView text);
 // Whether the text holds nothing but white space and line breaks (an empty text is blank).
 bool isBlank(QStringView text);
 
-// The number of user-perceived characters (extended grapheme clusters).
+// The number of user-perceived characters (extended grapheme clusters, ICU's rules).
 qsizetype graphemeCount(QStringView text);
 // The first `count` user-perceived characters, never cutting one apart.
 QStringView graphemePrefix(QStringView text, qsizetype count);

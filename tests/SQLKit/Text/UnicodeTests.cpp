@@ -1,0 +1,58 @@
+#include "SQLKit/Text/Unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace orvek {
+namespace {
+
+TEST(Unicode, WhitespaceSets) {
+    for (char16_t c : {u'\t', u' ', u'\u00a0', u'\u2003', u'\u3000', u'\u202f'}) {
+        EXPECT_TRUE(Unicode::isWhitespace(c)) << int(c);
+        EXPECT_TRUE(Unicode::isWhitespaceOrLineBreak(c)) << int(c);
+    }
+    for (char16_t c : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'}) {
+        EXPECT_FALSE(Unicode::isWhitespace(c)) << int(c);
+        EXPECT_TRUE(Unicode::isWhitespaceOrLineBreak(c)) << int(c);
+    }
+    for (char16_t c : {u'a', u'\u200b', u'\ufeff', u'_'})
+        EXPECT_FALSE(Unicode::isWhitespaceOrLineBreak(c)) << int(c);
+}
+
+TEST(Unicode, Trimming) {
+    const QString text = QString::fromUtf16(u"\u00a0\t x y \n\r");
+    EXPECT_EQ(Unicode::trimmedWhitespace(text), QString::fromUtf16(u"x y \n\r"));
+    EXPECT_EQ(Unicode::trimmedWhitespaceAndLineBreaks(text), QStringLiteral("x y"));
+    EXPECT_EQ(Unicode::trimmedSpacesAndTabs(QStringLiteral(" \tx\n ")), QStringLiteral("x\n"));
+    EXPECT_TRUE(Unicode::isBlank(QStringLiteral(" \n\t")));
+    EXPECT_TRUE(Unicode::isBlank(QString()));
+    EXPECT_FALSE(Unicode::isBlank(QStringLiteral(" x ")));
+}
+
+TEST(Unicode, Graphemes) {
+    // e + combining acute, a family emoji of four people joined by ZWJ, a flag, then "x".
+    const QString text =
+        QString::fromUtf16(u"e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"
+                           u"\U0001F1E9\U0001F1EAx");
+    EXPECT_EQ(Unicode::graphemeCount(text), 4);
+    EXPECT_EQ(Unicode::graphemeCount(QString()), 0);
+    EXPECT_EQ(Unicode::graphemePrefix(text, 1), QString::fromUtf16(u"e\u0301"));
+    EXPECT_EQ(Unicode::graphemePrefix(text, 2).size(), 2 + 11);
+    EXPECT_EQ(Unicode::graphemePrefix(text, 99), text);
+    EXPECT_EQ(Unicode::graphemePrefix(text, 0), QString());
+    EXPECT_EQ(Unicode::graphemeSuffix(text, 2), QString::fromUtf16(u"\U0001F1E9\U0001F1EAx"));
+    EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 1), 0);
+    EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 2), 2);
+    EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 5), 2);
+    EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 999), text.size());
+}
+
+TEST(Unicode, CanonicalEquality) {
+    EXPECT_TRUE(
+        Unicode::canonicallyEqual(QString::fromUtf16(u"caf\u00e9"), QString::fromUtf16(u"cafe\u0301")));
+    EXPECT_FALSE(Unicode::canonicallyEqual(QStringLiteral("cafe"), QString::fromUtf16(u"caf\u00e9")));
+    // Compatibility forms are not canonical: the "fi" ligature stays apart from "fi".
+    EXPECT_FALSE(Unicode::canonicallyEqual(QString::fromUtf16(u"\ufb01"), QStringLiteral("fi")));
+}
+
+} // namespace
+} // namespace orvek
