@@ -50,9 +50,11 @@ enum class TdsType {
 struct TdsColumn {
     QString name;
     TdsType type = TdsType::Int;
-    int length = 0;    // character and binary types; negative for (max)
+    int length = 0;    // character and binary types; negative for (max); 4 makes Money smallmoney
     int precision = 0; // decimal/numeric
-    int scale = 0;     // decimal/numeric; fractional digits of datetime2/time/datetimeoffset (default 7)
+    // decimal/numeric; fractional digits of datetime2/time/datetimeoffset, where 0 means the default 7
+    // unless `precision` is set too (any non-zero precision takes the scale as given: time(0))
+    int scale = 0;
     bool nullable = true;
 };
 
@@ -116,6 +118,8 @@ struct TdsRequest {
     QString procedure;               // RPC: the procedure name or "sp_executesql"
     std::vector<QString> parameters; // RPC: "@name type = value" of each parameter, as received
     QDateTime received;
+    // sp_executesql: the @params declaration; its statement is `text` and neither is in `parameters`.
+    QString declaration;
 };
 
 struct TdsSessionRecord {
@@ -124,7 +128,8 @@ struct TdsSessionRecord {
     QString database;
     QString appName;
     QString hostName;
-    bool encrypted = false;
+    bool encrypted = false;      // the whole session went through TLS
+    bool loginEncrypted = false; // the login packet went through TLS (also true when `encrypted`)
     QDateTime connected;
     std::optional<QDateTime> closed;
     std::vector<TdsRequest> requests;

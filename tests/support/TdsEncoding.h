@@ -1,0 +1,93 @@
+#pragma once
+// Byte-level pieces of the TDS 7.4 wire format used by the test server: little-endian writers,
+// the column metadata and cell encodings of each TdsType, and the decoding of RPC parameters.
+
+#include "support/TdsTestServer.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+namespace orvek::test::TdsEncoding {
+
+// Token bytes of the server's answers.
+enum Token : std::uint8_t {
+    ColMetadata = 0x81,
+    Error = 0xAA,
+    Info = 0xAB,
+    LoginAck = 0xAD,
+    ReturnStatus = 0x79,
+    Row = 0xD1,
+    NbcRow = 0xD2,
+    EnvChange = 0xE3,
+    Done = 0xFD,
+    DoneProc = 0xFE,
+    DoneInProc = 0xFF,
+};
+
+enum DoneStatus : std::uint16_t {
+    DoneFinal = 0x00,
+    DoneMore = 0x01,
+    DoneError = 0x02,
+    DoneInXact = 0x04,
+    DoneCount = 0x10,
+    DoneAttention = 0x20,
+};
+
+void putU8(std::string& out, std::uint8_t value);
+void putU16(std::string& out, std::uint16_t value);
+void putU32(std::string& out, std::uint32_t value);
+void putU64(std::string& out, std::uint64_t value);
+void putUtf16(std::string& out, const QString& text);
+void putBVarChar(std::string& out, const QString& text);  // length in characters as one byte
+void putUsVarChar(std::string& out, const QString& text); // length in characters as two bytes
+
+// Tokens that stand alone.
+void putDone(std::string& out, Token token, std::uint16_t status, std::uint64_t rowCount);
+void putMessage(std::string& out, const TdsMessage& message, const QString& serverName);
+void putEnvChange(std::string& out, std::uint8_t type, const QString& newValue, const QString& oldValue);
+void putCollationEnvChange(std::string& out);
+
+// The default collation sent with character columns and at login (SQL_Latin1_General_CP1_CI_AS).
+extern const char collation[5];
+
+// Column metadata for a result set. False with a reason for an impossible column (char(max)).
+bool putColMetadata(std::string& out, const std::vector<TdsColumn>& columns, QString* error);
+// One ROW or NBCROW token. False with a reason when a value does not fit its column.
+bool putRow(std::string& out, const std::vector<TdsColumn>& columns, const TdsRow& row, QString* error);
+
+// One RPC parameter as received: the name with its "@" (empty when sent by position), the SQL type
+// ("int", "nvarchar(50)", "decimal(10,2)", "varbinary(max)") and the value as text (binary as 0x...,
+// dates in ISO form, NULL as "NULL").
+struct Parameter {
+    QString name;
+    QString type;
+    QString value;
+    bool isNull = false;
+};
+class Reader {
+public:
+    explicit Reader(const QByteArray& data, qsizetype position = 0)
+        : m_data(data)
+        , m_pos(position) {}
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    qsizetype position() const { return m_pos; }
+    qsizetype remaining() const { return m_data.size() - m_pos; }
+    bool skip(qsizetype count);
+    bool u8(std::uint8_t& value);
+    bool u16(std::uint16_t& value);
+    bool u32(std::uint32_t& value);
+    bool u64(std::uint64_t& value);
+    bool bytes(qsizetype count, QByteArray& value);
+    bool utf16(qsizetype characters, QString& value);
+    // One RPC parameter: name, status flags, TYPE_INFO and value. False with a reason.
+    bool parameter(Parameter& parameter, QString* error);
+
+private:
+    const QByteArray& m_data;
+    qsizetype m_pos = 0;
+};
+
+} // namespace orvek::test::TdsEncoding

@@ -1,0 +1,1050 @@
+#include "support/TdsTestServer.h"
+
+#include "support/TdsEncoding.h"
+#include "support/TdsTransport.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvek::test {
+
+using namespace TdsEncoding;
+
+namespace {
+
+enum PacketType : std::uint8_t {
+    SqlBatch = 0x01,
+    Rpc = 0x03,
+    Reply = 0x04,
+    Attention = 0x06,
+    BulkLoad = 0x07,
+    TransactionManager = 0x0E,
+    Login7 = 0x10,
+    Sspi = 0x11,
+    PreLogin = 0x12,
+};
+
+enum Encryption : std::uint8_t {
+    EncryptOff = 0,
+    EncryptOn = 1,
+    EncryptNotSupported = 2,
+    EncryptRequired = 3
+};
+
+constexpr std::size_t headerSize = 8;
+constexpr qsizetype maxMessageSize = 64 << 20;
+constexpr std::size_t sendThreshold = 32 * 1024;
+
+void logLine(int session, const QString& text) {
+    std::fprintf(stderr, "tds-test-server: session %d: %s\n", session, text.toLocal8Bit().constData());
+}
+
+QString procedureName(std::uint16_t id) {
+    static const char* const names[] = {nullptr,
+                                        "sp_cursor",
+                                        "sp_cursoropen",
+                                        "sp_cursorprepare",
+                                        "sp_cursorexecute",
+                                        "sp_cursorprepexec",
+                                        "sp_cursorunprepare",
+                                        "sp_cursorfetch",
+                                        "sp_cursoroption",
+                                        "sp_cursorclose",
+                                        "sp_executesql",
+                                        "sp_prepare",
+                                        "sp_execute",
+                                        "sp_prepexec",
+                                        "sp_prepexecrpc",
+                                        "sp_unprepare"};
+    if (id >= 1 && id < std::size(names)) return QString::fromLatin1(names[id]);
+    return QStringLiteral("procedure id %1").arg(id);
+}
+
+QString normalizedStatement(const QString& text) {
+    return text.simplified();
+}
+
+// What stops an answer early.
+enum class Interrupt { None, Attention, Closed };
+
+// Everything the sessions share with the server object.
+struct ServerState {
+    TdsServerOptions options;
+    mutable std::mutex mutex;
+    mutable std::condition_variable sessionClosed;
+    std::vector<TdsRule> rules;
+    std::vector<TdsSessionRecord> records;
+    std::vector<std::pair<int, int>> openSockets; // session id, socket
+    std::vector<std::thread> sessionThreads;
+    std::thread acceptThread;
+    int listenSocket = -1;
+    quint16 port = 0;
+    QString lastError;
+    std::atomic<bool> stopping{false};
+    bool running = false;
+    SSL_CTX* tls = nullptr;
+
+    void acceptLoop();
+    void serve(int id, int socket);
+    std::optional<std::vector<TdsAction>> match(const QString& text);
+
+    template <typename F>
+    void update(int id, F&& change) {
+        std::lock_guard lock(mutex);
+        change(records[static_cast<std::size_t>(id - 1)]);
+    }
+};
+
+class Session;
+
+// The answer being written: tokens are appended, cut into packets of the session's size and sent in
+// batches, so a long stream never sits in memory as a whole.
+class AnswerWriter {
+public:
+    AnswerWriter(Session& session, std::uint8_t type = Reply)
+        : m_session(session)
+        , m_type(type) {}
+    std::string tokens;
+    bool pump();   // sends whole packets once enough is buffered (checks for attention when it sends)
+    bool flush();  // sends everything so far, the last packet without end-of-message
+    bool finish(); // sends the rest as the message's last packet
+    Interrupt interrupt = Interrupt::None;
+
+private:
+    void cut(std::size_t size, bool last);
+    bool sendWire();
+    Session& m_session;
+    std::uint8_t m_type;
+    std::size_t m_start = 0; // first unsent byte of tokens
+    std::string m_wire;
+};
+
+class Session {
+public:
+    Session(ServerState& server, int id, int socket)
+        : server(server)
+        , id(id)
+        , socket(socket)
+        , transport(socket) {}
+    void run();
+
+    ServerState& server;
+    const int id;
+    const int socket;
+    TdsTransport transport;
+    int packetSize = 4096;
+    std::uint8_t packetNumber = 1;
+
+    bool sendPacketBytes(const std::string& wire) { return transport.write(wire.data(), wire.size()); }
+    void appendPacket(std::string& wire, std::uint8_t type, const char* data, std::size_t size, bool last);
+    // Polls for an ATTENTION (or the peer closing) without blocking.
+    Interrupt pollInterrupt(int timeoutMs);
+
+private:
+    struct Message {
+        std::uint8_t type = 0;
+        QByteArray payload;
+    };
+    bool readPacket(std::uint8_t& type, std::uint8_t& status, QByteArray& payload);
+    bool readMessage(Message& message);
+    bool sendMessage(std::uint8_t type, const std::string& payload);
+    bool preLogin(bool& loginOnlyTls);
+    bool tlsHandshake();
+    bool login();
+    void batch(const QByteArray& payload);
+    void rpc(const QByteArray& payload);
+    bool skipAllHeaders(TdsEncoding::Reader& reader);
+    void request(TdsRequest request, bool rpc);
+    std::vector<TdsAction> builtIn(const QString& text);
+    Interrupt answer(const std::vector<TdsAction>& actions, bool rpc, QString& failure);
+    void attentionDone();
+    void fail(const QString& why) {
+        logLine(id, why);
+        broken = true;
+    }
+
+    QString database;
+    int tranCount = 0;
+    bool implicitTransactions = false;
+    bool broken = false;
+    bool closedByPeer = false;
+};
+
+void Session::appendPacket(std::string& wire, std::uint8_t type, const char* data, std::size_t size,
+                           bool last) {
+    const std::size_t length = size + headerSize;
+    const int spid = 50 + id;
+    const char header[headerSize] = {static_cast<char>(type),           static_cast<char>(last ? 0x01 : 0x00),
+                                     static_cast<char>(length >> 8),    static_cast<char>(length & 0xFF),
+                                     static_cast<char>(spid >> 8),      static_cast<char>(spid & 0xFF),
+                                     static_cast<char>(packetNumber++), 0};
+    wire.append(header, headerSize);
+    wire.append(data, size);
+}
+
+void AnswerWriter::cut(std::size_t size, bool last) {
+    m_session.appendPacket(m_wire, m_type, tokens.data() + m_start, size, last);
+    m_start += size;
+}
+
+bool AnswerWriter::sendWire() {
+    if (m_wire.empty()) return true;
+    const bool ok = m_session.sendPacketBytes(m_wire);
+    m_wire.clear();
+    if (!ok) {
+        interrupt = Interrupt::Closed;
+        return false;
+    }
+    return true;
+}
+
+bool AnswerWriter::pump() {
+    const std::size_t payload = static_cast<std::size_t>(m_session.packetSize) - headerSize;
+    // A packet is cut only when more follows, so the message's last packet is never empty.
+    while (tokens.size() - m_start > payload)
+        cut(payload, false);
+    if (m_start > 0) {
+        tokens.erase(0, m_start);
+        m_start = 0;
+    }
+    if (m_wire.size() >= sendThreshold) {
+        if (!sendWire()) return false;
+        interrupt = m_session.pollInterrupt(0);
+        if (interrupt != Interrupt::None) return false;
+    }
+    return true;
+}
+
+bool AnswerWriter::flush() {
+    if (!pump() && interrupt != Interrupt::None) return false;
+    if (tokens.size() > m_start) cut(tokens.size() - m_start, false);
+    tokens.clear();
+    m_start = 0;
+    return sendWire();
+}
+
+bool AnswerWriter::finish() {
+    const std::size_t payload = static_cast<std::size_t>(m_session.packetSize) - headerSize;
+    while (tokens.size() - m_start > payload)
+        cut(payload, false);
+    cut(tokens.size() - m_start, true);
+    tokens.clear();
+    m_start = 0;
+    return sendWire();
+}
+
+Interrupt Session::pollInterrupt(int timeoutMs) {
+    if (!transport.waitReadable(timeoutMs)) return Interrupt::None;
+    std::uint8_t type = 0, status = 0;
+    QByteArray payload;
+    if (!readPacket(type, status, payload)) {
+        if (!broken) closedByPeer = true;
+        return Interrupt::Closed;
+    }
+    if (type == Attention) return Interrupt::Attention;
+    fail(QStringLiteral("packet type 0x%1 arrived while an answer was being sent; closing")
+             .arg(type, 2, 16, QLatin1Char('0')));
+    return Interrupt::Closed;
+}
+
+bool Session::readPacket(std::uint8_t& type, std::uint8_t& status, QByteArray& payload) {
+    char header[headerSize];
+    std::size_t got = 0;
+    if (!transport.read(header, headerSize, &got)) {
+        if (got > 0) fail(QStringLiteral("truncated packet: the connection ended inside a packet header"));
+        return false;
+    }
+    type = static_cast<std::uint8_t>(header[0]);
+    status = static_cast<std::uint8_t>(header[1]);
+    const std::size_t length = static_cast<std::size_t>(static_cast<std::uint8_t>(header[2])) << 8 |
+                               static_cast<std::uint8_t>(header[3]);
+    switch (type) {
+    case SqlBatch:
+    case Rpc:
+    case Attention:
+    case BulkLoad:
+    case TransactionManager:
+    case Login7:
+    case Sspi:
+    case PreLogin:
+        break;
+    default:
+        fail(QStringLiteral("malformed packet: unknown packet type 0x%1; closing")
+                 .arg(type, 2, 16, QLatin1Char('0')));
+        return false;
+    }
+    if (length < headerSize || length > 32768) {
+        fail(QStringLiteral("malformed packet: length %1; closing").arg(length));
+        return false;
+    }
+    payload.resize(static_cast<qsizetype>(length - headerSize));
+    if (!transport.read(payload.data(), length - headerSize)) {
+        fail(QStringLiteral("truncated packet: the connection ended inside a packet"));
+        return false;
+    }
+    return true;
+}
+
+bool Session::readMessage(Message& message) {
+    message = {};
+    for (;;) {
+        std::uint8_t type = 0, status = 0;
+        QByteArray payload;
+        if (!readPacket(type, status, payload)) return false;
+        if (message.payload.isEmpty() && message.type == 0) message.type = type;
+        if (type != message.type) {
+            fail(QStringLiteral("malformed message: packet type 0x%1 inside a message of type 0x%2; closing")
+                     .arg(type, 2, 16, QLatin1Char('0'))
+                     .arg(message.type, 2, 16, QLatin1Char('0')));
+            return false;
+        }
+        message.payload += payload;
+        if (message.payload.size() > maxMessageSize) {
+            fail(QStringLiteral("message larger than %1 bytes; closing").arg(maxMessageSize));
+            return false;
+        }
+        if (status & 0x02) { // the client cancelled the message it was sending
+            message = {};
+            continue;
+        }
+        if (status & 0x01) return true;
+    }
+}
+
+bool Session::sendMessage(std::uint8_t type, const std::string& payload) {
+    std::string wire;
+    const std::size_t size = static_cast<std::size_t>(packetSize) - headerSize;
+    std::size_t at = 0;
+    do {
+        const std::size_t part = std::min(size, payload.size() - at);
+        appendPacket(wire, type, payload.data() + at, part, at + part == payload.size());
+        at += part;
+    } while (at < payload.size());
+    return transport.write(wire.data(), wire.size());
+}
+
+bool Session::preLogin(bool& loginOnlyTls) {
+    Message message;
+    if (!readMessage(message)) return false;
+    if (message.type != PreLogin) {
+        fail(QStringLiteral("expected PRELOGIN, got packet type 0x%1; closing")
+                 .arg(message.type, 2, 16, QLatin1Char('0')));
+        return false;
+    }
+    // Option list: token, offset, length (both big-endian), ended by 0xFF.
+    const QByteArray& p = message.payload;
+    std::optional<std::uint8_t> clientEncryption;
+    for (qsizetype at = 0;; at += 5) {
+        if (at >= p.size()) {
+            fail(QStringLiteral("malformed PRELOGIN: no terminator; closing"));
+            return false;
+        }
+        const auto token = static_cast<std::uint8_t>(p[at]);
+        if (token == 0xFF) break;
+        if (at + 5 > p.size()) {
+            fail(QStringLiteral("malformed PRELOGIN: truncated option; closing"));
+            return false;
+        }
+        const int offset = static_cast<std::uint8_t>(p[at + 1]) << 8 | static_cast<std::uint8_t>(p[at + 2]);
+        const int length = static_cast<std::uint8_t>(p[at + 3]) << 8 | static_cast<std::uint8_t>(p[at + 4]);
+        if (offset + length > p.size()) {
+            fail(QStringLiteral("malformed PRELOGIN: option %1 outside the packet; closing").arg(token));
+            return false;
+        }
+        if (token == 0x01 && length >= 1) clientEncryption = static_cast<std::uint8_t>(p[offset]);
+    }
+    const std::uint8_t client = clientEncryption.value_or(EncryptNotSupported);
+    std::uint8_t answer = EncryptNotSupported;
+    bool tls = false;
+    bool refuse = false;
+    loginOnlyTls = false;
+    if (server.tls) {
+        if (server.options.tls->required) {
+            answer = EncryptRequired;
+            tls = client != EncryptNotSupported;
+            refuse = !tls;
+        } else if (client == EncryptNotSupported) {
+            answer = EncryptNotSupported;
+        } else if (client == EncryptOff) {
+            answer = EncryptOff; // only the login travels encrypted
+            tls = true;
+            loginOnlyTls = true;
+        } else {
+            answer = EncryptOn;
+            tls = true;
+        }
+    }
+    std::string reply;
+    const std::uint8_t tokens[] = {0x00, 0x01, 0x02, 0x03, 0x04};
+    const std::uint16_t lengths[] = {6, 1, 1, 0, 1};
+    std::uint16_t offset = 5 * 5 + 1;
+    for (int i = 0; i < 5; ++i) {
+        reply.push_back(static_cast<char>(tokens[i]));
+        reply.push_back(static_cast<char>(offset >> 8));
+        reply.push_back(static_cast<char>(offset & 0xFF));
+        reply.push_back(static_cast<char>(lengths[i] >> 8));
+        reply.push_back(static_cast<char>(lengths[i] & 0xFF));
+        offset = static_cast<std::uint16_t>(offset + lengths[i]);
+    }
+    reply.push_back(static_cast<char>(0xFF));
+    const char version[6] = {16, 0, 0x07, static_cast<char>(0xD0), 0, 0}; // 16.0.2000
+    reply.append(version, 6);
+    reply.push_back(static_cast<char>(answer));
+    reply.push_back(0); // INSTOPT: the default instance
+    reply.push_back(0); // MARS off
+    if (!sendMessage(Reply, reply)) return false;
+    if (refuse) {
+        fail(QStringLiteral("the client will not encrypt and encryption is required; closing"));
+        return false;
+    }
+    if (tls) return tlsHandshake();
+    return true;
+}
+
+bool Session::tlsHandshake() {
+    QString error;
+    if (!transport.beginTls(server.tls, &error)) {
+        fail(error);
+        return false;
+    }
+    for (;;) {
+        Message message;
+        if (!readMessage(message)) {
+            if (!broken) fail(QStringLiteral("the client closed during the TLS handshake"));
+            return false;
+        }
+        if (message.type != PreLogin) {
+            fail(QStringLiteral("expected a TLS handshake in PRELOGIN, got packet type 0x%1; closing")
+                     .arg(message.type, 2, 16, QLatin1Char('0')));
+            return false;
+        }
+        QByteArray reply;
+        bool done = false;
+        if (!transport.handshake(message.payload, reply, done, &error)) {
+            fail(error);
+            return false;
+        }
+        if (!reply.isEmpty() && !sendMessage(PreLogin, reply.toStdString())) return false;
+        if (done) break;
+    }
+    transport.setEncrypted(true);
+    return true;
+}
+
+bool Session::login() {
+    Message message;
+    if (!readMessage(message)) {
+        if (!broken) fail(QStringLiteral("the client closed before LOGIN7"));
+        return false;
+    }
+    if (message.type != Login7) {
+        fail(QStringLiteral("expected LOGIN7, got packet type 0x%1; closing")
+                 .arg(message.type, 2, 16, QLatin1Char('0')));
+        return false;
+    }
+    const QByteArray& p = message.payload;
+    Reader r(p);
+    std::uint32_t length = 0, version = 0, requestedPacketSize = 0;
+    if (p.size() < 94 || !r.u32(length) || !r.u32(version) || !r.u32(requestedPacketSize)) {
+        fail(QStringLiteral("malformed LOGIN7: %1 bytes; closing").arg(p.size()));
+        return false;
+    }
+    auto field = [&](int at, QString& value) {
+        Reader f(p, at);
+        std::uint16_t offset = 0, characters = 0;
+        if (!f.u16(offset) || !f.u16(characters)) return false;
+        Reader text(p, offset);
+        return text.utf16(characters, value);
+    };
+    QString host, user, password, app, serverName, language, requestedDatabase;
+    if (!field(36, host) || !field(40, user) || !field(48, app) || !field(52, serverName) ||
+        !field(64, language) || !field(68, requestedDatabase)) {
+        fail(QStringLiteral("malformed LOGIN7: a field lies outside the packet; closing"));
+        return false;
+    }
+    {
+        // The password travels with each byte's nibbles swapped and XORed with 0xA5.
+        Reader f(p, 44);
+        std::uint16_t offset = 0, characters = 0;
+        QByteArray raw;
+        Reader bytes(p, 0);
+        if (!f.u16(offset) || !f.u16(characters) || !bytes.skip(offset) ||
+            !bytes.bytes(characters * 2, raw)) {
+            fail(QStringLiteral("malformed LOGIN7: the password lies outside the packet; closing"));
+            return false;
+        }
+        for (char& c : raw) {
+            const auto b = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) ^ 0xA5);
+            c = static_cast<char>(static_cast<std::uint8_t>(b << 4 | b >> 4));
+        }
+        Reader decoded(raw);
+        decoded.utf16(characters, password);
+    }
+    database = requestedDatabase.isEmpty() ? server.options.database : requestedDatabase;
+    if (language.isEmpty()) language = QStringLiteral("us_english");
+    server.update(id, [&](TdsSessionRecord& record) {
+        record.user = user;
+        record.database = database;
+        record.appName = app;
+        record.hostName = host;
+    });
+
+    std::string tokens;
+    if (user != server.options.user || password != server.options.password) {
+        putMessage(tokens,
+                   TdsMessage{18456, 1, 14, 1, QStringLiteral("Login failed for user '%1'.").arg(user), {}},
+                   server.options.serverName);
+        putDone(tokens, Done, DoneError, 0);
+        sendMessage(Reply, tokens);
+        fail(QStringLiteral("login failed for user '%1'; closing").arg(user));
+        return false;
+    }
+    if (requestedPacketSize >= 512 && requestedPacketSize <= 32767)
+        packetSize = static_cast<int>(requestedPacketSize);
+    else
+        packetSize = std::clamp(server.options.packetSize, 512, 32767);
+
+    putEnvChange(tokens, 1, database, QStringLiteral("master"));
+    putMessage(
+        tokens,
+        TdsMessage{5701, 2, 10, 1, QStringLiteral("Changed database context to '%1'.").arg(database), {}},
+        server.options.serverName);
+    putCollationEnvChange(tokens);
+    putEnvChange(tokens, 2, language, QString());
+    putMessage(
+        tokens,
+        TdsMessage{5703, 1, 10, 1, QStringLiteral("Changed language setting to %1.").arg(language), {}},
+        server.options.serverName);
+    {
+        std::string body;
+        putU8(body, 1); // SQL interface
+        // The TDS version goes back big-endian: 0x74000004 for 7.4.
+        const std::uint32_t answered = std::min<std::uint32_t>(version, 0x74000004);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            body.push_back(static_cast<char>((answered >> shift) & 0xFF));
+        putBVarChar(body, QStringLiteral("Microsoft SQL Server"));
+        const char programVersion[4] = {16, 0, 0x07, static_cast<char>(0xD0)};
+        body.append(programVersion, 4);
+        putU8(tokens, LoginAck);
+        putU16(tokens, static_cast<std::uint16_t>(body.size()));
+        tokens += body;
+    }
+    putEnvChange(tokens, 4, QString::number(packetSize), QString::number(packetSize));
+    putDone(tokens, Done, DoneFinal, 0);
+    return sendMessage(Reply, tokens);
+}
+
+bool Session::skipAllHeaders(Reader& reader) {
+    std::uint32_t total = 0;
+    if (!reader.u32(total) || total < 4 || !reader.skip(static_cast<qsizetype>(total) - 4)) {
+        fail(QStringLiteral("malformed request: bad ALL_HEADERS length %1; closing").arg(total));
+        return false;
+    }
+    return true;
+}
+
+void Session::batch(const QByteArray& payload) {
+    Reader r(payload);
+    if (!skipAllHeaders(r)) return;
+    if (r.remaining() % 2 != 0) {
+        fail(QStringLiteral("malformed SQL batch: odd text length; closing"));
+        return;
+    }
+    TdsRequest req;
+    req.kind = TdsRequest::Kind::Batch;
+    r.utf16(r.remaining() / 2, req.text);
+    request(std::move(req), false);
+}
+
+void Session::rpc(const QByteArray& payload) {
+    Reader r(payload);
+    if (!skipAllHeaders(r)) return;
+    TdsRequest req;
+    req.kind = TdsRequest::Kind::Rpc;
+    std::uint16_t nameLength = 0, flags = 0;
+    if (!r.u16(nameLength)) return fail(QStringLiteral("malformed RPC: truncated name; closing"));
+    if (nameLength == 0xFFFF) {
+        std::uint16_t procedureId = 0;
+        if (!r.u16(procedureId))
+            return fail(QStringLiteral("malformed RPC: truncated procedure id; closing"));
+        req.procedure = procedureName(procedureId);
+    } else if (!r.utf16(nameLength, req.procedure)) {
+        return fail(QStringLiteral("malformed RPC: truncated name; closing"));
+    }
+    if (!r.u16(flags)) return fail(QStringLiteral("malformed RPC: truncated option flags; closing"));
+    std::vector<Parameter> parameters;
+    while (!r.atEnd()) {
+        // A batch separator ends this call; further batched calls are not served.
+        std::uint8_t next = static_cast<std::uint8_t>(payload[r.position()]);
+        if (next == 0x80 || next == 0xFF || next == 0xFE) {
+            logLine(id, QStringLiteral("batched RPC calls after %1 are ignored").arg(req.procedure));
+            break;
+        }
+        Parameter parameter;
+        QString error;
+        if (!r.parameter(parameter, &error))
+            return fail(
+                QStringLiteral("malformed RPC parameter of %1: %2; closing").arg(req.procedure, error));
+        parameters.push_back(std::move(parameter));
+    }
+    std::size_t first = 0;
+    if (req.procedure.compare(QStringLiteral("sp_executesql"), Qt::CaseInsensitive) == 0) {
+        req.procedure = QStringLiteral("sp_executesql");
+        if (!parameters.empty()) req.text = parameters[0].value;
+        if (parameters.size() > 1) req.declaration = parameters[1].value;
+        first = std::min<std::size_t>(2, parameters.size());
+    } else {
+        req.text = req.procedure;
+    }
+    for (std::size_t i = first; i < parameters.size(); ++i) {
+        const Parameter& p = parameters[i];
+        req.parameters.push_back((p.name.isEmpty() ? QString() : p.name + u' ') + p.type +
+                                 QStringLiteral(" = ") + p.value);
+    }
+    request(std::move(req), true);
+}
+
+void Session::request(TdsRequest req, bool rpc) {
+    req.received = QDateTime::currentDateTimeUtc();
+    const QString text = req.text;
+    const QString procedure = req.procedure;
+    server.update(id, [&](TdsSessionRecord& record) { record.requests.push_back(std::move(req)); });
+    std::optional<std::vector<TdsAction>> actions = server.match(text);
+    if (!actions) {
+        if (!rpc || procedure == QStringLiteral("sp_executesql")) {
+            actions = builtIn(text);
+        } else {
+            actions = std::vector<TdsAction>{TdsMessage{
+                2812, 62, 16, 1, QStringLiteral("Could not find stored procedure '%1'.").arg(procedure), {}}};
+        }
+    }
+    QString failure;
+    const Interrupt result = answer(*actions, rpc, failure);
+    if (!failure.isEmpty())
+        fail(QStringLiteral("cannot answer \"%1\": %2; closing").arg(text.left(80), failure));
+    if (result == Interrupt::Attention) attentionDone();
+}
+
+// Sent when the client cancelled: the attention is recorded and acknowledged.
+void Session::attentionDone() {
+    TdsRequest req;
+    req.kind = TdsRequest::Kind::Attention;
+    req.received = QDateTime::currentDateTimeUtc();
+    server.update(id, [&](TdsSessionRecord& record) { record.requests.push_back(std::move(req)); });
+}
+
+std::vector<TdsAction> Session::builtIn(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[;\\r\\n]+"));
+    static const QRegularExpression beginTran(QStringLiteral("^BEGIN\\s+TRAN(SACTION)?\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression commit(QStringLiteral("^COMMIT\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rollback(QStringLiteral("^ROLLBACK\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression implicitMode(QStringLiteral("^SET\\s+IMPLICIT_TRANSACTIONS\\s+(ON|OFF)$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression set(QStringLiteral("^SET\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression use(QStringLiteral("^USE\\s+(?:\\[([^\\]]+)\\]|(\\S+))$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression trancount(
+        QStringLiteral("^SELECT\\s+@@TRANCOUNT(?:\\s+(?:AS\\s+)?\\[?(\\w+)\\]?)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression opensTransaction(
+        QStringLiteral("^(INSERT|UPDATE|DELETE|MERGE|CREATE|ALTER|DROP|TRUNCATE|GRANT|REVOKE|OPEN|FETCH)\\b|"
+                       "^SELECT\\b.*\\bFROM\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+
+    std::vector<TdsAction> actions;
+    for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
+        const QString statement = normalizedStatement(part);
+        if (statement.isEmpty()) continue;
+        QRegularExpressionMatch m;
+        if (beginTran.match(statement).hasMatch()) {
+            // Under implicit transactions an explicit BEGIN nests inside the implied one.
+            tranCount += implicitTransactions && tranCount == 0 ? 2 : 1;
+        } else if (commit.match(statement).hasMatch()) {
+            if (tranCount == 0)
+                actions.push_back(
+                    TdsMessage{3902,
+                               1,
+                               16,
+                               1,
+                               QStringLiteral("The COMMIT TRANSACTION request has no corresponding "
+                                              "BEGIN TRANSACTION."),
+                               {}});
+            else
+                --tranCount;
+        } else if (rollback.match(statement).hasMatch()) {
+            if (tranCount == 0)
+                actions.push_back(
+                    TdsMessage{3903,
+                               1,
+                               16,
+                               1,
+                               QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding "
+                                              "BEGIN TRANSACTION."),
+                               {}});
+            tranCount = 0;
+        } else if ((m = implicitMode.match(statement)).hasMatch()) {
+            implicitTransactions = m.captured(1).compare(QStringLiteral("ON"), Qt::CaseInsensitive) == 0;
+        } else if (set.match(statement).hasMatch()) {
+            // Other SET options are accepted without effect.
+        } else if ((m = use.match(statement)).hasMatch()) {
+            actions.push_back(TdsUseDatabase{m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)});
+        } else if ((m = trancount.match(statement)).hasMatch()) {
+            TdsResultSet result;
+            result.columns.push_back(TdsColumn{m.captured(1), TdsType::Int, 0, 0, 0, false});
+            result.rows.push_back({QVariant(static_cast<qlonglong>(tranCount))});
+            actions.push_back(std::move(result));
+        } else if (implicitTransactions && tranCount == 0 && opensTransaction.match(statement).hasMatch()) {
+            tranCount = 1;
+        }
+    }
+    return actions;
+}
+
+Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QString& failure) {
+    AnswerWriter out(*this);
+    const Token doneToken = rpc ? DoneInProc : Done;
+    struct Pending {
+        std::uint16_t status = 0;
+        std::uint64_t count = 0;
+        bool fromResultSet = false;
+    };
+    std::optional<Pending> pending;
+    bool errorSinceDone = false;
+    auto flushPending = [&](bool more) {
+        if (!pending) return;
+        putDone(out.tokens, doneToken,
+                static_cast<std::uint16_t>(pending->status | (more ? DoneMore : 0) |
+                                           (tranCount ? DoneInXact : 0)),
+                pending->count);
+        pending.reset();
+    };
+    auto emitsTokens = [](const TdsAction& a) {
+        return !std::holds_alternative<TdsDelay>(a) && !std::holds_alternative<TdsDisconnect>(a);
+    };
+    // Waits, answering an attention or the peer closing at once.
+    auto wait = [&](std::chrono::milliseconds duration) {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            const qint64 left = duration.count() - timer.elapsed();
+            const Interrupt i = pollInterrupt(static_cast<int>(std::max<qint64>(left, 0)));
+            if (i != Interrupt::None) return i;
+            if (left <= 0) return Interrupt::None;
+        }
+    };
+    auto stop = [&](Interrupt why) {
+        if (why == Interrupt::Attention) {
+            // Whatever complete tokens are buffered go first; the DONE with the attention flag ends it.
+            putDone(out.tokens, Done, DoneAttention, 0);
+            out.finish();
+        }
+        return why;
+    };
+
+    Interrupt result = pollInterrupt(0);
+    if (result != Interrupt::None) return stop(result);
+
+    for (std::size_t index = 0; index < actions.size(); ++index) {
+        const TdsAction& action = actions[index];
+        if (const auto* set = std::get_if<TdsResultSet>(&action)) {
+            flushPending(true);
+            if (!putColMetadata(out.tokens, set->columns, &failure)) return Interrupt::Closed;
+            const std::int64_t total = set->generatedRowCount ? *set->generatedRowCount
+                                                              : static_cast<std::int64_t>(set->rows.size());
+            if (total > 0 && set->rows.empty()) {
+                failure = QStringLiteral("generatedRowCount needs at least one row to repeat");
+                return Interrupt::Closed;
+            }
+            // Each distinct row is encoded once; a generated stream repeats the bytes.
+            std::vector<std::string> encoded;
+            encoded.reserve(set->rows.size());
+            for (const TdsRow& row : set->rows) {
+                std::string bytes;
+                if (!putRow(bytes, set->columns, row, &failure)) return Interrupt::Closed;
+                encoded.push_back(std::move(bytes));
+            }
+            for (std::int64_t i = 0; i < total; ++i) {
+                if (i > 0 && set->delayBetweenRows.count() > 0) {
+                    if (!out.flush()) return stop(out.interrupt);
+                    if ((result = wait(set->delayBetweenRows)) != Interrupt::None) return stop(result);
+                }
+                out.tokens += encoded[static_cast<std::size_t>(i) % encoded.size()];
+                if (!out.pump()) return stop(out.interrupt);
+            }
+            pending = Pending{DoneCount, static_cast<std::uint64_t>(total), true};
+        } else if (const auto* message = std::get_if<TdsMessage>(&action)) {
+            flushPending(true);
+            putMessage(out.tokens, *message, server.options.serverName);
+            if (message->severity > 10) errorSinceDone = true;
+        } else if (const auto* done = std::get_if<TdsDone>(&action)) {
+            if (pending && pending->fromResultSet)
+                pending.reset(); // the script's DONE stands in for the result set's own
+            else
+                flushPending(true);
+            pending = Pending{static_cast<std::uint16_t>((done->rowCount ? DoneCount : 0) |
+                                                         (done->error || errorSinceDone ? DoneError : 0)),
+                              static_cast<std::uint64_t>(done->rowCount.value_or(0)), false};
+            errorSinceDone = false;
+        } else if (const auto* use = std::get_if<TdsUseDatabase>(&action)) {
+            flushPending(true);
+            putEnvChange(out.tokens, 1, use->database, database);
+            putMessage(out.tokens,
+                       TdsMessage{5701,
+                                  1,
+                                  10,
+                                  1,
+                                  QStringLiteral("Changed database context to '%1'.").arg(use->database),
+                                  {}},
+                       server.options.serverName);
+            database = use->database;
+            server.update(id, [&](TdsSessionRecord& record) { record.database = database; });
+        } else if (const auto* delay = std::get_if<TdsDelay>(&action)) {
+            // The client sees everything before the pause, including a finished result's DONE.
+            const bool more = std::any_of(actions.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                                          actions.end(), emitsTokens);
+            if (more) flushPending(true);
+            if (!out.flush()) return stop(out.interrupt);
+            if ((result = wait(delay->duration)) != Interrupt::None) return stop(result);
+        } else if (std::holds_alternative<TdsDisconnect>(action)) {
+            out.flush();
+            ::shutdown(socket, SHUT_RDWR);
+            return Interrupt::Closed;
+        }
+        if (!out.pump()) return stop(out.interrupt);
+    }
+
+    if (rpc) {
+        flushPending(true);
+        putU8(out.tokens, ReturnStatus);
+        putU32(out.tokens, errorSinceDone ? 1 : 0);
+        putDone(out.tokens, DoneProc, static_cast<std::uint16_t>(errorSinceDone ? DoneError : 0), 0);
+    } else if (pending) {
+        flushPending(false);
+    } else {
+        putDone(out.tokens, Done,
+                static_cast<std::uint16_t>((errorSinceDone ? DoneError : 0) | (tranCount ? DoneInXact : 0)),
+                0);
+    }
+    if (!out.finish()) return Interrupt::Closed;
+    return Interrupt::None;
+}
+
+void Session::run() {
+    bool loginOnlyTls = false;
+    if (!preLogin(loginOnlyTls)) return;
+    if (transport.encrypted()) {
+        server.update(id, [&](TdsSessionRecord& record) {
+            record.loginEncrypted = true;
+            record.encrypted = !loginOnlyTls;
+        });
+    }
+    // With login-only encryption the LOGIN7 arrives through TLS and everything after it in clear.
+    const bool ok = login();
+    if (loginOnlyTls) transport.setEncrypted(false);
+    if (!ok) return;
+    while (!broken) {
+        Message message;
+        if (!readMessage(message)) return;
+        switch (message.type) {
+        case SqlBatch:
+            batch(message.payload);
+            break;
+        case Rpc:
+            rpc(message.payload);
+            break;
+        case Attention: {
+            // The answer had already ended: acknowledge the cancel with its DONE.
+            attentionDone();
+            std::string tokens;
+            putDone(tokens, Done, DoneAttention, 0);
+            sendMessage(Reply, tokens);
+            break;
+        }
+        default:
+            fail(QStringLiteral("unexpected packet type 0x%1 after login; closing")
+                     .arg(message.type, 2, 16, QLatin1Char('0')));
+            return;
+        }
+    }
+}
+
+void ServerState::acceptLoop() {
+    for (;;) {
+        const int socket = ::accept(listenSocket, nullptr, nullptr);
+        if (stopping) {
+            if (socket >= 0) ::close(socket);
+            return;
+        }
+        if (socket < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            std::fprintf(stderr, "tds-test-server: accept failed: %s\n", std::strerror(errno));
+            return;
+        }
+        const int one = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::lock_guard lock(mutex);
+        TdsSessionRecord record;
+        record.id = static_cast<int>(records.size()) + 1;
+        record.connected = QDateTime::currentDateTimeUtc();
+        records.push_back(record);
+        openSockets.emplace_back(record.id, socket);
+        sessionThreads.emplace_back([this, id = record.id, socket] { serve(id, socket); });
+    }
+}
+
+void ServerState::serve(int id, int socket) {
+    {
+        Session session(*this, id, socket);
+        session.run();
+    }
+    std::lock_guard lock(mutex);
+    std::erase_if(openSockets, [&](const auto& entry) { return entry.first == id; });
+    ::close(socket);
+    records[static_cast<std::size_t>(id - 1)].closed = QDateTime::currentDateTimeUtc();
+    sessionClosed.notify_all();
+}
+
+std::optional<std::vector<TdsAction>> ServerState::match(const QString& text) {
+    const QString trimmed = text.trimmed();
+    std::lock_guard lock(mutex);
+    for (TdsRule& rule : rules) {
+        if (rule.remainingUses == 0) continue;
+        bool matched;
+        if (rule.regex) {
+            const QRegularExpression expression(rule.pattern, QRegularExpression::CaseInsensitiveOption |
+                                                                  QRegularExpression::MultilineOption);
+            matched = expression.match(text).hasMatch();
+        } else {
+            matched = trimmed == rule.pattern.trimmed();
+        }
+        if (!matched) continue;
+        if (rule.remainingUses > 0) --rule.remainingUses;
+        return rule.actions;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+struct TdsTestServer::Impl : ServerState {};
+
+TdsTestServer::TdsTestServer(TdsServerOptions options)
+    : d(std::make_unique<Impl>()) {
+    d->options = std::move(options);
+}
+
+TdsTestServer::~TdsTestServer() {
+    stop();
+    if (d->tls) SSL_CTX_free(d->tls);
+}
+
+bool TdsTestServer::start() {
+    if (d->running) return true;
+    if (d->options.tls) {
+        QString error;
+        if (!d->tls) d->tls = TdsTransport::makeContext(*d->options.tls, &error);
+        if (!d->tls) {
+            d->lastError = error;
+            return false;
+        }
+    }
+    d->listenSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (d->listenSocket < 0) {
+        d->lastError = QStringLiteral("socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const int one = 1;
+    ::setsockopt(d->listenSocket, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(d->options.port);
+    socklen_t size = sizeof address;
+    if (::bind(d->listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(d->listenSocket, 64) != 0 ||
+        ::getsockname(d->listenSocket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        d->lastError = QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
+                           .arg(d->options.port)
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(d->listenSocket);
+        d->listenSocket = -1;
+        return false;
+    }
+    d->port = ntohs(address.sin_port);
+    d->stopping = false;
+    d->running = true;
+    d->acceptThread = std::thread([this] { d->acceptLoop(); });
+    return true;
+}
+
+void TdsTestServer::stop() {
+    if (!d->running) return;
+    d->stopping = true;
+    ::shutdown(d->listenSocket, SHUT_RDWR);
+    d->acceptThread.join();
+    ::close(d->listenSocket);
+    d->listenSocket = -1;
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(d->mutex);
+        for (const auto& [id, socket] : d->openSockets)
+            ::shutdown(socket, SHUT_RDWR);
+        threads.swap(d->sessionThreads);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    d->running = false;
+}
+
+quint16 TdsTestServer::port() const {
+    return d->port;
+}
+
+QString TdsTestServer::lastError() const {
+    return d->lastError;
+}
+
+const TdsServerOptions& TdsTestServer::options() const {
+    return d->options;
+}
+
+void TdsTestServer::addRule(TdsRule rule) {
+    std::lock_guard lock(d->mutex);
+    d->rules.push_back(std::move(rule));
+}
+
+void TdsTestServer::clearRules() {
+    std::lock_guard lock(d->mutex);
+    d->rules.clear();
+}
+
+std::vector<TdsSessionRecord> TdsTestServer::sessions() const {
+    std::lock_guard lock(d->mutex);
+    return d->records;
+}
+
+bool TdsTestServer::waitForClosedSessions(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(d->mutex);
+    return d->sessionClosed.wait_for(lock, timeout, [&] {
+        return std::count_if(d->records.begin(), d->records.end(),
+                             [](const auto& r) { return r.closed.has_value(); }) >= count;
+    });
+}
+
+} // namespace orvek::test

@@ -1,0 +1,580 @@
+// The server checked through FreeTDS's DB-Library: decoded values of every type, row counts,
+// cancel, disconnects, RPC parameters and several sessions at once.
+#include "FreeTdsClient.h"
+#include "support/TdsTestServer.h"
+
+#include <QElapsedTimer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace orvek::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString user = QStringLiteral("orvek");
+const QString password = QStringLiteral("orvek-test-password");
+
+TdsRule rule(const QString& pattern, std::vector<TdsAction> actions) {
+    return TdsRule{pattern, false, std::move(actions)};
+}
+
+TdsResultSet oneColumn(TdsColumn column, std::vector<QVariant> values) {
+    TdsResultSet set;
+    set.columns.push_back(std::move(column));
+    for (QVariant& v : values)
+        set.rows.push_back({std::move(v)});
+    return set;
+}
+
+// Date and time values as DB-Library cracks them: "Y-M-D h:m:s.nanoseconds tz".
+QString cracked(DBPROCESS* process, const DbCell& cell) {
+    DBDATEREC2 rec{};
+    if (dbanydatecrack(process, &rec, cell.type, cell.data.constData()) != DbSucceed)
+        return QStringLiteral("crack failed");
+    return QStringLiteral("%1-%2-%3 %4:%5:%6.%7 %8")
+        .arg(rec.dateyear)
+        .arg(rec.datemonth + 1)
+        .arg(rec.datedmonth)
+        .arg(rec.datehour)
+        .arg(rec.dateminute)
+        .arg(rec.datesecond)
+        .arg(rec.datensecond)
+        .arg(rec.datetzone);
+}
+
+class DbLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.lastError().toStdString();
+        takeMessages();
+        takeDbErrors();
+    }
+    DbConnection connect() {
+        auto connection = DbConnection::open(server.port(), user, password);
+        EXPECT_TRUE(connection.has_value());
+        if (!connection) std::abort();
+        return std::move(*connection);
+    }
+    TdsTestServer server;
+};
+
+TEST_F(DbLibrary, EveryTypeDecodesAtItsLimitsAndAsNull) {
+    struct Case {
+        TdsColumn column;
+        QVariant low, high;
+        const char* lowText;
+        const char* highText;
+        int dbType;
+        bool crack = false; // compare the cracked date instead of the text
+    };
+    const QDateTime maxDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 997));
+    const Case cases[] = {
+        {{"int", TdsType::Int},
+         qlonglong(INT32_MIN),
+         qlonglong(INT32_MAX),
+         "-2147483648",
+         "2147483647",
+         SYBINT4},
+        {{"bigint", TdsType::BigInt},
+         qlonglong(INT64_MIN),
+         qlonglong(INT64_MAX),
+         "-9223372036854775808",
+         "9223372036854775807",
+         SYBINT8},
+        {{"smallint", TdsType::SmallInt}, qlonglong(-32768), qlonglong(32767), "-32768", "32767", SYBINT2},
+        {{"tinyint", TdsType::TinyInt}, qlonglong(0), qlonglong(255), "0", "255", SYBINT1},
+        {{"bit", TdsType::Bit}, false, true, "0", "1", SYBBIT},
+        {{"real", TdsType::Real}, -3.4e38, 1.5, "-3.39999995e+38", "1.5", SYBREAL},
+        {{"float", TdsType::Float},
+         -1.7976931348623157e308,
+         2.2250738585072014e-308,
+         "-1.7976931348623157e+308",
+         "2.2250738585072014e-308",
+         SYBFLT8},
+        {{"decimal", TdsType::Decimal, 0, 38, 0},
+         QStringLiteral("-99999999999999999999999999999999999999"),
+         QStringLiteral("99999999999999999999999999999999999999"),
+         "-99999999999999999999999999999999999999",
+         "99999999999999999999999999999999999999",
+         SYBDECIMAL},
+        {{"numeric", TdsType::Numeric, 0, 9, 4},
+         QStringLiteral("-99999.9999"),
+         QStringLiteral("0.0001"),
+         "-99999.9999",
+         "0.0001",
+         SYBNUMERIC},
+        {{"money", TdsType::Money},
+         QStringLiteral("-922337203685477.5808"),
+         QStringLiteral("922337203685477.5807"),
+         "-922337203685477.5808",
+         "922337203685477.5807",
+         SYBMONEY},
+        {{"smallmoney", TdsType::Money, 4},
+         QStringLiteral("-214748.3648"),
+         QStringLiteral("214748.3647"),
+         "-214748.3648",
+         "214748.3647",
+         SYBMONEY4},
+        {{"char", TdsType::Char, 5}, QStringLiteral(""), QStringLiteral("abcde"), "     ", "abcde", SYBCHAR},
+        {{"varchar", TdsType::VarChar, 8000},
+         QStringLiteral(""),
+         QString(8000, QLatin1Char('v')),
+         "",
+         nullptr,
+         SYBCHAR},
+        {{"nchar", TdsType::NChar, 8}, QStringLiteral("ж"), QStringLiteral("€ü😀"), "ж   ", "€ü😀", SYBCHAR},
+        {{"nvarchar", TdsType::NVarChar, 8000},
+         QStringLiteral(""),
+         QStringLiteral("Grüße, 世界"),
+         "",
+         "Grüße, 世界",
+         SYBCHAR},
+        {{"nvarcharmax", TdsType::NVarChar, -1},
+         QStringLiteral(""),
+         QString(200000, QChar(u'ж')),
+         "",
+         nullptr,
+         SYBCHAR},
+        {{"varcharmax", TdsType::VarChar, -1},
+         QStringLiteral(""),
+         QString(100000, QLatin1Char('x')),
+         "",
+         nullptr,
+         SYBCHAR},
+        {{"binary", TdsType::Binary, 3},
+         QByteArray(),
+         QByteArray("\xff\xfe\xfd", 3),
+         "000000",
+         "fffefd",
+         SYBBINARY},
+        {{"varbinary", TdsType::VarBinary, 8000},
+         QByteArray(),
+         QByteArray(8000, '\x7f'),
+         "",
+         nullptr,
+         SYBBINARY},
+        {{"varbinarymax", TdsType::VarBinary, -1},
+         QByteArray(),
+         QByteArray(300000, '\x01'),
+         "",
+         nullptr,
+         SYBBINARY},
+        {{"datetime", TdsType::DateTime},
+         QDateTime(QDate(1753, 1, 1), QTime(0, 0)),
+         maxDateTime,
+         "1753-1-1 0:0:0.0 0",
+         "9999-12-31 23:59:59.997000000 0",
+         SYBDATETIME,
+         true},
+        {{"smalldatetime", TdsType::SmallDateTime},
+         QDateTime(QDate(1900, 1, 1), QTime(0, 0)),
+         QDateTime(QDate(2079, 6, 6), QTime(23, 59)),
+         "1900-1-1 0:0:0.0 0",
+         "2079-6-6 23:59:0.0 0",
+         SYBDATETIME4,
+         true},
+        {{"datetime2", TdsType::DateTime2},
+         QDateTime(QDate(1, 1, 1), QTime(0, 0)),
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)),
+         "1-1-1 0:0:0.0 0",
+         "9999-12-31 23:59:59.999000000 0",
+         SYBMSDATETIME2,
+         true},
+        {{"date", TdsType::Date},
+         QDate(1, 1, 1),
+         QDate(9999, 12, 31),
+         "1-1-1 0:0:0.0 0",
+         "9999-12-31 0:0:0.0 0",
+         SYBMSDATE,
+         true},
+        {{"time0", TdsType::Time, 0, 1, 0},
+         QTime(0, 0),
+         QTime(23, 59, 59),
+         "1900-1-1 0:0:0.0 0",
+         "1900-1-1 23:59:59.0 0",
+         SYBMSTIME,
+         true},
+        {{"time", TdsType::Time},
+         QTime(0, 0),
+         QTime(23, 59, 59, 999),
+         "1900-1-1 0:0:0.0 0",
+         "1900-1-1 23:59:59.999000000 0",
+         SYBMSTIME,
+         true},
+        {{"datetimeoffset", TdsType::DateTimeOffset},
+         QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9, 123), Qt::OffsetFromUTC, -14 * 3600),
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::OffsetFromUTC, 14 * 3600),
+         "2020-5-6 7:8:9.123000000 -840",
+         "9999-12-31 23:59:59.0 840",
+         SYBMSDATETIMEOFFSET,
+         true},
+        {{"uniqueidentifier", TdsType::UniqueIdentifier},
+         QUuid(),
+         QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")),
+         "00000000-0000-0000-0000-000000000000",
+         "6F9619FF-8B86-D011-B42D-00C04FC964FF",
+         SybUniqueIdentifier},
+        {{"xml", TdsType::Xml},
+         QStringLiteral(""),
+         QStringLiteral("<a b=\"ü\">1</a>"),
+         "",
+         "<a b=\"ü\">1</a>",
+         SYBTEXT},
+    };
+    for (const Case& c : cases) {
+        // One column each, so the NULL row is a plain ROW with that type's own NULL form.
+        server.addRule(rule(QStringLiteral("SELECT ") + c.column.name,
+                            {oneColumn(c.column, {c.low, c.high, QVariant()})}));
+    }
+    DbConnection connection = connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column.name.toStdString());
+        bool ok = false;
+        const auto results = connection.run(QStringLiteral("SELECT ") + c.column.name, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(results.size(), 1u);
+        const DbResultSet& set = results[0];
+        ASSERT_EQ(set.columns.size(), 1u);
+        EXPECT_EQ(set.columns[0].name, c.column.name);
+        EXPECT_EQ(set.columns[0].type, c.dbType);
+        ASSERT_EQ(set.rows.size(), 3u);
+        EXPECT_EQ(set.count, 3);
+        const DbCell& low = set.rows[0][0];
+        const DbCell& high = set.rows[1][0];
+        ASSERT_FALSE(low.isNull);
+        ASSERT_FALSE(high.isNull);
+        if (c.crack) {
+            EXPECT_EQ(cracked(connection.handle(), low), QString::fromUtf8(c.lowText));
+            EXPECT_EQ(cracked(connection.handle(), high), QString::fromUtf8(c.highText));
+        } else {
+            EXPECT_EQ(low.text, QString::fromUtf8(c.lowText));
+            if (c.highText) {
+                EXPECT_EQ(high.text, QString::fromUtf8(c.highText));
+            } else if (c.column.type == TdsType::VarBinary) {
+                EXPECT_EQ(high.data, c.high.toByteArray()); // long values: every byte arrives
+            } else {
+                EXPECT_EQ(QString::fromUtf8(high.data), c.high.toString());
+            }
+        }
+        EXPECT_TRUE(set.rows[2][0].isNull);
+    }
+    EXPECT_TRUE(takeDbErrors().empty());
+}
+
+TEST_F(DbLibrary, RowsWithSeveralNullsArriveAsBitmapRows) {
+    TdsResultSet set;
+    set.columns = {
+        {"a", TdsType::Int},       {"b", TdsType::NVarChar, 20},      {"c", TdsType::VarBinary, -1},
+        {"d", TdsType::DateTime2}, {"e", TdsType::Decimal, 0, 10, 2}, {"f", TdsType::Int, 0, 0, 0, false}};
+    set.rows = {
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), qlonglong(6)},
+        {qlonglong(1), QVariant(), QByteArray("x"), QVariant(), QStringLiteral("1.50"), qlonglong(7)}};
+    server.addRule(rule(QStringLiteral("SELECT nulls"), {set}));
+    DbConnection connection = connect();
+    const auto results = connection.run(QStringLiteral("SELECT nulls"));
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].rows.size(), 2u);
+    const auto& first = results[0].rows[0];
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(first[static_cast<std::size_t>(i)].isNull) << i;
+    EXPECT_EQ(first[5].text, QStringLiteral("6"));
+    const auto& second = results[0].rows[1];
+    EXPECT_EQ(second[0].text, QStringLiteral("1"));
+    EXPECT_TRUE(second[1].isNull);
+    EXPECT_EQ(second[2].data, QByteArray("x"));
+    EXPECT_TRUE(second[3].isNull);
+    EXPECT_EQ(second[4].text, QStringLiteral("1.50"));
+    EXPECT_EQ(second[5].text, QStringLiteral("7"));
+}
+
+TEST_F(DbLibrary, DoneTokensCarryOrOmitTheRowCount) {
+    const TdsColumn id{"id", TdsType::Int};
+    server.addRule(rule(QStringLiteral("UPDATE t SET x = 1"), {TdsDone{42}}));
+    server.addRule(rule(QStringLiteral("SET NOCOUNT ON; SELECT 1"),
+                        {oneColumn(id, {qlonglong(1)}), TdsDone{std::nullopt}}));
+    server.addRule(rule(QStringLiteral("two results"),
+                        {oneColumn(id, {qlonglong(1), qlonglong(2)}), oneColumn(id, {qlonglong(3)})}));
+    DbConnection connection = connect();
+
+    auto results = connection.run(QStringLiteral("UPDATE t SET x = 1"));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].columns.empty());
+    EXPECT_EQ(results[0].count, 42);
+
+    results = connection.run(QStringLiteral("SET NOCOUNT ON; SELECT 1"));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].rows.size(), 1u);
+    EXPECT_EQ(results[0].count, -1);
+
+    results = connection.run(QStringLiteral("two results"));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].count, 2);
+    EXPECT_EQ(results[1].count, 1);
+    EXPECT_EQ(results[1].rows[0][0].text, QStringLiteral("3"));
+}
+
+TEST_F(DbLibrary, MessagesErrorsAndUseReachTheHandlers) {
+    server.addRule(
+        rule(QStringLiteral("PRINT then fail"),
+             {TdsMessage{50001, 3, 0, 7, QStringLiteral("just saying"), QStringLiteral("p")},
+              TdsMessage{547, 0, 16, 12, QStringLiteral("constraint said no"), {}}, TdsDone{0, true}}));
+    DbConnection connection = connect();
+    EXPECT_EQ(QString::fromUtf8(dbname(connection.handle())), QStringLiteral("master"));
+    const auto login = takeMessages();
+    ASSERT_EQ(login.size(), 2u);
+    EXPECT_EQ(login[0].number, 5701);
+    EXPECT_EQ(login[1].number, 5703);
+    EXPECT_EQ(login[1].severity, 10);
+
+    bool ok = true;
+    connection.run(QStringLiteral("PRINT then fail"), &ok);
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].number, 50001);
+    EXPECT_EQ(messages[0].state, 3);
+    EXPECT_EQ(messages[0].line, 7);
+    EXPECT_EQ(messages[0].text, QStringLiteral("just saying"));
+    EXPECT_EQ(messages[1].number, 547);
+    EXPECT_EQ(messages[1].severity, 16);
+
+    connection.run(QStringLiteral("USE [Sales Db]"));
+    EXPECT_EQ(QString::fromUtf8(dbname(connection.handle())), QStringLiteral("Sales Db"));
+    const auto use = takeMessages();
+    ASSERT_EQ(use.size(), 1u);
+    EXPECT_EQ(use[0].number, 5701);
+    EXPECT_EQ(use[0].text, QStringLiteral("Changed database context to 'Sales Db'."));
+    EXPECT_EQ(server.sessions().at(0).database, QStringLiteral("Sales Db"));
+}
+
+TEST_F(DbLibrary, TranCountFollowsTransactionsPerSession) {
+    DbConnection a = connect();
+    DbConnection b = connect();
+    auto tranCount = [](DbConnection& c) {
+        const auto results = c.run(QStringLiteral("SELECT @@TRANCOUNT AS trancount"));
+        if (results.size() != 1 || results[0].rows.size() != 1) return -1;
+        EXPECT_EQ(results[0].columns[0].name, QStringLiteral("trancount"));
+        return results[0].rows[0][0].text.toInt();
+    };
+    struct Step {
+        const char* sql;
+        int expected;
+    };
+    const Step steps[] = {
+        {"BEGIN TRAN", 1},
+        {"BEGIN TRANSACTION named", 2},
+        {"COMMIT", 1},
+        {"ROLLBACK", 0},
+        {"SET IMPLICIT_TRANSACTIONS ON", 0},
+        {"SELECT 1", 0},
+        {"SELECT name FROM sys.tables", 1},
+        {"COMMIT TRANSACTION", 0},
+        {"UPDATE t SET a = 1", 1},
+        {"ROLLBACK", 0},
+        {"SET IMPLICIT_TRANSACTIONS OFF", 0},
+        {"INSERT INTO t VALUES (1)", 0},
+        {"BEGIN TRAN; SAVE TRAN x", 1},
+    };
+    for (const Step& step : steps) {
+        a.run(QString::fromUtf8(step.sql));
+        EXPECT_EQ(tranCount(a), step.expected) << step.sql;
+    }
+    EXPECT_EQ(tranCount(b), 0);
+    takeMessages();
+    b.run(QStringLiteral("COMMIT"));
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].number, 3902);
+}
+
+TEST_F(DbLibrary, CancelStopsAStreamAndTheSessionGoesOn) {
+    TdsResultSet big = oneColumn({"n", TdsType::BigInt}, {qlonglong(1), qlonglong(2), qlonglong(3)});
+    big.generatedRowCount = 5'000'000;
+    server.addRule(rule(QStringLiteral("SELECT endless"), {big}));
+    server.addRule(rule(QStringLiteral("SELECT after"), {oneColumn({"x", TdsType::Int}, {qlonglong(9)})}));
+    DbConnection connection = connect();
+    DBPROCESS* p = connection.handle();
+    ASSERT_EQ(dbcmd(p, "SELECT endless"), DbSucceed);
+    ASSERT_EQ(dbsqlexec(p), DbSucceed);
+    ASSERT_EQ(dbresults(p), DbSucceed);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(dbnextrow(p), REG_ROW);
+    EXPECT_EQ(dbcancel(p), DbSucceed);
+
+    const auto results = connection.run(QStringLiteral("SELECT after"));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].rows.at(0).at(0).text, QStringLiteral("9"));
+    const auto requests = server.sessions().at(0).requests;
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].kind, TdsRequest::Kind::Attention);
+    EXPECT_EQ(requests[2].text, QStringLiteral("SELECT after"));
+}
+
+TEST_F(DbLibrary, CancelInterruptsADelayAndSlowRows) {
+    TdsResultSet slow = oneColumn({"n", TdsType::Int}, {qlonglong(1), qlonglong(2), qlonglong(3)});
+    slow.delayBetweenRows = 30s;
+    server.addRule(rule(QStringLiteral("WAITFOR DELAY '00:01'"), {TdsDelay{60s}, TdsDone{}}));
+    server.addRule(rule(QStringLiteral("SELECT slow"), {slow}));
+    DbConnection connection = connect();
+    DBPROCESS* p = connection.handle();
+    QElapsedTimer timer;
+    timer.start();
+
+    ASSERT_EQ(dbcmd(p, "WAITFOR DELAY '00:01'"), DbSucceed);
+    ASSERT_EQ(dbsqlsend(p), DbSucceed);
+    EXPECT_EQ(dbcancel(p), DbSucceed);
+
+    ASSERT_EQ(dbcmd(p, "SELECT slow"), DbSucceed);
+    ASSERT_EQ(dbsqlexec(p), DbSucceed);
+    ASSERT_EQ(dbresults(p), DbSucceed);
+    ASSERT_EQ(dbnextrow(p), REG_ROW); // the first row comes before the first pause
+    EXPECT_EQ(dbcancel(p), DbSucceed);
+
+    // Far below the scripted pauses: both were cut short.
+    EXPECT_LT(timer.elapsed(), 25000);
+    const auto results = connection.run(QStringLiteral("SELECT @@TRANCOUNT"));
+    ASSERT_EQ(results.size(), 1u);
+    int attentions = 0;
+    const auto sessions = server.sessions();
+    for (const auto& r : sessions.at(0).requests)
+        attentions += r.kind == TdsRequest::Kind::Attention;
+    EXPECT_EQ(attentions, 2);
+}
+
+TEST_F(DbLibrary, DisconnectBeforeOrInsideAnAnswerEndsTheConnection) {
+    TdsResultSet rows = oneColumn({"n", TdsType::Int}, {qlonglong(1), qlonglong(2)});
+    server.addRule(rule(QStringLiteral("drop me"), {TdsDisconnect{}}));
+    server.addRule(rule(QStringLiteral("drop midway"), {rows, TdsDelay{10ms}, TdsDisconnect{}}));
+    {
+        DbConnection connection = connect();
+        bool ok = true;
+        connection.run(QStringLiteral("drop me"), &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(DBDEAD(connection.handle()));
+    }
+    {
+        DbConnection connection = connect();
+        DBPROCESS* p = connection.handle();
+        ASSERT_EQ(dbcmd(p, "drop midway"), DbSucceed);
+        ASSERT_EQ(dbsqlexec(p), DbSucceed);
+        ASSERT_EQ(dbresults(p), DbSucceed);
+        EXPECT_EQ(dbnextrow(p), REG_ROW);
+        EXPECT_EQ(dbnextrow(p), REG_ROW);
+        EXPECT_NE(dbnextrow(p), REG_ROW);
+        EXPECT_TRUE(DBDEAD(p));
+    }
+    EXPECT_FALSE(takeDbErrors().empty());
+    ASSERT_TRUE(server.waitForClosedSessions(2, 10s));
+    const auto sessions = server.sessions();
+    EXPECT_TRUE(sessions[0].closed.has_value());
+    EXPECT_GE(*sessions[0].closed, sessions[0].connected);
+}
+
+TEST_F(DbLibrary, RpcRecordsTypedParameters) {
+    server.addRule(
+        rule(QStringLiteral("SELECT @a + @b"), {oneColumn({"sum", TdsType::Int}, {qlonglong(5)})}));
+    DbConnection connection = connect();
+    DBPROCESS* p = connection.handle();
+    ASSERT_EQ(dbrpcinit(p, "sp_executesql", 0), DbSucceed);
+    const char statement[] = "SELECT @a + @b";
+    const char declaration[] = "@a int, @b nvarchar(10)";
+    const char text[] = "two";
+    DBINT a = 2;
+    ASSERT_EQ(dbrpcparam(p, "@stmt", 0, SYBVARCHAR, -1, static_cast<DBINT>(std::strlen(statement)),
+                         reinterpret_cast<BYTE*>(const_cast<char*>(statement))),
+              DbSucceed);
+    ASSERT_EQ(dbrpcparam(p, "@params", 0, SYBVARCHAR, -1, static_cast<DBINT>(std::strlen(declaration)),
+                         reinterpret_cast<BYTE*>(const_cast<char*>(declaration))),
+              DbSucceed);
+    ASSERT_EQ(dbrpcparam(p, "@a", 0, SYBINT4, -1, -1, reinterpret_cast<BYTE*>(&a)), DbSucceed);
+    ASSERT_EQ(dbrpcparam(p, "@b", 0, SYBVARCHAR, -1, 3, reinterpret_cast<BYTE*>(const_cast<char*>(text))),
+              DbSucceed);
+    ASSERT_EQ(dbrpcparam(p, "@c", 0, SYBINT4, -1, 0, nullptr), DbSucceed);
+    ASSERT_EQ(dbrpcsend(p), DbSucceed);
+    ASSERT_EQ(dbsqlok(p), DbSucceed);
+    ASSERT_EQ(dbresults(p), DbSucceed);
+    ASSERT_EQ(dbnextrow(p), REG_ROW);
+    EXPECT_EQ(currentRow(p).at(0).text, QStringLiteral("5"));
+    while (dbnextrow(p) != NO_MORE_ROWS) {
+    }
+    while (dbresults(p) == DbSucceed) {
+    }
+    EXPECT_EQ(dbretstatus(p), 0);
+
+    const auto requests = server.sessions().at(0).requests;
+    ASSERT_EQ(requests.size(), 1u);
+    const TdsRequest& r = requests[0];
+    EXPECT_EQ(r.kind, TdsRequest::Kind::Rpc);
+    EXPECT_EQ(r.procedure, QStringLiteral("sp_executesql"));
+    EXPECT_EQ(r.text, QStringLiteral("SELECT @a + @b"));
+    EXPECT_EQ(r.declaration, QStringLiteral("@a int, @b nvarchar(10)"));
+    ASSERT_EQ(r.parameters.size(), 3u);
+    EXPECT_EQ(r.parameters[0], QStringLiteral("@a int = 2"));
+    EXPECT_TRUE(r.parameters[1].startsWith(QStringLiteral("@b "))) << r.parameters[1].toStdString();
+    EXPECT_TRUE(r.parameters[1].endsWith(QStringLiteral(" = two"))) << r.parameters[1].toStdString();
+    EXPECT_EQ(r.parameters[2], QStringLiteral("@c int = NULL"));
+}
+
+TEST_F(DbLibrary, UnknownProcedureGetsError2812) {
+    DbConnection connection = connect();
+    takeMessages();
+    DBPROCESS* p = connection.handle();
+    ASSERT_EQ(dbrpcinit(p, "dbo.no_such_proc", 0), DbSucceed);
+    ASSERT_EQ(dbrpcsend(p), DbSucceed);
+    dbsqlok(p);
+    while (dbresults(p) == DbSucceed) {
+    }
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].number, 2812);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Could not find stored procedure 'dbo.no_such_proc'."));
+}
+
+TEST_F(DbLibrary, SessionsAreServedAtTheSameTime) {
+    server.addRule(
+        rule(QStringLiteral("slow"), {TdsDelay{300ms}, oneColumn({"s", TdsType::Int}, {qlonglong(1)})}));
+    server.addRule(rule(QStringLiteral("fast"), {oneColumn({"f", TdsType::Int}, {qlonglong(2)})}));
+    DbConnection slow = connect();
+    DbConnection fast = connect();
+    ASSERT_EQ(dbcmd(slow.handle(), "slow"), DbSucceed);
+    ASSERT_EQ(dbsqlsend(slow.handle()), DbSucceed);
+    // The second session is answered while the first one's answer is still waiting.
+    const auto quick = fast.run(QStringLiteral("fast"));
+    ASSERT_EQ(quick.size(), 1u);
+    ASSERT_EQ(dbsqlok(slow.handle()), DbSucceed);
+    ASSERT_EQ(dbresults(slow.handle()), DbSucceed);
+    ASSERT_EQ(dbnextrow(slow.handle()), REG_ROW);
+    while (dbnextrow(slow.handle()) != NO_MORE_ROWS) {
+    }
+    const auto sessions = server.sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].requests.at(0).text, QStringLiteral("slow"));
+    EXPECT_EQ(sessions[1].requests.at(0).text, QStringLiteral("fast"));
+    EXPECT_EQ(sessions[0].appName, QStringLiteral("orvek-selftest"));
+    EXPECT_EQ(sessions[0].hostName, QStringLiteral("selftest-host"));
+    EXPECT_EQ(sessions[0].user, user);
+}
+
+TEST_F(DbLibrary, RulesMatchInOrderByTextOrRegexAndRunOut) {
+    server.addRule(TdsRule{QStringLiteral("^\\s*select\\s+version\\b"),
+                           true,
+                           {oneColumn({"v", TdsType::NVarChar, 100}, {QStringLiteral("regex")})}});
+    server.addRule(
+        TdsRule{QStringLiteral("SELECT once"), false, {oneColumn({"v", TdsType::Int}, {qlonglong(1)})}, 1});
+    server.addRule(
+        TdsRule{QStringLiteral("SELECT once"), false, {oneColumn({"v", TdsType::Int}, {qlonglong(2)})}});
+    DbConnection connection = connect();
+    auto first = [&](const QString& sql) {
+        const auto results = connection.run(sql);
+        return results.empty() || results[0].rows.empty() ? QString() : results[0].rows[0][0].text;
+    };
+    EXPECT_EQ(first(QStringLiteral("-- header\nSELECT VERSION()")), QStringLiteral("regex"));
+    EXPECT_EQ(first(QStringLiteral("  SELECT once \n")), QStringLiteral("1"));
+    EXPECT_EQ(first(QStringLiteral("SELECT once")), QStringLiteral("2"));
+    EXPECT_EQ(first(QStringLiteral("select once")), QString()); // exact text is case-sensitive
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+// What FreeTDS never sends: malformed and unexpected packets must close only that session, and RPCs by
+// procedure id with every parameter type must be recorded.
+#include "FreeTdsClient.h"
+#include "RawTdsClient.h"
+#include "support/TdsTestServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString user = QStringLiteral("orvek");
+const QString password = QStringLiteral("orvek-test-password");
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+QByteArray u16(int v) {
+    return bytes({v & 0xFF, (v >> 8) & 0xFF});
+}
+QByteArray u32(std::uint32_t v) {
+    return bytes({static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                  static_cast<int>((v >> 16) & 0xFF), static_cast<int>(v >> 24)});
+}
+QByteArray name(const QString& text) {
+    return bytes({static_cast<int>(text.size())}) + RawTdsClient::utf16(text);
+}
+const QByteArray collation = bytes({0x09, 0x04, 0xD0, 0x00, 0x34});
+
+QByteArray nvarcharParameter(const QString& parameter, const std::optional<QString>& value,
+                             int maxBytes = 8000) {
+    QByteArray out = name(parameter) + bytes({0, 0xE7}) + u16(maxBytes) + collation;
+    if (!value) return out + u16(0xFFFF);
+    const QByteArray text = RawTdsClient::utf16(*value);
+    return out + u16(static_cast<int>(text.size())) + text;
+}
+
+class RawProtocol : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()) << server.lastError().toStdString(); }
+    // The server still serves a proper client after whatever the test sent.
+    void expectStillServing() {
+        auto connection = DbConnection::open(server.port(), user, password);
+        ASSERT_TRUE(connection.has_value());
+        bool ok = false;
+        connection->run(QStringLiteral("SELECT @@TRANCOUNT"), &ok);
+        EXPECT_TRUE(ok);
+    }
+    TdsTestServer server;
+};
+
+TEST_F(RawProtocol, MalformedOrUnexpectedPacketsCloseTheSession) {
+    struct Case {
+        const char* what;
+        bool logInFirst;
+        std::function<void(RawTdsClient&)> send;
+    };
+    const QByteArray login = RawTdsClient::login7Payload(user, password);
+    const Case cases[] = {
+        {"garbage instead of PRELOGIN", false,
+         [](RawTdsClient& c) { c.sendRaw(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: x\r\n\r\n")); }},
+        {"a truncated header", false,
+         [](RawTdsClient& c) {
+             c.sendRaw(bytes({0x12, 0x01, 0x00}));
+         }},
+        {"a packet length below the header", false,
+         [](RawTdsClient& c) {
+             c.sendRaw(bytes({0x12, 1, 0, 4, 0, 0, 1, 0}));
+         }},
+        {"a payload cut short", false,
+         [](RawTdsClient& c) {
+             c.sendRaw(bytes({0x12, 1, 0, 100, 0, 0, 1, 0}) + QByteArray(20, 'x'));
+         }},
+        {"LOGIN7 before PRELOGIN", false, [&](RawTdsClient& c) { c.sendPacket(0x10, login); }},
+        {"PRELOGIN without terminator", false,
+         [](RawTdsClient& c) {
+             c.sendPacket(0x12, bytes({0x00, 0x00, 0x05, 0x00, 0x06}));
+         }},
+        {"PRELOGIN option outside the packet", false,
+         [](RawTdsClient& c) {
+             c.sendPacket(0x12, bytes({0x01, 0x10, 0x00, 0x00, 0x01, 0xFF}));
+         }},
+        {"a truncated LOGIN7", false,
+         [&](RawTdsClient& c) {
+             c.sendPacket(0x12, RawTdsClient::preLoginPayload());
+             c.readMessage();
+             c.sendPacket(0x10, login.left(50));
+         }},
+        {"LOGIN7 fields outside the packet", false,
+         [&](RawTdsClient& c) {
+             c.sendPacket(0x12, RawTdsClient::preLoginPayload());
+             c.readMessage();
+             QByteArray bad = login;
+             bad[40] = static_cast<char>(0xF0); // user name offset far past the end
+             c.sendPacket(0x10, bad);
+         }},
+        {"a batch with a bad ALL_HEADERS length", true,
+         [](RawTdsClient& c) {
+             c.sendPacket(0x01, u32(2) + RawTdsClient::utf16(QStringLiteral("SELECT 1")));
+         }},
+        {"a batch with an odd text length", true,
+         [](RawTdsClient& c) { c.sendPacket(0x01, RawTdsClient::allHeaders() + QByteArray("abc")); }},
+        {"an unknown packet type", true, [](RawTdsClient& c) { c.sendPacket(0x2A, QByteArray("zz")); }},
+        {"a bulk-load packet", true, [](RawTdsClient& c) { c.sendPacket(0x07, QByteArray("zz")); }},
+        {"packet types mixed inside one message", true,
+         [](RawTdsClient& c) {
+             c.sendPacket(0x01, RawTdsClient::allHeaders(), 0x00);
+             c.sendPacket(0x03, QByteArray("zz"));
+         }},
+        {"an RPC with a truncated parameter", true,
+         [](RawTdsClient& c) {
+             c.sendPacket(0x03, RawTdsClient::allHeaders() + u16(0xFFFF) + u16(10) + u16(0) +
+                                    name(QStringLiteral("@x")) + bytes({0, 0x26, 4, 4, 1}));
+         }},
+        {"an RPC with an unknown parameter type", true,
+         [](RawTdsClient& c) {
+             c.sendPacket(0x03, RawTdsClient::allHeaders() + u16(0xFFFF) + u16(10) + u16(0) +
+                                    name(QStringLiteral("@x")) + bytes({0, 0x99, 1, 2, 3}));
+         }},
+    };
+    int sessions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawTdsClient client(server.port());
+        ASSERT_TRUE(client.connected());
+        if (c.logInFirst) {
+            ASSERT_TRUE(client.logIn(user, password));
+        }
+        c.send(client);
+        if (std::string(c.what) == "a truncated header" || std::string(c.what) == "a payload cut short") {
+            client.close(); // the peer goes away inside the packet
+        } else {
+            EXPECT_TRUE(client.waitForClose());
+        }
+        ++sessions;
+        EXPECT_TRUE(server.waitForClosedSessions(sessions, 5s));
+    }
+    expectStillServing();
+}
+
+TEST_F(RawProtocol, RpcByProcedureIdRecordsEveryParameterType) {
+    server.addRule(TdsRule{QStringLiteral("SELECT @p"), false, {TdsDone{1}}});
+    RawTdsClient client(server.port());
+    ASSERT_TRUE(client.logIn(user, password));
+    QByteArray call = RawTdsClient::allHeaders() + u16(0xFFFF) + u16(10) + u16(0);
+    call += nvarcharParameter(QString(), QStringLiteral("SELECT @p"));
+    call += nvarcharParameter(QString(), QStringLiteral("@p int, @d decimal(10,2)"));
+    call += name(QStringLiteral("@p")) + bytes({0, 0x26, 4, 4}) + u32(static_cast<std::uint32_t>(-42));
+    call += name(QStringLiteral("@tiny")) + bytes({0, 0x30, 255});
+    call += name(QStringLiteral("@d")) + bytes({0, 0x6A, 5, 10, 2, 5, 0}) + u32(12345);
+    call += name(QStringLiteral("@m")) + bytes({0, 0x6E, 8, 8}) + u32(0xFFFFFFFF) +
+            u32(static_cast<std::uint32_t>(-15000));
+    call += name(QStringLiteral("@f")) + bytes({0, 0x6D, 8, 8, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}); // 1.5
+    call += name(QStringLiteral("@g")) + bytes({0,    0x24, 16,   16,   0xFF, 0x19, 0x96, 0x6F, 0x86, 0x8B,
+                                                0x11, 0xD0, 0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF});
+    // 730119 (0x0B2407) days after 0001-01-01 is 2000-01-01; 84000000 ms is 23:20; 3600 s is 01:00 UTC.
+    const QByteArray day2000 = bytes({0x07, 0x24, 0x0B});
+    call += name(QStringLiteral("@day")) + bytes({0, 0x28, 3}) + day2000;
+    call += name(QStringLiteral("@t")) + bytes({0, 0x2A, 3, 7}) + bytes({0x00, 0xBD, 0x01, 0x05}) + day2000;
+    call += name(QStringLiteral("@dto")) + bytes({0, 0x2B, 0, 8, 0x10, 0x0E, 0x00}) + day2000 + u16(120);
+    call += name(QStringLiteral("@dt")) + bytes({0, 0x6F, 8, 8}) + u32(0) + u32(300);
+    call += name(QStringLiteral("@bin")) + bytes({0, 0xA5, 0xFF, 0xFF}) + u32(2) + u32(0) + u32(2) +
+            bytes({0x0A, 0xFF}) + u32(0);
+    call += name(QStringLiteral("@v")) + bytes({0, 0xA7}) + u16(20) + collation + u16(3) + QByteArray("abc");
+    call += nvarcharParameter(QStringLiteral("@n"), std::nullopt, 20);
+    call += name(QStringLiteral("@bit")) + bytes({0, 0x68, 1, 0});
+    ASSERT_TRUE(client.sendPacket(0x03, call));
+    const auto reply = client.readMessage();
+    ASSERT_TRUE(reply.has_value());
+    // The answer ends with RETURNSTATUS 0 and a final DONEPROC.
+    ASSERT_GE(reply->size(), 18);
+    EXPECT_EQ(static_cast<std::uint8_t>(reply->at(reply->size() - 13)), 0xFE);
+    EXPECT_EQ(static_cast<std::uint8_t>(reply->at(reply->size() - 18)), 0x79);
+
+    const auto sessions = server.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    ASSERT_EQ(sessions[0].requests.size(), 1u);
+    const TdsRequest& r = sessions[0].requests[0];
+    EXPECT_EQ(r.kind, TdsRequest::Kind::Rpc);
+    EXPECT_EQ(r.procedure, QStringLiteral("sp_executesql"));
+    EXPECT_EQ(r.text, QStringLiteral("SELECT @p"));
+    EXPECT_EQ(r.declaration, QStringLiteral("@p int, @d decimal(10,2)"));
+    const std::vector<QString> expected = {
+        QStringLiteral("@p int = -42"),
+        QStringLiteral("@tiny tinyint = 255"),
+        QStringLiteral("@d decimal(10,2) = -123.45"),
+        QStringLiteral("@m money = -1.5000"),
+        QStringLiteral("@f float = 1.5"),
+        QStringLiteral("@g uniqueidentifier = 6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+        QStringLiteral("@day date = 2000-01-01"),
+        QStringLiteral("@t datetime2(3) = 2000-01-01 23:20:00.000"),
+        QStringLiteral("@dto datetimeoffset(0) = 2000-01-01 03:00:00 +02:00"),
+        QStringLiteral("@dt datetime = 1900-01-01 00:00:01.000"),
+        QStringLiteral("@bin varbinary(max) = 0x0AFF"),
+        QStringLiteral("@v varchar(20) = abc"),
+        QStringLiteral("@n nvarchar(10) = NULL"),
+        QStringLiteral("@bit bit = NULL"),
+    };
+    EXPECT_EQ(r.parameters, expected);
+}
+
+TEST_F(RawProtocol, AttentionWhileIdleIsAcknowledged) {
+    RawTdsClient client(server.port());
+    ASSERT_TRUE(client.logIn(user, password));
+    ASSERT_TRUE(client.sendPacket(0x06, QByteArray()));
+    const auto reply = client.readMessage();
+    ASSERT_TRUE(reply.has_value());
+    ASSERT_EQ(reply->size(), 13);
+    EXPECT_EQ(static_cast<std::uint8_t>(reply->at(0)), 0xFD);
+    EXPECT_EQ(static_cast<std::uint8_t>(reply->at(1)), 0x20); // DONE_ATTN
+    EXPECT_EQ(server.sessions().at(0).requests.at(0).kind, TdsRequest::Kind::Attention);
+}
+
+TEST_F(RawProtocol, MessagesOverSeveralPacketsAreJoinedAndIgnoredOnesDropped) {
+    server.addRule(TdsRule{QStringLiteral("SELECT 'joined'"), false, {TdsDone{3}}});
+    RawTdsClient client(server.port());
+    ASSERT_TRUE(client.logIn(user, password));
+    const QByteArray batch =
+        RawTdsClient::allHeaders() + RawTdsClient::utf16(QStringLiteral("SELECT 'joined'"));
+    ASSERT_TRUE(client.sendPacket(0x01, RawTdsClient::allHeaders() + QByteArray("xx"), 0x02)); // ignore bit
+    ASSERT_TRUE(client.sendPacket(0x01, batch.left(25), 0x00));
+    ASSERT_TRUE(client.sendPacket(0x01, batch.mid(25), 0x01));
+    const auto reply = client.readMessage();
+    ASSERT_TRUE(reply.has_value());
+    const auto sessions = server.sessions();
+    ASSERT_EQ(sessions.at(0).requests.size(), 1u);
+    EXPECT_EQ(sessions[0].requests[0].text, QStringLiteral("SELECT 'joined'"));
+}
+
+} // namespace
