@@ -1,7 +1,10 @@
 #include "Persistence/UserDefaults.h"
 
+#include "Persistence/AppPaths.h"
+#include "Persistence/JsonFileIO.h"
 #include "Persistence/JsonWriter.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,15 +123,34 @@ QSettings::Format jsonFormat() {
     return format;
 }
 
+// QSettings neither reads nor ever writes a file it can't parse; such a file is moved aside first.
+std::optional<StoreError> setAsideIfDamaged(const QString& path) {
+    if (!JsonFileIO::exists(path)) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt; // unreadable, not damaged: QSettings reports its access error
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError)
+        return JsonFileIO::setAside(path, QStringLiteral("it is not valid JSON (%1 at offset %2)")
+                                              .arg(error.errorString())
+                                              .arg(error.offset));
+    if (!document.isObject()) return JsonFileIO::setAside(path, QStringLiteral("it does not hold settings"));
+    return std::nullopt;
+}
+
 } // namespace
 
 QString UserDefaults::standardPath() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (AppPaths::isTestProcess()) return AppPaths::testDirectory() + QStringLiteral("/defaults.json");
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return base + QStringLiteral("/Orvek Riva Dovero/defaults.json");
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, jsonFormat())) {}
+    : m_problem(setAsideIfDamaged(filePath))
+    , m_settings(std::make_unique<QSettings>(filePath, jsonFormat())) {}
 
 UserDefaults::UserDefaults(UserDefaults&&) noexcept = default;
 UserDefaults& UserDefaults::operator=(UserDefaults&&) noexcept = default;

@@ -3,6 +3,8 @@
 // doubles, texts and bytes apart. JSON has one kind of number, so doubles are written {"$double": 2.5}
 // and bytes {"$bytes": base64}; everything else is plain JSON. Every settings key goes through here.
 
+#include "Persistence/StoreError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -17,10 +19,13 @@ namespace orvek {
 class UserDefaults {
 public:
     // The settings file of the application: "Orvek Riva Dovero/defaults.json" in the user's
-    // configuration folder.
+    // configuration folder; in test processes "defaults.json" in their own folder, so tests never
+    // touch the user's settings.
     static QString standardPath();
     static UserDefaults standard() { return UserDefaults(standardPath()); }
 
+    // A file that isn't a JSON object is set aside under a name carrying the time (see problem()),
+    // so the settings start afresh instead of staying unreadable and unsaved for good.
     explicit UserDefaults(const QString& filePath);
     UserDefaults(UserDefaults&&) noexcept;
     UserDefaults& operator=(UserDefaults&&) noexcept;
@@ -46,7 +51,11 @@ public:
     // Writes pending changes now; false when the file could not be written or read.
     bool sync();
 
+    // What went wrong with the file on opening, for the user to be told.
+    const std::optional<StoreError>& problem() const { return m_problem; }
+
 private:
+    std::optional<StoreError> m_problem;
     std::unique_ptr<QSettings> m_settings;
 };
 

@@ -68,3 +68,19 @@ TEST(JsonWriter, NumbersInShortestExactForm) {
         }
     }
 }
+
+TEST(JsonWriter, TextOfEveryKindReadsBackUnchanged) {
+    const QString texts[] = {
+        QStringLiteral("plain"),
+        QStringLiteral("\u00e9\u0800\uffff"),
+        QString::fromUcs4(U"\U0001F600 emoji"),
+        QString(QChar(0xd800)) + QStringLiteral("lone high"),
+        QStringLiteral("lone low") + QString(QChar(0xdc00)),
+        QString(QChar(0)) + QStringLiteral("\u001f\u007f"),
+    };
+    for (const QString& text : texts) {
+        const QByteArray written = JsonWriter::compact(QJsonArray{text});
+        EXPECT_EQ(QJsonDocument::fromJson(written).array().at(0).toString(), text) << written.toStdString();
+    }
+    EXPECT_EQ(JsonWriter::compact(QJsonArray{QString(QChar(0xd800))}), QByteArray(R"(["\ud800"])"));
+}

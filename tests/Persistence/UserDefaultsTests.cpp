@@ -100,3 +100,24 @@ TEST(InstallID, FormatKeepsLeadingZeros) {
     EXPECT_TRUE(InstallID::isValid(QStringLiteral("0a1b2c3d")));
     EXPECT_FALSE(InstallID::isValid(QStringLiteral("0a1b2c3g")));
 }
+
+TEST(UserDefaults, DamagedFileIsSetAsideAndReported) {
+    QTemporaryDir temp;
+    const QString path = temp.path() + QStringLiteral("/defaults.json");
+    const QByteArray damaged = "{\"a\": 1, \"installID\": ";
+    writeBytes(path, damaged);
+    QString made;
+    {
+        UserDefaults defaults(path);
+        ASSERT_TRUE(defaults.problem().has_value());
+        EXPECT_TRUE(defaults.problem()->text.contains(QStringLiteral("defaults.json")));
+        made = InstallID::current(defaults);
+    }
+    const QStringList files = entries(temp.path());
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files[1].startsWith(QStringLiteral("defaults.unreadable-")));
+    EXPECT_EQ(readBytes(temp.path() + QLatin1Char('/') + files[1]), damaged);
+    UserDefaults reread(path);
+    EXPECT_FALSE(reread.problem().has_value());
+    EXPECT_EQ(InstallID::current(reread), made); // kept from now on
+}
