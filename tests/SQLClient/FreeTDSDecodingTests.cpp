@@ -1,0 +1,186 @@
+#include "ServerFixture.h"
+
+#include "SQLClient/FreeTDSDecoding.h"
+
+#include <QTimeZone>
+#include <QUuid>
+
+#include <cfloat>
+#include <limits>
+
+using namespace orvek;
+using namespace orvek::testing;
+
+using DecodingTest = ServerFixture;
+
+TEST(FreeTDSDecoding, TypeCodesChooseTheCase) {
+    using C = FreeTDSDecoding::ValueClass;
+    struct Case {
+        int code;
+        C expected;
+    };
+    const Case cases[] = {{47, C::Char},   {39, C::Char},   {35, C::Char},   {99, C::Char},  {103, C::Char},
+                          {45, C::Binary}, {37, C::Binary}, {34, C::Binary}, {48, C::Int},   {52, C::Int},
+                          {56, C::Int},    {127, C::Int},   {38, C::Int},    {50, C::Int},   {104, C::Int},
+                          {62, C::Float},  {59, C::Float},  {109, C::Float}, {60, C::Float}, {122, C::Float},
+                          {110, C::Float}, {106, C::Float}, {108, C::Float}, {61, C::Other}, {36, C::Other},
+                          {42, C::Other},  {241, C::Other}, {0, C::Other}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FreeTDSDecoding::classify(c.code), c.expected) << c.code;
+}
+
+TEST_F(DecodingTest, ValuesAtEveryTypesLimitsAndNull) {
+    struct Column {
+        TdsColumn column;
+        QVariant low;
+        QVariant high;
+        SQLValue lowExpected;
+        SQLValue highExpected;
+    };
+    const QByteArray bytes("\x00\x01\xfe\xff", 4);
+    const std::vector<Column> columns = {
+        {{QStringLiteral("i"), TdsType::Int},
+         qlonglong(INT32_MIN),
+         qlonglong(INT32_MAX),
+         SQLValue::fromInt(INT32_MIN),
+         SQLValue::fromInt(INT32_MAX)},
+        {{QStringLiteral("bi"), TdsType::BigInt},
+         qlonglong(INT64_MIN),
+         qlonglong(INT64_MAX),
+         SQLValue::fromInt(INT64_MIN),
+         SQLValue::fromInt(INT64_MAX)},
+        {{QStringLiteral("si"), TdsType::SmallInt},
+         qlonglong(-32768),
+         qlonglong(32767),
+         SQLValue::fromInt(-32768),
+         SQLValue::fromInt(32767)},
+        {{QStringLiteral("ti"), TdsType::TinyInt},
+         qlonglong(0),
+         qlonglong(255),
+         SQLValue::fromInt(0),
+         SQLValue::fromInt(255)},
+        {{QStringLiteral("b"), TdsType::Bit}, false, true, SQLValue::fromInt(0), SQLValue::fromInt(1)},
+        {{QStringLiteral("r"), TdsType::Real},
+         double(-FLT_MAX),
+         double(FLT_MIN),
+         SQLValue::fromDouble(-FLT_MAX),
+         SQLValue::fromDouble(FLT_MIN)},
+        {{QStringLiteral("f"), TdsType::Float},
+         -DBL_MAX,
+         DBL_TRUE_MIN,
+         SQLValue::fromDouble(-DBL_MAX),
+         SQLValue::fromDouble(DBL_TRUE_MIN)},
+        {{QStringLiteral("d"), TdsType::Decimal, 0, 38, 10},
+         QStringLiteral("-1234567890123456789012345678.0123456789"),
+         QStringLiteral("0.0000000001"),
+         SQLValue::fromDouble(-1234567890123456789012345678.0123456789),
+         SQLValue::fromDouble(1e-10)},
+        {{QStringLiteral("m"), TdsType::Money},
+         QStringLiteral("-922337203685477.5808"),
+         QStringLiteral("922337203685477.5807"),
+         SQLValue::fromDouble(-922337203685477.5808),
+         SQLValue::fromDouble(922337203685477.5807)},
+        {{QStringLiteral("c"), TdsType::Char, 10},
+         QStringLiteral("abc       "),
+         QStringLiteral("          "),
+         SQLValue::fromString(QStringLiteral("abc       ")),
+         SQLValue::fromString(QStringLiteral("          "))},
+        {{QStringLiteral("nv"), TdsType::NVarChar, 80},
+         QString(),
+         QStringLiteral("h\u00e9llo \u2603 \U0001D11E"),
+         SQLValue::fromString(QString()),
+         SQLValue::fromString(QStringLiteral("h\u00e9llo \u2603 \U0001D11E"))},
+        {{QStringLiteral("vb"), TdsType::VarBinary, 8},
+         QByteArray(),
+         bytes,
+         SQLValue::fromBytes(QByteArray()),
+         SQLValue::fromBytes(bytes)},
+    };
+    TdsResultSet set;
+    TdsRow low, high, nulls;
+    for (const auto& c : columns) {
+        set.columns.push_back(c.column);
+        low.push_back(c.low);
+        high.push_back(c.high);
+        nulls.push_back(QVariant());
+    }
+    set.rows = {low, high, nulls};
+    addRule(QStringLiteral("limits"), {set});
+    auto connection = connect();
+    const auto rows = QCoro::waitFor(connection->query(QStringLiteral("limits")));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    ASSERT_EQ(rows->size(), 3u);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(columns[i].column.name.toStdString());
+        EXPECT_EQ((*rows)[0].values[i], columns[i].lowExpected)
+            << (*rows)[0].values[i].stringValue().value_or(u"NULL"_qs).toStdString();
+        EXPECT_EQ((*rows)[1].values[i], columns[i].highExpected)
+            << (*rows)[1].values[i].stringValue().value_or(u"NULL"_qs).toStdString();
+        EXPECT_TRUE((*rows)[2].values[i].isNull());
+    }
+}
+
+TEST_F(DecodingTest, OtherTypesBecomeTheLibrarysTrimmedText) {
+    TdsResultSet set;
+    set.columns = {{QStringLiteral("dt"), TdsType::DateTime},
+                   {QStringLiteral("d"), TdsType::Date},
+                   {QStringLiteral("t"), TdsType::Time, 0, 0, 7},
+                   {QStringLiteral("dt2"), TdsType::DateTime2, 0, 0, 7},
+                   {QStringLiteral("dto"), TdsType::DateTimeOffset, 0, 0, 7},
+                   {QStringLiteral("u"), TdsType::UniqueIdentifier},
+                   {QStringLiteral("x"), TdsType::Xml, -1}};
+    const QUuid uuid(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    set.rows = {{QDateTime(QDate(1753, 1, 1), QTime(0, 0)), QDate(9999, 12, 31), QTime(23, 59, 59, 999),
+                 QDateTime(QDate(2026, 12, 13), QTime(18, 30, 5, 123)),
+                 QDateTime(QDate(2026, 12, 13), QTime(18, 30, 5), QTimeZone(3600)), uuid,
+                 QStringLiteral("<a>\u00e9</a>")},
+                TdsRow(7)};
+    addRule(QStringLiteral("others"), {set});
+    auto connection = connect();
+    const auto rows = QCoro::waitFor(connection->query(QStringLiteral("others")));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    ASSERT_EQ(rows->size(), 2u);
+    for (std::size_t i = 0; i < 7; ++i) {
+        const SQLValue& v = (*rows)[0].values[i];
+        ASSERT_EQ(v.kind(), SQLValue::Kind::String) << i;
+        EXPECT_FALSE(v.toString().isEmpty()) << i;
+        EXPECT_EQ(v.toString(), v.toString().trimmed()) << i;
+        EXPECT_TRUE((*rows)[1].values[i].isNull()) << i;
+    }
+    EXPECT_TRUE((*rows)[0].values[0].toString().contains(QStringLiteral("1753")));
+    EXPECT_TRUE((*rows)[0].values[1].toString().contains(QStringLiteral("9999")));
+    EXPECT_EQ((*rows)[0].values[5].toString().toUpper(),
+              QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    EXPECT_EQ((*rows)[0].values[6].toString(), QStringLiteral("<a>\u00e9</a>"));
+}
+
+TEST_F(DecodingTest, LongValuesArriveWhole) {
+    QString text;
+    text.reserve(1 << 20);
+    for (int i = 0; text.size() < (1 << 20); ++i)
+        text += QChar(u'a' + i % 26) + (i % 1000 == 0 ? QStringLiteral("\u00e9") : QString());
+    QByteArray bytes(1 << 20, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    const QString xml = QStringLiteral("<r>") + text + QStringLiteral("</r>");
+    TdsResultSet set;
+    set.columns = {{QStringLiteral("nv"), TdsType::NVarChar, -1},
+                   {QStringLiteral("vb"), TdsType::VarBinary, -1},
+                   {QStringLiteral("x"), TdsType::Xml, -1}};
+    set.rows = {{text, bytes, xml}};
+    addRule(QStringLiteral("long"), {set});
+    auto connection = connect();
+    const auto rows = QCoro::waitFor(connection->query(QStringLiteral("long")));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].values[0].stringValue().value_or(QString()).size(), text.size());
+    EXPECT_TRUE((*rows)[0].values[0] == SQLValue::fromString(text));
+    EXPECT_TRUE((*rows)[0].values[1] == SQLValue::fromBytes(bytes));
+    EXPECT_TRUE((*rows)[0].values[2] == SQLValue::fromString(xml));
+
+    EventLog log;
+    ASSERT_TRUE(QCoro::waitFor(connection->stream(QStringLiteral("long"), 1, log.handler())));
+    const auto chunks = log.all<StreamEvents::Rows>();
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_TRUE(chunks[0].rows[0][0] == SQLValue::fromString(text));
+}
