@@ -682,39 +682,22 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& te
 }
 
 PlanNode withCostPercents(PlanNode root, double statementCost) {
-    // Pre-order into a flat list of childless copies, each with its parent's index.
-    struct Flat {
-        PlanNode node;
-        qsizetype parent;
-    };
-    std::vector<Flat> flat;
-    std::vector<std::pair<PlanNode*, qsizetype>> pending{{&root, -1}};
+    // Each operator's own cost is its subtree cost less its inputs' subtree costs. The tree is
+    // walked with an explicit stack and updated in place: no copies, no recursion.
+    std::vector<PlanNode*> pending{&root};
     while (!pending.empty()) {
-        auto [node, parent] = pending.back();
+        PlanNode* node = pending.back();
         pending.pop_back();
         double childCost = 0;
         for (const PlanNode& child : node->children)
             childCost += child.estimatedCost;
         double own = node->estimatedCost - childCost;
         if (!(own >= 0)) own = 0;
-        const qsizetype index = qsizetype(flat.size());
-        PlanNode copy;
-        static_cast<PlanNodeData&>(copy) = std::move(static_cast<PlanNodeData&>(*node));
-        copy.operatorCostPercent = statementCost > 0 ? own / statementCost * 100 : 0;
-        flat.push_back({std::move(copy), parent});
+        node->operatorCostPercent = statementCost > 0 ? own / statementCost * 100 : 0;
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-            pending.emplace_back(&*it, index);
+            pending.push_back(&*it);
     }
-    // Rebuild from the end: every node is complete when it is reached, and is handed to its parent.
-    // Children are collected back to front, so each list is reversed once its owner is complete.
-    for (qsizetype i = qsizetype(flat.size()) - 1; i > 0; --i) {
-        Flat& entry = flat[size_t(i)];
-        std::reverse(entry.node.children.begin(), entry.node.children.end());
-        flat[size_t(entry.parent)].node.children.push_back(std::move(entry.node));
-    }
-    PlanNode result = std::move(flat.front().node);
-    std::reverse(result.children.begin(), result.children.end());
-    return result;
+    return root;
 }
 
 } // namespace orvek::ShowPlan

@@ -1,0 +1,123 @@
+// Plan reading speed: generates an actual showplan of about 10 MB with 20,000 operators (a binary
+// tree with run-time counters on four threads, output columns, objects and predicates), then
+// parses it, numbers its steps and lays it out, printing the milliseconds of each step. The last
+// line is "plan parse MB/s: X". Goal: >= 50 MB/s for the reader.
+#include "SQLKit/Plans/PlanLayout.h"
+#include "SQLKit/Plans/PlanSteps.h"
+#include "SQLKit/Plans/ShowPlan.h"
+
+#include <QString>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace orvek;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int operatorCount = 20000;
+
+QString relOpStart(int id, double subtreeCost, bool leaf, int columns) {
+    const QString n = QString::number(id);
+    QString s = QStringLiteral("<RelOp NodeId=\"") + n + QStringLiteral("\" PhysicalOp=\"") +
+                (leaf ? QStringLiteral("Clustered Index Scan") : QStringLiteral("Hash Match")) +
+                QStringLiteral("\" LogicalOp=\"") +
+                (leaf ? QStringLiteral("Clustered Index Scan") : QStringLiteral("Inner Join")) +
+                QStringLiteral("\" EstimateRows=\"1234.5\" EstimateIO=\"0.0125\" EstimateCPU=\"0.0431\" "
+                               "EstimatedTotalSubtreeCost=\"") +
+                QString::number(subtreeCost, 'g', 12) + QStringLiteral("\" Parallel=\"1\"><OutputList>");
+    for (int c = 0; c < columns; ++c)
+        s += QStringLiteral("<ColumnReference Table=\"[Orders_") + n +
+             QStringLiteral("]\" Alias=\"[o]\" Column=\"Column") + QString::number(c) +
+             QStringLiteral("\" />");
+    s += QStringLiteral("</OutputList><RunTimeInformation>");
+    for (int t = 1; t <= 1; ++t)
+        s += QStringLiteral("<RunTimeCountersPerThread Thread=\"") + QString::number(t) +
+             QStringLiteral("\" ActualRows=\"") + QString::number(300 + id % 97) +
+             QStringLiteral("\" ActualExecutions=\"1\" ActualElapsedms=\"") + QString::number(t * 3) +
+             QStringLiteral("\" />");
+    s += QStringLiteral("</RunTimeInformation>");
+    if (leaf) {
+        s += QStringLiteral("<IndexScan><Object Schema=\"[dbo]\" Table=\"[Orders_") + n +
+             QStringLiteral(
+                 "]\" Index=\"[PK_Orders]\" /><Predicate><ScalarOperator ScalarString=\"[o].[Status]=(3)\">"
+                 "<Const ConstValue=\"(3)\" /></ScalarOperator></Predicate></IndexScan>");
+    } else {
+        s += QStringLiteral("<Hash><HashKeysBuild><ColumnReference Table=\"[T") + n +
+             QStringLiteral("]\" Column=\"Key\" /></HashKeysBuild>");
+    }
+    return s;
+}
+
+// Operator i has inputs 2i+1 and 2i+2; written with an explicit stack.
+QString plan(int columns) {
+    std::vector<double> cost(operatorCount, 1.0);
+    for (int i = operatorCount - 1; i >= 0; --i)
+        for (int c : {2 * i + 1, 2 * i + 2})
+            if (c < operatorCount) cost[size_t(i)] += cost[size_t(c)];
+    QString xml = QStringLiteral(
+                      "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<ShowPlanXML "
+                      "xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\" "
+                      "Version=\"1.564\"><BatchSequence><Batch>"
+                      "<Statements><StmtSimple StatementText=\"SELECT * FROM big\" StatementSubTreeCost=\"") +
+                  QString::number(cost[0], 'g', 12) +
+                  QStringLiteral("\" StatementType=\"SELECT\"><QueryPlan DegreeOfParallelism=\"4\">");
+    std::vector<std::pair<int, bool>> pending{{0, false}};
+    while (!pending.empty()) {
+        auto [id, closing] = pending.back();
+        pending.pop_back();
+        const bool leaf = 2 * id + 1 >= operatorCount;
+        if (closing) {
+            xml += leaf ? QStringLiteral("</RelOp>") : QStringLiteral("</Hash></RelOp>");
+            continue;
+        }
+        xml += relOpStart(id, cost[size_t(id)], leaf, columns);
+        pending.emplace_back(id, true);
+        for (int c : {2 * id + 2, 2 * id + 1})
+            if (c < operatorCount) pending.emplace_back(c, false);
+    }
+    xml += QStringLiteral("</QueryPlan></StmtSimple></Statements></Batch></BatchSequence></ShowPlanXML>");
+    return xml;
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main() {
+    // The number of output columns per operator is chosen so that the plan reaches 10 MB.
+    int columns = 0;
+    QString xml = plan(columns);
+    while (xml.toUtf8().size() < 10'000'000)
+        xml = plan(++columns);
+    const double megabytes = double(xml.toUtf8().size()) / 1e6;
+    std::printf("plan: %.1f MB, %d operators\n", megabytes, operatorCount);
+
+    double best = 1e300;
+    std::vector<PlanStatement> statements;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        auto parsed = ShowPlan::parse(xml);
+        const double ms = msSince(start);
+        if (!parsed) {
+            std::printf("parse failed: %s\n", qPrintable(parsed.error().description()));
+            return 1;
+        }
+        best = std::min(best, ms);
+        statements = std::move(*parsed);
+    }
+    std::printf("parse ms: %.1f\n", best);
+
+    const PlanNode& root = *statements.front().nodes;
+    auto start = Clock::now();
+    const PlanSteps steps(root);
+    std::printf("steps ms: %.1f (%lld operators)\n", msSince(start), static_cast<long long>(steps.count()));
+    start = Clock::now();
+    const PlanDiagram diagram = PlanLayout::layout(root);
+    std::printf("layout ms: %.1f (%zu boxes)\n", msSince(start), diagram.nodes.size());
+    std::printf("plan parse MB/s: %.1f\n", megabytes / (best / 1000));
+    return 0;
+}
