@@ -1,5 +1,7 @@
 #include "Persistence/AppPaths.h"
 
+#include "SQLClient/FreeTDSEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

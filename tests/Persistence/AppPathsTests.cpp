@@ -74,5 +74,5 @@ TEST(AppPaths, FreetdsFolderIsNotMoved) {
     qputenv(AppPaths::supportDirectoryVariable, temp.path().toUtf8());
     AppPaths::setSupportDirectoryOverride(temp.path());
     EXPECT_EQ(AppPaths::freetdsDirectory(), before);
-    EXPECT_TRUE(before.endsWith(QStringLiteral("/Orvek Riva Dovero/freetds")));
+    EXPECT_EQ(before, AppPaths::applicationSupportDirectory() + QStringLiteral("/freetds"));
 }
