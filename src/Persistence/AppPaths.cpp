@@ -48,7 +48,7 @@ QString applicationSupportDirectory() {
 }
 
 QString freetdsDirectory() {
-    return applicationSupportDirectory() + QStringLiteral("/freetds");
+    return FreeTDSEnvironment::configDirectory();
 }
 
 bool isTestProcess() {
