@@ -1,0 +1,208 @@
+// Streams a 1,000,000-row result from the TDS test server through streamSync, then the same result
+// through FreeTDS's bsqldb, and prints both rates; the last line is "stream ratio: X" (ours / bsqldb).
+// Also measures how long a cancel takes to stop a batch, through both stopping paths.
+#include "SQLClient/FreeTDSBatch.h"
+#include "SQLClient/FreeTDSConnection.h"
+#include "SQLClient/FreeTDSEnvironment.h"
+#include "support/TdsTestServer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sybdb.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+using namespace orvek;
+using namespace orvek::test;
+
+namespace {
+
+constexpr std::int64_t rowCount = 1'000'000;
+const QString bigQuery = QStringLiteral("SELECT id, name, amount, created FROM big");
+// bsqldb of FreeTDS 1.3.17 cannot print datetime2 ("type 42 not supported"), so the comparison runs
+// on the same rows with a datetime column; ours is also timed on the datetime2 shape.
+const QString datetimeQuery = QStringLiteral("SELECT id, name, amount, created FROM big_datetime");
+
+QString number(double value) {
+    char buffer[64];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+    return QString::fromLatin1(buffer, r.ptr - buffer);
+}
+
+TdsResultSet bigResult(TdsType timeType = TdsType::DateTime2) {
+    TdsResultSet set;
+    set.columns = {{QStringLiteral("id"), TdsType::Int},
+                   {QStringLiteral("name"), TdsType::NVarChar, 80},
+                   {QStringLiteral("amount"), TdsType::Float},
+                   {QStringLiteral("created"), timeType, 0, 0, 7}};
+    const QDateTime base(QDate(2026, 12, 13), QTime(18, 0, 0, 123));
+    for (int i = 0; i < 7; ++i) {
+        if (i == 6) {
+            set.rows.push_back(TdsRow(4)); // every 7th row is NULL
+            continue;
+        }
+        set.rows.push_back({qlonglong(100000 + i), QStringLiteral("customer name number %1 \u00e9").arg(i),
+                            1234.5 + i, base.addSecs(i * 3600)});
+    }
+    set.generatedRowCount = rowCount;
+    return set;
+}
+
+void addSessionRules(TdsTestServer& server) {
+    server.addRule({QStringLiteral("^SET ANSI_NULLS ON;"), true, {}});
+    TdsResultSet spid;
+    spid.columns = {{QStringLiteral("spid"), TdsType::SmallInt}};
+    spid.rows = {{QVariant(qlonglong(51))}};
+    server.addRule({QStringLiteral("SELECT @@SPID AS spid"), false, {spid}});
+}
+
+ConnectionConfig configFor(const TdsTestServer& server) {
+    return ConnectionConfig(QStringLiteral("127.0.0.1"), server.port(), server.options().user,
+                            server.options().password, std::nullopt, false, false,
+                            QStringLiteral("stream_bench"));
+}
+
+double oursRowsPerSecond(const TdsTestServer& server, const QString& query) {
+    auto cancels = std::make_shared<CancelGeneration>();
+    auto opened = FreeTDSConnection::openSync(configFor(server), cancels);
+    if (!opened) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(opened.error().description()));
+        return 0;
+    }
+    std::int64_t rows = 0;
+    std::int64_t nulls = 0;
+    QElapsedTimer timer;
+    timer.start();
+    auto result =
+        FreeTDSBatch::streamSync(opened->proc, query, cancels->count(), 1000, [&](const StreamEvent& e) {
+            if (auto chunk = std::get_if<StreamEvents::Rows>(&e)) {
+                rows += std::int64_t(chunk->rows.size());
+                for (const auto& row : chunk->rows)
+                    nulls += row[0].isNull();
+            }
+        });
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    FreeTDSConnection::closeProc(opened->proc);
+    if (!result || rows != rowCount) {
+        std::fprintf(stderr, "stream failed after %lld rows: %s\n", static_cast<long long>(rows),
+                     result ? "" : qPrintable(result.error().description()));
+        return 0;
+    }
+    std::printf("ours:   %lld rows (%lld NULL rows) in %.3f s, %s\n", static_cast<long long>(rows),
+                static_cast<long long>(nulls), seconds, qPrintable(query));
+    return double(rows) / seconds;
+}
+
+double bsqldbRowsPerSecond(const TdsTestServer& server) {
+    QTemporaryDir dir;
+    const QString conf = dir.filePath(QStringLiteral("bench.conf"));
+    QFile file(conf);
+    if (!file.open(QIODevice::WriteOnly)) return 0;
+    // The same settings our own opens use.
+    file.write(
+        FreeTDSEnvironment::confEntry(QStringLiteral("benchserver"), configFor(server), QString()).toUtf8());
+    file.close();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FREETDSCONF"), conf);
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QStringLiteral("/dev/null"));
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral("bsqldb"),
+                  {QStringLiteral("-S"), QStringLiteral("benchserver"), QStringLiteral("-U"),
+                   server.options().user, QStringLiteral("-P"), server.options().password});
+    if (!process.waitForStarted()) {
+        std::fprintf(stderr, "bsqldb did not start\n");
+        return 0;
+    }
+    process.write((datetimeQuery + QStringLiteral("\ngo\n")).toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "bsqldb failed: %s\n", process.readAllStandardError().constData());
+        return 0;
+    }
+    std::printf("bsqldb: %lld rows in %.3f s (login and process start included), %s\n",
+                static_cast<long long>(rowCount), seconds, qPrintable(datetimeQuery));
+    return double(rowCount) / seconds;
+}
+
+// Milliseconds from a cancel to the runner's return: a batch waiting on a silent server (the
+// library's interrupt check), and a stream (the check between chunks).
+void cancelLatency(TdsTestServer& server) {
+    server.addRule({QStringLiteral("silent"), false, {TdsDelay{std::chrono::seconds(20)}}});
+    TdsResultSet endless = bigResult();
+    endless.generatedRowCount = 100'000'000;
+    server.addRule({QStringLiteral("endless"), false, {endless}});
+    for (const char* sql : {"silent", "endless"}) {
+        double worst = 0;
+        double total = 0;
+        const int runs = 5;
+        for (int i = 0; i < runs; ++i) {
+            auto cancels = std::make_shared<CancelGeneration>();
+            auto opened = FreeTDSConnection::openSync(configFor(server), cancels);
+            if (!opened) return;
+            std::atomic<std::int64_t> cancelledAt{0};
+            std::int64_t returnedAt = 0;
+            std::thread runner([&] {
+                FreeTDSBatch::streamSync(opened->proc, QString::fromUtf8(sql), cancels->count(), 100,
+                                         [](const StreamEvent&) {});
+                returnedAt = FreeTDSHandlers::bootTimeNow();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300 + 137 * i));
+            cancelledAt = FreeTDSHandlers::bootTimeNow();
+            cancels->raise();
+            runner.join();
+            FreeTDSConnection::closeProc(opened->proc);
+            const double ms = (returnedAt - cancelledAt) / 1e6;
+            worst = std::max(worst, ms);
+            total += ms;
+        }
+        std::printf("cancel latency (%s): mean %.1f ms, worst %.1f ms over %d runs\n",
+                    std::strcmp(sql, "silent") == 0 ? "server silent, interrupt check"
+                                                    : "streaming, chunk check",
+                    total / runs, worst, runs);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    FreeTDSEnvironment::setUp(); // before any thread
+    QCoreApplication app(argc, argv);
+    if (!FreeTDSEnvironment::libraryInitialized()) {
+        std::fprintf(stderr, "FreeTDS failed to initialize\n");
+        return 1;
+    }
+    TdsTestServer server;
+    addSessionRules(server);
+    server.addRule({bigQuery, false, {bigResult()}});
+    server.addRule({datetimeQuery, false, {bigResult(TdsType::DateTime)}});
+    if (!server.start()) {
+        std::fprintf(stderr, "test server: %s\n", qPrintable(server.lastError()));
+        return 1;
+    }
+    const bool withCancel = !app.arguments().contains(QStringLiteral("--no-cancel"));
+    if (withCancel) cancelLatency(server);
+    const double oursDatetime2 = oursRowsPerSecond(server, bigQuery);
+    const double ours = oursRowsPerSecond(server, datetimeQuery);
+    const double theirs = bsqldbRowsPerSecond(server);
+    std::printf("ours (datetime2):   %s rows/s\n", qPrintable(number(oursDatetime2)));
+    std::printf("ours (datetime):    %s rows/s\n", qPrintable(number(ours)));
+    std::printf("bsqldb (datetime):  %s rows/s\n", qPrintable(number(theirs)));
+    if (ours <= 0 || theirs <= 0) return 1;
+    char ratio[32];
+    auto r = std::to_chars(ratio, ratio + sizeof ratio, ours / theirs, std::chars_format::fixed, 2);
+    std::printf("stream ratio: %.*s\n", int(r.ptr - ratio), ratio);
+    return 0;
+}
