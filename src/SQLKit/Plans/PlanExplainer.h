@@ -1,0 +1,50 @@
+// Plain-language texts about plan operators: titles, row phrases, tips, explanations and arrow
+// texts, all pure functions of the plan model and its step numbers.
+#pragma once
+#include "SQLKit/Plans/NodeExplanation.h"
+#include "SQLKit/Plans/PlanNode.h"
+#include "SQLKit/Plans/PlanStatement.h"
+#include "SQLKit/Plans/PlanSteps.h"
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+namespace orvek::PlanExplainer {
+
+// physicalOp, with " (logicalOp)" when that differs and is not empty.
+QString title(const PlanNode& node);
+// "12 rows" with actual rows, else "about 12 rows" of the estimate over all executions.
+QString rowPhrase(const PlanNode& node);
+// "step 2, step 3 and step 4"
+QString joinedSteps(const QStringList& texts);
+// "[Code]" for each column converted by CONVERT_IMPLICIT, in order of first appearance.
+QStringList convertedColumns(const QString& text);
+// The first table met going breadth-first from the operator down.
+std::optional<QString> nearestTable(const PlanNode& node);
+// The operator that has a child with the given id, found with a stack walk from the root.
+const PlanNode* parent(qint64 id, const PlanNode& root);
+
+// Shared terms.
+double rowCount(const PlanNode& node);
+double executions(const PlanNode& node);
+std::optional<QString> table(const PlanNode& node);
+std::optional<QString> plainTable(const PlanNode& node);
+std::optional<QString> index(const PlanNode& node);
+qint64 stepNumber(const PlanNode& node, const std::optional<PlanSteps>& steps);
+// A predicate as shown: qualified names shortened, cut to 200 user-perceived characters.
+QString shownPredicate(const QString& text);
+// "[o].Total" gives "[Total]", "Expr1004" gives "[Expr1004]".
+QString columnLabel(const QString& outputColumn);
+// The first other input of the operator's parent; none without a root, parent or other input.
+const PlanNode* sibling(const PlanNode& node, const PlanStatement& statement);
+
+// Advice and severity for one operator; used by explain.
+std::pair<QStringList, NodeExplanation::Severity>
+tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optional<PlanSteps>& steps);
+NodeExplanation explain(const PlanNode& node, const PlanStatement& statement,
+                        const std::optional<PlanSteps>& steps = std::nullopt);
+// "Step 3 passes about 1,200 rows (estimated) to step 5"
+QString arrowText(const PlanNode& child, const PlanNode& parentNode, const std::optional<PlanSteps>& steps);
+
+} // namespace orvek::PlanExplainer
