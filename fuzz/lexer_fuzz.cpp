@@ -1,7 +1,9 @@
 // Feeds arbitrary UTF-16 to the T-SQL lexer and to the line cache under random edits. Checks that
-// tokens tile the text from every start state, that the end-state-only pass agrees with the full
-// one, and that after each edit the cache equals a fresh build, its lines' tokens equal a full
-// lex cut at the line starts, and nothing outside the reported range changed.
+// words are classified as their upper-cased forms say, that tokens tile the text from every start
+// state, that the end-state-only pass agrees with the full one, and that after each edit the cache
+// equals a fresh build, its lines' tokens equal a full lex cut at the line starts, and nothing
+// outside the reported range changed.
+#include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 
@@ -96,6 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const LexState starts[] = {
         LexState::normal(), LexState::blockComment(1),        LexState::blockComment(3),
         LexState::string(), LexState::quotedIdentifier(u']'), LexState::quotedIdentifier(u'"')};
+    // Word classification agrees with a plain upper-casing and set lookup.
+    for (const Token& t : Lexer::tokenize(text)) {
+        if (t.kind != TokenKind::keyword && t.kind != TokenKind::identifier) continue;
+        const QString upper = t.upper(text);
+        const bool keyword = Keywords::reserved().contains(upper) || Keywords::contextual().contains(upper);
+        check(keyword == (t.kind == TokenKind::keyword), "word classified against its upper-cased form");
+        check(Keywords::isFunction(t.text(text)) == Keywords::functions().contains(upper), "function lookup");
+    }
+
     for (const LexState s : starts) {
         const LexResult r = Lexer::tokenize(text, s);
         checkTiling(r.tokens, text.size());
