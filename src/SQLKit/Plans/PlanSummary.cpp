@@ -1,0 +1,155 @@
+#include "SQLKit/Plans/PlanSummary.h"
+
+#include "SQLKit/Plans/PlanExplainer.h"
+#include "SQLKit/Plans/PlanFormat.h"
+#include "SQLKit/Plans/PlanNumbers.h"
+#include <QHash>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace orvek::PlanSummary {
+
+namespace {
+
+QString stepText(const PlanNode& node, const std::optional<PlanSteps>& steps) {
+    return QString::number(PlanExplainer::stepNumber(node, steps));
+}
+
+QString percentText(double value) {
+    if (value > 0 && value < 0.5) return u"<1%"_s;
+    return PlanNumbers::fixed(value, 0) + u'%';
+}
+
+QString impactText(double impact) {
+    const double rounded = std::round(impact * 10) / 10;
+    if (rounded == std::trunc(rounded) && std::fabs(rounded) < 1e15) return QString::number(qint64(rounded));
+    return PlanNumbers::fixed(rounded, 1);
+}
+
+} // namespace
+
+std::vector<PlanSummaryPart> parts(const PlanStatement& statement, const std::optional<PlanSteps>& given) {
+    if (!statement.nodes) return {{u"No plan for this statement."_s, std::nullopt, false}};
+    const PlanNode& root = *statement.nodes;
+    const std::optional<PlanSteps> steps = given ? given : std::optional<PlanSteps>(PlanSteps(root));
+
+    // Operators by id, the first visited keeping an id; the same walk as the parent search.
+    QHash<qint64, const PlanNode*> byID;
+    std::vector<const PlanNode*> pending{&root};
+    while (!pending.empty()) {
+        const PlanNode* node = pending.back();
+        pending.pop_back();
+        if (!byID.contains(node->id)) byID.insert(node->id, node);
+        for (const PlanNode& child : node->children)
+            pending.push_back(&child);
+    }
+    std::vector<const PlanNode*> ordered;
+    for (qint64 id : steps->order)
+        if (const auto found = byID.constFind(id); found != byID.constEnd()) ordered.push_back(*found);
+
+    std::vector<PlanSummaryPart> result;
+    if (!ordered.empty()) {
+        const PlanNode* top = ordered.front();
+        for (const PlanNode* node : ordered)
+            if (node->operatorCostPercent > top->operatorCostPercent) top = node;
+        QString lead = u"Most of the work ("_s + percentText(top->operatorCostPercent) + u") is in step "_s +
+                       stepText(*top, steps) + u", "_s + top->physicalOp;
+        if (const auto plain = PlanExplainer::plainTable(*top)) lead += u" of "_s + *plain;
+        result.push_back({lead + u'.', top->id, false});
+    }
+
+    std::vector<PlanSummaryPart> problems;
+    for (const PlanNode* node : ordered) {
+        const QString step = stepText(*node, steps);
+        if (node->actualRows) {
+            const double actual = *node->actualRows < 2 ? 1.0 : double(*node->actualRows);
+            const double estimate =
+                node->estimatedRowsAllExecutions() <= 1 ? 1.0 : node->estimatedRowsAllExecutions();
+            const double ratio = std::max(actual, estimate) / std::min(actual, estimate);
+            if (ratio > 10)
+                problems.push_back(
+                    {u"a "_s + PlanFormat::count(ratio) + u"\u00d7 row misestimate at step "_s + step,
+                     node->id, true});
+        }
+        for (const QString& warning : node->warnings) {
+            if (warning.startsWith(u"Spilled to tempdb"_s) || warning.contains(u" spill: "_s)) {
+                problems.push_back({u"a spill to tempdb at step "_s + step, node->id, true});
+            } else if (warning == u"No join predicate"_s) {
+                problems.push_back({u"a missing join predicate at step "_s + step, node->id, true});
+            } else if (warning.startsWith(u"Type conversion"_s)) {
+                for (const QString& label : PlanExplainer::convertedColumns(warning))
+                    problems.push_back(
+                        {u"an implicit conversion on "_s + label + u" at step "_s + step, node->id, true});
+            }
+        }
+    }
+    QStringList statementConversions;
+    for (const QString& warning : statement.warnings) {
+        if (warning.startsWith(u"Type conversion"_s)) {
+            for (const QString& label : PlanExplainer::convertedColumns(warning))
+                if (!statementConversions.contains(label)) statementConversions.append(label);
+        } else if (warning.startsWith(u"Memory grant"_s)) {
+            problems.push_back({u"a memory grant warning"_s, std::nullopt, true});
+        } else if (warning.startsWith(u"Spilled to tempdb"_s)) {
+            problems.push_back({u"a spill to tempdb"_s, std::nullopt, true});
+        }
+    }
+    for (const QString& label : statementConversions) {
+        const PlanNode* found = nullptr;
+        for (const PlanNode* node : ordered) {
+            const QString predicates =
+                node->predicate.value_or(QString()) + u' ' + node->seekPredicate.value_or(QString());
+            if (PlanExplainer::convertedColumns(predicates).contains(label)) {
+                found = node;
+                break;
+            }
+        }
+        if (found)
+            problems.push_back(
+                {u"an implicit conversion on "_s + label + u" at step "_s + stepText(*found, steps),
+                 found->id, true});
+        else
+            problems.push_back({u"an implicit conversion on "_s + label, std::nullopt, true});
+    }
+    for (const MissingIndex& hint : statement.missingIndexes)
+        problems.push_back(
+            {u"a missing index (impact "_s + impactText(hint.impact) + u"%)"_s, std::nullopt, true});
+
+    if (problems.empty()) {
+        result.push_back({u" No problems found."_s, std::nullopt, false});
+    } else {
+        result.push_back({u" "_s + QString::number(problems.size()) +
+                              (problems.size() == 1 ? u" problem"_s : u" problems"_s) + u": "_s,
+                          std::nullopt, false});
+        for (size_t i = 0; i < problems.size(); ++i) {
+            if (i > 0)
+                result.push_back({i + 1 == problems.size() ? u", and "_s : u", "_s, std::nullopt, false});
+            result.push_back(problems[i]);
+        }
+        result.push_back({u"."_s, std::nullopt, false});
+    }
+
+    const PlanNode* withActual = &root;
+    while (!withActual->actualRows && !withActual->children.empty())
+        withActual = &withActual->children.front();
+    if (withActual->actualRows) {
+        QString actual = u" Actual: "_s + PlanFormat::rows(double(*withActual->actualRows));
+        std::optional<qint64> elapsed;
+        for (const PlanNode* node : ordered)
+            if (node->actualElapsedMs)
+                elapsed = std::max(elapsed.value_or(*node->actualElapsedMs), *node->actualElapsedMs);
+        if (elapsed) actual += u" in "_s + PlanFormat::count(double(*elapsed)) + u" ms"_s;
+        result.push_back({actual + u'.', std::nullopt, false});
+    }
+    return result;
+}
+
+QString text(const std::vector<PlanSummaryPart>& parts) {
+    QString joined;
+    for (const PlanSummaryPart& part : parts)
+        joined += part.text;
+    return joined;
+}
+
+} // namespace orvek::PlanSummary
