@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace orvek::FreeTDSEnvironment {
@@ -65,12 +66,40 @@ bool libraryInitialized() {
     return initialized;
 }
 
+namespace {
+
+struct TrustedRoots {
+    std::mutex lock;
+    std::shared_ptr<const CertificateSource> source;
+    QString folder;
+    std::optional<QString> file;
+};
+
+TrustedRoots& trustedRoots() {
+    static TrustedRoots roots;
+    return roots;
+}
+
+} // namespace
+
 QString caFile() {
-    static const QString value = [] {
-        auto written = TrustedCertificates::writeBundle(configDirectory());
-        return written ? *written : QStringLiteral("system");
-    }();
-    return value;
+    TrustedRoots& roots = trustedRoots();
+    std::lock_guard guard(roots.lock);
+    if (!roots.file) {
+        const QString folder = roots.folder.isEmpty() ? configDirectory() : roots.folder;
+        auto written = roots.source ? TrustedCertificates::writeBundle(folder, *roots.source)
+                                    : TrustedCertificates::writeBundle(folder);
+        roots.file = written ? *written : QStringLiteral("system");
+    }
+    return *roots.file;
+}
+
+void useTrustedRoots(std::shared_ptr<const CertificateSource> source, const QString& folder) {
+    TrustedRoots& roots = trustedRoots();
+    std::lock_guard guard(roots.lock);
+    roots.source = std::move(source);
+    roots.folder = folder;
+    roots.file.reset();
 }
 
 bool isValidHost(QStringView host) {

@@ -5,6 +5,9 @@
 // open rewrites under the login lock and deletes again.
 
 #include "SQLClient/ConnectionConfig.h"
+#include "SQLClient/TrustedCertificates.h"
+
+#include <memory>
 
 #include <QString>
 
@@ -28,6 +31,10 @@ bool libraryInitialized();
 
 // The "ca file" value: the trusted-roots file, written once per process on first need, or "system".
 QString caFile();
+// Where the trusted-roots file comes from and where it is written (the system bundle into
+// configDirectory() unless set); forgets a file already written, so the next open that verifies
+// certificates writes it again. For tests and tools that bring their own roots.
+void useTrustedRoots(std::shared_ptr<const CertificateSource> source, const QString& folder);
 
 // The host check: not empty; ASCII letters, digits and . - _ : [ ] only.
 bool isValidHost(QStringView host);

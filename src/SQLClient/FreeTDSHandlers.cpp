@@ -2,6 +2,7 @@
 
 #include <sybdb.h>
 
+#include <cstring>
 #include <ctime>
 #include <unordered_map>
 
@@ -174,7 +175,8 @@ bool markCancelledIfRequested(DbProcess* handle) {
 int errorHandler(DbProcess* handle, int, int dberr, int, const char* dberrstr, const char* oserrstr) {
     QString text = dberrstr && *dberrstr ? QString::fromUtf8(dberrstr)
                                          : QStringLiteral("db-lib error ") + QString::number(dberr);
-    if (oserrstr && *oserrstr)
+    // The library passes the text of errno 0 ("Success") when there was no system error.
+    if (oserrstr && *oserrstr && std::strcmp(oserrstr, std::strerror(0)) != 0)
         text += QStringLiteral(" (") + QString::fromUtf8(oserrstr) + QStringLiteral(")");
     {
         State& s = state();

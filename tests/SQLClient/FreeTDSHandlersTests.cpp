@@ -51,6 +51,7 @@ TEST(FreeTDSHandlers, ClientErrorTexts) {
          QStringLiteral("Write to the server failed (Connection reset by peer)")},
         {nullptr, nullptr, QStringLiteral("db-lib error 20004")},
         {"", "Broken pipe", QStringLiteral("db-lib error 20004 (Broken pipe)")},
+        {"Adaptive Server connection failed", "Success", QStringLiteral("Adaptive Server connection failed")},
     };
     for (const Case& c : cases) {
         FreeTDSHandlers::beginQuery(h, 0);
