@@ -1,0 +1,140 @@
+#include "SQLKit/Plans/IndexNaming.h"
+
+#include "SQLKit/Text/Unicode.h"
+#include <QJsonDocument>
+#include <QTextBoundaryFinder>
+#include <unicode/uchar.h>
+
+using namespace Qt::StringLiterals;
+
+namespace orvek {
+
+QJsonObject IndexNamingConfig::toJson() const {
+    return QJsonObject{{u"nonclustered"_s, nonclustered},
+                       {u"unique"_s, unique},
+                       {u"clustered"_s, clustered},
+                       {u"primaryKey"_s, primaryKey}};
+}
+
+std::expected<IndexNamingConfig, JsonDecodeError> IndexNamingConfig::fromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::unexpected(JsonDecodeError{u"The index name prefixes aren't a JSON object."_s});
+    const QJsonObject object = value.toObject();
+    IndexNamingConfig config;
+    const std::pair<QString, QString*> fields[] = {{u"nonclustered"_s, &config.nonclustered},
+                                                   {u"unique"_s, &config.unique},
+                                                   {u"clustered"_s, &config.clustered},
+                                                   {u"primaryKey"_s, &config.primaryKey}};
+    for (const auto& [key, field] : fields) {
+        const QJsonValue v = object.value(key);
+        if (v.isUndefined())
+            return std::unexpected(
+                JsonDecodeError{u"The index name prefixes lack the key \u201c"_s + key + u"\u201d."_s});
+        if (!v.isString())
+            return std::unexpected(
+                JsonDecodeError{u"The index name prefix \u201c"_s + key + u"\u201d isn't a string."_s});
+        *field = v.toString();
+    }
+    return config;
+}
+
+std::expected<IndexNamingConfig, JsonDecodeError> IndexNamingConfig::fromJsonData(const QByteArray& data) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::unexpected(
+            JsonDecodeError{u"The index name prefixes couldn't be read: "_s + error.errorString()});
+    return fromJson(document.isObject() ? QJsonValue(document.object()) : QJsonValue());
+}
+
+namespace IndexNaming {
+
+namespace {
+
+const QString& prefix(Kind kind, const IndexNamingConfig& config) {
+    switch (kind) {
+    case Kind::nonclustered:
+        return config.nonclustered;
+    case Kind::unique:
+        return config.unique;
+    case Kind::clustered:
+        return config.clustered;
+    case Kind::primaryKey:
+        return config.primaryKey;
+    }
+    return config.nonclustered;
+}
+
+bool isIdentifierCharacter(QStringView grapheme) {
+    if (grapheme == u"_") return true;
+    if (grapheme.size() == 1 && grapheme[0] >= u'0' && grapheme[0] <= u'9') return true;
+    // The first Unicode scalar decides.
+    char32_t first = grapheme[0].unicode();
+    if (QChar::isHighSurrogate(first) && grapheme.size() > 1 && grapheme[1].isLowSurrogate())
+        first = QChar::surrogateToUcs4(grapheme[0], grapheme[1]);
+    return u_hasBinaryProperty(UChar32(first), UCHAR_ALPHABETIC);
+}
+
+} // namespace
+
+QString sanitize(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
+        const QStringView grapheme = QStringView(text).mid(start, end - start);
+        if (!grapheme.isEmpty()) result += isIdentifierCharacter(grapheme) ? grapheme : u"_";
+        start = end;
+    }
+    return result;
+}
+
+QString hash6(const QString& text) {
+    quint32 hash = 0x811C9DC5u;
+    for (const char byte : text.toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 0x01000193u;
+    }
+    return QString::number(hash & 0xFFFFFFu, 16).rightJustified(6, u'0');
+}
+
+QString name(Kind kind, const QString& schema, const QString& table, const QStringList& keys,
+             const IndexNamingConfig& config, bool qualifySchema) {
+    QStringList parts;
+    if (!prefix(kind, config).isEmpty()) parts.append(prefix(kind, config));
+    if (qualifySchema) parts.append(schema);
+    parts.append(table);
+    if (kind != Kind::primaryKey) parts += keys;
+    for (QString& part : parts)
+        part = sanitize(part);
+    const QString joined = parts.join(u'_');
+    if (Unicode::graphemeCount(joined) <= maxLength) return joined;
+    return Unicode::graphemePrefix(joined, maxLength - 7).toString() + u'_' + hash6(joined);
+}
+
+QString unique(const QString& candidate, const QSet<QString>& taken) {
+    QSet<QString> lowered;
+    lowered.reserve(taken.size());
+    for (const QString& t : taken)
+        lowered.insert(t.toLower());
+    if (!lowered.contains(candidate.toLower())) return candidate;
+    for (qint64 n = 2;; ++n) {
+        const QString suffix = u'_' + QString::number(n);
+        const QString numbered =
+            Unicode::graphemePrefix(candidate, maxLength - suffix.size()).toString() + suffix;
+        if (!lowered.contains(numbered.toLower())) return numbered;
+    }
+}
+
+QString preview(const IndexNamingConfig& config) {
+    const QString schema = u"dbo"_s, table = u"Orders"_s;
+    return QStringList{name(Kind::nonclustered, schema, table, {u"CustomerId"_s, u"Status"_s}, config, false),
+                       name(Kind::unique, schema, table, {u"OrderNumber"_s}, config, false),
+                       name(Kind::clustered, schema, table, {u"OrderDate"_s}, config, false),
+                       name(Kind::primaryKey, schema, table, {u"Id"_s}, config, false)}
+        .join(u'\n');
+}
+
+} // namespace IndexNaming
+} // namespace orvek

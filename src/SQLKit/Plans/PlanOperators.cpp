@@ -1,0 +1,64 @@
+#include "SQLKit/Plans/PlanOperators.h"
+
+#include "SQLKit/Plans/PlanSteps.h"
+#include "SQLKit/Schema/SchemaSnapshot.h"
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace orvek::PlanOperators {
+
+std::optional<QString> shortObject(const PlanNode& node) {
+    if (node.objectRef && node.objectRef->table) {
+        QStringList parts;
+        if (node.objectRef->schema) parts.append(SchemaSnapshot::unquote(*node.objectRef->schema));
+        parts.append(SchemaSnapshot::unquote(*node.objectRef->table));
+        QString label = parts.join(u'.');
+        if (node.objectRef->index) label += u" \u00b7 "_s + SchemaSnapshot::unquote(*node.objectRef->index);
+        return label;
+    }
+    return node.object;
+}
+
+std::vector<PlanOperatorRow> rows(const PlanStatement& statement) {
+    if (!statement.nodes) return {};
+    const PlanSteps steps(*statement.nodes);
+    std::vector<PlanOperatorRow> result;
+    // Children pushed in stored order, so a later input's subtree is visited first; this order only
+    // decides between rows equal in both sort keys.
+    std::vector<const PlanNode*> pending{&*statement.nodes};
+    while (!pending.empty()) {
+        const PlanNode& node = *pending.back();
+        pending.pop_back();
+        PlanOperatorRow row;
+        row.nodeID = node.id;
+        row.step = steps.step(node.id).value_or(0);
+        row.operatorName = node.isLookup ? u"Key Lookup"_s : node.physicalOp;
+        row.object = node.object;
+        row.shortObject = shortObject(node);
+        row.costPercent = node.operatorCostPercent;
+        row.estimatedCPU = node.estimateCPU;
+        row.estimatedIO = node.estimateIO;
+        row.estimatedRows = node.estimatedRowsAllExecutions();
+        row.actualRows = node.actualRows;
+        row.actualExecutions = node.actualExecutions;
+        row.elapsedMs = node.actualElapsedMs;
+        row.warnings = node.warnings;
+        if (node.actualRows) {
+            const double estimate = row.estimatedRows > 1 ? row.estimatedRows : 1.0;
+            const double actual = *node.actualRows > 1 ? double(*node.actualRows) : 1.0;
+            row.estimateFactor = std::max(estimate, actual) / std::min(estimate, actual);
+            row.estimateIsOff = *row.estimateFactor > 10;
+        }
+        result.push_back(std::move(row));
+        for (const PlanNode& child : node.children)
+            pending.push_back(&child);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const PlanOperatorRow& a, const PlanOperatorRow& b) {
+        if (a.costPercent != b.costPercent) return a.costPercent > b.costPercent;
+        return a.step < b.step;
+    });
+    return result;
+}
+
+} // namespace orvek::PlanOperators

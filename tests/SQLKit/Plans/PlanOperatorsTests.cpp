@@ -1,0 +1,193 @@
+#include "PlanFixtures.h"
+#include "SQLKit/Plans/PlanDiff.h"
+#include "SQLKit/Plans/PlanOperators.h"
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+PlanNode op(qint64 id, const QString& physical, std::vector<PlanNode> children = {}) {
+    PlanNode n(id, physical, physical);
+    n.children = std::move(children);
+    return n;
+}
+
+PlanNode onTable(PlanNode n, std::optional<QString> schema, QString table,
+                 std::optional<QString> index = {}) {
+    n.objectRef =
+        PlanObjectRef{std::nullopt, std::move(schema), std::move(table), std::move(index), std::nullopt};
+    return n;
+}
+
+PlanStatement statementWith(std::optional<PlanNode> root, double cost = 1) {
+    PlanStatement s(u"SELECT 1"_s, u"SELECT"_s, cost);
+    s.nodes = std::move(root);
+    return s;
+}
+
+std::vector<qint64> ids(const std::vector<PlanOperatorRow>& rows) {
+    std::vector<qint64> result;
+    for (const auto& r : rows)
+        result.push_back(r.nodeID);
+    return result;
+}
+
+} // namespace
+
+TEST(PlanOperators, RowsSortedByCostThenStep) {
+    EXPECT_TRUE(PlanOperators::rows(statementWith(std::nullopt)).empty());
+    PlanNode a = op(2, u"Scan"_s), b = op(3, u"Scan"_s), c = op(4, u"Scan"_s);
+    a.operatorCostPercent = 10;
+    b.operatorCostPercent = 30;
+    c.operatorCostPercent = 10;
+    PlanNode root = op(1, u"Concatenation"_s, {a, b, c});
+    root.operatorCostPercent = 50;
+    const auto rows = PlanOperators::rows(statementWith(root));
+    EXPECT_EQ(ids(rows), (std::vector<qint64>{1, 3, 2, 4}));
+    EXPECT_EQ(rows[0].step, 4);
+    EXPECT_EQ(rows[2].step, 1);
+}
+
+TEST(PlanOperators, RowFieldsAndEstimateFactor) {
+    struct Case {
+        std::optional<qint64> actual;
+        double rows, rebinds;
+        double estimate;
+        std::optional<double> factor;
+        bool off;
+    };
+    const Case cases[] = {
+        {11, 1, 0, 1, 11, true},
+        {10, 1, 0, 1, 10, false},
+        {0, 0.5, 0, 0.5, 1, false},
+        {20, 100, 1, 200, 10, false},
+        {std::nullopt, 5, 0, 5, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        PlanNode n = op(7, u"Clustered Index Seek"_s);
+        n.actualRows = c.actual;
+        n.estimatedRows = c.rows;
+        n.estimatedRebinds = c.rebinds;
+        const auto rows = PlanOperators::rows(statementWith(n));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_DOUBLE_EQ(rows[0].estimatedRows, c.estimate);
+        EXPECT_EQ(rows[0].estimateFactor, c.factor);
+        EXPECT_EQ(rows[0].estimateIsOff, c.off);
+        EXPECT_EQ(rows[0].estimateIsOff, n.rowEstimateIsOff());
+    }
+
+    const auto statements = PlanFixtures::parse("batch_seek_lookup.sqlplan");
+    const auto rows = PlanOperators::rows(statements[1]);
+    ASSERT_EQ(rows.size(), 4u);
+    const auto lookup = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.nodeID == 4; });
+    EXPECT_EQ(lookup->operatorName, u"Key Lookup"_s);
+    EXPECT_EQ(lookup->object, u"[Shop].[dbo].[Orders].[PK_Orders] [o]"_s);
+    EXPECT_EQ(lookup->shortObject, u"dbo.Orders \u00b7 PK_Orders"_s);
+    EXPECT_EQ(lookup->step, 2);
+}
+
+TEST(PlanOperators, ShortObject) {
+    EXPECT_EQ(PlanOperators::shortObject(
+                  onTable(op(1, u"Seek"_s), u"[dbo]"_s, u"[Orders]"_s, u"[IX_Orders_Date]"_s)),
+              u"dbo.Orders \u00b7 IX_Orders_Date"_s);
+    EXPECT_EQ(PlanOperators::shortObject(onTable(op(1, u"Seek"_s), u"[dbo]"_s, u"[Orders]"_s)),
+              u"dbo.Orders"_s);
+    EXPECT_EQ(PlanOperators::shortObject(onTable(op(1, u"Seek"_s), std::nullopt, u"[Orders]"_s, u"[IX]"_s)),
+              u"Orders \u00b7 IX"_s);
+    EXPECT_EQ(PlanOperators::shortObject(onTable(op(1, u"Seek"_s), u"\"s\""_s, u"[a]]b]"_s)), u"s.a]b"_s);
+    PlanNode textOnly = op(1, u"Table Valued Function"_s);
+    textOnly.object = u"[fn]"_s;
+    EXPECT_EQ(PlanOperators::shortObject(textOnly), u"[fn]"_s);
+    EXPECT_FALSE(PlanOperators::shortObject(op(1, u"Sort"_s)));
+}
+
+TEST(PlanDiff, MetricsAndTables) {
+    PlanDiff::Metric m{2, 3};
+    EXPECT_DOUBLE_EQ(*m.change(), 0.5);
+    EXPECT_FALSE((PlanDiff::Metric{0, 3}).change());
+    EXPECT_FALSE((PlanDiff::Metric{std::nullopt, 3}).change());
+    EXPECT_DOUBLE_EQ(*(PlanDiff::Metric{4, 3}).change(), -0.25);
+
+    EXPECT_EQ(PlanDiff::table(onTable(op(1, u"Scan"_s), std::nullopt, u"Orders"_s)), u"[dbo].[Orders]"_s);
+    EXPECT_EQ(PlanDiff::table(onTable(op(1, u"Scan"_s), u"[sales]"_s, u"[Orders]"_s)), u"[sales].[Orders]"_s);
+    struct Case {
+        QString physical;
+        bool lookup;
+        QString object;
+        std::optional<QString> table;
+    };
+    const Case cases[] = {
+        {u"Index Seek"_s, false, u"[db].[dbo].[T].[IX] [t]"_s, u"[dbo].[T]"_s},
+        {u"Table Scan"_s, false, u"[db].[dbo].[T]"_s, u"[dbo].[T]"_s},
+        {u"Sort"_s, true, u"[dbo].[T].[IX]"_s, u"[dbo].[T]"_s},
+        {u"Index Seek"_s, false, u"[T].[IX]"_s, u"[T].[IX]"_s},
+        {u"Remote Query"_s, false, u"[a.b]"_s, u"[a.b]"_s},
+    };
+    for (const auto& c : cases) {
+        PlanNode n = op(1, c.physical);
+        n.isLookup = c.lookup;
+        n.object = c.object;
+        EXPECT_EQ(PlanDiff::table(n), c.table) << c.object.toStdString();
+    }
+    EXPECT_FALSE(PlanDiff::table(op(1, u"Sort"_s)));
+}
+
+TEST(PlanDiff, OperatorMatching) {
+    const auto seekT = onTable(op(2, u"Index Seek"_s), u"[dbo]"_s, u"[T]"_s);
+    const auto scanT = onTable(op(2, u"Index Scan"_s), u"[dbo]"_s, u"[T]"_s);
+    // Identical operators in other places of the tree: no changes.
+    const PlanDiff same(statementWith(op(1, u"Hash Match"_s, {seekT, op(3, u"Sort"_s)})),
+                        statementWith(op(1, u"Hash Match"_s, {op(3, u"Sort"_s, {seekT})})));
+    EXPECT_TRUE(same.changes.empty());
+
+    const PlanDiff twoSeeks(statementWith(op(1, u"Nested Loops"_s, {seekT, seekT})),
+                            statementWith(op(1, u"Nested Loops"_s, {seekT})));
+    EXPECT_EQ(twoSeeks.changes, std::vector{PlanDiff::Change::removed(u"Index Seek"_s, u"[dbo].[T]"_s)});
+    EXPECT_EQ(twoSeeks.changes[0].description(), u"Gone: Index Seek on [dbo].[T]"_s);
+
+    const PlanDiff scanToSeek(statementWith(op(1, u"Top"_s, {scanT})),
+                              statementWith(op(1, u"Top"_s, {seekT})));
+    EXPECT_EQ(scanToSeek.changes,
+              std::vector{PlanDiff::Change::changed(u"Index Scan"_s, u"Index Seek"_s, u"[dbo].[T]"_s)});
+    EXPECT_EQ(scanToSeek.changes[0].description(), u"Index Scan \u2192 Index Seek on [dbo].[T]"_s);
+
+    const PlanDiff noTable(statementWith(op(1, u"Top"_s, {op(2, u"Sort"_s)})),
+                           statementWith(op(1, u"Top"_s, {op(2, u"Hash Match"_s), op(3, u"Filter"_s)})));
+    ASSERT_EQ(noTable.changes.size(), 2u);
+    EXPECT_EQ(noTable.changes[0].description(), u"Sort \u2192 Hash Match"_s);
+    EXPECT_EQ(noTable.changes[1].description(), u"New: Filter"_s);
+
+    PlanNode lookup = op(5, u"Clustered Index Seek"_s);
+    lookup.isLookup = true;
+    EXPECT_EQ(PlanDiff::operators(
+                  statementWith(op(1, u"Nested Loops"_s, {op(2, u"A"_s, {op(3, u"B"_s)}), lookup}))),
+              (std::vector<PlanDiff::Op>{{u"Nested Loops"_s, std::nullopt},
+                                         {u"A"_s, std::nullopt},
+                                         {u"B"_s, std::nullopt},
+                                         {u"Key Lookup"_s, std::nullopt}}));
+}
+
+TEST(PlanDiff, WholeStatements) {
+    PlanNode root = op(1, u"Sort"_s, {onTable(op(2, u"Table Scan"_s), u"[dbo]"_s, u"[T]"_s)});
+    root.actualElapsedMs = 40;
+    root.actualRows = 12;
+    root.warnings = {u"Spilled to tempdb (level 1)"_s};
+    PlanStatement after = statementWith(root, 3);
+    after.warnings = {u"Memory grant: x"_s};
+    const PlanDiff diff(statementWith(std::nullopt, 2), after);
+    EXPECT_EQ(diff.cost, (PlanDiff::Metric{2, 3}));
+    EXPECT_EQ(diff.elapsedMs, (PlanDiff::Metric{std::nullopt, 40}));
+    EXPECT_EQ(diff.rows, (PlanDiff::Metric{std::nullopt, 12}));
+    EXPECT_EQ(diff.operatorCount, (PlanDiff::Metric{0, 2}));
+    EXPECT_EQ(diff.warningCount, (PlanDiff::Metric{0, 2}));
+    EXPECT_EQ(diff.changes, (std::vector{PlanDiff::Change::added(u"Sort"_s, std::nullopt),
+                                         PlanDiff::Change::added(u"Table Scan"_s, u"[dbo].[T]"_s)}));
+    PlanNode estimated = root;
+    estimated.actualRows.reset();
+    estimated.estimatedRows = 7;
+    estimated.estimatedRebinds = 3;
+    EXPECT_EQ(PlanDiff(statementWith(estimated), statementWith(std::nullopt)).rows,
+              (PlanDiff::Metric{7, std::nullopt}));
+}
