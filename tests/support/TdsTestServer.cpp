@@ -163,7 +163,7 @@ private:
     bool sendMessage(std::uint8_t type, const std::string& payload);
     bool preLogin(bool& loginOnlyTls);
     bool tlsHandshake();
-    bool login();
+    bool login(bool loginOnlyTls);
     void batch(const QByteArray& payload);
     void rpc(const QByteArray& payload);
     bool skipAllHeaders(TdsEncoding::Reader& reader);
@@ -444,12 +444,15 @@ bool Session::tlsHandshake() {
     return true;
 }
 
-bool Session::login() {
+bool Session::login(bool loginOnlyTls) {
     Message message;
     if (!readMessage(message)) {
         if (!broken) fail(QStringLiteral("the client closed before LOGIN7"));
         return false;
     }
+    // With login-only encryption the LOGIN7 arrives through TLS and everything after it, the answer
+    // included, in clear.
+    if (loginOnlyTls) transport.setEncrypted(false);
     if (message.type != Login7) {
         fail(QStringLiteral("expected LOGIN7, got packet type 0x%1; closing")
                  .arg(message.type, 2, 16, QLatin1Char('0')));
@@ -854,10 +857,7 @@ void Session::run() {
             record.encrypted = !loginOnlyTls;
         });
     }
-    // With login-only encryption the LOGIN7 arrives through TLS and everything after it in clear.
-    const bool ok = login();
-    if (loginOnlyTls) transport.setEncrypted(false);
-    if (!ok) return;
+    if (!login(loginOnlyTls)) return;
     while (!broken) {
         Message message;
         if (!readMessage(message)) return;
