@@ -84,7 +84,7 @@ QString sanitize(const QString& text) {
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
         const QStringView grapheme = QStringView(text).mid(start, end - start);
-        if (!grapheme.isEmpty()) result += isIdentifierCharacter(grapheme) ? grapheme : u"_";
+        if (!grapheme.isEmpty()) result += isIdentifierCharacter(grapheme) ? grapheme : QStringView(u"_");
         start = end;
     }
     return result;

@@ -2,9 +2,9 @@
 
 #include "SQLKit/Plans/MissingIndex.h"
 #include "SQLKit/Plans/PlanFormat.h"
-#include "SQLKit/Plans/PlanNames.h"
 #include "SQLKit/Plans/PlanRegex.h"
 #include "SQLKit/Plans/ShowPlan.h"
+#include "SQLKit/Text/Unicode.h"
 #include <deque>
 #include <vector>
 
@@ -93,8 +93,8 @@ const PlanNode* parent(qint64 id, const PlanNode& root) {
 
 QString shownPredicate(const QString& text) {
     const QString shortened = ShowPlan::shortenNames(text);
-    if (PlanNames::graphemeCount(shortened) <= 200) return shortened;
-    return PlanNames::graphemePrefix(shortened, 199) + u'\u2026';
+    if (Unicode::graphemeCount(shortened) <= 200) return shortened;
+    return Unicode::graphemePrefix(shortened, 199).toString() + u'\u2026';
 }
 
 QString columnLabel(const QString& outputColumn) {

@@ -1,4 +1,4 @@
-// Name helpers shared by the plan code: bracketed names, text cuts by user-perceived characters.
+// Bracketed multi-part names as plans write them.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -10,13 +10,5 @@ namespace orvek::PlanNames {
 QStringList parts(const QString& text);
 // "[" + name with "]" doubled + "]".
 QString bracket(const QString& name);
-// One name part without its white space, one pair of brackets ("]]" undoubled) and one pair of
-// double quotes.
-QString unquote(const QString& part);
-// Cut at dots outside brackets and double quotes; the parts keep their quotes. Never empty.
-QStringList splitName(const QString& text);
-// Extended grapheme clusters.
-qsizetype graphemeCount(const QString& text);
-QString graphemePrefix(const QString& text, qsizetype count);
 
 } // namespace orvek::PlanNames
