@@ -1,0 +1,481 @@
+#include "SQLKit/Completion/CompletionEngine.h"
+
+#include "SQLKit/Lexing/Keywords.h"
+#include "SQLKit/Scope/ScopeAnalyzer.h"
+#include "SQLKit/Text/Unicode.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace orvek {
+
+namespace {
+
+struct NamedColumn {
+    QString name;
+    QString type;
+};
+
+const QStringList& sortedKeywords() {
+    static const QStringList words = [] {
+        QStringList out;
+        for (const QString& w : Keywords::reserved())
+            out << w;
+        for (const QString& w : Keywords::contextual())
+            if (!Keywords::reserved().contains(w)) out << w;
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return words;
+}
+
+const QStringList& sortedFunctions() {
+    static const QStringList names = [] {
+        QStringList out(Keywords::functions().begin(), Keywords::functions().end());
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return names;
+}
+
+bool equalIgnoringCase(QStringView a, QStringView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+CompletionKind kindOf(SchemaObjectKind k) {
+    switch (k) {
+    case SchemaObjectKind::table:
+        return CompletionKind::table;
+    case SchemaObjectKind::view:
+        return CompletionKind::view;
+    case SchemaObjectKind::procedure:
+        return CompletionKind::procedure;
+    case SchemaObjectKind::scalarFunction:
+    case SchemaObjectKind::tableFunction:
+        return CompletionKind::function;
+    }
+    return CompletionKind::table;
+}
+
+// Everything one request works with.
+class Request {
+public:
+    Request(const QString& text, const std::optional<SchemaSnapshot>& schema,
+            const std::vector<Snippet>& snippets, const AliasConfig& aliases, AnalysisResult analysis)
+        : m_text(text)
+        , m_schema(schema)
+        , m_snippets(snippets)
+        , m_aliases(aliases)
+        , m_a(std::move(analysis)) {
+        for (const TableRef& r : m_a.scope) {
+            if (!r.alias && equalIgnoringCase(r.name, m_a.prefix)) continue;
+            m_namesInUse.insert(r.handle().toLower());
+        }
+    }
+
+    std::vector<CompletionItem> candidates() const {
+        using K = CompletionContext::Kind;
+        std::vector<CompletionItem> out;
+        auto append = [&out](std::vector<CompletionItem> more) {
+            out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        };
+        const CompletionContext& c = m_a.context;
+        const std::initializer_list<SchemaObjectKind> tableLike{
+            SchemaObjectKind::table, SchemaObjectKind::view, SchemaObjectKind::tableFunction};
+        switch (c.kind) {
+        case K::none:
+            return {};
+        case K::keywordOrAny:
+            append(snippetItems());
+            append(keywords());
+            append(functions());
+            break;
+        case K::columnInScope:
+            append(columnsInScope());
+            append(variables());
+            append(functions());
+            append(keywords());
+            break;
+        case K::columnOf: {
+            const TableRef* r = ref(c.name);
+            std::vector<NamedColumn> cols = r ? columns(*r) : std::vector<NamedColumn>{};
+            if (!cols.empty()) {
+                for (const NamedColumn& col : cols)
+                    out.push_back(item(CompletionKind::column, col.name, col.type,
+                                       CompletionEngine::quoteIfNeeded(col.name)));
+            } else if (m_schema &&
+                       std::any_of(m_schema->schemas.begin(), m_schema->schemas.end(),
+                                   [&](const QString& s) { return equalIgnoringCase(s, c.name); })) {
+                const qsizetype qualifier = m_a.prefixRange.start - c.name.size() - 1;
+                append(objects({SchemaObjectKind::table, SchemaObjectKind::view, SchemaObjectKind::procedure,
+                                SchemaObjectKind::scalarFunction, SchemaObjectKind::tableFunction},
+                               c.name, CompletionEngine::afterFromOrJoin(m_text, qualifier)));
+            }
+            break;
+        }
+        case K::tableName:
+            append(cteItems());
+            append(objects(tableLike, std::nullopt,
+                           CompletionEngine::afterFromOrJoin(m_text, m_a.prefixRange.start)));
+            append(schemaItems());
+            break;
+        case K::joinTarget:
+            append(CompletionEngine::joinItems(m_a.scope, m_schema, m_a.prefixRange, m_aliases));
+            append(cteItems());
+            append(objects(tableLike, std::nullopt, true));
+            break;
+        case K::procedure:
+            append(objects({SchemaObjectKind::procedure}, std::nullopt, false));
+            break;
+        case K::variable:
+            append(variables());
+            break;
+        case K::insertColumns:
+            append(insertColumns(c.name));
+            break;
+        case K::insertTemplate:
+            append(insertTemplate(c.name));
+            break;
+        case K::execParams:
+            append(execParams(c.name));
+            break;
+        case K::afterStar:
+            append(starExpansion(c.range));
+            break;
+        }
+        return out;
+    }
+
+private:
+    CompletionItem item(CompletionKind kind, QString label, QString detail, QString insert,
+                        bool snippet = false) const {
+        return CompletionItem{kind,   std::move(label), std::move(detail), std::move(insert), m_a.prefixRange,
+                              snippet};
+    }
+
+    const TableRef* ref(const QString& alias) const {
+        for (const TableRef& r : m_a.scope)
+            if (equalIgnoringCase(r.handle(), alias)) return &r;
+        for (const TableRef& r : m_a.scope)
+            if (!r.alias && equalIgnoringCase(r.name, alias)) return &r;
+        return nullptr;
+    }
+
+    std::vector<NamedColumn> columns(const TableRef& r) const {
+        std::vector<NamedColumn> out;
+        if (r.derivedColumns) {
+            for (const QString& c : *r.derivedColumns)
+                out.push_back({c, QString()});
+        } else if (m_schema) {
+            if (const auto o = m_schema->object(r.name))
+                for (const SchemaColumn& c : o->columns)
+                    out.push_back({c.name, c.type});
+        }
+        return out;
+    }
+
+    std::optional<SchemaObject> object(const QString& name) const {
+        return m_schema ? m_schema->object(name) : std::nullopt;
+    }
+
+    std::vector<CompletionItem> keywords() const {
+        std::vector<CompletionItem> out;
+        for (const QString& w : sortedKeywords())
+            out.push_back(item(CompletionKind::keyword, w, QString(), w));
+        return out;
+    }
+
+    std::vector<CompletionItem> functions() const {
+        std::vector<CompletionItem> out;
+        for (const QString& f : sortedFunctions())
+            out.push_back(item(CompletionKind::function, f, QStringLiteral("function"), f + u'('));
+        return out;
+    }
+
+    std::vector<CompletionItem> snippetItems() const {
+        std::vector<CompletionItem> out;
+        for (const Snippet& s : m_snippets)
+            out.push_back(item(CompletionKind::snippet, s.id, s.description, s.body, true));
+        return out;
+    }
+
+    std::vector<CompletionItem> variables() const {
+        std::vector<CompletionItem> out;
+        for (const DeclaredVariable& v : m_a.variables)
+            out.push_back(item(CompletionKind::variable, v.name, v.type, v.name));
+        for (const QString& v : CompletionEngine::systemVariables())
+            out.push_back(item(CompletionKind::variable, v, QStringLiteral("system"), v));
+        return out;
+    }
+
+    std::vector<CompletionItem> cteItems() const {
+        std::vector<CompletionItem> out;
+        for (const TableRef& c : m_a.ctes)
+            out.push_back(item(CompletionKind::table, c.name, QStringLiteral("CTE"),
+                               CompletionEngine::quoteIfNeeded(c.name)));
+        return out;
+    }
+
+    std::vector<CompletionItem> schemaItems() const {
+        std::vector<CompletionItem> out;
+        if (!m_schema) return out;
+        for (const QString& s : m_schema->schemas)
+            out.push_back(item(CompletionKind::schema, s, QStringLiteral("schema"),
+                               CompletionEngine::quoteIfNeeded(s) + u'.'));
+        return out;
+    }
+
+    std::vector<CompletionItem> columnsInScope() const {
+        std::vector<std::vector<NamedColumn>> perRef;
+        QHash<QString, int> counts;
+        for (const TableRef& r : m_a.scope) {
+            perRef.push_back(columns(r));
+            for (const NamedColumn& c : perRef.back())
+                ++counts[c.name.toLower()];
+        }
+        std::vector<CompletionItem> out;
+        for (size_t i = 0; i < m_a.scope.size(); ++i) {
+            const QString handle = m_a.scope[i].handle();
+            for (const NamedColumn& c : perRef[i]) {
+                QString insert = CompletionEngine::quoteIfNeeded(c.name);
+                if (counts.value(c.name.toLower()) >= 2)
+                    insert = CompletionEngine::quoteIfNeeded(handle) + u'.' + insert;
+                QStringList detail;
+                if (!c.type.isEmpty()) detail << c.type;
+                if (!handle.isEmpty()) detail << handle;
+                out.push_back(item(CompletionKind::column, c.name, detail.join(u" \u00B7 "), insert));
+            }
+        }
+        return out;
+    }
+
+    std::vector<CompletionItem> objects(std::initializer_list<SchemaObjectKind> kinds,
+                                        const std::optional<QString>& schemaFilter, bool aliased) const {
+        std::vector<CompletionItem> out;
+        if (!m_schema) return out;
+        for (const SchemaObject& o : m_schema->objects) {
+            if (std::find(kinds.begin(), kinds.end(), o.kind) == kinds.end()) continue;
+            if (schemaFilter && !equalIgnoringCase(o.schema, *schemaFilter)) continue;
+            QString insert = schemaFilter || equalIgnoringCase(o.schema, m_schema->defaultSchema)
+                                 ? CompletionEngine::quoteIfNeeded(o.name)
+                                 : CompletionEngine::quoteIfNeeded(o.schema) + u'.' +
+                                       CompletionEngine::quoteIfNeeded(o.name);
+            if (aliased && m_aliases.aliasOnCompletion &&
+                (o.kind == SchemaObjectKind::table || o.kind == SchemaObjectKind::view)) {
+                QSet<QString> used = m_namesInUse; // each proposal gets its own copy
+                insert += u' ' + TableAliasing::alias(o.name, m_aliases, used);
+            }
+            out.push_back(item(kindOf(o.kind), o.name, o.schema, insert));
+        }
+        return out;
+    }
+
+    static std::vector<const SchemaColumn*> nonIdentity(const SchemaObject& o) {
+        std::vector<const SchemaColumn*> out;
+        for (const SchemaColumn& c : o.columns)
+            if (!c.isIdentity) out.push_back(&c);
+        return out;
+    }
+
+    std::vector<CompletionItem> insertColumns(const QString& table) const {
+        std::vector<CompletionItem> out;
+        const auto o = object(table);
+        if (!o) return out;
+        QStringList names;
+        for (const SchemaColumn* c : nonIdentity(*o))
+            names << CompletionEngine::quoteIfNeeded(c->name);
+        out.push_back(item(CompletionKind::expansion, QStringLiteral("All columns"),
+                           QString::number(names.size()) + QStringLiteral(" columns"), names.join(u", ")));
+        for (const SchemaColumn& c : o->columns)
+            out.push_back(
+                item(CompletionKind::column, c.name, c.type, CompletionEngine::quoteIfNeeded(c.name)));
+        return out;
+    }
+
+    std::vector<CompletionItem> insertTemplate(const QString& table) const {
+        const auto o = object(table);
+        if (!o) return {};
+        QStringList names, holders;
+        int n = 0;
+        for (const SchemaColumn* c : nonIdentity(*o)) {
+            names << CompletionEngine::quoteIfNeeded(c->name);
+            holders << QStringLiteral("${") + QString::number(++n) + u':' + c->name + u'}';
+        }
+        const QString insert = u'(' + names.join(u", ") + QStringLiteral(")\nVALUES (") +
+                               holders.join(u", ") + QStringLiteral(");");
+        return {item(CompletionKind::expansion, QStringLiteral("(columns) VALUES (\u2026)"),
+                     o->schema + u'.' + o->name, insert, true)};
+    }
+
+    std::vector<CompletionItem> execParams(const QString& procedure) const {
+        const auto o = object(procedure);
+        if (!o || o->columns.empty()) return {};
+        QStringList entries;
+        int n = 0;
+        for (const SchemaColumn& c : o->columns)
+            entries << c.name + QStringLiteral(" = ${") + QString::number(++n) + u':' + c.type + u'}';
+        return {item(CompletionKind::expansion, QStringLiteral("Parameters"), o->schema + u'.' + o->name,
+                     entries.join(u", "), true)};
+    }
+
+    std::vector<CompletionItem> starExpansion(TextRange star) const {
+        std::vector<std::pair<QString, std::vector<NamedColumn>>> contributing;
+        for (const TableRef& r : m_a.scope) {
+            auto cols = columns(r);
+            if (!cols.empty()) contributing.emplace_back(r.handle(), std::move(cols));
+        }
+        if (contributing.empty()) return {};
+        QStringList texts;
+        for (const auto& [handle, cols] : contributing)
+            for (const NamedColumn& c : cols)
+                texts << (contributing.size() > 1 ? CompletionEngine::quoteIfNeeded(handle) + u'.'
+                                                  : QString()) +
+                             CompletionEngine::quoteIfNeeded(c.name);
+        CompletionItem it =
+            item(CompletionKind::expansion, QStringLiteral("Expand * to columns"),
+                 QString::number(texts.size()) + QStringLiteral(" columns"), texts.join(u", "));
+        it.replaces = star;
+        return {it};
+    }
+
+    const QString& m_text;
+    const std::optional<SchemaSnapshot>& m_schema;
+    const std::vector<Snippet>& m_snippets;
+    const AliasConfig& m_aliases;
+    AnalysisResult m_a;
+    QSet<QString> m_namesInUse;
+};
+
+} // namespace
+
+QString rawValue(CompletionKind kind) {
+    static const char* const names[] = {"keyword",  "table",   "view", "column",    "procedure", "function",
+                                        "variable", "snippet", "join", "expansion", "schema"};
+    return QString::fromLatin1(names[int(kind)]);
+}
+
+std::optional<CompletionKind> completionKindFromRawValue(QStringView raw) {
+    for (int k = 0; k <= int(CompletionKind::schema); ++k)
+        if (rawValue(CompletionKind(k)) == raw) return CompletionKind(k);
+    return std::nullopt;
+}
+
+const QStringList& CompletionEngine::systemVariables() {
+    static const QStringList names{QStringLiteral("@@ROWCOUNT"),  QStringLiteral("@@IDENTITY"),
+                                   QStringLiteral("@@ERROR"),     QStringLiteral("@@TRANCOUNT"),
+                                   QStringLiteral("@@VERSION"),   QStringLiteral("@@SERVERNAME"),
+                                   QStringLiteral("@@SPID"),      QStringLiteral("@@FETCH_STATUS"),
+                                   QStringLiteral("@@DATEFIRST"), QStringLiteral("@@LANGUAGE")};
+    return names;
+}
+
+std::vector<CompletionItem> CompletionEngine::items(const QString& text, qsizetype offset,
+                                                    const std::optional<SchemaSnapshot>& schema,
+                                                    const std::vector<Snippet>& snippets,
+                                                    const AliasConfig& aliases) {
+    AnalysisResult analysis = ScopeAnalyzer::analyze(text, offset);
+    const QString prefix = analysis.prefix;
+    if (analysis.context.kind == CompletionContext::Kind::none) return {};
+    const Request request(text, schema, snippets, aliases, std::move(analysis));
+    return rank(request.candidates(), prefix);
+}
+
+QString CompletionEngine::quoteIfNeeded(QStringView name) {
+    auto first = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u'#';
+    };
+    auto rest = [&](char16_t c) { return first(c) || (c >= u'0' && c <= u'9') || c == u'@' || c == u'$'; };
+    bool plain = !name.isEmpty() && first(name[0].unicode());
+    for (qsizetype i = 1; plain && i < name.size(); ++i)
+        plain = rest(name[i].unicode());
+    if (plain && !Keywords::isReserved(name) && !Keywords::isContextual(name)) return name.toString();
+    QString quoted = name.toString();
+    quoted.replace(u']', QStringLiteral("]]"));
+    return u'[' + quoted + u']';
+}
+
+bool CompletionEngine::afterFromOrJoin(QStringView text, qsizetype offset) {
+    qsizetype i = std::clamp<qsizetype>(offset, 0, text.size());
+    while (i > 0 && Unicode::isWhitespaceOrLineBreak(text[i - 1].unicode()))
+        --i;
+    const qsizetype end = i;
+    while (i > 0 && !text[i - 1].isSurrogate() && text[i - 1].isLetter())
+        --i;
+    if (i == end) return false;
+    const QString word = text.mid(i, end - i).toString().toUpper();
+    return word == u"FROM" || word == u"JOIN";
+}
+
+std::vector<CompletionItem> CompletionEngine::rank(std::vector<CompletionItem> items, QStringView prefix) {
+    if (prefix.isEmpty()) return items;
+    const QString p = prefix.toString().toLower();
+    std::vector<std::pair<int, CompletionItem>> scored;
+    scored.reserve(items.size());
+    for (CompletionItem& it : items) {
+        const QString label = it.label.toLower();
+        int score;
+        if (label == p)
+            score = 0;
+        else if (label.startsWith(p))
+            score = 1;
+        else if (label.contains(p))
+            score = 2;
+        else
+            continue;
+        scored.emplace_back(score, std::move(it));
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CompletionItem> out;
+    out.reserve(scored.size());
+    for (auto& s : scored)
+        out.push_back(std::move(s.second));
+    return out;
+}
+
+std::vector<CompletionItem> CompletionEngine::joinItems(const std::vector<TableRef>& scope,
+                                                        const std::optional<SchemaSnapshot>& schema,
+                                                        TextRange replaces, const AliasConfig& aliases) {
+    std::vector<CompletionItem> out;
+    if (!schema) return out;
+    QSet<QString> used;
+    for (const TableRef& r : scope)
+        used.insert(r.handle().toLower());
+    for (const TableRef& r : scope) {
+        if (r.isCTE) continue;
+        const auto o = schema->object(r.name);
+        if (!o) continue;
+        const QString handle = quoteIfNeeded(r.handle());
+        for (const ForeignKey& fk : schema->foreignKeys) {
+            QString otherSchema, otherTable;
+            const QStringList* otherColumns;
+            const QStringList* ownColumns;
+            if (equalIgnoringCase(o->name, fk.fromTable) && equalIgnoringCase(o->schema, fk.fromSchema)) {
+                otherSchema = fk.toSchema;
+                otherTable = fk.toTable;
+                otherColumns = &fk.toColumns;
+                ownColumns = &fk.fromColumns;
+            } else if (equalIgnoringCase(o->name, fk.toTable) && equalIgnoringCase(o->schema, fk.toSchema)) {
+                otherSchema = fk.fromSchema;
+                otherTable = fk.fromTable;
+                otherColumns = &fk.fromColumns;
+                ownColumns = &fk.toColumns;
+            } else {
+                continue;
+            }
+            const QString alias = TableAliasing::alias(otherTable, aliases, used);
+            QStringList pairs;
+            const qsizetype n = std::min(otherColumns->size(), ownColumns->size());
+            for (qsizetype i = 0; i < n; ++i)
+                pairs << alias + u'.' + quoteIfNeeded(otherColumns->at(i)) + QStringLiteral(" = ") + handle +
+                             u'.' + quoteIfNeeded(ownColumns->at(i));
+            const QString on = u' ' + alias + QStringLiteral(" ON ") + pairs.join(QStringLiteral(" AND "));
+            out.push_back(CompletionItem{CompletionKind::join, otherTable + on, fk.name,
+                                         quoteIfNeeded(otherSchema) + u'.' + quoteIfNeeded(otherTable) + on,
+                                         replaces, false});
+        }
+    }
+    return out;
+}
+
+} // namespace orvek

@@ -1,0 +1,39 @@
+#pragma once
+#include "SQLKit/Completion/CompletionItem.h"
+#include "SQLKit/Schema/SchemaSnapshot.h"
+#include "SQLKit/Scope/TableAliasing.h"
+#include "SQLKit/Scope/TableRef.h"
+#include "SQLKit/Snippets/Snippets.h"
+
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+// Completion proposals for a caret in T-SQL text: one pure function without stored state.
+namespace CompletionEngine {
+
+// The system variables offered after "@", in offer order.
+const QStringList& systemVariables();
+
+// The ranked proposals at `offset`. Never fails; a context it cannot serve gives an empty list.
+std::vector<CompletionItem> items(const QString& text, qsizetype offset,
+                                  const std::optional<SchemaSnapshot>& schema,
+                                  const std::vector<Snippet>& snippets, const AliasConfig& aliases);
+
+// The name as T-SQL must write it: unchanged when it is a plain identifier and no keyword, else
+// bracketed with "]" doubled.
+QString quoteIfNeeded(QStringView name);
+// Whether the last word before `offset` is FROM or JOIN.
+bool afterFromOrJoin(QStringView text, qsizetype offset);
+// Items whose label holds the prefix: exact matches, then prefix matches, then the rest, each
+// group in the given order. An empty prefix keeps everything.
+std::vector<CompletionItem> rank(std::vector<CompletionItem> items, QStringView prefix);
+// JOIN clauses built from the foreign keys between the tables in scope and other tables.
+std::vector<CompletionItem> joinItems(const std::vector<TableRef>& scope,
+                                      const std::optional<SchemaSnapshot>& schema, TextRange replaces,
+                                      const AliasConfig& aliases);
+
+} // namespace CompletionEngine
+} // namespace orvek
