@@ -118,6 +118,8 @@ TEST(MarkupFormat, XmlIssues) {
          "DTDs and entity declarations aren't allowed; they are never resolved."},
         {"<a/>\n <!ENTITY x 'y'>", 2, 2,
          "DTDs and entity declarations aren't allowed; they are never resolved."},
+        {"<a>\xF0\x9F\x98\x80<!DOCTYPE", 1, 6,
+         "DTDs and entity declarations aren't allowed; they are never resolved."},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
