@@ -3,6 +3,7 @@
 #include "SQLKit/Plans/ShowPlan.h"
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 using namespace orvek;
 using namespace Qt::StringLiterals;
@@ -359,4 +360,39 @@ TEST(ShowPlan, FiniteNumber) {
         EXPECT_EQ(ShowPlan::finiteNumber(QString::fromUtf16(c.text)), c.value)
             << QString::fromUtf16(c.text).toStdString();
     EXPECT_FALSE(ShowPlan::finiteNumber(std::nullopt));
+}
+
+TEST(ShowPlan, LargePlan) {
+    const QString xml = PlanFixtures::wide(5000);
+    ASSERT_GT(xml.toUtf8().size(), 5'000'000);
+    const auto parsed = ShowPlan::parse(xml);
+    ASSERT_TRUE(parsed) << parsed.error().description().toStdString();
+    const PlanNode& root = *parsed->front().nodes;
+    ASSERT_EQ(root.children.size(), 4999u);
+    EXPECT_EQ(root.children.back().id, 4999);
+    EXPECT_EQ(root.children.back().actualRows, 100);
+    EXPECT_EQ(root.children.back().actualElapsedMs, 4 + 4999 % 7);
+    EXPECT_EQ(root.children[10].predicate, u"[Shop].[dbo].[Orders].[Status] as [o].[Status]=(3)"_s);
+    EXPECT_DOUBLE_EQ(root.children[10].operatorCostPercent, 100.0 / 5000);
+    EXPECT_DOUBLE_EQ(root.operatorCostPercent, 100.0 / 5000);
+}
+
+TEST(ShowPlan, ParsesOnSeveralThreadsAtOnce) {
+    const QString xml = PlanFixtures::load("batch_seek_lookup.sqlplan");
+    const auto expected = ShowPlan::parse(xml);
+    ASSERT_TRUE(expected);
+    std::vector<std::optional<std::vector<PlanStatement>>> results(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int run = 0; run < 20; ++run) {
+                auto parsed = ShowPlan::parse(xml);
+                if (!parsed) return;
+                results[i] = std::move(*parsed);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results)
+        EXPECT_EQ(r, *expected);
 }
