@@ -106,6 +106,89 @@ CompletionContext contextFrom(const TokenWalk& pre, bool hasPrefix, TokenKind pr
     return CompletionContext::of(Kind::keywordOrAny);
 }
 
+// The declared-variables pass over the tokens that end at or before offset. With skipTrivia it
+// reads a whole token list as its code tokens alone, so that the caller need not copy them.
+std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView text, qsizetype offset,
+                                         bool skipTrivia) {
+    // Later tokens are ignored, also as the type after a variable.
+    qsizetype limit = 0;
+    while (limit < qsizetype(all.size()) && all[size_t(limit)].range.end <= offset)
+        ++limit;
+    auto nextCode = [&](qsizetype from) {
+        while (skipTrivia && from < limit && all[size_t(from)].isTrivia())
+            ++from;
+        return from;
+    };
+    auto wordAt = [&](qsizetype i) { return i < limit ? sqlWord(all[size_t(i)], text) : other; };
+
+    std::vector<DeclaredVariable> out;
+    bool declaration = false;
+    bool routineParameters = false;
+    qint64 depth = 0;
+    qsizetype previous = -1;
+    for (qsizetype i = nextCode(0); i < limit; previous = i, i = nextCode(i + 1)) {
+        const SqlWord word = wordAt(i);
+        if (word == DECLARE) {
+            declaration = true;
+            depth = 0;
+            continue;
+        }
+        if (word == PROC || word == PROCEDURE || word == FUNCTION) {
+            routineParameters = true;
+            continue;
+        }
+        if (routineParameters && word == AS) routineParameters = false;
+        if (word == openParen)
+            ++depth;
+        else if (word == closeParen)
+            --depth;
+        if (declaration && (word == semicolon || (depth == 0 && isStarter(word)))) declaration = false;
+        if (all[size_t(i)].kind != TokenKind::variable || !(declaration || routineParameters)) continue;
+
+        const QStringView name = all[size_t(i)].text(text);
+        if (name.startsWith(u"@@")) continue;
+        if (!routineParameters) {
+            if (previous < 0) continue;
+            const SqlWord before = wordAt(previous);
+            if (before != DECLARE && before != comma && before != openParen) continue;
+        }
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const DeclaredVariable& v) {
+            return QStringView(v.name).compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (seen) continue;
+        QString type;
+        qsizetype t = nextCode(i + 1);
+        if (wordAt(t) == AS) t = nextCode(t + 1);
+        if (t < limit &&
+            (all[size_t(t)].kind == TokenKind::keyword || all[size_t(t)].kind == TokenKind::identifier)) {
+            type = all[size_t(t)].text(text).toString();
+            const qsizetype open = nextCode(t + 1);
+            if (wordAt(open) == openParen) {
+                // The matching ")", as the forward walk with a depth counter finds it.
+                qint64 d = 0;
+                qsizetype close = -1;
+                for (qsizetype k = open; k < limit; k = nextCode(k + 1)) {
+                    const SqlWord w = wordAt(k);
+                    if (w == openParen) {
+                        ++d;
+                    } else if (w == closeParen) {
+                        if (d == 1) {
+                            close = k;
+                            break;
+                        }
+                        --d;
+                    }
+                }
+                if (close >= 0)
+                    for (qsizetype k = open; k <= close; k = nextCode(k + 1))
+                        type += all[size_t(k)].text(text);
+            }
+        }
+        out.push_back(DeclaredVariable{name.toString(), type});
+    }
+    return out;
+}
+
 } // namespace
 
 AnalysisResult ScopeAnalyzer::analyze(const QString& text, qsizetype offset) {
@@ -159,11 +242,13 @@ AnalysisResult ScopeAnalyzer::analyze(const QString& text, qsizetype offset) {
                                         [&](const Token& t) { return t.range.start < regionStart; });
          it != tokens.end() && it->range.end <= tokensEnd; ++it)
         if (isCode(*it)) statementTokens.push_back(*it);
-    std::vector<Token> batchTokens;
-    for (auto it = std::partition_point(tokens.begin(), tokens.end(),
-                                        [&](const Token& t) { return t.range.start < batch.range.start; });
-         it != tokens.end() && it->range.start < batch.range.end; ++it)
-        if (!it->isTrivia()) batchTokens.push_back(*it);
+    // The batch's tokens, read without their trivia by the variables pass.
+    const auto batchBegin = std::partition_point(
+        tokens.begin(), tokens.end(), [&](const Token& t) { return t.range.start < batch.range.start; });
+    const auto batchEnd = std::partition_point(
+        batchBegin, tokens.end(), [&](const Token& t) { return t.range.start < batch.range.end; });
+    const std::span<const Token> batchTokens(tokens.data() + (batchBegin - tokens.begin()),
+                                             size_t(batchEnd - batchBegin));
 
     bool hasPrefix = false;
     TokenKind prefixKind = TokenKind::whitespace;
@@ -186,7 +271,7 @@ AnalysisResult ScopeAnalyzer::analyze(const QString& text, qsizetype offset) {
 
     result.ctes = parseCTEs(statementTokens, text);
     result.scope = tableRefs(statementTokens, text, result.ctes, false);
-    result.variables = declaredVariables(batchTokens, text, caret);
+    result.variables = declaredIn(batchTokens, text, caret, true);
     result.context = contextFrom(TokenWalk(preceding, text), hasPrefix, prefixKind, caret);
     return result;
 }
@@ -198,57 +283,7 @@ ContextAtCaret ScopeAnalyzer::context(const QString& text, qsizetype offset) {
 
 std::vector<DeclaredVariable> ScopeAnalyzer::declaredVariables(std::span<const Token> tokens,
                                                                QStringView text, qsizetype offset) {
-    // Later tokens are ignored, also as the type after a variable.
-    size_t count = 0;
-    while (count < tokens.size() && tokens[count].range.end <= offset)
-        ++count;
-    const TokenWalk w(tokens.first(count), text);
-    std::vector<DeclaredVariable> out;
-    bool declaration = false;
-    bool routineParameters = false;
-    qint64 depth = 0;
-    for (qsizetype i = 0; i < w.size(); ++i) {
-        const SqlWord word = w.word(i);
-        if (word == DECLARE) {
-            declaration = true;
-            depth = 0;
-            continue;
-        }
-        if (word == PROC || word == PROCEDURE || word == FUNCTION) {
-            routineParameters = true;
-            continue;
-        }
-        if (routineParameters && word == AS) routineParameters = false;
-        if (word == openParen)
-            ++depth;
-        else if (word == closeParen)
-            --depth;
-        if (declaration && (word == semicolon || (depth == 0 && isStarter(word)))) declaration = false;
-        if (w.at(i).kind != TokenKind::variable || !(declaration || routineParameters)) continue;
-
-        const QStringView name = w.text(i);
-        if (name.startsWith(u"@@")) continue;
-        if (!routineParameters) {
-            if (i == 0) continue;
-            const SqlWord before = w.word(i - 1);
-            if (before != DECLARE && before != comma && before != openParen) continue;
-        }
-        const bool seen = std::any_of(out.begin(), out.end(), [&](const DeclaredVariable& v) {
-            return QStringView(v.name).compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (seen) continue;
-        QString type;
-        qsizetype t = i + 1;
-        if (w.is(t, AS)) ++t;
-        if (t < w.size() && (w.at(t).kind == TokenKind::keyword || w.at(t).kind == TokenKind::identifier)) {
-            type = w.text(t).toString();
-            if (const qsizetype close = w.match(t + 1); close >= 0)
-                for (qsizetype k = t + 1; k <= close; ++k)
-                    type += w.text(k);
-        }
-        out.push_back(DeclaredVariable{name.toString(), type});
-    }
-    return out;
+    return declaredIn(tokens, text, offset, false);
 }
 
 std::optional<QString> ScopeAnalyzer::currentClause(std::span<const Token> tokens, QStringView text) {

@@ -1,18 +1,21 @@
 #include "SQLKit/Structure/SqlWord.h"
 
 #include <QString>
+#include <array>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace orvek {
 
 namespace {
 
-using Table = std::unordered_map<std::string_view, SqlWord>;
+using Entries = std::vector<std::pair<std::string_view, SqlWord>>;
 
-Table makeTable() {
+Entries entries() {
     using enum SqlWord;
-    return Table{
+    return Entries{
         {"SELECT", SELECT},
         {"INSERT", INSERT},
         {"UPDATE", UPDATE},
@@ -128,10 +131,45 @@ Table makeTable() {
 
 constexpr qsizetype longestWord = 12; // CONVERSATION
 
+// An open-addressing table over the upper-case spellings: one hash and, mostly, one compare per
+// token, which matters since every token of a script passes through here.
+class WordTable {
+public:
+    WordTable() {
+        for (const auto& [text, word] : entries()) {
+            size_t slot = hash(text) & (size - 1);
+            while (!m_slots[slot].text.empty())
+                slot = (slot + 1) & (size - 1);
+            m_slots[slot] = {text, word};
+        }
+    }
+    SqlWord find(std::string_view upper) const {
+        for (size_t slot = hash(upper) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+            const Slot& s = m_slots[slot];
+            if (s.text.empty()) return SqlWord::other;
+            if (s.text.size() == upper.size() && std::memcmp(s.text.data(), upper.data(), upper.size()) == 0)
+                return s.word;
+        }
+    }
+
+private:
+    static constexpr size_t size = 512;
+    static size_t hash(std::string_view s) {
+        std::uint32_t h = 2166136261u;
+        for (char c : s)
+            h = (h ^ std::uint8_t(c)) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    struct Slot {
+        std::string_view text;
+        SqlWord word = SqlWord::other;
+    };
+    std::array<Slot, size> m_slots{};
+};
+
 SqlWord lookup(std::string_view upper) {
-    static const Table table = makeTable();
-    const auto it = table.find(upper);
-    return it == table.end() ? SqlWord::other : it->second;
+    static const WordTable table;
+    return table.find(upper);
 }
 
 } // namespace

@@ -43,10 +43,6 @@ qint64 repeatCount(QStringView separator) {
     return value;
 }
 
-bool isPunct(const Token& t, QStringView text, char16_t c) {
-    return t.kind == TokenKind::punctuation && t.range.length() == 1 && text[t.range.start] == c;
-}
-
 bool startsNewWord(SqlWord word, const Token* prev, const Token* next, QStringView text) {
     if (word != SqlWord::WITH) return true;
     if (prev) {
@@ -72,60 +68,61 @@ bool isContinuationWord(SqlWord word, const Token* prev, const Token* next, QStr
     return false;
 }
 
-struct CodeToken {
-    const Token* token;
-    SqlWord text; // the text upper-cased, whatever the kind
-    SqlWord word; // the same for keywords and identifiers, else `other`
-};
-
+// One pass over the code tokens of [start, end); works on the token list in place, so that cutting
+// a large batch allocates nothing beyond the result.
 std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QStringView source, qsizetype start,
                                        qsizetype end) {
     using enum SqlWord;
-    std::vector<CodeToken> code;
-    code.reserve(size_t(std::max<qsizetype>(0, end - start)));
-    for (qsizetype i = start; i < end; ++i) {
-        const Token& t = tokens[size_t(i)];
-        if (t.isTrivia()) continue;
-        const SqlWord w = sqlWord(t, source);
-        const bool isWord = t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
-        code.push_back({&t, w, isWord ? w : other});
-    }
+    auto nextCode = [&](qsizetype from) {
+        while (from < end && tokens[size_t(from)].isTrivia())
+            ++from;
+        return from;
+    };
+    auto isWordKind = [](const Token& t) {
+        return t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
+    };
 
+    // The statement being built, as its first and last code token; first < 0 when empty.
+    struct Current {
+        qsizetype first = -1;
+        qsizetype last = -1;
+        SqlWord firstWord = other;
+        bool empty() const { return first < 0; }
+    };
     std::vector<Statement> out;
-    std::vector<size_t> current;
-    std::optional<std::vector<size_t>> heldIf;
+    Current current;
+    std::optional<Current> heldIf;
     qint64 parenDepth = 0;
     qint64 blockDepth = 0;
     bool condition = false, cte = false, insert = false, waitingSet = false, permission = false,
          routine = false;
-    auto reset = [&] {
-        parenDepth = blockDepth = 0;
-        condition = cte = insert = waitingSet = permission = routine = false;
-    };
     auto emit = [&] {
-        const Token& first = *code[current.front()].token;
-        const Token& last = *code[current.back()].token;
-        out.push_back(Statement{TextRange{first.range.start, last.range.end}});
-        if (code[current.front()].word == IF && last.text(source) == u";")
+        const Token& last = tokens[size_t(current.last)];
+        out.push_back(Statement{TextRange{tokens[size_t(current.first)].range.start, last.range.end}});
+        if (current.firstWord == IF && last.text(source) == u";")
             heldIf = current;
         else
             heldIf.reset();
-        reset();
-        current.clear();
+        parenDepth = blockDepth = 0;
+        condition = cte = insert = waitingSet = permission = routine = false;
+        current = Current{};
     };
     static constexpr SqlWordSet routineKinds{PROC, PROCEDURE, FUNCTION, TRIGGER, VIEW};
     static constexpr SqlWordSet notBlocks{TRAN, TRANSACTION, DISTRIBUTED, DIALOG, CONVERSATION};
 
-    for (size_t i = 0; i < code.size(); ++i) {
-        const CodeToken& ct = code[i];
-        const SqlWord word = ct.word;
-        const Token* prev = current.empty() ? nullptr : code[current.back()].token;
-        const Token* next = i + 1 < code.size() ? code[i + 1].token : nullptr;
-        const SqlWord nextText = i + 1 < code.size() ? code[i + 1].text : other;
+    qsizetype i = nextCode(start);
+    SqlWord textWord = i < end ? sqlWord(tokens[size_t(i)], source) : other;
+    while (i < end) {
+        const Token& t = tokens[size_t(i)];
+        const SqlWord word = isWordKind(t) ? textWord : other;
+        const qsizetype nextIndex = nextCode(i + 1);
+        const Token* next = nextIndex < end ? &tokens[size_t(nextIndex)] : nullptr;
+        const SqlWord nextText = next ? sqlWord(*next, source) : other;
+        const Token* prev = current.empty() ? nullptr : &tokens[size_t(current.last)];
 
         if (current.empty() && word == ELSE && heldIf) {
             out.pop_back();
-            current = std::move(*heldIf);
+            current = *heldIf;
             heldIf.reset();
         }
         if (current.empty()) {
@@ -142,7 +139,7 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
                 if (word == INSERT) insert = true;
             } else if (insert && (word == SELECT || word == EXEC || word == EXECUTE || word == WITH)) {
                 insert = false;
-            } else if (word == SET && (waitingSet || code[current.front()].word == ALTER)) {
+            } else if (word == SET && (waitingSet || current.firstWord == ALTER)) {
             } else if (isContinuationWord(word, prev, next, source)) {
             } else {
                 continues = false;
@@ -168,24 +165,30 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
                 break;
             case CREATE:
             case ALTER:
-                if (routineKinds.contains(nextText) ||
-                    (nextText == OR && i + 3 < code.size() && routineKinds.contains(code[i + 3].text)))
+                if (routineKinds.contains(nextText)) {
                     routine = true;
+                } else if (nextText == OR) {
+                    // CREATE OR ALTER PROCEDURE: the code token three places on.
+                    const qsizetype third = nextIndex < end ? nextCode(nextCode(nextIndex + 1) + 1) : end;
+                    if (third < end && routineKinds.contains(sqlWord(tokens[size_t(third)], source)))
+                        routine = true;
+                }
                 break;
             default:
                 break;
             }
+            current.first = i;
+            current.firstWord = word;
         }
-        current.push_back(i);
+        current.last = i;
 
-        const Token& t = *ct.token;
-        if (isPunct(t, source, u'(')) {
+        const bool punctuation = t.kind == TokenKind::punctuation;
+        if (punctuation && textWord == openParen) {
             ++parenDepth;
-        } else if (isPunct(t, source, u')')) {
+        } else if (punctuation && textWord == closeParen) {
             if (parenDepth > 0) --parenDepth;
-        } else if (isPunct(t, source, u';')) {
+        } else if (punctuation && textWord == semicolon) {
             if (parenDepth == 0 && blockDepth == 0 && !routine) emit();
-            continue;
         }
         switch (word) {
         case CASE:
@@ -220,6 +223,8 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
         default:
             break;
         }
+        i = nextIndex;
+        textWord = nextText;
     }
     if (!current.empty()) emit();
     return out;
