@@ -87,8 +87,9 @@ struct ServerState {
     mutable std::condition_variable sessionClosed;
     std::vector<TdsRule> rules;
     std::vector<TdsSessionRecord> records;
-    std::vector<std::pair<int, int>> openSockets; // session id, socket
-    std::vector<std::thread> sessionThreads;
+    std::vector<std::pair<int, int>> openSockets;            // session id, socket
+    std::vector<std::pair<int, std::thread>> sessionThreads; // session id, its thread
+    std::vector<int> finishedSessions;                       // threads that ended and wait to be joined
     std::thread acceptThread;
     int listenSocket = -1;
     quint16 port = 0;
@@ -519,6 +520,10 @@ bool Session::login(bool loginOnlyTls) {
         packetSize = static_cast<int>(requestedPacketSize);
     else
         packetSize = std::clamp(server.options.packetSize, 512, 32767);
+    server.update(id, [&](TdsSessionRecord& record) {
+        record.tdsVersion = version;
+        record.packetSize = packetSize;
+    });
 
     putEnvChange(tokens, 1, database, QStringLiteral("master"));
     putMessage(
@@ -904,7 +909,16 @@ void ServerState::acceptLoop() {
         record.connected = QDateTime::currentDateTimeUtc();
         records.push_back(record);
         openSockets.emplace_back(record.id, socket);
-        sessionThreads.emplace_back([this, id = record.id, socket] { serve(id, socket); });
+        // Threads of sessions that ended are joined here, so a long-running server does not pile them up.
+        for (const int finished : std::exchange(finishedSessions, {})) {
+            const auto it = std::find_if(sessionThreads.begin(), sessionThreads.end(),
+                                         [&](const auto& entry) { return entry.first == finished; });
+            if (it == sessionThreads.end()) continue;
+            it->second.join();
+            sessionThreads.erase(it);
+        }
+        sessionThreads.emplace_back(record.id,
+                                    std::thread([this, id = record.id, socket] { serve(id, socket); }));
     }
 }
 
@@ -917,6 +931,7 @@ void ServerState::serve(int id, int socket) {
     std::erase_if(openSockets, [&](const auto& entry) { return entry.first == id; });
     ::close(socket);
     records[static_cast<std::size_t>(id - 1)].closed = QDateTime::currentDateTimeUtc();
+    finishedSessions.push_back(id);
     sessionClosed.notify_all();
 }
 
@@ -1000,14 +1015,15 @@ void TdsTestServer::stop() {
     d->acceptThread.join();
     ::close(d->listenSocket);
     d->listenSocket = -1;
-    std::vector<std::thread> threads;
+    std::vector<std::pair<int, std::thread>> threads;
     {
         std::lock_guard lock(d->mutex);
         for (const auto& [id, socket] : d->openSockets)
             ::shutdown(socket, SHUT_RDWR);
         threads.swap(d->sessionThreads);
+        d->finishedSessions.clear();
     }
-    for (std::thread& thread : threads)
+    for (auto& [id, thread] : threads)
         thread.join();
     d->running = false;
 }

@@ -130,6 +130,8 @@ struct TdsSessionRecord {
     QString hostName;
     bool encrypted = false;      // the whole session went through TLS
     bool loginEncrypted = false; // the login packet went through TLS (also true when `encrypted`)
+    quint32 tdsVersion = 0;      // as LOGIN7 asked, 0x74000004 for 7.4
+    int packetSize = 0;          // as negotiated at login
     QDateTime connected;
     std::optional<QDateTime> closed;
     std::vector<TdsRequest> requests;

@@ -556,6 +556,8 @@ TEST_F(DbLibrary, SessionsAreServedAtTheSameTime) {
     EXPECT_EQ(sessions[0].appName, QStringLiteral("orvek-selftest"));
     EXPECT_EQ(sessions[0].hostName, QStringLiteral("selftest-host"));
     EXPECT_EQ(sessions[0].user, user);
+    EXPECT_EQ(sessions[0].tdsVersion, 0x74000004u);
+    EXPECT_GE(sessions[0].packetSize, 512);
 }
 
 TEST_F(DbLibrary, RulesMatchInOrderByTextOrRegexAndRunOut) {
