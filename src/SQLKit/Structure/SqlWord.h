@@ -128,8 +128,18 @@ enum class SqlWord : std::uint8_t {
 
 // The word a text stands for once upper-cased (full Unicode case mapping), or `other`.
 SqlWord sqlWord(QStringView text);
+// Only keywords, identifiers, operators and punctuation can spell one of the words; the other kinds
+// (strings, numbers, variables, quoted names, trivia, GO) are passed over without reading their text.
 inline SqlWord sqlWord(const Token& token, QStringView source) {
-    return sqlWord(token.text(source));
+    switch (token.kind) {
+    case TokenKind::keyword:
+    case TokenKind::identifier:
+    case TokenKind::operatorSymbol:
+    case TokenKind::punctuation:
+        return sqlWord(token.text(source));
+    default:
+        return SqlWord::other;
+    }
 }
 
 inline bool isStarter(SqlWord w) {
