@@ -89,6 +89,20 @@ QCoro::Task<FreeTDSConnection::ConnectResult> FreeTDSConnection::connect(Connect
     return finishConnect(std::move(config), std::move(queue), std::move(cancels), std::move(future));
 }
 
+namespace {
+
+QCoro::Task<orvek::ConnectResult> asStreaming(QCoro::Task<FreeTDSConnection::ConnectResult> task) {
+    FreeTDSConnection::ConnectResult result = co_await std::move(task);
+    if (!result) co_return std::unexpected(result.error());
+    co_return SharedConnection<StreamingSQLConnection>{result->pointer};
+}
+
+} // namespace
+
+ConnectFunction FreeTDSConnection::connectFunction() {
+    return [](ConnectionConfig config) { return asStreaming(connect(std::move(config))); };
+}
+
 QCoro::Task<FreeTDSConnection::ConnectResult>
 FreeTDSConnection::finishConnect(ConnectionConfig config, std::shared_ptr<SerialQueue> queue,
                                  std::shared_ptr<CancelGeneration> cancels,

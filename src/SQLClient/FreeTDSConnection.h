@@ -34,6 +34,8 @@ public:
 
     // Checks the host, opens a session on a new connection's own thread and returns the connection.
     static QCoro::Task<ConnectResult> connect(ConnectionConfig config);
+    // The connect function the application environment hands to models.
+    static ConnectFunction connectFunction();
     // Opens a session, blocking the calling thread (a connection's queue) until it is open.
     static std::expected<OpenedProc, SQLError> openSync(const ConnectionConfig& config,
                                                         const std::shared_ptr<CancelGeneration>& cancels);

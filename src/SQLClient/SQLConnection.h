@@ -2,6 +2,7 @@
 // The connection interfaces every part that sends SQL talks through. Connections are shared
 // (std::shared_ptr); the session ends when `close` runs or the last holder lets go.
 
+#include "SQLClient/ConnectionConfig.h"
 #include "SQLClient/SQLError.h"
 #include "SQLClient/SQLRow.h"
 #include "SQLClient/StreamEvent.h"
@@ -80,5 +81,9 @@ public:
     virtual void setSilentReopenAllowed(bool allowed) = 0;
     virtual bool silentReopenAllowed() const = 0;
 };
+
+// What the rest of the system connects through: a ConnectionConfig in, a streaming connection out.
+using ConnectResult = std::expected<SharedConnection<StreamingSQLConnection>, SQLError>;
+using ConnectFunction = std::function<QCoro::Task<ConnectResult>(ConnectionConfig)>;
 
 } // namespace orvek

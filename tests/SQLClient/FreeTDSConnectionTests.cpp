@@ -188,3 +188,15 @@ TEST_F(ConnectionTest, StreamReportsResultsChunksCountsAndMessagesInOrder) {
         EXPECT_TRUE(std::holds_alternative<StreamEvents::BatchDone>(one.events.back()));
     }
 }
+
+TEST_F(ConnectionTest, TheConnectFunctionHandsOutStreamingConnections) {
+    addRule(QStringLiteral("SELECT 7"), {intRows(1)});
+    const ConnectFunction connectFunction = FreeTDSConnection::connectFunction();
+    auto connected = QCoro::waitFor(connectFunction(config()));
+    ASSERT_TRUE(connected) << connected.error().description().toStdString();
+    std::shared_ptr<StreamingSQLConnection> connection = *connected;
+    EXPECT_TRUE(QCoro::waitFor(connection->query(QStringLiteral("SELECT 7"))));
+    ConnectionConfig bad = config();
+    bad.host = QStringLiteral("a b");
+    EXPECT_EQ(QCoro::waitFor(connectFunction(bad)).error().kind, SQLError::Kind::Driver);
+}
