@@ -390,6 +390,38 @@ TEST_F(DbLibrary, TranCountFollowsTransactionsPerSession) {
     EXPECT_EQ(messages[0].number, 3902);
 }
 
+TEST_F(DbLibrary, AGeneratedStreamArrivesInFull) {
+    TdsResultSet stream;
+    stream.columns = {
+        {"n", TdsType::Int, 0, 0, 0, false}, {"label", TdsType::VarChar, 20}, {"maybe", TdsType::Float}};
+    stream.rows = {{qlonglong(1), QStringLiteral("one"), 0.5},
+                   {qlonglong(2), QStringLiteral("two"), QVariant()},
+                   {qlonglong(3), QStringLiteral("three"), 2.0}};
+    stream.generatedRowCount = 1'000'000;
+    server.addRule(rule(QStringLiteral("SELECT many"), {stream}));
+    DbConnection connection = connect();
+    DBPROCESS* p = connection.handle();
+    ASSERT_EQ(dbcmd(p, "SELECT many"), DbSucceed);
+    ASSERT_EQ(dbsqlexec(p), DbSucceed);
+    ASSERT_EQ(dbresults(p), DbSucceed);
+    std::int64_t rows = 0;
+    std::int64_t sum = 0;
+    int nulls = 0;
+    while (dbnextrow(p) == REG_ROW) {
+        DBINT n = 0;
+        std::memcpy(&n, dbdata(p, 1), sizeof n);
+        sum += n;
+        nulls += dbdata(p, 3) == nullptr;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 1'000'000);
+    EXPECT_EQ(dbcount(p), 1'000'000);
+    // Rows repeat 1, 2, 3: 333,334 ones, 333,333 twos and threes.
+    EXPECT_EQ(sum, 333'334 + 2 * 333'333 + 3 * 333'333);
+    EXPECT_EQ(nulls, 333'333);
+    EXPECT_EQ(dbresults(p), NO_MORE_RESULTS);
+}
+
 TEST_F(DbLibrary, CancelStopsAStreamAndTheSessionGoesOn) {
     TdsResultSet big = oneColumn({"n", TdsType::BigInt}, {qlonglong(1), qlonglong(2), qlonglong(3)});
     big.generatedRowCount = 5'000'000;

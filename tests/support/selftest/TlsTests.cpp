@@ -29,10 +29,10 @@ protected:
         delete otherCa;
     }
 
-    void startServer(bool required) {
+    void startServer(bool required, const TestCertificate* certificate = nullptr) {
+        if (!certificate) certificate = serverCertificate;
         TdsServerOptions options;
-        options.tls =
-            TdsTlsOptions{serverCertificate->certificatePem, serverCertificate->privateKeyPem, required};
+        options.tls = TdsTlsOptions{certificate->certificatePem, certificate->privateKeyPem, required};
         server = std::make_unique<TdsTestServer>(options);
         ASSERT_TRUE(server->start()) << server->lastError().toStdString();
         server->addRule(TdsRule{QStringLiteral("SELECT secret"),
@@ -113,6 +113,36 @@ TEST_F(Tls, TheCertificateIsCheckedAgainstTheGivenCa) {
     EXPECT_EQ(query(QStringLiteral("\tencryption = require\n\tca file = %1").arg(goodCa)),
               QStringLiteral("through TLS"));
     EXPECT_EQ(query(QStringLiteral("\tencryption = require\n\tca file = %1").arg(wrongCa)), QString());
+}
+
+TEST_F(Tls, ACertificateForAnotherHostIsRefusedWhenTheCaIsChecked) {
+    const TestCertificate elsewhere = makeServerCertificate(*ca, {QStringLiteral("db.example.org")});
+    startServer(false, &elsewhere);
+    const QString caFile = writeFile(QStringLiteral("ca.pem"), ca->certificatePem);
+    EXPECT_EQ(query(QStringLiteral("\tencryption = require\n\tca file = %1").arg(caFile)), QString());
+    // Without a CA file FreeTDS encrypts without checking the certificate at all.
+    EXPECT_EQ(query(QStringLiteral("\tencryption = require")), QStringLiteral("through TLS"));
+}
+
+TEST_F(Tls, CancelWorksInsideAnEncryptedSession) {
+    startServer(true);
+    TdsResultSet endless{
+        {{QStringLiteral("n"), TdsType::Int}}, {{qlonglong(1)}, {qlonglong(2)}}, {}, 10'000'000};
+    server->addRule(TdsRule{QStringLiteral("SELECT endless"), false, {endless}});
+    auto connection =
+        DbConnection::open(server->port(), user, password, QStringLiteral("\tencryption = require"));
+    ASSERT_TRUE(connection.has_value());
+    DBPROCESS* p = connection->handle();
+    ASSERT_EQ(dbcmd(p, "SELECT endless"), DbSucceed);
+    ASSERT_EQ(dbsqlexec(p), DbSucceed);
+    ASSERT_EQ(dbresults(p), DbSucceed);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(dbnextrow(p), REG_ROW);
+    EXPECT_EQ(dbcancel(p), DbSucceed);
+    const auto results = connection->run(QStringLiteral("SELECT secret"));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].rows.at(0).at(0).text, QStringLiteral("through TLS"));
+    EXPECT_TRUE(server->sessions().at(0).encrypted);
 }
 
 TEST_F(Tls, ARequiredEncryptionRefusesAClientThatWillNot) {
