@@ -1,11 +1,11 @@
-// Encryption against the test server's TLS, with certificates made here by the openssl tool.
+// Encryption against the test server's TLS, with throw-away certificates.
 #include "ServerFixture.h"
 
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLClient/TrustedCertificates.h"
+#include "support/TestCertificates.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace orvek;
@@ -19,53 +19,13 @@ struct Pki {
     QString serverKeyPem;
 };
 
-bool openssl(const QString& dir, const QStringList& arguments) {
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    process.start(QStringLiteral("openssl"), arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-QString readText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // A CA and a server certificate for 127.0.0.1 and localhost signed by it.
-std::optional<Pki> makePki(const QString& dir, const QString& caName) {
-    const QStringList ecKey = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                               QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    if (!openssl(dir, QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
-                          QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
-                                      QStringLiteral("-out"), QStringLiteral("ca.crt"),
-                                      QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                      QStringLiteral("/CN=") + caName, QStringLiteral("-addext"),
-                                      QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                                      QStringLiteral("-addext"),
-                                      QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}))
+std::optional<Pki> makePki(const QString& caName) {
+    const TestCertificate ca = makeTestCa(caName);
+    const TestCertificate server = makeServerCertificate(ca);
+    if (ca.certificatePem.isEmpty() || server.certificatePem.isEmpty() || server.privateKeyPem.isEmpty())
         return std::nullopt;
-    if (!openssl(dir, QStringList{QStringLiteral("req")} + ecKey +
-                          QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
-                                      QStringLiteral("-out"), QStringLiteral("server.csr"),
-                                      QStringLiteral("-subj"), QStringLiteral("/CN=localhost")}))
-        return std::nullopt;
-    QFile ext(dir + QStringLiteral("/ext.cnf"));
-    if (!ext.open(QIODevice::WriteOnly)) return std::nullopt;
-    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage="
-              "serverAuth\n");
-    ext.close();
-    if (!openssl(dir, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                       QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.crt"),
-                       QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
-                       QStringLiteral("-out"), QStringLiteral("server.crt"), QStringLiteral("-days"),
-                       QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("ext.cnf")}))
-        return std::nullopt;
-    Pki pki{readText(dir + QStringLiteral("/ca.crt")), readText(dir + QStringLiteral("/server.crt")),
-            readText(dir + QStringLiteral("/server.key"))};
-    if (pki.caPem.isEmpty() || pki.serverCertificatePem.isEmpty() || pki.serverKeyPem.isEmpty())
-        return std::nullopt;
-    return pki;
+    return Pki{ca.certificatePem, server.certificatePem, server.privateKeyPem};
 }
 
 struct RootsSource : CertificateSource {
@@ -81,11 +41,9 @@ class EncryptionTest : public ServerFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("trusted"));
-        QDir(dir.path()).mkpath(QStringLiteral("other"));
-        trusted = makePki(dir.filePath(QStringLiteral("trusted")), QStringLiteral("Orvek Test CA"));
-        other = makePki(dir.filePath(QStringLiteral("other")), QStringLiteral("Another CA"));
-        ASSERT_TRUE(trusted && other) << "the openssl tool could not make the test certificates";
+        trusted = makePki(QStringLiteral("Orvek Test CA"));
+        other = makePki(QStringLiteral("Another CA"));
+        ASSERT_TRUE(trusted && other) << "could not make the test certificates";
         auto source = std::make_shared<RootsSource>();
         source->roots = TrustedCertificates::certificatesInPem(trusted->caPem.toUtf8());
         FreeTDSEnvironment::useTrustedRoots(source, dir.filePath(QStringLiteral("roots")));
@@ -160,4 +118,13 @@ TEST_F(EncryptionTest, EncryptOnAgainstAServerWithoutEncryption) {
     EXPECT_TRUE(connection.error().description().startsWith(
         QStringLiteral("Login failed: Unable to connect to 127.0.0.1,")))
         << connection.error().description().toStdString();
+}
+
+TEST_F(EncryptionTest, EncryptOffWithAServerThatOffersEncryption) {
+    startTls(*other, false);
+    const auto connection = open(false, false);
+    ASSERT_TRUE(connection) << connection.error().description().toStdString();
+    // Only the login packet travels encrypted, and the certificate is not checked.
+    EXPECT_TRUE(server->sessions().back().loginEncrypted);
+    EXPECT_FALSE(server->sessions().back().encrypted);
 }
