@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -97,9 +98,20 @@ constexpr std::array<std::pair<std::u16string_view, El>, 38> elementNames{{
     {u"Identifier", El::identifier},
 }};
 
+// Names grouped by length, so that a lookup compares only the few names of the same length.
+struct ElementTable {
+    std::array<std::vector<std::pair<std::u16string_view, El>>, 32> byLength;
+    ElementTable() {
+        for (const auto& entry : elementNames)
+            byLength[entry.first.size()].push_back(entry);
+    }
+};
+
 El elementKind(QStringView name) {
+    static const ElementTable table;
+    if (size_t(name.size()) >= table.byLength.size()) return El::other;
     const std::u16string_view view(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size()));
-    for (const auto& [text, kind] : elementNames)
+    for (const auto& [text, kind] : table.byLength[size_t(name.size())])
         if (text == view) return kind;
     return El::other;
 }
@@ -212,7 +224,8 @@ public:
     bool tooDeep = false;
 
     // False when the reader must stop.
-    bool start(QStringView name, const QXmlStreamAttributes& attributeList);
+    bool start(QStringView name, El kind, const QXmlStreamAttributes& attributeList);
+    void startIgnored() { m_path.push_back(El::other); }
     void end();
 
 private:
@@ -256,9 +269,8 @@ void PlanParserDelegate::addWarning(const QString& text) {
     }
 }
 
-bool PlanParserDelegate::start(QStringView name, const QXmlStreamAttributes& attributeList) {
+bool PlanParserDelegate::start(QStringView name, El kind, const QXmlStreamAttributes& attributeList) {
     const qsizetype d = qsizetype(m_path.size());
-    const El kind = elementKind(name);
     m_path.push_back(kind);
     const Attributes a(attributeList);
 
@@ -651,7 +663,14 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& te
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (!handler.start(reader.name(), reader.attributes())) break;
+            const QStringView name = reader.name();
+            const El kind = elementKind(name);
+            // Elements the handler ignores need only their place in the path.
+            if (kind == El::other && !name.startsWith(u"Stmt")) {
+                handler.startIgnored();
+                continue;
+            }
+            if (!handler.start(name, kind, reader.attributes())) break;
         } else if (token == QXmlStreamReader::EndElement) {
             handler.end();
         } else if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
