@@ -817,6 +817,7 @@ bool Reader::parameter(Parameter& p, QString* error) {
         return bad(QStringLiteral("truncated parameter"));
     QByteArray raw;
     p.isNull = false;
+    p.output = (status & 0x01) != 0;
     switch (id) {
     case Null:
         p.type = QStringLiteral("null");

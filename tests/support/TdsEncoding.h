@@ -66,6 +66,7 @@ struct Parameter {
     QString type;
     QString value;
     bool isNull = false;
+    bool output = false; // fByRefValue: an OUTPUT parameter
 };
 class Reader {
 public:

@@ -620,7 +620,8 @@ void Session::rpc(const QByteArray& payload) {
     for (std::size_t i = first; i < parameters.size(); ++i) {
         const Parameter& p = parameters[i];
         req.parameters.push_back((p.name.isEmpty() ? QString() : p.name + u' ') + p.type +
-                                 QStringLiteral(" = ") + p.value);
+                                 QStringLiteral(" = ") + p.value +
+                                 (p.output ? QStringLiteral(" OUTPUT") : QString()));
     }
     request(std::move(req), true);
 }

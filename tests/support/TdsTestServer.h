@@ -114,9 +114,11 @@ struct TdsRule {
 // One request a session received, in order.
 struct TdsRequest {
     enum class Kind { Batch, Rpc, Attention } kind = Kind::Batch;
-    QString text;                    // batch text, or the statement of an sp_executesql call
-    QString procedure;               // RPC: the procedure name or "sp_executesql"
-    std::vector<QString> parameters; // RPC: "@name type = value" of each parameter, as received
+    QString text;      // batch text, or the statement of an sp_executesql call
+    QString procedure; // RPC: the procedure name or "sp_executesql"
+    // RPC: "@name type = value" of each parameter as received ("@p int = 5", "@s nvarchar(10) = text",
+    // "@x int = NULL OUTPUT"); the name part is left out for a parameter sent without a name.
+    std::vector<QString> parameters;
     QDateTime received;
     // sp_executesql: the @params declaration; its statement is `text` and neither is in `parameters`.
     QString declaration;

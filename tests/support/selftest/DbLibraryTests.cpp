@@ -524,7 +524,7 @@ TEST_F(DbLibrary, RpcRecordsTypedParameters) {
     ASSERT_EQ(dbrpcparam(p, "@a", 0, SYBINT4, -1, -1, reinterpret_cast<BYTE*>(&a)), DbSucceed);
     ASSERT_EQ(dbrpcparam(p, "@b", 0, SYBVARCHAR, -1, 3, reinterpret_cast<BYTE*>(const_cast<char*>(text))),
               DbSucceed);
-    ASSERT_EQ(dbrpcparam(p, "@c", 0, SYBINT4, -1, 0, nullptr), DbSucceed);
+    ASSERT_EQ(dbrpcparam(p, "@c", DBRPCRETURN, SYBINT4, -1, 0, nullptr), DbSucceed);
     ASSERT_EQ(dbrpcsend(p), DbSucceed);
     ASSERT_EQ(dbsqlok(p), DbSucceed);
     ASSERT_EQ(dbresults(p), DbSucceed);
@@ -545,9 +545,9 @@ TEST_F(DbLibrary, RpcRecordsTypedParameters) {
     EXPECT_EQ(r.declaration, QStringLiteral("@a int, @b nvarchar(10)"));
     ASSERT_EQ(r.parameters.size(), 3u);
     EXPECT_EQ(r.parameters[0], QStringLiteral("@a int = 2"));
-    EXPECT_TRUE(r.parameters[1].startsWith(QStringLiteral("@b "))) << r.parameters[1].toStdString();
-    EXPECT_TRUE(r.parameters[1].endsWith(QStringLiteral(" = two"))) << r.parameters[1].toStdString();
-    EXPECT_EQ(r.parameters[2], QStringLiteral("@c int = NULL"));
+    // FreeTDS sends a character parameter as nvarchar sized to its value.
+    EXPECT_EQ(r.parameters[1], QStringLiteral("@b nvarchar(3) = two"));
+    EXPECT_EQ(r.parameters[2], QStringLiteral("@c int = NULL OUTPUT"));
 }
 
 TEST_F(DbLibrary, UnknownProcedureGetsError2812) {
