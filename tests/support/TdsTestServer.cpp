@@ -671,6 +671,9 @@ std::vector<TdsAction> Session::builtIn(const QString& text) {
     static const QRegularExpression trancount(
         QStringLiteral("^SELECT\\s+@@TRANCOUNT(?:\\s+(?:AS\\s+)?\\[?(\\w+)\\]?)?$"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression spid(
+        QStringLiteral("^SELECT\\s+@@SPID(?:\\s+(?:AS\\s+)?\\[?(\\w+)\\]?)?$"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression opensTransaction(
         QStringLiteral("^(INSERT|UPDATE|DELETE|MERGE|CREATE|ALTER|DROP|TRUNCATE|GRANT|REVOKE|OPEN|FETCH)\\b|"
                        "^SELECT\\b.*\\bFROM\\b"),
@@ -717,6 +720,11 @@ std::vector<TdsAction> Session::builtIn(const QString& text) {
             TdsResultSet result;
             result.columns.push_back(TdsColumn{m.captured(1), TdsType::Int, 0, 0, 0, false});
             result.rows.push_back({QVariant(static_cast<qlonglong>(tranCount))});
+            actions.push_back(std::move(result));
+        } else if ((m = spid.match(statement)).hasMatch()) {
+            TdsResultSet result;
+            result.columns.push_back(TdsColumn{m.captured(1), TdsType::SmallInt, 0, 0, 0, false});
+            result.rows.push_back({QVariant(static_cast<qlonglong>(50 + id))});
             actions.push_back(std::move(result));
         } else if (implicitTransactions && tranCount == 0 && opensTransaction.match(statement).hasMatch()) {
             tranCount = 1;

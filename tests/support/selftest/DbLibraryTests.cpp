@@ -383,6 +383,11 @@ TEST_F(DbLibrary, TranCountFollowsTransactionsPerSession) {
         EXPECT_EQ(tranCount(a), step.expected) << step.sql;
     }
     EXPECT_EQ(tranCount(b), 0);
+    const auto spid = b.run(QStringLiteral("select @@spid as [spid]"));
+    ASSERT_EQ(spid.size(), 1u);
+    EXPECT_EQ(spid[0].columns.at(0).name, QStringLiteral("spid"));
+    EXPECT_EQ(spid[0].rows.at(0).at(0).text, QStringLiteral("52"));
+    EXPECT_EQ(dbspid(b.handle()), 52); // the packet headers carry the same id
     takeMessages();
     b.run(QStringLiteral("COMMIT"));
     const auto messages = takeMessages();
