@@ -98,6 +98,11 @@ TEST(PlanExplainerTips, ScanWithFilter) {
     EXPECT_EQ(PlanExplainer::tipsFor(scan, s, std::nullopt).first,
               QStringList{u"Consider an index on [dbo].[Orders] ([B], [C]) INCLUDE ([D], [E]); the optimizer "
                           u"estimates it would cut this query's cost by 80.0%."_s});
+    // The tip writes the impact with printf's rounding of the binary value: 87.25 is exact and
+    // rounds to even, unlike the summary's explicit rounding.
+    high.impact = 87.25;
+    s.missingIndexes = {low, high};
+    EXPECT_TRUE(PlanExplainer::tipsFor(scan, s, std::nullopt).first.front().endsWith(u"by 87.2%."_s));
     high.impact = 40;
     s.missingIndexes = {low, high};
     EXPECT_EQ(

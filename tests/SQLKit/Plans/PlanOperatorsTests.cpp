@@ -50,6 +50,18 @@ TEST(PlanOperators, RowsSortedByCostThenStep) {
     EXPECT_EQ(rows[2].step, 1);
 }
 
+TEST(PlanOperators, VisitOrderDecidesFullTies) {
+    // A malformed plan repeating an id gives both rows the same step; with equal cost shares the walk
+    // order decides, and the walk takes a later input's subtree first.
+    PlanNode a = op(5, u"A"_s), b = op(5, u"B"_s);
+    a.operatorCostPercent = b.operatorCostPercent = 10;
+    const auto rows = PlanOperators::rows(statementWith(op(1, u"Merge Join"_s, {a, b})));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].operatorName, u"B"_s);
+    EXPECT_EQ(rows[1].operatorName, u"A"_s);
+    EXPECT_EQ(rows[0].step, rows[1].step);
+}
+
 TEST(PlanOperators, RowFieldsAndEstimateFactor) {
     struct Case {
         std::optional<qint64> actual;

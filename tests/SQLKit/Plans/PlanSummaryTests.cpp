@@ -130,3 +130,10 @@ TEST(PlanSummary, FixturePlans) {
         u"at "
         u"step 3, a spill to tempdb at step 3, and a memory grant warning. Actual: 12 rows in 35 ms."_s);
 }
+
+TEST(PlanSummary, RepeatedIdsTakeTheOperatorVisitedFirst) {
+    // The index walk visits the last input first, so of two inputs with one id the last is named.
+    PlanNode a = op(5, u"First Scan"_s, 70), b = op(5, u"Second Scan"_s, 70);
+    const auto parts = PlanSummary::parts(statementWith(op(1, u"Concatenation"_s, 0, {a, b})));
+    EXPECT_EQ(parts[0].text, u"Most of the work (70%) is in step 1, Second Scan."_s);
+}
