@@ -3,7 +3,6 @@
 #include "FreeTdsClient.h"
 #include "support/TdsTestServer.h"
 
-#include <QElapsedTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -450,17 +449,16 @@ TEST_F(DbLibrary, CancelStopsAStreamAndTheSessionGoesOn) {
     EXPECT_EQ(requests[2].text, QStringLiteral("SELECT after"));
 }
 
+// The pauses are an hour long: were they not cut short, the test would hang until ctest's timeout.
 TEST_F(DbLibrary, CancelInterruptsADelayAndSlowRows) {
     TdsResultSet slow = oneColumn({"n", TdsType::Int}, {qlonglong(1), qlonglong(2), qlonglong(3)});
-    slow.delayBetweenRows = 30s;
-    server.addRule(rule(QStringLiteral("WAITFOR DELAY '00:01'"), {TdsDelay{60s}, TdsDone{}}));
+    slow.delayBetweenRows = 1h;
+    server.addRule(rule(QStringLiteral("WAITFOR DELAY '01:00'"), {TdsDelay{1h}, TdsDone{}}));
     server.addRule(rule(QStringLiteral("SELECT slow"), {slow}));
     DbConnection connection = connect();
     DBPROCESS* p = connection.handle();
-    QElapsedTimer timer;
-    timer.start();
 
-    ASSERT_EQ(dbcmd(p, "WAITFOR DELAY '00:01'"), DbSucceed);
+    ASSERT_EQ(dbcmd(p, "WAITFOR DELAY '01:00'"), DbSucceed);
     ASSERT_EQ(dbsqlsend(p), DbSucceed);
     EXPECT_EQ(dbcancel(p), DbSucceed);
 
@@ -470,8 +468,6 @@ TEST_F(DbLibrary, CancelInterruptsADelayAndSlowRows) {
     ASSERT_EQ(dbnextrow(p), REG_ROW); // the first row comes before the first pause
     EXPECT_EQ(dbcancel(p), DbSucceed);
 
-    // Far below the scripted pauses: both were cut short.
-    EXPECT_LT(timer.elapsed(), 25000);
     const auto results = connection.run(QStringLiteral("SELECT @@TRANCOUNT"));
     ASSERT_EQ(results.size(), 1u);
     int attentions = 0;
@@ -572,20 +568,17 @@ TEST_F(DbLibrary, UnknownProcedureGetsError2812) {
 
 TEST_F(DbLibrary, SessionsAreServedAtTheSameTime) {
     server.addRule(
-        rule(QStringLiteral("slow"), {TdsDelay{300ms}, oneColumn({"s", TdsType::Int}, {qlonglong(1)})}));
+        rule(QStringLiteral("slow"), {TdsDelay{1h}, oneColumn({"s", TdsType::Int}, {qlonglong(1)})}));
     server.addRule(rule(QStringLiteral("fast"), {oneColumn({"f", TdsType::Int}, {qlonglong(2)})}));
     DbConnection slow = connect();
     DbConnection fast = connect();
     ASSERT_EQ(dbcmd(slow.handle(), "slow"), DbSucceed);
     ASSERT_EQ(dbsqlsend(slow.handle()), DbSucceed);
-    // The second session is answered while the first one's answer is still waiting.
+    // The second session is answered while the first one's answer waits for an hour.
     const auto quick = fast.run(QStringLiteral("fast"));
     ASSERT_EQ(quick.size(), 1u);
-    ASSERT_EQ(dbsqlok(slow.handle()), DbSucceed);
-    ASSERT_EQ(dbresults(slow.handle()), DbSucceed);
-    ASSERT_EQ(dbnextrow(slow.handle()), REG_ROW);
-    while (dbnextrow(slow.handle()) != NO_MORE_ROWS) {
-    }
+    EXPECT_EQ(quick[0].rows.at(0).at(0).text, QStringLiteral("2"));
+    EXPECT_EQ(dbcancel(slow.handle()), DbSucceed);
     const auto sessions = server.sessions();
     ASSERT_EQ(sessions.size(), 2u);
     EXPECT_EQ(sessions[0].requests.at(0).text, QStringLiteral("slow"));
