@@ -1,0 +1,77 @@
+#pragma once
+
+#include "SQLKit/Text/TextRange.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+// The line differences of two texts, aligned into rows and hunks, with line maps both ways.
+// Matching stops refining after one second; the result is then coarser but still complete.
+class TextDiff {
+public:
+    struct Options {
+        bool ignoreWhitespace = false;
+        bool ignoreCase = false;
+        bool operator==(const Options&) const = default;
+    };
+    enum class Kind { same, removed, added, changed };
+    struct Row {
+        Kind kind = Kind::same;
+        std::optional<qsizetype> left;
+        std::optional<qsizetype> right;
+        bool operator==(const Row&) const = default;
+    };
+    // A half-open range of indexes.
+    struct Span {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        bool operator==(const Span&) const = default;
+    };
+    struct Hunk {
+        Span rows;
+        Span left;
+        Span right;
+        bool operator==(const Hunk&) const = default;
+    };
+    struct CharacterChanges {
+        std::vector<TextRange> left;
+        std::vector<TextRange> right;
+        bool operator==(const CharacterChanges&) const = default;
+    };
+
+    TextDiff(QStringView left, QStringView right, Options options);
+
+    // The lines of a text, cut at LF and CR LF only; a lone CR stays in its line.
+    static std::vector<QStringView> lines(QStringView text);
+    // The differing characters (UTF-16 ranges) of one pair of lines.
+    static CharacterChanges characterChanges(QStringView left, QStringView right, Options options);
+
+    const std::vector<Row>& rows() const { return m_rows; }
+    const std::vector<Hunk>& hunks() const { return m_hunks; }
+    qsizetype leftLineCount() const { return m_leftLineCount; }
+    qsizetype rightLineCount() const { return m_rightLineCount; }
+    const std::vector<qsizetype>& leftToRight() const { return m_leftToRight; }
+    const std::vector<qsizetype>& rightToLeft() const { return m_rightToLeft; }
+    qsizetype differenceCount() const { return qsizetype(m_hunks.size()); }
+
+    qsizetype rightLine(qsizetype forLeft) const;
+    qsizetype leftLine(qsizetype forRight) const;
+    std::vector<Kind> leftKinds() const;
+    std::vector<Kind> rightKinds() const;
+
+    bool operator==(const TextDiff&) const = default;
+
+private:
+    std::vector<Row> m_rows;
+    std::vector<Hunk> m_hunks;
+    qsizetype m_leftLineCount = 0;
+    qsizetype m_rightLineCount = 0;
+    std::vector<qsizetype> m_leftToRight;
+    std::vector<qsizetype> m_rightToLeft;
+};
+
+} // namespace orvek
