@@ -1,0 +1,97 @@
+#include "SQLKit/Safety/DestructiveStatements.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QStringList descriptions(const char* text) {
+    QStringList out;
+    for (const DestructiveStatement& d : DestructiveStatements::find(QString::fromUtf8(text)))
+        out << d.description();
+    return out;
+}
+
+} // namespace
+
+TEST(DestructiveStatements, Find) {
+    struct Case {
+        const char* text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"-- DROP TABLE t\n/* TRUNCATE TABLE u */", {}},
+        {"DROP TABLE dbo.Orders, #tmp, [Sales].[Items]", {u"DROP TABLE dbo.Orders, [Sales].[Items]"_s}},
+        {"DROP TABLE #a, ##b, @t", {}},
+        {"DROP TABLE IF EXISTS dbo.t", {u"DROP TABLE dbo.t"_s}},
+        {"drop proc p", {u"DROP PROC p"_s}},
+        {"SELECT 1; DROP TABLE", {u"DROP TABLE "_s}},
+        {"DROP EXTERNAL TABLE x; DROP PARTITION FUNCTION pf", {u"DROP EXTERNAL "_s, u"DROP PARTITION "_s}},
+        {"DROP INDEX ix ON dbo.t", {u"DROP INDEX ix"_s}},
+        {"DROP COLUMN c", {}},
+        {"DROP TABLE dbo.[order], tempdb..#x, [#t], [t#]", {u"DROP TABLE dbo.[order], [t#]"_s}},
+        {"TRUNCATE TABLE a, b", {u"TRUNCATE TABLE a"_s}},
+        {"TRUNCATE TABLE #a; TRUNCATE t", {}},
+        {"ALTER TABLE dbo.t DROP COLUMN c1, c2", {u"ALTER TABLE dbo.t DROP COLUMN"_s}},
+        {"ALTER TABLE #t DROP COLUMN c", {u"ALTER TABLE #t DROP COLUMN"_s}},
+        {"ALTER TABLE t DROP CONSTRAINT ck_x", {}},
+        {"ALTER ROLE r DROP MEMBER u", {}},
+        {"CREATE PROCEDURE p AS BEGIN DROP TABLE t; TRUNCATE TABLE u; DELETE FROM v END", {}},
+        {"ALTER PROCEDURE p AS BEGIN DROP TABLE t END", {}},
+        {"CREATE OR ALTER PROCEDURE p AS DROP TABLE t\nGO\nDROP VIEW v", {u"DROP VIEW v"_s}},
+        {"SELECT 'DROP TABLE x', [DROP] FROM t", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(descriptions(c.text), c.expected) << c.text;
+
+    const auto found =
+        DestructiveStatements::find(u"DROP SCHEMA s; TRUNCATE TABLE t; ALTER TABLE u DROP COLUMN c"_s);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], (DestructiveStatement{DestructiveStatement::Kind::drop(u"SCHEMA"_s), {u"s"_s}}));
+    EXPECT_EQ(found[1].kind, DestructiveStatement::Kind::truncate());
+    EXPECT_EQ(found[2].kind, DestructiveStatement::Kind::dropColumn());
+    EXPECT_EQ(found[2].objects, QStringList{u"u"_s});
+    EXPECT_EQ(DestructiveStatements::droppedTypes().size(), 21);
+}
+
+TEST(DestructiveStatements, UnfilteredWrites) {
+    struct Case {
+        const char* text;
+        bool unfiltered;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"DELETE FROM t", true},
+        {"UPDATE t SET a = 1", true},
+        {"DELETE FROM t WHERE id = 1", false},
+        {"UPDATE t SET a = 1 FROM t JOIN u ON u.id = t.id WHERE u.x = 2", false},
+        {"UPDATE t SET a = (SELECT 1 WHERE 1 = 1)", true},
+        {"UPDATE t SET a = CASE WHEN b = 1 THEN 2 ELSE 3 END WHERE id = 4", false},
+        {"UPDATE t SET a = 1 SELECT * FROM t WHERE id = 1", true},
+        {"UPDATE t WITH (ROWLOCK) SET a = 1 WHERE id = 1", false},
+        {"DELETE FROM t; SELECT 1 WHERE 1 = 1", true},
+        {"UPDATE t SET a = 1 SET b = 2 WHERE id = 1", true},
+        {"DELETE t SET a = 1 WHERE id = 1", true},
+        {"UPDATE STATISTICS dbo.t", false},
+        {"IF UPDATE(col) PRINT 1", false},
+        {"GRANT UPDATE, DELETE ON t TO u", false},
+        {"DECLARE c CURSOR FOR SELECT a FROM t FOR UPDATE OF a", false},
+        {"MERGE t USING s ON t.id = s.id WHEN MATCHED THEN DELETE;", false},
+        {"ALTER TABLE t ADD CONSTRAINT fk FOREIGN KEY (a) REFERENCES u (id) ON DELETE CASCADE", false},
+        {"CREATE TRIGGER tr ON t AFTER INSERT AS DELETE FROM u", false},
+        {"SELECT 1\nGO\nDELETE FROM t", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DestructiveStatements::hasUnfilteredWrite(QString::fromUtf8(c.text)), c.unfiltered)
+            << c.text;
+}
+
+TEST(DestructiveStatements, TemporaryNames) {
+    for (const char* n : {"#t", "##t", "tempdb..#t", "[#t]", "@t", "\"#x\""})
+        EXPECT_TRUE(DestructiveStatements::isTemporary(QString::fromUtf8(n))) << n;
+    for (const char* n : {"dbo.t", "[t#]", "", "t"})
+        EXPECT_FALSE(DestructiveStatements::isTemporary(QString::fromUtf8(n))) << n;
+}
