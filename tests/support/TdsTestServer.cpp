@@ -181,7 +181,6 @@ private:
     int tranCount = 0;
     bool implicitTransactions = false;
     bool broken = false;
-    bool closedByPeer = false;
 };
 
 void Session::appendPacket(std::string& wire, std::uint8_t type, const char* data, std::size_t size,
@@ -251,10 +250,7 @@ Interrupt Session::pollInterrupt(int timeoutMs) {
     if (!transport.waitReadable(timeoutMs)) return Interrupt::None;
     std::uint8_t type = 0, status = 0;
     QByteArray payload;
-    if (!readPacket(type, status, payload)) {
-        if (!broken) closedByPeer = true;
-        return Interrupt::Closed;
-    }
+    if (!readPacket(type, status, payload)) return Interrupt::Closed;
     if (type == Attention) return Interrupt::Attention;
     fail(QStringLiteral("packet type 0x%1 arrived while an answer was being sent; closing")
              .arg(type, 2, 16, QLatin1Char('0')));
@@ -760,7 +756,7 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
         timer.start();
         for (;;) {
             const qint64 left = duration.count() - timer.elapsed();
-            const Interrupt i = pollInterrupt(static_cast<int>(std::max<qint64>(left, 0)));
+            const Interrupt i = pollInterrupt(static_cast<int>(std::clamp<qint64>(left, 0, 1 << 30)));
             if (i != Interrupt::None) return i;
             if (left <= 0) return Interrupt::None;
         }
