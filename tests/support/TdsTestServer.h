@@ -169,8 +169,10 @@ public:
     QString lastError() const;
     const TdsServerOptions& options() const;
 
-    // Rules are tried in the order added; a request no rule matches gets error 2812 ("Could not
-    // find stored procedure") for an RPC and an empty DONE for a batch. Thread-safe.
+    // Rules are tried in the order added. A request no rule matches gets error 2812 ("Could not find
+    // stored procedure") for an RPC other than sp_executesql; a batch or sp_executesql statement gets
+    // the built-in answers (BEGIN/COMMIT/ROLLBACK, SET, USE, SELECT @@TRANCOUNT, SELECT @@SPID; see
+    // README.md), else an empty DONE. Thread-safe.
     void addRule(TdsRule rule);
     void clearRules();
 
