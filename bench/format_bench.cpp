@@ -1,0 +1,70 @@
+// Formats a generated script of 1, 2 and 4 MB in the standard style and prints the throughput of each;
+// the last line is the 1 MB figure. The time should grow linearly with the size.
+#include "SQLKit/Format/SQLFormatter.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdio>
+
+using namespace orvek;
+
+namespace {
+
+// A mix of the statements real scripts hold: DDL, CTEs, joins, MERGE, CASE, nested subqueries,
+// procedures with blocks and TRY/CATCH, comments.
+QString chunk(int n) {
+    const QString i = QString::number(n);
+    return u"-- section "_qs + i +
+           u"\n"_qs
+           u"CREATE TABLE dbo.Orders"_qs +
+           i +
+           u" (id int NOT NULL PRIMARY KEY, customer_id int, total decimal(10, 2), created datetime2 DEFAULT SYSDATETIME())\n"_qs
+           u"GO\n"_qs
+           u"WITH recent AS (SELECT o.id, o.customer_id, o.total FROM dbo.Orders o WHERE o.created > DATEADD(day, -30, GETDATE()))\n"_qs
+           u"SELECT c.name, COUNT(*) AS orders, SUM(r.total) AS total /* all */ FROM recent r INNER JOIN dbo.Customers c ON c.id = r.customer_id AND c.active = 1 "_qs
+           u"LEFT JOIN dbo.Notes n ON n.customer_id = c.id WHERE r.total BETWEEN 10 AND 500 AND (c.region = N'EU' OR c.region = N'US') "_qs
+           u"GROUP BY c.name HAVING COUNT(*) > 2 ORDER BY total DESC;\n"_qs
+           u"MERGE dbo.Target t USING dbo.Source s ON t.id = s.id WHEN MATCHED THEN UPDATE SET t.v = s.v, t.w = s.w "_qs
+           u"WHEN NOT MATCHED THEN INSERT (id, v) VALUES (s.id, s.v);\n"_qs
+           u"SELECT a, CASE WHEN b > 1 THEN 'x' WHEN b < 0 THEN 'y' ELSE 'z' END AS kind FROM t WHERE id IN (SELECT id FROM u WHERE u.k IN (SELECT k FROM w))\n"_qs
+           u"GO\n"_qs
+           u"CREATE PROCEDURE dbo.p"_qs +
+           i +
+           u" @a int, @b nvarchar(50) = NULL AS\nBEGIN\n  SET NOCOUNT ON;\n"_qs
+           u"  BEGIN TRY\n    IF @a > 0 BEGIN UPDATE dbo.t SET x = @a WHERE id = @a END ELSE BEGIN DELETE FROM dbo.t WHERE id = -@a END\n"_qs
+           u"  END TRY\n  BEGIN CATCH\n    THROW;\n  END CATCH\nEND\nGO\n"_qs;
+}
+
+QString script(qsizetype bytes) {
+    QString out;
+    for (int n = 0; out.size() < bytes; ++n)
+        out += chunk(n);
+    return out;
+}
+
+double run(qsizetype bytes) {
+    const QString text = script(bytes);
+    FormatOptions options;
+    QElapsedTimer timer;
+    timer.start();
+    const auto result = SQLFormatter::format(text, options);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!result) {
+        std::printf("formatting failed: %s\n", result.error().description().toUtf8().constData());
+        return 0;
+    }
+    const double mb = double(text.size()) / (1024.0 * 1024.0);
+    std::printf("%.0f MB: %.3f s, %.2f MB/s\n", mb, seconds, mb / seconds);
+    return mb / seconds;
+}
+
+} // namespace
+
+int main() {
+    const qsizetype mb = 1024 * 1024;
+    const double one = run(mb);
+    run(2 * mb);
+    run(4 * mb);
+    std::printf("format MB/s: %.2f\n", one);
+    return one > 0 ? 0 : 1;
+}

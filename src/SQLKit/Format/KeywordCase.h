@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace orvek {
+
+// How the formatter writes the words it treats as keywords.
+enum class KeywordCase : std::uint8_t { upper, lower, preserve };
+
+inline constexpr std::array<KeywordCase, 3> allKeywordCases{KeywordCase::upper, KeywordCase::lower,
+                                                            KeywordCase::preserve};
+
+// "upper", "lower", "preserve": the stored form.
+QString rawValue(KeywordCase keywordCase);
+// Exact, case-sensitive match of the stored form.
+std::optional<KeywordCase> keywordCaseFromRawValue(QStringView raw);
+// The text written in the given case; `preserve` keeps it as typed.
+QString applyKeywordCase(KeywordCase keywordCase, QStringView text);
+
+} // namespace orvek

@@ -1,0 +1,241 @@
+#include "SQLKit/Format/KeywordCasing.h"
+
+#include "SQLKit/Format/FormatWord.h"
+#include "SQLKit/Lexing/Keywords.h"
+
+namespace orvek {
+
+namespace {
+
+using W = FormatWord;
+
+// A code token with its word looked up once.
+struct Code {
+    const Token* token = nullptr;
+    W word = W::other;
+    QStringView text;
+};
+
+bool isTypeArgFunction(W w) {
+    return w == W::CONVERT || w == W::TRY_CONVERT;
+}
+bool isCastFunction(W w) {
+    return w == W::CAST || w == W::TRY_CAST;
+}
+bool isDatePartFunction(W w) {
+    return w == W::DATEADD || w == W::DATEDIFF || w == W::DATEDIFF_BIG || w == W::DATEPART ||
+           w == W::DATENAME || w == W::DATETRUNC || w == W::DATE_BUCKET;
+}
+bool isStatementHead(W w) {
+    switch (w) {
+    case W::SELECT:
+    case W::INSERT:
+    case W::UPDATE:
+    case W::DELETE:
+    case W::MERGE:
+    case W::WITH:
+    case W::DECLARE:
+    case W::SET:
+    case W::EXEC:
+    case W::EXECUTE:
+    case W::IF:
+    case W::WHILE:
+    case W::CREATE:
+    case W::ALTER:
+    case W::DROP:
+    case W::PRINT:
+    case W::RETURN:
+    case W::FETCH:
+    case W::OPEN:
+    case W::CLOSE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isKind(const Code& c, TokenKind kind) {
+    return c.token && c.token->kind == kind;
+}
+bool isName(const Code& c) {
+    return c.token &&
+           (c.token->kind == TokenKind::identifier || c.token->kind == TokenKind::quotedIdentifier);
+}
+
+bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
+    const W p = prev.word, p2 = prev2.word, n = next.word;
+    switch (word) {
+    case W::TRY:
+    case W::CATCH:
+        return p == W::BEGIN || p == W::END;
+    case W::NEXT:
+        return p == W::FETCH || n == W::VALUE;
+    case W::FIRST:
+        return p == W::FETCH;
+    case W::ROW:
+    case W::ROWS:
+        return p2 == W::OFFSET || p2 == W::NEXT || p2 == W::FIRST || p == W::CURRENT || n == W::FETCH ||
+               n == W::ONLY || n == W::BETWEEN || n == W::UNBOUNDED || n == W::CURRENT;
+    case W::ONLY:
+        return p == W::ROW || p == W::ROWS;
+    case W::OFFSET:
+        return isKind(next, TokenKind::number) || isKind(next, TokenKind::variable) || next.text == u"(";
+    case W::APPLY:
+        return p == W::CROSS || p == W::OUTER;
+    case W::PARTITION:
+        return n == W::BY;
+    case W::OUTPUT:
+    case W::OUT:
+        return n == W::INSERTED || n == W::DELETED || next.text == u"$" ||
+               isKind(prev, TokenKind::variable) || prev.text == u")" ||
+               (isKind(prev, TokenKind::identifier) && Keywords::isDataType(prev.text));
+    case W::TIES:
+        return p == W::WITH;
+    case W::NOCOUNT:
+    case W::XACT_ABORT:
+        return p == W::SET;
+    case W::NOLOCK:
+    case W::NOWAIT:
+    case W::RECOMPILE:
+    case W::SCHEMABINDING:
+    case W::ENCRYPTION:
+        return p == W::WITH ||
+               ((prev.text == u"(" || prev.text == u",") && (next.text == u")" || next.text == u","));
+    case W::READONLY:
+        return isName(prev) &&
+               (!next.token || next.text == u"," || next.text == u")" || n == W::AS || n == W::WITH);
+    case W::MATCHED:
+        return p == W::WHEN || p == W::NOT;
+    case W::TARGET:
+    case W::SOURCE:
+        return p == W::BY;
+    case W::DELAY:
+    case W::TIME:
+        return p == W::WAITFOR;
+    case W::TYPE:
+        return p == W::CREATE || p == W::ALTER || p == W::DROP || next.text == u"::";
+    case W::THROW:
+        return !prev.token || prev.text == u";" || p == W::BEGIN || p == W::CATCH || p == W::TRY ||
+               p == W::ELSE || p == W::END || !next.token || next.text == u";" ||
+               isKind(next, TokenKind::variable) || isKind(next, TokenKind::string) ||
+               isKind(next, TokenKind::number);
+    case W::RETURNS:
+        return prev.text == u")";
+    case W::INCLUDE:
+        return next.text == u"(";
+    case W::USING:
+        return isName(prev) || prev.text == u")";
+    default:
+        return false;
+    }
+}
+
+Code codeOf(const Token* t, QStringView source) {
+    if (!t) return {};
+    const QStringView text = t->text(source);
+    return {t, formatWord(text), text};
+}
+
+struct Paren {
+    W opener = W::other;
+    bool openerIsDataType = false;
+    bool columnList = false;
+};
+
+} // namespace
+
+bool KeywordCasing::contextualKeywordPosition(QStringView word, const Token* prev, const Token* prev2,
+                                              const Token* next, QStringView source) {
+    if (!Keywords::isContextual(word)) return false;
+    return contextual(formatWord(word), codeOf(prev, source), codeOf(prev2, source), codeOf(next, source));
+}
+
+std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QStringView source) {
+    const size_t total = tokens.size();
+    size_t codeCount = 0;
+    for (const Token& t : tokens)
+        codeCount += t.isTrivia() ? 0 : 1;
+    std::vector<bool> out(codeCount, false);
+
+    // A window of four code tokens slides over the list; each token is looked up once.
+    size_t scan = 0;
+    auto nextCode = [&]() -> Code {
+        while (scan < total && tokens[scan].isTrivia())
+            ++scan;
+        return scan < total ? codeOf(&tokens[scan++], source) : Code{};
+    };
+    Code prev2, prev, c = nextCode(), next = nextCode();
+
+    std::vector<Paren> stack;
+    W head = W::other;
+    // The last code token that is not a name or a "." (for the column-list test of "(").
+    bool haveOther = false;
+    W lastOther = W::other;
+    for (size_t i = 0; i < codeCount; ++i) {
+        const bool touchesDot = prev.text == u"." || next.text == u".";
+        const TokenKind kind = c.token->kind;
+
+        bool flag = false;
+        if (kind == TokenKind::keyword && !touchesDot) {
+            flag = Keywords::isReserved(c.text) || contextual(c.word, prev, prev2, next);
+        } else if (kind == TokenKind::identifier && !touchesDot) {
+            const Paren* top = stack.empty() ? nullptr : &stack.back();
+            const W opener = top ? top->opener : W::other;
+            const bool declaring = head == W::DECLARE || head == W::CREATE || head == W::ALTER;
+            if (next.text == u"(" && Keywords::isFunction(c.text)) {
+                flag = true;
+            } else if (Keywords::isDataType(c.text)) {
+                if (declaring && isKind(prev, TokenKind::variable))
+                    flag = true;
+                else if (prev.word == W::AS && isCastFunction(opener))
+                    flag = true;
+                else if (prev.word == W::AS && isKind(prev2, TokenKind::variable) && declaring)
+                    flag = true;
+                else if (prev.text == u"(" && isTypeArgFunction(opener))
+                    flag = true;
+                else if (prev.word == W::RETURNS)
+                    flag = true;
+                else if (isName(prev) && top && top->columnList && (prev2.text == u"(" || prev2.text == u","))
+                    flag = true;
+                else if (isName(prev) && head == W::ALTER &&
+                         (prev2.word == W::ADD || prev2.word == W::COLUMN))
+                    flag = true;
+                else if (c.word == W::MAX && prev.text == u"(")
+                    flag = top && top->openerIsDataType;
+            } else {
+                flag = prev.text == u"(" && next.text == u"," && isDatePartFunction(opener);
+            }
+        }
+        out[i] = flag;
+
+        if (c.text == u"(") {
+            Paren paren;
+            if (prev.token &&
+                (prev.token->kind == TokenKind::keyword || prev.token->kind == TokenKind::identifier)) {
+                paren.opener = prev.word;
+                paren.openerIsDataType = Keywords::isDataType(prev.text);
+            }
+            // A column list follows TABLE, possibly through a (dotted, quoted) name.
+            paren.columnList = haveOther && lastOther == W::TABLE;
+            stack.push_back(paren);
+        } else if (c.text == u")") {
+            if (!stack.empty()) stack.pop_back();
+        } else if (c.text == u";") {
+            head = W::other;
+        } else if (kind == TokenKind::keyword && stack.empty() && isStatementHead(c.word)) {
+            head = c.word;
+        }
+        if (!(kind == TokenKind::identifier || kind == TokenKind::quotedIdentifier || c.text == u".")) {
+            haveOther = true;
+            lastOther = c.word;
+        }
+
+        prev2 = prev;
+        prev = c;
+        c = next;
+        next = nextCode();
+    }
+    return out;
+}
+
+} // namespace orvek

@@ -1,0 +1,23 @@
+#pragma once
+#include "SQLKit/Lexing/Token.h"
+#include <QStringView>
+#include <vector>
+
+namespace orvek {
+
+// Which words of a text the formatter writes in keyword case: reserved keywords, context-dependent
+// keywords where they act as keywords, and function, type and date-part names where they play that
+// role. Everything else keeps its spelling, and the formatter's meaning check relies on that.
+namespace KeywordCasing {
+
+// One flag per code token of `tokens` (the tokens that are not comments, whitespace or line
+// breaks), in order; the trivia in the list are skipped.
+std::vector<bool> flags(const std::vector<Token>& tokens, QStringView source);
+
+// Whether the context-dependent keyword `word` (upper case) acts as a keyword between its neighbours
+// (code tokens, each possibly absent).
+bool contextualKeywordPosition(QStringView word, const Token* prev, const Token* prev2, const Token* next,
+                               QStringView source);
+
+} // namespace KeywordCasing
+} // namespace orvek

@@ -1,0 +1,314 @@
+#include "SQLKit/Format/Printer.h"
+
+#include <algorithm>
+
+namespace orvek {
+
+namespace {
+
+bool isTranWord(FormatWord w) {
+    return w == FormatWord::TRAN || w == FormatWord::TRANSACTION || w == FormatWord::DISTRIBUTED;
+}
+
+bool isDmlHead(FormatWord w) {
+    return w == FormatWord::SELECT || w == FormatWord::WITH || w == FormatWord::INSERT ||
+           w == FormatWord::UPDATE || w == FormatWord::DELETE || w == FormatWord::MERGE;
+}
+
+} // namespace
+
+Printer::Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
+                 const std::vector<bool>& cased)
+    : m_options(options)
+    , m_rules(options.rules())
+    , m_source(source)
+    , m_tokens(tokens)
+    , m_cased(cased) {
+    const size_t n = tokens.size();
+    m_word.assign(n, FormatWord::other);
+    m_isWord.assign(n, false);
+    for (size_t k = 0; k < n; ++k) {
+        const Token& t = tokens[k];
+        if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
+            m_isWord[k] = true;
+            m_word[k] = formatWord(t.text(source));
+        }
+    }
+
+    // Matches by stack: the same answers as counting forward from each opener.
+    m_parenMatch.assign(n, -1);
+    m_endMatch.assign(n, -1);
+    std::vector<qsizetype> parens;
+    std::vector<qsizetype> blocks;
+    for (size_t k = 0; k < n; ++k) {
+        const QStringView t = tokens[k].text(source);
+        if (t == u"(") {
+            parens.push_back(qsizetype(k));
+        } else if (t == u")") {
+            if (!parens.empty()) {
+                m_parenMatch[size_t(parens.back())] = std::int32_t(k);
+                parens.pop_back();
+            }
+        }
+        if (!m_isWord[k]) continue;
+        FormatWord w = m_word[k];
+        if (w == FormatWord::BEGIN) {
+            const bool tran = k + 1 < n && isTranWord(formatWord(tokens[k + 1].text(source)));
+            if (!tran) blocks.push_back(qsizetype(k));
+        } else if (w == FormatWord::CASE) {
+            blocks.push_back(qsizetype(k));
+        } else if (w == FormatWord::END) {
+            if (!blocks.empty()) {
+                m_endMatch[size_t(blocks.back())] = std::int32_t(k);
+                blocks.pop_back();
+            }
+        }
+    }
+}
+
+bool Printer::isLineComment(qsizetype k) const {
+    return isComment(k) && view(k).startsWith(u"--");
+}
+
+QString Printer::pad(int indent) const {
+    if (indent < 0) indent = 0;
+    if (m_rules.useTabs) return QString(indent, u'\t');
+    const int width = std::clamp(m_options.indentWidth, 0, 16);
+    return QString(qsizetype(indent) * width, u' ');
+}
+
+QString Printer::keywordCased(qsizetype k) const {
+    return applyKeywordCase(m_options.keywordCase, view(k));
+}
+
+void Printer::appendText(QString& out, qsizetype k) const {
+    const Token& t = m_tokens[size_t(k)];
+    if (t.kind == TokenKind::batchSeparator || m_cased[size_t(t.range.start)])
+        out += keywordCased(k);
+    else
+        out += view(k);
+}
+
+QString Printer::text(qsizetype k) const {
+    QString out;
+    appendText(out, k);
+    return out;
+}
+
+qsizetype Printer::matchingParen(qsizetype k, qsizetype end) const {
+    const qsizetype m = m_parenMatch[size_t(k)];
+    return m >= 0 && m < end ? m : -1;
+}
+
+qsizetype Printer::matchingEnd(qsizetype k, qsizetype end) const {
+    const qsizetype m = m_endMatch[size_t(k)];
+    return m >= 0 && m < end ? m : -1;
+}
+
+qsizetype Printer::firstWord(qsizetype b, qsizetype e, FormatWord w) const {
+    for (qsizetype k = b; k < e; ++k)
+        if (wordIs(k, w)) return k;
+    return -1;
+}
+
+qsizetype Printer::firstBlockBegin(qsizetype b, qsizetype e) const {
+    for (qsizetype k = firstWord(b, e, FormatWord::BEGIN); k >= 0; k = firstWord(k + 1, e, FormatWord::BEGIN))
+        if (!isTranBegin(k, e)) return k;
+    return -1;
+}
+
+bool Printer::isTranBegin(qsizetype b, qsizetype e) const {
+    return e - b >= 2 && wordIs(b, FormatWord::BEGIN) && isTranWord(formatWord(view(b + 1)));
+}
+
+bool Printer::hasLineComment(const Seq& s) const {
+    for (qsizetype k = s.b; k < s.e; k = next(s, k))
+        if (isLineComment(k)) return true;
+    return false;
+}
+
+QString Printer::inlineText(qsizetype begin, qsizetype end, int indent) const {
+    return inlineSeq(Seq{begin, end}, indent);
+}
+
+QString Printer::inlineSeq(const Seq& s, int indent) const {
+    QString out;
+    qsizetype prev = -1, prev2 = -1;
+    for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
+        if (prev >= 0) {
+            const QStringView t = view(k);
+            const QStringView p = view(prev);
+            const TokenKind pk = m_tokens[size_t(prev)].kind;
+            if (isLineComment(prev)) {
+                out += u'\n';
+                out += pad(indent);
+            } else if (t == u"," || t == u";" || t == u")" || t == u"." || p == u"(" || p == u"." ||
+                       t == u"::" || p == u"::") {
+            } else if (t == u"(") {
+                if (pk == TokenKind::identifier || pk == TokenKind::quotedIdentifier) {
+                } else if (pk == TokenKind::keyword) {
+                    FormatWord w = word(prev);
+                    if (w != FormatWord::LEFT && w != FormatWord::RIGHT && w != FormatWord::CONTAINS)
+                        out += u' ';
+                } else {
+                    out += u' ';
+                }
+            } else if (pk == TokenKind::operatorSymbol && (p == u"-" || p == u"+" || p == u"~") &&
+                       prev2 >= 0 &&
+                       (m_tokens[size_t(prev2)].kind == TokenKind::operatorSymbol || view(prev2) == u"(" ||
+                        view(prev2) == u"," || m_tokens[size_t(prev2)].kind == TokenKind::keyword)) {
+            } else if (p == u"@" || (p == u"$" && pk == TokenKind::operatorSymbol)) {
+                // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
+            } else {
+                out += u' ';
+            }
+        }
+        appendText(out, k);
+        prev2 = prev;
+        prev = k;
+    }
+    return out;
+}
+
+void Printer::joinSegment(QString& out, const Seq& s, int indent) const {
+    if (s.isEmpty()) return;
+    const QStringView first = view(s.b);
+    const bool tight = out.isEmpty() || out.endsWith(u'(') || first == u"," || first == u")" ||
+                       first == u";" || first == u".";
+    if (!tight) out += u' ';
+    out += inlineSeq(s, indent);
+}
+
+QString Printer::expression(const Seq& s, int indent) const {
+    QString out;
+    qsizetype segment = s.b;
+    for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
+        if (!is(k, u"(")) continue;
+        const qsizetype after = next(s, k);
+        if (after >= s.e || !(wordIs(after, FormatWord::SELECT) || wordIs(after, FormatWord::WITH))) continue;
+        const qsizetype close = matchingParen(k, s.e);
+        if (close < 0) continue;
+        Seq head = s;
+        head.b = segment;
+        head.e = k + 1;
+        joinSegment(out, head, indent);
+        out += u'\n';
+        out += dml(after, close, indent + 1);
+        out += u'\n';
+        out += pad(indent);
+        out += view(close);
+        segment = next(s, close);
+        k = close;
+    }
+    Seq tail = s;
+    tail.b = segment;
+    joinSegment(out, tail, indent);
+    return out;
+}
+
+QString Printer::dml(qsizetype b, qsizetype e, int indent) const {
+    QString out;
+    bool first = true;
+    for (const Clause& c : clauses(b, e)) {
+        if (!first) out += u'\n';
+        first = false;
+        out += render(c, indent);
+    }
+    return out;
+}
+
+QString Printer::statement(qsizetype begin, qsizetype end, int indent) const {
+    QString out;
+    statementInto(out, begin, end, indent);
+    return out;
+}
+
+// A statement, and the statements that follow a block's END or ELSE in the same token run, as one
+// loop: long IF ... ELSE IF chains and runs of blocks inside a routine must not deepen the stack.
+void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) const {
+    while (true) {
+        qsizetype r = b;
+        while (r < e && isComment(r))
+            ++r;
+        if (r >= e) {
+            out += inlineText(b, e, indent);
+            return;
+        }
+        for (qsizetype k = b; k < r; ++k) {
+            out += pad(indent);
+            out += view(k);
+            out += u'\n';
+        }
+        const FormatWord head = formatWord(view(r));
+        const bool hasBegin = firstWord(r, e, FormatWord::BEGIN) >= 0;
+        bool block = false;
+        if (isDmlHead(head)) {
+            out += dml(r, e, indent);
+            return;
+        }
+        if ((head == FormatWord::CREATE || head == FormatWord::ALTER) && hasBegin) {
+            block = true;
+        } else if (head == FormatWord::IF || head == FormatWord::WHILE || head == FormatWord::BEGIN) {
+            block = hasBegin && !isTranBegin(r, e);
+        } else if (head == FormatWord::CREATE && e - r > 3 && wordIs(r + 1, FormatWord::TABLE)) {
+            out += createTable(r, e, indent);
+            return;
+        } else if ((head == FormatWord::CREATE || head == FormatWord::ALTER) &&
+                   firstWord(r, e, FormatWord::AS) >= 0 && firstWord(r, e, FormatWord::SELECT) >= 0) {
+            out += viewLike(r, e, indent);
+            return;
+        }
+        if (!block) {
+            out += pad(indent);
+            out += inlineText(r, e, indent);
+            return;
+        }
+
+        // The block layout.
+        const qsizetype begin = firstBlockBegin(r, e);
+        const qsizetype end = begin >= 0 ? matchingEnd(begin, e) : -1;
+        if (end < 0) {
+            out += pad(indent);
+            out += inlineText(r, e, indent);
+            return;
+        }
+        if (begin > r) {
+            out += pad(indent);
+            out += inlineText(r, begin, indent);
+            out += u'\n';
+        }
+        out += pad(indent);
+        appendText(out, begin);
+        qsizetype body = begin + 1;
+        if (body < e && (wordIs(body, FormatWord::TRY) || wordIs(body, FormatWord::CATCH))) {
+            out += u' ';
+            appendText(out, body);
+            ++body;
+        }
+        out += u'\n';
+        if (body < end) out += innerStatements(body, end, indent + 1);
+        out += pad(indent);
+        appendText(out, end);
+        qsizetype rest = end + 1;
+        if (rest < e && (wordIs(rest, FormatWord::TRY) || wordIs(rest, FormatWord::CATCH))) {
+            out += u' ';
+            appendText(out, rest);
+            ++rest;
+        }
+        if (rest >= e) return;
+        if (wordIs(rest, FormatWord::ELSE)) {
+            out += u'\n';
+            out += pad(indent);
+            appendText(out, rest);
+            out += u'\n';
+            b = rest + 1;
+            // ELSE BEGIN and ELSE IF stay at the block's level; any other branch goes one deeper.
+            if (!(b < e && (wordIs(b, FormatWord::BEGIN) || wordIs(b, FormatWord::IF)))) ++indent;
+        } else {
+            out += u'\n';
+            b = rest;
+        }
+    }
+}
+
+} // namespace orvek

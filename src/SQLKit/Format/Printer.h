@@ -1,0 +1,118 @@
+#pragma once
+#include "SQLKit/Format/FormatOptions.h"
+#include "SQLKit/Format/FormatWord.h"
+#include "SQLKit/Lexing/Token.h"
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <vector>
+
+namespace orvek {
+
+// Lays out the statements of one text. It works on the text's significant tokens (everything but
+// whitespace and line breaks) and takes statements as index ranges into them. The parenthesis and
+// BEGIN/CASE...END matches and the next-word lookups are computed once for the whole list, so the
+// searches that every level of nesting repeats stay constant-time and the printer stays linear.
+class Printer {
+public:
+    // `tokens`: the significant tokens of `source`; `cased`: one flag per UTF-16 offset of `source`,
+    // set at the start of every token to be written in keyword case.
+    Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
+            const std::vector<bool>& cased);
+
+    // The statement made of tokens [begin, end), without a trailing line break.
+    QString statement(qsizetype begin, qsizetype end, int indent) const;
+    // The tokens [begin, end) on one logical line.
+    QString inlineText(qsizetype begin, qsizetype end, int indent) const;
+
+    QString pad(int indent) const;
+
+private:
+    // A run of token indices [b, e), optionally without the indices [hb, he): a list item that took
+    // over the comments written after the comma that ends it.
+    struct Seq {
+        qsizetype b = 0;
+        qsizetype e = 0;
+        qsizetype hb = -1;
+        qsizetype he = -1;
+        bool isEmpty() const { return b >= e; }
+    };
+    struct Clause {
+        qsizetype kb = 0, ke = 0; // keyword tokens
+        qsizetype bb = 0, be = 0; // body tokens
+        bool isJoin = false;
+        bool bodyHasUpdate = false;
+    };
+    struct Condition {
+        qsizetype op = -1; // the AND or OR before it
+        Seq part;
+    };
+    struct Rendered {
+        qsizetype op = -1;
+        QString text;
+    };
+
+    qsizetype next(const Seq& s, qsizetype k) const {
+        ++k;
+        return k == s.hb ? s.he : k;
+    }
+    QStringView view(qsizetype k) const { return m_tokens[size_t(k)].text(m_source); }
+    bool is(qsizetype k, QStringView s) const { return view(k) == s; }
+    bool isWord(qsizetype k) const { return m_isWord[size_t(k)]; }
+    // The word of a word token; `other` for any other token.
+    FormatWord word(qsizetype k) const { return m_word[size_t(k)]; }
+    bool wordIs(qsizetype k, FormatWord w) const { return isWord(k) && word(k) == w; }
+    bool isLineComment(qsizetype k) const;
+    bool isComment(qsizetype k) const { return m_tokens[size_t(k)].kind == TokenKind::comment; }
+
+    void appendText(QString& out, qsizetype k) const;
+    QString text(qsizetype k) const;
+    QString keywordCased(qsizetype k) const;
+
+    // Searches, answering "none" (-1) outside [.., end).
+    qsizetype matchingParen(qsizetype k, qsizetype end) const;
+    qsizetype matchingEnd(qsizetype k, qsizetype end) const;
+    // The first word token `w` in [b, e), or -1; the first BEGIN there that opens a block, or -1.
+    qsizetype firstWord(qsizetype b, qsizetype e, FormatWord w) const;
+    qsizetype firstBlockBegin(qsizetype b, qsizetype e) const;
+    bool isTranBegin(qsizetype b, qsizetype e) const;
+    bool hasLineComment(const Seq& s) const;
+
+    QString inlineSeq(const Seq& s, int indent) const;
+    QString expression(const Seq& s, int indent) const;
+    void joinSegment(QString& out, const Seq& s, int indent) const;
+    QString dml(qsizetype b, qsizetype e, int indent) const;
+    void statementInto(QString& out, qsizetype b, qsizetype e, int indent) const;
+
+    // Lists and conditions.
+    std::vector<Seq> splitTopLevel(qsizetype b, qsizetype e, QStringView separator) const;
+    std::vector<Condition> splitConditions(const Seq& s) const;
+    std::vector<Rendered> renderedConditions(const Seq& s, int indent) const;
+    QString joinConditions(const std::vector<Rendered>& conditions, int indent, bool breakLines) const;
+    QString listClause(const QString& keyword, std::vector<Seq> items, int indent) const;
+    QString conditionClause(const QString& keyword, const Seq& s, int indent) const;
+    QString riverKeyword(const QString& keyword, int indent) const;
+    QString riverConditions(const Seq& s, int indent) const;
+
+    // Clauses.
+    std::vector<Clause> clauses(qsizetype b, qsizetype e) const;
+    QString render(const Clause& c, int indent) const;
+    QString cte(const Seq& part, int indent) const;
+
+    // Blocks, tables, views.
+    QString innerStatements(qsizetype b, qsizetype e, int indent) const;
+    QString createTable(qsizetype b, qsizetype e, int indent) const;
+    QString viewLike(qsizetype b, qsizetype e, int indent) const;
+
+    FormatOptions m_options;
+    FormatRules m_rules;
+    QStringView m_source;
+    const std::vector<Token>& m_tokens;
+    const std::vector<bool>& m_cased;
+    std::vector<FormatWord> m_word;
+    std::vector<bool> m_isWord;
+    std::vector<std::int32_t> m_parenMatch; // the ")" of each "(", else -1
+    std::vector<std::int32_t> m_endMatch;   // the END of each block BEGIN or CASE, else -1
+};
+
+} // namespace orvek

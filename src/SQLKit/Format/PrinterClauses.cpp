@@ -1,0 +1,249 @@
+#include "SQLKit/Format/Printer.h"
+
+#include <array>
+#include <initializer_list>
+
+namespace orvek {
+
+namespace {
+
+using Words = std::initializer_list<FormatWord>;
+
+const std::array<Words, 11> joinStarts{{
+    {FormatWord::INNER, FormatWord::JOIN},
+    {FormatWord::LEFT, FormatWord::OUTER, FormatWord::JOIN},
+    {FormatWord::LEFT, FormatWord::JOIN},
+    {FormatWord::RIGHT, FormatWord::OUTER, FormatWord::JOIN},
+    {FormatWord::RIGHT, FormatWord::JOIN},
+    {FormatWord::FULL, FormatWord::OUTER, FormatWord::JOIN},
+    {FormatWord::FULL, FormatWord::JOIN},
+    {FormatWord::CROSS, FormatWord::JOIN},
+    {FormatWord::CROSS, FormatWord::APPLY},
+    {FormatWord::OUTER, FormatWord::APPLY},
+    {FormatWord::JOIN},
+}};
+
+const std::array<Words, 28> clauseStarts{{
+    {FormatWord::SELECT},
+    {FormatWord::FROM},
+    {FormatWord::WHERE},
+    {FormatWord::GROUP, FormatWord::BY},
+    {FormatWord::HAVING},
+    {FormatWord::ORDER, FormatWord::BY},
+    {FormatWord::UNION, FormatWord::ALL},
+    {FormatWord::UNION},
+    {FormatWord::EXCEPT},
+    {FormatWord::INTERSECT},
+    {FormatWord::INSERT, FormatWord::INTO},
+    {FormatWord::INSERT},
+    {FormatWord::VALUES},
+    {FormatWord::UPDATE},
+    {FormatWord::SET},
+    {FormatWord::DELETE, FormatWord::FROM},
+    {FormatWord::DELETE},
+    {FormatWord::OUTPUT},
+    {FormatWord::OPTION},
+    {FormatWord::INTO},
+    {FormatWord::WITH},
+    {FormatWord::MERGE, FormatWord::INTO},
+    {FormatWord::MERGE},
+    {FormatWord::USING},
+    {FormatWord::OFFSET},
+    {FormatWord::FETCH},
+    {FormatWord::WHEN, FormatWord::MATCHED},
+    {FormatWord::WHEN, FormatWord::NOT, FormatWord::MATCHED},
+}};
+
+bool isListClause(FormatWord w) {
+    return w == FormatWord::SELECT || w == FormatWord::GROUP || w == FormatWord::ORDER ||
+           w == FormatWord::SET || w == FormatWord::OUTPUT;
+}
+
+bool bodyMayBreak(FormatWord w) {
+    return w == FormatWord::FROM || w == FormatWord::INTO || w == FormatWord::VALUES ||
+           w == FormatWord::UPDATE || w == FormatWord::USING;
+}
+
+} // namespace
+
+std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
+    std::vector<Clause> out;
+    qsizetype parens = 0, cases = 0;
+    auto matches = [&](qsizetype k, const Words& words) -> qsizetype {
+        qsizetype at = k;
+        for (FormatWord w : words) {
+            if (at >= e || !isWord(at) || word(at) != w) return 0;
+            ++at;
+        }
+        return at - k;
+    };
+    auto appendToBody = [&](qsizetype k) {
+        if (out.empty()) out.push_back(Clause{k, k, k, k, false, false});
+        Clause& c = out.back();
+        c.be = k + 1;
+        if (wordIs(k, FormatWord::UPDATE)) c.bodyHasUpdate = true;
+    };
+    for (qsizetype k = b; k < e;) {
+        const QStringView t = view(k);
+        if (t == u"(") {
+            ++parens;
+        } else if (t == u")") {
+            --parens;
+        } else if (isWord(k)) {
+            if (word(k) == FormatWord::CASE)
+                ++cases;
+            else if (word(k) == FormatWord::END && cases > 0)
+                --cases;
+        }
+        if (parens > 0 || cases > 0 || t == u"(" || t == u")") {
+            appendToBody(k);
+            ++k;
+            continue;
+        }
+        qsizetype length = 0;
+        bool isJoin = false;
+        for (const Words& words : joinStarts) {
+            if ((length = matches(k, words)) > 0) {
+                isJoin = true;
+                break;
+            }
+        }
+        if (length == 0) {
+            for (const Words& words : clauseStarts) {
+                const qsizetype n = matches(k, words);
+                if (n == 0) continue;
+                // The action of a MERGE branch (WHEN MATCHED THEN UPDATE ...) stays in its branch.
+                const FormatWord head = *words.begin();
+                if ((head == FormatWord::UPDATE || head == FormatWord::INSERT ||
+                     head == FormatWord::DELETE) &&
+                    k > b && wordIs(k - 1, FormatWord::THEN))
+                    continue;
+                if (n == 1) {
+                    const FormatWord w = word(k);
+                    const Clause* last = out.empty() ? nullptr : &out.back();
+                    if (w == FormatWord::INTO &&
+                        !(last && last->ke > last->kb && word(last->kb) == FormatWord::SELECT))
+                        continue;
+                    if (w == FormatWord::WITH && last) continue;
+                    if (w == FormatWord::SET &&
+                        !(last && ((last->ke > last->kb && (word(last->kb) == FormatWord::UPDATE ||
+                                                            word(last->ke - 1) == FormatWord::MATCHED)) ||
+                                   last->bodyHasUpdate)))
+                        continue;
+                }
+                length = n;
+                break;
+            }
+        }
+        if (length == 0) {
+            appendToBody(k);
+            ++k;
+            continue;
+        }
+        out.push_back(Clause{k, k + length, k + length, k + length, isJoin, false});
+        k += length;
+    }
+    return out;
+}
+
+QString Printer::cte(const Seq& part, int indent) const {
+    qsizetype open = -1;
+    for (qsizetype k = part.b; k < part.e; ++k) {
+        if (is(k, u"(")) {
+            open = k;
+            break;
+        }
+    }
+    const qsizetype close = open >= 0 ? matchingParen(open, part.e) : -1;
+    if (close < 0 || open + 1 >= part.e ||
+        !(wordIs(open + 1, FormatWord::SELECT) || wordIs(open + 1, FormatWord::WITH)))
+        return inlineText(part.b, part.e, indent);
+    return inlineText(part.b, open + 1, indent) + u'\n' + dml(open + 1, close, indent + 1) + u'\n' +
+           pad(indent) + inlineText(close, part.e, indent);
+}
+
+QString Printer::render(const Clause& c, int indent) const {
+    const Seq body{c.bb, c.be};
+    if (c.kb == c.ke) return pad(indent) + expression(body, indent);
+
+    QString keyword;
+    for (qsizetype k = c.kb; k < c.ke; ++k) {
+        if (k > c.kb) keyword += u' ';
+        appendText(keyword, k);
+    }
+    const FormatWord first = word(c.kb);
+
+    if (first == FormatWord::WITH) {
+        QString out = pad(indent) + keyword + u' ';
+        bool firstPart = true;
+        for (const Seq& part : splitTopLevel(c.bb, c.be, u",")) {
+            if (!firstPart) out += u",\n"_qs + pad(indent);
+            firstPart = false;
+            out += cte(part, indent);
+        }
+        return out;
+    }
+
+    if (c.isJoin) {
+        qsizetype on = -1;
+        for (qsizetype k = c.bb; k < c.be; ++k) {
+            if (wordIs(k, FormatWord::ON)) {
+                on = k;
+                break;
+            }
+        }
+        const Seq source{c.bb, on >= 0 ? on : c.be};
+        const Seq conditions{on >= 0 ? on + 1 : c.be, c.be};
+        if (m_rules.riverAlignment) {
+            QString out = riverKeyword(keyword, indent) + expression(source, indent);
+            if (on >= 0)
+                out += u'\n' + riverKeyword(keywordCased(on), indent) + riverConditions(conditions, indent);
+            return out;
+        }
+        const int j = m_rules.indentJoins ? indent + 1 : indent;
+        QString out = pad(j) + keyword + u' ' + expression(source, j);
+        if (on >= 0) {
+            const bool breakLines = !(m_rules.conditions == FormatRules::ConditionLayout::fitToWidth &&
+                                      !hasLineComment(conditions));
+            if (m_rules.onOnNewLine)
+                out += u'\n' + pad(j + 1) + keywordCased(on) + u' ' +
+                       joinConditions(renderedConditions(conditions, j + 2), j + 2, breakLines);
+            else
+                out += u' ' + keywordCased(on) + u' ' +
+                       joinConditions(renderedConditions(conditions, j + 1), j + 1, breakLines);
+        }
+        return out;
+    }
+
+    if (isListClause(first)) return listClause(keyword, splitTopLevel(c.bb, c.be, u","), indent);
+    if (first == FormatWord::WHERE || first == FormatWord::HAVING)
+        return conditionClause(keyword, body, indent);
+
+    if (first == FormatWord::INSERT) {
+        qsizetype open = -1;
+        for (qsizetype k = c.bb; k < c.be; ++k) {
+            if (is(k, u"(")) {
+                open = k;
+                break;
+            }
+        }
+        if (open > c.bb) {
+            const Seq target{c.bb, open};
+            const Seq rest{open, c.be};
+            if (m_rules.riverAlignment)
+                return riverKeyword(keyword, indent) + expression(target, indent) + u' ' +
+                       expression(rest, indent);
+            return pad(indent) + keyword + (m_rules.clauseBodyOnNewLine ? u'\n' + pad(indent + 1) : u" "_qs) +
+                   expression(target, indent) + u' ' + expression(rest, indent);
+        }
+    }
+
+    if (m_rules.riverAlignment) return riverKeyword(keyword, indent) + expression(body, indent + 1);
+    if (m_rules.clauseBodyOnNewLine && !body.isEmpty() && bodyMayBreak(first))
+        return pad(indent) + keyword + u'\n' + pad(indent + 1) + expression(body, indent + 1);
+    QString out = pad(indent) + keyword;
+    if (!body.isEmpty()) out += u' ' + expression(body, indent);
+    return out;
+}
+
+} // namespace orvek

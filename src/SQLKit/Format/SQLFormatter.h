@@ -1,0 +1,33 @@
+#pragma once
+#include "SQLKit/Format/FormatError.h"
+#include "SQLKit/Format/FormatOptions.h"
+#include <QString>
+#include <QStringView>
+#include <expected>
+
+namespace orvek {
+
+// The T-SQL formatter: lays a text out again by statement, or refuses. It never returns text whose
+// tokens differ from the input's in anything but layout and the case of keyword-like words.
+namespace SQLFormatter {
+
+inline constexpr int maxNesting = 150;     // parentheses, CASE and BEGIN together
+inline constexpr int maxBlockNesting = 50; // BEGIN ... END blocks
+
+std::expected<QString, FormatError> format(QStringView text, const FormatOptions& options);
+
+// The deepest nesting of parentheses, CASE and BEGIN together (`all`) and of BEGIN blocks alone
+// (`blocks`) over a text's code tokens.
+struct Nesting {
+    int all = 0;
+    int blocks = 0;
+    bool operator==(const Nesting&) const = default;
+};
+Nesting nesting(QStringView text);
+
+// Whether `output` holds the same tokens as `input` up to layout, keyword case of the words the
+// formatter cases, and blanks around comments.
+bool sameMeaning(QStringView input, QStringView output);
+
+} // namespace SQLFormatter
+} // namespace orvek

@@ -1,0 +1,81 @@
+#include "SQLKit/Format/FormatError.h"
+#include "SQLKit/Format/FormatOptions.h"
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace orvek;
+
+namespace {
+
+std::expected<FormatOptions, FormatOptionsError> decode(const char* json) {
+    return formatOptionsFromJson(QJsonDocument::fromJson(QByteArray(json)).object());
+}
+
+} // namespace
+
+TEST(FormatOptions, DecodesWithoutCustomRulesAndWritesNoneBack) {
+    const auto options =
+        decode(R"({"style":"river","keywordCase":"lower","indentWidth":2,"maxLineWidth":80,"extra":1})");
+    ASSERT_TRUE(options.has_value());
+    EXPECT_EQ(options->style, SQLFormatStyle::river);
+    EXPECT_EQ(options->keywordCase, KeywordCase::lower);
+    EXPECT_EQ(options->indentWidth, 2);
+    EXPECT_EQ(options->maxLineWidth, 80);
+    EXPECT_FALSE(options->customRules.has_value());
+    EXPECT_EQ(options->rules(), rules(SQLFormatStyle::river));
+    const QJsonObject again = options->toJson();
+    EXPECT_FALSE(again.contains(u"customRules"));
+    EXPECT_EQ(formatOptionsFromJson(again), options);
+}
+
+TEST(FormatOptions, CustomRulesRoundTripAndReplaceThePreset) {
+    FormatOptions options;
+    FormatRules custom;
+    custom.useTabs = true;
+    custom.lists = FormatRules::ListLayout::fitToWidth;
+    options.setRules(custom);
+    EXPECT_EQ(options.rules(), custom);
+    const QJsonObject json = options.toJson();
+    ASSERT_TRUE(json.value(u"customRules").isObject());
+    EXPECT_EQ(formatOptionsFromJson(json), options);
+
+    const auto nullRules = decode(
+        R"({"style":"standard","keywordCase":"upper","indentWidth":4,"maxLineWidth":100,"customRules":null})");
+    ASSERT_TRUE(nullRules.has_value());
+    EXPECT_FALSE(nullRules->customRules.has_value());
+}
+
+TEST(FormatOptions, RefusesMissingOrWrongRequiredKeys) {
+    const char* bad[] = {
+        R"({"style":"Standard","keywordCase":"upper","indentWidth":4,"maxLineWidth":100})",
+        R"({"style":"standard","keywordCase":"upper","indentWidth":4})",
+        R"({"style":"standard","keywordCase":"UPPER","indentWidth":4,"maxLineWidth":100})",
+        R"({"style":"standard","keywordCase":"upper","indentWidth":"4","maxLineWidth":100})",
+        R"({"style":"standard","keywordCase":"upper","indentWidth":4.5,"maxLineWidth":100})",
+        R"({"style":"standard","keywordCase":"upper","indentWidth":4,"maxLineWidth":100,"customRules":{"lists":"wide"}})",
+        R"({"style":"standard","keywordCase":"upper","indentWidth":4,"maxLineWidth":100,"customRules":3})",
+    };
+    for (const char* json : bad)
+        EXPECT_FALSE(decode(json).has_value()) << json;
+    // No range check on reading: the printer clamps.
+    EXPECT_TRUE(decode(R"({"style":"compact","keywordCase":"preserve","indentWidth":-3,"maxLineWidth":0})"));
+}
+
+TEST(FormatOptions, CustomRulesEqualToThePresetStillDiffer) {
+    FormatOptions plain;
+    FormatOptions custom;
+    custom.setRules(rules(SQLFormatStyle::standard));
+    EXPECT_NE(plain, custom);
+    EXPECT_EQ(plain.rules(), custom.rules());
+}
+
+TEST(FormatOptions, RawValuesAndErrorTexts) {
+    for (KeywordCase c : allKeywordCases)
+        EXPECT_EQ(keywordCaseFromRawValue(rawValue(c)), c);
+    EXPECT_FALSE(keywordCaseFromRawValue(u"Upper"));
+    EXPECT_EQ(FormatError::tooDeeplyNested(50).description(),
+              u"This SQL nests more than 50 levels deep, so the formatter left it as is.");
+    EXPECT_EQ(FormatError::wouldChangeMeaning().description(),
+              u"The formatter couldn't format this without changing it, so it left the SQL as is.");
+    EXPECT_NE(FormatError::tooDeeplyNested(50), FormatError::tooDeeplyNested(150));
+}

@@ -1,0 +1,214 @@
+#include "FormatTestText.h"
+#include "SQLKit/Format/SQLFormatter.h"
+#include <gtest/gtest.h>
+
+using namespace orvek;
+
+namespace {
+
+FormatOptions optionsFor(SQLFormatStyle style, KeywordCase keywordCase = KeywordCase::upper) {
+    FormatOptions options;
+    options.style = style;
+    options.keywordCase = keywordCase;
+    return options;
+}
+
+// The formatted text, or the error's description.
+QString formatted(const QString& text, const FormatOptions& options) {
+    const auto result = SQLFormatter::format(text, options);
+    return result ? *result : u"error: "_qs + result.error().description();
+}
+
+QString formatted(const char* text, SQLFormatStyle style = SQLFormatStyle::standard,
+                  KeywordCase keywordCase = KeywordCase::upper) {
+    return formatted(QString::fromUtf8(text), optionsFor(style, keywordCase));
+}
+
+} // namespace
+
+TEST(SQLFormatter, LaysOutStatementsByStyle) {
+    using S = SQLFormatStyle;
+    struct Case {
+        const char* text;
+        S style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"select 1\ngo\nselect 2", S::standard, "SELECT 1\nGO\n\nSELECT 2\n"},
+        {"SELECT a, b FROM t", S::standard, "SELECT\n    a,\n    b\nFROM t\n"},
+        {"SELECT a FROM t", S::standard, "SELECT a\nFROM t\n"},
+        {"SELECT a, b FROM t", S::leadingCommas, "SELECT\n      a\n    , b\nFROM t\n"},
+        {"SELECT a, b FROM t WHERE x = 1 AND y = 2", S::river,
+         "SELECT a,\n       b\n  FROM t\n WHERE x = 1\n   AND y = 2\n"},
+        {"SELECT a, b, c FROM t", S::compact, "SELECT a, b, c\nFROM t\n"},
+        {"SELECT DISTINCT TOP (10) WITH TIES a, b FROM t ORDER BY a", S::standard,
+         "SELECT DISTINCT TOP (10) WITH TIES\n    a,\n    b\nFROM t\nORDER BY a\n"},
+        {"SELECT a, -- first\nb FROM t", S::standard, "SELECT\n    a, -- first\n    b\nFROM t\n"},
+        {"SELECT a, -- first\nb FROM t", S::leadingCommas, "SELECT\n      a -- first\n    , b\nFROM t\n"},
+        {"SELECT a FROM t WHERE a = 1 AND (b = 2 OR c = 3)", S::standard,
+         "SELECT a\nFROM t\nWHERE a = 1\n    AND (b = 2 OR c = 3)\n"},
+        {"SELECT a FROM t WHERE x BETWEEN 1 AND 5 AND y = 2", S::standard,
+         "SELECT a\nFROM t\nWHERE x BETWEEN 1 AND 5\n    AND y = 2\n"},
+        {"SELECT a FROM a INNER JOIN b ON a.id = b.id AND a.x = 1", S::standard,
+         "SELECT a\nFROM a\n    INNER JOIN b ON a.id = b.id\n        AND a.x = 1\n"},
+        {"SELECT a FROM a INNER JOIN b ON a.id = b.id", S::indented,
+         "SELECT\n    a\nFROM\n    a\n    INNER JOIN b\n        ON a.id = b.id\n"},
+        {"SELECT id FROM t WHERE id IN (SELECT id FROM s)", S::standard,
+         "SELECT id\nFROM t\nWHERE id IN (\n        SELECT id\n        FROM s\n    )\n"},
+        {"WITH c (a) AS (SELECT 1) SELECT a FROM c", S::standard,
+         "WITH c(a) AS (SELECT 1)\nSELECT a\nFROM c\n"},
+        {"WITH c AS (SELECT a FROM t) SELECT a FROM c", S::standard,
+         "WITH c AS (\n    SELECT a\n    FROM t\n)\nSELECT a\nFROM c\n"},
+        {"INSERT INTO t (a, b) VALUES (1, 2)", S::standard, "INSERT INTO t (a, b)\nVALUES (1, 2)\n"},
+        {"UPDATE t SET a = 1, b = 2 WHERE id = 3", S::standard,
+         "UPDATE t\nSET\n    a = 1,\n    b = 2\nWHERE id = 3\n"},
+        {"IF @x = 1 BEGIN SELECT 1 END ELSE BEGIN SELECT 2 END", S::standard,
+         "IF @x = 1\nBEGIN\n    SELECT 1\nEND\nELSE\nBEGIN\n    SELECT 2\nEND\n"},
+        {"IF @x = 1 SELECT 1", S::standard, "IF @x = 1 SELECT 1\n"},
+        {"BEGIN TRAN", S::standard, "BEGIN TRAN\n"},
+        {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH", S::standard,
+         "BEGIN TRY\n    SELECT 1\nEND TRY\nBEGIN CATCH\n    SELECT 2\nEND CATCH\n"},
+        {"CREATE TABLE dbo.t (id int NOT NULL, name nvarchar(50))", S::standard,
+         "CREATE TABLE dbo.t(\n    id INT NOT NULL,\n    name NVARCHAR(50)\n)\n"},
+        {"CREATE VIEW v AS SELECT a FROM t", S::standard, "CREATE VIEW v AS\nSELECT a\nFROM t\n"},
+        {"select a , b from dbo . t where x = - 1", S::compact, "SELECT a, b\nFROM dbo.t\nWHERE x = -1\n"},
+        {"SELECT count ( * ), CAST ( x AS int ), LEFT (name, 2) FROM t WHERE a IN (1, 2) AND x :: y = 1",
+         S::compact,
+         "SELECT COUNT(*), CAST(x AS INT), LEFT(name, 2)\nFROM t\nWHERE a IN (1, 2) AND x::y = 1\n"},
+        {"SELECT 1 -- note\nSELECT 2", S::standard, "SELECT 1\n\n-- note\nSELECT 2\n"},
+        {"SELECT 1\nGO\n", S::standard, "SELECT 1\nGO\n"},
+        {"select 1\ngo 5\n", S::standard, "SELECT 1\nGO 5\n"},
+        {"", S::standard, ""},
+        {"  \n\t\n", S::standard, ""},
+        {"IF @x = 1 BEGIN SELECT 1 END ELSE", S::standard, "IF @x = 1\nBEGIN\n    SELECT 1\nEND\nELSE\n\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatted(c.text, c.style).toStdString(), std::string(c.expected)) << c.text;
+}
+
+TEST(SQLFormatter, KeywordCaseTouchesOnlyMarkedWords) {
+    EXPECT_EQ(formatted("Select Count(*) From [Order] o", SQLFormatStyle::compact, KeywordCase::lower),
+              u"select count(*)\nfrom [Order] o\n");
+    EXPECT_EQ(formatted("Select Count(*) From t", SQLFormatStyle::compact, KeywordCase::preserve),
+              u"Select Count(*)\nFrom t\n");
+    EXPECT_EQ(formatted("select day, Rows from t", SQLFormatStyle::compact), u"SELECT day, Rows\nFROM t\n");
+}
+
+TEST(SQLFormatter, IndentWidthAndTabs) {
+    FormatOptions options = optionsFor(SQLFormatStyle::standard);
+    options.indentWidth = 20; // clamped to 16
+    EXPECT_EQ(formatted(u"SELECT a, b FROM t"_qs, options),
+              u"SELECT\n"_qs + QString(16, u' ') + u"a,\n"_qs + QString(16, u' ') + u"b\nFROM t\n"_qs);
+    options.indentWidth = -2;
+    EXPECT_EQ(formatted(u"SELECT a, b FROM t"_qs, options), u"SELECT\na,\nb\nFROM t\n");
+    FormatRules tabs = rules(SQLFormatStyle::standard);
+    tabs.useTabs = true;
+    options.setRules(tabs);
+    EXPECT_EQ(formatted(u"SELECT a, b FROM t"_qs, options), u"SELECT\n\ta,\n\tb\nFROM t\n");
+}
+
+TEST(SQLFormatter, CompactFallsBackWhenTooWideOrCommented) {
+    FormatOptions options = optionsFor(SQLFormatStyle::compact);
+    options.maxLineWidth = 20;
+    EXPECT_EQ(formatted(u"SELECT alpha, beta, gamma FROM t WHERE alpha = 1 AND beta = 2"_qs, options),
+              u"SELECT\n    alpha,\n    beta,\n    gamma\nFROM t\nWHERE alpha = 1\n    AND beta = 2\n");
+    options.maxLineWidth = 100;
+    EXPECT_EQ(formatted(u"SELECT a FROM t WHERE a = 1 -- one\nAND b = 2"_qs, options),
+              u"SELECT a\nFROM t\nWHERE a = 1 -- one\n    AND b = 2\n");
+}
+
+TEST(SQLFormatter, NestingLimits) {
+    auto blocks = [](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += u"BEGIN\n"_qs;
+        s += u"SELECT 1\n"_qs;
+        for (int i = 0; i < n; ++i)
+            s += u"END\n"_qs;
+        return s;
+    };
+    const FormatOptions options = optionsFor(SQLFormatStyle::standard);
+    EXPECT_TRUE(SQLFormatter::format(blocks(50), options).has_value());
+    EXPECT_EQ(SQLFormatter::format(blocks(51), options).error(), FormatError::tooDeeplyNested(50));
+    const QString parens = u"SELECT "_qs + QString(151, u'(') + u'1' + QString(151, u')');
+    EXPECT_EQ(SQLFormatter::format(parens, options).error(), FormatError::tooDeeplyNested(150));
+    const QString fine = u"SELECT "_qs + QString(150, u'(') + u'1' + QString(150, u')');
+    EXPECT_TRUE(SQLFormatter::format(fine, options).has_value());
+    QString trans;
+    for (int i = 0; i < 60; ++i)
+        trans += u"BEGIN TRAN\n"_qs;
+    EXPECT_EQ(SQLFormatter::nesting(trans), (SQLFormatter::Nesting{0, 0}));
+    EXPECT_TRUE(SQLFormatter::format(trans, options).has_value());
+    // The block test comes first.
+    EXPECT_EQ(SQLFormatter::format(blocks(51) + parens, options).error(), FormatError::tooDeeplyNested(50));
+}
+
+TEST(SQLFormatter, RefusesWhatItCannotLayOutFaithfully) {
+    const char* refused[] = {
+        // A comment between a block's last statement and END is dropped by the block layout.
+        "IF @x = 1\nBEGIN\n    SELECT 1\n    -- last\nEND",
+        // A batch of nothing but a comment between two GO lines.
+        "SELECT 1\nGO\n-- only a comment\nGO\nSELECT 2",
+        // A separator doubled: the second lands inside the next statement.
+        "SELECT 1\nGO\nGO\nSELECT 2",
+        // "@ z" would print as the variable @z.
+        "SELECT @ z",
+        // Only comments: no batch, so no output to hold them.
+        "-- nothing here",
+        // A comment ending a table column before its comma would swallow the comma.
+        "CREATE TABLE t (a int -- first\n, b int)",
+    };
+    for (const char* text : refused) {
+        const auto result =
+            SQLFormatter::format(QString::fromUtf8(text), optionsFor(SQLFormatStyle::standard));
+        ASSERT_FALSE(result.has_value()) << text << "\n" << result->toStdString();
+        EXPECT_EQ(result.error().description(),
+                  u"The formatter couldn't format this without changing it, so it left the SQL as is.")
+            << text;
+    }
+}
+
+TEST(SQLFormatter, MeaningGuardComparesKeywordsWithoutCaseAndNamesExactly) {
+    EXPECT_TRUE(SQLFormatter::sameMeaning(u"select a from t", u"SELECT\n  a FROM   t"));
+    EXPECT_FALSE(SQLFormatter::sameMeaning(u"select a from t", u"select A from t"));
+    EXPECT_FALSE(SQLFormatter::sameMeaning(u"select 'a'", u"select 'A'"));
+    EXPECT_FALSE(SQLFormatter::sameMeaning(u"select a from t", u"select a from t where 1 = 1"));
+    EXPECT_TRUE(SQLFormatter::sameMeaning(u"select 1 -- note  ", u"SELECT 1\n-- note"));
+    EXPECT_FALSE(SQLFormatter::sameMeaning(u"select 1 /* a\nb */", u"select 1 /* a b */"));
+    // A column named like a type keeps its spelling; the same word in a declaration may change case.
+    EXPECT_FALSE(SQLFormatter::sameMeaning(u"select int from t", u"select INT from t"));
+    EXPECT_TRUE(SQLFormatter::sameMeaning(u"declare @a int", u"DECLARE @a INT"));
+    EXPECT_TRUE(SQLFormatter::sameMeaning(u"select 1\ngo", u"select 1\nGO"));
+}
+
+// The list printer once used U+0001 as an in-band marker and stripped it from the output; text that
+// holds the character must come back with it intact.
+TEST(SQLFormatter, KeepsControlCharactersThatLookLikeMarkers) {
+    const QString marker(QChar(0x0001));
+    const QString text = u"SELECT a, -- note\nb, '"_qs + marker + u",' AS c FROM t"_qs;
+    const auto result = SQLFormatter::format(text, optionsFor(SQLFormatStyle::standard));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, u"SELECT\n    a, -- note\n    b,\n    '"_qs + marker + u",' AS c\nFROM t\n"_qs);
+    const QString bare = u"SELECT a, -- x\n"_qs + marker + u", b FROM t"_qs;
+    const auto second = SQLFormatter::format(bare, optionsFor(SQLFormatStyle::river));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(second->contains(marker));
+    EXPECT_TRUE(SQLFormatter::sameMeaning(bare, *second));
+}
+
+TEST(SQLFormatter, LongChainsStayFlat) {
+    // Thousands of ELSE IF branches and blocks in one routine must neither overflow the stack nor
+    // turn quadratic.
+    QString chain = u"IF @x = 0 BEGIN SELECT 0 END\n"_qs;
+    for (int i = 1; i < 5000; ++i)
+        chain += u"ELSE IF @x = "_qs + QString::number(i) + u" BEGIN SELECT 1 END\n"_qs;
+    const auto result = SQLFormatter::format(chain, optionsFor(SQLFormatStyle::standard));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->startsWith(u"IF @x = 0\nBEGIN\n    SELECT 0\nEND\nELSE\n"));
+    EXPECT_TRUE(result->endsWith(u"IF @x = 4999\n\nBEGIN\n    SELECT 1\nEND\n"));
+
+    QString routine = u"CREATE PROCEDURE p AS\n"_qs;
+    for (int i = 0; i < 5000; ++i)
+        routine += u"BEGIN SELECT 1 END\n"_qs;
+    EXPECT_TRUE(SQLFormatter::format(routine, optionsFor(SQLFormatStyle::standard)).has_value());
+}
