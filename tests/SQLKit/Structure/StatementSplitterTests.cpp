@@ -159,6 +159,19 @@ TEST(StatementSplitter, StatementBoundaries) {
         {"SELECT 1; ;", {"SELECT 1;", ";"}},
         {"  -- lead|SELECT 1 -- tail|", {"SELECT 1"}},
         {"DECLARE @x int SET @x = 1", {"DECLARE @x int", "SET @x = 1"}},
+        // Only the statement just emitted is taken back for ELSE.
+        {"IF @a = 1 SELECT 1; SELECT 2; ELSE SELECT 3",
+         {"IF @a = 1 SELECT 1;", "SELECT 2;", "ELSE SELECT 3"}},
+        {"IF @a = 1 BEGIN SELECT 1; END ELSE BEGIN SELECT 2; END SELECT 3",
+         {"IF @a = 1 BEGIN SELECT 1; END ELSE BEGIN SELECT 2; END", "SELECT 3"}},
+        {"WHILE @i < 3 SET @i += 1 PRINT @i", {"WHILE @i < 3 SET @i += 1", "PRINT @i"}},
+        {"BEGIN BEGIN SELECT CASE WHEN 1 = 1 THEN 2 END; END END SELECT 4",
+         {"BEGIN BEGIN SELECT CASE WHEN 1 = 1 THEN 2 END; END END", "SELECT 4"}},
+        {"SELECT 'GO' /* ; SELECT */ -- ; SELECT|SELECT 2", {"SELECT 'GO'", "SELECT 2"}},
+        {"CREATE TRIGGER tr ON t FOR UPDATE AS UPDATE t SET a = 1; SELECT 1",
+         {"CREATE TRIGGER tr ON t FOR UPDATE AS UPDATE t SET a = 1; SELECT 1"}},
+        {"DENY UPDATE ON t TO u UPDATE t SET a = 1", {"DENY UPDATE ON t TO u", "UPDATE t SET a = 1"}},
+        {"select 1 union select 2 insert t values (1)", {"select 1 union select 2", "insert t values (1)"}},
     };
     for (const auto& c : cases) {
         const auto got = statementTexts(sql(c.text));
@@ -167,6 +180,20 @@ TEST(StatementSplitter, StatementBoundaries) {
             want.push_back(sql(s));
         EXPECT_EQ(got, want) << c.text;
     }
+}
+
+TEST(StatementSplitter, GoInsideAStringOrCommentSeparatesNothing) {
+    EXPECT_EQ(batchesOf(sql("SELECT '|GO|'|/*|GO|*/ SELECT 2")).size(), 1u);
+    EXPECT_EQ(batchesOf(sql("SELECT 1|GOTO x|GO;|SELECT 2")).size(), 1u);
+}
+
+TEST(StatementSplitter, StatementAtAnOffsetInALaterBatch) {
+    const QString text = sql("SELECT 1|GO|SELECT 2;SELECT 3");
+    const auto got = StatementSplitter::statement(text.indexOf(u"3"), text);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(text.mid(got->range.start, got->range.length()), u"SELECT 3"_qs);
+    // The GO line is no blank gap.
+    EXPECT_FALSE(StatementSplitter::statement(text.indexOf(u"GO") + 2, text));
 }
 
 TEST(StatementSplitter, NoStatementCrossesGo) {
