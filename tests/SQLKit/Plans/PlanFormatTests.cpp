@@ -57,6 +57,7 @@ TEST(PlanOperatorFamily, FamiliesByOperatorNames) {
 }
 
 TEST(PlanFormat, Numbers) {
+    const QLocale saved;
     QLocale::setDefault(QLocale::c());
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -105,5 +106,5 @@ TEST(PlanFormat, Numbers) {
     EXPECT_EQ(PlanFormat::cost(1.5), u"1,50"_s);
     EXPECT_EQ(PlanFormat::count(1234.5), u"1,235"_s);
     EXPECT_EQ(PlanFormat::count(0.5), u"0.5"_s);
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(saved);
 }
