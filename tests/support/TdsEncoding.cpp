@@ -856,6 +856,22 @@ bool Reader::parameter(Parameter& p, QString* error) {
         std::uint8_t maxLength, length;
         if (!u8(maxLength) || !u8(length) || !bytes(length, raw))
             return bad(QStringLiteral("truncated value"));
+        // The sizes each family allows; the value is NULL (0) or exactly the declared size.
+        const auto allowed = [&](std::uint8_t size) {
+            switch (id) {
+            case IntN:
+                return size == 1 || size == 2 || size == 4 || size == 8;
+            case BitN:
+                return size == 1;
+            case Guid:
+                return size == 16;
+            default:
+                return size == 4 || size == 8;
+            }
+        };
+        if (!allowed(maxLength) || (length != 0 && length != maxLength))
+            return bad(
+                QStringLiteral("bad length %1 of type 0x%2").arg(length).arg(id, 2, 16, QLatin1Char('0')));
         if (length == 0) {
             p.isNull = true;
             raw = QByteArray(maxLength, '\0'); // only its size is used for the type name
@@ -867,6 +883,10 @@ bool Reader::parameter(Parameter& p, QString* error) {
         std::uint8_t maxLength, precision, scale, length;
         if (!u8(maxLength) || !u8(precision) || !u8(scale) || !u8(length) || !bytes(length, raw))
             return bad(QStringLiteral("truncated decimal"));
+        if (precision < 1 || precision > 38 || scale > precision || maxLength > 17 || length > maxLength ||
+            length == 1)
+            return bad(
+                QStringLiteral("bad decimal(%1,%2) of %3 bytes").arg(precision).arg(scale).arg(length));
         p.type = QStringLiteral("%1(%2,%3)")
                      .arg(id == DecimalN ? QStringLiteral("decimal") : QStringLiteral("numeric"))
                      .arg(precision)

@@ -466,6 +466,7 @@ bool Session::login(bool loginOnlyTls) {
         Reader f(p, at);
         std::uint16_t offset = 0, characters = 0;
         if (!f.u16(offset) || !f.u16(characters)) return false;
+        if (characters == 0) return true; // an empty field may point anywhere
         Reader text(p, offset);
         return text.utf16(characters, value);
     };

@@ -4,6 +4,8 @@
 #include "RawTdsClient.h"
 #include "support/TdsTestServer.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 using namespace orvek::test;
@@ -140,6 +142,44 @@ TEST_F(RawProtocol, MalformedOrUnexpectedPacketsCloseTheSession) {
         }
         ++sessions;
         EXPECT_TRUE(server.waitForClosedSessions(sessions, 5s));
+    }
+    expectStillServing();
+}
+
+// Random RPC parameters (known type bytes followed by random lengths and values) and random batches:
+// each session gets an answer or is closed, and the server never falls over.
+TEST_F(RawProtocol, RandomRequestsNeverBringTheServerDown) {
+    QRandomGenerator random(20261213);
+    const int typeIds[] = {0x1F, 0x22, 0x23, 0x24, 0x26, 0x28, 0x29, 0x2A, 0x2B, 0x30, 0x32, 0x34,
+                           0x38, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x63, 0x68, 0x6A, 0x6C, 0x6D, 0x6E,
+                           0x6F, 0x7A, 0x7F, 0xA5, 0xA7, 0xAD, 0xAF, 0xE7, 0xEF, 0xF1};
+    auto noise = [&](int size) {
+        QByteArray out(size, '\0');
+        for (char& c : out)
+            c = static_cast<char>(random.bounded(256));
+        return out;
+    };
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        RawTdsClient client(server.port());
+        ASSERT_TRUE(client.logIn(user, password));
+        QByteArray payload;
+        if (round % 3 == 0) {
+            payload = noise(random.bounded(1, 200)); // raw bytes where ALL_HEADERS should be
+            client.sendPacket(round % 2 ? 0x01 : 0x03, payload);
+        } else {
+            payload = RawTdsClient::allHeaders() + u16(0xFFFF) + u16(10) + u16(0);
+            for (int i = random.bounded(1, 4); i > 0; --i)
+                payload += name(QStringLiteral("@p")) + bytes({random.bounded(4)}) +
+                           bytes({typeIds[random.bounded(static_cast<int>(std::size(typeIds)))]}) +
+                           noise(random.bounded(0, 40));
+            client.sendPacket(0x03, payload);
+        }
+        // Either an answer comes or the session is closed; both are fine, hanging or crashing is not.
+        const auto reply = client.readMessage();
+        if (!reply) {
+            EXPECT_TRUE(client.waitForClose());
+        }
     }
     expectStillServing();
 }
