@@ -630,6 +630,10 @@ void putCollationEnvChange(std::string& out) {
 }
 
 bool putColMetadata(std::string& out, const std::vector<TdsColumn>& columns, QString* error) {
+    if (columns.empty() || columns.size() > 4096) {
+        if (error) *error = QStringLiteral("a result set needs 1 to 4096 columns, not %1").arg(columns.size());
+        return false;
+    }
     putU8(out, ColMetadata);
     putU16(out, static_cast<std::uint16_t>(columns.size()));
     for (const TdsColumn& c : columns) {
