@@ -1,0 +1,164 @@
+// Completion and local diagnostics speed on a large catalog and script. A snapshot of 680 tables
+// with 14,831 columns in all and 2,000 routines; completion at 1,000 caret positions of a
+// 5,000-line script, and full local diagnostics (structure and schema checks) over that script.
+// Prints the median and 99th-percentile microseconds per completion and the median milliseconds
+// per diagnostics pass. The last line is "completion median us: X". Goals: completion median
+// < 5,000 µs, diagnostics < 50 ms.
+#include "SQLKit/Completion/CompletionEngine.h"
+#include "SQLKit/Diagnostics/SQLDiagnostics.h"
+#include "SQLKit/Lexing/Lexer.h"
+
+#include <QRandomGenerator>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace orvek;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int tableCount = 680;
+constexpr int columnCount = 14831;
+constexpr int routineCount = 2000;
+
+QString tableName(int i) {
+    return QStringLiteral("Table%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+SchemaSnapshot snapshot() {
+    SchemaSnapshot s;
+    s.databases = {QStringLiteral("Shop")};
+    s.schemas = {QStringLiteral("dbo"), QStringLiteral("sales"), QStringLiteral("audit")};
+    s.defaultSchema = QStringLiteral("dbo");
+    s.database = QStringLiteral("Shop");
+    const QString schemas[] = {QStringLiteral("dbo"), QStringLiteral("sales"), QStringLiteral("audit")};
+    const QString types[] = {QStringLiteral("int"), QStringLiteral("nvarchar(50)"),
+                             QStringLiteral("datetime2"), QStringLiteral("decimal(18,2)")};
+    int columnsLeft = columnCount;
+    for (int t = 0; t < tableCount; ++t) {
+        SchemaObject o{
+            schemas[t % 3], tableName(t), t % 9 == 8 ? SchemaObjectKind::view : SchemaObjectKind::table, {}};
+        const int n = columnsLeft / (tableCount - t); // spreads the total evenly
+        columnsLeft -= n;
+        o.columns.push_back({QStringLiteral("Id"), QStringLiteral("int"), false, true, false});
+        for (int c = 1; c < n; ++c)
+            o.columns.push_back(
+                {QStringLiteral("Column%1").arg(c), types[c % 4], c % 2 == 0, false, c % 5 == 0});
+        s.objects.push_back(std::move(o));
+        if (t > 0)
+            s.foreignKeys.push_back({QStringLiteral("FK_%1_%2").arg(t).arg(t - 1),
+                                     schemas[t % 3],
+                                     tableName(t),
+                                     {QStringLiteral("Column1")},
+                                     schemas[(t - 1) % 3],
+                                     tableName(t - 1),
+                                     {QStringLiteral("Id")}});
+    }
+    for (int r = 0; r < routineCount; ++r) {
+        const SchemaObjectKind kind = r % 4 == 0   ? SchemaObjectKind::scalarFunction
+                                      : r % 4 == 1 ? SchemaObjectKind::tableFunction
+                                                   : SchemaObjectKind::procedure;
+        SchemaObject o{schemas[r % 3], QStringLiteral("Routine%1").arg(r, 4, 10, QLatin1Char('0')), kind, {}};
+        for (int p = 0; p < 3; ++p)
+            o.columns.push_back({QStringLiteral("@p%1").arg(p), types[p], true, false, false});
+        s.objects.push_back(std::move(o));
+    }
+    return s;
+}
+
+// A script of the statements completion meets, with a GO every few dozen lines.
+QString script(int minLines) {
+    QString s;
+    int lines = 0;
+    for (int i = 0; lines < minLines; ++i) {
+        const QString a = tableName(i % tableCount), b = tableName((i + 1) % tableCount);
+        const QString n = QString::number(i);
+        QString chunk;
+        switch (i % 6) {
+        case 0:
+            chunk = QStringLiteral("DECLARE @from DATE = '2024-01-01', @limit INT = ") + n +
+                    QStringLiteral(";\n");
+            break;
+        case 1:
+            chunk = QStringLiteral("SELECT x.Id, x.Column1, y.Column2\nFROM ") + a +
+                    QStringLiteral(" AS x\nJOIN ") + b +
+                    QStringLiteral(
+                        " y ON y.Column1 = x.Id\nWHERE x.Column3 = @limit AND y.Id IN (SELECT z.Id FROM ") +
+                    a + QStringLiteral(" z)\nORDER BY x.Id;\n");
+            break;
+        case 2:
+            chunk = QStringLiteral("INSERT INTO ") + a + QStringLiteral(" (Column1, Column2) VALUES (") + n +
+                    QStringLiteral(", N'it''s');\nUPDATE t SET Column2 = Column2 + 1 FROM ") + b +
+                    QStringLiteral(" AS t WHERE t.Id = @limit;\n");
+            break;
+        case 3:
+            chunk = QStringLiteral(
+                "IF @limit > 0\nBEGIN\n    DELETE FROM #work WHERE Id < @limit;\n    SELECT CASE WHEN "
+                "@limit > 1 THEN 1 ELSE 0 END;\nEND\n");
+            break;
+        case 4:
+            chunk = QStringLiteral("/* report ") + n +
+                    QStringLiteral(" */\nEXEC dbo.Routine0002 @p0 = 1;\nSELECT * FROM ") + a +
+                    QStringLiteral(" WHERE Column1 > 0;\n");
+            break;
+        case 5:
+            chunk = QStringLiteral("GO\n");
+            break;
+        }
+        s += chunk;
+        lines += int(chunk.count(u'\n'));
+    }
+    return s;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+} // namespace
+
+int main() {
+    const SchemaSnapshot schema = snapshot();
+    const std::optional<SchemaSnapshot> optionalSchema = schema;
+    const QString text = script(5000);
+    std::printf("snapshot: %zu objects, %d columns; script: %lld lines, %lld UTF-16 units\n",
+                schema.objects.size(), columnCount, (long long)text.count(u'\n'), (long long)text.size());
+
+    // Caret positions: after words, dots and spaces, as typing leaves them.
+    std::vector<qsizetype> carets;
+    std::vector<qsizetype> candidates;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i] == u' ' || text[i] == u'.' || text[i] == u'\n' || text[i] == u',')
+            candidates.push_back(i);
+    QRandomGenerator random(42);
+    for (int i = 0; i < 1000; ++i)
+        carets.push_back(candidates[random.bounded(int(candidates.size()))]);
+
+    const AliasConfig aliases{.aliasOnCompletion = true};
+    std::vector<double> micros;
+    size_t offered = 0;
+    for (qsizetype caret : carets) {
+        const auto start = Clock::now();
+        const auto items = CompletionEngine::items(text, caret, optionalSchema, {}, aliases);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        offered += items.size();
+    }
+    std::printf("completion: %zu items offered over %zu requests\n", offered, carets.size());
+    std::printf("completion p99 us: %.0f\n", percentile(micros, 0.99));
+
+    std::vector<double> millis;
+    size_t found = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto start = Clock::now();
+        found = SQLDiagnostics::local(text, optionalSchema).size();
+        millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::printf("diagnostics: %zu diagnostics per pass\n", found);
+    std::printf("diagnostics median ms: %.1f\n", percentile(millis, 0.5));
+    std::printf("completion median us: %.0f\n", percentile(micros, 0.5));
+    return 0;
+}
