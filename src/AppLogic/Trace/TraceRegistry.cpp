@@ -1,0 +1,37 @@
+#include "AppLogic/Trace/TraceRegistry.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace orvek {
+
+namespace {
+void assertMainThread() {
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+}
+} // namespace
+
+TraceRegistry& TraceRegistry::shared() {
+    static TraceRegistry registry;
+    return registry;
+}
+
+void TraceRegistry::registerStop(const QString& sessionName, Stop stop) {
+    assertMainThread();
+    m_stoppers.insert(sessionName, std::move(stop));
+}
+
+void TraceRegistry::unregister(const QString& sessionName) {
+    assertMainThread();
+    m_stoppers.remove(sessionName);
+}
+
+QSet<QString> TraceRegistry::openSessionNames() const {
+    assertMainThread();
+    QSet<QString> names;
+    for (auto it = m_stoppers.cbegin(); it != m_stoppers.cend(); ++it)
+        names.insert(it.key());
+    return names;
+}
+
+} // namespace orvek
