@@ -138,7 +138,8 @@ int main() {
     for (int i = 0; i < 1000; ++i)
         carets.push_back(candidates[random.bounded(int(candidates.size()))]);
 
-    const AliasConfig aliases{.aliasOnCompletion = true};
+    AliasConfig aliases;
+    aliases.aliasOnCompletion = true;
     std::vector<double> micros;
     size_t offered = 0;
     for (qsizetype caret : carets) {
