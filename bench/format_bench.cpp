@@ -1,10 +1,13 @@
-// Formats a generated script of 1, 2 and 4 MB in the standard style and prints the throughput of each;
-// the last line is the 1 MB figure. The time should grow linearly with the size.
+// Formats a generated script of 1, 2 and 4 MB (counted in UTF-16 units) in the standard style and
+// prints the throughput of each (median of three runs); the last line is the 1 MB figure. The time
+// should grow linearly with the size.
 #include "SQLKit/Format/SQLFormatter.h"
 
 #include <QElapsedTimer>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace orvek;
 
@@ -42,20 +45,25 @@ QString script(qsizetype bytes) {
     return out;
 }
 
+// The median of three timed runs, after one untimed run that warms the caches and word tables.
 double run(qsizetype bytes) {
     const QString text = script(bytes);
     FormatOptions options;
-    QElapsedTimer timer;
-    timer.start();
-    const auto result = SQLFormatter::format(text, options);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (!result) {
-        std::printf("formatting failed: %s\n", result.error().description().toUtf8().constData());
+    if (!SQLFormatter::format(text, options)) {
+        std::printf("formatting failed\n");
         return 0;
     }
+    std::vector<double> seconds;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = SQLFormatter::format(text, options);
+        seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
+    std::sort(seconds.begin(), seconds.end());
     const double mb = double(text.size()) / (1024.0 * 1024.0);
-    std::printf("%.0f MB: %.3f s, %.2f MB/s\n", mb, seconds, mb / seconds);
-    return mb / seconds;
+    std::printf("%.0f MB: %.3f s, %.2f MB/s\n", mb, seconds[1], mb / seconds[1]);
+    return mb / seconds[1];
 }
 
 } // namespace

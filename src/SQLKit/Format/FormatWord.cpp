@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -30,10 +31,43 @@ constexpr size_t longest() {
     return n;
 }
 
+// An open-addressing table over the spellings: one hash and mostly one compare per token.
+class WordTable {
+public:
+    WordTable() {
+        for (const auto& [text, word] : entries) {
+            size_t slot = hash(text) & (size - 1);
+            while (m_slots[slot].word != FormatWord::other)
+                slot = (slot + 1) & (size - 1);
+            m_slots[slot] = {text, word};
+        }
+    }
+    FormatWord find(std::string_view upper) const {
+        for (size_t slot = hash(upper) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+            const Slot& s = m_slots[slot];
+            if (s.word == FormatWord::other) return FormatWord::other;
+            if (s.text == upper) return s.word;
+        }
+    }
+
+private:
+    static constexpr size_t size = 512;
+    static size_t hash(std::string_view s) {
+        std::uint32_t h = 2166136261u;
+        for (char c : s)
+            h = (h ^ std::uint8_t(c)) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    struct Slot {
+        std::string_view text;
+        FormatWord word = FormatWord::other;
+    };
+    std::array<Slot, size> m_slots{};
+};
+
 FormatWord find(std::string_view upper) {
-    const auto it = std::lower_bound(std::begin(entries), std::end(entries), upper,
-                                     [](const auto& e, std::string_view w) { return e.first < w; });
-    return it != std::end(entries) && it->first == upper ? it->second : FormatWord::other;
+    static const WordTable table;
+    return table.find(upper);
 }
 
 } // namespace

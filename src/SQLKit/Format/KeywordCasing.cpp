@@ -1,5 +1,6 @@
 #include "SQLKit/Format/KeywordCasing.h"
 
+#include "SQLKit/Format/FormatText.h"
 #include "SQLKit/Format/FormatWord.h"
 #include "SQLKit/Lexing/Keywords.h"
 
@@ -79,15 +80,16 @@ bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
     case W::ONLY:
         return p == W::ROW || p == W::ROWS;
     case W::OFFSET:
-        return isKind(next, TokenKind::number) || isKind(next, TokenKind::variable) || next.text == u"(";
+        return isKind(next, TokenKind::number) || isKind(next, TokenKind::variable) ||
+               isChar(next.text, u'(');
     case W::APPLY:
         return p == W::CROSS || p == W::OUTER;
     case W::PARTITION:
         return n == W::BY;
     case W::OUTPUT:
     case W::OUT:
-        return n == W::INSERTED || n == W::DELETED || next.text == u"$" ||
-               isKind(prev, TokenKind::variable) || prev.text == u")" ||
+        return n == W::INSERTED || n == W::DELETED || isChar(next.text, u'$') ||
+               isKind(prev, TokenKind::variable) || isChar(prev.text, u')') ||
                (isKind(prev, TokenKind::identifier) && Keywords::isDataType(prev.text));
     case W::TIES:
         return p == W::WITH;
@@ -99,11 +101,11 @@ bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
     case W::RECOMPILE:
     case W::SCHEMABINDING:
     case W::ENCRYPTION:
-        return p == W::WITH ||
-               ((prev.text == u"(" || prev.text == u",") && (next.text == u")" || next.text == u","));
+        return p == W::WITH || ((isChar(prev.text, u'(') || isChar(prev.text, u',')) &&
+                                (isChar(next.text, u')') || isChar(next.text, u',')));
     case W::READONLY:
-        return isName(prev) &&
-               (!next.token || next.text == u"," || next.text == u")" || n == W::AS || n == W::WITH);
+        return isName(prev) && (!next.token || isChar(next.text, u',') || isChar(next.text, u')') ||
+                                n == W::AS || n == W::WITH);
     case W::MATCHED:
         return p == W::WHEN || p == W::NOT;
     case W::TARGET:
@@ -115,16 +117,16 @@ bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
     case W::TYPE:
         return p == W::CREATE || p == W::ALTER || p == W::DROP || next.text == u"::";
     case W::THROW:
-        return !prev.token || prev.text == u";" || p == W::BEGIN || p == W::CATCH || p == W::TRY ||
-               p == W::ELSE || p == W::END || !next.token || next.text == u";" ||
+        return !prev.token || isChar(prev.text, u';') || p == W::BEGIN || p == W::CATCH || p == W::TRY ||
+               p == W::ELSE || p == W::END || !next.token || isChar(next.text, u';') ||
                isKind(next, TokenKind::variable) || isKind(next, TokenKind::string) ||
                isKind(next, TokenKind::number);
     case W::RETURNS:
-        return prev.text == u")";
+        return isChar(prev.text, u')');
     case W::INCLUDE:
-        return next.text == u"(";
+        return isChar(next.text, u'(');
     case W::USING:
-        return isName(prev) || prev.text == u")";
+        return isName(prev) || isChar(prev.text, u')');
     default:
         return false;
     }
@@ -172,7 +174,7 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
     bool haveOther = false;
     W lastOther = W::other;
     for (size_t i = 0; i < codeCount; ++i) {
-        const bool touchesDot = prev.text == u"." || next.text == u".";
+        const bool touchesDot = isChar(prev.text, u'.') || isChar(next.text, u'.');
         const TokenKind kind = c.token->kind;
 
         bool flag = false;
@@ -182,7 +184,7 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
             const Paren* top = stack.empty() ? nullptr : &stack.back();
             const W opener = top ? top->opener : W::other;
             const bool declaring = head == W::DECLARE || head == W::CREATE || head == W::ALTER;
-            if (next.text == u"(" && Keywords::isFunction(c.text)) {
+            if (isChar(next.text, u'(') && Keywords::isFunction(c.text)) {
                 flag = true;
             } else if (Keywords::isDataType(c.text)) {
                 if (declaring && isKind(prev, TokenKind::variable))
@@ -191,24 +193,25 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
                     flag = true;
                 else if (prev.word == W::AS && isKind(prev2, TokenKind::variable) && declaring)
                     flag = true;
-                else if (prev.text == u"(" && isTypeArgFunction(opener))
+                else if (isChar(prev.text, u'(') && isTypeArgFunction(opener))
                     flag = true;
                 else if (prev.word == W::RETURNS)
                     flag = true;
-                else if (isName(prev) && top && top->columnList && (prev2.text == u"(" || prev2.text == u","))
+                else if (isName(prev) && top && top->columnList &&
+                         (isChar(prev2.text, u'(') || isChar(prev2.text, u',')))
                     flag = true;
                 else if (isName(prev) && head == W::ALTER &&
                          (prev2.word == W::ADD || prev2.word == W::COLUMN))
                     flag = true;
-                else if (c.word == W::MAX && prev.text == u"(")
+                else if (c.word == W::MAX && isChar(prev.text, u'('))
                     flag = top && top->openerIsDataType;
             } else {
-                flag = prev.text == u"(" && next.text == u"," && isDatePartFunction(opener);
+                flag = isChar(prev.text, u'(') && isChar(next.text, u',') && isDatePartFunction(opener);
             }
         }
         out[i] = flag;
 
-        if (c.text == u"(") {
+        if (isChar(c.text, u'(')) {
             Paren paren;
             if (prev.token &&
                 (prev.token->kind == TokenKind::keyword || prev.token->kind == TokenKind::identifier)) {
@@ -218,14 +221,14 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
             // A column list follows TABLE, possibly through a (dotted, quoted) name.
             paren.columnList = haveOther && lastOther == W::TABLE;
             stack.push_back(paren);
-        } else if (c.text == u")") {
+        } else if (isChar(c.text, u')')) {
             if (!stack.empty()) stack.pop_back();
-        } else if (c.text == u";") {
+        } else if (isChar(c.text, u';')) {
             head = W::other;
         } else if (kind == TokenKind::keyword && stack.empty() && isStatementHead(c.word)) {
             head = c.word;
         }
-        if (!(kind == TokenKind::identifier || kind == TokenKind::quotedIdentifier || c.text == u".")) {
+        if (!(kind == TokenKind::identifier || kind == TokenKind::quotedIdentifier || isChar(c.text, u'.'))) {
             haveOther = true;
             lastOther = c.word;
         }

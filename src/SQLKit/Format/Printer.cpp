@@ -1,5 +1,7 @@
 #include "SQLKit/Format/Printer.h"
 
+#include "SQLKit/Format/FormatText.h"
+
 #include <algorithm>
 
 namespace orvek {
@@ -35,6 +37,11 @@ Printer::Printer(const FormatOptions& options, QStringView source, const std::ve
         }
     }
 
+    for (int level = 0; level < 24; ++level)
+        m_pads.push_back(m_rules.useTabs
+                             ? QString(level, u'\t')
+                             : QString(qsizetype(level) * std::clamp(m_options.indentWidth, 0, 16), u' '));
+
     // Matches by stack: the same answers as counting forward from each opener.
     m_parenMatch.assign(n, -1);
     m_endMatch.assign(n, -1);
@@ -42,9 +49,9 @@ Printer::Printer(const FormatOptions& options, QStringView source, const std::ve
     std::vector<qsizetype> blocks;
     for (size_t k = 0; k < n; ++k) {
         const QStringView t = tokens[k].text(source);
-        if (t == u"(") {
+        if (isChar(t, u'(')) {
             parens.push_back(qsizetype(k));
-        } else if (t == u")") {
+        } else if (isChar(t, u')')) {
             if (!parens.empty()) {
                 m_parenMatch[size_t(parens.back())] = std::int32_t(k);
                 parens.pop_back();
@@ -72,6 +79,7 @@ bool Printer::isLineComment(qsizetype k) const {
 
 QString Printer::pad(int indent) const {
     if (indent < 0) indent = 0;
+    if (size_t(indent) < m_pads.size()) return m_pads[size_t(indent)];
     if (m_rules.useTabs) return QString(indent, u'\t');
     const int width = std::clamp(m_options.indentWidth, 0, 16);
     return QString(qsizetype(indent) * width, u' ');
@@ -142,9 +150,9 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
             if (isLineComment(prev)) {
                 out += u'\n';
                 out += pad(indent);
-            } else if (t == u"," || t == u";" || t == u")" || t == u"." || p == u"(" || p == u"." ||
-                       t == u"::" || p == u"::") {
-            } else if (t == u"(") {
+            } else if (isChar(t, u',') || isChar(t, u';') || isChar(t, u')') || isChar(t, u'.') ||
+                       isChar(p, u'(') || isChar(p, u'.') || t == u"::" || p == u"::") {
+            } else if (isChar(t, u'(')) {
                 if (pk == TokenKind::identifier || pk == TokenKind::quotedIdentifier) {
                 } else if (pk == TokenKind::keyword) {
                     FormatWord w = word(prev);
@@ -155,9 +163,10 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
                 }
             } else if (pk == TokenKind::operatorSymbol && (p == u"-" || p == u"+" || p == u"~") &&
                        prev2 >= 0 &&
-                       (m_tokens[size_t(prev2)].kind == TokenKind::operatorSymbol || view(prev2) == u"(" ||
-                        view(prev2) == u"," || m_tokens[size_t(prev2)].kind == TokenKind::keyword)) {
-            } else if (p == u"@" || (p == u"$" && pk == TokenKind::operatorSymbol)) {
+                       (m_tokens[size_t(prev2)].kind == TokenKind::operatorSymbol ||
+                        isChar(view(prev2), u'(') || isChar(view(prev2), u',') ||
+                        m_tokens[size_t(prev2)].kind == TokenKind::keyword)) {
+            } else if (isChar(p, u'@') || (isChar(p, u'$') && pk == TokenKind::operatorSymbol)) {
                 // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
             } else {
                 out += u' ';
@@ -173,8 +182,8 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
 void Printer::joinSegment(QString& out, const Seq& s, int indent) const {
     if (s.isEmpty()) return;
     const QStringView first = view(s.b);
-    const bool tight = out.isEmpty() || out.endsWith(u'(') || first == u"," || first == u")" ||
-                       first == u";" || first == u".";
+    const bool tight = out.isEmpty() || out.endsWith(u'(') || isChar(first, u',') || isChar(first, u')') ||
+                       isChar(first, u';') || isChar(first, u'.');
     if (!tight) out += u' ';
     out += inlineSeq(s, indent);
 }
@@ -183,7 +192,7 @@ QString Printer::expression(const Seq& s, int indent) const {
     QString out;
     qsizetype segment = s.b;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
-        if (!is(k, u"(")) continue;
+        if (!isChar(view(k), u'(')) continue;
         const qsizetype after = next(s, k);
         if (after >= s.e || !(wordIs(after, FormatWord::SELECT) || wordIs(after, FormatWord::WITH))) continue;
         const qsizetype close = matchingParen(k, s.e);

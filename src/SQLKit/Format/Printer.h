@@ -85,7 +85,7 @@ private:
     void statementInto(QString& out, qsizetype b, qsizetype e, int indent) const;
 
     // Lists and conditions.
-    std::vector<Seq> splitTopLevel(qsizetype b, qsizetype e, QStringView separator) const;
+    std::vector<Seq> splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const;
     std::vector<Condition> splitConditions(const Seq& s) const;
     std::vector<Rendered> renderedConditions(const Seq& s, int indent) const;
     QString joinConditions(const std::vector<Rendered>& conditions, int indent, bool breakLines) const;
@@ -111,6 +111,7 @@ private:
     const std::vector<bool>& m_cased;
     std::vector<FormatWord> m_word;
     std::vector<bool> m_isWord;
+    std::vector<QString> m_pads;            // pad() of the first levels
     std::vector<std::int32_t> m_parenMatch; // the ")" of each "(", else -1
     std::vector<std::int32_t> m_endMatch;   // the END of each block BEGIN or CASE, else -1
 };

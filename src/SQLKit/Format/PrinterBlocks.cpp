@@ -1,5 +1,7 @@
 #include "SQLKit/Format/Printer.h"
 
+#include "SQLKit/Format/FormatText.h"
+
 #include "SQLKit/Structure/StatementSplitter.h"
 
 namespace orvek {
@@ -21,7 +23,7 @@ QString Printer::innerStatements(qsizetype b, qsizetype e, int indent) const {
 QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
     qsizetype open = -1;
     for (qsizetype k = b; k < e; ++k) {
-        if (is(k, u"(")) {
+        if (isChar(view(k), u'(')) {
             open = k;
             break;
         }
@@ -29,7 +31,7 @@ QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
     const qsizetype close = open >= 0 ? matchingParen(open, e) : -1;
     if (close < 0) return pad(indent) + inlineText(b, e, indent);
     QString out = pad(indent) + inlineText(b, open + 1, indent) + u'\n';
-    const std::vector<Seq> definitions = splitTopLevel(open + 1, close, u",");
+    const std::vector<Seq> definitions = splitTopLevel(open + 1, close, u',');
     for (size_t n = 0; n < definitions.size(); ++n) {
         if (n > 0) out += u",\n";
         out += pad(indent + 1);

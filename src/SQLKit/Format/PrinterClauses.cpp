@@ -1,5 +1,7 @@
 #include "SQLKit/Format/Printer.h"
 
+#include "SQLKit/Format/FormatText.h"
+
 #include <array>
 #include <initializer_list>
 
@@ -54,6 +56,45 @@ const std::array<Words, 28> clauseStarts{{
     {FormatWord::WHEN, FormatWord::NOT, FormatWord::MATCHED},
 }};
 
+// Whether a word can begin a join or a clause: the only tokens worth trying the sequences on.
+bool mayStartClause(FormatWord w) {
+    switch (w) {
+    case FormatWord::INNER:
+    case FormatWord::LEFT:
+    case FormatWord::RIGHT:
+    case FormatWord::FULL:
+    case FormatWord::CROSS:
+    case FormatWord::OUTER:
+    case FormatWord::JOIN:
+    case FormatWord::SELECT:
+    case FormatWord::FROM:
+    case FormatWord::WHERE:
+    case FormatWord::GROUP:
+    case FormatWord::HAVING:
+    case FormatWord::ORDER:
+    case FormatWord::UNION:
+    case FormatWord::EXCEPT:
+    case FormatWord::INTERSECT:
+    case FormatWord::INSERT:
+    case FormatWord::VALUES:
+    case FormatWord::UPDATE:
+    case FormatWord::SET:
+    case FormatWord::DELETE:
+    case FormatWord::OUTPUT:
+    case FormatWord::OPTION:
+    case FormatWord::INTO:
+    case FormatWord::WITH:
+    case FormatWord::MERGE:
+    case FormatWord::USING:
+    case FormatWord::OFFSET:
+    case FormatWord::FETCH:
+    case FormatWord::WHEN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isListClause(FormatWord w) {
     return w == FormatWord::SELECT || w == FormatWord::GROUP || w == FormatWord::ORDER ||
            w == FormatWord::SET || w == FormatWord::OUTPUT;
@@ -85,9 +126,9 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
     };
     for (qsizetype k = b; k < e;) {
         const QStringView t = view(k);
-        if (t == u"(") {
+        if (isChar(t, u'(')) {
             ++parens;
-        } else if (t == u")") {
+        } else if (isChar(t, u')')) {
             --parens;
         } else if (isWord(k)) {
             if (word(k) == FormatWord::CASE)
@@ -95,7 +136,8 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
             else if (word(k) == FormatWord::END && cases > 0)
                 --cases;
         }
-        if (parens > 0 || cases > 0 || t == u"(" || t == u")") {
+        if (parens > 0 || cases > 0 || isChar(t, u'(') || isChar(t, u')') || !isWord(k) ||
+            !mayStartClause(word(k))) {
             appendToBody(k);
             ++k;
             continue;
@@ -149,7 +191,7 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
 QString Printer::cte(const Seq& part, int indent) const {
     qsizetype open = -1;
     for (qsizetype k = part.b; k < part.e; ++k) {
-        if (is(k, u"(")) {
+        if (isChar(view(k), u'(')) {
             open = k;
             break;
         }
@@ -176,7 +218,7 @@ QString Printer::render(const Clause& c, int indent) const {
     if (first == FormatWord::WITH) {
         QString out = pad(indent) + keyword + u' ';
         bool firstPart = true;
-        for (const Seq& part : splitTopLevel(c.bb, c.be, u",")) {
+        for (const Seq& part : splitTopLevel(c.bb, c.be, u',')) {
             if (!firstPart) out += u",\n"_qs + pad(indent);
             firstPart = false;
             out += cte(part, indent);
@@ -215,14 +257,14 @@ QString Printer::render(const Clause& c, int indent) const {
         return out;
     }
 
-    if (isListClause(first)) return listClause(keyword, splitTopLevel(c.bb, c.be, u","), indent);
+    if (isListClause(first)) return listClause(keyword, splitTopLevel(c.bb, c.be, u','), indent);
     if (first == FormatWord::WHERE || first == FormatWord::HAVING)
         return conditionClause(keyword, body, indent);
 
     if (first == FormatWord::INSERT) {
         qsizetype open = -1;
         for (qsizetype k = c.bb; k < c.be; ++k) {
-            if (is(k, u"(")) {
+            if (isChar(view(k), u'(')) {
                 open = k;
                 break;
             }

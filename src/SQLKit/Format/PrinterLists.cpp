@@ -1,18 +1,20 @@
 #include "SQLKit/Format/Printer.h"
 
+#include "SQLKit/Format/FormatText.h"
+
 #include <algorithm>
 
 namespace orvek {
 
-std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, QStringView separator) const {
+std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const {
     std::vector<Seq> runs;
     qsizetype parens = 0, cases = 0;
     qsizetype start = b;
     for (qsizetype k = b; k < e; ++k) {
         const QStringView t = view(k);
-        if (t == u"(") {
+        if (isChar(t, u'(')) {
             ++parens;
-        } else if (t == u")") {
+        } else if (isChar(t, u')')) {
             --parens;
         } else if (isWord(k)) {
             if (word(k) == FormatWord::CASE)
@@ -20,7 +22,7 @@ std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, QStri
             else if (word(k) == FormatWord::END && cases > 0)
                 --cases;
         }
-        if (t == separator && parens == 0 && cases == 0) {
+        if (isChar(t, separator) && parens == 0 && cases == 0) {
             if (k > start) runs.push_back(Seq{start, k});
             start = k + 1;
         }
@@ -36,9 +38,9 @@ std::vector<Printer::Condition> Printer::splitConditions(const Seq& s) const {
     bool between = false;
     for (qsizetype k = s.b; k < s.e; ++k) {
         const QStringView t = view(k);
-        if (t == u"(") {
+        if (isChar(t, u'(')) {
             ++parens;
-        } else if (t == u")") {
+        } else if (isChar(t, u')')) {
             --parens;
         } else if (isWord(k)) {
             FormatWord w = word(k);
@@ -149,7 +151,7 @@ QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, 
             ++k;
         if (k < first.e && wordIs(k, FormatWord::TOP)) {
             ++k;
-            if (k < first.e && is(k, u"(") && matchingParen(k, first.e) >= 0)
+            if (k < first.e && isChar(view(k), u'(') && matchingParen(k, first.e) >= 0)
                 k = matchingParen(k, first.e) + 1;
             else if (k < first.e)
                 ++k;

@@ -1,4 +1,5 @@
 #include "SQLKit/Format/SQLFormatter.h"
+#include "SQLKit/Format/FormatText.h"
 
 #include "SQLKit/Format/FormatWord.h"
 #include "SQLKit/Format/KeywordCasing.h"
@@ -34,9 +35,9 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
     for (size_t i = 0; i < count; ++i) {
         if (tokens[i].isTrivia()) continue;
         const QStringView t = tokens[i].text(source);
-        if (t == u"(") {
+        if (isChar(t, u'(')) {
             parens.push_back(order++);
-        } else if (t == u")") {
+        } else if (isChar(t, u')')) {
             if (!parens.empty()) {
                 const qsizetype paren = parens.back();
                 parens.pop_back();
@@ -84,40 +85,76 @@ QStringView trimmedComment(QStringView s) {
     return s.sliced(b, e - b);
 }
 
-// The meaning guard over the input's significant tokens (with the keyword-case marks by offset) and
-// the output's tokens: the comments, trimmed, must be equal in order, and the other tokens equal in
-// kind and text, marked words and GO lines up to letter case.
-bool guard(QStringView input, const std::vector<Token>& significant, const std::vector<bool>& cased,
-           QStringView output, const std::vector<Token>& outTokens) {
-    size_t j = 0;
-    const size_t outCount = outTokens.size();
-    auto nextOut = [&](bool comment) -> const Token* {
-        while (j < outCount) {
-            const Token& t = outTokens[j++];
-            if (isBlank(t)) continue;
+// The meaning guard. The input's significant tokens (with the keyword-case marks by offset) are held;
+// the output's tokens are fed in text order, piece by piece, so the output never needs a token list
+// of its own. Comments and the other tokens are two lists, compared each in order: the comments
+// trimmed, the others equal in kind and text, marked words and GO lines up to letter case.
+class MeaningGuard {
+public:
+    MeaningGuard(QStringView input, const std::vector<Token>& significant, const std::vector<bool>& cased)
+        : m_input(input)
+        , m_significant(significant)
+        , m_cased(cased) {}
+
+    // Feeds the output's tokens; false as soon as one differs.
+    bool feed(const std::vector<Token>& tokens, QStringView output) {
+        for (const Token& b : tokens) {
+            if (isBlank(b)) continue;
+            if (b.kind == TokenKind::comment) {
+                const Token* a = next(m_comment, true);
+                if (!a || trimmedComment(a->text(m_input)) != trimmedComment(b.text(output))) return false;
+                continue;
+            }
+            const Token* a = next(m_code, false);
+            if (!a || a->kind != b.kind) return false;
+            const QStringView at = a->text(m_input);
+            const QStringView bt = b.text(output);
+            if (at == bt) continue;
+            if (!(a->kind == TokenKind::batchSeparator || m_cased[size_t(a->range.start)])) return false;
+            if (at.toString().toUpper() != bt.toString().toUpper()) return false;
+        }
+        return true;
+    }
+    // Whether every input token was matched.
+    bool finish() { return !next(m_comment, true) && !next(m_code, false); }
+
+private:
+    const Token* next(size_t& cursor, bool comment) {
+        while (cursor < m_significant.size()) {
+            const Token& t = m_significant[cursor++];
             if ((t.kind == TokenKind::comment) == comment) return &t;
         }
         return nullptr;
-    };
-    // Comments and code are two lists compared each in order.
-    for (const Token& a : significant) {
-        if (a.kind != TokenKind::comment) continue;
-        const Token* b = nextOut(true);
-        if (!b || trimmedComment(a.text(input)) != trimmedComment(b->text(output))) return false;
     }
-    if (nextOut(true)) return false;
-    j = 0;
-    for (const Token& a : significant) {
-        if (a.kind == TokenKind::comment) continue;
-        const Token* b = nextOut(false);
-        if (!b || a.kind != b->kind) return false;
-        const QStringView at = a.text(input);
-        const QStringView bt = b->text(output);
-        if (at == bt) continue;
-        if (!(a.kind == TokenKind::batchSeparator || cased[size_t(a.range.start)])) return false;
-        if (at.toString().toUpper() != bt.toString().toUpper()) return false;
+
+    QStringView m_input;
+    const std::vector<Token>& m_significant;
+    const std::vector<bool>& m_cased;
+    size_t m_comment = 0;
+    size_t m_code = 0;
+};
+
+// Lexes `output` in the chunks that `starts` begins (each after a line break) and feeds the guard.
+// A chunk that ends inside a string, comment or quoted name would split a token, so from there on
+// the rest of the text is lexed in one go.
+bool guardMeaning(MeaningGuard& guard, QStringView output, const std::vector<qsizetype>& starts) {
+    std::vector<Token> buffer;
+    qsizetype from = 0;
+    for (size_t n = 0; n <= starts.size(); ++n) {
+        const qsizetype to = n < starts.size() ? starts[n] : output.size();
+        if (to <= from) continue;
+        buffer.clear();
+        LexState end = Lexer::tokenizeInto(output.sliced(from, to - from), LexState::normal(), buffer, from);
+        if (!end.isNormal()) {
+            buffer.clear();
+            Lexer::tokenizeInto(output.sliced(from), LexState::normal(), buffer, from);
+            if (!guard.feed(buffer, output)) return false;
+            return guard.finish();
+        }
+        if (!guard.feed(buffer, output)) return false;
+        from = to;
     }
-    return !nextOut(false);
+    return guard.finish();
 }
 
 std::vector<bool> casedOffsets(const std::vector<Token>& tokens, QStringView text) {
@@ -171,11 +208,14 @@ SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
 
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
     const std::vector<Token> in = lex(input);
-    return guard(input, significantTokens(in), casedOffsets(in, input), output, lex(output));
+    const std::vector<Token> significant = significantTokens(in);
+    const std::vector<bool> cased = casedOffsets(in, input);
+    MeaningGuard guard(input, significant, cased);
+    return guardMeaning(guard, output, {});
 }
 
 std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const FormatOptions& options) {
-    std::vector<Token> tokens = lex(text);
+    const std::vector<Token> tokens = lex(text);
 
     const Nesting depth = measure(tokens, text);
     if (depth.blocks > maxBlockNesting) return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
@@ -185,6 +225,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     // The printer sees every token but blanks; `sigIndex` counts them as the walk below passes them.
     const std::vector<Token> significant = significantTokens(tokens);
     QString joined;
+    std::vector<qsizetype> starts;
     {
         const Printer printer(options, text, significant, cased);
         const qsizetype count = qsizetype(tokens.size());
@@ -198,11 +239,16 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             return cursor;
         };
 
-        struct Piece {
-            QString text;
-            bool separator = false;
+        // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
+        // else. `starts` records where each piece begins, for the guard's chunks.
+        qsizetype lastStart = -1;
+        auto append = [&](const QString& piece, bool separator) {
+            if (lastStart >= 0) joined += separator ? u"\n"_qs : u"\n\n"_qs;
+            lastStart = joined.size();
+            if (lastStart > 0) starts.push_back(lastStart);
+            joined += piece;
         };
-        std::vector<Piece> pieces;
+        joined.reserve(text.size() + text.size() / 2 + 16);
         qsizetype run = 0;
         qsizetype sigIndex = 0;
         auto advance = [&] {
@@ -218,7 +264,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
                 const qsizetype first = sigIndex;
                 while (run < count && tokens[size_t(run)].range.start < s.range.end)
                     advance();
-                pieces.push_back({printer.statement(first, sigIndex, 0), false});
+                append(printer.statement(first, sigIndex, 0), false);
             }
             QString comments;
             bool anyComment = false;
@@ -230,11 +276,10 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
                 }
                 advance();
             }
-            if (anyComment) pieces.push_back({comments, false});
+            if (anyComment) append(comments, false);
             const qsizetype separator = nextSeparator(run);
             if (separator < count)
-                pieces.push_back(
-                    {applyKeywordCase(options.keywordCase, tokens[size_t(separator)].text(text)), true});
+                append(applyKeywordCase(options.keywordCase, tokens[size_t(separator)].text(text)), true);
         }
         qsizetype lastSeparator = -1;
         for (qsizetype k = count; k-- > 0;) {
@@ -247,25 +292,14 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             tokens[size_t(lastSeparator)].range.start >= spans.back().batch.range.end) {
             const QString closing =
                 applyKeywordCase(options.keywordCase, tokens[size_t(lastSeparator)].text(text));
-            if (pieces.empty() || pieces.back().text != closing) pieces.push_back({closing, true});
+            if (lastStart < 0 || QStringView(joined).sliced(lastStart) != closing) append(closing, true);
         }
 
-        qsizetype length = 1;
-        for (const Piece& p : pieces)
-            length += p.text.size() + 2;
-        joined.reserve(length);
-        for (size_t n = 0; n < pieces.size(); ++n) {
-            if (n > 0) joined += pieces[n].separator ? u"\n"_qs : u"\n\n"_qs;
-            joined += pieces[n].text;
-        }
         if (!joined.isEmpty()) joined += u'\n';
     }
 
-    // The input's token list is not needed any more: lex the output into its storage.
-    tokens.clear();
-    Lexer::tokenizeInto(joined, LexState::normal(), tokens);
-    if (!guard(text, significant, cased, joined, tokens))
-        return std::unexpected(FormatError::wouldChangeMeaning());
+    MeaningGuard guard(text, significant, cased);
+    if (!guardMeaning(guard, joined, starts)) return std::unexpected(FormatError::wouldChangeMeaning());
     return joined;
 }
 

@@ -81,6 +81,11 @@ TEST(SQLFormatter, LaysOutStatementsByStyle) {
         {"", S::standard, ""},
         {"  \n\t\n", S::standard, ""},
         {"IF @x = 1 BEGIN SELECT 1 END ELSE", S::standard, "IF @x = 1\nBEGIN\n    SELECT 1\nEND\nELSE\n\n"},
+        // Tokens that span lines.
+        {"select 'a\nb'\ngo\n/* x\ny */ select [c\nd] from t", S::standard,
+         "SELECT\n    'a\nb'\nGO\n\n/* x\ny */\nSELECT\n    [c\nd]\nFROM t\n"},
+        {"MERGE t USING s ON t.id = s.id WHEN MATCHED THEN UPDATE SET a = 1 OUTPUT $action;", S::standard,
+         "MERGE t\nUSING s ON t.id = s.id\nWHEN MATCHED THEN UPDATE\nSET a = 1\nOUTPUT $action;\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatted(c.text, c.style).toStdString(), std::string(c.expected)) << c.text;
@@ -151,6 +156,8 @@ TEST(SQLFormatter, RefusesWhatItCannotLayOutFaithfully) {
         "SELECT 1\nGO\n-- only a comment\nGO\nSELECT 2",
         // A separator doubled: the second lands inside the next statement.
         "SELECT 1\nGO\nGO\nSELECT 2",
+        // A comment left open at the end would take in the final line break.
+        "SELECT 1 /* open",
         // "@ z" would print as the variable @z.
         "SELECT @ z",
         // Only comments: no batch, so no output to hold them.
