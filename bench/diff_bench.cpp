@@ -1,0 +1,134 @@
+// Diffs two 100,000-line texts that differ in 1% of their lines, times GNU diff on the same two
+// files in the same run, and parses 100,000 statistics messages. The last line is
+// "diff ratio: X", our time over GNU diff's; the goal is X <= 2.
+#include "SQLKit/Diff/TextDiff.h"
+#include "SQLKit/Statistics/StatisticsReport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+using namespace orvek;
+
+namespace {
+
+constexpr int lineCount = 100000;
+
+QString line(int n, quint32 salt) {
+    return QStringLiteral(
+               "    SELECT o.id, o.customer_id, o.total FROM dbo.Orders o WHERE o.id = %1 AND o.salt = %2;")
+        .arg(n)
+        .arg(salt);
+}
+
+bool write(const QString& path, const QString& text) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    return f.write(text.toUtf8()) >= 0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QRandomGenerator random(42);
+    QStringList left, right;
+    left.reserve(lineCount);
+    right.reserve(lineCount);
+    int changed = 0;
+    int offset = 0;
+    for (int i = 0; i < lineCount; ++i) {
+        if (i % 100 == 0) offset = int(random.bounded(100u));
+        const QString l = line(i, 0);
+        left.append(l);
+        // 1% of the lines change: one line in every hundred, at a seeded position within it.
+        if (i % 100 == offset) {
+            right.append(line(i, 1 + random.bounded(1000u)));
+            ++changed;
+        } else {
+            right.append(l);
+        }
+    }
+    const QString leftText = left.join(u'\n') + u'\n';
+    const QString rightText = right.join(u'\n') + u'\n';
+
+    std::vector<double> ours;
+    qsizetype hunks = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const TextDiff d(leftText, rightText, TextDiff::Options{});
+        ours.push_back(double(t.nsecsElapsed()) / 1e6);
+        hunks = d.differenceCount();
+    }
+    std::printf("lines: %d, changed: %d, hunks: %lld\n", lineCount, changed, static_cast<long long>(hunks));
+    std::printf("TextDiff: %.1f ms\n", median(ours));
+
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("left.sql")), b = dir.filePath(QStringLiteral("right.sql"));
+    if (!dir.isValid() || !write(a, leftText) || !write(b, rightText)) {
+        std::fprintf(stderr, "Couldn't write the files to compare\n");
+        return 1;
+    }
+    std::vector<double> gnu;
+    for (int run = 0; run < 3; ++run) {
+        QProcess diff;
+        diff.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer t;
+        t.start();
+        diff.start(QStringLiteral("diff"), {a, b});
+        if (!diff.waitForFinished(60000) || diff.exitStatus() != QProcess::NormalExit ||
+            diff.exitCode() > 1) {
+            std::fprintf(stderr, "Couldn't run GNU diff\n");
+            return 1;
+        }
+        gnu.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("GNU diff: %.1f ms\n", median(gnu));
+
+    QStringList messages;
+    messages.reserve(lineCount);
+    for (int i = 0; i < lineCount; ++i) {
+        switch (i % 4) {
+        case 0:
+            messages.append(
+                QStringLiteral(
+                    "SQL Server parse and compile time: \n   CPU time = %1 ms, elapsed time = %2 ms.")
+                    .arg(i % 7)
+                    .arg(i % 11));
+            break;
+        case 1:
+        case 2:
+            messages.append(
+                QStringLiteral("Table 'Orders%1'. Scan count 1, logical reads %2, physical reads 0, "
+                               "page server reads 0, read-ahead reads 0, lob logical reads 0.")
+                    .arg(i % 13)
+                    .arg(i));
+            break;
+        default:
+            messages.append(
+                QStringLiteral(" SQL Server Execution Times:\n   CPU time = %1 ms,  elapsed time = %2 ms.")
+                    .arg(i % 5)
+                    .arg(i % 9));
+        }
+    }
+    QElapsedTimer t;
+    t.start();
+    const StatisticsReport report = StatisticsParser::parse(messages);
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    std::printf("statistics: %zu statements, %.0f messages per second\n", report.statements.size(),
+                double(lineCount) / seconds);
+    std::printf("diff ratio: %.2f\n", median(ours) / median(gnu));
+    return 0;
+}
