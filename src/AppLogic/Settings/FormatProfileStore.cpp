@@ -187,7 +187,18 @@ std::expected<FormatProfile, FormatProfileError> FormatProfileStore::importProfi
         return std::unexpected(fileError(u"\u201Cformat\u201D isn't a whole number."_qs));
     if (!file.value(u"name"_qs).isString())
         return std::unexpected(fileError(u"\u201Cname\u201D isn't a text."_qs));
-    auto options = formatOptionsFromJson(file.value(u"options"_qs));
+    // Whole numbers beyond int are still whole numbers: they are clamped below like any other.
+    QJsonValue optionsValue = file.value(u"options"_qs);
+    if (optionsValue.isObject()) {
+        QJsonObject object = optionsValue.toObject();
+        for (const QString& key : {u"indentWidth"_qs, u"maxLineWidth"_qs}) {
+            const double d = object.value(key).toDouble();
+            if (object.value(key).isDouble() && std::isfinite(d) && std::trunc(d) == d)
+                object.insert(key, std::clamp(d, -1.0e6, 1.0e6));
+        }
+        optionsValue = object;
+    }
+    auto options = formatOptionsFromJson(optionsValue);
     if (!options) return std::unexpected(FormatProfileError{options.error().message});
     options->indentWidth = std::clamp(options->indentWidth, 1, 8);
     options->maxLineWidth = std::clamp(options->maxLineWidth, 40, 200);

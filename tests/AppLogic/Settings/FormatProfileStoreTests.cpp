@@ -223,6 +223,16 @@ TEST(FormatProfileStore, ImportClampsNamesAndNumbers) {
         EXPECT_EQ(store.selectedID(), profile->id);
     }
     EXPECT_EQ(custom.count(), 4);
+    // Whole numbers far outside int are clamped like small ones, not refused.
+    QJsonObject big = QJsonDocument::fromJson(profileFile(u"Big"_qs)).object();
+    QJsonObject bigOptions = big.value(u"options"_qs).toObject();
+    bigOptions.insert(u"indentWidth"_qs, 1e12);
+    bigOptions.insert(u"maxLineWidth"_qs, -1e15);
+    big.insert(u"options"_qs, bigOptions);
+    const auto clamped = store.importProfile(QJsonDocument(big).toJson());
+    ASSERT_TRUE(clamped.has_value());
+    EXPECT_EQ(clamped->options.indentWidth, 8);
+    EXPECT_EQ(clamped->options.maxLineWidth, 40);
     EXPECT_TRUE(store.importProfile(profileFile(u"Seven"_qs, 4, 100, 7)).has_value());
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+// The one value through which models reach the outside world: server connections, trace sessions,
+// the install identifier and the stores of the connection layer. Models keep their own copy; only
+// the view layer takes `live` and hands it on.
+
+#include "Persistence/ConnectionStore.h"
+#include "Persistence/PasswordStore.h"
+#include "Persistence/SetupStore.h"
+#include "ProfilerCore/TraceSession.h"
+#include "ProfilerCore/TraceTuning.h"
+#include "SQLClient/SQLConnection.h"
+
+#include <functional>
+#include <memory>
+
+namespace orvek {
+
+// Creates one server-side trace session, not yet started. Any thread.
+using MakeTraceFunction =
+    std::function<std::shared_ptr<TraceSessionProtocol>(ConnectionConfig, TraceSetup, QString installID)>;
+
+struct AppEnvironment {
+    ConnectFunction connect; // any thread
+    MakeTraceFunction makeTrace;
+    QString installID;
+    // Copies share the stores.
+    std::shared_ptr<PasswordStore> passwords;
+    std::shared_ptr<ConnectionStore> connectionStore;
+    std::shared_ptr<SetupStore> setupStore;
+
+    // The process's environment, built once on first use; each read is a copy. Any thread.
+    static AppEnvironment live();
+    // The timings and file sizes the live environment gives every trace session.
+    static TraceTuning liveTuning();
+};
+
+} // namespace orvek

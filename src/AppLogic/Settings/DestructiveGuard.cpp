@@ -1,0 +1,188 @@
+#include "AppLogic/Settings/DestructiveGuard.h"
+
+#include "SQLKit/Safety/DestructiveStatements.h"
+
+#include <QJsonValue>
+
+namespace orvek {
+
+namespace GuardLevels {
+
+QString rawValue(GuardLevel level) {
+    switch (level) {
+    case GuardLevel::Off:
+        return QStringLiteral("off");
+    case GuardLevel::Ask:
+        return QStringLiteral("ask");
+    case GuardLevel::TypeName:
+        return QStringLiteral("typeName");
+    }
+    return {};
+}
+
+std::optional<GuardLevel> fromRawValue(const QString& raw) {
+    for (GuardLevel level : allCases)
+        if (rawValue(level) == raw) return level;
+    return std::nullopt;
+}
+
+QString title(GuardLevel level) {
+    switch (level) {
+    case GuardLevel::Off:
+        return QStringLiteral("Don't ask");
+    case GuardLevel::Ask:
+        return QStringLiteral("Ask");
+    case GuardLevel::TypeName:
+        return QStringLiteral("Type the database name");
+    }
+    return {};
+}
+
+} // namespace GuardLevels
+
+GuardLevel DestructiveGuardLevels::defaultLevel(ConnectionColorTag tag) {
+    switch (tag) {
+    case ConnectionColorTag::None:
+    case ConnectionColorTag::Development:
+        return GuardLevel::Off;
+    case ConnectionColorTag::Test:
+    case ConnectionColorTag::Staging:
+        return GuardLevel::Ask;
+    case ConnectionColorTag::Production:
+        return GuardLevel::TypeName;
+    }
+    return GuardLevel::Off;
+}
+
+QMap<ConnectionColorTag, GuardLevel> DestructiveGuardLevels::defaults() {
+    QMap<ConnectionColorTag, GuardLevel> map;
+    for (ConnectionColorTag tag : ConnectionColorTags::allCases)
+        map.insert(tag, defaultLevel(tag));
+    return map;
+}
+
+GuardLevel DestructiveGuardLevels::level(ConnectionColorTag tag) const {
+    const auto it = levels.constFind(ConnectionColorTags::rawValue(tag));
+    return it == levels.cend() ? defaultLevel(tag) : *it;
+}
+
+void DestructiveGuardLevels::set(GuardLevel level, ConnectionColorTag tag) {
+    levels.insert(ConnectionColorTags::rawValue(tag), level);
+}
+
+QJsonObject DestructiveGuardLevels::toJson() const {
+    QJsonObject map;
+    for (auto it = levels.cbegin(); it != levels.cend(); ++it)
+        map.insert(it.key(), GuardLevels::rawValue(*it));
+    return QJsonObject{{QStringLiteral("levels"), map}};
+}
+
+std::expected<DestructiveGuardLevels, QString> DestructiveGuardLevels::fromJson(const QJsonObject& object) {
+    const QJsonValue map = object.value(QStringLiteral("levels"));
+    if (!map.isObject()) return std::unexpected(QStringLiteral("\"levels\" is missing or not an object"));
+    DestructiveGuardLevels result;
+    const QJsonObject entries = map.toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const auto level = it->isString() ? GuardLevels::fromRawValue(it->toString()) : std::nullopt;
+        if (!level) return std::unexpected(QStringLiteral("a guard level is not one of off, ask, typeName"));
+        result.levels.insert(it.key(), *level);
+    }
+    return result;
+}
+
+namespace {
+
+const QString bullet = QStringLiteral("\u2022 ");
+const QString openQuote = QStringLiteral("\u201C");
+const QString closeQuote = QStringLiteral("\u201D");
+const QString changesEveryRow = QStringLiteral(" changes every row (no WHERE)");
+
+QString normalisedName(const QString& text) {
+    QString trimmed = text.trimmed();
+    qsizetype start = 0;
+    qsizetype end = trimmed.size();
+    const auto isBracket = [](QChar c) { return c == u'[' || c == u']'; };
+    while (start < end && isBracket(trimmed.at(start)))
+        ++start;
+    while (end > start && isBracket(trimmed.at(end - 1)))
+        --end;
+    return trimmed.mid(start, end - start).toLower();
+}
+
+QString firstNonEmptyLine(const QString& piece) {
+    for (const QString& line : piece.split(u'\n'))
+        if (!line.isEmpty()) return line;
+    return {};
+}
+
+} // namespace
+
+QString DestructiveConfirmation::target() const {
+    QString text = server + QStringLiteral(" / ") + database.value_or(QStringLiteral("default database"));
+    if (environment != ConnectionColorTag::None)
+        text += QStringLiteral(" (") + ConnectionColorTags::displayName(environment) + u')';
+    return text;
+}
+
+QString DestructiveConfirmation::title() const {
+    if (!statements.isEmpty()) return QStringLiteral("Run destructive statements on ") + target() + u'?';
+    return QStringLiteral("Change every row on ") + target() + u'?';
+}
+
+QString DestructiveConfirmation::message() const {
+    QStringList lines;
+    for (const QString& statement : statements)
+        lines.append(bullet + statement);
+    for (const QString& line : unfilteredWrites)
+        lines.append(bullet + openQuote + line + closeQuote + changesEveryRow);
+    if (requiredText) {
+        lines.append(QString());
+        lines.append(QStringLiteral("Type ") + *requiredText + QStringLiteral(" to run it."));
+    }
+    return lines.join(u'\n');
+}
+
+QString DestructiveConfirmation::question() const {
+    if (statements.isEmpty() && unfilteredWrites.size() == 1) {
+        const QString line = openQuote + unfilteredWrites.front() + closeQuote + changesEveryRow +
+                             QStringLiteral(". Run it anyway?");
+        if (environment == ConnectionColorTag::Production)
+            return QStringLiteral("This is a production connection and ") + line;
+        return line;
+    }
+    return title() + u'\n' + message();
+}
+
+bool DestructiveConfirmation::accepts(const QString& typed) const {
+    if (!requiredText) return true;
+    return normalisedName(typed) == normalisedName(*requiredText);
+}
+
+std::optional<DestructiveConfirmation>
+DestructiveGuard::check(const QStringList& pieces, const QString& server,
+                        const std::optional<QString>& database, ConnectionColorTag environment,
+                        DMLGuard dmlGuard, const DestructiveGuardLevels& levels) {
+    const GuardLevel level = levels.level(environment);
+    QStringList statements;
+    if (level != GuardLevel::Off)
+        for (const QString& piece : pieces)
+            for (const DestructiveStatement& statement : DestructiveStatements::find(piece))
+                statements.append(statement.description());
+
+    QStringList unfilteredWrites;
+    const bool guardWrites =
+        dmlGuard == DMLGuard::EveryConnection ||
+        (dmlGuard == DMLGuard::ProductionOnly && environment == ConnectionColorTag::Production);
+    if (guardWrites)
+        for (const QString& piece : pieces)
+            if (DestructiveStatements::hasUnfilteredWrite(piece))
+                unfilteredWrites.append(firstNonEmptyLine(piece));
+
+    if (statements.isEmpty() && unfilteredWrites.isEmpty()) return std::nullopt;
+
+    std::optional<QString> requiredText;
+    if (level == GuardLevel::TypeName) requiredText = database ? *database : server;
+    return DestructiveConfirmation{server, database, environment, statements, unfilteredWrites, requiredText};
+}
+
+} // namespace orvek
