@@ -7,6 +7,7 @@
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QSet>
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -308,8 +309,12 @@ std::expected<ResultSource, ReadOnlyReason> source(const QString& batch, int res
         std::vector<Entry> entries;
         for (const Statement& s : StatementSplitter::statements(tokens, batch, b)) {
             Toks toks;
-            for (const Token& tok : tokens) {
-                if (tok.range.start < s.range.start || tok.range.start >= s.range.end) continue;
+            // Tokens are in text order: start at the first one inside the statement.
+            const auto first =
+                std::lower_bound(tokens.begin(), tokens.end(), s.range.start,
+                                 [](const Token& t, qsizetype at) { return t.range.start < at; });
+            for (auto it = first; it != tokens.end() && it->range.start < s.range.end; ++it) {
+                const Token& tok = *it;
                 if (tok.kind == TokenKind::whitespace || tok.kind == TokenKind::newline ||
                     tok.kind == TokenKind::batchSeparator || tok.kind == TokenKind::comment)
                     continue;
