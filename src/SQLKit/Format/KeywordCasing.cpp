@@ -135,7 +135,9 @@ bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
 Code codeOf(const Token* t, QStringView source) {
     if (!t) return {};
     const QStringView text = t->text(source);
-    return {t, formatWord(text), text};
+    // Only words can spell one of the words looked for.
+    const bool word = t->kind == TokenKind::keyword || t->kind == TokenKind::identifier;
+    return {t, word ? formatWord(text) : W::other, text};
 }
 
 struct Paren {

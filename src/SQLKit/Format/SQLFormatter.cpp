@@ -46,7 +46,7 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
                     others.pop_back();
                 }
             }
-        } else {
+        } else if (tokens[i].kind == TokenKind::keyword || tokens[i].kind == TokenKind::identifier) {
             const FormatWord w = formatWord(t);
             if (w == FormatWord::CASE) {
                 others.push_back({order++, false});
