@@ -1,3 +1,4 @@
+#include "../Format/FormatTestText.h"
 #include "SQLKit/Advisor/CatalogTable.h"
 #include "SQLKit/Advisor/IndexCatalogSnapshot.h"
 #include "SQLKit/Advisor/IndexSuggestion.h"

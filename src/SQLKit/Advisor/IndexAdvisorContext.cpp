@@ -1,0 +1,203 @@
+#include "SQLKit/Advisor/IndexAdvisorContext.h"
+
+#include "SQLKit/Advisor/IndexAdvisorLists.h"
+#include "SQLKit/Catalog/ObjectScripter.h"
+#include "SQLKit/Plans/PlanOperatorFamily.h"
+#include <QMap>
+
+using namespace Qt::StringLiterals;
+
+namespace orvek::IndexAdvisor {
+
+namespace {
+
+template <typename T>
+QMap<QString, T> rekeyed(const QMap<QString, T>& map) {
+    QMap<QString, T> result;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QString key = Context::normalize(it.key());
+        if (!result.contains(key)) result.insert(key, it.value());
+    }
+    return result;
+}
+
+bool isTemporary(const QString& lastPart) {
+    return lastPart.startsWith(u'#') || lastPart.startsWith(u'@');
+}
+
+bool isTempdb(const std::optional<QString>& database) {
+    if (!database) return false;
+    const QStringList parts = MissingIndex::parts(*database);
+    return !parts.isEmpty() && parts.constFirst().toLower() == u"tempdb"_s;
+}
+
+} // namespace
+
+double executions(const PlanNode& node) {
+    return node.actualExecutions ? double(*node.actualExecutions) : node.estimatedExecutions();
+}
+
+double rowsReturned(const PlanNode& node) {
+    return node.actualRows ? double(*node.actualRows) : node.estimatedRows * node.estimatedExecutions();
+}
+
+double rowsRead(const PlanNode& node) {
+    if (node.actualRowsRead) return double(*node.actualRowsRead);
+    const double perExecution = node.estimatedRowsRead  ? *node.estimatedRowsRead
+                                : node.tableCardinality ? *node.tableCardinality
+                                                        : node.estimatedRows;
+    return perExecution * node.estimatedExecutions();
+}
+
+Context::Context(PlanStatement statement, std::optional<ExistingIndexMap> existingIndexes,
+                 CatalogTableMap catalogTables)
+    : m_statement(std::make_shared<const PlanStatement>(std::move(statement))) {
+    if (existingIndexes) existing = rekeyed(*existingIndexes);
+    tables = rekeyed(catalogTables);
+
+    const PlanStatement& s = *m_statement;
+    if (s.nodes) {
+        QHash<qint64, const PlanNode*> byID;
+        std::vector<const PlanNode*> pending{&*s.nodes};
+        while (!pending.empty()) {
+            const PlanNode* node = pending.back();
+            pending.pop_back();
+            byID.insert(node->id, node);
+            for (const PlanNode& child : node->children) {
+                parents.insert(child.id, node);
+                pending.push_back(&child);
+            }
+        }
+        steps = PlanSteps(*s.nodes);
+        for (const qint64 id : steps->order)
+            if (const auto found = byID.constFind(id); found != byID.constEnd()) nodes.push_back(*found);
+    }
+
+    QStringList names;
+    for (const PlanNode* node : nodes)
+        if (node->objectRef)
+            if (const auto table = node->objectRef->qualifiedTable()) names.append(*table);
+    for (const MissingIndex& hint : s.missingIndexes)
+        names.append(hint.table);
+    QHash<QString, QSet<QString>> schemasByTable;
+    for (const QString& name : names) {
+        const QStringList parts = MissingIndex::parts(name);
+        if (parts.isEmpty() || isTemporary(parts.constLast())) continue;
+        if (parts.size() == 2) schemasByTable[parts[1].toLower()].insert(parts[0].toLower());
+    }
+    for (auto it = schemasByTable.cbegin(); it != schemasByTable.cend(); ++it)
+        if (it.value().size() >= 2) sharedNames.insert(it.key());
+}
+
+QString Context::normalize(const QString& name) {
+    QStringList bracketed;
+    for (const QString& part : MissingIndex::parts(name))
+        bracketed.append(ObjectScripter::quote(part));
+    return bracketed.join(u'.');
+}
+
+std::optional<QString> Context::key(const std::optional<QString>& name) {
+    if (!name) return std::nullopt;
+    const QStringList parts = MissingIndex::parts(*name);
+    if (parts.isEmpty() || isTemporary(parts.constLast())) return std::nullopt;
+    return normalize(*name);
+}
+
+std::optional<QString> Context::keyOf(const PlanNode& node) const {
+    if (!node.objectRef) return std::nullopt;
+    if (isTempdb(node.objectRef->database)) return std::nullopt;
+    return key(node.objectRef->qualifiedTable());
+}
+
+bool Context::belongs(const PlanColumn& column, const QString& table) {
+    return key(column.qualifiedTable()) == table;
+}
+
+const std::vector<ExistingIndex>* Context::indexes(const QString& table) const {
+    if (!existing) return nullptr;
+    const auto found = existing->constFind(table);
+    return found == existing->constEnd() ? nullptr : &*found;
+}
+
+const CatalogTable* Context::catalogTable(const QString& table) const {
+    const auto found = tables.constFind(table);
+    return found == tables.constEnd() ? nullptr : &*found;
+}
+
+QStringList Context::clusteredKeys(const QString& table) const {
+    const auto* list = indexes(table);
+    if (!list) return {};
+    for (const ExistingIndex& index : *list) {
+        if (index.kind != ExistingIndex::Kind::clustered) continue;
+        QStringList names;
+        for (const IndexKey& key : index.keys)
+            names.append(key.name);
+        return names;
+    }
+    return {};
+}
+
+std::optional<QString> Context::database(const QString& table) const {
+    for (const PlanNode* node : nodes) {
+        if (keyOf(*node) != table) continue;
+        if (node->objectRef->database) return node->objectRef->database;
+        break;
+    }
+    for (const MissingIndex& hint : statement().missingIndexes) {
+        if (key(hint.table) != table) continue;
+        if (hint.database.isEmpty()) return std::nullopt;
+        return hint.database;
+    }
+    return std::nullopt;
+}
+
+QStringList Context::planIndexNames(const QString& table) const {
+    QStringList names;
+    for (const PlanNode* node : nodes)
+        if (node->objectRef && node->objectRef->index && keyOf(*node) == table)
+            names.append(tablePlain(*node->objectRef->index));
+    return names;
+}
+
+QStringList Context::outputs(const PlanNode& node, const QString& table) const {
+    QStringList names;
+    for (const PlanColumn& column : node.outputColumnRefs)
+        if (belongs(column, table)) names.append(column.name);
+    return unique(names);
+}
+
+QString Context::tablePlain(const QString& name) {
+    const QStringList parts = MissingIndex::parts(name);
+    return parts.isEmpty() ? name : parts.constLast();
+}
+
+const PlanNode* Context::feed(const PlanNode& start) {
+    const PlanNode* node = &start;
+    while (true) {
+        switch (PlanOperatorFamilies::of(*node)) {
+        case PlanOperatorFamily::seek:
+        case PlanOperatorFamily::scan:
+            return node;
+        case PlanOperatorFamily::parallelism:
+        case PlanOperatorFamily::computeScalar:
+        case PlanOperatorFamily::filter:
+        case PlanOperatorFamily::top:
+            if (node->children.size() != 1) return nullptr;
+            node = &node->children.front();
+            break;
+        default:
+            return nullptr;
+        }
+    }
+}
+
+qint64 Context::step(const PlanNode& node) const {
+    return step(node.id);
+}
+
+qint64 Context::step(qint64 nodeID) const {
+    if (!steps) return 0;
+    return steps->step(nodeID).value_or(0);
+}
+
+} // namespace orvek::IndexAdvisor

@@ -1,0 +1,65 @@
+// The index advisor's view of one plan statement: its operators in step order with their parents,
+// the catalog re-keyed to the advisor's table keys, and the plan quantities the finders use.
+#pragma once
+#include "SQLKit/Advisor/IndexCatalogSnapshot.h"
+#include "SQLKit/Plans/PlanStatement.h"
+#include "SQLKit/Plans/PlanSteps.h"
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvek::IndexAdvisor {
+
+// Executions: the actual count when present, else estimated rebinds + 1 + rewinds.
+double executions(const PlanNode& node);
+// Rows returned: the actual rows when present, else estimated rows times the estimated executions.
+double rowsReturned(const PlanNode& node);
+// Rows read: the actual rows read when present, else the first of estimated rows read, table
+// cardinality and estimated rows, times the estimated executions.
+double rowsRead(const PlanNode& node);
+
+struct Context {
+    Context(PlanStatement statement, std::optional<ExistingIndexMap> existing, CatalogTableMap tables);
+
+    // The statement is shared by copies of the context, so the operator pointers below stay valid.
+    const PlanStatement& statement() const { return *m_statement; }
+
+    std::optional<ExistingIndexMap> existing; // absent without a catalog
+    CatalogTableMap tables;
+    std::vector<const PlanNode*> nodes; // every operator, in step order
+    std::optional<PlanSteps> steps;     // absent without an operator tree
+    QHash<qint64, const PlanNode*> parents;
+    QSet<QString> sharedNames; // lower-cased table names the plan names under several schemas
+
+    // Every part of a multi-part name bracketed and joined with "."; no filtering.
+    static QString normalize(const QString& name);
+    // The table key, or none for no name, a temporary table or a table variable.
+    static std::optional<QString> key(const std::optional<QString>& name);
+    // The table key of the operator's object; none outside a table and in tempdb.
+    std::optional<QString> keyOf(const PlanNode& node) const;
+    // Whether the column reference names the table key.
+    static bool belongs(const PlanColumn& column, const QString& table);
+
+    const std::vector<ExistingIndex>* indexes(const QString& table) const;
+    const CatalogTable* catalogTable(const QString& table) const;
+    // Key column names of the table's clustered rowstore index, or empty.
+    QStringList clusteredKeys(const QString& table) const;
+    std::optional<QString> database(const QString& table) const;
+    QStringList planIndexNames(const QString& table) const;
+    QStringList outputs(const PlanNode& node, const QString& table) const;
+    static QString tablePlain(const QString& name);
+    // The seek or scan under single-input parallelism, compute scalar, filter and top operators.
+    static const PlanNode* feed(const PlanNode& node);
+    // The operator's step number, 0 without one.
+    qint64 step(const PlanNode& node) const;
+    qint64 step(qint64 nodeID) const;
+
+private:
+    std::shared_ptr<const PlanStatement> m_statement;
+};
+
+} // namespace orvek::IndexAdvisor
