@@ -110,6 +110,21 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
     static constexpr SqlWordSet routineKinds{PROC, PROCEDURE, FUNCTION, TRIGGER, VIEW};
     static constexpr SqlWordSet notBlocks{TRAN, TRANSACTION, DISTRIBUTED, DIALOG, CONVERSATION};
 
+    // A WITH inside a statement (BACKUP ... WITH INIT, TOP 10 WITH TIES, GROUP BY 1 WITH ROLLUP)
+    // must not cut it in two: only "WITH name AS", "WITH name (" and WITH XMLNAMESPACES open a CTE.
+    auto opensCte = [&](qsizetype nameIndex) {
+        if (nameIndex >= end) return false;
+        const Token& name = tokens[size_t(nameIndex)];
+        if (name.kind != TokenKind::identifier && name.kind != TokenKind::quotedIdentifier &&
+            name.kind != TokenKind::keyword)
+            return false;
+        if (name.upper(source) == u"XMLNAMESPACES") return true;
+        const qsizetype after = nextCode(nameIndex + 1);
+        if (after >= end) return false;
+        const Token& a = tokens[size_t(after)];
+        return a.text(source) == u"(" || a.upper(source) == u"AS";
+    };
+
     qsizetype i = nextCode(start);
     SqlWord textWord = i < end ? sqlWord(tokens[size_t(i)], source) : other;
     while (i < end) {
@@ -130,7 +145,8 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
         } else {
             bool continues = true;
             if (parenDepth > 0 || blockDepth > 0 || routine || permission) {
-            } else if (!isStarter(word) || !startsNewWord(word, prev, next, source)) {
+            } else if (!isStarter(word) || !startsNewWord(word, prev, next, source) ||
+                       (word == WITH && !opensCte(nextIndex))) {
             } else if (condition) {
                 condition = false;
             } else if (cte && (word == SELECT || word == INSERT || word == UPDATE || word == DELETE ||
