@@ -1,0 +1,38 @@
+#pragma once
+// The failures of reading a trace document, and of opening an event file on the server.
+
+#include <QString>
+
+namespace orvek {
+
+struct TraceFileError {
+    enum class Kind { Corrupt, NotATrace, NewerVersion, TooLarge };
+
+    Kind kind = Kind::Corrupt;
+    QString detail; // corrupt only
+
+    static TraceFileError corrupt(QString detail) { return {Kind::Corrupt, std::move(detail)}; }
+    static TraceFileError notATrace() { return {Kind::NotATrace, {}}; }
+    static TraceFileError newerVersion() { return {Kind::NewerVersion, {}}; }
+    static TraceFileError tooLarge() { return {Kind::TooLarge, {}}; }
+
+    QString description() const;
+    bool operator==(const TraceFileError&) const = default;
+};
+
+struct ServerTraceFileError {
+    // The one case: the server could not open the file.
+    QString path;
+    QString message;
+
+    static ServerTraceFileError cannotOpen(QString path, QString message) {
+        return {std::move(path), std::move(message)};
+    }
+
+    QString description() const {
+        return QStringLiteral("Couldn't open ") + path + QStringLiteral(" on the server: ") + message;
+    }
+    bool operator==(const ServerTraceFileError&) const = default;
+};
+
+} // namespace orvek
