@@ -161,8 +161,8 @@ QString note(KeymapPreset preset) {
     case KeymapPreset::orvek:
         return u"The shortcuts Orvek has always used."_qs;
     case KeymapPreset::ssms:
-        return u"SSMS's Ctrl shortcuts. Ctrl+M (actual plan) is Ctrl+Alt+M because Ctrl+M is kept for "
-               u"the window; two-step chords such as Ctrl+K, Ctrl+C use their single-key equivalents."_qs;
+        return u"SSMS's Ctrl shortcuts. Ctrl+M (actual plan) is Ctrl+Alt+M because Ctrl+M is reserved; "
+               u"two-step chords such as Ctrl+K, Ctrl+C use their single-key equivalents."_qs;
     case KeymapPreset::jetbrains:
         return u"DataGrip and Rider's Linux keymap."_qs;
     case KeymapPreset::vscode:
