@@ -1,5 +1,11 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
 
+#include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Text/NumberText.h"
+
+#include <QStringList>
+#include <utility>
+
 namespace orvek::ObjectScripter {
 
 QString quote(QStringView identifier) {
@@ -38,6 +44,248 @@ QString commentSafe(QStringView text) {
         }
     }
     return out;
+}
+
+QString unicodeLiteral(QStringView text) {
+    QString out = u"N'"_qs;
+    for (QChar c : text) {
+        out += c;
+        if (c == u'\'') out += u'\'';
+    }
+    out += u'\'';
+    return out;
+}
+
+QString blockCommentSafe(QStringView text) {
+    // Block comments nest in T-SQL: both "/*" and "*/" inside would move the comment's end.
+    QString out = text.toString();
+    out.replace(u"*/"_qs, u"* /"_qs);
+    out.replace(u"/*"_qs, u"/ *"_qs);
+    return out;
+}
+
+QString keyList(const std::vector<KeyColumn>& columns) {
+    QStringList items;
+    for (const KeyColumn& k : columns)
+        items << quote(k.name) + (k.descending ? u" DESC"_qs : QString());
+    return items.join(u", "_qs);
+}
+
+namespace {
+
+QString placeholder(const QString& name, const QString& type) {
+    return u'<' + name + u", "_qs + type + u",>"_qs;
+}
+
+QString placeholder(const ColumnDetail& c) {
+    return placeholder(c.name, c.type);
+}
+
+QString tableName(const TableDetail& t) {
+    return qualified(t.schema, t.name);
+}
+
+// Lines joined so that every line but the last ends with ",".
+QString commaLines(const QStringList& lines) {
+    return lines.join(u",\n"_qs);
+}
+
+// The comment (empty, or the no-key line with its line feed) and the WHERE clause of one row.
+std::pair<QString, QString> rowWhere(const TableDetail& t) {
+    std::vector<ColumnDetail> chosen;
+    QString comment;
+    if (t.primaryKey && !t.primaryKey->columns.empty()) {
+        for (const KeyColumn& k : t.primaryKey->columns)
+            if (auto c = t.column(k.name)) chosen.push_back(*c);
+    } else {
+        for (const ColumnDetail& c : t.columns)
+            if (!c.isLOB()) chosen.push_back(c);
+        comment = u"-- No primary key: WHERE matches on every column\n"_qs;
+    }
+    QStringList predicates;
+    for (const ColumnDetail& c : chosen)
+        predicates << quote(c.name) + u" = "_qs + placeholder(c);
+    return {comment, u"WHERE "_qs + predicates.join(u"\n  AND "_qs) + u';'};
+}
+
+} // namespace
+
+QString select(const TableDetail& t, std::optional<int> top) {
+    QString out = top ? u"SELECT TOP ("_qs + NumberText::integer(*top) + u')' : u"SELECT"_qs;
+    QStringList lines;
+    for (const ColumnDetail& c : t.columns)
+        lines << u"    "_qs + quote(c.name);
+    out += u'\n';
+    if (!lines.isEmpty()) out += commaLines(lines) + u'\n';
+    return out + u"FROM "_qs + tableName(t) + u';';
+}
+
+QString insert(const TableDetail& t) {
+    QStringList names;
+    QStringList values;
+    for (const ColumnDetail& c : t.columns) {
+        if (c.isGenerated()) continue;
+        names << u"    "_qs + quote(c.name);
+        values << u"    "_qs + placeholder(c);
+    }
+    QString out = u"INSERT INTO "_qs + tableName(t) + u" (\n"_qs;
+    if (!names.isEmpty()) out += commaLines(names) + u'\n';
+    out += u") VALUES (\n"_qs;
+    if (!values.isEmpty()) out += commaLines(values) + u'\n';
+    return out + u");"_qs;
+}
+
+QString update(const TableDetail& t) {
+    QStringList keyNames;
+    if (t.primaryKey)
+        for (const KeyColumn& k : t.primaryKey->columns)
+            keyNames << k.name;
+    QStringList sets;
+    for (const ColumnDetail& c : t.columns) {
+        if (c.isGenerated() || keyNames.contains(c.name)) continue;
+        sets << u"    "_qs + quote(c.name) + u" = "_qs + placeholder(c);
+    }
+    const auto [comment, where] = rowWhere(t);
+    QString out = comment + u"UPDATE "_qs + tableName(t) + u"\nSET\n"_qs;
+    if (!sets.isEmpty()) out += commaLines(sets) + u'\n';
+    return out + where;
+}
+
+QString deleteRows(const TableDetail& t) {
+    const auto [comment, where] = rowWhere(t);
+    return comment + u"DELETE FROM "_qs + tableName(t) + u'\n' + where;
+}
+
+QString exec(QStringView schema, QStringView name, const std::vector<ParameterDetail>& parameters) {
+    if (parameters.empty()) return u"EXEC "_qs + qualified(schema, name) + u';';
+    QString out;
+    QStringList outputs;
+    for (const ParameterDetail& p : parameters) {
+        if (!p.isOutput) continue;
+        out += u"DECLARE "_qs + p.name + u' ' + p.type + u";\n"_qs;
+        outputs << p.name + u" AS "_qs + quote(p.name);
+    }
+    out += u"EXEC "_qs + qualified(schema, name) + u'\n';
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const ParameterDetail& p = parameters[i];
+        const QString value = p.isOutput ? p.name + u" OUTPUT"_qs : u"NULL"_qs;
+        out += u"    "_qs + p.name + u" = "_qs + value + (i + 1 < parameters.size() ? u","_qs : QString()) +
+               u" -- "_qs + commentSafe(p.type) + u'\n';
+    }
+    out += u';';
+    if (!outputs.isEmpty()) out += u"\nSELECT "_qs + outputs.join(u", "_qs) + u';';
+    return out;
+}
+
+QString selectFunction(QStringView schema, QStringView name, const std::vector<ParameterDetail>& parameters,
+                       bool tableValued) {
+    QStringList args;
+    for (const ParameterDetail& p : parameters)
+        args << u"NULL /* "_qs + blockCommentSafe(p.name + u' ' + p.type) + u" */"_qs;
+    const QString call = qualified(schema, name) + u'(' + args.join(u", "_qs) + u')';
+    if (tableValued) return u"SELECT *\nFROM "_qs + call + u';';
+    return u"SELECT "_qs + call + u';';
+}
+
+QString createOrAlter(const std::optional<QString>& definition) {
+    if (!definition) return u"-- The definition is encrypted or not visible to this login."_qs;
+    const QString& text = *definition;
+    const std::vector<Token> tokens = Lexer::tokenize(text);
+    const Token* first = nullptr;
+    const Token* second = nullptr;
+    for (const Token& t : tokens) {
+        if (t.isTrivia()) continue;
+        if (!first) {
+            first = &t;
+        } else {
+            second = &t;
+            break;
+        }
+    }
+    if (!first || !second) return text;
+    if (first->upper(text) != u"CREATE"_qs || second->upper(text) == u"OR"_qs) return text;
+    return text.left(first->range.start) + u"CREATE OR ALTER "_qs + text.mid(second->range.start);
+}
+
+namespace {
+
+bool isPlainCollation(const QString& name) {
+    if (name.isEmpty()) return false;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ok =
+            (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+QString columnDefinition(const ColumnDetail& c) {
+    QString out = u"    "_qs + quote(c.name);
+    if (c.computedDefinition) {
+        out += u" AS "_qs + *c.computedDefinition;
+        if (c.isPersisted) out += u" PERSISTED"_qs;
+        return out;
+    }
+    out += u' ' + c.type;
+    if (c.collation && isPlainCollation(*c.collation)) out += u" COLLATE "_qs + *c.collation;
+    if (c.isIdentity)
+        out += u" IDENTITY("_qs + NumberText::integer(c.identitySeed.value_or(1)) + u',' +
+               NumberText::integer(c.identityIncrement.value_or(1)) + u')';
+    out += c.isNullable ? u" NULL"_qs : u" NOT NULL"_qs;
+    if (c.defaultDefinition) {
+        if (c.defaultName) out += u" CONSTRAINT "_qs + quote(*c.defaultName);
+        out += u" DEFAULT "_qs + *c.defaultDefinition;
+    }
+    return out;
+}
+
+QString keyLine(const KeyDetail& k) {
+    return u"    CONSTRAINT "_qs + quote(k.name) +
+           (k.kind == KeyDetail::Kind::primaryKey ? u" PRIMARY KEY"_qs : u" UNIQUE"_qs) +
+           (k.isClustered ? u" CLUSTERED"_qs : u" NONCLUSTERED"_qs) + u" ("_qs + keyList(k.columns) + u')';
+}
+
+QString quotedList(const QStringList& names) {
+    QStringList items;
+    for (const QString& n : names)
+        items << quote(n);
+    return items.join(u", "_qs);
+}
+
+QString action(const QString& words, const QString& value) {
+    if (value == u"NO_ACTION"_qs) return {};
+    return words + QString(value).replace(u'_', u' ');
+}
+
+} // namespace
+
+QString createTable(const TableDetail& t) {
+    QStringList lines;
+    for (const ColumnDetail& c : t.columns)
+        lines << columnDefinition(c);
+    if (t.primaryKey) lines << keyLine(*t.primaryKey);
+    for (const KeyDetail& k : t.uniques)
+        lines << keyLine(k);
+    for (const CheckDetail& c : t.checks)
+        lines << u"    CONSTRAINT "_qs + quote(c.name) + u" CHECK "_qs + c.definition;
+    const QString name = tableName(t);
+    QString out = u"CREATE TABLE "_qs + name + u" (\n"_qs + lines.join(u",\n"_qs) + u"\n);"_qs;
+    for (const ForeignKeyDetail& fk : t.foreignKeys) {
+        out += u"\nALTER TABLE "_qs + name + u" ADD CONSTRAINT "_qs + quote(fk.name) + u" FOREIGN KEY ("_qs +
+               quotedList(fk.columns) + u") REFERENCES "_qs + quote(fk.refSchema) + u'.' +
+               quote(fk.refTable) + u" ("_qs + quotedList(fk.refColumns) + u')' +
+               action(u" ON DELETE "_qs, fk.onDelete) + action(u" ON UPDATE "_qs, fk.onUpdate) + u';';
+    }
+    for (const IndexDetail& ix : t.indexes) {
+        out += u"\nCREATE "_qs + (ix.isUnique ? u"UNIQUE "_qs : QString()) +
+               (ix.isClustered ? u"CLUSTERED"_qs : u"NONCLUSTERED"_qs) + u" INDEX "_qs + quote(ix.name) +
+               u" ON "_qs + name + u" ("_qs + keyList(ix.columns) + u')';
+        if (!ix.included.isEmpty()) out += u" INCLUDE ("_qs + quotedList(ix.included) + u')';
+        if (ix.filter) out += u" WHERE "_qs + *ix.filter;
+        out += u';';
+    }
+    return out + u"\nGO"_qs;
 }
 
 } // namespace orvek::ObjectScripter

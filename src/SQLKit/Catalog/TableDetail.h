@@ -37,6 +37,14 @@ struct ColumnDetail {
     bool isPersisted = false;
     std::optional<QString> baseType; // the system type behind an alias type
     std::optional<QString> collation;
+
+    // The type that decides how values compare and sort: the alias type's base when there is one.
+    QString comparisonType() const { return baseType ? *baseType : type; }
+    bool isSortable() const;
+    // A large object by its declared type ("(max)" or a LOB type name); alias types never are.
+    bool isLOB() const;
+    // The server supplies the value: identity, computed, timestamp or rowversion.
+    bool isGenerated() const;
     bool operator==(const ColumnDetail&) const = default;
 };
 
@@ -72,6 +80,14 @@ struct TriggerSummary {
     QString name;
     bool isDisabled = false;
     bool operator==(const TriggerSummary&) const = default;
+};
+
+// A parameter of a procedure or function; the name keeps its leading "@".
+struct ParameterDetail {
+    QString name;
+    QString type;
+    bool isOutput = false;
+    bool operator==(const ParameterDetail&) const = default;
 };
 
 // The catalog detail of one table or view, shared by every reader of the catalog.

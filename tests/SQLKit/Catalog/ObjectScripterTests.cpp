@@ -4,10 +4,38 @@
 
 using namespace orvek;
 
+namespace {
+
+ColumnDetail col(const char* name, const char* type, bool nullable = true) {
+    ColumnDetail c;
+    c.name = QString::fromUtf8(name);
+    c.type = QString::fromUtf8(type);
+    c.isNullable = nullable;
+    return c;
+}
+
+TableDetail orders() {
+    TableDetail t;
+    t.schema = u"dbo"_qs;
+    t.name = u"Orders"_qs;
+    ColumnDetail id = col("Id", "int", false);
+    id.isIdentity = true;
+    ColumnDetail region = col("Region", "char(2)", false);
+    ColumnDetail total = col("Total", "money");
+    ColumnDetail stamp = col("Stamp", "rowversion", false);
+    t.columns = {id, region, total, stamp};
+    t.primaryKey = KeyDetail{
+        u"PK_Orders"_qs, KeyDetail::Kind::primaryKey, true, {{u"Id"_qs, false}, {u"Region"_qs, false}}};
+    return t;
+}
+
+} // namespace
+
 TEST(ObjectScripter, QuoteDoublesClosingBrackets) {
     EXPECT_EQ(ObjectScripter::quote(u""), QStringLiteral("[]"));
     EXPECT_EQ(ObjectScripter::quote(u"a]b[c'd"), QStringLiteral("[a]]b[c'd]"));
     EXPECT_EQ(ObjectScripter::qualified(u"d]bo", u"T"), QStringLiteral("[d]]bo].[T]"));
+    EXPECT_EQ(ObjectScripter::unicodeLiteral(u"O'Brien"), u"N'O''Brien'");
 }
 
 TEST(ObjectScripter, CommentSafeReplacesEveryLineBreak) {
@@ -17,4 +45,125 @@ TEST(ObjectScripter, CommentSafeReplacesEveryLineBreak) {
     const QString safe = ObjectScripter::commentSafe(hostile);
     EXPECT_EQ(safe, QString::fromUtf8("a  b c d e f g */ -- h\U0001F600"));
     EXPECT_EQ(safe.size(), hostile.size());
+}
+
+TEST(ObjectScripter, GoldenTemplates) {
+    const TableDetail t = orders();
+    EXPECT_EQ(
+        ObjectScripter::select(t, 1000),
+        u"SELECT TOP (1000)\n    [Id],\n    [Region],\n    [Total],\n    [Stamp]\nFROM [dbo].[Orders];");
+    EXPECT_EQ(ObjectScripter::select(t),
+              u"SELECT\n    [Id],\n    [Region],\n    [Total],\n    [Stamp]\nFROM [dbo].[Orders];");
+    EXPECT_EQ(
+        ObjectScripter::insert(t),
+        u"INSERT INTO [dbo].[Orders] (\n    [Region],\n    [Total]\n) VALUES (\n    <Region, char(2),>,\n"
+        u"    <Total, money,>\n);");
+    EXPECT_EQ(ObjectScripter::update(t), u"UPDATE [dbo].[Orders]\nSET\n    [Total] = <Total, money,>\n"
+                                         u"WHERE [Id] = <Id, int,>\n  AND [Region] = <Region, char(2),>;");
+    EXPECT_EQ(ObjectScripter::deleteRows(t),
+              u"DELETE FROM [dbo].[Orders]\nWHERE [Id] = <Id, int,>\n  AND [Region] = <Region, char(2),>;");
+}
+
+TEST(ObjectScripter, NoPrimaryKeyMatchesOnEveryNonLobColumn) {
+    TableDetail t;
+    t.schema = u"s"_qs;
+    t.name = u"Log"_qs;
+    t.columns = {col("N", "int"), col("Body", "nvarchar(max)"), col("X", "xml")};
+    EXPECT_EQ(
+        ObjectScripter::deleteRows(t),
+        u"-- No primary key: WHERE matches on every column\nDELETE FROM [s].[Log]\nWHERE [N] = <N, int,>;");
+    t.columns = {col("X", "xml")};
+    EXPECT_TRUE(ObjectScripter::deleteRows(t).endsWith(u"\nWHERE ;"));
+}
+
+TEST(ObjectScripter, ExecAndFunctionTemplates) {
+    const std::vector<ParameterDetail> params{{u"@a"_qs, u"int"_qs, false}, {u"@b"_qs, u"int"_qs, true}};
+    EXPECT_EQ(ObjectScripter::exec(u"dbo", u"P", params),
+              u"DECLARE @b int;\nEXEC [dbo].[P]\n    @a = NULL, -- int\n    @b = @b OUTPUT -- int\n;\nSELECT "
+              u"@b AS [@b];");
+    EXPECT_EQ(ObjectScripter::exec(u"dbo", u"P", {}), u"EXEC [dbo].[P];");
+    EXPECT_EQ(ObjectScripter::selectFunction(u"dbo", u"F", params, true),
+              u"SELECT *\nFROM [dbo].[F](NULL /* @a int */, NULL /* @b int */);");
+    EXPECT_EQ(ObjectScripter::selectFunction(u"dbo", u"F", {}, false), u"SELECT [dbo].[F]();");
+}
+
+TEST(ObjectScripter, CreateOrAlter) {
+    struct Case {
+        std::optional<QString> in;
+        QString out;
+    };
+    const Case cases[] = {
+        {u"/* header */\ncreate   procedure p AS SELECT 1"_qs,
+         u"/* header */\nCREATE OR ALTER procedure p AS SELECT 1"_qs},
+        {u"CREATE /* x */\nVIEW v AS SELECT 1"_qs, u"CREATE OR ALTER VIEW v AS SELECT 1"_qs},
+        {u"CREATE OR ALTER VIEW v AS SELECT 1"_qs, u"CREATE OR ALTER VIEW v AS SELECT 1"_qs},
+        {u"ALTER VIEW v AS SELECT 1"_qs, u"ALTER VIEW v AS SELECT 1"_qs},
+        {u"CREATE"_qs, u"CREATE"_qs},
+        {std::nullopt, u"-- The definition is encrypted or not visible to this login."_qs},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ObjectScripter::createOrAlter(c.in), c.out);
+}
+
+TEST(ObjectScripter, CreateTableGolden) {
+    TableDetail t;
+    t.schema = u"dbo"_qs;
+    t.name = u"T"_qs;
+    ColumnDetail id = col("Id", "int", false);
+    id.isIdentity = true;
+    ColumnDetail name = col("Name", "nvarchar(50)", false);
+    name.collation = u"Latin1_General_CI_AS"_qs;
+    name.defaultName = u"DF_T_Name"_qs;
+    name.defaultDefinition = u"(N'x')"_qs;
+    ColumnDetail odd = col("Odd", "varchar(5)");
+    odd.collation = u"bad-name"_qs;
+    odd.defaultName = u"DF_unused"_qs; // a name without a definition writes nothing
+    ColumnDetail total = col("Total", "int", false);
+    total.computedDefinition = u"([Id]*(2))"_qs;
+    total.isPersisted = true;
+    total.defaultDefinition = u"((0))"_qs;
+    t.columns = {id, name, odd, total};
+    t.primaryKey = KeyDetail{u"PK_T"_qs, KeyDetail::Kind::primaryKey, true, {{u"Id"_qs, true}}};
+    t.uniques = {KeyDetail{u"UQ_T"_qs, KeyDetail::Kind::unique, false, {{u"Name"_qs, false}}}};
+    t.checks = {CheckDetail{u"CK_T"_qs, u"([Id]>(0))"_qs}};
+    t.foreignKeys = {
+        ForeignKeyDetail{
+            u"FK_A"_qs, {u"Id"_qs}, u"dbo"_qs, u"P"_qs, {u"PId"_qs}, u"NO_ACTION"_qs, u"NO_ACTION"_qs},
+        ForeignKeyDetail{
+            u"FK_B"_qs, {u"Id"_qs}, u"dbo"_qs, u"P"_qs, {u"PId"_qs}, u"SET_NULL"_qs, u"CASCADE"_qs}};
+    t.indexes = {
+        IndexDetail{u"IX_T"_qs, true, false, {{u"Name"_qs, false}}, {u"Odd"_qs}, u"([Odd] IS NOT NULL)"_qs}};
+    const QString expected =
+        u"CREATE TABLE [dbo].[T] (\n"
+        u"    [Id] int IDENTITY(1,1) NOT NULL,\n"
+        u"    [Name] nvarchar(50) COLLATE Latin1_General_CI_AS NOT NULL CONSTRAINT [DF_T_Name] DEFAULT "
+        u"(N'x'),\n"
+        u"    [Odd] varchar(5) NULL,\n"
+        u"    [Total] AS ([Id]*(2)) PERSISTED,\n"
+        u"    CONSTRAINT [PK_T] PRIMARY KEY CLUSTERED ([Id] DESC),\n"
+        u"    CONSTRAINT [UQ_T] UNIQUE NONCLUSTERED ([Name]),\n"
+        u"    CONSTRAINT [CK_T] CHECK ([Id]>(0))\n"
+        u");\n"
+        u"ALTER TABLE [dbo].[T] ADD CONSTRAINT [FK_A] FOREIGN KEY ([Id]) REFERENCES [dbo].[P] ([PId]);\n"
+        u"ALTER TABLE [dbo].[T] ADD CONSTRAINT [FK_B] FOREIGN KEY ([Id]) REFERENCES [dbo].[P] ([PId]) ON "
+        u"DELETE SET NULL "
+        u"ON UPDATE CASCADE;\n"
+        u"CREATE UNIQUE NONCLUSTERED INDEX [IX_T] ON [dbo].[T] ([Name]) INCLUDE ([Odd]) WHERE ([Odd] IS NOT "
+        u"NULL);\n"
+        u"GO"_qs;
+    EXPECT_EQ(ObjectScripter::createTable(t), expected);
+    TableDetail withTriggers = t;
+    withTriggers.triggers = {TriggerSummary{u"tr"_qs, true}};
+    EXPECT_EQ(ObjectScripter::createTable(withTriggers), expected);
+
+    TableDetail plain;
+    plain.schema = u"dbo"_qs;
+    plain.name = u"P"_qs;
+    ColumnDetail seeded = col("Id", "bigint", false);
+    seeded.isIdentity = true;
+    seeded.identitySeed = -5;
+    seeded.identityIncrement = 10;
+    plain.columns = {seeded};
+    EXPECT_EQ(ObjectScripter::createTable(plain),
+              u"CREATE TABLE [dbo].[P] (\n    [Id] bigint IDENTITY(-5,10) NOT NULL\n);\nGO");
 }

@@ -1,0 +1,35 @@
+#include "SQLKit/Catalog/SQLTypeRules.h"
+
+namespace orvek::SQLTypeRules {
+
+namespace {
+bool isHorizontalBlank(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+} // namespace
+
+QString base(QStringView type) {
+    QString lower = type.toString().toLower();
+    const qsizetype paren = lower.indexOf(u'(');
+    if (paren >= 0) lower.truncate(paren);
+    qsizetype from = 0;
+    qsizetype to = lower.size();
+    while (from < to && isHorizontalBlank(lower[from]))
+        ++from;
+    while (to > from && isHorizontalBlank(lower[to - 1]))
+        --to;
+    return lower.mid(from, to - from);
+}
+
+const QSet<QString>& unsortable() {
+    // A function-local static: built once, safely, on first use from any thread.
+    static const QSet<QString> names{u"xml"_qs,   u"text"_qs,      u"ntext"_qs,
+                                     u"image"_qs, u"geography"_qs, u"geometry"_qs};
+    return names;
+}
+
+bool isSortable(QStringView type) {
+    return !unsortable().contains(base(type));
+}
+
+} // namespace orvek::SQLTypeRules
