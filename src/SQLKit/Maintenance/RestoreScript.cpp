@@ -1,0 +1,189 @@
+#include "SQLKit/Maintenance/RestoreScript.h"
+
+#include "SQLKit/Catalog/ObjectScripter.h"
+#include "SQLKit/Maintenance/BackupScript.h"
+#include "SQLKit/Text/NumberText.h"
+#include "SQLKit/Text/Regex.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace orvek {
+
+using ObjectScripter::quote;
+using ObjectScripter::unicodeLiteral;
+
+QString BackupSet::typeName() const {
+    switch (type) {
+    case 1:
+        return u"Full"_qs;
+    case 2:
+        return u"Log"_qs;
+    case 4:
+        return u"File"_qs;
+    case 5:
+        return u"Differential"_qs;
+    case 6:
+        return u"Differential file"_qs;
+    case 7:
+        return u"Partial"_qs;
+    case 8:
+        return u"Differential partial"_qs;
+    default:
+        return u"Type "_qs + NumberText::integer(type);
+    }
+}
+
+BackupFile::FileType BackupFile::FileType::fromCode(const QString& code) {
+    const QString upper = code.toUpper();
+    if (upper == u"D") return {Kind::data, {}};
+    if (upper == u"L") return {Kind::log, {}};
+    if (upper == u"S") return {Kind::fileStream, {}};
+    if (upper == u"F") return {Kind::fullText, {}};
+    return {Kind::other, code};
+}
+
+QString BackupFile::FileType::name() const {
+    switch (kind) {
+    case Kind::data:
+        return u"Rows data"_qs;
+    case Kind::log:
+        return u"Log"_qs;
+    case Kind::fileStream:
+        return u"FILESTREAM"_qs;
+    case Kind::fullText:
+        return u"Full-text"_qs;
+    case Kind::other:
+        return otherCode;
+    }
+    return {};
+}
+
+namespace RestoreScript {
+
+QString headerOnly(QStringView path) {
+    return u"RESTORE HEADERONLY FROM DISK = "_qs + unicodeLiteral(path) + u';';
+}
+
+QString fileListOnly(QStringView path, int file) {
+    return u"RESTORE FILELISTONLY FROM DISK = "_qs + unicodeLiteral(path) + u" WITH FILE = "_qs +
+           NumberText::integer(file) + u';';
+}
+
+QStringList statements(const RestoreOptions& o) {
+    QStringList with{u"FILE = "_qs + NumberText::integer(std::max(o.fileNumber, 1))};
+    for (const FileMove& m : o.moves)
+        with << u"MOVE "_qs + unicodeLiteral(m.logicalName) + u" TO "_qs + unicodeLiteral(m.physicalPath);
+    with << (o.recovery ? u"RECOVERY"_qs : u"NORECOVERY"_qs);
+    if (o.replace) with << u"REPLACE"_qs;
+    if (o.stats) with << u"STATS = "_qs + NumberText::integer(std::clamp(*o.stats, 1, 100));
+    const QString restore = u"RESTORE DATABASE "_qs + quote(o.database) + u"\nFROM DISK = "_qs +
+                            unicodeLiteral(o.source) + u"\nWITH "_qs + with.join(u",\n    "_qs) + u';';
+    if (!o.closeConnections) return {u"USE [master];"_qs, restore};
+    const QString literal = unicodeLiteral(o.database);
+    // One batch: a failed RESTORE ends its statement, not the batch, so the last line still runs.
+    return {u"USE [master];"_qs, u"IF DB_ID("_qs + literal + u") IS NOT NULL ALTER DATABASE "_qs +
+                                     quote(o.database) + u" SET SINGLE_USER WITH ROLLBACK IMMEDIATE;\n"_qs +
+                                     restore + u"\nIF DATABASEPROPERTYEX("_qs + literal +
+                                     u", 'Status') = N'ONLINE' ALTER DATABASE "_qs + quote(o.database) +
+                                     u" SET MULTI_USER;"_qs};
+}
+
+QString script(const RestoreOptions& options) {
+    return statements(options).join(u'\n');
+}
+
+namespace {
+
+QString safeStem(QStringView text) {
+    QString out = text.toString();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c.isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            const char32_t scalar = QChar::surrogateToUcs4(c, out[i + 1]);
+            if (!QChar::isLetterOrNumber(scalar))
+                out.replace(i, 2, u"_"_qs);
+            else
+                ++i;
+            continue;
+        }
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'-')) out[i] = u'_';
+    }
+    return out;
+}
+
+bool isBlank(const std::optional<QString>& folder) {
+    if (!folder) return true;
+    for (QChar c : *folder)
+        if (c != u' ' && c != u'\t') return false;
+    return true;
+}
+
+QString recordedFolder(const QString& physicalName) {
+    const qsizetype cut = std::max(physicalName.lastIndexOf(u'/'), physicalName.lastIndexOf(u'\\'));
+    return cut < 0 ? QString() : physicalName.left(cut);
+}
+
+} // namespace
+
+std::vector<FileMove> defaultMoves(const std::vector<BackupFile>& files, QStringView database,
+                                   const std::optional<QString>& dataPath,
+                                   const std::optional<QString>& logPath) {
+    using Kind = BackupFile::FileType::Kind;
+    const QString stem = safeStem(database);
+    std::vector<FileMove> out;
+    QSet<QString> taken;
+    int dataCount = 0;
+    int logCount = 0;
+    for (const BackupFile& f : files) {
+        QString folder;
+        if (f.type.kind == Kind::log && !isBlank(logPath))
+            folder = *logPath;
+        else if (!isBlank(dataPath))
+            folder = *dataPath;
+        else
+            folder = recordedFolder(f.physicalName);
+        QString base;
+        QString extension; // with its dot
+        switch (f.type.kind) {
+        case Kind::data:
+            ++dataCount;
+            if (dataCount == 1)
+                base = stem;
+            else
+                base = stem + u'_' + safeStem(f.logicalName);
+            extension = dataCount == 1 ? u".mdf"_qs : u".ndf"_qs;
+            break;
+        case Kind::log:
+            ++logCount;
+            base = stem + u"_log"_qs + (logCount >= 2 ? NumberText::integer(logCount) : QString());
+            extension = u".ldf"_qs;
+            break;
+        default:
+            base = stem + u'_' + safeStem(f.logicalName);
+            break;
+        }
+        QString path = BackupScript::join(folder, base + extension);
+        for (int n = 2; taken.contains(path.toLower()); ++n)
+            path = BackupScript::join(folder, base + u'_' + NumberText::integer(n) + extension);
+        taken.insert(path.toLower());
+        out.push_back({f.logicalName, path});
+    }
+    return out;
+}
+
+} // namespace RestoreScript
+
+RestoreMessage RestoreMessage::read(QStringView message) {
+    RestoreMessage m;
+    m.text = message.trimmed().toString();
+    static const Regex progress =
+        *Regex::compile(uR"(([0-9]{1,3}) percent processed\.?)", Regex::Options{.multiline = false});
+    if (progress.matchesWhole(m.text)) {
+        if (const auto match = progress.firstMatch(m.text))
+            m.percent = NumberText::parseInt(match->captured(m.text, 1));
+    }
+    return m;
+}
+
+} // namespace orvek

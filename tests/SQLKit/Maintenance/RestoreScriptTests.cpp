@@ -1,0 +1,115 @@
+#include "SQLKit/Maintenance/RestoreScript.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+
+TEST(RestoreScript, ListingStatements) {
+    EXPECT_EQ(RestoreScript::headerOnly(u"/b/O'x.bak"), u"RESTORE HEADERONLY FROM DISK = N'/b/O''x.bak';");
+    EXPECT_EQ(RestoreScript::fileListOnly(u"/b/x.bak", 0),
+              u"RESTORE FILELISTONLY FROM DISK = N'/b/x.bak' WITH FILE = 0;");
+}
+
+TEST(RestoreScript, PlainRestore) {
+    auto o = RestoreOptions::make(u"/b/S.bak"_qs, 0, u"Sales"_qs, {});
+    EXPECT_EQ(RestoreScript::statements(o),
+              (QStringList{u"USE [master];"_qs,
+                           u"RESTORE DATABASE [Sales]\nFROM DISK = N'/b/S.bak'\nWITH FILE = 1,\n"
+                           u"    RECOVERY,\n    STATS = 10;"_qs}));
+    o.recovery = false;
+    o.replace = true;
+    o.stats = 500;
+    EXPECT_TRUE(RestoreScript::statements(o)[1].endsWith(u"NORECOVERY,\n    REPLACE,\n    STATS = 100;"_qs));
+    o.stats.reset();
+    EXPECT_TRUE(RestoreScript::statements(o)[1].endsWith(u"REPLACE;"_qs));
+}
+
+TEST(RestoreScript, CloseConnectionsIsOneBatchThatAlwaysReturnsToMultiUser) {
+    auto o = RestoreOptions::make(u"/var/opt/mssql/backup/Sales.bak"_qs, 1, u"Sa]l'es"_qs,
+                                  {{u"Sales"_qs, u"/var/opt/mssql/data/Sales.mdf"_qs},
+                                   {u"Sales_log"_qs, u"/var/opt/mssql/data/Sa'les_log.ldf"_qs}});
+    o.replace = true;
+    o.closeConnections = true;
+    const QStringList s = RestoreScript::statements(o);
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_EQ(s[0], u"USE [master];");
+    // Single-user, RESTORE and multi-user in one batch: no other session can take the single slot
+    // in between, and a failed RESTORE still reaches the last line.
+    EXPECT_EQ(
+        s[1],
+        u"IF DB_ID(N'Sa]l''es') IS NOT NULL ALTER DATABASE [Sa]]l'es] SET SINGLE_USER WITH ROLLBACK "
+        u"IMMEDIATE;\n"
+        u"RESTORE DATABASE [Sa]]l'es]\nFROM DISK = N'/var/opt/mssql/backup/Sales.bak'\nWITH FILE = 1,\n"
+        u"    MOVE N'Sales' TO N'/var/opt/mssql/data/Sales.mdf',\n"
+        u"    MOVE N'Sales_log' TO N'/var/opt/mssql/data/Sa''les_log.ldf',\n    RECOVERY,\n    REPLACE,\n"
+        u"    STATS = 10;\n"
+        u"IF DATABASEPROPERTYEX(N'Sa]l''es', 'Status') = N'ONLINE' ALTER DATABASE [Sa]]l'es] SET MULTI_USER;"_qs);
+    EXPECT_FALSE(s[1].contains(u"\nGO"_qs));
+}
+
+TEST(RestoreScript, DefaultMoves) {
+    using FT = BackupFile::FileType;
+    auto file = [](const char16_t* logical, const char16_t* code, const char16_t* physical = u"") {
+        return BackupFile{QString::fromUtf16(logical), QString::fromUtf16(physical),
+                          FT::fromCode(QString::fromUtf16(code))};
+    };
+    const std::vector<BackupFile> files{
+        file(u"Sales", u"D"), file(u"Sales_2", u"d"), file(u"Sales_log", u"L"), file(u"Catalog", u"F"),
+        file(u"a b", u"S"),   file(u"a.b", u"S"),     file(u"L2", u"L")};
+    const auto moves = RestoreScript::defaultMoves(files, u"Sales", u"/var/opt/mssql/data"_qs, u" \t"_qs);
+    const QStringList expected{
+        u"/var/opt/mssql/data/Sales.mdf"_qs,     u"/var/opt/mssql/data/Sales_Sales_2.ndf"_qs,
+        u"/var/opt/mssql/data/Sales_log.ldf"_qs, u"/var/opt/mssql/data/Sales_Catalog"_qs,
+        u"/var/opt/mssql/data/Sales_a_b"_qs,     u"/var/opt/mssql/data/Sales_a_b_2"_qs,
+        u"/var/opt/mssql/data/Sales_log2.ldf"_qs};
+    ASSERT_EQ(moves.size(), files.size());
+    for (size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].physicalPath, expected[qsizetype(i)]);
+        EXPECT_EQ(moves[i].logicalName, files[i].logicalName);
+    }
+    const auto logs = RestoreScript::defaultMoves({file(u"x", u"L")}, u"My DB.old", u"/d"_qs, u"/l"_qs);
+    EXPECT_EQ(logs[0].physicalPath, u"/l/My_DB_old_log.ldf");
+    const auto recorded = RestoreScript::defaultMoves(
+        {file(u"é", u"D", u"C:\\Data\\x.mdf"), file(u"y", u"D", u"bare.ndf"), file(u"Z", u"D", u"/d/z.ndf")},
+        u"Café", std::nullopt, std::nullopt);
+    EXPECT_EQ(recorded[0].physicalPath, u"C:\\Data\\Café.mdf");
+    EXPECT_EQ(recorded[1].physicalPath, u"Café_y.ndf");
+    EXPECT_EQ(recorded[2].physicalPath, u"/d/Café_Z.ndf");
+    // Paths equal but for case count as taken.
+    const auto cased =
+        RestoreScript::defaultMoves({file(u"A", u"X"), file(u"a", u"X")}, u"d", u"/f"_qs, std::nullopt);
+    EXPECT_EQ(cased[1].physicalPath, u"/f/d_a_2");
+    EXPECT_TRUE(RestoreScript::defaultMoves({}, u"d", std::nullopt, std::nullopt).empty());
+}
+
+TEST(RestoreScript, RecordTexts) {
+    BackupSet set;
+    set.type = 6;
+    EXPECT_EQ(set.typeName(), u"Differential file");
+    set.type = 8;
+    EXPECT_EQ(set.typeName(), u"Differential partial");
+    set.type = 3;
+    EXPECT_EQ(set.typeName(), u"Type 3");
+    EXPECT_EQ(BackupFile::FileType::fromCode(u"d"_qs).kind, BackupFile::FileType::Kind::data);
+    EXPECT_EQ(BackupFile::FileType::fromCode(u"X"_qs).name(), u"X");
+    EXPECT_EQ(BackupFile::FileType::fromCode(QString()).kind, BackupFile::FileType::Kind::other);
+}
+
+TEST(RestoreMessage, Progress) {
+    struct Case {
+        const char16_t* text;
+        std::optional<int> percent;
+    };
+    const Case cases[] = {
+        {u"10 percent processed.", 10},   {u"  10 percent processed\r\n", 10},
+        {u"100 percent processed.", 100}, {u"007 percent processed.", 7},
+        {u"1000 percent processed.", {}}, {u"10 Percent processed.", {}},
+        {u"x 10 percent processed.", {}}, {u"10 percent processed. More", {}},
+        {u"Processed 10 pages", {}},
+    };
+    for (const Case& c : cases) {
+        const RestoreMessage m = RestoreMessage::read(QString::fromUtf16(c.text));
+        EXPECT_EQ(m.percent, c.percent) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(m.text, QString::fromUtf16(c.text).trimmed());
+    }
+}
