@@ -8,14 +8,15 @@
 namespace orvek {
 
 struct LeftoverPrompt {
-    QUuid id;            // fixed at creation
-    QStringList names;   // ascending, as the search returned them
-    QUuid connectionID;  // the saved connection on whose server they were found
+    QUuid id;           // fixed at creation
+    QStringList names;  // ascending, as the search returned them
+    QUuid connectionID; // the saved connection on whose server they were found
 
     QString message() const {
         return QStringLiteral("Found ") + QString::number(names.size()) +
-               QStringLiteral(" trace session(s) left on this server by an earlier run of Orvek Riva Dovero on "
-                              "this Mac. Remove them?");
+               QStringLiteral(
+                   " trace session(s) left on this server by an earlier run of Orvek Riva Dovero on "
+                   "this Mac. Remove them?");
     }
     bool operator==(const LeftoverPrompt&) const = default;
 };

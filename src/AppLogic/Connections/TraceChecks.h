@@ -17,7 +17,8 @@
 namespace orvek {
 
 struct TraceChecks {
-    using Preflight = std::function<QCoro::Task<std::expected<void, TraceFailure>>(std::shared_ptr<SQLConnection>)>;
+    using Preflight =
+        std::function<QCoro::Task<std::expected<void, TraceFailure>>(std::shared_ptr<SQLConnection>)>;
     using FindLeftovers = std::function<QCoro::Task<LeftoverSessions::FindResult>(
         std::shared_ptr<SQLConnection>, QString installID, QSet<QString> excluding)>;
     using DropLeftovers = std::function<QCoro::Task<VoidResult>(std::shared_ptr<SQLConnection>, QStringList)>;

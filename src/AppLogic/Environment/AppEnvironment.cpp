@@ -23,7 +23,8 @@ AppEnvironment build() {
     env.connect = FreeTDSConnection::connectFunction();
     env.makeTrace = [](ConnectionConfig config, TraceSetup setup, QString installID) {
         return std::make_shared<TraceSession>(std::move(config), std::move(setup), installID,
-                                              AppEnvironment::liveTuning(), FreeTDSConnection::connectFunction());
+                                              AppEnvironment::liveTuning(),
+                                              FreeTDSConnection::connectFunction());
     };
     return env;
 }

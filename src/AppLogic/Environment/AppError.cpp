@@ -10,8 +10,4 @@ QString userMessage(const AppError& error) {
     return std::visit([](const auto& e) { return e.description(); }, error);
 }
 
-QString userMessage(const TraceFailure& failure) {
-    return userMessage(toAppError(failure));
-}
-
 } // namespace orvek

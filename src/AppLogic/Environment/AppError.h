@@ -24,13 +24,12 @@ struct ForeignError {
 };
 
 // StoreError carries the keyring's failures as well as the stores' file failures.
-using AppError =
-    std::variant<SQLError, TraceError, ValidationError, StoreError, TraceFileError, ServerTraceFileError, ForeignError>;
+using AppError = std::variant<SQLError, TraceError, ValidationError, StoreError, TraceFileError,
+                              ServerTraceFileError, ForeignError>;
 
 AppError toAppError(const TraceFailure& failure);
 
 // The text to show: each type's own description, unchanged. Never fails, no side effects.
 QString userMessage(const AppError& error);
-QString userMessage(const TraceFailure& failure);
 
 } // namespace orvek

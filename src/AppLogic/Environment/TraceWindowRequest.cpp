@@ -22,7 +22,8 @@ std::expected<QUuid, QString> requiredUuid(const QJsonObject& object, const QStr
 } // namespace
 
 QJsonObject TraceWindowRequest::toJson() const {
-    QJsonObject object{{connectionIDKey, JsonFields::uuidText(connectionID)}, {tokenKey, JsonFields::uuidText(token)}};
+    QJsonObject object{{connectionIDKey, JsonFields::uuidText(connectionID)},
+                       {tokenKey, JsonFields::uuidText(token)}};
     if (templateName) object.insert(templateKey, *templateName);
     if (goal) object.insert(goalKey, TraceGoals::rawValue(*goal));
     if (goalOptions) object.insert(goalOptionsKey, goalOptions->toJson());
@@ -30,7 +31,8 @@ QJsonObject TraceWindowRequest::toJson() const {
 }
 
 std::expected<TraceWindowRequest, QString> TraceWindowRequest::fromJson(const QJsonValue& value) {
-    if (!value.isObject()) return std::unexpected(QStringLiteral("the trace window request is not an object"));
+    if (!value.isObject())
+        return std::unexpected(QStringLiteral("the trace window request is not an object"));
     const QJsonObject object = value.toObject();
     TraceWindowRequest request;
     const auto connectionID = requiredUuid(object, connectionIDKey);

@@ -14,15 +14,33 @@ class UserDefaults;
 
 namespace AppSettings {
 
-inline QString maxRowsKey() { return QStringLiteral("maxRowsInMemory"); }
-inline QString editorRowCapKey() { return QStringLiteral("editorRowCap"); }
-inline QString autoCompletionKey() { return QStringLiteral("editorAutoCompletion"); }
-inline QString queryParametersKey() { return QStringLiteral("editorQueryParameters"); }
-inline QString wordWrapKey() { return QStringLiteral("editorWordWrap"); }
-inline QString showLineNumbersKey() { return QStringLiteral("editorShowLineNumbers"); }
-inline QString includeActualPlanKey() { return QStringLiteral("editorIncludeActualPlan"); }
-inline QString dmlGuardKey() { return QStringLiteral("editorDMLGuard"); }
-inline QString destructiveGuardKey() { return QStringLiteral("editorDestructiveGuard"); }
+inline QString maxRowsKey() {
+    return QStringLiteral("maxRowsInMemory");
+}
+inline QString editorRowCapKey() {
+    return QStringLiteral("editorRowCap");
+}
+inline QString autoCompletionKey() {
+    return QStringLiteral("editorAutoCompletion");
+}
+inline QString queryParametersKey() {
+    return QStringLiteral("editorQueryParameters");
+}
+inline QString wordWrapKey() {
+    return QStringLiteral("editorWordWrap");
+}
+inline QString showLineNumbersKey() {
+    return QStringLiteral("editorShowLineNumbers");
+}
+inline QString includeActualPlanKey() {
+    return QStringLiteral("editorIncludeActualPlan");
+}
+inline QString dmlGuardKey() {
+    return QStringLiteral("editorDMLGuard");
+}
+inline QString destructiveGuardKey() {
+    return QStringLiteral("editorDestructiveGuard");
+}
 
 inline constexpr qint64 defaultMaxRows = 200000;
 struct IntRange {

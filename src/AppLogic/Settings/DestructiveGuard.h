@@ -52,11 +52,11 @@ struct DestructiveGuardLevels {
 };
 
 struct DestructiveConfirmation {
-    QString server;                   // the server as the user knows it
-    std::optional<QString> database;  // none: the login's default database
+    QString server;                  // the server as the user knows it
+    std::optional<QString> database; // none: the login's default database
     ConnectionColorTag environment = ConnectionColorTag::None;
-    QStringList statements;           // descriptions of the destructive statements, in text order
-    QStringList unfilteredWrites;     // first non-empty line of each piece writing without WHERE
+    QStringList statements;              // descriptions of the destructive statements, in text order
+    QStringList unfilteredWrites;        // first non-empty line of each piece writing without WHERE
     std::optional<QString> requiredText; // what the user must type; typeName only
 
     bool operator==(const DestructiveConfirmation&) const = default;
@@ -76,8 +76,9 @@ namespace DestructiveGuard {
 
 // Nothing when the run may go ahead. Pure.
 std::optional<DestructiveConfirmation> check(const QStringList& pieces, const QString& server,
-                                             const std::optional<QString>& database, ConnectionColorTag environment,
-                                             DMLGuard dmlGuard, const DestructiveGuardLevels& levels);
+                                             const std::optional<QString>& database,
+                                             ConnectionColorTag environment, DMLGuard dmlGuard,
+                                             const DestructiveGuardLevels& levels);
 
 } // namespace DestructiveGuard
 } // namespace orvek

@@ -37,7 +37,8 @@ struct AppURL {
     // The saved connection a new query names: the first whose name is exactly the given one. None
     // when no name is given or none matches; the tab then opens unconnected, never on another
     // connection.
-    static std::optional<QUuid> connectionFor(const NewQuery& query, const std::vector<SavedConnection>& saved);
+    static std::optional<QUuid> connectionFor(const NewQuery& query,
+                                              const std::vector<SavedConnection>& saved);
 };
 
 } // namespace orvek

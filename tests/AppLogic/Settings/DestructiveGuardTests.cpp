@@ -1,0 +1,147 @@
+#include "../TestDefaults.h"
+#include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Settings/DestructiveGuard.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using orvek::testing::TempDefaults;
+
+namespace {
+
+const QString server = QStringLiteral("Sales");
+const QString update = QStringLiteral("UPDATE t SET a = 1");
+
+std::optional<DestructiveConfirmation> check(const QStringList& pieces, ConnectionColorTag tag,
+                                             DMLGuard dml = DMLGuard::EveryConnection,
+                                             const DestructiveGuardLevels& levels = {},
+                                             std::optional<QString> database = QStringLiteral("shop")) {
+    return DestructiveGuard::check(pieces, server, database, tag, dml, levels);
+}
+
+} // namespace
+
+TEST(DestructiveGuard, DefaultLevelsByColourTag) {
+    const QStringList drop{QStringLiteral("DROP TABLE t")};
+    struct Case {
+        ConnectionColorTag tag;
+        bool asks;
+        bool typeName;
+    };
+    const Case cases[] = {
+        {ConnectionColorTag::None, false, false},     {ConnectionColorTag::Development, false, false},
+        {ConnectionColorTag::Test, true, false},      {ConnectionColorTag::Staging, true, false},
+        {ConnectionColorTag::Production, true, true},
+    };
+    for (const auto& c : cases) {
+        const auto confirmation = check(drop, c.tag);
+        ASSERT_EQ(confirmation.has_value(), c.asks) << int(c.tag);
+        if (!confirmation) continue;
+        EXPECT_EQ(confirmation->statements, QStringList{QStringLiteral("DROP TABLE t")});
+        EXPECT_EQ(confirmation->requiredText.has_value(), c.typeName);
+    }
+}
+
+TEST(DestructiveGuard, UnfilteredWritesFollowTheDMLGuardAlone) {
+    DestructiveGuardLevels allOff;
+    for (ConnectionColorTag tag : ConnectionColorTags::allCases)
+        allOff.set(GuardLevel::Off, tag);
+
+    const auto everywhere = check({update}, ConnectionColorTag::Test, DMLGuard::EveryConnection, allOff);
+    ASSERT_TRUE(everywhere);
+    EXPECT_TRUE(everywhere->statements.isEmpty());
+    EXPECT_EQ(everywhere->unfilteredWrites, QStringList{update});
+    EXPECT_FALSE(everywhere->requiredText);
+    EXPECT_EQ(everywhere->title(), QStringLiteral("Change every row on Sales / shop (Test)?"));
+    EXPECT_EQ(everywhere->question(),
+              QStringLiteral("\u201CUPDATE t SET a = 1\u201D changes every row (no WHERE). Run it anyway?"));
+
+    EXPECT_FALSE(check({update}, ConnectionColorTag::Staging, DMLGuard::ProductionOnly, allOff));
+    const auto production = check({update}, ConnectionColorTag::Production, DMLGuard::ProductionOnly, allOff);
+    ASSERT_TRUE(production);
+    EXPECT_EQ(production->question(),
+              QStringLiteral("This is a production connection and \u201CUPDATE t SET a = 1\u201D "
+                             "changes every row (no WHERE). Run it anyway?"));
+    EXPECT_FALSE(check({update}, ConnectionColorTag::Production, DMLGuard::Off, allOff));
+    EXPECT_FALSE(check({QStringLiteral("UPDATE t SET a = 1 WHERE id = 2")}, ConnectionColorTag::Production));
+}
+
+TEST(DestructiveGuard, TypeNameWithoutDatabaseAsksForTheServer) {
+    const auto confirmation =
+        check({QStringLiteral("\n"
+                              "UPDATE t SET a = 1\nFROM t")},
+              ConnectionColorTag::Production, DMLGuard::EveryConnection, {}, std::nullopt);
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->requiredText, server);
+    EXPECT_EQ(confirmation->unfilteredWrites, QStringList{update}); // the first non-empty line
+    EXPECT_EQ(confirmation->target(), QStringLiteral("Sales / default database (Production)"));
+    EXPECT_EQ(confirmation->message(),
+              QStringLiteral("\u2022 \u201CUPDATE t SET a = 1\u201D changes every row (no "
+                             "WHERE)\n\nType Sales to run it."));
+}
+
+TEST(DestructiveGuard, StatementsInPieceOrderBeforeUnfilteredWrites) {
+    const auto confirmation =
+        check({QStringLiteral("DROP TABLE a; TRUNCATE TABLE b"), update, QStringLiteral("DROP VIEW v")},
+              ConnectionColorTag::Staging, DMLGuard::EveryConnection, {}, std::nullopt);
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->statements,
+              (QStringList{QStringLiteral("DROP TABLE a"), QStringLiteral("TRUNCATE TABLE b"),
+                           QStringLiteral("DROP VIEW v")}));
+    EXPECT_EQ(confirmation->title(),
+              QStringLiteral("Run destructive statements on Sales / default database (Staging)?"));
+    const QString message =
+        QStringLiteral("\u2022 DROP TABLE a\n\u2022 TRUNCATE TABLE b\n\u2022 DROP VIEW v\n"
+                       "\u2022 \u201CUPDATE t SET a = 1\u201D changes every row (no WHERE)");
+    EXPECT_EQ(confirmation->message(), message);
+    EXPECT_EQ(confirmation->question(), confirmation->title() + u'\n' + message);
+    EXPECT_TRUE(confirmation->accepts(QStringLiteral("anything"))); // nothing to type under Ask
+}
+
+TEST(DestructiveGuard, TypedNameIgnoresSpacesBracketsAndCase) {
+    const auto confirmation = check({QStringLiteral("DROP TABLE t")}, ConnectionColorTag::Production,
+                                    DMLGuard::EveryConnection, {}, QStringLiteral("[Shop]"));
+    ASSERT_TRUE(confirmation);
+    for (const char* typed : {"shop", "SHOP", "[Shop]", " \n shop\t", "\n[shop] "})
+        EXPECT_TRUE(confirmation->accepts(QString::fromLatin1(typed))) << typed;
+    for (const char* typed : {"shops", "", "sh op"})
+        EXPECT_FALSE(confirmation->accepts(QString::fromLatin1(typed))) << typed;
+    EXPECT_EQ(confirmation->target(), QStringLiteral("Sales / [Shop] (Production)"));
+}
+
+TEST(DestructiveGuard, LevelsAreStoredAsJsonAndUnreadableOnesFallBack) {
+    TempDefaults defaults;
+    EXPECT_EQ(AppSettings::destructiveGuard(*defaults), DestructiveGuardLevels{});
+
+    DestructiveGuardLevels levels;
+    levels.set(GuardLevel::Off, ConnectionColorTag::Staging);
+    AppSettings::setDestructiveGuard(levels, *defaults);
+    EXPECT_EQ(defaults->bytes(AppSettings::destructiveGuardKey()),
+              QByteArray(R"({"levels":{"staging":"off"}})"));
+    defaults.relaunch();
+    const DestructiveGuardLevels read = AppSettings::destructiveGuard(*defaults);
+    EXPECT_EQ(read, levels);
+    EXPECT_EQ(read.level(ConnectionColorTag::Staging), GuardLevel::Off);
+    EXPECT_EQ(read.level(ConnectionColorTag::Production), GuardLevel::TypeName);
+
+    for (const char* stored :
+         {R"({"levels":{"staging":"off","production":"never"}})", R"({"levels":[]})", "{", R"({})"}) {
+        defaults->setBytes(AppSettings::destructiveGuardKey(), QByteArray(stored));
+        const DestructiveGuardLevels fallback = AppSettings::destructiveGuard(*defaults);
+        EXPECT_TRUE(fallback.levels.isEmpty()) << stored;
+        EXPECT_EQ(fallback.level(ConnectionColorTag::Staging), GuardLevel::Ask) << stored;
+    }
+    defaults->setText(AppSettings::destructiveGuardKey(), QStringLiteral(R"({"levels":{}})"));
+    EXPECT_EQ(AppSettings::destructiveGuard(*defaults), DestructiveGuardLevels{});
+}
+
+TEST(GuardLevel, RawValuesAndTitles) {
+    const char* raw[] = {"off", "ask", "typeName"};
+    const char* titles[] = {"Don't ask", "Ask", "Type the database name"};
+    for (std::size_t i = 0; i < GuardLevels::allCases.size(); ++i) {
+        EXPECT_EQ(GuardLevels::rawValue(GuardLevels::allCases[i]), QString::fromLatin1(raw[i]));
+        EXPECT_EQ(GuardLevels::title(GuardLevels::allCases[i]), QString::fromLatin1(titles[i]));
+        EXPECT_EQ(GuardLevels::fromRawValue(QString::fromLatin1(raw[i])), GuardLevels::allCases[i]);
+    }
+    EXPECT_FALSE(GuardLevels::fromRawValue(QStringLiteral("TypeName")));
+}
