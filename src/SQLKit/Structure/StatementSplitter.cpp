@@ -125,6 +125,28 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
         return a.text(source) == u"(" || a.upper(source) == u"AS";
     };
 
+    // Starter words that stand inside one statement: ALTER TABLE's
+    // DROP/ALTER COLUMN and CONSTRAINT, DROP ... IF EXISTS and WITH ROLLBACK IMMEDIATE. Without
+    // these, running the statement at the caret would send half of it.
+    auto continuesClause = [&](SqlWord word, const Token* prev, const Token* next) {
+        if (!prev) return false;
+        if (word == ROLLBACK) return sqlWord(*prev, source) == WITH;
+        if (!next) return false;
+        const QString n = next->upper(source);
+        if (word == DROP || word == ALTER)
+            return current.firstWord == ALTER && (n == u"COLUMN" || n == u"CONSTRAINT" || n == u"PERIOD");
+        if (word == IF && n == u"EXISTS" && (current.firstWord == DROP || current.firstWord == ALTER)) {
+            static constexpr std::u16string_view objectKinds[] = {
+                u"TABLE",  u"VIEW",   u"PROCEDURE",  u"PROC",     u"FUNCTION", u"TRIGGER",   u"INDEX",
+                u"SCHEMA", u"COLUMN", u"CONSTRAINT", u"DATABASE", u"SEQUENCE", u"TYPE",      u"SYNONYM",
+                u"USER",   u"ROLE",   u"ASSEMBLY",   u"DEFAULT",  u"RULE",     u"AGGREGATE", u"STATISTICS"};
+            const QString kind = prev->upper(source);
+            return std::ranges::any_of(objectKinds,
+                                       [&](std::u16string_view k) { return QStringView(k) == kind; });
+        }
+        return false;
+    };
+
     qsizetype i = nextCode(start);
     SqlWord textWord = i < end ? sqlWord(tokens[size_t(i)], source) : other;
     while (i < end) {
@@ -148,7 +170,8 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
             } else if (!isStarter(word) || !startsNewWord(word, prev, next, source) ||
                        (word == WITH && !opensCte(nextIndex))) {
             } else if (condition) {
-                condition = false;
+                // A nested IF or WHILE (ELSE IF included) is itself waiting for its body.
+                condition = word == IF || word == WHILE;
             } else if (cte && (word == SELECT || word == INSERT || word == UPDATE || word == DELETE ||
                                word == MERGE)) {
                 cte = false;
@@ -157,6 +180,7 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
                 insert = false;
             } else if (word == SET && (waitingSet || current.firstWord == ALTER)) {
             } else if (isContinuationWord(word, prev, next, source)) {
+            } else if (continuesClause(word, prev, next)) {
             } else {
                 continues = false;
             }

@@ -212,7 +212,7 @@ TEST(SQLFormatter, LongChainsStayFlat) {
     const auto result = SQLFormatter::format(chain, optionsFor(SQLFormatStyle::standard));
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->startsWith(u"IF @x = 0\nBEGIN\n    SELECT 0\nEND\nELSE\n"));
-    EXPECT_TRUE(result->endsWith(u"IF @x = 4999\n\nBEGIN\n    SELECT 1\nEND\n"));
+    EXPECT_TRUE(result->endsWith(u"END\nELSE\nIF @x = 4999\nBEGIN\n    SELECT 1\nEND\n"));
 
     QString routine = u"CREATE PROCEDURE p AS\n"_qs;
     for (int i = 0; i < 5000; ++i)

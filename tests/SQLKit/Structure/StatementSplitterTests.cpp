@@ -133,6 +133,18 @@ TEST(StatementSplitter, StatementBoundaries) {
          {"SELECT 1", "WITH c AS (SELECT 2 AS a) SELECT a FROM c"}},
         {"SELECT a FROM t WITH (NOLOCK)", {"SELECT a FROM t WITH (NOLOCK)"}},
         {"SELECT a FROM t x WITH (NOLOCK)", {"SELECT a FROM t x WITH (NOLOCK)"}},
+        // Starter words inside one statement.
+        {"IF a = 1 BEGIN SELECT 1 END ELSE IF b = 2 BEGIN SELECT 2 END",
+         {"IF a = 1 BEGIN SELECT 1 END ELSE IF b = 2 BEGIN SELECT 2 END"}},
+        {"IF a = 1 IF b = 1 SELECT 1 SELECT 2", {"IF a = 1 IF b = 1 SELECT 1", "SELECT 2"}},
+        {"DROP TABLE IF EXISTS t", {"DROP TABLE IF EXISTS t"}},
+        {"DROP TABLE t IF EXISTS (SELECT 1) PRINT 1", {"DROP TABLE t", "IF EXISTS (SELECT 1) PRINT 1"}},
+        {"ALTER TABLE t DROP COLUMN IF EXISTS c", {"ALTER TABLE t DROP COLUMN IF EXISTS c"}},
+        {"ALTER TABLE t ALTER COLUMN c int NOT NULL", {"ALTER TABLE t ALTER COLUMN c int NOT NULL"}},
+        {"ALTER TABLE t DROP CONSTRAINT k, COLUMN c", {"ALTER TABLE t DROP CONSTRAINT k, COLUMN c"}},
+        {"ALTER DATABASE d SET SINGLE_USER WITH ROLLBACK IMMEDIATE",
+         {"ALTER DATABASE d SET SINGLE_USER WITH ROLLBACK IMMEDIATE"}},
+        {"SELECT 1 ROLLBACK", {"SELECT 1", "ROLLBACK"}},
         // WITH inside a statement is an option list, not a CTE.
         {"SELECT TOP 10 PERCENT WITH TIES a FROM t ORDER BY a",
          {"SELECT TOP 10 PERCENT WITH TIES a FROM t ORDER BY a"}},
