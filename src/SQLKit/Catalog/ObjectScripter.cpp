@@ -73,8 +73,24 @@ QString keyList(const std::vector<KeyColumn>& columns) {
 
 namespace {
 
+// A name T-SQL reads as one word without delimiters: a letter, "_", "@" or "#", then letters,
+// digits, "_", "@", "#" or "$".
+bool isRegularIdentifier(const QString& name) {
+    if (name.isEmpty()) return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool start = c.isLetter() || c == u'_' || c == u'@' || c == u'#';
+        const bool later = start || (c >= u'0' && c <= u'9') || c == u'$';
+        if (!(i == 0 ? start : later)) return false;
+    }
+    return true;
+}
+
+// A placeholder names its column as stored when that is a plain word; any other name is
+// bracket-quoted so that a quote, a comment marker or a line break in it stays part of the name.
 QString placeholder(const QString& name, const QString& type) {
-    return u'<' + name + u", "_qs + type + u",>"_qs;
+    const QString shown = isRegularIdentifier(name) ? name : quote(name);
+    return u'<' + shown + u", "_qs + type + u",>"_qs;
 }
 
 QString placeholder(const ColumnDetail& c) {

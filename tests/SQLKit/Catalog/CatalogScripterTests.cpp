@@ -449,7 +449,10 @@ TEST(CatalogScripterDropAndCreate, Joining) {
     TableDetail t;
     t.schema = u"dbo"_qs;
     t.name = u"T"_qs;
-    t.columns = {ColumnDetail{u"a"_qs, u"int"_qs}};
+    ColumnDetail a;
+    a.name = u"a"_qs;
+    a.type = u"int"_qs;
+    t.columns = {a};
     CatalogDefinition d;
     d.table = t;
     EXPECT_EQ(CatalogScripter::dropAndCreate(item(K::table, u"T"_qs, u"dbo"_qs), d),

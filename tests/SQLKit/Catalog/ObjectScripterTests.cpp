@@ -167,3 +167,13 @@ TEST(ObjectScripter, CreateTableGolden) {
     EXPECT_EQ(ObjectScripter::createTable(plain),
               u"CREATE TABLE [dbo].[P] (\n    [Id] bigint IDENTITY(-5,10) NOT NULL\n);\nGO");
 }
+
+TEST(ObjectScripter, PlaceholderQuotesNamesThatArentPlainWords) {
+    TableDetail t;
+    t.schema = u"dbo"_qs;
+    t.name = u"T"_qs;
+    t.columns = {col("Qty", "int"), col("Unit Price", "money"), col("a\nGO", "int")};
+    EXPECT_EQ(ObjectScripter::insert(t),
+              u"INSERT INTO [dbo].[T] (\n    [Qty],\n    [Unit Price],\n    [a\nGO]\n) VALUES (\n"
+              u"    <Qty, int,>,\n    <[Unit Price], money,>,\n    <[a\nGO], int,>\n);");
+}

@@ -50,8 +50,11 @@ TEST(RestoreScript, CloseConnectionsIsOneBatchThatAlwaysReturnsToMultiUser) {
 TEST(RestoreScript, DefaultMoves) {
     using FT = BackupFile::FileType;
     auto file = [](const char16_t* logical, const char16_t* code, const char16_t* physical = u"") {
-        return BackupFile{QString::fromUtf16(logical), QString::fromUtf16(physical),
-                          FT::fromCode(QString::fromUtf16(code))};
+        BackupFile f;
+        f.logicalName = QString::fromUtf16(logical);
+        f.physicalName = QString::fromUtf16(physical);
+        f.type = FT::fromCode(QString::fromUtf16(code));
+        return f;
     };
     const std::vector<BackupFile> files{
         file(u"Sales", u"D"), file(u"Sales_2", u"d"), file(u"Sales_log", u"L"), file(u"Catalog", u"F"),
