@@ -663,7 +663,7 @@ std::vector<TdsAction> Session::builtIn(const QString& text) {
     static const QRegularExpression implicitMode(QStringLiteral("^SET\\s+IMPLICIT_TRANSACTIONS\\s+(ON|OFF)$"),
                                                  QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression set(QStringLiteral("^SET\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression use(QStringLiteral("^USE\\s+(?:\\[([^\\]]+)\\]|(\\S+))$"),
+    static const QRegularExpression use(QStringLiteral("^USE\\s+(?:\\[((?:[^\\]]|\\]\\])+)\\]|(\\S+))$"),
                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression trancount(
         QStringLiteral("^SELECT\\s+@@TRANCOUNT(?:\\s+(?:AS\\s+)?\\[?(\\w+)\\]?)?$"),
@@ -712,7 +712,10 @@ std::vector<TdsAction> Session::builtIn(const QString& text) {
         } else if (set.match(statement).hasMatch()) {
             // Other SET options are accepted without effect.
         } else if ((m = use.match(statement)).hasMatch()) {
-            actions.push_back(TdsUseDatabase{m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)});
+            // A bracketed name doubles each "]" inside it.
+            actions.push_back(TdsUseDatabase{m.captured(1).isEmpty()
+                                                 ? m.captured(2)
+                                                 : m.captured(1).replace(QStringLiteral("]]"), QStringLiteral("]"))});
         } else if ((m = trancount.match(statement)).hasMatch()) {
             TdsResultSet result;
             result.columns.push_back(TdsColumn{m.captured(1), TdsType::Int, 0, 0, 0, false});

@@ -347,6 +347,10 @@ TEST_F(DbLibrary, MessagesErrorsAndUseReachTheHandlers) {
     EXPECT_EQ(use[0].number, 5701);
     EXPECT_EQ(use[0].text, QStringLiteral("Changed database context to 'Sales Db'."));
     EXPECT_EQ(server.sessions().at(0).database, QStringLiteral("Sales Db"));
+
+    connection.run(QStringLiteral("USE [Sales]]Archive]"));
+    EXPECT_EQ(QString::fromUtf8(dbname(connection.handle())), QStringLiteral("Sales]Archive"));
+    takeMessages();
 }
 
 TEST_F(DbLibrary, TranCountFollowsTransactionsPerSession) {

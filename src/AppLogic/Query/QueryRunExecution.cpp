@@ -1,0 +1,305 @@
+// The run of a query tab: pieces, confirmation, the tab's connection, streaming each piece and the
+// closing line and history entry.
+
+#include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Query/RunChannel.h"
+#include "SQLKit/Parameters/QueryParameters.h"
+
+#include <QUuid>
+
+#include <qcoro/qcorosignal.h>
+
+namespace orvek {
+
+namespace {
+
+QString messageOf(const SQLError& error) {
+    return userMessage(AppError(error));
+}
+
+// The handler is made outside any coroutine: g++ 12 mishandles coroutine lambdas that capture the
+// coroutine's own parameters.
+StreamEventHandler channelHandler(std::shared_ptr<RunChannel> channel) {
+    return [channel = std::move(channel)](const StreamEvent& event) { channel->push(event); };
+}
+
+// Streams one batch into the channel and closes it with the outcome.
+QCoro::Task<> pumpStream(std::shared_ptr<StreamingSQLConnection> connection, QString sql,
+                         std::shared_ptr<RunChannel> channel, StreamEventHandler handler,
+                         std::stop_token token) {
+    StreamResult result = co_await connection->stream(std::move(sql), QueryRunModel::streamBlockRows,
+                                                      std::move(handler), token);
+    channel->close(std::move(result));
+}
+
+std::int64_t wholeMs(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+} // namespace
+
+void QueryRunModel::clearDisplay() {
+    if (!m_results.empty()) {
+        m_results.clear();
+        Q_EMIT resultsChanged();
+    }
+    if (!m_resultEditors.isEmpty()) {
+        m_resultEditors.clear();
+        Q_EMIT resultEditorsChanged();
+    }
+    if (!m_messages.empty()) {
+        m_messages.clear();
+        Q_EMIT messagesChanged();
+    }
+    if (!m_statementTimings.empty()) {
+        m_statementTimings.clear();
+        Q_EMIT statementTimingsChanged();
+    }
+    setElapsed(std::nullopt);
+    setPlanDocuments({});
+    setStatisticsReport({});
+}
+
+void QueryRunModel::recordTiming(const Piece& piece, std::chrono::steady_clock::time_point start) {
+    if (m_estimatingPlan) return;
+    m_statementTimings.push_back({piece.startLine, wholeMs(std::chrono::steady_clock::now() - start)});
+    Q_EMIT statementTimingsChanged();
+}
+
+void QueryRunModel::cancel() {
+    if (!m_isRunning) return;
+    m_cancelRequested = true;
+    m_stop.request_stop();
+    if (m_connection) m_connection->cancel();
+    if (m_channel) m_channel->wake();
+}
+
+QCoro::Task<> QueryRunModel::explain(QString text, std::optional<TextRange> selection, qsizetype cursor) {
+    if (m_isRunning) co_return;
+    QPointer<QueryRunModel> self(this);
+    setEstimatingPlan(true);
+    co_await run(std::move(text), selection, cursor, RunMode::Script, {});
+    if (self) self->setEstimatingPlan(false);
+}
+
+QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selection, qsizetype cursor,
+                                 RunMode mode, std::vector<QueryParameter> parameters) {
+    if (m_isRunning) co_return;
+    QPointer<QueryRunModel> self(this);
+    std::vector<Piece> pieces = RunPieces::pieces(text, selection, cursor, mode);
+    clearDisplay();
+    if (pieces.empty()) {
+        add(RunMessage::Kind::Info,
+            QStringLiteral("Nothing to run here. Put the cursor in a statement or select some SQL."));
+        co_return;
+    }
+    QStringList kept;
+    for (const Piece& p : pieces)
+        kept.append(p.sql);
+    if (!m_estimatingPlan) {
+        const auto confirmation = DestructiveGuard::check(
+            kept, m_connectionName, m_database, m_environment, m_dmlGuard ? m_dmlGuard() : DMLGuard::Off,
+            m_guardLevels ? m_guardLevels() : DestructiveGuardLevels{});
+        if (confirmation) {
+            bool allowed = false;
+            if (confirmDestructive)
+                allowed = co_await confirmDestructive(*confirmation);
+            else if (m_confirm)
+                allowed = co_await m_confirm(confirmation->question());
+            if (!self) co_return;
+            if (!allowed) {
+                self->add(RunMessage::Kind::Info, QStringLiteral("Not run."));
+                co_return;
+            }
+        }
+        // A confirmation is awaited: another run may have started meanwhile.
+        if (self->m_isRunning) co_return;
+    }
+    if (self->onWillRun) self->onWillRun();
+    if (!parameters.empty())
+        for (Piece& p : pieces)
+            p.sql = QueryParameters::wrap(p.sql, parameters);
+
+    self->setIsRunning(true);
+    const auto started = std::chrono::steady_clock::now();
+    RunTotals totals;
+    self->m_cancelRequested = false;
+    self->m_stop = std::stop_source();
+
+    const TaskOutcome outcome = co_await self->runTask(std::move(pieces), &totals);
+    if (!self) co_return;
+    if (outcome.end == TaskEnd::Cancelled) {
+        self->m_connectedDatabase.reset();
+        totals.failure = QStringLiteral("Cancelled");
+        self->add(RunMessage::Kind::Info, QStringLiteral("Query cancelled."));
+    } else if (outcome.end == TaskEnd::Failed) {
+        totals.failure = messageOf(outcome.error);
+        self->add(RunMessage::Kind::Error, *totals.failure);
+        self->dropConnectionIfLost(outcome.error);
+    }
+
+    co_await self->finishPlanAndTransactionSession();
+    if (!self) co_return;
+
+    const auto duration =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    self->setElapsed(duration);
+    const std::int64_t ms = duration.count();
+    self->add(RunMessage::Kind::Timing,
+              (totals.failure ? QStringLiteral("Stopped after ") : QStringLiteral("Completed in ")) +
+                  formatMs(ms) + u'.');
+    self->setIsRunning(false);
+    self->m_channel.reset();
+
+    if (!self->m_estimatingPlan && self->m_history) {
+        QueryHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.date = QDateTime::currentDateTimeUtc();
+        entry.connectionName = self->m_connectionName;
+        entry.database = self->m_database;
+        entry.sql = kept.join(QStringLiteral("\nGO\n"));
+        entry.durationMs = ms;
+        entry.rows = totals.rowsReceived > 0 ? totals.rowsReceived : totals.rowsAffected;
+        entry.error = totals.failure;
+        self->m_history->record(entry);
+    }
+}
+
+QCoro::Task<QueryRunModel::TaskOutcome> QueryRunModel::runTask(std::vector<Piece> pieces, RunTotals* totals) {
+    QPointer<QueryRunModel> self(this);
+    const ConnectionResult connection = co_await ensureConnection();
+    if (!self) co_return TaskOutcome{TaskEnd::Cancelled, {}};
+    if (!connection) co_return TaskOutcome{TaskEnd::Failed, connection.error()};
+    const std::shared_ptr<StreamingSQLConnection> conn = connection->pointer;
+    const VoidResult begun = co_await self->beginPlanAndTransactionSession(conn);
+    if (!self) co_return TaskOutcome{TaskEnd::Cancelled, {}};
+    if (!begun) co_return TaskOutcome{TaskEnd::Failed, begun.error()};
+
+    for (const Piece& piece : pieces) {
+        const auto started = std::chrono::steady_clock::now();
+        const std::int64_t executions =
+            self->m_estimatingPlan ? 1 : std::max<std::int64_t>(1, piece.repeatCount);
+        for (std::int64_t i = 0; i < executions; ++i) {
+            if (self->m_cancelRequested) {
+                self->recordTiming(piece, started);
+                co_return TaskOutcome{TaskEnd::Cancelled, {}};
+            }
+            self->m_batchResults = 0;
+            self->m_errorInBatch = false;
+            std::shared_ptr<StreamingSQLConnection> target = self->m_connection ? self->m_connection : conn;
+            // A session that came back after a reset sits in the login's database.
+            if (self->m_database && self->m_connectedDatabase != self->m_database) {
+                const ConnectionResult again = co_await self->ensureConnection();
+                if (!self) co_return TaskOutcome{TaskEnd::Cancelled, {}};
+                if (!again) {
+                    self->recordTiming(piece, started);
+                    co_return TaskOutcome{TaskEnd::Failed, again.error()};
+                }
+                target = again->pointer;
+            }
+            const StreamResult streamed = co_await self->streamPiece(target, piece, totals);
+            if (!self) co_return TaskOutcome{TaskEnd::Cancelled, {}};
+            self->syncSession(target);
+            if (self->m_cancelRequested) {
+                self->recordTiming(piece, started);
+                co_return TaskOutcome{TaskEnd::Cancelled, {}};
+            }
+            if (!streamed) {
+                const auto* error = std::get_if<SQLError>(&streamed.error());
+                if (!error || error->kind == SQLError::Kind::Cancelled) {
+                    self->recordTiming(piece, started);
+                    co_return TaskOutcome{TaskEnd::Cancelled, {}};
+                }
+                if (error->kind == SQLError::Kind::TimedOut) self->m_connectedDatabase.reset();
+                totals->failure = messageOf(*error);
+                if (error->kind != SQLError::Kind::Server)
+                    self->add(RunMessage::Kind::Error, *totals->failure);
+                self->dropConnectionIfLost(*error);
+                self->recordTiming(piece, started);
+                co_return TaskOutcome{TaskEnd::Normal, {}};
+            }
+        }
+        self->recordTiming(piece, started);
+    }
+    co_return TaskOutcome{TaskEnd::Normal, {}};
+}
+
+QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQLConnection> connection,
+                                                     Piece piece, RunTotals* totals) {
+    QPointer<QueryRunModel> self(this);
+    auto channel = std::make_shared<RunChannel>();
+    RunWaker waker;
+    channel->waker = &waker;
+    m_channel = channel;
+    QCoro::Task<> pumping =
+        pumpStream(connection, piece.sql, channel, channelHandler(channel), m_stop.get_token());
+    // Every event is applied, in order, before the stream's outcome is read.
+    for (;;) {
+        RunChannel::Taken taken = channel->take();
+        for (StreamEvent& event : taken.events) {
+            if (!self) break;
+            self->apply(event, piece, *totals);
+        }
+        if (taken.closed) break;
+        co_await qCoro(&waker, &RunWaker::woke);
+    }
+    channel->waker = nullptr;
+    co_await std::move(pumping);
+    co_return channel->result();
+}
+
+void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& totals) {
+    if (capturePlanEvent(event)) return;
+    if (auto* set = std::get_if<StreamEvents::ResultSet>(&event)) {
+        ResultSetModel model;
+        model.id = std::int64_t(m_results.size());
+        model.columns = std::move(set->columns);
+        model.sourceSQL = piece.sql;
+        model.batchIndex = m_batchResults++;
+        model.runFacts.errorBeforeResultInBatch = m_errorInBatch;
+        m_results.push_back(std::move(model));
+        Q_EMIT resultsChanged();
+    } else if (auto* block = std::get_if<StreamEvents::Rows>(&event)) {
+        if (m_results.empty()) return;
+        ResultSetModel& last = m_results.back();
+        const std::int64_t size = std::int64_t(block->rows.size());
+        const std::int64_t room = std::int64_t(m_rowCap) - std::int64_t(last.rows.size());
+        if (room > 0) {
+            const std::int64_t take = std::min(room, size);
+            if (take == size && last.rows.empty()) {
+                last.rows = std::move(block->rows);
+            } else {
+                last.rows.reserve(last.rows.size() + std::size_t(take));
+                std::move(block->rows.begin(), block->rows.begin() + take, std::back_inserter(last.rows));
+            }
+        }
+        last.totalRows += size;
+        totals.rowsReceived += size;
+        Q_EMIT resultsChanged();
+    } else if (auto* message = std::get_if<StreamEvents::Message>(&event)) {
+        if (message->severity <= 10) {
+            if (message->number == 5701 || message->number == 5703) return;
+            add(RunMessage::Kind::Info, message->text);
+            return;
+        }
+        m_errorInBatch = true;
+        std::optional<int> editorLine;
+        if (message->line >= 1) editorLine = piece.startLine + message->line - 1;
+        const int shown = editorLine ? *editorLine + 1 : piece.startLine + 1;
+        add(RunMessage::Kind::Error,
+            QStringLiteral("Msg %1, Level %2, Line %3: ")
+                    .arg(message->number)
+                    .arg(message->severity)
+                    .arg(shown) +
+                message->text,
+            editorLine);
+    } else if (auto* affected = std::get_if<StreamEvents::RowsAffected>(&event)) {
+        totals.rowsAffected += affected->count;
+        add(RunMessage::Kind::RowsAffected, affected->count == 1
+                                                ? QStringLiteral("(1 row affected)")
+                                                : QStringLiteral("(%1 rows affected)").arg(affected->count));
+    }
+}
+
+} // namespace orvek

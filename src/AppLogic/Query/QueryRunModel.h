@@ -1,0 +1,230 @@
+#pragma once
+// The run state of one query tab: what its Results, Messages, Plan and Statistics panes show, its
+// own server connection, its transaction state, and the hooks the editor window takes part through.
+// Main thread only.
+
+#include "AppLogic/Connections/ConnectionState.h"
+#include "AppLogic/Query/PlanCaptureState.h"
+#include "AppLogic/Query/QueryHistoryEntry.h"
+#include "AppLogic/Query/ResultSetModel.h"
+#include "AppLogic/Query/RunMessage.h"
+#include "AppLogic/Query/RunPiece.h"
+#include "AppLogic/Query/TransactionMode.h"
+#include "AppLogic/Results/ResultEditorState.h"
+#include "AppLogic/Settings/DMLGuard.h"
+#include "AppLogic/Settings/DestructiveGuard.h"
+#include "Persistence/ConnectionColorTag.h"
+#include "SQLClient/SQLConnection.h"
+#include "SQLKit/Parameters/QueryParameter.h"
+#include "SQLKit/Plans/PlanDocument.h"
+#include "SQLKit/Statistics/StatisticsReport.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace orvek {
+
+class ActualPlanSetting;
+class PersistedToggle;
+struct RunChannel;
+class RunWaker;
+
+class QueryRunModel : public QObject {
+    Q_OBJECT
+public:
+    using Piece = RunPiece;
+    using TabConnectFunction = std::function<QCoro::Task<ConnectResult>()>;
+    using ConfirmFunction = std::function<QCoro::Task<bool>(QString)>;
+    using ConfirmDestructiveFunction = std::function<QCoro::Task<bool>(DestructiveConfirmation)>;
+
+    static constexpr int streamBlockRows = 500;
+
+    QueryRunModel(TabConnectFunction connect, QString connectionName, std::optional<QString> database,
+                  bool isProduction, int rowCap, QueryHistoryRecording* history, ConfirmFunction confirm,
+                  ActualPlanSetting* actualPlan, std::function<DMLGuard()> dmlGuard,
+                  PersistedToggle* statistics, std::optional<ConnectionColorTag> environment,
+                  std::function<DestructiveGuardLevels()> guardLevels, QObject* parent = nullptr);
+    ~QueryRunModel() override;
+
+    // Observed state.
+    const std::vector<ResultSetModel>& results() const { return m_results; }
+    const QMap<std::int64_t, ResultEditorState>& resultEditors() const { return m_resultEditors; }
+    void setResultEditor(std::int64_t resultID, ResultEditorState state);
+    const std::vector<RunMessage>& messages() const { return m_messages; }
+    bool isRunning() const { return m_isRunning; }
+    std::optional<std::chrono::milliseconds> elapsed() const { return m_elapsed; }
+    const std::optional<QString>& database() const { return m_database; }
+    const QString& connectionName() const { return m_connectionName; }
+    bool isProduction() const { return m_isProduction; }
+    ConnectionColorTag environment() const { return m_environment; }
+    int rowCap() const { return m_rowCap; }
+    const std::vector<PlanDocument>& planDocuments() const { return m_planDocuments; }
+    const std::vector<PlanDocument>& previousPlanDocuments() const { return m_previousPlanDocuments; }
+    const StatisticsReport& statisticsReport() const { return m_statisticsReport; }
+    TransactionMode transactionMode() const { return m_transactionMode; }
+    void setTransactionMode(TransactionMode mode);
+    std::int64_t openTransactions() const { return m_openTransactions; }
+    bool transactionStateUnknown() const { return m_transactionStateUnknown; }
+    bool estimatingPlan() const { return m_estimatingPlan; }
+    const PlanCaptureState& planCapture() const { return m_planCapture; }
+    const std::vector<StatementTiming>& statementTimings() const { return m_statementTimings; }
+    const std::shared_ptr<StreamingSQLConnection>& connection() const { return m_connection; }
+    const std::optional<QString>& connectedDatabase() const { return m_connectedDatabase; }
+
+    bool mayHaveOpenTransaction() const { return m_openTransactions > 0 || m_transactionStateUnknown; }
+    bool includeActualPlan() const;
+    void setIncludeActualPlan(bool on);
+    std::vector<ErrorMark> errorMarks() const;
+
+    // Hooks set by the owner.
+    ConfirmDestructiveFunction confirmDestructive;
+    std::function<void()> onWillRun;
+    std::function<void(ConnectionState)> onConnectionState;
+    std::function<void(QString)> onDatabaseChange;
+
+    // Messages.
+    void add(RunMessage::Kind kind, const QString& text, std::optional<int> line = std::nullopt);
+    static QString formatMs(std::int64_t ms);
+
+    // Pieces of a run.
+    static std::vector<Piece> pieces(const QString& text, std::optional<TextRange> selection,
+                                     qsizetype cursor, RunMode mode) {
+        return RunPieces::pieces(text, selection, cursor, mode);
+    }
+    static QStringList undeclaredParameters(const QString& text, std::optional<TextRange> selection,
+                                            qsizetype cursor, RunMode mode) {
+        return RunPieces::undeclaredParameters(text, selection, cursor, mode);
+    }
+
+    // Running.
+    QCoro::Task<> run(QString text, std::optional<TextRange> selection, qsizetype cursor, RunMode mode,
+                      std::vector<QueryParameter> parameters = {});
+    QCoro::Task<> explain(QString text, std::optional<TextRange> selection, qsizetype cursor);
+    // Any time on the main thread; does not wait for the run to end.
+    void cancel();
+
+    // The tab's connection.
+    using ConnectionResult = std::expected<SharedConnection<StreamingSQLConnection>, SQLError>;
+    QCoro::Task<ConnectionResult> ensureConnection();
+    void syncSession(const std::shared_ptr<StreamingSQLConnection>& connection);
+    void dropConnectionIfLost(const SQLError& error);
+    // The next run switches the session.
+    void setDatabase(std::optional<QString> database);
+    QCoro::Task<std::expected<int, SQLError>> sessionID();
+
+    // Transactions.
+    QCoro::Task<bool> commit();
+    QCoro::Task<bool> rollback();
+    QCoro::Task<> refreshOpenTransactions();
+    void sessionWasReset();
+
+    // Plans and statistics around a run.
+    QCoro::Task<VoidResult>
+    beginPlanAndTransactionSession(std::shared_ptr<StreamingSQLConnection> connection);
+    bool capturePlanEvent(StreamEvent& event);
+    QCoro::Task<> finishPlanAndTransactionSession();
+
+Q_SIGNALS:
+    void resultsChanged();
+    void resultEditorsChanged();
+    void messagesChanged();
+    void isRunningChanged();
+    void elapsedChanged();
+    void databaseChanged();
+    void planDocumentsChanged();
+    void statisticsReportChanged();
+    void transactionModeChanged();
+    void openTransactionsChanged();
+    void transactionStateUnknownChanged();
+    void estimatingPlanChanged();
+    void planCaptureChanged();
+    void statementTimingsChanged();
+
+private:
+    struct RunTotals {
+        std::int64_t rowsReceived = 0;
+        std::int64_t rowsAffected = 0;
+        std::optional<QString> failure;
+    };
+    enum class TaskEnd { Normal, Cancelled, Failed };
+    struct TaskOutcome {
+        TaskEnd end = TaskEnd::Normal;
+        SQLError error;
+    };
+
+    QCoro::Task<TaskOutcome> runTask(std::vector<Piece> pieces, RunTotals* totals);
+    QCoro::Task<StreamResult> streamPiece(std::shared_ptr<StreamingSQLConnection> connection, Piece piece,
+                                          RunTotals* totals);
+    void apply(StreamEvent& event, const Piece& piece, RunTotals& totals);
+    QCoro::Task<bool> endTransactions(bool commit);
+    void flushPlanCandidate();
+    void keepPlans(const std::vector<std::vector<SQLValue>>& rows);
+    void appendCandidateResult(std::vector<ResultColumn> columns);
+    void abandonConnection();
+    // A session that keeps state the server would not restore must not come back silently.
+    void applyReopenPolicy();
+    void recordTiming(const Piece& piece, std::chrono::steady_clock::time_point start);
+    void clearDisplay();
+
+    void setIsRunning(bool on);
+    void setEstimatingPlan(bool on);
+    void setDatabaseValue(std::optional<QString> database);
+    void setPlanDocuments(std::vector<PlanDocument> documents);
+    void setStatisticsReport(StatisticsReport report);
+    void setOpenTransactions(std::int64_t count);
+    void setTransactionStateUnknown(bool unknown);
+    void setElapsed(std::optional<std::chrono::milliseconds> elapsed);
+
+    std::vector<ResultSetModel> m_results;
+    QMap<std::int64_t, ResultEditorState> m_resultEditors;
+    int m_batchResults = 0;
+    bool m_errorInBatch = false;
+    std::vector<RunMessage> m_messages;
+    bool m_isRunning = false;
+    std::optional<std::chrono::milliseconds> m_elapsed;
+    std::optional<QString> m_database;
+    TabConnectFunction m_connect;
+    QString m_connectionName;
+    bool m_isProduction = false;
+    ConnectionColorTag m_environment = ConnectionColorTag::None;
+    std::function<DestructiveGuardLevels()> m_guardLevels;
+    std::function<DMLGuard()> m_dmlGuard;
+    int m_rowCap = 1;
+    QueryHistoryRecording* m_history = nullptr;
+    ConfirmFunction m_confirm;
+    std::shared_ptr<StreamingSQLConnection> m_connection;
+    std::optional<QString> m_connectedDatabase;
+    int m_seenResets = 0;
+    std::int64_t m_nextID = 0;
+    std::vector<PlanDocument> m_planDocuments;
+    std::vector<PlanDocument> m_previousPlanDocuments;
+    QPointer<ActualPlanSetting> m_actualPlan;
+    QPointer<PersistedToggle> m_statistics;
+    StatisticsReport m_statisticsReport;
+    TransactionMode m_transactionMode = TransactionMode::Auto;
+    std::int64_t m_openTransactions = 0;
+    bool m_transactionStateUnknown = false;
+    bool m_estimatingPlan = false;
+    PlanCaptureState m_planCapture;
+    std::vector<StatementTiming> m_statementTimings;
+
+    // The run in progress: its cancel request and its streaming channel.
+    bool m_cancelRequested = false;
+    std::stop_source m_stop;
+    std::shared_ptr<RunChannel> m_channel;
+};
+
+} // namespace orvek

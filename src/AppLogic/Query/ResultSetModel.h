@@ -1,0 +1,39 @@
+#pragma once
+// One result grid of a run: the columns, the rows kept under the row cap and the count of all.
+
+#include "SQLClient/ResultColumn.h"
+#include "SQLClient/SQLValue.h"
+#include "SQLKit/Results/ResultEditability.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+struct ResultSetModel {
+    std::int64_t id = 0;
+    std::vector<ResultColumn> columns;
+    std::vector<std::vector<SQLValue>> rows;
+    std::int64_t totalRows = 0;
+    std::optional<QString> sourceSQL; // as sent, parameter prologue included
+    int batchIndex = 0;
+    std::optional<QString> title;
+    std::optional<std::int64_t> derivedFrom;
+    // What the editability check needs to know of the run around this set.
+    ResultRunFacts runFacts;
+
+    bool isCapped() const { return std::int64_t(rows.size()) < totalRows; }
+    bool isDerived() const { return derivedFrom.has_value(); }
+
+    bool operator==(const ResultSetModel& o) const {
+        return id == o.id && columns == o.columns && rows == o.rows && totalRows == o.totalRows &&
+               sourceSQL == o.sourceSQL && batchIndex == o.batchIndex && title == o.title &&
+               derivedFrom == o.derivedFrom &&
+               runFacts.errorBeforeResultInBatch == o.runFacts.errorBeforeResultInBatch;
+    }
+};
+
+} // namespace orvek

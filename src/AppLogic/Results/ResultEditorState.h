@@ -1,0 +1,26 @@
+#pragma once
+// The editing state of one result grid: editable with its target, read-only with the reason, or
+// still being checked. The run model keeps one per result set, filled by the grid.
+
+#include "SQLKit/DataEdit/EditTarget.h"
+
+#include <QString>
+
+namespace orvek {
+
+struct ResultEditorState {
+    enum class Kind { Editable, ReadOnly, Checking };
+    Kind kind = Kind::Checking;
+    EditTarget target; // editable only
+    QString reason;    // read-only only
+
+    static ResultEditorState editable(EditTarget t) { return {Kind::Editable, std::move(t), {}}; }
+    static ResultEditorState readOnly(QString why) { return {Kind::ReadOnly, {}, std::move(why)}; }
+    static ResultEditorState checking() { return {}; }
+
+    bool operator==(const ResultEditorState&) const = default;
+};
+
+enum class PendingEditsChoice { Apply, Discard, Cancel };
+
+} // namespace orvek

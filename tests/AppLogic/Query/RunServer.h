@@ -1,0 +1,129 @@
+#pragma once
+// A TDS test server with the answers every session needs, and a run model connected to it through
+// the real FreeTDS client.
+
+#include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Settings/ActualPlanSetting.h"
+#include "SQLClient/FreeTDSConnection.h"
+#include "support/TdsTestServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace orvek::testing {
+
+using namespace orvek::test;
+
+struct RecordedHistory : QueryHistoryRecording {
+    std::vector<QueryHistoryEntry> entries;
+    void record(const QueryHistoryEntry& entry) override { entries.push_back(entry); }
+};
+
+class RunServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<TdsTestServer>();
+        server->addRule({QStringLiteral("^SET ANSI_NULLS ON;"), true, {}});
+        for (int spid = 51; spid < 90; ++spid) {
+            TdsResultSet set;
+            set.columns = {{QStringLiteral("spid"), TdsType::SmallInt}};
+            set.rows = {{QVariant(qlonglong(spid))}};
+            server->addRule({QStringLiteral("SELECT @@SPID AS spid"), false, {set}, 1});
+        }
+        ASSERT_TRUE(server->start()) << server->lastError().toStdString();
+    }
+
+    ConnectionConfig config() const {
+        return ConnectionConfig(QStringLiteral("127.0.0.1"), server->port(), server->options().user,
+                                server->options().password, std::nullopt, false, false,
+                                QStringLiteral("OrvekTests"));
+    }
+
+    std::unique_ptr<QueryRunModel> makeModel(std::optional<QString> database = QStringLiteral("Sales"),
+                                             int rowCap = 100000) {
+        const ConnectionConfig c = config();
+        auto connect = [c]() { return FreeTDSConnection::connectFunction()(c); };
+        auto confirm = [this](QString question) -> QCoro::Task<bool> {
+            questions.append(question);
+            co_return confirmAnswer;
+        };
+        return std::make_unique<QueryRunModel>(
+            connect, QStringLiteral("Test server"), std::move(database), false, rowCap, &history, confirm,
+            &actualPlan, [] { return DMLGuard::EveryConnection; }, &statistics, std::nullopt,
+            [] { return DestructiveGuardLevels{}; });
+    }
+
+    void addRule(const QString& text, std::vector<TdsAction> actions, bool regex = false) {
+        server->addRule({text, regex, std::move(actions)});
+    }
+
+    static void runScript(QueryRunModel& model, const QString& text, RunMode mode = RunMode::Script,
+                          std::vector<QueryParameter> parameters = {}) {
+        QCoro::waitFor(model.run(text, std::nullopt, 0, mode, std::move(parameters)));
+    }
+
+    // The batches the n-th session received, in order, without the login's own.
+    std::vector<QString> sent(std::size_t session = 0) const {
+        std::vector<QString> out;
+        const auto sessions = server->sessions();
+        if (session >= sessions.size()) return out;
+        for (const auto& r : sessions[session].requests) {
+            if (r.kind == TdsRequest::Kind::Attention) {
+                out.push_back(QStringLiteral("<attention>"));
+                continue;
+            }
+            if (r.text.startsWith(u"SET ANSI_NULLS ON;") || r.text == u"SELECT @@SPID AS spid" ||
+                r.text.startsWith(u"set textsize"))
+                continue;
+            out.push_back(r.text.trimmed());
+        }
+        return out;
+    }
+
+    static std::vector<QString> texts(const QueryRunModel& model) {
+        std::vector<QString> out;
+        for (const auto& m : model.messages())
+            out.push_back(m.text);
+        return out;
+    }
+
+    // Runs the event loop until the condition holds (or a generous limit passes).
+    template <typename F>
+    static bool waitUntil(F condition) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > 20000) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    static TdsResultSet intRows(int count, const QString& column = QStringLiteral("n")) {
+        TdsResultSet set;
+        set.columns = {{column, TdsType::Int}};
+        for (int i = 0; i < count; ++i)
+            set.rows.push_back({QVariant(qlonglong(i))});
+        return set;
+    }
+
+    std::unique_ptr<TdsTestServer> server;
+    RecordedHistory history;
+    ActualPlanSetting actualPlan{nullptr};
+    PersistedToggle statistics{QStringLiteral("editorStatisticsIOTime"), nullptr, false};
+    QStringList questions;
+    bool confirmAnswer = true;
+};
+
+} // namespace orvek::testing
