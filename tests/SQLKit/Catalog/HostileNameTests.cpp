@@ -194,3 +194,23 @@ TEST(HostileNames, NoScriptEndsWithALineFeed) {
         EXPECT_FALSE(generate(u"n"_qs).endsWith(u'\n')) << label.toStdString();
     }
 }
+
+TEST(HostileNames, GoOnlyWhereAScriptHasSeveralBatches) {
+    for (const auto& [label, generate] : generators()) {
+        const QString script = generate(u"p q"_qs);
+        int separators = 0;
+        for (const Token& t : Lexer::tokenize(script))
+            separators += t.kind == TokenKind::batchSeparator;
+        if (label == u"createTable" || label == u"create table") {
+            EXPECT_EQ(separators, 1) << label.toStdString();
+            EXPECT_TRUE(script.endsWith(u"\nGO"_qs)) << label.toStdString();
+        } else if (label == u"indexMaintenance") {
+            EXPECT_EQ(separators, 1) << "only the header's GO after USE";
+        } else if (label.startsWith(u"dropAndCreate ") && !script.startsWith(u"-- Not scriptable")) {
+            EXPECT_GE(separators, 1) << label.toStdString();
+            EXPECT_TRUE(script.endsWith(u"\nGO"_qs)) << label.toStdString();
+        } else {
+            EXPECT_EQ(separators, 0) << label.toStdString() << "\n" << script.toStdString();
+        }
+    }
+}
