@@ -191,3 +191,26 @@ TEST(IndexAdvisorDriver, EqualScoresKeepTheirOrderAndNamesStayApart) {
     EXPECT_EQ(named[0].name, u"IX_T_a"_s); // the sort, 50%
     EXPECT_EQ(named[1].name, u"IX_T_a_2"_s);
 }
+
+TEST(IndexAdvisorDriver, AnExistingIndexThatCoversTheSortLeavesNothing) {
+    auto catalogWith = [](std::vector<IndexKey> keys) {
+        IndexCatalogSnapshot catalog;
+        catalog.indexes.insert(u"[dbo].[Orders]"_s,
+                               {ExistingIndex(u"IX_Sorted"_s, Storage::nonclustered, false, false, false,
+                                              std::move(keys), {u"notes"_s}, {}, false)});
+        return catalog;
+    };
+    const PlanStatement sorted = statement(u"sort.sqlplan"_s);
+    EXPECT_TRUE(IndexAdvisor::suggest(
+                    sorted,
+                    catalogWith({{u"customerid"_s, false}, {u"OrderDate"_s, true}, {u"OrderID"_s, false}}),
+                    {})
+                    .empty());
+    // The same columns in the other direction do not give the order: the index is widened by keys
+    // only when it is a prefix with the same directions, so a new index is proposed.
+    const auto other =
+        IndexAdvisor::suggest(sorted, catalogWith({{u"CustomerID"_s, false}, {u"OrderDate"_s, false}}), {});
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].kind, IndexSuggestion::Kind::createNonclustered);
+    EXPECT_EQ(other[0].costs.constLast(), u"Duplicates nothing existing"_s);
+}
