@@ -660,6 +660,9 @@ std::vector<TdsAction> Session::builtIn(const QString& text) {
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression rollback(QStringLiteral("^ROLLBACK\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression endAll(
+        QStringLiteral("^WHILE\\s+@@TRANCOUNT\\s*>\\s*0\\s+(COMMIT|ROLLBACK)(\\s+TRAN(SACTION)?)?$"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression implicitMode(QStringLiteral("^SET\\s+IMPLICIT_TRANSACTIONS\\s+(ON|OFF)$"),
                                                  QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression set(QStringLiteral("^SET\\b"), QRegularExpression::CaseInsensitiveOption);
@@ -681,7 +684,10 @@ std::vector<TdsAction> Session::builtIn(const QString& text) {
         const QString statement = normalizedStatement(part);
         if (statement.isEmpty()) continue;
         QRegularExpressionMatch m;
-        if (beginTran.match(statement).hasMatch()) {
+        if (endAll.match(statement).hasMatch()) {
+            // The loop ends every nesting level, committing or rolling back alike.
+            tranCount = 0;
+        } else if (beginTran.match(statement).hasMatch()) {
             // Under implicit transactions an explicit BEGIN nests inside the implied one.
             tranCount += implicitTransactions && tranCount == 0 ? 2 : 1;
         } else if (commit.match(statement).hasMatch()) {

@@ -380,6 +380,9 @@ TEST_F(DbLibrary, TranCountFollowsTransactionsPerSession) {
         {"SET IMPLICIT_TRANSACTIONS OFF", 0},
         {"INSERT INTO t VALUES (1)", 0},
         {"BEGIN TRAN; SAVE TRAN x", 1},
+        {"BEGIN TRAN", 2},
+        {"WHILE @@TRANCOUNT > 0 COMMIT TRANSACTION", 0},
+        {"WHILE @@TRANCOUNT > 0 ROLLBACK TRANSACTION", 0},
     };
     for (const Step& step : steps) {
         a.run(QString::fromUtf8(step.sql));
