@@ -1,0 +1,60 @@
+#include "AppLogic/Workspace/TextFileCodec.h"
+
+#include <QStringDecoder>
+
+#include <array>
+#include <optional>
+
+namespace orvek::TextFileCodec {
+
+namespace {
+
+// Windows-1252 at 0x80..0x9F; 0 where the code page leaves the byte undefined.
+constexpr std::array<char16_t, 32> windows1252High{
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::optional<QString> windows1252(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80 || b >= 0xA0) {
+            out.append(QChar(char16_t(b)));
+            continue;
+        }
+        const char16_t u = windows1252High[b - 0x80];
+        if (u == 0) return std::nullopt;
+        out.append(QChar(u));
+    }
+    return out;
+}
+
+std::expected<DecodedText, EditorFileError> utf16(const QByteArray& body, bool littleEndian) {
+    if (body.size() % 2 != 0) return std::unexpected(EditorFileError{});
+    QString out(body.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const auto lo = static_cast<unsigned char>(body[2 * i + (littleEndian ? 0 : 1)]);
+        const auto hi = static_cast<unsigned char>(body[2 * i + (littleEndian ? 1 : 0)]);
+        out[i] = QChar(char16_t(hi << 8 | lo));
+    }
+    return DecodedText{out, littleEndian ? TextFileEncoding::UTF16LE : TextFileEncoding::UTF16BE};
+}
+
+} // namespace
+
+std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE")) return utf16(bytes.mid(2), true);
+    if (bytes.startsWith("\xFE\xFF")) return utf16(bytes.mid(2), false);
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = marked ? bytes.mid(3) : bytes;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(body);
+    if (!utf8.hasError()) return DecodedText{text, TextFileEncoding::UTF8};
+    if (marked) return std::unexpected(EditorFileError{});
+    if (auto cp = windows1252(body)) return DecodedText{*cp, TextFileEncoding::Windows1252};
+    return DecodedText{QString::fromLatin1(body), TextFileEncoding::Windows1252};
+}
+
+} // namespace orvek::TextFileCodec
