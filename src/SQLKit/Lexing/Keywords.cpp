@@ -1,5 +1,7 @@
 #include "SQLKit/Lexing/Keywords.h"
 
+#include "SQLKit/Text/WordTable.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -168,11 +170,11 @@ enum Flag : std::uint8_t { Reserved = 1, Contextual = 2, Function = 4, DataType 
 
 // Every word of the four lists in one open-addressing table, with the sets it belongs to as flags:
 // the lexer's keyword test is one upper-casing into a stack buffer and one probe.
-class WordTable {
+class KeywordTable {
 public:
     static constexpr size_t maxWordLength = 32;
 
-    WordTable() {
+    KeywordTable() {
         addAll(reservedWords, Reserved);
         addAll(contextualWords, Contextual);
         addAll(functionWords, Function);
@@ -222,37 +224,15 @@ private:
     std::array<Slot, slotCount> m_slots{};
 };
 
-const WordTable& table() {
-    static const WordTable t;
+const KeywordTable& table() {
+    static const KeywordTable t;
     return t;
 }
 
 std::uint8_t flagsOf(QStringView word) {
-    const qsizetype n = word.size();
-    if (n == 0) return 0;
-    char buf[WordTable::maxWordLength];
-    bool ascii = true;
-    if (n <= qsizetype(WordTable::maxWordLength)) {
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = word[i].unicode();
-            if (c >= 0x80) {
-                ascii = false;
-                break;
-            }
-            buf[i] = (c >= u'a' && c <= u'z') ? char(c - 32) : char(c);
-        }
-        if (ascii) return table().flags(std::string_view(buf, size_t(n)));
-    }
-    if (ascii) return 0; // too long for any word of the lists
-    // Full case mapping can turn letters outside ASCII into ASCII ones ("ſ" into "S").
-    const QString upper = word.toString().toUpper();
-    if (upper.size() > qsizetype(WordTable::maxWordLength)) return 0;
-    for (qsizetype i = 0; i < upper.size(); ++i) {
-        const char16_t c = upper[i].unicode();
-        if (c >= 0x80) return 0;
-        buf[i] = char(c);
-    }
-    return table().flags(std::string_view(buf, size_t(upper.size())));
+    char buf[KeywordTable::maxWordLength];
+    const auto upper = asciiUpperCased(word, buf);
+    return upper && !upper->empty() ? table().flags(*upper) : 0;
 }
 
 template <size_t N>
