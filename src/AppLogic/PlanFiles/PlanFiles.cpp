@@ -1,0 +1,105 @@
+#include "AppLogic/PlanFiles/PlanFiles.h"
+
+#include "AppLogic/Workspace/TextFileCodec.h"
+#include "SQLKit/Text/Regex.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace orvek::PlanFiles {
+
+namespace {
+
+const QString planSuffix = QStringLiteral(" - execution-plan");
+
+PlanFileError fileError(const QString& what, const QString& path, const QString& reason) {
+    return {what + QStringLiteral(" \"") + QFileInfo(path).fileName() + QStringLiteral("\": ") + reason};
+}
+
+const Regex& declarationPattern() {
+    static const Regex pattern = *Regex::compile(uR"(\s*<\?xml\s[^?]*\?>)");
+    return pattern;
+}
+
+const Regex& encodingPattern() {
+    Regex::Options options;
+    options.caseInsensitive = true;
+    static const Regex pattern = *Regex::compile(uR"((encoding\s*=\s*)(["'])[^"']*\2)", options);
+    return pattern;
+}
+
+} // namespace
+
+bool isPlanFile(const QString& path) {
+    return QFileInfo(path).suffix().toLower() == QStringView(fileExtension);
+}
+
+std::expected<PlanDocument, PlanFileError> read(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(fileError(QStringLiteral("Couldn't open"), path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
+    auto decoded = TextFileCodec::decode(bytes);
+    if (!decoded) return std::unexpected(PlanFileError{decoded.error().description()});
+    auto document = PlanDocument::parse(0, decoded->text);
+    if (!document) return std::unexpected(PlanFileError{document.error().description()});
+    return std::move(*document);
+}
+
+std::expected<void, PlanFileError> write(const PlanDocument& document, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(fileError(QStringLiteral("Couldn't write"), path, file.errorString()));
+    const QByteArray bytes = utf8XML(document.xml).toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return std::unexpected(fileError(QStringLiteral("Couldn't write"), path, file.errorString()));
+    return {};
+}
+
+QString utf8XML(const QString& xml) {
+    const auto declaration = declarationPattern().firstMatch(xml);
+    if (!declaration || declaration->range.start != 0) return xml;
+    const qsizetype end = declaration->range.start + declaration->range.length();
+    const QString head = xml.left(end);
+    QString rewritten;
+    qsizetype copied = 0;
+    for (const auto& match : encodingPattern().allMatches(head)) {
+        rewritten += QStringView(head).mid(copied, match.range.start - copied);
+        const QStringView quote = match.captured(head, 2);
+        rewritten += match.captured(head, 1);
+        rewritten += quote;
+        rewritten += QStringLiteral("utf-8");
+        rewritten += quote;
+        copied = match.range.start + match.range.length();
+    }
+    rewritten += QStringView(head).mid(copied);
+    rewritten += QStringView(xml).mid(end);
+    return rewritten;
+}
+
+QString suggestedName(const std::optional<QString>& tabTitle) {
+    QString name = tabTitle.value_or(QString()).trimmed();
+    const QString lower = name.toLower();
+    for (const auto& ending : {QStringLiteral(".sqlplan"), QStringLiteral(".sql"), QStringLiteral(".txt")}) {
+        if (lower.endsWith(ending)) {
+            name.chop(ending.size());
+            break;
+        }
+    }
+    if (name.endsWith(planSuffix)) name.chop(planSuffix.size());
+    name.replace(u'/', u'-').replace(u':', u'-');
+    qsizetype first = 0;
+    qsizetype last = name.size();
+    while (first < last && (name[first] == u' ' || name[first] == u'\t'))
+        ++first;
+    while (last > first && (name[last - 1] == u' ' || name[last - 1] == u'\t'))
+        --last;
+    name = name.mid(first, last - first);
+    name = name.isEmpty() ? QStringLiteral("execution-plan") : name.left(80) + planSuffix;
+    return name + u'.' + QString::fromUtf16(fileExtension);
+}
+
+} // namespace orvek::PlanFiles

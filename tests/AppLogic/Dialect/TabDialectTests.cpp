@@ -1,0 +1,109 @@
+#include "AppLogic/Dialect/TabDialect.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = DialectTracker::Clock;
+const Clock::time_point t0 = Clock::time_point{} + 1000s;
+const QString postgres = QStringLiteral("SELECT now()::date");
+const QString tsql = QStringLiteral("SELECT TOP 10 * FROM dbo.T WITH (NOLOCK)\nGO");
+
+} // namespace
+
+TEST(TabDialect, OtherLanguagesNeverSniff) {
+    for (const auto language : {EditorLanguage::xml, EditorLanguage::json, EditorLanguage::text}) {
+        TabDialect dialect;
+        QSignalSpy tracker(&dialect, &TabDialect::trackerChanged);
+        EXPECT_EQ(dialect.textChanged(postgres, t0, language), TabDialect::Outcome{TabDialect::Unchanged{}});
+        EXPECT_EQ(tracker.count(), 0);
+        EXPECT_FALSE(dialect.tracker().lastDetection.has_value());
+        EXPECT_TRUE(dialect.tsqlChecksOn());
+    }
+}
+
+TEST(TabDialect, DetectsAtMostEveryTwoSeconds) {
+    TabDialect dialect;
+    QSignalSpy tracker(&dialect, &TabDialect::trackerChanged);
+    // The first call on a new tab always sniffs.
+    EXPECT_EQ(dialect.textChanged(postgres, t0, EditorLanguage::sql),
+              TabDialect::Outcome{TabDialect::Changed{}});
+    EXPECT_EQ(tracker.count(), 1);
+    EXPECT_EQ(dialect.foreign(), SQLDialect::postgres);
+    EXPECT_FALSE(dialect.tsqlChecksOn());
+    EXPECT_TRUE(dialect.showsBanner());
+    EXPECT_EQ(dialect.bannerText(), QStringLiteral("This looks like PostgreSQL. T-SQL checks are off."));
+
+    const auto early = dialect.textChanged(tsql, t0 + 500ms, EditorLanguage::sql);
+    ASSERT_TRUE(std::holds_alternative<TabDialect::Deferred>(early));
+    EXPECT_DOUBLE_EQ(std::get<TabDialect::Deferred>(early).seconds, 1.5);
+    EXPECT_EQ(tracker.count(), 1);
+    EXPECT_EQ(dialect.foreign(), SQLDialect::postgres);
+
+    // Exactly two seconds later it sniffs again, and the same judgement notifies but changes nothing.
+    EXPECT_EQ(dialect.textChanged(postgres, t0 + 2s, EditorLanguage::sql),
+              TabDialect::Outcome{TabDialect::Unchanged{}});
+    EXPECT_EQ(tracker.count(), 2);
+    EXPECT_EQ(dialect.tracker().lastDetection, t0 + 2s);
+}
+
+TEST(TabDialect, DismissedBannerReturnsAfterTheTextWasTSQL) {
+    TabDialect dialect;
+    QSignalSpy dismissed(&dialect, &TabDialect::bannerDismissedChanged);
+    dialect.textChanged(postgres, t0, EditorLanguage::sql);
+    dialect.dismissBanner();
+    dialect.dismissBanner();
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_FALSE(dialect.showsBanner());
+    EXPECT_FALSE(dialect.tsqlChecksOn());
+
+    EXPECT_EQ(dialect.textChanged(tsql, t0 + 2s, EditorLanguage::sql),
+              TabDialect::Outcome{TabDialect::Changed{}});
+    EXPECT_FALSE(dialect.foreign().has_value());
+    EXPECT_FALSE(dialect.bannerDismissed());
+    EXPECT_TRUE(dialect.tsqlChecksOn());
+    EXPECT_FALSE(dialect.showsBanner());
+
+    EXPECT_EQ(dialect.textChanged(postgres, t0 + 4s, EditorLanguage::sql),
+              TabDialect::Outcome{TabDialect::Changed{}});
+    EXPECT_TRUE(dialect.showsBanner());
+}
+
+TEST(TabDialect, CheckAsTSQLTurnsChecksOnForGood) {
+    TabDialect dialect;
+    QSignalSpy forced(&dialect, &TabDialect::forcedTSQLChanged);
+    QSignalSpy tracker(&dialect, &TabDialect::trackerChanged);
+    dialect.textChanged(postgres, t0, EditorLanguage::sql);
+    dialect.checkAsTSQL();
+    dialect.checkAsTSQL();
+    EXPECT_EQ(forced.count(), 1);
+    EXPECT_TRUE(dialect.tsqlChecksOn());
+    EXPECT_FALSE(dialect.showsBanner());
+    EXPECT_FALSE(dialect.foreign().has_value());
+    EXPECT_EQ(dialect.bannerText(), QStringLiteral("This looks like another dialect. T-SQL checks are off."));
+    for (const auto& text : {postgres, tsql})
+        EXPECT_EQ(dialect.textChanged(text, t0 + 10s, EditorLanguage::sql),
+                  TabDialect::Outcome{TabDialect::Unchanged{}});
+    EXPECT_EQ(tracker.count(), 1);
+}
+
+TEST(TabDialect, LongTextsAreJudgedOnTheirFirstCharactersOnly) {
+    // The marker straddles the cut: whole, the text reads as PostgreSQL; cut, the "::" is broken.
+    const QString head = QStringLiteral("SELECT now()");
+    QString text = head + QString(TabDialect::sniffLimit - 1 - head.size(), u' ') + QStringLiteral("::date");
+    ASSERT_GT(text.size(), TabDialect::sniffLimit);
+    TabDialect cut;
+    EXPECT_EQ(cut.textChanged(text, t0, EditorLanguage::sql), TabDialect::Outcome{TabDialect::Unchanged{}});
+    EXPECT_FALSE(cut.foreign().has_value());
+
+    // Moved one character earlier, the whole marker sits inside the judged part.
+    text.remove(head.size(), 6);
+    TabDialect whole;
+    EXPECT_EQ(whole.textChanged(text, t0, EditorLanguage::sql), TabDialect::Outcome{TabDialect::Changed{}});
+    EXPECT_EQ(whole.foreign(), SQLDialect::postgres);
+}
