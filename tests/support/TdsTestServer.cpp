@@ -100,7 +100,7 @@ struct ServerState {
 
     void acceptLoop();
     void serve(int id, int socket);
-    std::optional<std::vector<TdsAction>> match(const QString& text);
+    std::optional<TdsRule> match(const QString& text);
 
     template <typename F>
     void update(int id, F&& change) {
@@ -180,7 +180,14 @@ private:
     QString database;
     int tranCount = 0;
     bool implicitTransactions = false;
+    bool showplanXml = false;
+    bool statisticsXml = false;
+    bool statisticsIO = false;
+    bool statisticsTime = false;
     bool broken = false;
+    // Plans and statistics messages around an answer, as the session's options ask.
+    std::vector<TdsAction> withSessionOptions(std::vector<TdsAction> actions, const TdsRule* rule) const;
+    bool setsSessionOption(const QString& text);
 };
 
 void Session::appendPacket(std::string& wire, std::uint8_t type, const char* data, std::size_t size,
@@ -628,14 +635,22 @@ void Session::request(TdsRequest req, bool rpc) {
     const QString text = req.text;
     const QString procedure = req.procedure;
     server.update(id, [&](TdsSessionRecord& record) { record.requests.push_back(std::move(req)); });
-    std::optional<std::vector<TdsAction>> actions = server.match(text);
-    if (!actions) {
+    const std::optional<TdsRule> rule = server.match(text);
+    std::optional<std::vector<TdsAction>> actions;
+    if (rule) actions = rule->actions;
+    if (showplanXml && !setsSessionOption(text)) {
+        // Compiled, not run: only the plan comes back.
+        actions = std::vector<TdsAction>{};
+        if (rule && !rule->plan.isEmpty()) actions = withSessionOptions({}, &*rule);
+    } else if (!actions) {
         if (!rpc || procedure == QStringLiteral("sp_executesql")) {
             actions = builtIn(text);
         } else {
             actions = std::vector<TdsAction>{TdsMessage{
                 2812, 62, 16, 1, QStringLiteral("Could not find stored procedure '%1'.").arg(procedure), {}}};
         }
+    } else {
+        actions = withSessionOptions(std::move(*actions), &*rule);
     }
     QString failure;
     const Interrupt result = answer(*actions, rpc, failure);
@@ -652,6 +667,65 @@ void Session::attentionDone() {
     server.update(id, [&](TdsSessionRecord& record) { record.requests.push_back(std::move(req)); });
 }
 
+bool Session::setsSessionOption(const QString& text) {
+    static const QRegularExpression option(QStringLiteral("^SET\\s+(SHOWPLAN_XML|STATISTICS)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return option.match(normalizedStatement(text)).hasMatch();
+}
+
+std::vector<TdsAction> Session::withSessionOptions(std::vector<TdsAction> actions,
+                                                   const TdsRule* rule) const {
+    if (!rule) return actions;
+    std::vector<TdsAction> out;
+    if (statisticsTime && !showplanXml)
+        out.push_back(TdsMessage{
+            3613,
+            1,
+            0,
+            1,
+            QStringLiteral("SQL Server parse and compile time: \n   CPU time = 0 ms, elapsed time = 1 ms."),
+            {}});
+    // A closing DONE that flags an error stays last.
+    std::optional<TdsAction> closing;
+    if (!actions.empty() && std::holds_alternative<TdsDone>(actions.back())) {
+        closing = actions.back();
+        actions.pop_back();
+    }
+    for (TdsAction& a : actions)
+        out.push_back(std::move(a));
+    if ((showplanXml || statisticsXml) && !rule->plan.isEmpty()) {
+        TdsResultSet plan;
+        plan.columns = {{QStringLiteral("Microsoft SQL Server 2005 XML Showplan"), TdsType::NVarChar, -1}};
+        plan.rows = {{QVariant(rule->plan)}};
+        out.push_back(std::move(plan));
+    }
+    if (statisticsIO && !showplanXml)
+        for (const auto& [table, reads] : rule->tableReads)
+            out.push_back(TdsMessage{
+                3615,
+                1,
+                0,
+                1,
+                QStringLiteral(
+                    "Table '%1'. Scan count 1, logical reads %2, physical reads 0, page server reads 0, "
+                    "read-ahead reads 0, page server read-ahead reads 0, lob logical reads 0, lob physical "
+                    "reads 0, lob page server reads 0, lob read-ahead reads 0, lob page server read-ahead "
+                    "reads 0.")
+                    .arg(table)
+                    .arg(reads),
+                {}});
+    if (statisticsTime && !showplanXml)
+        out.push_back(TdsMessage{
+            3612,
+            1,
+            0,
+            1,
+            QStringLiteral("\n SQL Server Execution Times:\n   CPU time = 0 ms,  elapsed time = 1 ms."),
+            {}});
+    if (closing) out.push_back(std::move(*closing));
+    return out;
+}
+
 std::vector<TdsAction> Session::builtIn(const QString& text) {
     static const QRegularExpression separators(QStringLiteral("[;\\r\\n]+"));
     static const QRegularExpression beginTran(QStringLiteral("^BEGIN\\s+TRAN(SACTION)?\\b"),
@@ -666,6 +740,10 @@ std::vector<TdsAction> Session::builtIn(const QString& text) {
     static const QRegularExpression implicitMode(QStringLiteral("^SET\\s+IMPLICIT_TRANSACTIONS\\s+(ON|OFF)$"),
                                                  QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression set(QStringLiteral("^SET\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sessionOption(
+        QStringLiteral("^SET\\s+(SHOWPLAN_XML|STATISTICS\\s+XML|STATISTICS\\s+(?:IO|TIME)(?:\\s*,\\s*(?:IO|"
+                       "TIME))?)\\s+(ON|OFF)$"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression use(QStringLiteral("^USE\\s+(?:\\[((?:[^\\]]|\\]\\])+)\\]|(\\S+))$"),
                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression trancount(
@@ -715,13 +793,26 @@ std::vector<TdsAction> Session::builtIn(const QString& text) {
             tranCount = 0;
         } else if ((m = implicitMode.match(statement)).hasMatch()) {
             implicitTransactions = m.captured(1).compare(QStringLiteral("ON"), Qt::CaseInsensitive) == 0;
+        } else if ((m = sessionOption.match(statement)).hasMatch()) {
+            const bool on = m.captured(2).compare(QStringLiteral("ON"), Qt::CaseInsensitive) == 0;
+            const QString names = m.captured(1).toUpper();
+            if (names == u"SHOWPLAN_XML")
+                showplanXml = on;
+            else if (names == u"STATISTICS XML")
+                statisticsXml = on;
+            else {
+                for (const QString& name : names.mid(11).split(u',')) {
+                    if (name.trimmed() == u"IO") statisticsIO = on;
+                    if (name.trimmed() == u"TIME") statisticsTime = on;
+                }
+            }
         } else if (set.match(statement).hasMatch()) {
             // Other SET options are accepted without effect.
         } else if ((m = use.match(statement)).hasMatch()) {
             // A bracketed name doubles each "]" inside it.
-            actions.push_back(TdsUseDatabase{m.captured(1).isEmpty()
-                                                 ? m.captured(2)
-                                                 : m.captured(1).replace(QStringLiteral("]]"), QStringLiteral("]"))});
+            actions.push_back(TdsUseDatabase{
+                m.captured(1).isEmpty() ? m.captured(2)
+                                        : m.captured(1).replace(QStringLiteral("]]"), QStringLiteral("]"))});
         } else if ((m = trancount.match(statement)).hasMatch()) {
             TdsResultSet result;
             result.columns.push_back(TdsColumn{m.captured(1), TdsType::Int, 0, 0, 0, false});
@@ -950,7 +1041,7 @@ void ServerState::serve(int id, int socket) {
     sessionClosed.notify_all();
 }
 
-std::optional<std::vector<TdsAction>> ServerState::match(const QString& text) {
+std::optional<TdsRule> ServerState::match(const QString& text) {
     const QString trimmed = text.trimmed();
     std::lock_guard lock(mutex);
     for (TdsRule& rule : rules) {
@@ -965,7 +1056,7 @@ std::optional<std::vector<TdsAction>> ServerState::match(const QString& text) {
         }
         if (!matched) continue;
         if (rule.remainingUses > 0) --rule.remainingUses;
-        return rule.actions;
+        return rule;
     }
     return std::nullopt;
 }

@@ -21,10 +21,6 @@ TdsResultSet planSet(const QString& xml) {
     return set;
 }
 
-TdsMessage info(int number, const QString& text) {
-    return TdsMessage{number, 1, 0, 1, text, {}};
-}
-
 // An actual plan made larger than 64 KB with a comment the reader skips.
 QString bigActualPlan() {
     QString xml = fixture("actual_parallel.sqlplan");
@@ -39,15 +35,11 @@ class QueryRunSession : public RunServerTest {};
 TEST_F(QueryRunSession, ActualPlanAndStatisticsInManualMode) {
     const QString plan = bigActualPlan();
     ASSERT_GT(plan.size(), 65536);
-    addRule(QStringLiteral("SELECT o FROM Orders"),
-            {intRows(2, QStringLiteral("o")), TdsDone{2}, planSet(plan), TdsDone{1},
-             info(3615, QStringLiteral(
-                            "Table 'Orders'. Scan count 1, logical reads 12, physical reads 0, page server "
-                            "reads 0, read-ahead reads 0, page server read-ahead reads 0, lob logical "
-                            "reads 0, lob physical reads 0, lob page server reads 0, lob read-ahead reads "
-                            "0, lob page server read-ahead reads 0.")),
-             info(3612, QStringLiteral(
-                            "\n SQL Server Execution Times:\n   CPU time = 15 ms,  elapsed time = 20 ms."))});
+    // The server adds the plan and the statistics messages as the session's options ask.
+    TdsRule orders{QStringLiteral("SELECT o FROM Orders"), false, {intRows(2, QStringLiteral("o"))}};
+    orders.plan = plan;
+    orders.tableReads = {{QStringLiteral("Orders"), 12}};
+    server->addRule(orders);
     actualPlan.setIsOn(true);
     statistics.setIsOn(true);
     auto model = makeModel();
@@ -68,9 +60,13 @@ TEST_F(QueryRunSession, ActualPlanAndStatisticsInManualMode) {
     EXPECT_EQ(model->planDocuments()[0].xml, plan);
     const auto lines = texts(*model);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), QStringLiteral("(1 row affected)")), 0);
-    EXPECT_EQ(lines.front(), QStringLiteral("(2 rows affected)"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), QStringLiteral("(2 rows affected)")), 1);
+    EXPECT_TRUE(lines.front().startsWith(u"SQL Server parse and compile time: "));
     ASSERT_FALSE(model->statisticsReport().isEmpty());
     EXPECT_EQ(model->statisticsReport().totalLogicalReads(), 12);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+        return l.startsWith(u"Table 'Orders'. Scan count 1, logical reads 12");
+    }));
     const PlanCaptureState& capture = model->planCapture();
     EXPECT_TRUE(capture.implicitTransactionsOn);
     EXPECT_FALSE(capture.statisticsXMLOn || capture.statisticsIOOn || capture.capturing);
@@ -115,8 +111,12 @@ TEST_F(QueryRunSession, ShowplanNamedSetsAreGridsUnlessTheirFirstRowIsAPlan) {
 }
 
 TEST_F(QueryRunSession, EstimatedPlanCompilesOnceWithoutStatisticsOrHistory) {
-    addRule(QStringLiteral("SELECT 1"), {planSet(fixture("estimated_scan.sqlplan")), TdsDone{1}});
-    addRule(QStringLiteral("SELECT broken"), {planSet(fixture("truncated.sqlplan"))});
+    TdsRule one{QStringLiteral("SELECT 1"), false, {intRows(1)}};
+    one.plan = fixture("estimated_scan.sqlplan");
+    server->addRule(one);
+    TdsRule broken{QStringLiteral("SELECT broken"), false, {intRows(1)}};
+    broken.plan = fixture("truncated.sqlplan");
+    server->addRule(broken);
     statistics.setIsOn(true);
     auto model = makeModel();
     QCoro::waitFor(model->explain(QStringLiteral("SELECT 1\nGO 3\nSELECT broken"), std::nullopt, 0));
@@ -135,6 +135,7 @@ TEST_F(QueryRunSession, EstimatedPlanCompilesOnceWithoutStatisticsOrHistory) {
     EXPECT_TRUE(model->statementTimings().empty());
     EXPECT_TRUE(history.entries.empty());
     EXPECT_TRUE(model->statisticsReport().isEmpty());
+    EXPECT_TRUE(model->results().empty()); // compiled, not run
     EXPECT_FALSE(model->estimatingPlan());
 }
 

@@ -353,6 +353,53 @@ TEST_F(DbLibrary, MessagesErrorsAndUseReachTheHandlers) {
     takeMessages();
 }
 
+TEST_F(DbLibrary, SessionOptionsAddPlansAndStatisticsAsSqlServerDoes) {
+    const QString plan =
+        QStringLiteral("<ShowPlanXML xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\">") +
+        QString(70000, u' ') + QStringLiteral("</ShowPlanXML>");
+    TdsRule orders = rule(QStringLiteral("SELECT id FROM Orders"),
+                          {oneColumn({QStringLiteral("id"), TdsType::Int}, {qlonglong(7)})});
+    orders.plan = plan;
+    orders.tableReads = {{QStringLiteral("Orders"), 12}};
+    server.addRule(orders);
+    DbConnection connection = connect();
+    takeMessages();
+    const QString showplanColumn = QStringLiteral("Microsoft SQL Server 2005 XML Showplan");
+
+    // No options: the rows alone.
+    EXPECT_EQ(connection.run(orders.pattern).size(), 1u);
+    EXPECT_TRUE(takeMessages().empty());
+
+    connection.run(QStringLiteral("SET STATISTICS XML ON"));
+    connection.run(QStringLiteral("SET STATISTICS IO, TIME ON"));
+    auto sets = connection.run(orders.pattern);
+    ASSERT_EQ(sets.size(), 2u);
+    ASSERT_EQ(sets[1].columns.size(), 1u);
+    EXPECT_EQ(sets[1].columns[0].name, showplanColumn);
+    ASSERT_EQ(sets[1].rows.size(), 1u);
+    EXPECT_EQ(sets[1].rows[0][0].text.size(), plan.size()); // over 64 KB, whole
+    auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].number, 3613);
+    EXPECT_TRUE(messages[0].text.startsWith(u"SQL Server parse and compile time: "));
+    EXPECT_EQ(messages[1].number, 3615);
+    EXPECT_TRUE(
+        messages[1].text.startsWith(u"Table 'Orders'. Scan count 1, logical reads 12, physical reads 0"));
+    EXPECT_EQ(messages[2].number, 3612);
+    EXPECT_TRUE(messages[2].text.contains(u"SQL Server Execution Times:"));
+
+    connection.run(QStringLiteral("SET STATISTICS XML OFF"));
+    connection.run(QStringLiteral("SET STATISTICS IO, TIME OFF"));
+    connection.run(QStringLiteral("SET SHOWPLAN_XML ON"));
+    sets = connection.run(orders.pattern);
+    ASSERT_EQ(sets.size(), 1u); // compiled, not run
+    EXPECT_EQ(sets[0].columns[0].name, showplanColumn);
+    EXPECT_TRUE(connection.run(QStringLiteral("SELECT @@TRANCOUNT")).empty());
+    connection.run(QStringLiteral("SET SHOWPLAN_XML OFF"));
+    EXPECT_EQ(connection.run(orders.pattern).size(), 1u);
+    EXPECT_TRUE(takeMessages().empty());
+}
+
 TEST_F(DbLibrary, TranCountFollowsTransactionsPerSession) {
     DbConnection a = connect();
     DbConnection b = connect();
