@@ -1,5 +1,6 @@
 #include "Keymaps/Keymap.h"
 
+#include "Persistence/ImportFile.h"
 #include "Persistence/JsonWriter.h"
 #include "SQLKit/Text/Unicode.h"
 
@@ -111,23 +112,9 @@ QByteArray Keymap::exported() const {
 }
 
 std::expected<KeymapImport, KeymapError> Keymap::imported(const QByteArray& bytes) {
-    if (bytes.size() > maxFileSize) return std::unexpected(fileError(u"it is larger than 1 MB."_qs));
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return std::unexpected(fileError(u"it isn't valid JSON ("_qs + parseError.errorString() +
-                                         u" at byte "_qs + QString::number(parseError.offset) + u")."_qs));
-    if (!document.isObject()) return std::unexpected(fileError(u"it doesn't hold a JSON object."_qs));
-    const QJsonObject file = document.object();
-
-    for (const QString& key : {u"format"_qs, u"preset"_qs, u"bindings"_qs})
-        if (!file.contains(key) || file.value(key).isNull())
-            return std::unexpected(fileError(u"the member \u201C"_qs + key + u"\u201D is missing."_qs));
-    const QJsonValue format = file.value(u"format"_qs);
-    const double formatNumber = format.toDouble();
-    if (!format.isDouble() || !std::isfinite(formatNumber) || std::trunc(formatNumber) != formatNumber ||
-        std::abs(formatNumber) > 9.0e15)
-        return std::unexpected(fileError(u"\u201Cformat\u201D isn't a whole number."_qs));
+    const auto read = ImportFile::object(bytes, maxFileSize, {u"preset"_qs, u"bindings"_qs});
+    if (!read) return std::unexpected(fileError(read.error()));
+    const QJsonObject& file = *read;
     const QJsonValue presetValue = file.value(u"preset"_qs);
     if (!presetValue.isString()) return std::unexpected(fileError(u"\u201Cpreset\u201D isn't a text."_qs));
     const auto preset = keymapPresetFromRawValue(presetValue.toString());

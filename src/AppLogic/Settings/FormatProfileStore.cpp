@@ -1,6 +1,7 @@
 #include "AppLogic/Settings/FormatProfileStore.h"
 
 #include "AppLogic/Settings/FormatterSettings.h"
+#include "Persistence/ImportFile.h"
 #include "Persistence/JsonFields.h"
 #include "Persistence/JsonWriter.h"
 #include "Persistence/UserDefaults.h"
@@ -169,22 +170,9 @@ std::expected<QByteArray, FormatProfileError> FormatProfileStore::exported(const
 }
 
 std::expected<FormatProfile, FormatProfileError> FormatProfileStore::importProfile(const QByteArray& bytes) {
-    if (bytes.size() > maxFileSize) return std::unexpected(fileError(u"it is larger than 1 MB."_qs));
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return std::unexpected(fileError(u"it isn't valid JSON ("_qs + parseError.errorString() +
-                                         u" at byte "_qs + QString::number(parseError.offset) + u")."_qs));
-    if (!document.isObject()) return std::unexpected(fileError(u"it doesn't hold a JSON object."_qs));
-    const QJsonObject file = document.object();
-    for (const QString& key : {u"format"_qs, u"name"_qs, u"options"_qs})
-        if (!file.contains(key) || file.value(key).isNull())
-            return std::unexpected(fileError(u"the member \u201C"_qs + key + u"\u201D is missing."_qs));
-    const QJsonValue format = file.value(u"format"_qs);
-    const double formatNumber = format.toDouble();
-    if (!format.isDouble() || !std::isfinite(formatNumber) || std::trunc(formatNumber) != formatNumber ||
-        std::abs(formatNumber) > 9.0e15)
-        return std::unexpected(fileError(u"\u201Cformat\u201D isn't a whole number."_qs));
+    const auto read = ImportFile::object(bytes, maxFileSize, {u"name"_qs, u"options"_qs});
+    if (!read) return std::unexpected(fileError(read.error()));
+    const QJsonObject& file = *read;
     if (!file.value(u"name"_qs).isString())
         return std::unexpected(fileError(u"\u201Cname\u201D isn't a text."_qs));
     // Whole numbers beyond int are still whole numbers: they are clamped below like any other.
