@@ -5,6 +5,7 @@
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Query/RunChannel.h"
 #include "SQLKit/Parameters/QueryParameters.h"
+#include "SQLKit/Plans/ShowPlan.h"
 
 #include <QUuid>
 
@@ -20,8 +21,34 @@ QString messageOf(const SQLError& error) {
 
 // The handler is made outside any coroutine: g++ 12 mishandles coroutine lambdas that capture the
 // coroutine's own parameters.
-StreamEventHandler channelHandler(std::shared_ptr<RunChannel> channel) {
-    return [channel = std::move(channel)](const StreamEvent& event) { channel->push(event); };
+StreamEventHandler channelHandler(std::shared_ptr<RunChannel> channel, std::int64_t rowCap) {
+    // Runs on the connection's thread, one batch at a time. Rows of an ordinary result set beyond the
+    // cap would only be counted on the main thread: they are counted here instead of copied across.
+    // Showplan-named sets are always carried whole, since the plan capture reads them.
+    struct SetState {
+        std::int64_t carried = 0;
+        bool carryAll = false;
+    };
+    auto state = std::make_shared<SetState>();
+    return [channel = std::move(channel), rowCap, state](const StreamEvent& event) {
+        if (const auto* set = std::get_if<StreamEvents::ResultSet>(&event)) {
+            state->carried = 0;
+            state->carryAll =
+                set->columns.size() == 1 && set->columns.front().name == QStringView(ShowPlan::columnName);
+        } else if (const auto* block = std::get_if<StreamEvents::Rows>(&event); block && !state->carryAll) {
+            const auto size = std::int64_t(block->rows.size());
+            const std::int64_t room = std::max<std::int64_t>(0, rowCap - state->carried);
+            if (room < size) {
+                StreamEvents::Rows head;
+                head.rows.assign(block->rows.begin(), block->rows.begin() + room);
+                state->carried += room;
+                channel->push({StreamEvent(std::move(head)), size - room});
+                return;
+            }
+            state->carried += size;
+        }
+        channel->push({event, 0});
+    };
 }
 
 // Streams one batch into the channel and closes it with the outcome.
@@ -233,13 +260,13 @@ QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQ
     channel->waker = &waker;
     m_channel = channel;
     QCoro::Task<> pumping =
-        pumpStream(connection, piece.sql, channel, channelHandler(channel), m_stop.get_token());
+        pumpStream(connection, piece.sql, channel, channelHandler(channel, m_rowCap), m_stop.get_token());
     // Every event is applied, in order, before the stream's outcome is read.
     for (;;) {
         RunChannel::Taken taken = channel->take();
-        for (StreamEvent& event : taken.events) {
+        for (ChannelEvent& entry : taken.events) {
             if (!self) break;
-            self->apply(event, piece, *totals);
+            self->apply(entry.event, piece, *totals, entry.uncopiedRows);
         }
         if (taken.closed) break;
         co_await qCoro(&waker, &RunWaker::woke);
@@ -249,7 +276,8 @@ QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQ
     co_return channel->result();
 }
 
-void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& totals) {
+void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& totals,
+                          std::int64_t uncopiedRows) {
     if (capturePlanEvent(event)) return;
     if (auto* set = std::get_if<StreamEvents::ResultSet>(&event)) {
         ResultSetModel model;
@@ -263,14 +291,13 @@ void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& tot
     } else if (auto* block = std::get_if<StreamEvents::Rows>(&event)) {
         if (m_results.empty()) return;
         ResultSetModel& last = m_results.back();
-        const std::int64_t size = std::int64_t(block->rows.size());
+        const std::int64_t size = std::int64_t(block->rows.size()) + uncopiedRows;
         const std::int64_t room = std::int64_t(m_rowCap) - std::int64_t(last.rows.size());
         if (room > 0) {
-            const std::int64_t take = std::min(room, size);
-            if (take == size && last.rows.empty()) {
+            const std::int64_t take = std::min(room, std::int64_t(block->rows.size()));
+            if (take == std::int64_t(block->rows.size()) && last.rows.empty()) {
                 last.rows = std::move(block->rows);
             } else {
-                last.rows.reserve(last.rows.size() + std::size_t(take));
                 std::move(block->rows.begin(), block->rows.begin() + take, std::back_inserter(last.rows));
             }
         }

@@ -168,7 +168,8 @@ private:
     QCoro::Task<TaskOutcome> runTask(std::vector<Piece> pieces, RunTotals* totals);
     QCoro::Task<StreamResult> streamPiece(std::shared_ptr<StreamingSQLConnection> connection, Piece piece,
                                           RunTotals* totals);
-    void apply(StreamEvent& event, const Piece& piece, RunTotals& totals);
+    // `uncopiedRows`: rows of the block left behind past the cap, counted like the rest.
+    void apply(StreamEvent& event, const Piece& piece, RunTotals& totals, std::int64_t uncopiedRows = 0);
     QCoro::Task<bool> endTransactions(bool commit);
     void flushPlanCandidate();
     void keepPlans(const std::vector<std::vector<SQLValue>>& rows);

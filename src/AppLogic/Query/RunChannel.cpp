@@ -17,9 +17,9 @@ void RunChannel::postWakeLocked() {
         Qt::QueuedConnection);
 }
 
-void RunChannel::push(const StreamEvent& event) {
+void RunChannel::push(ChannelEvent event) {
     std::lock_guard guard(m_lock);
-    m_pending.push_back(event);
+    m_pending.push_back(std::move(event));
     postWakeLocked();
 }
 

@@ -22,14 +22,20 @@ Q_SIGNALS:
     void woke();
 };
 
+// One event as handed over. Rows past the kept-row cap are not copied across, only counted.
+struct ChannelEvent {
+    StreamEvent event;
+    std::int64_t uncopiedRows = 0; // rows of a block beyond the cap, counted but not carried
+};
+
 struct RunChannel : std::enable_shared_from_this<RunChannel> {
     struct Taken {
-        std::vector<StreamEvent> events;
+        std::vector<ChannelEvent> events;
         bool closed = false;
     };
 
     // Any thread.
-    void push(const StreamEvent& event);
+    void push(ChannelEvent event);
     void close(StreamResult result);
     void wake();
     // Main thread: everything pending, and whether the stream had ended before this take.
@@ -41,7 +47,7 @@ struct RunChannel : std::enable_shared_from_this<RunChannel> {
 private:
     void postWakeLocked();
     std::mutex m_lock;
-    std::vector<StreamEvent> m_pending;
+    std::vector<ChannelEvent> m_pending;
     bool m_closed = false;
     bool m_wakePosted = false;
     StreamResult m_result;
