@@ -5,6 +5,8 @@
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Lexing/Lexer.h"
 
+#include "FuzzReader.h"
+
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -23,28 +25,9 @@ void check(bool ok, const char* what, const QString& input, const QString& outpu
     }
 }
 
-// Bytes to UTF-16: ASCII as is, a few units that trouble case mapping and line handling, U+0001,
-// and 0xFF followed by two bytes as any unit at all.
-struct Reader {
-    const std::uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-
-    bool atEnd() const { return pos >= size; }
-    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
-
-    char16_t unit() {
-        static const char16_t special[] = {0x00A0, 0x017F, 0xD800, 0xDC00, 0x2028, 0x0085, 0x00DF,
-                                           0xFEFF, 0x0131, 0x212A, 0x0001, 0x3000, 0x000B, 0x000C};
-        const std::uint8_t b = byte();
-        if (b < 0x80) return b;
-        if (b == 0xFF) {
-            const std::uint8_t hi = byte();
-            return char16_t(hi << 8 | byte());
-        }
-        return special[b % std::size(special)];
-    }
-};
+// Units that trouble case mapping and line handling, and U+0001.
+constexpr char16_t special[] = {0x00A0, 0x017F, 0xD800, 0xDC00, 0x2028, 0x0085, 0x00DF,
+                                0xFEFF, 0x0131, 0x212A, 0x0001, 0x3000, 0x000B, 0x000C};
 
 QStringView trimmed(QStringView s) {
     auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
@@ -89,7 +72,7 @@ bool sameTokens(const QString& in, const QString& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    Reader in{data + 1, size - 1};
+    fuzz::Reader in{data + 1, size - 1, special};
     QString text;
     while (!in.atEnd())
         text.append(QChar(in.unit()));

@@ -7,6 +7,8 @@
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 
+#include "FuzzReader.h"
+
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -18,35 +20,13 @@ using namespace orvek;
 namespace {
 
 void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "lexer_fuzz: %s\n", what);
-        std::abort();
-    }
+    if (!ok) fuzz::stop("lexer_fuzz", what);
 }
 
-// Bytes to UTF-16: ASCII as is, most others as units the lexer treats specially or that break
-// naive code (surrogate halves, NBSP, line separators, long s), 0xFF followed by two bytes as any
-// unit at all.
-struct Reader {
-    const std::uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-
-    bool atEnd() const { return pos >= size; }
-    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
-
-    char16_t unit() {
-        static const char16_t special[] = {0x00A0, 0x017F, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0x2028, 0x2029,
-                                           0x0085, 0x00DF, 0xFEFF, 0xFFFF, 0x0131, 0x212A, 0x00E9, 0x0301};
-        const std::uint8_t b = byte();
-        if (b < 0x80) return b;
-        if (b == 0xFF) {
-            const std::uint8_t hi = byte();
-            return char16_t(hi << 8 | byte());
-        }
-        return special[b % std::size(special)];
-    }
-};
+// The units the lexer treats specially or that break naive code (surrogate halves, NBSP, line
+// separators, long s).
+constexpr char16_t special[] = {0x00A0, 0x017F, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0x2028, 0x2029,
+                                0x0085, 0x00DF, 0xFEFF, 0xFFFF, 0x0131, 0x212A, 0x00E9, 0x0301};
 
 std::vector<Token> cutAtLines(const std::vector<Token>& tokens, const std::vector<qsizetype>& starts) {
     std::vector<Token> out;
@@ -85,7 +65,7 @@ void checkCache(const LineLexCache& cache, const QString& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    Reader in{data, size};
+    fuzz::Reader in{data, size, special};
     QString text;
     while (!in.atEnd()) {
         if (data[in.pos] == 0xFE) {

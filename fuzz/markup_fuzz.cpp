@@ -8,6 +8,8 @@
 #include "SQLKit/Markup/MarkupLexer.h"
 #include "SQLKit/Markup/MarkupLineCache.h"
 
+#include "FuzzReader.h"
+
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -19,44 +21,23 @@ using namespace orvek;
 namespace {
 
 void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "markup_fuzz: %s\n", what);
-        std::abort();
-    }
+    if (!ok) fuzz::stop("markup_fuzz", what);
 }
 
-// Bytes to UTF-16: ASCII as is, others as units that matter to markup or break naive code
-// (surrogate halves, NBSP, line separators, BOM), 0xFF followed by two bytes as any unit at all.
-struct Reader {
-    const std::uint8_t* data;
-    size_t size;
-    size_t pos = 0;
+// Units that matter to markup or break naive code (surrogate halves, NBSP, line separators, BOM).
+constexpr char16_t special[] = {0x00A0, 0xD83D, 0xDE00, 0xD800, 0xDFFF, 0x2028, 0x2029, 0x0085,
+                                0xFEFF, 0xFFFE, 0x00E9, 0x0301, u'<',   u'>',   u'"',   u'&'};
 
-    bool atEnd() const { return pos >= size; }
-    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
-
-    char16_t unit() {
-        static const char16_t special[] = {0x00A0, 0xD83D, 0xDE00, 0xD800, 0xDFFF, 0x2028, 0x2029, 0x0085,
-                                           0xFEFF, 0xFFFE, 0x00E9, 0x0301, u'<',   u'>',   u'"',   u'&'};
-        const std::uint8_t b = byte();
-        if (b < 0x80) return b;
-        if (b == 0xFF) {
-            const std::uint8_t hi = byte();
-            return char16_t(hi << 8 | byte());
-        }
-        return special[b % std::size(special)];
+// Units up to maxUnits, or up to a separator (0xFF 0xFF 0x00).
+QString readText(fuzz::Reader& in, size_t maxUnits) {
+    QString s;
+    while (!in.atEnd() && size_t(s.size()) < maxUnits) {
+        const char16_t u = in.unit();
+        if (u == 0xFFFF && !in.atEnd() && in.data[in.pos] == 0) break; // a separator, 0xFF 0xFF 0x00
+        s.append(QChar(u));
     }
-
-    QString text(size_t maxUnits) {
-        QString s;
-        while (!atEnd() && size_t(s.size()) < maxUnits) {
-            const char16_t u = unit();
-            if (u == 0xFFFF && !atEnd() && data[pos] == 0) break; // a separator, 0xFF 0xFF 0x00
-            s.append(QChar(u));
-        }
-        return s;
-    }
-};
+    return s;
+}
 
 const MarkupState allStates[] = {MarkupState::normal(),        MarkupState::xmlComment(),
                                  MarkupState::xmlCData(),      MarkupState::xmlDeclaration(),
@@ -92,14 +73,14 @@ void checkLexers(const QString& text) {
     }
 }
 
-void checkEdits(QString text, Reader& in) {
+void checkEdits(QString text, fuzz::Reader& in) {
     for (MarkupLanguage language : {MarkupLanguage::xml, MarkupLanguage::json}) {
         QString current = text;
         MarkupLineCache cache(current, language);
         for (int step = 0; step < 8 && !in.atEnd(); ++step) {
             const qsizetype at = current.isEmpty() ? 0 : qsizetype(in.byte()) * 7 % (current.size() + 1);
             const qsizetype removed = std::min<qsizetype>(in.byte() % 9, current.size() - at);
-            const QString inserted = in.text(in.byte() % 12);
+            const QString inserted = readText(in, in.byte() % 12);
             current.replace(at, removed, inserted);
             const TextRange changed =
                 cache.update(current, {at, at + inserted.size()}, inserted.size() - removed);
@@ -141,8 +122,8 @@ void checkFormats(const QString& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    Reader in{data, size};
-    const QString text = in.text(4096);
+    fuzz::Reader in{data, size, special};
+    const QString text = readText(in, 4096);
     checkLexers(text);
     checkFormats(text);
     checkEdits(text, in);
