@@ -112,11 +112,11 @@ struct TdsRule {
     // Session options, as SQL Server honours them. Under SET SHOWPLAN_XML ON the batch is compiled,
     // not run: the answer is only this plan, as the one-column result set "Microsoft SQL Server 2005
     // XML Showplan". Under SET STATISTICS XML ON the same set follows the answer. Empty: no plan.
-    QString plan;
+    QString plan{};
     // Under SET STATISTICS IO ON, one message 3615 per table ("Table 'name'. Scan count 1, logical
     // reads n, ..."); under SET STATISTICS TIME ON, message 3613 (parse and compile time) before and
     // 3612 (execution times) after the answer.
-    std::vector<std::pair<QString, int>> tableReads;
+    std::vector<std::pair<QString, int>> tableReads{};
 };
 
 // One request a session received, in order.
