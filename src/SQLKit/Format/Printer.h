@@ -85,6 +85,8 @@ private:
     void statementInto(QString& out, qsizetype b, qsizetype e, int indent) const;
 
     // Lists and conditions.
+    // Steps the counts of open parentheses and open CASE ... END past token k.
+    void trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const;
     std::vector<Seq> splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const;
     std::vector<Condition> splitConditions(const Seq& s) const;
     std::vector<Rendered> renderedConditions(const Seq& s, int indent) const;

@@ -126,16 +126,7 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
     };
     for (qsizetype k = b; k < e;) {
         const QStringView t = view(k);
-        if (isChar(t, u'(')) {
-            ++parens;
-        } else if (isChar(t, u')')) {
-            --parens;
-        } else if (isWord(k)) {
-            if (word(k) == FormatWord::CASE)
-                ++cases;
-            else if (word(k) == FormatWord::END && cases > 0)
-                --cases;
-        }
+        trackNesting(k, parens, cases);
         if (parens > 0 || cases > 0 || isChar(t, u'(') || isChar(t, u')') || !isWord(k) ||
             !mayStartClause(word(k))) {
             appendToBody(k);

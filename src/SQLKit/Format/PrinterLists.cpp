@@ -6,22 +6,27 @@
 
 namespace orvek {
 
+void Printer::trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const {
+    const QStringView t = view(k);
+    if (isChar(t, u'(')) {
+        ++parens;
+    } else if (isChar(t, u')')) {
+        --parens;
+    } else if (isWord(k)) {
+        if (word(k) == FormatWord::CASE)
+            ++cases;
+        else if (word(k) == FormatWord::END && cases > 0)
+            --cases;
+    }
+}
+
 std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const {
     std::vector<Seq> runs;
     qsizetype parens = 0, cases = 0;
     qsizetype start = b;
     for (qsizetype k = b; k < e; ++k) {
         const QStringView t = view(k);
-        if (isChar(t, u'(')) {
-            ++parens;
-        } else if (isChar(t, u')')) {
-            --parens;
-        } else if (isWord(k)) {
-            if (word(k) == FormatWord::CASE)
-                ++cases;
-            else if (word(k) == FormatWord::END && cases > 0)
-                --cases;
-        }
+        trackNesting(k, parens, cases);
         if (isChar(t, separator) && parens == 0 && cases == 0) {
             if (k > start) runs.push_back(Seq{start, k});
             start = k + 1;
