@@ -1,0 +1,94 @@
+#include "AppLogic/Validation/LiveValidator.h"
+
+#include "SQLKit/Diagnostics/SQLDiagnostics.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotimer.h>
+
+namespace orvek {
+
+namespace {
+bool isBlank(const QString& text) {
+    for (const QChar c : text)
+        if (!c.isSpace()) return false;
+    return true;
+}
+} // namespace
+
+LiveValidator::LiveValidator(std::chrono::milliseconds debounce, Checker checker, QObject* parent)
+    : QObject(parent)
+    , m_debounce(debounce)
+    , m_checker(std::move(checker)) {}
+
+LiveValidator::~LiveValidator() {
+    cancelPending();
+}
+
+void LiveValidator::cancelPending() {
+    ++m_generation;
+    if (m_pending) m_pending->request_stop();
+    m_pending.reset();
+}
+
+void LiveValidator::textChanged(const QString& text) {
+    cancelPending();
+    const std::shared_ptr<ParseChecking> checking = m_checker ? m_checker() : nullptr;
+    if (!checking) {
+        deliver({}, text);
+        return;
+    }
+    if (m_lastChecked == text) return;
+    if (text.size() <= maxLength && !isBlank(text)) {
+        m_pending.emplace();
+        debounced(m_generation, checking, text, m_pending->get_token());
+        return;
+    }
+    deliver({}, text);
+}
+
+QCoro::Task<> LiveValidator::debounced(quint64 generation, std::shared_ptr<ParseChecking> checking,
+                                       QString text, std::stop_token token) {
+    QPointer<LiveValidator> self(this);
+    co_await QCoro::sleepFor(m_debounce);
+    if (token.stop_requested() || !self || self->m_generation != generation) co_return;
+    const ParseCheckResult result = co_await checking->check(text, token);
+    if (token.stop_requested() || !self || self->m_generation != generation) co_return;
+    self->m_pending.reset();
+    self->settle(result, text);
+}
+
+QCoro::Task<std::optional<ParseCheckResult>> LiveValidator::checkNow(QString text) {
+    cancelPending();
+    const std::shared_ptr<ParseChecking> checking = m_checker ? m_checker() : nullptr;
+    if (!checking) co_return std::nullopt;
+    QPointer<LiveValidator> self(this);
+    const ParseCheckResult result = co_await checking->check(text, std::stop_token());
+    if (self) self->settle(result, text);
+    co_return result;
+}
+
+void LiveValidator::cancel() {
+    cancelPending();
+    m_lastChecked.reset();
+}
+
+void LiveValidator::settle(const ParseCheckResult& result, const QString& text) {
+    if (result.kind == ParseCheckResult::Kind::unavailable) {
+        m_lastChecked.reset();
+        deliver({}, text); // a failed check clears the tab's server diagnostics
+        return;
+    }
+    m_lastChecked = text;
+    std::vector<LineErrorMark> marks;
+    marks.reserve(result.errors.size());
+    for (const ParseError& error : result.errors)
+        marks.push_back({qsizetype(error.line), error.message});
+    deliver(SQLDiagnostics::lineErrors(text, marks, SQLDiagnostic::Source::server), text);
+}
+
+void LiveValidator::deliver(const std::vector<SQLDiagnostic>& diagnostics, const QString& text) {
+    if (onDiagnostics) onDiagnostics(diagnostics, text);
+}
+
+} // namespace orvek
