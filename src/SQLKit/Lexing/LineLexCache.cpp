@@ -82,12 +82,8 @@ std::vector<Token> LineLexCache::tokens(TextRange range, QStringView text) const
 
 TextRange LineLexCache::update(QStringView text, TextRange edited, qsizetype delta) {
     const qsizetype length = text.size();
-    const qsizetype oldLength = length - delta;
-    // The edit must lie inside the new text, and its old extent inside the old text, whose last
-    // line start we know. Anything else cannot be an edit of the cached text: start over.
-    if (edited.start < 0 || edited.end < edited.start || edited.end > length || oldLength < 0 ||
-        edited.end - delta < edited.start || edited.end - delta > oldLength ||
-        m_lineStarts.back() > oldLength) {
+    // Anything that cannot be an edit of the cached text starts over.
+    if (!isEditOfText(edited, delta, length, m_lineStarts.back())) {
         *this = LineLexCache(text);
         return {0, length};
     }

@@ -73,12 +73,8 @@ std::vector<MarkupToken> MarkupLineCache::tokens(TextRange range, QStringView te
 
 TextRange MarkupLineCache::update(QStringView text, TextRange edited, qsizetype delta) {
     const qsizetype length = text.size();
-    const qsizetype oldLength = length - delta;
-    // The edit must lie inside the new text, and its old extent inside the old text, whose last
-    // line start we know. Anything else cannot be an edit of the cached text: start over.
-    if (edited.start < 0 || edited.end < edited.start || edited.end > length || oldLength < 0 ||
-        edited.end - delta < edited.start || edited.end - delta > oldLength ||
-        m_lineStarts.back() > oldLength) {
+    // Anything that cannot be an edit of the cached text starts over.
+    if (!isEditOfText(edited, delta, length, m_lineStarts.back())) {
         *this = MarkupLineCache(text, m_language);
         return {0, length};
     }

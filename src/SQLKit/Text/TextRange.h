@@ -16,4 +16,13 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
+// Whether `edited`, in a new text of `length` units that is `delta` units longer than the old one,
+// can be an edit of an old text with a line starting at `lineStart`: the edit lies inside the new
+// text, and its old extent and that line start inside the old text.
+inline bool isEditOfText(TextRange edited, qsizetype delta, qsizetype length, qsizetype lineStart) {
+    const qsizetype oldLength = length - delta;
+    return edited.start >= 0 && edited.end >= edited.start && edited.end <= length && oldLength >= 0 &&
+           edited.end - delta >= edited.start && edited.end - delta <= oldLength && lineStart <= oldLength;
+}
+
 } // namespace orvek
