@@ -1,0 +1,337 @@
+#include "AppLogic/MultiServer/MultiServerQueryModel.h"
+
+#include "AppLogic/Environment/AppError.h"
+#include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Safety/DestructiveStatements.h"
+#include "SQLKit/Structure/StatementSplitter.h"
+
+#include <QPointer>
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+namespace orvek {
+
+// Shared by a run and its targets: the stop flag and the connections a cancel must reach.
+struct MultiServerQueryModel::RunState {
+    std::mutex lock;
+    bool stopped = false;
+    std::vector<std::weak_ptr<StreamingSQLConnection>> connections;
+
+    bool isStopped() {
+        std::lock_guard guard(lock);
+        return stopped;
+    }
+    // False when the run was stopped meanwhile: the caller closes the connection instead.
+    bool enlist(const std::shared_ptr<StreamingSQLConnection>& connection) {
+        std::lock_guard guard(lock);
+        if (stopped) return false;
+        connections.push_back(connection);
+        return true;
+    }
+    void stop() {
+        std::vector<std::shared_ptr<StreamingSQLConnection>> live;
+        {
+            std::lock_guard guard(lock);
+            stopped = true;
+            for (const auto& weak : connections)
+                if (auto c = weak.lock()) live.push_back(std::move(c));
+        }
+        for (const auto& connection : live)
+            connection->cancel();
+    }
+};
+
+namespace {
+
+QString messageOf(const SQLError& error) {
+    return userMessage(AppError(error));
+}
+
+qint64 roundedMs(std::chrono::steady_clock::duration d) {
+    return qint64(std::llround(std::chrono::duration<double, std::milli>(d).count()));
+}
+
+QCoro::Task<> closeLater(std::shared_ptr<StreamingSQLConnection> connection) {
+    co_await connection->close();
+}
+
+std::vector<QString> splitBatches(const QString& script) {
+    const std::vector<Token> tokens = Lexer::tokenize(script);
+    std::vector<QString> out;
+    for (const Batch& batch : StatementSplitter::batches(tokens, script)) {
+        const QString text = script.mid(batch.range.start, batch.range.length());
+        for (qint64 i = 0; i < batch.repeatCount; ++i)
+            out.push_back(text);
+    }
+    return out;
+}
+
+QString cancelledText() {
+    return QStringLiteral("Cancelled.");
+}
+
+} // namespace
+
+MultiServerQueryModel::MultiServerQueryModel(Connect connect, Confirm confirm, int maxConcurrent,
+                                             qint64 rowCap, QObject* parent)
+    : QObject(parent)
+    , m_connect(std::move(connect))
+    , m_confirm(std::move(confirm))
+    , m_maxConcurrent(std::max(maxConcurrent, 1))
+    , m_rowCap(std::max<qint64>(rowCap, 0)) {}
+
+void MultiServerQueryModel::setServers(std::vector<SavedConnection> servers) {
+    if (servers == m_servers) return;
+    m_servers = std::move(servers);
+    Q_EMIT serversChanged();
+}
+
+void MultiServerQueryModel::setScope(MultiServerScope scope) {
+    if (scope == m_scope) return;
+    m_scope = std::move(scope);
+    Q_EMIT scopeChanged();
+}
+
+std::vector<SavedConnection> MultiServerQueryModel::targetServers() const {
+    return MultiServerScopeRules::targetServers(m_servers, m_scope);
+}
+
+void MultiServerQueryModel::setDatabaseList(const QUuid& id, DatabaseList list) {
+    const auto found = m_databaseLists.find(id);
+    if (found != m_databaseLists.end() && found->second == list) return;
+    m_databaseLists[id] = std::move(list);
+    Q_EMIT databaseListsChanged();
+}
+
+void MultiServerQueryModel::setRunning(bool running) {
+    if (running == m_isRunning) return;
+    m_isRunning = running;
+    Q_EMIT isRunningChanged();
+}
+
+std::optional<QString> MultiServerQueryModel::riskQuestion(const std::vector<SavedConnection>& targets,
+                                                           const QString& script) {
+    QStringList reasons;
+    QStringList production;
+    for (const SavedConnection& target : targets)
+        if (target.colorTag == ConnectionColorTag::Production) production.append(target.name);
+    if (!production.isEmpty())
+        reasons.append(QStringLiteral("It runs on production: ") + production.join(QStringLiteral(", ")) +
+                       u'.');
+    if (DestructiveStatements::hasUnfilteredWrite(script))
+        reasons.append(QStringLiteral("It changes every row (an UPDATE or DELETE without WHERE)."));
+    QStringList destructive;
+    for (const DestructiveStatement& statement : DestructiveStatements::find(script))
+        destructive.append(statement.description());
+    if (!destructive.isEmpty())
+        reasons.append(QStringLiteral("It runs ") + destructive.join(QStringLiteral(", ")) + u'.');
+    if (reasons.isEmpty()) return std::nullopt;
+    const QString count = targets.size() == 1 ? QStringLiteral("1 server")
+                                              : QString::number(targets.size()) + QStringLiteral(" servers");
+    return reasons.join(u' ') + QStringLiteral(" Run it on ") + count + QStringLiteral(" anyway?");
+}
+
+QCoro::Task<> MultiServerQueryModel::loadDatabases(SavedConnection server, bool force) {
+    Q_ASSERT(thread() == QThread::currentThread());
+    QPointer<MultiServerQueryModel> self(this);
+    const auto found = m_databaseLists.find(server.id);
+    if (found != m_databaseLists.end() && found->second.state != DatabaseList::State::failed && !force)
+        co_return;
+    setDatabaseList(server.id, DatabaseList{DatabaseList::State::loading, {}, {}});
+    Connect connect = m_connect;
+    ConnectResult opened = co_await connect(server, std::nullopt);
+    if (!self) co_return;
+    if (!opened) {
+        self->setDatabaseList(server.id,
+                              DatabaseList{DatabaseList::State::failed, {}, messageOf(opened.error())});
+        co_return;
+    }
+    std::shared_ptr<StreamingSQLConnection> connection = opened->pointer;
+    RowsResult listed =
+        co_await connection->query(QString::fromUtf16(MultiServerScopeRules::userDatabasesQuery));
+    closeLater(connection);
+    if (!self) co_return;
+    if (!listed) {
+        self->setDatabaseList(server.id,
+                              DatabaseList{DatabaseList::State::failed, {}, messageOf(listed.error())});
+        co_return;
+    }
+    std::vector<QString> names;
+    for (const SQLRow& row : *listed)
+        if (auto name = row.value(u"name").stringValue()) names.push_back(*name);
+    self->setDatabaseList(server.id, DatabaseList{DatabaseList::State::loaded, std::move(names), {}});
+}
+
+void MultiServerQueryModel::cancel() {
+    if (m_run) m_run->stop();
+}
+
+QCoro::Task<> MultiServerQueryModel::run(QString script) {
+    Q_ASSERT(thread() == QThread::currentThread());
+    QPointer<MultiServerQueryModel> self(this);
+    const std::vector<SavedConnection> targets = targetServers();
+    if (targets.empty() || m_isRunning) co_return;
+    if (const auto question = riskQuestion(targets, script)) {
+        Confirm confirm = m_confirm;
+        const bool go = confirm && co_await confirm(*question);
+        if (!self || !go || self->m_isRunning) co_return;
+    }
+    self->setRunning(true);
+    const MultiServerScope scope = self->m_scope;
+    const Connect connect = self->m_connect;
+    const int groupSize = self->m_maxConcurrent;
+    const qint64 rowCap = self->m_rowCap;
+    auto state = std::make_shared<RunState>();
+    self->m_run = state;
+    const std::vector<QString> batches = splitBatches(script);
+
+    std::map<int, std::vector<TargetResult>> results;
+    for (std::size_t first = 0; first < targets.size(); first += std::size_t(groupSize)) {
+        const std::size_t end = std::min(targets.size(), first + std::size_t(groupSize));
+        // Tasks start at once; the group runs together and the next starts when all have ended.
+        std::vector<QCoro::Task<std::vector<TargetResult>>> group;
+        for (std::size_t i = first; i < end; ++i)
+            group.push_back(runOn(targets[i], batches, scope, connect, state));
+        for (std::size_t i = first; i < end; ++i)
+            results[int(i)] = co_await std::move(group[i - first]);
+    }
+
+    if (!self) co_return;
+    MergedGrid grid = MergedGrid::merge(int(targets.size()), results, rowCap);
+    self->m_columns = std::move(grid.columns);
+    Q_EMIT self->columnsChanged();
+    self->m_rows = std::move(grid.rows);
+    self->m_truncated = grid.truncated;
+    Q_EMIT self->rowsChanged();
+    self->m_outcomes = std::move(grid.outcomes);
+    Q_EMIT self->outcomesChanged();
+    if (self->m_run == state) self->m_run.reset();
+    self->setRunning(false);
+}
+
+QCoro::Task<std::vector<TargetResult>> MultiServerQueryModel::runOn(SavedConnection server,
+                                                                    std::vector<QString> batches,
+                                                                    MultiServerScope scope, Connect connect,
+                                                                    std::shared_ptr<RunState> state) {
+    using namespace MultiServerScopes;
+    std::vector<TargetResult> out;
+    const auto* single = std::get_if<Database>(&scope);
+    const std::optional<QString> openIn = single ? std::optional<QString>(single->name) : std::nullopt;
+    auto failure = [&](std::optional<QString> database, QString error) {
+        TargetResult r;
+        r.server = server.name;
+        r.database = std::move(database);
+        r.error = std::move(error);
+        return r;
+    };
+    if (state->isStopped()) {
+        out.push_back(failure(openIn, cancelledText()));
+        co_return out;
+    }
+    ConnectResult opened = co_await connect(server, openIn);
+    if (!opened) {
+        out.push_back(failure(openIn, messageOf(opened.error())));
+        co_return out;
+    }
+    std::shared_ptr<StreamingSQLConnection> connection = opened->pointer;
+    if (!state->enlist(connection)) {
+        closeLater(connection);
+        out.push_back(failure(openIn, cancelledText()));
+        co_return out;
+    }
+
+    // The databases to run on; none as a name runs where the connection is.
+    std::vector<std::optional<QString>> databases;
+    bool useFirst = true;
+    if (single) {
+        databases.push_back(single->name);
+        useFirst = false;
+    } else if (const auto* chosen = std::get_if<Chosen>(&scope)) {
+        if (const auto found = chosen->databases.find(server.id); found != chosen->databases.end())
+            for (const QString& name : found->second)
+                databases.emplace_back(name);
+    } else if (std::holds_alternative<DefaultDatabase>(scope)) {
+        databases.emplace_back(std::nullopt);
+        useFirst = false;
+    } else {
+        RowsResult listed =
+            co_await connection->query(QString::fromUtf16(MultiServerScopeRules::userDatabasesQuery));
+        if (!listed) {
+            closeLater(connection);
+            out.push_back(failure(std::nullopt, messageOf(listed.error())));
+            co_return out;
+        }
+        const auto* matching = std::get_if<Matching>(&scope);
+        for (const SQLRow& row : *listed) {
+            const std::optional<QString> name = row.value(u"name").stringValue();
+            if (matching && !MultiServerScopeRules::matches(name.value_or(QString()), matching->patterns))
+                continue;
+            databases.push_back(name);
+        }
+        if (databases.empty() && matching) {
+            closeLater(connection);
+            out.push_back(failure(std::nullopt, QStringLiteral("No user database matches “") +
+                                                    matching->patterns + QStringLiteral("”.")));
+            co_return out;
+        }
+    }
+
+    for (const std::optional<QString>& database : databases) {
+        const auto start = std::chrono::steady_clock::now();
+        TargetResult result;
+        result.server = server.name;
+        result.database = database;
+        auto fail = [&](QString error) {
+            result.error = std::move(error);
+            result.elapsedMs = roundedMs(std::chrono::steady_clock::now() - start);
+            out.push_back(std::move(result));
+        };
+        if (state->isStopped()) {
+            fail(cancelledText());
+            continue;
+        }
+        if (useFirst && database) {
+            const VoidResult used =
+                co_await connection->execute(MultiServerScopeRules::useStatement(*database));
+            if (!used) {
+                fail(state->isStopped() ? cancelledText() : messageOf(used.error()));
+                continue;
+            }
+        }
+        std::optional<QString> error;
+        for (const QString& batch : batches) {
+            if (state->isStopped()) {
+                error = cancelledText();
+                break;
+            }
+            RowsResult rows = co_await connection->query(batch);
+            if (!rows) {
+                error = state->isStopped() ? cancelledText() : messageOf(rows.error());
+                break;
+            }
+            // The first batch that returns rows fills the grid, as a single batch would.
+            if (result.rows.empty() && !rows->empty()) {
+                result.columns = rows->front().columns;
+                for (SQLRow& row : *rows)
+                    result.rows.push_back(std::move(row.values));
+            }
+        }
+        if (error) {
+            fail(*error);
+            continue;
+        }
+        if (!database) {
+            RowsResult named = co_await connection->query(QStringLiteral("SELECT DB_NAME() AS d"));
+            if (named && !named->empty()) result.database = named->front().value(u"d").stringValue();
+        }
+        result.elapsedMs = roundedMs(std::chrono::steady_clock::now() - start);
+        out.push_back(std::move(result));
+    }
+    closeLater(connection);
+    co_return out;
+}
+
+} // namespace orvek

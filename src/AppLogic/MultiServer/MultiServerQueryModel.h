@@ -1,0 +1,92 @@
+#pragma once
+// Runs one script on several saved servers and databases at once, a few servers at a time, each on
+// its own connection, and publishes one merged grid with an outcome line per server and database.
+// Main thread only.
+
+#include "AppLogic/MultiServer/MergedGrid.h"
+#include "AppLogic/MultiServer/MultiServerScope.h"
+#include "SQLClient/SQLConnection.h"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace orvek {
+
+class MultiServerQueryModel : public QObject {
+    Q_OBJECT
+public:
+    // Opens a new connection to the server, in the given database or the saved default. Called from
+    // several runs at once.
+    using Connect = std::function<QCoro::Task<ConnectResult>(SavedConnection, std::optional<QString>)>;
+    using Confirm = std::function<QCoro::Task<bool>(QString question)>;
+
+    static constexpr qint64 defaultRowCap = 100000;
+
+    MultiServerQueryModel(Connect connect, Confirm confirm, int maxConcurrent, qint64 rowCap = defaultRowCap,
+                          QObject* parent = nullptr);
+
+    const std::vector<SavedConnection>& servers() const { return m_servers; }
+    void setServers(std::vector<SavedConnection> servers);
+    const MultiServerScope& scope() const { return m_scope; }
+    void setScope(MultiServerScope scope);
+    std::vector<SavedConnection> targetServers() const;
+
+    const QStringList& columns() const { return m_columns; }
+    const std::vector<std::vector<SQLValue>>& rows() const { return m_rows; }
+    const std::vector<MultiServerOutcome>& outcomes() const { return m_outcomes; }
+    bool truncated() const { return m_truncated; }
+    bool isRunning() const { return m_isRunning; }
+    const std::map<QUuid, DatabaseList>& databaseLists() const { return m_databaseLists; }
+    int maxConcurrent() const { return m_maxConcurrent; }
+
+    QCoro::Task<> loadDatabases(SavedConnection server, bool force);
+    // The script is cut at its GO lines; the batches run in order on each database, and a database
+    // stops at its first failing batch.
+    QCoro::Task<> run(QString script);
+    // Stops the run in progress: running batches are cancelled, and no further batch, database or
+    // server starts. What came back so far is still published.
+    void cancel();
+
+    // The question asked before a risky run, or none when the run needs no confirmation.
+    static std::optional<QString> riskQuestion(const std::vector<SavedConnection>& targets,
+                                               const QString& script);
+
+Q_SIGNALS:
+    void serversChanged();
+    void scopeChanged();
+    void columnsChanged();
+    void rowsChanged();
+    void outcomesChanged();
+    void isRunningChanged();
+    void databaseListsChanged();
+
+private:
+    struct RunState;
+    void setDatabaseList(const QUuid& id, DatabaseList list);
+    void setRunning(bool running);
+    static QCoro::Task<std::vector<TargetResult>> runOn(SavedConnection server, std::vector<QString> batches,
+                                                        MultiServerScope scope, Connect connect,
+                                                        std::shared_ptr<RunState> state);
+
+    Connect m_connect;
+    Confirm m_confirm;
+    int m_maxConcurrent = 1;
+    qint64 m_rowCap = defaultRowCap;
+    std::vector<SavedConnection> m_servers;
+    MultiServerScope m_scope = MultiServerScopes::DefaultDatabase{};
+    QStringList m_columns;
+    std::vector<std::vector<SQLValue>> m_rows;
+    std::vector<MultiServerOutcome> m_outcomes;
+    bool m_truncated = false;
+    bool m_isRunning = false;
+    std::map<QUuid, DatabaseList> m_databaseLists;
+    std::shared_ptr<RunState> m_run;
+};
+
+} // namespace orvek
