@@ -1,0 +1,38 @@
+#include "AppLogic/MultiServer/MultiServerConnect.h"
+
+#include "../Connections/ConnectionFakes.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace orvek::testing;
+
+namespace {
+QCoro::Task<ConnectResult> refuse(ConnectionConfig config, std::vector<ConnectionConfig>* seen) {
+    seen->push_back(std::move(config));
+    co_return std::unexpected(SQLError::loginFailed(QStringLiteral("Login failed.")));
+}
+} // namespace
+
+TEST(MultiServerConnect, UsesTheStoredPasswordAndTheGivenDatabase) {
+    std::vector<ConnectionConfig> seen;
+    auto passwords = std::make_shared<FakePasswordStore>();
+    AppEnvironment environment;
+    environment.passwords = passwords;
+    environment.connect = [&seen](ConnectionConfig config) { return refuse(std::move(config), &seen); };
+    const SavedConnection server(QUuid::createUuid(), QStringLiteral("Prod"), QStringLiteral("db1"), 1433,
+                                 QStringLiteral("sa"), QStringLiteral("Sales"), true, false);
+    passwords->passwords.insert(server.id, QStringLiteral("secret"));
+    const auto connect = MultiServerConnect::fromEnvironment(environment);
+
+    EXPECT_FALSE(QCoro::waitFor(connect(server, QStringLiteral("Archive"))).has_value());
+    EXPECT_FALSE(QCoro::waitFor(connect(server, std::nullopt)).has_value());
+    passwords->failReads = true;
+    EXPECT_FALSE(QCoro::waitFor(connect(server, std::nullopt)).has_value());
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].password, QStringLiteral("secret"));
+    EXPECT_EQ(seen[0].database, QStringLiteral("Archive"));
+    EXPECT_EQ(seen[1].database, QStringLiteral("Sales"));
+    EXPECT_EQ(seen[2].password, QString());
+    EXPECT_EQ(seen[2].host, QStringLiteral("db1"));
+}
