@@ -236,3 +236,24 @@ TEST_F(MultiServerRunTest, LoadsUserDatabasesPerServer) {
     ASSERT_EQ(model.outcomes().size(), 1u);
     EXPECT_EQ(model.outcomes()[0].error, QStringLiteral("No user database matches “none*”."));
 }
+
+TEST_F(MultiServerRunTest, FiveTargetsRunAsAGroupOfFourThenOne) {
+    std::vector<SavedConnection> five;
+    for (const char* name : {"S1", "S2", "S3", "S4", "S5"})
+        five.push_back(make(name, slow));
+    MultiServerQueryModel model(connect(), answer(true, &asked), 4);
+    model.setServers(five);
+    QCoro::waitFor(model.run(QStringLiteral("SELECT name, qty FROM stock")));
+    ASSERT_EQ(model.outcomes().size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(model.outcomes()[i].server, five[i].name);
+    // Each script answer takes 400 ms, so the fifth can only arrive that long after the last of the
+    // first four did.
+    std::vector<QDateTime> received;
+    for (const auto& session : slow.sessions())
+        for (const auto& r : session.requests)
+            if (r.text == u"SELECT name, qty FROM stock") received.push_back(r.received);
+    ASSERT_EQ(received.size(), 5u);
+    std::sort(received.begin(), received.end());
+    EXPECT_GE(received[3].msecsTo(received[4]), 350);
+}
