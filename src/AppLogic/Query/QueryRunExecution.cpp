@@ -4,6 +4,7 @@
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Query/RunChannel.h"
+#include "AppLogic/Validation/ParseResultMessages.h"
 #include "SQLKit/Parameters/QueryParameters.h"
 #include "SQLKit/Plans/ShowPlan.h"
 
@@ -67,6 +68,11 @@ std::int64_t wholeMs(std::chrono::steady_clock::duration d) {
 } // namespace
 
 void QueryRunModel::clearDisplay() {
+    clearOutput();
+    setStatisticsReport({});
+}
+
+void QueryRunModel::clearOutput() {
     if (!m_results.empty()) {
         m_results.clear();
         Q_EMIT resultsChanged();
@@ -85,7 +91,14 @@ void QueryRunModel::clearDisplay() {
     }
     setElapsed(std::nullopt);
     setPlanDocuments({});
-    setStatisticsReport({});
+}
+
+void QueryRunModel::showParseResult(const std::optional<ParseCheckResult>& result) {
+    if (m_isRunning) return;
+    // The statistics of the last run stay: a syntax check produces none.
+    clearOutput();
+    for (const ParseResultMessage& line : ParseResultMessages::lines(result))
+        add(line.kind, line.text, line.editorLine);
 }
 
 void QueryRunModel::recordTiming(const Piece& piece, std::chrono::steady_clock::time_point start) {

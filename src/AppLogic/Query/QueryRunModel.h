@@ -13,6 +13,7 @@
 #include "AppLogic/Results/ResultEditorState.h"
 #include "AppLogic/Settings/DMLGuard.h"
 #include "AppLogic/Settings/DestructiveGuard.h"
+#include "AppLogic/Validation/ParseCheck.h"
 #include "Persistence/ConnectionColorTag.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Parameters/QueryParameter.h"
@@ -97,6 +98,8 @@ public:
 
     // Messages.
     void add(RunMessage::Kind kind, const QString& text, std::optional<int> line = std::nullopt);
+    // Shows the outcome of the Parse command in the Messages pane; none: the tab has no connection.
+    void showParseResult(const std::optional<ParseCheckResult>& result);
     static QString formatMs(std::int64_t ms);
 
     // Pieces of a run.
@@ -179,6 +182,7 @@ private:
     void applyReopenPolicy();
     void recordTiming(const Piece& piece, std::chrono::steady_clock::time_point start);
     void clearDisplay();
+    void clearOutput(); // everything clearDisplay clears but the statistics
 
     void setIsRunning(bool on);
     void setEstimatingPlan(bool on);

@@ -54,6 +54,24 @@ TEST(QueryRunModel, RowCapBelowOneIsOneAndEnvironmentFollowsProduction) {
     EXPECT_EQ(production.environment(), ConnectionColorTag::Production);
 }
 
+TEST(QueryRunModel, ParseResultReplacesTheMessages) {
+    auto model = idleModel();
+    model->add(RunMessage::Kind::Info, QStringLiteral("from the last run"));
+    model->showParseResult(
+        ParseCheckResult::checked({{102, 15, 3, QStringLiteral("Incorrect syntax near 'FORM'.")}}));
+    ASSERT_EQ(model->messages().size(), 1u);
+    EXPECT_EQ(model->messages()[0].kind, RunMessage::Kind::Error);
+    EXPECT_EQ(model->messages()[0].text,
+              QStringLiteral("Msg 102, Level 15, Line 4: Incorrect syntax near 'FORM'."));
+    EXPECT_EQ(model->messages()[0].editorLine, 3);
+    EXPECT_EQ(model->errorMarks().size(), 1u);
+
+    model->showParseResult(std::nullopt);
+    ASSERT_EQ(model->messages().size(), 1u);
+    EXPECT_EQ(model->messages()[0].text,
+              QStringLiteral("Choose a connection to check the SQL on the server."));
+}
+
 TEST(QueryRunModel, ErrorMarksListOnlyErrorsWithALineAndIdsKeepGrowing) {
     auto model = idleModel();
     model->add(RunMessage::Kind::Error, QStringLiteral("no line"));
