@@ -73,6 +73,10 @@ std::optional<CloseQuestion> question(bool needsCloseConfirmation, bool hasFile)
     return hasFile ? CloseQuestion::saveChanges : CloseQuestion::closeWithoutSaving;
 }
 
+std::optional<CloseQuestion> question(const EditorTabModel& tab) {
+    return question(tab.needsCloseConfirmation(), tab.fileURL.has_value());
+}
+
 QCoro::Task<bool> confirm(EditorTabModel& tab, std::optional<CloseQuestion> question, AskClose ask,
                           TabStep save, CloseNow close) {
     if (!question) {

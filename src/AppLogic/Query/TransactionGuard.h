@@ -49,6 +49,7 @@ using CloseNow = std::function<void(EditorTabModel&)>;
 
 // The unsaved-text question: none when nothing would be lost.
 std::optional<CloseQuestion> question(bool needsCloseConfirmation, bool hasFile);
+std::optional<CloseQuestion> question(const EditorTabModel& tab);
 
 // Asks the question (when there is one) and closes the tab unless the answer or the save says no.
 QCoro::Task<bool> confirm(EditorTabModel& tab, std::optional<CloseQuestion> question, AskClose ask,

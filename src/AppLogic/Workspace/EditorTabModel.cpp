@@ -8,6 +8,18 @@ EditorTabModel::EditorTabModel(EditorTabKind kind, QObject* parent)
     : QObject(parent)
     , m_kind(kind) {}
 
+bool EditorTabModel::needsCloseConfirmation() const {
+    switch (m_kind) {
+    case EditorTabKind::File:
+        return text != queryBaseline;
+    case EditorTabKind::Query:
+        return text != queryBaseline && !text.trimmed().isEmpty();
+    case EditorTabKind::Plan:
+        break;
+    }
+    return false;
+}
+
 void EditorTabModel::setTransactionMode(TransactionMode mode) {
     if (m_runModel && m_runModel->transactionMode() != mode) m_runModel->setTransactionMode(mode);
     if (mode == m_transactionMode) return;

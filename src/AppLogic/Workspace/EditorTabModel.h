@@ -5,6 +5,8 @@
 #include "AppLogic/Query/QueryParameterMemory.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Query/TransactionMode.h"
+#include "AppLogic/Results/PendingEdits.h"
+#include "SQLKit/Plans/PlanDocument.h"
 
 #include <QObject>
 #include <QString>
@@ -35,6 +37,19 @@ public:
     std::optional<QUuid> connectionID;
     std::optional<QString> database;
     QueryParameterMemory parameterMemory;
+    // The text the tab was opened or last saved with.
+    QString queryBaseline;
+    // The file the tab shows; none for an untitled query tab.
+    std::optional<QString> fileURL;
+    // A plan tab's plan and the file it came from, if any.
+    std::optional<PlanDocument> planDocument;
+    std::optional<QString> planURL;
+    // Filled by the tab's result grids; none while they hold no edits.
+    std::shared_ptr<PendingEdits> pendingEdits;
+
+    // Whether closing would lose text: a file or query tab whose text differs from its baseline (a
+    // query tab's only when not blank); never for other kinds.
+    bool needsCloseConfirmation() const;
 
     QueryRunModel* runModel() const { return m_runModel.get(); }
     // The run model's possibly open transaction; false without a run model.

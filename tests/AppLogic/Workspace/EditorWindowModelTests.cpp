@@ -1,0 +1,313 @@
+// The editor window's tabs: closing them after settling transactions, grid edits and unsaved text;
+// the recently closed tabs; plan tabs.
+
+#include "../Query/RunServer.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace orvek::testing {
+namespace {
+
+struct FakeEdits : PendingEdits {
+    bool pending = true;
+    bool applyOk = true;
+    int applied = 0;
+    int discarded = 0;
+    bool hasPending() const override { return pending; }
+    QCoro::Task<bool> applyAll() override {
+        ++applied;
+        if (applyOk) pending = false;
+        co_return applyOk;
+    }
+    void discardAll() override {
+        ++discarded;
+        pending = false;
+    }
+};
+
+void dropClosedTabs() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(PendingEditsGuardTest, AsksOnlyWithPendingEditsAndFollowsTheAnswer) {
+    struct Case {
+        const char* name;
+        bool hasEdits;
+        PendingEditsChoice choice;
+        bool applyOk;
+        bool settled;
+        int asked, applied, discarded;
+    };
+    const Case cases[] = {
+        {"no edits", false, PendingEditsChoice::Cancel, true, true, 0, 0, 0},
+        {"apply", true, PendingEditsChoice::Apply, true, true, 1, 1, 0},
+        {"apply fails", true, PendingEditsChoice::Apply, false, false, 1, 1, 0},
+        {"discard", true, PendingEditsChoice::Discard, true, true, 1, 0, 1},
+        {"cancel", true, PendingEditsChoice::Cancel, true, false, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorTabModel tab;
+        auto edits = std::make_shared<FakeEdits>();
+        edits->pending = c.hasEdits;
+        edits->applyOk = c.applyOk;
+        tab.pendingEdits = edits;
+        int asked = 0;
+        auto ask = [&](EditorTabModel&) -> QCoro::Task<PendingEditsChoice> {
+            ++asked;
+            co_return c.choice;
+        };
+        EXPECT_EQ(QCoro::waitFor(PendingEditsGuard::settle(tab, ask)), c.settled);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(edits->applied, c.applied);
+        EXPECT_EQ(edits->discarded, c.discarded);
+    }
+    EditorTabModel bare; // no grids have handed it anything
+    EXPECT_TRUE(QCoro::waitFor(PendingEditsGuard::settle(bare, {})));
+}
+
+TEST(EditorTabModelTest, CloseConfirmationAndItsQuestion) {
+    struct Case {
+        const char* name;
+        EditorTabKind kind;
+        QString text, baseline;
+        std::optional<QString> file;
+        std::optional<CloseQuestion> question;
+    };
+    const Case cases[] = {
+        {"untouched query", EditorTabKind::Query, "SELECT 1", "SELECT 1", std::nullopt, std::nullopt},
+        {"edited query", EditorTabKind::Query, "SELECT 2", "SELECT 1", std::nullopt,
+         CloseQuestion::closeWithoutSaving},
+        {"blanked query", EditorTabKind::Query, "  \n", "SELECT 1", std::nullopt, std::nullopt},
+        {"edited saved query", EditorTabKind::Query, "SELECT 2", "SELECT 1", "/tmp/a.sql",
+         CloseQuestion::saveChanges},
+        {"edited file", EditorTabKind::File, "", "x", "/tmp/a.txt", CloseQuestion::saveChanges},
+        {"saved file", EditorTabKind::File, "x", "x", "/tmp/a.txt", std::nullopt},
+        {"plan", EditorTabKind::Plan, "x", "", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorTabModel tab(c.kind);
+        tab.text = c.text;
+        tab.queryBaseline = c.baseline;
+        tab.fileURL = c.file;
+        EXPECT_EQ(TabClosing::question(tab), c.question);
+    }
+}
+
+// Records every prompt; answers as the case says.
+struct Prompts {
+    bool settleAnswer = true;
+    PendingEditsChoice editsAnswer = PendingEditsChoice::Discard;
+    CloseAnswer closeAnswer = CloseAnswer::discard;
+    bool saveAnswer = true;
+    std::vector<QString> log;
+    int didClose = 0;
+
+    TabClosePrompts make() {
+        return TabClosePrompts{
+            [this](EditorTabModel&) -> QCoro::Task<bool> {
+                log.push_back(QStringLiteral("settle"));
+                co_return settleAnswer;
+            },
+            [this](EditorTabModel&, CloseQuestion q) -> QCoro::Task<CloseAnswer> {
+                log.push_back(q == CloseQuestion::saveChanges ? QStringLiteral("ask save")
+                                                              : QStringLiteral("ask lose"));
+                co_return closeAnswer;
+            },
+            [this](EditorTabModel&) -> QCoro::Task<bool> {
+                log.push_back(QStringLiteral("save"));
+                co_return saveAnswer;
+            },
+            [this](EditorTabModel&) { ++didClose; },
+            [this](EditorTabModel&) -> QCoro::Task<PendingEditsChoice> {
+                log.push_back(QStringLiteral("edits"));
+                co_return editsAnswer;
+            },
+        };
+    }
+};
+
+TEST(EditorWindowModelTest, CloseTabSettlesEditsThenText) {
+    struct Case {
+        const char* name;
+        bool edits;
+        PendingEditsChoice editsAnswer;
+        bool editedText;
+        CloseAnswer closeAnswer;
+        bool saveOk;
+        bool closed;
+        std::vector<QString> log;
+    };
+    const QString E = QStringLiteral("edits"), A = QStringLiteral("ask lose"), S = QStringLiteral("save");
+    const std::vector<Case> cases = {
+        {"nothing to lose", false, {}, false, {}, true, true, {}},
+        {"edits discarded", true, PendingEditsChoice::Discard, false, {}, true, true, {E}},
+        {"edits cancelled", true, PendingEditsChoice::Cancel, true, {}, true, false, {E}},
+        {"text discarded", false, {}, true, CloseAnswer::discard, true, true, {A}},
+        {"text cancelled", false, {}, true, CloseAnswer::cancel, true, false, {A}},
+        {"text saved", true, PendingEditsChoice::Apply, true, CloseAnswer::save, true, true, {E, A, S}},
+        {"save fails", false, {}, true, CloseAnswer::save, false, false, {A, S}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorWindowModel window;
+        auto* other = window.adopt(std::make_unique<EditorTabModel>());
+        auto* tab = window.adopt(std::make_unique<EditorTabModel>());
+        const QUuid id = tab->id();
+        tab->text = c.editedText ? QStringLiteral("SELECT 1") : QString();
+        if (c.edits) tab->pendingEdits = std::make_shared<FakeEdits>();
+        Prompts prompts;
+        prompts.editsAnswer = c.editsAnswer;
+        prompts.closeAnswer = c.closeAnswer;
+        prompts.saveAnswer = c.saveOk;
+        QSignalSpy tabsChanged(&window, &EditorWindowModel::tabsChanged);
+
+        EXPECT_EQ(QCoro::waitFor(window.closeTab(*tab, prompts.make())), c.closed);
+        EXPECT_EQ(prompts.log, c.log);
+        EXPECT_EQ(prompts.didClose, c.closed ? 1 : 0);
+        EXPECT_EQ(window.tab(id) == nullptr, c.closed);
+        EXPECT_EQ(tabsChanged.count(), c.closed ? 1 : 0);
+        EXPECT_EQ(window.selectedTabID(), c.closed ? other->id() : id);
+        EXPECT_EQ(window.closedTabs().size(), c.closed ? 1u : 0u);
+        dropClosedTabs();
+    }
+}
+
+TEST(EditorWindowModelTest, CloseTabsStopsAtTheFirstTabThatStays) {
+    EditorWindowModel window;
+    auto* a = window.adopt(std::make_unique<EditorTabModel>());
+    auto* b = window.adopt(std::make_unique<EditorTabModel>());
+    auto* c = window.adopt(std::make_unique<EditorTabModel>());
+    const QUuid ida = a->id(), idb = b->id(), idc = c->id();
+    b->text = QStringLiteral("SELECT 1");
+    Prompts prompts;
+    prompts.closeAnswer = CloseAnswer::cancel;
+    EXPECT_FALSE(QCoro::waitFor(window.closeTabs({a, b, c}, prompts.make())));
+    EXPECT_EQ(window.tab(ida), nullptr);
+    EXPECT_NE(window.tab(idb), nullptr);
+    EXPECT_NE(window.tab(idc), nullptr);
+    EXPECT_EQ(prompts.didClose, 1);
+    dropClosedTabs();
+}
+
+TEST(EditorWindowModelTest, KeepsTheNewestTwentyClosedQueryTabs) {
+    EditorWindowModel window;
+    QSignalSpy selection(&window, &EditorWindowModel::selectedTabIDChanged);
+    for (int i = 0; i < 25; ++i) {
+        auto tab = std::make_unique<EditorTabModel>();
+        tab->title = QString::number(i);
+        window.close(window.adopt(std::move(tab))->id());
+    }
+    window.close(window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan))->id());
+    ASSERT_EQ(window.closedTabs().size(), EditorWindowModel::closedTabsKept);
+    EXPECT_EQ(window.closedTabs().front().title, QStringLiteral("24"));
+    EXPECT_EQ(window.closedTabs().back().title, QStringLiteral("5"));
+    EXPECT_TRUE(window.tabs().empty());
+    EXPECT_EQ(window.selectedTabID(), std::nullopt);
+    EXPECT_EQ(selection.count(), 52);
+    EXPECT_TRUE(window.sessionRestored());
+    window.close(QUuid::createUuid()); // unknown: nothing happens
+    dropClosedTabs();
+}
+
+class EditorWindowTransactions : public RunServerTest {
+protected:
+    EditorTabModel* tabWithTransaction(EditorWindowModel& window) {
+        auto* tab = window.adopt(std::make_unique<EditorTabModel>());
+        tab->setTransactionMode(TransactionMode::Manual);
+        EXPECT_TRUE(QCoro::waitFor(tab->replaceRunModel(makeModel(std::nullopt), {})));
+        runScript(*tab->runModel(), QStringLiteral("INSERT INTO t VALUES (1)"));
+        EXPECT_TRUE(tab->hasOpenTransaction());
+        return tab;
+    }
+};
+
+TEST_F(EditorWindowTransactions, ClosingSettlesTheOpenTransactionFirst) {
+    EditorWindowModel window;
+    auto* plain = window.adopt(std::make_unique<EditorTabModel>());
+    auto* open = tabWithTransaction(window);
+    const QUuid openID = open->id();
+    EXPECT_EQ(window.tabsWithOpenTransactions(), std::vector<EditorTabModel*>{open});
+
+    Prompts prompts;
+    prompts.settleAnswer = false;
+    EXPECT_FALSE(QCoro::waitFor(window.closeTabs(window.tabs(), prompts.make())));
+    EXPECT_EQ(prompts.log, std::vector<QString>{QStringLiteral("settle")}); // the plain tab asked nothing
+    EXPECT_EQ(window.tabs(), std::vector<EditorTabModel*>{open});
+    EXPECT_FALSE(TabClosing::isClosing(*open));
+
+    // The window's settle prompt: decide, then resolve.
+    TabClosePrompts committing = prompts.make();
+    committing.settle = [](EditorTabModel& tab) -> QCoro::Task<bool> {
+        auto commit = [](EditorTabModel&) -> QCoro::Task<OpenTransactionChoice> {
+            co_return OpenTransactionChoice::commit;
+        };
+        std::vector<EditorTabModel*> one(1, &tab);
+        auto decisions = co_await TransactionGuard::decide(std::move(one), commit);
+        if (!decisions) co_return false;
+        co_return (co_await TransactionGuard::resolve(*decisions)).empty();
+    };
+    EXPECT_TRUE(QCoro::waitFor(window.closeTab(*open, committing)));
+    EXPECT_EQ(window.tab(openID), nullptr);
+    EXPECT_TRUE(window.tabs().empty());
+    const auto batches = sent();
+    EXPECT_TRUE(std::any_of(batches.begin(), batches.end(),
+                            [](const QString& b) { return b.contains(QStringLiteral("COMMIT")); }));
+    EXPECT_FALSE(std::any_of(batches.begin(), batches.end(),
+                             [](const QString& b) { return b.contains(QStringLiteral("ROLLBACK")); }));
+    (void)plain;
+    dropClosedTabs();
+}
+
+QString fixture(const char* name) {
+    return QStringLiteral(ORVEK_FIXTURES_DIR "/plans/") + QString::fromUtf8(name);
+}
+
+TEST(EditorWindowPlans, OpeningAPlanFileSelectsOneTabPerFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("actual.sqlplan"));
+    ASSERT_TRUE(QFile::copy(fixture("actual_parallel.sqlplan"), path));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString link = dir.filePath(QStringLiteral("link.sqlplan"));
+    ASSERT_TRUE(QFile::link(path, link));
+
+    EditorWindowModel window;
+    auto* query = window.adopt(std::make_unique<EditorTabModel>());
+    QSignalSpy selection(&window, &EditorWindowModel::selectedTabIDChanged);
+    auto opened = window.openPlan(path);
+    ASSERT_TRUE(opened.has_value()) << opened.error().message.toStdString();
+    EditorTabModel* plan = *opened;
+    EXPECT_EQ(plan->kind(), EditorTabKind::Plan);
+    EXPECT_EQ(plan->title, QStringLiteral("actual.sqlplan"));
+    ASSERT_TRUE(plan->planDocument.has_value());
+    EXPECT_TRUE(plan->planDocument->isActual);
+    EXPECT_EQ(window.selectedTabID(), plan->id());
+    EXPECT_EQ(selection.count(), 1);
+
+    window.setSelectedTabID(query->id());
+    for (const QString& again : {path, link, dir.filePath(QStringLiteral("sub/../actual.sqlplan"))}) {
+        SCOPED_TRACE(again.toStdString());
+        auto same = window.openPlan(again);
+        ASSERT_TRUE(same.has_value());
+        EXPECT_EQ(*same, plan);
+        EXPECT_EQ(window.selectedTabID(), plan->id());
+        window.setSelectedTabID(query->id());
+    }
+    EXPECT_EQ(window.tabs().size(), 2u);
+
+    for (const char* bad : {"truncated.sqlplan", "wrong_root.xml", "missing.sqlplan"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(window.openPlan(fixture(bad)).has_value());
+    }
+    EXPECT_EQ(window.tabs().size(), 2u);
+    EXPECT_EQ(window.selectedTabID(), query->id());
+}
+
+} // namespace
+} // namespace orvek::testing
