@@ -6,6 +6,7 @@
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/ActualPlanSetting.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "support/EventLoopWait.h"
 #include "support/TdsTestServer.h"
 
 #include <QCoreApplication>
@@ -98,16 +99,9 @@ protected:
         return out;
     }
 
-    // Runs the event loop until the condition holds (or a generous limit passes).
     template <typename F>
     static bool waitUntil(F condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 20000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
+        return orvek::test::waitUntil(condition);
     }
 
     static TdsResultSet intRows(int count, const QString& column = QStringLiteral("n")) {

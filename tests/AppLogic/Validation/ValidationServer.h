@@ -2,6 +2,7 @@
 // A TDS test server and FreeTDS connections to it for the parse-only checks.
 
 #include "SQLClient/FreeTDSConnection.h"
+#include "support/EventLoopWait.h"
 #include "support/TdsTestServer.h"
 
 #include <QCoreApplication>
@@ -69,13 +70,7 @@ protected:
 
     template <typename F>
     static bool waitUntil(F condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 20000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
+        return orvek::test::waitUntil(condition);
     }
 
     std::unique_ptr<TdsTestServer> server;
