@@ -1,6 +1,7 @@
 // The run of a query tab: pieces, confirmation, the tab's connection, streaming each piece and the
 // closing line and history entry.
 
+#include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Query/RunChannel.h"
@@ -9,8 +10,6 @@
 #include "SQLKit/Plans/ShowPlan.h"
 
 #include <QUuid>
-
-#include <qcoro/qcorosignal.h>
 
 namespace orvek {
 
@@ -282,7 +281,7 @@ QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQ
             self->apply(entry.event, piece, *totals, entry.uncopiedRows);
         }
         if (taken.closed) break;
-        co_await qCoro(&waker, &RunWaker::woke);
+        co_await nextEmission(&waker, &RunWaker::woke);
     }
     channel->waker = nullptr;
     co_await std::move(pumping);

@@ -1,11 +1,10 @@
 #include "AppLogic/Validation/ValidationSession.h"
 
+#include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Validation/ParseOnly.h"
 
 #include <QPointer>
-
-#include <qcoro/qcorosignal.h>
 
 namespace orvek {
 
@@ -18,7 +17,7 @@ QCoro::Task<ParseCheckResult> ValidationSession::check(QString text, std::stop_t
     const quint64 ticket = m_nextTicket++;
     // Checks run strictly one after another, in the order they were asked for.
     while (self && self->m_serving != ticket)
-        co_await qCoro(self.data(), &ValidationSession::turnEnded);
+        co_await nextEmission(self.data(), &ValidationSession::turnEnded);
     if (!self) co_return ParseCheckResult::unavailable(ParseCheckResult::cancelledText());
     ParseCheckResult result = co_await self->perform(std::move(text), token);
     if (self) {
