@@ -111,6 +111,9 @@ PlanNode::~PlanNode() {
 
 bool PlanNode::rowEstimateIsOff() const {
     if (!actualRows) return false;
+    // An operator that never ran has no rows to compare; one that builds an index writes its
+    // rows into the index and passes none on.
+    if ((actualExecutions && *actualExecutions == 0) || buildsIndex) return false;
     const double actual = *actualRows < 2 ? 1.0 : double(*actualRows);
     const double estimate = estimatedRowsAllExecutions() <= 1 ? 1.0 : estimatedRowsAllExecutions();
     return std::max(actual, estimate) / std::min(actual, estimate) > 10;

@@ -93,6 +93,9 @@ struct PlanNodeData {
     std::optional<qint64> actualRowsRead;
     std::optional<QString> objectIndexKind;
     bool isLookup = false;
+    // An Index Insert that builds a new index (a CREATE INDEX plan): it writes the index and
+    // passes no rows on.
+    bool buildsIndex = false;
 
     bool operator==(const PlanNodeData&) const = default;
 };

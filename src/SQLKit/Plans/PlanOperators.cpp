@@ -48,7 +48,7 @@ std::vector<PlanOperatorRow> rows(const PlanStatement& statement) {
             const double estimate = row.estimatedRows > 1 ? row.estimatedRows : 1.0;
             const double actual = *node.actualRows > 1 ? double(*node.actualRows) : 1.0;
             row.estimateFactor = std::max(estimate, actual) / std::min(estimate, actual);
-            row.estimateIsOff = *row.estimateFactor > 10;
+            row.estimateIsOff = node.rowEstimateIsOff();
         }
         result.push_back(std::move(row));
         for (const PlanNode& child : node.children)

@@ -11,7 +11,9 @@ namespace {
 // Compiled once; a Regex may be shared by several threads.
 const Regex* aliasPattern() {
     static const auto pattern =
-        Regex::compile(u"(?:\\[[^\\]]*\\]\\.)*\\[[^\\]]*\\] as (\\[[^\\]]*\\]\\.\\[[^\\]]*\\])"_s);
+        // A table variable's name is written unbracketed: @T.[MixId] as [tpm].[MixId].
+        Regex::compile(
+            u"(?:(?:\\[[^\\]]*\\]|@[\\w@#$]+)\\.)*\\[[^\\]]*\\] as (\\[[^\\]]*\\]\\.\\[[^\\]]*\\])"_s);
     return pattern ? &*pattern : nullptr;
 }
 

@@ -55,9 +55,10 @@ enum class El : quint8 {
     definedValues,
     definedValue,
     identifier,
+    createIndex,
 };
 
-constexpr std::array<std::pair<std::u16string_view, El>, 38> elementNames{{
+constexpr std::array<std::pair<std::u16string_view, El>, 39> elementNames{{
     {u"QueryPlan", El::queryPlan},
     {u"RelOp", El::relOp},
     {u"ColumnReference", El::columnReference},
@@ -96,6 +97,7 @@ constexpr std::array<std::pair<std::u16string_view, El>, 38> elementNames{{
     {u"DefinedValues", El::definedValues},
     {u"DefinedValue", El::definedValue},
     {u"Identifier", El::identifier},
+    {u"CreateIndex", El::createIndex},
 }};
 
 // Names grouped by length, so that a lookup compares only the few names of the same length.
@@ -195,9 +197,14 @@ QString trimmedStatementText(const QString& text) {
     return start == end ? text : text.mid(start, end - start);
 }
 
+// A statement element being read. One without StatementText becomes a statement only when a
+// query plan shows up inside it; a cursor's second operation plan starts a statement of its own.
 struct OpenStatement {
-    size_t index;
+    std::optional<size_t> index;
     qsizetype depth;
+    QString type;
+    std::optional<double> cost;
+    int queryPlans = 0;
 };
 
 struct OpenNode {
@@ -221,6 +228,8 @@ struct OpenCompare {
 class PlanParserDelegate {
 public:
     std::vector<PlanStatement> statements;
+    // Per statement: no usable StatementSubTreeCost, so the root operator's cost stands in.
+    std::vector<bool> costMissing;
     bool tooDeep = false;
 
     // False when the reader must stop.
@@ -232,8 +241,16 @@ private:
     PlanNode* node() { return m_openNodes.empty() ? nullptr : &m_openNodes.back().node; }
     qsizetype nodeDepth() const { return m_openNodes.back().depth; }
     PlanStatement* statement() {
-        return m_openStatements.empty() ? nullptr : &statements[m_openStatements.back().index];
+        for (auto it = m_openStatements.rbegin(); it != m_openStatements.rend(); ++it)
+            if (it->index) return &statements[*it->index];
+        return nullptr;
     }
+    size_t addStatement(QString text, const OpenStatement& open) {
+        statements.emplace_back(std::move(text), open.type, open.cost.value_or(0));
+        costMissing.push_back(!open.cost);
+        return statements.size() - 1;
+    }
+    void queryPlan(const Attributes& a);
     El pathAt(qsizetype index) const {
         return index >= 0 && index < qsizetype(m_path.size()) ? m_path[size_t(index)] : El::other;
     }
@@ -274,17 +291,20 @@ bool PlanParserDelegate::start(QStringView name, El kind, const QXmlStreamAttrib
     m_path.push_back(kind);
     const Attributes a(attributeList);
 
-    if (name.startsWith(u"Stmt") && a.has(u"StatementText")) {
-        statements.emplace_back(trimmedStatementText(a.text(u"StatementText", QString())),
-                                a.text(u"StatementType", QString()),
-                                a.number(u"StatementSubTreeCost").value_or(0));
-        m_openStatements.push_back({statements.size() - 1, d});
+    if (kind == El::other && name.startsWith(u"Stmt")) {
+        OpenStatement open{std::nullopt, d, a.text(u"StatementType", QString()),
+                           a.number(u"StatementSubTreeCost")};
+        if (const auto text = a.view(u"StatementText"))
+            open.index = addStatement(trimmedStatementText(text->toString()), open);
+        m_openStatements.push_back(std::move(open));
         return true;
     }
     switch (kind) {
     case El::queryPlan:
-        if (PlanStatement* s = statement())
-            if (const auto dop = a.integer(u"DegreeOfParallelism")) s->degreeOfParallelism = dop;
+        queryPlan(a);
+        break;
+    case El::createIndex:
+        if (node() && d == nodeDepth() + 1) node()->buildsIndex = true;
         break;
     case El::relOp: {
         if (m_openNodes.size() >= size_t(maxOperatorDepth)) {
@@ -449,6 +469,26 @@ bool PlanParserDelegate::start(QStringView name, El kind, const QXmlStreamAttrib
         break;
     }
     return true;
+}
+
+void PlanParserDelegate::queryPlan(const Attributes& a) {
+    if (!m_openStatements.empty()) {
+        OpenStatement& open = m_openStatements.back();
+        ++open.queryPlans;
+        if (!open.index) {
+            open.index = addStatement(QString(), open);
+        } else if (open.queryPlans > 1 && statements[*open.index].nodes) {
+            // A cursor's populate and fetch queries: one tree each; the statement's one cost can't
+            // be split between them, so each takes its own tree's.
+            costMissing[*open.index] = true;
+            OpenStatement copy = open;
+            copy.cost.reset();
+            const QString text = statements[*open.index].text;
+            open.index = addStatement(text, copy);
+        }
+    }
+    if (PlanStatement* s = statement())
+        if (const auto dop = a.integer(u"DegreeOfParallelism")) s->degreeOfParallelism = dop;
 }
 
 void PlanParserDelegate::columnReference(const Attributes& a, qsizetype d) {
@@ -687,6 +727,9 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& te
     }
 
     std::vector<PlanStatement> statements = std::move(handler.statements);
+    for (size_t i = 0; i < statements.size(); ++i)
+        if (handler.costMissing[i] && statements[i].nodes)
+            statements[i].cost = statements[i].nodes->estimatedCost;
     double total = 0;
     for (const PlanStatement& s : statements)
         total += s.cost;

@@ -396,3 +396,86 @@ TEST(ShowPlan, ParsesOnSeveralThreadsAtOnce) {
     for (const auto& r : results)
         EXPECT_EQ(r, *expected);
 }
+
+TEST(ShowPlan, StatementWithAPlanButNoTextIsKept) {
+    const auto statements = PlanFixtures::parse("no_text.sqlplan");
+    ASSERT_EQ(statements.size(), 1u);
+    EXPECT_EQ(statements[0].text, QString());
+    EXPECT_EQ(statements[0].statementType, u"SELECT"_s);
+    EXPECT_DOUBLE_EQ(statements[0].cost, 0.0032831);
+    EXPECT_DOUBLE_EQ(statements[0].costPercent, 100);
+    ASSERT_TRUE(statements[0].nodes);
+    EXPECT_EQ(statements[0].nodes->physicalOp, u"Clustered Index Scan"_s);
+    EXPECT_DOUBLE_EQ(statements[0].nodes->operatorCostPercent, 100);
+}
+
+TEST(ShowPlan, CursorKeepsItsFetchAndPopulateTreesWithTheirOwnCosts) {
+    // No StatementSubTreeCost on a cursor statement: each tree's root cost stands in.
+    const auto statements = PlanFixtures::parse("cursor.sqlplan");
+    ASSERT_EQ(statements.size(), 2u);
+    for (const PlanStatement& s : statements) {
+        EXPECT_EQ(s.text, u"DECLARE c CURSOR FOR SELECT Name FROM dbo.Customers"_s);
+        EXPECT_EQ(s.statementType, u"DECLARE CURSOR"_s);
+        ASSERT_TRUE(s.nodes);
+    }
+    EXPECT_EQ(statements[0].nodes->physicalOp, u"Compute Scalar"_s);
+    EXPECT_EQ(statements[1].nodes->physicalOp, u"Clustered Index Scan"_s);
+    EXPECT_DOUBLE_EQ(statements[0].cost, 0.004);
+    EXPECT_DOUBLE_EQ(statements[1].cost, 0.008);
+    EXPECT_NEAR(statements[0].costPercent, 100.0 / 3, 1e-9);
+    EXPECT_NEAR(statements[1].costPercent, 200.0 / 3, 1e-9);
+    EXPECT_NEAR(statements[0].nodes->operatorCostPercent, 25, 1e-9);
+    EXPECT_NEAR(statements[0].nodes->children[0].operatorCostPercent, 75, 1e-9);
+    EXPECT_NEAR(statements[1].nodes->operatorCostPercent, 100, 1e-9);
+}
+
+TEST(ShowPlan, OperatorPercentagesAreSharesOfTheirOwnStatement) {
+    // Statements of cost 1 and 3: against the batch's total of 4 every share would be off.
+    const auto statements = PlanFixtures::parse("two_statements.sqlplan");
+    ASSERT_EQ(statements.size(), 2u);
+    EXPECT_DOUBLE_EQ(statements[0].costPercent, 25);
+    EXPECT_DOUBLE_EQ(statements[1].costPercent, 75);
+    EXPECT_DOUBLE_EQ(statements[0].nodes->operatorCostPercent, 50);
+    EXPECT_DOUBLE_EQ(statements[0].nodes->children[0].operatorCostPercent, 50);
+    EXPECT_DOUBLE_EQ(statements[1].nodes->operatorCostPercent, 25);
+    EXPECT_DOUBLE_EQ(statements[1].nodes->children[0].operatorCostPercent, 75);
+}
+
+TEST(ShowPlan, IndexInsertThatBuildsAnIndex) {
+    const auto statements = PlanFixtures::parse("create_index.sqlplan");
+    ASSERT_EQ(statements.size(), 1u);
+    const PlanNode& insert = *statements[0].nodes;
+    EXPECT_TRUE(insert.buildsIndex);
+    EXPECT_EQ(insert.object, u"[Shop].[dbo].[Orders].[IX_Orders_Total]"_s);
+    EXPECT_EQ(insert.actualRows, 0);
+    // It passes no rows on: 0 rows against 50,000 written is no misestimate.
+    EXPECT_FALSE(insert.rowEstimateIsOff());
+    EXPECT_FALSE(insert.children[0].buildsIndex);
+}
+
+TEST(ShowPlan, OperatorThatNeverRanIsNoMisestimate) {
+    const auto statements = PlanFixtures::parse("never_ran.sqlplan");
+    const PlanNode& seek = statements.at(0).nodes->children.at(1);
+    EXPECT_EQ(seek.actualExecutions, 0);
+    EXPECT_EQ(seek.actualRows, 0);
+    EXPECT_FALSE(seek.rowEstimateIsOff());
+    // The same counts after one execution are 200 times off.
+    PlanNode ran = seek;
+    ran.actualExecutions = 1;
+    EXPECT_TRUE(ran.rowEstimateIsOff());
+}
+
+TEST(ShowPlan, TableVariableNamesShortenToTheirAlias) {
+    struct Case {
+        QString text;
+        QString shortened;
+    };
+    const Case cases[] = {
+        {u"@T.[MixId] as [tpm].[MixId]=(1)"_s, u"[tpm].[MixId]=(1)"_s},
+        {u"[x].[a]+@Lines.[Qty] as [l].[Qty]"_s, u"[x].[a]+[l].[Qty]"_s},
+        {u"[Shop].[dbo].[Orders].[Total] as [o].[Total]>(0)"_s, u"[o].[Total]>(0)"_s},
+        {u"@p1=[Shop].[dbo].[T].[a] as [t].[a]"_s, u"@p1=[t].[a]"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShowPlan::shortenNames(c.text), c.shortened) << c.text.toStdString();
+}
