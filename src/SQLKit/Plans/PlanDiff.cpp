@@ -51,7 +51,8 @@ std::vector<PlanDiff::Op> PlanDiff::operators(const PlanStatement& statement) {
     while (!pending.empty()) {
         const PlanNode& node = *pending.back();
         pending.pop_back();
-        result.push_back({node.isLookup ? u"Key Lookup"_s : node.physicalOp, table(node)});
+        result.push_back(
+            {node.isLookup ? u"Key Lookup"_s : node.physicalOp, table(node), PlanOperatorFamilies::of(node)});
         for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
             pending.push_back(&*it);
     }
@@ -86,8 +87,10 @@ std::vector<PlanDiff::Change> PlanDiff::changesBetween(const std::vector<Op>& be
     std::vector<Change> changed;
     std::vector<Change> removed;
     for (const Op& op : unmatched) {
-        const auto sameTable = std::find_if(remaining.begin(), remaining.end(),
-                                            [&](const Op& other) { return other.table == op.table; });
+        // A missing table is no common ground: such operators pair by family, earliest first.
+        const auto sameTable = std::find_if(remaining.begin(), remaining.end(), [&](const Op& other) {
+            return op.table ? other.table == op.table : !other.table && other.family == op.family;
+        });
         if (sameTable != remaining.end()) {
             changed.push_back(Change::changed(op.name, sameTable->name, op.table));
             remaining.erase(sameTable);

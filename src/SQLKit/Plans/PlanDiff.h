@@ -1,5 +1,6 @@
 // Comparison of a statement's plan from the previous run with its plan from the current run.
 #pragma once
+#include "SQLKit/Plans/PlanOperatorFamily.h"
 #include "SQLKit/Plans/PlanStatement.h"
 #include <QHash>
 #include <QString>
@@ -42,7 +43,9 @@ struct PlanDiff {
     struct Op {
         QString name;
         std::optional<QString> table;
-        bool operator==(const Op&) const = default;
+        // Pairs operators without a table; not part of an operator's identity.
+        PlanOperatorFamily family = PlanOperatorFamily::other;
+        bool operator==(const Op& other) const { return name == other.name && table == other.table; }
     };
 
     Metric cost;
@@ -60,7 +63,8 @@ struct PlanDiff {
     static qint64 warnings(const PlanStatement& statement);
     // "[schema].[table]" of the operator's object.
     static std::optional<QString> table(const PlanNode& node);
-    // Greedy match that ignores where operators sit: same name and table, then same table.
+    // Greedy match that ignores where operators sit: same name and table, then same table; operators
+    // without a table pair only with one of the same family, in the order they appear.
     static std::vector<Change> changesBetween(const std::vector<Op>& before, const std::vector<Op>& after);
 
     bool operator==(const PlanDiff&) const = default;

@@ -2,6 +2,7 @@
 
 #include "SQLKit/Plans/MissingIndex.h"
 #include "SQLKit/Plans/PlanFormat.h"
+#include "SQLKit/Plans/PlanOperatorFamily.h"
 #include "SQLKit/Plans/PlanRegex.h"
 #include "SQLKit/Plans/ShowPlan.h"
 #include "SQLKit/Text/Unicode.h"
@@ -110,6 +111,130 @@ const PlanNode* sibling(const PlanNode& node, const PlanStatement& statement) {
     for (const PlanNode& child : owner->children)
         if (child.id != node.id) return &child;
     return nullptr;
+}
+
+namespace {
+
+// The operators from the root down to the target, root first; empty when the target isn't there.
+// The target is found by address, else by id.
+std::vector<const PlanNode*> pathTo(const PlanNode& target, const PlanNode& root) {
+    for (const bool byAddress : {true, false}) {
+        // Each entry: an operator and the number of its children already entered.
+        std::vector<std::pair<const PlanNode*, size_t>> stack{{&root, 0}};
+        while (!stack.empty()) {
+            auto& [node, entered] = stack.back();
+            if (entered == 0 && (byAddress ? node == &target : node->id == target.id)) {
+                std::vector<const PlanNode*> path;
+                for (const auto& entry : stack)
+                    path.push_back(entry.first);
+                return path;
+            }
+            if (entered < node->children.size()) {
+                const PlanNode* child = &node->children[entered++];
+                stack.emplace_back(child, 0);
+            } else {
+                stack.pop_back();
+            }
+        }
+    }
+    return {};
+}
+
+bool isAccess(const PlanNode& node) {
+    const PlanOperatorFamily family = PlanOperatorFamilies::of(node);
+    return family == PlanOperatorFamily::seek || family == PlanOperatorFamily::scan;
+}
+
+bool passesThrough(const PlanNode& node) {
+    const PlanOperatorFamily family = PlanOperatorFamilies::of(node);
+    return family == PlanOperatorFamily::join || family == PlanOperatorFamily::filter ||
+           family == PlanOperatorFamily::computeScalar;
+}
+
+} // namespace
+
+const PlanNode* lookupSource(const PlanNode& lookup, const PlanNode& root) {
+    const std::vector<const PlanNode*> path = pathTo(lookup, root);
+    if (path.size() < 2) return nullptr;
+    const PlanNode* outer = nullptr;
+    for (size_t i = path.size() - 1; i-- > 0;) {
+        const PlanNode& above = *path[i];
+        if (PlanOperatorFamilies::of(above) == PlanOperatorFamily::join && above.children.size() >= 2 &&
+            path[i + 1] != &above.children[0]) {
+            outer = &above.children[0];
+            break;
+        }
+    }
+    if (!outer) return nullptr;
+
+    std::vector<const PlanNode*> found;
+    std::vector<const PlanNode*> pending{outer};
+    while (!pending.empty()) {
+        const PlanNode* node = pending.back();
+        pending.pop_back();
+        if (isAccess(*node)) {
+            found.push_back(node);
+        } else if (passesThrough(*node)) {
+            for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+                pending.push_back(&*it);
+        }
+    }
+    if (found.empty()) return nullptr;
+    const std::optional<QString> lookupTable = table(lookup);
+    const std::optional<QString> lookupAlias = lookup.objectRef ? lookup.objectRef->alias : std::nullopt;
+    if (lookupTable) {
+        for (const PlanNode* node : found)
+            if (table(*node) == lookupTable && node->objectRef->alias == lookupAlias) return node;
+        for (const PlanNode* node : found)
+            if (table(*node) == lookupTable) return node;
+    }
+    return found.front();
+}
+
+std::optional<QString> withoutBitmapProbes(const std::optional<QString>& predicate) {
+    if (!predicate || !predicate->contains(u"PROBE("_s)) return predicate;
+    const QString& text = *predicate;
+    // One walk that skips bracketed names and quoted strings; a probe runs to its closing parenthesis.
+    QString kept;
+    int probeDepth = 0; // > 0 inside a probe
+    QChar closer;       // the end of the current name or string, when inside one
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!closer.isNull()) {
+            if (c == closer) closer = QChar();
+        } else if (c == u'[') {
+            closer = u']';
+        } else if (c == u'\'') {
+            closer = u'\'';
+        } else if (probeDepth == 0 && c == u'P' && QStringView(text).mid(i).startsWith(u"PROBE(") &&
+                   (i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == u'_'))) {
+            probeDepth = 1;
+            i += 5; // at "("
+            continue;
+        } else if (probeDepth > 0 && c == u'(') {
+            ++probeDepth;
+        } else if (probeDepth > 0 && c == u')') {
+            --probeDepth;
+            continue;
+        }
+        if (probeDepth == 0) kept += c;
+    }
+    // The probe's own AND goes with it.
+    QString result = kept.trimmed();
+    for (bool changed = true; changed;) {
+        changed = false;
+        if (result.startsWith(u"AND "_s)) {
+            result = result.mid(4).trimmed();
+            changed = true;
+        }
+        if (result.endsWith(u" AND"_s)) {
+            result = result.chopped(4).trimmed();
+            changed = true;
+        }
+    }
+    result.replace(u" AND  AND "_s, u" AND "_s);
+    if (result.isEmpty()) return std::nullopt;
+    return result;
 }
 
 } // namespace orvek::PlanExplainer

@@ -39,6 +39,15 @@ QString columnLabel(const QString& outputColumn);
 // The first other input of the operator's parent; none without a root, parent or other input.
 const PlanNode* sibling(const PlanNode& node, const PlanStatement& statement);
 
+// The index seek or scan whose rows a Key or RID Lookup fetches for: the access operator that feeds
+// the outer side of the nearest join above the lookup that has it on an inner side, found through
+// joins, filters and compute scalars; one on the lookup's table (and alias) first. None when there
+// is no such join or operator.
+const PlanNode* lookupSource(const PlanNode& lookup, const PlanNode& root);
+// The predicate without its bitmap probes (PROBE(Opt_Bitmap...)), which the engine adds itself and
+// no index serves; none when nothing else is left.
+std::optional<QString> withoutBitmapProbes(const std::optional<QString>& predicate);
+
 // Advice and severity for one operator; used by explain.
 std::pair<QStringList, NodeExplanation::Severity>
 tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optional<PlanSteps>& steps);

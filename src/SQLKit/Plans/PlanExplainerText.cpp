@@ -92,6 +92,15 @@ private:
 
     Text modify() const {
         const QString t = T().value_or(u"the table"_s);
+        if (n.buildsIndex) {
+            QString sentence = u"builds index "_s + IX().value_or(u"the new index"_s) + u" on "_s + t;
+            if (!n.children.empty())
+                sentence +=
+                    u" from the rows of "_s + step(n.children[0]) + u" ("_s + rowPhrase(n.children[0]) + u')';
+            QString summary = u"Builds an index"_s;
+            if (PT()) summary += u" on "_s + *PT();
+            return {sentence + u"."_s, summary};
+        }
         if (n.physicalOp.contains(u"Insert"_s))
             return {u"writes "_s + rowPhrase(n) + u" into "_s + t + u"."_s, u"Inserts "_s + rows(N())};
         if (n.physicalOp.contains(u"Delete"_s))
@@ -129,7 +138,7 @@ private:
         QString source;
         if (n.physicalOp == u"RID Lookup"_s)
             source = u" from the heap "_s + T().value_or(u"table"_s) + u" by row ID"_s;
-        const PlanNode* other = sibling(n, s);
+        const PlanNode* other = s.nodes ? lookupSource(n, *s.nodes) : nullptr;
         const QString indexStep = other ? step(*other) : u"the step before"_s;
         const double e = executions(n);
         return {u"fetches "_s + columns + u" that the index in "_s + indexStep + u" doesn't contain"_s +
@@ -152,8 +161,10 @@ private:
             sentence =
                 u"reads every row of "_s + T().value_or(u"its table"_s) + u" (about "_s + rows(total) + u')';
         }
+        const std::optional<QString> filter = withoutBitmapProbes(n.predicate);
         sentence +=
-            n.predicate ? u" because no index matches the filter. Predicate: "_s + pred() + u"."_s : u"."_s;
+            filter ? u" because no index matches the filter. Predicate: "_s + shownPredicate(*filter) + u"."_s
+                   : u"."_s;
         QString summary = u"Reads all "_s + rows(total);
         if (PT()) summary += u" of "_s + *PT();
         return {sentence, summary};
@@ -221,6 +232,12 @@ private:
     Text spool() const {
         const QString input = n.children.empty() ? u"its input"_s : step(n.children[0]);
         QString sentence;
+        if (n.physicalOp == u"Row Count Spool"_s)
+            return {u"counts the rows from "_s + input +
+                        u" without keeping them; when asked again it replays only that count instead of "
+                        u"reading "_s +
+                        input + u" again."_s,
+                    u"Counts rows"_s};
         if (n.physicalOp == u"Index Spool"_s)
             sentence = u"builds a temporary index in tempdb over the rows from "_s + input +
                        u", so they can be searched again."_s;

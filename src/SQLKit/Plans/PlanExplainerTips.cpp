@@ -42,7 +42,8 @@ tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optiona
     const PlanOperatorFamily family = PlanOperatorFamilies::of(node);
 
     // 1. A scan that filters many rows.
-    if (family == PlanOperatorFamily::scan && node.predicate) {
+    const std::optional<QString> filter = withoutBitmapProbes(node.predicate);
+    if (family == PlanOperatorFamily::scan && filter) {
         const double total = scanTotal(node);
         if (total >= 1000) {
             const MissingIndex* best = nullptr;
@@ -58,9 +59,9 @@ tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optiona
                        PlanNumbers::fixed(best->impact, 1) + u"%."_s;
                 tips.add(tip);
             } else {
-                tips.add(
-                    u"Consider an index on the columns in the filter ("_s + shownPredicate(*node.predicate) +
-                    u") so SQL Server can seek instead of reading all "_s + PlanFormat::rows(total) + u"."_s);
+                tips.add(u"Consider an index on the columns in the filter ("_s + shownPredicate(*filter) +
+                         u") so SQL Server can seek instead of reading all "_s + PlanFormat::rows(total) +
+                         u"."_s);
             }
             tips.set(Severity::notice);
         }
@@ -68,7 +69,7 @@ tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optiona
 
     // 2. A lookup done many times.
     if (family == PlanOperatorFamily::lookup && executions(node) >= 100 && statement.nodes) {
-        if (const PlanNode* other = sibling(node, statement)) {
+        if (const PlanNode* other = lookupSource(node, *statement.nodes)) {
             QStringList labels;
             for (const QString& column : node.outputColumns)
                 labels.append(columnLabel(column));

@@ -36,13 +36,16 @@ std::vector<PlanSummaryPart> parts(const PlanStatement& statement, const std::op
 
     // Operators by id, the first visited keeping an id; the same walk as the parent search.
     QHash<qint64, const PlanNode*> byID;
+    QHash<const PlanNode*, const PlanNode*> parentOf;
     std::vector<const PlanNode*> pending{&root};
     while (!pending.empty()) {
         const PlanNode* node = pending.back();
         pending.pop_back();
         if (!byID.contains(node->id)) byID.insert(node->id, node);
-        for (const PlanNode& child : node->children)
+        for (const PlanNode& child : node->children) {
+            parentOf.insert(&child, node);
             pending.push_back(&child);
+        }
     }
     std::vector<const PlanNode*> ordered;
     for (qint64 id : steps->order)
@@ -62,25 +65,44 @@ std::vector<PlanSummaryPart> parts(const PlanStatement& statement, const std::op
     std::vector<PlanSummaryPart> problems;
     for (const PlanNode* node : ordered) {
         const QString step = stepText(*node, steps);
-        if (node->actualRows) {
+        const size_t first = problems.size();
+        // A wrong estimate carries into the operators it feeds: a chain of misestimates is named
+        // once, at its top, with the number of operators below it.
+        const PlanNode* above = parentOf.value(node);
+        if (node->rowEstimateIsOff() && !(above && above->rowEstimateIsOff())) {
             const double actual = *node->actualRows < 2 ? 1.0 : double(*node->actualRows);
             const double estimate =
                 node->estimatedRowsAllExecutions() <= 1 ? 1.0 : node->estimatedRowsAllExecutions();
             const double ratio = std::max(actual, estimate) / std::min(actual, estimate);
-            if (ratio > 10)
-                problems.push_back(
-                    {u"a "_s + PlanFormat::count(ratio) + u"\u00d7 row misestimate at step "_s + step,
-                     node->id, true});
+            qint64 below = 0;
+            std::vector<const PlanNode*> chain{node};
+            while (!chain.empty()) {
+                const PlanNode* current = chain.back();
+                chain.pop_back();
+                for (const PlanNode& child : current->children)
+                    if (child.rowEstimateIsOff()) {
+                        ++below;
+                        chain.push_back(&child);
+                    }
+            }
+            QString text = u"a "_s + PlanFormat::count(ratio) + u"\u00d7 row misestimate at step "_s + step;
+            if (below > 0) text += u" (and "_s + PlanFormat::count(double(below)) + u" more below it)"_s;
+            problems.push_back({text, node->id, true});
         }
+        const auto add = [&](const QString& text) {
+            // An operator with the same warning twice (a spill on two threads) is named once.
+            for (size_t i = first; i < problems.size(); ++i)
+                if (problems[i].text == text) return;
+            problems.push_back({text, node->id, true});
+        };
         for (const QString& warning : node->warnings) {
             if (warning.startsWith(u"Spilled to tempdb"_s) || warning.contains(u" spill: "_s)) {
-                problems.push_back({u"a spill to tempdb at step "_s + step, node->id, true});
+                add(u"a spill to tempdb at step "_s + step);
             } else if (warning == u"No join predicate"_s) {
-                problems.push_back({u"a missing join predicate at step "_s + step, node->id, true});
+                add(u"a missing join predicate at step "_s + step);
             } else if (warning.startsWith(u"Type conversion"_s)) {
                 for (const QString& label : PlanExplainer::convertedColumns(warning))
-                    problems.push_back(
-                        {u"an implicit conversion on "_s + label + u" at step "_s + step, node->id, true});
+                    add(u"an implicit conversion on "_s + label + u" at step "_s + step);
             }
         }
     }

@@ -357,3 +357,84 @@ TEST(PlanExplainerExplain, EveryOperatorOfTheFixtures) {
     EXPECT_EQ(e.tips.front(), u"Add [Total], [Note] as INCLUDE columns to the index from step 1 "
                               u"([IX_Orders_Customer]), so the lookup isn't needed."_s);
 }
+
+TEST(PlanExplainerShapes, LookupNamesTheSeekThatFeedsTheOuterSide) {
+    // Nested Loops over (Nested Loops over (Compute Scalar over Index Seek) and a seek on another
+    // table) and the Key Lookup: the lookup's neighbour is a join, the index is the seek below it.
+    const auto statements = PlanFixtures::parse("nested_lookup.sqlplan");
+    const PlanStatement& s = statements.at(0);
+    const PlanNode& lookup = s.nodes->children.at(1);
+    ASSERT_TRUE(lookup.isLookup);
+    const PlanNode* source = PlanExplainer::lookupSource(lookup, *s.nodes);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->id, 3);
+    const NodeExplanation e = PlanExplainer::explain(lookup, s);
+    EXPECT_EQ(e.what, u"Clustered Index Seek: fetches the column [Total] that the index in step 1 doesn't "
+                      u"contain, once per row (150 times)."_s);
+    EXPECT_EQ(e.tips, QStringList{u"Add [Total] as INCLUDE columns to the index from step 1 "
+                                  u"([IX_Orders_CustomerID]), so the lookup isn't needed."_s});
+    // A lookup outside any join has no source.
+    EXPECT_FALSE(PlanExplainer::lookupSource(*s.nodes, *s.nodes));
+    EXPECT_FALSE(PlanExplainer::lookupSource(s.nodes->children[0].children[0], *s.nodes));
+}
+
+TEST(PlanExplainerShapes, RowCountSpoolOnlyCountsRows) {
+    const auto statements = PlanFixtures::parse("row_count_spool.sqlplan");
+    const PlanStatement& s = statements.at(0);
+    const NodeExplanation e = PlanExplainer::explain(s.nodes->children.at(1), s);
+    EXPECT_EQ(e.what, u"Row Count Spool (Lazy Spool): counts the rows from step 2 without keeping them; when "
+                      u"asked again it replays only that count instead of reading step 2 again."_s);
+    EXPECT_EQ(e.summary, u"Counts rows"_s);
+    EXPECT_TRUE(e.tips.isEmpty());
+}
+
+TEST(PlanExplainerShapes, BitmapProbesAreNoFilter) {
+    const auto statements = PlanFixtures::parse("bitmap_probe.sqlplan");
+    const PlanStatement& s = statements.at(0);
+    const PlanNode& probed = s.nodes->children.at(1);
+    ASSERT_TRUE(probed.predicate);
+    const NodeExplanation e = PlanExplainer::explain(probed, s);
+    EXPECT_EQ(e.what, u"Clustered Index Scan: reads every row of [dbo].[Orders] (about 500,000 rows)."_s);
+    EXPECT_TRUE(e.tips.isEmpty());
+    EXPECT_EQ(e.severity, Severity::neutral);
+    // The scan with a real filter keeps its advice.
+    const NodeExplanation filtered = PlanExplainer::explain(s.nodes->children[0].children.at(0), s);
+    EXPECT_EQ(filtered.tips.size(), 1);
+
+    struct Case {
+        std::optional<QString> predicate;
+        std::optional<QString> kept;
+    };
+    const QString probe =
+        u"PROBE([Opt_Bitmap1005],[Shop].[dbo].[Orders].[CustomerID] as [o].[CustomerID],N'[IN ROW]')"_s;
+    const Case cases[] = {
+        {probe, std::nullopt},
+        {u"[o].[Status]=(3) AND "_s + probe, u"[o].[Status]=(3)"_s},
+        {probe + u" AND [o].[Status]=(3)"_s, u"[o].[Status]=(3)"_s},
+        {u"[a]=(1) AND "_s + probe + u" AND [b]=(2)"_s, u"[a]=(1) AND [b]=(2)"_s},
+        {u"[o].[Note]=N'PROBE(x)'"_s, u"[o].[Note]=N'PROBE(x)'"_s},
+        {std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlanExplainer::withoutBitmapProbes(c.predicate), c.kept)
+            << c.predicate.value_or(u"-"_s).toStdString();
+}
+
+TEST(PlanExplainerShapes, IndexInsertThatBuildsAnIndex) {
+    const auto statements = PlanFixtures::parse("create_index.sqlplan");
+    const PlanStatement& s = statements.at(0);
+    const NodeExplanation e = PlanExplainer::explain(*s.nodes, s);
+    EXPECT_EQ(e.what,
+              u"Index Insert (Insert): builds index [IX_Orders_Total] on [dbo].[Orders] from the rows of "
+              u"step 2 (50,000 rows)."_s);
+    EXPECT_EQ(e.summary, u"Builds an index on Orders"_s);
+    EXPECT_TRUE(e.tips.isEmpty());
+}
+
+TEST(PlanExplainerShapes, OperatorThatNeverRanGetsNoStatisticsAdvice) {
+    const auto statements = PlanFixtures::parse("never_ran.sqlplan");
+    const PlanStatement& s = statements.at(0);
+    const NodeExplanation e = PlanExplainer::explain(s.nodes->children.at(1), s);
+    EXPECT_TRUE(e.tips.isEmpty());
+    EXPECT_EQ(e.severity, Severity::neutral);
+}

@@ -165,11 +165,22 @@ TEST(PlanDiff, OperatorMatching) {
               std::vector{PlanDiff::Change::changed(u"Index Scan"_s, u"Index Seek"_s, u"[dbo].[T]"_s)});
     EXPECT_EQ(scanToSeek.changes[0].description(), u"Index Scan \u2192 Index Seek on [dbo].[T]"_s);
 
+    // Operators without a table share nothing: a sort never turns into a join.
     const PlanDiff noTable(statementWith(op(1, u"Top"_s, {op(2, u"Sort"_s)})),
                            statementWith(op(1, u"Top"_s, {op(2, u"Hash Match"_s), op(3, u"Filter"_s)})));
-    ASSERT_EQ(noTable.changes.size(), 2u);
-    EXPECT_EQ(noTable.changes[0].description(), u"Sort \u2192 Hash Match"_s);
-    EXPECT_EQ(noTable.changes[1].description(), u"New: Filter"_s);
+    ASSERT_EQ(noTable.changes.size(), 3u);
+    EXPECT_EQ(noTable.changes[0].description(), u"Gone: Sort"_s);
+    EXPECT_EQ(noTable.changes[1].description(), u"New: Hash Match"_s);
+    EXPECT_EQ(noTable.changes[2].description(), u"New: Filter"_s);
+
+    // They pair with an operator of their own family, in the order they come.
+    const PlanDiff joins(statementWith(op(1, u"Compute Scalar"_s,
+                                          {op(2, u"Hash Match"_s, {seekT, op(4, u"Nested Loops"_s)})})),
+                         statementWith(op(1, u"Merge Join"_s,
+                                          {op(2, u"Compute Scalar"_s, {seekT}), op(3, u"Adaptive Join"_s)})));
+    ASSERT_EQ(joins.changes.size(), 2u);
+    EXPECT_EQ(joins.changes[0].description(), u"Hash Match \u2192 Merge Join"_s);
+    EXPECT_EQ(joins.changes[1].description(), u"Nested Loops \u2192 Adaptive Join"_s);
 
     PlanNode lookup = op(5, u"Clustered Index Seek"_s);
     lookup.isLookup = true;

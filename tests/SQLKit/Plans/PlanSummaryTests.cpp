@@ -126,9 +126,9 @@ TEST(PlanSummary, FixturePlans) {
     const auto actual = PlanFixtures::parse("actual_parallel.sqlplan");
     EXPECT_EQ(
         PlanSummary::text(PlanSummary::parts(actual[0])),
-        u"Most of the work (76%) is in step 2, Clustered Index Scan of Orders. 3 problems: a spill to tempdb "
-        u"at "
-        u"step 3, a spill to tempdb at step 3, and a memory grant warning. Actual: 12 rows in 35 ms."_s);
+        // The sort's two spill warnings (the spill and its details) are one problem.
+        u"Most of the work (76%) is in step 2, Clustered Index Scan of Orders. 2 problems: a spill to tempdb "
+        u"at step 3, and a memory grant warning. Actual: 12 rows in 35 ms."_s);
 }
 
 TEST(PlanSummary, RepeatedIdsTakeTheOperatorVisitedFirst) {
@@ -136,4 +136,37 @@ TEST(PlanSummary, RepeatedIdsTakeTheOperatorVisitedFirst) {
     PlanNode a = op(5, u"First Scan"_s, 70), b = op(5, u"Second Scan"_s, 70);
     const auto parts = PlanSummary::parts(statementWith(op(1, u"Concatenation"_s, 0, {a, b})));
     EXPECT_EQ(parts[0].text, u"Most of the work (70%) is in step 1, Second Scan."_s);
+}
+
+TEST(PlanSummary, RealShapes) {
+    struct Case {
+        const char* fixture;
+        QString text;
+    };
+    const Case cases[] = {
+        // Two spill warnings on one sort, and a wrong estimate carried up through two operators.
+        {"spill_cascade.sqlplan", u"Most of the work (75%) is in step 4, Sort. 2 problems: a 500\u00d7 row "
+                                  u"misestimate at step 4 (and 2 "
+                                  u"more below it), and a spill to tempdb at step 4. Actual: 5,000 rows."_s},
+        // The inner side never ran: no misestimate.
+        {"never_ran.sqlplan",
+         u"Most of the work (56%) is in step 1, Clustered Index Scan of Orders. No problems found. Actual: 0 "
+         u"rows."_s},
+        // Building an index passes no rows on.
+        {"create_index.sqlplan",
+         u"Most of the work (48%) is in step 2, Sort. No problems found. Actual: 0 rows."_s},
+    };
+    for (const Case& c : cases) {
+        const auto statements = PlanFixtures::parse(c.fixture);
+        ASSERT_EQ(statements.size(), 1u) << c.fixture;
+        EXPECT_EQ(PlanSummary::text(PlanSummary::parts(statements[0])), c.text) << c.fixture;
+    }
+}
+
+TEST(PlanSummary, CursorStatementWithoutItsOwnCost) {
+    const auto statements = PlanFixtures::parse("cursor.sqlplan");
+    ASSERT_EQ(statements.size(), 2u);
+    EXPECT_EQ(
+        PlanSummary::text(PlanSummary::parts(statements[0])),
+        u"Most of the work (75%) is in step 1, Clustered Index Seek of Customers. No problems found."_s);
 }
