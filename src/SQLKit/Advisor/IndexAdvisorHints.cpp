@@ -32,8 +32,15 @@ QStringList plain(const QStringList& entries) {
     return names;
 }
 
-// The shorter equality list (the group's when equally long) starts the longer one.
-bool agree(const QStringList& groupEq, const QStringList& hintEq) {
+// The shorter equality list (the group's when equally long) starts the longer one. A hint without
+// equality columns asks for an index led by its first range column: it agrees only with another
+// such hint led by the same column.
+bool agree(const Group& group, const Group& hint) {
+    if (group.eq.isEmpty() || hint.eq.isEmpty())
+        return group.eq.isEmpty() && hint.eq.isEmpty() && !group.ineq.isEmpty() && !hint.ineq.isEmpty() &&
+               sameColumn(group.ineq.front(), hint.ineq.front());
+    const QStringList& groupEq = group.eq;
+    const QStringList& hintEq = hint.eq;
     const QStringList& shorter = groupEq.size() <= hintEq.size() ? groupEq : hintEq;
     const QStringList& longer = groupEq.size() <= hintEq.size() ? hintEq : groupEq;
     for (qsizetype i = 0; i < shorter.size(); ++i)
@@ -62,7 +69,7 @@ std::vector<Candidate> hintCandidates(const Context& ctx) {
             continue;
         }
         auto group = std::find_if(table->second.begin(), table->second.end(),
-                                  [&](const Group& g) { return agree(g.eq, made.eq); });
+                                  [&](const Group& g) { return agree(g, made); });
         if (group == table->second.end()) {
             table->second.push_back(std::move(made));
             continue;

@@ -1,6 +1,7 @@
 #include "SQLKit/Advisor/IndexAdvisor.h"
 
 #include "SQLKit/Catalog/ObjectScripter.h"
+#include "SQLKit/Plans/PlanExplainer.h"
 #include "SQLKit/Plans/PlanFormat.h"
 #include "SQLKit/Text/NumberText.h"
 
@@ -29,17 +30,11 @@ std::optional<Candidate> lookupCandidate(const PlanNode& lookup, const Context& 
     const double runs = executions(lookup);
     if (!(runs >= minExecutions)) return std::nullopt;
 
-    const PlanNode* parent = ctx.parents.value(lookup.id);
-    if (!parent) return std::nullopt;
-    const PlanNode* seek = nullptr;
-    for (const PlanNode& sibling : parent->children) {
-        if (sibling.id == lookup.id) continue;
-        if (ctx.keyOf(sibling) == table && sibling.objectRef->index) {
-            seek = &sibling;
-            break;
-        }
-    }
-    if (!seek) return std::nullopt;
+    // The index whose rows the lookup completes feeds the join's outer side, often below another
+    // join, a filter or a compute scalar.
+    if (!ctx.statement().nodes) return std::nullopt;
+    const PlanNode* seek = PlanExplainer::lookupSource(lookup, *ctx.statement().nodes);
+    if (!seek || ctx.keyOf(*seek) != table || !seek->objectRef->index) return std::nullopt;
     const QString indexName = PlanObjectRef::unbracket(*seek->objectRef->index);
 
     QStringList needed = ctx.outputs(lookup, *table);

@@ -89,8 +89,20 @@ QString clustered(const IndexSuggestion& s, const QString& table, const QString&
     return out;
 }
 
-QString primaryKeyRebuild(const IndexSuggestion& s, const QString& table, const QString& object) {
+// The options the catalog did not give: a rebuild resets them to the defaults.
+QString unknownStorage(const QString& name, const IndexStorageOptions& storage) {
+    const QStringList unknown = storage.unknown();
+    if (unknown.isEmpty()) return QString();
+    return u"-- Not known from the catalog for "_s + ObjectScripter::commentSafe(name) + u": "_s +
+           unknown.join(u", "_s) +
+           u". The rebuild resets them to the defaults: restate them below before running.\n"_s;
+}
+
+QString primaryKeyRebuild(const IndexSuggestion& s, const QString& table, const QString& object,
+                          const std::optional<ExistingIndex>& target) {
     const QString name = ObjectScripter::quote(s.name);
+    // The key is dropped and added again: the options and the place it had are stated again.
+    const IndexStorageOptions storage = target ? target->storage : IndexStorageOptions();
     QString out =
         u"-- A table can have only one clustered index (it is the table, stored in key order). This "
         u"rebuilds the nonclustered\n"_s;
@@ -100,6 +112,7 @@ QString primaryKeyRebuild(const IndexSuggestion& s, const QString& table, const 
     out +=
         u"-- Foreign keys that reference the key must be dropped first and re-created afterwards; the script "
         u"stops if there are any.\n"_s;
+    out += unknownStorage(name, storage);
     out += u"IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE object_id = "_s + object +
            u" AND type IN (1, 5))\nBEGIN\n"_s;
     out +=
@@ -110,7 +123,11 @@ QString primaryKeyRebuild(const IndexSuggestion& s, const QString& table, const 
     out += u"    SET XACT_ABORT ON;\n    BEGIN TRANSACTION;\n"_s;
     out += u"    ALTER TABLE "_s + table + u" DROP CONSTRAINT "_s + name + u";\n"_s;
     out += u"    ALTER TABLE "_s + table + u" ADD CONSTRAINT "_s + name + u" PRIMARY KEY CLUSTERED ("_s +
-           keyList(s.keys) + u");\n"_s;
+           keyList(s.keys) + u')';
+    if (const QStringList items = storage.withItems(); !items.isEmpty())
+        out += u" WITH ("_s + items.join(u", "_s) + u')';
+    if (const auto on = storage.onClause()) out += u" ON "_s + *on;
+    out += u";\n"_s;
     out += u"    COMMIT TRANSACTION;\nEND;\nGO\n"_s;
     return out;
 }
@@ -139,11 +156,7 @@ QString widening(const IndexSuggestion& s, const QString& table, const QString& 
         u" in place (same name, keys first, uniqueness and filter kept). Runs only while it lacks a new "
         u"column.\n"_s;
     // DROP_EXISTING rebuilds with the defaults for every option it is not given.
-    const QStringList unknown = storage.unknown();
-    if (!unknown.isEmpty())
-        out += u"-- Not known from the catalog for "_s + ObjectScripter::commentSafe(name) + u": "_s +
-               unknown.join(u", "_s) +
-               u". The rebuild resets them to the defaults: restate them below before running.\n"_s;
+    out += unknownStorage(name, storage);
     out += u"IF EXISTS (SELECT 1 FROM sys.indexes WHERE object_id = "_s + object + u" AND name = "_s +
            literal(s.name) + u")\n"_s;
     if (!conditions.isEmpty()) {
@@ -176,7 +189,8 @@ QString script(const IndexSuggestion& s, const QString& statementText,
         out += nonclustered(s, table, object);
         break;
     case IndexSuggestion::Kind::createClustered:
-        out += s.rebuildsPrimaryKey ? primaryKeyRebuild(s, table, object) : clustered(s, table, object);
+        out +=
+            s.rebuildsPrimaryKey ? primaryKeyRebuild(s, table, object, target) : clustered(s, table, object);
         break;
     case IndexSuggestion::Kind::widenExisting:
         out += widening(s, table, object, target);

@@ -67,7 +67,10 @@ QString name(Kind kind, const QString& schema, const QString& table, const QStri
     if (kind != Kind::primaryKey) parts += keys;
     for (QString& part : parts)
         part = sanitize(part);
-    const QString joined = parts.join(u'_');
+    return fitted(parts.join(u'_'));
+}
+
+QString fitted(const QString& joined) {
     if (Unicode::graphemeCount(joined) <= maxLength) return joined;
     return Unicode::graphemePrefix(joined, maxLength - 7).toString() + u'_' + hash6(joined);
 }

@@ -14,6 +14,8 @@ inline constexpr qsizetype maxLength = 128;
 
 QString name(Kind kind, const QString& schema, const QString& table, const QStringList& keys,
              const IndexNamingConfig& config, bool qualifySchema);
+// The name itself when it has at most 128 characters; else its first 121, "_" and hash6 of it whole.
+QString fitted(const QString& name);
 // Every character that is not "_", alphabetic or an ASCII digit becomes "_".
 QString sanitize(const QString& text);
 QString unique(const QString& name, const QSet<QString>& taken);

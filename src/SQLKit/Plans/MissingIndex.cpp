@@ -1,5 +1,6 @@
 #include "SQLKit/Plans/MissingIndex.h"
 
+#include "SQLKit/Plans/IndexNaming.h"
 #include "SQLKit/Plans/PlanNames.h"
 #include "SQLKit/Plans/PlanNumbers.h"
 #include <QHash>
@@ -24,7 +25,8 @@ QString MissingIndex::createScript() const {
     QStringList words{PlanNames::parts(table).constLast()};
     for (const QString& key : keys)
         words.append(PlanNames::parts(key).join(u'.'));
-    const QString name = u"IX_"_s + words.join(u'_');
+    // SQL Server names are at most 128 characters: a longer name is cut as generated index names are.
+    const QString name = IndexNaming::fitted(u"IX_"_s + words.join(u'_'));
 
     QString script;
     if (!database.isEmpty()) script += u"USE "_s + quoted(database) + u";\nGO\n"_s;

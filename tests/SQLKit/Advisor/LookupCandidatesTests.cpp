@@ -162,3 +162,20 @@ TEST(LookupCandidates, ClusteredKeysAreNeverMissing) {
     map.insert(orders, {clusteredPK()});
     EXPECT_TRUE(IndexAdvisor::lookupCandidates(Context(s, map, {})).empty());
 }
+
+TEST(LookupCandidates, SeekBelowAnotherJoinFeedsTheLookup) {
+    // The lookup's neighbour under the Nested Loops is another Nested Loops; the index it completes is
+    // the seek under the Compute Scalar on that join's outer side.
+    const auto candidates =
+        IndexAdvisor::lookupCandidates(Context(statement(u"nested_lookup.sqlplan"_s), std::nullopt, {}));
+    ASSERT_EQ(candidates.size(), 1u);
+    const auto& c = candidates[0];
+    EXPECT_EQ(c.kind, IndexSuggestion::Kind::createNonclustered);
+    EXPECT_EQ(c.keys, (std::vector<IndexKey>{{u"CustomerID"_s, false}}));
+    EXPECT_EQ(c.includes, (QStringList{u"Total"_s}));
+    EXPECT_EQ(c.nodeIDs, (std::vector<qint64>{3, 5}));
+    EXPECT_EQ(c.reasons,
+              QStringList{u"Step 5 (Key Lookup) runs 150 times: index [IX_Orders_CustomerID] used in step 1 "
+                          "doesn't have [Total], so each row is fetched again from Orders. Including them "
+                          "removes the lookup."_s});
+}

@@ -125,6 +125,9 @@ TEST(SuggestionScript, HostilePrimaryKeyRebuild) {
             "-- Foreign keys that reference the key must be dropped first and re-created afterwards; the "
             "script "
             "stops if there are any.\n"
+            "-- Not known from the catalog for [PK_O]]'  x]: FILLFACTOR, PAD_INDEX, IGNORE_DUP_KEY, "
+            "STATISTICS_NORECOMPUTE, ALLOW_ROW_LOCKS, ALLOW_PAGE_LOCKS, DATA_COMPRESSION, filegroup or "
+            "partition scheme. The rebuild resets them to the defaults: restate them below before running.\n"
             "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE object_id = OBJECT_ID(N'[s''x].[Or]]der''s]') "
             "AND "
             "type IN (1, 5))\n"
@@ -273,4 +276,39 @@ TEST(SuggestionScript, StatementLine) {
     }
     s.database = QString();
     EXPECT_FALSE(IndexAdvisor::script(s, u"x"_s, std::nullopt).contains(u"USE"_s));
+}
+
+TEST(SuggestionScript, PrimaryKeyRebuildKeepsTheKeysStorage) {
+    IndexSuggestion s = suggestion(Kind::createClustered, u"[dbo].[T]"_s, u"PK_T"_s, {{u"Id"_s, false}});
+    s.rebuildsPrimaryKey = true;
+    s.isUnique = true;
+    ExistingIndex key(u"PK_T"_s, ExistingIndex::Kind::nonclustered, true, true, false, {{u"Id"_s, false}}, {},
+                      {}, false);
+    key.storage.fillFactor = 90;
+    key.storage.padIndex = true;
+    key.storage.ignoreDupKey = false;
+    key.storage.allowRowLocks = true;
+    key.storage.dataCompression = u"page"_s;
+    key.storage.placement = IndexPlacement{u"FG_Keys"_s, std::nullopt};
+    const QString text = IndexAdvisor::script(s, u"SELECT 1"_s, key);
+    EXPECT_TRUE(text.contains(u"-- Not known from the catalog for [PK_T]: STATISTICS_NORECOMPUTE, "
+                              "ALLOW_PAGE_LOCKS. The rebuild resets them to the defaults: restate them below "
+                              "before running.\nIF NOT EXISTS"_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        u"    ALTER TABLE [dbo].[T] ADD CONSTRAINT [PK_T] PRIMARY KEY CLUSTERED ([Id]) WITH (FILLFACTOR = "
+        u"90, "
+        "PAD_INDEX = ON, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, DATA_COMPRESSION = PAGE) ON [FG_Keys];\n"
+        "    COMMIT TRANSACTION;\n"_s))
+        << text.toStdString();
+
+    // Everything known and at the defaults, partitioned: no note, the scheme kept.
+    key.storage = IndexStorageOptions{0,    false, false,     false,
+                                      true, true,  u"NONE"_s, IndexPlacement{u"PS_Date"_s, u"OrderDate"_s}};
+    const QString known = IndexAdvisor::script(s, u"SELECT 1"_s, key);
+    EXPECT_FALSE(known.contains(u"Not known"_s));
+    EXPECT_TRUE(known.contains(
+        u"PRIMARY KEY CLUSTERED ([Id]) WITH (PAD_INDEX = OFF, IGNORE_DUP_KEY = OFF, STATISTICS_NORECOMPUTE = "
+        "OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON, DATA_COMPRESSION = NONE) ON [PS_Date]([OrderDate]);\n"_s))
+        << known.toStdString();
 }

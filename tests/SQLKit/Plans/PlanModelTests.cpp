@@ -1,3 +1,4 @@
+#include "SQLKit/Plans/IndexNaming.h"
 #include "SQLKit/Plans/MissingIndex.h"
 #include "SQLKit/Plans/PlanDocument.h"
 #include "SQLKit/Plans/PlanNode.h"
@@ -104,6 +105,24 @@ TEST(PlanModel, MissingIndexScripts) {
     // One decimal with printf's rounding of the binary value: 0.25 is exact and rounds to even.
     MissingIndex quarter{0.25, QString(), u"[T]"_s, {u"[c]"_s}, {}, {}};
     EXPECT_TRUE(quarter.createScript().contains(u"impact 0.2%)"_s));
+
+    // Long column names: the name is cut to SQL Server's 128 characters with a hash of the whole.
+    MissingIndex fits{50,
+                      QString(),
+                      u"[dbo].[Orders]"_s,
+                      {u"["_s + QString(60, u'c') + u']', u"[B]"_s},
+                      {u"["_s + QString(55, u'c') + u']'},
+                      {}};
+    const QString fitsName = u"IX_Orders_"_s + QString(60, u'c') + u"_B_"_s + QString(55, u'c');
+    ASSERT_EQ(fitsName.size(), 128);
+    EXPECT_TRUE(fits.createScript().contains(u"CREATE NONCLUSTERED INDEX ["_s + fitsName + u"]\n"_s));
+    MissingIndex over = fits;
+    over.inequality = {u"["_s + QString(56, u'c') + u']'};
+    const QString overName = fitsName + u'c';
+    const QString cut = overName.left(121) + u'_' + IndexNaming::hash6(overName);
+    ASSERT_EQ(cut.size(), 128);
+    EXPECT_TRUE(over.createScript().contains(u"CREATE NONCLUSTERED INDEX ["_s + cut + u"]\n"_s))
+        << over.createScript().toStdString();
 }
 
 TEST(PlanModel, DocumentIsActualByRawText) {
