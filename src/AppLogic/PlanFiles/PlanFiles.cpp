@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace orvek::PlanFiles {
 
@@ -29,6 +30,20 @@ const Regex& encodingPattern() {
     return pattern;
 }
 
+// UTF-16 without a byte-order mark, told by its first two code units "<?" (plans declare
+// encoding="utf-16" and some tools drop the mark); none for any other start or bytes that don't
+// decode.
+std::optional<QString> unmarkedUtf16(const QByteArray& bytes) {
+    const bool little = bytes.startsWith(QByteArrayView("<\0?\0", 4));
+    const bool big = bytes.startsWith(QByteArrayView("\0<\0?", 4));
+    if (!little && !big) return std::nullopt;
+    QStringDecoder decoder(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 bool isPlanFile(const QString& path) {
@@ -42,9 +57,18 @@ std::expected<PlanDocument, PlanFileError> read(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
-    auto decoded = TextFileCodec::decode(bytes);
-    if (!decoded) return std::unexpected(PlanFileError{decoded.error().description()});
-    auto document = PlanDocument::parse(0, decoded->text);
+    if (bytes.isEmpty())
+        return std::unexpected(
+            fileError(QStringLiteral("Couldn't open"), path, QStringLiteral("the file is empty.")));
+    QString text;
+    if (const auto utf16 = unmarkedUtf16(bytes)) {
+        text = *utf16;
+    } else {
+        auto decoded = TextFileCodec::decode(bytes);
+        if (!decoded) return std::unexpected(PlanFileError{decoded.error().description()});
+        text = std::move(decoded->text);
+    }
+    auto document = PlanDocument::parse(0, text);
     if (!document) return std::unexpected(PlanFileError{document.error().description()});
     return std::move(*document);
 }

@@ -22,7 +22,8 @@ inline constexpr char16_t fileExtension[] = u"sqlplan";
 // True when the path's extension, in any letter case, is "sqlplan".
 bool isPlanFile(const QString& path);
 
-// Reads, decodes (byte-order marks, UTF-8, Windows-1252, Latin-1) and parses a plan file. The
+// Reads, decodes (byte-order marks, UTF-16 without a mark when the file starts "<?", UTF-8,
+// Windows-1252, Latin-1) and parses a plan file; an empty file is an error that says so. The
 // document's id is 0; it is actual when the text carries run-time counters.
 std::expected<PlanDocument, PlanFileError> read(const QString& path);
 

@@ -138,3 +138,38 @@ TEST(PlanFiles, Failures) {
         PlanFiles::write(document, dir.filePath(QStringLiteral("no/such/dir/x.sqlplan"))).has_value());
     EXPECT_EQ(readBytes(target), QByteArray("old"));
 }
+
+TEST(PlanFiles, Utf16WithoutAByteOrderMarkIsDecoded) {
+    // Told by "<?" as UTF-16 code units: 3C 00 3F 00 (little-endian) or 00 3C 00 3F (big-endian).
+    QTemporaryDir dir;
+    const QString xml = QString::fromUtf8(readBytes(fixture("cursor.sqlplan")));
+    ASSERT_TRUE(xml.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?>")));
+    for (const bool little : {true, false}) {
+        QByteArray bytes;
+        for (const QChar c : xml) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            bytes.append(little ? low : high);
+            bytes.append(little ? high : low);
+        }
+        ASSERT_EQ(bytes.left(4), little ? QByteArray("<\0?\0", 4) : QByteArray("\0<\0?", 4));
+        const QString path =
+            dir.filePath(little ? QStringLiteral("le.sqlplan") : QStringLiteral("be.sqlplan"));
+        writeBytes(path, bytes);
+        const auto document = PlanFiles::read(path);
+        ASSERT_TRUE(document.has_value()) << document.error().message.toStdString();
+        EXPECT_EQ(document->xml, xml);
+        ASSERT_EQ(document->statements.size(), 2u);
+        EXPECT_EQ(document->statements[0].text,
+                  QStringLiteral("DECLARE c CURSOR FOR SELECT Name FROM dbo.Customers"));
+    }
+}
+
+TEST(PlanFiles, EmptyFileSaysSo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.sqlplan"));
+    writeBytes(path, QByteArray());
+    const auto document = PlanFiles::read(path);
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(document.error().message,
+              QStringLiteral("Couldn't open \"empty.sqlplan\": the file is empty."));
+}
