@@ -1,12 +1,15 @@
 // Plan reading speed: generates an actual showplan of about 10 MB with 20,000 operators (a binary
 // tree with run-time counters on four threads, output columns, objects and predicates), then
-// parses it, numbers its steps and lays it out, printing the milliseconds of each step. The last
-// line is "plan parse MB/s: X". Goal: >= 50 MB/s for the reader.
+// parses it, numbers its steps and lays it out, printing the milliseconds of each step. Beside the
+// reader it times QXmlStreamReader alone reading the same UTF-8 bytes token by token, so the
+// reader's own overhead shows. The last lines are "plan parse MB/s: X" (goal: >= 50) and
+// "reader / bare QXmlStreamReader: Nx" (goal: within 2x).
 #include "SQLKit/Plans/PlanLayout.h"
 #include "SQLKit/Plans/PlanSteps.h"
 #include "SQLKit/Plans/ShowPlan.h"
 
 #include <QString>
+#include <QXmlStreamReader>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -111,6 +114,30 @@ int main() {
     }
     std::printf("parse ms: %.1f\n", best);
 
+    // The same bytes the reader is given (the document after its UTF-16 declaration, as UTF-8),
+    // read with nothing done per token.
+    const QByteArray bytes = QStringView(xml).mid(xml.indexOf(u"?>") + 2).toUtf8();
+    double bare = 1e300;
+    qint64 tokens = 0;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        QXmlStreamReader reader(bytes);
+        reader.setNamespaceProcessing(true);
+        qint64 count = 0;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            ++count;
+        }
+        const double ms = msSince(start);
+        if (reader.hasError()) {
+            std::printf("QXmlStreamReader failed: %s\n", qPrintable(reader.errorString()));
+            return 1;
+        }
+        bare = std::min(bare, ms);
+        tokens = count;
+    }
+    std::printf("QXmlStreamReader alone ms: %.1f (%lld tokens)\n", bare, static_cast<long long>(tokens));
+
     const PlanNode& root = *statements.front().nodes;
     auto start = Clock::now();
     const PlanSteps steps(root);
@@ -118,6 +145,8 @@ int main() {
     start = Clock::now();
     const PlanDiagram diagram = PlanLayout::layout(root);
     std::printf("layout ms: %.1f (%zu boxes)\n", msSince(start), diagram.nodes.size());
+    std::printf("QXmlStreamReader alone MB/s: %.1f\n", megabytes / (bare / 1000));
     std::printf("plan parse MB/s: %.1f\n", megabytes / (best / 1000));
+    std::printf("reader / bare QXmlStreamReader: %.2fx\n", best / bare);
     return 0;
 }
