@@ -74,7 +74,7 @@ std::optional<CloseQuestion> question(bool needsCloseConfirmation, bool hasFile)
 }
 
 std::optional<CloseQuestion> question(const EditorTabModel& tab) {
-    return question(tab.needsCloseConfirmation(), tab.fileURL.has_value());
+    return question(tab.needsCloseConfirmation(), tab.fileURL().has_value());
 }
 
 QCoro::Task<bool> confirm(EditorTabModel& tab, std::optional<CloseQuestion> question, AskClose ask,

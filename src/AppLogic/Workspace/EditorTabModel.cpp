@@ -5,38 +5,137 @@
 namespace orvek {
 
 EditorTabModel::EditorTabModel(EditorTabKind kind, QObject* parent)
-    : QObject(parent)
-    , m_kind(kind) {}
+    : EditorTabModel(QUuid::createUuid(), std::move(kind), {}, {}, std::nullopt, std::nullopt, parent) {}
 
-bool EditorTabModel::needsCloseConfirmation() const {
-    switch (m_kind) {
-    case EditorTabKind::File:
-        return text != queryBaseline;
-    case EditorTabKind::Query:
-        return text != queryBaseline && !text.trimmed().isEmpty();
-    case EditorTabKind::Plan:
-        break;
-    }
-    return false;
+EditorTabModel::EditorTabModel(QUuid id, EditorTabKind kind, QString title, QString text,
+                               std::optional<QUuid> connectionID, std::optional<QString> database,
+                               QObject* parent)
+    : QObject(parent)
+    , m_id(id)
+    , m_kind(std::move(kind))
+    , m_title(std::move(title))
+    , m_text(std::move(text))
+    , m_connectionID(connectionID)
+    , m_database(std::move(database))
+    , m_dialect(std::make_unique<TabDialect>())
+    , m_queryBaseline(m_text) {}
+
+EditorTabModel::~EditorTabModel() = default;
+
+void EditorTabModel::setBrowser(std::shared_ptr<DataBrowserModel> browser) {
+    m_browser = std::move(browser);
+    Q_EMIT browserChanged();
+}
+
+void EditorTabModel::setPlanDocument(std::optional<PlanDocument> document) {
+    assign(m_planDocument, std::move(document), &EditorTabModel::planDocumentChanged);
+}
+void EditorTabModel::setPlanURL(std::optional<QString> path) {
+    assign(m_planURL, std::move(path), &EditorTabModel::planURLChanged);
+}
+void EditorTabModel::setToolSystemImage(std::optional<QString> name) {
+    assign(m_toolSystemImage, std::move(name), &EditorTabModel::toolSystemImageChanged);
+}
+void EditorTabModel::setSchemaVersion(int version) {
+    assign(m_schemaVersion, version, &EditorTabModel::schemaVersionChanged);
+}
+void EditorTabModel::setTitle(QString title) {
+    assign(m_title, std::move(title), &EditorTabModel::titleChanged);
+}
+void EditorTabModel::setText(QString text) {
+    assign(m_text, std::move(text), &EditorTabModel::textChanged);
+}
+void EditorTabModel::setCursor(qsizetype cursor) {
+    assign(m_cursor, cursor, &EditorTabModel::cursorChanged);
+}
+void EditorTabModel::setPinned(bool pinned) {
+    assign(m_isPinned, pinned, &EditorTabModel::isPinnedChanged);
+}
+void EditorTabModel::setConnectionID(std::optional<QUuid> id) {
+    assign(m_connectionID, id, &EditorTabModel::connectionIDChanged);
+}
+void EditorTabModel::setDatabase(std::optional<QString> database) {
+    assign(m_database, std::move(database), &EditorTabModel::databaseChanged);
+}
+void EditorTabModel::setConnectionState(ConnectionState state) {
+    assign(m_connectionState, std::move(state), &EditorTabModel::connectionStateChanged);
+}
+void EditorTabModel::setResultsHidden(bool hidden) {
+    assign(m_resultsHidden, hidden, &EditorTabModel::resultsHiddenChanged);
+}
+void EditorTabModel::setParameterMemory(QueryParameterMemory memory) {
+    m_parameterMemory = std::move(memory);
+    Q_EMIT parameterMemoryChanged();
+}
+void EditorTabModel::setFileURL(std::optional<QString> path) {
+    assign(m_fileURL, std::move(path), &EditorTabModel::fileURLChanged);
+}
+void EditorTabModel::setLanguage(EditorLanguage language) {
+    assign(m_language, language, &EditorTabModel::languageChanged);
+}
+void EditorTabModel::setSavedText(std::optional<QString> text) {
+    assign(m_savedText, std::move(text), &EditorTabModel::savedTextChanged);
+}
+void EditorTabModel::setFileEncoding(TextFileEncoding encoding) {
+    assign(m_fileEncoding, encoding, &EditorTabModel::fileEncodingChanged);
+}
+void EditorTabModel::setDiskStamp(std::optional<FileStamp> stamp) {
+    assign(m_diskStamp, std::move(stamp), &EditorTabModel::diskStampChanged);
+}
+void EditorTabModel::setDiskChanged(bool changed) {
+    assign(m_diskChanged, changed, &EditorTabModel::diskChangedChanged);
+}
+void EditorTabModel::setQueryBaseline(QString text) {
+    assign(m_queryBaseline, std::move(text), &EditorTabModel::queryBaselineChanged);
 }
 
 void EditorTabModel::setTransactionMode(TransactionMode mode) {
-    if (m_runModel && m_runModel->transactionMode() != mode) m_runModel->setTransactionMode(mode);
-    if (mode == m_transactionMode) return;
-    m_transactionMode = mode;
-    Q_EMIT transactionModeChanged();
+    assign(m_transactionMode, mode, &EditorTabModel::transactionModeChanged);
+    if (m_runModel && m_runModel->transactionMode() != m_transactionMode)
+        m_runModel->setTransactionMode(m_transactionMode);
 }
 
-void EditorTabModel::attach(std::unique_ptr<QueryRunModel> next) {
-    if (next) next->setTransactionMode(m_transactionMode);
-    m_runModel = std::move(next);
+bool EditorTabModel::isDirty() const {
+    return m_fileURL && (!m_savedText || *m_savedText != m_text);
+}
+
+std::optional<QString> EditorTabModel::baselineText() const {
+    if (m_fileURL) return m_savedText;
+    return m_queryBaseline;
+}
+
+bool EditorTabModel::needsCloseConfirmation() const {
+    if (m_fileURL) return isDirty();
+    if (!m_kind.isQuery()) return false;
+    return m_text != m_queryBaseline && !m_text.trimmed().isEmpty();
+}
+
+void EditorTabModel::attach(std::optional<QUuid> connectionID, std::optional<QString> database,
+                            std::unique_ptr<QueryRunModel> runModel) {
+    setConnectionID(connectionID);
+    setDatabase(std::move(database));
+    m_runModel = std::move(runModel);
     Q_EMIT runModelChanged();
+    if (m_runModel && m_runModel->transactionMode() != m_transactionMode)
+        m_runModel->setTransactionMode(m_transactionMode);
+    assign(m_schema, std::optional<SchemaSnapshot>(), &EditorTabModel::schemaChanged);
+    assign(m_schemaStatus, std::optional<QString>(), &EditorTabModel::schemaStatusChanged);
+    setSchemaVersion(m_schemaVersion + 1);
+    setConnectionState(ConnectionState::notConnected());
+    if (m_runModel) {
+        QPointer<EditorTabModel> self(this);
+        m_runModel->onConnectionState = [self](ConnectionState state) {
+            if (self) self->setConnectionState(std::move(state));
+        };
+    }
 }
 
-QCoro::Task<bool> EditorTabModel::replaceRunModel(std::unique_ptr<QueryRunModel> next,
-                                                  SettleTransaction settle) {
+QCoro::Task<bool> EditorTabModel::attachSettling(std::optional<QUuid> connectionID,
+                                                 std::optional<QString> database,
+                                                 std::unique_ptr<QueryRunModel> runModel,
+                                                 SettleTransaction settle) {
     if (!hasOpenTransaction()) {
-        attach(std::move(next));
+        attach(connectionID, std::move(database), std::move(runModel));
         co_return true;
     }
     if (!settle) co_return false;
@@ -45,8 +144,54 @@ QCoro::Task<bool> EditorTabModel::replaceRunModel(std::unique_ptr<QueryRunModel>
     if (!self || !settled) co_return false;
     // The answer was awaited: a run may have opened a transaction again meanwhile.
     if (self->hasOpenTransaction()) co_return false;
-    self->attach(std::move(next));
+    self->attach(connectionID, std::move(database), std::move(runModel));
     co_return true;
+}
+
+QCoro::Task<bool> EditorTabModel::replaceRunModel(std::unique_ptr<QueryRunModel> next,
+                                                  SettleTransaction settle) {
+    return attachSettling(m_connectionID, m_database, std::move(next), std::move(settle));
+}
+
+void EditorTabModel::setSchema(std::optional<SchemaSnapshot> schema, std::optional<QString> status) {
+    if (schema != m_schema) setSchemaVersion(m_schemaVersion + 1);
+    assign(m_schema, std::move(schema), &EditorTabModel::schemaChanged);
+    assign(m_schemaStatus, std::move(status), &EditorTabModel::schemaStatusChanged);
+}
+
+void EditorTabModel::replaceText(const QString& text) {
+    setText(text);
+    ++m_textRevision;
+    Q_EMIT textRevisionChanged();
+    if (onExternalReplace) onExternalReplace(text);
+}
+
+EditorTabState EditorTabModel::sessionState() const {
+    EditorTabState s(m_id, m_title, m_connectionID, m_database, m_text, m_cursor);
+    s.language = m_language;
+    s.fileURL = m_fileURL;
+    if (m_transactionMode == TransactionMode::Manual) s.transactionMode = TransactionMode::Manual;
+    if (!m_fileURL) {
+        if (m_queryBaseline != m_text) s.baselineText = m_queryBaseline;
+        return s;
+    }
+    s.encoding = m_fileEncoding;
+    s.isDirty = isDirty();
+    s.diskStamp = m_diskStamp;
+    return s;
+}
+
+void EditorTabModel::restoreFile(const EditorTabState& state) {
+    setLanguage(state.language.value_or(EditorLanguage::sql));
+    setTransactionMode(state.transactionMode.value_or(TransactionMode::Auto));
+    setFileURL(state.fileURL);
+    if (!state.fileURL) {
+        setQueryBaseline(state.baselineText.value_or(state.text));
+        return;
+    }
+    setFileEncoding(state.encoding.value_or(TextFileEncoding::UTF8));
+    setDiskStamp(state.diskStamp);
+    setSavedText(state.isDirty.value_or(false) ? std::nullopt : std::optional<QString>(state.text));
 }
 
 } // namespace orvek

@@ -1,12 +1,23 @@
 #pragma once
-// One editor tab, as far as running queries needs it: its text and connection choice, its run model
-// and transaction mode, and its parameter memory. Main thread only.
+// One tab of the editor window: what it shows, the text of a query or file tab with its caret, the
+// saved connection and database it works against, its catalog snapshot and run model, the file
+// behind a file tab, and its small settings. Setters notify only on change, except `runModel`,
+// `browser` and `parameterMemory`, which notify on every set. Main thread only.
 
+#include "AppLogic/Connections/ConnectionState.h"
+#include "AppLogic/DataBrowser/DataBrowserModel.h"
+#include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/Query/QueryParameterMemory.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Query/TransactionMode.h"
 #include "AppLogic/Results/PendingEdits.h"
+#include "AppLogic/Workspace/EditorTabKind.h"
+#include "AppLogic/Workspace/EditorTabState.h"
+#include "AppLogic/Workspace/FileStamp.h"
+#include "AppLogic/Workspace/TextFileCodec.h"
+#include "SQLKit/Language/EditorLanguage.h"
 #include "SQLKit/Plans/PlanDocument.h"
+#include "SQLKit/Schema/SchemaSnapshot.h"
 
 #include <QObject>
 #include <QString>
@@ -20,62 +31,176 @@
 
 namespace orvek {
 
-enum class EditorTabKind { Query, File, Plan };
-
 class EditorTabModel : public QObject {
     Q_OBJECT
 public:
     // Asked before a tab with a possibly open transaction loses its session; true lets it go.
     using SettleTransaction = std::function<QCoro::Task<bool>(EditorTabModel&)>;
 
+    // A new identifier, an empty title and text, no connection.
     explicit EditorTabModel(EditorTabKind kind = EditorTabKind::Query, QObject* parent = nullptr);
+    // The baseline is the text.
+    EditorTabModel(QUuid id, EditorTabKind kind, QString title, QString text,
+                   std::optional<QUuid> connectionID, std::optional<QString> database,
+                   QObject* parent = nullptr);
+    ~EditorTabModel() override;
 
     const QUuid& id() const { return m_id; }
-    EditorTabKind kind() const { return m_kind; }
-    QString title;
-    QString text;
-    std::optional<QUuid> connectionID;
-    std::optional<QString> database;
-    QueryParameterMemory parameterMemory;
-    // The text the tab was opened or last saved with.
-    QString queryBaseline;
-    // The file the tab shows; none for an untitled query tab.
-    std::optional<QString> fileURL;
-    // A plan tab's plan and the file it came from, if any.
-    std::optional<PlanDocument> planDocument;
-    std::optional<QString> planURL;
-    // Filled by the tab's result grids; none while they hold no edits.
+    const EditorTabKind& kind() const { return m_kind; }
+
+    const std::shared_ptr<DataBrowserModel>& browser() const { return m_browser; }
+    void setBrowser(std::shared_ptr<DataBrowserModel> browser);
+    const std::optional<PlanDocument>& planDocument() const { return m_planDocument; }
+    void setPlanDocument(std::optional<PlanDocument> document);
+    const std::optional<QString>& planURL() const { return m_planURL; }
+    void setPlanURL(std::optional<QString> path);
+    const std::optional<QString>& toolSystemImage() const { return m_toolSystemImage; }
+    void setToolSystemImage(std::optional<QString> name);
+    int schemaVersion() const { return m_schemaVersion; }
+    const QString& title() const { return m_title; }
+    void setTitle(QString title);
+    const QString& text() const { return m_text; }
+    void setText(QString text);
+    qsizetype cursor() const { return m_cursor; }
+    void setCursor(qsizetype cursor);
+    bool isPinned() const { return m_isPinned; }
+    void setPinned(bool pinned);
+    const std::optional<QUuid>& connectionID() const { return m_connectionID; }
+    void setConnectionID(std::optional<QUuid> id);
+    const std::optional<QString>& database() const { return m_database; }
+    void setDatabase(std::optional<QString> database);
+    const std::optional<SchemaSnapshot>& schema() const { return m_schema; }
+    const std::optional<QString>& schemaStatus() const { return m_schemaStatus; }
+    const ConnectionState& connectionState() const { return m_connectionState; }
+    void setConnectionState(ConnectionState state);
+    QueryRunModel* runModel() const { return m_runModel.get(); }
+    TransactionMode transactionMode() const { return m_transactionMode; }
+    // Also brings the run model's mode in line when the tab's own mode is unchanged.
+    void setTransactionMode(TransactionMode mode);
+    bool resultsHidden() const { return m_resultsHidden; }
+    void setResultsHidden(bool hidden);
+    const QueryParameterMemory& parameterMemory() const { return m_parameterMemory; }
+    void setParameterMemory(QueryParameterMemory memory);
+    TabDialect& dialect() const { return *m_dialect; }
+    const std::optional<QString>& fileURL() const { return m_fileURL; }
+    void setFileURL(std::optional<QString> path);
+    EditorLanguage language() const { return m_language; }
+    void setLanguage(EditorLanguage language);
+    const std::optional<QString>& savedText() const { return m_savedText; }
+    void setSavedText(std::optional<QString> text);
+    TextFileEncoding fileEncoding() const { return m_fileEncoding; }
+    void setFileEncoding(TextFileEncoding encoding);
+    const std::optional<FileStamp>& diskStamp() const { return m_diskStamp; }
+    void setDiskStamp(std::optional<FileStamp> stamp);
+    bool diskChanged() const { return m_diskChanged; }
+    void setDiskChanged(bool changed);
+    int textRevision() const { return m_textRevision; }
+    const QString& queryBaseline() const { return m_queryBaseline; }
+    void setQueryBaseline(QString text);
+
+    // Installed by the tab's editor view to take over text replaced from outside. Not observed.
+    std::function<void(const QString&)> onExternalReplace;
+    // Filled by the tab's result grids; none while they hold no edits. Not observed.
     std::shared_ptr<PendingEdits> pendingEdits;
 
-    // Whether closing would lose text: a file or query tab whose text differs from its baseline (a
-    // query tab's only when not blank); never for other kinds.
+    // A file tab whose saved text is absent or differs from its text; never a tab without a file.
+    bool isDirty() const;
+    // savedText for a file tab, the query baseline for any other.
+    std::optional<QString> baselineText() const;
+    // A file tab: isDirty. Another query tab: edited and not blank. Any other kind: never.
     bool needsCloseConfirmation() const;
 
-    QueryRunModel* runModel() const { return m_runModel.get(); }
     // The run model's possibly open transaction; false without a run model.
     bool hasOpenTransaction() const { return m_runModel && m_runModel->mayHaveOpenTransaction(); }
 
-    TransactionMode transactionMode() const { return m_transactionMode; }
-    // Copied into the run model when it differs there.
-    void setTransactionMode(TransactionMode mode);
-
-    // Gives the tab a run model (a new connection choice) or none. The old model's session ends with
-    // it, so an open transaction on it is settled first: when `settle` answers false (or is missing
-    // while a transaction may be open) nothing changes and the result is false. The new model takes
-    // the tab's mode.
+    // Gives the tab a connection, a database and a run model (or none): clears the snapshot and its
+    // status, raises schemaVersion, resets the connection state and follows the run model's reports.
+    // The previous run model is released.
+    void attach(std::optional<QUuid> connectionID, std::optional<QString> database,
+                std::unique_ptr<QueryRunModel> runModel);
+    // The same, once an open transaction of the present run model is settled: when `settle` answers
+    // false (or is missing while a transaction may be open) nothing changes and the result is false.
+    QCoro::Task<bool> attachSettling(std::optional<QUuid> connectionID, std::optional<QString> database,
+                                     std::unique_ptr<QueryRunModel> runModel, SettleTransaction settle);
+    // attachSettling with the tab's present connection and database.
     QCoro::Task<bool> replaceRunModel(std::unique_ptr<QueryRunModel> next, SettleTransaction settle);
 
+    // Raises schemaVersion when the snapshot differs; always takes the status.
+    void setSchema(std::optional<SchemaSnapshot> schema, std::optional<QString> status);
+    // Text replaced from outside the editor: always counts a revision and tells the editor view.
+    void replaceText(const QString& text);
+
+    // The saved record, without isPinned and resultsHidden (the window adds those).
+    EditorTabState sessionState() const;
+    // Language, transaction mode, file and baseline fields of a record; the file is not read.
+    void restoreFile(const EditorTabState& state);
+
 Q_SIGNALS:
+    void browserChanged();
+    void planDocumentChanged();
+    void planURLChanged();
+    void toolSystemImageChanged();
+    void schemaVersionChanged();
+    void titleChanged();
+    void textChanged();
+    void cursorChanged();
+    void isPinnedChanged();
+    void connectionIDChanged();
+    void databaseChanged();
+    void schemaChanged();
+    void schemaStatusChanged();
+    void connectionStateChanged();
     void runModelChanged();
     void transactionModeChanged();
+    void resultsHiddenChanged();
+    void parameterMemoryChanged();
+    void fileURLChanged();
+    void languageChanged();
+    void savedTextChanged();
+    void fileEncodingChanged();
+    void diskStampChanged();
+    void diskChangedChanged();
+    void textRevisionChanged();
+    void queryBaselineChanged();
 
 private:
-    void attach(std::unique_ptr<QueryRunModel> next);
+    template <typename T, typename U>
+    void assign(T& field, U&& value, void (EditorTabModel::*signal)()) {
+        if (field == value) return;
+        field = std::forward<U>(value);
+        Q_EMIT(this->*signal)();
+    }
+    void setSchemaVersion(int version);
 
-    QUuid m_id = QUuid::createUuid();
-    EditorTabKind m_kind = EditorTabKind::Query;
+    QUuid m_id;
+    EditorTabKind m_kind;
+    std::shared_ptr<DataBrowserModel> m_browser;
+    std::optional<PlanDocument> m_planDocument;
+    std::optional<QString> m_planURL;
+    std::optional<QString> m_toolSystemImage;
+    int m_schemaVersion = 0;
+    QString m_title;
+    QString m_text;
+    qsizetype m_cursor = 0;
+    bool m_isPinned = false;
+    std::optional<QUuid> m_connectionID;
+    std::optional<QString> m_database;
+    std::optional<SchemaSnapshot> m_schema;
+    std::optional<QString> m_schemaStatus;
+    ConnectionState m_connectionState = ConnectionState::notConnected();
     std::unique_ptr<QueryRunModel> m_runModel;
     TransactionMode m_transactionMode = TransactionMode::Auto;
+    bool m_resultsHidden = false;
+    QueryParameterMemory m_parameterMemory;
+    std::unique_ptr<TabDialect> m_dialect;
+    std::optional<QString> m_fileURL;
+    EditorLanguage m_language = EditorLanguage::sql;
+    std::optional<QString> m_savedText;
+    TextFileEncoding m_fileEncoding = TextFileEncoding::UTF8;
+    std::optional<FileStamp> m_diskStamp;
+    bool m_diskChanged = false;
+    int m_textRevision = 0;
+    QString m_queryBaseline;
 };
 
 } // namespace orvek

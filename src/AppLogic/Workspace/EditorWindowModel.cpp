@@ -1,10 +1,15 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
+#include "Persistence/UserDefaults.h"
+#include "SQLKit/Lexing/ExecutableSQLRewriter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace orvek {
 
@@ -15,12 +20,42 @@ QString normalizedPath(const QString& path) {
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
+
+constexpr qint64 localHistoryMaxAge = 2592000;    // 30 days
+constexpr qint64 localHistoryMaxBytes = 52428800; // 50 MiB
 } // namespace
 
 EditorWindowModel::EditorWindowModel(QObject* parent)
-    : QObject(parent) {}
+    : EditorWindowModel(EditorWindowServices{}, parent) {}
+
+EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* parent)
+    : QObject(parent)
+    , m_history(std::move(services.history))
+    , m_actualPlan(services.actualPlan)
+    , m_statistics(services.statistics)
+    , m_localHistory(std::move(services.localHistory))
+    , m_env(std::move(services.env))
+    , m_sessionStore(std::move(services.sessionStore))
+    , m_schemaLoader(std::move(services.schemaLoader))
+    , m_defaults(std::move(services.defaults))
+    , m_now(std::move(services.now)) {
+    if (!m_localHistory && m_sessionStore) {
+        const QString folder = m_sessionStore->directory() + QStringLiteral("/history-local");
+        m_localHistory = std::make_shared<LocalHistoryStore>(folder, localHistoryMaxAge, localHistoryMaxBytes,
+                                                             [] { return QDateTime::currentDateTimeUtc(); });
+    }
+}
 
 EditorWindowModel::~EditorWindowModel() = default;
+
+UserDefaults& EditorWindowModel::defaults() const {
+    if (!m_defaults) m_defaults = std::make_shared<UserDefaults>(UserDefaults::standardPath());
+    return *m_defaults;
+}
+
+QDateTime EditorWindowModel::now() const {
+    return m_now ? m_now() : QDateTime::currentDateTime();
+}
 
 std::vector<EditorTabModel*> EditorWindowModel::tabs() const {
     std::vector<EditorTabModel*> out;
@@ -36,47 +71,139 @@ EditorTabModel* EditorWindowModel::tab(const QUuid& id) const {
     return nullptr;
 }
 
-void EditorWindowModel::setSelectedTabID(std::optional<QUuid> id) {
-    if (id == m_selectedTabID) return;
-    m_selectedTabID = id;
-    Q_EMIT selectedTabIDChanged();
+std::vector<QUuid> EditorWindowModel::tabIDs() const {
+    std::vector<QUuid> out;
+    out.reserve(m_tabs.size());
+    for (const auto& tab : m_tabs)
+        out.push_back(tab->id());
+    return out;
 }
 
-void EditorWindowModel::restoreSession() {
-    m_sessionRestored = true;
+void EditorWindowModel::tabsDidChange(const std::vector<QUuid>& oldTabs) {
+    syncGroups(oldTabs);
+    Q_EMIT tabsChanged();
+}
+
+void EditorWindowModel::setTabOrder(const std::vector<QUuid>& order) {
+    const std::vector<QUuid> old = tabIDs();
+    if (order.size() != old.size()) return;
+    if (QSet<QUuid>(order.begin(), order.end()) != QSet<QUuid>(old.begin(), old.end())) return;
+    std::vector<std::unique_ptr<EditorTabModel>> rest = std::move(m_tabs);
+    m_tabs.clear();
+    for (const QUuid& id : order)
+        for (auto& slot : rest)
+            if (slot && slot->id() == id) {
+                m_tabs.push_back(std::move(slot));
+                break;
+            }
+    tabsDidChange(old);
+}
+
+EditorTabModel* EditorWindowModel::append(std::unique_ptr<EditorTabModel> tab) {
+    const std::vector<QUuid> old = tabIDs();
+    EditorTabModel* raw = tab.get();
+    m_tabs.push_back(std::move(tab));
+    tabsDidChange(old);
+    return raw;
+}
+
+EditorTabModel* EditorWindowModel::selectedTab() const {
+    const auto id = selectedTabID();
+    return id ? tab(*id) : nullptr;
 }
 
 EditorTabModel* EditorWindowModel::adopt(std::unique_ptr<EditorTabModel> tab) {
     if (!tab) return nullptr;
-    if (!m_sessionRestored) restoreSession();
-    EditorTabModel* raw = tab.get();
-    m_tabs.push_back(std::move(tab));
-    Q_EMIT tabsChanged();
+    restoreSession();
+    EditorTabModel* raw = append(std::move(tab));
     setSelectedTabID(raw->id());
     return raw;
+}
+
+EditorTabModel* EditorWindowModel::newTab(std::optional<QUuid> connectionID, std::optional<QString> database,
+                                          QString text) {
+    restoreSession();
+    const QString title = QStringLiteral("Query ") + QString::number(m_nextNumber);
+    auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::Query, title,
+                                                 std::move(text), std::nullopt, std::nullopt);
+    if (m_nextNumber < std::numeric_limits<qint64>::max()) ++m_nextNumber;
+    EditorTabModel* raw = append(std::move(made));
+    attachConnection(connectionID, std::move(database), *raw);
+    setSelectedTabID(raw->id());
+    return raw;
+}
+
+EditorTabModel* EditorWindowModel::openFromTrace(const QString& sql, std::optional<QUuid> connectionID,
+                                                 std::optional<QString> database) {
+    return newTab(connectionID, std::move(database), ExecutableSQLRewriter::readable(sql));
+}
+
+EditorTabModel* EditorWindowModel::openFromHistory(const QueryHistoryEntry& entry) {
+    for (const SavedConnection& saved : connections())
+        if (saved.name.compare(entry.connectionName, Qt::CaseInsensitive) == 0)
+            return newTab(saved.id, entry.database, entry.sql);
+    std::optional<QUuid> connectionID;
+    std::optional<QString> database;
+    if (EditorTabModel* current = selectedTab()) {
+        connectionID = current->connectionID();
+        database = current->database();
+    }
+    if (!connectionID) {
+        const auto all = connections();
+        if (!all.empty()) connectionID = all.front().id;
+    }
+    return newTab(connectionID, database, entry.sql);
+}
+
+EditorTabModel* EditorWindowModel::openFromLink(const QString& sql, std::optional<QString> connectionName,
+                                                std::optional<QString> database) {
+    std::optional<QUuid> connectionID;
+    if (connectionName)
+        for (const SavedConnection& saved : connections())
+            if (saved.name.compare(*connectionName, Qt::CaseInsensitive) == 0) {
+                connectionID = saved.id;
+                break;
+            }
+    EditorTabModel* made = newTab(connectionID, connectionID ? database : std::nullopt, sql);
+    QString rest = made->title();
+    rest.remove(QStringLiteral("Query "));
+    made->setTitle(QStringLiteral("From link ") + rest);
+    return made;
+}
+
+void EditorWindowModel::setConfirm(Confirm confirm) {
+    m_confirm = std::move(confirm);
+    Q_EMIT confirmChanged();
+}
+
+void EditorWindowModel::setConfirmDestructive(ConfirmDestructive confirm) {
+    m_confirmDestructive = std::move(confirm);
+    Q_EMIT confirmDestructiveChanged();
+}
+
+void EditorWindowModel::setSessionNotice(std::optional<QString> notice) {
+    if (notice == m_sessionNotice) return;
+    m_sessionNotice = std::move(notice);
+    Q_EMIT sessionNoticeChanged();
 }
 
 void EditorWindowModel::close(const QUuid& id) {
     const auto it = std::find_if(m_tabs.begin(), m_tabs.end(), [&](const auto& t) { return t->id() == id; });
     if (it == m_tabs.end()) return;
-    const std::size_t index = std::size_t(it - m_tabs.begin());
+    const std::vector<QUuid> old = tabIDs();
     std::unique_ptr<EditorTabModel> closing = std::move(*it);
     m_tabs.erase(it);
-    if (closing->kind() == EditorTabKind::Query) {
-        m_closedTabs.push_front(
-            {closing->title, closing->text, closing->connectionID, closing->database, closing->fileURL});
+    if (closing->kind().isQuery()) {
+        m_closedTabs.push_front({closing->title(), closing->text(), closing->connectionID(),
+                                 closing->database(), closing->fileURL()});
         if (m_closedTabs.size() > closedTabsKept) m_closedTabs.pop_back();
+        Q_EMIT closedTabsChanged();
     }
     if (QueryRunModel* run = closing->runModel()) run->cancel();
+    if (const auto& browser = closing->browser()) (void)browser->close();
     // A close runs inside the tab's own close steps, which may still hold it.
     closing.release()->deleteLater();
-    Q_EMIT tabsChanged();
-    if (m_selectedTabID == id) {
-        if (m_tabs.empty())
-            setSelectedTabID(std::nullopt);
-        else
-            setSelectedTabID(m_tabs[std::min(index, m_tabs.size() - 1)]->id());
-    }
+    tabsDidChange(old);
 }
 
 std::vector<EditorTabModel*> EditorWindowModel::tabsWithOpenTransactions() const {
@@ -108,7 +235,7 @@ QCoro::Task<bool> EditorWindowModel::closeTabs(std::vector<EditorTabModel*> tabs
 
 EditorTabModel* EditorWindowModel::findPlanTab(const QString& path) const {
     for (const auto& tab : m_tabs)
-        if (tab->planURL && normalizedPath(*tab->planURL) == path) return tab.get();
+        if (tab->planURL() && normalizedPath(*tab->planURL()) == path) return tab.get();
     return nullptr;
 }
 
@@ -126,10 +253,10 @@ std::expected<EditorTabModel*, PlanFileError> EditorWindowModel::openPlan(const 
 
 EditorTabModel* EditorWindowModel::openPlan(PlanDocument document, const QString& title,
                                             std::optional<QString> path) {
-    auto tab = std::make_unique<EditorTabModel>(EditorTabKind::Plan);
-    tab->title = title;
-    tab->planDocument = std::move(document);
-    tab->planURL = std::move(path);
+    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::Plan, title, QString(),
+                                                std::nullopt, std::nullopt);
+    tab->setPlanDocument(std::move(document));
+    tab->setPlanURL(std::move(path));
     return adopt(std::move(tab));
 }
 

@@ -1,12 +1,24 @@
 #pragma once
-// The editor window's tabs: their order and selection, adopting and closing them (with the
-// questions a close settles first), the recently closed query tabs, and plan tabs. Main thread only.
+// The editor window: its tabs in strip order, the one or two panes (groups) that show them, the
+// numbering of new query tabs, the tabs' saved connections and run models, the saved session and
+// layout, the recently closed tabs, plan tabs, and the hooks through which the window asks the
+// user. Every change of the tab list brings the panes in line (`syncGroups`). Main thread only.
 
+#include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Query/TransactionGuard.h"
 #include "AppLogic/Results/PendingEditsGuard.h"
+#include "AppLogic/Tools/ToolTabContent.h"
+#include "AppLogic/Validation/ValidationSessionKey.h"
+#include "AppLogic/Workspace/EditorGroup.h"
+#include "AppLogic/Workspace/EditorLayoutState.h"
+#include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/HistoryStore.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -21,6 +33,10 @@
 #include <vector>
 
 namespace orvek {
+
+class ActualPlanSetting;
+class PersistedToggle;
+class UserDefaults;
 
 // The window's prompts for closing tabs.
 struct TabClosePrompts {
@@ -40,44 +56,166 @@ struct ClosedTab {
     std::optional<QString> fileURL;
 };
 
+// Opens one connection of a tab; safe to call from any thread, each call a new connection.
+using TabConnector = std::function<QCoro::Task<ConnectResult>()>;
+// Reads the light catalog of one database over an open connection.
+using SchemaLoaderFunction =
+    std::function<QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>>(
+        std::shared_ptr<StreamingSQLConnection>, std::optional<QString>)>;
+
+// What the window model is built from; the editor window passes the live ones.
+struct EditorWindowServices {
+    AppEnvironment env;
+    std::shared_ptr<EditorSessionStore> sessionStore; // none: no session is read or written
+    std::shared_ptr<HistoryStore> history;            // none: runs are not recorded
+    SchemaLoaderFunction schemaLoader;
+    ActualPlanSetting* actualPlan = nullptr; // outlive the window model
+    PersistedToggle* statistics = nullptr;
+    std::shared_ptr<LocalHistoryStore> localHistory; // none: "history-local" beside the session
+    std::shared_ptr<UserDefaults> defaults;          // none: the standard user defaults
+    std::function<QDateTime()> now;                  // none: the current time
+};
+
 class EditorWindowModel : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::size_t closedTabsKept = 20;
+    using Confirm = std::function<QCoro::Task<bool>(QString)>;
+    using ConfirmDestructive = std::function<QCoro::Task<bool>(DestructiveConfirmation)>;
 
+    static constexpr std::size_t closedTabsKept = 20;
+    static constexpr int validationTimeoutSeconds = 10;
+
+    // No environment, session, history or settings: for windows that only hold tabs.
     explicit EditorWindowModel(QObject* parent = nullptr);
+    explicit EditorWindowModel(EditorWindowServices services, QObject* parent = nullptr);
     ~EditorWindowModel() override;
 
-    // In tab order.
+    // --- Tabs, in strip order.
     std::vector<EditorTabModel*> tabs() const;
     EditorTabModel* tab(const QUuid& id) const;
+    // Puts the open tabs in this order (it must name each open tab once); notifies even when the
+    // order is the same.
+    void setTabOrder(const std::vector<QUuid>& order);
 
-    std::optional<QUuid> selectedTabID() const { return m_selectedTabID; }
+    // The focused pane's selection; setting one another pane shows focuses that pane.
+    std::optional<QUuid> selectedTabID() const;
     void setSelectedTabID(std::optional<QUuid> id);
+    EditorTabModel* selectedTab() const;
 
+    // Adds a tab made elsewhere (after restoring the session) and selects it.
+    EditorTabModel* adopt(std::unique_ptr<EditorTabModel> tab);
+    // A new query tab titled "Query <n>", given the connection and selected.
+    EditorTabModel* newTab(std::optional<QUuid> connectionID, std::optional<QString> database, QString text);
+    // The SQL of a captured event, a parameterised sp_executesql call made readable.
+    EditorTabModel* openFromTrace(const QString& sql, std::optional<QUuid> connectionID,
+                                  std::optional<QString> database);
+    // On the saved connection of the entry's name (any letter case), else the current tab's.
+    EditorTabModel* openFromHistory(const QueryHistoryEntry& entry);
+    // "From link <n>"; on the named saved connection only, never the current tab's.
+    EditorTabModel* openFromLink(const QString& sql, std::optional<QString> connectionName,
+                                 std::optional<QString> database);
+
+    // --- Panes.
+    const std::vector<EditorGroup>& groups() const { return m_groups; }
+    SplitOrientation splitOrientation() const { return m_splitOrientation; }
+    int focusedGroup() const { return m_focusedGroup; }
+    bool isSplit() const { return m_groups.size() > 1; }
+    int groupCount() const { return int(m_groups.size()); }
+    std::vector<EditorTabModel*> tabsInGroup(int group) const;
+    std::optional<QUuid> selectedTabIDInGroup(int group) const;
+    EditorTabModel* selectedTabInGroup(int group) const;
+    std::vector<int> groupsShowing(const EditorTabModel& tab) const;
+    bool isInBothGroups(const EditorTabModel& tab) const { return groupsShowing(tab).size() > 1; }
+    bool canSplit(const EditorTabModel& tab) const { return tab.kind().isQuery(); }
+    bool canMoveToOtherGroup(const EditorTabModel& tab, int from) const;
+
+    void select(const QUuid& id, int group);
+    void focus(int group);
+    void split(const EditorTabModel& tab, SplitOrientation orientation);
+    void moveToOtherGroup(const EditorTabModel& tab, int from);
+    void move(const QUuid& id, int from, int to);
+    // True when the tab stays open in the other pane; false: the caller closes it.
+    bool detach(const EditorTabModel& tab, int group);
+    void unsplit();
+    // Brings the panes in line with the tab list after a change; given the list before it.
+    void syncGroups(const std::vector<QUuid>& oldTabs);
+
+    EditorLayoutState layoutState() const;
+    void applyLayout(const EditorLayoutState& layout);
+
+    // --- Connections.
+    std::optional<SavedConnection> connection(const EditorTabModel& tab) const;
+    // An unreadable store is no connection.
+    std::vector<SavedConnection> connections() const;
+    // Attaches the saved connection and a new run model (or detaches, when the connection is none or
+    // gone), once an open transaction of the tab's run model is settled through
+    // `settleTransaction`; false when it stays.
+    QCoro::Task<bool> setConnection(std::optional<QUuid> connectionID, std::optional<QString> database,
+                                    EditorTabModel& tab);
+    // Reads the password when it connects: a failing password store fails the connect with its own
+    // error; only a password that isn't stored is empty.
+    TabConnector connector(const SavedConnection& saved) const;
+    std::optional<TabConnector> validationOpener(const EditorTabModel& tab) const;
+    std::optional<ValidationSessionKey> validationKey(const EditorTabModel& tab) const;
+    // The tab's database (none: the connection's default); the next run switches the session.
+    void setDatabase(std::optional<QString> database, EditorTabModel& tab);
+    // Asks the catalog snapshot of the tab's connection and database to be loaded.
+    void loadSchema(EditorTabModel& tab, bool refresh);
+
+    // Notes the text's hash as the tab's latest local-history version; blank text is not kept.
+    void recordLocalHistory(EditorTabModel& tab, const QString& text, LocalHistoryReason reason);
+    // "file:" and the real path for a file tab, else "tab:" and the identifier.
+    static QString historyKey(const EditorTabModel& tab);
+
+    // --- Session and layout.
+    // The first call brings the saved tabs back in front of those already open; later calls do
+    // nothing.
+    void restoreSession();
+    // Writes every query tab, then the layout. After a damaged session file could not be set aside
+    // nothing is written, and that is no error.
+    std::expected<void, QString> saveSession();
+    bool sessionRestored() const { return m_sessionRestored; }
+    bool sessionSaveBlocked() const { return m_sessionSaveBlocked; }
+    const std::optional<QString>& sessionNotice() const { return m_sessionNotice; }
+    void setSessionNotice(std::optional<QString> notice);
+
+    // --- Stores and shared settings.
+    HistoryStore* history() const { return m_history.get(); }
+    ActualPlanSetting* actualPlan() const { return m_actualPlan; }
+    PersistedToggle* statistics() const { return m_statistics; }
+    LocalHistoryStore* localHistory() const { return m_localHistory.get(); }
+    EditorSessionStore* sessionStore() const { return m_sessionStore.get(); }
+    const AppEnvironment& env() const { return m_env; }
+    const SchemaLoaderFunction& schemaLoader() const { return m_schemaLoader; }
+
+    // --- Hooks the window installs.
+    // Answers false until installed.
+    const Confirm& confirm() const { return m_confirm; }
+    void setConfirm(Confirm confirm);
+    const ConfirmDestructive& confirmDestructive() const { return m_confirmDestructive; }
+    void setConfirmDestructive(ConfirmDestructive confirm);
+    // Asked before a tab with a possibly open transaction is given another connection.
+    EditorTabModel::SettleTransaction settleTransaction;
+    // Replaces the selection of that tab's editor; false when the tab has no editor. Not observed.
+    std::function<bool(const QUuid&, const QString&)> insertText;
+    QHash<QUuid, ToolTabContent> toolContents;
+    QHash<QUuid, HistoryMark> historyMarks;
+
+    // --- Closing.
     // The recently closed query tabs, newest first.
     const std::deque<ClosedTab>& closedTabs() const { return m_closedTabs; }
-
-    // The saved session is restored on the first call only. Saved sessions are not written yet, so
-    // there is nothing to read; the call only marks the session as restored.
-    void restoreSession();
-    bool sessionRestored() const { return m_sessionRestored; }
-
-    // Appends the tab (after restoring the session) and selects it.
-    EditorTabModel* adopt(std::unique_ptr<EditorTabModel> tab);
-
-    // Closes the tab at once, without asking: remembers a query tab for reopening, cancels its run
-    // and removes it. The tab object is deleted once control returns to the event loop.
+    // Closes the tab at once, without asking: remembers a query tab for reopening, cancels its run,
+    // closes its data browser and removes it. The tab object is deleted once control returns to the
+    // event loop.
     void close(const QUuid& id);
-
     // Tabs whose session may hold an open transaction, in tab order.
     std::vector<EditorTabModel*> tabsWithOpenTransactions() const;
-
     // Settles the tab's transaction, pending edits and unsaved text, then closes it.
     QCoro::Task<bool> closeTab(EditorTabModel& tab, TabClosePrompts prompts);
     // The same for each tab in order; stops at the first that stays open.
     QCoro::Task<bool> closeTabs(std::vector<EditorTabModel*> tabs, TabClosePrompts prompts);
 
+    // --- Plans.
     // Selects the tab already showing this plan file (also through links or "..") or opens one.
     std::expected<EditorTabModel*, PlanFileError> openPlan(const QString& path);
     // A new plan tab for an already parsed plan.
@@ -86,14 +224,65 @@ public:
 Q_SIGNALS:
     void tabsChanged();
     void selectedTabIDChanged();
+    void groupsChanged();
+    void splitOrientationChanged();
+    void focusedGroupChanged();
+    void sessionNoticeChanged();
+    void closedTabsChanged();
+    void confirmChanged();
+    void confirmDestructiveChanged();
+    // A schema load of the tab is wanted (after its database followed the session).
+    void schemaLoadRequested(const QUuid& tabID, bool refresh);
 
 private:
+    struct PaneState {
+        std::vector<EditorGroup> groups;
+        int focused = 0;
+        SplitOrientation orientation = SplitOrientation::Right;
+        std::optional<QUuid> selection;
+    };
+    PaneState paneState() const;
+    // Notifies what differs from `before`; groups also when `groupsTouched`.
+    void publish(const PaneState& before, bool groupsTouched = false);
+
+    std::vector<QUuid> tabIDs() const;
+    std::vector<QUuid> membersInOrder(const EditorGroup& group, const std::vector<QUuid>& order) const;
+    void collapseEmptyGroups();
+    // Appends, then syncs the panes and notifies.
+    EditorTabModel* append(std::unique_ptr<EditorTabModel> tab);
+    void tabsDidChange(const std::vector<QUuid>& oldTabs);
+
+    std::optional<SavedConnection> savedConnection(const QUuid& id) const;
+    std::unique_ptr<QueryRunModel> makeRunModel(const SavedConnection& saved,
+                                                const std::optional<QString>& database, EditorTabModel& tab);
+    // A fresh tab's connection: nothing to settle.
+    void attachConnection(std::optional<QUuid> connectionID, std::optional<QString> database,
+                          EditorTabModel& tab);
+    UserDefaults& defaults() const;
+    QDateTime now() const;
+
     EditorTabModel* findPlanTab(const QString& normalizedPath) const;
 
     std::vector<std::unique_ptr<EditorTabModel>> m_tabs;
-    std::optional<QUuid> m_selectedTabID;
-    std::deque<ClosedTab> m_closedTabs;
+    std::vector<EditorGroup> m_groups{EditorGroup{}};
+    SplitOrientation m_splitOrientation = SplitOrientation::Right;
+    int m_focusedGroup = 0;
+    std::shared_ptr<HistoryStore> m_history;
+    ActualPlanSetting* m_actualPlan = nullptr;
+    PersistedToggle* m_statistics = nullptr;
+    std::shared_ptr<LocalHistoryStore> m_localHistory;
+    AppEnvironment m_env;
+    std::shared_ptr<EditorSessionStore> m_sessionStore;
+    SchemaLoaderFunction m_schemaLoader;
+    mutable std::shared_ptr<UserDefaults> m_defaults;
+    std::function<QDateTime()> m_now;
+    qint64 m_nextNumber = 1;
     bool m_sessionRestored = false;
+    std::optional<QString> m_sessionNotice;
+    bool m_sessionSaveBlocked = false;
+    Confirm m_confirm;
+    ConfirmDestructive m_confirmDestructive;
+    std::deque<ClosedTab> m_closedTabs;
 };
 
 } // namespace orvek

@@ -3,9 +3,49 @@
 #include <QStringDecoder>
 
 #include <array>
-#include <optional>
 
-namespace orvek::TextFileCodec {
+namespace orvek {
+
+QString EditorFileError::description() const {
+    switch (kind) {
+    case Kind::NeedsSaveAs:
+        return QStringLiteral("Choose where to save this tab.");
+    case Kind::ChangedOnDisk:
+        return QStringLiteral(
+            "The file changed on disk since it was opened. Reload it or keep your version first.");
+    case Kind::Unreadable:
+        break;
+    }
+    return QStringLiteral("The file isn't readable text.");
+}
+
+namespace TextFileEncodings {
+
+namespace {
+constexpr std::array<std::pair<TextFileEncoding, const char16_t*>, 5> names{{
+    {TextFileEncoding::UTF8, u"utf8"},
+    {TextFileEncoding::UTF8BOM, u"utf8BOM"},
+    {TextFileEncoding::UTF16LE, u"utf16LE"},
+    {TextFileEncoding::UTF16BE, u"utf16BE"},
+    {TextFileEncoding::Windows1252, u"windows1252"},
+}};
+} // namespace
+
+QString rawValue(TextFileEncoding encoding) {
+    for (const auto& [value, name] : names)
+        if (value == encoding) return QString::fromUtf16(name);
+    return QStringLiteral("utf8");
+}
+
+std::optional<TextFileEncoding> fromRawValue(const QString& raw) {
+    for (const auto& [value, name] : names)
+        if (raw == QStringView(name)) return value;
+    return std::nullopt;
+}
+
+} // namespace TextFileEncodings
+
+namespace TextFileCodec {
 
 namespace {
 
@@ -32,7 +72,7 @@ std::optional<QString> windows1252(const QByteArray& bytes) {
 }
 
 std::expected<DecodedText, EditorFileError> utf16(const QByteArray& body, bool littleEndian) {
-    if (body.size() % 2 != 0) return std::unexpected(EditorFileError{});
+    if (body.size() % 2 != 0) return std::unexpected(EditorFileError::unreadable());
     QString out(body.size() / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < out.size(); ++i) {
         const auto lo = static_cast<unsigned char>(body[2 * i + (littleEndian ? 0 : 1)]);
@@ -40,6 +80,19 @@ std::expected<DecodedText, EditorFileError> utf16(const QByteArray& body, bool l
         out[i] = QChar(char16_t(hi << 8 | lo));
     }
     return DecodedText{out, littleEndian ? TextFileEncoding::UTF16LE : TextFileEncoding::UTF16BE};
+}
+
+QByteArray utf16Bytes(const QString& text, bool littleEndian) {
+    QByteArray out;
+    out.reserve(2 + text.size() * 2);
+    out.append(littleEndian ? "\xFF\xFE" : "\xFE\xFF", 2);
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const char lo = char(u & 0xFF), hi = char(u >> 8);
+        out.append(littleEndian ? lo : hi);
+        out.append(littleEndian ? hi : lo);
+    }
+    return out;
 }
 
 } // namespace
@@ -51,10 +104,27 @@ std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
     const QByteArray body = marked ? bytes.mid(3) : bytes;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(body);
-    if (!utf8.hasError()) return DecodedText{text, TextFileEncoding::UTF8};
-    if (marked) return std::unexpected(EditorFileError{});
+    if (!utf8.hasError())
+        return DecodedText{text, marked ? TextFileEncoding::UTF8BOM : TextFileEncoding::UTF8};
+    if (marked) return std::unexpected(EditorFileError::unreadable());
     if (auto cp = windows1252(body)) return DecodedText{*cp, TextFileEncoding::Windows1252};
     return DecodedText{QString::fromLatin1(body), TextFileEncoding::Windows1252};
 }
 
-} // namespace orvek::TextFileCodec
+std::expected<QByteArray, EditorFileError> encode(const QString& text, TextFileEncoding encoding) {
+    switch (encoding) {
+    case TextFileEncoding::UTF8:
+    case TextFileEncoding::Windows1252:
+        return text.toUtf8();
+    case TextFileEncoding::UTF8BOM:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TextFileEncoding::UTF16LE:
+        return utf16Bytes(text, true);
+    case TextFileEncoding::UTF16BE:
+        return utf16Bytes(text, false);
+    }
+    return std::unexpected(EditorFileError::unreadable());
+}
+
+} // namespace TextFileCodec
+} // namespace orvek

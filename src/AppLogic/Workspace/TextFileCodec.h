@@ -1,20 +1,35 @@
 #pragma once
-// Reading a text file whose encoding is not known: byte-order marks first, then UTF-8, then
-// Windows-1252, then ISO Latin-1.
+// Script files to text and back: a byte-order mark decides the encoding, otherwise UTF-8, then
+// Windows-1252, then ISO Latin-1. A tab keeps the encoding it read so that saving writes the same
+// form (Windows-1252 is written back as UTF-8). Pure; any thread.
 
 #include <QByteArray>
 #include <QString>
 
 #include <expected>
+#include <optional>
 
 namespace orvek {
 
-enum class TextFileEncoding { UTF8, UTF16LE, UTF16BE, Windows1252 };
+enum class TextFileEncoding { UTF8, UTF8BOM, UTF16LE, UTF16BE, Windows1252 };
 
+namespace TextFileEncodings {
+// "utf8", "utf8BOM", "utf16LE", "utf16BE", "windows1252": the stored form (editor session).
+QString rawValue(TextFileEncoding encoding);
+// Exactly a raw value, letter case included; none for anything else.
+std::optional<TextFileEncoding> fromRawValue(const QString& raw);
+} // namespace TextFileEncodings
+
+// The failures of file tabs; only the description is shown.
 struct EditorFileError {
-    enum class Kind { Unreadable };
+    enum class Kind { NeedsSaveAs, ChangedOnDisk, Unreadable };
     Kind kind = Kind::Unreadable;
-    QString description() const { return QStringLiteral("The file isn't readable text."); }
+
+    static EditorFileError needsSaveAs() { return {Kind::NeedsSaveAs}; }
+    static EditorFileError changedOnDisk() { return {Kind::ChangedOnDisk}; }
+    static EditorFileError unreadable() { return {Kind::Unreadable}; }
+
+    QString description() const;
     bool operator==(const EditorFileError&) const = default;
 };
 
@@ -25,9 +40,12 @@ struct DecodedText {
 };
 
 namespace TextFileCodec {
-// Marks FF FE, FE FF and EF BB BF are removed. Latin-1 is reported as Windows-1252. UTF-16 with an
-// odd number of bytes is unreadable. Pure.
+// The mark is never part of the text; after a mark no other encoding is tried. Latin-1 is reported
+// as Windows-1252. UTF-16 with an odd number of bytes is unreadable.
 std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes);
+// The bytes to write: UTF-8 without mark for utf8 and windows1252; the encoding's mark first for
+// the other three.
+std::expected<QByteArray, EditorFileError> encode(const QString& text, TextFileEncoding encoding);
 } // namespace TextFileCodec
 
 } // namespace orvek

@@ -85,16 +85,17 @@ TEST(EditorTabModelTest, CloseConfirmationAndItsQuestion) {
         {"blanked query", EditorTabKind::Query, "  \n", "SELECT 1", std::nullopt, std::nullopt},
         {"edited saved query", EditorTabKind::Query, "SELECT 2", "SELECT 1", "/tmp/a.sql",
          CloseQuestion::saveChanges},
-        {"edited file", EditorTabKind::File, "", "x", "/tmp/a.txt", CloseQuestion::saveChanges},
-        {"saved file", EditorTabKind::File, "x", "x", "/tmp/a.txt", std::nullopt},
+        {"edited file", EditorTabKind::Query, "", "x", "/tmp/a.txt", CloseQuestion::saveChanges},
+        {"saved file", EditorTabKind::Query, "x", "x", "/tmp/a.txt", std::nullopt},
         {"plan", EditorTabKind::Plan, "x", "", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditorTabModel tab(c.kind);
-        tab.text = c.text;
-        tab.queryBaseline = c.baseline;
-        tab.fileURL = c.file;
+        tab.setText(c.text);
+        tab.setQueryBaseline(c.baseline);
+        tab.setFileURL(c.file);
+        if (c.file) tab.setSavedText(c.baseline); // a file tab's baseline is what the file holds
         EXPECT_EQ(TabClosing::question(tab), c.question);
     }
 }
@@ -159,7 +160,7 @@ TEST(EditorWindowModelTest, CloseTabSettlesEditsThenText) {
         auto* other = window.adopt(std::make_unique<EditorTabModel>());
         auto* tab = window.adopt(std::make_unique<EditorTabModel>());
         const QUuid id = tab->id();
-        tab->text = c.editedText ? QStringLiteral("SELECT 1") : QString();
+        tab->setText(c.editedText ? QStringLiteral("SELECT 1") : QString());
         if (c.edits) tab->pendingEdits = std::make_shared<FakeEdits>();
         Prompts prompts;
         prompts.editsAnswer = c.editsAnswer;
@@ -184,7 +185,7 @@ TEST(EditorWindowModelTest, CloseTabsStopsAtTheFirstTabThatStays) {
     auto* b = window.adopt(std::make_unique<EditorTabModel>());
     auto* c = window.adopt(std::make_unique<EditorTabModel>());
     const QUuid ida = a->id(), idb = b->id(), idc = c->id();
-    b->text = QStringLiteral("SELECT 1");
+    b->setText(QStringLiteral("SELECT 1"));
     Prompts prompts;
     prompts.closeAnswer = CloseAnswer::cancel;
     EXPECT_FALSE(QCoro::waitFor(window.closeTabs({a, b, c}, prompts.make())));
@@ -200,7 +201,7 @@ TEST(EditorWindowModelTest, KeepsTheNewestTwentyClosedQueryTabs) {
     QSignalSpy selection(&window, &EditorWindowModel::selectedTabIDChanged);
     for (int i = 0; i < 25; ++i) {
         auto tab = std::make_unique<EditorTabModel>();
-        tab->title = QString::number(i);
+        tab->setTitle(QString::number(i));
         window.close(window.adopt(std::move(tab))->id());
     }
     window.close(window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan))->id());
@@ -284,9 +285,9 @@ TEST(EditorWindowPlans, OpeningAPlanFileSelectsOneTabPerFile) {
     ASSERT_TRUE(opened.has_value()) << opened.error().message.toStdString();
     EditorTabModel* plan = *opened;
     EXPECT_EQ(plan->kind(), EditorTabKind::Plan);
-    EXPECT_EQ(plan->title, QStringLiteral("actual.sqlplan"));
-    ASSERT_TRUE(plan->planDocument.has_value());
-    EXPECT_TRUE(plan->planDocument->isActual);
+    EXPECT_EQ(plan->title(), QStringLiteral("actual.sqlplan"));
+    ASSERT_TRUE(plan->planDocument().has_value());
+    EXPECT_TRUE(plan->planDocument()->isActual);
     EXPECT_EQ(window.selectedTabID(), plan->id());
     EXPECT_EQ(selection.count(), 1);
 

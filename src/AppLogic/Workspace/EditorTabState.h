@@ -1,0 +1,58 @@
+#pragma once
+// The record of one saved query tab in editor-session.json. Optional keys are left out when absent;
+// on reading, a missing or null optional key is absent, and any bad value rejects the whole file.
+
+#include "AppLogic/Query/TransactionMode.h"
+#include "AppLogic/Workspace/FileStamp.h"
+#include "AppLogic/Workspace/TextFileCodec.h"
+#include "SQLKit/Language/EditorLanguage.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QUuid>
+
+#include <expected>
+#include <optional>
+
+namespace orvek {
+
+struct EditorTabState {
+    QUuid id;
+    QString title;
+    std::optional<QUuid> connectionID;
+    std::optional<QString> database;
+    QString text;
+    qint64 cursor = 0;
+    std::optional<EditorLanguage> language;
+    std::optional<QString> fileURL; // a local path; stored as a file URL
+    std::optional<TextFileEncoding> encoding;
+    std::optional<bool> isDirty;
+    std::optional<FileStamp> diskStamp;
+    std::optional<TransactionMode> transactionMode;
+    std::optional<bool> isPinned;
+    std::optional<QString> baselineText;
+    std::optional<bool> resultsHidden;
+
+    EditorTabState() = default;
+    EditorTabState(QUuid id, QString title, std::optional<QUuid> connectionID,
+                   std::optional<QString> database, QString text, qint64 cursor)
+        : id(id)
+        , title(std::move(title))
+        , connectionID(connectionID)
+        , database(std::move(database))
+        , text(std::move(text))
+        , cursor(cursor) {}
+
+    bool operator==(const EditorTabState&) const = default;
+
+    QJsonObject toJson() const;
+    // Fails with the reason for the record.
+    static std::expected<EditorTabState, QString> fromJson(const QJsonValue& value);
+};
+
+// Upper-case 36-character form, no braces.
+QString uuidText(const QUuid& id);
+// Exactly a UUID in the 36-character form (either letter case); none otherwise.
+std::optional<QUuid> uuidFromText(const QString& text);
+
+} // namespace orvek

@@ -1,0 +1,175 @@
+// Tabs and their saved connections: the run model a connection gives a tab, the connectors that
+// open its sessions with the password read at connect time, and the live validation's opener.
+
+#include "AppLogic/Query/PasswordRevisions.h"
+#include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "Persistence/UserDefaults.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+namespace orvek {
+
+namespace {
+
+// A failing password store fails the connect with its own error: trying an empty password instead
+// would show a login failure and charge the account one more toward its lockout.
+QCoro::Task<ConnectResult> open(ConnectionConfig config, QUuid connectionID, AppEnvironment env,
+                                QString refusal) {
+    if (env.passwords) {
+        const auto stored = env.passwords->password(connectionID);
+        if (!stored) co_return std::unexpected(SQLError::driver(stored.error().description()));
+        config.password = stored->value_or(QString());
+    } else {
+        config.password.clear();
+    }
+    if (!env.connect) co_return std::unexpected(SQLError::driver(refusal));
+    ConnectResult opened = co_await env.connect(std::move(config));
+    if (opened && !*opened) co_return std::unexpected(SQLError::driver(refusal));
+    co_return opened;
+}
+
+TabConnector opener(ConnectionConfig config, QUuid connectionID, AppEnvironment env, QString refusal) {
+    // The coroutine copies its arguments: a connect may outlive this function object.
+    return [config = std::move(config), connectionID, env = std::move(env), refusal = std::move(refusal)] {
+        return open(config, connectionID, env, refusal);
+    };
+}
+
+QCoro::Task<bool> askConfirm(QPointer<EditorWindowModel> window, QString message) {
+    if (!window || !window->confirm()) co_return false;
+    const auto confirm = window->confirm();
+    co_return co_await confirm(std::move(message));
+}
+
+QCoro::Task<bool> askDestructive(QPointer<EditorWindowModel> window, DestructiveConfirmation confirmation) {
+    if (!window) co_return false;
+    if (const auto hook = window->confirmDestructive()) co_return co_await hook(std::move(confirmation));
+    co_return co_await askConfirm(window, confirmation.question());
+}
+
+} // namespace
+
+std::vector<SavedConnection> EditorWindowModel::connections() const {
+    if (!m_env.connectionStore) return {};
+    auto loaded = m_env.connectionStore->load();
+    if (!loaded) return {};
+    return std::move(*loaded);
+}
+
+std::optional<SavedConnection> EditorWindowModel::savedConnection(const QUuid& id) const {
+    for (SavedConnection& saved : connections())
+        if (saved.id == id) return std::move(saved);
+    return std::nullopt;
+}
+
+std::optional<SavedConnection> EditorWindowModel::connection(const EditorTabModel& tab) const {
+    if (!tab.connectionID()) return std::nullopt;
+    return savedConnection(*tab.connectionID());
+}
+
+TabConnector EditorWindowModel::connector(const SavedConnection& saved) const {
+    return opener(saved.config(QString(), m_env.installID, true), saved.id, m_env,
+                  QStringLiteral("This connection can't run queries."));
+}
+
+std::optional<TabConnector> EditorWindowModel::validationOpener(const EditorTabModel& tab) const {
+    const auto saved = connection(tab);
+    if (!saved) return std::nullopt;
+    ConnectionConfig config = saved->config(QString(), m_env.installID, false);
+    config.queryTimeout = validationTimeoutSeconds;
+    return opener(std::move(config), saved->id, m_env, QStringLiteral("This connection can't check SQL."));
+}
+
+std::optional<ValidationSessionKey> EditorWindowModel::validationKey(const EditorTabModel& tab) const {
+    const auto saved = connection(tab);
+    if (!saved) return std::nullopt;
+    return ValidationSessionKey(*saved, qint64(PasswordRevisions::current(saved->id)));
+}
+
+std::unique_ptr<QueryRunModel> EditorWindowModel::makeRunModel(const SavedConnection& saved,
+                                                               const std::optional<QString>& database,
+                                                               EditorTabModel& tab) {
+    QPointer<EditorWindowModel> self(this);
+    QPointer<EditorTabModel> guardedTab(&tab);
+    defaults(); // made on first use
+    const std::shared_ptr<UserDefaults> settings = m_defaults;
+    auto model = std::make_unique<QueryRunModel>(
+        connector(saved), saved.name, database, saved.colorTag == ConnectionColorTag::Production,
+        int(AppSettings::editorRowCap(*settings)), m_history.get(),
+        [self](QString message) { return askConfirm(self, std::move(message)); }, m_actualPlan,
+        [settings] { return AppSettings::dmlGuard(*settings); }, m_statistics, saved.colorTag,
+        [settings] { return AppSettings::destructiveGuard(*settings); });
+    model->confirmDestructive = [self](DestructiveConfirmation c) {
+        return askDestructive(self, std::move(c));
+    };
+    model->onWillRun = [self, guardedTab] {
+        if (self && guardedTab)
+            self->recordLocalHistory(*guardedTab, guardedTab->text(), LocalHistoryReason::BeforeRun);
+    };
+    model->onDatabaseChange = [self, guardedTab](QString name) {
+        if (!self || !guardedTab) return;
+        const auto& current = guardedTab->database();
+        if (current && current->compare(name, Qt::CaseInsensitive) == 0) return;
+        guardedTab->setDatabase(name);
+        guardedTab->setSchema(std::nullopt, std::nullopt);
+        QTimer::singleShot(0, self, [self, guardedTab] {
+            if (self && guardedTab) self->loadSchema(*guardedTab, false);
+        });
+    };
+    return model;
+}
+
+void EditorWindowModel::attachConnection(std::optional<QUuid> connectionID, std::optional<QString> database,
+                                         EditorTabModel& tab) {
+    const auto saved = connectionID ? savedConnection(*connectionID) : std::nullopt;
+    if (!saved) {
+        tab.attach(std::nullopt, std::move(database), nullptr);
+        return;
+    }
+    const std::optional<QString> chosen = database ? database : saved->database;
+    tab.attach(saved->id, chosen, makeRunModel(*saved, chosen, tab));
+}
+
+QCoro::Task<bool> EditorWindowModel::setConnection(std::optional<QUuid> connectionID,
+                                                   std::optional<QString> database, EditorTabModel& tab) {
+    const auto saved = connectionID ? savedConnection(*connectionID) : std::nullopt;
+    if (!saved)
+        co_return co_await tab.attachSettling(std::nullopt, std::move(database), nullptr, settleTransaction);
+    const std::optional<QString> chosen = database ? database : saved->database;
+    auto model = makeRunModel(*saved, chosen, tab);
+    co_return co_await tab.attachSettling(saved->id, chosen, std::move(model), settleTransaction);
+}
+
+void EditorWindowModel::setDatabase(std::optional<QString> database, EditorTabModel& tab) {
+    tab.setDatabase(database);
+    if (QueryRunModel* run = tab.runModel()) run->setDatabase(database);
+    tab.setSchema(std::nullopt, std::nullopt);
+}
+
+void EditorWindowModel::loadSchema(EditorTabModel& tab, bool refresh) {
+    Q_EMIT schemaLoadRequested(tab.id(), refresh);
+}
+
+QString EditorWindowModel::historyKey(const EditorTabModel& tab) {
+    if (const auto& file = tab.fileURL()) {
+        const QFileInfo info(*file);
+        const QString real = info.canonicalFilePath();
+        return QStringLiteral("file:") + (real.isEmpty() ? info.absoluteFilePath() : real);
+    }
+    return QStringLiteral("tab:") + tab.id().toString(QUuid::WithoutBraces).toUpper();
+}
+
+void EditorWindowModel::recordLocalHistory(EditorTabModel& tab, const QString& text,
+                                           LocalHistoryReason reason) {
+    Q_UNUSED(reason);
+    if (text.trimmed().isEmpty()) return;
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    historyMarks[tab.id()].hash = hash;
+}
+
+} // namespace orvek

@@ -1,0 +1,108 @@
+// The saved editor session: the query tabs brought back at the first restore, in front of any tab
+// opened before it, with their connections and the saved split; and the save that writes them.
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+
+#include <QFileInfo>
+
+#include <charconv>
+#include <limits>
+
+namespace orvek {
+
+namespace {
+
+// The number of a restored "Query <n>" title: every "Query " removed, what remains must be an
+// optional sign and decimal digits. None when it isn't, or does not fit.
+std::optional<qint64> queryNumber(QString title) {
+    title.remove(QStringLiteral("Query "));
+    qsizetype i = 0;
+    const bool negative = title.startsWith(u'-');
+    if (negative || title.startsWith(u'+')) i = 1;
+    if (i == title.size()) return std::nullopt;
+    QByteArray digits;
+    for (; i < title.size(); ++i) {
+        const char16_t c = title[i].unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        digits.append(char(c));
+    }
+    qint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
+    if (ec != std::errc()) return std::nullopt; // too large to count
+    return negative ? -value : value;
+}
+
+} // namespace
+
+void EditorWindowModel::restoreSession() {
+    if (m_sessionRestored) return;
+    m_sessionRestored = true;
+    if (!m_sessionStore) return;
+    auto loaded = m_sessionStore->load();
+    if (!loaded) {
+        auto moved = m_sessionStore->moveAside(now());
+        if (moved) {
+            const QFileInfo info(*moved);
+            setSessionNotice(
+                QStringLiteral("The saved editor session couldn't be read, so it was moved to ") +
+                info.fileName() + QStringLiteral(" in ") + info.absolutePath() +
+                QStringLiteral(" and a new session was started. (") + loaded.error() + u')');
+        } else {
+            m_sessionSaveBlocked = true;
+            setSessionNotice(
+                QStringLiteral("The saved editor session couldn't be read or moved aside, so open tabs "
+                               "won't be saved until editor-session.json is fixed or removed. (") +
+                moved.error() + u')');
+        }
+        return;
+    }
+    if (loaded->empty()) return;
+
+    const std::optional<QUuid> previousSelection = selectedTabID();
+    std::vector<QUuid> old = tabIDs();
+    std::vector<std::unique_ptr<EditorTabModel>> earlier = std::move(m_tabs);
+    m_tabs.clear();
+    tabsDidChange(old);
+    QSet<QUuid> earlierIDs;
+    for (const auto& t : earlier)
+        earlierIDs.insert(t->id());
+
+    for (const EditorTabState& record : *loaded) {
+        if (earlierIDs.contains(record.id)) continue;
+        auto made = std::make_unique<EditorTabModel>(record.id, EditorTabKind::Query, record.title,
+                                                     record.text, std::nullopt, std::nullopt);
+        made->setCursor(qsizetype(record.cursor));
+        made->setPinned(record.isPinned.value_or(false));
+        made->setResultsHidden(record.resultsHidden.value_or(false));
+        made->restoreFile(record);
+        EditorTabModel* raw = append(std::move(made));
+        attachConnection(record.connectionID, record.database, *raw);
+        if (const auto number = queryNumber(record.title); number && *number >= m_nextNumber)
+            m_nextNumber = *number < std::numeric_limits<qint64>::max() ? *number + 1 : *number;
+    }
+    old = tabIDs();
+    for (auto& t : earlier)
+        m_tabs.push_back(std::move(t));
+    tabsDidChange(old);
+
+    if (auto layout = m_sessionStore->loadLayout()) applyLayout(*layout);
+    if (previousSelection) setSelectedTabID(previousSelection);
+    if (!selectedTabID() && !m_tabs.empty()) setSelectedTabID(m_tabs.front()->id());
+}
+
+std::expected<void, QString> EditorWindowModel::saveSession() {
+    restoreSession();
+    if (m_sessionSaveBlocked || !m_sessionStore) return {};
+    std::vector<EditorTabState> states;
+    for (const auto& t : m_tabs) {
+        if (!t->kind().isQuery()) continue;
+        EditorTabState s = t->sessionState();
+        if (t->isPinned()) s.isPinned = true;
+        if (t->resultsHidden()) s.resultsHidden = true;
+        states.push_back(std::move(s));
+    }
+    if (auto saved = m_sessionStore->save(states); !saved) return saved;
+    return m_sessionStore->saveLayout(layoutState());
+}
+
+} // namespace orvek

@@ -1,0 +1,51 @@
+#include "AppLogic/Workspace/LoadedFile.h"
+
+#include "Persistence/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace orvek {
+
+namespace {
+
+// The real file behind a path: every link in it followed, also to a target that does not exist yet.
+QString resolved(const QString& path) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty()) return canonical;
+        if (!info.isSymLink()) return QDir::cleanPath(current);
+        current = info.symLinkTarget();
+    }
+    return QDir::cleanPath(current);
+}
+
+} // namespace
+
+std::expected<LoadedFile, QString> LoadedFile::read(const QString& path) {
+    const QString real = resolved(path);
+    QFile file(real);
+    if (!file.open(QIODevice::ReadOnly)) return std::unexpected(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::unexpected(file.errorString());
+    auto decoded = TextFileCodec::decode(bytes);
+    if (!decoded) return std::unexpected(decoded.error().description());
+    return LoadedFile{std::move(decoded->text), decoded->encoding, FileStamp::of(real)};
+}
+
+std::expected<void, QString> writeKeepingFile(const QByteArray& bytes, const QString& path) {
+    const QString real = resolved(path);
+    const QByteArray native = QFile::encodeName(real);
+    struct stat st {};
+    const bool hadMode = ::stat(native.constData(), &st) == 0;
+    if (auto written = AtomicFile::write(real, bytes); !written)
+        return std::unexpected(written.error().description());
+    if (hadMode) ::chmod(native.constData(), st.st_mode & 07777); // a failure here is not the write's
+    return {};
+}
+
+} // namespace orvek

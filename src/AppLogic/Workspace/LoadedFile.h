@@ -1,0 +1,30 @@
+#pragma once
+// One complete read of a script file: its text, the encoding it was in and its stamp; and the write
+// that replaces a file in place. Both block: callers run them off the main thread.
+
+#include "AppLogic/Workspace/FileStamp.h"
+#include "AppLogic/Workspace/TextFileCodec.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <expected>
+#include <optional>
+
+namespace orvek {
+
+struct LoadedFile {
+    QString text;
+    TextFileEncoding encoding = TextFileEncoding::UTF8;
+    std::optional<FileStamp> stamp; // none when the attributes can't be read
+    bool operator==(const LoadedFile&) const = default;
+
+    // Links resolved; fails with the file system's text, or the codec's for bytes that aren't text.
+    static std::expected<LoadedFile, QString> read(const QString& path);
+};
+
+// Replaces the file atomically. A symbolic link is followed, so the link stays and its target is
+// replaced; the old file's permission bits are set on the new one. Fails with the write's text.
+std::expected<void, QString> writeKeepingFile(const QByteArray& bytes, const QString& path);
+
+} // namespace orvek
