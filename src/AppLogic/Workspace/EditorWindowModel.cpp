@@ -38,7 +38,8 @@ EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* par
     , m_sessionStore(std::move(services.sessionStore))
     , m_schemaLoader(std::move(services.schemaLoader))
     , m_defaults(std::move(services.defaults))
-    , m_now(std::move(services.now)) {
+    , m_now(std::move(services.now))
+    , m_confirm([](QString) -> QCoro::Task<bool> { co_return false; }) {
     if (!m_localHistory && m_sessionStore) {
         const QString folder = m_sessionStore->directory() + QStringLiteral("/history-local");
         m_localHistory = std::make_shared<LocalHistoryStore>(folder, localHistoryMaxAge, localHistoryMaxBytes,

@@ -1,4 +1,14 @@
+#include "AppLogic/Workspace/LoadedFile.h"
 #include "AppLogic/Workspace/TextFileCodec.h"
+#include "Persistence/JsonWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +49,132 @@ TEST(TextFileCodec, DecodesByMarkThenUtf8ThenWindows1252) {
         ASSERT_TRUE(decoded) << c.bytes.toHex().constData();
         EXPECT_EQ(*decoded, *c.expected) << c.bytes.toHex().constData();
     }
+}
+
+} // namespace
+} // namespace orvek
+
+namespace orvek {
+namespace {
+
+TEST(TextFileCodec, MarksDecideWithoutFallback) {
+    struct Case {
+        QByteArray bytes;
+        std::optional<DecodedText> expected;
+    };
+    const Case cases[] = {
+        {QByteArray("\xFF\xFE", 2), DecodedText{QString(), TextFileEncoding::UTF16LE}},
+        {QByteArray("\xFE\xFF", 2), DecodedText{QString(), TextFileEncoding::UTF16BE}},
+        {QByteArray("\xEF\xBB\xBF", 3), DecodedText{QString(), TextFileEncoding::UTF8BOM}},
+        {QByteArray("\xFF\xFE\0\0", 4), DecodedText{QString(QChar(0)), TextFileEncoding::UTF16LE}},
+        {QByteArray("\xEF\xBB\xBF"
+                    "caf\xE9"),
+         std::nullopt},
+        {QByteArray("caf\xE9"), DecodedText{QStringLiteral("caf\u00e9"), TextFileEncoding::Windows1252}},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = TextFileCodec::decode(c.bytes);
+        ASSERT_EQ(decoded.has_value(), c.expected.has_value()) << c.bytes.toHex().constData();
+        if (decoded) {
+            EXPECT_EQ(*decoded, *c.expected) << c.bytes.toHex().constData();
+        } else {
+            EXPECT_EQ(decoded.error(), EditorFileError::unreadable());
+        }
+    }
+    EXPECT_EQ(EditorFileError::unreadable().description(), QStringLiteral("The file isn't readable text."));
+    EXPECT_EQ(EditorFileError::needsSaveAs().description(), QStringLiteral("Choose where to save this tab."));
+}
+
+TEST(TextFileCodec, EncodesEachEncodingAndRoundTrips) {
+    struct Case {
+        TextFileEncoding encoding;
+        QByteArray empty;
+        const char* raw;
+    };
+    const Case cases[] = {
+        {TextFileEncoding::UTF8, QByteArray(), "utf8"},
+        {TextFileEncoding::Windows1252, QByteArray(), "windows1252"},
+        {TextFileEncoding::UTF8BOM, QByteArray("\xEF\xBB\xBF"), "utf8BOM"},
+        {TextFileEncoding::UTF16LE, QByteArray("\xFF\xFE"), "utf16LE"},
+        {TextFileEncoding::UTF16BE, QByteArray("\xFE\xFF"), "utf16BE"},
+    };
+    const QString text = QStringLiteral("SELECT N'caf\u00e9 \U0001F600'\r\n-- \u20ac\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(TextFileCodec::encode(QString(), c.encoding), c.empty);
+        EXPECT_EQ(TextFileEncodings::rawValue(c.encoding), QString::fromUtf8(c.raw));
+        EXPECT_EQ(TextFileEncodings::fromRawValue(QString::fromUtf8(c.raw)), c.encoding);
+        const auto bytes = TextFileCodec::encode(text, c.encoding);
+        ASSERT_TRUE(bytes.has_value());
+        const auto back = TextFileCodec::decode(*bytes);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->text, text);
+        // A Windows-1252 file is written back as UTF-8.
+        EXPECT_EQ(back->encoding,
+                  c.encoding == TextFileEncoding::Windows1252 ? TextFileEncoding::UTF8 : c.encoding);
+    }
+    EXPECT_EQ(TextFileCodec::encode(QStringLiteral("caf\u00e9"), TextFileEncoding::Windows1252),
+              QByteArray("caf\xC3\xA9"));
+    EXPECT_EQ(TextFileEncodings::fromRawValue(QStringLiteral("UTF8")), std::nullopt);
+    // A text starting with U+FEFF, written without a mark, reads as marked without it.
+    const auto marked =
+        TextFileCodec::decode(*TextFileCodec::encode(QStringLiteral("\uFEFFx"), TextFileEncoding::UTF8));
+    EXPECT_EQ(*marked, (DecodedText{QStringLiteral("x"), TextFileEncoding::UTF8BOM}));
+}
+
+TEST(FileStampTest, ExactNanosecondTimesThatSurviveTheSessionFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.sql"));
+    EXPECT_EQ(FileStamp::of(path), std::nullopt);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("SELECT 1");
+    f.close();
+    const timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    const auto stamp = FileStamp::of(path);
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(stamp->size, 8);
+    EXPECT_EQ(stamp->modified, FileStamp::referenceSeconds(1700000000, 123456789));
+    // Through the session file's JSON and back: still equal to a fresh stamp of the same file.
+    const QByteArray json = JsonWriter::compact(stamp->toJson());
+    const auto back = FileStamp::fromJson(QJsonDocument::fromJson(json).object());
+    EXPECT_EQ(back, FileStamp::of(path));
+    // A fraction of a second later is another stamp.
+    const timespec later[2] = {{1700000000, 124456789}, {1700000000, 124456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), later, 0), 0);
+    EXPECT_NE(FileStamp::of(path), stamp);
+}
+
+TEST(LoadedFileTest, ReadsThroughLinksAndWritesKeepingModeAndLink) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("real.sql"));
+    const QString link = dir.filePath(QStringLiteral("link.sql"));
+    ASSERT_TRUE(writeKeepingFile(QByteArray("\xFF\xFEx\0", 4), target).has_value());
+    ::chmod(QFile::encodeName(target).constData(), 0600);
+    ASSERT_TRUE(QFile::link(target, link));
+
+    const auto loaded = LoadedFile::read(link);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().toStdString();
+    EXPECT_EQ(loaded->text, QStringLiteral("x"));
+    EXPECT_EQ(loaded->encoding, TextFileEncoding::UTF16LE);
+    EXPECT_EQ(loaded->stamp, FileStamp::of(target));
+
+    ASSERT_TRUE(writeKeepingFile("SELECT 2", link).has_value());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile real(target);
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    EXPECT_EQ(real.readAll(), QByteArray("SELECT 2"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    EXPECT_FALSE(LoadedFile::read(dir.filePath(QStringLiteral("missing.sql"))).has_value());
+    const QString bad = dir.filePath(QStringLiteral("bad.sql"));
+    ASSERT_TRUE(writeKeepingFile(QByteArray("\xEF\xBB\xBF\xFF"), bad).has_value());
+    const auto unreadable = LoadedFile::read(bad);
+    ASSERT_FALSE(unreadable.has_value());
+    EXPECT_EQ(unreadable.error(), QStringLiteral("The file isn't readable text."));
 }
 
 } // namespace

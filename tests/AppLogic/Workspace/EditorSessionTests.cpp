@@ -1,0 +1,434 @@
+// The saved editor session and layout: written by one window, read back by the next from the same
+// folder; damaged files set aside, never overwritten.
+
+#include "WorkspaceTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+
+namespace orvek::testing {
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+unsigned mode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+}
+
+QJsonArray sessionArray(const Workspace& ws) {
+    return QJsonDocument::fromJson(readAll(ws.file(QStringLiteral("editor-session.json")))).array();
+}
+
+QByteArray record(const char* id, const char* title, const char* extra = "") {
+    return QByteArray("{\"id\":\"") + id + "\",\"title\":\"" + title +
+           "\",\"text\":\"SELECT 1\",\"cursor\":3" + extra + "}";
+}
+
+TEST(EditorSession, NoFileRestoresNothing) {
+    Workspace ws;
+    auto window = ws.window();
+    window->restoreSession();
+    EXPECT_TRUE(window->tabs().empty());
+    EXPECT_EQ(window->sessionNotice(), std::nullopt);
+    EXPECT_EQ(window->newTab({}, {}, {})->title(), QStringLiteral("Query 1"));
+}
+
+TEST(EditorSession, TabsComeBackWithTextCaretFilesPinsAndConnections) {
+    Workspace ws;
+    const SavedConnection prod = ws.add(QStringLiteral("Prod"), QStringLiteral("Main"));
+    const QString script = ws.file(QStringLiteral("report.sql"));
+    writeAll(script, "SELECT 1");
+    QUuid ids[3];
+    {
+        auto window = ws.window();
+        auto* a = window->newTab(prod.id, QStringLiteral("Sales"), QStringLiteral("SELECT a"));
+        a->setText(QStringLiteral("SELECT a, b"));
+        a->setCursor(9);
+        a->setPinned(true);
+        a->setTransactionMode(TransactionMode::Manual);
+        a->setResultsHidden(true);
+        auto* f = window->adopt(std::make_unique<EditorTabModel>(
+            QUuid::createUuid(), EditorTabKind::Query, QStringLiteral("report.sql"),
+            QStringLiteral("SELECT 1"), std::nullopt, std::nullopt));
+        f->setFileURL(script);
+        f->setSavedText(QStringLiteral("SELECT 1"));
+        f->setFileEncoding(TextFileEncoding::UTF16LE);
+        f->setDiskStamp(FileStamp::of(script));
+        f->setLanguage(EditorLanguage::text);
+        auto* b = window->newTab({}, {}, QStringLiteral("SELECT 2"));
+        window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan)); // not saved
+        ids[0] = a->id();
+        ids[1] = f->id();
+        ids[2] = b->id();
+        window->setSelectedTabID(f->id());
+        ASSERT_TRUE(window->saveSession().has_value());
+    }
+    EXPECT_EQ(mode(ws.file(QStringLiteral("editor-session.json"))), 0600u);
+    const QJsonArray saved = sessionArray(ws);
+    ASSERT_EQ(saved.size(), 3);
+    const QJsonObject first = saved[0].toObject();
+    EXPECT_EQ(first.value(QStringLiteral("transactionMode")).toString(), QStringLiteral("manual"));
+    EXPECT_EQ(first.value(QStringLiteral("baselineText")).toString(), QStringLiteral("SELECT a"));
+    EXPECT_TRUE(first.value(QStringLiteral("isPinned")).toBool());
+    const QJsonObject third = saved[2].toObject();
+    for (const char* absent :
+         {"transactionMode", "isPinned", "resultsHidden", "baselineText", "fileURL", "encoding"})
+        EXPECT_FALSE(third.contains(QLatin1String(absent))) << absent;
+    EXPECT_EQ(third.value(QStringLiteral("language")).toString(), QStringLiteral("sql"));
+    EXPECT_EQ(saved[1].toObject().value(QStringLiteral("isDirty")), QJsonValue(false));
+
+    auto window = ws.window();
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), 3u);
+    auto* a = window->tabs()[0];
+    EXPECT_EQ(a->id(), ids[0]);
+    EXPECT_EQ(a->title(), QStringLiteral("Query 1"));
+    EXPECT_EQ(a->text(), QStringLiteral("SELECT a, b"));
+    EXPECT_EQ(a->queryBaseline(), QStringLiteral("SELECT a"));
+    EXPECT_EQ(a->cursor(), 9);
+    EXPECT_TRUE(a->isPinned());
+    EXPECT_TRUE(a->resultsHidden());
+    EXPECT_EQ(a->connectionID(), prod.id);
+    EXPECT_EQ(a->database(), QStringLiteral("Sales"));
+    ASSERT_NE(a->runModel(), nullptr);
+    EXPECT_EQ(a->runModel()->transactionMode(), TransactionMode::Manual);
+    auto* f = window->tabs()[1];
+    EXPECT_EQ(f->fileURL(), script);
+    EXPECT_EQ(f->fileEncoding(), TextFileEncoding::UTF16LE);
+    EXPECT_EQ(f->language(), EditorLanguage::text);
+    EXPECT_FALSE(f->isDirty());
+    // The stamp survives the file: the unchanged file is not seen as changed.
+    EXPECT_EQ(f->diskStamp(), FileStamp::of(script));
+    auto* b = window->tabs()[2];
+    EXPECT_EQ(b->queryBaseline(), b->text());
+    EXPECT_EQ(b->connectionID(), std::nullopt);
+    EXPECT_EQ(window->selectedTabID(), ids[1]);
+    EXPECT_EQ(window->newTab({}, {}, {})->title(), QStringLiteral("Query 3"));
+}
+
+TEST(EditorSession, RestoredTitlesRaiseTheNumber) {
+    struct Case {
+        std::vector<const char*> titles;
+        const char* next;
+    };
+    const Case cases[] = {
+        {{"Query 3", "Query 10"}, "Query 11"},
+        {{"Query 4", "Query 9"}, "Query 10"},
+        {{"Report", "Query 3 (copy)"}, "Query 1"},
+        {{"7"}, "Query 8"},
+        {{"Query -2"}, "Query 1"},
+        {{"Query +5"}, "Query 6"},
+        {{"Query 99999999999999999999999"}, "Query 1"},
+        {{"Query 9223372036854775807"}, "Query 9223372036854775807"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        Workspace ws;
+        QByteArray file = "[";
+        for (const char* title : c.titles) {
+            if (file.size() > 1) file += ",";
+            file += record(uuidText(QUuid::createUuid()).toLatin1().constData(), title);
+        }
+        writeAll(ws.file(QStringLiteral("editor-session.json")), file + "]");
+        auto window = ws.window();
+        EXPECT_EQ(window->newTab({}, {}, {})->title(), QString::fromUtf8(c.next));
+        EXPECT_EQ(window->tabs().size(), c.titles.size() + 1);
+    }
+}
+
+TEST(EditorSession, ATabOpenedBeforeTheRestoreComesAfterTheRestoredOnes) {
+    Workspace ws;
+    const QUuid saved = QUuid::createUuid();
+    writeAll(ws.file(QStringLiteral("editor-session.json")),
+             "[" + record(uuidText(saved).toLatin1().constData(), "Query 4") + "]");
+    auto window = ws.window();
+    auto* early = window->newTab({}, {}, QStringLiteral("SELECT 2")); // restores first
+    ASSERT_EQ(window->tabs().size(), 2u);
+    EXPECT_EQ(window->tabs()[0]->id(), saved);
+    EXPECT_EQ(window->tabs()[1], early);
+    EXPECT_EQ(window->selectedTabID(), early->id());
+    EXPECT_EQ(early->title(), QStringLiteral("Query 5"));
+}
+
+TEST(EditorSession, RecordsWithAbsentOrNullKeysTakeTheDefaults) {
+    Workspace ws;
+    const QString path = ws.file(QStringLiteral("x.sql"));
+    const QByteArray url = QUrl::fromLocalFile(path).toString().toUtf8();
+    writeAll(ws.file(QStringLiteral("editor-session.json")),
+             "[" +
+                 record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "A", ",\"language\":null,\"isPinned\":null") +
+                 "," +
+                 record("6f9619ff-8b86-d011-b42d-00cf4fc964fe", "B",
+                        ",\"fileURL\":\"" + url + "\",\"isDirty\":true") +
+                 "," +
+                 record("6F9619FF-8B86-D011-B42D-00CF4FC964FD", "C",
+                        ",\"fileURL\":\"" + url + "\",\"unknown\":1") +
+                 "]");
+    auto window = ws.window();
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), 3u);
+    auto* a = window->tabs()[0];
+    EXPECT_EQ(a->language(), EditorLanguage::sql);
+    EXPECT_EQ(a->transactionMode(), TransactionMode::Auto);
+    EXPECT_FALSE(a->isPinned());
+    auto* b = window->tabs()[1];
+    EXPECT_EQ(b->fileEncoding(), TextFileEncoding::UTF8);
+    EXPECT_TRUE(b->isDirty()); // saved dirty: no saved text, although the text may equal the file
+    EXPECT_EQ(b->savedText(), std::nullopt);
+    auto* c = window->tabs()[2];
+    EXPECT_FALSE(c->isDirty());
+    EXPECT_EQ(c->savedText(), c->text());
+    EXPECT_EQ(window->selectedTabID(), a->id()); // nothing was selected: the first tab
+}
+
+TEST(EditorSession, ADamagedFileIsSetAsideOwnerOnlyAndANewSessionStarts) {
+    const QByteArray bad[] = {
+        "",
+        "{}",
+        "[" + record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "A", ",\"language\":\"cobol\"") + "]",
+        "[" + record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "A") +
+            ",{\"id\":\"nope\",\"title\":\"B\",\"text\":\"\",\"cursor\":0}]",
+        "[{\"id\":\"6F9619FF-8B86-D011-B42D-00CF4FC964FF\",\"title\":null,\"text\":\"\",\"cursor\":0}]",
+        "[" + record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "A", ",\"isDirty\":\"yes\"") + "]",
+        "[" + record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "A", ",\"encoding\":\"UTF8\"") + "]",
+    };
+    for (const QByteArray& content : bad) {
+        SCOPED_TRACE(content.toStdString());
+        Workspace ws;
+        const QString session = ws.file(QStringLiteral("editor-session.json"));
+        writeAll(session, content);
+        ::chmod(QFile::encodeName(session).constData(), 0644);
+        auto window = ws.window();
+        QSignalSpy notice(window.get(), &EditorWindowModel::sessionNoticeChanged);
+        window->restoreSession();
+        EXPECT_TRUE(window->tabs().empty());
+        const QString aside = ws.file(QStringLiteral("editor-session.corrupt-20260304-050607.json"));
+        EXPECT_EQ(readAll(aside), content);
+        EXPECT_EQ(mode(aside), 0600u);
+        ASSERT_TRUE(window->sessionNotice().has_value());
+        EXPECT_TRUE(window->sessionNotice()->startsWith(
+                        QStringLiteral("The saved editor session couldn't be read, so it was moved to "
+                                       "editor-session.corrupt-20260304-050607.json in ") +
+                        QDir(ws.dir.path()).canonicalPath() +
+                        QStringLiteral(" and a new session was started. (")) ||
+                    window->sessionNotice()->startsWith(
+                        QStringLiteral("The saved editor session couldn't be read, so it was moved to "
+                                       "editor-session.corrupt-20260304-050607.json in ") +
+                        ws.dir.path()))
+            << window->sessionNotice()->toStdString();
+        EXPECT_EQ(notice.count(), 1);
+        window->newTab({}, {}, QStringLiteral("SELECT 1"));
+        ASSERT_TRUE(window->saveSession().has_value());
+        EXPECT_EQ(sessionArray(ws).size(), 1);
+    }
+}
+
+TEST(EditorSession, ASecondFailureInTheSameSecondIsNumbered) {
+    Workspace ws;
+    const QString session = ws.file(QStringLiteral("editor-session.json"));
+    for (const char* name : {"editor-session.corrupt-20260304-050607.json"}) {
+        writeAll(ws.file(QString::fromUtf8(name)), "earlier");
+    }
+    writeAll(session, "garbage");
+    auto window = ws.window();
+    window->restoreSession();
+    EXPECT_EQ(readAll(ws.file(QStringLiteral("editor-session.corrupt-20260304-050607.json"))), "earlier");
+    EXPECT_EQ(readAll(ws.file(QStringLiteral("editor-session.corrupt-20260304-050607-2.json"))), "garbage");
+}
+
+TEST(EditorSession, WhenTheDamagedFileCannotBeMovedSavingStaysOff) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    Workspace ws;
+    const QString session = ws.file(QStringLiteral("editor-session.json"));
+    writeAll(session, "not json");
+    ::chmod(QFile::encodeName(ws.dir.path()).constData(), 0500);
+    auto window = ws.window();
+    window->newTab({}, {}, QStringLiteral("SELECT 1")); // restores first
+    ASSERT_TRUE(window->sessionNotice().has_value());
+    EXPECT_TRUE(window->sessionNotice()->startsWith(QStringLiteral(
+        "The saved editor session couldn't be read or moved aside, so open tabs won't be saved "
+        "until editor-session.json is fixed or removed. (")));
+    ::chmod(QFile::encodeName(ws.dir.path()).constData(), 0700);
+    EXPECT_TRUE(window->sessionSaveBlocked());
+    EXPECT_TRUE(window->saveSession().has_value()); // writes nothing, reports nothing
+    EXPECT_EQ(readAll(session), "not json");
+    EXPECT_FALSE(QFile::exists(ws.file(QStringLiteral("editor-layout.json"))));
+}
+
+TEST(EditorSession, SavingBeforeTheRestoreWritesTheRestoredTabsBack) {
+    Workspace ws;
+    writeAll(ws.file(QStringLiteral("editor-session.json")),
+             "[" + record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "Query 2") + "]");
+    auto window = ws.window();
+    ASSERT_TRUE(window->saveSession().has_value());
+    const QJsonArray saved = sessionArray(ws);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Query 2"));
+    EXPECT_EQ(saved[0].toObject().value(QStringLiteral("cursor")).toInt(), 3);
+}
+
+TEST(EditorSession, OnlyQueryTabsAreSaved) {
+    Workspace ws;
+    auto window = ws.window();
+    window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan));
+    window->adopt(
+        std::make_unique<EditorTabModel>(EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T"))));
+    ASSERT_TRUE(window->saveSession().has_value());
+    EXPECT_EQ(readAll(ws.file(QStringLiteral("editor-session.json"))), "[]");
+}
+
+TEST(EditorSession, EmptySessionLeavesTheWindowAlone) {
+    Workspace ws;
+    writeAll(ws.file(QStringLiteral("editor-session.json")), "[]");
+    writeAll(ws.file(QStringLiteral("editor-layout.json")),
+             "{\"orientation\":\"down\",\"groups\":[],\"focused\":0}");
+    auto window = ws.window();
+    auto* plan = window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan));
+    EXPECT_EQ(window->selectedTabID(), plan->id());
+    EXPECT_EQ(window->splitOrientation(), SplitOrientation::Right);
+}
+
+TEST(EditorSession, FolderFile) {
+    Workspace ws;
+    EditorSessionStore store(ws.dir.path());
+    EXPECT_EQ(store.loadFolder(), std::nullopt);
+    ASSERT_TRUE(store.saveFolder(QStringLiteral("/srv/scripts")).has_value());
+    EXPECT_EQ(store.loadFolder(), QStringLiteral("/srv/scripts"));
+    ASSERT_TRUE(store.saveFolder(std::nullopt).has_value());
+    EXPECT_EQ(readAll(ws.file(QStringLiteral("editor-folder.json"))), "null");
+    EXPECT_EQ(store.loadFolder(), std::nullopt);
+    writeAll(ws.file(QStringLiteral("editor-folder.json")), "42");
+    EXPECT_EQ(store.loadFolder(), std::nullopt);
+}
+
+// --- Layout.
+
+TEST(EditorLayout, SavedWithTheSessionAndLaidOverTheRestoredTabs) {
+    Workspace ws;
+    QUuid q1, q2, q3;
+    {
+        auto window = ws.window();
+        q1 = window->newTab({}, {}, {})->id();
+        q2 = window->newTab({}, {}, {})->id();
+        q3 = window->newTab({}, {}, {})->id();
+        window->split(*window->tab(q2), SplitOrientation::Down); // {Q1, Q2, Q3} and {Q2}
+        window->moveToOtherGroup(*window->tab(q3), 0);           // {Q1, Q2} and {Q2, Q3}
+        window->select(q1, 0);
+        window->focus(1);
+        window->select(q2, 1);
+        ASSERT_TRUE(window->saveSession().has_value());
+    }
+    auto window = ws.window();
+    auto* plan = window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan)); // restores first
+    ASSERT_EQ(window->groupCount(), 2);
+    EXPECT_EQ(window->splitOrientation(), SplitOrientation::Down);
+    EXPECT_EQ(window->focusedGroup(), 1);
+    EXPECT_EQ(window->groups()[0], (EditorGroup{{q1, q2}, q1}));
+    // The new tab joins the restored focused pane and is shown there.
+    EXPECT_EQ(window->groups()[1], (EditorGroup{{q2, q3, plan->id()}, plan->id()}));
+    EXPECT_TRUE(window->isInBothGroups(*window->tab(q2)));
+}
+
+TEST(EditorLayout, StateNamesQueryTabsOnly) {
+    EditorWindowModel window;
+    auto* q1 = window.newTab({}, {}, {});
+    auto* q2 = window.newTab({}, {}, {});
+    auto* b = window.adopt(
+        std::make_unique<EditorTabModel>(EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T"))));
+    const EditorLayoutState state = window.layoutState();
+    ASSERT_EQ(state.groups.size(), 1u);
+    EXPECT_EQ(state.groups[0].tabIDs, (std::vector<QUuid>{q1->id(), q2->id()}));
+    EXPECT_EQ(state.groups[0].selected, std::nullopt);
+    EXPECT_FALSE(state.toJson()[QStringLiteral("groups")].toArray()[0].toObject().contains(
+        QStringLiteral("selected")));
+    (void)b;
+}
+
+TEST(EditorLayout, ApplyingKeepsTheInvariants) {
+    EditorWindowModel window;
+    auto* a = window.newTab({}, {}, {});
+    auto* b = window.newTab({}, {}, {});
+    auto* plan = window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan));
+    const QUuid gone = QUuid::createUuid();
+    using G = EditorLayoutState::Group;
+    struct Case {
+        const char* name;
+        EditorLayoutState layout;
+        std::vector<EditorGroup> groups;
+        int focused;
+    };
+    const Case cases[] = {
+        {"second group all gone: unsplit",
+         {SplitOrientation::Right, {G{{a->id(), b->id()}, b->id()}, G{{gone}, gone}}, 1},
+         {EditorGroup{{a->id(), b->id(), plan->id()}, b->id()}},
+         0},
+        {"selection gone: first member",
+         {SplitOrientation::Right, {G{{gone, b->id()}, gone}}, 0},
+         {EditorGroup{{a->id(), b->id(), plan->id()}, a->id()}},
+         0},
+        {"three groups: two kept, focus clamped",
+         {SplitOrientation::Down, {G{{a->id()}, {}}, G{{b->id(), b->id()}, {}}, G{{plan->id()}, {}}}, 5},
+         {EditorGroup{{a->id(), plan->id()}, a->id()}, EditorGroup{{b->id()}, b->id()}},
+         1},
+        {"negative focus",
+         {SplitOrientation::Down, {G{{a->id()}, {}}, G{{b->id()}, {}}}, -3},
+         {EditorGroup{{a->id(), plan->id()}, a->id()}, EditorGroup{{b->id()}, b->id()}},
+         0},
+        {"selection outside its own group stays",
+         {SplitOrientation::Right, {G{{a->id()}, b->id()}, G{{b->id()}, {}}}, 0},
+         {EditorGroup{{a->id(), plan->id()}, b->id()}, EditorGroup{{b->id()}, b->id()}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.unsplit();
+        window.applyLayout(c.layout);
+        EXPECT_EQ(window.groups(), c.groups);
+        EXPECT_EQ(window.focusedGroup(), c.focused);
+    }
+    const auto before = window.groups();
+    window.applyLayout({SplitOrientation::Down, {G{{gone}, gone}}, 0}); // nothing open: nothing changes
+    EXPECT_EQ(window.groups(), before);
+}
+
+TEST(EditorLayout, UnreadableFilesAreNoLayout) {
+    Workspace ws;
+    EditorSessionStore store(ws.dir.path());
+    const QByteArray bad[] = {
+        "{\"orientation\":\"left\",\"groups\":[],\"focused\":0}",
+        "{\"orientation\":\"right\",\"groups\":[]}",
+        "{\"orientation\":\"right\",\"groups\":[{\"tabIDs\":[\"x\"]}],\"focused\":0}",
+        "{\"orientation\":\"right\",\"groups\":[{}],\"focused\":0}",
+        "[]",
+        "",
+    };
+    for (const QByteArray& content : bad) {
+        writeAll(ws.file(QStringLiteral("editor-layout.json")), content);
+        EXPECT_EQ(store.loadLayout(), std::nullopt) << content.toStdString();
+    }
+    writeAll(ws.file(QStringLiteral("editor-layout.json")),
+             "{\"orientation\":\"down\",\"extra\":1,\"groups\":[{\"tabIDs\":[],\"selected\":null}],"
+             "\"focused\":2}");
+    const auto ok = store.loadLayout();
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(*ok, (EditorLayoutState{SplitOrientation::Down, {EditorLayoutState::Group{}}, 2}));
+}
+
+} // namespace
+} // namespace orvek::testing

@@ -1,0 +1,199 @@
+// One editor tab: its kinds, close questions, notifications, connection attachment, snapshot and
+// outside text replacement.
+
+#include "WorkspaceTestSupport.h"
+
+#include <QSignalSpy>
+
+namespace orvek::testing {
+namespace {
+
+TEST(EditorTabModel, StartsWithItsDeclaredValues) {
+    const QUuid id = QUuid::createUuid();
+    const QUuid connection = QUuid::createUuid();
+    EditorTabModel tab(id, EditorTabKind::Query, QStringLiteral("Query 1"), QStringLiteral("SELECT 1"),
+                       connection, QStringLiteral("Sales"));
+    EXPECT_EQ(tab.id(), id);
+    EXPECT_EQ(tab.queryBaseline(), QStringLiteral("SELECT 1"));
+    EXPECT_EQ(tab.connectionID(), connection);
+    EXPECT_EQ(tab.database(), QStringLiteral("Sales"));
+    EXPECT_EQ(tab.connectionState(), ConnectionState::notConnected());
+    EXPECT_EQ(tab.transactionMode(), TransactionMode::Auto);
+    EXPECT_EQ(tab.language(), EditorLanguage::sql);
+    EXPECT_EQ(tab.fileEncoding(), TextFileEncoding::UTF8);
+    EXPECT_FALSE(tab.dialect().tracker().current.has_value());
+    EXPECT_FALSE(tab.dialect().forcedTSQL());
+    EXPECT_TRUE(tab.parameterMemory().byName.isEmpty());
+    EXPECT_EQ(tab.runModel(), nullptr);
+    EXPECT_EQ(tab.schemaVersion(), 0);
+    EXPECT_EQ(tab.textRevision(), 0);
+    EXPECT_EQ(tab.cursor(), 0);
+    EXPECT_FALSE(tab.isPinned() || tab.resultsHidden() || tab.diskChanged() || tab.isDirty());
+}
+
+TEST(EditorTabModel, KindsCompareByCaseAndBrowserTable) {
+    EXPECT_EQ(EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T")),
+              EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T")));
+    EXPECT_NE(EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T")),
+              EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("U")));
+    EXPECT_NE(EditorTabKind::Plan, EditorTabKind::Query);
+    EXPECT_EQ(EditorTabKind::Tool, EditorTabKind::Tool);
+}
+
+TEST(EditorTabModel, CloseConfirmationByKindFileAndText) {
+    struct Case {
+        const char* name;
+        EditorTabKind kind;
+        const char* text;
+        std::optional<QString> file;
+        std::optional<QString> saved;
+        bool dirty, confirm;
+    };
+    const EditorTabKind others[] = {
+        EditorTabKind::Plan,          EditorTabKind::Compare,
+        EditorTabKind::Problems,      EditorTabKind::ServerReport,
+        EditorTabKind::SchemaCompare, EditorTabKind::ERDiagram,
+        EditorTabKind::Tool,          EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T"))};
+    std::vector<Case> cases = {
+        {"untouched query", EditorTabKind::Query, "SELECT 1", {}, {}, false, false},
+        {"edited query", EditorTabKind::Query, "SELECT 2", {}, {}, false, true},
+        {"cleared query", EditorTabKind::Query, "", {}, {}, false, false},
+        {"blanked query", EditorTabKind::Query, " \n\t\r\n", {}, {}, false, false},
+        {"typed back", EditorTabKind::Query, "SELECT 1", {}, {}, false, false},
+        {"file without saved text",
+         EditorTabKind::Query,
+         "SELECT 1",
+         QStringLiteral("/a.sql"),
+         {},
+         true,
+         true},
+        {"file as saved", EditorTabKind::Query, "x", QStringLiteral("/a.sql"), QStringLiteral("x"), false,
+         false},
+        {"file edited", EditorTabKind::Query, "y", QStringLiteral("/a.sql"), QStringLiteral("x"), true, true},
+        {"file blanked", EditorTabKind::Query, " ", QStringLiteral("/a.sql"), QStringLiteral("x"), true,
+         true},
+    };
+    for (const auto& kind : others)
+        cases.push_back({"other kind", kind, "edited", {}, {}, false, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorTabModel tab(QUuid::createUuid(), c.kind, QStringLiteral("T"), QStringLiteral("SELECT 1"), {},
+                           {});
+        tab.setText(QStringLiteral("SELECT 9"));
+        tab.setText(QString::fromUtf8(c.text));
+        tab.setFileURL(c.file);
+        tab.setSavedText(c.saved);
+        EXPECT_EQ(tab.isDirty(), c.dirty);
+        EXPECT_EQ(tab.needsCloseConfirmation(), c.confirm);
+        EXPECT_EQ(tab.baselineText(), c.file ? c.saved : std::optional<QString>(QStringLiteral("SELECT 1")));
+    }
+}
+
+TEST(EditorTabModel, EqualValuesNotifyNobodyButRunModelAndMemoryAlwaysDo) {
+    EditorTabModel tab;
+    QSignalSpy title(&tab, &EditorTabModel::titleChanged), cursor(&tab, &EditorTabModel::cursorChanged),
+        database(&tab, &EditorTabModel::databaseChanged),
+        connection(&tab, &EditorTabModel::connectionIDChanged),
+        memory(&tab, &EditorTabModel::parameterMemoryChanged), browser(&tab, &EditorTabModel::browserChanged);
+    const QUuid id = QUuid::createUuid();
+    for (int i = 0; i < 2; ++i) {
+        tab.setTitle(QStringLiteral("A"));
+        tab.setCursor(4);
+        tab.setDatabase(QStringLiteral("Sales"));
+        tab.setConnectionID(id);
+        tab.setParameterMemory(tab.parameterMemory());
+        tab.setBrowser(nullptr);
+    }
+    EXPECT_EQ(title.count(), 1);
+    EXPECT_EQ(cursor.count(), 1);
+    EXPECT_EQ(database.count(), 1);
+    EXPECT_EQ(connection.count(), 1);
+    EXPECT_EQ(memory.count(), 2);
+    EXPECT_EQ(browser.count(), 2);
+}
+
+TEST(EditorTabModel, AttachResetsSchemaAndStateAndFollowsTheRunModel) {
+    EditorTabModel tab;
+    tab.setTransactionMode(TransactionMode::Manual);
+    tab.setConnectionState(ConnectionState::failed(QStringLiteral("down")));
+    SchemaSnapshot snapshot;
+    snapshot.schemas = {QStringLiteral("dbo")};
+    tab.setSchema(snapshot, QStringLiteral("1 object"));
+    ASSERT_EQ(tab.schemaVersion(), 1);
+    QSignalSpy runModel(&tab, &EditorTabModel::runModelChanged),
+        version(&tab, &EditorTabModel::schemaVersionChanged);
+
+    const QUuid id = QUuid::createUuid();
+    tab.attach(id, QStringLiteral("Sales"), idleRunModel());
+    EXPECT_EQ(tab.connectionID(), id);
+    EXPECT_EQ(tab.database(), QStringLiteral("Sales"));
+    ASSERT_NE(tab.runModel(), nullptr);
+    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::Manual);
+    EXPECT_FALSE(tab.schema().has_value());
+    EXPECT_FALSE(tab.schemaStatus().has_value());
+    EXPECT_EQ(tab.schemaVersion(), 2);
+    EXPECT_EQ(tab.connectionState(), ConnectionState::notConnected());
+
+    tab.runModel()->onConnectionState(ConnectionState::connected());
+    EXPECT_EQ(tab.connectionState(), ConnectionState::connected());
+
+    // No snapshot before: attach still counts a version; the same (none) run model still notifies.
+    tab.attach(id, QStringLiteral("Sales"), nullptr);
+    tab.attach(id, QStringLiteral("Sales"), nullptr);
+    EXPECT_EQ(tab.schemaVersion(), 4);
+    EXPECT_EQ(runModel.count(), 3);
+    EXPECT_EQ(version.count(), 3);
+}
+
+TEST(EditorTabModel, LateReportOfADroppedTabChangesNothing) {
+    auto tab = std::make_unique<EditorTabModel>();
+    tab->attach(std::nullopt, std::nullopt, idleRunModel());
+    const auto report = tab->runModel()->onConnectionState;
+    tab.reset();
+    report(ConnectionState::connected()); // holds the tab weakly: no crash, no effect
+    SUCCEED();
+}
+
+TEST(EditorTabModel, SchemaVersionCountsOnlyDifferentSnapshots) {
+    EditorTabModel tab;
+    QSignalSpy status(&tab, &EditorTabModel::schemaStatusChanged);
+    SchemaSnapshot a;
+    a.schemas = {QStringLiteral("dbo")};
+    tab.setSchema(a, QStringLiteral("Loading"));
+    tab.setSchema(a, QStringLiteral("1 object"));
+    EXPECT_EQ(tab.schemaVersion(), 1);
+    EXPECT_EQ(tab.schemaStatus(), QStringLiteral("1 object"));
+    EXPECT_EQ(status.count(), 2);
+    tab.setSchema(std::nullopt, std::nullopt);
+    EXPECT_EQ(tab.schemaVersion(), 2);
+}
+
+TEST(EditorTabModel, ReplaceTextAlwaysCountsARevisionAndTellsTheEditor) {
+    EditorTabModel tab(QUuid::createUuid(), EditorTabKind::Query, QStringLiteral("T"), QStringLiteral("A"),
+                       {}, {});
+    QSignalSpy text(&tab, &EditorTabModel::textChanged), revision(&tab, &EditorTabModel::textRevisionChanged);
+    QStringList told;
+    tab.onExternalReplace = [&](const QString& t) { told.append(t); };
+    tab.replaceText(QStringLiteral("A"));
+    tab.replaceText(QStringLiteral("B"));
+    EXPECT_EQ(text.count(), 1);
+    EXPECT_EQ(revision.count(), 2);
+    EXPECT_EQ(tab.textRevision(), 2);
+    EXPECT_EQ(told, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST(EditorTabModel, TransactionModeReachesTheRunModelEvenWhenUnchanged) {
+    EditorTabModel tab;
+    tab.attach(std::nullopt, std::nullopt, idleRunModel());
+    QSignalSpy mode(&tab, &EditorTabModel::transactionModeChanged);
+    tab.runModel()->setTransactionMode(TransactionMode::Manual); // out of line with the tab
+    tab.setTransactionMode(TransactionMode::Auto);
+    EXPECT_EQ(mode.count(), 0);
+    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::Auto);
+    tab.setTransactionMode(TransactionMode::Manual);
+    EXPECT_EQ(mode.count(), 1);
+    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::Manual);
+}
+
+} // namespace
+} // namespace orvek::testing

@@ -1,0 +1,240 @@
+// Tabs and saved connections: the run model a connection gives a tab, the database following the
+// session, the validation key, and the connector end to end against the TDS test server.
+
+#include "../Query/RunServer.h"
+#include "AppLogic/Query/PasswordRevisions.h"
+#include "AppLogic/Settings/AppSettings.h"
+#include "WorkspaceTestSupport.h"
+
+#include <QSignalSpy>
+
+namespace orvek::testing {
+namespace {
+
+TEST(EditorWindowConnections, NoOrAnUnknownConnectionDetachesAndKeepsTheDatabase) {
+    Workspace ws;
+    ws.add(QStringLiteral("Prod"));
+    auto window = ws.window();
+    for (const std::optional<QUuid>& id :
+         {std::optional<QUuid>(), std::optional<QUuid>(QUuid::createUuid())}) {
+        auto* tab = window->newTab(id, QStringLiteral("Sales"), {});
+        SchemaSnapshot snapshot;
+        tab->setSchema(snapshot, QStringLiteral("Loaded"));
+        ASSERT_TRUE(QCoro::waitFor(window->setConnection(id, QStringLiteral("Sales"), *tab)));
+        EXPECT_EQ(tab->connectionID(), std::nullopt);
+        EXPECT_EQ(tab->runModel(), nullptr);
+        EXPECT_EQ(tab->database(), QStringLiteral("Sales"));
+        EXPECT_FALSE(tab->schema().has_value());
+        EXPECT_EQ(tab->connectionState(), ConnectionState::notConnected());
+        EXPECT_EQ(window->connection(*tab), std::nullopt);
+        EXPECT_EQ(window->validationKey(*tab), std::nullopt);
+        EXPECT_FALSE(window->validationOpener(*tab).has_value());
+    }
+}
+
+TEST(EditorWindowConnections, RunModelsTakeTheSavedConnectionsSettings) {
+    Workspace ws;
+    const SavedConnection prod =
+        ws.add(QStringLiteral("Prod"), QStringLiteral("Main"), ConnectionColorTag::Production);
+    const SavedConnection test = ws.add(QStringLiteral("Test"), std::nullopt, ConnectionColorTag::Test);
+    ws.defaults->setInteger(AppSettings::editorRowCapKey(), 0);
+    auto window = ws.window();
+
+    auto* a = window->newTab(prod.id, std::nullopt, {});
+    ASSERT_NE(a->runModel(), nullptr);
+    EXPECT_EQ(a->database(), QStringLiteral("Main"));
+    EXPECT_EQ(a->runModel()->database(), QStringLiteral("Main"));
+    EXPECT_TRUE(a->runModel()->isProduction());
+    EXPECT_EQ(a->runModel()->environment(), ConnectionColorTag::Production);
+    EXPECT_EQ(a->runModel()->connectionName(), QStringLiteral("Prod"));
+    EXPECT_EQ(a->runModel()->rowCap(), 100);
+
+    ws.defaults->setInteger(AppSettings::editorRowCapKey(), 5000);
+    EXPECT_EQ(a->runModel()->rowCap(), 100); // fixed when attached
+    auto* b = window->newTab(test.id, QStringLiteral("Sales"), {});
+    EXPECT_FALSE(b->runModel()->isProduction());
+    EXPECT_EQ(b->runModel()->environment(), ConnectionColorTag::Test);
+    EXPECT_EQ(b->runModel()->rowCap(), 5000);
+    EXPECT_EQ(b->database(), QStringLiteral("Sales"));
+
+    auto* c = window->newTab(test.id, std::nullopt, {});
+    EXPECT_EQ(c->database(), std::nullopt); // the saved connection has none either
+
+    QueryRunModel* first = b->runModel();
+    QSignalSpy runModel(b, &EditorTabModel::runModelChanged);
+    ASSERT_TRUE(QCoro::waitFor(window->setConnection(test.id, QStringLiteral("Sales"), *b)));
+    EXPECT_NE(b->runModel(), first);
+    EXPECT_EQ(runModel.count(), 1);
+    EXPECT_EQ(window->connections().size(), 2u);
+}
+
+TEST(EditorWindowConnections, TheTabsDatabaseFollowsTheSession) {
+    Workspace ws;
+    const SavedConnection prod = ws.add(QStringLiteral("Prod"));
+    auto window = ws.window();
+    QSignalSpy loads(window.get(), &EditorWindowModel::schemaLoadRequested);
+    auto* tab = window->newTab(prod.id, QStringLiteral("Sales"), {});
+    SchemaSnapshot snapshot;
+    tab->setSchema(snapshot, QStringLiteral("Loaded"));
+    const int version = tab->schemaVersion();
+
+    tab->runModel()->onDatabaseChange(QStringLiteral("sales"));
+    EXPECT_EQ(tab->database(), QStringLiteral("Sales"));
+    EXPECT_TRUE(tab->schema().has_value());
+
+    tab->runModel()->onDatabaseChange(QStringLiteral("Archive"));
+    EXPECT_EQ(tab->database(), QStringLiteral("Archive"));
+    EXPECT_FALSE(tab->schema().has_value());
+    EXPECT_EQ(tab->schemaVersion(), version + 1);
+    EXPECT_EQ(loads.count(), 0); // started, not awaited
+    ASSERT_TRUE(loads.wait(1000));
+    EXPECT_EQ(loads.at(0).at(0).value<QUuid>(), tab->id());
+    EXPECT_EQ(loads.at(0).at(1).toBool(), false);
+
+    auto* none = window->newTab(prod.id, std::nullopt, {});
+    none->runModel()->onDatabaseChange(QStringLiteral("master"));
+    EXPECT_EQ(none->database(), QStringLiteral("master"));
+}
+
+TEST(EditorWindowConnections, SetDatabaseSwitchesTheRunModelAndClearsTheSchema) {
+    Workspace ws;
+    const SavedConnection prod = ws.add(QStringLiteral("Prod"));
+    auto window = ws.window();
+    auto* bare = window->newTab({}, {}, {});
+    bare->setSchema(SchemaSnapshot{}, QStringLiteral("Loaded"));
+    window->setDatabase(QStringLiteral("Sales"), *bare);
+    EXPECT_EQ(bare->database(), QStringLiteral("Sales"));
+    EXPECT_FALSE(bare->schema().has_value());
+    EXPECT_FALSE(bare->schemaStatus().has_value());
+
+    auto* tab = window->newTab(prod.id, QStringLiteral("Sales"), {});
+    window->setDatabase(QStringLiteral("Archive"), *tab);
+    EXPECT_EQ(tab->runModel()->database(), QStringLiteral("Archive"));
+}
+
+TEST(EditorWindowConnections, HooksOfAGoneWindowAnswerFalseAndRecordNothing) {
+    Workspace ws;
+    const SavedConnection prod = ws.add(QStringLiteral("Prod"));
+    auto window = ws.window();
+    int asked = 0;
+    window->setConfirm([&asked](QString) -> QCoro::Task<bool> {
+        ++asked;
+        co_return true;
+    });
+    auto* tab = window->newTab(prod.id, {}, QStringLiteral("SELECT 1"));
+    std::unique_ptr<EditorTabModel> kept;
+    window->recordLocalHistory(*tab, QStringLiteral(" \n "), LocalHistoryReason::Auto);
+    EXPECT_FALSE(window->historyMarks.contains(tab->id())); // blank text is not kept
+    tab->runModel()->onWillRun();
+    EXPECT_TRUE(window->historyMarks.contains(tab->id()));
+
+    DestructiveConfirmation confirmation;
+    EXPECT_TRUE(QCoro::waitFor(tab->runModel()->confirmDestructive(confirmation))); // through confirm
+    EXPECT_EQ(asked, 1);
+
+    const auto confirm = tab->runModel()->confirmDestructive;
+    const auto willRun = tab->runModel()->onWillRun;
+    window.reset(); // the tabs go with it
+    EXPECT_FALSE(QCoro::waitFor(confirm(confirmation)));
+    willRun();
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(EditorWindowConnections, ValidationKeyFollowsThePasswordRevisionNotTheName) {
+    Workspace ws;
+    SavedConnection& prod = ws.add(QStringLiteral("Prod"), QStringLiteral("Main"));
+    const QUuid id = prod.id;
+    auto window = ws.window();
+    auto* tab = window->newTab(id, QStringLiteral("Sales"), {});
+    const auto key = window->validationKey(*tab);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->database, QStringLiteral("Main")); // the saved connection's, not the tab's
+
+    window->setDatabase(QStringLiteral("Archive"), *tab);
+    ws.saved[0].name = QStringLiteral("Renamed");
+    ws.saved[0].colorTag = ConnectionColorTag::Staging;
+    ws.resave();
+    EXPECT_EQ(window->validationKey(*tab), key);
+
+    PasswordRevisions::bump(id);
+    const auto bumped = window->validationKey(*tab);
+    ASSERT_TRUE(bumped.has_value());
+    EXPECT_NE(bumped, key);
+    ValidationSessionKey same = *bumped;
+    same.passwordRevision = key->passwordRevision;
+    EXPECT_EQ(same, key);
+}
+
+// --- Against the TDS test server.
+
+class TabConnectionsOnServer : public RunServerTest {
+protected:
+    SavedConnection& saveServer(Workspace& ws) {
+        return ws.add(QStringLiteral("Local"), std::nullopt, ConnectionColorTag::Development,
+                      QStringLiteral("127.0.0.1"), server->port(), server->options().user);
+    }
+};
+
+TEST_F(TabConnectionsOnServer, ATabRunsThroughItsConnectorAndFollowsUse) {
+    Workspace ws;
+    const SavedConnection local = saveServer(ws);
+    ws.passwords->stored = QStringLiteral("not yet");
+    TdsResultSet set = intRows(3);
+    addRule(QStringLiteral("SELECT n FROM numbers"), {set});
+    auto window = ws.window(FreeTDSConnection::connectFunction());
+    auto* tab =
+        window->newTab(local.id, std::nullopt, QStringLiteral("USE [Archive]\nGO\nSELECT n FROM numbers"));
+    EXPECT_EQ(ws.passwords->reads, 0); // nothing is opened before the first run
+
+    ws.passwords->stored = server->options().password; // changed in the store: read when connecting
+    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::Script));
+    EXPECT_EQ(ws.passwords->reads, 1);
+    ASSERT_EQ(tab->runModel()->results().size(), 1u);
+    EXPECT_EQ(tab->runModel()->results()[0].rows.size(), 3u);
+    EXPECT_EQ(tab->connectionState(), ConnectionState::connected());
+    EXPECT_EQ(tab->database(), QStringLiteral("Archive"));
+    EXPECT_TRUE(window->historyMarks.contains(tab->id())); // a version before the run
+
+    const auto recorded = window->history()->search(QStringLiteral("numbers"), 300);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].connectionName, QStringLiteral("Local"));
+}
+
+TEST_F(TabConnectionsOnServer, AFailingPasswordStoreFailsTheConnectWithoutALogin) {
+    Workspace ws;
+    const SavedConnection local = saveServer(ws);
+    ws.passwords->failure =
+        StoreError{StoreError::Kind::Keychain, QStringLiteral("The keyring is locked."), 2};
+    auto window = ws.window(FreeTDSConnection::connectFunction());
+    auto* tab = window->newTab(local.id, std::nullopt, QStringLiteral("SELECT 1"));
+    const auto opened = QCoro::waitFor(window->connector(local)());
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error(), SQLError::driver(QStringLiteral("The keyring is locked.")));
+    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::Script));
+    EXPECT_EQ(tab->connectionState(), ConnectionState::failed(QStringLiteral("The keyring is locked.")));
+    EXPECT_TRUE(server->sessions().empty()); // no login was tried, so none was charged
+
+    // No password stored at all: the empty one is tried, and the server refuses it.
+    ws.passwords->failure.reset();
+    ws.passwords->stored.reset();
+    const auto refused = QCoro::waitFor(window->connector(local)());
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, SQLError::Kind::LoginFailed);
+}
+
+TEST_F(TabConnectionsOnServer, TheValidationOpenerOpensItsOwnSession) {
+    Workspace ws;
+    const SavedConnection local = saveServer(ws);
+    ws.passwords->stored = server->options().password;
+    auto window = ws.window(FreeTDSConnection::connectFunction());
+    auto* tab = window->newTab(local.id, std::nullopt, {});
+    const auto open = window->validationOpener(*tab);
+    ASSERT_TRUE(open.has_value());
+    const auto opened = QCoro::waitFor((*open)());
+    ASSERT_TRUE(opened.has_value()) << opened.error().message.toStdString();
+    QCoro::waitFor((*opened)->close());
+    EXPECT_EQ(server->sessions().size(), 1u);
+}
+
+} // namespace
+} // namespace orvek::testing

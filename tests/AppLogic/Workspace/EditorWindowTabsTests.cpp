@@ -1,0 +1,158 @@
+// New query tabs, their numbers and the three ways SQL arrives from elsewhere; the selection across
+// panes.
+
+#include "WorkspaceTestSupport.h"
+
+#include <QSignalSpy>
+
+namespace orvek::testing {
+namespace {
+
+QStringList titles(const EditorWindowModel& window) {
+    QStringList out;
+    for (auto* t : window.tabs())
+        out.append(t->title());
+    return out;
+}
+
+TEST(EditorWindowTabs, AFreshWindowHasOneEmptyFocusedPane) {
+    EditorWindowModel window;
+    ASSERT_EQ(window.groups().size(), 1u);
+    EXPECT_EQ(window.groups()[0], EditorGroup{});
+    EXPECT_EQ(window.focusedGroup(), 0);
+    EXPECT_EQ(window.splitOrientation(), SplitOrientation::Right);
+    EXPECT_FALSE(window.isSplit());
+    EXPECT_EQ(window.selectedTabID(), std::nullopt);
+    EXPECT_FALSE(QCoro::waitFor(window.confirm()(QStringLiteral("Go on?")))); // until the window installs one
+}
+
+TEST(EditorWindowTabs, NewTabsAreNumberedAndLinksTakeANumberToo) {
+    Workspace ws;
+    auto window = ws.window();
+    EXPECT_EQ(window->newTab({}, {}, {})->title(), QStringLiteral("Query 1"));
+    EXPECT_EQ(window->newTab({}, {}, {})->title(), QStringLiteral("Query 2"));
+    auto* link = window->openFromLink(QStringLiteral("SELECT 1"), std::nullopt, QStringLiteral("Sales"));
+    EXPECT_EQ(link->title(), QStringLiteral("From link 3"));
+    EXPECT_EQ(link->connectionID(), std::nullopt);
+    EXPECT_EQ(link->database(), std::nullopt); // no connection matched: no database either
+    EXPECT_EQ(window->newTab({}, {}, {})->title(), QStringLiteral("Query 4"));
+    EXPECT_EQ(window->selectedTab(), window->tabs().back());
+    EXPECT_TRUE(window->sessionRestored());
+}
+
+TEST(EditorWindowTabs, LinksOpenOnTheNamedConnectionOnly) {
+    Workspace ws;
+    const SavedConnection prod = ws.add(QStringLiteral("Prod"), QStringLiteral("Main"));
+    auto window = ws.window();
+    auto* first = window->newTab(prod.id, QStringLiteral("Sales"), {});
+    EXPECT_EQ(first->connectionID(), prod.id);
+    auto* link =
+        window->openFromLink(QStringLiteral("SELECT 1"), QStringLiteral("PROD"), QStringLiteral("Archive"));
+    EXPECT_EQ(link->connectionID(), prod.id);
+    EXPECT_EQ(link->database(), QStringLiteral("Archive"));
+    EXPECT_EQ(link->text(), QStringLiteral("SELECT 1"));
+    auto* unknown =
+        window->openFromLink(QStringLiteral("SELECT 2"), QStringLiteral("Nowhere"), QStringLiteral("X"));
+    EXPECT_EQ(unknown->connectionID(), std::nullopt); // never the current tab's connection
+    EXPECT_EQ(unknown->database(), std::nullopt);
+}
+
+TEST(EditorWindowTabs, HistoryEntriesOpenOnTheirConnectionOrTheCurrentTabs) {
+    QueryHistoryEntry entry{QUuid::createUuid(),
+                            QDateTime::currentDateTimeUtc(),
+                            QStringLiteral("prod"),
+                            QStringLiteral("Sales"),
+                            QStringLiteral("SELECT 1"),
+                            1,
+                            1,
+                            std::nullopt};
+    {
+        SCOPED_TRACE("matching name in another case");
+        Workspace ws;
+        const SavedConnection prod = ws.add(QStringLiteral("Prod"));
+        auto window = ws.window();
+        auto* tab = window->openFromHistory(entry);
+        EXPECT_EQ(tab->connectionID(), prod.id);
+        EXPECT_EQ(tab->database(), QStringLiteral("Sales"));
+        EXPECT_EQ(tab->text(), QStringLiteral("SELECT 1"));
+    }
+    {
+        SCOPED_TRACE("gone: the current tab's connection and database");
+        Workspace ws;
+        const SavedConnection a = ws.add(QStringLiteral("A"));
+        const SavedConnection b = ws.add(QStringLiteral("B"));
+        auto window = ws.window();
+        window->newTab(b.id, QStringLiteral("Archive"), {});
+        auto* tab = window->openFromHistory(entry);
+        EXPECT_EQ(tab->connectionID(), b.id);
+        EXPECT_EQ(tab->database(), QStringLiteral("Archive"));
+        (void)a;
+    }
+    {
+        SCOPED_TRACE("gone, no current tab: the first saved connection, no database");
+        Workspace ws;
+        const SavedConnection a = ws.add(QStringLiteral("A"), QStringLiteral("Default"));
+        ws.add(QStringLiteral("B"));
+        auto window = ws.window();
+        auto* tab = window->openFromHistory(entry);
+        EXPECT_EQ(tab->connectionID(), a.id);
+        EXPECT_EQ(tab->database(), QStringLiteral("Default")); // the saved connection's own
+    }
+    {
+        SCOPED_TRACE("no saved connection at all");
+        Workspace ws;
+        auto window = ws.window();
+        auto* tab = window->openFromHistory(entry);
+        EXPECT_EQ(tab->connectionID(), std::nullopt);
+        EXPECT_EQ(tab->runModel(), nullptr);
+    }
+}
+
+TEST(EditorWindowTabs, TraceSQLIsMadeReadable) {
+    EditorWindowModel window;
+    auto* tab = window.openFromTrace(
+        QStringLiteral("EXEC sp_executesql N'SELECT * FROM t WHERE id = @id', N'@id int', @id = 42"), {}, {});
+    EXPECT_TRUE(tab->text().contains(QStringLiteral("DECLARE @id int = 42"))) << tab->text().toStdString();
+    EXPECT_EQ(tab->queryBaseline(), tab->text());
+}
+
+TEST(EditorWindowTabs, EveryChangeOfTheTabListNotifies) {
+    EditorWindowModel window;
+    auto* a = window.newTab({}, {}, {});
+    auto* b = window.newTab({}, {}, {});
+    QSignalSpy tabs(&window, &EditorWindowModel::tabsChanged);
+    window.setTabOrder({a->id(), b->id()});
+    EXPECT_EQ(tabs.count(), 1);
+    window.setTabOrder({b->id(), a->id()});
+    EXPECT_EQ(tabs.count(), 2);
+    EXPECT_EQ(titles(window), (QStringList{QStringLiteral("Query 2"), QStringLiteral("Query 1")}));
+    window.setTabOrder({b->id()}); // not the open tabs: ignored
+    EXPECT_EQ(tabs.count(), 2);
+    EXPECT_EQ(window.tabsInGroup(0), (std::vector<EditorTabModel*>{b, a}));
+}
+
+TEST(EditorWindowTabs, SelectionAcrossPanes) {
+    EditorWindowModel window;
+    auto* a = window.newTab({}, {}, {});
+    auto* q = window.newTab({}, {}, {});
+    auto* b = window.newTab({}, {}, {});
+    window.moveToOtherGroup(*b, 0);   // group 1 {B}, focused
+    window.setSelectedTabID(q->id()); // held by group 0 only: focus moves there
+    EXPECT_EQ(window.focusedGroup(), 0);
+    EXPECT_EQ(window.selectedTabIDInGroup(0), q->id());
+    EXPECT_EQ(window.selectedTabIDInGroup(1), b->id());
+
+    const QUuid stranger = QUuid::createUuid();
+    window.setSelectedTabID(stranger); // no pane holds it: the focused one takes it
+    EXPECT_TRUE(window.groups()[0].members.contains(stranger));
+    EXPECT_EQ(window.selectedTab(), nullptr); // names no open tab
+
+    window.focus(1);
+    window.setSelectedTabID(std::nullopt);
+    EXPECT_EQ(window.selectedTabIDInGroup(1), std::nullopt);
+    EXPECT_EQ(window.selectedTabIDInGroup(0), stranger);
+    (void)a;
+}
+
+} // namespace
+} // namespace orvek::testing

@@ -1,0 +1,86 @@
+#pragma once
+// What the editor workspace tests share: a run model that never connects, saved connections in a
+// throw-away support folder, and a password store whose answers the test sets.
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "Persistence/ConnectionStore.h"
+#include "Persistence/PasswordStore.h"
+#include "Persistence/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvek::testing {
+
+inline std::unique_ptr<QueryRunModel> idleRunModel() {
+    auto never = []() -> QCoro::Task<ConnectResult> {
+        co_return std::unexpected(SQLError::driver(QStringLiteral("no")));
+    };
+    return std::make_unique<QueryRunModel>(
+        never, QStringLiteral("srv"), std::nullopt, false, 100, nullptr, nullptr, nullptr,
+        [] { return DMLGuard::EveryConnection; }, nullptr, std::nullopt,
+        [] { return DestructiveGuardLevels{}; });
+}
+
+struct ScriptedPasswords : PasswordStore {
+    std::optional<QString> stored;
+    std::optional<StoreError> failure;
+    int reads = 0;
+    std::expected<void, StoreError> setPassword(const QString& password, const QUuid&) override {
+        stored = password;
+        return {};
+    }
+    std::expected<std::optional<QString>, StoreError> password(const QUuid&) override {
+        ++reads;
+        if (failure) return std::unexpected(*failure);
+        return stored;
+    }
+    std::expected<void, StoreError> deletePassword(const QUuid&) override {
+        stored.reset();
+        return {};
+    }
+};
+
+// A support folder with its connections file, defaults and password store.
+struct Workspace {
+    QTemporaryDir dir;
+    std::shared_ptr<ConnectionStore> store = std::make_shared<ConnectionStore>(dir.path());
+    std::shared_ptr<ScriptedPasswords> passwords = std::make_shared<ScriptedPasswords>();
+    std::shared_ptr<UserDefaults> defaults =
+        std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"));
+    std::vector<SavedConnection> saved;
+    QDateTime clock = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+
+    SavedConnection& add(const QString& name, std::optional<QString> database = std::nullopt,
+                         ConnectionColorTag tag = ConnectionColorTag::None,
+                         QString host = QStringLiteral("127.0.0.1"), qint64 port = 1433,
+                         QString user = QStringLiteral("sa")) {
+        saved.push_back(SavedConnection(QUuid::createUuid(), name, std::move(host), port, std::move(user),
+                                        std::move(database), false, false, std::nullopt, tag));
+        EXPECT_TRUE(store->save(saved).has_value());
+        return saved.back();
+    }
+    void resave() { EXPECT_TRUE(store->save(saved).has_value()); }
+
+    EditorWindowServices services(ConnectFunction connect = {}) {
+        EditorWindowServices s;
+        s.env.connect = std::move(connect);
+        s.env.installID = QStringLiteral("INSTALL");
+        s.env.passwords = passwords;
+        s.env.connectionStore = store;
+        s.sessionStore = std::make_shared<EditorSessionStore>(dir.path());
+        s.history = std::make_shared<HistoryStore>(dir.path());
+        s.defaults = defaults;
+        s.now = [this] { return clock; };
+        return s;
+    }
+    std::unique_ptr<EditorWindowModel> window(ConnectFunction connect = {}) {
+        return std::make_unique<EditorWindowModel>(services(std::move(connect)));
+    }
+    QString file(const QString& name) const { return dir.path() + u'/' + name; }
+};
+
+} // namespace orvek::testing
