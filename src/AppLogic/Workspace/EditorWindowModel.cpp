@@ -47,7 +47,10 @@ EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* par
     }
 }
 
-EditorWindowModel::~EditorWindowModel() = default;
+EditorWindowModel::~EditorWindowModel() {
+    // The tabs' run models record into the history store: they go first.
+    m_tabs.clear();
+}
 
 UserDefaults& EditorWindowModel::defaults() const {
     if (!m_defaults) m_defaults = std::make_shared<UserDefaults>(UserDefaults::standardPath());

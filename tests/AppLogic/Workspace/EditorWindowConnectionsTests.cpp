@@ -4,6 +4,7 @@
 #include "../Query/RunServer.h"
 #include "AppLogic/Query/PasswordRevisions.h"
 #include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Validation/ValidationSession.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QSignalSpy>
@@ -222,6 +223,37 @@ TEST_F(TabConnectionsOnServer, AFailingPasswordStoreFailsTheConnectWithoutALogin
     EXPECT_EQ(refused.error().kind, SQLError::Kind::LoginFailed);
 }
 
+TEST_F(TabConnectionsOnServer, AnotherConnectionSettlesTheOpenTransactionFirst) {
+    Workspace ws;
+    const SavedConnection local = saveServer(ws);
+    ws.passwords->stored = server->options().password;
+    auto window = ws.window(FreeTDSConnection::connectFunction());
+    auto* tab = window->newTab(local.id, std::nullopt, QStringLiteral("INSERT INTO t VALUES (1)"));
+    tab->setTransactionMode(TransactionMode::Manual);
+    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::Script));
+    ASSERT_TRUE(tab->hasOpenTransaction());
+    QueryRunModel* first = tab->runModel();
+
+    // Without a way to settle it, the tab keeps its session and its connection.
+    EXPECT_FALSE(QCoro::waitFor(window->setConnection(std::nullopt, std::nullopt, *tab)));
+    EXPECT_EQ(tab->runModel(), first);
+    EXPECT_EQ(tab->connectionID(), local.id);
+
+    int asked = 0;
+    window->settleTransaction = [&asked](EditorTabModel& t) -> QCoro::Task<bool> {
+        ++asked;
+        co_return co_await t.runModel()->commit();
+    };
+    EXPECT_TRUE(QCoro::waitFor(window->setConnection(local.id, QStringLiteral("Sales"), *tab)));
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(tab->runModel(), first);
+    EXPECT_EQ(tab->database(), QStringLiteral("Sales"));
+    EXPECT_EQ(tab->runModel()->transactionMode(), TransactionMode::Manual);
+    const auto batches = sent();
+    EXPECT_TRUE(std::any_of(batches.begin(), batches.end(),
+                            [](const QString& b) { return b.contains(QStringLiteral("COMMIT")); }));
+}
+
 TEST_F(TabConnectionsOnServer, TheValidationOpenerOpensItsOwnSession) {
     Workspace ws;
     const SavedConnection local = saveServer(ws);
@@ -234,6 +266,8 @@ TEST_F(TabConnectionsOnServer, TheValidationOpenerOpensItsOwnSession) {
     ASSERT_TRUE(opened.has_value()) << opened.error().message.toStdString();
     QCoro::waitFor((*opened)->close());
     EXPECT_EQ(server->sessions().size(), 1u);
+    ValidationSession session(*open); // the live validation opens its checking session with it
+    EXPECT_FALSE(session.isOpen());
 }
 
 } // namespace

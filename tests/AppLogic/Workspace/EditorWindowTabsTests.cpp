@@ -3,6 +3,9 @@
 
 #include "WorkspaceTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 namespace orvek::testing {
@@ -152,6 +155,39 @@ TEST(EditorWindowTabs, SelectionAcrossPanes) {
     EXPECT_EQ(window.selectedTabIDInGroup(1), std::nullopt);
     EXPECT_EQ(window.selectedTabIDInGroup(0), stranger);
     (void)a;
+}
+
+TEST(EditorWindowTabs, LocalHistoryLivesBesideTheSession) {
+    Workspace ws;
+    auto window = ws.window();
+    ASSERT_NE(window->localHistory(), nullptr);
+    EXPECT_EQ(window->localHistory()->directory(),
+              QDir::cleanPath(ws.dir.path()) + QStringLiteral("/history-local"));
+    EXPECT_EQ(window->localHistory()->maxAgeSeconds(), 2592000);
+    EXPECT_EQ(window->localHistory()->maxBytes(), 52428800);
+    EXPECT_FALSE(QFileInfo::exists(window->localHistory()->directory())); // nothing made on disk
+
+    auto* tab = window->newTab({}, {}, {});
+    EXPECT_EQ(EditorWindowModel::historyKey(*tab),
+              QStringLiteral("tab:") + tab->id().toString(QUuid::WithoutBraces).toUpper());
+    QFile target(ws.file(QStringLiteral("real.sql")));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(target.fileName(), ws.file(QStringLiteral("link.sql"))));
+    tab->setFileURL(ws.file(QStringLiteral("link.sql")));
+    EXPECT_EQ(EditorWindowModel::historyKey(*tab),
+              QStringLiteral("file:") + QFileInfo(target.fileName()).canonicalFilePath());
+}
+
+TEST(EditorWindowTabs, ClosingABrowserTabClosesItsBrowser) {
+    EditorWindowModel window;
+    auto* tab = window.adopt(
+        std::make_unique<EditorTabModel>(EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T"))));
+    auto browser = std::make_shared<DataBrowserModel>();
+    tab->setBrowser(browser);
+    window.close(tab->id());
+    EXPECT_TRUE(browser->isClosed());
+    EXPECT_TRUE(window.closedTabs().empty()); // only query tabs are remembered
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
