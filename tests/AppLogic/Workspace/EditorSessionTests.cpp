@@ -271,6 +271,34 @@ TEST(EditorSession, WhenTheDamagedFileCannotBeMovedSavingStaysOff) {
     EXPECT_FALSE(QFile::exists(ws.file(QStringLiteral("editor-layout.json"))));
 }
 
+TEST(EditorSession, ASetAsideNameTooLongForThePathBlocksSavingToo) {
+    // The session file's path fits, its set-aside name does not: the move fails, even for root.
+    Workspace ws;
+    QString deep = QDir::cleanPath(ws.dir.path());
+    const qsizetype length = 4060; // + "/editor-session.json" fits in PATH_MAX, the set-aside name doesn't
+    while (deep.size() < length) {
+        const qsizetype left = length - deep.size() - 1;
+        deep += u'/' + QString(std::min<qsizetype>(left, 200), QLatin1Char('d'));
+    }
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString session = deep + QStringLiteral("/editor-session.json");
+    writeAll(session, "[1]");
+    EditorWindowServices services = ws.services();
+    services.sessionStore = std::make_shared<EditorSessionStore>(deep);
+    EditorWindowModel window(std::move(services));
+    window.restoreSession();
+    ASSERT_TRUE(window.sessionNotice().has_value());
+    EXPECT_TRUE(window.sessionNotice()->startsWith(QStringLiteral(
+        "The saved editor session couldn't be read or moved aside, so open tabs won't be saved "
+        "until editor-session.json is fixed or removed. (")))
+        << window.sessionNotice()->toStdString();
+    EXPECT_TRUE(window.sessionSaveBlocked());
+    window.newTab({}, {}, QStringLiteral("SELECT 1"));
+    EXPECT_TRUE(window.saveSession().has_value());
+    EXPECT_EQ(readAll(session), "[1]");
+    EXPECT_FALSE(QFile::exists(deep + QStringLiteral("/editor-layout.json")));
+}
+
 TEST(EditorSession, SavingBeforeTheRestoreWritesTheRestoredTabsBack) {
     Workspace ws;
     writeAll(ws.file(QStringLiteral("editor-session.json")),
