@@ -27,6 +27,7 @@ struct Ref {
     QString handle;
     bool hasAlias = false;
     bool isCall = false;
+    bool isVariable = false; // a table variable: nothing to look up, but its alias is a handle
 };
 
 class SchemaCheck {
@@ -121,9 +122,15 @@ private:
     }
 
     std::optional<Ref> ref(qsizetype at, Slice s, bool callable) const {
-        const auto n = name(at, s);
+        auto n = name(at, s);
+        const bool variable =
+            !n && at >= 0 && at < qsizetype(s.size()) && s[size_t(at)].kind == TokenKind::variable;
+        if (variable) {
+            n = Name{{text(s[size_t(at)]).toString()}, s[size_t(at)].range, at + 1};
+            callable = false;
+        }
         if (!n) return std::nullopt;
-        Ref r{n->parts, n->range, {}, false, false};
+        Ref r{n->parts, n->range, {}, false, false, variable};
         qsizetype i = n->after;
         const qsizetype size = qsizetype(s.size());
         if (callable && i < size && isText(s[size_t(i)], u"(")) {
@@ -235,6 +242,11 @@ private:
                         listHeight = stack.size();
                         read(i + 1, true);
                     }
+                } else if (w == u"FOR") {
+                    // FOR XML, FOR JSON, FOR BROWSE, FOR UPDATE OF ... end the table list; only
+                    // FOR SYSTEM_TIME belongs to the table before it.
+                    const bool temporal = i + 1 < n && upper(s[size_t(i) + 1]) == u"SYSTEM_TIME";
+                    if (!temporal && inList && stack.size() == listHeight) inList = false;
                 } else if (w == u"JOIN" || w == u"APPLY") {
                     read(i + 1, true);
                 } else if (w == u"WHERE" || w == u"GROUP" || w == u"ORDER" || w == u"HAVING" ||
@@ -278,6 +290,7 @@ private:
     const SchemaObject* known(const Ref& r, const QSet<QString>& ctes, const QSet<QString>& created,
                               std::vector<SQLDiagnostic>& out) const {
         const qsizetype n = r.parts.size();
+        if (r.isVariable) return nullptr;
         if (n == 1 && r.isCall) return nullptr;
         if (n > 2) return nullptr;
         if (std::any_of(r.parts.begin(), r.parts.end(), [](const QString& p) { return p.isEmpty(); }))
@@ -292,6 +305,13 @@ private:
         if (created.contains(r.parts.back().toLower())) return nullptr;
         if (m_synonymsQualified.contains(r.parts.join(u'.').toLower())) return nullptr;
         if (n == 1 && m_synonymNames.contains(r.parts[0].toLower())) return nullptr;
+        // x.nodes('/a') r(c): an xml method called on a column, not a table function.
+        if (r.isCall && n == 2) {
+            const QString method = r.parts[1].toLower();
+            if (method == u"nodes" || method == u"value" || method == u"query" || method == u"exist" ||
+                method == u"modify")
+                return nullptr;
+        }
 
         QStringList candidates;
         std::vector<const SchemaObject*> objects;

@@ -106,6 +106,23 @@ TEST(SQLDiagnostics, SchemaChecks) {
         {"SELECT * FROM dbo.fnItems(1) f WHERE f.Id = 1", {}},
         {"SELECT * FROM Syn; SELECT * FROM dbo.Syn", {}},
         {"SELECT Invoices.Id FROM Sales.Invoices", {}},
+        // Working idioms: a table variable's alias, an xml method on a column, FOR XML options.
+        {"DECLARE @t TABLE (Id int, Done bit);\nUPDATE t SET Done = 1 FROM @t AS t WHERE t.Id = 1", {}},
+        {"UPDATE t SET Done = 1 FROM @t t JOIN dbo.Orders o ON o.Id = t.Id", {}},
+        {"DELETE t FROM @t AS t WHERE t.Id = 2", {}},
+        {"SELECT r.c.value('@id', 'int') FROM dbo.Orders o CROSS APPLY o.Note.nodes('/a') r(c)", {}},
+        {"SELECT r.c.value('.', 'int') FROM (SELECT CAST(N'<a/>' AS xml) AS x) d CROSS APPLY x.nodes('/a') "
+         "r(c)",
+         {}},
+        {"SELECT x = (SELECT Id FROM dbo.Orders FOR XML RAW('o'), ELEMENTS, TYPE)", {}},
+        {"SELECT * FROM (SELECT Id FROM dbo.Orders FOR XML RAW('x'), ELEMENTS) AS d(x)", {}},
+        {"SELECT Id FROM dbo.Orders FOR XML PATH(''), ROOT('r')", {}},
+        // The same shapes still catch a misspelt table.
+        {"UPDATE t SET Done = 1 FROM @t AS t JOIN dbo.Ordrs o ON o.Id = t.Id",
+         {u"Unknown table 'dbo.Ordrs'@dbo.Ordrs"_s}},
+        {"SELECT * FROM dbo.Orders o CROSS APPLY dbo.Nodez(o.Id)",
+         {u"Unknown table 'dbo.Nodez'@dbo.Nodez"_s}},
+        {"SELECT * FROM dbo.Orders FOR SYSTEM_TIME ALL AS o, Ordrs", {u"Unknown table 'Ordrs'@Ordrs"_s}},
     };
     const SchemaSnapshot s = snapshot();
     for (const Case& c : cases) {
