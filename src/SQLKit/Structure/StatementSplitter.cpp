@@ -96,6 +96,7 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
     qint64 blockDepth = 0;
     bool condition = false, cte = false, insert = false, waitingSet = false, permission = false,
          routine = false;
+    bool afterLabel = false; // the current statement is a label and nothing more
     auto emit = [&] {
         const Token& last = tokens[size_t(current.last)];
         out.push_back(Statement{TextRange{tokens[size_t(current.first)].range.start, last.range.end}});
@@ -104,7 +105,7 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
         else
             heldIf.reset();
         parenDepth = blockDepth = 0;
-        condition = cte = insert = waitingSet = permission = routine = false;
+        condition = cte = insert = waitingSet = permission = routine = afterLabel = false;
         current = Current{};
     };
     static constexpr SqlWordSet routineKinds{PROC, PROCEDURE, FUNCTION, TRIGGER, VIEW};
@@ -147,6 +148,15 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
         return false;
     };
 
+    // A statement label: a name with its colon written right after it (SQL Server reads no other
+    // form). It stands as a statement of its own, also where the statement before it, such as
+    // IF ... BEGIN ... END, would otherwise run on.
+    auto isLabel = [&](qsizetype at) {
+        const Token& name = tokens[size_t(at)];
+        if (!isWordKind(name) || at + 1 >= end) return false;
+        const Token& colon = tokens[size_t(at) + 1];
+        return colon.range.start == name.range.end && colon.text(source) == u":";
+    };
     qsizetype i = nextCode(start);
     SqlWord textWord = i < end ? sqlWord(tokens[size_t(i)], source) : other;
     while (i < end) {
@@ -166,7 +176,11 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
             heldIf.reset();
         } else {
             bool continues = true;
-            if (parenDepth > 0 || blockDepth > 0 || routine || permission) {
+            if (afterLabel) {
+                continues = textWord == semicolon;
+            } else if (parenDepth > 0 || blockDepth > 0 || routine || permission) {
+            } else if (isLabel(i)) {
+                continues = false;
             } else if (!isStarter(word) || !startsNewWord(word, prev, next, source) ||
                        (word == WITH && !opensCte(nextIndex))) {
             } else if (condition) {
@@ -219,8 +233,10 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
             }
             current.first = i;
             current.firstWord = word;
+            afterLabel = false;
         }
         current.last = i;
+        if (current.first + 1 == i && t.text(source) == u":" && isLabel(current.first)) afterLabel = true;
 
         const bool punctuation = t.kind == TokenKind::punctuation;
         if (punctuation && textWord == openParen) {

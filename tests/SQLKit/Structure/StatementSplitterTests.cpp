@@ -194,6 +194,20 @@ TEST(StatementSplitter, StatementBoundaries) {
          {"CREATE TRIGGER tr ON t FOR UPDATE AS UPDATE t SET a = 1; SELECT 1"}},
         {"DENY UPDATE ON t TO u UPDATE t SET a = 1", {"DENY UPDATE ON t TO u", "UPDATE t SET a = 1"}},
         {"select 1 union select 2 insert t values (1)", {"select 1 union select 2", "insert t values (1)"}},
+        // A label (its colon right after the name) is a statement of its own, after END too.
+        {"PRINT 1 Done: PRINT 2", {"PRINT 1", "Done:", "PRINT 2"}},
+        {"IF @a = 1 BEGIN GOTO ReturnCode END ReturnCode: RETURN",
+         {"IF @a = 1 BEGIN GOTO ReturnCode END", "ReturnCode:", "RETURN"}},
+        {"IF @a = 1 BEGIN SELECT 1 END ELSE BEGIN SELECT 2 END done:|SELECT 3",
+         {"IF @a = 1 BEGIN SELECT 1 END ELSE BEGIN SELECT 2 END", "done:", "SELECT 3"}},
+        {"Retry:|Again: SET @i += 1", {"Retry:", "Again:", "SET @i += 1"}},
+        {"Done:;", {"Done:;"}},
+        {"SELECT 1|Done:", {"SELECT 1", "Done:"}},
+        {"WHILE 1 = 1 BEGIN again: BREAK END", {"WHILE 1 = 1 BEGIN again: BREAK END"}},
+        {"CREATE PROCEDURE p AS x: RETURN", {"CREATE PROCEDURE p AS x: RETURN"}},
+        // Not a label: a blank before the colon, or the scope operator.
+        {"SELECT a FROM t Done : PRINT 2", {"SELECT a FROM t Done :", "PRINT 2"}},
+        {"SELECT geography::Point(1, 2, 4326)", {"SELECT geography::Point(1, 2, 4326)"}},
     };
     for (const auto& c : cases) {
         const auto got = statementTexts(sql(c.text));
