@@ -73,6 +73,16 @@ Printer::Printer(const FormatOptions& options, QStringView source, const std::ve
     }
 }
 
+bool Printer::isLabelName(qsizetype k) const {
+    const size_t n = m_tokens.size();
+    return isWord(k) && size_t(k) + 1 < n && isLabelColon(k + 1);
+}
+
+bool Printer::isLabelColon(qsizetype k) const {
+    return k > 0 && isChar(view(k), u':') && isWord(k - 1) &&
+           m_tokens[size_t(k) - 1].range.end == m_tokens[size_t(k)].range.start;
+}
+
 bool Printer::isLineComment(qsizetype k) const {
     return isComment(k) && view(k).startsWith(u"--");
 }
@@ -147,9 +157,11 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
             const QStringView t = view(k);
             const QStringView p = view(prev);
             const TokenKind pk = m_tokens[size_t(prev)].kind;
-            if (isLineComment(prev)) {
+            if (isLineComment(prev) || (isLabelColon(prev) && !isChar(t, u';')) || isLabelName(k)) {
+                // A label stands on its own line, its colon right after its name.
                 out += u'\n';
                 out += pad(indent);
+            } else if (isLabelColon(k)) {
             } else if (isChar(t, u',') || isChar(t, u';') || isChar(t, u')') || isChar(t, u'.') ||
                        isChar(p, u'(') || isChar(p, u'.') || t == u"::" || p == u"::") {
             } else if (isChar(t, u'(')) {
@@ -301,6 +313,11 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
         qsizetype rest = end + 1;
         if (rest < e && (wordIs(rest, FormatWord::TRY) || wordIs(rest, FormatWord::CATCH))) {
             out += u' ';
+            appendText(out, rest);
+            ++rest;
+        }
+        // The block's own terminator stays on its END line.
+        if (rest < e && isChar(view(rest), u';')) {
             appendText(out, rest);
             ++rest;
         }

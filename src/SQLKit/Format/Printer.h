@@ -26,6 +26,9 @@ public:
     QString inlineText(qsizetype begin, qsizetype end, int indent) const;
 
     QString pad(int indent) const;
+    // Whether token k is a ";" with the next statement's first token on its line: it is written
+    // in front of that statement (";WITH") rather than as a statement of its own.
+    bool leadsNext(qsizetype k) const;
 
 private:
     // A run of token indices [b, e), optionally without the indices [hb, he): a list item that took
@@ -63,6 +66,9 @@ private:
     FormatWord word(qsizetype k) const { return m_word[size_t(k)]; }
     bool wordIs(qsizetype k, FormatWord w) const { return isWord(k) && word(k) == w; }
     bool isLineComment(qsizetype k) const;
+    // A statement label's name, and its colon: written with nothing between them.
+    bool isLabelName(qsizetype k) const;
+    bool isLabelColon(qsizetype k) const;
     bool isComment(qsizetype k) const { return m_tokens[size_t(k)].kind == TokenKind::comment; }
 
     void appendText(QString& out, qsizetype k) const;

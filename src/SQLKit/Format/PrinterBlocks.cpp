@@ -10,14 +10,36 @@ QString Printer::innerStatements(qsizetype b, qsizetype e, int indent) const {
     if (b >= e) return {};
     QString out;
     qsizetype running = b;
+    bool semicolon = false; // a lone ";" waits to lead the next statement (";WITH")
     for (const Statement& s : StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e})) {
         const qsizetype first = running;
         while (running < e && m_tokens[size_t(running)].range.end <= s.range.end)
             ++running;
+        if (running - first == 1 && leadsNext(first) && running < e) {
+            semicolon = true;
+            continue;
+        }
+        const qsizetype at = out.size();
         statementInto(out, first, running, indent);
+        if (semicolon) out.insert(at + pad(indent).size(), u';');
+        semicolon = false;
+        out += u'\n';
+    }
+    // Comments after the last statement stay inside the block, before its END.
+    for (; running < e; ++running) {
+        out += pad(indent);
+        out += view(running);
         out += u'\n';
     }
     return out;
+}
+
+bool Printer::leadsNext(qsizetype k) const {
+    const size_t n = m_tokens.size();
+    if (size_t(k) + 1 >= n || !isChar(view(k), u';') || isComment(k + 1)) return false;
+    const QStringView gap = m_source.sliced(
+        m_tokens[size_t(k)].range.end, m_tokens[size_t(k) + 1].range.start - m_tokens[size_t(k)].range.end);
+    return !gap.contains(u'\n') && !gap.contains(u'\r');
 }
 
 QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
@@ -32,10 +54,24 @@ QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
     if (close < 0) return pad(indent) + inlineText(b, e, indent);
     QString out = pad(indent) + inlineText(b, open + 1, indent) + u'\n';
     const std::vector<Seq> definitions = splitTopLevel(open + 1, close, u',');
+    // A comma after a definition that ends in a line comment starts the next line.
+    auto comma = [&](size_t n) {
+        if (isLineComment(definitions[n].e - 1))
+            out += u'\n' + pad(indent + 1) + u", "_qs;
+        else
+            out += u",\n"_qs + pad(indent + 1);
+    };
     for (size_t n = 0; n < definitions.size(); ++n) {
-        if (n > 0) out += u",\n";
-        out += pad(indent + 1);
+        if (n > 0)
+            comma(n - 1);
+        else
+            out += pad(indent + 1);
         out += inlineText(definitions[n].b, definitions[n].e, indent + 1);
+    }
+    // A comma after the last definition is accepted by the server; it stays.
+    if (!definitions.empty() && isChar(view(close - 1), u',')) {
+        if (isLineComment(definitions.back().e - 1)) out += u'\n' + pad(indent + 1);
+        out += u',';
     }
     out += u'\n';
     out += pad(indent);

@@ -195,9 +195,12 @@ QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, 
         lineComments = lineComments || hasLineComment(item);
 
     // 3.-4. Entries; `commaWritten` marks an entry whose comma already stands before its comment.
+    // `commaNext`: the entry ends in a comment written before its comma (a commented-out entry), so
+    // the comma leads the next line instead of moving behind the comment.
     struct Entry {
         QString text;
         bool commaWritten = false;
+        bool commaNext = false;
     };
     std::vector<Entry> entries;
     for (size_t j = 0; j < items.size(); ++j) {
@@ -214,14 +217,17 @@ QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, 
                 }
             }
         }
-        Entry entry{expression(item, indent + 1), false};
+        Entry entry{expression(item, indent + 1), false, false};
         if (comment >= 0) {
             const bool isLast = j + 1 == items.size();
-            if (!isLast && (m_rules.riverAlignment || !m_rules.leadingCommas)) {
+            const bool trailing = !isLast && (m_rules.riverAlignment || !m_rules.leadingCommas);
+            const bool beforeComma = size_t(comment) + 1 < m_tokens.size() && isChar(view(comment + 1), u',');
+            if (trailing && !beforeComma) {
                 entry.text += u", ";
                 entry.commaWritten = true;
             } else {
                 entry.text += u' ';
+                entry.commaNext = trailing;
             }
             entry.text += view(comment);
         }
@@ -232,8 +238,9 @@ QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, 
         QString out;
         for (size_t j = 0; j < entries.size(); ++j) {
             if (j > 0) {
-                out += entries[j - 1].commaWritten ? u"\n"_qs : u",\n"_qs;
+                out += entries[j - 1].commaWritten || entries[j - 1].commaNext ? u"\n"_qs : u",\n"_qs;
                 out += before;
+                if (entries[j - 1].commaNext) out += u", ";
             }
             out += entries[j].text;
         }

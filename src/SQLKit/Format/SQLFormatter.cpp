@@ -87,8 +87,11 @@ QStringView trimmedComment(QStringView s) {
 
 // The meaning guard. The input's significant tokens (with the keyword-case marks by offset) are held;
 // the output's tokens are fed in text order, piece by piece, so the output never needs a token list
-// of its own. Comments and the other tokens are two lists, compared each in order: the comments
-// trimmed, the others equal in kind and text, marked words and GO lines up to letter case.
+// of its own. The code tokens must be equal in kind and text (marked words and GO lines up to letter
+// case); the comments equal once trimmed, in order, and each still in front of the code token it
+// stood before. The one move allowed is the list layout's: a comment written after a comma may come
+// to stand before that comma. A label's colon must stay right after its name, since the server reads
+// no other form.
 class MeaningGuard {
 public:
     MeaningGuard(QStringView input, const std::vector<Token>& significant, const std::vector<bool>& cased)
@@ -100,29 +103,54 @@ public:
     bool feed(const std::vector<Token>& tokens, QStringView output) {
         for (const Token& b : tokens) {
             if (isBlank(b)) continue;
+            const qsizetype outPrevEnd = m_outPrevEnd;
+            m_outPrevEnd = b.range.end;
             if (b.kind == TokenKind::comment) {
-                const Token* a = next(m_comment, true);
+                const Token* a = nextComment();
                 if (!a || trimmedComment(a->text(m_input)) != trimmedComment(b.text(output))) return false;
+                const bool afterComma = m_commentAnchor > 0 && m_codeBefore &&
+                                        m_codeBefore->kind == TokenKind::punctuation &&
+                                        isChar(m_codeBefore->text(m_input), u',');
+                if (m_outCode != m_commentAnchor && !(afterComma && m_outCode + 1 == m_commentAnchor))
+                    return false;
                 continue;
             }
-            const Token* a = next(m_code, false);
+            const Token* a = nextCode();
             if (!a || a->kind != b.kind) return false;
-            const QStringView at = a->text(m_input);
+            ++m_outCode;
+            const QStringView text = a->text(m_input);
             const QStringView bt = b.text(output);
-            if (at == bt) continue;
+            if (isChar(text, u':')) {
+                const size_t at = size_t(a - m_significant.data());
+                const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
+                if (inputTight != (outPrevEnd == b.range.start)) return false;
+            }
+            if (text == bt) continue;
             if (!(a->kind == TokenKind::batchSeparator || m_cased[size_t(a->range.start)])) return false;
-            if (at.toString().toUpper() != bt.toString().toUpper()) return false;
+            if (text.toString().toUpper() != bt.toString().toUpper()) return false;
         }
         return true;
     }
     // Whether every input token was matched.
-    bool finish() { return !next(m_comment, true) && !next(m_code, false); }
+    bool finish() { return !nextComment() && !nextCode(); }
 
 private:
-    const Token* next(size_t& cursor, bool comment) {
-        while (cursor < m_significant.size()) {
-            const Token& t = m_significant[cursor++];
-            if ((t.kind == TokenKind::comment) == comment) return &t;
+    // The next input comment; `m_commentAnchor` counts the code tokens before it and `m_codeBefore`
+    // is the last of them.
+    const Token* nextComment() {
+        while (m_comment < m_significant.size()) {
+            const Token& t = m_significant[m_comment++];
+            if (t.kind == TokenKind::comment) return &t;
+            ++m_commentAnchor;
+            m_codeBefore = &t;
+        }
+        return nullptr;
+    }
+    // The next input code token; `m_code` is left just past it.
+    const Token* nextCode() {
+        while (m_code < m_significant.size()) {
+            const Token& t = m_significant[m_code++];
+            if (t.kind != TokenKind::comment) return &t;
         }
         return nullptr;
     }
@@ -132,6 +160,10 @@ private:
     const std::vector<bool>& m_cased;
     size_t m_comment = 0;
     size_t m_code = 0;
+    qsizetype m_commentAnchor = 0;
+    const Token* m_codeBefore = nullptr;
+    qsizetype m_outCode = 0;
+    qsizetype m_outPrevEnd = -1;
 };
 
 // Lexes `output` in the chunks that `starts` begins (each after a line break) and feeds the guard.
@@ -229,15 +261,6 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     {
         const Printer printer(options, text, significant, cased);
         const qsizetype count = qsizetype(tokens.size());
-        // Finds the first batch separator at or after a position; the cursor only moves forward, as
-        // the positions asked for do.
-        qsizetype cursor = 0;
-        auto nextSeparator = [&](qsizetype from) {
-            cursor = std::max(cursor, from);
-            while (cursor < count && tokens[size_t(cursor)].kind != TokenKind::batchSeparator)
-                ++cursor;
-            return cursor;
-        };
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
         // else. `starts` records where each piece begins, for the guard's chunks.
@@ -255,45 +278,50 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             if (!isBlank(tokens[size_t(run)])) ++sigIndex;
             ++run;
         };
-        const std::vector<BatchSpan> spans = StatementSplitter::batchSpans(tokens, text);
-        for (const BatchSpan& span : spans) {
-            const Batch& batch = span.batch;
-            for (const Statement& s : StatementSplitter::statements(tokens, text, span.tokens)) {
-                while (run < count && tokens[size_t(run)].kind == TokenKind::batchSeparator)
-                    advance();
-                const qsizetype first = sigIndex;
-                while (run < count && tokens[size_t(run)].range.start < s.range.end)
-                    advance();
-                append(printer.statement(first, sigIndex, 0), false);
-            }
-            QString comments;
-            bool anyComment = false;
-            while (run < count && tokens[size_t(run)].range.start < batch.range.end) {
+        // The comments up to `end` as one piece, each on its own line.
+        auto comments = [&](qsizetype end) {
+            QString piece;
+            bool any = false;
+            while (run < end && tokens[size_t(run)].kind != TokenKind::batchSeparator) {
                 if (tokens[size_t(run)].kind == TokenKind::comment) {
-                    if (anyComment) comments += u'\n';
-                    comments += tokens[size_t(run)].text(text);
-                    anyComment = true;
+                    if (any) piece += u'\n';
+                    piece += tokens[size_t(run)].text(text);
+                    any = true;
                 }
                 advance();
             }
-            if (anyComment) append(comments, false);
-            const qsizetype separator = nextSeparator(run);
-            if (separator < count)
-                append(applyKeywordCase(options.keywordCase, tokens[size_t(separator)].text(text)), true);
-        }
-        qsizetype lastSeparator = -1;
-        for (qsizetype k = count; k-- > 0;) {
-            if (tokens[size_t(k)].kind == TokenKind::batchSeparator) {
-                lastSeparator = k;
-                break;
+            if (any) append(piece, false);
+        };
+        // What lies between batches: GO lines, each on its own line and each written once, and
+        // comment-only batches, kept between them.
+        auto between = [&](qsizetype end) {
+            while (run < end) {
+                comments(end);
+                if (run < end) {
+                    append(applyKeywordCase(options.keywordCase, tokens[size_t(run)].text(text)), true);
+                    advance();
+                }
             }
+        };
+        for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text)) {
+            between(span.tokens.start);
+            bool semicolon = false; // a lone ";" waits to lead the next statement (";WITH")
+            for (const Statement& s : StatementSplitter::statements(tokens, text, span.tokens)) {
+                const qsizetype first = sigIndex;
+                while (run < span.tokens.end && tokens[size_t(run)].range.start < s.range.end)
+                    advance();
+                if (sigIndex - first == 1 && printer.leadsNext(first) && run < span.tokens.end) {
+                    semicolon = true;
+                    continue;
+                }
+                QString piece = printer.statement(first, sigIndex, 0);
+                if (semicolon) piece.prepend(u';');
+                semicolon = false;
+                append(piece, false);
+            }
+            comments(span.tokens.end);
         }
-        if (lastSeparator >= 0 && !spans.empty() &&
-            tokens[size_t(lastSeparator)].range.start >= spans.back().batch.range.end) {
-            const QString closing =
-                applyKeywordCase(options.keywordCase, tokens[size_t(lastSeparator)].text(text));
-            if (lastStart < 0 || QStringView(joined).sliced(lastStart) != closing) append(closing, true);
-        }
+        between(count);
 
         if (!joined.isEmpty()) joined += u'\n';
     }

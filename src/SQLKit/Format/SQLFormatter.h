@@ -26,7 +26,8 @@ struct Nesting {
 Nesting nesting(QStringView text);
 
 // Whether `output` holds the same tokens as `input` up to layout, keyword case of the words the
-// formatter cases, and blanks around comments.
+// formatter cases, and blanks around comments. Each comment must stay in front of the code it stood
+// before (one written after a comma may move before it), and a label's colon right after its name.
 bool sameMeaning(QStringView input, QStringView output);
 
 } // namespace SQLFormatter

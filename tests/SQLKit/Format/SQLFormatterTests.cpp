@@ -150,20 +150,10 @@ TEST(SQLFormatter, NestingLimits) {
 
 TEST(SQLFormatter, RefusesWhatItCannotLayOutFaithfully) {
     const char* refused[] = {
-        // A comment between a block's last statement and END is dropped by the block layout.
-        "IF @x = 1\nBEGIN\n    SELECT 1\n    -- last\nEND",
-        // A batch of nothing but a comment between two GO lines.
-        "SELECT 1\nGO\n-- only a comment\nGO\nSELECT 2",
-        // A separator doubled: the second lands inside the next statement.
-        "SELECT 1\nGO\nGO\nSELECT 2",
         // A comment left open at the end would take in the final line break.
         "SELECT 1 /* open",
         // "@ z" would print as the variable @z.
         "SELECT @ z",
-        // Only comments: no batch, so no output to hold them.
-        "-- nothing here",
-        // A comment ending a table column before its comma would swallow the comma.
-        "CREATE TABLE t (a int -- first\n, b int)",
     };
     for (const char* text : refused) {
         const auto result =
@@ -173,6 +163,83 @@ TEST(SQLFormatter, RefusesWhatItCannotLayOutFaithfully) {
                   u"The formatter couldn't format this without changing it, so it left the SQL as is.")
             << text;
     }
+}
+
+// Shapes of real procedure scripts that once made the formatter refuse the whole file or print code
+// the server would not compile.
+TEST(SQLFormatter, KeepsWhatRealScriptsHold) {
+    using S = SQLFormatStyle;
+    struct Case {
+        const char* text;
+        S style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Comments after a block's last statement stay inside it, before END.
+        {"IF @x = 1\nBEGIN\n    SELECT 1\n    -- last\nEND", S::standard,
+         "IF @x = 1\nBEGIN\n    SELECT 1\n    -- last\nEND\n"},
+        {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH -- ignore\n/* and go on */ END CATCH", S::standard,
+         "BEGIN TRY\n    SELECT 1\nEND TRY\nBEGIN CATCH\n    -- ignore\n    /* and go on */\nEND CATCH\n"},
+        {"CREATE PROCEDURE p AS\nBEGIN\n  IF 1 = 1 BEGIN PRINT 1 END\n  -----\n  -- end\nEND", S::standard,
+         "CREATE PROCEDURE p AS\nBEGIN\n    IF 1 = 1\n    BEGIN\n        PRINT 1\n    END\n    -----\n    -- "
+         "end\nEND\n"},
+        // Comment-only batches and comments after the last GO; every GO on its own line.
+        {"SELECT 1\nGO\n-- only a comment\nGO\nSELECT 2", S::standard,
+         "SELECT 1\nGO\n\n-- only a comment\nGO\n\nSELECT 2\n"},
+        {"SELECT 1\nGO\nGO\nSELECT 2", S::standard, "SELECT 1\nGO\nGO\n\nSELECT 2\n"},
+        {"SELECT 1\nGO\n-- after\n/* the end */\n", S::standard, "SELECT 1\nGO\n\n-- after\n/* the end */\n"},
+        {"-- header\ngo\nselect 1\ngo 2\n-- tail\ngo", S::standard,
+         "-- header\nGO\n\nSELECT 1\nGO 2\n\n-- tail\nGO\n"},
+        {"-- nothing here", S::standard, "-- nothing here\n"},
+        // A trailing comma in a column list stays; a comma after a commented column starts a line.
+        {"CREATE TABLE #t (a int, b int,);", S::standard, "CREATE TABLE #t(\n    a INT,\n    b INT,\n);\n"},
+        {"CREATE TABLE t (a int -- first\n, b int -- second\n,)", S::standard,
+         "CREATE TABLE t(\n    a INT -- first\n    , b INT -- second\n    ,\n)\n"},
+        // Labels keep their colon and stand on their own line, at batch level and in blocks.
+        {"PRINT 1 Done: PRINT 2", S::standard, "PRINT 1\n\nDone:\n\nPRINT 2\n"},
+        {"IF @a = 1 BEGIN GOTO ReturnCode END ReturnCode: RETURN", S::standard,
+         "IF @a = 1\nBEGIN\n    GOTO ReturnCode\nEND\n\nReturnCode:\n\nRETURN\n"},
+        {"WHILE 1 = 1 BEGIN again: IF @i > 2 BREAK; SET @i += 1 END", S::standard,
+         "WHILE 1 = 1\nBEGIN\n    again:\n    IF @i > 2 BREAK;\n    SET @i += 1\nEND\n"},
+        {"CREATE PROCEDURE p AS x: RETURN", S::standard, "CREATE PROCEDURE p AS\nx:\nRETURN\n"},
+        // A commented-out entry stays between the entries it stood between.
+        {"SELECT a\n-- , b\n, c FROM t", S::standard, "SELECT\n    a -- , b\n    , c\nFROM t\n"},
+        {"SELECT a\n-- , b\n, c FROM t", S::compact, "SELECT\n    a -- , b\n    , c\nFROM t\n"},
+        {"SELECT a\n-- , b\n, c FROM t", S::leadingCommas, "SELECT\n      a -- , b\n    , c\nFROM t\n"},
+        {"SELECT a\n-- , b\n, c FROM t", S::river, "SELECT a -- , b\n       , c\n  FROM t\n"},
+        {"UPDATE t SET a = 1,\n-- b = 2,\nc = 3", S::standard,
+         "UPDATE t\nSET\n    a = 1, -- b = 2,\n    c = 3\n"},
+        // A block's terminator stays on its END line; a lone ";" leads the statement after it.
+        {"IF @a = 1 BEGIN SELECT 1 END;", S::standard, "IF @a = 1\nBEGIN\n    SELECT 1\nEND;\n"},
+        {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH THROW; END CATCH;", S::standard,
+         "BEGIN TRY\n    SELECT 1\nEND TRY\nBEGIN CATCH\n    THROW;\nEND CATCH;\n"},
+        {"SELECT 1;\n;WITH c AS (SELECT 1 AS a) SELECT a FROM c", S::standard,
+         "SELECT 1;\n\n;WITH c AS (\n    SELECT 1 AS a\n)\nSELECT a\nFROM c\n"},
+        {"BEGIN\n  SELECT 1;\n  ;WITH c AS (SELECT 1 AS a) SELECT a FROM c\nEND", S::standard,
+         "BEGIN\n    SELECT 1;\n    ;WITH c AS (\n        SELECT 1 AS a\n    )\n    SELECT a\n    FROM "
+         "c\nEND\n"},
+        {"SELECT 1;\n;\nSELECT 2", S::standard, "SELECT 1;\n\n;\n\nSELECT 2\n"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString once = formatted(text, optionsFor(c.style));
+        EXPECT_EQ(once.toStdString(), std::string(c.expected)) << c.text;
+        EXPECT_EQ(formatted(once, optionsFor(c.style)).toStdString(), once.toStdString()) << c.text;
+    }
+}
+
+TEST(SQLFormatter, MeaningGuardKeepsLabelsAndCommentPlaces) {
+    // A label is only read with its colon right after its name.
+    EXPECT_FALSE(SQLFormatter::sameMeaning(u"Done: PRINT 1", u"Done : PRINT 1"));
+    EXPECT_FALSE(SQLFormatter::sameMeaning(u"PRINT x : y", u"PRINT x: y"));
+    EXPECT_TRUE(SQLFormatter::sameMeaning(u"Done:\nPRINT 1", u"Done: PRINT 1"));
+    EXPECT_TRUE(SQLFormatter::sameMeaning(u"SELECT a::b", u"SELECT a :: b"));
+    // A comment must stay in front of the code it stood before...
+    EXPECT_FALSE(SQLFormatter::sameMeaning(u"SELECT a\n-- , b\n, c", u"SELECT a, -- , b\nc"));
+    EXPECT_FALSE(SQLFormatter::sameMeaning(u"SELECT /* x */ a, b", u"SELECT a /* x */, b"));
+    // ...except that a comment after a comma may come to stand before it.
+    EXPECT_TRUE(SQLFormatter::sameMeaning(u"SELECT a, -- x\nb", u"SELECT a -- x\n, b"));
+    EXPECT_FALSE(SQLFormatter::sameMeaning(u"SELECT a, b -- x\n", u"SELECT a -- x\n, b"));
 }
 
 TEST(SQLFormatter, MeaningGuardComparesKeywordsWithoutCaseAndNamesExactly) {
