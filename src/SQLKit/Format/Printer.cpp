@@ -1,6 +1,7 @@
 #include "SQLKit/Format/Printer.h"
 
 #include "SQLKit/Format/FormatText.h"
+#include "SQLKit/Structure/StatementSplitter.h"
 
 #include <algorithm>
 
@@ -244,6 +245,44 @@ QString Printer::statement(qsizetype begin, qsizetype end, int indent) const {
     return out;
 }
 
+// A procedure, function or trigger whose body after AS is several statements without BEGIN ... END
+// (SET NOCOUNT ON; IF ...; SELECT ...): the header on its own line, then each statement of the body
+// at the header's level, as a block prints its statements. A body of one statement, or one that
+// starts with BEGIN, is left to the block and view layouts.
+bool Printer::routineBody(qsizetype r, qsizetype e, int indent, QString& out) const {
+    qsizetype kind = r + 1;
+    while (kind < e && isComment(kind))
+        ++kind;
+    if (kind < e && wordIs(kind, FormatWord::OR)) kind += 2;
+    if (kind >= e || !(wordIs(kind, FormatWord::PROC) || wordIs(kind, FormatWord::PROCEDURE) ||
+                       wordIs(kind, FormatWord::FUNCTION) || wordIs(kind, FormatWord::TRIGGER)))
+        return false;
+    // The AS that ends the header: outside parentheses, and neither EXECUTE AS nor "@p AS int".
+    qsizetype as = -1;
+    qsizetype parens = 0;
+    for (qsizetype k = kind + 1; k < e && as < 0; ++k) {
+        if (isChar(view(k), u'('))
+            ++parens;
+        else if (isChar(view(k), u')'))
+            --parens;
+        else if (parens == 0 && wordIs(k, FormatWord::AS) && !wordIs(k - 1, FormatWord::EXECUTE) &&
+                 !wordIs(k - 1, FormatWord::EXEC) && m_tokens[size_t(k) - 1].kind != TokenKind::variable)
+            as = k;
+    }
+    if (as < 0) return false;
+    qsizetype body = as + 1;
+    while (body < e && isComment(body))
+        ++body;
+    if (body >= e || wordIs(body, FormatWord::BEGIN)) return false;
+    if (StatementSplitter::statements(m_tokens, m_source, TokenSpan{as + 1, e}).size() < 2) return false;
+    out += pad(indent);
+    out += inlineText(r, as + 1, indent);
+    out += u'\n';
+    out += innerStatements(as + 1, e, indent);
+    out.chop(1);
+    return true;
+}
+
 // A statement, and the statements that follow a block's END or ELSE in the same token run, as one
 // loop: long IF ... ELSE IF chains and runs of blocks inside a routine must not deepen the stack.
 void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) const {
@@ -267,6 +306,8 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             out += dml(r, e, indent);
             return;
         }
+        if ((head == FormatWord::CREATE || head == FormatWord::ALTER) && routineBody(r, e, indent, out))
+            return;
         if ((head == FormatWord::CREATE || head == FormatWord::ALTER) && hasBegin) {
             block = true;
         } else if (head == FormatWord::IF || head == FormatWord::WHILE || head == FormatWord::BEGIN) {
@@ -322,14 +363,27 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             ++rest;
         }
         if (rest >= e) return;
-        if (wordIs(rest, FormatWord::ELSE)) {
+        // Comments between END and ELSE stand on their own lines, at the block's level.
+        qsizetype elseAt = rest;
+        while (elseAt < e && isComment(elseAt))
+            ++elseAt;
+        if (elseAt < e && wordIs(elseAt, FormatWord::ELSE)) {
+            for (qsizetype k = rest; k < elseAt; ++k) {
+                out += u'\n';
+                out += pad(indent);
+                out += view(k);
+            }
             out += u'\n';
             out += pad(indent);
-            appendText(out, rest);
+            appendText(out, elseAt);
             out += u'\n';
-            b = rest + 1;
+            b = elseAt + 1;
+            qsizetype branch = b;
+            while (branch < e && isComment(branch))
+                ++branch;
             // ELSE BEGIN and ELSE IF stay at the block's level; any other branch goes one deeper.
-            if (!(b < e && (wordIs(b, FormatWord::BEGIN) || wordIs(b, FormatWord::IF)))) ++indent;
+            if (!(branch < e && (wordIs(branch, FormatWord::BEGIN) || wordIs(branch, FormatWord::IF))))
+                ++indent;
         } else {
             out += u'\n';
             b = rest;

@@ -109,6 +109,7 @@ private:
 
     // Blocks, tables, views.
     QString innerStatements(qsizetype b, qsizetype e, int indent) const;
+    bool routineBody(qsizetype r, qsizetype e, int indent, QString& out) const;
     QString createTable(qsizetype b, qsizetype e, int indent) const;
     QString viewLike(qsizetype b, qsizetype e, int indent) const;
 

@@ -209,10 +209,13 @@ QString Printer::render(const Clause& c, int indent) const {
     if (first == FormatWord::WITH) {
         QString out = pad(indent) + keyword + u' ';
         bool firstPart = true;
+        bool commentEnds = false;
         for (const Seq& part : splitTopLevel(c.bb, c.be, u',')) {
-            if (!firstPart) out += u",\n"_qs + pad(indent);
+            // After a part that ends in a line comment the comma leads the next line.
+            if (!firstPart) out += commentEnds ? u"\n"_qs + pad(indent) + u", "_qs : u",\n"_qs + pad(indent);
             firstPart = false;
             out += cte(part, indent);
+            commentEnds = isLineComment(part.e - 1);
         }
         return out;
     }
@@ -238,7 +241,8 @@ QString Printer::render(const Clause& c, int indent) const {
         if (on >= 0) {
             const bool breakLines = !(m_rules.conditions == FormatRules::ConditionLayout::fitToWidth &&
                                       !hasLineComment(conditions));
-            if (m_rules.onOnNewLine)
+            // A line comment after the joined table puts ON on the next line.
+            if (m_rules.onOnNewLine || (!source.isEmpty() && isLineComment(source.e - 1)))
                 out += u'\n' + pad(j + 1) + keywordCased(on) + u' ' +
                        joinConditions(renderedConditions(conditions, j + 2), j + 2, breakLines);
             else
@@ -263,11 +267,13 @@ QString Printer::render(const Clause& c, int indent) const {
         if (open > c.bb) {
             const Seq target{c.bb, open};
             const Seq rest{open, c.be};
+            // A line comment after the target puts the column list on the next line.
+            const QString gap = isLineComment(open - 1) ? u'\n' + pad(indent + 1) : u" "_qs;
             if (m_rules.riverAlignment)
-                return riverKeyword(keyword, indent) + expression(target, indent) + u' ' +
+                return riverKeyword(keyword, indent) + expression(target, indent) + gap +
                        expression(rest, indent);
             return pad(indent) + keyword + (m_rules.clauseBodyOnNewLine ? u'\n' + pad(indent + 1) : u" "_qs) +
-                   expression(target, indent) + u' ' + expression(rest, indent);
+                   expression(target, indent) + gap + expression(rest, indent);
         }
     }
 

@@ -219,6 +219,24 @@ TEST(SQLFormatter, KeepsWhatRealScriptsHold) {
          "BEGIN\n    SELECT 1;\n    ;WITH c AS (\n        SELECT 1 AS a\n    )\n    SELECT a\n    FROM "
          "c\nEND\n"},
         {"SELECT 1;\n;\nSELECT 2", S::standard, "SELECT 1;\n\n;\n\nSELECT 2\n"},
+        // Line comments where the layout would write more code on their line.
+        {"SELECT a FROM t JOIN u -- names\nON u.id = t.id", S::standard,
+         "SELECT a\nFROM t\n    JOIN u -- names\n        ON u.id = t.id\n"},
+        {"INSERT INTO t -- target\n(a) VALUES (1)", S::standard,
+         "INSERT INTO t -- target\n    (a)\nVALUES (1)\n"},
+        {"WITH a AS (SELECT 1 AS x) -- first\n, b AS (SELECT 2 AS y) SELECT x FROM a", S::standard,
+         "WITH a AS (\n    SELECT 1 AS x\n) -- first\n, b AS (\n    SELECT 2 AS y\n)\nSELECT x\nFROM a\n"},
+        {"IF @a = 1 BEGIN PRINT 1 END -- or else\nELSE BEGIN PRINT 2 END", S::standard,
+         "IF @a = 1\nBEGIN\n    PRINT 1\nEND\n-- or else\nELSE\nBEGIN\n    PRINT 2\nEND\n"},
+        // A routine body of several statements without BEGIN ... END: one statement a line.
+        {"CREATE PROCEDURE p @a int AS SET NOCOUNT ON; IF @a = 1 BEGIN PRINT 1 END SELECT a FROM t",
+         S::standard,
+         "CREATE PROCEDURE p @a INT AS\nSET NOCOUNT ON;\nIF @a = 1\nBEGIN\n    PRINT 1\nEND\nSELECT a\nFROM "
+         "t\n"},
+        {"CREATE PROC p WITH EXECUTE AS OWNER AS /* body */ PRINT 1; PRINT 2", S::standard,
+         "CREATE PROC p WITH EXECUTE AS OWNER AS\n/* body */\nPRINT 1;\nPRINT 2\n"},
+        {"CREATE TRIGGER tr ON t AFTER INSERT AS SET NOCOUNT ON; UPDATE t SET a = 1", S::standard,
+         "CREATE TRIGGER tr ON t AFTER INSERT AS\nSET NOCOUNT ON;\nUPDATE t\nSET a = 1\n"},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
