@@ -273,7 +273,7 @@ bool Printer::routineBody(qsizetype r, qsizetype e, int indent, QString& out) co
     qsizetype body = as + 1;
     while (body < e && isComment(body))
         ++body;
-    if (body >= e || wordIs(body, FormatWord::BEGIN)) return false;
+    if (body >= e || (wordIs(body, FormatWord::BEGIN) && !isTranBegin(body, e))) return false;
     if (StatementSplitter::statements(m_tokens, m_source, TokenSpan{as + 1, e}).size() < 2) return false;
     out += pad(indent);
     out += inlineText(r, as + 1, indent);

@@ -235,6 +235,8 @@ TEST(SQLFormatter, KeepsWhatRealScriptsHold) {
          "t\n"},
         {"CREATE PROC p WITH EXECUTE AS OWNER AS /* body */ PRINT 1; PRINT 2", S::standard,
          "CREATE PROC p WITH EXECUTE AS OWNER AS\n/* body */\nPRINT 1;\nPRINT 2\n"},
+        {"ALTER PROCEDURE p AS BEGIN TRAN; DELETE FROM t; IF @@ERROR = 0 BEGIN COMMIT END", S::standard,
+         "ALTER PROCEDURE p AS\nBEGIN TRAN;\nDELETE FROM t;\nIF @@ERROR = 0\nBEGIN\n    COMMIT\nEND\n"},
         {"CREATE TRIGGER tr ON t AFTER INSERT AS SET NOCOUNT ON; UPDATE t SET a = 1", S::standard,
          "CREATE TRIGGER tr ON t AFTER INSERT AS\nSET NOCOUNT ON;\nUPDATE t\nSET a = 1\n"},
     };
