@@ -1,6 +1,7 @@
 #include "AppLogic/Settings/DestructiveGuard.h"
 
 #include "SQLKit/Safety/DestructiveStatements.h"
+#include "SQLKit/Text/Unicode.h"
 
 #include <QJsonValue>
 
@@ -109,9 +110,13 @@ QString normalisedName(const QString& text) {
     return trimmed.mid(start, end - start).toLower();
 }
 
+// The first line holding more than white space, trimmed: a piece may open with CR LF or a line of
+// spaces, and the prompt quotes the statement, not the blank before it or a stray CR.
 QString firstNonEmptyLine(const QString& piece) {
-    for (const QString& line : piece.split(u'\n'))
-        if (!line.isEmpty()) return line;
+    for (QStringView line : QStringView(piece).split(u'\n')) {
+        const QStringView trimmed = Unicode::trimmedWhitespaceAndLineBreaks(line);
+        if (!trimmed.isEmpty()) return trimmed.toString();
+    }
     return {};
 }
 

@@ -80,6 +80,22 @@ TEST(DestructiveGuard, TypeNameWithoutDatabaseAsksForTheServer) {
                              "WHERE)\n\nType Sales to run it."));
 }
 
+TEST(DestructiveGuard, UnfilteredWriteQuotesTheFirstLineThatIsNotBlank) {
+    const QString pieces[] = {
+        QStringLiteral("\r\nUPDATE t SET a = 1\r\nFROM t"),
+        QStringLiteral("   \n\t\nUPDATE t SET a = 1\nFROM t"),
+        QStringLiteral(" \r\n\r\n  UPDATE t SET a = 1  \r\n"),
+        QStringLiteral("\u00A0\u2028\nUPDATE t SET a = 1"),
+    };
+    for (const QString& piece : pieces) {
+        const auto confirmation = check({piece}, ConnectionColorTag::Production);
+        ASSERT_TRUE(confirmation) << piece.toStdString();
+        EXPECT_EQ(confirmation->unfilteredWrites, QStringList{update}) << piece.toStdString();
+        EXPECT_TRUE(confirmation->question().contains(u"\u201CUPDATE t SET a = 1\u201D"))
+            << confirmation->question().toStdString();
+    }
+}
+
 TEST(DestructiveGuard, StatementsInPieceOrderBeforeUnfilteredWrites) {
     const auto confirmation =
         check({QStringLiteral("DROP TABLE a; TRUNCATE TABLE b"), update, QStringLiteral("DROP VIEW v")},
