@@ -7,7 +7,6 @@
 #include "SQLKit/Structure/StatementSplitter.h"
 #include "SQLKit/Text/Unicode.h"
 
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace orvek {
@@ -50,13 +49,9 @@ QString unquotePart(QStringView part) {
 
 QStringList graphemes(const QString& s) {
     QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    qsizetype from = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype to = finder.position();
-        if (to > from) out << s.mid(from, to - from);
-        from = to;
-    }
+    const std::vector<qsizetype> boundaries = Unicode::graphemeBoundaries(s);
+    for (size_t i = 1; i < boundaries.size(); ++i)
+        out << s.mid(boundaries[i - 1], boundaries[i] - boundaries[i - 1]);
     return out;
 }
 

@@ -1,7 +1,6 @@
 #include "SQLKit/Plans/IndexNaming.h"
 
 #include "SQLKit/Text/Unicode.h"
-#include <QTextBoundaryFinder>
 #include <unicode/uchar.h>
 
 using namespace Qt::StringLiterals;
@@ -39,12 +38,11 @@ bool isIdentifierCharacter(QStringView grapheme) {
 QString sanitize(const QString& text) {
     QString result;
     result.reserve(text.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
-        const QStringView grapheme = QStringView(text).mid(start, end - start);
-        if (!grapheme.isEmpty()) result += isIdentifierCharacter(grapheme) ? grapheme : QStringView(u"_");
-        start = end;
+    const std::vector<qsizetype> boundaries = Unicode::graphemeBoundaries(text);
+    for (size_t i = 1; i < boundaries.size(); ++i) {
+        const QStringView grapheme =
+            QStringView(text).sliced(boundaries[i - 1], boundaries[i] - boundaries[i - 1]);
+        result += isIdentifierCharacter(grapheme) ? grapheme : QStringView(u"_");
     }
     return result;
 }

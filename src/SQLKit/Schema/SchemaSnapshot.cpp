@@ -1,7 +1,8 @@
 #include "SQLKit/Schema/SchemaSnapshot.h"
 
+#include "SQLKit/Text/Unicode.h"
+
 #include <QJsonArray>
-#include <QTextBoundaryFinder>
 
 namespace orvek {
 
@@ -26,14 +27,9 @@ void forEachGrapheme(QStringView text, F&& f) {
             f(i, qsizetype(1));
         return;
     }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype next = finder.toNextBoundary();
-        if (next <= start) next = text.size();
-        f(start, next - start);
-        start = next;
-    }
+    const std::vector<qsizetype> boundaries = Unicode::graphemeBoundaries(text);
+    for (size_t i = 1; i < boundaries.size(); ++i)
+        f(boundaries[i - 1], boundaries[i] - boundaries[i - 1]);
 }
 
 bool isNameBlank(QChar c) {

@@ -2,9 +2,9 @@
 
 #include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
+#include "SQLKit/Text/Unicode.h"
 
 #include <QJsonArray>
-#include <QTextBoundaryFinder>
 #include <cmath>
 #include <mutex>
 
@@ -28,14 +28,9 @@ QStringList characters(QStringView text) {
             out.append(QString(c));
         return out;
     }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype next = finder.toNextBoundary();
-        if (next <= start) next = text.size();
-        out.append(text.sliced(start, next - start).toString());
-        start = next;
-    }
+    const std::vector<qsizetype> boundaries = Unicode::graphemeBoundaries(text);
+    for (size_t i = 1; i < boundaries.size(); ++i)
+        out.append(text.sliced(boundaries[i - 1], boundaries[i] - boundaries[i - 1]).toString());
     return out;
 }
 

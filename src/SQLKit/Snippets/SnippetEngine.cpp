@@ -1,9 +1,9 @@
 #include "SQLKit/Snippets/SnippetEngine.h"
 
 #include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Text/Unicode.h"
 
 #include <QLocale>
-#include <QTextBoundaryFinder>
 #include <QTimeZone>
 #include <charconv>
 #include <map>
@@ -29,16 +29,7 @@ std::vector<qsizetype> graphemeStarts(QStringView text) {
             starts.push_back(i);
         return starts;
     }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype pos = 0;
-    starts.push_back(0);
-    while (pos < text.size()) {
-        qsizetype next = finder.toNextBoundary();
-        if (next <= pos) next = text.size();
-        starts.push_back(next);
-        pos = next;
-    }
-    return starts;
+    return Unicode::graphemeBoundaries(text);
 }
 
 // A placeholder number: optional sign, then decimal digits, within 64 bits.

@@ -84,6 +84,22 @@ private:
 
 } // namespace
 
+std::vector<qsizetype> Unicode::graphemeBoundaries(QStringView text) {
+    std::vector<qsizetype> out{0};
+    if (text.isEmpty()) return out;
+    Graphemes g(text);
+    if (!g.valid()) {
+        for (qsizetype i = 1; i <= text.size(); ++i)
+            out.push_back(i);
+        return out;
+    }
+    g.it().first();
+    for (int32_t next = g.it().next(); next != icu::BreakIterator::DONE; next = g.it().next())
+        out.push_back(next);
+    if (out.back() != text.size()) out.push_back(text.size());
+    return out;
+}
+
 qsizetype Unicode::graphemeCount(QStringView text) {
     if (text.isEmpty()) return 0;
     Graphemes g(text);

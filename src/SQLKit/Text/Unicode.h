@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 namespace orvek {
 
 // Character sets and user-perceived characters, on UTF-16 text.
@@ -24,6 +26,9 @@ QStringView trimmedSpacesAndTabs(QStringView text);
 // Whether the text holds nothing but white space and line breaks (an empty text is blank).
 bool isBlank(QStringView text);
 
+// The grapheme boundaries of the text in order: 0, the end of each user-perceived character
+// (extended grapheme cluster, ICU's rules), the last being the text's size.
+std::vector<qsizetype> graphemeBoundaries(QStringView text);
 // The number of user-perceived characters (extended grapheme clusters, ICU's rules).
 qsizetype graphemeCount(QStringView text);
 // The first `count` user-perceived characters, never cutting one apart.

@@ -90,6 +90,13 @@ TEST(QuickFixes, TableNameFixes) {
     EXPECT_TRUE(find(fixes(u"SELECT * FROM Customerx|"_s), u"Change to Customers"_s));
     EXPECT_TRUE(find(fixes(u"SELECT * FROM Sales.Ordrs|"_s), u"Change to Sales.Orders"_s));
 
+    // Distance counts user-perceived characters: two flags changed are two edits, not four.
+    SchemaSnapshot flags = snapshot();
+    flags.objects.push_back(
+        {u"dbo"_s, u"T\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"_s, SchemaObjectKind::table, {}});
+    EXPECT_TRUE(find(fixes(u"SELECT * FROM [T\U0001F1EE\U0001F1F9\U0001F1EA\U0001F1F8]|"_s, flags),
+                     u"Change to T\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"_s));
+
     const auto tmp = fixes(u"SELECT * FROM #tmp|"_s);
     EXPECT_FALSE(find(tmp, u"Qualify with schema (dbo.#tmp)"_s));
     ASSERT_TRUE(std::any_of(tmp.begin(), tmp.end(),

@@ -42,6 +42,7 @@ TEST(IndexNaming, Sanitize) {
         {u"\u0661\u0662"_s, u"__"_s},                // digits of other scripts
         {u"a\r\nb"_s, u"a_b"_s},                     // CR LF is one character
         {u"\U0001F468\u200D\U0001F469x"_s, u"_x"_s}, // one emoji sequence, one "_"
+        {u"\U0001F1E9\U0001F1EAx"_s, u"_x"_s},       // a flag is one character
         {u"\u4E2D\u6587"_s, u"\u4E2D\u6587"_s},
         {u"__"_s, u"__"_s},
     };

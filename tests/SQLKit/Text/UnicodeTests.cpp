@@ -44,6 +44,9 @@ TEST(Unicode, Graphemes) {
     EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 2), 2);
     EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 5), 2);
     EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 999), text.size());
+    const std::vector<qsizetype> boundaries{0, 2, 13, 17, 18};
+    EXPECT_EQ(Unicode::graphemeBoundaries(text), boundaries);
+    EXPECT_EQ(Unicode::graphemeBoundaries(QString()), std::vector<qsizetype>{0});
 }
 
 TEST(Unicode, CanonicalEquality) {
