@@ -1,4 +1,5 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
+#include "SQLKit/Lexing/Lexer.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,28 @@ TEST(ObjectScripter, ExecAndFunctionTemplates) {
     EXPECT_EQ(ObjectScripter::selectFunction(u"dbo", u"F", params, true),
               u"SELECT *\nFROM [dbo].[F](NULL /* @a int */, NULL /* @b int */);");
     EXPECT_EQ(ObjectScripter::selectFunction(u"dbo", u"F", {}, false), u"SELECT [dbo].[F]();");
+}
+
+TEST(ObjectScripter, FunctionArgumentCommentsHoldHostileTypes) {
+    // A type text holding "*/" or "/*" must neither close an argument's comment early nor open a
+    // nested one: the script lexes like the one with a plain type, one comment per argument.
+    const auto kinds = [](const QString& script) {
+        QStringList out;
+        for (const Token& t : Lexer::tokenize(script))
+            if (t.kind != TokenKind::whitespace && t.kind != TokenKind::newline) out << tokenKindName(t.kind);
+        return out;
+    };
+    const auto script = [](const QString& type) {
+        return ObjectScripter::selectFunction(u"dbo", u"F",
+                                              {{u"@a"_qs, type, false}, {u"@b"_qs, u"int"_qs, false}}, false);
+    };
+    const QStringList plain = kinds(script(u"int"_qs));
+    for (const QString type : {u"x*/y/*z"_qs, u"x*/y"_qs, u"x/*y"_qs, u"*/*/"_qs, u"/*/"_qs, u"a*//*b"_qs}) {
+        const QString hostile = script(type);
+        EXPECT_EQ(kinds(hostile), plain) << hostile.toStdString();
+        EXPECT_EQ(hostile.count(u"/*"_qs), 2) << hostile.toStdString();
+        EXPECT_EQ(hostile.count(u"*/"_qs), 2) << hostile.toStdString();
+    }
 }
 
 TEST(ObjectScripter, CreateOrAlter) {
