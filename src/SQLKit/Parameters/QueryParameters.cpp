@@ -63,15 +63,25 @@ const Regex& wholePattern(int which) {
 struct Code {
     QString text;
     std::vector<Token> tokens;
+    // Indices of the code tokens that open a batch (the first, and each first after a GO).
+    std::vector<qsizetype> batchStarts;
     QString upper(qsizetype i) const { return tokens[size_t(i)].upper(text); }
     QStringView at(qsizetype i) const { return tokens[size_t(i)].text(text); }
     qsizetype size() const { return qsizetype(tokens.size()); }
 };
 
 Code code(QStringView text) {
-    Code c{text.toString(), {}};
-    for (const Token& t : Lexer::tokenize(text))
-        if (!t.isTrivia() && t.kind != TokenKind::batchSeparator) c.tokens.push_back(t);
+    Code c{text.toString(), {}, {}};
+    bool batchStart = true;
+    for (const Token& t : Lexer::tokenize(text)) {
+        if (t.kind == TokenKind::batchSeparator) {
+            batchStart = true;
+        } else if (!t.isTrivia()) {
+            if (batchStart) c.batchStarts.push_back(c.size());
+            batchStart = false;
+            c.tokens.push_back(t);
+        }
+    }
     return c;
 }
 
@@ -92,7 +102,11 @@ qsizetype scanDeclare(const Code& c, qsizetype from, QSet<QString>& declared) {
         const Token& t = c.tokens[size_t(i)];
         const QStringView s = c.at(i);
         if (depth == 0 && s == u";") return i + 1;
-        if (t.kind != TokenKind::variable && !expectName && statementStarts().contains(c.upper(i))) return i;
+        // Inside parentheses a statement word belongs to a subquery of an initial value
+        // (DECLARE @a int = (SELECT 1), @b int), not to the next statement.
+        if (depth == 0 && t.kind != TokenKind::variable && !expectName &&
+            statementStarts().contains(c.upper(i)))
+            return i;
         if (s == u"," && depth == 0) {
             expectName = true;
             continue;
@@ -232,8 +246,19 @@ QStringList QueryParameters::undeclared(QStringView text) {
     std::vector<Use> uses;
     bool inExec = false;
     qsizetype execAt = -1;
+    size_t nextBatch = 0;
     for (qsizetype i = 0; i < c.size(); ++i) {
         const Token& t = c.tokens[size_t(i)];
+        if (nextBatch < c.batchStarts.size() && c.batchStarts[nextBatch] == i) {
+            ++nextBatch;
+            // A batch may open with a procedure call written without EXEC (sp_who @loginame = N'sa'):
+            // its named arguments are no parameters either.
+            if (t.kind == TokenKind::identifier || t.kind == TokenKind::quotedIdentifier) {
+                inExec = true;
+                execAt = -1;
+                continue;
+            }
+        }
         if (t.kind == TokenKind::variable) {
             const bool tableUse = i > 0 && tablePositions().contains(c.upper(i - 1));
             const bool argumentName = inExec && i + 1 < c.size() && c.at(i + 1) == u"=" && i - 1 != execAt;

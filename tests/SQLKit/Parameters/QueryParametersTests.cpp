@@ -47,9 +47,57 @@ TEST(QueryParameters, Undeclared) {
         {"USE db\nGO\nCREATE PROCEDURE p AS SELECT @x", {u"@x"_s}},
         {"SELECT @Id, @ID, @name", {u"@Id"_s, u"@name"_s}},
         {"SELECT '@notvar' -- @neither\n", {}},
+        // A statement word inside an initial value's parentheses does not end the DECLARE.
+        {"DECLARE @a int = (SELECT 1), @b int = 2; SELECT @a, @b;", {}},
+        {"DECLARE @a int = (SELECT MAX(id) FROM t WHERE x = @p), @b int = 2; SELECT @a, @b", {u"@p"_s}},
+        {"DECLARE @a int = (SELECT 1) SELECT @a, @z", {u"@z"_s}},
+        // A batch may call a procedure without EXEC; its argument names are no parameters.
+        {"sp_who @loginame = N'sa';", {}},
+        {"sp_who @loginame = @who;", {u"@who"_s}},
+        {"[dbo].[p] @a = 1, @b = 2", {}},
+        {"sp_who @x = 1; SELECT @x = 2", {u"@x"_s}},
+        {"SELECT 1\nGO\ndbo.p @a = 1, @b = @v\nGO 2\nSELECT @c = 1", {u"@v"_s, u"@c"_s}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QueryParameters::undeclared(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(QueryParameters, UndeclaredInALongProcedureBody) {
+    // The body of a real-shaped procedure run as a script: declaration lists with subqueries,
+    // a cursor, dynamic SQL with named arguments, comments and a label. Only @CustomerId and
+    // @Since are never declared.
+    const QString body = uR"(-- Recalculates the loyalty standing of one customer.
+SET NOCOUNT ON;
+DECLARE @Total money = (SELECT SUM(o.Amount) FROM Sales.Orders AS o WHERE o.CustomerId = @CustomerId),
+        @Count int = (SELECT COUNT(*) FROM Sales.Orders WHERE CustomerId = @CustomerId AND OrderDate >= @Since),
+        @Tier nvarchar(20) = N'none',
+        @Sql nvarchar(max),
+        @Params nvarchar(200) = N'@cid int, @tier nvarchar(20) OUTPUT',
+        @OrderId int, @Amount money,
+        @Now datetime2 = SYSUTCDATETIME();
+/* Tiers: gold above 10,000; silver above 1,000.
+   DECLARE @NotReal int inside a comment counts for nothing. */
+IF @Total > 10000 SET @Tier = N'gold'
+ELSE IF @Total > 1000 SET @Tier = N'silver';
+DECLARE c CURSOR LOCAL FAST_FORWARD FOR
+    SELECT OrderId, Amount FROM Sales.Orders WHERE CustomerId = @CustomerId;
+OPEN c;
+FETCH NEXT FROM c INTO @OrderId, @Amount;
+WHILE @@FETCH_STATUS = 0
+BEGIN
+    UPDATE Sales.Orders SET Points = CAST(@Amount / 10 AS int) WHERE OrderId = @OrderId;
+    FETCH NEXT FROM c INTO @OrderId, @Amount;
+END;
+CLOSE c;
+DEALLOCATE c;
+SET @Sql = N'UPDATE Sales.Customers SET Tier = @tier WHERE Id = @cid; SELECT @tier = Tier FROM Sales.Customers WHERE Id = @cid;';
+EXEC sys.sp_executesql @Sql, @Params, @cid = @CustomerId, @tier = @Tier OUTPUT;
+IF @Count = 0 GOTO done;
+INSERT INTO Sales.LoyaltyLog (CustomerId, Tier, Total, LoggedAt) VALUES (@CustomerId, @Tier, @Total, @Now);
+done:
+SELECT @Tier AS Tier, @Total AS Total, @Count AS Orders;
+)"_s;
+    EXPECT_EQ(QueryParameters::undeclared(body), (QStringList{u"@CustomerId"_s, u"@Since"_s}));
 }
 
 TEST(QueryParameters, InferredType) {
