@@ -260,6 +260,51 @@ qsizetype throughOrEnd(QStringView text, qsizetype from, QStringView closer) {
     return k < 0 ? text.size() : k + closer.size();
 }
 
+// XML's white space: space, tab, CR and LF (a no-break space is data).
+bool isXmlBlank(QStringView text) {
+    for (QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+    return true;
+}
+
+// The offset of a document type or entity declaration in markup, or -1. Comments, CDATA
+// sections, processing instructions and quoted attribute values are skipped: "<!DOCTYPE" written
+// inside them declares nothing.
+qsizetype declarationOffset(QStringView text) {
+    const qsizetype n = text.size();
+    qsizetype i = text.indexOf(u'<');
+    while (i >= 0 && i < n) {
+        const QStringView rest = text.sliced(i);
+        qsizetype end;
+        if (rest.startsWith(u"<!--")) {
+            end = throughOrEnd(text, i + 4, u"-->");
+        } else if (rest.startsWith(u"<![CDATA[")) {
+            end = throughOrEnd(text, i + 9, u"]]>");
+        } else if (rest.startsWith(u"<?")) {
+            end = throughOrEnd(text, i + 2, u"?>");
+        } else if (rest.startsWith(u"<!DOCTYPE", Qt::CaseInsensitive) ||
+                   rest.startsWith(u"<!ENTITY", Qt::CaseInsensitive)) {
+            return i;
+        } else {
+            end = n;
+            char16_t quote = 0;
+            for (qsizetype k = i + 1; k < n; ++k) {
+                const char16_t c = text[k].unicode();
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == u'"' || c == u'\'') {
+                    quote = c;
+                } else if (c == u'>') {
+                    end = k + 1;
+                    break;
+                }
+            }
+        }
+        i = text.indexOf(u'<', end);
+    }
+    return -1;
+}
+
 std::vector<XMLItem> xmlItems(QStringView text) {
     std::vector<XMLItem> items;
     const qsizetype n = text.size();
@@ -268,8 +313,9 @@ std::vector<XMLItem> xmlItems(QStringView text) {
         if (text[i] != u'<') {
             qsizetype k = text.indexOf(u'<', i);
             if (k < 0) k = n;
-            const QString trimmed = text.sliced(i, k - i).trimmed().toString();
-            if (!trimmed.isEmpty()) items.push_back({XMLItemKind::text, trimmed});
+            // Layout blanks between tags go; a run holding anything else is data and stays exact.
+            const QStringView run = text.sliced(i, k - i);
+            if (!isXmlBlank(run)) items.push_back({XMLItemKind::text, run.toString()});
             i = k;
             continue;
         }
@@ -370,13 +416,12 @@ std::expected<QString, MarkupIssue> prettyJSON(QStringView text) {
 
 std::optional<MarkupIssue> validateXML(QStringView text) {
     // Document type and entity declarations never reach the parser, so nothing is ever resolved.
-    qsizetype dtd = text.indexOf(u"<!DOCTYPE", 0, Qt::CaseInsensitive);
-    if (dtd < 0) dtd = text.indexOf(u"<!ENTITY", 0, Qt::CaseInsensitive);
+    const qsizetype dtd = declarationOffset(text);
     if (dtd >= 0)
         return MarkupIssue::at(dtd, text,
                                u"DTDs and entity declarations aren't allowed; they are never resolved."_qs);
 
-    const auto error = XmlChecker::check(text.toUtf8());
+    const auto error = XmlChecker::checkText(text);
     if (!error) return std::nullopt;
     const MarkupIssue issue{std::max<qint64>(error->line, 1), std::max<qint64>(error->column, 1),
                             messageForXmlError(error->code)};
@@ -386,7 +431,7 @@ std::optional<MarkupIssue> validateXML(QStringView text) {
         QString wrapped = u"<r>"_qs;
         wrapped += text;
         wrapped += u"</r>";
-        if (!XmlChecker::check(wrapped.toUtf8())) return std::nullopt;
+        if (!XmlChecker::checkText(wrapped)) return std::nullopt;
     }
     return issue;
 }

@@ -21,11 +21,11 @@ void captureError(void* userData, xmlErrorPtr error) {
                                    QString::fromUtf8(error->message ? error->message : "").trimmed()};
 }
 
-} // namespace
+// The bytes' encoding: as the document itself says (declaration, byte order mark), or UTF-8
+// whatever the declaration names.
+enum class Encoding { declared, utf8 };
 
-namespace XmlChecker {
-
-std::optional<XmlParseError> check(QByteArrayView bytes) {
+std::optional<XmlParseError> parse(QByteArrayView bytes, Encoding encoding) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
 
@@ -41,7 +41,9 @@ std::optional<XmlParseError> check(QByteArrayView bytes) {
     ctxt->sax->initialized = XML_SAX2_MAGIC;
     ctxt->sax->serror = captureError;
     ctxt->userData = &capture;
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+    const bool utf8 = encoding == Encoding::utf8;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOWARNING | (utf8 ? XML_PARSE_IGNORE_ENC : 0));
+    if (utf8) xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
 
     xmlParseDocument(ctxt);
     const bool wellFormed = ctxt->wellFormed != 0;
@@ -51,6 +53,18 @@ std::optional<XmlParseError> check(QByteArrayView bytes) {
     if (wellFormed) return std::nullopt;
     if (capture.first) return capture.first;
     return XmlParseError{};
+}
+
+} // namespace
+
+namespace XmlChecker {
+
+std::optional<XmlParseError> check(QByteArrayView bytes) {
+    return parse(bytes, Encoding::declared);
+}
+
+std::optional<XmlParseError> checkText(QStringView text) {
+    return parse(text.toUtf8(), Encoding::utf8);
 }
 
 } // namespace XmlChecker

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 namespace orvek {
@@ -20,6 +21,9 @@ struct XmlParseError {
 namespace XmlChecker {
 // The first fatal error of parsing the bytes, or none when they are a well-formed document.
 std::optional<XmlParseError> check(QByteArrayView bytes);
+// The same for decoded text: libxml2 reads it as the UTF-8 it is handed, whatever encoding the XML
+// declaration names (a document saved as UTF-16 says encoding="utf-16").
+std::optional<XmlParseError> checkText(QStringView text);
 } // namespace XmlChecker
 
 } // namespace orvek

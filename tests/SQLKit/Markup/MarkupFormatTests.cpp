@@ -1,4 +1,5 @@
 #include "SQLKit/Markup/MarkupFormat.h"
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace orvek;
@@ -114,7 +115,16 @@ TEST(MarkupFormat, XmlIssues) {
         {"<a>\n<b>\n</a>", 3, 5, "The closing tag doesn't match the open element."},
         {"<a>\x01</a>", 1, 4, "Not well-formed XML (error 9)."},
         {"<!doctype a>\n<a/>", 1, 1, "DTDs and entity declarations aren't allowed; they are never resolved."},
-        {"<a><!-- <!DocType --></a>", 1, 9,
+        // Only a real declaration is refused: written in a comment, a CDATA section, a processing
+        // instruction or an attribute value it declares nothing.
+        {"<a><!-- <!DocType --></a>", 0, 0, ""},
+        {"<!-- <!DOCTYPE a> --><a/>", 0, 0, ""},
+        {"<a><![CDATA[<!DOCTYPE x [<!ENTITY e 'y'>]>]]></a>", 0, 0, ""},
+        {"<?pi <!DOCTYPE?><a/>", 0, 0, ""},
+        {"<a x='&lt;!DOCTYPE' y=\"<!ENTITY\"/>", 1, 24, "\u201C<\u201D isn't allowed in an attribute value."},
+        {"<!-- c -->\n<!DOCTYPE a [<!ENTITY x 'y'>]><a>&x;</a>", 2, 1,
+         "DTDs and entity declarations aren't allowed; they are never resolved."},
+        {"<a><![CDATA[x]]></a>\n<!ENTITY x 'y'>", 2, 1,
          "DTDs and entity declarations aren't allowed; they are never resolved."},
         {"<a/>\n <!ENTITY x 'y'>", 2, 2,
          "DTDs and entity declarations aren't allowed; they are never resolved."},
@@ -128,6 +138,32 @@ TEST(MarkupFormat, XmlIssues) {
     }
 }
 
+TEST(MarkupFormat, XmlDeclaringAnotherEncoding) {
+    // The editor's text is decoded already: a declaration naming UTF-16 or Latin-1 (every showplan
+    // saved by the server says utf-16) must neither fail nor re-decode it.
+    const IssueCase cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"utf-16\"?><a/>", 0, 0, ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<a>\u00E9\U0001F600</a>", 0, 0, ""},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><a>\u00E9</a>", 0, 0, ""},
+        {"\uFEFF<?xml version=\"1.0\" encoding=\"utf-16\"?><a/>", 0, 0, ""},
+        {"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<a></b>", 2, 8,
+         "The closing tag doesn't match the open element."},
+    };
+    for (const auto& c : cases)
+        expectIssue(MarkupFormat::validateXML(QString::fromUtf8(c.text)), c);
+
+    QFile file(QStringLiteral(ORVEK_FIXTURES_DIR "/plans/actual_parallel.sqlplan"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString plan = QString::fromUtf8(file.readAll());
+    ASSERT_TRUE(plan.startsWith(u"<?xml version=\"1.0\" encoding=\"utf-16\"?>"));
+    EXPECT_FALSE(MarkupFormat::validateXML(plan).has_value());
+    const auto pretty = MarkupFormat::prettyXML(plan);
+    ASSERT_TRUE(pretty.has_value()) << pretty.error().description().toStdString();
+    EXPECT_EQ(MarkupFormat::prettyXML(*pretty), *pretty); // already in shape
+    EXPECT_EQ(MarkupFormat::prettyXML(u"<?xml version=\"1.0\" encoding=\"utf-16\"?><a><b>t</b></a>"_qs),
+              u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<a>\n  <b>t</b>\n</a>"_qs);
+}
+
 TEST(MarkupFormat, PrettyXml) {
     struct Case {
         const char* text;
@@ -139,6 +175,13 @@ TEST(MarkupFormat, PrettyXml) {
          "<?xml version='1.0'?>\n<a>\n  <!-- c -->\n  <b>\n    <c>x &amp; y</c>\n  </b>\n</a>"},
         {"<a x=\"1>2\"><![CDATA[<b>]]></a>", "<a x=\"1>2\"><![CDATA[<b>]]></a>"},
         {"<a>one<b/>two</a>", "<a>\n  one\n  <b/>\n  two\n</a>"},
+        // Text holding anything but layout blanks is data: kept exactly, spaces and breaks included.
+        {"<a>x </a>", "<a>x </a>"},
+        {"<a>\n  x\n</a>", "<a>\n  x\n</a>"},
+        {"<a xml:space=\"preserve\">  x  <b> y</b></a>",
+         "<a xml:space=\"preserve\">\n    x  \n  <b> y</b>\n</a>"},
+        {"<a>\u00A0</a>", "<a>\u00A0</a>"}, // a no-break space is no layout
+        {"<a> <b/>\t\r\n</a>", "<a>\n  <b/>\n</a>"},
     };
     for (const auto& c : cases) {
         const auto pretty = MarkupFormat::prettyXML(QString::fromUtf8(c.text));
