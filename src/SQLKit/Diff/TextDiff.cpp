@@ -1,9 +1,9 @@
 #include "SQLKit/Diff/TextDiff.h"
 
 #include "SQLKit/Diff/Myers.h"
+#include "SQLKit/Text/Unicode.h"
 
 #include <QHash>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <unicode/uchar.h>
 
@@ -162,10 +162,9 @@ struct Unit {
 
 std::vector<Unit> units(QStringView text, const TextDiff::Options& options, Identities& ids) {
     std::vector<Unit> out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end != -1 && start < text.size();
-         start = end, end = finder.toNextBoundary()) {
+    const std::vector<qsizetype> boundaries = Unicode::graphemeBoundaries(text);
+    for (size_t i = 1; i < boundaries.size(); ++i) {
+        const qsizetype start = boundaries[i - 1], end = boundaries[i];
         const QStringView character = text.mid(start, end - start);
         const char32_t first = character.toUcs4().value(0);
         if (options.ignoreWhitespace && u_isUWhiteSpace(UChar32(first))) continue;

@@ -127,6 +127,7 @@ TEST(TextDiff, CharacterChanges) {
         {"a b", "ab", {.ignoreWhitespace = true}, {}, {}},
         {"abcd", "aXYd", {}, {{1, 3}}, {{1, 3}}},
         {"a\U0001F600", "ab", {}, {{1, 3}}, {{1, 2}}},
+        {"\U0001F1E9\U0001F1EA", "\U0001F1E9\U0001F1F0", {}, {{0, 4}}, {{0, 4}}}, // flags change whole
         {"ABC", "abc", {.ignoreCase = true}, {}, {}},
         {"x y", "a b", {.ignoreWhitespace = true}, {{0, 1}, {2, 3}}, {{0, 1}, {2, 3}}},
     };
