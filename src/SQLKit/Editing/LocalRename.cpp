@@ -26,13 +26,14 @@ std::optional<LocalRename::Target> LocalRename::target(const QString& text, qsiz
     const std::vector<Token> tokens = Lexer::tokenize(text);
     const auto name = Occurrences::nameToken(caret, tokens, text);
     if (!name) return std::nullopt;
-    std::optional<Batch> batch;
-    for (const Batch& b : StatementSplitter::batches(tokens, text))
-        if (b.range.start <= name->range.start) batch = b;
+    std::optional<BatchSpan> batch;
+    for (const BatchSpan& b : StatementSplitter::batchSpans(tokens, text))
+        if (b.batch.range.start <= name->range.start) batch = b;
     if (!batch) return std::nullopt;
+    // The batch's own tokens are its span: no walk over the whole list per batch or statement.
     std::vector<Token> code;
-    for (const Token& t : tokens)
-        if (!t.isTrivia() && batch->range.contains(t.range.start)) code.push_back(t);
+    for (qsizetype i = batch->tokens.start; i < batch->tokens.end; ++i)
+        if (!tokens[size_t(i)].isTrivia()) code.push_back(tokens[size_t(i)]);
     const QString key = comparison(*name, text);
 
     if (name->kind == TokenKind::variable) {
@@ -48,10 +49,14 @@ std::optional<LocalRename::Target> LocalRename::target(const QString& text, qsiz
         return (t.kind == TokenKind::identifier || t.kind == TokenKind::quotedIdentifier) &&
                comparison(t, text) == key;
     };
-    for (const Statement& s : StatementSplitter::statements(tokens, text, *batch)) {
+    // Statements and code tokens are both in text order: one walk hands each statement its tokens.
+    size_t next = 0;
+    for (const Statement& s : StatementSplitter::statements(tokens, text, batch->batch)) {
+        while (next < code.size() && code[next].range.start < s.range.start)
+            ++next;
         std::vector<Token> st;
-        for (const Token& t : code)
-            if (s.range.contains(t.range.start)) st.push_back(t);
+        for (; next < code.size() && s.range.contains(code[next].range.start); ++next)
+            st.push_back(code[next]);
         const auto ctes = ScopeAnalyzer::parseCTEs(st, text);
         ScopeAnalyzer::tableRefs(
             st, text, ctes, false,

@@ -93,6 +93,20 @@ TEST(LocalRename, Variables) {
     EXPECT_FALSE(LocalRename::target(u"SELECT @@ROWCOUNT"_s, 10));
 }
 
+TEST(LocalRename, AliasAcrossTheStatementsOfItsBatchOnly) {
+    const QString text = u"SELECT o.Id FROM dbo.Orders o;\n"
+                         u"UPDATE o SET o.Total = 0 FROM dbo.Orders AS o WHERE o.Id = 1;\n"
+                         u"DELETE o FROM dbo.Orders o\n"
+                         u"GO\n"
+                         u"SELECT o.Id FROM dbo.Orders o;"_s;
+    EXPECT_EQ(LocalRename::rename(text, 8, u"ord"),
+              u"SELECT ord.Id FROM dbo.Orders ord;\n"
+              u"UPDATE ord SET ord.Total = 0 FROM dbo.Orders AS ord WHERE ord.Id = 1;\n"
+              u"DELETE ord FROM dbo.Orders ord\n"
+              u"GO\n"
+              u"SELECT o.Id FROM dbo.Orders o;"_s);
+}
+
 TEST(LocalRename, Aliases) {
     const QString text = u"SELECT o.OrderID FROM dbo.Orders o WHERE o.Total > 0"_s;
     for (qsizetype at : {7, 33, 41}) {
