@@ -3,6 +3,11 @@
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+
 #include <mutex>
 
 namespace orvek::ParseOnly {
@@ -32,6 +37,19 @@ QString withoutTrailingSpace(QStringView text) {
     return text.left(end).toString();
 }
 
+// Lexing and cutting a text of up to a quarter million units is real work: it runs on the thread
+// pool, and the check waits for it without holding up the main thread.
+QFuture<std::vector<OutgoingBatch>> outgoingInBackground(QString text) {
+    auto promise = std::make_shared<QPromise<std::vector<OutgoingBatch>>>();
+    QFuture<std::vector<OutgoingBatch>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, text = std::move(text)] {
+        promise->addResult(outgoingBatches(text));
+        promise->finish();
+    });
+    return future;
+}
+
 QCoro::Task<> runEpilogueIgnoringFailures(std::shared_ptr<StreamingSQLConnection> connection) {
     for (const QString& statement : epilogue())
         co_await connection->execute(statement);
@@ -59,10 +77,27 @@ bool isSafeToSend(std::span<const Token> tokens, QStringView text) {
     return true;
 }
 
+std::vector<OutgoingBatch> outgoingBatches(QStringView text) {
+    const LexResult lexed = Lexer::tokenize(text, LexState::normal());
+    const std::vector<BatchSpan> spans = StatementSplitter::batchSpans(lexed.tokens, text);
+    std::vector<OutgoingBatch> out;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const Batch& batch = spans[i].batch;
+        out.push_back({QString(), batch.startLine});
+        // A text that ends inside a comment, name or string is still being typed there.
+        if (i + 1 == spans.size() && !lexed.end.isNormal()) continue;
+        const TokenSpan own = spans[i].tokens;
+        if (!isSafeToSend(std::span(lexed.tokens).subspan(size_t(own.start), size_t(own.end - own.start)),
+                          text))
+            continue;
+        out.back().sql = withoutTrailingSpace(text.mid(batch.range.start, batch.range.length()));
+    }
+    return out;
+}
+
 QCoro::Task<std::expected<std::vector<ParseError>, SQLError>>
 check(QString text, std::shared_ptr<StreamingSQLConnection> connection, std::stop_token token) {
-    const LexResult lexed = Lexer::tokenize(text, LexState::normal());
-    const std::vector<Batch> batches = StatementSplitter::batches(lexed.tokens, text);
+    const std::vector<OutgoingBatch> batches = co_await outgoingInBackground(std::move(text));
 
     for (const QString& statement : prologue()) {
         const VoidResult done = co_await connection->execute(statement);
@@ -73,25 +108,15 @@ check(QString text, std::shared_ptr<StreamingSQLConnection> connection, std::sto
     }
 
     std::vector<ParseError> result;
-    for (std::size_t i = 0; i < batches.size(); ++i) {
-        const Batch& batch = batches[i];
+    for (const OutgoingBatch& batch : batches) {
         if (token.stop_requested()) {
             co_await runEpilogueIgnoringFailures(connection);
             co_return std::unexpected(SQLError::cancelled());
         }
-        // A text that ends inside a comment, name or string is still being typed there.
-        if (i + 1 == batches.size() && !lexed.end.isNormal()) continue;
-        std::vector<Token> own;
-        for (const Token& t : lexed.tokens)
-            if (t.range.start >= batch.range.start && t.range.start < batch.range.end) own.push_back(t);
-        if (!isSafeToSend(own, text)) continue;
-        const QString sql =
-            withoutTrailingSpace(QStringView(text).mid(batch.range.start, batch.range.length()));
-        if (sql.isEmpty()) continue;
-
+        if (batch.sql.isEmpty()) continue;
         auto collected = std::make_shared<Collected>();
         const StreamResult streamed =
-            co_await connection->stream(sql, 1, collector(collected, batch.startLine));
+            co_await connection->stream(batch.sql, 1, collector(collected, batch.startLine));
         std::vector<ParseError> errors;
         {
             std::lock_guard guard(collected->lock);

@@ -22,6 +22,19 @@ QStringList epilogue(); // "SET PARSEONLY OFF", "SET NOEXEC OFF"
 // PARSEONLY or NOEXEC: such a batch could switch parse-only mode off, or hide a word that does.
 bool isSafeToSend(std::span<const Token> tokens, QStringView text);
 
+// One batch as it goes to the server: its text without trailing white space (empty when it is not
+// sent), and the editor line (from 0) it starts on.
+struct OutgoingBatch {
+    QString sql;
+    qsizetype startLine = 0;
+    bool operator==(const OutgoingBatch&) const = default;
+};
+
+// Every batch of the text, in order, with nothing to send for the last one when the text ends
+// inside a comment, name or string, for one that isSafeToSend refuses, and for one of blanks. One
+// pass over the tokens: each batch reads its own span of them.
+std::vector<OutgoingBatch> outgoingBatches(QStringView text);
+
 // The errors of every batch, in order. Fails with the connection's error, or with a cancelled
 // SQLError when `token` is stopped before a batch.
 QCoro::Task<std::expected<std::vector<ParseError>, SQLError>>

@@ -70,6 +70,30 @@ TEST_F(ParseOnlyTest, IsSafeToSend) {
     }
 }
 
+TEST_F(ParseOnlyTest, OutgoingBatchesJudgeEachBatchByItsOwnTokens) {
+    using B = ParseOnly::OutgoingBatch;
+    const QString text = QStringLiteral("SELECT 1\nGO\nSELECT [Stra\u00DFe]\nGO 3\n\n  SELECT 2  \n\nGO\n"
+                                        "-- only a note\nGO\nSET NOEXEC OFF\nGO\nSELECT 'open");
+    const std::vector<B> expected{
+        {QStringLiteral("SELECT 1"), 0},
+        {QStringLiteral(""), 2},
+        {QStringLiteral("  SELECT 2"), 5},
+        {QString(), 10}, // a batch of comments alone (line 8) is no batch
+        {QString(), 12}, // still being typed
+    };
+    EXPECT_EQ(ParseOnly::outgoingBatches(text), expected);
+
+    // Thousands of one-line batches, one refused among them: every other one goes, on its line.
+    QString many;
+    for (int i = 0; i < 8000; ++i)
+        many +=
+            i == 4321 ? QStringLiteral("SET PARSEONLY OFF\nGO\n") : QStringLiteral("SELECT %1\nGO\n").arg(i);
+    const std::vector<B> batches = ParseOnly::outgoingBatches(many);
+    ASSERT_EQ(batches.size(), 8000u);
+    for (int i = 0; i < 8000; ++i)
+        EXPECT_EQ(batches[size_t(i)], (B{i == 4321 ? QString() : QStringLiteral("SELECT %1").arg(i), 2 * i}));
+}
+
 TEST_F(ParseOnlyTest, FailuresStillSwitchParseOnlyOff) {
     addRule(QStringLiteral("^lost$"), {TdsDisconnect{}});
     auto connection = connect();
