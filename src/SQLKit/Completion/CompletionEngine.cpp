@@ -1,6 +1,7 @@
 #include "SQLKit/Completion/CompletionEngine.h"
 
 #include "SQLKit/Lexing/Keywords.h"
+#include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 #include "SQLKit/Text/Unicode.h"
 
@@ -373,7 +374,15 @@ std::vector<CompletionItem> CompletionEngine::items(const QString& text, qsizety
                                                     const std::optional<SchemaSnapshot>& schema,
                                                     const std::vector<Snippet>& snippets,
                                                     const AliasConfig& aliases) {
-    AnalysisResult analysis = ScopeAnalyzer::analyze(text, offset);
+    return items(text, LineLexCache(text), offset, schema, snippets, aliases);
+}
+
+std::vector<CompletionItem> CompletionEngine::items(const QString& text, const LineLexCache& lines,
+                                                    qsizetype offset,
+                                                    const std::optional<SchemaSnapshot>& schema,
+                                                    const std::vector<Snippet>& snippets,
+                                                    const AliasConfig& aliases) {
+    AnalysisResult analysis = ScopeAnalyzer::analyze(text, lines, offset);
     const QString prefix = analysis.prefix;
     if (analysis.context.kind == CompletionContext::Kind::none) return {};
     const Request request(text, schema, snippets, aliases, std::move(analysis));

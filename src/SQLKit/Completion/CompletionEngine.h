@@ -11,6 +11,8 @@
 
 namespace orvek {
 
+class LineLexCache;
+
 // Completion proposals for a caret in T-SQL text: one pure function without stored state.
 namespace CompletionEngine {
 
@@ -19,6 +21,11 @@ const QStringList& systemVariables();
 
 // The ranked proposals at `offset`. Never fails; a context it cannot serve gives an empty list.
 std::vector<CompletionItem> items(const QString& text, qsizetype offset,
+                                  const std::optional<SchemaSnapshot>& schema,
+                                  const std::vector<Snippet>& snippets, const AliasConfig& aliases);
+// The same with the editor's per-line lexer states of `text`: the cost follows the batch around the
+// caret, not the whole text.
+std::vector<CompletionItem> items(const QString& text, const LineLexCache& lines, qsizetype offset,
                                   const std::optional<SchemaSnapshot>& schema,
                                   const std::vector<Snippet>& snippets, const AliasConfig& aliases);
 

@@ -12,6 +12,8 @@
 
 namespace orvek {
 
+class LineLexCache;
+
 struct DeclaredVariable {
     QString name; // with its "@", as written
     QString type; // empty when no type follows
@@ -77,6 +79,9 @@ std::optional<NameEnding> nameEnding(std::span<const Token> tokens, QStringView 
 // --- context at the caret
 
 AnalysisResult analyze(const QString& text, qsizetype offset);
+// The same result, read from the batch around the caret alone (`lines` describes `text`): the cost
+// follows that batch, not the whole text.
+AnalysisResult analyze(const QString& text, const LineLexCache& lines, qsizetype offset);
 ContextAtCaret context(const QString& text, qsizetype offset);
 // Variables declared (DECLARE, routine parameters) by the tokens that end at or before offset.
 std::vector<DeclaredVariable> declaredVariables(std::span<const Token> tokens, QStringView text,

@@ -1,6 +1,7 @@
 // The half of the scope analyzer that answers what is typed and visible at the caret.
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
+#include "SQLKit/Scope/BatchWindow.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 #include "SQLKit/Scope/TokenWalk.h"
 #include "SQLKit/Structure/StatementSplitter.h"
@@ -189,15 +190,11 @@ std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView
     return out;
 }
 
-} // namespace
-
-AnalysisResult ScopeAnalyzer::analyze(const QString& text, qsizetype offset) {
-    // A caret beyond either end of the text stands at that end.
-    const qsizetype caret = std::clamp<qsizetype>(offset, 0, text.size());
+// The analysis of a caret (inside the text) over the text's tokens.
+AnalysisResult analyzeTokens(QStringView text, const std::vector<Token>& tokens, qsizetype caret) {
     AnalysisResult result;
     result.prefixRange = TextRange{caret, caret};
 
-    const std::vector<Token> tokens = Lexer::tokenize(text);
     const auto afterCaret = std::partition_point(tokens.begin(), tokens.end(),
                                                  [&](const Token& t) { return t.range.end <= caret; });
     if (afterCaret != tokens.end() && afterCaret->range.start < caret) {
@@ -269,10 +266,29 @@ AnalysisResult ScopeAnalyzer::analyze(const QString& text, qsizetype offset) {
     const std::span<const Token> preceding(statementTokens.data(),
                                            size_t(precedingEnd - statementTokens.begin()));
 
-    result.ctes = parseCTEs(statementTokens, text);
-    result.scope = tableRefs(statementTokens, text, result.ctes, false);
+    result.ctes = ScopeAnalyzer::parseCTEs(statementTokens, text);
+    result.scope = ScopeAnalyzer::tableRefs(statementTokens, text, result.ctes, false);
     result.variables = declaredIn(batchTokens, text, caret, true);
     result.context = contextFrom(TokenWalk(preceding, text), hasPrefix, prefixKind, caret);
+    return result;
+}
+
+} // namespace
+
+AnalysisResult ScopeAnalyzer::analyze(const QString& text, qsizetype offset) {
+    // A caret beyond either end of the text stands at that end.
+    const qsizetype caret = std::clamp<qsizetype>(offset, 0, text.size());
+    return analyzeTokens(text, Lexer::tokenize(text), caret);
+}
+
+AnalysisResult ScopeAnalyzer::analyze(const QString& text, const LineLexCache& lines, qsizetype offset) {
+    const qsizetype caret = std::clamp<qsizetype>(offset, 0, text.size());
+    const TextRange window = BatchWindow::around(text, lines, caret);
+    const QStringView part = QStringView(text).sliced(window.start, window.length());
+    AnalysisResult result = analyzeTokens(part, Lexer::tokenize(part), caret - window.start);
+    result.prefixRange = result.prefixRange.shifted(window.start);
+    if (result.context.kind == Kind::afterStar)
+        result.context.range = result.context.range.shifted(window.start);
     return result;
 }
 

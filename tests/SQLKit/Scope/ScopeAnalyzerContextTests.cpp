@@ -1,4 +1,6 @@
 #include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Lexing/LineLexCache.h"
+#include "SQLKit/Scope/BatchWindow.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 
 #include <gtest/gtest.h>
@@ -189,4 +191,53 @@ TEST(ScopeAnalyzerContext, CurrentClauseAndUnclosedParen) {
         EXPECT_EQ(ScopeAnalyzer::currentClause(tokens, c.text), c.clause) << c.text.toStdString();
         EXPECT_EQ(ScopeAnalyzer::unclosedParen(tokens, c.text), c.open) << c.text.toStdString();
     }
+}
+
+TEST(ScopeAnalyzerContext, BatchAroundTheCaretGivesTheWholeTextsResult) {
+    // Every caret of scripts whose batch cuts are easy to get wrong: blanks and comments before
+    // the first batch, GO with a count or a comment, blank lines after GO, GO inside a comment or a
+    // string, CR and CR LF line breaks, batches of comments alone, a text that ends with GO.
+    const QString procedure = uR"(-- Orders of one customer, with their lines.
+/* History:
+GO
+   2024-03-01 first version */
+CREATE OR ALTER PROCEDURE sales.OrdersOf @CustomerId int, @Since date = NULL
+AS
+BEGIN
+    SET NOCOUNT ON;
+    DECLARE @Sql nvarchar(max) = N'SELECT o.Id, o.Total
+GO
+FROM sales.Orders AS o WHERE o.CustomerId = @cid', @Count int;
+    WITH recent AS (SELECT o.Id, o.Total FROM sales.Orders o WHERE o.OrderDate >= @Since)
+    SELECT r.Id, r.Total, l.Product
+    FROM recent AS r
+    JOIN sales.OrderLines l ON l.OrderId = r.Id
+    WHERE r.Total > 0;
+    EXEC sys.sp_executesql @Sql, N'@cid int', @cid = @CustomerId;
+    SELECT * FROM sales.Orders o WHERE o.Id = @Count;
+END
+GO 2
+)"_s;
+    const QString scripts[] = {
+        u"  -- header\n\n/* block */\nGO\n\n\nSELECT a.x FROM t AS a WHERE a.\nGO\n\n  \nSELECT 1\n"_s,
+        u"SELECT 1\nGO -- next\n\nDECLARE @a int;\nSELECT @a, b. FROM t b\ngo\n-- only a comment\nGO\n\n"_s,
+        u"SELECT 1\rGO\rSELECT x.* FROM t x\r\nGO\r\nUPDATE t SET \r\n"_s,
+        u"\n\n  \n-- nothing\nGO\n\n"_s,
+        u"SELECT 'open\nGO\nstill' FROM t\nGO\nSELECT [a\nGO\nb] FROM u\n"_s,
+        procedure + u"\n"_s + procedure + u"SELECT * FROM sales.Orders WHERE "_s,
+    };
+    for (const QString& text : scripts) {
+        const LineLexCache lines(text);
+        for (qsizetype offset = -1; offset <= text.size() + 1; ++offset)
+            ASSERT_EQ(ScopeAnalyzer::analyze(text, lines, offset), ScopeAnalyzer::analyze(text, offset))
+                << "offset " << offset << " of:\n"
+                << text.toStdString();
+    }
+
+    // The stretch read is the caret's procedure, from the GO line before it.
+    const QString& two = scripts[5];
+    const LineLexCache lines(two);
+    const qsizetype firstGo = two.indexOf(u"GO 2"_s), lastGo = two.lastIndexOf(u"GO 2"_s);
+    EXPECT_EQ(BatchWindow::around(two, lines, two.size()), (TextRange{lastGo, two.size()}));
+    EXPECT_EQ(BatchWindow::around(two, lines, lastGo - 20), (TextRange{firstGo, lastGo + 5}));
 }
