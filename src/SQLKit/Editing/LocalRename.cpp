@@ -113,9 +113,16 @@ std::optional<QString> LocalRename::rename(const QString& text, qsizetype caret,
     } else {
         name = CompletionEngine::quoteIfNeeded(name);
     }
-    QString out = text;
-    for (auto it = found->ranges.rbegin(); it != found->ranges.rend(); ++it)
-        out.replace(it->start, it->length(), name);
+    // One pass in text order: replacing in place would move the rest of the text once per occurrence.
+    QString out;
+    out.reserve(text.size() + qsizetype(found->ranges.size()) * name.size());
+    qsizetype at = 0;
+    for (const TextRange& r : found->ranges) {
+        out += QStringView(text).sliced(at, r.start - at);
+        out += name;
+        at = r.end;
+    }
+    out += QStringView(text).sliced(at);
     return out;
 }
 
