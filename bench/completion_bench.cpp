@@ -2,11 +2,14 @@
 // with 14,831 columns in all and 2,000 routines; completion at 1,000 caret positions of a
 // 5,000-line script, and full local diagnostics (structure and schema checks) over that script.
 // Prints the median and 99th-percentile microseconds per completion and the median milliseconds
-// per diagnostics pass. The last line is "completion median us: X". Goals: completion median
-// < 5,000 µs, diagnostics < 50 ms.
+// per diagnostics pass. Then completion at 200 caret positions of a 2 MB script of procedures
+// (long bodies, comments, dynamic SQL, one batch each), with the editor's per-line lexer states:
+// "completion 2MB median us" (goal < 5,000) and "completion 2MB p99 us" (goal < 16,000). The last
+// line is "completion median us: X". Goals: completion median < 5,000 µs, diagnostics < 50 ms.
 #include "SQLKit/Completion/CompletionEngine.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Lexing/LineLexCache.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -114,6 +117,63 @@ QString script(int minLines) {
     return s;
 }
 
+// A deployment script of stored procedures as a real database has them: a header comment, a long
+// body of declarations, joins, temporary tables, a cursor, dynamic SQL and error handling, then GO.
+QString procedures(qsizetype minUnits) {
+    QString s;
+    s.reserve(minUnits + 65536);
+    s += QStringLiteral("/* Deployment script: stored procedures of the Shop database.\n"
+                        "   Generated for release 2026.12; run as a whole. */\nUSE Shop;\nGO\n");
+    for (int p = 0; s.size() < minUnits; ++p) {
+        const QString n = QString::number(p);
+        const QString a = tableName(p % tableCount), b = tableName((p + 7) % tableCount),
+                      c = tableName((p + 13) % tableCount);
+        s += QStringLiteral("-- =============================================\n-- sales.Process") + n +
+             QStringLiteral(": nightly recalculation, step ") + n +
+             QStringLiteral("\n-- =============================================\nCREATE OR ALTER PROCEDURE "
+                            "sales.Process") +
+             n +
+             QStringLiteral(
+                 "\n    @CustomerId int,\n    @Since datetime2 = NULL,\n    @DryRun bit = 0\nAS\nBEGIN\n"
+                 "    SET NOCOUNT ON;\n    SET XACT_ABORT ON;\n"
+                 "    DECLARE @Total decimal(18,2) = 0, @Count int = 0, @Sql nvarchar(max),\n"
+                 "            @Params nvarchar(400) = N'@cid int, @since datetime2',\n"
+                 "            @Now datetime2 = SYSUTCDATETIME();\n");
+        for (int step = 0; step < 6; ++step) {
+            const QString k = QString::number(step);
+            s += QStringLiteral("    /* Step ") + k +
+                 QStringLiteral(": gather the rows of the customer.\n       Keeps the totals per day. */\n"
+                                "    SELECT x.Id, x.Column1, y.Column2, SUM(z.Column3) AS Amount\n"
+                                "    INTO #work") +
+                 k + QStringLiteral("\n    FROM ") + a + QStringLiteral(" AS x\n    JOIN ") + b +
+                 QStringLiteral(" y ON y.Column1 = x.Id\n    LEFT JOIN ") + c +
+                 QStringLiteral(" AS z ON z.Column1 = y.Id AND z.Column2 >= @Since\n"
+                                "    WHERE x.Column1 = @CustomerId AND (y.Column3 > 0 OR y.Column4 IS NULL)\n"
+                                "    GROUP BY x.Id, x.Column1, y.Column2\n    HAVING COUNT(*) > ") +
+                 k + QStringLiteral(";\n    UPDATE t SET t.Column2 = w.Amount, t.Column3 = @Now\n    FROM ") +
+                 a + QStringLiteral(" AS t\n    JOIN #work") + k +
+                 QStringLiteral(" AS w ON w.Id = t.Id\n    WHERE @DryRun = 0; -- only for real runs\n"
+                                "    SET @Count += @@ROWCOUNT;\n");
+        }
+        s += QStringLiteral("    SET @Sql = N'SELECT @cnt = COUNT(*) FROM ") + a +
+             QStringLiteral(" WHERE Column1 = @cid AND Column2 >= @since'\n"
+                            "             + CASE WHEN @DryRun = 1 THEN N' OPTION (RECOMPILE)' ELSE N'' END;\n"
+                            "    EXEC sys.sp_executesql @Sql, @Params, @cid = @CustomerId, @since = @Since;\n"
+                            "    DECLARE c CURSOR LOCAL FAST_FORWARD FOR SELECT Id FROM ") +
+             b +
+             QStringLiteral(
+                 " WHERE Column1 = @CustomerId;\n    OPEN c;\n    FETCH NEXT FROM c INTO @Count;\n"
+                 "    WHILE @@FETCH_STATUS = 0\n    BEGIN\n"
+                 "        IF @Count % 100 = 0 PRINT N'progress: ' + CAST(@Count AS nvarchar(20));\n"
+                 "        FETCH NEXT FROM c INTO @Count;\n    END;\n    CLOSE c;\n    DEALLOCATE c;\n"
+                 "    BEGIN TRY\n        INSERT INTO audit.Log (Source, Rows, LoggedAt) VALUES (N'Process") +
+             n +
+             QStringLiteral("', @Count, @Now);\n    END TRY\n    BEGIN CATCH\n"
+                            "        THROW;\n    END CATCH;\nEND\nGO\n\n");
+    }
+    return s;
+}
+
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
@@ -160,6 +220,28 @@ int main() {
     }
     std::printf("diagnostics: %zu diagnostics per pass\n", found);
     std::printf("diagnostics median ms: %.1f\n", percentile(millis, 0.5));
+
+    // The large script: the editor keeps its per-line lexer states, so each request reads the
+    // procedure around the caret.
+    const QString large = procedures(2 * 1024 * 1024);
+    const LineLexCache lines(large);
+    std::vector<qsizetype> largeCandidates;
+    for (qsizetype i = 1; i < large.size(); ++i)
+        if (large[i] == u' ' || large[i] == u'.' || large[i] == u'\n' || large[i] == u',')
+            largeCandidates.push_back(i);
+    std::vector<double> largeMicros;
+    size_t largeOffered = 0;
+    for (int i = 0; i < 200; ++i) {
+        const qsizetype caret = largeCandidates[random.bounded(int(largeCandidates.size()))];
+        const auto start = Clock::now();
+        const auto items = CompletionEngine::items(large, lines, caret, optionalSchema, {}, aliases);
+        largeMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        largeOffered += items.size();
+    }
+    std::printf("completion 2MB: %lld UTF-16 units, %lld lines, %zu items over 200 requests\n",
+                (long long)large.size(), (long long)lines.lineCount(), largeOffered);
+    std::printf("completion 2MB median us: %.0f\n", percentile(largeMicros, 0.5));
+    std::printf("completion 2MB p99 us: %.0f\n", percentile(largeMicros, 0.99));
     std::printf("completion median us: %.0f\n", percentile(micros, 0.5));
     return 0;
 }
