@@ -58,14 +58,14 @@ QCoro::Task<> closeLater(std::shared_ptr<StreamingSQLConnection> connection) {
     co_await connection->close();
 }
 
-std::vector<QString> splitBatches(const QString& script) {
+// One text per batch with its GO count; the repetitions are run in a loop, never copied out, so
+// "GO 2000000000" costs no more memory than "GO".
+std::vector<MultiServerQueryModel::RunBatch> splitBatches(const QString& script) {
     const std::vector<Token> tokens = Lexer::tokenize(script);
-    std::vector<QString> out;
-    for (const Batch& batch : StatementSplitter::batches(tokens, script)) {
-        const QString text = script.mid(batch.range.start, batch.range.length());
-        for (qint64 i = 0; i < batch.repeatCount; ++i)
-            out.push_back(text);
-    }
+    std::vector<MultiServerQueryModel::RunBatch> out;
+    for (const Batch& batch : StatementSplitter::batches(tokens, script))
+        if (batch.repeatCount > 0)
+            out.push_back({script.mid(batch.range.start, batch.range.length()), batch.repeatCount});
     return out;
 }
 
@@ -186,7 +186,7 @@ QCoro::Task<> MultiServerQueryModel::run(QString script) {
     const qint64 rowCap = self->m_rowCap;
     auto state = std::make_shared<RunState>();
     self->m_run = state;
-    const std::vector<QString> batches = splitBatches(script);
+    const std::vector<RunBatch> batches = splitBatches(script);
 
     std::map<int, std::vector<TargetResult>> results;
     for (std::size_t first = 0; first < targets.size(); first += std::size_t(groupSize)) {
@@ -213,7 +213,7 @@ QCoro::Task<> MultiServerQueryModel::run(QString script) {
 }
 
 QCoro::Task<std::vector<TargetResult>> MultiServerQueryModel::runOn(SavedConnection server,
-                                                                    std::vector<QString> batches,
+                                                                    std::vector<RunBatch> batches,
                                                                     MultiServerScope scope, Connect connect,
                                                                     std::shared_ptr<RunState> state) {
     using namespace MultiServerScopes;
@@ -302,22 +302,25 @@ QCoro::Task<std::vector<TargetResult>> MultiServerQueryModel::runOn(SavedConnect
             }
         }
         std::optional<QString> error;
-        for (const QString& batch : batches) {
-            if (state->isStopped()) {
-                error = cancelledText();
-                break;
+        for (const RunBatch& batch : batches) {
+            for (qint64 repetition = 0; repetition < batch.repeatCount && !error; ++repetition) {
+                if (state->isStopped()) {
+                    error = cancelledText();
+                    break;
+                }
+                RowsResult rows = co_await connection->query(batch.text);
+                if (!rows) {
+                    error = state->isStopped() ? cancelledText() : messageOf(rows.error());
+                    break;
+                }
+                // The first batch that returns rows fills the grid, as a single batch would.
+                if (result.rows.empty() && !rows->empty()) {
+                    result.columns = rows->front().columns;
+                    for (SQLRow& row : *rows)
+                        result.rows.push_back(std::move(row.values));
+                }
             }
-            RowsResult rows = co_await connection->query(batch);
-            if (!rows) {
-                error = state->isStopped() ? cancelledText() : messageOf(rows.error());
-                break;
-            }
-            // The first batch that returns rows fills the grid, as a single batch would.
-            if (result.rows.empty() && !rows->empty()) {
-                result.columns = rows->front().columns;
-                for (SQLRow& row : *rows)
-                    result.rows.push_back(std::move(row.values));
-            }
+            if (error) break;
         }
         if (error) {
             fail(*error);

@@ -28,6 +28,12 @@ public:
 
     static constexpr qint64 defaultRowCap = 100000;
 
+    // A batch of the script and how many times its GO line runs it.
+    struct RunBatch {
+        QString text;
+        qint64 repeatCount = 1;
+    };
+
     MultiServerQueryModel(Connect connect, Confirm confirm, int maxConcurrent, qint64 rowCap = defaultRowCap,
                           QObject* parent = nullptr);
 
@@ -70,7 +76,7 @@ private:
     struct RunState;
     void setDatabaseList(const QUuid& id, DatabaseList list);
     void setRunning(bool running);
-    static QCoro::Task<std::vector<TargetResult>> runOn(SavedConnection server, std::vector<QString> batches,
+    static QCoro::Task<std::vector<TargetResult>> runOn(SavedConnection server, std::vector<RunBatch> batches,
                                                         MultiServerScope scope, Connect connect,
                                                         std::shared_ptr<RunState> state);
 

@@ -257,3 +257,40 @@ TEST_F(MultiServerRunTest, FiveTargetsRunAsAGroupOfFourThenOne) {
     std::sort(received.begin(), received.end());
     EXPECT_GE(received[3].msecsTo(received[4]), 350);
 }
+
+TEST_F(MultiServerRunTest, GoCountRepeatsTheBatchInALoopUntilCancelled) {
+    MultiServerQueryModel model(connect(), answer(true, &asked), 1);
+    model.setServers({servers[0]});
+    QCoro::waitFor(model.run(QStringLiteral("SELECT name, qty FROM stock\nGO 3\nSELECT 1 AS later\n")));
+    EXPECT_EQ(batchesOf(east), (std::vector<QString>{QStringLiteral("SELECT name, qty FROM stock"),
+                                                     QStringLiteral("SELECT name, qty FROM stock"),
+                                                     QStringLiteral("SELECT name, qty FROM stock"),
+                                                     QStringLiteral("SELECT 1 AS later"),
+                                                     QStringLiteral("SELECT DB_NAME() AS d")}));
+    ASSERT_EQ(model.outcomes().size(), 1u);
+    EXPECT_EQ(model.outcomes()[0].rowCount, 2);
+
+    // Two billion repetitions must neither be copied out up front nor outlive a cancel.
+    bool finished = false;
+    auto runTask = [](MultiServerQueryModel* m, bool* done) -> QCoro::Task<> {
+        co_await m->run(QStringLiteral("SELECT 1\nGO 2000000000\n"));
+        *done = true;
+    };
+    runTask(&model, &finished);
+    QElapsedTimer timer;
+    timer.start();
+    auto repeats = [&] {
+        const auto b = batchesOf(east);
+        return std::count(b.begin(), b.end(), QStringLiteral("SELECT 1"));
+    };
+    while (repeats() < 3 && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    model.cancel();
+    while (!finished && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(finished);
+    EXPECT_GE(repeats(), 3);
+    ASSERT_EQ(model.outcomes().size(), 1u);
+    EXPECT_EQ(model.outcomes()[0].error, QStringLiteral("Cancelled."));
+    EXPECT_FALSE(model.isRunning());
+}
