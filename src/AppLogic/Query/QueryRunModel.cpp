@@ -4,6 +4,7 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/RunChannel.h"
 #include "AppLogic/Settings/ActualPlanSetting.h"
+#include "SQLKit/Text/NumberText.h"
 
 #include <QTimer>
 
@@ -90,7 +91,7 @@ void QueryRunModel::add(RunMessage::Kind kind, const QString& text, std::optiona
 QString QueryRunModel::formatMs(std::int64_t ms) {
     if (ms < 1000) return QString::number(ms) + QStringLiteral(" ms");
     // Exactly two decimals of ms / 1000, rounded like printf's %.2f of the binary value.
-    return QString::number(double(ms) / 1000.0, 'f', 2) + QStringLiteral(" s");
+    return NumberText::fixed(double(ms) / 1000.0, 2) + QStringLiteral(" s");
 }
 
 void QueryRunModel::setIsRunning(bool on) {

@@ -33,9 +33,21 @@ std::unique_ptr<QueryRunModel> idleModel(int rowCap = 10) {
 }
 
 TEST(QueryRunModel, FormatMs) {
-    const std::pair<std::int64_t, const char*> cases[] = {{0, "0 ms"},      {999, "999 ms"},
-                                                          {1000, "1.00 s"}, {61500, "61.50 s"},
-                                                          {1005, "1.00 s"}, {1006, "1.01 s"}};
+    const std::pair<std::int64_t, const char*> cases[] = {{0, "0 ms"},
+                                                          {999, "999 ms"},
+                                                          {1000, "1.00 s"},
+                                                          {61500, "61.50 s"},
+                                                          {1005, "1.00 s"},
+                                                          {1006, "1.01 s"},
+                                                          // Exact binary ties go to the even digit,
+                                                          // as printf rounds them.
+                                                          {1125, "1.12 s"},
+                                                          {1375, "1.38 s"},
+                                                          {1625, "1.62 s"},
+                                                          {10125, "10.12 s"},
+                                                          // Near-ties fall as their binary value does.
+                                                          {1015, "1.01 s"},
+                                                          {4095, "4.09 s"}};
     for (const auto& [ms, text] : cases)
         EXPECT_EQ(QueryRunModel::formatMs(ms), QString::fromUtf8(text)) << ms;
 }
