@@ -39,7 +39,8 @@ StoreError setAside(const QString& path, const QString& reason) {
         // rename(2) within the folder: the content is kept byte for byte.
         if (QFile::rename(path, target))
             return {StoreError::Kind::Decode,
-                    prefix + QStringLiteral(" It was kept as “%1” and a new one is started.").arg(name)};
+                    prefix + QStringLiteral(" It was kept as “%1” and a new one is started.").arg(name), 0,
+                    target};
         break;
     }
     return {StoreError::Kind::Decode,

@@ -18,7 +18,7 @@ std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& pa
 
 // Moves the file at path to a name beside it that carries the current time, e.g.
 // "connections.unreadable-20261213-183000.json", and returns the Decode error to show, which tells
-// the reason and the new name (or that the file could not be moved).
+// the reason and the new name (or that the file could not be moved); its `setAsideAs` is the new path.
 StoreError setAside(const QString& path, const QString& reason);
 
 // Whether a file exists at path.

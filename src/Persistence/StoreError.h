@@ -18,6 +18,8 @@ struct StoreError {
     Kind kind = Kind::Read;
     QString text;
     int code = 0; // the keyring's error code for Keychain, else 0
+    // Decode: the path an unreadable file was moved to; empty when it stayed where it was.
+    QString setAsideAs{};
 
     QString description() const { return text; }
 

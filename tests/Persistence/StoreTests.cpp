@@ -104,6 +104,7 @@ TEST(ConnectionStore, UnreadableFilesAreSetAsideNotOverwritten) {
         EXPECT_TRUE(files[0].startsWith(QStringLiteral("connections.unreadable-"))) << files[0].toStdString();
         EXPECT_TRUE(files[0].endsWith(QStringLiteral(".json")));
         EXPECT_TRUE(loaded.error().text.contains(files[0]));
+        EXPECT_EQ(loaded.error().setAsideAs, temp.path() + QLatin1Char('/') + files[0]);
         EXPECT_EQ(readBytes(temp.path() + QLatin1Char('/') + files[0]), content);
 
         // A save after that starts a new file and leaves the set-aside one alone.
@@ -134,6 +135,7 @@ TEST(ConnectionStore, UnreadableFileThatCannotBeMovedIsNeverReplaced) {
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
     const auto loaded = store.load();
     ASSERT_FALSE(loaded.has_value());
+    EXPECT_TRUE(loaded.error().setAsideAs.isEmpty()); // it is still where it was
     const auto saved = store.save(sampleConnections());
     ASSERT_FALSE(saved.has_value());
     EXPECT_TRUE(QFileInfo(path + QStringLiteral("/inside")).isDir());

@@ -40,8 +40,13 @@ ConnectionsViewModel::ConnectionsViewModel(AppEnvironment env, TraceChecks check
     if (loaded) {
         m_connections = std::move(*loaded);
     } else {
-        m_loadError = QStringLiteral("Saved connections could not be read (") + loaded.error().description() +
-                      QStringLiteral("). The file was left unchanged.");
+        // A file that is not a list of connections has been moved aside by the store: say where, since
+        // "left unchanged" would send the user looking for it under its old name.
+        const StoreError& error = loaded.error();
+        m_loadError = QStringLiteral("Saved connections could not be read (") + error.description() +
+                      (error.setAsideAs.isEmpty() ? QStringLiteral("). The file was left unchanged.")
+                                                  : QStringLiteral("). The file was set aside as “") +
+                                                        error.setAsideAs + QStringLiteral("”."));
     }
     if (!m_connections.empty()) select(m_connections.front().id);
 }

@@ -64,7 +64,6 @@ TEST_F(ConnectionsModelTest, AnUnreadableFileIsNeverWritten) {
     const auto m = model();
     ASSERT_TRUE(m->loadError());
     EXPECT_TRUE(m->loadError()->startsWith(QStringLiteral("Saved connections could not be read (")));
-    EXPECT_TRUE(m->loadError()->endsWith(QStringLiteral("). The file was left unchanged.")));
 
     const auto saveResult = m->saveDraft();
     ASSERT_FALSE(saveResult);
@@ -77,6 +76,11 @@ TEST_F(ConnectionsModelTest, AnUnreadableFileIsNeverWritten) {
     const QStringList files = QDir(fake.dir.path()).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(fileBytes(fake.dir.filePath(files.front())), QByteArray("not json"));
+    // The message names the file's new place, not the old one.
+    EXPECT_TRUE(m->loadError()->endsWith(QStringLiteral("). The file was set aside as “") +
+                                         fake.dir.filePath(files.front()) + QStringLiteral("”.")))
+        << m->loadError()->toStdString();
+    EXPECT_FALSE(m->loadError()->contains(QStringLiteral("left unchanged")));
 }
 
 TEST_F(ConnectionsModelTest, SelectsTheFirstAndIgnoresUnknownIdentifiers) {
