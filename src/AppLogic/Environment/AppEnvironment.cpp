@@ -1,5 +1,7 @@
 #include "AppLogic/Environment/AppEnvironment.h"
 
+#include "AppLogic/Settings/AppDefaults.h"
+
 #include "Persistence/AppPaths.h"
 #include "Persistence/InstallID.h"
 #include "Persistence/PasswordStoreChoice.h"
@@ -12,10 +14,7 @@ namespace {
 
 AppEnvironment build() {
     AppEnvironment env;
-    {
-        UserDefaults defaults = UserDefaults::standard();
-        env.installID = InstallID::current(defaults); // made and stored on the first launch
-    }
+    env.installID = InstallID::current(AppDefaults::shared()); // made and stored on the first launch
     env.passwords = PasswordStoreChoice::live();
     // Neither store touches the disk until it is loaded or saved.
     env.connectionStore = std::make_shared<ConnectionStore>(AppPaths::supportDirectory());

@@ -1,5 +1,7 @@
 #include "AppLogic/Query/PersistedToggle.h"
 
+#include "AppLogic/Settings/AppDefaults.h"
+
 #include "Persistence/UserDefaults.h"
 
 namespace orvek {
@@ -21,20 +23,13 @@ void PersistedToggle::setIsOn(bool on) {
     if (m_defaults) m_defaults->setBoolean(m_key, on);
 }
 
-namespace {
-UserDefaults& standardDefaults() {
-    static UserDefaults defaults = UserDefaults::standard();
-    return defaults;
-}
-} // namespace
-
 PersistedToggle& PersistedToggle::statistics() {
-    static PersistedToggle toggle(QStringLiteral("editorStatisticsIOTime"), &standardDefaults(), false);
+    static PersistedToggle toggle(QStringLiteral("editorStatisticsIOTime"), &AppDefaults::shared(), false);
     return toggle;
 }
 
 PersistedToggle& PersistedToggle::dataBars() {
-    static PersistedToggle toggle(QStringLiteral("resultsDataBars"), &standardDefaults(), false);
+    static PersistedToggle toggle(QStringLiteral("resultsDataBars"), &AppDefaults::shared(), false);
     return toggle;
 }
 

@@ -1,5 +1,7 @@
 #include "AppLogic/Settings/ActualPlanSetting.h"
 
+#include "AppLogic/Settings/AppDefaults.h"
+
 #include "AppLogic/Settings/AppSettings.h"
 #include "Persistence/UserDefaults.h"
 
@@ -14,8 +16,7 @@ ActualPlanSetting::ActualPlanSetting(UserDefaults* defaults, QObject* parent)
     , m_isOn(defaults && AppSettings::includeActualPlan(*defaults)) {}
 
 ActualPlanSetting& ActualPlanSetting::shared() {
-    static UserDefaults standard = UserDefaults::standard();
-    static ActualPlanSetting setting(&standard);
+    static ActualPlanSetting setting(&AppDefaults::shared());
     return setting;
 }
 

@@ -1,5 +1,7 @@
 #include "AppLogic/Settings/AliasSettings.h"
 
+#include "AppLogic/Settings/AppDefaults.h"
+
 #include "Persistence/JsonWriter.h"
 #include "Persistence/UserDefaults.h"
 #include "SQLKit/Text/Unicode.h"
@@ -29,8 +31,7 @@ AliasSettings::AliasSettings(UserDefaults* defaults, bool publish, QObject* pare
 }
 
 AliasSettings& AliasSettings::shared() {
-    static UserDefaults defaults = UserDefaults::standard();
-    static AliasSettings settings(&defaults, true);
+    static AliasSettings settings(&AppDefaults::shared(), true);
     return settings;
 }
 

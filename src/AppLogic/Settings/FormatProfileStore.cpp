@@ -1,5 +1,7 @@
 #include "AppLogic/Settings/FormatProfileStore.h"
 
+#include "AppLogic/Settings/AppDefaults.h"
+
 #include "AppLogic/Settings/FormatterSettings.h"
 #include "Persistence/ImportFile.h"
 #include "Persistence/JsonFields.h"
@@ -78,8 +80,7 @@ FormatProfileStore::FormatProfileStore(UserDefaults& defaults, QObject* parent)
 }
 
 FormatProfileStore& FormatProfileStore::shared() {
-    static UserDefaults defaults = UserDefaults::standard();
-    static FormatProfileStore store(defaults);
+    static FormatProfileStore store(AppDefaults::shared());
     return store;
 }
 

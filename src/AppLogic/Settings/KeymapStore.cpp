@@ -1,5 +1,7 @@
 #include "AppLogic/Settings/KeymapStore.h"
 
+#include "AppLogic/Settings/AppDefaults.h"
+
 #include "Persistence/UserDefaults.h"
 
 #include <QThread>
@@ -17,8 +19,7 @@ KeymapStore::KeymapStore(UserDefaults* defaults, QObject* parent)
 }
 
 KeymapStore& KeymapStore::shared() {
-    static UserDefaults defaults = UserDefaults::standard();
-    static KeymapStore store(&defaults);
+    static KeymapStore store(&AppDefaults::shared());
     return store;
 }
 
