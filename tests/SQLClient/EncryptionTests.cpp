@@ -17,6 +17,7 @@ struct Pki {
     QString caPem;
     QString serverCertificatePem;
     QString serverKeyPem;
+    TestCertificate ca;
 };
 
 // A CA and a server certificate for 127.0.0.1 and localhost signed by it.
@@ -25,7 +26,7 @@ std::optional<Pki> makePki(const QString& caName) {
     const TestCertificate server = makeServerCertificate(ca);
     if (ca.certificatePem.isEmpty() || server.certificatePem.isEmpty() || server.privateKeyPem.isEmpty())
         return std::nullopt;
-    return Pki{ca.certificatePem, server.certificatePem, server.privateKeyPem};
+    return Pki{ca.certificatePem, server.certificatePem, server.privateKeyPem, ca};
 }
 
 struct RootsSource : CertificateSource {
@@ -92,6 +93,28 @@ TEST_F(EncryptionTest, CertificateOfAnotherCAIsRefused) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("Login failed: Unable to connect to 127.0.0.1,") +
                                 QString::number(server->port()) + u'.' + secureHint))
         << text.toStdString();
+}
+
+// The chain is good (the trusted CA signed it) but the certificate names another server.
+TEST_F(EncryptionTest, CertificateOfTheTrustedCAForAnotherHostIsRefused) {
+    const TestCertificate elsewhere = makeServerCertificate(
+        trusted->ca, {QStringLiteral("db.example.test"), QStringLiteral("10.20.30.40")});
+    ASSERT_FALSE(elsewhere.certificatePem.isEmpty());
+    startTls(Pki{trusted->caPem, elsewhere.certificatePem, elsewhere.privateKeyPem, trusted->ca}, true);
+    const auto connection = open(true, false);
+    ASSERT_FALSE(connection);
+    EXPECT_EQ(connection.error().kind, SQLError::Kind::LoginFailed);
+    const QString text = connection.error().description();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Login failed: Unable to connect to 127.0.0.1,") +
+                                QString::number(server->port()) + u'.' + secureHint))
+        << text.toStdString();
+    for (const auto& session : server->sessions()) { // no login got through
+        EXPECT_TRUE(session.user.isEmpty());
+        EXPECT_TRUE(session.requests.empty());
+    }
+    // Only the name was wrong: trusting the certificate as it stands connects.
+    const auto trusting = open(true, true);
+    EXPECT_TRUE(trusting) << trusting.error().description().toStdString();
 }
 
 TEST_F(EncryptionTest, TrustServerCertificateAcceptsAnyCertificate) {

@@ -200,3 +200,25 @@ TEST_F(ConnectionTest, TheConnectFunctionHandsOutStreamingConnections) {
     bad.host = QStringLiteral("a b");
     EXPECT_EQ(QCoro::waitFor(connectFunction(bad)).error().kind, SQLError::Kind::Driver);
 }
+
+// Transactions typed as script text: the count the server keeps is what the client reads back.
+TEST_F(ConnectionTest, TranCountFollowsTypedBeginAndCommit) {
+    auto connection = connect();
+    ASSERT_TRUE(connection);
+    auto tranCount = [&]() -> std::optional<std::int64_t> {
+        const auto rows = QCoro::waitFor(connection->query(QStringLiteral("SELECT @@TRANCOUNT AS n")));
+        if (!rows || rows->size() != 1) return std::nullopt;
+        return rows->front().value(u"n").intValue();
+    };
+    EXPECT_EQ(tranCount(), 0);
+    ASSERT_TRUE(QCoro::waitFor(connection->execute(QStringLiteral("BEGIN TRAN\nBEGIN TRANSACTION inner"))));
+    EXPECT_EQ(tranCount(), 2);
+    ASSERT_TRUE(QCoro::waitFor(connection->execute(QStringLiteral("COMMIT TRAN"))));
+    EXPECT_EQ(tranCount(), 1);
+    ASSERT_TRUE(QCoro::waitFor(connection->execute(QStringLiteral("COMMIT"))));
+    EXPECT_EQ(tranCount(), 0);
+    const auto extra = QCoro::waitFor(connection->execute(QStringLiteral("COMMIT")));
+    ASSERT_FALSE(extra);
+    EXPECT_EQ(extra.error().number, 3902);
+    EXPECT_EQ(tranCount(), 0);
+}

@@ -231,5 +231,28 @@ TEST_F(QueryRunSession, ACommitThatLosesItsConnectionReportsTheRollback) {
                            QStringLiteral("SELECT 1"), QStringLiteral("SELECT @@TRANCOUNT AS trancount")}));
 }
 
+// In auto-commit mode a transaction the user typed keeps the session from being silently reopened,
+// which would lose it; the count comes from the server after each run.
+TEST_F(QueryRunSession, ATypedTransactionKeepsTheSessionFromReopeningSilently) {
+    auto model = makeModel(std::nullopt);
+    runScript(*model, QStringLiteral("SELECT 1"));
+    ASSERT_TRUE(model->connection());
+    EXPECT_TRUE(model->connection()->silentReopenAllowed());
+
+    runScript(*model, QStringLiteral("BEGIN TRAN\nUPDATE t SET x = 1 WHERE id = 1\nGO\nBEGIN TRAN"));
+    EXPECT_EQ(model->transactionMode(), TransactionMode::Auto);
+    EXPECT_EQ(model->openTransactions(), 2);
+    EXPECT_FALSE(model->connection()->silentReopenAllowed());
+
+    runScript(*model, QStringLiteral("COMMIT"));
+    EXPECT_EQ(model->openTransactions(), 1);
+    EXPECT_FALSE(model->connection()->silentReopenAllowed());
+
+    runScript(*model, QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_EQ(model->openTransactions(), 0);
+    EXPECT_FALSE(model->mayHaveOpenTransaction());
+    EXPECT_TRUE(model->connection()->silentReopenAllowed());
+}
+
 } // namespace
 } // namespace orvek::testing
