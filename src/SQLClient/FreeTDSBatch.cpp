@@ -4,6 +4,9 @@
 
 #include <sybdb.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace orvek::FreeTDSBatch {
 
 namespace {
@@ -172,6 +175,53 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
     return std::unexpected(SQLError::driver(slot.clientError.value_or(QStringLiteral("The batch failed"))));
 }
 
+namespace {
+
+// A procedure's parameter name as it may stand in statement text: "@" and then letters, digits,
+// "_", "@", "#" or "$".
+bool isPlainParameterName(const QString& name) {
+    if (name.size() < 2 || name.front() != u'@') return false;
+    for (qsizetype i = 1; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'@' && c != u'#' && c != u'$') return false;
+    }
+    return true;
+}
+
+// The library sends a zero-length value as NULL, so a call holding an empty text goes through
+// sp_executesql: the procedure name and the other values travel as parameters, and only the
+// constant N'' stands in the statement. Parameter names must be plain to be written there.
+std::expected<std::pair<QString, std::vector<RPCParam>>, SQLError>
+executeSqlForm(const QString& procedure, const std::vector<RPCParam>& parameters) {
+    const QString procedureVariable = QStringLiteral("@orvek_procedure");
+    QString statement = QStringLiteral("EXEC ") + procedureVariable;
+    QString declaration = procedureVariable + QStringLiteral(" nvarchar(4000)");
+    std::vector<RPCParam> sent{{}, {}, {procedureVariable, procedure}};
+    int next = 0;
+    bool first = true;
+    for (const RPCParam& p : parameters) {
+        if (!isPlainParameterName(p.name))
+            return std::unexpected(SQLError::driver(
+                QStringLiteral("The parameter name “%1” can't be sent with an empty value.").arg(p.name)));
+        statement += first ? QStringLiteral(" ") : QStringLiteral(", ");
+        first = false;
+        statement += p.name + QStringLiteral(" = ");
+        if (p.value.isEmpty()) {
+            statement += QStringLiteral("N''");
+            continue;
+        }
+        const QString variable = QStringLiteral("@orvek_") + QString::number(++next);
+        statement += variable;
+        declaration += QStringLiteral(", ") + variable + QStringLiteral(" nvarchar(max)");
+        sent.push_back({variable, p.value});
+    }
+    sent[0] = {QStringLiteral("@stmt"), statement};
+    sent[1] = {QStringLiteral("@params"), declaration};
+    return std::pair{QStringLiteral("sp_executesql"), std::move(sent)};
+}
+
+} // namespace
+
 RowsResult rpcSync(DbProcess* handle, const QString& procedure, const std::vector<RPCParam>& parameters,
                    std::int64_t generation) {
     if (!FreeTDSHandlers::beginQuery(handle, generation)) {
@@ -180,28 +230,37 @@ RowsResult rpcSync(DbProcess* handle, const QString& procedure, const std::vecto
     }
     QueryScope scope{handle};
     if (isDead(handle)) return std::unexpected(SQLError::connectionLost(connectionClosedText()));
-    if (dbrpcinit(handle, procedure.toUtf8().constData(), 0) != SUCCEED)
-        return std::unexpected(failure(handle, QStringLiteral("dbrpcinit failed")));
     for (const RPCParam& p : parameters) {
-        if (p.name.contains(QChar(0))) {
-            dbrpcinit(handle, "", DBRPCRESET); // drop the half-built call
+        if (p.name.contains(QChar(0)))
             return std::unexpected(
                 SQLError::driver(QStringLiteral("Parameter names can't contain NUL characters")));
-        }
     }
+    QString called = procedure;
+    std::vector<RPCParam> rewritten;
+    const bool holdsEmpty = std::any_of(parameters.begin(), parameters.end(),
+                                        [](const RPCParam& p) { return p.value.isEmpty(); });
+    if (holdsEmpty) {
+        auto form = executeSqlForm(procedure, parameters);
+        if (!form) return std::unexpected(form.error());
+        called = std::move(form->first);
+        rewritten = std::move(form->second);
+    }
+    const std::vector<RPCParam>& params = holdsEmpty ? rewritten : parameters;
+    if (dbrpcinit(handle, called.toUtf8().constData(), 0) != SUCCEED)
+        return std::unexpected(failure(handle, QStringLiteral("dbrpcinit failed")));
     // The library keeps pointers to the buffers until the call is sent.
     std::vector<QByteArray> names;
     std::vector<QByteArray> values;
-    names.reserve(parameters.size());
-    values.reserve(parameters.size());
-    for (const RPCParam& p : parameters) {
+    names.reserve(params.size());
+    values.reserve(params.size());
+    for (const RPCParam& p : params) {
         names.push_back(p.name.toUtf8());
-        QByteArray value = p.value.toUtf8();
-        if (value.size() > std::numeric_limits<DBINT>::max())
+        values.push_back(p.value.toUtf8());
+        if (values.back().size() > std::numeric_limits<DBINT>::max()) {
+            dbrpcinit(handle, "", DBRPCRESET); // drop the half-built call
             return std::unexpected(SQLError::driver(QStringLiteral("dbrpcparam failed")));
-        values.push_back(value.isEmpty() ? QByteArray(1, '\0') : value);
-        const DBINT length = value.isEmpty() ? 0 : DBINT(value.size());
-        if (dbrpcparam(handle, names.back().constData(), 0, nvarcharType, -1, length,
+        }
+        if (dbrpcparam(handle, names.back().constData(), 0, nvarcharType, -1, DBINT(values.back().size()),
                        reinterpret_cast<BYTE*>(values.back().data())) != SUCCEED)
             return std::unexpected(failure(handle, QStringLiteral("dbrpcparam failed")));
     }

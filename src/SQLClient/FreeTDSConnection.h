@@ -57,7 +57,9 @@ public:
     void setSilentReopenAllowed(bool allowed) override { m_reopenAllowed.store(allowed); }
     bool silentReopenAllowed() const override { return m_reopenAllowed.load(); }
 
-    // A remote procedure call with every value sent as nvarchar.
+    // A remote procedure call with every value sent as nvarchar. An empty value arrives as '', never
+    // as NULL: such a call goes through sp_executesql, and its parameter names must then be plain
+    // ("@" and letters, digits, "_", "@", "#", "$").
     QCoro::Task<RowsResult> callProcedure(QString procedure,
                                           std::vector<std::pair<QString, QString>> parameters);
 

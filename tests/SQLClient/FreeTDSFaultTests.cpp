@@ -235,7 +235,7 @@ TEST_F(FaultTest, ProcedureCalls) {
     auto connection = connect();
     const auto rows = QCoro::waitFor(connection->callProcedure(
         QStringLiteral("sp_who"),
-        {{QStringLiteral("@a"), QStringLiteral("x\u00e9")}, {QStringLiteral("@b"), QString()}}));
+        {{QStringLiteral("@a"), QStringLiteral("x\u00e9")}, {QStringLiteral("@b"), QStringLiteral("y")}}));
     ASSERT_TRUE(rows) << errorText(rows).toStdString();
     EXPECT_EQ(rows->size(), 1u);
     const auto sessions = server->sessions();
@@ -260,4 +260,44 @@ TEST_F(FaultTest, ProcedureCalls) {
     EXPECT_EQ(QCoro::waitFor(connection->callProcedure(QStringLiteral("missing_proc"), {})).error().number,
               2812);
     EXPECT_TRUE(QCoro::waitFor(connection->callProcedure(QStringLiteral("sp_who"), {})));
+}
+
+// The library sends a zero-length RPC value as NULL; an empty text must still arrive as ''.
+TEST_F(FaultTest, EmptyProcedureValuesArriveAsEmptyTextNotNull) {
+    const QString statement =
+        QStringLiteral("EXEC @orvek_procedure @name = @orvek_1, @note = N'', @tag = N'', @id = @orvek_2");
+    server->addRule({statement, false, {intRows(1)}});
+    auto connection = connect();
+    const auto rows = QCoro::waitFor(connection->callProcedure(
+        QStringLiteral("dbo.[save note]"), {{QStringLiteral("@name"), QStringLiteral("it's")},
+                                            {QStringLiteral("@note"), QStringLiteral("")},
+                                            {QStringLiteral("@tag"), QString()},
+                                            {QStringLiteral("@id"), QStringLiteral("7")}}));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    EXPECT_EQ(rows->size(), 1u);
+    const auto request = server->sessions()[0].requests.back();
+    EXPECT_EQ(request.kind, TdsRequest::Kind::Rpc);
+    EXPECT_EQ(request.procedure, QStringLiteral("sp_executesql"));
+    EXPECT_EQ(request.text, statement);
+    EXPECT_EQ(
+        request.declaration,
+        QStringLiteral("@orvek_procedure nvarchar(4000), @orvek_1 nvarchar(max), @orvek_2 nvarchar(max)"));
+    // The name and the other values travel as data, none of them as NULL.
+    ASSERT_EQ(request.parameters.size(), 3u);
+    EXPECT_TRUE(request.parameters[0].startsWith(QStringLiteral("@orvek_procedure nvarchar")));
+    EXPECT_TRUE(request.parameters[0].endsWith(QStringLiteral(" = dbo.[save note]")))
+        << request.parameters[0].toStdString();
+    EXPECT_TRUE(request.parameters[1].endsWith(QStringLiteral(" = it's")))
+        << request.parameters[1].toStdString();
+    EXPECT_TRUE(request.parameters[2].endsWith(QStringLiteral(" = 7")))
+        << request.parameters[2].toStdString();
+
+    // A name that could not stand in statement text is refused before anything is sent.
+    const std::size_t sent = server->sessions()[0].requests.size();
+    const auto refused = QCoro::waitFor(connection->callProcedure(
+        QStringLiteral("p"), {{QStringLiteral("@a = 1; DROP TABLE t; --"), QString()}}));
+    EXPECT_EQ(refused,
+              std::unexpected(SQLError::driver(QStringLiteral(
+                  "The parameter name “@a = 1; DROP TABLE t; --” can't be sent with an empty value."))));
+    EXPECT_EQ(server->sessions()[0].requests.size(), sent);
 }
