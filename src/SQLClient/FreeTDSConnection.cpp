@@ -3,8 +3,6 @@
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLClient/SerialQueue.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <qcoro/qcorofuture.h>
@@ -132,24 +130,18 @@ FreeTDSConnection::openSync(const ConnectionConfig& config,
     const QString caFile =
         config.encrypt && !config.trustServerCertificate ? FreeTDSEnvironment::caFile() : QString();
 
-    DBPROCESS* proc = nullptr;
-    ErrorSlot loginSlot;
-    {
-        std::lock_guard loginGuard(FreeTDSHandlers::loginLock());
-        // FREETDSCONF names this file for the whole process; it exists only while a session opens.
-        const QString path = FreeTDSEnvironment::configFilePath();
-        QSaveFile file(path);
-        const QByteArray text = FreeTDSEnvironment::confEntry(alias, config, caFile).toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-            dbloginfree(login);
-            return std::unexpected(SQLError::driver(
-                QStringLiteral("Could not write FreeTDS configuration: ") + file.errorString()));
-        }
-        FreeTDSHandlers::resetLoginSlot();
-        proc = tdsdbopen(login, alias.toUtf8().constData(), 1);
-        loginSlot = FreeTDSHandlers::takeLoginSlot();
-        QFile::remove(path);
+    // The entry lives in the shared configuration file only while this open is in flight; no lock is
+    // held across the network, and errors of the login go to this thread's own login slot.
+    if (auto error = FreeTDSEnvironment::addConfigEntry(
+            alias, FreeTDSEnvironment::confSection(alias, config, caFile))) {
+        dbloginfree(login);
+        return std::unexpected(
+            SQLError::driver(QStringLiteral("Could not write FreeTDS configuration: ") + *error));
     }
+    FreeTDSHandlers::resetLoginSlot();
+    DBPROCESS* proc = tdsdbopen(login, alias.toUtf8().constData(), 1);
+    const ErrorSlot loginSlot = FreeTDSHandlers::takeLoginSlot();
+    FreeTDSEnvironment::removeConfigEntry(alias);
 
     if (!proc) {
         dbloginfree(login);

@@ -4,12 +4,15 @@
 #include "SQLClient/TrustedCertificates.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
 #include <sybdb.h>
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
@@ -114,12 +117,81 @@ bool isValidHost(QStringView host) {
     return true;
 }
 
+namespace {
+
+QString globalSection() {
+    return QStringLiteral("[global]\n"
+                          "\ttds version = 7.4\n"
+                          "\ttext size = 2147483647\n"
+                          "\tclient charset = UTF-8\n");
+}
+
+// The entries of the opens in flight, by alias; the file on disk is always their union.
+struct ConfigEntries {
+    std::mutex lock;
+    std::map<QString, QString> sections;
+};
+
+ConfigEntries& configEntriesState() {
+    static ConfigEntries* entries = new ConfigEntries; // lives for the process, like FREETDSCONF
+    return *entries;
+}
+
+// Called with the lock held.
+std::optional<QString> writeConfigFile(const std::map<QString, QString>& sections) {
+    const QString path = configFilePathValue();
+    if (sections.empty()) {
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    QString text = globalSection();
+    for (const auto& [alias, section] : sections)
+        text += section;
+    // Replaced by a rename, so an open reading it meanwhile sees the old or the new file whole; both
+    // hold its own entry.
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> addConfigEntry(const QString& alias, const QString& section) {
+    ConfigEntries& entries = configEntriesState();
+    std::lock_guard guard(entries.lock);
+    entries.sections[alias] = section;
+    if (auto error = writeConfigFile(entries.sections)) {
+        entries.sections.erase(alias);
+        return error;
+    }
+    return std::nullopt;
+}
+
+void removeConfigEntry(const QString& alias) {
+    ConfigEntries& entries = configEntriesState();
+    std::lock_guard guard(entries.lock);
+    if (entries.sections.erase(alias) == 0) return;
+    // A failed rewrite leaves a stale entry in the file, which no later open names.
+    writeConfigFile(entries.sections);
+}
+
+std::vector<QString> configEntries() {
+    ConfigEntries& entries = configEntriesState();
+    std::lock_guard guard(entries.lock);
+    std::vector<QString> aliases;
+    for (const auto& [alias, section] : entries.sections)
+        aliases.push_back(alias);
+    return aliases;
+}
+
 QString confEntry(const QString& alias, const ConnectionConfig& config, const QString& caFilePath) {
+    return globalSection() + confSection(alias, config, caFilePath);
+}
+
+QString confSection(const QString& alias, const ConnectionConfig& config, const QString& caFilePath) {
     QString text;
-    text += QStringLiteral("[global]\n");
-    text += QStringLiteral("\ttds version = 7.4\n");
-    text += QStringLiteral("\ttext size = 2147483647\n");
-    text += QStringLiteral("\tclient charset = UTF-8\n");
     text += u'[' + alias + QStringLiteral("]\n");
     text += QStringLiteral("\thost = ") + config.host + u'\n';
     text += QStringLiteral("\tport = ") + QString::number(config.port) + u'\n';

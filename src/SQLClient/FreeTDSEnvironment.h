@@ -1,13 +1,17 @@
 #pragma once
 // The library's process-wide settings. The library reads its configuration file from the path in
 // FREETDSCONF; setting an environment variable while other threads read the environment can crash
-// (glibc), so the variable is set once, before any thread starts, to one per-process file that each
-// open rewrites under the login lock and deletes again.
+// (glibc), so the variable is set once, before any thread starts, to one per-process file. The file
+// holds one entry per open in flight: an open adds its entry before it calls the library and removes
+// it when the library returns, the file going with the last entry. A lock is held only while the
+// file is rewritten, never across the network, so one slow server delays no other open.
 
 #include "SQLClient/ConnectionConfig.h"
 #include "SQLClient/TrustedCertificates.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -39,7 +43,17 @@ void useTrustedRoots(std::shared_ptr<const CertificateSource> source, const QStr
 // The host check: not empty; ASCII letters, digits and . - _ : [ ] only.
 bool isValidHost(QStringView host);
 
-// The configuration file text for one open under `alias`.
+// The configuration file text for one open under `alias`: the global section and the alias's own.
 QString confEntry(const QString& alias, const ConnectionConfig& config, const QString& caFilePath);
+// The alias's own section of the file.
+QString confSection(const QString& alias, const ConnectionConfig& config, const QString& caFilePath);
+
+// Adds `section` under `alias` to the configuration file (rewritten atomically with every entry in
+// flight); the error text when the file could not be written, the entry then being left out.
+std::optional<QString> addConfigEntry(const QString& alias, const QString& section);
+// Takes the alias's entry out again; removes the file when no entry is left.
+void removeConfigEntry(const QString& alias);
+// The aliases whose entries the file holds now.
+std::vector<QString> configEntries();
 
 } // namespace orvek::FreeTDSEnvironment

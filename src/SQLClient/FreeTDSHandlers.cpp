@@ -11,11 +11,13 @@ namespace orvek::FreeTDSHandlers {
 namespace {
 
 struct State {
-    std::mutex lock; // guards slots and loginSlot
-    std::mutex loginLock;
+    std::mutex lock; // guards slots
     std::unordered_map<DbProcess*, ErrorSlot> slots;
-    ErrorSlot loginSlot;
 };
+
+// The reports of the open running on this thread (the library calls the handlers on the thread
+// that called it).
+thread_local ErrorSlot threadLoginSlot;
 
 State& state() {
     static State* instance = new State; // lives for the process: handlers may run at exit
@@ -28,7 +30,7 @@ ErrorSlot& slotFor(State& s, DbProcess* handle) {
         auto it = s.slots.find(handle);
         if (it != s.slots.end()) return it->second;
     }
-    return s.loginSlot;
+    return threadLoginSlot;
 }
 
 extern "C" int errorCallback(DBPROCESS* dbproc, int severity, int dberr, int oserr, char* dberrstr,
@@ -47,10 +49,6 @@ std::int64_t bootTimeNow() {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
     return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-std::mutex& loginLock() {
-    return state().loginLock;
 }
 
 void install() {
@@ -107,15 +105,11 @@ ErrorSlot take(DbProcess* handle) {
 }
 
 void resetLoginSlot() {
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    s.loginSlot = {};
+    threadLoginSlot = {};
 }
 
 ErrorSlot takeLoginSlot() {
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    return std::exchange(s.loginSlot, {});
+    return std::exchange(threadLoginSlot, {});
 }
 
 int shouldInterrupt(DbProcess* handle) {

@@ -1,8 +1,8 @@
 #pragma once
 // The library's process-wide message and error callbacks, the per-session slots they write into, the
-// login slot, the two process-wide locks and the interrupt check that turns a cancel or an elapsed
-// query time-out into an interrupt. Lock order: login lock, then the slots lock, then a generation's
-// lock; no library call and no sink call is made while the slots lock is held.
+// login slot of each thread, the slots lock and the interrupt check that turns a cancel or an elapsed
+// query time-out into an interrupt. Lock order: the slots lock, then a generation's lock; no library
+// call and no sink call is made while the slots lock is held.
 
 #include "SQLClient/CancelGeneration.h"
 
@@ -47,9 +47,6 @@ namespace FreeTDSHandlers {
 // Nanoseconds of a monotonic clock that keeps counting while the computer sleeps.
 std::int64_t bootTimeNow();
 
-// Serialises the opens of sessions (the configuration file and the login slot are process-wide).
-std::mutex& loginLock();
-
 // Installs the error and message handlers in the library (after a successful dbinit).
 void install();
 
@@ -59,6 +56,8 @@ bool beginQuery(DbProcess* handle, std::int64_t generation, MessageSink sink = {
 void endQuery(DbProcess* handle);
 // A copy of the slot (empty when none); the stored slot's errors are cleared.
 ErrorSlot take(DbProcess* handle);
+// The login slot gathers the reports of a handle that has no slot yet: those of an open, which the
+// library makes on the opening thread. Each thread has its own, so opens run side by side.
 void resetLoginSlot();
 ErrorSlot takeLoginSlot();
 // 1 to interrupt the command the library waits on, else 0. Asks once per batch.

@@ -1,7 +1,18 @@
 #include "ServerFixture.h"
 
+#include "SQLClient/FreeTDSEnvironment.h"
+
+#include <QFile>
+
 #include <set>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -300,4 +311,85 @@ TEST_F(FaultTest, EmptyProcedureValuesArriveAsEmptyTextNotNull) {
               std::unexpected(SQLError::driver(QStringLiteral(
                   "The parameter name “@a = 1; DROP TABLE t; --” can't be sent with an empty value."))));
     EXPECT_EQ(server->sessions()[0].requests.size(), sent);
+}
+
+namespace {
+
+// A loopback listener that completes connections (the kernel does) and never answers them.
+struct SilentListener {
+    int fd = -1;
+    quint16 port = 0;
+    SilentListener() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd, 4) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+    }
+    ~SilentListener() {
+        if (fd >= 0) ::close(fd);
+    }
+    // The next connection, or -1 when none came within the guard time.
+    int accept(std::chrono::milliseconds guard) const {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(guard.count())) != 1) return -1;
+        return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+};
+
+// Reads what is waiting on the socket; false once the peer has closed it.
+bool peerStillOpen(int socket) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+QCoro::Task<> keepResult(QCoro::Task<FreeTDSConnection::ConnectResult> task,
+                         std::optional<FreeTDSConnection::ConnectResult>* out) {
+    *out = co_await std::move(task);
+}
+
+} // namespace
+
+// An open stuck in its login holds nothing another open needs: the configuration file keeps an
+// entry per open in flight, and the stuck one's entry stays until its own open ends.
+TEST_F(FaultTest, AnOpenStuckInItsLoginDoesNotHoldUpAnotherOpen) {
+    SilentListener silent;
+    ASSERT_NE(silent.port, 0);
+    ConnectionConfig stuckConfig = config();
+    stuckConfig.port = silent.port;
+    std::optional<FreeTDSConnection::ConnectResult> stuck;
+    auto stuckTask = keepResult(FreeTDSConnection::connect(stuckConfig), &stuck);
+
+    // The stuck open has reached the network and sent its first packet: it waits for an answer.
+    const int stuckSocket = silent.accept(30s);
+    ASSERT_GE(stuckSocket, 0);
+    pollfd readable{stuckSocket, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 30000), 1);
+    EXPECT_EQ(FreeTDSEnvironment::configEntries().size(), 1u);
+
+    // Meanwhile another open goes through from start to end.
+    const auto other = connectWith(config());
+    ASSERT_TRUE(other) << other.error().description().toStdString();
+    EXPECT_TRUE(QFile::exists(FreeTDSEnvironment::configFilePath())); // the stuck open's entry
+    EXPECT_FALSE(stuck.has_value());
+    EXPECT_TRUE(peerStillOpen(stuckSocket)); // the stuck login was neither given up nor timed out
+    EXPECT_EQ(FreeTDSEnvironment::configEntries().size(), 1u);
+
+    // The listener hangs up: the stuck open fails on its own and its entry goes with the file.
+    ::close(stuckSocket);
+    QCoro::waitFor(stuckTask);
+    ASSERT_TRUE(stuck.has_value());
+    EXPECT_FALSE(*stuck);
+    EXPECT_TRUE(FreeTDSEnvironment::configEntries().empty());
+    EXPECT_FALSE(QFile::exists(FreeTDSEnvironment::configFilePath()));
+    // And the other session still works.
+    EXPECT_TRUE(QCoro::waitFor((*other)->query(QStringLiteral("SELECT @@SPID AS spid"))));
 }
