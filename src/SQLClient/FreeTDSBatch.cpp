@@ -111,10 +111,14 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
 
     if (sent) {
         int failed = 0;
-        // One event whose storage is reused from chunk to chunk.
-        StreamEvent chunkEvent{StreamEvents::Rows{}};
-        auto& chunk = std::get<StreamEvents::Rows>(chunkEvent).rows;
+        // Each full block is handed over whole (moved, not copied); the next one starts afresh.
+        std::vector<std::vector<SQLValue>> chunk;
         chunk.reserve(batchSize);
+        auto handOver = [&] {
+            onEvent(StreamEvent(StreamEvents::Rows{std::move(chunk)}));
+            chunk = {};
+            chunk.reserve(batchSize);
+        };
         std::vector<int> types;
         for (RETCODE r = dbresults(handle); r != NO_MORE_RESULTS; r = dbresults(handle)) {
             if (r != SUCCEED) {
@@ -140,8 +144,7 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
                         row.push_back(FreeTDSDecoding::value(handle, i, types[i - 1]));
                     chunk.push_back(std::move(row));
                     if (qsizetype(chunk.size()) == batchSize) {
-                        onEvent(chunkEvent);
-                        chunk.clear();
+                        handOver();
                         // A cancel is noticed between chunks without waiting for the interrupt check.
                         if (FreeTDSHandlers::markCancelledIfRequested(handle)) {
                             dbcancel(handle);
@@ -149,10 +152,7 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
                         }
                     }
                 }
-                if (!chunk.empty()) {
-                    onEvent(chunkEvent);
-                    chunk.clear();
-                }
+                if (!chunk.empty()) handOver();
                 if (FreeTDSHandlers::peekStopped(handle)) break;
             }
             const DBINT affected = dbcount(handle);

@@ -31,7 +31,8 @@ using StreamFailure = std::variant<SQLError, TaskCancelled>;
 using RowsResult = std::expected<std::vector<SQLRow>, SQLError>;
 using VoidResult = std::expected<void, SQLError>;
 using StreamResult = std::expected<void, StreamFailure>;
-using StreamEventHandler = std::function<void(const StreamEvent&)>;
+// Each event is the handler's to keep: a block of rows is moved out of the stream, never copied.
+using StreamEventHandler = std::function<void(StreamEvent&&)>;
 
 // A shared connection as connect functions hand it out. (A bare std::shared_ptr inside std::expected
 // does not compile with g++ 12 when a QCoro task of it is awaited in a debug build.)

@@ -175,6 +175,9 @@ TEST_F(ConnectionTest, StreamReportsResultsChunksCountsAndMessagesInOrder) {
     EXPECT_EQ(chunks[0].rows.size(), 4u);
     EXPECT_EQ(chunks[1].rows.size(), 4u);
     EXPECT_EQ(chunks[2].rows.size(), 2u);
+    // Every block handed over is the handler's own: none is emptied or refilled by the next.
+    EXPECT_EQ(chunks[0].rows[0], std::vector<SQLValue>{SQLValue::fromInt(0)});
+    EXPECT_EQ(chunks[1].rows[3], std::vector<SQLValue>{SQLValue::fromInt(7)});
     EXPECT_EQ(chunks[2].rows[1], std::vector<SQLValue>{SQLValue::fromInt(9)});
     EXPECT_EQ(log.events[5], StreamEvent(StreamEvents::RowsAffected{10}));
     EXPECT_EQ(log.events[6], StreamEvent(StreamEvents::RowsAffected{4}));

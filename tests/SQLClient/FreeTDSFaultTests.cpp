@@ -43,7 +43,7 @@ TEST_F(FaultTest, CancelFromAnotherThreadMidStream) {
     std::atomic<int> chunks{0};
     std::thread canceller;
     auto onEvent = [&](const StreamEvent& e) {
-        log.handler()(e);
+        log.handler()(StreamEvent(e));
         if (std::holds_alternative<StreamEvents::Rows>(e) && chunks.fetch_add(1) == 1)
             canceller = std::thread([connection] { connection->cancel(); });
     };

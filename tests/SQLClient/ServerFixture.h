@@ -74,9 +74,9 @@ struct EventLog {
     std::mutex lock;
     std::vector<StreamEvent> events;
     StreamEventHandler handler() {
-        return [this](const StreamEvent& e) {
+        return [this](StreamEvent&& e) { // kept as handed over: each row block moved in
             std::lock_guard g(lock);
-            events.push_back(e);
+            events.push_back(std::move(e));
         };
     }
     template <typename T>

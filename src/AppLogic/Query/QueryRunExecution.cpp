@@ -30,24 +30,23 @@ StreamEventHandler channelHandler(std::shared_ptr<RunChannel> channel, std::int6
         bool carryAll = false;
     };
     auto state = std::make_shared<SetState>();
-    return [channel = std::move(channel), rowCap, state](const StreamEvent& event) {
+    return [channel = std::move(channel), rowCap, state](StreamEvent&& event) {
         if (const auto* set = std::get_if<StreamEvents::ResultSet>(&event)) {
             state->carried = 0;
             state->carryAll =
                 set->columns.size() == 1 && set->columns.front().name == QStringView(ShowPlan::columnName);
-        } else if (const auto* block = std::get_if<StreamEvents::Rows>(&event); block && !state->carryAll) {
+        } else if (auto* block = std::get_if<StreamEvents::Rows>(&event); block && !state->carryAll) {
             const auto size = std::int64_t(block->rows.size());
             const std::int64_t room = std::max<std::int64_t>(0, rowCap - state->carried);
             if (room < size) {
-                StreamEvents::Rows head;
-                head.rows.assign(block->rows.begin(), block->rows.begin() + room);
+                block->rows.erase(block->rows.begin() + room, block->rows.end()); // only counted
                 state->carried += room;
-                channel->push({StreamEvent(std::move(head)), size - room});
+                channel->push({std::move(event), size - room});
                 return;
             }
             state->carried += size;
         }
-        channel->push({event, 0});
+        channel->push({std::move(event), 0});
     };
 }
 
