@@ -1,8 +1,10 @@
 // Runs a 1,000,000-row x 10-column SELECT from the TDS test server through a query tab's run model,
 // once with the default row cap (100,000 kept, every row counted) and once keeping all rows, and
 // prints wall time, rows/s and peak resident memory for each beside the connection layer's own
-// streaming rate on the same rows. The last line is "run 100k rows MB: X": resident memory above the
-// process baseline while the default-capped result is held.
+// streaming rate on the same rows. The connection layer and the default-capped run are each taken as
+// the best of three rounds, taken turn about, so that load from other processes on the machine weighs
+// on both alike. The last line is "run 100k rows MB: X": resident memory above the process baseline
+// while the default-capped result is held.
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/ActualPlanSetting.h"
@@ -17,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace orvek;
@@ -151,15 +154,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "test server: %s\n", qPrintable(server.lastError()));
         return 1;
     }
-    const double streaming = connectionRowsPerSecond(server);
+    double streaming = 0;
+    RunFigures capped;
     const double baseline = statusMB("VmRSS");
     std::printf("baseline RSS %.1f MB\n", baseline);
-    const RunFigures capped = runThroughModel(server, 100'000, baseline);
+    double cappedHeldMB = 0; // from the first round: later ones start on memory the allocator kept
+    for (int round = 0; round < 3; ++round) {
+        streaming = std::max(streaming, connectionRowsPerSecond(server));
+        const RunFigures figures = runThroughModel(server, 100'000, baseline);
+        if (round == 0) cappedHeldMB = figures.heldMB;
+        if (figures.rowsPerSecond > capped.rowsPerSecond) capped = figures;
+    }
+    std::printf("best of 3: connection layer %.0f rows/s, run model cap 100000 %.0f rows/s\n", streaming,
+                capped.rowsPerSecond);
     const RunFigures all = runThroughModel(server, 1'000'000, baseline);
     if (streaming > 0) {
         std::printf("run/stream rate, cap 100000: %.2f\n", capped.rowsPerSecond / streaming);
         std::printf("run/stream rate, cap 1000000: %.2f\n", all.rowsPerSecond / streaming);
     }
-    std::printf("run 100k rows MB: %.1f\n", capped.heldMB);
+    std::printf("run 100k rows MB: %.1f\n", cappedHeldMB);
     return 0;
 }
