@@ -1,0 +1,400 @@
+#include "AppLogic/Results/ResultCopy.h"
+
+#include "SQLKit/Catalog/ObjectScripter.h"
+#include "SQLKit/Markup/MarkupFormat.h"
+#include "SQLKit/Text/Unicode.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <charconv>
+#include <cmath>
+
+namespace orvek {
+
+namespace {
+
+const SQLValue& deref(const SQLValue& v) {
+    return v;
+}
+const SQLValue& deref(const SQLValue* v) {
+    return *v;
+}
+
+// Writes the number part of the cell text into `buf`; returns the end.
+char* numberChars(const SQLValue& value, char* buf, char* end) {
+    if (value.kind() == SQLValue::Kind::Int) return std::to_chars(buf, end, value.toInt()).ptr;
+    const double d = value.toDouble();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+        return std::to_chars(buf, end, std::int64_t(d)).ptr; // -0.0 reads 0
+    return std::to_chars(buf, end, d).ptr;
+}
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+QString bytesText(const QByteArray& bytes) {
+    QString out;
+    out.resize(2 + bytes.size() * 2);
+    QChar* p = out.data();
+    *p++ = u'0';
+    *p++ = u'x';
+    for (char b : bytes) {
+        *p++ = QLatin1Char(hexDigits[(uchar(b) >> 4) & 0xF]);
+        *p++ = QLatin1Char(hexDigits[uchar(b) & 0xF]);
+    }
+    return out;
+}
+
+// Tabs and line feeds as spaces; carriage returns stay.
+QString tsvCell(const SQLValue& v) {
+    QString t = ResultCopy::text(v);
+    if (v.kind() == SQLValue::Kind::String) {
+        for (QChar& c : t) // detaches only when a tab or line feed is there
+            if (c == u'\t' || c == u'\n') c = u' ';
+    }
+    return t;
+}
+
+QString csvHeaderName(const QString& name) {
+    if (!name.contains(u',') && !name.contains(u'"') && !name.contains(u'\n') && !name.contains(u'\r'))
+        return name;
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString csvField(const SQLValue& v) {
+    switch (v.kind()) {
+    case SQLValue::Kind::String:
+        return ResultCopy::csvText(v.toString());
+    case SQLValue::Kind::Null:
+        return {};
+    default:
+        return ResultCopy::text(v);
+    }
+}
+
+QString sqlLiteral(const SQLValue& v) {
+    switch (v.kind()) {
+    case SQLValue::Kind::String:
+        return ObjectScripter::unicodeLiteral(v.toString());
+    default:
+        return ResultCopy::text(v);
+    }
+}
+
+template <class Rows>
+QString tsvOf(const std::vector<ResultColumn>& columns, const Rows& rows, bool header) {
+    QString out;
+    bool first = true;
+    if (header) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i) out += u'\t';
+            out += columns[i].name;
+        }
+        first = false;
+    }
+    for (const auto& row : rows) {
+        if (!first) out += u'\n';
+        first = false;
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i) out += u'\t';
+            out += tsvCell(deref(row[i]));
+        }
+    }
+    return out;
+}
+
+template <class Rows>
+QString csvOf(const std::vector<ResultColumn>& columns, const Rows& rows) {
+    QString out;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i) out += u',';
+        out += csvHeaderName(columns[i].name);
+    }
+    out += QStringLiteral("\r\n");
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i) out += u',';
+            out += csvField(deref(row[i]));
+        }
+        out += QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+template <class Rows>
+QString jsonOf(const std::vector<ResultColumn>& columns, const Rows& rows) {
+    QJsonArray array;
+    for (const auto& row : rows) {
+        QJsonObject object;
+        const size_t n = std::min(columns.size(), row.size());
+        for (size_t i = 0; i < n; ++i) {
+            const SQLValue& v = deref(row[i]);
+            QJsonValue j;
+            switch (v.kind()) {
+            case SQLValue::Kind::Int:
+                j = QJsonValue(qint64(v.toInt()));
+                break;
+            case SQLValue::Kind::Double:
+                j = QJsonValue(v.toDouble());
+                break;
+            case SQLValue::Kind::String:
+                j = QJsonValue(v.toString());
+                break;
+            case SQLValue::Kind::Bytes:
+                j = QJsonValue(ResultCopy::text(v));
+                break;
+            case SQLValue::Kind::Null:
+                j = QJsonValue(QJsonValue::Null);
+                break;
+            }
+            object.insert(columns[i].name, j); // a later duplicate name replaces the earlier
+        }
+        array.append(object);
+    }
+    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    if (bytes.isEmpty()) return QStringLiteral("[]");
+    QString out = QString::fromUtf8(bytes);
+    if (out.endsWith(u'\n')) out.chop(1);
+    return out;
+}
+
+template <class Rows>
+QString insertsOf(const QString& table, const std::vector<ResultColumn>& columns, const Rows& rows) {
+    QString list;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i) list += QStringLiteral(", ");
+        list += ObjectScripter::quote(columns[i].name);
+    }
+    const QString head =
+        QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + list + QStringLiteral(") VALUES (");
+    QString out;
+    bool first = true;
+    for (const auto& row : rows) {
+        if (!first) out += u'\n';
+        first = false;
+        out += head;
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i) out += QStringLiteral(", ");
+            out += sqlLiteral(deref(row[i]));
+        }
+        out += QStringLiteral(");");
+    }
+    return out;
+}
+
+const SQLValue& nullValue() {
+    static const SQLValue value;
+    return value;
+}
+const SQLValue& emptyString() {
+    static const SQLValue value = SQLValue::fromString(QString());
+    return value;
+}
+
+} // namespace
+
+QString ResultCopy::text(const SQLValue& value) {
+    switch (value.kind()) {
+    case SQLValue::Kind::String:
+        return value.toString();
+    case SQLValue::Kind::Null:
+        return QStringLiteral("NULL");
+    case SQLValue::Kind::Bytes:
+        return bytesText(value.toBytes());
+    default: {
+        char buf[40];
+        char* end = numberChars(value, buf, buf + sizeof buf);
+        return QString::fromLatin1(buf, end - buf);
+    }
+    }
+}
+
+void ResultCopy::appendUtf8(const SQLValue& value, QByteArray& out) {
+    switch (value.kind()) {
+    case SQLValue::Kind::String:
+        out += value.toString().toUtf8();
+        return;
+    case SQLValue::Kind::Null:
+        out += "NULL";
+        return;
+    case SQLValue::Kind::Bytes: {
+        const QByteArray& b = value.toBytes();
+        const qsizetype at = out.size();
+        out.resize(at + 2 + b.size() * 2);
+        char* p = out.data() + at;
+        *p++ = '0';
+        *p++ = 'x';
+        for (char c : b) {
+            *p++ = hexDigits[(uchar(c) >> 4) & 0xF];
+            *p++ = hexDigits[uchar(c) & 0xF];
+        }
+        return;
+    }
+    default: {
+        char buf[40];
+        char* end = numberChars(value, buf, buf + sizeof buf);
+        out.append(buf, end - buf);
+    }
+    }
+}
+
+QString ResultCopy::pretty(const QString& text) {
+    const QStringView trimmed = Unicode::trimmedWhitespaceAndLineBreaks(text);
+    if (trimmed.startsWith(u'{') || trimmed.startsWith(u'[')) {
+        if (auto json = MarkupFormat::prettyJSON(trimmed)) return *json;
+    }
+    if (trimmed.startsWith(u'<')) {
+        if (auto xml = MarkupFormat::prettyXML(trimmed)) return *xml;
+    }
+    return text;
+}
+
+QString ResultCopy::csvText(QStringView text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] != u'\t' && text[i] != u'\r' && text[i].isSpace())
+        ++i;
+    bool apostrophe = false;
+    if (i < text.size()) {
+        const char16_t c = text[i].unicode();
+        apostrophe = c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+    }
+    QString out;
+    out.reserve(text.size() + 4);
+    out += u'"';
+    if (apostrophe) out += u'\'';
+    for (QChar c : text) {
+        if (c == u'"') out += u'"';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+QString ResultCopy::tsv(const std::vector<ResultColumn>& c, const ResultRows& r, bool h) {
+    return tsvOf(c, r, h);
+}
+QString ResultCopy::tsv(const std::vector<ResultColumn>& c, const ResultRowRefs& r, bool h) {
+    return tsvOf(c, r, h);
+}
+QString ResultCopy::csv(const std::vector<ResultColumn>& c, const ResultRows& r) {
+    return csvOf(c, r);
+}
+QString ResultCopy::csv(const std::vector<ResultColumn>& c, const ResultRowRefs& r) {
+    return csvOf(c, r);
+}
+QString ResultCopy::json(const std::vector<ResultColumn>& c, const ResultRows& r) {
+    return jsonOf(c, r);
+}
+QString ResultCopy::json(const std::vector<ResultColumn>& c, const ResultRowRefs& r) {
+    return jsonOf(c, r);
+}
+QString ResultCopy::inserts(const QString& t, const std::vector<ResultColumn>& c, const ResultRows& r) {
+    return insertsOf(t, c, r);
+}
+QString ResultCopy::inserts(const QString& t, const std::vector<ResultColumn>& c, const ResultRowRefs& r) {
+    return insertsOf(t, c, r);
+}
+
+void ResultCopy::appendCsvUtf8(const std::vector<ResultColumn>& columns, const ResultRows& rows,
+                               QByteArray& out) {
+    QString header;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i) header += u',';
+        header += csvHeaderName(columns[i].name);
+    }
+    out += header.toUtf8();
+    out += "\r\n";
+    for (const ResultRow& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i) out += ',';
+            const SQLValue& v = row[i];
+            switch (v.kind()) {
+            case SQLValue::Kind::String:
+                out += csvText(v.toString()).toUtf8();
+                break;
+            case SQLValue::Kind::Null:
+                break;
+            default:
+                appendUtf8(v, out);
+            }
+        }
+        out += "\r\n";
+    }
+}
+
+QString ResultCopy::column(std::int64_t index, const ResultRows& rows) {
+    if (index < 0) return {};
+    const auto reaches = [&](const ResultRow& r) { return std::int64_t(r.size()) > index; };
+    if (std::none_of(rows.begin(), rows.end(), reaches)) return {};
+    QString out;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i) out += u'\n';
+        if (!reaches(rows[i])) continue;
+        QString t = text(rows[i][size_t(index)]);
+        t.replace(u'\t', u' ');
+        t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        t.replace(u'\n', u' ');
+        t.replace(u'\r', u' ');
+        out += t;
+    }
+    return out;
+}
+
+QString ResultCopy::html(const std::vector<ResultColumn>& columns, const ResultRowRefs& rows, bool header) {
+    QString out = QStringLiteral("<table>");
+    if (header) {
+        out += QStringLiteral("<tr>");
+        for (const ResultColumn& c : columns)
+            out += QStringLiteral("<th>") + c.name.toHtmlEscaped() + QStringLiteral("</th>");
+        out += QStringLiteral("</tr>");
+    }
+    for (const auto& row : rows) {
+        out += QStringLiteral("<tr>");
+        for (const SQLValue* v : row)
+            out += QStringLiteral("<td>") + text(*v).toHtmlEscaped() + QStringLiteral("</td>");
+        out += QStringLiteral("</tr>");
+    }
+    out += QStringLiteral("</table>");
+    return out;
+}
+
+ResultBlock ResultCopy::block(const GridCellSelection& selection, const std::vector<ResultColumn>& columns,
+                              const std::function<const ResultRow*(std::int64_t)>& row,
+                              const std::function<std::int64_t(std::int64_t)>& modelColumn) {
+    const auto grid = selection.block([&](GridCell cell) -> const SQLValue* {
+        const ResultRow* r = row(cell.row);
+        const std::int64_t m = modelColumn(cell.column);
+        if (!r || m < 0 || m >= std::int64_t(r->size())) return &nullValue();
+        return &(*r)[size_t(m)];
+    });
+    ResultBlock out;
+    for (std::int64_t display : grid.columns) {
+        const std::int64_t m = modelColumn(display);
+        if (m >= 0 && m < std::int64_t(columns.size())) out.columns.push_back(columns[size_t(m)]);
+    }
+    out.rows.reserve(grid.rows.size());
+    for (const auto& line : grid.rows) {
+        std::vector<const SQLValue*> refs;
+        refs.reserve(line.size());
+        for (const auto& cell : line)
+            refs.push_back(cell ? *cell : &emptyString());
+        out.rows.push_back(std::move(refs));
+    }
+    return out;
+}
+
+ResultBlock ResultCopy::block(const GridCellSelection& selection, const std::vector<ResultColumn>& columns,
+                              const ResultRows& rows,
+                              const std::function<std::int64_t(std::int64_t)>& modelColumn) {
+    return block(
+        selection, columns,
+        [&](std::int64_t r) -> const ResultRow* {
+            return r >= 0 && r < std::int64_t(rows.size()) ? &rows[size_t(r)] : nullptr;
+        },
+        modelColumn);
+}
+
+} // namespace orvek

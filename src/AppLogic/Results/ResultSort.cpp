@@ -1,0 +1,114 @@
+#include "AppLogic/Results/ResultSort.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+
+#include <optional>
+
+namespace orvek {
+
+namespace {
+
+// The user's locale; the C locale has no collation (and ignores numeric mode), so English stands in.
+QCollator nameCollator() {
+    const QLocale user;
+    QCollator c(user.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : user);
+    c.setNumericMode(true);
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+}
+
+bool isNumber(const SQLValue& v) {
+    return v.kind() == SQLValue::Kind::Int || v.kind() == SQLValue::Kind::Double;
+}
+double number(const SQLValue& v) {
+    return v.kind() == SQLValue::Kind::Int ? double(v.toInt()) : v.toDouble();
+}
+
+ResultSort::Order fromInt(int c) {
+    return c < 0   ? ResultSort::Order::Ascending
+           : c > 0 ? ResultSort::Order::Descending
+                   : ResultSort::Order::Same;
+}
+
+// Rules 1 to 3; none when the texts must decide.
+std::optional<ResultSort::Order> compareWithoutText(const SQLValue& a, const SQLValue& b) {
+    if (a.isNull()) return b.isNull() ? ResultSort::Order::Same : ResultSort::Order::Ascending;
+    if (b.isNull()) return ResultSort::Order::Descending;
+    if (isNumber(a) && isNumber(b)) {
+        const double x = number(a), y = number(b);
+        return x < y   ? ResultSort::Order::Ascending
+               : x > y ? ResultSort::Order::Descending
+                       : ResultSort::Order::Same;
+    }
+    return std::nullopt;
+}
+
+// A stable bottom-up merge sort. The ordering may be intransitive (numbers against texts), so the
+// standard sorts are out: this one only ever compares two elements it holds, and any answers
+// give some permutation.
+template <class Before>
+void mergeSort(std::vector<std::int64_t>& items, Before before) {
+    const size_t n = items.size();
+    std::vector<std::int64_t> buffer(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                buffer[k++] = before(items[j], items[i]) ? items[j++] : items[i++];
+            while (i < mid)
+                buffer[k++] = items[i++];
+            while (j < hi)
+                buffer[k++] = items[j++];
+        }
+        items.swap(buffer);
+    }
+}
+
+} // namespace
+
+ResultSort::Order ResultSort::compare(const SQLValue& a, const SQLValue& b) {
+    if (auto o = compareWithoutText(a, b)) return *o;
+    return fromInt(nameCollator().compare(ResultCopy::text(a), ResultCopy::text(b)));
+}
+
+std::vector<std::int64_t> ResultSort::order(const ResultRows& rows, std::int64_t column, bool ascending) {
+    std::vector<std::int64_t> indices(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        indices[i] = std::int64_t(i);
+    if (column < 0) return indices;
+    static const SQLValue null;
+    const auto at = [&](std::int64_t r) -> const SQLValue& {
+        const ResultRow& row = rows[size_t(r)];
+        return column < std::int64_t(row.size()) ? row[size_t(column)] : null;
+    };
+    // Collation keys made once per row that may need them, so each comparison is a byte compare.
+    const QCollator collator = nameCollator();
+    std::vector<std::optional<QCollatorSortKey>> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SQLValue& v = at(std::int64_t(i));
+        if (!v.isNull()) keys[i].emplace(collator.sortKey(ResultCopy::text(v)));
+    }
+    const auto before = [&](std::int64_t i, std::int64_t j) {
+        Order o = Order::Same;
+        if (auto quick = compareWithoutText(at(i), at(j)))
+            o = *quick;
+        else
+            o = fromInt(keys[size_t(i)]->compare(*keys[size_t(j)]));
+        if (o == Order::Same) return i < j;
+        return ascending ? o == Order::Ascending : o == Order::Descending;
+    };
+    mergeSort(indices, before);
+    return indices;
+}
+
+ResultRows ResultSort::sorted(const ResultRows& rows, std::int64_t column, bool ascending) {
+    ResultRows out;
+    out.reserve(rows.size());
+    for (std::int64_t i : order(rows, column, ascending))
+        out.push_back(rows[size_t(i)]);
+    return out;
+}
+
+} // namespace orvek

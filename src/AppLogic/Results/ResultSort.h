@@ -1,0 +1,20 @@
+#pragma once
+// Sorting result rows by one column in memory: NULLs first ascending, numbers by value, anything
+// else by its cell text as a file browser orders names.
+
+#include "AppLogic/Results/ResultCopy.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace orvek {
+
+namespace ResultSort {
+enum class Order { Ascending, Same, Descending };
+Order compare(const SQLValue& a, const SQLValue& b);
+// A permutation of the row indices; ties keep their input order in both directions.
+std::vector<std::int64_t> order(const ResultRows& rows, std::int64_t column, bool ascending);
+ResultRows sorted(const ResultRows& rows, std::int64_t column, bool ascending);
+} // namespace ResultSort
+
+} // namespace orvek

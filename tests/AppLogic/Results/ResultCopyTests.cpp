@@ -1,0 +1,176 @@
+#include "AppLogic/Results/ResultCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace orvek;
+
+namespace {
+SQLValue I(std::int64_t v) {
+    return SQLValue::fromInt(v);
+}
+SQLValue D(double v) {
+    return SQLValue::fromDouble(v);
+}
+SQLValue S(const char* v) {
+    return SQLValue::fromString(QString::fromUtf8(v));
+}
+SQLValue B(QByteArray v) {
+    return SQLValue::fromBytes(std::move(v));
+}
+const SQLValue N;
+std::vector<ResultColumn> cols(std::initializer_list<const char*> names) {
+    std::vector<ResultColumn> out;
+    for (const char* n : names)
+        out.push_back({QString::fromUtf8(n), QStringLiteral("int")});
+    return out;
+}
+QString Q(const char* s) {
+    return QString::fromUtf8(s);
+}
+} // namespace
+
+TEST(ResultCopy, CellTextPerValue) {
+    struct Case {
+        SQLValue value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {I(-42), "-42"},
+        {I(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+        {D(3.0), "3"},
+        {D(-0.0), "0"},
+        {D(3.5), "3.5"},
+        {D(0.1), "0.1"},
+        {D(999999999999999.0), "999999999999999"},
+        {D(1e15), "1e+15"},
+        {D(-2.5e-7), "-2.5e-07"},
+        {S("  as is\t"), "  as is\t"},
+        {B(QByteArray("\x00\xab\x0f", 3)), "0x00AB0F"},
+        {B(QByteArray()), "0x"},
+        {N, "NULL"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultCopy::text(c.value), Q(c.text)) << c.text;
+    QByteArray utf8;
+    for (const Case& c : cases)
+        ResultCopy::appendUtf8(c.value, utf8);
+    QByteArray expected;
+    for (const Case& c : cases)
+        expected += c.text;
+    EXPECT_EQ(utf8, expected);
+}
+
+TEST(ResultCopy, CsvFieldsQuoteEveryStringAndGuardFormulaStarts) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"abc", "\"abc\""},
+        {"", "\"\""},
+        {"=SUM(A1)", "\"'=SUM(A1)\""},
+        {"  -5", "\"'  -5\""},
+        {"+1", "\"'+1\""},
+        {"@x", "\"'@x\""},
+        {"\tx", "\"'\tx\""},
+        {"\rx", "\"'\rx\""},
+        {" \xc2\xa0=1", "\"' \xc2\xa0=1\""}, // no-break space is white space too
+        {"a\"b", "\"a\"\"b\""},
+        {"   ", "\"   \""},
+        {"5-3", "\"5-3\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultCopy::csvText(Q(c.in)), Q(c.out)) << c.in;
+}
+
+TEST(ResultCopy, CsvRowsHeaderAndLineEnds) {
+    const auto columns = cols({"id", "a,b", "say \"hi\"", "l\nf", "c\rr", "plain"});
+    const ResultRows rows = {{I(1), D(2.5), S("x"), B(QByteArray("\x01", 1)), N, S("=1")}, {I(2)}};
+    EXPECT_EQ(ResultCopy::csv(columns, rows), Q("id,\"a,b\",\"say \"\"hi\"\"\",\"l\nf\",\"c\rr\",plain\r\n"
+                                                "1,2.5,\"x\",0x01,,\"'=1\"\r\n"
+                                                "2\r\n"));
+    EXPECT_EQ(ResultCopy::csv(cols({"a"}), ResultRows{}), Q("a\r\n"));
+    QByteArray utf8;
+    ResultCopy::appendCsvUtf8(columns, rows, utf8);
+    EXPECT_EQ(QString::fromUtf8(utf8), ResultCopy::csv(columns, rows));
+}
+
+TEST(ResultCopy, TabSeparatedKeepsPlacesAndWritesNull) {
+    const auto columns = cols({"a\tb", "c"});
+    const ResultRows rows = {{S("x\ty\nz\r"), N, D(3.0)}, {}};
+    EXPECT_EQ(ResultCopy::tsv(columns, rows, true), Q("a\tb\tc\nx y z\r\tNULL\t3\n"));
+    EXPECT_EQ(ResultCopy::tsv(columns, rows, false), Q("x y z\r\tNULL\t3\n"));
+    EXPECT_EQ(ResultCopy::tsv(columns, ResultRows{}, false), QString());
+}
+
+TEST(ResultCopy, JsonObjectsSortedKeysShortRowsAndDuplicates) {
+    const auto columns = cols({"b", "a", "b", "path"});
+    const ResultRows rows = {{I(9007199254740993), S("x/y"), D(1.5), B(QByteArray("\xff", 1))}, {N}};
+    const QString json = ResultCopy::json(columns, rows);
+    EXPECT_TRUE(json.startsWith(u'[')) << json.toStdString();
+    EXPECT_TRUE(json.contains(Q("\"x/y\""))) << "slash not escaped";
+    EXPECT_TRUE(json.contains(Q("\"b\": 1.5"))) << "the later duplicate wins";
+    EXPECT_TRUE(json.contains(Q("\"path\": \"0xFF\"")));
+    EXPECT_LT(json.indexOf(Q("\"a\"")), json.indexOf(Q("\"b\"")));
+    EXPECT_TRUE(json.contains(Q("\"b\": null")));
+    EXPECT_EQ(json.count(Q("\"a\"")), 1) << "the short row has no member a";
+    EXPECT_EQ(ResultCopy::json(columns, ResultRows{}), Q("[\n]"));
+    const QString big = ResultCopy::json(cols({"n"}), {{I(9007199254740993)}});
+    EXPECT_TRUE(big.contains(Q("9007199254740993"))) << big.toStdString();
+}
+
+TEST(ResultCopy, InsertStatements) {
+    const auto columns = cols({"id", "na]me", "v"});
+    const ResultRows rows = {{I(1), S("O'Brien"), B(QByteArray())}, {D(2.0), N}};
+    EXPECT_EQ(ResultCopy::inserts(Q("#tmp x"), columns, rows),
+              Q("INSERT INTO #tmp x ([id], [na]]me], [v]) VALUES (1, N'O''Brien', 0x);\n"
+                "INSERT INTO #tmp x ([id], [na]]me], [v]) VALUES (2, NULL);"));
+    EXPECT_EQ(ResultCopy::inserts(Q("t"), columns, ResultRows{}), QString());
+}
+
+TEST(ResultCopy, OneColumnAsLines) {
+    const ResultRows rows = {{I(1), S("a\tb\r\nc\nd\re")}, {I(2)}, {I(3), N}};
+    EXPECT_EQ(ResultCopy::column(1, rows), Q("a b c d e\n\nNULL"));
+    EXPECT_EQ(ResultCopy::column(5, rows), QString());
+    EXPECT_EQ(ResultCopy::column(-1, rows), QString());
+}
+
+TEST(ResultCopy, PrettyReindentsDocumentsOnly) {
+    EXPECT_NE(ResultCopy::pretty(Q("  [1,{\"a\":2}]")), Q("  [1,{\"a\":2}]"));
+    EXPECT_TRUE(ResultCopy::pretty(Q("  [1,{\"a\":2}]")).contains(u'\n'));
+    EXPECT_EQ(ResultCopy::pretty(Q("[not json")), Q("[not json"));
+    EXPECT_TRUE(ResultCopy::pretty(Q("<a><b/></a>")).contains(u'\n'));
+    EXPECT_EQ(ResultCopy::pretty(Q(" plain ")), Q(" plain "));
+}
+
+TEST(ResultCopy, BlockMapsDisplayColumnsAndFillsGapsWithEmptyText) {
+    const auto columns = cols({"a", "b", "c"});
+    const ResultRows rows = {{I(0), I(1), I(2)}, {I(10), I(11)}, {I(20), I(21), I(22)}};
+    GridCellSelection s(3, 4);
+    s.click({0, 0}, false, false);
+    s.click({2, 2}, false, true);
+    s.click({1, 3}, false, true);
+    // Display column d shows model column 2 - d; display column 3 has no model column.
+    const auto block = ResultCopy::block(s, columns, rows, [](std::int64_t d) { return d == 3 ? 7 : 2 - d; });
+    ASSERT_EQ(block.columns.size(), 2u);
+    EXPECT_EQ(block.columns[0].name, Q("c"));
+    EXPECT_EQ(block.columns[1].name, Q("a"));
+    ASSERT_EQ(block.rows.size(), 3u);
+    EXPECT_EQ(*block.rows[0][0], I(2));
+    EXPECT_EQ(*block.rows[0][1], S(""));
+    EXPECT_EQ(*block.rows[1][2], N) << "no model column: NULL";
+    EXPECT_EQ(*block.rows[2][1], I(20));
+    EXPECT_EQ(&*block.rows[2][1], &rows[2][0]) << "cells refer to the result's values";
+    EXPECT_EQ(ResultCopy::tsv(block.columns, block.rows, false), Q("2\t\t\n\t\tNULL\n\t20\t"));
+}
+
+TEST(ResultCopy, HtmlEscapesEveryText) {
+    const SQLValue a = S("<b>&\"x\"</b>"), b = N;
+    const ResultRowRefs rows = {{&a, &b}};
+    EXPECT_EQ(ResultCopy::html(cols({"a<", "b"}), rows, true),
+              Q("<table><tr><th>a&lt;</th><th>b</th></tr>"
+                "<tr><td>&lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt;</td><td>NULL</td></tr></table>"));
+}

@@ -1,0 +1,131 @@
+#include "AppLogic/Results/ResultSearch.h"
+#include "AppLogic/Results/ResultSort.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+using namespace orvek;
+
+namespace {
+SQLValue I(std::int64_t v) {
+    return SQLValue::fromInt(v);
+}
+SQLValue D(double v) {
+    return SQLValue::fromDouble(v);
+}
+SQLValue S(const char* v) {
+    return SQLValue::fromString(QString::fromUtf8(v));
+}
+const SQLValue N;
+ResultRows column(std::vector<SQLValue> values) {
+    ResultRows rows;
+    for (auto& v : values)
+        rows.push_back({std::move(v)});
+    return rows;
+}
+using Ix = std::vector<std::int64_t>;
+} // namespace
+
+TEST(ResultSort, CompareRules) {
+    using O = ResultSort::Order;
+    struct Case {
+        SQLValue a, b;
+        O order;
+    };
+    const Case cases[] = {
+        {N, N, O::Same},
+        {N, I(1), O::Ascending},
+        {S("a"), N, O::Descending},
+        {I(2), D(2.0), O::Same},
+        {I(10), D(9.5), O::Descending},
+        {I(9007199254740993), I(9007199254740992), O::Same}, // beyond double precision
+        {S("row2"), S("row10"), O::Ascending},
+        {S("ABC"), S("abd"), O::Ascending},
+        {I(10), S("9"), O::Descending}, // a number against a text compares the texts numerically
+        {I(-5), S("-7"), O::Ascending},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultSort::compare(c.a, c.b), c.order)
+            << ResultCopy::text(c.a).toStdString() << " vs " << ResultCopy::text(c.b).toStdString();
+}
+
+TEST(ResultSort, NullsFirstAscendingLastDescendingTiesKeepOrder) {
+    const ResultRows rows = column({I(10), I(9), N, D(9.0)});
+    EXPECT_EQ(ResultSort::order(rows, 0, true), (Ix{2, 1, 3, 0}));
+    EXPECT_EQ(ResultSort::order(rows, 0, false), (Ix{0, 1, 3, 2}));
+    const ResultRows sorted = ResultSort::sorted(rows, 0, true);
+    EXPECT_EQ(sorted[0][0], N);
+    EXPECT_EQ(sorted[3][0], I(10));
+}
+
+TEST(ResultSort, ShortRowsSortAsNullAndUnreachedColumnKeepsOrder) {
+    const ResultRows rows = {{I(1), I(5)}, {I(2)}, {I(3), I(1)}};
+    EXPECT_EQ(ResultSort::order(rows, 1, true), (Ix{1, 2, 0}));
+    EXPECT_EQ(ResultSort::order(rows, 9, true), (Ix{0, 1, 2}));
+    EXPECT_EQ(ResultSort::order(rows, 9, false), (Ix{0, 1, 2}));
+}
+
+// -5 < -10 by text ("-5" and "-10" read as numbers after the dash?), -10 < -5 as numbers: the rule
+// is not transitive on such a column. The sort must still return a permutation and never read
+// outside the rows (the sanitizers watch that).
+TEST(ResultSort, IntransitiveMixedColumnStillGivesAPermutation) {
+    std::vector<SQLValue> values;
+    QRandomGenerator random(7);
+    for (int i = 0; i < 3000; ++i) {
+        const int pick = random.bounded(3);
+        const int n = random.bounded(-50, 50);
+        values.push_back(pick == 0 ? I(n) : pick == 1 ? S(QByteArray::number(n).constData()) : D(n + 0.5));
+    }
+    const ResultRows rows = column(values);
+    for (bool ascending : {true, false}) {
+        Ix order = ResultSort::order(rows, 0, ascending);
+        ASSERT_EQ(order.size(), rows.size());
+        std::sort(order.begin(), order.end());
+        for (size_t i = 0; i < order.size(); ++i)
+            ASSERT_EQ(order[i], std::int64_t(i));
+    }
+    const ResultRows cycle = column({I(-5), I(-10), S("-7")});
+    Ix order = ResultSort::order(cycle, 0, true);
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (Ix{0, 1, 2}));
+}
+
+TEST(ResultSearch, MatchesByCellText) {
+    const ResultRows rows = {
+        {S("Hello World"), N, I(42)},
+        {S("caf\xc3\xa9"), SQLValue::fromBytes(QByteArray("\xab\xcd", 2)), S("WORLD world")},
+        {S("cafe\xcc\x81")},
+    };
+    using M = std::vector<ResultCellMatch>;
+    EXPECT_EQ(ResultSearch::matches(rows, QStringLiteral("  world \n"), false), (M{{0, 0}, {1, 2}}));
+    EXPECT_EQ(ResultSearch::matches(rows, QStringLiteral("World"), true), (M{{0, 0}}));
+    EXPECT_EQ(ResultSearch::matches(rows, QStringLiteral("null"), false), (M{{0, 1}}));
+    EXPECT_EQ(ResultSearch::matches(rows, QStringLiteral("abcd"), false), (M{{1, 1}}));
+    EXPECT_EQ(ResultSearch::matches(rows, QStringLiteral("abcd"), true), M{});
+    EXPECT_EQ(ResultSearch::matches(rows, QStringLiteral("4"), false), (M{{0, 2}}));
+    // Precomposed and decomposed é find each other.
+    EXPECT_EQ(ResultSearch::matches(rows, QString::fromUtf8("CAF\xc3\x89"), false), (M{{1, 0}, {2, 0}}));
+    EXPECT_EQ(ResultSearch::matches(rows, QStringLiteral("   "), false), M{});
+    EXPECT_EQ(ResultSearch::matchingRows({{0, 1}, {2, 0}, {0, 3}, {1, 1}, {2, 2}}), (Ix{0, 2, 1}));
+}
+
+TEST(ResultSearch, StepWrapsAround) {
+    struct Case {
+        std::optional<std::int64_t> from;
+        std::int64_t count;
+        bool forward;
+        std::optional<std::int64_t> to;
+    };
+    const Case cases[] = {
+        {2, 3, true, 0},
+        {0, 3, false, 2},
+        {std::nullopt, 3, true, 0},
+        {std::nullopt, 3, false, 2},
+        {1, 3, true, 2},
+        {1, 0, true, std::nullopt},
+        {std::nullopt, -1, false, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultSearch::step(c.from, c.count, c.forward), c.to);
+}
