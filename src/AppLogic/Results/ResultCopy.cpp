@@ -298,7 +298,7 @@ QString ResultCopy::inserts(const QString& t, const std::vector<ResultColumn>& c
     return insertsOf(t, c, r);
 }
 
-void ResultCopy::appendCsvUtf8(const std::vector<ResultColumn>& columns, const ResultRows& rows,
+void ResultCopy::appendCsvUtf8(const std::vector<ResultColumn>& columns, std::span<const ResultRow> rows,
                                QByteArray& out) {
     QString header;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -397,4 +397,10 @@ ResultBlock ResultCopy::block(const GridCellSelection& selection, const std::vec
         modelColumn);
 }
 
+} // namespace orvek
+
+namespace orvek {
+QString ResultCopy::json(const std::vector<ResultColumn>& c, std::span<const ResultRow> r) {
+    return jsonOf(c, r);
+}
 } // namespace orvek

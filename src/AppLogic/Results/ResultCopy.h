@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace orvek {
@@ -46,9 +47,11 @@ QString tsv(const std::vector<ResultColumn>& columns, const ResultRowRefs& rows,
 QString csv(const std::vector<ResultColumn>& columns, const ResultRows& rows);
 QString csv(const std::vector<ResultColumn>& columns, const ResultRowRefs& rows);
 // Appends the CSV text as UTF-8 (the export writes it straight into its buffer).
-void appendCsvUtf8(const std::vector<ResultColumn>& columns, const ResultRows& rows, QByteArray& out);
+void appendCsvUtf8(const std::vector<ResultColumn>& columns, std::span<const ResultRow> rows,
+                   QByteArray& out);
 QString json(const std::vector<ResultColumn>& columns, const ResultRows& rows);
 QString json(const std::vector<ResultColumn>& columns, const ResultRowRefs& rows);
+QString json(const std::vector<ResultColumn>& columns, std::span<const ResultRow> rows);
 QString inserts(const QString& table, const std::vector<ResultColumn>& columns, const ResultRows& rows);
 QString inserts(const QString& table, const std::vector<ResultColumn>& columns, const ResultRowRefs& rows);
 // One column's cell texts, one line each; empty when no row reaches the column.

@@ -1,0 +1,62 @@
+#include "AppLogic/Results/ResultExport.h"
+
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+
+namespace orvek {
+
+QString ResultExport::fileExtension(Format format) {
+    switch (format) {
+    case Format::Csv:
+        return QStringLiteral("csv");
+    case Format::Json:
+        return QStringLiteral("json");
+    case Format::Xlsx:
+        return QStringLiteral("xlsx");
+    }
+    return {};
+}
+
+std::expected<QByteArray, XLSXFailure> ResultExport::data(Format format,
+                                                          const std::vector<ResultSheet>& sheets) {
+    if (format == Format::Xlsx) return XLSXWriter::data(sheets);
+    if (sheets.empty()) return std::unexpected(XLSXFailure{XLSXFailure::Kind::NoSheets, {}, 0, {}});
+    const ResultSheet& first = sheets.front();
+    if (format == Format::Json) return ResultCopy::json(first.columns, first.rows).toUtf8();
+    QByteArray out("\xEF\xBB\xBF");
+    ResultCopy::appendCsvUtf8(first.columns, first.rows, out);
+    return out;
+}
+
+std::expected<void, XLSXFailure> ResultExport::writeNow(Format format, const std::vector<ResultSheet>& sheets,
+                                                        const QString& path) {
+    if (format == Format::Xlsx) return XLSXWriter::write(sheets, path);
+    auto bytes = data(format, sheets);
+    if (!bytes) return std::unexpected(bytes.error());
+    QSaveFile file(path);
+    const auto failed = [&] {
+        return std::unexpected(XLSXFailure{XLSXFailure::Kind::File, {}, 0, file.errorString()});
+    };
+    if (!file.open(QIODevice::WriteOnly)) return failed();
+    if (file.write(*bytes) != bytes->size()) {
+        file.cancelWriting();
+        return failed();
+    }
+    if (!file.commit()) return failed();
+    return {};
+}
+
+QCoro::Task<std::expected<void, XLSXFailure>>
+ResultExport::write(Format format, std::vector<ResultSheet> sheets, QString path) {
+    auto future = QtConcurrent::run([format, sheets = std::move(sheets), path = std::move(path)] {
+        return std::make_shared<std::expected<void, XLSXFailure>>(writeNow(format, sheets, path));
+    });
+    const std::shared_ptr<std::expected<void, XLSXFailure>> result = co_await future;
+    co_return *result;
+}
+
+} // namespace orvek

@@ -1,0 +1,281 @@
+#include "AppLogic/Results/ResultExport.h"
+#include "AppLogic/Results/XLSXWriter.h"
+#include "ZipReader.h"
+#include "support/EventLoopWait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+using namespace orvek;
+
+namespace {
+SQLValue I(std::int64_t v) {
+    return SQLValue::fromInt(v);
+}
+SQLValue N() {
+    return SQLValue();
+}
+SQLValue D(double v) {
+    return SQLValue::fromDouble(v);
+}
+SQLValue S(const QString& v) {
+    return SQLValue::fromString(v);
+}
+SQLValue S(const char* v) {
+    return SQLValue::fromString(QString::fromUtf8(v));
+}
+QString Q(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+struct Book {
+    QMap<QString, QByteArray> parts;
+    QString sheet(int n) const {
+        return QString::fromUtf8(parts.value(QStringLiteral("xl/worksheets/sheet%1.xml").arg(n)));
+    }
+    QString workbook() const { return QString::fromUtf8(parts.value(QStringLiteral("xl/workbook.xml"))); }
+    QString styles() const { return QString::fromUtf8(parts.value(QStringLiteral("xl/styles.xml"))); }
+    // The cell element with reference `ref`, or empty.
+    QString cell(int n, const QString& ref) const {
+        const QRegularExpression re(QStringLiteral("<c r=\"%1\"[^>]*(/>|>.*?</c>)").arg(ref));
+        return re.match(sheet(n)).captured(0);
+    }
+    // The cellXfs entry a cell's style refers to.
+    QString xfOf(int n, const QString& ref) const {
+        const auto style = QRegularExpression(QStringLiteral(" s=\"(\\d+)\"")).match(cell(n, ref));
+        const int index = style.hasMatch() ? style.captured(1).toInt() : 0;
+        const QString xfs =
+            QRegularExpression(QStringLiteral("<cellXfs[^>]*>(.*?)</cellXfs>")).match(styles()).captured(1);
+        auto it = QRegularExpression(QStringLiteral("<xf [^>]*>")).globalMatch(xfs);
+        for (int i = 0; it.hasNext(); ++i) {
+            const QString xf = it.next().captured(0);
+            if (i == index) return xf;
+        }
+        return {};
+    }
+};
+
+Book read(const std::vector<ResultSheet>& sheets) {
+    auto bytes = XLSXWriter::data(sheets);
+    EXPECT_TRUE(bytes.has_value()) << (bytes ? "" : bytes.error().text().toStdString());
+    return {orvek::testing::unzip(bytes.value_or(QByteArray()))};
+}
+
+// Runs a task to its end on the event loop and hands back its result.
+template <class T>
+T finish(QCoro::Task<T> task) {
+    std::optional<T> out;
+    bool done = false;
+    auto run = [](QCoro::Task<T> t, std::optional<T>* out, bool* done) -> QCoro::Task<> {
+        *out = co_await std::move(t);
+        *done = true;
+    };
+    auto runner = run(std::move(task), &out, &done);
+    orvek::test::waitUntil([&] { return done; });
+    return std::move(*out);
+}
+
+std::vector<ResultColumn> columns(std::initializer_list<std::pair<const char*, const char*>> list) {
+    std::vector<ResultColumn> out;
+    for (auto [name, type] : list)
+        out.push_back({QString::fromUtf8(name), QString::fromUtf8(type)});
+    return out;
+}
+} // namespace
+
+TEST(XLSXWriter, SheetNamesAreMadeValidAndDistinct) {
+    const QString long40 = QString(40, u'x');
+    const QString name31 = QString(31, u'n');
+    const QStringList got = XLSXWriter::safeSheetNames({Q("Data"), Q("data"), Q("History"), long40,
+                                                        Q("[]:*?/\\"), name31, name31, Q(" 'quoted' "),
+                                                        Q("a\x01"
+                                                          "b")});
+    EXPECT_EQ(got, (QStringList{Q("Data"), Q("data (2)"), Q("History (2)"), QString(31, u'x'), Q("Sheet"),
+                                name31, QString(27, u'n') + Q(" (2)"), Q("quoted"), Q("ab")}));
+    EXPECT_EQ(XLSXWriter::columnLetters(0), "A");
+    EXPECT_EQ(XLSXWriter::columnLetters(25), "Z");
+    EXPECT_EQ(XLSXWriter::columnLetters(26), "AA");
+    EXPECT_EQ(XLSXWriter::columnLetters(16383), "XFD");
+    EXPECT_EQ(XLSXWriter::truncated(Q("ab\xF0\x9F\x98\x80"), 3), Q("ab")) << "a surrogate pair stays whole";
+}
+
+TEST(XLSXWriter, CellsByValue) {
+    const auto cols =
+        columns({{"n", "bigint"}, {"t", "nvarchar"}, {"d", "date"}, {"ts", "datetime2"}, {"tm", "time"}});
+    const ResultRows rows = {
+        {I(99'999'999'999), S("=SUM(A1)"), S("2024-01-15"), S("2024-01-15 10:30:00"), S("12:00:00.5")},
+        {I(100'000'000'000), S("  -5"), S("1899-12-31"), S("not a date"), N()},
+        {I(1'000'000'000'000'000), S("\tlead"), N(), S("x"), S("y")},
+        {I(-1'000'000'000'000'000), D(2.0), S("z")},
+        {D(0.5), SQLValue::fromBytes(QByteArray("\x01\xff", 2)), N(), N(), N(), S("beyond the columns")},
+        {},
+    };
+    const Book book = read({{Q("Data"), cols, rows}});
+    const QString sheet = book.sheet(1);
+    ASSERT_FALSE(sheet.isEmpty());
+    // Header: bold text cells, frozen below.
+    EXPECT_TRUE(book.cell(1, Q("A1")).contains(Q("<t>n</t>")));
+    EXPECT_TRUE(book.xfOf(1, Q("A1")).contains(Q("fontId=\"1\"")));
+    EXPECT_TRUE(book.styles().contains(Q("<b/>")));
+    EXPECT_TRUE(sheet.contains(
+        Q("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>")));
+    // Integers: plain, "0" format, text from 10^15.
+    EXPECT_EQ(book.cell(1, Q("A2")), Q("<c r=\"A2\"><v>99999999999</v></c>"));
+    EXPECT_TRUE(book.xfOf(1, Q("A3")).contains(Q("numFmtId=\"1\""))) << book.cell(1, Q("A3")).toStdString();
+    EXPECT_TRUE(book.cell(1, Q("A4")).contains(Q("<t>1000000000000000</t>")));
+    EXPECT_TRUE(book.xfOf(1, Q("A4")).contains(Q("numFmtId=\"0\"")));
+    EXPECT_TRUE(book.cell(1, Q("A5")).contains(Q("<t>-1000000000000000</t>")));
+    EXPECT_TRUE(book.xfOf(1, Q("A5")).contains(Q("numFmtId=\"49\"")))
+        << "a negative one looks like a formula";
+    EXPECT_EQ(book.cell(1, Q("A6")), Q("<c r=\"A6\"><v>0.5</v></c>"));
+    // Texts: formula look kept as text, only spaces skipped; a leading tab is preserved.
+    EXPECT_TRUE(book.cell(1, Q("B2")).contains(Q("<t>=SUM(A1)</t>")));
+    EXPECT_TRUE(book.xfOf(1, Q("B2")).contains(Q("numFmtId=\"49\"")));
+    EXPECT_TRUE(book.xfOf(1, Q("B3")).contains(Q("numFmtId=\"49\"")));
+    EXPECT_TRUE(book.cell(1, Q("B4")).contains(Q("<t xml:space=\"preserve\">\tlead</t>")));
+    EXPECT_TRUE(book.xfOf(1, Q("B4")).contains(Q("numFmtId=\"0\"")));
+    EXPECT_EQ(book.cell(1, Q("B5")), Q("<c r=\"B5\"><v>2</v></c>"));
+    EXPECT_TRUE(book.cell(1, Q("B6")).contains(Q("<t>0x01FF</t>")));
+    // Dates: serials with their formats; unrecognised and pre-1900 dates stay text.
+    EXPECT_TRUE(book.cell(1, Q("C2")).contains(Q("<v>45306</v>")));
+    EXPECT_TRUE(book.xfOf(1, Q("C2")).contains(Q("applyNumberFormat")));
+    EXPECT_TRUE(book.styles().contains(Q("formatCode=\"yyyy-mm-dd\"")));
+    EXPECT_TRUE(book.styles().contains(Q("formatCode=\"yyyy-mm-dd hh:mm:ss.000\"")));
+    EXPECT_TRUE(book.styles().contains(Q("formatCode=\"hh:mm:ss.000\"")));
+    EXPECT_TRUE(book.cell(1, Q("D2")).contains(Q("<v>45306.4375</v>")));
+    EXPECT_TRUE(book.cell(1, Q("E2")).contains(Q("<v>0.50000578703703")));
+    EXPECT_TRUE(book.cell(1, Q("C3")).contains(Q("<t>1899-12-31</t>")));
+    EXPECT_TRUE(book.cell(1, Q("D3")).contains(Q("<t>not a date</t>")));
+    // NULLs leave gaps; values beyond the columns are not written; an empty row is fine.
+    EXPECT_TRUE(book.cell(1, Q("E3")).isEmpty());
+    EXPECT_TRUE(book.cell(1, Q("D4")).contains(Q("<t>x</t>")));
+    EXPECT_FALSE(sheet.contains(Q("beyond the columns")));
+}
+
+TEST(XLSXWriter, EscapesTheLibraryDoesNotMake) {
+    const QString text = Q("a\rb_x0041_c\x0c") + QChar(0xFFFE) + Q("<&>") + QChar(0xD83D) + QChar(0xDE00);
+    const Book book = read({{Q("S"), columns({{"t", "nvarchar"}}), ResultRows{{S(text)}}}});
+    EXPECT_TRUE(book.cell(1, Q("A2"))
+                    .contains(Q("<t>a_x000D_b_x005F_x0041_c_x000C__xFFFE_&lt;&amp;&gt;\xF0\x9F\x98\x80</t>")))
+        << book.cell(1, Q("A2")).toStdString();
+    std::string out;
+    XLSXWriter::escapedUtf8(Q("_x12G4_ _xabcd_"), out);
+    EXPECT_EQ(out, "_x12G4_ _x005F_xabcd_");
+}
+
+TEST(XLSXWriter, LongTextsAreCutAt32767Units) {
+    QString longText(40000, u'a');
+    QString wide;
+    for (int i = 0; i < 20000; ++i)
+        wide += QChar(0x4E00);
+    const Book book =
+        read({{Q("S"), columns({{"t", "nvarchar"}, {"w", "nvarchar"}}), ResultRows{{S(longText), S(wide)}}}});
+    const QString a2 = book.cell(1, Q("A2"));
+    EXPECT_EQ(a2.count(u'a'), 32767 + 0) << "cut to the limit";
+    EXPECT_EQ(book.cell(1, Q("B2")).count(QChar(0x4E00)), 20000) << "20,000 units fit although 60,000 bytes";
+}
+
+TEST(XLSXWriter, WidthsDimensionsAndEmptySheets) {
+    const ResultRows rows = {{S("abc"), S(QString(100, u'w'))}};
+    const Book book = read({{Q("A"), columns({{"fivec", "int"}, {"b", "int"}}), rows},
+                            {Q("NoRows"), columns({{"x", "int"}, {"y", "int"}}), {}},
+                            {Q("NoColumns"), {}, {}}});
+    EXPECT_TRUE(book.sheet(1).contains(Q("<col min=\"1\" max=\"1\" width=\"8.7109375\" customWidth=\"1\"/>")))
+        << book.sheet(1).toStdString().substr(0, 900);
+    EXPECT_TRUE(
+        book.sheet(1).contains(Q("<col min=\"2\" max=\"2\" width=\"60.7109375\" customWidth=\"1\"/>")));
+    EXPECT_TRUE(book.sheet(2).contains(Q("<dimension ref=\"A1:B1\"/>")));
+    EXPECT_TRUE(book.sheet(2).contains(Q("state=\"frozen\"")));
+    EXPECT_TRUE(book.sheet(2).contains(Q("<cols>")));
+    EXPECT_TRUE(book.sheet(3).contains(Q("<dimension ref=\"A1\"/>")));
+    EXPECT_FALSE(book.sheet(3).contains(Q("<pane")));
+    EXPECT_FALSE(book.sheet(3).contains(Q("<cols>")));
+    const QString workbook = book.workbook();
+    EXPECT_TRUE(workbook.contains(Q("<sheet name=\"A\" sheetId=\"1\"")));
+    EXPECT_TRUE(workbook.contains(Q("<sheet name=\"NoColumns\" sheetId=\"3\"")));
+}
+
+TEST(XLSXWriter, LimitsFailWithTheirTexts) {
+    const ResultRows tooMany(size_t(XLSXWriter::maxRows + 1));
+    const auto rows = XLSXWriter::data(
+        {{Q("ok"), columns({{"a", "int"}}), {}}, {Q("Big:"), columns({{"a", "int"}}), tooMany}});
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(rows.error().kind, XLSXFailure::Kind::TooManyRows);
+    EXPECT_EQ(rows.error().text(),
+              Q("\u201CBig\u201D has 1,048,576 rows; an Excel sheet holds at most 1,048,575 rows plus "
+                "the header. Export it as CSV instead."));
+    std::vector<ResultColumn> wide(size_t(XLSXWriter::maxColumns + 1));
+    const auto cols = XLSXWriter::data({{Q("W"), wide, {}}});
+    ASSERT_FALSE(cols);
+    EXPECT_EQ(cols.error().text(),
+              Q("\u201CW\u201D has 16,385 columns; an Excel sheet holds at most 16,384."));
+    EXPECT_EQ(
+        XLSXFailure{XLSXFailure::Kind::TooLarge}.text(),
+        Q("The workbook is larger than 4 GB, which this writer does not support. Export as CSV instead."));
+    const ResultRows atLimit(size_t(XLSXWriter::maxRows));
+    EXPECT_TRUE(XLSXWriter::data({{Q("ok"), columns({{"a", "int"}}), atLimit}}));
+}
+
+TEST(ResultExport, FilesByFormat) {
+    const auto cols = columns({{"a", "int"}, {"b", "nvarchar"}});
+    const ResultRows rows = {{I(1), S("x/y")}};
+    const ResultRows other = {{I(2), S("second")}};
+    const std::vector<ResultSheet> three = {
+        {Q("one"), cols, rows}, {Q("two"), cols, other}, {Q("three"), cols, other}};
+    EXPECT_EQ(ResultExport::data(ResultExport::Format::Csv, {{Q("s"), cols, {}}}).value(),
+              QByteArray("\xEF\xBB\xBF"
+                         "a,b\r\n"));
+    EXPECT_EQ(ResultExport::data(ResultExport::Format::Csv, three).value(),
+              QByteArray("\xEF\xBB\xBF"
+                         "a,b\r\n1,\"x/y\"\r\n"));
+    const QByteArray json = ResultExport::data(ResultExport::Format::Json, three).value();
+    EXPECT_TRUE(json.startsWith("[")) << "no byte-order mark";
+    EXPECT_FALSE(json.contains("second"));
+    const auto book = orvek::testing::unzip(ResultExport::data(ResultExport::Format::Xlsx, three).value());
+    EXPECT_TRUE(book.contains(QStringLiteral("xl/worksheets/sheet3.xml")));
+    for (auto format : {ResultExport::Format::Csv, ResultExport::Format::Json, ResultExport::Format::Xlsx}) {
+        const auto none = ResultExport::data(format, {});
+        ASSERT_FALSE(none);
+        EXPECT_EQ(none.error().text(), Q("There are no result sets to export."));
+    }
+    EXPECT_EQ(ResultExport::fileExtension(ResultExport::Format::Xlsx), Q("xlsx"));
+}
+
+TEST(ResultExport, WriteReplacesAtomicallyAndLeavesNothingBehind) {
+    QTemporaryDir dir;
+    const auto cols = columns({{"a", "int"}});
+    const ResultRows rows = {{I(7)}};
+    for (auto format : {ResultExport::Format::Csv, ResultExport::Format::Xlsx}) {
+        const QString path = dir.filePath(Q("out.") + ResultExport::fileExtension(format));
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        auto failed = finish(ResultExport::write(format, {}, path));
+        ASSERT_FALSE(failed);
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "earlier");
+        kept.close();
+        auto written = finish(ResultExport::write(format, {{Q("s"), cols, rows}}, path));
+        ASSERT_TRUE(written) << written.error().text().toStdString();
+        QFile now(path);
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        const QByteArray bytes = now.readAll();
+        if (format == ResultExport::Format::Csv)
+            EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF"
+                                        "a\r\n7\r\n"));
+        else
+            EXPECT_TRUE(
+                orvek::testing::unzip(bytes).value(Q("xl/worksheets/sheet1.xml")).contains("<v>7</v>"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{Q("out.csv"), Q("out.xlsx")}));
+}
