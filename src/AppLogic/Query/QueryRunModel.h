@@ -64,6 +64,10 @@ public:
     const std::vector<ResultSetModel>& results() const { return m_results; }
     const QMap<std::int64_t, ResultEditorState>& resultEditors() const { return m_resultEditors; }
     void setResultEditor(std::int64_t resultID, ResultEditorState state);
+    // Derived result sets (transposed, grouped), appended after the run's own; refused while running.
+    std::optional<std::int64_t> addTransposed(std::int64_t of, const std::vector<std::int64_t>& rows);
+    std::optional<std::int64_t> addGrouped(std::int64_t of, std::int64_t column);
+    void removeDerived(std::int64_t index);
     const std::vector<RunMessage>& messages() const { return m_messages; }
     bool isRunning() const { return m_isRunning; }
     std::optional<std::chrono::milliseconds> elapsed() const { return m_elapsed; }
