@@ -77,6 +77,17 @@ public:
     // Calls `value` once per selected cell, row-major, and returns the block (see GridBlock).
     template <class F>
     auto block(F&& value) const -> GridBlock<std::decay_t<decltype(value(GridCell{}))>>;
+    // The traversal behind `block`: calls visit(block row, position in `columns`, cell) once per
+    // selected cell, row-major; `columns` is `columns()`.
+    template <class F>
+    void visitBlock(const std::vector<std::int64_t>& columns, F&& visit) const;
+    // The number of covered rows.
+    std::int64_t blockRowCount() const {
+        std::int64_t n = 0;
+        for (const IndexRange& run : rowRuns())
+            n += run.last - run.first + 1;
+        return n;
+    }
 
     bool operator==(const GridCellSelection&) const = default;
 
@@ -103,27 +114,33 @@ private:
 };
 
 template <class F>
+void GridCellSelection::visitBlock(const std::vector<std::int64_t>& columns, F&& visit) const {
+    const auto runs = rowRuns();
+    size_t line = 0;
+    for (const IndexRange& run : runs) {
+        for (std::int64_t r = run.first; r <= run.last; ++r, ++line) {
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const GridCell cell{r, columns[i]};
+                for (const Rect& rect : m_rects) {
+                    if (rect.contains(cell)) {
+                        visit(line, i, cell);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+template <class F>
 auto GridCellSelection::block(F&& value) const -> GridBlock<std::decay_t<decltype(value(GridCell{}))>> {
     using T = std::decay_t<decltype(value(GridCell{}))>;
     GridBlock<T> out;
     if (m_rects.empty()) return out;
     out.columns = columns();
-    const auto runs = rowRuns();
-    for (const IndexRange& run : runs) {
-        for (std::int64_t r = run.first; r <= run.last; ++r) {
-            std::vector<std::optional<T>> line(out.columns.size());
-            for (size_t i = 0; i < out.columns.size(); ++i) {
-                const GridCell cell{r, out.columns[i]};
-                for (const Rect& rect : m_rects) {
-                    if (rect.contains(cell)) {
-                        line[i].emplace(value(cell));
-                        break;
-                    }
-                }
-            }
-            out.rows.push_back(std::move(line));
-        }
-    }
+    out.rows.assign(size_t(blockRowCount()), std::vector<std::optional<T>>(out.columns.size()));
+    visitBlock(out.columns,
+               [&](size_t line, size_t i, GridCell cell) { out.rows[line][i].emplace(value(cell)); });
     return out;
 }
 

@@ -46,14 +46,35 @@ QString bytesText(const QByteArray& bytes) {
     return out;
 }
 
-// Tabs and line feeds as spaces; carriage returns stay.
-QString tsvCell(const SQLValue& v) {
-    QString t = ResultCopy::text(v);
-    if (v.kind() == SQLValue::Kind::String) {
-        for (QChar& c : t) // detaches only when a tab or line feed is there
-            if (c == u'\t' || c == u'\n') c = u' ';
+// Appends the cell text without a temporary for numbers, NULL and bytes.
+void appendText(QString& out, const SQLValue& v) {
+    switch (v.kind()) {
+    case SQLValue::Kind::String:
+        out += v.toString();
+        return;
+    case SQLValue::Kind::Null:
+        out += QLatin1StringView("NULL");
+        return;
+    case SQLValue::Kind::Bytes:
+        out += ResultCopy::text(v);
+        return;
+    default: {
+        char buf[40];
+        char* end = numberChars(v, buf, buf + sizeof buf);
+        out += QLatin1StringView(buf, end - buf);
     }
-    return t;
+    }
+}
+
+// The cell text with tabs and line feeds as spaces; carriage returns stay.
+void appendTsvCell(QString& out, const SQLValue& v) {
+    const qsizetype from = out.size();
+    appendText(out, v);
+    if (v.kind() != SQLValue::Kind::String) return;
+    QChar* p = out.data() + from;
+    QChar* const end = out.data() + out.size();
+    for (; p != end; ++p)
+        if (*p == u'\t' || *p == u'\n') *p = u' ';
 }
 
 QString csvHeaderName(const QString& name) {
@@ -84,9 +105,17 @@ QString sqlLiteral(const SQLValue& v) {
     }
 }
 
+// A first guess at a block text's length, so a large copy grows its buffer a few times, not dozens.
+template <class Rows>
+qsizetype reserveFor(const Rows& rows, qsizetype perCell) {
+    if (rows.empty()) return 0;
+    return qsizetype(rows.size()) * qsizetype(rows.front().size() + 1) * perCell;
+}
+
 template <class Rows>
 QString tsvOf(const std::vector<ResultColumn>& columns, const Rows& rows, bool header) {
     QString out;
+    out.reserve(reserveFor(rows, 10));
     bool first = true;
     if (header) {
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -100,7 +129,7 @@ QString tsvOf(const std::vector<ResultColumn>& columns, const Rows& rows, bool h
         first = false;
         for (size_t i = 0; i < row.size(); ++i) {
             if (i) out += u'\t';
-            out += tsvCell(deref(row[i]));
+            appendTsvCell(out, deref(row[i]));
         }
     }
     return out;
@@ -109,6 +138,7 @@ QString tsvOf(const std::vector<ResultColumn>& columns, const Rows& rows, bool h
 template <class Rows>
 QString csvOf(const std::vector<ResultColumn>& columns, const Rows& rows) {
     QString out;
+    out.reserve(reserveFor(rows, 12));
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i) out += u',';
         out += csvHeaderName(columns[i].name);
@@ -343,46 +373,81 @@ QString ResultCopy::column(std::int64_t index, const ResultRows& rows) {
     return out;
 }
 
+namespace {
+// HTML-escapes into `out` without a temporary per cell.
+void appendHtml(QString& out, QStringView text) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char* entity = c == u'<'   ? "&lt;"
+                             : c == u'>' ? "&gt;"
+                             : c == u'&' ? "&amp;"
+                             : c == u'"' ? "&quot;"
+                                         : nullptr;
+        if (!entity) continue;
+        out += text.mid(start, i - start);
+        out += QLatin1StringView(entity);
+        start = i + 1;
+    }
+    out += text.mid(start);
+}
+} // namespace
+
 QString ResultCopy::html(const std::vector<ResultColumn>& columns, const ResultRowRefs& rows, bool header) {
-    QString out = QStringLiteral("<table>");
+    QString out;
+    out.reserve(reserveFor(rows, 24));
+    out += QLatin1StringView("<table>");
     if (header) {
-        out += QStringLiteral("<tr>");
-        for (const ResultColumn& c : columns)
-            out += QStringLiteral("<th>") + c.name.toHtmlEscaped() + QStringLiteral("</th>");
-        out += QStringLiteral("</tr>");
+        out += QLatin1StringView("<tr>");
+        for (const ResultColumn& c : columns) {
+            out += QLatin1StringView("<th>");
+            appendHtml(out, c.name);
+            out += QLatin1StringView("</th>");
+        }
+        out += QLatin1StringView("</tr>");
     }
     for (const auto& row : rows) {
-        out += QStringLiteral("<tr>");
-        for (const SQLValue* v : row)
-            out += QStringLiteral("<td>") + text(*v).toHtmlEscaped() + QStringLiteral("</td>");
-        out += QStringLiteral("</tr>");
+        out += QLatin1StringView("<tr>");
+        for (const SQLValue* v : row) {
+            out += QLatin1StringView("<td>");
+            if (v->kind() == SQLValue::Kind::String)
+                appendHtml(out, v->toString());
+            else
+                appendText(out, *v); // numbers, bytes and NULL hold nothing to escape
+            out += QLatin1StringView("</td>");
+        }
+        out += QLatin1StringView("</tr>");
     }
-    out += QStringLiteral("</table>");
+    out += QLatin1StringView("</table>");
     return out;
 }
 
 ResultBlock ResultCopy::block(const GridCellSelection& selection, const std::vector<ResultColumn>& columns,
                               const std::function<const ResultRow*(std::int64_t)>& row,
                               const std::function<std::int64_t(std::int64_t)>& modelColumn) {
-    const auto grid = selection.block([&](GridCell cell) -> const SQLValue* {
-        const ResultRow* r = row(cell.row);
-        const std::int64_t m = modelColumn(cell.column);
-        if (!r || m < 0 || m >= std::int64_t(r->size())) return &nullValue();
-        return &(*r)[size_t(m)];
-    });
     ResultBlock out;
-    for (std::int64_t display : grid.columns) {
-        const std::int64_t m = modelColumn(display);
-        if (m >= 0 && m < std::int64_t(columns.size())) out.columns.push_back(columns[size_t(m)]);
+    if (selection.isEmpty()) return out;
+    const std::vector<std::int64_t> displayColumns = selection.columns();
+    std::vector<std::int64_t> model(displayColumns.size());
+    for (size_t i = 0; i < displayColumns.size(); ++i) {
+        model[i] = modelColumn(displayColumns[i]);
+        if (model[i] >= 0 && model[i] < std::int64_t(columns.size()))
+            out.columns.push_back(columns[size_t(model[i])]);
     }
-    out.rows.reserve(grid.rows.size());
-    for (const auto& line : grid.rows) {
-        std::vector<const SQLValue*> refs;
-        refs.reserve(line.size());
-        for (const auto& cell : line)
-            refs.push_back(cell ? *cell : &emptyString());
-        out.rows.push_back(std::move(refs));
-    }
+    // Gaps read as an empty string; the visit fills in every selected cell once, row-major.
+    out.rows.assign(size_t(selection.blockRowCount()),
+                    std::vector<const SQLValue*>(displayColumns.size(), &emptyString()));
+    std::int64_t lastRow = -1;
+    const ResultRow* current = nullptr;
+    selection.visitBlock(displayColumns, [&](size_t line, size_t i, GridCell cell) {
+        if (cell.row != lastRow) {
+            current = row(cell.row);
+            lastRow = cell.row;
+        }
+        const std::int64_t m = model[i];
+        out.rows[line][i] =
+            current && m >= 0 && m < std::int64_t(current->size()) ? &(*current)[size_t(m)] : &nullValue();
+    });
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QHash>
 
 #include <optional>
 
@@ -85,17 +86,29 @@ std::vector<std::int64_t> ResultSort::order(const ResultRows& rows, std::int64_t
     };
     // Collation keys made once per row that may need them, so each comparison is a byte compare.
     const QCollator collator = nameCollator();
-    std::vector<std::optional<QCollatorSortKey>> keys(rows.size());
+    // Results repeat their values: one key per distinct text, shared by every row that shows it.
+    std::vector<std::int32_t> keyOf(rows.size(), -1);
+    std::vector<QCollatorSortKey> keys;
+    QHash<QString, std::int32_t> seen;
     for (size_t i = 0; i < rows.size(); ++i) {
         const SQLValue& v = at(std::int64_t(i));
-        if (!v.isNull()) keys[i].emplace(collator.sortKey(ResultCopy::text(v)));
+        if (v.isNull()) continue;
+        const QString text = ResultCopy::text(v);
+        auto it = seen.constFind(text);
+        if (it == seen.constEnd()) {
+            it = seen.insert(text, std::int32_t(keys.size()));
+            keys.push_back(collator.sortKey(text));
+        }
+        keyOf[i] = *it;
     }
     const auto before = [&](std::int64_t i, std::int64_t j) {
         Order o = Order::Same;
         if (auto quick = compareWithoutText(at(i), at(j)))
             o = *quick;
         else
-            o = fromInt(keys[size_t(i)]->compare(*keys[size_t(j)]));
+            o = fromInt(keyOf[size_t(i)] == keyOf[size_t(j)]
+                            ? 0
+                            : keys[size_t(keyOf[size_t(i)])].compare(keys[size_t(keyOf[size_t(j)])]));
         if (o == Order::Same) return i < j;
         return ascending ? o == Order::Ascending : o == Order::Descending;
     };
