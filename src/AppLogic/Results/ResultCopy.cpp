@@ -282,15 +282,55 @@ QString ResultCopy::pretty(const QString& text) {
     return text;
 }
 
-QString ResultCopy::csvText(QStringView text) {
+namespace {
+// Whether a CSV field needs the apostrophe: its first significant character could start a formula.
+bool needsApostrophe(QStringView text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] != u'\t' && text[i] != u'\r' && text[i].isSpace())
         ++i;
-    bool apostrophe = false;
-    if (i < text.size()) {
-        const char16_t c = text[i].unicode();
-        apostrophe = c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+    if (i == text.size()) return false;
+    const char16_t c = text[i].unicode();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+} // namespace
+
+// csvText straight into UTF-8, with no temporary text: the export writes millions of these.
+void ResultCopy::appendCsvField(QByteArray& out, QStringView text) {
+    const qsizetype at = out.size();
+    out.resize(at + 3 * text.size() + 3); // a UTF-16 unit takes at most 3 bytes, a doubled quote 2
+    char* p = out.data() + at;
+    *p++ = '"';
+    if (needsApostrophe(text)) *p++ = '\'';
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            if (c == u'"') *p++ = '"';
+            *p++ = char(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *p++ = char(0xF0 | (c >> 18));
+            *p++ = char(0x80 | ((c >> 12) & 0x3F));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *p++ = char(0x80 | (c & 0x3F));
     }
+    *p++ = '"';
+    out.resize(p - out.data());
+}
+
+QString ResultCopy::csvText(QStringView text) {
+    const bool apostrophe = needsApostrophe(text);
     QString out;
     out.reserve(text.size() + 4);
     out += u'"';
@@ -337,13 +377,14 @@ void ResultCopy::appendCsvUtf8(const std::vector<ResultColumn>& columns, std::sp
     }
     out += header.toUtf8();
     out += "\r\n";
+    if (!rows.empty()) out.reserve(out.size() + qsizetype(rows.size() * (rows.front().size() + 1) * 14));
     for (const ResultRow& row : rows) {
         for (size_t i = 0; i < row.size(); ++i) {
             if (i) out += ',';
             const SQLValue& v = row[i];
             switch (v.kind()) {
             case SQLValue::Kind::String:
-                out += csvText(v.toString()).toUtf8();
+                appendCsvField(out, v.toString());
                 break;
             case SQLValue::Kind::Null:
                 break;

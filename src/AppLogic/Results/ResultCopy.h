@@ -41,6 +41,8 @@ void appendUtf8(const SQLValue& value, QByteArray& out);
 QString pretty(const QString& text);
 // A string as a quoted CSV field, an apostrophe before a leading =, +, -, @, tab or CR.
 QString csvText(QStringView text);
+// The same field appended as UTF-8.
+void appendCsvField(QByteArray& out, QStringView text);
 
 QString tsv(const std::vector<ResultColumn>& columns, const ResultRows& rows, bool header);
 QString tsv(const std::vector<ResultColumn>& columns, const ResultRowRefs& rows, bool header);

@@ -207,7 +207,9 @@ private:
         case SQLValue::Kind::Double: {
             const double d = v.toDouble();
             if (!std::isfinite(d)) return text(r, c, ResultCopy::text(v), nullptr, true);
-            return number(r, c, d, nullptr, ResultCopy::text(v).size());
+            m_number.clear();
+            ResultCopy::appendUtf8(v, m_number);
+            return number(r, c, d, nullptr, m_number.size());
         }
         case SQLValue::Kind::String: {
             if (const auto& kind = m_kinds[c]) {
@@ -242,6 +244,7 @@ private:
     std::vector<std::optional<XLSXDateKind>> m_kinds;
     std::vector<qsizetype> m_widths;
     std::string m_buffer;
+    QByteArray m_number; // a number's cell text, for its width
 };
 
 // Writes the workbook to `file`, its temporary files in `tmpdir`.

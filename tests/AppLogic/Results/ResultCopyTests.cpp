@@ -174,3 +174,15 @@ TEST(ResultCopy, HtmlEscapesEveryText) {
               Q("<table><tr><th>a&lt;</th><th>b</th></tr>"
                 "<tr><td>&lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt;</td><td>NULL</td></tr></table>"));
 }
+
+TEST(ResultCopy, CsvFieldAsUtf8MatchesTheText) {
+    for (const char* text :
+         {"abc", "", "=1", "  -5", "a\"b\"", "\xc3\xa9t\xc3\xa9 \xe4\xb8\x80 \xf0\x9f\x98\x80", "\t"}) {
+        QByteArray out("x");
+        ResultCopy::appendCsvField(out, Q(text));
+        EXPECT_EQ(out, "x" + ResultCopy::csvText(Q(text)).toUtf8()) << text;
+    }
+    QByteArray lone;
+    ResultCopy::appendCsvField(lone, QString(QChar(0xD800)));
+    EXPECT_EQ(lone, "\"\xef\xbf\xbd\"");
+}
