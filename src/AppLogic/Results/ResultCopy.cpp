@@ -377,7 +377,7 @@ void ResultCopy::appendCsvUtf8(const std::vector<ResultColumn>& columns, std::sp
     }
     out += header.toUtf8();
     out += "\r\n";
-    if (!rows.empty()) out.reserve(out.size() + qsizetype(rows.size() * (rows.front().size() + 1) * 14));
+    if (!rows.empty()) out.reserve(out.size() + qsizetype(rows.size() * (rows.front().size() + 1) * 18));
     for (const ResultRow& row : rows) {
         for (size_t i = 0; i < row.size(); ++i) {
             if (i) out += ',';
