@@ -14,6 +14,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace orvek;
@@ -107,9 +108,14 @@ int main(int argc, char** argv) {
     std::printf("csv MB/s: %.0f\n", csvMB / csvSeconds);
 
     const XlsxRun small = ours(result, 100'000, folder.path());
-    const XlsxRun large = ours(result, 1'000'000, folder.path());
+    // Interleaved and best of two, so a busy moment on a shared machine does not decide the ratio.
+    double bare = bareCellsPerSecond(result, folder.path());
+    XlsxRun large = ours(result, 1'000'000, folder.path());
+    bare = std::max(bare, bareCellsPerSecond(result, folder.path()));
+    const XlsxRun again = ours(result, 1'000'000, folder.path());
+    if (again.cellsPerSecond > large.cellsPerSecond) large.cellsPerSecond = again.cellsPerSecond;
+    large.peakMB = std::max(large.peakMB, again.peakMB);
     std::printf("xlsx peak memory MB: 100k rows %.1f, 1M rows %.1f\n", small.peakMB, large.peakMB);
-    const double bare = bareCellsPerSecond(result, folder.path());
     std::printf("xlsx ratio: %.2f\n", large.cellsPerSecond / bare);
     return 0;
 }

@@ -186,7 +186,9 @@ private:
             view = cut;
             XLSXWriter::escapedUtf8(view, m_buffer);
         }
-        m_widths[c] = std::max(m_widths[c], std::min<qsizetype>(utf8Length(view), 1000));
+        // The escaped form is never shorter than the text: measure only when it could widen the column.
+        if (qsizetype(m_buffer.size()) > m_widths[c] && m_widths[c] < XLSXWriter::maxColumnWidth)
+            m_widths[c] = std::max(m_widths[c], std::min<qsizetype>(utf8Length(view), 1000));
         return worksheet_write_string(m_sheet, r, lxw_col_t(c), m_buffer.c_str(), f);
     }
 
