@@ -2,21 +2,27 @@
 #include "SQLKit/Text/TextRange.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace orvek {
 
-// One replacement of an analysis fix.
+// One replacement in the analysed text.
 struct AnalysisEdit {
-    TextRange range; // half-open, UTF-16
+    TextRange range; // half-open, UTF-16; empty for an insertion
     QString replacement;
     bool operator==(const AnalysisEdit&) const = default;
 };
 
-// A fix that code analysis proposes for one of its findings. Diagnostics only carry it.
+// An automatic correction offered with a finding. Its edits are meant not to overlap.
 struct AnalysisFix {
     QString title;
-    std::vector<AnalysisEdit> edits;
+    std::vector<AnalysisEdit> edits; // in the order the rule produced them
+
+    // The fix moved along a text change: `edited` is the range the change occupies in the new
+    // text, `delta` the new length minus the old. None when the change touched one of the edits.
+    std::optional<AnalysisFix> shifted(TextRange edited, qsizetype delta) const;
+
     bool operator==(const AnalysisFix&) const = default;
 };
 

@@ -1,0 +1,445 @@
+#include "SQLKit/Analysis/AnalysisContext.h"
+
+#include "SQLKit/Analysis/WordSet.h"
+#include "SQLKit/Lexing/Keywords.h"
+#include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Scope/ScopeAnalyzer.h"
+
+#include <algorithm>
+#include <span>
+
+namespace orvek {
+
+namespace {
+
+const QString& emptyString() {
+    static const QString empty;
+    return empty;
+}
+
+bool isCodeKind(TokenKind k) {
+    return k != TokenKind::comment && k != TokenKind::whitespace && k != TokenKind::newline &&
+           k != TokenKind::batchSeparator;
+}
+
+bool isWordKind(TokenKind k) {
+    return k == TokenKind::keyword || k == TokenKind::identifier;
+}
+
+const QSet<QString>& clauseWords() {
+    static const QSet<QString> s =
+        wordSet({"SELECT",  "FROM",   "JOIN",   "WHERE", "ON",     "GROUP",  "HAVING", "ORDER",   "SET",
+                 "VALUES",  "WHEN",   "THEN",   "ELSE",  "IF",     "WHILE",  "RETURN", "DECLARE", "EXEC",
+                 "EXECUTE", "OUTPUT", "OPTION", "INTO",  "UPDATE", "DELETE", "INSERT"});
+    return s;
+}
+
+const QSet<QString>& headerObjects() {
+    static const QSet<QString> s = wordSet({"PROC", "PROCEDURE", "FUNCTION", "TRIGGER", "VIEW"});
+    return s;
+}
+
+const QSet<QString>& blockBeginExclusions() {
+    static const QSet<QString> s = wordSet({"TRAN", "TRANSACTION", "DISTRIBUTED", "DIALOG", "CONVERSATION"});
+    return s;
+}
+
+} // namespace
+
+AnalysisContext::AnalysisContext(QString text, std::optional<SchemaSnapshot> schema,
+                                 std::optional<QString> database)
+    : m_text(std::move(text))
+    , m_schema(std::move(schema))
+    , m_database(std::move(database)) {
+    m_tokens = Lexer::tokenize(m_text);
+    m_code.reserve(m_tokens.size() / 2);
+    m_up.reserve(m_tokens.size() / 2);
+    std::vector<qsizetype> prefix;
+    prefix.reserve(m_tokens.size() + 1);
+    for (const Token& t : m_tokens) {
+        prefix.push_back(qsizetype(m_code.size()));
+        if (!isCodeKind(t.kind)) continue;
+        m_code.push_back(t);
+        m_up.push_back(isWordKind(t.kind) ? t.text(m_text).toString().toUpper() : t.text(m_text).toString());
+    }
+    prefix.push_back(qsizetype(m_code.size()));
+
+    for (const BatchSpan& span : StatementSplitter::batchSpans(m_tokens, m_text)) {
+        m_batches.push_back(span.batch);
+        m_batchTokenSpans.push_back(span.tokens);
+        m_batchCode.push_back({prefix[size_t(span.tokens.start)], prefix[size_t(span.tokens.end)]});
+    }
+
+    m_depth.assign(m_code.size(), 0);
+    m_partner.assign(m_code.size(), -1);
+    std::vector<qsizetype> stack;
+    for (const TokenSpan& b : m_batchCode) {
+        stack.clear();
+        for (qsizetype k = b.start; k < b.end; ++k) {
+            const bool punct = m_code[size_t(k)].kind == TokenKind::punctuation;
+            if (punct && m_up[size_t(k)] == u")" && !stack.empty()) {
+                const qsizetype o = stack.back();
+                stack.pop_back();
+                m_partner[size_t(o)] = k;
+                m_partner[size_t(k)] = o;
+            }
+            m_depth[size_t(k)] = qsizetype(stack.size());
+            if (punct && m_up[size_t(k)] == u"(") stack.push_back(k);
+        }
+    }
+}
+
+QStringView AnalysisContext::tokenText(qsizetype k) const {
+    return inCode(k) ? m_code[size_t(k)].text(m_text) : QStringView();
+}
+
+const QString& AnalysisContext::upAt(qsizetype k) const {
+    return inCode(k) ? m_up[size_t(k)] : emptyString();
+}
+
+const QString& AnalysisContext::word(qsizetype k) const {
+    return inCode(k) && isWordKind(m_code[size_t(k)].kind) ? m_up[size_t(k)] : emptyString();
+}
+
+const QString& AnalysisContext::clauseAt(qsizetype k) const {
+    return inCode(k) ? clause()[size_t(k)] : emptyString();
+}
+
+// --- lazy views
+
+const std::vector<Statement>& AnalysisContext::statements() const {
+    if (!m_statements) {
+        std::vector<Statement> out;
+        for (const TokenSpan& span : m_batchTokenSpans) {
+            auto part = StatementSplitter::statements(m_tokens, m_text, span);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        m_statements = std::move(out);
+    }
+    return *m_statements;
+}
+
+const std::vector<AnalysisUnit>& AnalysisContext::units() const {
+    if (!m_units) {
+        std::vector<AnalysisUnit> out;
+        for (qsizetype b = 0; b < qsizetype(m_batchCode.size()); ++b) {
+            auto part = splitUnits(b);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        m_units = std::move(out);
+    }
+    return *m_units;
+}
+
+std::vector<AnalysisUnit> AnalysisContext::splitUnits(qsizetype batch) const {
+    const qsizetype lo = m_batchCode[size_t(batch)].start;
+    const qsizetype hi = m_batchCode[size_t(batch)].end;
+    std::vector<AnalysisUnit> out;
+    auto w = [&](qsizetype k) -> const QString& { return k >= lo && k < hi ? word(k) : emptyString(); };
+    auto isBlockBegin = [&](qsizetype k) {
+        return w(k) == u"BEGIN" && !blockBeginExclusions().contains(w(k + 1));
+    };
+    auto headerTest = [&](qsizetype k) {
+        return headerObjects().contains(w(k + 1)) ||
+               (w(k + 1) == u"OR" && headerObjects().contains(w(k + 3)));
+    };
+
+    qsizetype start = 0;
+    bool atStart = true;
+    bool afterBlockWord = false;
+    qsizetype parenDepth = 0;
+    qsizetype caseDepth = 0;
+    bool permission = false;
+    bool header = false;
+    bool withPending = false;
+    bool insertPending = false;
+    bool updatePending = false;
+    auto reset = [&] {
+        start = 0;
+        atStart = true;
+        afterBlockWord = false;
+        parenDepth = 0;
+        caseDepth = 0;
+        permission = false;
+        header = false;
+        withPending = false;
+        insertPending = false;
+        updatePending = false;
+    };
+    auto emit = [&](qsizetype from, qsizetype to) {
+        if (from < to) out.push_back({{from, to}, batch});
+    };
+    auto opens = [&](qsizetype k, const QString& W) {
+        start = k;
+        withPending = W == u"WITH";
+        insertPending = W == u"INSERT";
+        permission = W == u"GRANT" || W == u"DENY" || W == u"REVOKE";
+        updatePending = false;
+        header = false;
+        if (W == u"CREATE" || W == u"ALTER") header = headerTest(k);
+    };
+    auto common = [&](qsizetype k, const QString& W) {
+        if (isPunct(k, u"(")) ++parenDepth;
+        if (isPunct(k, u")")) parenDepth = std::max<qsizetype>(0, parenDepth - 1);
+        if (W == u"CASE") ++caseDepth;
+        if (W == u"END" && caseDepth > 0) --caseDepth;
+        if (W == u"VALUES") insertPending = false;
+        if (W == u"UPDATE" && !permission) {
+            const QString& before = w(k - 1);
+            const bool triggerEvent = before == u"FOR" || before == u"ON" || before == u"AFTER" ||
+                                      before == u"OF" || before == u"INSTEAD";
+            if (!triggerEvent && !isPunct(k + 1, u"(") && w(k + 1) != u"STATISTICS") updatePending = true;
+        }
+        if (W == u"SET") updatePending = false;
+        if ((W == u"TO" || W == u"FROM") && parenDepth == 0) permission = false;
+        atStart = false;
+        afterBlockWord = false;
+    };
+
+    for (qsizetype k = lo; k < hi; ++k) {
+        const QString& W = w(k);
+        if (afterBlockWord && (W == u"TRY" || W == u"CATCH")) {
+            afterBlockWord = false;
+            continue;
+        }
+        if (atStart) {
+            if (isPunct(k, u";")) {
+                afterBlockWord = false;
+            } else if (W == u"END") {
+                afterBlockWord = true;
+            } else if (W == u"ELSE") {
+                afterBlockWord = false;
+            } else if (isBlockBegin(k)) {
+                afterBlockWord = true;
+            } else {
+                opens(k, W);
+                common(k, W);
+            }
+            continue;
+        }
+        if (parenDepth > 0 || caseDepth > 0) {
+            common(k, W);
+        } else if (isPunct(k, u";")) {
+            emit(start, k + 1);
+            reset();
+        } else if (header) {
+            if (W == u"AS" && w(k - 1) != u"EXEC" && w(k - 1) != u"EXECUTE") {
+                emit(start, k + 1);
+                reset();
+            } else {
+                common(k, W);
+            }
+        } else if (W == u"END" || W == u"ELSE" || isBlockBegin(k)) {
+            emit(start, k);
+            const bool isElse = W == u"ELSE";
+            reset();
+            afterBlockWord = !isElse;
+        } else if (permission) {
+            common(k, W);
+        } else if (StatementSplitter::starters().contains(W)) {
+            bool continues = false;
+            const TokenKind prevKind = kind(k - 1);
+            if (W == u"WITH" && (prevKind == TokenKind::identifier ||
+                                 prevKind == TokenKind::quotedIdentifier || tokenText(k - 1) == u")")) {
+                continues = true;
+            } else if (W == u"WITH" && k + 1 < hi && tokenText(k + 1) == u"(") {
+                continues = true;
+            } else if (withPending && (W == u"SELECT" || W == u"INSERT" || W == u"UPDATE" || W == u"DELETE" ||
+                                       W == u"MERGE")) {
+                withPending = false;
+                if (W == u"INSERT") insertPending = true;
+                continues = true;
+            } else if (insertPending && (W == u"SELECT" || W == u"EXEC" || W == u"EXECUTE" || W == u"WITH")) {
+                insertPending = false;
+                continues = true;
+            } else if (W == u"SET" && updatePending) {
+                continues = true;
+            } else if (W == u"SET" && w(start) == u"ALTER") {
+                continues = true;
+            } else {
+                const Token* prev = inCode(k - 1) ? &m_code[size_t(k - 1)] : nullptr;
+                const Token* next = k + 1 < hi ? &m_code[size_t(k + 1)] : nullptr;
+                continues = StatementSplitter::isContinuation(W, prev, next, m_text);
+            }
+            if (!continues) {
+                emit(start, k);
+                opens(k, W);
+            }
+            common(k, W);
+        } else {
+            common(k, W);
+        }
+    }
+    if (!atStart && start < hi) emit(start, hi);
+    return out;
+}
+
+const QString& AnalysisContext::masked() const {
+    if (!m_masked) {
+        QString out = m_text;
+        QChar* data = out.data();
+        for (const Token& t : m_tokens) {
+            if (t.kind != TokenKind::string && t.kind != TokenKind::comment) continue;
+            for (qsizetype i = t.range.start; i < t.range.end && i < out.size(); ++i)
+                if (data[i] != u'\r' && data[i] != u'\n') data[i] = u' ';
+        }
+        m_masked = std::move(out);
+    }
+    return *m_masked;
+}
+
+const std::vector<qsizetype>& AnalysisContext::lineStarts() const {
+    if (!m_lineStarts) {
+        std::vector<qsizetype> out{0};
+        for (qsizetype i = 0; i < m_text.size(); ++i)
+            if (m_text[i] == u'\n') out.push_back(i + 1);
+        m_lineStarts = std::move(out);
+    }
+    return *m_lineStarts;
+}
+
+const std::vector<QString>& AnalysisContext::clause() const {
+    if (!m_clause) {
+        const auto& all = units(); // built before the clauses, which follow it
+        std::vector<QString> out(m_code.size());
+        std::vector<QString> parens;
+        std::vector<QString> cases;
+        for (const AnalysisUnit& u : all) {
+            QString current;
+            parens.clear();
+            cases.clear();
+            for (qsizetype k = u.code.start; k < u.code.end; ++k) {
+                const Token& t = m_code[size_t(k)];
+                const QString& U = m_up[size_t(k)];
+                if (t.kind == TokenKind::keyword) {
+                    if (U == u"CASE") {
+                        cases.push_back(current);
+                    } else if (U == u"END" && !cases.empty()) {
+                        current = cases.back();
+                        cases.pop_back();
+                    } else if (clauseWords().contains(U)) {
+                        current = U == u"JOIN" ? QStringLiteral("FROM") : U;
+                    }
+                    out[size_t(k)] = current;
+                } else if (t.kind == TokenKind::punctuation && U == u"(") {
+                    out[size_t(k)] = current;
+                    parens.push_back(current);
+                    if (k + 1 < u.code.end &&
+                        (m_up[size_t(k + 1)] == u"SELECT" || m_up[size_t(k + 1)] == u"WITH"))
+                        current.clear();
+                } else if (t.kind == TokenKind::punctuation && U == u")") {
+                    if (!parens.empty()) {
+                        current = parens.back();
+                        parens.pop_back();
+                    }
+                    out[size_t(k)] = current;
+                } else {
+                    out[size_t(k)] = current;
+                }
+            }
+        }
+        m_clause = std::move(out);
+    }
+    return *m_clause;
+}
+
+const std::vector<QSet<QString>>& AnalysisContext::cteNames() const {
+    if (!m_cteNames) {
+        const auto& all = units();
+        std::vector<QSet<QString>> out(m_batches.size());
+        for (const AnalysisUnit& u : all) {
+            if (m_up[size_t(u.code.start)] != u"WITH") continue;
+            const std::span<const Token> tokens(m_code.data() + u.code.start,
+                                                size_t(u.code.end - u.code.start));
+            for (const TableRef& ref : ScopeAnalyzer::parseCTEs(tokens, m_text))
+                out[size_t(u.batch)].insert(ref.name.toLower());
+        }
+        m_cteNames = std::move(out);
+    }
+    return *m_cteNames;
+}
+
+// --- lookups
+
+qsizetype AnalysisContext::line(qsizetype offset) const {
+    const auto& starts = lineStarts();
+    const auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+    const qsizetype n = qsizetype(it - starts.begin());
+    return n <= 1 ? 0 : n - 1;
+}
+
+qsizetype AnalysisContext::batchOfCode(qsizetype k) const {
+    if (m_batchCode.empty()) return 0;
+    const auto it = std::partition_point(m_batchCode.begin(), m_batchCode.end(),
+                                         [&](const TokenSpan& b) { return b.end <= k; });
+    return std::min<qsizetype>(qsizetype(it - m_batchCode.begin()), qsizetype(m_batchCode.size()) - 1);
+}
+
+std::optional<AnalysisUnit> AnalysisContext::unitOfCode(qsizetype k) const {
+    const auto& all = units();
+    const auto it =
+        std::partition_point(all.begin(), all.end(), [&](const AnalysisUnit& u) { return u.code.end <= k; });
+    if (it == all.end() || it->code.start > k) return std::nullopt;
+    return *it;
+}
+
+bool AnalysisContext::isWord(qsizetype k, QStringView upperWord) const {
+    return inCode(k) && isWordKind(m_code[size_t(k)].kind) && m_up[size_t(k)] == upperWord;
+}
+
+bool AnalysisContext::isKeyword(qsizetype k, QStringView upperWord) const {
+    return inCode(k) && m_code[size_t(k)].kind == TokenKind::keyword && m_up[size_t(k)] == upperWord;
+}
+
+bool AnalysisContext::isPunct(qsizetype k, QStringView punctuation) const {
+    return inCode(k) && m_code[size_t(k)].kind == TokenKind::punctuation && m_up[size_t(k)] == punctuation;
+}
+
+bool AnalysisContext::isNamePart(qsizetype k) const {
+    if (!inCode(k)) return false;
+    const TokenKind t = m_code[size_t(k)].kind;
+    return t == TokenKind::identifier || t == TokenKind::quotedIdentifier ||
+           (t == TokenKind::keyword && Keywords::contextual().contains(m_up[size_t(k)]));
+}
+
+std::optional<DottedName> AnalysisContext::dottedName(qsizetype k, std::optional<qsizetype> limit) const {
+    const qsizetype lim = std::min(limit.value_or(count()), count());
+    if (k < 0 || k >= lim) return std::nullopt;
+    if (!isNamePart(k)) {
+        if (kind(k) != TokenKind::variable || tokenText(k).startsWith(u"@@")) return std::nullopt;
+    }
+    DottedName name;
+    name.parts << SchemaSnapshot::unquote(tokenText(k));
+    qsizetype j = k + 1;
+    while (j < lim && isPunct(j, u".")) {
+        if (j + 1 < lim && isNamePart(j + 1)) {
+            name.parts << SchemaSnapshot::unquote(tokenText(j + 1));
+            j += 2;
+        } else if (j + 1 < lim && isPunct(j + 1, u".")) {
+            name.parts << QString();
+            j += 1;
+        } else {
+            break;
+        }
+    }
+    name.range = span(k, j - 1); // a trailing "." stays outside
+    name.end = j;
+    return name;
+}
+
+QString AnalysisContext::slice(TextRange range) const {
+    const qsizetype n = m_text.size();
+    const qsizetype start = std::clamp<qsizetype>(range.start, 0, n);
+    const qsizetype end = std::clamp<qsizetype>(range.end, start, n);
+    return m_text.mid(start, end - start);
+}
+
+TextRange AnalysisContext::span(qsizetype i, qsizetype j) const {
+    if (m_code.empty()) return {};
+    i = std::clamp<qsizetype>(i, 0, count() - 1);
+    j = std::clamp<qsizetype>(j, 0, count() - 1);
+    const qsizetype start = m_code[size_t(i)].range.start;
+    return {start, std::max(start, m_code[size_t(j)].range.end)};
+}
+
+} // namespace orvek
