@@ -74,7 +74,7 @@ std::optional<CreatedObject> AnalysisContext::createdObject(const AnalysisUnit& 
 }
 
 bool AnalysisContext::isFetchFrom(qsizetype i) const {
-    if (i <= 0 || i > count()) return false;
+    if (i <= 0 || i >= count()) return false;
     for (qsizetype j = i - 1; j >= 0; --j) {
         const TokenKind t = kind(j);
         if (fetchOrientation().contains(upAt(j)) || t == TokenKind::variable || t == TokenKind::number)

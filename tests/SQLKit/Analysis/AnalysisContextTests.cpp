@@ -106,6 +106,13 @@ TEST(AnalysisContext, Units) {
         {"BEGIN SELECT 1 END", {"SELECT 1"}},
         {"ALTER TABLE t SET (LOCK_ESCALATION = AUTO)", {"ALTER TABLE t SET (LOCK_ESCALATION = AUTO)"}},
         {"SELECT 1\nGO\nSELECT 2", {"SELECT 1", "SELECT 2"}},
+        // UPDATE() in a trigger leaves no UPDATE waiting for its SET.
+        {"CREATE TRIGGER tr ON t AFTER UPDATE AS IF UPDATE(a) SET @x = 1",
+         {"CREATE TRIGGER tr ON t AFTER UPDATE AS", "IF", "UPDATE(a)", "SET @x = 1"}},
+        {"UPDATE t SET a = 1 SET @x = 2", {"UPDATE t SET a = 1", "SET @x = 2"}},
+        // A privilege list holds statement words; the grantee clause ends it.
+        {"GRANT SELECT, UPDATE ON t TO u SELECT 1", {"GRANT SELECT, UPDATE ON t TO u", "SELECT 1"}},
+        {"WHILE @i < 3 BEGIN SET @i += 1 END", {"WHILE @i < 3", "SET @i += 1"}},
     };
     for (const Case& k : cases) {
         const AnalysisContext c(QString::fromUtf8(k.text));
@@ -235,6 +242,9 @@ TEST(AnalysisContext, SharedOperations) {
     EXPECT_FALSE(f.isFetchFrom(indexOf(f, u"FROM", 1)));
     EXPECT_TRUE(f.isFetchFrom(indexOf(f, u"FROM", 2)));
     EXPECT_FALSE(f.isFetchFrom(0));
+    // Past the last code token is outside the code, even right after a FETCH.
+    EXPECT_FALSE(f.isFetchFrom(f.count()));
+    EXPECT_FALSE(f.isFetchFrom(f.count() + 3));
 }
 
 TEST(AnalysisContext, TypePositions) {
