@@ -315,14 +315,36 @@ std::vector<AnalysisFinding> TypeMismatchRules::detectOV020(const AnalysisContex
         }
         if (!c.schema()) continue;
         const TokenSpan batch = c.batchCode()[size_t(b)];
+        // Scope analysis of an offset depends only on the statement that holds it within its batch,
+        // so one scope per statement serves every variable in it; the batch's own text gives the
+        // same tokens as the whole script there, since a batch starts after a GO line.
+        const TextRange batchRange = c.batches()[size_t(b)].range;
+        const auto& statements = c.statements();
+        const auto firstStatement =
+            std::partition_point(statements.begin(), statements.end(),
+                                 [&](const Statement& s) { return s.range.start < batchRange.start; });
+        QString batchText;
+        QHash<qsizetype, std::vector<TableRef>> scopes;
+        auto scopeAt = [&](qsizetype offset) -> const std::vector<TableRef>& {
+            const auto after =
+                std::partition_point(firstStatement, statements.end(),
+                                     [&](const Statement& s) { return s.range.start <= offset; });
+            const qsizetype region =
+                after == firstStatement ? batchRange.start : std::prev(after)->range.start;
+            auto found = scopes.find(region);
+            if (found == scopes.end()) {
+                if (batchText.isNull()) batchText = c.text().mid(batchRange.start, batchRange.length());
+                found =
+                    scopes.insert(region, ScopeAnalyzer::analyze(batchText, offset - batchRange.start).scope);
+            }
+            return *found;
+        };
         for (qsizetype p = batch.start; p < batch.end; ++p) {
             if (c.kind(p) != TokenKind::variable) continue;
             const auto it = decl.types.constFind(c.tokenText(p).toString().toLower());
             if (it == decl.types.cend()) continue;
-            std::optional<std::vector<TableRef>> scope;
             for (const QStringList& parts : comparedColumns(c, p, batch.start, batch.end)) {
-                if (!scope) scope = ScopeAnalyzer::analyze(c.text(), c.rangeAt(p).start).scope;
-                const auto type = columnType(parts, *scope, *c.schema());
+                const auto type = columnType(parts, scopeAt(c.rangeAt(p).start), *c.schema());
                 if (!type) continue;
                 const auto message = columnMismatch(*it, parts.join(u'.'), *type);
                 if (!message) continue;

@@ -195,6 +195,17 @@ TEST(TypeMismatchRules, ColumnComparisonsAgainstSnapshot) {
         {"DECLARE @v int; SELECT id FROM t WHERE nope = @v", {}},
         {"DECLARE @v int; SELECT id FROM other WHERE code = @v", {}},
         {"SELECT id FROM t WHERE code = @v", {}},
+        // Each statement is judged against its own tables, in every batch.
+        {"DECLARE @v int; SELECT id FROM other WHERE code = @v; SELECT id FROM t WHERE code = @v",
+         {{"@v",
+           "code is nvarchar(20) but @v is int: SQL Server converts every code to a number, so an index on "
+           "it can't "
+           "seek and any non-numeric value fails the query. Declare @v as nvarchar(20).",
+           "DECLARE @v nvarchar(20); SELECT id FROM other WHERE code = @v; SELECT id FROM t WHERE code = "
+           "@v"}}},
+        {"SELECT 1\nGO\n  -- next\nDECLARE @d int\nSELECT id FROM t x WHERE x.created = @d\nSELECT 2",
+         {{"@d", "x.created is date but @d is int: these types don't convert cleanly. Declare @d as date.",
+           "SELECT 1\nGO\n  -- next\nDECLARE @d date\nSELECT id FROM t x WHERE x.created = @d\nSELECT 2"}}},
     };
     expectCases(TypeMismatchRules::ov020(), rows, catalog());
     // Without a snapshot only the literal checks run.
