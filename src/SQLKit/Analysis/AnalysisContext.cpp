@@ -5,6 +5,8 @@
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <span>
 
@@ -26,12 +28,21 @@ bool isWordKind(TokenKind k) {
     return k == TokenKind::keyword || k == TokenKind::identifier;
 }
 
-const QSet<QString>& clauseWords() {
-    static const QSet<QString> s =
-        wordSet({"SELECT",  "FROM",   "JOIN",   "WHERE", "ON",     "GROUP",  "HAVING", "ORDER",   "SET",
-                 "VALUES",  "WHEN",   "THEN",   "ELSE",  "IF",     "WHILE",  "RETURN", "DECLARE", "EXEC",
-                 "EXECUTE", "OUTPUT", "OPTION", "INTO",  "UPDATE", "DELETE", "INSERT"});
-    return s;
+// The clause word a keyword sets, as a shared constant, or null.
+const QString* clauseWord(const QString& keyword) {
+    static const QHash<QString, QString> words = [] {
+        QHash<QString, QString> out;
+        for (const char* w :
+             {"SELECT",  "FROM",   "JOIN",   "WHERE", "ON",     "GROUP",  "HAVING", "ORDER",   "SET",
+              "VALUES",  "WHEN",   "THEN",   "ELSE",  "IF",     "WHILE",  "RETURN", "DECLARE", "EXEC",
+              "EXECUTE", "OUTPUT", "OPTION", "INTO",  "UPDATE", "DELETE", "INSERT"}) {
+            const QString word = QString::fromUtf8(w);
+            out.insert(word, word == u"JOIN" ? QStringLiteral("FROM") : word);
+        }
+        return out;
+    }();
+    const auto it = words.constFind(keyword);
+    return it == words.cend() ? nullptr : &*it;
 }
 
 const QSet<QString>& headerObjects() {
@@ -52,15 +63,26 @@ AnalysisContext::AnalysisContext(QString text, std::optional<SchemaSnapshot> sch
     , m_schema(std::move(schema))
     , m_database(std::move(database)) {
     m_tokens = Lexer::tokenize(m_text);
-    m_code.reserve(m_tokens.size() / 2);
-    m_up.reserve(m_tokens.size() / 2);
+    size_t codeCount = 0;
+    for (const Token& t : m_tokens)
+        codeCount += isCodeKind(t.kind) ? 1 : 0;
+    m_code.reserve(codeCount);
+    m_up.reserve(codeCount);
     std::vector<qsizetype> prefix;
     prefix.reserve(m_tokens.size() + 1);
+    // Scripts repeat a few spellings over and over: each is upper-cased and stored once, and its
+    // entries share that one string.
+    QHash<QStringView, QString> spellings;
     for (const Token& t : m_tokens) {
         prefix.push_back(qsizetype(m_code.size()));
         if (!isCodeKind(t.kind)) continue;
         m_code.push_back(t);
-        m_up.push_back(isWordKind(t.kind) ? t.text(m_text).toString().toUpper() : t.text(m_text).toString());
+        const QStringView written = t.text(m_text);
+        auto it = spellings.find(written);
+        if (it == spellings.end())
+            it = spellings.insert(written,
+                                  isWordKind(t.kind) ? written.toString().toUpper() : written.toString());
+        m_up.push_back(*it);
     }
     prefix.push_back(qsizetype(m_code.size()));
 
@@ -317,8 +339,8 @@ const std::vector<QString>& AnalysisContext::clause() const {
                     } else if (U == u"END" && !cases.empty()) {
                         current = cases.back();
                         cases.pop_back();
-                    } else if (clauseWords().contains(U)) {
-                        current = U == u"JOIN" ? QStringLiteral("FROM") : U;
+                    } else if (const QString* w = clauseWord(U)) {
+                        current = *w;
                     }
                     out[size_t(k)] = current;
                 } else if (t.kind == TokenKind::punctuation && U == u"(") {

@@ -266,7 +266,11 @@ std::vector<AnalysisFinding> OrvekRules2::detectOV016(const AnalysisContext& c) 
     std::vector<AnalysisFinding> out;
     for (qsizetype i = 0; i < c.count(); ++i) {
         const TokenKind t = c.kind(i);
-        if (t == TokenKind::identifier || t == TokenKind::quotedIdentifier) {
+        // Only a name that holds one of the two procedure names is unquoted and compared.
+        const QStringView written = c.tokenText(i);
+        if ((t == TokenKind::identifier || t == TokenKind::quotedIdentifier) &&
+            (written.contains(u"CMDSHELL", Qt::CaseInsensitive) ||
+             written.contains(u"OACREATE", Qt::CaseInsensitive))) {
             const QString name = SchemaSnapshot::unquote(c.tokenText(i));
             const QString upper = name.toUpper();
             if (upper == u"XP_CMDSHELL" || upper == u"SP_OACREATE") {

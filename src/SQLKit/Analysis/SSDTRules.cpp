@@ -6,6 +6,8 @@
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Text/Unicode.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -36,7 +38,9 @@ QString operandText(const AnalysisContext& c, TextRange range) {
         gap = false;
         out += ch;
     }
-    return Unicode::graphemePrefix(out, 60).toString();
+    // Plain ASCII without line breaks (which the spaces replaced) has one character per unit.
+    const bool ascii = std::all_of(out.cbegin(), out.cend(), [](QChar ch) { return ch.unicode() < 0x80; });
+    return ascii ? out.left(60) : Unicode::graphemePrefix(out, 60).toString();
 }
 
 } // namespace
