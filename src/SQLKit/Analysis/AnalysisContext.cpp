@@ -28,21 +28,27 @@ bool isWordKind(TokenKind k) {
     return k == TokenKind::keyword || k == TokenKind::identifier;
 }
 
-// The clause word a keyword sets, as a shared constant, or null.
+// The clause word a keyword sets, or null. The words are literals, so the clause view copies them
+// without touching a reference count.
 const QString* clauseWord(const QString& keyword) {
-    static const QHash<QString, QString> words = [] {
-        QHash<QString, QString> out;
-        for (const char* w :
-             {"SELECT",  "FROM",   "JOIN",   "WHERE", "ON",     "GROUP",  "HAVING", "ORDER",   "SET",
-              "VALUES",  "WHEN",   "THEN",   "ELSE",  "IF",     "WHILE",  "RETURN", "DECLARE", "EXEC",
-              "EXECUTE", "OUTPUT", "OPTION", "INTO",  "UPDATE", "DELETE", "INSERT"}) {
-            const QString word = QString::fromUtf8(w);
-            out.insert(word, word == u"JOIN" ? QStringLiteral("FROM") : word);
-        }
+    static const QString words[] = {
+        QStringLiteral("SELECT"),  QStringLiteral("FROM"),   QStringLiteral("WHERE"),
+        QStringLiteral("ON"),      QStringLiteral("GROUP"),  QStringLiteral("HAVING"),
+        QStringLiteral("ORDER"),   QStringLiteral("SET"),    QStringLiteral("VALUES"),
+        QStringLiteral("WHEN"),    QStringLiteral("THEN"),   QStringLiteral("ELSE"),
+        QStringLiteral("IF"),      QStringLiteral("WHILE"),  QStringLiteral("RETURN"),
+        QStringLiteral("DECLARE"), QStringLiteral("EXEC"),   QStringLiteral("EXECUTE"),
+        QStringLiteral("OUTPUT"),  QStringLiteral("OPTION"), QStringLiteral("INTO"),
+        QStringLiteral("UPDATE"),  QStringLiteral("DELETE"), QStringLiteral("INSERT"),
+    };
+    static const QHash<QString, const QString*> byKeyword = [] {
+        QHash<QString, const QString*> out;
+        for (const QString& w : words)
+            out.insert(w, &w);
+        out.insert(QStringLiteral("JOIN"), &words[1]); // JOIN continues the FROM clause
         return out;
     }();
-    const auto it = words.constFind(keyword);
-    return it == words.cend() ? nullptr : &*it;
+    return byKeyword.value(keyword, nullptr);
 }
 
 const QSet<QString>& headerObjects() {
