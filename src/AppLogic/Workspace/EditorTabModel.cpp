@@ -1,6 +1,10 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 
+#include "AppLogic/Workspace/CompareModel.h"
+
+#include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
 
 namespace orvek {
 
@@ -21,6 +25,11 @@ EditorTabModel::EditorTabModel(QUuid id, EditorTabKind kind, QString title, QStr
     , m_queryBaseline(m_text) {}
 
 EditorTabModel::~EditorTabModel() = default;
+
+void EditorTabModel::setCompare(std::unique_ptr<CompareModel> model) {
+    m_compare = std::move(model);
+    Q_EMIT compareChanged();
+}
 
 void EditorTabModel::setBrowser(std::shared_ptr<DataBrowserModel> browser) {
     m_browser = std::move(browser);
@@ -192,6 +201,17 @@ void EditorTabModel::restoreFile(const EditorTabState& state) {
     setFileEncoding(state.encoding.value_or(TextFileEncoding::UTF8));
     setDiskStamp(state.diskStamp);
     setSavedText(state.isDirty.value_or(false) ? std::nullopt : std::optional<QString>(state.text));
+}
+
+void EditorTabModel::adoptFile(const QString& path, const LoadedFile& loaded) {
+    setFileURL(path);
+    const QFileInfo info(path);
+    setTitle(info.fileName());
+    setLanguage(editorLanguageFromUrl(QUrl::fromLocalFile(path)));
+    setFileEncoding(loaded.encoding);
+    setSavedText(loaded.text);
+    setDiskStamp(loaded.stamp);
+    setDiskChanged(false);
 }
 
 } // namespace orvek

@@ -14,6 +14,8 @@
 #include "AppLogic/Workspace/EditorTabKind.h"
 #include "AppLogic/Workspace/EditorTabState.h"
 #include "AppLogic/Workspace/FileStamp.h"
+#include "AppLogic/Workspace/FileTabError.h"
+#include "AppLogic/Workspace/LoadedFile.h"
 #include "AppLogic/Workspace/TextFileCodec.h"
 #include "SQLKit/Language/EditorLanguage.h"
 #include "SQLKit/Plans/PlanDocument.h"
@@ -30,6 +32,8 @@
 #include <optional>
 
 namespace orvek {
+
+class CompareModel;
 
 class EditorTabModel : public QObject {
     Q_OBJECT
@@ -48,6 +52,9 @@ public:
     const QUuid& id() const { return m_id; }
     const EditorTabKind& kind() const { return m_kind; }
 
+    // The model a compare tab shows; the tab owns it.
+    CompareModel* compare() const { return m_compare.get(); }
+    void setCompare(std::unique_ptr<CompareModel> model);
     const std::shared_ptr<DataBrowserModel>& browser() const { return m_browser; }
     void setBrowser(std::shared_ptr<DataBrowserModel> browser);
     const std::optional<PlanDocument>& planDocument() const { return m_planDocument; }
@@ -102,6 +109,12 @@ public:
     std::function<void(const QString&)> onExternalReplace;
     // Filled by the tab's result grids; none while they hold no edits. Not observed.
     std::shared_ptr<PendingEdits> pendingEdits;
+    // The tab's latest save, while it runs; later saves wait for it. Not observed.
+    std::shared_ptr<FileSaveTask> saveTask;
+
+    // Makes the tab the tab of that file: its path, name, language, encoding, saved text and stamp;
+    // clears diskChanged. The text is the caller's.
+    void adoptFile(const QString& path, const LoadedFile& loaded);
 
     // A file tab whose saved text is absent or differs from its text; never a tab without a file.
     bool isDirty() const;
@@ -136,6 +149,7 @@ public:
     void restoreFile(const EditorTabState& state);
 
 Q_SIGNALS:
+    void compareChanged();
     void browserChanged();
     void planDocumentChanged();
     void planURLChanged();
@@ -174,6 +188,7 @@ private:
 
     QUuid m_id;
     EditorTabKind m_kind;
+    std::unique_ptr<CompareModel> m_compare;
     std::shared_ptr<DataBrowserModel> m_browser;
     std::optional<PlanDocument> m_planDocument;
     std::optional<QString> m_planURL;

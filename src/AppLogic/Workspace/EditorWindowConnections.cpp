@@ -165,11 +165,11 @@ QString EditorWindowModel::historyKey(const EditorTabModel& tab) {
 
 void EditorWindowModel::recordLocalHistory(EditorTabModel& tab, const QString& text,
                                            LocalHistoryReason reason) {
-    Q_UNUSED(reason);
     if (text.trimmed().isEmpty()) return;
     const QString hash =
         QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
     historyMarks[tab.id()].hash = hash;
+    Q_EMIT localHistoryRecorded(tab.id(), text, reason);
 }
 
 } // namespace orvek

@@ -34,6 +34,8 @@ EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* par
     , m_actualPlan(services.actualPlan)
     , m_statistics(services.statistics)
     , m_localHistory(std::move(services.localHistory))
+    , m_favorites(std::move(services.favorites))
+    , m_snippets(std::move(services.snippets))
     , m_env(std::move(services.env))
     , m_sessionStore(std::move(services.sessionStore))
     , m_schemaLoader(std::move(services.schemaLoader))
@@ -198,9 +200,12 @@ void EditorWindowModel::close(const QUuid& id) {
     std::unique_ptr<EditorTabModel> closing = std::move(*it);
     m_tabs.erase(it);
     if (closing->kind().isQuery()) {
-        m_closedTabs.push_front({closing->title(), closing->text(), closing->connectionID(),
-                                 closing->database(), closing->fileURL()});
-        if (m_closedTabs.size() > closedTabsKept) m_closedTabs.pop_back();
+        const bool file = closing->fileURL().has_value();
+        m_closedTabs.push_back({closing->title(), closing->text(), closing->fileURL(), closing->language(),
+                                closing->connectionID(), closing->database(),
+                                file ? std::nullopt : std::optional<QString>(closing->queryBaseline())});
+        while (m_closedTabs.size() > closedTabsKept)
+            m_closedTabs.pop_front();
         Q_EMIT closedTabsChanged();
     }
     if (QueryRunModel* run = closing->runModel()) run->cancel();

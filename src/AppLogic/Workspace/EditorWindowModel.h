@@ -11,10 +11,14 @@
 #include "AppLogic/Results/PendingEditsGuard.h"
 #include "AppLogic/Tools/ToolTabContent.h"
 #include "AppLogic/Validation/ValidationSessionKey.h"
+#include "AppLogic/Workspace/CompareModel.h"
+#include "AppLogic/Workspace/CompareSource.h"
 #include "AppLogic/Workspace/EditorGroup.h"
 #include "AppLogic/Workspace/EditorLayoutState.h"
 #include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/FavoritesStore.h"
+#include "AppLogic/Workspace/FileTree.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 
 #include <QDateTime>
@@ -28,6 +32,7 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,11 +55,17 @@ struct TabClosePrompts {
 // What reopening a closed query tab needs.
 struct ClosedTab {
     QString title;
-    QString text;
+    QString text; // unsaved edits included
+    std::optional<QString> fileURL;
+    EditorLanguage language = EditorLanguage::sql;
     std::optional<QUuid> connectionID;
     std::optional<QString> database;
-    std::optional<QString> fileURL;
+    std::optional<QString> baselineText; // the query baseline of a tab without a file
+    bool operator==(const ClosedTab&) const = default;
 };
+
+// Which tabs a bulk close takes, relative to one tab.
+enum class TabCloseScope { Others, All, Left, Right };
 
 // Opens one connection of a tab; safe to call from any thread, each call a new connection.
 using TabConnector = std::function<QCoro::Task<ConnectResult>()>;
@@ -74,6 +85,8 @@ struct EditorWindowServices {
     std::shared_ptr<LocalHistoryStore> localHistory; // none: "history-local" beside the session
     std::shared_ptr<UserDefaults> defaults;          // none: the standard user defaults
     std::function<QDateTime()> now;                  // none: the current time
+    std::shared_ptr<FavoritesStore> favorites;       // none: no favourites are kept
+    std::shared_ptr<SnippetStore> snippets;          // none: the built-in snippets only
 };
 
 class EditorWindowModel : public QObject {
@@ -184,6 +197,8 @@ public:
     ActualPlanSetting* actualPlan() const { return m_actualPlan; }
     PersistedToggle* statistics() const { return m_statistics; }
     LocalHistoryStore* localHistory() const { return m_localHistory.get(); }
+    FavoritesStore* favorites() const { return m_favorites.get(); }
+    SnippetStore* snippets() const { return m_snippets.get(); }
     EditorSessionStore* sessionStore() const { return m_sessionStore.get(); }
     const AppEnvironment& env() const { return m_env; }
     const SchemaLoaderFunction& schemaLoader() const { return m_schemaLoader; }
@@ -202,8 +217,20 @@ public:
     QHash<QUuid, HistoryMark> historyMarks;
 
     // --- Closing.
-    // The recently closed query tabs, newest first.
+    // The recently closed query tabs, oldest first, newest last.
     const std::deque<ClosedTab>& closedTabs() const { return m_closedTabs; }
+    // Brings back the newest closed tab: a file tab through openFile (the file as it is now), or,
+    // when that fails or it had no file, an untitled tab with the remembered text. None when empty.
+    QCoro::Task<EditorTabModel*> reopenClosedTab();
+    // Pins or unpins the tab and places it right after the pinned tabs.
+    void setPinned(bool pinned, EditorTabModel& tab);
+    // The unpinned tabs a bulk close of that scope takes around the tab, in strip order.
+    std::vector<EditorTabModel*> tabsToClose(TabCloseScope scope, const QUuid& around) const;
+    // An unpinned untitled copy of the tab right after it, selected.
+    EditorTabModel* duplicate(const EditorTabModel& tab);
+    // A file tab renames its file (keeping its extension when the name brings none); any other tab
+    // takes the name as title. False for a blank name.
+    QCoro::Task<std::expected<bool, FileTabError>> renameTab(EditorTabModel& tab, QString name);
     // Closes the tab at once, without asking: remembers a query tab for reopening, cancels its run,
     // closes its data browser and removes it. The tab object is deleted once control returns to the
     // event loop.
@@ -214,6 +241,85 @@ public:
     QCoro::Task<bool> closeTab(EditorTabModel& tab, TabClosePrompts prompts);
     // The same for each tab in order; stops at the first that stays open.
     QCoro::Task<bool> closeTabs(std::vector<EditorTabModel*> tabs, TabClosePrompts prompts);
+
+    // --- File tabs.
+    // The tab showing this file (matched by movableKey), in strip order; none without one.
+    EditorTabModel* tabForFile(const QString& path) const;
+    // Selects the tab of the file, or reads it off the main thread into a new tab (an SQL file on
+    // the selected tab's connection and database, else the first saved connection). Two overlapping
+    // opens of one file give one tab.
+    QCoro::Task<std::expected<TabRef, FileTabError>> openFile(QString path);
+    // A new untitled tab with this text, selected.
+    EditorTabModel* openText(const QString& text, EditorLanguage language, const QString& title);
+    // Writes the tab's text to its file unless another program changed the file's content since the
+    // tab read or wrote it. Saves of a tab run one after another in the order asked.
+    QCoro::Task<FileTabResult> save(EditorTabModel& tab);
+    // Writes the tab to this path without any check and makes it the tab of that file.
+    QCoro::Task<FileTabResult> saveAs(EditorTabModel& tab, QString path);
+    // File tabs with unsaved changes, in strip order.
+    std::vector<EditorTabModel*> dirtyTabs() const;
+
+    // --- Changes on disk and moves.
+    // Takes a changed file's content into a clean tab, or flags a dirty one (diskChanged); a
+    // missing or unreadable file changes nothing.
+    QCoro::Task<> checkDisk(EditorTabModel& tab);
+    // checkDisk for every file tab, one after another, in strip order.
+    QCoro::Task<> checkAllFiles();
+    // Replaces the tab's text with the file's; a read error leaves the tab as it was.
+    QCoro::Task<FileTabResult> reloadFromDisk(EditorTabModel& tab);
+    // Puts the saved text back into a dirty tab.
+    void discardEdits(EditorTabModel& tab);
+    // Keeps the editor text and takes the file as the saved state; never fails.
+    QCoro::Task<> keepMine(EditorTabModel& tab);
+    // File tabs whose file is this item or lies below it, in strip order.
+    std::vector<EditorTabModel*> fileTabs(const QString& under) const;
+    // Points file and plan tabs under the old path at the new one (after a move or a new name).
+    void retargetTabs(const QString& from, const QString& to);
+    // Flags the file tabs under the path (their files went to the Trash).
+    void markFilesGone(const QString& under);
+    // Gives the tab's file a new name in its folder; never replaces an existing item.
+    QCoro::Task<FileTabResult> renameFile(EditorTabModel& tab, QString name);
+
+    // --- Script folder.
+    const std::optional<QString>& folderRoot() const { return m_folderRoot; }
+    // Listings and failure texts by folder key (movableKey).
+    const std::map<QString, std::vector<FileEntry>>& folderListings() const { return m_folderListings; }
+    const std::map<QString, QString>& folderErrors() const { return m_folderErrors; }
+    // Makes the folder the root (remembered for the next launch) and lists it.
+    QCoro::Task<> openFolder(QString folder);
+    // The remembered folder becomes the root while there is none and it still exists.
+    void restoreFolder();
+    // Lists the folder off the main thread unless its listing is cached and `refresh` is false.
+    QCoro::Task<> loadFolder(QString folder, bool refresh);
+    std::optional<std::vector<FileEntry>> folderEntries(const QString& folder) const;
+    std::optional<QString> folderError(const QString& folder) const;
+    // Opens the folder's .sql files (not those of subfolders) in listing order; stops at the first
+    // failure, keeping the tabs opened before it.
+    QCoro::Task<std::expected<std::vector<EditorTabModel*>, FileTabError>> openAllSQL(QString folder);
+    // Creates an empty "Untitled.sql" (or "Untitled <n>.sql", the first free n) and opens it.
+    QCoro::Task<std::expected<TabRef, FileTabError>> newFile(QString folder);
+    // Files that came back from the Trash: their tabs lose the flag and are checked again.
+    QCoro::Task<> filesRestored(QString under);
+
+    // --- Text compare.
+    // The window's query tabs but this one, in strip order.
+    std::vector<EditorTabModel*> compareCandidates(const EditorTabModel& tab) const;
+    // Both sides follow their tabs; in the language of `a`.
+    EditorTabModel* openCompare(const EditorTabModel& a, const EditorTabModel& b);
+    // The left side follows the tab; the right side is the fixed text.
+    EditorTabModel* openCompare(const EditorTabModel& tab, const QString& text, const QString& title);
+    // A new compare tab, selected.
+    EditorTabModel* openCompare(CompareSide left, CompareSide right, EditorLanguage language);
+    CompareSelectionBox& compareSelectionBox() { return m_compareSelectionBox; }
+    // The picked side while it is valid: any file; a tab only while a query tab has that identifier.
+    std::optional<CompareSource> compareSelection() const;
+    std::optional<QString> compareSelectionTitle() const;
+    void selectForCompare(const CompareSource& source);
+    // A file and the tab that has it open count as one document.
+    bool canCompareWithSelected(const CompareSource& source) const;
+    // The picked side (left) against this one (right); none when there is nothing worth comparing.
+    // The pick is cleared once both sides are built; a failure keeps it.
+    QCoro::Task<std::expected<TabRef, FileTabError>> compareWithSelected(CompareSource source);
 
     // --- Plans.
     // Selects the tab already showing this plan file (also through links or "..") or opens one.
@@ -229,8 +335,13 @@ Q_SIGNALS:
     void focusedGroupChanged();
     void sessionNoticeChanged();
     void closedTabsChanged();
+    void folderRootChanged();
+    void folderListingsChanged();
+    void folderErrorsChanged();
     void confirmChanged();
     void confirmDestructiveChanged();
+    // A local-history version of a tab's text was recorded.
+    void localHistoryRecorded(const QUuid& tabID, const QString& text, LocalHistoryReason reason);
     // A schema load of the tab is wanted (after its database followed the session).
     void schemaLoadRequested(const QUuid& tabID, bool refresh);
 
@@ -261,6 +372,14 @@ private:
     UserDefaults& defaults() const;
     QDateTime now() const;
 
+    QCoro::Task<FileTabResult> writeTab(EditorTabModel& tab);
+    struct BuiltSide {
+        CompareSide side;
+        EditorLanguage language = EditorLanguage::sql;
+    };
+    std::optional<QUuid> compareTabID(const CompareSource& source) const;
+    QCoro::Task<std::expected<BuiltSide, FileTabError>> compareSide(CompareSource source);
+
     EditorTabModel* findPlanTab(const QString& normalizedPath) const;
 
     std::vector<std::unique_ptr<EditorTabModel>> m_tabs;
@@ -271,6 +390,8 @@ private:
     ActualPlanSetting* m_actualPlan = nullptr;
     PersistedToggle* m_statistics = nullptr;
     std::shared_ptr<LocalHistoryStore> m_localHistory;
+    std::shared_ptr<FavoritesStore> m_favorites;
+    std::shared_ptr<SnippetStore> m_snippets;
     AppEnvironment m_env;
     std::shared_ptr<EditorSessionStore> m_sessionStore;
     SchemaLoaderFunction m_schemaLoader;
@@ -283,6 +404,10 @@ private:
     Confirm m_confirm;
     ConfirmDestructive m_confirmDestructive;
     std::deque<ClosedTab> m_closedTabs;
+    CompareSelectionBox m_compareSelectionBox;
+    std::optional<QString> m_folderRoot;
+    std::map<QString, std::vector<FileEntry>> m_folderListings;
+    std::map<QString, QString> m_folderErrors;
 };
 
 } // namespace orvek

@@ -1,0 +1,170 @@
+// Opening script files into tabs and saving tabs to their files without overwriting what another
+// program wrote meanwhile.
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/MovableKey.h"
+#include "AppLogic/Workspace/OffMainThread.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <qcoro/qcorofuture.h>
+
+namespace orvek {
+
+namespace {
+
+// What the background half of a save gives back: the written file's stamp.
+using WriteOutcome = std::expected<std::optional<FileStamp>, FileTabError>;
+
+WriteOutcome writeChecked(const QString& path, const QString& text, TextFileEncoding encoding,
+                          const std::optional<FileStamp>& expected, const std::optional<QString>& saved) {
+    const std::optional<FileStamp> current = FileStamp::of(path);
+    if (current && (!expected || *current != *expected)) {
+        // The stamp moved: only a change of content is a conflict.
+        const auto onDisk = LoadedFile::read(path);
+        if (!onDisk) return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
+        const bool same = (saved && onDisk->text == *saved) || onDisk->text == text;
+        if (!same) return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
+    }
+    auto bytes = TextFileCodec::encode(text, encoding);
+    if (!bytes) return std::unexpected(FileTabError::of(bytes.error()));
+    if (auto written = writeKeepingFile(*bytes, path); !written)
+        return std::unexpected(FileTabError::system(written.error()));
+    return FileStamp::of(path);
+}
+
+WriteOutcome writePlain(const QString& path, const QString& text, TextFileEncoding encoding) {
+    auto bytes = TextFileCodec::encode(text, encoding);
+    if (!bytes) return std::unexpected(FileTabError::of(bytes.error()));
+    if (auto written = writeKeepingFile(*bytes, path); !written)
+        return std::unexpected(FileTabError::system(written.error()));
+    return FileStamp::of(path);
+}
+
+} // namespace
+
+EditorTabModel* EditorWindowModel::tabForFile(const QString& path) const {
+    const QString key = movableKey(path);
+    for (const auto& tab : m_tabs)
+        if (tab->fileURL() && movableKey(*tab->fileURL()) == key) return tab.get();
+    return nullptr;
+}
+
+QCoro::Task<std::expected<TabRef, FileTabError>> EditorWindowModel::openFile(QString path) {
+    restoreSession();
+    if (EditorTabModel* open = tabForFile(path)) {
+        setSelectedTabID(open->id());
+        co_return TabRef(open);
+    }
+    QPointer<EditorWindowModel> self(this);
+    auto reading = offMainThread([path] { return LoadedFile::read(path); });
+    auto loaded = co_await reading;
+    if (!loaded) co_return std::unexpected(FileTabError::read(loaded.error()));
+    if (!self) co_return std::unexpected(FileTabError::system(QStringLiteral("The window was closed.")));
+    if (EditorTabModel* open = self->tabForFile(path)) {
+        self->setSelectedTabID(open->id());
+        co_return TabRef(open);
+    }
+    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::Query,
+                                                QFileInfo(path).fileName(), loaded->text, std::nullopt,
+                                                std::nullopt);
+    tab->adoptFile(path, *loaded);
+    EditorTabModel* previous = self->selectedTab();
+    std::optional<QUuid> connectionID;
+    std::optional<QString> database;
+    if (previous && previous->connectionID()) {
+        connectionID = previous->connectionID();
+        database = previous->database();
+    }
+    EditorTabModel* added = self->adopt(std::move(tab));
+    if (added->language() == EditorLanguage::sql) {
+        if (!connectionID) {
+            const auto saved = self->connections();
+            if (!saved.empty()) connectionID = saved.front().id;
+        }
+        if (connectionID) self->attachConnection(connectionID, database, *added);
+    }
+    co_return TabRef(added);
+}
+
+EditorTabModel* EditorWindowModel::openText(const QString& text, EditorLanguage language,
+                                            const QString& title) {
+    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::Query, title, text,
+                                                std::nullopt, std::nullopt);
+    tab->setLanguage(language);
+    return adopt(std::move(tab));
+}
+
+std::vector<EditorTabModel*> EditorWindowModel::dirtyTabs() const {
+    std::vector<EditorTabModel*> out;
+    for (const auto& tab : m_tabs)
+        if (tab->isDirty()) out.push_back(tab.get());
+    return out;
+}
+
+QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
+    QPointer<EditorWindowModel> self(this);
+    QPointer<EditorTabModel> guarded(&tab);
+    const std::shared_ptr<FileSaveTask> previous = tab.saveTask;
+    auto promise = std::make_shared<QPromise<FileTabResult>>();
+    auto mine = std::make_shared<FileSaveTask>(FileSaveTask{promise->future()});
+    promise->start();
+    tab.saveTask = mine;
+    if (previous) co_await previous->done; // its outcome is its own caller's
+    FileTabResult result;
+    if (self && guarded) {
+        auto writing = self->writeTab(*guarded);
+        result = co_await writing;
+    }
+    promise->addResult(result);
+    promise->finish();
+    if (guarded && guarded->saveTask == mine) guarded->saveTask.reset();
+    co_return result;
+}
+
+QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab) {
+    if (!tab.fileURL()) co_return std::unexpected(FileTabError::of(EditorFileError::needsSaveAs()));
+    if (tab.diskChanged()) co_return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
+    const QString path = *tab.fileURL();
+    const QString text = tab.text();
+    const TextFileEncoding encoding = tab.fileEncoding();
+    const std::optional<FileStamp> expected = tab.diskStamp();
+    const std::optional<QString> saved = tab.savedText();
+    QPointer<EditorWindowModel> self(this);
+    QPointer<EditorTabModel> guarded(&tab);
+    auto writing = offMainThread([path, text, encoding, expected, saved] {
+        return writeChecked(path, text, encoding, expected, saved);
+    });
+    const WriteOutcome outcome = co_await writing;
+    if (!outcome) {
+        if (guarded && outcome.error().is(EditorFileError::Kind::ChangedOnDisk))
+            guarded->setDiskChanged(true);
+        co_return std::unexpected(outcome.error());
+    }
+    if (guarded) {
+        // The text written, not the tab's text now: typing during the save leaves the tab dirty.
+        guarded->setSavedText(text);
+        guarded->setDiskStamp(*outcome);
+        guarded->setDiskChanged(false);
+        if (self) self->recordLocalHistory(*guarded, text, LocalHistoryReason::Saved);
+    }
+    co_return FileTabResult{};
+}
+
+QCoro::Task<FileTabResult> EditorWindowModel::saveAs(EditorTabModel& tab, QString path) {
+    const QString text = tab.text();
+    const TextFileEncoding encoding = tab.fileURL() ? tab.fileEncoding() : TextFileEncoding::UTF8;
+    QPointer<EditorWindowModel> self(this);
+    QPointer<EditorTabModel> guarded(&tab);
+    auto writing = offMainThread([path, text, encoding] { return writePlain(path, text, encoding); });
+    const WriteOutcome outcome = co_await writing;
+    if (!outcome) co_return std::unexpected(outcome.error());
+    if (guarded) {
+        guarded->adoptFile(path, LoadedFile{text, encoding, *outcome});
+        if (self) self->recordLocalHistory(*guarded, text, LocalHistoryReason::Saved);
+    }
+    co_return FileTabResult{};
+}
+
+} // namespace orvek

@@ -1,0 +1,51 @@
+#pragma once
+// A failure of a file tab's open, save, reload or rename: one of the tab's own failures, or the
+// file system's text for any other.
+
+#include "AppLogic/Workspace/TextFileCodec.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <expected>
+#include <optional>
+
+namespace orvek {
+
+class EditorTabModel;
+
+// A tab handed back by an asynchronous operation; a null tab means none. The constructor is
+// explicit so that a null pointer never turns into a result of its own accord.
+struct TabRef {
+    TabRef() = default;
+    explicit TabRef(EditorTabModel* tab)
+        : tab(tab) {}
+    EditorTabModel* tab = nullptr;
+    bool operator==(const TabRef&) const = default;
+};
+
+struct FileTabError {
+    std::optional<EditorFileError> fileError; // none: a failure of the file system
+    QString text;
+
+    static FileTabError of(EditorFileError error) { return {error, error.description()}; }
+    // The text of a read: the codec's own refusal becomes `unreadable`.
+    static FileTabError read(QString text) {
+        if (text == EditorFileError::unreadable().description()) return of(EditorFileError::unreadable());
+        return {std::nullopt, std::move(text)};
+    }
+    static FileTabError system(QString text) { return {std::nullopt, std::move(text)}; }
+
+    bool is(EditorFileError::Kind kind) const { return fileError && fileError->kind == kind; }
+    const QString& description() const { return text; }
+    bool operator==(const FileTabError&) const = default;
+};
+
+using FileTabResult = std::expected<void, FileTabError>;
+
+// A tab's latest save; later saves wait for it to end, whatever its outcome.
+struct FileSaveTask {
+    QFuture<FileTabResult> done;
+};
+
+} // namespace orvek

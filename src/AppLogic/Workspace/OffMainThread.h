@@ -1,0 +1,60 @@
+#pragma once
+// Blocking file work run on the shared thread pool, awaited by a coroutine on the main thread:
+// `auto job = offMainThread(work); auto result = co_await job;` (named first: g++ 12 destroys a
+// capturing lambda twice when it is a temporary of the co_await expression). The work starts only once the
+// coroutine is suspended, and the coroutine resumes exactly once, through its own thread's event loop. (An
+// awaited QFuture can report "finished" twice when it finishes while the watcher attaches, which would resume
+// a coroutine that has already ended.)
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace orvek {
+
+template <typename F>
+class OffMainThread {
+public:
+    using Result = std::invoke_result_t<F>;
+
+    explicit OffMainThread(F work)
+        : m_work(std::move(work)) {}
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> waiter) {
+        auto* context = new QObject(); // lives in the awaiting thread; gone after the resume
+        QThreadPool::globalInstance()->start(
+            [work = std::move(m_work), state = m_state, context, waiter]() mutable {
+                state->result.emplace(work());
+                QMetaObject::invokeMethod(
+                    context,
+                    [context, waiter] {
+                        delete context;
+                        waiter.resume();
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
+
+    Result await_resume() { return std::move(*m_state->result); }
+
+private:
+    struct State {
+        std::optional<Result> result;
+    };
+    F m_work;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+template <typename F>
+OffMainThread<F> offMainThread(F work) {
+    return OffMainThread<F>(std::move(work));
+}
+
+} // namespace orvek
