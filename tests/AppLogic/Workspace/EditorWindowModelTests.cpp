@@ -206,8 +206,8 @@ TEST(EditorWindowModelTest, KeepsTheNewestTwentyClosedQueryTabs) {
     }
     window.close(window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan))->id());
     ASSERT_EQ(window.closedTabs().size(), EditorWindowModel::closedTabsKept);
-    EXPECT_EQ(window.closedTabs().front().title, QStringLiteral("24"));
-    EXPECT_EQ(window.closedTabs().back().title, QStringLiteral("5"));
+    EXPECT_EQ(window.closedTabs().front().title, QStringLiteral("5")); // oldest first
+    EXPECT_EQ(window.closedTabs().back().title, QStringLiteral("24"));
     EXPECT_TRUE(window.tabs().empty());
     EXPECT_EQ(window.selectedTabID(), std::nullopt);
     EXPECT_EQ(selection.count(), 52);

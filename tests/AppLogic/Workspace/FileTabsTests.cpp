@@ -1,0 +1,303 @@
+#include "AppLogic/Workspace/MovableKey.h"
+#include "WorkspaceTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+#include <qcoro/qcorotask.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvek {
+namespace {
+
+using testing::Workspace;
+
+// Writes as another program would, with a modification time of its own so that every write gives
+// a new stamp however fast the test runs.
+void writeOutside(const QString& path, const QByteArray& bytes) {
+    static qint64 seconds = 1'800'000'000;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ++seconds;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct FileTabs : ::testing::Test {
+    Workspace ws;
+    std::unique_ptr<EditorWindowModel> window = ws.window();
+    QString path(const QString& name) const { return ws.file(name); }
+    EditorTabModel* open(const QString& file) {
+        auto opened = QCoro::waitFor(window->openFile(file));
+        EXPECT_TRUE(opened.has_value()) << (opened ? QString() : opened.error().text).toStdString();
+        return opened ? opened->tab : nullptr;
+    }
+    FileTabResult save(EditorTabModel& tab) { return QCoro::waitFor(window->save(tab)); }
+    std::vector<LocalHistoryReason> recorded;
+    void SetUp() override {
+        QObject::connect(
+            window.get(), &EditorWindowModel::localHistoryRecorded,
+            [this](const QUuid&, const QString&, LocalHistoryReason reason) { recorded.push_back(reason); });
+    }
+    int historyCount(LocalHistoryReason reason) const {
+        return int(std::count(recorded.begin(), recorded.end(), reason));
+    }
+};
+
+TEST_F(FileTabs, OpeningReadsOnceAndSelectsTheTabOfAnOpenFile) {
+    writeOutside(path("a.sql"), QByteArray("\xFF\xFE"
+                                           "S\0E\0L\0",
+                                           8));
+    EditorTabModel* tab = open(path("a.sql"));
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->title(), QStringLiteral("a.sql"));
+    EXPECT_EQ(tab->text(), QStringLiteral("SEL"));
+    EXPECT_EQ(tab->queryBaseline(), QStringLiteral("SEL"));
+    EXPECT_EQ(tab->savedText(), QStringLiteral("SEL"));
+    EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::UTF16LE);
+    EXPECT_TRUE(tab->diskStamp().has_value());
+    EXPECT_FALSE(tab->isDirty());
+    window->newTab(std::nullopt, std::nullopt, {});
+    QFile::remove(path("a.sql")); // not read again
+    EXPECT_EQ(open(path("a.sql")), tab);
+    EXPECT_EQ(window->selectedTab(), tab);
+    EXPECT_EQ(window->tabs().size(), 2u);
+}
+
+TEST_F(FileTabs, LinksAndDotsMatchTheSameFileLetterCaseDoesNot) {
+    QDir(ws.dir.path()).mkpath(QStringLiteral("sub"));
+    writeOutside(path("sub/a.sql"), "x");
+    writeOutside(path("sub/A.sql"), "y");
+    ASSERT_TRUE(QFile::link(path("sub/a.sql"), path("link.sql")));
+    EditorTabModel* tab = open(path("sub/a.sql"));
+    EXPECT_EQ(open(path("link.sql")), tab);
+    EXPECT_EQ(open(path("sub/../sub/./a.sql")), tab);
+    EXPECT_EQ(window->tabForFile(path("link.sql")), tab);
+    EXPECT_NE(open(path("sub/A.sql")), tab);
+    EXPECT_EQ(window->tabs().size(), 2u);
+}
+
+TEST_F(FileTabs, CanonicallyEqualNamesAreOneFile) {
+    const QString composed = path(QStringLiteral("caf\u00e9.sql"));
+    writeOutside(composed, "x");
+    EditorTabModel* tab = open(composed);
+    EXPECT_EQ(window->tabForFile(path(QStringLiteral("cafe\u0301.sql"))), tab);
+}
+
+TEST_F(FileTabs, TwoOverlappingOpensGiveOneTab) {
+    writeOutside(path("a.sql"), "select 1");
+    auto first = window->openFile(path("a.sql"));
+    auto second = window->openFile(path("a.sql"));
+    auto a = QCoro::waitFor(std::move(first));
+    auto b = QCoro::waitFor(std::move(second));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->tab, b->tab);
+    EXPECT_EQ(window->tabs().size(), 1u);
+}
+
+TEST_F(FileTabs, AnUnreadableFileAddsNoTab) {
+    auto missing = QCoro::waitFor(window->openFile(path("none.sql")));
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(missing.error().fileError);
+    writeOutside(path("odd.sql"), QByteArray("\xFF\xFE"
+                                             "a",
+                                             3));
+    auto odd = QCoro::waitFor(window->openFile(path("odd.sql")));
+    ASSERT_FALSE(odd);
+    EXPECT_TRUE(odd.error().is(EditorFileError::Kind::Unreadable));
+    EXPECT_TRUE(window->tabs().empty());
+}
+
+TEST_F(FileTabs, AnSQLFileTakesTheSelectedTabsConnectionElseTheFirstSaved) {
+    writeOutside(path("a.SQL"), "1");
+    writeOutside(path("b.sql"), "2");
+    writeOutside(path("c.json"), "{}");
+    writeOutside(path("d.xml"), "<a/>");
+    EditorTabModel* none = open(path("a.SQL")); // no saved connections
+    EXPECT_EQ(none->language(), EditorLanguage::sql);
+    EXPECT_FALSE(none->connectionID());
+    const SavedConnection first = ws.add(QStringLiteral("First"), QStringLiteral("master"));
+    const SavedConnection second = ws.add(QStringLiteral("Second"));
+    EditorTabModel* source = window->newTab(second.id, QStringLiteral("Sales"), {});
+    EditorTabModel* b = open(path("b.sql"));
+    EXPECT_EQ(b->connectionID(), second.id);
+    EXPECT_EQ(b->database(), QStringLiteral("Sales"));
+    window->setSelectedTabID(none->id());
+    window->close(none->id());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window->newTab(std::nullopt, std::nullopt, {});
+    writeOutside(path("e.sql"), "3");
+    EditorTabModel* e = open(path("e.sql"));
+    EXPECT_EQ(e->connectionID(), first.id);
+    EXPECT_EQ(e->database(), QStringLiteral("master")); // the saved connection's own default
+    window->setSelectedTabID(source->id());
+    EXPECT_FALSE(open(path("c.json"))->connectionID());
+    window->setSelectedTabID(source->id());
+    EXPECT_FALSE(open(path("d.xml"))->connectionID());
+}
+
+TEST_F(FileTabs, SavingWithoutAFileOrWhileFlaggedWritesNothing) {
+    EditorTabModel* untitled = window->newTab(std::nullopt, std::nullopt, QStringLiteral("x"));
+    EXPECT_TRUE(save(*untitled).error().is(EditorFileError::Kind::NeedsSaveAs));
+    writeOutside(path("a.sql"), "old");
+    EditorTabModel* tab = open(path("a.sql"));
+    tab->setText(QStringLiteral("mine"));
+    tab->setDiskChanged(true);
+    ::chmod(QFile::encodeName(path("a.sql")).constData(), 0); // a read would fail differently
+    const auto result = save(*tab);
+    ::chmod(QFile::encodeName(path("a.sql")).constData(), 0644);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().is(EditorFileError::Kind::ChangedOnDisk));
+    EXPECT_EQ(result.error().description(),
+              QStringLiteral(
+                  "The file changed on disk since it was opened. Reload it or keep your version first."));
+    EXPECT_EQ(contents(path("a.sql")), QByteArray("old"));
+}
+
+TEST_F(FileTabs, SavingAcceptsForeignWritesOfTheSameTextOnly) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> outside; // none: deleted
+        bool saves;
+    };
+    const Case cases[] = {
+        {"deleted", std::nullopt, true},
+        {"touched", QByteArray("old"), true},
+        {"same as the editor", QByteArray("mine"), true},
+        {"changed", QByteArray("theirs"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".sql"));
+        writeOutside(file, "old");
+        EditorTabModel* tab = open(file);
+        tab->setText(QStringLiteral("mine"));
+        if (c.outside)
+            writeOutside(file, *c.outside);
+        else
+            QFile::remove(file);
+        recorded.clear();
+        const auto result = save(*tab);
+        EXPECT_EQ(result.has_value(), c.saves);
+        if (c.saves) {
+            EXPECT_EQ(contents(file), QByteArray("mine"));
+            EXPECT_EQ(tab->savedText(), QStringLiteral("mine"));
+            EXPECT_EQ(tab->diskStamp(), FileStamp::of(file));
+            EXPECT_FALSE(tab->isDirty());
+            EXPECT_EQ(historyCount(LocalHistoryReason::Saved), 1);
+        } else {
+            EXPECT_TRUE(result.error().is(EditorFileError::Kind::ChangedOnDisk));
+            EXPECT_EQ(contents(file), *c.outside);
+            EXPECT_TRUE(tab->diskChanged());
+            EXPECT_EQ(tab->savedText(), QStringLiteral("old"));
+            EXPECT_TRUE(recorded.empty());
+        }
+    }
+}
+
+TEST_F(FileTabs, TypingDuringASaveLeavesTheTabDirty) {
+    writeOutside(path("a.sql"), "old");
+    EditorTabModel* tab = open(path("a.sql"));
+    tab->setText(QStringLiteral("written"));
+    auto saving = window->save(*tab);
+    tab->setText(QStringLiteral("typed later"));
+    ASSERT_TRUE(QCoro::waitFor(std::move(saving)));
+    EXPECT_EQ(contents(path("a.sql")), QByteArray("written"));
+    EXPECT_EQ(tab->savedText(), QStringLiteral("written"));
+    EXPECT_TRUE(tab->isDirty());
+    EXPECT_FALSE(tab->saveTask);
+}
+
+TEST_F(FileTabs, SavesOfATabRunInOrderAndAFailureDoesNotStopTheNext) {
+    writeOutside(path("a.sql"), "old");
+    EditorTabModel* tab = open(path("a.sql"));
+    tab->setText(QStringLiteral("one"));
+    auto first = window->save(*tab);
+    tab->setText(QStringLiteral("two"));
+    auto second = window->save(*tab); // writes the text of its own turn
+    tab->setText(QStringLiteral("three"));
+    EXPECT_TRUE(QCoro::waitFor(std::move(second)));
+    EXPECT_TRUE(QCoro::waitFor(std::move(first)));
+    EXPECT_EQ(contents(path("a.sql")), QByteArray("three"));
+    EXPECT_FALSE(tab->isDirty());
+
+    writeOutside(path("a.sql"), "theirs");
+    tab->setText(QStringLiteral("four"));
+    auto failing = window->save(*tab);
+    auto queued = window->save(*tab);
+    EXPECT_TRUE(QCoro::waitFor(std::move(failing)).error().is(EditorFileError::Kind::ChangedOnDisk));
+    EXPECT_TRUE(QCoro::waitFor(std::move(queued)).error().is(EditorFileError::Kind::ChangedOnDisk));
+    EXPECT_EQ(contents(path("a.sql")), QByteArray("theirs"));
+}
+
+TEST_F(FileTabs, SaveAsKeepsTheEncodingOfAFileTabAndTheModeOfTheTarget) {
+    EditorTabModel* untitled = window->newTab(std::nullopt, std::nullopt, QStringLiteral("caf\u00e9"));
+    ASSERT_TRUE(QCoro::waitFor(window->saveAs(*untitled, path("u.txt"))));
+    EXPECT_EQ(contents(path("u.txt")), QByteArray("caf\xC3\xA9"));
+    EXPECT_EQ(untitled->language(), EditorLanguage::text);
+    EXPECT_EQ(untitled->title(), QStringLiteral("u.txt"));
+    EXPECT_EQ(untitled->fileURL(), path("u.txt"));
+    EXPECT_FALSE(untitled->isDirty());
+
+    writeOutside(path("w.sql"), QByteArray("\xFF\xFE"
+                                           "a\0",
+                                           4));
+    EditorTabModel* wide = open(path("w.sql"));
+    wide->setDiskChanged(true);
+    writeOutside(path("target.sql"), "existing");
+    ::chmod(QFile::encodeName(path("target.sql")).constData(), 0640);
+    ASSERT_TRUE(QCoro::waitFor(window->saveAs(*wide, path("target.sql"))));
+    EXPECT_EQ(contents(path("target.sql")), QByteArray("\xFF\xFE"
+                                                       "a\0",
+                                                       4));
+    EXPECT_EQ(QFileInfo(path("target.sql")).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    EXPECT_FALSE(wide->diskChanged());
+    EXPECT_EQ(wide->fileURL(), path("target.sql"));
+}
+
+TEST_F(FileTabs, SavingThroughALinkReplacesItsTargetAndKeepsTheLink) {
+    writeOutside(path("real.sql"), "old");
+    ASSERT_TRUE(QFile::link(path("real.sql"), path("link.sql")));
+    EditorTabModel* tab = open(path("link.sql"));
+    EXPECT_EQ(tab->title(), QStringLiteral("link.sql"));
+    EXPECT_EQ(tab->fileURL(), path("link.sql"));
+    tab->setText(QStringLiteral("new"));
+    ASSERT_TRUE(save(*tab));
+    EXPECT_TRUE(QFileInfo(path("link.sql")).isSymLink());
+    EXPECT_EQ(contents(path("real.sql")), QByteArray("new"));
+}
+
+TEST_F(FileTabs, OnlyFileTabsAreDirtyAndEveryOpenTextIsANewTab) {
+    window->newTab(std::nullopt, std::nullopt, QStringLiteral("edited"))->setText(QStringLiteral("more"));
+    EXPECT_TRUE(window->dirtyTabs().empty());
+    EditorTabModel* a =
+        window->openText(QStringLiteral("<a/>"), EditorLanguage::xml, QStringLiteral("Value"));
+    EditorTabModel* b =
+        window->openText(QStringLiteral("<a/>"), EditorLanguage::xml, QStringLiteral("Value"));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->language(), EditorLanguage::xml);
+    EXPECT_EQ(b->queryBaseline(), QStringLiteral("<a/>"));
+    EXPECT_EQ(window->selectedTab(), b);
+    writeOutside(path("a.sql"), "x");
+    EditorTabModel* file = open(path("a.sql"));
+    file->setText(QStringLiteral("y"));
+    EXPECT_EQ(window->dirtyTabs(), std::vector<EditorTabModel*>{file});
+}
+
+} // namespace
+} // namespace orvek
