@@ -163,7 +163,7 @@ const QSet<KeyChord>& KeyChord::reservedBySystem() {
         QSet<KeyChord> set{
             // The application-wide chords every desktop keeps (⌘ is Ctrl on Linux).
             chord(command, character(u'q')), chord(command, character(u'h')), chord(command, character(u'm')),
-            chord(command, character(u',')), chord(command, Key::named(Kind::space)),
+            chord(command, character(u',')), // ⌘Space (Ctrl+Space) stays free: completion's alternate
             chord(command, Key::named(Kind::tab)), chord(command, character(u'`')),
             chord(command, character(u'c')), chord(command, character(u'v')), chord(command, character(u'x')),
             chord(command, character(u'z')), chord(command, character(u'a')), chord(command, character(u's')),

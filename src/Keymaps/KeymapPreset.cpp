@@ -179,18 +179,22 @@ const std::map<KeyCommand, KeyChord>& bindings(KeymapPreset preset) {
 }
 
 const std::map<KeyCommand, QList<KeyChord>>& alternates(KeymapPreset preset) {
-    static const std::map<KeyCommand, QList<KeyChord>> quickFixAlternate{
-        {KeyCommand::quickFix, QList<KeyChord>{parsed(u"⌘.")}}};
-    static const std::map<KeyCommand, QList<KeyChord>> none;
+    // ⌃Space (Super+Space) is the desktop's input-source switch on Linux and never reaches the
+    // window, so every preset also completes on ⌘Space (Ctrl+Space).
+    static const std::map<KeyCommand, QList<KeyChord>> withQuickFix{
+        {KeyCommand::quickFix, QList<KeyChord>{parsed(u"⌘.")}},
+        {KeyCommand::complete, QList<KeyChord>{parsed(u"⌘Space")}}};
+    static const std::map<KeyCommand, QList<KeyChord>> completeOnly{
+        {KeyCommand::complete, QList<KeyChord>{parsed(u"⌘Space")}}};
     switch (preset) {
     case KeymapPreset::orvek:
     case KeymapPreset::ssms:
-        return quickFixAlternate;
+        return withQuickFix;
     case KeymapPreset::jetbrains:
     case KeymapPreset::vscode:
         break;
     }
-    return none;
+    return completeOnly;
 }
 
 std::optional<KeyChord> binding(KeymapPreset preset, KeyCommand command) {

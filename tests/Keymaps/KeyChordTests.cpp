@@ -134,7 +134,7 @@ TEST(KeyChord, PlainTyping) {
 
 TEST(KeyChord, ReservedSetKeepsTheCommandChordsAndTheDesktopOnes) {
     const auto& reserved = KeyChord::reservedBySystem();
-    for (const char16_t* t : {u"⌘Q", u"⌘H", u"⌘M", u"⌘,", u"⌘Space", u"⌘⇥", u"⌘`", u"⌘C", u"⌘V", u"⌘X", u"⌘Z",
+    for (const char16_t* t : {u"⌘Q", u"⌘H", u"⌘M", u"⌘,", u"⌘⇥", u"⌘`", u"⌘C", u"⌘V", u"⌘X", u"⌘Z",
                               u"⌘A", u"⌘S", u"⌘O", u"⌘W", u"⌘P",
                               // Linux desktops
                               u"⌥⇥", u"⌥⇧⇥", u"⌥F4", u"⌃L", u"⌃Space", u"⌥⌘T", u"⌥⌘F1", u"⌥⌘F12"}) {
@@ -142,7 +142,8 @@ TEST(KeyChord, ReservedSetKeepsTheCommandChordsAndTheDesktopOnes) {
         ASSERT_TRUE(chord.has_value());
         EXPECT_TRUE(reserved.contains(*chord)) << QString::fromUtf16(t).toStdString();
     }
-    for (const char16_t* t : {u"⌘D", u"⇧⌘S", u"⌥⌘L", u"⌘.", u"F5", u"⌃⇧J"}) {
+    // ⌘Space (Ctrl+Space) is free on Linux: it is the alternate chord of completion.
+    for (const char16_t* t : {u"⌘D", u"⇧⌘S", u"⌥⌘L", u"⌘.", u"F5", u"⌃⇧J", u"⌘Space"}) {
         const auto chord = KeyChord::parse(QString::fromUtf16(t));
         ASSERT_TRUE(chord.has_value());
         EXPECT_FALSE(reserved.contains(*chord)) << QString::fromUtf16(t).toStdString();

@@ -1,4 +1,5 @@
 #include "Keymaps/KeyCommand.h"
+#include "Keymaps/Keymap.h"
 #include "Keymaps/KeymapPreset.h"
 
 #include <QSet>
@@ -114,16 +115,17 @@ TEST(KeymapPreset, NoChordIsBoundTwiceWithinAPreset) {
     }
 }
 
-TEST(KeymapPreset, AlternatesOnlyForQuickFixInOrvekAndSsms) {
+TEST(KeymapPreset, AlternatesQuickFixInOrvekAndSsmsAndCompleteEverywhere) {
     for (const KeymapPreset preset : allKeymapPresets) {
         const auto& alt = alternates(preset);
-        if (preset == KeymapPreset::orvek || preset == KeymapPreset::ssms) {
-            ASSERT_EQ(alt.size(), 1u);
-            EXPECT_EQ(alt.begin()->first, KeyCommand::quickFix);
-            EXPECT_EQ(alt.begin()->second, QList<KeyChord>{*KeyChord::parse(u"⌘.")});
-        } else {
-            EXPECT_TRUE(alt.empty());
-        }
+        const bool withQuickFix = preset == KeymapPreset::orvek || preset == KeymapPreset::ssms;
+        ASSERT_EQ(alt.size(), withQuickFix ? 2u : 1u) << rawValue(preset).toStdString();
+        EXPECT_EQ(alt.at(KeyCommand::complete), QList<KeyChord>{*KeyChord::parse(u"⌘Space")});
+        if (withQuickFix) EXPECT_EQ(alt.at(KeyCommand::quickFix), QList<KeyChord>{*KeyChord::parse(u"⌘.")});
+        // Ctrl+Space reaches completion in every preset, since Super+Space belongs to the desktop.
+        Keymap keymap;
+        keymap.use(preset);
+        EXPECT_EQ(keymap.command(*KeyChord::parse(u"⌘Space"), KeyCommandScope::editor), KeyCommand::complete);
     }
 }
 
