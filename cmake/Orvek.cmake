@@ -13,13 +13,18 @@ function(orvek_module name)
 endfunction()
 
 # orvek_module_tests(<Name> [LIBS ...])
-# One test binary, <Name>Tests, from every .cpp below tests/<Name>/, with the QCoreApplication main.
+# One test binary, <Name>Tests, from every .cpp below tests/<Name>/, with the QCoreApplication main
+# (VIEWS: the QApplication main, for widgets).
 function(orvek_module_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "VIEWS" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name}Tests ${sources})
-  target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_LIBS} OrvekTestMain)
+  if(ARG_VIEWS)
+    target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_LIBS} OrvekViewTestMain)
+  else()
+    target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_LIBS} OrvekTestMain)
+  endif()
   target_compile_definitions(${name}Tests PRIVATE
     ORVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures" QT_NO_KEYWORDS)
   gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST

@@ -1,0 +1,197 @@
+#include "OrvekUI/Editor/EditorDocument.h"
+
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <vector>
+
+namespace orvek {
+
+using Sci = QsciScintillaBase;
+
+namespace {
+
+// The UTF-8 length of one UTF-16 unit as Scintilla holds it: a surrogate pair is four bytes, two
+// counted for each unit; a lone surrogate was stored as U+FFFD.
+int utf8Length(const QString& text, qsizetype i) {
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x80) return 1;
+    if (c < 0x800) return 2;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) return 2;
+    if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode())) return 2;
+    return 3;
+}
+
+} // namespace
+
+EditorDocument::EditorDocument() = default;
+
+int EditorDocument::add(SQLEditorController* controller) {
+    for (qsizetype i = m_controllers.size() - 1; i >= 0; --i) {
+        if (!m_controllers[i]) {
+            m_controllers.removeAt(i);
+            m_slots.removeAt(i);
+        }
+    }
+    int slot = 0;
+    while (m_slots.contains(slot))
+        ++slot;
+    m_controllers.append(controller);
+    m_slots.append(slot);
+    return slot % maxPanes;
+}
+
+QList<SQLEditorController*> EditorDocument::controllers() const {
+    QList<SQLEditorController*> live;
+    for (const auto& c : m_controllers)
+        if (c) live.append(c.data());
+    return live;
+}
+
+bool EditorDocument::setLanguage(EditorLanguage language) {
+    if (language == m_language) return false;
+    m_language = language;
+    m_lexCache = language == EditorLanguage::sql ? LineLexCache(m_text) : LineLexCache();
+    if (const auto markup = markupLanguage(language))
+        m_markupCache.emplace(m_text, *markup);
+    else
+        m_markupCache.reset();
+    return true;
+}
+
+void EditorDocument::beginInput(SQLEditorController* editor) {
+    if (m_inputDepth++ == 0) m_editor = editor;
+}
+
+void EditorDocument::endInput() {
+    if (--m_inputDepth > 0) return;
+    m_inputDepth = 0;
+    if (!m_changed) return;
+    m_changed = false;
+    if (m_editor) m_editor->textDidChange();
+}
+
+void EditorDocument::settle() {
+    m_settleQueued = false;
+    if (!m_changed || m_inputDepth > 0) return;
+    m_changed = false;
+    const auto live = controllers();
+    if (live.isEmpty()) return;
+    SQLEditorController* editor = live.front();
+    for (SQLEditorController* c : live)
+        if (c->textView() && c->textView()->hasFocus()) editor = c;
+    editor->textDidChange();
+}
+
+void EditorDocument::modified(SQLEditorController* from, qint64 position, int type, const char* bytes,
+                              qint64 length) {
+    if (!(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT))) return;
+    const auto live = controllers();
+    if (live.isEmpty() || live.front() != from) return;
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+
+    const qsizetype at = from->positions().offset(position);
+    TextRange edited{at, at};
+    qsizetype delta = 0;
+    if (type & Sci::SC_MOD_INSERTTEXT) {
+        QString inserted;
+        if (bytes) {
+            inserted = QString::fromUtf8(bytes, length);
+        } else {
+            QByteArray buffer(length + 1, '\0');
+            const long got = from->textView()->SendScintilla(Sci::SCI_GETTEXTRANGE, long(position),
+                                                             long(position + length), buffer.data());
+            inserted = QString::fromUtf8(buffer.constData(), got);
+        }
+        m_text.insert(at, inserted);
+        edited.end = at + inserted.size();
+        delta = inserted.size();
+    } else {
+        qsizetype units = 0;
+        qint64 counted = 0;
+        while (counted < length && at + units < m_text.size()) {
+            counted += utf8Length(m_text, at + units);
+            ++units;
+        }
+        m_text.remove(at, units);
+        delta = -units;
+    }
+
+    TextRange recolour = edited;
+    if (m_language == EditorLanguage::sql)
+        recolour = m_lexCache.update(m_text, edited, delta);
+    else if (m_markupCache)
+        recolour = m_markupCache->update(m_text, edited, delta);
+
+    for (SQLEditorController* c : live)
+        c->storageDidEdit(edited, delta, recolour);
+
+    m_changed = true;
+    if (m_inputDepth == 0 && !m_settleQueued) {
+        m_settleQueued = true;
+        QMetaObject::invokeMethod(this, &EditorDocument::settle, Qt::QueuedConnection);
+    }
+}
+
+void EditorDocument::style(QsciScintillaBase* view, TextRange range) {
+    const qsizetype length = m_text.size();
+    range.start = qBound<qsizetype>(0, range.start, length);
+    range.end = qBound<qsizetype>(range.start, range.end, length);
+    if (length == 0) return;
+
+    // Whole lines, so that a token is never cut.
+    TextRange lines = range;
+    if (m_language == EditorLanguage::sql) {
+        const qsizetype first = m_lexCache.lineContaining(range.start);
+        const qsizetype last = m_lexCache.lineContaining(qMax(range.start, range.end - 1));
+        lines = {m_lexCache.lineRange(first, length).start, m_lexCache.lineRange(last, length).end};
+    } else if (m_markupCache) {
+        const qsizetype first = m_markupCache->lineContaining(range.start);
+        const qsizetype last = m_markupCache->lineContaining(qMax(range.start, range.end - 1));
+        lines = {m_markupCache->lineRange(first, length).start, m_markupCache->lineRange(last, length).end};
+    }
+    if (lines.isEmpty()) return;
+
+    std::vector<char> unitStyles(std::size_t(lines.length()), char(EditorStyle::plain));
+    auto paint = [&](TextRange r, EditorStyle s) {
+        const qsizetype a = qMax(r.start, lines.start), b = qMin(r.end, lines.end);
+        for (qsizetype i = a; i < b; ++i)
+            unitStyles[std::size_t(i - lines.start)] = char(s);
+    };
+    if (m_language == EditorLanguage::sql) {
+        for (const Token& t : m_lexCache.tokens(lines, m_text))
+            paint(t.range, SQLTheme::style(t.kind, t.text(m_text)));
+    } else if (m_markupCache) {
+        for (const MarkupToken& t : m_markupCache->tokens(lines, m_text))
+            paint(t.range, SQLTheme::style(t.kind));
+    }
+
+    std::vector<char> byteStyles;
+    byteStyles.reserve(unitStyles.size() + unitStyles.size() / 4);
+    for (qsizetype i = lines.start; i < lines.end; ++i) {
+        const int n = utf8Length(m_text, i);
+        byteStyles.insert(byteStyles.end(), std::size_t(n), unitStyles[std::size_t(i - lines.start)]);
+    }
+    const Utf16Positions positions(view);
+    const qint64 start = positions.position(lines.start);
+    const qint64 end = positions.position(lines.end);
+    const qint64 count = qMin<qint64>(end - start, qint64(byteStyles.size()));
+    if (count <= 0) return;
+    sci(view, Sci::SCI_STARTSTYLING, start, 0);
+    view->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(count), byteStyles.data());
+}
+
+void EditorDocument::styleNeeded(SQLEditorController* from, qint64 position) {
+    QsciScintillaBase* view = from->textView();
+    const qint64 endStyled = sci(view, Sci::SCI_GETENDSTYLED);
+    const qsizetype start = from->positions().offset(endStyled);
+    const qsizetype end = from->positions().offset(position);
+    if (m_text.isEmpty()) return;
+    style(view, {start, qMax(end, start + 1)});
+}
+
+} // namespace orvek

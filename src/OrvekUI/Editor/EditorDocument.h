@@ -1,0 +1,79 @@
+#pragma once
+// The text that one or more editor panes show. Scintilla keeps the bytes and the styles of one
+// QsciDocument; this keeps, beside them, the one UTF-16 copy of the text and the one set of line
+// caches, both changed in place on every modification, and passes each edit on to every pane
+// (a document has many views but must answer each modification once).
+
+#include "SQLKit/Language/EditorLanguage.h"
+#include "SQLKit/Lexing/LineLexCache.h"
+#include "SQLKit/Markup/MarkupLineCache.h"
+#include "SQLKit/Text/TextRange.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include "OrvekUI/Editor/Qsci.h"
+
+#include <optional>
+
+class QsciScintillaBase;
+
+namespace orvek {
+
+class SQLEditorController;
+
+class EditorDocument : public QObject {
+    Q_OBJECT
+public:
+    // The most panes one text can have: each owns a pair of the document's shading indicators.
+    static constexpr int maxPanes = 6;
+
+    EditorDocument();
+
+    const QsciDocument& document() const { return m_document; }
+    const QString& text() const { return m_text; }
+    EditorLanguage language() const { return m_language; }
+    const LineLexCache& lexCache() const { return m_lexCache; }
+    const std::optional<MarkupLineCache>& markupCache() const { return m_markupCache; }
+
+    // Joins a pane; drops panes that are gone. Returns the pane's slot (its indicator pair).
+    int add(SQLEditorController* controller);
+    // The live panes in joining order.
+    QList<SQLEditorController*> controllers() const;
+
+    // Rebuilds the caches for a language; true when it changed.
+    bool setLanguage(EditorLanguage language);
+
+    // Brackets one input or programmatic change: at the outermost end, the pane that made it runs
+    // its text-change step once. Changes outside any bracket (a menu's undo) are settled on the
+    // next pass of the event loop, in the focused pane.
+    void beginInput(SQLEditorController* editor);
+    void endInput();
+    // Forgets the pending change: the whole-text setter reports none.
+    void discardChange() { m_changed = false; }
+
+    // A modification reported by a view; only the first live pane's reports count.
+    void modified(SQLEditorController* from, qint64 position, int type, const char* bytes, qint64 length);
+    // Styles whole lines touching `range` through `view` (styles live in the document).
+    void style(QsciScintillaBase* view, TextRange range);
+    // Styles from Scintilla's end-styled position up to `position`.
+    void styleNeeded(SQLEditorController* from, qint64 position);
+
+private:
+    void settle();
+
+    QsciDocument m_document;
+    QString m_text;
+    EditorLanguage m_language = EditorLanguage::sql;
+    LineLexCache m_lexCache;
+    std::optional<MarkupLineCache> m_markupCache;
+    QList<QPointer<SQLEditorController>> m_controllers;
+    QList<int> m_slots;
+    QPointer<SQLEditorController> m_editor;
+    int m_inputDepth = 0;
+    bool m_changed = false;
+    bool m_settleQueued = false;
+};
+
+} // namespace orvek

@@ -1,0 +1,200 @@
+// The editing commands and the editor-scope key commands: each one undo step through the same
+// pipeline as typing.
+#include "OrvekUI/Editor/EditorKeyChord.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "SQLKit/Format/SQLFormatter.h"
+#include "SQLKit/Lexing/CaseChange.h"
+#include "SQLKit/Lexing/CommentToggler.h"
+#include "SQLKit/Lexing/EditorText.h"
+#include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Markup/MarkupFormat.h"
+#include "SQLKit/Structure/StatementSplitter.h"
+
+#include <QKeyEvent>
+
+namespace orvek {
+
+void SQLEditorController::replaceAll(const QString& newText, TextRange select) {
+    const QString& old = text();
+    const qsizetype shorter = qMin(old.size(), newText.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && old.at(prefix) == newText.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && old.at(old.size() - 1 - suffix) == newText.at(newText.size() - 1 - suffix))
+        ++suffix;
+    // Never cut a surrogate pair: the replaced middle starts and ends on whole characters.
+    if (prefix > 0 && old.at(prefix - 1).isHighSurrogate()) --prefix;
+    if (suffix > 0 && old.size() - suffix < old.size() && old.at(old.size() - suffix).isLowSurrogate()) --suffix;
+    const TextRange middle{prefix, old.size() - suffix};
+    const QString with = newText.mid(prefix, newText.size() - suffix - prefix);
+    if (middle.isEmpty() && with.isEmpty()) {
+        setSelection(select);
+        return;
+    }
+    if (!editBytes(middle, with)) return;
+    setSelection(select);
+}
+
+void SQLEditorController::toggleComment() {
+    const auto result = CommentToggler::toggle(text(), selection());
+    replaceAll(result.text, result.selection);
+}
+
+std::expected<void, FormatError> SQLEditorController::format(const FormatOptions& options) {
+    const QString& t = text();
+    TextRange range = selection();
+    if (range.isEmpty()) {
+        const auto tokens = Lexer::tokenize(t);
+        const auto statement = StatementSplitter::statement(range.start, t, tokens);
+        range = statement ? statement->range : TextRange{0, t.size()};
+    }
+    const QString piece = t.mid(range.start, range.length());
+    auto formatted = SQLFormatter::format(piece, options);
+    if (!formatted) return std::unexpected(formatted.error());
+    QString out = std::move(*formatted);
+    if (out.endsWith(u'\n') && !piece.endsWith(u'\n')) out.chop(1);
+    if (!editBytes(range, out)) return {};
+    setSelection({range.start, range.start + out.size()});
+    return {};
+}
+
+std::expected<void, MarkupIssue> SQLEditorController::formatMarkup() {
+    if (language() != EditorLanguage::xml && language() != EditorLanguage::json) return {};
+    auto pretty = language() == EditorLanguage::xml ? MarkupFormat::prettyXML(text())
+                                                    : MarkupFormat::prettyJSON(text());
+    if (!pretty) return std::unexpected(pretty.error());
+    if (*pretty != text()) {
+        const qsizetype caret = qMin(selection().start, pretty->size());
+        replaceAll(*pretty, {caret, caret});
+    }
+    return {};
+}
+
+std::optional<MarkupIssue> SQLEditorController::validateMarkup() {
+    const auto issue = MarkupFormat::validate(text(), language());
+    if (!issue) return std::nullopt;
+    const QString& t = text();
+    const qsizetype lineStart = qMin(EditorText::offset(qMax<qint64>(0, issue->line - 1), t), t.size());
+    qsizetype lineEnd = t.indexOf(u'\n', lineStart);
+    if (lineEnd < 0) lineEnd = t.size();
+    const qsizetype caret = qMin(lineStart + qMax<qint64>(0, issue->column - 1), lineEnd);
+    setSelection({caret, caret});
+    m_view->setFocus();
+    return issue;
+}
+
+void SQLEditorController::replaceExternally(const QString& newText) {
+    if (newText == text()) return;
+    const qsizetype caret = qMin(selection().start, newText.size());
+    replaceAll(newText, {caret, caret});
+}
+
+QString SQLEditorController::selectionOrWord() const {
+    const TextRange sel = selection();
+    if (!sel.isEmpty()) return text().mid(sel.start, sel.length());
+    const TextRange word = CaseChange::word(sel.start, text());
+    return text().mid(word.start, word.length());
+}
+
+void SQLEditorController::changeCase(bool upper) {
+    const auto result = upper ? CaseChange::upper(text(), selection()) : CaseChange::lower(text(), selection());
+    if (result.text == text()) return;
+    replaceAll(result.text, result.selection);
+}
+
+void SQLEditorController::applyEdit(const std::optional<TextEdit>& edit) {
+    if (!edit) {
+        if (beep) beep();
+        return;
+    }
+    if (!editBytes(edit->range, edit->text)) return;
+    setSelection(edit->selection);
+}
+
+bool SQLEditorController::handleKeymap(const QKeyEvent& event) {
+    const auto chord = EditorKeyChord::fromEvent(event);
+    if (!chord) return false;
+    const auto command = keymap().command(*chord, KeyCommandScope::editor);
+    if (!command) return false;
+    if (*command != KeyCommand::expandSelection && *command != KeyCommand::shrinkSelection)
+        m_selectionHistory.clear();
+    return perform(*command);
+}
+
+bool SQLEditorController::perform(KeyCommand command) {
+    const TextRange sel = selection();
+    const QString& t = text();
+    using K = KeyCommand;
+    switch (command) {
+    case K::toggleComment:
+        if (!runsSQL()) return false;
+        toggleComment();
+        return true;
+    case K::blockComment:
+        applyEdit(LineEdits::blockComment(t, sel));
+        return true;
+    case K::toggleCase: {
+        const QString judged = selectionOrWord();
+        changeCase(judged != judged.toUpper());
+        return true;
+    }
+    case K::duplicateLine:
+        applyEdit(LineEdits::duplicate(t, sel));
+        return true;
+    case K::deleteLine:
+        applyEdit(LineEdits::deleteLines(t, sel));
+        return true;
+    case K::moveLineUp:
+    case K::moveLineDown:
+        applyEdit(LineEdits::moveLines(t, sel, command == K::moveLineUp));
+        return true;
+    case K::joinLines:
+        applyEdit(LineEdits::joinLines(t, sel));
+        return true;
+    case K::expandSelection: {
+        const TextRange grown = LineEdits::expanded(t, sel);
+        if (grown != sel) m_selectionHistory.push_back(sel);
+        setSelection(grown);
+        return true;
+    }
+    case K::shrinkSelection:
+        if (!m_selectionHistory.empty()) {
+            const TextRange back = m_selectionHistory.back();
+            m_selectionHistory.pop_back();
+            setSelection(back);
+        }
+        return true;
+    case K::complete:
+        if (!runsSQL()) return false;
+        requestCompletion(false, std::nullopt);
+        return true;
+    case K::quickFix:
+        if (!runsSQL()) return false;
+        if (showQuickFixes) showQuickFixes();
+        return true;
+    case K::renameSymbol:
+        if (!runsSQL()) return false;
+        if (renameAliasOrVariable) renameAliasOrVariable();
+        return true;
+    case K::goToDefinition:
+    case K::quickDocumentation:
+    case K::findUsages:
+        if (!runsSQL() || !onNavigate) return false;
+        onNavigate(command == K::goToDefinition       ? EditorNavigation::goToDefinition
+                   : command == K::quickDocumentation ? EditorNavigation::quickDocumentation
+                                                      : EditorNavigation::findUsages,
+                   sel.start);
+        return true;
+    case K::nextProblem:
+    case K::previousProblem:
+        if (!runsSQL()) return false;
+        if (goToProblem) goToProblem(command == K::nextProblem);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace orvek

@@ -1,0 +1,142 @@
+// Completion: when to ask, what to show, what accepting inserts.
+#include "OrvekUI/Editor/CompletionPopup.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+#include "SQLKit/Completion/CompletionEngine.h"
+#include "SQLKit/Scope/TableAliasing.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace orvek {
+
+using Sci = QsciScintillaBase;
+
+namespace {
+
+QCoro::Task<> runCompletion(QPointer<SQLEditorController> self, quint64 request, QString text, qsizetype caret,
+                            SQLEditorController::CompletionContext context, bool automatic,
+                            std::optional<QChar> trigger,
+                            std::function<void(quint64, const QString&, std::vector<CompletionItem>)> done) {
+    auto items = co_await QtConcurrent::run([text, caret, context = std::move(context)] {
+        return CompletionEngine::items(text, caret, context.schema, context.snippets, TableAliasing::current());
+    });
+    if (!self) co_return;
+    if (automatic && trigger) {
+        std::vector<CompletionItem> kept;
+        for (auto& item : items) {
+            const CompletionKind k = item.kind;
+            const bool keep = *trigger == u' '
+                                  ? (k == CompletionKind::table || k == CompletionKind::view ||
+                                     k == CompletionKind::join || k == CompletionKind::procedure ||
+                                     k == CompletionKind::expansion || k == CompletionKind::schema)
+                              : *trigger == u'*' ? k == CompletionKind::expansion
+                                                 : true;
+            if (keep) kept.push_back(std::move(item));
+        }
+        items = std::move(kept);
+    }
+    done(request, text, std::move(items));
+}
+
+} // namespace
+
+void SQLEditorController::maybeAutoComplete(QChar typed) {
+    if (typed.isLetterOrNumber() || typed == u'_' || typed == u'.' || typed == u'@' || typed == u' ' ||
+        typed == u'*') {
+        requestCompletion(true, typed);
+        return;
+    }
+    hidePopup();
+}
+
+void SQLEditorController::requestCompletion(bool automatic, std::optional<QChar> trigger) {
+    const quint64 request = ++m_completionRequest;
+    m_completionTimer.stop();
+    m_completionTimer.disconnect();
+    auto start = [this, request, automatic, trigger] {
+        if (request != m_completionRequest) return;
+        QPointer<SQLEditorController> self(this);
+        runCompletion(self, request, text(), selection().start, completionContext(), automatic, trigger,
+                      [self, automatic](quint64 req, const QString& asked, std::vector<CompletionItem> items) {
+                          if (!self || req != self->m_completionRequest) return;
+                          if (asked != self->text()) return;
+                          if (items.empty()) {
+                              self->hidePopup();
+                              return;
+                          }
+                          if (items.size() == 1 && automatic &&
+                              items.front().label.compare(self->wordBeforeCursor(), Qt::CaseInsensitive) == 0) {
+                              self->hidePopup();
+                              return;
+                          }
+                          self->showPopup(std::move(items));
+                      });
+    };
+    if (automatic) {
+        connect(&m_completionTimer, &QTimer::timeout, this, start);
+        m_completionTimer.start(delays.completionMs);
+    } else {
+        start();
+    }
+}
+
+QString SQLEditorController::wordBeforeCursor() const {
+    const QString& t = text();
+    const qsizetype caret = qMin(selection().start, t.size());
+    qsizetype i = caret;
+    while (i > 0) {
+        const QChar c = t.at(i - 1);
+        if (c.isSurrogate() || !(c.isLetterOrNumber() || c == u'_')) break;
+        --i;
+    }
+    return t.mid(i, caret - i);
+}
+
+void SQLEditorController::showPopup(std::vector<CompletionItem> items) {
+    if (!m_view->isVisible()) return;
+    m_completionAnchor = items.front().replaces;
+    const qint64 position = m_positions.position(selection().start);
+    const int x = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, position));
+    const int y = int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, position));
+    const int lineHeight = int(sci(m_view, Sci::SCI_TEXTHEIGHT, 0));
+    const QPoint global = m_view->viewport()->mapToGlobal(QPoint(x, y + lineHeight + 2));
+    m_popup->show(std::move(items), global);
+}
+
+void SQLEditorController::hidePopup() { m_popup->dismiss(); }
+
+bool SQLEditorController::dismissCompletion() {
+    const bool visible = m_popup->isVisible();
+    if (visible) m_popup->dismiss();
+    return visible;
+}
+
+bool SQLEditorController::acceptCompletion() {
+    if (!m_popup->isVisible()) return false;
+    const auto item = m_popup->selected();
+    if (!item) return false;
+    const TextRange sel = selection();
+    const auto range = CompletionSession::replaceRange(item->replaces, sel.start, sel.length(), text());
+    if (!range) {
+        hidePopup();
+        return false;
+    }
+    insert(*item, *range);
+    return true;
+}
+
+void SQLEditorController::insert(const CompletionItem& item, TextRange replacing) {
+    hidePopup();
+    if (item.isSnippet) {
+        insertSnippet(Snippet{QString(), item.insertText, QString(), false}, replacing, QString());
+        return;
+    }
+    if (!editBytes(replacing, item.insertText)) return;
+    const qsizetype caret = replacing.start + item.insertText.size();
+    setSelection({caret, caret});
+    if (item.insertText.endsWith(u'.')) requestCompletion(false, std::nullopt);
+}
+
+} // namespace orvek

@@ -1,0 +1,384 @@
+#include "OrvekUI/Editor/SQLEditorController.h"
+
+#include "OrvekUI/Editor/CompletionPopup.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+#include "SQLKit/Lexing/BracketMatcher.h"
+#include "SQLKit/Lexing/EditorText.h"
+#include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Structure/StatementSplitter.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace orvek {
+
+using Sci = QsciScintillaBase;
+
+namespace {
+
+QCoro::Task<> computeStatement(QPointer<SQLEditorController> self, QString text, TextRange selection,
+                               quint64 generation, quint64 request,
+                               std::function<void(std::optional<Statement>)> apply) {
+    auto found = co_await QtConcurrent::run([text = std::move(text), selection]() -> std::optional<Statement> {
+        if (!selection.isEmpty()) return std::nullopt;
+        const auto tokens = Lexer::tokenize(text);
+        return StatementSplitter::statement(selection.start, text, tokens);
+    });
+    if (!self) co_return;
+    if (self->textGeneration() != generation || self->selection() != selection) co_return;
+    (void)request;
+    apply(found);
+}
+
+} // namespace
+
+SQLEditorController::SQLEditorController()
+    : m_document(std::make_shared<EditorDocument>())
+    , m_view(new SQLTextView)
+    , m_positions(m_view) {
+    construct();
+}
+
+SQLEditorController::SQLEditorController(SQLEditorController& other)
+    : m_document(other.m_document)
+    , m_view(new SQLTextView)
+    , m_positions(m_view) {
+    construct();
+    // The language is the document's; the wrap is this view's own.
+    setWordWrap(other.wordWrap());
+    autoCompletion = other.autoCompletion;
+    highlight({0, text().size()});
+}
+
+SQLEditorController::~SQLEditorController() {
+    delete m_popup;
+    delete m_view;
+}
+
+void SQLEditorController::construct() {
+    beep = [] { QApplication::beep(); };
+    userName = qEnvironmentVariable("USER");
+    m_view->setDocument(m_document->document());
+    // The document may already hold text: the view's own index must be allocated after joining it.
+    sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
+    m_slot = m_document->add(this);
+    m_view->controller = this;
+    sci(m_view, Sci::SCI_SETLEXER, Sci::SCLEX_CONTAINER);
+    m_view->setMarginWidth(0, 0);
+    m_view->setMarginWidth(1, 0);
+    m_view->setMarginWidth(2, 0);
+    sci(m_view, Sci::SCI_SETMARGINLEFT, 0, 4);
+    sci(m_view, Sci::SCI_SETTABWIDTH, 4);
+    sci(m_view, Sci::SCI_SETSCROLLWIDTHTRACKING, 1);
+    sci(m_view, Sci::SCI_SETSCROLLWIDTH, 1);
+    m_view->resize(600, 400);
+    applyTheme();
+
+    m_popup = new CompletionPopup(m_view);
+    QPointer<SQLEditorController> self(this);
+    m_popup->onAccept = [self](const CompletionItem&) {
+        if (self) self->acceptCompletion();
+    };
+
+    m_statementTimer.setSingleShot(true);
+    connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorController::updateCurrentStatement);
+    m_completionTimer.setSingleShot(true);
+
+    connect(m_view, &Sci::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                scintillaModified(position, type, text, length);
+            });
+    connect(m_view, &Sci::SCN_STYLENEEDED, this,
+            [this](int position) { m_document->styleNeeded(this, position); });
+    connect(m_view, &Sci::SCN_UPDATEUI, this, [this](int) { selectionDidChange(); });
+}
+
+QList<SQLEditorController*> SQLEditorController::peers() const {
+    QList<SQLEditorController*> others = m_document->controllers();
+    others.removeAll(const_cast<SQLEditorController*>(this));
+    return others;
+}
+
+void SQLEditorController::scintillaModified(qint64 position, int type, const char* bytes, qint64 length) {
+    m_document->modified(this, position, type, bytes, length);
+}
+
+int SQLEditorController::statementIndicator() const { return Sci::INDIC_CONTAINER + 2 * m_slot; }
+int SQLEditorController::bracketIndicator() const { return Sci::INDIC_CONTAINER + 2 * m_slot + 1; }
+
+void SQLEditorController::applyTheme() {
+    const EditorColors colors = SQLTheme::colors(m_view->palette());
+    const QFont font = SQLTheme::font();
+    m_view->setFont(font);
+    m_view->setPaper(colors.background);
+    m_view->setColor(colors.label);
+    sci(m_view, Sci::SCI_STYLECLEARALL);
+    for (int s = 0; s < editorStyleCount; ++s) {
+        m_view->SendScintilla(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(s),
+                              SQLTheme::color(EditorStyle(s), colors));
+        m_view->SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(s), colors.background);
+    }
+    m_view->setCaretForegroundColor(colors.label);
+    m_view->setSelectionBackgroundColor(m_view->palette().color(QPalette::Highlight));
+    m_view->resetSelectionForegroundColor();
+    // Each pane shows only its own pair of shading indicators: the values live in the shared
+    // document, the styles here.
+    for (int slot = 0; slot < EditorDocument::maxPanes; ++slot) {
+        const int statement = Sci::INDIC_CONTAINER + 2 * slot;
+        const int bracket = statement + 1;
+        if (slot != m_slot) {
+            sci(m_view, Sci::SCI_INDICSETSTYLE, statement, Sci::INDIC_HIDDEN);
+            sci(m_view, Sci::SCI_INDICSETSTYLE, bracket, Sci::INDIC_HIDDEN);
+            continue;
+        }
+        sci(m_view, Sci::SCI_INDICSETSTYLE, statement, Sci::INDIC_FULLBOX);
+        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(statement), colors.accent);
+        sci(m_view, Sci::SCI_INDICSETALPHA, statement, SQLTheme::currentStatementAlpha);
+        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, statement, 0);
+        sci(m_view, Sci::SCI_INDICSETUNDER, statement, 1);
+        sci(m_view, Sci::SCI_INDICSETSTYLE, bracket, Sci::INDIC_FULLBOX);
+        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(bracket), colors.yellow);
+        sci(m_view, Sci::SCI_INDICSETALPHA, bracket, SQLTheme::bracketAlpha);
+        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, bracket, 0);
+        sci(m_view, Sci::SCI_INDICSETUNDER, bracket, 1);
+    }
+    m_view->viewport()->update();
+}
+
+// ---- Text, selection, language, wrap ----
+
+void SQLEditorController::setText(const QString& newText) {
+    if (newText == text()) return;
+    m_document->beginInput(this);
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
+    const QByteArray bytes = newText.toUtf8();
+    m_view->SendScintilla(Sci::SCI_SETTEXT, bytes.constData());
+    sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
+    m_document->discardChange();
+    m_document->endInput();
+    m_pendingRecolour.reset();
+    highlightVisible();
+    for (SQLEditorController* peer : peers()) {
+        if (peer->m_pendingRecolour) peer->highlight(*peer->m_pendingRecolour);
+        peer->m_pendingRecolour.reset();
+        peer->m_view->viewport()->update();
+    }
+}
+
+void SQLEditorController::highlightVisible() {
+    // The whole text is coloured as Scintilla asks for it; the first screen at once.
+    const qint64 firstLine = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
+    const qint64 lines = sci(m_view, Sci::SCI_LINESONSCREEN) + 1;
+    const qint64 endLine = qMin(firstLine + lines, sci(m_view, Sci::SCI_GETLINECOUNT));
+    const qint64 end = sci(m_view, Sci::SCI_GETLINEENDPOSITION, qMax<qint64>(0, endLine - 1));
+    sci(m_view, Sci::SCI_STARTSTYLING, 0, 0);
+    highlight({0, m_positions.offset(end)});
+    m_view->viewport()->update();
+}
+
+TextRange SQLEditorController::selection() const {
+    const qint64 a = sci(m_view, Sci::SCI_GETSELECTIONSTART);
+    const qint64 b = sci(m_view, Sci::SCI_GETSELECTIONEND);
+    return {m_positions.offset(a), m_positions.offset(b)};
+}
+
+void SQLEditorController::setSelectionNoScroll(TextRange range) {
+    const qsizetype length = text().size();
+    range.start = qBound<qsizetype>(0, range.start, length);
+    range.end = qBound<qsizetype>(range.start, range.end, length);
+    sci(m_view, Sci::SCI_SETSEL, m_positions.position(range.start), m_positions.position(range.end));
+    selectionDidChange();
+}
+
+void SQLEditorController::setSelection(TextRange range) {
+    setSelectionNoScroll(range);
+    showCaret();
+}
+
+void SQLEditorController::showCaret() { sci(m_view, Sci::SCI_SCROLLCARET); }
+
+void SQLEditorController::setLanguage(EditorLanguage language) {
+    if (!m_document->setLanguage(language)) return;
+    for (SQLEditorController* c : m_document->controllers()) {
+        c->m_pendingRecolour.reset();
+        if (language != EditorLanguage::sql) {
+            c->setBackgroundShading(std::nullopt);
+            for (const TextRange& mark : c->m_bracketMarks)
+                c->fillIndicator(c->bracketIndicator(), mark, false);
+            c->m_bracketMarks.clear();
+            c->dismissCompletion();
+        }
+    }
+    highlightVisible();
+    for (SQLEditorController* peer : peers())
+        peer->m_view->viewport()->update();
+}
+
+void SQLEditorController::setWordWrap(bool on) {
+    if (on == m_wordWrap) return;
+    m_wordWrap = on;
+    const TextRange saved = selection();
+    m_view->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setSelection(saved);
+}
+
+bool SQLEditorController::editBytes(TextRange range, const QString& with) {
+    if (m_view->isReadOnly()) return false;
+    const qsizetype length = text().size();
+    range.start = qBound<qsizetype>(0, range.start, length);
+    range.end = qBound<qsizetype>(range.start, range.end, length);
+    const QByteArray bytes = with.toUtf8();
+    m_document->beginInput(this);
+    sci(m_view, Sci::SCI_BEGINUNDOACTION);
+    sci(m_view, Sci::SCI_SETTARGETRANGE, m_positions.position(range.start), m_positions.position(range.end));
+    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    sci(m_view, Sci::SCI_ENDUNDOACTION);
+    m_document->endInput();
+    return true;
+}
+
+bool SQLEditorController::replace(TextRange range, const QString& with, std::optional<TextRange> select) {
+    if (!editBytes(range, with)) return false;
+    if (select) setSelection(*select);
+    return true;
+}
+
+void SQLEditorController::jump(qsizetype line) {
+    const QString& t = text();
+    const qsizetype start = EditorText::offset(qMax<qsizetype>(0, line), t);
+    qsizetype end = t.indexOf(u'\n', start);
+    if (end < 0) end = t.size();
+    setSelection({start, end});
+    m_view->setFocus();
+}
+
+std::optional<QColor> SQLEditorController::colorAt(qsizetype offset) {
+    if (offset < 0 || offset >= text().size()) return std::nullopt;
+    const qint64 position = m_positions.position(offset);
+    sci(m_view, Sci::SCI_COLOURISE, 0, position + 1);
+    const auto style = EditorStyle(sci(m_view, Sci::SCI_GETSTYLEAT, position));
+    if (style == EditorStyle::plain) return std::nullopt;
+    return SQLTheme::color(style, SQLTheme::colors(m_view->palette()));
+}
+
+// ---- The edit pipeline ----
+
+void SQLEditorController::storageDidEdit(TextRange edited, qsizetype delta, TextRange found) {
+    ++m_textGeneration;
+    if (!m_pendingRecolour) {
+        m_pendingRecolour = found;
+    } else {
+        const qsizetype location = edited.start;
+        const qsizetype oldEnd = edited.end - delta;
+        auto carry = [&](qsizetype bound, bool upper) {
+            if (upper ? bound <= location : bound < location) return bound;
+            if (bound < oldEnd) return upper ? edited.end : location;
+            return bound + delta;
+        };
+        const qsizetype lower = carry(m_pendingRecolour->start, false);
+        const qsizetype upper = carry(m_pendingRecolour->end, true);
+        m_pendingRecolour = TextRange{qMin(found.start, lower), std::max({found.end, lower, upper})};
+    }
+    shiftTabStops(edited, delta);
+    // Diagnostics follow edits once the editor keeps them.
+}
+
+void SQLEditorController::textDidChange() {
+    if (m_pendingRecolour) highlight(*m_pendingRecolour);
+    m_pendingRecolour.reset();
+    if (onTextChange) onTextChange(text());
+    for (SQLEditorController* peer : peers()) {
+        if (peer->m_pendingRecolour) peer->highlight(*peer->m_pendingRecolour);
+        peer->m_pendingRecolour.reset();
+        peer->m_view->viewport()->update();
+    }
+    scheduleStatementHighlight();
+    if (autoCompletion && runsSQL() && lastTypedCharacter) maybeAutoComplete(*lastTypedCharacter);
+    lastTypedCharacter.reset();
+    selectionDidChange();
+}
+
+void SQLEditorController::selectionDidChange() {
+    const TextRange now = selection();
+    if (now == m_lastSelection) return;
+    m_lastSelection = now;
+    if (m_popup->isVisible() && m_completionAnchor &&
+        !CompletionSession::replaceRange(*m_completionAnchor, now.start, now.length(), text()))
+        hidePopup();
+    if (onSelectionChange) onSelectionChange(now);
+    scheduleStatementHighlight();
+    markBrackets();
+}
+
+void SQLEditorController::windowDeactivated() { dismissCompletion(); }
+
+// ---- Colouring and marks ----
+
+void SQLEditorController::highlight(TextRange range) {
+    m_document->style(m_view, range);
+    m_view->viewport()->update();
+}
+
+void SQLEditorController::fillIndicator(int indicator, TextRange range, bool on) {
+    const qsizetype length = text().size();
+    if (range.start < 0 || range.end > length || range.isEmpty()) return;
+    const qint64 a = m_positions.position(range.start);
+    const qint64 b = m_positions.position(range.end);
+    sci(m_view, Sci::SCI_SETINDICATORCURRENT, indicator);
+    sci(m_view, on ? Sci::SCI_INDICATORFILLRANGE : Sci::SCI_INDICATORCLEARRANGE, a, b - a);
+}
+
+void SQLEditorController::setBackgroundShading(std::optional<TextRange> statement) {
+    if (m_currentStatement) fillIndicator(statementIndicator(), *m_currentStatement, false);
+    m_currentStatement = statement;
+    if (statement) fillIndicator(statementIndicator(), *statement, true);
+}
+
+void SQLEditorController::scheduleStatementHighlight() {
+    m_statementTimer.stop();
+    ++m_statementRequest;
+    if (!runsSQL()) return;
+    m_statementTimer.start(delays.statementMs);
+}
+
+void SQLEditorController::updateCurrentStatement() {
+    QPointer<SQLEditorController> self(this);
+    computeStatement(self, text(), selection(), m_textGeneration, m_statementRequest,
+                     [self](std::optional<Statement> found) {
+                         if (!self) return;
+                         self->setBackgroundShading(found ? std::optional(found->range) : std::nullopt);
+                         self->markBrackets();
+                         self->m_view->viewport()->update();
+                     });
+}
+
+void SQLEditorController::markBrackets() {
+    for (const TextRange& mark : m_bracketMarks)
+        fillIndicator(bracketIndicator(), mark, false);
+    m_bracketMarks.clear();
+    if (!runsSQL()) return;
+    const QString& t = text();
+    const qsizetype caret = selection().start;
+    const LineLexCache& cache = m_document->lexCache();
+    for (const qsizetype candidate : {caret - 1, caret}) {
+        if (candidate < 0 || candidate >= t.size()) continue;
+        if (t.at(candidate) != u'(' && t.at(candidate) != u')') continue;
+        const auto partner = BracketMatcher::match(
+            candidate, cache.lineContaining(candidate), cache.lineCount(),
+            [&](qsizetype line) { return cache.tokens(line, t); }, t);
+        if (!partner) continue;
+        m_bracketMarks = {{candidate, candidate + 1}, {*partner, *partner + 1}};
+        for (const TextRange& mark : m_bracketMarks)
+            fillIndicator(bracketIndicator(), mark, true);
+        break;
+    }
+    m_view->viewport()->update();
+}
+
+} // namespace orvek

@@ -1,0 +1,120 @@
+// The controller's side of the text view's input: keys, Tab, Shift-Tab, Return and dropped files.
+#include "OrvekUI/Editor/CompletionPopup.h"
+#include "OrvekUI/Editor/DroppedFiles.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "SQLKit/Lexing/Indenter.h"
+
+#include <QCoroFuture>
+#include <QKeyEvent>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace orvek {
+
+namespace {
+
+constexpr QStringView indentUnit = u"    ";
+
+QCoro::Task<> insertWhenRead(QPointer<SQLEditorController> self, QFuture<QStringList> reading, qsizetype at,
+                             std::function<void(const QStringList&, qsizetype)> insert) {
+    const QStringList texts = co_await reading;
+    if (!self) co_return;
+    insert(texts, at);
+}
+
+} // namespace
+
+bool SQLEditorController::handleKey(QKeyEvent& event) {
+    if (m_popup->isVisible()) {
+        switch (event.key()) {
+        case Qt::Key_Up:
+            m_popup->move(-1);
+            return true;
+        case Qt::Key_Down:
+            m_popup->move(1);
+            return true;
+        case Qt::Key_PageUp:
+            m_popup->move(-8);
+            return true;
+        case Qt::Key_PageDown:
+            m_popup->move(8);
+            return true;
+        default:
+            break;
+        }
+    }
+    if (handleKeymap(event)) return true;
+    if (!runsSQL()) return false;
+    const QString typed = event.text();
+    const bool commandHeld = event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (typed.size() == 1 && !commandHeld && typed.at(0).isPrint()) lastTypedCharacter = typed.at(0);
+    return false;
+}
+
+bool SQLEditorController::handleTab() {
+    if (!runsSQL()) return false;
+    if (expandSnippetBeforeCursor()) {
+        hidePopup();
+        return true;
+    }
+    if (acceptCompletion()) return true;
+    return nextTabStop();
+}
+
+void SQLEditorController::insertTab() {
+    if (handleTab()) return;
+    const TextRange sel = selection();
+    if (!sel.isEmpty()) {
+        const auto result = Indenter::indent(text(), sel, indentUnit);
+        replaceAll(result.text, result.selection);
+        return;
+    }
+    if (editBytes(sel, indentUnit.toString())) {
+        const qsizetype caret = sel.start + indentUnit.size();
+        setSelection({caret, caret});
+    }
+}
+
+void SQLEditorController::insertBacktab() { outdentSelection(); }
+
+void SQLEditorController::indentSelection() {
+    const auto result = Indenter::indent(text(), selection(), indentUnit);
+    replaceAll(result.text, result.selection);
+}
+
+void SQLEditorController::outdentSelection() {
+    const auto result = Indenter::outdent(text(), selection(), indentUnit);
+    replaceAll(result.text, result.selection);
+}
+
+void SQLEditorController::insertNewline() {
+    if (acceptCompletion()) return;
+    const QString& t = text();
+    const TextRange sel = selection();
+    qsizetype lineStart = sel.start;
+    while (lineStart > 0 && t.at(lineStart - 1) != u'\n' && t.at(lineStart - 1) != u'\r')
+        --lineStart;
+    qsizetype indentEnd = lineStart;
+    while (indentEnd < t.size() && (t.at(indentEnd) == u' ' || t.at(indentEnd) == u'\t'))
+        ++indentEnd;
+    // The line break and the copied indentation are one undo step.
+    const QString inserted = u'\n' + t.mid(lineStart, indentEnd - lineStart);
+    if (editBytes(sel, inserted)) {
+        const qsizetype caret = sel.start + inserted.size();
+        setSelection({caret, caret});
+    }
+}
+
+void SQLEditorController::insertFiles(const QList<QUrl>& urls, qsizetype at) {
+    m_pendingDrop = QtConcurrent::run([urls] { return DroppedFiles::read(urls); });
+    QPointer<SQLEditorController> self(this);
+    insertWhenRead(self, m_pendingDrop, at, [self](const QStringList& texts, qsizetype offset) {
+        if (!self || texts.isEmpty()) return;
+        const QString joined = texts.join(u'\n');
+        offset = qBound<qsizetype>(0, offset, self->text().size());
+        if (!self->editBytes({offset, offset}, joined)) return;
+        self->setSelection({offset + joined.size(), offset + joined.size()});
+    });
+}
+
+} // namespace orvek

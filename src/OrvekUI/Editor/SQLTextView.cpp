@@ -1,0 +1,227 @@
+#include "OrvekUI/Editor/SQLTextView.h"
+
+#include "OrvekUI/Editor/EditorKeyChord.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+
+namespace orvek {
+
+namespace {
+
+// Brackets an input event so that the change it makes runs the text-change step once, here.
+class InputScope {
+public:
+    explicit InputScope(SQLEditorController* c)
+        : m_document(c ? c->document() : nullptr) {
+        if (m_document) m_document->beginInput(c);
+    }
+    ~InputScope() {
+        if (m_document) m_document->endInput();
+    }
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+
+private:
+    std::shared_ptr<EditorDocument> m_document;
+};
+
+bool searchMenu(const QList<QAction*>& actions, const QKeySequence& sequence) {
+    for (QAction* action : actions) {
+        if (QMenu* sub = action->menu()) {
+            if (searchMenu(sub->actions(), sequence)) return true;
+        }
+        if (!action->isEnabled() || !action->isVisible()) continue;
+        for (const QKeySequence& s : action->shortcuts())
+            if (s.matches(sequence) == QKeySequence::ExactMatch) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SQLTextView::SQLTextView(QWidget* parent)
+    : QsciScintilla(parent) {
+    setUtf8(true);
+    setAcceptDrops(true);
+    keepOnlyEditingKeys();
+}
+
+void SQLTextView::keepOnlyEditingKeys() {
+    using C = QsciCommand::Command;
+    static const QList<C> kept{
+        C::LineDown, C::LineDownExtend, C::LineDownRectExtend, C::LineUp, C::LineUpExtend, C::LineUpRectExtend,
+        C::CharLeft, C::CharLeftExtend, C::CharLeftRectExtend, C::CharRight, C::CharRightExtend,
+        C::CharRightRectExtend, C::WordLeft, C::WordLeftExtend, C::WordRight, C::WordRightExtend,
+        C::WordRightEnd, C::WordRightEndExtend, C::WordLeftEnd, C::WordLeftEndExtend, C::Home, C::HomeExtend,
+        C::HomeRectExtend, C::VCHome, C::VCHomeExtend, C::VCHomeRectExtend, C::LineEnd, C::LineEndExtend,
+        C::LineEndRectExtend, C::DocumentStart, C::DocumentStartExtend, C::DocumentEnd, C::DocumentEndExtend,
+        C::PageUp, C::PageUpExtend, C::PageUpRectExtend, C::PageDown, C::PageDownExtend, C::PageDownRectExtend,
+        C::SelectAll, C::Undo, C::Redo, C::SelectionCut, C::SelectionCopy, C::Paste, C::Delete, C::DeleteBack,
+        C::DeleteBackNotLine, C::DeleteWordLeft, C::DeleteWordRight, C::Cancel, C::Newline,
+        C::HomeDisplay, C::HomeDisplayExtend, C::LineEndDisplay, C::LineEndDisplayExtend, C::VCHomeWrap,
+        C::VCHomeWrapExtend, C::LineEndWrap, C::LineEndWrapExtend};
+    for (QsciCommand* command : standardCommands()->commands()) {
+        if (kept.contains(command->command())) continue;
+        command->setKey(0);
+        command->setAlternateKey(0);
+    }
+}
+
+bool SQLTextView::enabledMenuItem(const QKeyEvent& event, const QMenuBar* menuBar) {
+    if (!menuBar) return false;
+    const auto chord = EditorKeyChord::fromEvent(event);
+    if (!chord) return false;
+    const auto combination = chord->qtKeyCombination();
+    if (!combination) return false;
+    return searchMenu(menuBar->actions(), QKeySequence(*combination));
+}
+
+QList<QUrl> SQLTextView::droppedFileUrls(const QMimeData* data) {
+    QList<QUrl> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files.append(url);
+    return files;
+}
+
+qsizetype SQLTextView::offsetAt(QPoint p) const {
+    const qint64 position = orvek::sci(this, SCI_POSITIONFROMPOINT, p.x(), p.y());
+    return controller ? controller->positions().offset(position) : 0;
+}
+
+bool SQLTextView::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride && controller) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        const auto chord = EditorKeyChord::fromEvent(*key);
+        if (chord && controller->keymap().command(*chord, KeyCommandScope::editor)) {
+            const QMainWindow* main = qobject_cast<const QMainWindow*>(window());
+            const QMenuBar* bar = main ? main->menuBar() : window()->findChild<QMenuBar*>();
+            // An enabled menu item with the same chord wins; otherwise the editor takes the key.
+            if (enabledMenuItem(*key, bar)) {
+                e->ignore();
+                return true;
+            }
+            e->accept();
+            return true;
+        }
+    }
+    return QsciScintilla::event(e);
+}
+
+void SQLTextView::keyPressEvent(QKeyEvent* e) {
+    if (!controller) {
+        if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
+            replaceSelectedText(QStringLiteral("    "));
+            return;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            e->ignore();
+            return;
+        }
+        QsciScintilla::keyPressEvent(e);
+        return;
+    }
+    QPointer<SQLEditorController> c = controller;
+    InputScope scope(c);
+    if (c->handleKey(*e)) return;
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    switch (e->key()) {
+    case Qt::Key_Tab:
+        if (mods == Qt::NoModifier) {
+            c->insertTab();
+            return;
+        }
+        break;
+    case Qt::Key_Backtab:
+        c->insertBacktab();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if ((mods & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            c->insertNewline();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (c->dismissCompletion()) return;
+        e->ignore(); // goes on to the enclosing widgets
+        return;
+    default:
+        break;
+    }
+    QsciScintilla::keyPressEvent(e);
+}
+
+void SQLTextView::inputMethodEvent(QInputMethodEvent* e) {
+    InputScope scope(controller);
+    QsciScintilla::inputMethodEvent(e);
+}
+
+void SQLTextView::mousePressEvent(QMouseEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (e->button() == Qt::LeftButton && mods == Qt::ControlModifier && controller && controller->runsSQL() &&
+        controller->onNavigate) {
+        const qsizetype at = offsetAt(e->position().toPoint());
+        controller->setSelection({at, at});
+        controller->onNavigate(EditorNavigation::goToDefinition, at);
+        return;
+    }
+    QsciScintilla::mousePressEvent(e);
+}
+
+void SQLTextView::mouseReleaseEvent(QMouseEvent* e) {
+    InputScope scope(controller); // a middle-click paste edits here
+    QsciScintilla::mouseReleaseEvent(e);
+}
+
+void SQLTextView::dragEnterEvent(QDragEnterEvent* e) {
+    if (controller && !droppedFileUrls(e->mimeData()).isEmpty()) {
+        e->acceptProposedAction();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(e);
+}
+
+void SQLTextView::dragMoveEvent(QDragMoveEvent* e) {
+    if (controller && !droppedFileUrls(e->mimeData()).isEmpty()) {
+        e->acceptProposedAction();
+        return;
+    }
+    QsciScintilla::dragMoveEvent(e);
+}
+
+void SQLTextView::dropEvent(QDropEvent* e) {
+    const QList<QUrl> files = droppedFileUrls(e->mimeData());
+    if (controller && !files.isEmpty()) {
+        controller->insertFiles(files, offsetAt(e->position().toPoint()));
+        e->acceptProposedAction();
+        return;
+    }
+    InputScope scope(controller);
+    QsciScintilla::dropEvent(e);
+}
+
+void SQLTextView::focusInEvent(QFocusEvent* e) {
+    QsciScintilla::focusInEvent(e);
+    if (controller && controller->onFocus) controller->onFocus();
+}
+
+void SQLTextView::focusOutEvent(QFocusEvent* e) {
+    QsciScintilla::focusOutEvent(e);
+    if (controller) controller->dismissCompletion();
+}
+
+void SQLTextView::changeEvent(QEvent* e) {
+    QsciScintilla::changeEvent(e);
+    if (controller && (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange))
+        controller->applyTheme();
+    if (controller && e->type() == QEvent::ActivationChange && !isActiveWindow()) controller->windowDeactivated();
+}
+
+} // namespace orvek

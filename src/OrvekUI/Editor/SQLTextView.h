@@ -1,0 +1,47 @@
+#pragma once
+// The text view of one editor pane: QScintilla with its own key bindings cleared but caret,
+// selection, undo and clipboard, routing keys, Tab, Return, Escape, Ctrl-clicks, file drops and
+// focus to its controller; whatever the controller does not take gets QScintilla's handling.
+
+#include <QMimeData>
+#include <QPointer>
+#include "OrvekUI/Editor/Qsci.h"
+
+class QMenuBar;
+
+namespace orvek {
+
+class SQLEditorController;
+
+class SQLTextView : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit SQLTextView(QWidget* parent = nullptr);
+
+    QPointer<SQLEditorController> controller;
+
+    // Whether an enabled, visible action of the menu bar (or its submenus) carries the event's chord.
+    static bool enabledMenuItem(const QKeyEvent& event, const QMenuBar* menuBar);
+    // The local files among dropped URLs, in order.
+    static QList<QUrl> droppedFileUrls(const QMimeData* data);
+    // The UTF-16 offset under a point of the viewport.
+    qsizetype offsetAt(QPoint viewportPoint) const;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void keepOnlyEditingKeys();
+};
+
+} // namespace orvek

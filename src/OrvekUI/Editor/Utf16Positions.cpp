@@ -1,0 +1,44 @@
+#include "OrvekUI/Editor/Utf16Positions.h"
+
+#include "OrvekUI/Editor/ScintillaCall.h"
+
+namespace orvek {
+
+using Sci = QsciScintillaBase;
+
+Utf16Positions::Utf16Positions(QsciScintillaBase* view)
+    : m_view(view) {
+    sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
+}
+
+qint64 Utf16Positions::byteLength() const { return sci(m_view, Sci::SCI_GETLENGTH); }
+
+qint64 Utf16Positions::position(qsizetype offset) const {
+    if (offset <= 0) return 0;
+    const qint64 line = sci(m_view, Sci::SCI_LINEFROMINDEXPOSITION, qint64(offset), Sci::SC_LINECHARACTERINDEX_UTF16);
+    const qint64 lineStartUnits = sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line,
+                                                        Sci::SC_LINECHARACTERINDEX_UTF16);
+    const qint64 lineStart = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
+    qint64 units = offset - lineStartUnits;
+    if (units <= 0) return lineStart;
+    // Scintilla answers 0 for a count that ends inside a surrogate pair or past the document.
+    for (int attempt = 0; attempt < 2 && units > 0; ++attempt, --units) {
+        const qint64 pos = sci(m_view, Sci::SCI_POSITIONRELATIVECODEUNITS, lineStart, units);
+        if (pos > 0) return pos;
+    }
+    if (units == 0) return lineStart;
+    return byteLength();
+}
+
+qsizetype Utf16Positions::offset(qint64 position) const {
+    if (position <= 0) return 0;
+    position = qMin(position, byteLength());
+    const qint64 line = sci(m_view, Sci::SCI_LINEFROMPOSITION, position);
+    const qint64 lineStart = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
+    const qint64 lineStartUnits = sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line,
+                                                        Sci::SC_LINECHARACTERINDEX_UTF16);
+    return qsizetype(lineStartUnits +
+                     sci(m_view, Sci::SCI_COUNTCODEUNITS, lineStart, position));
+}
+
+} // namespace orvek

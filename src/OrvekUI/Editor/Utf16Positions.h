@@ -1,0 +1,29 @@
+#pragma once
+// Scintilla holds UTF-8 and counts bytes; the editor counts UTF-16 units like QString. This maps
+// between the two through Scintilla's UTF-16 line index, so a conversion costs one line's length,
+// never the whole text's.
+
+#include <QtGlobal>
+
+class QsciScintillaBase;
+
+namespace orvek {
+
+class Utf16Positions {
+public:
+    // Allocates the view document's UTF-16 line index (Scintilla counts the users of it).
+    explicit Utf16Positions(QsciScintillaBase* view);
+
+    // The byte position of a UTF-16 offset, clamped to the document. An offset inside a surrogate
+    // pair snaps to the pair's start.
+    qint64 position(qsizetype offset) const;
+    // The UTF-16 offset of a byte position.
+    qsizetype offset(qint64 position) const;
+    // The document's length in bytes.
+    qint64 byteLength() const;
+
+private:
+    QsciScintillaBase* m_view;
+};
+
+} // namespace orvek
