@@ -1,6 +1,6 @@
 #pragma once
-// The text that one or more editor panes show. Scintilla keeps the bytes and the styles of one
-// QsciDocument; this keeps, beside them, the one UTF-16 copy of the text and the one set of line
+// The text that one or more editor panes show. Scintilla keeps the bytes and the styles in the
+// QsciDocument the panes share; this keeps, beside them, the one UTF-16 copy of the text and the one set of line
 // caches, both changed in place on every modification, and passes each edit on to every pane
 // (a document has many views but must answer each modification once).
 
@@ -31,7 +31,6 @@ public:
 
     EditorDocument();
 
-    const QsciDocument& document() const { return m_document; }
     const QString& text() const { return m_text; }
     EditorLanguage language() const { return m_language; }
     const LineLexCache& lexCache() const { return m_lexCache; }
@@ -63,7 +62,6 @@ public:
 private:
     void settle();
 
-    QsciDocument m_document;
     QString m_text;
     EditorLanguage m_language = EditorLanguage::sql;
     LineLexCache m_lexCache;

@@ -6,7 +6,6 @@
 #include "SQLKit/Completion/CompletionEngine.h"
 #include "SQLKit/Scope/TableAliasing.h"
 
-#include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace orvek {
@@ -15,29 +14,23 @@ using Sci = QsciScintillaBase;
 
 namespace {
 
-QCoro::Task<> runCompletion(QPointer<SQLEditorController> self, quint64 request, QString text, qsizetype caret,
-                            SQLEditorController::CompletionContext context, bool automatic,
-                            std::optional<QChar> trigger,
-                            std::function<void(quint64, const QString&, std::vector<CompletionItem>)> done) {
-    auto items = co_await QtConcurrent::run([text, caret, context = std::move(context)] {
-        return CompletionEngine::items(text, caret, context.schema, context.snippets, TableAliasing::current());
-    });
-    if (!self) co_return;
-    if (automatic && trigger) {
-        std::vector<CompletionItem> kept;
-        for (auto& item : items) {
-            const CompletionKind k = item.kind;
-            const bool keep = *trigger == u' '
-                                  ? (k == CompletionKind::table || k == CompletionKind::view ||
-                                     k == CompletionKind::join || k == CompletionKind::procedure ||
-                                     k == CompletionKind::expansion || k == CompletionKind::schema)
-                              : *trigger == u'*' ? k == CompletionKind::expansion
-                                                 : true;
-            if (keep) kept.push_back(std::move(item));
-        }
-        items = std::move(kept);
+std::vector<CompletionItem> computeItems(const QString& text, qsizetype caret,
+                                         const SQLEditorController::CompletionContext& context, bool automatic,
+                                         std::optional<QChar> trigger) {
+    auto items =
+        CompletionEngine::items(text, caret, context.schema, context.snippets, TableAliasing::current());
+    if (!automatic || !trigger) return items;
+    std::vector<CompletionItem> kept;
+    for (auto& item : items) {
+        const CompletionKind k = item.kind;
+        const bool keep = *trigger == u' ' ? (k == CompletionKind::table || k == CompletionKind::view ||
+                                              k == CompletionKind::join || k == CompletionKind::procedure ||
+                                              k == CompletionKind::expansion || k == CompletionKind::schema)
+                          : *trigger == u'*' ? k == CompletionKind::expansion
+                                             : true;
+        if (keep) kept.push_back(std::move(item));
     }
-    done(request, text, std::move(items));
+    return kept;
 }
 
 } // namespace
@@ -57,22 +50,21 @@ void SQLEditorController::requestCompletion(bool automatic, std::optional<QChar>
     m_completionTimer.disconnect();
     auto start = [this, request, automatic, trigger] {
         if (request != m_completionRequest) return;
-        QPointer<SQLEditorController> self(this);
-        runCompletion(self, request, text(), selection().start, completionContext(), automatic, trigger,
-                      [self, automatic](quint64 req, const QString& asked, std::vector<CompletionItem> items) {
-                          if (!self || req != self->m_completionRequest) return;
-                          if (asked != self->text()) return;
-                          if (items.empty()) {
-                              self->hidePopup();
-                              return;
-                          }
-                          if (items.size() == 1 && automatic &&
-                              items.front().label.compare(self->wordBeforeCursor(), Qt::CaseInsensitive) == 0) {
-                              self->hidePopup();
-                              return;
-                          }
-                          self->showPopup(std::move(items));
-                      });
+        const QString asked = text();
+        QtConcurrent::run(computeItems, asked, selection().start, completionContext(), automatic, trigger)
+            .then(this, [this, request, automatic, asked](std::vector<CompletionItem> items) {
+                if (request != m_completionRequest || asked != text()) return;
+                if (items.empty()) {
+                    hidePopup();
+                    return;
+                }
+                if (items.size() == 1 && automatic &&
+                    items.front().label.compare(wordBeforeCursor(), Qt::CaseInsensitive) == 0) {
+                    hidePopup();
+                    return;
+                }
+                showPopup(std::move(items));
+            });
     };
     if (automatic) {
         connect(&m_completionTimer, &QTimer::timeout, this, start);

@@ -11,7 +11,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace orvek {
@@ -20,18 +19,10 @@ using Sci = QsciScintillaBase;
 
 namespace {
 
-QCoro::Task<> computeStatement(QPointer<SQLEditorController> self, QString text, TextRange selection,
-                               quint64 generation, quint64 request,
-                               std::function<void(std::optional<Statement>)> apply) {
-    auto found = co_await QtConcurrent::run([text = std::move(text), selection]() -> std::optional<Statement> {
-        if (!selection.isEmpty()) return std::nullopt;
-        const auto tokens = Lexer::tokenize(text);
-        return StatementSplitter::statement(selection.start, text, tokens);
-    });
-    if (!self) co_return;
-    if (self->textGeneration() != generation || self->selection() != selection) co_return;
-    (void)request;
-    apply(found);
+std::optional<Statement> findStatement(const QString& text, TextRange selection) {
+    if (!selection.isEmpty()) return std::nullopt;
+    const auto tokens = Lexer::tokenize(text);
+    return StatementSplitter::statement(selection.start, text, tokens);
 }
 
 } // namespace
@@ -47,6 +38,7 @@ SQLEditorController::SQLEditorController(SQLEditorController& other)
     : m_document(other.m_document)
     , m_view(new SQLTextView)
     , m_positions(m_view) {
+    m_view->setDocument(other.m_view->document());
     construct();
     // The language is the document's; the wrap is this view's own.
     setWordWrap(other.wordWrap());
@@ -62,7 +54,6 @@ SQLEditorController::~SQLEditorController() {
 void SQLEditorController::construct() {
     beep = [] { QApplication::beep(); };
     userName = qEnvironmentVariable("USER");
-    m_view->setDocument(m_document->document());
     // The document may already hold text: the view's own index must be allocated after joining it.
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
     m_slot = m_document->add(this);
@@ -348,14 +339,16 @@ void SQLEditorController::scheduleStatementHighlight() {
 }
 
 void SQLEditorController::updateCurrentStatement() {
-    QPointer<SQLEditorController> self(this);
-    computeStatement(self, text(), selection(), m_textGeneration, m_statementRequest,
-                     [self](std::optional<Statement> found) {
-                         if (!self) return;
-                         self->setBackgroundShading(found ? std::optional(found->range) : std::nullopt);
-                         self->markBrackets();
-                         self->m_view->viewport()->update();
-                     });
+    // The search runs over a copy of the text off the main thread; a stale answer is dropped.
+    const quint64 generation = m_textGeneration;
+    const TextRange asked = selection();
+    QtConcurrent::run(findStatement, text(), asked)
+        .then(this, [this, generation, asked](std::optional<Statement> found) {
+            if (m_textGeneration != generation || selection() != asked) return;
+            setBackgroundShading(found ? std::optional(found->range) : std::nullopt);
+            markBrackets();
+            m_view->viewport()->update();
+        });
 }
 
 void SQLEditorController::markBrackets() {

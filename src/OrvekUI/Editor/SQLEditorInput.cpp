@@ -5,7 +5,6 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLKit/Lexing/Indenter.h"
 
-#include <QCoroFuture>
 #include <QKeyEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -14,13 +13,6 @@ namespace orvek {
 namespace {
 
 constexpr QStringView indentUnit = u"    ";
-
-QCoro::Task<> insertWhenRead(QPointer<SQLEditorController> self, QFuture<QStringList> reading, qsizetype at,
-                             std::function<void(const QStringList&, qsizetype)> insert) {
-    const QStringList texts = co_await reading;
-    if (!self) co_return;
-    insert(texts, at);
-}
 
 } // namespace
 
@@ -106,14 +98,14 @@ void SQLEditorController::insertNewline() {
 }
 
 void SQLEditorController::insertFiles(const QList<QUrl>& urls, qsizetype at) {
-    m_pendingDrop = QtConcurrent::run([urls] { return DroppedFiles::read(urls); });
-    QPointer<SQLEditorController> self(this);
-    insertWhenRead(self, m_pendingDrop, at, [self](const QStringList& texts, qsizetype offset) {
-        if (!self || texts.isEmpty()) return;
+    m_pendingDrop = QtConcurrent::run(DroppedFiles::read, urls, DroppedFiles::maxFileSize);
+    m_pendingDrop.then(this, [this, at](const QStringList& texts) {
+        if (texts.isEmpty()) return;
         const QString joined = texts.join(u'\n');
-        offset = qBound<qsizetype>(0, offset, self->text().size());
-        if (!self->editBytes({offset, offset}, joined)) return;
-        self->setSelection({offset + joined.size(), offset + joined.size()});
+        // The text may have changed while the files were read.
+        const qsizetype offset = qBound<qsizetype>(0, at, text().size());
+        if (!editBytes({offset, offset}, joined)) return;
+        setSelection({offset + joined.size(), offset + joined.size()});
     });
 }
 

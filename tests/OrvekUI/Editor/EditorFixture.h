@@ -1,0 +1,58 @@
+#pragma once
+// Real editor panes, shown on the offscreen platform and driven with real key presses.
+#include "OrvekUI/Editor/CompletionPopup.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvek {
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { editor = make(); }
+
+    std::unique_ptr<SQLEditorController> make(SQLEditorController* sharing = nullptr) {
+        auto c = sharing ? std::make_unique<SQLEditorController>(*sharing) : std::make_unique<SQLEditorController>();
+        c->delays = EditorDelays{0, 0};
+        c->beep = [this] { ++beeps; };
+        c->userName = QStringLiteral("tester");
+        c->textView()->resize(600, 300);
+        c->textView()->show();
+        c->textView()->activateWindow();
+        c->textView()->setFocus();
+        return c;
+    }
+
+    static void settle(int rounds = 5) {
+        for (int i = 0; i < rounds; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(5);
+        }
+    }
+
+    void type(const QString& keys, SQLEditorController* c = nullptr) {
+        QTest::keyClicks((c ? c : editor.get())->textView(), keys);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier, SQLEditorController* c = nullptr) {
+        QTest::keyClick((c ? c : editor.get())->textView(), k, mods);
+    }
+    void caret(qsizetype at) { editor->setSelection({at, at}); }
+    int undoSteps() {
+        int steps = 0;
+        while (editor->textView()->isUndoAvailable()) {
+            editor->textView()->undo();
+            ++steps;
+        }
+        return steps;
+    }
+
+    std::unique_ptr<SQLEditorController> editor;
+    int beeps = 0;
+};
+
+} // namespace orvek

@@ -1,0 +1,135 @@
+#include "EditorFixture.h"
+
+#include "OrvekUI/Editor/SQLTheme.h"
+
+namespace orvek {
+
+TEST_F(EditorTest, TypingKeepsTheUtf16CopyAndCallsOnTextChangeOncePerChange) {
+    int calls = 0;
+    QString last;
+    editor->onTextChange = [&](const QString& t) {
+        ++calls;
+        last = t;
+    };
+    type(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(editor->text(), QStringLiteral("SELECT 1"));
+    EXPECT_EQ(calls, 8);
+    EXPECT_EQ(last, editor->text());
+    // A replacement is two Scintilla modifications but one change.
+    calls = 0;
+    editor->replace({7, 8}, QStringLiteral("42"));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(editor->text(), QStringLiteral("SELECT 42"));
+}
+
+TEST_F(EditorTest, TheTextSetterMakesNoUndoStepAndNoTextChange) {
+    int calls = 0;
+    editor->onTextChange = [&](const QString&) { ++calls; };
+    editor->setText(QStringLiteral("SELECT 1;\nSELECT 2;"));
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(editor->textView()->isUndoAvailable());
+    const quint64 generation = editor->textGeneration();
+    editor->setText(QStringLiteral("SELECT 1;\nSELECT 2;"));
+    EXPECT_EQ(editor->textGeneration(), generation); // the same text changes nothing
+}
+
+TEST_F(EditorTest, NonAsciiTextMapsBetweenUtf16AndBytes) {
+    // é is two bytes, 𝄞 a surrogate pair (four bytes), 中 three bytes.
+    editor->setText(QStringLiteral("SELECT N'é𝄞中' AS x"));
+    const QString& t = editor->text();
+    const qsizetype pair = t.indexOf(QChar(0xD834));
+    ASSERT_GT(pair, 0);
+    editor->setSelection({pair + 1, pair + 1}); // inside the pair: snaps to its start
+    EXPECT_EQ(editor->selection(), (TextRange{pair, pair}));
+    editor->replace({t.indexOf(u'中'), t.indexOf(u'中') + 1}, QStringLiteral("文字"));
+    EXPECT_EQ(editor->text(), QStringLiteral("SELECT N'é𝄞文字' AS x"));
+    EXPECT_EQ(editor->textView()->text(), editor->text());
+    caret(editor->text().size());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Udiaeresis, Qt::NoModifier, QStringLiteral("ü"));
+    QApplication::sendEvent(editor->textView(), &press);
+    EXPECT_EQ(editor->text(), QStringLiteral("SELECT N'é𝄞文字' AS xü"));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Left);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(editor->text(), QStringLiteral("SELECT N'é𝄞文字' ASx"));
+}
+
+TEST_F(EditorTest, EveryProgrammaticEditIsOneUndoStep) {
+    editor->setText(QStringLiteral("alpha beta gamma"));
+    editor->replaceAll(QStringLiteral("alpha BETA gamma"), {6, 10});
+    editor->replace({0, 5}, QStringLiteral("ALPHA"));
+    EXPECT_EQ(editor->text(), QStringLiteral("ALPHA BETA gamma"));
+    editor->textView()->undo();
+    EXPECT_EQ(editor->text(), QStringLiteral("alpha BETA gamma"));
+    editor->textView()->undo();
+    EXPECT_EQ(editor->text(), QStringLiteral("alpha beta gamma"));
+    EXPECT_FALSE(editor->textView()->isUndoAvailable());
+}
+
+TEST_F(EditorTest, ReplaceAllReplacesOnlyTheDifferingMiddleAndNeverCutsASurrogatePair) {
+    editor->setText(QStringLiteral("x𝄞y"));
+    int calls = 0;
+    editor->onTextChange = [&](const QString&) { ++calls; };
+    // The two texts share the high surrogate; the middle must still take the whole pair.
+    editor->replaceAll(QStringLiteral("x𝄢y"), {0, 0});
+    EXPECT_EQ(editor->text(), QStringLiteral("x𝄢y"));
+    EXPECT_EQ(editor->textView()->text(), editor->text());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(EditorTest, JumpSelectsALineWithoutItsLineFeed) {
+    struct Case {
+        const char* text;
+        qsizetype line;
+        TextRange selected;
+    };
+    const Case cases[] = {
+        {"a\nbb\nccc", 1, {2, 4}},
+        {"a\nbb\nccc", 2, {5, 8}},
+        {"a\nbb\n", 9, {5, 5}},
+        {"a\nbb", 9, {4, 4}},
+    };
+    for (const auto& c : cases) {
+        editor->setText(QString::fromUtf8(c.text));
+        editor->jump(c.line);
+        EXPECT_EQ(editor->selection(), c.selected) << c.text << " line " << c.line;
+    }
+}
+
+TEST_F(EditorTest, PendingRecolourCoversTheRelexedLinesOnly) {
+    editor->setText(QStringLiteral("SELECT 1\nSELECT 2\nSELECT 3\nSELECT 4\n"));
+    std::optional<TextRange> seen;
+    editor->onTextChange = [&](const QString&) {};
+    // Paste over lines 2 and 3: the recolour runs from line 2's start to the end of line 3.
+    editor->setSelection({12, 22});
+    editor->document()->beginInput(editor.get());
+    editor->textView()->replaceSelectedText(QStringLiteral("X\nY"));
+    seen = editor->pendingRecolour();
+    editor->document()->endInput();
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->start, 9);
+    EXPECT_EQ(seen->end, editor->text().indexOf(u'\n', 9 + 5) + 1);
+    EXPECT_FALSE(editor->pendingRecolour().has_value());
+}
+
+TEST_F(EditorTest, WordWrapKeepsTheSelection) {
+    editor->setText(QString(500, u'x'));
+    editor->setSelection({100, 120});
+    editor->setWordWrap(true);
+    EXPECT_EQ(editor->selection(), (TextRange{100, 120}));
+    EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapWord);
+    editor->setWordWrap(false);
+    EXPECT_EQ(editor->selection(), (TextRange{100, 120}));
+}
+
+TEST_F(EditorTest, DeactivatingTheWindowClosesTheCompletionList) {
+    editor->setText(QStringLiteral("SEL"));
+    caret(3);
+    editor->perform(KeyCommand::complete);
+    settle();
+    ASSERT_TRUE(editor->popup()->isVisible());
+    editor->windowDeactivated();
+    EXPECT_FALSE(editor->popup()->isVisible());
+}
+
+} // namespace orvek
