@@ -8,7 +8,8 @@ namespace orvek::SQLTheme {
 
 QFont font() {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSize(13);
+    // Thirteen pixels at 96 dpi, the size the editor has on a 1x screen elsewhere.
+    f.setPointSize(10);
     f.setWeight(QFont::Normal);
     return f;
 }

@@ -28,7 +28,7 @@ struct EditorColors {
 
 namespace SQLTheme {
 
-// The fixed-pitch system font at 13 points.
+// The fixed-pitch system font, about 13 pixels high.
 QFont font();
 bool isDark(const QPalette& palette);
 EditorColors colors(const QPalette& palette);
