@@ -18,16 +18,20 @@ namespace {
 class InputScope {
 public:
     explicit InputScope(SQLEditorController* c)
-        : m_document(c ? c->document() : nullptr) {
+        : m_controller(c)
+        , m_document(c ? c->document() : nullptr) {
         if (m_document) m_document->beginInput(c);
     }
+    // Caret moves are reported at once, not on Scintilla's next idle pass.
     ~InputScope() {
         if (m_document) m_document->endInput();
+        if (m_controller) m_controller->selectionDidChange();
     }
     InputScope(const InputScope&) = delete;
     InputScope& operator=(const InputScope&) = delete;
 
 private:
+    QPointer<SQLEditorController> m_controller;
     std::shared_ptr<EditorDocument> m_document;
 };
 
@@ -164,6 +168,7 @@ void SQLTextView::inputMethodEvent(QInputMethodEvent* e) {
 }
 
 void SQLTextView::mousePressEvent(QMouseEvent* e) {
+    InputScope scope(controller);
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if (e->button() == Qt::LeftButton && mods == Qt::ControlModifier && controller && controller->runsSQL() &&
         controller->onNavigate) {
