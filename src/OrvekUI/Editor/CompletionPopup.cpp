@@ -12,7 +12,9 @@ CompletionPopup::CompletionPopup(QWidget* owner)
     setFocusPolicy(Qt::NoFocus);
 }
 
-int CompletionPopup::visibleRows() const { return qMax(1, (height() - 6) / rowHeight); }
+int CompletionPopup::visibleRows() const {
+    return qMax(1, (height() - 6) / rowHeight);
+}
 
 void CompletionPopup::show(std::vector<CompletionItem> items, QPoint topLeft) {
     if (items.size() > std::size_t(maxItems)) items.resize(std::size_t(maxItems));
@@ -22,11 +24,12 @@ void CompletionPopup::show(std::vector<CompletionItem> items, QPoint topLeft) {
     const int h = qMin(rowHeight * int(m_items.size()) + 6, maxHeight);
     setGeometry(topLeft.x(), topLeft.y(), width, h);
     QWidget::show();
-    raise();
     update();
 }
 
-void CompletionPopup::dismiss() { hide(); }
+void CompletionPopup::dismiss() {
+    hide();
+}
 
 void CompletionPopup::move(int step) {
     if (m_items.empty()) return;

@@ -21,7 +21,8 @@ int utf8Length(const QString& text, qsizetype i) {
     const char16_t c = text.at(i).unicode();
     if (c < 0x80) return 1;
     if (c < 0x800) return 2;
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) return 2;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+        return 2;
     if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode())) return 2;
     return 3;
 }
@@ -127,6 +128,7 @@ void EditorDocument::modified(SQLEditorController* from, qint64 position, int ty
     else if (m_markupCache)
         recolour = m_markupCache->update(m_text, edited, delta);
 
+    shiftUnstyled(edited, delta);
     for (SQLEditorController* c : live)
         c->storageDidEdit(edited, delta, recolour);
 
@@ -187,11 +189,61 @@ void EditorDocument::style(QsciScintillaBase* view, TextRange range) {
 
 void EditorDocument::styleNeeded(SQLEditorController* from, qint64 position) {
     QsciScintillaBase* view = from->textView();
-    const qint64 endStyled = sci(view, Sci::SCI_GETENDSTYLED);
-    const qsizetype start = from->positions().offset(endStyled);
-    const qsizetype end = from->positions().offset(position);
     if (m_text.isEmpty()) return;
+    const qint64 endStyled = sci(view, Sci::SCI_GETENDSTYLED);
+    qsizetype start = from->positions().offset(endStyled);
+    const qsizetype end = from->positions().offset(position);
+    // Scintilla styles contiguously from its end-styled position. A jump far into a large text
+    // would colour everything in between at once: that stretch is left for later instead, and
+    // coloured when it comes into view.
+    const qint64 firstVisible =
+        sci(view, Sci::SCI_POSITIONFROMLINE,
+            sci(view, Sci::SCI_DOCLINEFROMVISIBLE, sci(view, Sci::SCI_GETFIRSTVISIBLELINE)));
+    const qsizetype visibleStart = from->positions().offset(firstVisible);
+    if (visibleStart - start > maxStyleGap && visibleStart < end) {
+        m_unstyled.push_back({start, visibleStart});
+        start = visibleStart;
+    }
     style(view, {start, qMax(end, start + 1)});
+}
+
+void EditorDocument::styleVisible(SQLEditorController* from) {
+    if (m_unstyled.empty()) return;
+    QsciScintillaBase* view = from->textView();
+    const qint64 firstLine = sci(view, Sci::SCI_DOCLINEFROMVISIBLE, sci(view, Sci::SCI_GETFIRSTVISIBLELINE));
+    const qint64 lastLine = firstLine + sci(view, Sci::SCI_LINESONSCREEN) + 1;
+    const TextRange visible{from->positions().offset(sci(view, Sci::SCI_POSITIONFROMLINE, firstLine)),
+                            from->positions().offset(sci(view, Sci::SCI_GETLINEENDPOSITION, lastLine))};
+    std::vector<TextRange> left;
+    bool painted = false;
+    for (const TextRange& gap : m_unstyled) {
+        const TextRange overlap{qMax(gap.start, visible.start), qMin(gap.end, visible.end)};
+        if (overlap.isEmpty()) {
+            left.push_back(gap);
+            continue;
+        }
+        // Style() works in whole lines, so the overlap's lines leave the gap.
+        const qsizetype lineStart = m_text.lastIndexOf(u'\n', overlap.start - 1) + 1;
+        qsizetype lineEnd = m_text.indexOf(u'\n', qMax(overlap.start, overlap.end - 1));
+        lineEnd = lineEnd < 0 ? m_text.size() : lineEnd + 1;
+        const qint64 endStyled = sci(view, Sci::SCI_GETENDSTYLED);
+        style(view, {lineStart, lineEnd});
+        // Styling moved Scintilla's end-styled mark; put it back where it was.
+        sci(view, Sci::SCI_STARTSTYLING, endStyled, 0);
+        if (gap.start < lineStart) left.push_back({gap.start, lineStart});
+        if (lineEnd < gap.end) left.push_back({lineEnd, gap.end});
+        painted = true;
+    }
+    m_unstyled = std::move(left);
+    if (painted) view->viewport()->update();
+}
+
+void EditorDocument::shiftUnstyled(TextRange edited, qsizetype delta) {
+    for (TextRange& gap : m_unstyled) {
+        if (gap.start >= edited.start) gap.start = qMax(edited.start, gap.start + delta);
+        if (gap.end > edited.start) gap.end = qMax(gap.start, gap.end + delta);
+    }
+    std::erase_if(m_unstyled, [](const TextRange& r) { return r.isEmpty(); });
 }
 
 } // namespace orvek

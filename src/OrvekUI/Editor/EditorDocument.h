@@ -1,21 +1,22 @@
 #pragma once
 // The text that one or more editor panes show. Scintilla keeps the bytes and the styles in the
-// QsciDocument the panes share; this keeps, beside them, the one UTF-16 copy of the text and the one set of line
-// caches, both changed in place on every modification, and passes each edit on to every pane
-// (a document has many views but must answer each modification once).
+// QsciDocument the panes share; this keeps, beside them, the one UTF-16 copy of the text and the one set of
+// line caches, both changed in place on every modification, and passes each edit on to every pane (a document
+// has many views but must answer each modification once).
 
 #include "SQLKit/Language/EditorLanguage.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Markup/MarkupLineCache.h"
 #include "SQLKit/Text/TextRange.h"
 
+#include "OrvekUI/Editor/Qsci.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include "OrvekUI/Editor/Qsci.h"
 
 #include <optional>
+#include <vector>
 
 class QsciScintillaBase;
 
@@ -58,14 +59,20 @@ public:
     void style(QsciScintillaBase* view, TextRange range);
     // Styles from Scintilla's end-styled position up to `position`.
     void styleNeeded(SQLEditorController* from, qint64 position);
+    // Styles the stretches left for later that are now in view.
+    void styleVisible(SQLEditorController* from);
+    // A stretch longer than this between Scintilla's styled end and the screen is left for later.
+    static constexpr qsizetype maxStyleGap = 256 * 1024;
 
 private:
     void settle();
+    void shiftUnstyled(TextRange edited, qsizetype delta);
 
     QString m_text;
     EditorLanguage m_language = EditorLanguage::sql;
     LineLexCache m_lexCache;
     std::optional<MarkupLineCache> m_markupCache;
+    std::vector<TextRange> m_unstyled; // skipped stretches, coloured when they come into view
     QList<QPointer<SQLEditorController>> m_controllers;
     QList<int> m_slots;
     QPointer<SQLEditorController> m_editor;

@@ -6,8 +6,8 @@ namespace orvek::EditorKeyChord {
 
 QChar unshifted(QChar symbol) {
     static constexpr char16_t pairs[][2] = {
-        {u'+', u'='}, {u'_', u'-'}, {u'!', u'1'}, {u'@', u'2'}, {u'#', u'3'}, {u'$', u'4'}, {u'%', u'5'},
-        {u'^', u'6'}, {u'&', u'7'}, {u'*', u'8'}, {u'(', u'9'}, {u')', u'0'}, {u'{', u'['}, {u'}', u']'},
+        {u'+', u'='},  {u'_', u'-'}, {u'!', u'1'},  {u'@', u'2'}, {u'#', u'3'}, {u'$', u'4'}, {u'%', u'5'},
+        {u'^', u'6'},  {u'&', u'7'}, {u'*', u'8'},  {u'(', u'9'}, {u')', u'0'}, {u'{', u'['}, {u'}', u']'},
         {u'|', u'\\'}, {u':', u';'}, {u'"', u'\''}, {u'<', u','}, {u'>', u'.'}, {u'?', u'/'}, {u'~', u'`'},
     };
     for (const auto& p : pairs)
@@ -33,8 +33,8 @@ std::optional<KeyChord> fromEvent(const QKeyEvent& event) {
         break;
     }
     // Caps Lock, the keypad flag and the like take no part in a chord.
-    const Qt::KeyboardModifiers mods = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                            Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     int code = key;
     if ((mods & Qt::ShiftModifier) && code > 0x20 && code < 0x7F) code = unshifted(QChar(code)).unicode();
     return KeyChord::fromQt(QKeyCombination(mods, Qt::Key(code)));

@@ -22,11 +22,13 @@ void SQLEditorController::replaceAll(const QString& newText, TextRange select) {
     while (prefix < shorter && old.at(prefix) == newText.at(prefix))
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix && old.at(old.size() - 1 - suffix) == newText.at(newText.size() - 1 - suffix))
+    while (suffix < shorter - prefix &&
+           old.at(old.size() - 1 - suffix) == newText.at(newText.size() - 1 - suffix))
         ++suffix;
     // Never cut a surrogate pair: the replaced middle starts and ends on whole characters.
     if (prefix > 0 && old.at(prefix - 1).isHighSurrogate()) --prefix;
-    if (suffix > 0 && old.size() - suffix < old.size() && old.at(old.size() - suffix).isLowSurrogate()) --suffix;
+    if (suffix > 0 && old.size() - suffix < old.size() && old.at(old.size() - suffix).isLowSurrogate())
+        --suffix;
     const TextRange middle{prefix, old.size() - suffix};
     const QString with = newText.mid(prefix, newText.size() - suffix - prefix);
     if (middle.isEmpty() && with.isEmpty()) {
@@ -99,7 +101,8 @@ QString SQLEditorController::selectionOrWord() const {
 }
 
 void SQLEditorController::changeCase(bool upper) {
-    const auto result = upper ? CaseChange::upper(text(), selection()) : CaseChange::lower(text(), selection());
+    const auto result =
+        upper ? CaseChange::upper(text(), selection()) : CaseChange::lower(text(), selection());
     if (result.text == text()) return;
     replaceAll(result.text, result.selection);
 }

@@ -3,6 +3,7 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Completion/CompletionEngine.h"
 #include "SQLKit/Scope/TableAliasing.h"
 
@@ -15,15 +16,15 @@ using Sci = QsciScintillaBase;
 namespace {
 
 std::vector<CompletionItem> computeItems(const QString& text, qsizetype caret,
-                                         const SQLEditorController::CompletionContext& context, bool automatic,
-                                         std::optional<QChar> trigger) {
+                                         const SQLEditorController::CompletionContext& context,
+                                         bool automatic, std::optional<QChar> trigger) {
     auto items =
         CompletionEngine::items(text, caret, context.schema, context.snippets, TableAliasing::current());
     if (!automatic || !trigger) return items;
     std::vector<CompletionItem> kept;
     for (auto& item : items) {
         const CompletionKind k = item.kind;
-        const bool keep = *trigger == u' ' ? (k == CompletionKind::table || k == CompletionKind::view ||
+        const bool keep = *trigger == u' '   ? (k == CompletionKind::table || k == CompletionKind::view ||
                                               k == CompletionKind::join || k == CompletionKind::procedure ||
                                               k == CompletionKind::expansion || k == CompletionKind::schema)
                           : *trigger == u'*' ? k == CompletionKind::expansion
@@ -50,21 +51,29 @@ void SQLEditorController::requestCompletion(bool automatic, std::optional<QChar>
     m_completionTimer.disconnect();
     auto start = [this, request, automatic, trigger] {
         if (request != m_completionRequest) return;
-        const QString asked = text();
-        QtConcurrent::run(computeItems, asked, selection().start, completionContext(), automatic, trigger)
-            .then(this, [this, request, automatic, asked](std::vector<CompletionItem> items) {
-                if (request != m_completionRequest || asked != text()) return;
-                if (items.empty()) {
-                    hidePopup();
-                    return;
-                }
-                if (items.size() == 1 && automatic &&
-                    items.front().label.compare(wordBeforeCursor(), Qt::CaseInsensitive) == 0) {
-                    hidePopup();
-                    return;
-                }
-                showPopup(std::move(items));
-            });
+        // Completion reads the caret's surroundings: all of a normal script, a window of lines
+        // around the caret in a very large one.
+        const qsizetype caret = selection().start;
+        const TextRange window = contextWindow(caret);
+        const quint64 generation = m_textGeneration;
+        whenReady(this,
+                  QtConcurrent::run(computeItems, text().mid(window.start, window.length()),
+                                    caret - window.start, completionContext(), automatic, trigger),
+                  [this, request, automatic, generation, window](std::vector<CompletionItem> items) {
+                      if (request != m_completionRequest || generation != m_textGeneration) return;
+                      for (CompletionItem& item : items)
+                          item.replaces = item.replaces.shifted(window.start);
+                      if (items.empty()) {
+                          hidePopup();
+                          return;
+                      }
+                      if (items.size() == 1 && automatic &&
+                          items.front().label.compare(wordBeforeCursor(), Qt::CaseInsensitive) == 0) {
+                          hidePopup();
+                          return;
+                      }
+                      showPopup(std::move(items));
+                  });
     };
     if (automatic) {
         connect(&m_completionTimer, &QTimer::timeout, this, start);
@@ -97,7 +106,9 @@ void SQLEditorController::showPopup(std::vector<CompletionItem> items) {
     m_popup->show(std::move(items), global);
 }
 
-void SQLEditorController::hidePopup() { m_popup->dismiss(); }
+void SQLEditorController::hidePopup() {
+    m_popup->dismiss();
+}
 
 bool SQLEditorController::dismissCompletion() {
     const bool visible = m_popup->isVisible();

@@ -1,4 +1,5 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/WhenReady.h"
 
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLTextView.h"
@@ -10,8 +11,8 @@
 
 #include <QApplication>
 
-#include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace orvek {
 
@@ -19,10 +20,36 @@ using Sci = QsciScintillaBase;
 
 namespace {
 
-std::optional<Statement> findStatement(const QString& text, TextRange selection) {
-    if (!selection.isEmpty()) return std::nullopt;
-    const auto tokens = Lexer::tokenize(text);
-    return StatementSplitter::statement(selection.start, text, tokens);
+struct StatementSearch {
+    QString text;       // the window's text
+    qsizetype base = 0; // its offset in the document
+    LexState start;     // the lexer state at its start
+    bool wholeText = true;
+    TextRange selection;   // in document offsets
+    bool cutAtEnd = false; // the window ends before the text does
+};
+
+struct StatementFound {
+    std::optional<Statement> statement; // in document offsets
+    bool reachesEdge = false;
+};
+
+StatementFound findStatement(const StatementSearch& search) {
+    if (!search.selection.isEmpty()) return {};
+    const auto tokens = Lexer::tokenize(search.text, search.start).tokens;
+    auto found = StatementSplitter::statement(search.selection.start - search.base, search.text, tokens);
+    if (!found) return {};
+    StatementFound result{Statement{found->range.shifted(search.base)}, false};
+    if (!search.wholeText) {
+        auto firstCode =
+            std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return !t.isTrivia(); });
+        auto lastCode =
+            std::find_if(tokens.rbegin(), tokens.rend(), [](const Token& t) { return !t.isTrivia(); });
+        result.reachesEdge =
+            (search.base > 0 && firstCode != tokens.end() && found->range.start <= firstCode->range.start) ||
+            (search.cutAtEnd && lastCode != tokens.rend() && found->range.end >= lastCode->range.end);
+    }
+    return result;
 }
 
 } // namespace
@@ -85,7 +112,10 @@ void SQLEditorController::construct() {
             });
     connect(m_view, &Sci::SCN_STYLENEEDED, this,
             [this](int position) { m_document->styleNeeded(this, position); });
-    connect(m_view, &Sci::SCN_UPDATEUI, this, [this](int) { selectionDidChange(); });
+    connect(m_view, &Sci::SCN_UPDATEUI, this, [this](int) {
+        m_document->styleVisible(this);
+        selectionDidChange();
+    });
 }
 
 QList<SQLEditorController*> SQLEditorController::peers() const {
@@ -98,8 +128,12 @@ void SQLEditorController::scintillaModified(qint64 position, int type, const cha
     m_document->modified(this, position, type, bytes, length);
 }
 
-int SQLEditorController::statementIndicator() const { return Sci::INDIC_CONTAINER + 2 * m_slot; }
-int SQLEditorController::bracketIndicator() const { return Sci::INDIC_CONTAINER + 2 * m_slot + 1; }
+int SQLEditorController::statementIndicator() const {
+    return Sci::INDIC_CONTAINER + 2 * m_slot;
+}
+int SQLEditorController::bracketIndicator() const {
+    return Sci::INDIC_CONTAINER + 2 * m_slot + 1;
+}
 
 void SQLEditorController::applyTheme() {
     const EditorColors colors = SQLTheme::colors(m_view->palette());
@@ -191,7 +225,9 @@ void SQLEditorController::setSelection(TextRange range) {
     showCaret();
 }
 
-void SQLEditorController::showCaret() { sci(m_view, Sci::SCI_SCROLLCARET); }
+void SQLEditorController::showCaret() {
+    sci(m_view, Sci::SCI_SCROLLCARET);
+}
 
 void SQLEditorController::setLanguage(EditorLanguage language) {
     if (!m_document->setLanguage(language)) return;
@@ -307,7 +343,9 @@ void SQLEditorController::selectionDidChange() {
     markBrackets();
 }
 
-void SQLEditorController::windowDeactivated() { dismissCompletion(); }
+void SQLEditorController::windowDeactivated() {
+    dismissCompletion();
+}
 
 // ---- Colouring and marks ----
 
@@ -339,16 +377,55 @@ void SQLEditorController::scheduleStatementHighlight() {
 }
 
 void SQLEditorController::updateCurrentStatement() {
-    // The search runs over a copy of the text off the main thread; a stale answer is dropped.
+    // The search runs over a copy of the caret's surroundings off the main thread; a stale answer is
+    // dropped.
     const quint64 generation = m_textGeneration;
     const TextRange asked = selection();
-    QtConcurrent::run(findStatement, text(), asked)
-        .then(this, [this, generation, asked](std::optional<Statement> found) {
-            if (m_textGeneration != generation || selection() != asked) return;
-            setBackgroundShading(found ? std::optional(found->range) : std::nullopt);
-            markBrackets();
-            m_view->viewport()->update();
-        });
+    const QString& t = text();
+    // A statement never spans the window in a real script; one that reaches a window edge is
+    // searched again over the whole text.
+    const TextRange window = contextWindow(asked.start);
+    StatementSearch search;
+    search.base = window.start;
+    search.wholeText = window.start == 0 && window.end == t.size();
+    search.text = search.wholeText ? t : t.mid(window.start, window.length());
+    search.start = LexState{};
+    search.selection = asked;
+    search.cutAtEnd = window.end < t.size();
+    whenReady(this, QtConcurrent::run(findStatement, std::move(search)),
+              [this, generation, asked](StatementFound found) {
+                  if (m_textGeneration != generation || selection() != asked) return;
+                  if (found.reachesEdge) {
+                      // A statement longer than the window: search the whole text once.
+                      StatementSearch whole{text(), 0, LexState{}, true, asked, false};
+                      whenReady(this, QtConcurrent::run(findStatement, std::move(whole)),
+                                [this, generation, asked](StatementFound again) {
+                                    if (m_textGeneration != generation || selection() != asked) return;
+                                    showStatement(again.statement);
+                                });
+                      return;
+                  }
+                  showStatement(found.statement);
+              });
+}
+
+TextRange SQLEditorController::contextWindow(qsizetype offset) const {
+    const QString& t = text();
+    const LineLexCache& cache = m_document->lexCache();
+    const qsizetype lines = cache.lineCount();
+    if (language() != EditorLanguage::sql || lines <= 2 * contextWindowLines) return {0, t.size()};
+    const qsizetype line = cache.lineContaining(offset);
+    qsizetype first = qMax<qsizetype>(0, line - contextWindowLines);
+    while (first > 0 && !(cache.startState(first) == LexState{}))
+        --first;
+    const qsizetype last = qMin(lines - 1, line + contextWindowLines);
+    return {cache.lineRange(first, t.size()).start, cache.lineRange(last, t.size()).end};
+}
+
+void SQLEditorController::showStatement(const std::optional<Statement>& found) {
+    setBackgroundShading(found ? std::optional(found->range) : std::nullopt);
+    markBrackets();
+    m_view->viewport()->update();
 }
 
 void SQLEditorController::markBrackets() {

@@ -9,13 +9,14 @@
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Completion/CompletionItem.h"
-#include "SQLKit/Lexing/CompletionSession.h"
 #include "SQLKit/Editing/LineEdits.h"
-#include "SQLKit/Format/FormatOptions.h"
 #include "SQLKit/Format/FormatError.h"
+#include "SQLKit/Format/FormatOptions.h"
+#include "SQLKit/Lexing/CompletionSession.h"
 #include "SQLKit/Markup/MarkupIssue.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Snippets/Snippets.h"
+#include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QFuture>
 #include <QObject>
@@ -74,10 +75,11 @@ public:
         return CompletionContext{std::nullopt, Snippets::builtIn()};
     };
     bool autoCompletion = true;
-    std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> contextMenuExtras = [](auto) {
-        return std::vector<std::vector<EditorMenuItem>>{};
+    std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> contextMenuExtras =
+        [](auto) { return std::vector<std::vector<EditorMenuItem>>{}; };
+    std::function<std::optional<SchemaSnapshot>()> schemaContext = [] {
+        return std::optional<SchemaSnapshot>{};
     };
-    std::function<std::optional<SchemaSnapshot>()> schemaContext = [] { return std::optional<SchemaSnapshot>{}; };
     std::function<void(EditorNavigation, qsizetype)> onNavigate;
     // The alert sound of a command that finds nothing to act on; tests count it.
     std::function<void()> beep;
@@ -118,6 +120,11 @@ public:
     std::optional<TextRange> currentStatement() const { return m_currentStatement; }
     const std::vector<TextRange>& bracketMarks() const { return m_bracketMarks; }
     std::optional<TextRange> pendingRecolour() const { return m_pendingRecolour; }
+
+    // The whole lines around an offset that background work reads: the whole text unless it is
+    // very large; a window never starts inside a comment or string.
+    TextRange contextWindow(qsizetype offset) const;
+    static constexpr qsizetype contextWindowLines = 3000;
 
     // Completion.
     void requestCompletion(bool automatic, std::optional<QChar> trigger);
@@ -190,6 +197,7 @@ private:
     void shiftTabStops(TextRange edited, qsizetype delta);
     void endTabStops();
     void updateCurrentStatement();
+    void showStatement(const std::optional<Statement>& found);
     void showPopup(std::vector<CompletionItem> items);
     void hidePopup();
     void fillIndicator(int indicator, TextRange range, bool on);

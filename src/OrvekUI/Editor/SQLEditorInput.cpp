@@ -3,6 +3,7 @@
 #include "OrvekUI/Editor/DroppedFiles.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Lexing/Indenter.h"
 
 #include <QKeyEvent>
@@ -67,7 +68,9 @@ void SQLEditorController::insertTab() {
     }
 }
 
-void SQLEditorController::insertBacktab() { outdentSelection(); }
+void SQLEditorController::insertBacktab() {
+    outdentSelection();
+}
 
 void SQLEditorController::indentSelection() {
     const auto result = Indenter::indent(text(), selection(), indentUnit);
@@ -99,7 +102,7 @@ void SQLEditorController::insertNewline() {
 
 void SQLEditorController::insertFiles(const QList<QUrl>& urls, qsizetype at) {
     m_pendingDrop = QtConcurrent::run(DroppedFiles::read, urls, DroppedFiles::maxFileSize);
-    m_pendingDrop.then(this, [this, at](const QStringList& texts) {
+    whenReady(this, m_pendingDrop, [this, at](const QStringList& texts) {
         if (texts.isEmpty()) return;
         const QString joined = texts.join(u'\n');
         // The text may have changed while the files were read.

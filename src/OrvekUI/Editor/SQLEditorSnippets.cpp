@@ -18,7 +18,8 @@ bool SQLEditorController::expandSnippetBeforeCursor() {
     return true;
 }
 
-void SQLEditorController::insertSnippet(const Snippet& snippet, TextRange replacing, const QString& selectedText) {
+void SQLEditorController::insertSnippet(const Snippet& snippet, TextRange replacing,
+                                        const QString& selectedText) {
     const QString& t = text();
     qsizetype lineStart = replacing.start;
     while (lineStart > 0 && t.at(lineStart - 1) != u'\n')

@@ -58,18 +58,66 @@ SQLTextView::SQLTextView(QWidget* parent)
 
 void SQLTextView::keepOnlyEditingKeys() {
     using C = QsciCommand::Command;
-    static const QList<C> kept{
-        C::LineDown, C::LineDownExtend, C::LineDownRectExtend, C::LineUp, C::LineUpExtend, C::LineUpRectExtend,
-        C::CharLeft, C::CharLeftExtend, C::CharLeftRectExtend, C::CharRight, C::CharRightExtend,
-        C::CharRightRectExtend, C::WordLeft, C::WordLeftExtend, C::WordRight, C::WordRightExtend,
-        C::WordRightEnd, C::WordRightEndExtend, C::WordLeftEnd, C::WordLeftEndExtend, C::Home, C::HomeExtend,
-        C::HomeRectExtend, C::VCHome, C::VCHomeExtend, C::VCHomeRectExtend, C::LineEnd, C::LineEndExtend,
-        C::LineEndRectExtend, C::DocumentStart, C::DocumentStartExtend, C::DocumentEnd, C::DocumentEndExtend,
-        C::PageUp, C::PageUpExtend, C::PageUpRectExtend, C::PageDown, C::PageDownExtend, C::PageDownRectExtend,
-        C::SelectAll, C::Undo, C::Redo, C::SelectionCut, C::SelectionCopy, C::Paste, C::Delete, C::DeleteBack,
-        C::DeleteBackNotLine, C::DeleteWordLeft, C::DeleteWordRight, C::Cancel, C::Newline,
-        C::HomeDisplay, C::HomeDisplayExtend, C::LineEndDisplay, C::LineEndDisplayExtend, C::VCHomeWrap,
-        C::VCHomeWrapExtend, C::LineEndWrap, C::LineEndWrapExtend};
+    static const QList<C> kept{C::LineDown,
+                               C::LineDownExtend,
+                               C::LineDownRectExtend,
+                               C::LineUp,
+                               C::LineUpExtend,
+                               C::LineUpRectExtend,
+                               C::CharLeft,
+                               C::CharLeftExtend,
+                               C::CharLeftRectExtend,
+                               C::CharRight,
+                               C::CharRightExtend,
+                               C::CharRightRectExtend,
+                               C::WordLeft,
+                               C::WordLeftExtend,
+                               C::WordRight,
+                               C::WordRightExtend,
+                               C::WordRightEnd,
+                               C::WordRightEndExtend,
+                               C::WordLeftEnd,
+                               C::WordLeftEndExtend,
+                               C::Home,
+                               C::HomeExtend,
+                               C::HomeRectExtend,
+                               C::VCHome,
+                               C::VCHomeExtend,
+                               C::VCHomeRectExtend,
+                               C::LineEnd,
+                               C::LineEndExtend,
+                               C::LineEndRectExtend,
+                               C::DocumentStart,
+                               C::DocumentStartExtend,
+                               C::DocumentEnd,
+                               C::DocumentEndExtend,
+                               C::PageUp,
+                               C::PageUpExtend,
+                               C::PageUpRectExtend,
+                               C::PageDown,
+                               C::PageDownExtend,
+                               C::PageDownRectExtend,
+                               C::SelectAll,
+                               C::Undo,
+                               C::Redo,
+                               C::SelectionCut,
+                               C::SelectionCopy,
+                               C::Paste,
+                               C::Delete,
+                               C::DeleteBack,
+                               C::DeleteBackNotLine,
+                               C::DeleteWordLeft,
+                               C::DeleteWordRight,
+                               C::Cancel,
+                               C::Newline,
+                               C::HomeDisplay,
+                               C::HomeDisplayExtend,
+                               C::LineEndDisplay,
+                               C::LineEndDisplayExtend,
+                               C::VCHomeWrap,
+                               C::VCHomeWrapExtend,
+                               C::LineEndWrap,
+                               C::LineEndWrapExtend};
     for (QsciCommand* command : standardCommands()->commands()) {
         if (kept.contains(command->command())) continue;
         command->setKey(0);
@@ -226,7 +274,8 @@ void SQLTextView::changeEvent(QEvent* e) {
     QsciScintilla::changeEvent(e);
     if (controller && (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange))
         controller->applyTheme();
-    if (controller && e->type() == QEvent::ActivationChange && !isActiveWindow()) controller->windowDeactivated();
+    if (controller && e->type() == QEvent::ActivationChange && !isActiveWindow())
+        controller->windowDeactivated();
 }
 
 } // namespace orvek

@@ -3,9 +3,9 @@
 // selection, undo and clipboard, routing keys, Tab, Return, Escape, Ctrl-clicks, file drops and
 // focus to its controller; whatever the controller does not take gets QScintilla's handling.
 
+#include "OrvekUI/Editor/Qsci.h"
 #include <QMimeData>
 #include <QPointer>
-#include "OrvekUI/Editor/Qsci.h"
 
 class QMenuBar;
 

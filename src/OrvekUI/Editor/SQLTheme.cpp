@@ -14,7 +14,9 @@ QFont font() {
     return f;
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Base).lightness() < 128;
+}
 
 EditorColors colors(const QPalette& palette) {
     EditorColors c;
@@ -73,7 +75,8 @@ EditorStyle style(TokenKind kind, QStringView text) {
     case TokenKind::batchSeparator:
         return EditorStyle::pink;
     case TokenKind::identifier:
-        return Keywords::isFunction(text) || Keywords::isDataType(text) ? EditorStyle::purple : EditorStyle::plain;
+        return Keywords::isFunction(text) || Keywords::isDataType(text) ? EditorStyle::purple
+                                                                        : EditorStyle::plain;
     case TokenKind::quotedIdentifier:
         return EditorStyle::label;
     case TokenKind::variable:

@@ -11,13 +11,16 @@ Utf16Positions::Utf16Positions(QsciScintillaBase* view)
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
 }
 
-qint64 Utf16Positions::byteLength() const { return sci(m_view, Sci::SCI_GETLENGTH); }
+qint64 Utf16Positions::byteLength() const {
+    return sci(m_view, Sci::SCI_GETLENGTH);
+}
 
 qint64 Utf16Positions::position(qsizetype offset) const {
     if (offset <= 0) return 0;
-    const qint64 line = sci(m_view, Sci::SCI_LINEFROMINDEXPOSITION, qint64(offset), Sci::SC_LINECHARACTERINDEX_UTF16);
-    const qint64 lineStartUnits = sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line,
-                                                        Sci::SC_LINECHARACTERINDEX_UTF16);
+    const qint64 line =
+        sci(m_view, Sci::SCI_LINEFROMINDEXPOSITION, qint64(offset), Sci::SC_LINECHARACTERINDEX_UTF16);
+    const qint64 lineStartUnits =
+        sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16);
     const qint64 lineStart = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
     qint64 units = offset - lineStartUnits;
     if (units <= 0) return lineStart;
@@ -35,10 +38,9 @@ qsizetype Utf16Positions::offset(qint64 position) const {
     position = qMin(position, byteLength());
     const qint64 line = sci(m_view, Sci::SCI_LINEFROMPOSITION, position);
     const qint64 lineStart = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
-    const qint64 lineStartUnits = sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line,
-                                                        Sci::SC_LINECHARACTERINDEX_UTF16);
-    return qsizetype(lineStartUnits +
-                     sci(m_view, Sci::SCI_COUNTCODEUNITS, lineStart, position));
+    const qint64 lineStartUnits =
+        sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16);
+    return qsizetype(lineStartUnits + sci(m_view, Sci::SCI_COUNTCODEUNITS, lineStart, position));
 }
 
 } // namespace orvek

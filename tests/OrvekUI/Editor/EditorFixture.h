@@ -17,7 +17,8 @@ protected:
     void SetUp() override { editor = make(); }
 
     std::unique_ptr<SQLEditorController> make(SQLEditorController* sharing = nullptr) {
-        auto c = sharing ? std::make_unique<SQLEditorController>(*sharing) : std::make_unique<SQLEditorController>();
+        auto c = sharing ? std::make_unique<SQLEditorController>(*sharing)
+                         : std::make_unique<SQLEditorController>();
         c->delays = EditorDelays{0, 0};
         c->beep = [this] { ++beeps; };
         c->userName = QStringLiteral("tester");

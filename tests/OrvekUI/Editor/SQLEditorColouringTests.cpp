@@ -13,7 +13,8 @@ bool paints(const QImage& image, QRect area, QColor wanted, int tolerance = 40) 
     for (int y = qMax(0, area.top()); y <= qMin(image.height() - 1, area.bottom()); ++y)
         for (int x = qMax(0, area.left()); x <= qMin(image.width() - 1, area.right()); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - wanted.red()) + qAbs(c.green() - wanted.green()) + qAbs(c.blue() - wanted.blue()) <
+            if (qAbs(c.red() - wanted.red()) + qAbs(c.green() - wanted.green()) +
+                    qAbs(c.blue() - wanted.blue()) <
                 tolerance)
                 return true;
         }
@@ -50,9 +51,11 @@ TEST_F(ColouringTest, TokensTakeTheirColours) {
         std::optional<QColor> colour;
     };
     const Case cases[] = {
-        {QStringLiteral("SELECT"), c.pink}, {QStringLiteral("upper"), c.purple}, {QStringLiteral("name"), std::nullopt},
-        {QStringLiteral("[x]"), c.label},   {QStringLiteral("@v"), c.teal},      {QStringLiteral("'txt'"), c.red},
-        {QStringLiteral("42"), c.blue},     {QStringLiteral("-- note"), c.green}, {QStringLiteral("GO"), c.pink},
+        {QStringLiteral("SELECT"), c.pink},     {QStringLiteral("upper"), c.purple},
+        {QStringLiteral("name"), std::nullopt}, {QStringLiteral("[x]"), c.label},
+        {QStringLiteral("@v"), c.teal},         {QStringLiteral("'txt'"), c.red},
+        {QStringLiteral("42"), c.blue},         {QStringLiteral("-- note"), c.green},
+        {QStringLiteral("GO"), c.pink},
     };
     for (const auto& k : cases) {
         const qsizetype at = t.indexOf(k.token);
@@ -104,9 +107,9 @@ TEST_F(ColouringTest, BracketsFollowTheCaretAndIgnoreStringsAndLoneParentheses) 
         std::vector<TextRange> marks;
     };
     const Case cases[] = {
-        {"f(a)(b)", 4, {{3, 4}, {1, 2}}},   // between ")" and "(": the closing one before the caret
-        {"f(a", 2, {}},                     // no partner
-        {"'(' + (x)", 2, {}},               // inside a string
+        {"f(a)(b)", 4, {{3, 4}, {1, 2}}},           // between ")" and "(": the closing one before the caret
+        {"f(a", 2, {}},                             // no partner
+        {"'(' + (x)", 2, {}},                       // inside a string
         {"SELECT (\n  1\n)", 9, {{7, 8}, {13, 14}}} // across lines; after "(" at line end
     };
     for (const auto& k : cases) {
@@ -163,6 +166,38 @@ TEST_F(ColouringTest, DarkPaletteRecolours) {
     const QImage image = grab(*editor);
     EXPECT_TRUE(paints(image, rectOf(*editor, {0, 6}), SQLTheme::colors(dark).pink));
     EXPECT_EQ(image.pixelColor(rectOf(*editor, {0, 1}).center() + QPoint(0, 200)), QColor(0x1E, 0x1E, 0x1E));
+}
+
+} // namespace orvek
+
+namespace orvek {
+
+TEST_F(ColouringTest, AJumpIntoALargeTextColoursTheScreenAndLeavesTheStretchBeforeItForLater) {
+    QString big;
+    for (int i = 0; i < 40000; ++i)
+        big += QStringLiteral("SELECT 1\n");
+    editor->setText(big);
+    auto rawStyle = [&](qsizetype offset) {
+        return int(editor->textView()->SendScintilla(
+            QsciScintillaBase::SCI_GETSTYLEAT,
+            static_cast<unsigned long>(editor->positions().position(offset))));
+    };
+    editor->setSelection({big.size() - 9, big.size() - 9});
+    settle();
+    editor->textView()->viewport()->repaint();
+    settle();
+    EXPECT_EQ(rawStyle(big.size() - 9), int(EditorStyle::pink));
+    const qsizetype middle = big.size() / 2 / 9 * 9;
+    EXPECT_EQ(rawStyle(middle), int(EditorStyle::plain)); // not coloured yet
+    editor->setSelection({middle, middle});
+    settle();
+    editor->textView()->viewport()->repaint();
+    settle();
+    EXPECT_EQ(rawStyle(middle), int(EditorStyle::pink));
+    // Typing above the stretch keeps it in step.
+    caret(0);
+    type(QStringLiteral("--"));
+    EXPECT_EQ(editor->colorAt(2), SQLTheme::colors(editor->textView()->palette()).green);
 }
 
 } // namespace orvek

@@ -51,7 +51,8 @@ TEST_F(EditorTest, ValidatingMarkupPutsTheCaretAtTheProblem) {
     const auto issue = editor->validateMarkup();
     ASSERT_TRUE(issue.has_value());
     const qsizetype lineStart = editor->text().indexOf(QStringLiteral("  \"b\""));
-    EXPECT_EQ(editor->selection().start, qMin(lineStart + issue->column - 1, editor->text().indexOf(u'\n', lineStart)));
+    EXPECT_EQ(editor->selection().start,
+              qMin(lineStart + issue->column - 1, editor->text().indexOf(u'\n', lineStart)));
     editor->setText(QStringLiteral("{\"a\":1}"));
     EXPECT_FALSE(editor->validateMarkup().has_value());
     ASSERT_TRUE(editor->formatMarkup().has_value());

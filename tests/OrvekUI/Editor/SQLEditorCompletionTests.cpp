@@ -75,7 +75,8 @@ TEST_F(CompletionTest, TheListNeverOpensOutsideSql) {
 
 TEST_F(CompletionTest, ThePopupShowsAtMostTwoHundredItemsAndIsCappedInHeight) {
     CompletionPopup& popup = *editor->popup();
-    std::vector<CompletionItem> many(250, CompletionItem{CompletionKind::column, QStringLiteral("c"), {}, {}, {}, false});
+    std::vector<CompletionItem> many(
+        250, CompletionItem{CompletionKind::column, QStringLiteral("c"), {}, {}, {}, false});
     popup.show(many, QPoint(0, 0));
     EXPECT_EQ(popup.items().size(), 200u);
     EXPECT_EQ(popup.height(), 240);
@@ -86,8 +87,12 @@ TEST_F(CompletionTest, ThePopupShowsAtMostTwoHundredItemsAndIsCappedInHeight) {
 
 TEST_F(CompletionTest, AcceptingASnippetItemStartsItsTabStops) {
     editor->setText(QString());
-    const CompletionItem item{CompletionKind::snippet, QStringLiteral("sel"), {}, QStringLiteral("SELECT ${1:cols} FROM ${2:t}"),
-                              TextRange{0, 0}, true};
+    const CompletionItem item{CompletionKind::snippet,
+                              QStringLiteral("sel"),
+                              {},
+                              QStringLiteral("SELECT ${1:cols} FROM ${2:t}"),
+                              TextRange{0, 0},
+                              true};
     editor->insert(item, {0, 0});
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT cols FROM t"));
     EXPECT_EQ(editor->selection(), (TextRange{7, 11}));

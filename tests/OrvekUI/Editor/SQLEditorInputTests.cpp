@@ -56,7 +56,8 @@ TEST_F(EditorTest, EscapeWithNoListGoesToTheParent) {
     struct Catcher : QObject {
         int escapes = 0;
         bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) ++escapes;
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                ++escapes;
             return false;
         }
     } catcher;
@@ -111,7 +112,8 @@ TEST_F(EditorTest, AnEnabledMenuItemWithTheSameChordWins) {
     // An upper-case key equivalent carries Shift.
     QKeyEvent shiftK(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
     QKeyEvent plainK(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
-    menu->addAction(QStringLiteral("Delete Line"))->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    menu->addAction(QStringLiteral("Delete Line"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
     EXPECT_TRUE(SQLTextView::enabledMenuItem(shiftK, window.menuBar()));
     EXPECT_FALSE(SQLTextView::enabledMenuItem(plainK, window.menuBar()));
     window.takeCentralWidget();
@@ -122,8 +124,11 @@ TEST_F(EditorTest, CtrlClickNavigatesOnlyInSqlWithAHandler) {
     std::vector<std::pair<EditorNavigation, qsizetype>> asked;
     const QPoint onOrders = [&] {
         const qint64 p = editor->positions().position(20);
-        return QPoint(int(editor->textView()->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0ul, long(p))) + 2,
-                      int(editor->textView()->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0ul, long(p))) + 5);
+        return QPoint(
+            int(editor->textView()->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0ul, long(p))) +
+                2,
+            int(editor->textView()->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0ul, long(p))) +
+                5);
     }();
     QTest::mouseClick(editor->textView()->viewport(), Qt::LeftButton, Qt::ControlModifier, onOrders);
     EXPECT_TRUE(asked.empty()); // no handler: QScintilla's click

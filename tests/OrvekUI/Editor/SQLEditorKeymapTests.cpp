@@ -6,7 +6,9 @@ namespace orvek {
 
 namespace {
 
-KeyChord chord(const char16_t* text) { return *KeyChord::parse(QStringView(text)); }
+KeyChord chord(const char16_t* text) {
+    return *KeyChord::parse(QStringView(text));
+}
 
 std::optional<KeyChord> chordOf(int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
     QKeyEvent e(QEvent::KeyPress, key, mods, text);
@@ -41,12 +43,12 @@ TEST_F(EditorTest, LineCommandsRunFromTheirKeysAsOneUndoStepEach) {
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier,
                                 meta = Qt::MetaModifier;
     const Case cases[] = {
-        {Qt::Key_D, ctrl, QStringLiteral("a\nb"), {0, 0}, QStringLiteral("a\na\nb")},               // ⌘D
-        {Qt::Key_K, ctrl | shift, QStringLiteral("a\nb\nc"), {2, 2}, QStringLiteral("a\nc")},        // ⇧⌘K
-        {Qt::Key_Down, alt | shift, QStringLiteral("a\nb"), {0, 0}, QStringLiteral("b\na")},          // ⌥⇧↓
-        {Qt::Key_J, meta | shift, QStringLiteral("a\n  b"), {0, 0}, QStringLiteral("a b")},           // ⌃⇧J
-        {Qt::Key_Slash, ctrl, QStringLiteral("SELECT 1"), {0, 0}, QStringLiteral("-- SELECT 1")},     // ⌘/
-        {Qt::Key_Slash, ctrl | alt, QStringLiteral("x y"), {0, 1}, QStringLiteral("/* x */ y")},      // ⌥⌘/
+        {Qt::Key_D, ctrl, QStringLiteral("a\nb"), {0, 0}, QStringLiteral("a\na\nb")},             // ⌘D
+        {Qt::Key_K, ctrl | shift, QStringLiteral("a\nb\nc"), {2, 2}, QStringLiteral("a\nc")},     // ⇧⌘K
+        {Qt::Key_Down, alt | shift, QStringLiteral("a\nb"), {0, 0}, QStringLiteral("b\na")},      // ⌥⇧↓
+        {Qt::Key_J, meta | shift, QStringLiteral("a\n  b"), {0, 0}, QStringLiteral("a b")},       // ⌃⇧J
+        {Qt::Key_Slash, ctrl, QStringLiteral("SELECT 1"), {0, 0}, QStringLiteral("-- SELECT 1")}, // ⌘/
+        {Qt::Key_Slash, ctrl | alt, QStringLiteral("x y"), {0, 1}, QStringLiteral("/* x */ y")},  // ⌥⌘/
     };
     for (const auto& c : cases) {
         editor->setText(c.text);

@@ -10,7 +10,8 @@ protected:
         editor->completionContext = [] {
             return SQLEditorController::CompletionContext{
                 std::nullopt,
-                {Snippet{QStringLiteral("ssf"), QStringLiteral("SELECT ${1:col} FROM ${2:tbl} WHERE ${1:col} = 1$CURSOR$"),
+                {Snippet{QStringLiteral("ssf"),
+                         QStringLiteral("SELECT ${1:col} FROM ${2:tbl} WHERE ${1:col} = 1$CURSOR$"),
                          QString(), false},
                  Snippet{QStringLiteral("plain"), QStringLiteral("SELECT 1;$CURSOR$\nGO"), QString(), false},
                  Snippet{QStringLiteral("blk"), QStringLiteral("BEGIN\n    ${1:x}\nEND"), QString(), false}}};

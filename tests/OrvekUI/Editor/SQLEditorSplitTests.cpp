@@ -20,7 +20,9 @@ bool hasColour(const QImage& image, QRect area, QColor wanted) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - wanted.red()) + qAbs(c.green() - wanted.green()) + qAbs(c.blue() - wanted.blue()) < 40)
+            if (qAbs(c.red() - wanted.red()) + qAbs(c.green() - wanted.green()) +
+                    qAbs(c.blue() - wanted.blue()) <
+                40)
                 return true;
         }
     return false;
