@@ -1,0 +1,326 @@
+#include "SQLKit/SchemaDeploy/SchemaDeployer.h"
+
+#include "SQLKit/Catalog/ObjectScripter.h"
+#include "SQLKit/SchemaDeploy/SchemaTableAlter.h"
+#include "SQLKit/Text/Unicode.h"
+
+#include <QHash>
+#include <algorithm>
+#include <unordered_map>
+
+using namespace Qt::StringLiterals;
+
+namespace orvek::SchemaDeployer {
+
+using ObjectScripter::commentSafe;
+using SchemaTableAlter::FKRef;
+using SchemaTableAlter::FKRefSet;
+
+// @@ERROR catches a batch that failed to compile or stopped on a deferred name-resolution error:
+// those leave the transaction open even under XACT_ABORT, and committing it later would leave a
+// half-deployed schema. A rolled-back transaction then skips the rest of the script.
+const QString guardLine =
+    u"IF @@ERROR <> 0 AND @@TRANCOUNT > 0 ROLLBACK TRANSACTION; "
+    u"IF @@TRANCOUNT = 0 BEGIN RAISERROR(N'An earlier batch failed and the transaction was rolled back, so the rest of the script is skipped.', 16, 1); SET NOEXEC ON; END;"_s;
+
+void Script::batch(const QStringList& statements) {
+    if (statements.isEmpty()) return;
+    if (batchCount > 0) lines << guardLine;
+    lines << statements;
+    lines << u"GO"_s;
+    ++batchCount;
+}
+
+void Script::ownBatch(const QString& statement, const QStringList& comments) {
+    batch(comments);
+    if (batchCount > 0) lines << guardLine << u"GO"_s;
+    lines << statement << u"GO"_s;
+    ++batchCount;
+}
+
+namespace {
+
+QString detailValue(const CompareObject& o, const QString& key) {
+    const auto it = o.detail.find(key);
+    return it == o.detail.end() ? QString() : it->second;
+}
+
+std::optional<QString> detailOptional(const CompareObject& o, const QString& key) {
+    const auto it = o.detail.find(key);
+    return it == o.detail.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+QString tableKey(const QString& schemaLower, const QString& nameLower) { return schemaLower + QChar(0) + nameLower; }
+
+} // namespace
+
+QString script(const SchemaComparison& comparison, const KeySet& checked, const SchemaDeployOptions& options) {
+    // 1. Selection.
+    std::vector<const SchemaDifference*> selected;
+    for (const SchemaDifference& d : comparison.differences())
+        if (d.status != CompareStatus::same && checked.contains(d.key)) selected.push_back(&d);
+
+    // 2. Header.
+    Script s;
+    s.lines << u"-- Schema Compare update script"_s << u"-- From (source): "_s + commentSafe(options.sourceLabel)
+            << u"-- To (target):   "_s + commentSafe(options.targetLabel);
+    if (selected.empty()) {
+        s.lines << u"-- Nothing to deploy: no differences are checked."_s;
+        return s.lines.join(u'\n');
+    }
+
+    // 3. Notes.
+    s.lines << u"-- Nothing has run: review the script, then run it against the target."_s
+            << u"-- Changes that lose data are commented out after a \"WARNING: data loss\" line; uncomment them to opt in."_s
+            << (options.includeDrops ? u"-- Objects only in the target are dropped."_s
+                                     : u"-- Objects only in the target are listed as commented-out DROP lines (Include drops is off)."_s)
+            << QString();
+
+    const auto of = [&](CompareObjectType type, std::initializer_list<CompareStatus> statuses) {
+        std::vector<const SchemaDifference*> out;
+        for (const SchemaDifference* d : selected)
+            if (d->type() == type && std::find(statuses.begin(), statuses.end(), d->status) != statuses.end())
+                out.push_back(d);
+        return out;
+    };
+    const auto drop = [&](const QStringList& lines) {
+        if (options.includeDrops) return lines;
+        QStringList out;
+        for (const QString& line : lines)
+            out << commentedOut(line);
+        return out;
+    };
+
+    // 4. Opening batch.
+    s.batch({u"SET XACT_ABORT ON;"_s, u"SET NOCOUNT ON;"_s, u"BEGIN TRANSACTION;"_s});
+
+    // 5. Modules and synonyms only in the target, dropped before what they reference.
+    {
+        std::vector<CompareObject> objects;
+        for (const SchemaDifference* d : selected)
+            if (d->status == CompareStatus::onlyInTarget && d->target &&
+                (CompareObjectTypes::isModule(d->type()) || d->type() == CompareObjectType::synonym))
+                objects.push_back(*d->target);
+        if (!objects.empty()) {
+            std::vector<CompareObject> ordered = moduleOrder(objects);
+            QStringList drops;
+            for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+                drops << dropStatement(*it);
+            s.batch(QStringList{u"-- Only in the target:"_s} + drop(drops));
+        }
+    }
+
+    // 6. New schemas.
+    for (const SchemaDifference* d : of(CompareObjectType::schema, {CompareStatus::onlyInSource}))
+        if (d->source) s.ownBatch(d->source->script);
+
+    // 7. Changed schemas.
+    for (const SchemaDifference* d : of(CompareObjectType::schema, {CompareStatus::different})) {
+        if (!d->source) continue;
+        const auto owner = detailOptional(*d->source, u"owner"_s);
+        if (!owner) continue;
+        s.batch({u"ALTER AUTHORIZATION ON SCHEMA::"_s + ObjectScripter::quote(d->source->name) + u" TO "_s +
+                 ObjectScripter::quote(*owner) + u';'});
+    }
+
+    // 8. Types and sequences.
+    {
+        QStringList lines;
+        for (const SchemaDifference* d : of(CompareObjectType::type, {CompareStatus::onlyInSource}))
+            if (d->source) lines << d->source->script;
+        for (const SchemaDifference* d : of(CompareObjectType::type, {CompareStatus::different})) {
+            if (!d->source || !d->target) continue;
+            lines << u"-- "_s + commentSafe(d->source->quotedName()) +
+                         u" differs, and a type can't be altered in place: every column, parameter and module using it"_s
+                  << u"-- has to stop using it before it can be dropped and created again. Uncomment once that's done:"_s;
+            lines << commentedOut(QString(dropStatement(*d->target) + u'\n' + d->source->script));
+        }
+        for (const SchemaDifference* d : of(CompareObjectType::sequence, {CompareStatus::onlyInSource}))
+            if (d->source) lines << d->source->script;
+        for (const SchemaDifference* d : of(CompareObjectType::sequence, {CompareStatus::different}))
+            if (d->source && d->target) lines << alterSequence(*d->source, *d->target);
+        s.batch(lines);
+    }
+
+    // 9. Table plans.
+    std::vector<TableDetail> sourceTables, targetTables;
+    for (const CompareObject& o : comparison.source())
+        if (o.table) sourceTables.push_back(*o.table);
+    for (const CompareObject& o : comparison.target())
+        if (o.table) targetTables.push_back(*o.table);
+    std::vector<std::pair<const SchemaDifference*, SchemaTableAlter::Plan>> plans;
+    {
+        const auto changed = of(CompareObjectType::table, {CompareStatus::different});
+        if (!changed.empty()) {
+            const SchemaTableAlter::Context context(sourceTables, targetTables, comparison.options());
+            for (const SchemaDifference* d : changed)
+                if (d->source && d->target && d->source->table && d->target->table)
+                    plans.emplace_back(d, SchemaTableAlter::statements(*d->source->table, *d->target->table, context));
+        }
+    }
+
+    // 10. Foreign keys to drop, made room for the table changes; step 13 creates them again.
+    std::vector<FKRef> dropList, addList;
+    FKRefSet dropSet, addSet, intentional;
+    for (const auto& [d, plan] : plans) {
+        for (const FKRef& r : plan.dropForeignKeys)
+            if (dropSet.insert(r).second) dropList.push_back(r);
+        intentional.insert(plan.intentionalDrops.begin(), plan.intentionalDrops.end());
+        for (const FKRef& r : plan.addForeignKeys)
+            if (addSet.insert(r).second) addList.push_back(r);
+    }
+    {
+        QStringList lines;
+        for (const FKRef& r : dropList)
+            lines << u"ALTER TABLE "_s + r.owner() + u" DROP CONSTRAINT "_s + ObjectScripter::quote(r.fk.name) + u';';
+        s.batch(lines);
+    }
+
+    // 11. New tables, without their foreign keys: those come in step 13, so tables that reference
+    // each other deploy in any order.
+    for (const SchemaDifference* d : of(CompareObjectType::table, {CompareStatus::onlyInSource})) {
+        if (!d->source || !d->source->table) continue;
+        TableDetail table = *d->source->table;
+        for (const ForeignKeyDetail& k : table.foreignKeys) {
+            FKRef r = FKRef::of(table, k);
+            addSet.insert(r);
+            addList.push_back(std::move(r));
+        }
+        table.foreignKeys.clear();
+        QString text = ObjectScripter::createTable(table);
+        if (text.endsWith(u"\nGO"_s)) text.chop(3);
+        s.batch({text});
+    }
+
+    // 12. Changed tables.
+    for (const auto& [d, plan] : plans)
+        if (!plan.statements.isEmpty())
+            s.batch(QStringList{u"-- "_s + commentSafe(d->source->quotedName())} + plan.statements);
+
+    // 13. Foreign keys created again, in their source definition where the source still has them.
+    {
+        std::unordered_map<QString, const TableDetail*> sourceByName;
+        for (const TableDetail& t : sourceTables)
+            sourceByName.try_emplace(tableKey(t.schema.toLower(), t.name.toLower()), &t);
+        for (const FKRef& r : dropList) {
+            if (intentional.contains(r) || addSet.contains(r)) continue;
+            FKRef back = r;
+            if (const auto it = sourceByName.find(tableKey(r.schema, r.table)); it != sourceByName.end()) {
+                const QString name = r.fk.name.toLower();
+                for (const ForeignKeyDetail& k : it->second->foreignKeys)
+                    if (k.name.toLower() == name) {
+                        back = FKRef{r.ownerSchema.toLower(), r.ownerTable.toLower(), r.ownerSchema, r.ownerTable, k};
+                        break;
+                    }
+            }
+            addSet.insert(back);
+            addList.push_back(std::move(back));
+        }
+        QStringList lines;
+        for (const FKRef& r : addList)
+            lines << SchemaTableAlter::addForeignKey(r, comparison.options());
+        s.batch(lines);
+    }
+
+    // 14. Synonyms.
+    {
+        QStringList lines;
+        for (const SchemaDifference* d : of(CompareObjectType::synonym, {CompareStatus::onlyInSource}))
+            if (d->source) lines << d->source->script;
+        for (const SchemaDifference* d : of(CompareObjectType::synonym, {CompareStatus::different}))
+            if (d->source && d->target) lines << dropStatement(*d->target) << d->source->script;
+        s.batch(lines);
+    }
+
+    // 15. Modules, and the triggers of rebuilt tables, which the rebuild dropped.
+    {
+        std::vector<CompareObject> modules;
+        for (const SchemaDifference* d : selected)
+            if (CompareObjectTypes::isModule(d->type()) && d->status != CompareStatus::onlyInTarget && d->source)
+                modules.push_back(*d->source);
+        KeySet rebuiltKeys;
+        for (const auto& [d, plan] : plans)
+            if (plan.rebuilt) rebuiltKeys.insert(d->key);
+        if (!rebuiltKeys.empty()) {
+            QSet<QString> listedTriggers;
+            for (const CompareObject& m : modules)
+                if (m.type == CompareObjectType::trigger) listedTriggers.insert(tableKey(m.schema.toLower(), m.name.toLower()));
+            for (const CompareObject& o : comparison.source()) {
+                if (o.type != CompareObjectType::trigger) continue;
+                const QString key = tableKey(o.schema.toLower(), o.name.toLower());
+                if (listedTriggers.contains(key)) continue;
+                const CompareKey parent(CompareObjectType::table, detailValue(o, u"parent_schema"_s).toLower(),
+                                        detailValue(o, u"parent_name"_s).toLower());
+                if (!rebuiltKeys.contains(parent)) continue;
+                listedTriggers.insert(key);
+                modules.push_back(o);
+            }
+        }
+        std::unordered_map<CompareKey, const SchemaDifference*, CompareKeyHash> byKey;
+        for (const SchemaDifference* d : selected)
+            byKey.try_emplace(d->key, d);
+        std::vector<CompareObject> plain, triggers;
+        for (CompareObject& m : modules)
+            (m.type == CompareObjectType::trigger ? triggers : plain).push_back(std::move(m));
+        std::vector<CompareObject> ordered = moduleOrder(plain);
+        for (CompareObject& t : moduleOrder(triggers))
+            ordered.push_back(std::move(t));
+        for (const CompareObject& o : ordered) {
+            const QString body = Unicode::trimmedWhitespaceAndLineBreaks(o.script).toString();
+            const auto it = byKey.find(CompareKey(o.type, o.schema.toLower(), o.name.toLower()));
+            const CompareObject* target = it != byKey.end() && it->second->target ? &*it->second->target : nullptr;
+            const auto sourceCode = detailOptional(o, u"type_code"_s);
+            const auto targetCode = target ? detailOptional(*target, u"type_code"_s) : std::nullopt;
+            if (target && sourceCode && targetCode && *sourceCode != *targetCode) {
+                s.batch({u"-- "_s + commentSafe(o.quotedName()) + u" changes kind, so it is dropped and created."_s,
+                         dropStatement(*target)});
+                s.ownBatch(body);
+            } else {
+                s.ownBatch(ObjectScripter::createOrAlter(body));
+            }
+        }
+    }
+
+    // 16. Tables only in the target, after the foreign keys that point at them.
+    {
+        std::vector<const CompareObject*> droppedTables;
+        for (const SchemaDifference* d : of(CompareObjectType::table, {CompareStatus::onlyInTarget}))
+            if (d->target) droppedTables.push_back(&*d->target);
+        if (!droppedTables.empty()) {
+            QSet<QString> droppedKeys;
+            for (const CompareObject* t : droppedTables)
+                droppedKeys.insert(tableKey(t->schema.toLower(), t->name.toLower()));
+            QStringList keyLines;
+            for (const TableDetail& t : targetTables)
+                for (const ForeignKeyDetail& k : t.foreignKeys) {
+                    if (!droppedKeys.contains(tableKey(k.refSchema.toLower(), k.refTable.toLower()))) continue;
+                    const FKRef r = FKRef::of(t, k);
+                    if (dropSet.contains(r)) continue;
+                    keyLines << u"ALTER TABLE "_s + r.owner() + u" DROP CONSTRAINT "_s + ObjectScripter::quote(k.name) + u';';
+                }
+            QStringList lines = drop(keyLines);
+            for (const CompareObject* t : droppedTables) {
+                lines << u"-- WARNING: data loss. "_s + commentSafe(t->quotedName()) +
+                             u" is only in the target; dropping it deletes its rows."_s;
+                lines << drop({dropStatement(*t)});
+            }
+            s.batch(lines);
+        }
+    }
+
+    // 17. Other objects only in the target.
+    {
+        QStringList lines;
+        for (CompareObjectType type : {CompareObjectType::sequence, CompareObjectType::type, CompareObjectType::schema})
+            for (const SchemaDifference* d : of(type, {CompareStatus::onlyInTarget}))
+                if (d->target) lines << dropStatement(*d->target);
+        s.batch(drop(lines));
+    }
+
+    // 18. End.
+    s.batch({u"IF @@TRANCOUNT > 0 COMMIT TRANSACTION;"_s});
+    s.lines << u"SET NOEXEC OFF;"_s << u"GO"_s;
+    return s.lines.join(u'\n');
+}
+
+} // namespace orvek::SchemaDeployer
