@@ -89,6 +89,12 @@ void sortBy(std::vector<T>& items, KeyOf keyOf) {
 } // namespace
 
 bool isSystemName(QStringView name) {
+    // Most names fail the fixed prefix; only those go on to the regular expression.
+    static constexpr char16_t prefixes[][2] = {{u'P', u'K'}, {u'U', u'Q'}, {u'D', u'F'}, {u'F', u'K'}, {u'C', u'K'}};
+    if (name.size() < 4 + 1 + 2 + 8 || name[2] != u'_' || name[3] != u'_') return false;
+    if (std::none_of(std::begin(prefixes), std::end(prefixes),
+                     [&](const char16_t(&p)[2]) { return name[0] == p[0] && name[1] == p[1]; }))
+        return false;
     const Regex* pattern = systemNamePattern();
     return pattern && pattern->matchesWhole(name);
 }

@@ -143,16 +143,16 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
     }
 
     // 9. Table plans.
-    std::vector<TableDetail> sourceTables, targetTables;
+    std::vector<const TableDetail*> sourceTables, targetTables;
     for (const CompareObject& o : comparison.source())
-        if (o.table) sourceTables.push_back(*o.table);
+        if (o.table) sourceTables.push_back(&*o.table);
     for (const CompareObject& o : comparison.target())
-        if (o.table) targetTables.push_back(*o.table);
+        if (o.table) targetTables.push_back(&*o.table);
     std::vector<std::pair<const SchemaDifference*, SchemaTableAlter::Plan>> plans;
     {
         const auto changed = of(CompareObjectType::table, {CompareStatus::different});
         if (!changed.empty()) {
-            const SchemaTableAlter::Context context(sourceTables, targetTables, comparison.options());
+            const auto context = SchemaTableAlter::Context::borrowing(sourceTables, targetTables, comparison.options());
             for (const SchemaDifference* d : changed)
                 if (d->source && d->target && d->source->table && d->target->table)
                     plans.emplace_back(d, SchemaTableAlter::statements(*d->source->table, *d->target->table, context));
@@ -199,15 +199,31 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
 
     // 13. Foreign keys created again, in their source definition where the source still has them.
     {
-        std::unordered_map<QString, const TableDetail*> sourceByName;
-        for (const TableDetail& t : sourceTables)
-            sourceByName.try_emplace(tableKey(t.schema.toLower(), t.name.toLower()), &t);
+        // The source tables by caseless hash, sorted; built only when keys come back.
+        std::vector<std::pair<std::size_t, const TableDetail*>> sourceByName;
+        if (!dropList.empty()) {
+            sourceByName.reserve(sourceTables.size());
+            for (const TableDetail* t : sourceTables)
+                sourceByName.push_back({SchemaTableAlter::caselessHash(t->schema, t->name), t});
+            std::stable_sort(sourceByName.begin(), sourceByName.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        const auto firstSourceTable = [&](const QString& schemaLower, const QString& nameLower) -> const TableDetail* {
+            const std::size_t hash = SchemaTableAlter::caselessHash(schemaLower, nameLower);
+            auto it = std::lower_bound(sourceByName.begin(), sourceByName.end(), hash,
+                                       [](const auto& entry, std::size_t h) { return entry.first < h; });
+            for (; it != sourceByName.end() && it->first == hash; ++it)
+                if (SchemaTableAlter::equalLowered(it->second->schema, schemaLower) &&
+                    SchemaTableAlter::equalLowered(it->second->name, nameLower))
+                    return it->second;
+            return nullptr;
+        };
         for (const FKRef& r : dropList) {
             if (intentional.contains(r) || addSet.contains(r)) continue;
             FKRef back = r;
-            if (const auto it = sourceByName.find(tableKey(r.schema, r.table)); it != sourceByName.end()) {
+            if (const TableDetail* table = firstSourceTable(r.schema, r.table)) {
                 const QString name = r.fk.name.toLower();
-                for (const ForeignKeyDetail& k : it->second->foreignKeys)
+                for (const ForeignKeyDetail& k : table->foreignKeys)
                     if (k.name.toLower() == name) {
                         back = FKRef{r.ownerSchema.toLower(), r.ownerTable.toLower(), r.ownerSchema, r.ownerTable, k};
                         break;
@@ -287,13 +303,22 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
         for (const SchemaDifference* d : of(CompareObjectType::table, {CompareStatus::onlyInTarget}))
             if (d->target) droppedTables.push_back(&*d->target);
         if (!droppedTables.empty()) {
-            QSet<QString> droppedKeys;
+            // Dropped tables by caseless hash; a hit is confirmed by name.
+            std::unordered_multimap<std::size_t, const CompareObject*> droppedKeys;
             for (const CompareObject* t : droppedTables)
-                droppedKeys.insert(tableKey(t->schema.toLower(), t->name.toLower()));
+                droppedKeys.emplace(SchemaTableAlter::caselessHash(t->schema, t->name), t);
+            const auto isDropped = [&](const QString& schema, const QString& name) {
+                const auto [from, to] = droppedKeys.equal_range(SchemaTableAlter::caselessHash(schema, name));
+                return std::any_of(from, to, [&](const auto& entry) {
+                    return SchemaTableAlter::equalLowered(entry.second->schema, schema) &&
+                           SchemaTableAlter::equalLowered(entry.second->name, name);
+                });
+            };
             QStringList keyLines;
-            for (const TableDetail& t : targetTables)
-                for (const ForeignKeyDetail& k : t.foreignKeys) {
-                    if (!droppedKeys.contains(tableKey(k.refSchema.toLower(), k.refTable.toLower()))) continue;
+            for (const TableDetail* table : targetTables)
+                for (const ForeignKeyDetail& k : table->foreignKeys) {
+                    const TableDetail& t = *table;
+                    if (!isDropped(k.refSchema, k.refTable)) continue;
                     const FKRef r = FKRef::of(t, k);
                     if (dropSet.contains(r)) continue;
                     keyLines << u"ALTER TABLE "_s + r.owner() + u" DROP CONSTRAINT "_s + ObjectScripter::quote(k.name) + u';';

@@ -24,10 +24,6 @@ QString quotedNames(const QStringList& names) {
     return out.join(u", "_s);
 }
 
-QString tableKey(const QString& schemaLower, const QString& nameLower) {
-    return schemaLower + QChar(0) + nameLower;
-}
-
 } // namespace
 
 QString rawValue(Item::Kind kind) {
@@ -43,39 +39,77 @@ QString rawValue(Item::Kind kind) {
 // --- Context -------------------------------------------------------------------------------------
 
 Context::Context(std::vector<TableDetail> source, std::vector<TableDetail> target, SchemaCompareOptions options)
-    : m_source(std::move(source))
-    , m_target(std::move(target))
-    , m_options(options) {
-    index();
+    : m_options(options) {
+    auto shared = std::make_shared<Shared>();
+    shared->owned.reserve(source.size() + target.size());
+    for (TableDetail& t : source)
+        shared->owned.push_back(std::move(t));
+    for (TableDetail& t : target)
+        shared->owned.push_back(std::move(t));
+    for (size_t i = 0; i < shared->owned.size(); ++i)
+        (i < source.size() ? shared->source : shared->target).push_back(&shared->owned[i]);
+    *this = Context(std::move(shared), options);
 }
 
-Context::Context(const Context& other)
-    : m_source(other.m_source)
-    , m_target(other.m_target)
-    , m_options(other.m_options) {
-    index(); // the index points into this copy's tables
+Context Context::borrowing(std::vector<const TableDetail*> source, std::vector<const TableDetail*> target,
+                           SchemaCompareOptions options) {
+    auto shared = std::make_shared<Shared>();
+    shared->source = std::move(source);
+    shared->target = std::move(target);
+    return Context(std::move(shared), options);
 }
 
-Context& Context::operator=(const Context& other) {
-    if (this == &other) return *this;
-    m_source = other.m_source;
-    m_target = other.m_target;
-    m_options = other.m_options;
-    index();
-    return *this;
+Context::Context(std::shared_ptr<Shared> shared, SchemaCompareOptions options)
+    : m_options(options) {
+    for (const TableDetail* t : shared->target)
+        for (const ForeignKeyDetail& k : t->foreignKeys)
+            shared->referencing.push_back({caselessHash(k.refSchema, k.refTable), {t, &k}});
+    // Stable: keys of one referenced table stay in table order, then key order.
+    std::stable_sort(shared->referencing.begin(), shared->referencing.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_shared = std::move(shared);
 }
 
-void Context::index() {
-    m_referencing.clear();
-    for (const TableDetail& t : m_target)
-        for (const ForeignKeyDetail& k : t.foreignKeys)
-            m_referencing[tableKey(k.refSchema.toLower(), k.refTable.toLower())].push_back({&t, &k});
+std::vector<ForeignKeyDetailRef> Context::referencing(const QString& schemaLower, const QString& nameLower) const {
+    const std::size_t hash = caselessHash(schemaLower, nameLower);
+    const auto& all = m_shared->referencing;
+    auto it = std::lower_bound(all.begin(), all.end(), hash, [](const auto& entry, std::size_t h) { return entry.first < h; });
+    std::vector<ForeignKeyDetailRef> out;
+    for (; it != all.end() && it->first == hash; ++it)
+        if (equalLowered(it->second.key->refSchema, schemaLower) && equalLowered(it->second.key->refTable, nameLower))
+            out.push_back(it->second);
+    return out;
 }
 
-const std::vector<ForeignKeyDetailRef>& Context::referencing(const QString& schemaLower, const QString& nameLower) const {
-    static const std::vector<ForeignKeyDetailRef> none;
-    const auto it = m_referencing.constFind(tableKey(schemaLower, nameLower));
-    return it == m_referencing.cend() ? none : *it;
+namespace {
+// Feeds the lower-cased code points of a text to the hash; U+0130 lower-cases to two.
+void hashLowered(std::size_t& seed, QStringView text) {
+    const auto feed = [&](char32_t c) { seed = qHashMulti(seed, uint(c)); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        if (c == 0x130) {
+            feed(u'i');
+            feed(0x307);
+        } else {
+            feed(QChar::toLower(c));
+        }
+    }
+}
+} // namespace
+
+std::size_t caselessHash(QStringView schema, QStringView name) {
+    std::size_t seed = 0;
+    hashLowered(seed, schema);
+    seed = qHashMulti(seed, uint(0x110000)); // a separator no code point equals
+    hashLowered(seed, name);
+    return seed;
+}
+
+bool equalLowered(QStringView a, QStringView b) {
+    if (a == b) return true;
+    return a.toString().toLower() == b.toString().toLower();
 }
 
 // --- FKRef ---------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -36,32 +37,46 @@ struct ParsedType {
     bool operator==(const ParsedType&) const = default;
 };
 
+// A hash of a schema and a name equal for texts whose lower-cased forms are equal, computed
+// without allocating; used to find tables and keys by name in large catalogs.
+std::size_t caselessHash(QStringView schema, QStringView name);
+// Whether the two names are equal once lower-cased.
+bool equalLowered(QStringView a, QStringView b);
+
 struct ForeignKeyDetailRef {
     const TableDetail* owner = nullptr;
     const ForeignKeyDetail* key = nullptr;
 };
 
 // Everything the planning of one table may look at: the tables of both sides, the options, and
-// an index of the target's foreign keys by the table they reference, built once.
+// an index of the target's foreign keys by the table they reference, built once per script.
+// Copies share the tables and the index.
 class Context {
 public:
+    // Owns the tables.
     Context(std::vector<TableDetail> source, std::vector<TableDetail> target, SchemaCompareOptions options);
-    Context(const Context& other);
-    Context& operator=(const Context& other);
+    // Looks at tables the caller keeps alive for the context's lifetime.
+    static Context borrowing(std::vector<const TableDetail*> source, std::vector<const TableDetail*> target,
+                             SchemaCompareOptions options);
 
-    const std::vector<TableDetail>& source() const { return m_source; }
-    const std::vector<TableDetail>& target() const { return m_target; }
+    const std::vector<const TableDetail*>& source() const { return m_shared->source; }
+    const std::vector<const TableDetail*>& target() const { return m_shared->target; }
     const SchemaCompareOptions& options() const { return m_options; }
     // The target's foreign keys that reference the table (lower-cased schema and name), in table
     // order and then key order.
-    const std::vector<ForeignKeyDetailRef>& referencing(const QString& schemaLower, const QString& nameLower) const;
+    std::vector<ForeignKeyDetailRef> referencing(const QString& schemaLower, const QString& nameLower) const;
 
 private:
-    void index();
-    std::vector<TableDetail> m_source;
-    std::vector<TableDetail> m_target;
+    struct Shared {
+        std::vector<TableDetail> owned; // empty when borrowing
+        std::vector<const TableDetail*> source;
+        std::vector<const TableDetail*> target;
+        // Every target foreign key by the caseless hash of the table it references, sorted.
+        std::vector<std::pair<std::size_t, ForeignKeyDetailRef>> referencing;
+    };
+    Context(std::shared_ptr<Shared> shared, SchemaCompareOptions options);
+    std::shared_ptr<const Shared> m_shared;
     SchemaCompareOptions m_options;
-    QHash<QString, std::vector<ForeignKeyDetailRef>> m_referencing;
 };
 
 // A foreign key with the table that owns it. Identity is the owning table and the key's name,

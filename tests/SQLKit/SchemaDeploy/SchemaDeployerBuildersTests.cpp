@@ -2,6 +2,7 @@
 
 #include "DeployFixtures.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace orvek;
@@ -118,4 +119,59 @@ TEST(SchemaDeployerBuilders, AlterSequence) {
               (QStringList{u"-- WARNING: [dbo].[OrderNo] changes data type, which needs a DROP and CREATE: the current value is lost. Uncomment to opt in:"_s,
                            u"-- DROP SEQUENCE IF EXISTS [dbo].[OrderNo];"_s,
                            u"-- CREATE SEQUENCE [dbo].[OrderNo] AS int START WITH 1;"_s}));
+}
+
+namespace {
+// The placement rule written out directly: rescans the remaining objects for every placement.
+QStringList rescanOrder(std::vector<CompareObject> objects) {
+    std::stable_sort(objects.begin(), objects.end(), [](const CompareObject& a, const CompareObject& b) {
+        if (a.type != b.type) return a.type < b.type;
+        if (a.name.toLower() != b.name.toLower()) return a.name.toLower() < b.name.toLower();
+        return a.schema.toLower() < b.schema.toLower();
+    });
+    QSet<QString> keys, placed;
+    for (const auto& o : objects)
+        keys.insert(o.schema.toLower() + u'.' + o.name.toLower());
+    QStringList out;
+    while (!objects.empty()) {
+        size_t pick = 0;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const QString own = objects[i].schema.toLower() + u'.' + objects[i].name.toLower();
+            const bool ready = std::all_of(objects[i].references.begin(), objects[i].references.end(), [&](const QString& r) {
+                return r == own || !keys.contains(r) || placed.contains(r);
+            });
+            if (ready) {
+                pick = i;
+                break;
+            }
+        }
+        placed.insert(objects[pick].schema.toLower() + u'.' + objects[pick].name.toLower());
+        out << objects[pick].schema + u'.' + objects[pick].name;
+        objects.erase(objects.begin() + qsizetype(pick));
+    }
+    return out;
+}
+} // namespace
+
+TEST(SchemaDeployerBuilders, ModuleOrderMatchesTheRescanOnRandomGraphs) {
+    QRandomGenerator random(7);
+    static const CompareObjectType kinds[] = {CompareObjectType::view, CompareObjectType::function, CompareObjectType::procedure,
+                                              CompareObjectType::synonym};
+    for (int round = 0; round < 200; ++round) {
+        const int n = 1 + int(random.bounded(25u));
+        std::vector<CompareObject> objects;
+        for (int i = 0; i < n; ++i) {
+            // Few distinct names, so duplicates, self-references and cycles all occur.
+            const QString schema = random.bounded(2u) ? u"dbo"_s : u"Sales"_s;
+            const QString name = u"m"_s + QString::number(random.bounded(12u));
+            QStringList refs;
+            for (int r = int(random.bounded(4u)); r > 0; --r)
+                refs << (random.bounded(2u) ? u"dbo.m"_s : u"sales.m"_s) + QString::number(random.bounded(14u));
+            objects.push_back(module(kinds[random.bounded(4u)], schema, name, {}, {}, refs));
+        }
+        QStringList fast;
+        for (const auto& o : SchemaDeployer::moduleOrder(objects))
+            fast << o.schema + u'.' + o.name;
+        ASSERT_EQ(fast, rescanOrder(objects)) << round;
+    }
 }

@@ -337,3 +337,30 @@ TEST(SchemaTableAlter, RebuildCases) {
         EXPECT_EQ(plan.statements[5], u"-- A new NOT NULL column has no default: the copy fails if the table has rows."_s);
     }
 }
+
+TEST(SchemaTableAlter, ReferencingKeysAreFoundWhateverTheLetterCase) {
+    std::vector<TableDetail> target;
+    for (int i = 0; i < 50; ++i) {
+        TableDetail t{.schema = u"dbo"_s, .name = u"T"_s + QString::number(i)};
+        t.foreignKeys = {ForeignKeyDetail{u"FK_"_s + QString::number(i), {u"A"_s}, i % 2 ? u"DBO"_s : u"dbo"_s,
+                                          i % 3 ? u"Parent"_s : u"PARENT"_s, {u"Id"_s}, u"NO_ACTION"_s, u"NO_ACTION"_s},
+                         ForeignKeyDetail{u"FK_x"_s + QString::number(i), {u"B"_s}, u"dbo"_s, u"Other"_s, {u"Id"_s},
+                                          u"NO_ACTION"_s, u"NO_ACTION"_s}};
+        target.push_back(t);
+    }
+    TableDetail special{.schema = u"\u0130X"_s, .name = u"\U0001041Cname"_s}; // dotted capital I, Deseret capital
+    special.foreignKeys = {ForeignKeyDetail{u"FK_s"_s, {u"A"_s}, u"\u0130x"_s, u"\U0001041Cname"_s, {u"Id"_s}, u"NO_ACTION"_s, u"NO_ACTION"_s}};
+    target.push_back(special);
+    const Context context({}, target, {});
+    const auto parent = context.referencing(u"dbo"_s, u"parent"_s);
+    ASSERT_EQ(parent.size(), 50u);
+    for (size_t i = 0; i < parent.size(); ++i)
+        EXPECT_EQ(parent[i].key->name, u"FK_"_s + QString::number(i)); // table order kept
+    EXPECT_EQ(context.referencing(u"dbo"_s, u"other"_s).size(), 50u);
+    EXPECT_TRUE(context.referencing(u"dbo"_s, u"nothing"_s).empty());
+    EXPECT_EQ(context.referencing(u"\u0130X"_s.toLower(), u"\U0001041Cname"_s.toLower()).size(), 1u);
+    EXPECT_EQ(caselessHash(u"ABC", u"De"), caselessHash(u"abc", u"dE"));
+    EXPECT_NE(caselessHash(u"ab", u"c"), caselessHash(u"a", u"bc"));
+    const Context copy = context; // copies share the tables
+    EXPECT_EQ(copy.referencing(u"dbo"_s, u"parent"_s).size(), 50u);
+}
