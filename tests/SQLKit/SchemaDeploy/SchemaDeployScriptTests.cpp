@@ -172,3 +172,28 @@ TEST(SchemaDeployScript, KeysToADroppedTableAreNotDroppedTwice) {
     EXPECT_FALSE(script.contains(u"ADD CONSTRAINT [FK_Orders_Legacy]"_s)); // an intentional drop
     checkGuardedBatches(script);
 }
+
+TEST(SchemaDeployScript, TriggerOfARebuiltTableIsWrittenOnceWhenAlsoSelected) {
+    TableDetail t = ordersTarget();
+    t.foreignKeys.clear();
+    TableDetail s = t;
+    s.columns[0].isIdentity = true;
+    const std::map<QString, QString> parent{{u"parent_schema"_s, u"DBO"_s}, {u"parent_name"_s, u"orders"_s}};
+    const auto trigger = [&](const QString& body) {
+        return module(CompareObjectType::trigger, u"dbo"_s, u"trgOrders"_s, u"CREATE TRIGGER dbo.trgOrders ON dbo.Orders AFTER INSERT AS "_s + body,
+                      parent);
+    };
+    const SchemaComparison c({CompareObject::fromTable(s), trigger(u"SELECT 2"_s)},
+                             {CompareObject::fromTable(t), trigger(u"SELECT 1"_s)}, {});
+    const QString script = SchemaDeployer::script(c, allKeys(c), {});
+    EXPECT_EQ(script.count(u"CREATE OR ALTER TRIGGER dbo.trgOrders"_s), 1);
+    EXPECT_GT(script.indexOf(u"CREATE OR ALTER TRIGGER"_s), script.indexOf(u"EXEC sp_rename"_s));
+    // Not selected: still written after the rebuild; no rebuild: not written.
+    SchemaDeployer::KeySet onlyTable{CompareKey(CompareObjectType::table, u"dbo", u"orders")};
+    EXPECT_EQ(SchemaDeployer::script(c, onlyTable, {}).count(u"CREATE OR ALTER TRIGGER dbo.trgOrders"_s), 1);
+    TableDetail widened = t;
+    widened.columns[1].type = u"bigint"_s;
+    const SchemaComparison inPlace({CompareObject::fromTable(widened), trigger(u"SELECT 1"_s)},
+                                   {CompareObject::fromTable(t), trigger(u"SELECT 1"_s)}, {});
+    EXPECT_FALSE(SchemaDeployer::script(inPlace, allKeys(inPlace), {}).contains(u"TRIGGER"_s));
+}

@@ -364,3 +364,26 @@ TEST(SchemaTableAlter, ReferencingKeysAreFoundWhateverTheLetterCase) {
     const Context copy = context; // copies share the tables
     EXPECT_EQ(copy.referencing(u"dbo"_s, u"parent"_s).size(), 50u);
 }
+
+TEST(SchemaTableAlter, ForeignKeyOnlyChangesAndItemsOverDroppedColumns) {
+    TableDetail target = workedTarget();
+    target.indexes = {IndexDetail{.name = u"IX_T_Old"_s, .columns = {{u"Old"_s, false}}}};
+    target.foreignKeys = {ForeignKeyDetail{u"FK_T_P"_s, {u"Id"_s}, u"dbo"_s, u"P"_s, {u"Id"_s}, u"NO_ACTION"_s, u"NO_ACTION"_s}};
+    TableDetail source = target;
+    source.foreignKeys[0].onDelete = u"CASCADE"_s;
+    const Plan keysOnly = statements(source, target, Context({source}, {target}, {}));
+    EXPECT_TRUE(keysOnly.statements.isEmpty());
+    EXPECT_EQ(keysOnly.dropForeignKeys.size(), 1u);
+    EXPECT_EQ(keysOnly.addForeignKeys.size(), 1u);
+    EXPECT_TRUE(keysOnly.intentionalDrops.empty());
+    EXPECT_FALSE(keysOnly.isEmpty());
+
+    // The index over a column only in the target: live DROP INDEX, the column only commented.
+    TableDetail withoutOld = target;
+    withoutOld.columns.pop_back();
+    withoutOld.indexes[0].columns = {{u"Name"_s, false}};
+    const Plan plan = statements(withoutOld, target, Context({withoutOld}, {target}, {}));
+    EXPECT_EQ(plan.statements.first(), u"DROP INDEX [IX_T_Old] ON [dbo].[T];"_s);
+    EXPECT_TRUE(plan.statements.contains(u"-- ALTER TABLE [dbo].[T] DROP COLUMN [Old];"_s));
+    EXPECT_EQ(plan.statements.last(), u"CREATE NONCLUSTERED INDEX [IX_T_Old] ON [dbo].[T] ([Name]);"_s);
+}
