@@ -22,9 +22,13 @@ namespace {
 constexpr int objectCount = 5000;
 constexpr int tableCount = 2000;
 
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
-QString num(int n) { return QString::number(n); }
+QString num(int n) {
+    return QString::number(n);
+}
 
 // Table i: keys, a unique constraint, indexes, a check, and foreign keys to two earlier tables.
 TableDetail table(int i, bool changed) {
@@ -42,7 +46,9 @@ TableDetail table(int i, bool changed) {
     id.isIdentity = true;
     t.columns.push_back(id);
     t.columns.push_back(column(QStringLiteral("Code"), QStringLiteral("nvarchar(20)"), false));
-    t.columns.push_back(column(QStringLiteral("Name"), changed ? QStringLiteral("nvarchar(200)") : QStringLiteral("nvarchar(100)"), true));
+    t.columns.push_back(column(QStringLiteral("Name"),
+                               changed ? QStringLiteral("nvarchar(200)") : QStringLiteral("nvarchar(100)"),
+                               true));
     ColumnDetail status = column(QStringLiteral("Status"), QStringLiteral("tinyint"), false);
     status.defaultName = QStringLiteral("DF__Table_") + num(i) + QStringLiteral("__Statu__5AEE82B9");
     status.defaultDefinition = QStringLiteral("((0))");
@@ -51,14 +57,21 @@ TableDetail table(int i, bool changed) {
     t.columns.push_back(column(QStringLiteral("OwnerId"), QStringLiteral("int"), true));
     t.columns.push_back(column(QStringLiteral("CreatedAt"), QStringLiteral("datetime2(3)"), false));
     if (changed) t.columns.push_back(column(QStringLiteral("Note"), QStringLiteral("nvarchar(max)"), true));
-    t.primaryKey = KeyDetail{QStringLiteral("PK_Table_") + num(i), KeyDetail::Kind::primaryKey, true, {{QStringLiteral("Id"), false}}};
-    t.uniques = {KeyDetail{QStringLiteral("UQ_Table_") + num(i) + QStringLiteral("_Code"), KeyDetail::Kind::unique, false,
+    t.primaryKey = KeyDetail{QStringLiteral("PK_Table_") + num(i),
+                             KeyDetail::Kind::primaryKey,
+                             true,
+                             {{QStringLiteral("Id"), false}}};
+    t.uniques = {KeyDetail{QStringLiteral("UQ_Table_") + num(i) + QStringLiteral("_Code"),
+                           KeyDetail::Kind::unique,
+                           false,
                            {{QStringLiteral("Code"), false}}}};
-    t.checks = {CheckDetail{QStringLiteral("CK_Table_") + num(i) + QStringLiteral("_Status"), QStringLiteral("([Status]>=(0) AND [Status]<=(9))")}};
+    t.checks = {CheckDetail{QStringLiteral("CK_Table_") + num(i) + QStringLiteral("_Status"),
+                            QStringLiteral("([Status]>=(0) AND [Status]<=(9))")}};
     IndexDetail created;
     created.name = QStringLiteral("IX_Table_") + num(i) + QStringLiteral("_Created");
     created.columns = {{QStringLiteral("CreatedAt"), true}};
-    created.included = changed ? QStringList{QStringLiteral("Name"), QStringLiteral("Status")} : QStringList{QStringLiteral("Name")};
+    created.included = changed ? QStringList{QStringLiteral("Name"), QStringLiteral("Status")}
+                               : QStringList{QStringLiteral("Name")};
     t.indexes.push_back(created);
     IndexDetail parent;
     parent.name = QStringLiteral("IX_Table_") + num(i) + QStringLiteral("_Parent");
@@ -67,9 +80,14 @@ TableDetail table(int i, bool changed) {
     t.indexes.push_back(parent);
     const auto reference = [&](int j, const QString& columnName) {
         const QString schema = j % 3 == 0 ? QStringLiteral("Sales") : QStringLiteral("dbo");
-        t.foreignKeys.push_back(ForeignKeyDetail{QStringLiteral("FK_Table_") + num(i) + QStringLiteral("_") + columnName, {columnName},
-                                                 schema, QStringLiteral("Table_") + num(j), {QStringLiteral("Id")},
-                                                 QStringLiteral("NO_ACTION"), QStringLiteral("NO_ACTION")});
+        t.foreignKeys.push_back(
+            ForeignKeyDetail{QStringLiteral("FK_Table_") + num(i) + QStringLiteral("_") + columnName,
+                             {columnName},
+                             schema,
+                             QStringLiteral("Table_") + num(j),
+                             {QStringLiteral("Id")},
+                             QStringLiteral("NO_ACTION"),
+                             QStringLiteral("NO_ACTION")});
     };
     if (i > 0) reference((i * 7) % i, QStringLiteral("ParentId"));
     if (i > 1) reference(i / 2, QStringLiteral("OwnerId"));
@@ -79,11 +97,12 @@ TableDetail table(int i, bool changed) {
 // Module i: a procedure, function, view or trigger of some 40 lines with comments, a label,
 // dynamic SQL and references to tables and earlier modules.
 CompareObject module(int i, bool changed) {
-    static const CompareObjectType kinds[] = {CompareObjectType::procedure, CompareObjectType::function, CompareObjectType::view,
-                                              CompareObjectType::trigger};
+    static const CompareObjectType kinds[] = {CompareObjectType::procedure, CompareObjectType::function,
+                                              CompareObjectType::view, CompareObjectType::trigger};
     const CompareObjectType type = kinds[i % 4];
     const QString name = QStringLiteral("Module_") + num(i);
-    const QString t1 = QStringLiteral("Table_") + num(i % tableCount), t2 = QStringLiteral("Table_") + num((i * 13) % tableCount);
+    const QString t1 = QStringLiteral("Table_") + num(i % tableCount),
+                  t2 = QStringLiteral("Table_") + num((i * 13) % tableCount);
     QString body = QStringLiteral(
         "    -- Reads the open rows of %1 and their parents.\n"
         "    /* Kept in step with the nightly job:\n"
@@ -100,16 +119,20 @@ CompareObject module(int i, bool changed) {
     switch (type) {
     case CompareObjectType::procedure:
         detailType = QStringLiteral("P");
-        script = QStringLiteral("CREATE PROCEDURE [dbo].[") + name + QStringLiteral("]\n    @from int = 0,\n    @to int = 100\nAS\nBEGIN\n"
-                                                                                        "    SET NOCOUNT ON;\n") +
+        script = QStringLiteral("CREATE PROCEDURE [dbo].[") + name +
+                 QStringLiteral("]\n    @from int = 0,\n    @to int = 100\nAS\nBEGIN\n"
+                                "    SET NOCOUNT ON;\n") +
                  QStringLiteral("    DECLARE @sql nvarchar(max) = N'SELECT TOP (10) * FROM dbo.") + t1 +
-                 QStringLiteral(" WHERE Id BETWEEN @a AND @b';\n    EXEC sp_executesql @sql, N'@a int, @b int', @from, @to;\n") +
+                 QStringLiteral(" WHERE Id BETWEEN @a AND @b';\n    EXEC sp_executesql @sql, N'@a int, @b "
+                                "int', @from, @to;\n") +
                  QStringLiteral("retry:\n    BEGIN TRY\n") + body +
-                 QStringLiteral("    END TRY\n    BEGIN CATCH\n        IF ERROR_NUMBER() = 1205 GOTO retry;\n        THROW;\n    END CATCH\nEND\n");
+                 QStringLiteral("    END TRY\n    BEGIN CATCH\n        IF ERROR_NUMBER() = 1205 GOTO "
+                                "retry;\n        THROW;\n    END CATCH\nEND\n");
         break;
     case CompareObjectType::function:
         detailType = QStringLiteral("IF");
-        script = QStringLiteral("CREATE FUNCTION [dbo].[") + name + QStringLiteral("] (@status tinyint)\nRETURNS TABLE\nAS\nRETURN\n(\n") + body +
+        script = QStringLiteral("CREATE FUNCTION [dbo].[") + name +
+                 QStringLiteral("] (@status tinyint)\nRETURNS TABLE\nAS\nRETURN\n(\n") + body +
                  QStringLiteral(")\n");
         break;
     case CompareObjectType::view:
@@ -119,7 +142,8 @@ CompareObject module(int i, bool changed) {
     default:
         detailType = QStringLiteral("TR");
         script = QStringLiteral("CREATE TRIGGER [dbo].[") + name + QStringLiteral("] ON dbo.[") + t1 +
-                 QStringLiteral("] AFTER INSERT, UPDATE\nAS\nBEGIN\n    SET NOCOUNT ON;\n    IF NOT EXISTS (SELECT 1 FROM inserted) RETURN;\n") +
+                 QStringLiteral("] AFTER INSERT, UPDATE\nAS\nBEGIN\n    SET NOCOUNT ON;\n    IF NOT EXISTS "
+                                "(SELECT 1 FROM inserted) RETURN;\n") +
                  body + QStringLiteral("END\n");
         break;
     }
@@ -130,8 +154,10 @@ CompareObject module(int i, bool changed) {
         detail[QStringLiteral("parent_name")] = t1;
     }
     QStringList references{QStringLiteral("dbo.") + t1.toLower(), QStringLiteral("dbo.") + t2.toLower()};
-    if (i >= 8 && type != CompareObjectType::trigger) references << QStringLiteral("dbo.module_") + num(i - 8 + (i % 4 == 2 ? 1 : 0));
-    return CompareObject::make(type, QStringLiteral("dbo"), name, script, std::move(detail), std::move(references));
+    if (i >= 8 && type != CompareObjectType::trigger)
+        references << QStringLiteral("dbo.module_") + num(i - 8 + (i % 4 == 2 ? 1 : 0));
+    return CompareObject::make(type, QStringLiteral("dbo"), name, script, std::move(detail),
+                               std::move(references));
 }
 
 // The two sides; `differing` objects differ, spread evenly: changed in place, or only on one side.
@@ -176,7 +202,8 @@ int main() {
             units += o.script.size();
         }
     const double lexSeconds = seconds(start);
-    std::printf("lexer over all scripts: %.3f s (%zu tokens, %.1f MB of UTF-16)\n", lexSeconds, tokens, double(units) * 2 / 1e6);
+    std::printf("lexer over all scripts: %.3f s (%zu tokens, %.1f MB of UTF-16)\n", lexSeconds, tokens,
+                double(units) * 2 / 1e6);
 
     double compareSeconds = 1e9;
     int changed = 0;
@@ -186,8 +213,8 @@ int main() {
         compareSeconds = std::min(compareSeconds, seconds(start));
         changed = comparison.changedCount();
     }
-    std::printf("comparison of %d objects (%d differences): %.3f s (%.1fx the lexer)\n", objectCount, changed, compareSeconds,
-                compareSeconds / lexSeconds);
+    std::printf("comparison of %d objects (%d differences): %.3f s (%.1fx the lexer)\n", objectCount, changed,
+                compareSeconds, compareSeconds / lexSeconds);
 
     double lowest = 1e9, highest = 0;
     for (int size : {500, 1000, 2000, 4000}) {
@@ -207,8 +234,9 @@ int main() {
         const double perDifference = best / double(checked.size()) * 1e6;
         lowest = std::min(lowest, perDifference);
         highest = std::max(highest, perDifference);
-        std::printf("deployment script, %zu checked differences: %.3f s, %.1f us per difference (%lld characters)\n", checked.size(),
-                    best, perDifference, (long long)length);
+        std::printf(
+            "deployment script, %zu checked differences: %.3f s, %.1f us per difference (%lld characters)\n",
+            checked.size(), best, perDifference, (long long)length);
     }
     std::printf("script time per difference, largest over smallest: %.2fx\n", highest / lowest);
     std::printf("schema compare 5000 s: %.3f\n", compareSeconds);

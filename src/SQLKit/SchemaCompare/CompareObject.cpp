@@ -46,15 +46,24 @@ QString CompareObject::referenceName() const {
 
 QString CompareObjectTypes::title(CompareObjectType type) {
     switch (type) {
-    case CompareObjectType::schema: return u"Schemas"_s;
-    case CompareObjectType::type: return u"Types"_s;
-    case CompareObjectType::sequence: return u"Sequences"_s;
-    case CompareObjectType::table: return u"Tables"_s;
-    case CompareObjectType::synonym: return u"Synonyms"_s;
-    case CompareObjectType::view: return u"Views"_s;
-    case CompareObjectType::function: return u"Functions"_s;
-    case CompareObjectType::procedure: return u"Procedures"_s;
-    case CompareObjectType::trigger: return u"Triggers"_s;
+    case CompareObjectType::schema:
+        return u"Schemas"_s;
+    case CompareObjectType::type:
+        return u"Types"_s;
+    case CompareObjectType::sequence:
+        return u"Sequences"_s;
+    case CompareObjectType::table:
+        return u"Tables"_s;
+    case CompareObjectType::synonym:
+        return u"Synonyms"_s;
+    case CompareObjectType::view:
+        return u"Views"_s;
+    case CompareObjectType::function:
+        return u"Functions"_s;
+    case CompareObjectType::procedure:
+        return u"Procedures"_s;
+    case CompareObjectType::trigger:
+        return u"Triggers"_s;
     }
     return {};
 }

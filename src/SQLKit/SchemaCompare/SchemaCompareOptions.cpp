@@ -28,13 +28,15 @@ QJsonObject SchemaCompareOptions::toJson() const {
 }
 
 std::expected<SchemaCompareOptions, JsonDecodeError> SchemaCompareOptions::fromJson(const QJsonValue& value) {
-    if (!value.isObject()) return std::unexpected(JsonDecodeError{u"The compare options are not an object."_s});
+    if (!value.isObject())
+        return std::unexpected(JsonDecodeError{u"The compare options are not an object."_s});
     const QJsonObject o = value.toObject();
     SchemaCompareOptions options;
     for (const auto& [key, field] : kFields) {
         const QJsonValue v = o.value(key);
         if (!v.isBool())
-            return std::unexpected(JsonDecodeError{u"The compare option “"_s + key + u"” is missing or not a Boolean."_s});
+            return std::unexpected(
+                JsonDecodeError{u"The compare option “"_s + key + u"” is missing or not a Boolean."_s});
         options.*field = v.toBool();
     }
     return options;
@@ -42,10 +44,14 @@ std::expected<SchemaCompareOptions, JsonDecodeError> SchemaCompareOptions::fromJ
 
 QString CompareStatuses::title(CompareStatus status) {
     switch (status) {
-    case CompareStatus::onlyInSource: return u"Only in source"_s;
-    case CompareStatus::onlyInTarget: return u"Only in target"_s;
-    case CompareStatus::different: return u"Different"_s;
-    case CompareStatus::same: return u"Same"_s;
+    case CompareStatus::onlyInSource:
+        return u"Only in source"_s;
+    case CompareStatus::onlyInTarget:
+        return u"Only in target"_s;
+    case CompareStatus::different:
+        return u"Different"_s;
+    case CompareStatus::same:
+        return u"Same"_s;
     }
     return {};
 }

@@ -49,8 +49,10 @@ bool isWordKind(TokenKind kind) {
     case TokenKind::variable:
     case TokenKind::string:
     case TokenKind::number:
-    case TokenKind::comment: return true;
-    default: return false;
+    case TokenKind::comment:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -75,7 +77,8 @@ void sortBy(std::vector<T>& items, KeyOf keyOf) {
     keyed.reserve(items.size());
     for (T& item : items) {
         auto [k, tie] = keyOf(item);
-        keyed.emplace_back(std::pair{std::move(k), tie.normalized(QString::NormalizationForm_C)}, std::move(item));
+        keyed.emplace_back(std::pair{std::move(k), tie.normalized(QString::NormalizationForm_C)},
+                           std::move(item));
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         if (const int c = CompareText::compareNormalized(a.first.first, b.first.first); c != 0) return c < 0;
@@ -90,7 +93,8 @@ void sortBy(std::vector<T>& items, KeyOf keyOf) {
 
 bool isSystemName(QStringView name) {
     // Most names fail the fixed prefix; only those go on to the regular expression.
-    static constexpr char16_t prefixes[][2] = {{u'P', u'K'}, {u'U', u'Q'}, {u'D', u'F'}, {u'F', u'K'}, {u'C', u'K'}};
+    static constexpr char16_t prefixes[][2] = {
+        {u'P', u'K'}, {u'U', u'Q'}, {u'D', u'F'}, {u'F', u'K'}, {u'C', u'K'}};
     if (name.size() < 4 + 1 + 2 + 8 || name[2] != u'_' || name[3] != u'_') return false;
     if (std::none_of(std::begin(prefixes), std::end(prefixes),
                      [&](const char16_t(&p)[2]) { return name[0] == p[0] && name[1] == p[1]; }))
@@ -212,12 +216,17 @@ QString comparable(QStringView script, const SchemaCompareOptions& options) {
 QString tableScript(const TableDetail& table, const SchemaCompareOptions& options) {
     TableDetail t = table;
     if (options.ignoreColumnOrder)
-        sortBy(t.columns, [](const ColumnDetail& c) { return std::pair{CompareText::key(c.name), QString()}; });
-    sortBy(t.uniques, [&](const KeyDetail& k) { return std::pair{sortKey(k.name, options), joinedKeyColumns(k.columns)}; });
+        sortBy(t.columns, [](const ColumnDetail& c) {
+            return std::pair{CompareText::key(c.name), QString()};
+        });
+    sortBy(t.uniques, [&](const KeyDetail& k) {
+        return std::pair{sortKey(k.name, options), joinedKeyColumns(k.columns)};
+    });
     sortBy(t.indexes, [&](const IndexDetail& ix) { return std::pair{sortKey(ix.name, options), QString()}; });
     sortBy(t.checks, [&](const CheckDetail& c) { return std::pair{sortKey(c.name, options), c.definition}; });
-    sortBy(t.foreignKeys,
-           [&](const ForeignKeyDetail& fk) { return std::pair{sortKey(fk.name, options), fk.columns.join(u',')}; });
+    sortBy(t.foreignKeys, [&](const ForeignKeyDetail& fk) {
+        return std::pair{sortKey(fk.name, options), fk.columns.join(u',')};
+    });
     return ObjectScripter::createTable(t);
 }
 

@@ -50,11 +50,14 @@ std::optional<QString> detailOptional(const CompareObject& o, const QString& key
     return it == o.detail.end() ? std::nullopt : std::optional<QString>(it->second);
 }
 
-QString tableKey(const QString& schemaLower, const QString& nameLower) { return schemaLower + QChar(0) + nameLower; }
+QString tableKey(const QString& schemaLower, const QString& nameLower) {
+    return schemaLower + QChar(0) + nameLower;
+}
 
 } // namespace
 
-QString script(const SchemaComparison& comparison, const KeySet& checked, const SchemaDeployOptions& options) {
+QString script(const SchemaComparison& comparison, const KeySet& checked,
+               const SchemaDeployOptions& options) {
     // 1. Selection.
     std::vector<const SchemaDifference*> selected;
     for (const SchemaDifference& d : comparison.differences())
@@ -62,7 +65,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
 
     // 2. Header.
     Script s;
-    s.lines << u"-- Schema Compare update script"_s << u"-- From (source): "_s + commentSafe(options.sourceLabel)
+    s.lines << u"-- Schema Compare update script"_s
+            << u"-- From (source): "_s + commentSafe(options.sourceLabel)
             << u"-- To (target):   "_s + commentSafe(options.targetLabel);
     if (selected.empty()) {
         s.lines << u"-- Nothing to deploy: no differences are checked."_s;
@@ -70,11 +74,13 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
     }
 
     // 3. Notes.
-    s.lines << u"-- Nothing has run: review the script, then run it against the target."_s
-            << u"-- Changes that lose data are commented out after a \"WARNING: data loss\" line; uncomment them to opt in."_s
-            << (options.includeDrops ? u"-- Objects only in the target are dropped."_s
-                                     : u"-- Objects only in the target are listed as commented-out DROP lines (Include drops is off)."_s)
-            << QString();
+    s.lines
+        << u"-- Nothing has run: review the script, then run it against the target."_s
+        << u"-- Changes that lose data are commented out after a \"WARNING: data loss\" line; uncomment them to opt in."_s
+        << (options.includeDrops
+                ? u"-- Objects only in the target are dropped."_s
+                : u"-- Objects only in the target are listed as commented-out DROP lines (Include drops is off)."_s)
+        << QString();
 
     const auto of = [&](CompareObjectType type, std::initializer_list<CompareStatus> statuses) {
         std::vector<const SchemaDifference*> out;
@@ -130,9 +136,10 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
             if (d->source) lines << d->source->script;
         for (const SchemaDifference* d : of(CompareObjectType::type, {CompareStatus::different})) {
             if (!d->source || !d->target) continue;
-            lines << u"-- "_s + commentSafe(d->source->quotedName()) +
-                         u" differs, and a type can't be altered in place: every column, parameter and module using it"_s
-                  << u"-- has to stop using it before it can be dropped and created again. Uncomment once that's done:"_s;
+            lines
+                << u"-- "_s + commentSafe(d->source->quotedName()) +
+                       u" differs, and a type can't be altered in place: every column, parameter and module using it"_s
+                << u"-- has to stop using it before it can be dropped and created again. Uncomment once that's done:"_s;
             lines << commentedOut(QString(dropStatement(*d->target) + u'\n' + d->source->script));
         }
         for (const SchemaDifference* d : of(CompareObjectType::sequence, {CompareStatus::onlyInSource}))
@@ -152,10 +159,12 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
     {
         const auto changed = of(CompareObjectType::table, {CompareStatus::different});
         if (!changed.empty()) {
-            const auto context = SchemaTableAlter::Context::borrowing(sourceTables, targetTables, comparison.options());
+            const auto context =
+                SchemaTableAlter::Context::borrowing(sourceTables, targetTables, comparison.options());
             for (const SchemaDifference* d : changed)
                 if (d->source && d->target && d->source->table && d->target->table)
-                    plans.emplace_back(d, SchemaTableAlter::statements(*d->source->table, *d->target->table, context));
+                    plans.emplace_back(
+                        d, SchemaTableAlter::statements(*d->source->table, *d->target->table, context));
         }
     }
 
@@ -172,7 +181,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
     {
         QStringList lines;
         for (const FKRef& r : dropList)
-            lines << u"ALTER TABLE "_s + r.owner() + u" DROP CONSTRAINT "_s + ObjectScripter::quote(r.fk.name) + u';';
+            lines << u"ALTER TABLE "_s + r.owner() + u" DROP CONSTRAINT "_s +
+                         ObjectScripter::quote(r.fk.name) + u';';
         s.batch(lines);
     }
 
@@ -208,7 +218,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
             std::stable_sort(sourceByName.begin(), sourceByName.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
         }
-        const auto firstSourceTable = [&](const QString& schemaLower, const QString& nameLower) -> const TableDetail* {
+        const auto firstSourceTable = [&](const QString& schemaLower,
+                                          const QString& nameLower) -> const TableDetail* {
             const std::size_t hash = SchemaTableAlter::caselessHash(schemaLower, nameLower);
             auto it = std::lower_bound(sourceByName.begin(), sourceByName.end(), hash,
                                        [](const auto& entry, std::size_t h) { return entry.first < h; });
@@ -225,7 +236,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
                 const QString name = r.fk.name.toLower();
                 for (const ForeignKeyDetail& k : table->foreignKeys)
                     if (k.name.toLower() == name) {
-                        back = FKRef{r.ownerSchema.toLower(), r.ownerTable.toLower(), r.ownerSchema, r.ownerTable, k};
+                        back = FKRef{r.ownerSchema.toLower(), r.ownerTable.toLower(), r.ownerSchema,
+                                     r.ownerTable, k};
                         break;
                     }
             }
@@ -252,7 +264,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
     {
         std::vector<CompareObject> modules;
         for (const SchemaDifference* d : selected)
-            if (CompareObjectTypes::isModule(d->type()) && d->status != CompareStatus::onlyInTarget && d->source)
+            if (CompareObjectTypes::isModule(d->type()) && d->status != CompareStatus::onlyInTarget &&
+                d->source)
                 modules.push_back(*d->source);
         KeySet rebuiltKeys;
         for (const auto& [d, plan] : plans)
@@ -260,12 +273,14 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
         if (!rebuiltKeys.empty()) {
             QSet<QString> listedTriggers;
             for (const CompareObject& m : modules)
-                if (m.type == CompareObjectType::trigger) listedTriggers.insert(tableKey(m.schema.toLower(), m.name.toLower()));
+                if (m.type == CompareObjectType::trigger)
+                    listedTriggers.insert(tableKey(m.schema.toLower(), m.name.toLower()));
             for (const CompareObject& o : comparison.source()) {
                 if (o.type != CompareObjectType::trigger) continue;
                 const QString key = tableKey(o.schema.toLower(), o.name.toLower());
                 if (listedTriggers.contains(key)) continue;
-                const CompareKey parent(CompareObjectType::table, detailValue(o, u"parent_schema"_s).toLower(),
+                const CompareKey parent(CompareObjectType::table,
+                                        detailValue(o, u"parent_schema"_s).toLower(),
                                         detailValue(o, u"parent_name"_s).toLower());
                 if (!rebuiltKeys.contains(parent)) continue;
                 listedTriggers.insert(key);
@@ -284,11 +299,13 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
         for (const CompareObject& o : ordered) {
             const QString body = Unicode::trimmedWhitespaceAndLineBreaks(o.script).toString();
             const auto it = byKey.find(CompareKey(o.type, o.schema.toLower(), o.name.toLower()));
-            const CompareObject* target = it != byKey.end() && it->second->target ? &*it->second->target : nullptr;
+            const CompareObject* target =
+                it != byKey.end() && it->second->target ? &*it->second->target : nullptr;
             const auto sourceCode = detailOptional(o, u"type_code"_s);
             const auto targetCode = target ? detailOptional(*target, u"type_code"_s) : std::nullopt;
             if (target && sourceCode && targetCode && *sourceCode != *targetCode) {
-                s.batch({u"-- "_s + commentSafe(o.quotedName()) + u" changes kind, so it is dropped and created."_s,
+                s.batch({u"-- "_s + commentSafe(o.quotedName()) +
+                             u" changes kind, so it is dropped and created."_s,
                          dropStatement(*target)});
                 s.ownBatch(body);
             } else {
@@ -321,7 +338,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
                     if (!isDropped(k.refSchema, k.refTable)) continue;
                     const FKRef r = FKRef::of(t, k);
                     if (dropSet.contains(r)) continue;
-                    keyLines << u"ALTER TABLE "_s + r.owner() + u" DROP CONSTRAINT "_s + ObjectScripter::quote(k.name) + u';';
+                    keyLines << u"ALTER TABLE "_s + r.owner() + u" DROP CONSTRAINT "_s +
+                                    ObjectScripter::quote(k.name) + u';';
                 }
             QStringList lines = drop(keyLines);
             for (const CompareObject* t : droppedTables) {
@@ -336,7 +354,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked, const 
     // 17. Other objects only in the target.
     {
         QStringList lines;
-        for (CompareObjectType type : {CompareObjectType::sequence, CompareObjectType::type, CompareObjectType::schema})
+        for (CompareObjectType type :
+             {CompareObjectType::sequence, CompareObjectType::type, CompareObjectType::schema})
             for (const SchemaDifference* d : of(type, {CompareStatus::onlyInTarget}))
                 if (d->target) lines << dropStatement(*d->target);
         s.batch(drop(lines));

@@ -24,8 +24,10 @@ bool hasOddLineBreak(QStringView text) {
         case 0x2028:
         case 0x2029:
         case 0x000B:
-        case 0x000C: return true;
-        default: break;
+        case 0x000C:
+            return true;
+        default:
+            break;
         }
     }
     return false;
@@ -44,15 +46,33 @@ QStringList commentedOut(QStringView statement) {
 QString dropStatement(const CompareObject& object) {
     QString start;
     switch (object.type) {
-    case CompareObjectType::schema: start = u"DROP SCHEMA IF EXISTS "_s; break;
-    case CompareObjectType::type: start = u"DROP TYPE IF EXISTS "_s; break;
-    case CompareObjectType::sequence: start = u"DROP SEQUENCE IF EXISTS "_s; break;
-    case CompareObjectType::table: start = u"DROP TABLE IF EXISTS "_s; break;
-    case CompareObjectType::synonym: start = u"DROP SYNONYM IF EXISTS "_s; break;
-    case CompareObjectType::view: start = u"DROP VIEW IF EXISTS "_s; break;
-    case CompareObjectType::function: start = u"DROP FUNCTION IF EXISTS "_s; break;
-    case CompareObjectType::procedure: start = u"DROP PROCEDURE IF EXISTS "_s; break;
-    case CompareObjectType::trigger: start = u"DROP TRIGGER IF EXISTS "_s; break;
+    case CompareObjectType::schema:
+        start = u"DROP SCHEMA IF EXISTS "_s;
+        break;
+    case CompareObjectType::type:
+        start = u"DROP TYPE IF EXISTS "_s;
+        break;
+    case CompareObjectType::sequence:
+        start = u"DROP SEQUENCE IF EXISTS "_s;
+        break;
+    case CompareObjectType::table:
+        start = u"DROP TABLE IF EXISTS "_s;
+        break;
+    case CompareObjectType::synonym:
+        start = u"DROP SYNONYM IF EXISTS "_s;
+        break;
+    case CompareObjectType::view:
+        start = u"DROP VIEW IF EXISTS "_s;
+        break;
+    case CompareObjectType::function:
+        start = u"DROP FUNCTION IF EXISTS "_s;
+        break;
+    case CompareObjectType::procedure:
+        start = u"DROP PROCEDURE IF EXISTS "_s;
+        break;
+    case CompareObjectType::trigger:
+        start = u"DROP TRIGGER IF EXISTS "_s;
+        break;
     }
     return start + object.quotedName() + u';';
 }
@@ -142,8 +162,9 @@ QStringList alterSequence(const CompareObject& source, const CompareObject& targ
     const QString sourceType = value(source, u"data_type"_s).value_or(QString()).toLower();
     const QString targetType = value(target, u"data_type"_s).value_or(QString()).toLower();
     if (sourceType != targetType) {
-        QStringList out{u"-- WARNING: "_s + ObjectScripter::commentSafe(source.quotedName()) +
-                        u" changes data type, which needs a DROP and CREATE: the current value is lost. Uncomment to opt in:"_s};
+        QStringList out{
+            u"-- WARNING: "_s + ObjectScripter::commentSafe(source.quotedName()) +
+            u" changes data type, which needs a DROP and CREATE: the current value is lost. Uncomment to opt in:"_s};
         out << commentedOut(QString(dropStatement(target) + u'\n' + source.script));
         return out;
     }
@@ -164,7 +185,9 @@ QStringList alterSequence(const CompareObject& source, const CompareObject& targ
     const auto sourceStart = number(value(source, u"start_value"_s));
     const auto targetStart = number(value(target, u"start_value"_s));
     if (sourceStart == targetStart) return {statement};
-    return {u"-- The start value differs; it isn't changed (RESTART would reset the target's current value)."_s, statement};
+    return {
+        u"-- The start value differs; it isn't changed (RESTART would reset the target's current value)."_s,
+        statement};
 }
 
 } // namespace orvek::SchemaDeployer

@@ -28,17 +28,22 @@ QString quotedNames(const QStringList& names) {
 
 QString rawValue(Item::Kind kind) {
     switch (kind) {
-    case Item::Kind::primaryKey: return u"primaryKey"_s;
-    case Item::Kind::unique: return u"unique"_s;
-    case Item::Kind::check: return u"check"_s;
-    case Item::Kind::index: return u"index"_s;
+    case Item::Kind::primaryKey:
+        return u"primaryKey"_s;
+    case Item::Kind::unique:
+        return u"unique"_s;
+    case Item::Kind::check:
+        return u"check"_s;
+    case Item::Kind::index:
+        return u"index"_s;
     }
     return {};
 }
 
 // --- Context -------------------------------------------------------------------------------------
 
-Context::Context(std::vector<TableDetail> source, std::vector<TableDetail> target, SchemaCompareOptions options)
+Context::Context(std::vector<TableDetail> source, std::vector<TableDetail> target,
+                 SchemaCompareOptions options)
     : m_options(options) {
     auto shared = std::make_shared<Shared>();
     shared->owned.reserve(source.size() + target.size());
@@ -70,13 +75,16 @@ Context::Context(std::shared_ptr<Shared> shared, SchemaCompareOptions options)
     m_shared = std::move(shared);
 }
 
-std::vector<ForeignKeyDetailRef> Context::referencing(const QString& schemaLower, const QString& nameLower) const {
+std::vector<ForeignKeyDetailRef> Context::referencing(const QString& schemaLower,
+                                                      const QString& nameLower) const {
     const std::size_t hash = caselessHash(schemaLower, nameLower);
     const auto& all = m_shared->referencing;
-    auto it = std::lower_bound(all.begin(), all.end(), hash, [](const auto& entry, std::size_t h) { return entry.first < h; });
+    auto it = std::lower_bound(all.begin(), all.end(), hash,
+                               [](const auto& entry, std::size_t h) { return entry.first < h; });
     std::vector<ForeignKeyDetailRef> out;
     for (; it != all.end() && it->first == hash; ++it)
-        if (equalLowered(it->second.key->refSchema, schemaLower) && equalLowered(it->second.key->refTable, nameLower))
+        if (equalLowered(it->second.key->refSchema, schemaLower) &&
+            equalLowered(it->second.key->refTable, nameLower))
             out.push_back(it->second);
     return out;
 }
@@ -118,7 +126,9 @@ FKRef FKRef::of(const TableDetail& owner, const ForeignKeyDetail& key) {
     return FKRef{owner.schema.toLower(), owner.name.toLower(), owner.schema, owner.name, key};
 }
 
-QString FKRef::owner() const { return qualified(ownerSchema, ownerTable); }
+QString FKRef::owner() const {
+    return qualified(ownerSchema, ownerTable);
+}
 
 bool FKRef::operator==(const FKRef& other) const {
     return schema == other.schema && table == other.table && fk.name.toLower() == other.fk.name.toLower();
@@ -144,12 +154,14 @@ QString named(const QString& name, const SchemaCompareOptions& options) {
 
 QString columnDefinition(const ColumnDetail& c) {
     if (c.computedDefinition)
-        return quote(c.name) + u" AS "_s + *c.computedDefinition + (c.isPersisted ? u" PERSISTED"_s : QString());
+        return quote(c.name) + u" AS "_s + *c.computedDefinition +
+               (c.isPersisted ? u" PERSISTED"_s : QString());
     QString out = quote(c.name) + u' ' + c.type;
     // A collation name is a plain word; anything else could change what the statement does.
     if (c.collation && !c.collation->isEmpty() &&
         std::all_of(c.collation->begin(), c.collation->end(), [](QChar ch) {
-            return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'_';
+            return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') ||
+                   ch == u'_';
         }))
         out += u" COLLATE "_s + *c.collation;
     if (c.isIdentity)
@@ -170,7 +182,8 @@ std::vector<Item> items(const TableDetail& table, const SchemaCompareOptions& op
         item.kind = k.kind == KeyDetail::Kind::primaryKey ? Item::Kind::primaryKey : Item::Kind::unique;
         item.name = k.name;
         const QString head = k.kind == KeyDetail::Kind::primaryKey ? u"PRIMARY KEY"_s : u"UNIQUE"_s;
-        item.body = head + u' ' + (k.isClustered ? u"CLUSTERED"_s : u"NONCLUSTERED"_s) + u" ("_s + keyList(k.columns) + u')';
+        item.body = head + u' ' + (k.isClustered ? u"CLUSTERED"_s : u"NONCLUSTERED"_s) + u" ("_s +
+                    keyList(k.columns) + u')';
         item.add = u"ALTER TABLE "_s + q + u" ADD "_s + named(k.name, options) + item.body + u';';
         item.drop = dropConstraint(k.name);
         for (const KeyColumn& c : k.columns)
@@ -185,7 +198,8 @@ std::vector<Item> items(const TableDetail& table, const SchemaCompareOptions& op
         item.kind = Item::Kind::check;
         item.name = c.name;
         item.body = u"CHECK "_s + c.definition;
-        item.add = u"ALTER TABLE "_s + q + u" ADD "_s + named(c.name, options) + u"CHECK "_s + c.definition + u';';
+        item.add =
+            u"ALTER TABLE "_s + q + u" ADD "_s + named(c.name, options) + u"CHECK "_s + c.definition + u';';
         item.drop = dropConstraint(c.name);
         const QString definition = c.definition.toLower();
         for (const ColumnDetail& col : table.columns)
@@ -196,7 +210,8 @@ std::vector<Item> items(const TableDetail& table, const SchemaCompareOptions& op
         Item item;
         item.kind = Item::Kind::index;
         item.name = ix.name;
-        const QString head = (ix.isUnique ? u"UNIQUE "_s : QString()) + (ix.isClustered ? u"CLUSTERED"_s : u"NONCLUSTERED"_s);
+        const QString head =
+            (ix.isUnique ? u"UNIQUE "_s : QString()) + (ix.isClustered ? u"CLUSTERED"_s : u"NONCLUSTERED"_s);
         QString tail = u" ("_s + keyList(ix.columns) + u')';
         if (!ix.included.isEmpty()) tail += u" INCLUDE ("_s + quotedNames(ix.included) + u')';
         if (ix.filter) tail += u" WHERE "_s + *ix.filter;
@@ -251,8 +266,12 @@ long long length(const ParsedType& t) {
     if (t.isMax) return std::numeric_limits<long long>::max();
     return t.arguments.empty() ? 1 : t.arguments[0];
 }
-long long precision(const ParsedType& t) { return t.arguments.empty() ? 18 : t.arguments[0]; }
-long long scale(const ParsedType& t) { return t.arguments.size() < 2 ? 0 : t.arguments[1]; }
+long long precision(const ParsedType& t) {
+    return t.arguments.empty() ? 18 : t.arguments[0];
+}
+long long scale(const ParsedType& t) {
+    return t.arguments.size() < 2 ? 0 : t.arguments[1];
+}
 int integerRank(const QString& base) {
     const char16_t* names[] = {u"bit", u"tinyint", u"smallint", u"int", u"bigint"};
     for (int i = 0; i < 5; ++i)
@@ -269,8 +288,10 @@ bool isWidening(const QString& from, const QString& to) {
     const ParsedType o = parse(from), n = parse(to);
     if (in(o.base, {u"char", u"varchar"}) && in(n.base, {u"char", u"varchar", u"nchar", u"nvarchar"}))
         return length(n) >= length(o);
-    if (in(o.base, {u"nchar", u"nvarchar"}) && in(n.base, {u"nchar", u"nvarchar"})) return length(n) >= length(o);
-    if (in(o.base, {u"binary", u"varbinary"}) && in(n.base, {u"binary", u"varbinary"})) return length(n) >= length(o);
+    if (in(o.base, {u"nchar", u"nvarchar"}) && in(n.base, {u"nchar", u"nvarchar"}))
+        return length(n) >= length(o);
+    if (in(o.base, {u"binary", u"varbinary"}) && in(n.base, {u"binary", u"varbinary"}))
+        return length(n) >= length(o);
     if (o.base == u"text"_s && in(n.base, {u"varchar", u"nvarchar"}) && n.isMax) return true;
     if (o.base == u"ntext"_s && n.base == u"nvarchar"_s && n.isMax) return true;
     if (o.base == u"image"_s && n.base == u"varbinary"_s && n.isMax) return true;
@@ -291,7 +312,8 @@ bool isWidening(const QString& from, const QString& to) {
         const long long of = o.arguments.empty() ? 7 : o.arguments[0];
         return nf >= of;
     }
-    if (in(o.base, {u"date", u"smalldatetime"}) && in(n.base, {u"datetime", u"datetime2", u"datetimeoffset"})) return true;
+    if (in(o.base, {u"date", u"smalldatetime"}) && in(n.base, {u"datetime", u"datetime2", u"datetimeoffset"}))
+        return true;
     if (o.base == u"smalldatetime"_s && n.base == u"datetime"_s) return true;
     if (o.base == u"datetime"_s && in(n.base, {u"datetime2", u"datetimeoffset"}))
         return n.arguments.empty() || n.arguments[0] > 2;

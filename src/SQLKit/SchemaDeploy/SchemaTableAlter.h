@@ -129,7 +129,8 @@ QString addForeignKey(const FKRef& ref, const SchemaCompareOptions& options);
 // The statements that turn `target` into `source`.
 Plan statements(const TableDetail& source, const TableDetail& target, const Context& context);
 // The rebuild through a copy table, for changes ALTER TABLE can't make.
-Plan rebuild(const TableDetail& source, const TableDetail& target, const QStringList& reasons, const Context& context);
+Plan rebuild(const TableDetail& source, const TableDetail& target, const QStringList& reasons,
+             const Context& context);
 
 } // namespace SchemaTableAlter
 

@@ -71,11 +71,13 @@ Plan statements(const TableDetail& source, const TableDetail& target, const Cont
         const ColumnDetail* t = targetColumns.value(s.name.toLower());
         if (!t) continue;
         if (s.isIdentity != t->isIdentity ||
-            (s.isIdentity && (s.identitySeed != t->identitySeed || s.identityIncrement != t->identityIncrement))) {
+            (s.isIdentity &&
+             (s.identitySeed != t->identitySeed || s.identityIncrement != t->identityIncrement))) {
             reasons << u"the identity of "_s + quote(s.name) + u" changes"_s;
             continue;
         }
-        const bool sComputed = s.computedDefinition.has_value(), tComputed = t->computedDefinition.has_value();
+        const bool sComputed = s.computedDefinition.has_value(),
+                   tComputed = t->computedDefinition.has_value();
         if (sComputed && tComputed) {
             if (*s.computedDefinition != *t->computedDefinition || s.isPersisted != t->isPersisted) {
                 recomputed.push_back({&s, t});
@@ -93,7 +95,8 @@ Plan statements(const TableDetail& source, const TableDetail& target, const Cont
             altered.push_back({&s, t});
             touched.insert(s.name.toLower());
         }
-        if (s.defaultDefinition != t->defaultDefinition || defaultNameKey(s, options) != defaultNameKey(*t, options))
+        if (s.defaultDefinition != t->defaultDefinition ||
+            defaultNameKey(s, options) != defaultNameKey(*t, options))
             defaults.push_back({&s, t});
     }
 
@@ -127,7 +130,8 @@ Plan statements(const TableDetail& source, const TableDetail& target, const Cont
             droppedItems.push_back(&t);
             continue;
         }
-        const bool touches = std::any_of(s->columns.begin(), s->columns.end(), [&](const QString& c) { return touched.contains(c); });
+        const bool touches = std::any_of(s->columns.begin(), s->columns.end(),
+                                         [&](const QString& c) { return touched.contains(c); });
         if (s->body == t.body && !touches) continue;
         droppedItems.push_back(&t);
         addedItems.push_back(s);
@@ -149,7 +153,8 @@ Plan statements(const TableDetail& source, const TableDetail& target, const Cont
     for (const ForeignKeyDetail& t : target.foreignKeys) {
         FKRef r = FKRef::of(target, t);
         if (const ForeignKeyDetail* s = sourceKeys.value(fkMatchKey(t, options))) {
-            const bool touches = std::any_of(t.columns.begin(), t.columns.end(), [&](const QString& c) { return touched.contains(c.toLower()); });
+            const bool touches = std::any_of(t.columns.begin(), t.columns.end(),
+                                             [&](const QString& c) { return touched.contains(c.toLower()); });
             if (fkBody(*s) == fkBody(t) && !touches) continue;
             plan.dropForeignKeys.push_back(r);
             dropSet.insert(r);
@@ -165,7 +170,8 @@ Plan statements(const TableDetail& source, const TableDetail& target, const Cont
     const bool keyChanges = std::any_of(droppedItems.begin(), droppedItems.end(), [](const Item* i) {
         return i->kind == Item::Kind::primaryKey || i->kind == Item::Kind::unique;
     });
-    for (const ForeignKeyDetailRef& ref : context.referencing(target.schema.toLower(), target.name.toLower())) {
+    for (const ForeignKeyDetailRef& ref :
+         context.referencing(target.schema.toLower(), target.name.toLower())) {
         const bool touches = std::any_of(ref.key->refColumns.begin(), ref.key->refColumns.end(),
                                          [&](const QString& c) { return touched.contains(c.toLower()); });
         if (keyChanges || touches) addDrop(FKRef::of(*ref.owner, *ref.key));
@@ -211,22 +217,25 @@ Plan statements(const TableDetail& source, const TableDetail& target, const Cont
     for (const auto& [s, t] : altered) {
         const QString a = u"ALTER TABLE "_s + tq + u" ALTER COLUMN "_s + columnDefinition(*s) + u';';
         if (s->type.toLower() != t->type.toLower() && !isWidening(t->type, s->type)) {
-            out << u"-- WARNING: data loss. "_s + commentSafe(quote(s->name)) + u" changes from "_s + commentSafe(t->type) +
-                       u" to "_s + commentSafe(s->type) +
+            out << u"-- WARNING: data loss. "_s + commentSafe(quote(s->name)) + u" changes from "_s +
+                       commentSafe(t->type) + u" to "_s + commentSafe(s->type) +
                        u", which can truncate or fail to convert values. Uncomment to change it:"_s;
             appendCommented(out, a);
         } else {
             if (t->isNullable && !s->isNullable)
-                out << u"-- "_s + commentSafe(quote(s->name)) + u" becomes NOT NULL: this fails if any row has NULL in it."_s;
+                out << u"-- "_s + commentSafe(quote(s->name)) +
+                           u" becomes NOT NULL: this fails if any row has NULL in it."_s;
             out << a;
         }
     }
     for (const ColumnDetail* c : added) {
         QString d = columnDefinition(*c);
         if (!c->computedDefinition && c->defaultDefinition) {
-            d += u' ' + (c->defaultName ? named(*c->defaultName, options) : QString()) + u"DEFAULT "_s + *c->defaultDefinition;
+            d += u' ' + (c->defaultName ? named(*c->defaultName, options) : QString()) + u"DEFAULT "_s +
+                 *c->defaultDefinition;
         } else if (!c->computedDefinition && !c->isNullable && !c->isIdentity) {
-            out << u"-- "_s + commentSafe(quote(c->name)) + u" is NOT NULL with no default: this fails if the table has rows."_s;
+            out << u"-- "_s + commentSafe(quote(c->name)) +
+                       u" is NOT NULL with no default: this fails if the table has rows."_s;
         }
         out << u"ALTER TABLE "_s + tq + u" ADD "_s + d + u';';
     }
@@ -234,8 +243,9 @@ Plan statements(const TableDetail& source, const TableDetail& target, const Cont
         out << u"ALTER TABLE "_s + tq + u" ADD "_s + columnDefinition(*p.first) + u';';
     for (const ColumnDetail* c : redefaultedColumns)
         if (c->defaultDefinition)
-            out << u"ALTER TABLE "_s + tq + u" ADD "_s + (c->defaultName ? named(*c->defaultName, options) : QString()) +
-                       u"DEFAULT "_s + *c->defaultDefinition + u" FOR "_s + quote(c->name) + u';';
+            out << u"ALTER TABLE "_s + tq + u" ADD "_s +
+                       (c->defaultName ? named(*c->defaultName, options) : QString()) + u"DEFAULT "_s +
+                       *c->defaultDefinition + u" FOR "_s + quote(c->name) + u';';
     for (Item::Kind kind : {Item::Kind::primaryKey, Item::Kind::unique, Item::Kind::index, Item::Kind::check})
         for (const Item* i : addedItems)
             if (i->kind == kind) out << i->add;

@@ -11,14 +11,16 @@ using namespace orvek;
 using namespace Qt::StringLiterals;
 
 TEST(CompareObject, NamesOfAViewWithABracketInItsName) {
-    const auto view = CompareObject::make(CompareObjectType::view, u"Sales"_s, u"Top]Orders"_s, u"CREATE VIEW x AS SELECT 1"_s);
+    const auto view = CompareObject::make(CompareObjectType::view, u"Sales"_s, u"Top]Orders"_s,
+                                          u"CREATE VIEW x AS SELECT 1"_s);
     EXPECT_EQ(view.quotedName(), u"[Sales].[Top]]Orders]"_s);
     EXPECT_EQ(view.displayName(), u"Sales.Top]Orders"_s);
     EXPECT_EQ(view.referenceName(), u"sales.top]orders"_s);
     EXPECT_EQ(view.key().schema(), u"sales"_s);
     EXPECT_EQ(view.key().name(), u"top]orders"_s);
 
-    const auto schema = CompareObject::make(CompareObjectType::schema, {}, u"Billing"_s, u"CREATE SCHEMA [Billing];"_s);
+    const auto schema =
+        CompareObject::make(CompareObjectType::schema, {}, u"Billing"_s, u"CREATE SCHEMA [Billing];"_s);
     EXPECT_EQ(schema.quotedName(), u"[Billing]"_s);
     EXPECT_EQ(schema.displayName(), u"Billing"_s);
 }
@@ -33,7 +35,8 @@ TEST(CompareKey, IdentityAndOrder) {
     EXPECT_TRUE(a < view);
     EXPECT_FALSE(view < a);
     EXPECT_FALSE(a < b);
-    EXPECT_TRUE(CompareKey(CompareObjectType::view, u"dbo", u"order_items") < CompareKey(CompareObjectType::view, u"dbo", u"orders"));
+    EXPECT_TRUE(CompareKey(CompareObjectType::view, u"dbo", u"order_items") <
+                CompareKey(CompareObjectType::view, u"dbo", u"orders"));
     // Code-point order: a supplementary character sorts after U+FF21 (UTF-16 order would not).
     EXPECT_TRUE(CompareKey(CompareObjectType::view, u"dbo", u"\uFF41") <
                 CompareKey(CompareObjectType::view, u"dbo", QString::fromUcs4(U"\U0001F600")));
@@ -54,7 +57,8 @@ TEST(CompareObjectType, RawValuesTitlesAndModules) {
         titles << CompareObjectTypes::title(t);
         modules += CompareObjectTypes::isModule(t);
     }
-    EXPECT_EQ(titles.join(u','), u"Schemas,Types,Sequences,Tables,Synonyms,Views,Functions,Procedures,Triggers"_s);
+    EXPECT_EQ(titles.join(u','),
+              u"Schemas,Types,Sequences,Tables,Synonyms,Views,Functions,Procedures,Triggers"_s);
     EXPECT_EQ(modules, 4);
     EXPECT_TRUE(CompareObjectTypes::isModule(CompareObjectType::view));
     EXPECT_FALSE(CompareObjectTypes::isModule(CompareObjectType::synonym));

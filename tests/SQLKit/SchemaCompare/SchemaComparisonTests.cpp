@@ -11,7 +11,8 @@ CompareObject proc(const QString& schema, const QString& name, const QString& sc
 }
 CompareObject table(const QString& schema, const QString& name, const QString& defaultName = u"DF_T_A"_s) {
     TableDetail t{.schema = schema, .name = name};
-    t.columns = {ColumnDetail{.name = u"A"_s, .type = u"int"_s, .defaultName = defaultName, .defaultDefinition = u"((1))"_s}};
+    t.columns = {ColumnDetail{
+        .name = u"A"_s, .type = u"int"_s, .defaultName = defaultName, .defaultDefinition = u"((1))"_s}};
     return CompareObject::fromTable(t);
 }
 SchemaCompareOptions with(bool SchemaCompareOptions::*field, bool value) {
@@ -28,12 +29,14 @@ TEST(SchemaComparison, EmptySides) {
 }
 
 TEST(SchemaComparison, MatchesByCaseInsensitiveKeyAndSortsByKey) {
-    const auto view = CompareObject::make(CompareObjectType::view, u"dbo"_s, u"Orders"_s, u"CREATE VIEW dbo.Orders AS SELECT 1"_s);
-    const SchemaComparison c({table(u"dbo"_s, u"Orders"_s), proc(u"dbo"_s, u"b"_s, u"CREATE PROCEDURE b AS SELECT 1"_s),
-                              proc(u"dbo"_s, u"B"_s, u"CREATE PROCEDURE B AS SELECT 2"_s)},
-                             {view, table(u"DBO"_s, u"ORDERS"_s), proc(u"dbo"_s, u"a"_s, u"CREATE PROCEDURE a AS SELECT 1"_s),
-                              proc(u"dbo"_s, u"a"_s, u"CREATE PROCEDURE a2 AS SELECT 1"_s)},
-                             {});
+    const auto view = CompareObject::make(CompareObjectType::view, u"dbo"_s, u"Orders"_s,
+                                          u"CREATE VIEW dbo.Orders AS SELECT 1"_s);
+    const SchemaComparison c(
+        {table(u"dbo"_s, u"Orders"_s), proc(u"dbo"_s, u"b"_s, u"CREATE PROCEDURE b AS SELECT 1"_s),
+         proc(u"dbo"_s, u"B"_s, u"CREATE PROCEDURE B AS SELECT 2"_s)},
+        {view, table(u"DBO"_s, u"ORDERS"_s), proc(u"dbo"_s, u"a"_s, u"CREATE PROCEDURE a AS SELECT 1"_s),
+         proc(u"dbo"_s, u"a"_s, u"CREATE PROCEDURE a2 AS SELECT 1"_s)},
+        {});
     const auto& d = c.differences();
     ASSERT_EQ(d.size(), 4u);
     EXPECT_EQ(d[0].type(), CompareObjectType::table);
@@ -55,21 +58,36 @@ TEST(SchemaComparison, MatchesByCaseInsensitiveKeyAndSortsByKey) {
 }
 
 TEST(SchemaComparison, StatusUnderTheOptions) {
-    struct Case { QString source, target; SchemaCompareOptions options; CompareStatus status; };
+    struct Case {
+        QString source, target;
+        SchemaCompareOptions options;
+        CompareStatus status;
+    };
     const auto exact = with(&SchemaCompareOptions::ignoreWhitespace, false);
     const auto cased = with(&SchemaCompareOptions::ignoreKeywordCase, false);
     const Case cases[] = {
-        {u"CREATE PROCEDURE p AS\n  SELECT a,  b"_s, u"CREATE PROCEDURE p AS SELECT\n a, b"_s, {}, CompareStatus::same},
-        {u"CREATE PROCEDURE p AS\n  SELECT a,  b"_s, u"CREATE PROCEDURE p AS SELECT\n a, b"_s, exact, CompareStatus::different},
-        {u"CREATE PROCEDURE p AS\r\nSELECT 1"_s, u"CREATE PROCEDURE p AS\nSELECT 1"_s, exact, CompareStatus::same},
+        {u"CREATE PROCEDURE p AS\n  SELECT a,  b"_s,
+         u"CREATE PROCEDURE p AS SELECT\n a, b"_s,
+         {},
+         CompareStatus::same},
+        {u"CREATE PROCEDURE p AS\n  SELECT a,  b"_s, u"CREATE PROCEDURE p AS SELECT\n a, b"_s, exact,
+         CompareStatus::different},
+        {u"CREATE PROCEDURE p AS\r\nSELECT 1"_s, u"CREATE PROCEDURE p AS\nSELECT 1"_s, exact,
+         CompareStatus::same},
         {u"ALTER PROCEDURE p AS SELECT 1"_s, u"CREATE PROCEDURE p AS SELECT 1"_s, {}, CompareStatus::same},
-        {u"ALTER PROCEDURE p AS SELECT 1"_s, u"CREATE PROCEDURE p AS SELECT 1"_s, cased, CompareStatus::different},
-        {u"CREATE PROCEDURE p AS SELECT 1"_s, u"CREATE PROCEDURE p AS SELECT 2"_s, {}, CompareStatus::different},
+        {u"ALTER PROCEDURE p AS SELECT 1"_s, u"CREATE PROCEDURE p AS SELECT 1"_s, cased,
+         CompareStatus::different},
+        {u"CREATE PROCEDURE p AS SELECT 1"_s,
+         u"CREATE PROCEDURE p AS SELECT 2"_s,
+         {},
+         CompareStatus::different},
     };
     for (const auto& k : cases) {
-        const SchemaComparison c({proc(u"dbo"_s, u"p"_s, k.source)}, {proc(u"dbo"_s, u"p"_s, k.target)}, k.options);
+        const SchemaComparison c({proc(u"dbo"_s, u"p"_s, k.source)}, {proc(u"dbo"_s, u"p"_s, k.target)},
+                                 k.options);
         ASSERT_EQ(c.differences().size(), 1u);
-        EXPECT_EQ(c.differences()[0].status, k.status) << k.source.toStdString() << " | " << k.target.toStdString();
+        EXPECT_EQ(c.differences()[0].status, k.status)
+            << k.source.toStdString() << " | " << k.target.toStdString();
     }
 }
 
@@ -77,7 +95,9 @@ TEST(SchemaComparison, TablesAndTheFieldsThatNeverDecide) {
     const auto a = table(u"dbo"_s, u"T"_s, u"DF__T__A__5AEE82B9"_s);
     const auto b = table(u"dbo"_s, u"T"_s, u"DF__T__A__0123ABCD"_s);
     EXPECT_EQ(SchemaComparison({a}, {b}, {}).differences()[0].status, CompareStatus::same);
-    EXPECT_EQ(SchemaComparison({a}, {b}, with(&SchemaCompareOptions::ignoreSystemNames, false)).differences()[0].status,
+    EXPECT_EQ(SchemaComparison({a}, {b}, with(&SchemaCompareOptions::ignoreSystemNames, false))
+                  .differences()[0]
+                  .status,
               CompareStatus::different);
 
     auto p = proc(u"dbo"_s, u"p"_s, u"CREATE PROCEDURE p AS SELECT 1"_s);

@@ -6,7 +6,9 @@ using namespace orvek;
 using namespace Qt::StringLiterals;
 
 namespace {
-SchemaCompareOptions defaults() { return {}; }
+SchemaCompareOptions defaults() {
+    return {};
+}
 SchemaCompareOptions with(bool SchemaCompareOptions::*field, bool value) {
     SchemaCompareOptions o;
     o.*field = value;
@@ -15,7 +17,10 @@ SchemaCompareOptions with(bool SchemaCompareOptions::*field, bool value) {
 } // namespace
 
 TEST(SchemaNormalizer, SystemNames) {
-    struct Case { const char16_t* name; bool system; };
+    struct Case {
+        const char16_t* name;
+        bool system;
+    };
     const Case cases[] = {
         {u"DF__Orders__Status__5AEE82B9", true},
         {u"PK__Orders__3214EC07A1B2C3D4", true},
@@ -23,25 +28,33 @@ TEST(SchemaNormalizer, SystemNames) {
         {u"FK__x__y__0123456789abcdef", true},
         {u"PK_Orders", false},
         {u"pk__orders__5aee82b9", false},
-        {u"DF__Orders__Status__5AEE82B", false},          // 7 digits
+        {u"DF__Orders__Status__5AEE82B", false},           // 7 digits
         {u"DF__Orders__Status__5AEE82B95AEE82B95", false}, // 17 digits
         {u"XX__Orders__5AEE82B9", false},
         {u"DF__Or\nders__5AEE82B9", false}, // "." does not cross a line break
         {u" DF__Orders__5AEE82B9", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SchemaNormalizer::isSystemName(QString::fromUtf16(c.name)), c.system) << QString::fromUtf16(c.name).toStdString();
+        EXPECT_EQ(SchemaNormalizer::isSystemName(QString::fromUtf16(c.name)), c.system)
+            << QString::fromUtf16(c.name).toStdString();
 }
 
 TEST(SchemaNormalizer, DisplayRewritesOnlyTheLeadingKeyword) {
-    struct Case { const char* script; const char* shown; SchemaCompareOptions options; };
+    struct Case {
+        const char* script;
+        const char* shown;
+        SchemaCompareOptions options;
+    };
     SchemaCompareOptions caseKept = with(&SchemaCompareOptions::ignoreKeywordCase, false);
     const Case cases[] = {
         {"alter procedure dbo.p as select 1", "CREATE PROCEDURE dbo.p AS SELECT 1", defaults()},
         {"CREATE OR ALTER VIEW v AS SELECT 1", "CREATE VIEW v AS SELECT 1", defaults()},
-        {"-- note\n\ncreate  or\n alter view v as select 1", "-- note\n\nCREATE VIEW v AS SELECT 1", defaults()},
-        {"/* c */ CREATE /* x */ OR ALTER VIEW v AS SELECT 1", "/* c */ CREATE VIEW v AS SELECT 1", defaults()},
-        {"SET NOCOUNT ON;\nALTER PROCEDURE p AS SELECT 1", "SET NOCOUNT ON;\nALTER PROCEDURE p AS SELECT 1", defaults()},
+        {"-- note\n\ncreate  or\n alter view v as select 1", "-- note\n\nCREATE VIEW v AS SELECT 1",
+         defaults()},
+        {"/* c */ CREATE /* x */ OR ALTER VIEW v AS SELECT 1", "/* c */ CREATE VIEW v AS SELECT 1",
+         defaults()},
+        {"SET NOCOUNT ON;\nALTER PROCEDURE p AS SELECT 1", "SET NOCOUNT ON;\nALTER PROCEDURE p AS SELECT 1",
+         defaults()},
         {"CREATE OR REPLACE VIEW v", "CREATE OR REPLACE VIEW v", defaults()},
         {"alter procedure p as select 1", "alter procedure p as select 1", caseKept},
         {"SELECT   a,\t b  \r\n", "SELECT a, b", defaults()},
@@ -53,14 +66,17 @@ TEST(SchemaNormalizer, DisplayRewritesOnlyTheLeadingKeyword) {
         {"CONSTRAINT [PK_Orders] PRIMARY KEY", "CONSTRAINT [PK_Orders] PRIMARY KEY", defaults()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SchemaNormalizer::display(QString::fromUtf8(c.script), c.options), QString::fromUtf8(c.shown)) << c.script;
+        EXPECT_EQ(SchemaNormalizer::display(QString::fromUtf8(c.script), c.options),
+                  QString::fromUtf8(c.shown))
+            << c.script;
     EXPECT_EQ(SchemaNormalizer::display(u"", defaults()), QString());
 }
 
 TEST(SchemaNormalizer, CollationsAndComments) {
     SchemaCompareOptions collation = with(&SchemaCompareOptions::ignoreCollation, true);
-    EXPECT_EQ(SchemaNormalizer::display(u"[Name] nvarchar(50) COLLATE Latin1_General_CI_AS NOT NULL", collation),
-              u"[Name] nvarchar(50) NOT NULL"_s);
+    EXPECT_EQ(
+        SchemaNormalizer::display(u"[Name] nvarchar(50) COLLATE Latin1_General_CI_AS NOT NULL", collation),
+        u"[Name] nvarchar(50) NOT NULL"_s);
     // Only spaces are trimmed before COLLATE; only trivia after it keeps it as a keyword.
     SchemaCompareOptions exact = collation;
     exact.ignoreWhitespace = false;
@@ -68,14 +84,16 @@ TEST(SchemaNormalizer, CollationsAndComments) {
     EXPECT_EQ(SchemaNormalizer::display(u"SELECT 1 collate  ", exact), u"SELECT 1 COLLATE  "_s);
 
     SchemaCompareOptions comments = with(&SchemaCompareOptions::ignoreComments, true);
-    EXPECT_EQ(SchemaNormalizer::display(u"-- only a comment\nSELECT a/* x */+b", comments), u"\nSELECT a +b"_s);
+    EXPECT_EQ(SchemaNormalizer::display(u"-- only a comment\nSELECT a/* x */+b", comments),
+              u"\nSELECT a +b"_s);
 }
 
 TEST(SchemaNormalizer, ComparableTexts) {
     EXPECT_EQ(SchemaNormalizer::comparable(u"SELECT a,b", defaults()), u"SELECT a,b"_s);
     EXPECT_EQ(SchemaNormalizer::comparable(u"SELECT  a , b", defaults()), u"SELECT a,b"_s);
     EXPECT_EQ(SchemaNormalizer::comparable(u"select\n  a\n, b\n", defaults()), u"SELECT a,b"_s);
-    EXPECT_EQ(SchemaNormalizer::comparable(u"SELECT 1 -- note\nSELECT 2", defaults()), u"SELECT 1 -- note\nSELECT 2"_s);
+    EXPECT_EQ(SchemaNormalizer::comparable(u"SELECT 1 -- note\nSELECT 2", defaults()),
+              u"SELECT 1 -- note\nSELECT 2"_s);
     EXPECT_NE(SchemaNormalizer::comparable(u"SELECT 1 -- note\nSELECT 2", defaults()),
               SchemaNormalizer::comparable(u"SELECT 1 -- other\nSELECT 2", defaults()));
     const auto off = with(&SchemaCompareOptions::ignoreWhitespace, false);
@@ -88,25 +106,41 @@ TableDetail ordersTable() {
     t.columns = {
         ColumnDetail{.name = u"Id"_s, .type = u"int"_s, .isNullable = false},
         ColumnDetail{.name = u"Code"_s, .type = u"nvarchar(20)"_s, .isNullable = false},
-        ColumnDetail{.name = u"Status"_s, .type = u"int"_s, .isNullable = false, .defaultName = u"DF__Orders__Status__5AEE82B9"_s,
+        ColumnDetail{.name = u"Status"_s,
+                     .type = u"int"_s,
+                     .isNullable = false,
+                     .defaultName = u"DF__Orders__Status__5AEE82B9"_s,
                      .defaultDefinition = u"((0))"_s},
         ColumnDetail{.name = u"CustomerId"_s, .type = u"int"_s},
     };
     t.primaryKey = KeyDetail{u"PK_Orders"_s, KeyDetail::Kind::primaryKey, true, {{u"Id"_s, false}}};
-    t.uniques = {KeyDetail{u"UQ_Orders_Code"_s, KeyDetail::Kind::unique, false, {{u"Code"_s, false}}},
-                 KeyDetail{u"UQ__Orders__A25C5AA7DEADBEEF"_s, KeyDetail::Kind::unique, false, {{u"Status"_s, false}}}};
+    t.uniques = {
+        KeyDetail{u"UQ_Orders_Code"_s, KeyDetail::Kind::unique, false, {{u"Code"_s, false}}},
+        KeyDetail{u"UQ__Orders__A25C5AA7DEADBEEF"_s, KeyDetail::Kind::unique, false, {{u"Status"_s, false}}}};
     t.checks = {CheckDetail{u"CK_Orders_Status"_s, u"([Status]>=(0))"_s},
                 CheckDetail{u"CK__Orders__Code__12345678"_s, u"(len([Code])>(0))"_s}};
     t.indexes = {IndexDetail{.name = u"IX_Orders_Status"_s, .columns = {{u"Status"_s, false}}},
                  IndexDetail{.name = u"IX_Orders_Customer"_s, .columns = {{u"CustomerId"_s, false}}}};
-    t.foreignKeys = {ForeignKeyDetail{u"FK_Orders_Customer"_s, {u"CustomerId"_s}, u"dbo"_s, u"Customer"_s, {u"Id"_s},
-                                      u"NO_ACTION"_s, u"NO_ACTION"_s},
-                     ForeignKeyDetail{u"FK_Orders_Code"_s, {u"Code"_s}, u"dbo"_s, u"Codes"_s, {u"Code"_s},
-                                      u"CASCADE"_s, u"NO_ACTION"_s}};
+    t.foreignKeys = {ForeignKeyDetail{u"FK_Orders_Customer"_s,
+                                      {u"CustomerId"_s},
+                                      u"dbo"_s,
+                                      u"Customer"_s,
+                                      {u"Id"_s},
+                                      u"NO_ACTION"_s,
+                                      u"NO_ACTION"_s},
+                     ForeignKeyDetail{u"FK_Orders_Code"_s,
+                                      {u"Code"_s},
+                                      u"dbo"_s,
+                                      u"Codes"_s,
+                                      {u"Code"_s},
+                                      u"CASCADE"_s,
+                                      u"NO_ACTION"_s}};
     return t;
 }
 template <typename T>
-void reverse(std::vector<T>& v) { std::reverse(v.begin(), v.end()); }
+void reverse(std::vector<T>& v) {
+    std::reverse(v.begin(), v.end());
+}
 } // namespace
 
 TEST(SchemaNormalizer, TableScriptIgnoresCatalogOrder) {

@@ -15,13 +15,14 @@ inline ColumnDetail col(const QString& name, const QString& type, bool nullable 
     return ColumnDetail{.name = name, .type = type, .isNullable = nullable};
 }
 
-inline ForeignKeyDetail fk(const QString& name, const QString& column, const QString& refSchema, const QString& refTable,
-                           const QString& refColumn = u"Id"_s) {
+inline ForeignKeyDetail fk(const QString& name, const QString& column, const QString& refSchema,
+                           const QString& refTable, const QString& refColumn = u"Id"_s) {
     return ForeignKeyDetail{name, {column}, refSchema, refTable, {refColumn}, u"NO_ACTION"_s, u"NO_ACTION"_s};
 }
 
-inline CompareObject module(CompareObjectType type, const QString& schema, const QString& name, const QString& script,
-                            std::map<QString, QString> detail = {}, QStringList references = {}) {
+inline CompareObject module(CompareObjectType type, const QString& schema, const QString& name,
+                            const QString& script, std::map<QString, QString> detail = {},
+                            QStringList references = {}) {
     return CompareObject::make(type, schema, name, script, std::move(detail), std::move(references));
 }
 

@@ -17,7 +17,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QStringList hostile{
-    u"O'Brien"_s, u"a]b"_s, u"line\nbreak"_s, u"cr\rname"_s, u"x -- y"_s, u"end*/here"_s, u"/*open"_s, u"q\"uote"_s, u"ls\u2028sep"_s,
+    u"O'Brien"_s,   u"a]b"_s,    u"line\nbreak"_s, u"cr\rname"_s,    u"x -- y"_s,
+    u"end*/here"_s, u"/*open"_s, u"q\"uote"_s,     u"ls\u2028sep"_s,
 };
 
 QSet<QString> knownNames() {
@@ -36,8 +37,10 @@ void expectLive(const QString& statement) {
     for (const Token& t : Lexer::tokenize(statement)) {
         EXPECT_NE(t.kind, TokenKind::comment) << statement.toStdString();
         if (t.kind == TokenKind::quotedIdentifier)
-            EXPECT_TRUE(names.contains(SchemaSnapshot::unquote(t.text(statement)))) << statement.toStdString();
-        if (t.kind == TokenKind::identifier) EXPECT_FALSE(t.text(statement).contains(u'\n')) << statement.toStdString();
+            EXPECT_TRUE(names.contains(SchemaSnapshot::unquote(t.text(statement))))
+                << statement.toStdString();
+        if (t.kind == TokenKind::identifier)
+            EXPECT_FALSE(t.text(statement).contains(u'\n')) << statement.toStdString();
     }
 }
 
@@ -59,7 +62,9 @@ void expectElement(const QString& element) {
     }
 }
 
-ColumnDetail column(const QString& name, const QString& type, bool nullable = true) { return col(name, type, nullable); }
+ColumnDetail column(const QString& name, const QString& type, bool nullable = true) {
+    return col(name, type, nullable);
+}
 
 TableDetail hostileTable(const QString& schema, const QString& name) {
     TableDetail t{.schema = schema, .name = name};
@@ -74,7 +79,8 @@ TableDetail hostileTable(const QString& schema, const QString& name) {
     t.uniques = {KeyDetail{hostile[4], KeyDetail::Kind::unique, false, {{hostile[2], true}}}};
     t.checks = {CheckDetail{hostile[5], u"([Id]>(0))"_s}};
     t.indexes = {IndexDetail{hostile[6], false, false, {{hostile[3], false}}, {hostile[0]}, std::nullopt}};
-    t.foreignKeys = {ForeignKeyDetail{hostile[7], {hostile[0]}, schema, name, {u"Id"_s}, u"SET_NULL"_s, u"NO_ACTION"_s}};
+    t.foreignKeys = {
+        ForeignKeyDetail{hostile[7], {hostile[0]}, schema, name, {u"Id"_s}, u"SET_NULL"_s, u"NO_ACTION"_s}};
     return t;
 }
 
@@ -98,10 +104,12 @@ TEST(SchemaDeployHostileNames, EveryBuilderKeepsNamesQuotedAndCommentsClosed) {
         }
         for (const ColumnDetail& c : table.columns)
             expectLive(SchemaTableAlter::columnDefinition(c));
-        expectLive(SchemaTableAlter::addForeignKey(SchemaTableAlter::FKRef::of(table, table.foreignKeys[0]), options));
+        expectLive(SchemaTableAlter::addForeignKey(SchemaTableAlter::FKRef::of(table, table.foreignKeys[0]),
+                                                   options));
 
         const auto seq = [&](const QString& type) {
-            return module(CompareObjectType::sequence, n, n, u"CREATE SEQUENCE x AS int;"_s, {{u"data_type"_s, type}});
+            return module(CompareObjectType::sequence, n, n, u"CREATE SEQUENCE x AS int;"_s,
+                          {{u"data_type"_s, type}});
         };
         for (const QString& line : SchemaDeployer::alterSequence(seq(u"bigint"_s), seq(u"int"_s)))
             expectElement(line);
@@ -160,13 +168,17 @@ TEST(SchemaDeployHostileNames, WholeScript) {
         target.push_back(CompareObject::fromTable(onlyTarget));
         source.push_back(module(CompareObjectType::schema, {}, n, u"CREATE SCHEMA x;"_s, {{u"owner"_s, n}}));
         target.push_back(module(CompareObjectType::schema, {}, n, u"CREATE SCHEMA y;"_s));
-        source.push_back(module(CompareObjectType::function, n, n, u"CREATE FUNCTION f() RETURNS int AS BEGIN RETURN 1 END"_s,
+        source.push_back(module(CompareObjectType::function, n, n,
+                                u"CREATE FUNCTION f() RETURNS int AS BEGIN RETURN 1 END"_s,
                                 {{u"type_code"_s, u"FN"_s}}));
-        target.push_back(module(CompareObjectType::function, n, n, u"CREATE FUNCTION f() RETURNS TABLE AS RETURN SELECT 1 AS a"_s,
+        target.push_back(module(CompareObjectType::function, n, n,
+                                u"CREATE FUNCTION f() RETURNS TABLE AS RETURN SELECT 1 AS a"_s,
                                 {{u"type_code"_s, u"IF"_s}}));
         target.push_back(module(CompareObjectType::procedure, n, n, u"CREATE PROCEDURE p AS SELECT 1"_s));
-        target.push_back(module(CompareObjectType::sequence, n, n, u"CREATE SEQUENCE s AS int;"_s, {{u"data_type"_s, u"int"_s}}));
-        source.push_back(module(CompareObjectType::sequence, n, n, u"CREATE SEQUENCE s AS bigint;"_s, {{u"data_type"_s, u"bigint"_s}}));
+        target.push_back(module(CompareObjectType::sequence, n, n, u"CREATE SEQUENCE s AS int;"_s,
+                                {{u"data_type"_s, u"int"_s}}));
+        source.push_back(module(CompareObjectType::sequence, n, n, u"CREATE SEQUENCE s AS bigint;"_s,
+                                {{u"data_type"_s, u"bigint"_s}}));
     }
     const SchemaComparison c(source, target, {});
     for (bool includeDrops : {false, true}) {
@@ -181,7 +193,8 @@ TEST(SchemaDeployHostileNames, WholeScript) {
             if (t.kind == TokenKind::comment) {
                 // Only line comments we wrote, each at a line start.
                 EXPECT_TRUE(text.startsWith(u"--"_s)) << text.toString().toStdString();
-                EXPECT_TRUE(t.range.start == 0 || script[t.range.start - 1] == u'\n') << text.toString().toStdString();
+                EXPECT_TRUE(t.range.start == 0 || script[t.range.start - 1] == u'\n')
+                    << text.toString().toStdString();
             }
             if (t.kind == TokenKind::quotedIdentifier)
                 EXPECT_TRUE(names.contains(SchemaSnapshot::unquote(text))) << text.toString().toStdString();

@@ -34,18 +34,26 @@ TableDetail linesTable() {
 SchemaComparison fullComparison() {
     std::vector<CompareObject> source, target;
     source.push_back(module(CompareObjectType::schema, {}, u"Billing"_s, u"CREATE SCHEMA [Billing];"_s));
-    source.push_back(module(CompareObjectType::schema, {}, u"Ops"_s, u"CREATE SCHEMA [Ops] AUTHORIZATION [ops_owner];"_s,
+    source.push_back(module(CompareObjectType::schema, {}, u"Ops"_s,
+                            u"CREATE SCHEMA [Ops] AUTHORIZATION [ops_owner];"_s,
                             {{u"owner"_s, u"ops_owner"_s}}));
-    target.push_back(module(CompareObjectType::schema, {}, u"Ops"_s, u"CREATE SCHEMA [Ops] AUTHORIZATION [dbo];"_s,
-                            {{u"owner"_s, u"dbo"_s}}));
+    target.push_back(module(CompareObjectType::schema, {}, u"Ops"_s,
+                            u"CREATE SCHEMA [Ops] AUTHORIZATION [dbo];"_s, {{u"owner"_s, u"dbo"_s}}));
     target.push_back(module(CompareObjectType::schema, {}, u"Old"_s, u"CREATE SCHEMA [Old];"_s));
-    source.push_back(module(CompareObjectType::type, u"dbo"_s, u"Phone"_s, u"CREATE TYPE [dbo].[Phone] FROM nvarchar(30) NULL;"_s));
-    target.push_back(module(CompareObjectType::type, u"dbo"_s, u"Phone"_s, u"CREATE TYPE [dbo].[Phone] FROM nvarchar(20) NULL;"_s));
-    source.push_back(module(CompareObjectType::sequence, u"dbo"_s, u"OrderNo"_s, u"CREATE SEQUENCE [dbo].[OrderNo] AS int START WITH 100;"_s,
-                            {{u"data_type"_s, u"int"_s}, {u"start_value"_s, u"100"_s}, {u"increment"_s, u"1"_s},
+    source.push_back(module(CompareObjectType::type, u"dbo"_s, u"Phone"_s,
+                            u"CREATE TYPE [dbo].[Phone] FROM nvarchar(30) NULL;"_s));
+    target.push_back(module(CompareObjectType::type, u"dbo"_s, u"Phone"_s,
+                            u"CREATE TYPE [dbo].[Phone] FROM nvarchar(20) NULL;"_s));
+    source.push_back(module(CompareObjectType::sequence, u"dbo"_s, u"OrderNo"_s,
+                            u"CREATE SEQUENCE [dbo].[OrderNo] AS int START WITH 100;"_s,
+                            {{u"data_type"_s, u"int"_s},
+                             {u"start_value"_s, u"100"_s},
+                             {u"increment"_s, u"1"_s},
                              {u"cached"_s, u"0"_s}}));
-    target.push_back(module(CompareObjectType::sequence, u"dbo"_s, u"OrderNo"_s, u"CREATE SEQUENCE [dbo].[OrderNo] AS int START WITH 1;"_s,
-                            {{u"data_type"_s, u"int"_s}, {u"start_value"_s, u"1"_s}, {u"increment"_s, u"1"_s}}));
+    target.push_back(
+        module(CompareObjectType::sequence, u"dbo"_s, u"OrderNo"_s,
+               u"CREATE SEQUENCE [dbo].[OrderNo] AS int START WITH 1;"_s,
+               {{u"data_type"_s, u"int"_s}, {u"start_value"_s, u"1"_s}, {u"increment"_s, u"1"_s}}));
 
     // Orders gains IDENTITY (a rebuild) and loses its key to Legacy, which goes away.
     TableDetail orders = ordersTarget();
@@ -70,30 +78,39 @@ SchemaComparison fullComparison() {
     source.push_back(CompareObject::fromTable(a));
     source.push_back(CompareObject::fromTable(b));
 
-    source.push_back(module(CompareObjectType::synonym, u"dbo"_s, u"Cust"_s, u"CREATE SYNONYM [dbo].[Cust] FOR [crm].[dbo].[Customer];"_s));
-    target.push_back(module(CompareObjectType::synonym, u"dbo"_s, u"Cust"_s, u"CREATE SYNONYM [dbo].[Cust] FOR [crm_old].[dbo].[Customer];"_s));
-    target.push_back(module(CompareObjectType::synonym, u"dbo"_s, u"Gone"_s, u"CREATE SYNONYM [dbo].[Gone] FOR [x].[dbo].[y];"_s));
+    source.push_back(module(CompareObjectType::synonym, u"dbo"_s, u"Cust"_s,
+                            u"CREATE SYNONYM [dbo].[Cust] FOR [crm].[dbo].[Customer];"_s));
+    target.push_back(module(CompareObjectType::synonym, u"dbo"_s, u"Cust"_s,
+                            u"CREATE SYNONYM [dbo].[Cust] FOR [crm_old].[dbo].[Customer];"_s));
+    target.push_back(module(CompareObjectType::synonym, u"dbo"_s, u"Gone"_s,
+                            u"CREATE SYNONYM [dbo].[Gone] FOR [x].[dbo].[y];"_s));
 
     // A view over a new function; a function that changes kind; a trigger of the rebuilt table
     // that did not change; a procedure only in the target that calls a view only in the target.
     source.push_back(module(CompareObjectType::view, u"dbo"_s, u"OpenOrders"_s,
                             u"\n\nCREATE VIEW dbo.OpenOrders AS SELECT * FROM dbo.OrderTotals(1)\n\n"_s,
                             {{u"type_code"_s, u"V"_s}}, {u"dbo.ordertotals"_s}));
-    source.push_back(module(CompareObjectType::function, u"dbo"_s, u"OrderTotals"_s,
-                            u"CREATE FUNCTION dbo.OrderTotals(@open bit) RETURNS TABLE AS RETURN SELECT 1 AS n"_s,
-                            {{u"type_code"_s, u"IF"_s}}));
+    source.push_back(
+        module(CompareObjectType::function, u"dbo"_s, u"OrderTotals"_s,
+               u"CREATE FUNCTION dbo.OrderTotals(@open bit) RETURNS TABLE AS RETURN SELECT 1 AS n"_s,
+               {{u"type_code"_s, u"IF"_s}}));
     source.push_back(module(CompareObjectType::function, u"dbo"_s, u"Score"_s,
-                            u"CREATE FUNCTION dbo.Score() RETURNS TABLE AS RETURN SELECT 1 AS s"_s, {{u"type_code"_s, u"IF"_s}}));
+                            u"CREATE FUNCTION dbo.Score() RETURNS TABLE AS RETURN SELECT 1 AS s"_s,
+                            {{u"type_code"_s, u"IF"_s}}));
     target.push_back(module(CompareObjectType::function, u"dbo"_s, u"Score"_s,
-                            u"CREATE FUNCTION dbo.Score() RETURNS int AS BEGIN RETURN 1 END"_s, {{u"type_code"_s, u"FN"_s}}));
-    const auto trigger = module(CompareObjectType::trigger, u"dbo"_s, u"trgOrders"_s,
-                                u"CREATE TRIGGER dbo.trgOrders ON dbo.Orders AFTER INSERT AS SET NOCOUNT ON"_s,
-                                {{u"type_code"_s, u"TR"_s}, {u"parent_schema"_s, u"dbo"_s}, {u"parent_name"_s, u"Orders"_s}});
+                            u"CREATE FUNCTION dbo.Score() RETURNS int AS BEGIN RETURN 1 END"_s,
+                            {{u"type_code"_s, u"FN"_s}}));
+    const auto trigger =
+        module(CompareObjectType::trigger, u"dbo"_s, u"trgOrders"_s,
+               u"CREATE TRIGGER dbo.trgOrders ON dbo.Orders AFTER INSERT AS SET NOCOUNT ON"_s,
+               {{u"type_code"_s, u"TR"_s}, {u"parent_schema"_s, u"dbo"_s}, {u"parent_name"_s, u"Orders"_s}});
     source.push_back(trigger);
     target.push_back(trigger);
-    target.push_back(module(CompareObjectType::procedure, u"dbo"_s, u"Report"_s, u"CREATE PROCEDURE dbo.Report AS SELECT * FROM dbo.OldView"_s,
-                            {}, {u"dbo.oldview"_s}));
-    target.push_back(module(CompareObjectType::view, u"dbo"_s, u"OldView"_s, u"CREATE VIEW dbo.OldView AS SELECT 1 AS x"_s));
+    target.push_back(module(CompareObjectType::procedure, u"dbo"_s, u"Report"_s,
+                            u"CREATE PROCEDURE dbo.Report AS SELECT * FROM dbo.OldView"_s, {},
+                            {u"dbo.oldview"_s}));
+    target.push_back(module(CompareObjectType::view, u"dbo"_s, u"OldView"_s,
+                            u"CREATE VIEW dbo.OldView AS SELECT 1 AS x"_s));
     return SchemaComparison(std::move(source), std::move(target), {});
 }
 
@@ -109,7 +126,8 @@ void checkGuardedBatches(const QString& script) {
     const auto body = [&](const Batch& b) { return script.mid(b.range.start, b.range.length()).trimmed(); };
     for (size_t i = 1; i + 1 < batches.size(); ++i) {
         const bool afterLoneGuard = body(batches[i - 1]) == SchemaDeployer::guardLine;
-        EXPECT_TRUE(body(batches[i]).startsWith(SchemaDeployer::guardLine) || afterLoneGuard) << body(batches[i]).toStdString();
+        EXPECT_TRUE(body(batches[i]).startsWith(SchemaDeployer::guardLine) || afterLoneGuard)
+            << body(batches[i]).toStdString();
     }
     EXPECT_EQ(body(batches.back()), u"SET NOEXEC OFF;"_s);
 }
@@ -146,8 +164,9 @@ TEST(SchemaDeployScript, ForeignKeysDroppedByPlansComeBackOnceInTheirSourceDefin
     const QString script = SchemaDeployer::script(c, allKeys(c), {});
     EXPECT_EQ(script.count(u"DROP CONSTRAINT [FK_OrderLines_Orders];"_s), 1);
     EXPECT_EQ(script.count(u"ADD CONSTRAINT [FK_OrderLines_Orders]"_s), 1);
-    EXPECT_TRUE(script.contains(u"ALTER TABLE [dbo].[OrderLines] ADD CONSTRAINT [FK_OrderLines_Orders] FOREIGN KEY ([OrderId]) "
-                                u"REFERENCES [dbo].[Orders] ([Id]) ON DELETE CASCADE;"_s));
+    EXPECT_TRUE(script.contains(
+        u"ALTER TABLE [dbo].[OrderLines] ADD CONSTRAINT [FK_OrderLines_Orders] FOREIGN KEY ([OrderId]) "
+        u"REFERENCES [dbo].[Orders] ([Id]) ON DELETE CASCADE;"_s));
     checkGuardedBatches(script);
 }
 
@@ -161,12 +180,16 @@ TEST(SchemaDeployScript, KeysToADroppedTableAreNotDroppedTwice) {
     TableDetail keeper{.schema = u"dbo"_s, .name = u"Keeper"_s};
     keeper.foreignKeys = {fk(u"FK_Keeper_Legacy"_s, u"LegacyId"_s, u"DBO"_s, u"LEGACY"_s)};
     const SchemaComparison c({CompareObject::fromTable(ordersSource), CompareObject::fromTable(keeper)},
-                             {CompareObject::fromTable(orders), CompareObject::fromTable(keeper), CompareObject::fromTable(legacy)}, {});
+                             {CompareObject::fromTable(orders), CompareObject::fromTable(keeper),
+                              CompareObject::fromTable(legacy)},
+                             {});
     const QString script = SchemaDeployer::script(c, allKeys(c), {});
     EXPECT_EQ(script.count(u"DROP CONSTRAINT [FK_Orders_Legacy]"_s), 1);
     EXPECT_TRUE(script.contains(u"\nALTER TABLE [dbo].[Orders] DROP CONSTRAINT [FK_Orders_Legacy];\n"_s));
-    const qsizetype keeperDrop = script.indexOf(u"\n-- ALTER TABLE [dbo].[Keeper] DROP CONSTRAINT [FK_Keeper_Legacy];\n"_s);
-    const qsizetype warning = script.indexOf(u"-- WARNING: data loss. [dbo].[Legacy] is only in the target; dropping it deletes its rows."_s);
+    const qsizetype keeperDrop =
+        script.indexOf(u"\n-- ALTER TABLE [dbo].[Keeper] DROP CONSTRAINT [FK_Keeper_Legacy];\n"_s);
+    const qsizetype warning = script.indexOf(
+        u"-- WARNING: data loss. [dbo].[Legacy] is only in the target; dropping it deletes its rows."_s);
     EXPECT_GT(keeperDrop, 0);
     EXPECT_GT(warning, keeperDrop);
     EXPECT_FALSE(script.contains(u"ADD CONSTRAINT [FK_Orders_Legacy]"_s)); // an intentional drop
@@ -180,8 +203,8 @@ TEST(SchemaDeployScript, TriggerOfARebuiltTableIsWrittenOnceWhenAlsoSelected) {
     s.columns[0].isIdentity = true;
     const std::map<QString, QString> parent{{u"parent_schema"_s, u"DBO"_s}, {u"parent_name"_s, u"orders"_s}};
     const auto trigger = [&](const QString& body) {
-        return module(CompareObjectType::trigger, u"dbo"_s, u"trgOrders"_s, u"CREATE TRIGGER dbo.trgOrders ON dbo.Orders AFTER INSERT AS "_s + body,
-                      parent);
+        return module(CompareObjectType::trigger, u"dbo"_s, u"trgOrders"_s,
+                      u"CREATE TRIGGER dbo.trgOrders ON dbo.Orders AFTER INSERT AS "_s + body, parent);
     };
     const SchemaComparison c({CompareObject::fromTable(s), trigger(u"SELECT 2"_s)},
                              {CompareObject::fromTable(t), trigger(u"SELECT 1"_s)}, {});

@@ -13,7 +13,10 @@ TEST(SchemaDeployerBuilders, CommentedOut) {
     using SchemaDeployer::commentedOut;
     const QString left = SchemaDeployer::leftOutLine;
     EXPECT_EQ(left.size(), 127);
-    struct Case { QString text; QStringList lines; };
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
     const Case cases[] = {
         {QString(), {u"-- "_s}},
         {u"DROP TABLE x;\n"_s, {u"-- DROP TABLE x;"_s, u"-- "_s}},
@@ -32,12 +35,19 @@ TEST(SchemaDeployerBuilders, CommentedOut) {
 }
 
 TEST(SchemaDeployerBuilders, DropStatements) {
-    struct Case { CompareObjectType type; const char16_t* start; };
+    struct Case {
+        CompareObjectType type;
+        const char16_t* start;
+    };
     const Case cases[] = {
-        {CompareObjectType::type, u"DROP TYPE IF EXISTS "},       {CompareObjectType::sequence, u"DROP SEQUENCE IF EXISTS "},
-        {CompareObjectType::table, u"DROP TABLE IF EXISTS "},     {CompareObjectType::synonym, u"DROP SYNONYM IF EXISTS "},
-        {CompareObjectType::view, u"DROP VIEW IF EXISTS "},       {CompareObjectType::function, u"DROP FUNCTION IF EXISTS "},
-        {CompareObjectType::procedure, u"DROP PROCEDURE IF EXISTS "}, {CompareObjectType::trigger, u"DROP TRIGGER IF EXISTS "},
+        {CompareObjectType::type, u"DROP TYPE IF EXISTS "},
+        {CompareObjectType::sequence, u"DROP SEQUENCE IF EXISTS "},
+        {CompareObjectType::table, u"DROP TABLE IF EXISTS "},
+        {CompareObjectType::synonym, u"DROP SYNONYM IF EXISTS "},
+        {CompareObjectType::view, u"DROP VIEW IF EXISTS "},
+        {CompareObjectType::function, u"DROP FUNCTION IF EXISTS "},
+        {CompareObjectType::procedure, u"DROP PROCEDURE IF EXISTS "},
+        {CompareObjectType::trigger, u"DROP TRIGGER IF EXISTS "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SchemaDeployer::dropStatement(module(c.type, u"dbo"_s, u"a]b"_s, {})),
@@ -64,15 +74,18 @@ TEST(SchemaDeployerBuilders, ModuleOrder) {
     // A view that references a function comes after it, although views sort first.
     EXPECT_EQ(names(moduleOrder({view(u"V"_s, {u"dbo.f"_s}), fn})), (QStringList{u"F"_s, u"V"_s}));
     // A cycle: sorted order.
-    EXPECT_EQ(names(moduleOrder({view(u"B"_s, {u"dbo.a"_s}), view(u"A"_s, {u"dbo.b"_s})})), (QStringList{u"A"_s, u"B"_s}));
+    EXPECT_EQ(names(moduleOrder({view(u"B"_s, {u"dbo.a"_s}), view(u"A"_s, {u"dbo.b"_s})})),
+              (QStringList{u"A"_s, u"B"_s}));
     // References outside the list or to itself change nothing; stored references are not lower-cased.
     EXPECT_EQ(names(moduleOrder({view(u"B"_s, {u"dbo.b"_s, u"dbo.zzz"_s}), view(u"A"_s, {u"DBO.B"_s})})),
               (QStringList{u"A"_s, u"B"_s}));
     // A chain waits for each link; the first ready object in sorted order goes next.
-    EXPECT_EQ(names(moduleOrder({view(u"A"_s, {u"dbo.c"_s}), view(u"B"_s, {}), view(u"C"_s, {u"dbo.d"_s}), view(u"D"_s, {})})),
+    EXPECT_EQ(names(moduleOrder({view(u"A"_s, {u"dbo.c"_s}), view(u"B"_s, {}), view(u"C"_s, {u"dbo.d"_s}),
+                                 view(u"D"_s, {})})),
               (QStringList{u"B"_s, u"D"_s, u"C"_s, u"A"_s}));
     // A cycle behind a ready object: the ready one first, then the cycle's first.
-    EXPECT_EQ(names(moduleOrder({view(u"A"_s, {u"dbo.b"_s}), view(u"B"_s, {u"dbo.a"_s}), view(u"C"_s, {u"dbo.a"_s}), view(u"Z"_s, {})})),
+    EXPECT_EQ(names(moduleOrder({view(u"A"_s, {u"dbo.b"_s}), view(u"B"_s, {u"dbo.a"_s}),
+                                 view(u"C"_s, {u"dbo.a"_s}), view(u"Z"_s, {})})),
               (QStringList{u"Z"_s, u"A"_s, u"B"_s, u"C"_s}));
     // Name before schema.
     const auto s1 = module(CompareObjectType::view, u"b"_s, u"x"_s, {});
@@ -94,31 +107,40 @@ TEST(SchemaDeployerBuilders, Numbers) {
 
 TEST(SchemaDeployerBuilders, AlterSequence) {
     const auto seq = [](std::map<QString, QString> detail) {
-        return module(CompareObjectType::sequence, u"dbo"_s, u"OrderNo"_s, u"CREATE SEQUENCE [dbo].[OrderNo] AS int START WITH 1;"_s,
-                      std::move(detail));
+        return module(CompareObjectType::sequence, u"dbo"_s, u"OrderNo"_s,
+                      u"CREATE SEQUENCE [dbo].[OrderNo] AS int START WITH 1;"_s, std::move(detail));
     };
-    std::map<QString, QString> base{{u"data_type"_s, u"int"_s},      {u"start_value"_s, u"1"_s},
-                                    {u"increment"_s, u"1"_s},        {u"minimum_value"_s, u"-2147483648"_s},
-                                    {u"maximum_value"_s, u"2147483647"_s}, {u"cycling"_s, u"0"_s},
-                                    {u"cached"_s, u"1"_s},           {u"cache_size"_s, u"50"_s}};
+    std::map<QString, QString> base{{u"data_type"_s, u"int"_s},
+                                    {u"start_value"_s, u"1"_s},
+                                    {u"increment"_s, u"1"_s},
+                                    {u"minimum_value"_s, u"-2147483648"_s},
+                                    {u"maximum_value"_s, u"2147483647"_s},
+                                    {u"cycling"_s, u"0"_s},
+                                    {u"cached"_s, u"1"_s},
+                                    {u"cache_size"_s, u"50"_s}};
     auto moved = base;
     moved[u"start_value"_s] = u"100"_s;
-    EXPECT_EQ(SchemaDeployer::alterSequence(seq(moved), seq(base)),
-              (QStringList{u"-- The start value differs; it isn't changed (RESTART would reset the target's current value)."_s,
-                           u"ALTER SEQUENCE [dbo].[OrderNo] INCREMENT BY 1 MINVALUE -2147483648 MAXVALUE 2147483647 NO CYCLE CACHE 50;"_s}));
+    EXPECT_EQ(
+        SchemaDeployer::alterSequence(seq(moved), seq(base)),
+        (QStringList{
+            u"-- The start value differs; it isn't changed (RESTART would reset the target's current value)."_s,
+            u"ALTER SEQUENCE [dbo].[OrderNo] INCREMENT BY 1 MINVALUE -2147483648 MAXVALUE 2147483647 NO CYCLE CACHE 50;"_s}));
     auto noCache = base;
     noCache[u"cached"_s] = u"0"_s;
     noCache[u"cycling"_s] = u"1"_s;
     noCache.erase(u"minimum_value"_s);
     noCache[u"increment"_s] = u"1.5"_s;
-    EXPECT_EQ(SchemaDeployer::alterSequence(seq(noCache), seq(base)),
-              (QStringList{u"ALTER SEQUENCE [dbo].[OrderNo] NO MINVALUE MAXVALUE 2147483647 CYCLE NO CACHE;"_s}));
+    EXPECT_EQ(
+        SchemaDeployer::alterSequence(seq(noCache), seq(base)),
+        (QStringList{u"ALTER SEQUENCE [dbo].[OrderNo] NO MINVALUE MAXVALUE 2147483647 CYCLE NO CACHE;"_s}));
     auto bigint = base;
     bigint[u"data_type"_s] = u"BigInt"_s;
-    EXPECT_EQ(SchemaDeployer::alterSequence(seq(bigint), seq(base)),
-              (QStringList{u"-- WARNING: [dbo].[OrderNo] changes data type, which needs a DROP and CREATE: the current value is lost. Uncomment to opt in:"_s,
-                           u"-- DROP SEQUENCE IF EXISTS [dbo].[OrderNo];"_s,
-                           u"-- CREATE SEQUENCE [dbo].[OrderNo] AS int START WITH 1;"_s}));
+    EXPECT_EQ(
+        SchemaDeployer::alterSequence(seq(bigint), seq(base)),
+        (QStringList{
+            u"-- WARNING: [dbo].[OrderNo] changes data type, which needs a DROP and CREATE: the current value is lost. Uncomment to opt in:"_s,
+            u"-- DROP SEQUENCE IF EXISTS [dbo].[OrderNo];"_s,
+            u"-- CREATE SEQUENCE [dbo].[OrderNo] AS int START WITH 1;"_s}));
 }
 
 namespace {
@@ -137,9 +159,9 @@ QStringList rescanOrder(std::vector<CompareObject> objects) {
         size_t pick = 0;
         for (size_t i = 0; i < objects.size(); ++i) {
             const QString own = objects[i].schema.toLower() + u'.' + objects[i].name.toLower();
-            const bool ready = std::all_of(objects[i].references.begin(), objects[i].references.end(), [&](const QString& r) {
-                return r == own || !keys.contains(r) || placed.contains(r);
-            });
+            const bool ready = std::all_of(
+                objects[i].references.begin(), objects[i].references.end(),
+                [&](const QString& r) { return r == own || !keys.contains(r) || placed.contains(r); });
             if (ready) {
                 pick = i;
                 break;
@@ -155,8 +177,8 @@ QStringList rescanOrder(std::vector<CompareObject> objects) {
 
 TEST(SchemaDeployerBuilders, ModuleOrderMatchesTheRescanOnRandomGraphs) {
     QRandomGenerator random(7);
-    static const CompareObjectType kinds[] = {CompareObjectType::view, CompareObjectType::function, CompareObjectType::procedure,
-                                              CompareObjectType::synonym};
+    static const CompareObjectType kinds[] = {CompareObjectType::view, CompareObjectType::function,
+                                              CompareObjectType::procedure, CompareObjectType::synonym};
     for (int round = 0; round < 200; ++round) {
         const int n = 1 + int(random.bounded(25u));
         std::vector<CompareObject> objects;
@@ -166,7 +188,8 @@ TEST(SchemaDeployerBuilders, ModuleOrderMatchesTheRescanOnRandomGraphs) {
             const QString name = u"m"_s + QString::number(random.bounded(12u));
             QStringList refs;
             for (int r = int(random.bounded(4u)); r > 0; --r)
-                refs << (random.bounded(2u) ? u"dbo.m"_s : u"sales.m"_s) + QString::number(random.bounded(14u));
+                refs << (random.bounded(2u) ? u"dbo.m"_s : u"sales.m"_s) +
+                            QString::number(random.bounded(14u));
             objects.push_back(module(kinds[random.bounded(4u)], schema, name, {}, {}, refs));
         }
         QStringList fast;
