@@ -10,6 +10,18 @@ struct DBObjectName {
     QString database;
     QString schema;
     QString name;
+
+    // Case-blind identity: the three parts joined by U+0001, fully lower-cased.
+    QString key() const { return (database + QChar(0x0001) + schema + QChar(0x0001) + name).toLower(); }
+    QString displayName() const { return schema + u'.' + name; }
+    // [schema].[name] with every "]" doubled.
+    QString twoPartName() const { return quoted(schema) + u'.' + quoted(name); }
+    // [database].[schema].[name] with every "]" doubled.
+    QString qualifiedName() const { return quoted(database) + u'.' + twoPartName(); }
+
+    static QString quoted(const QString& part) {
+        return u'[' + QString(part).replace(u']', QStringLiteral("]]")) + u']';
+    }
     bool operator==(const DBObjectName&) const = default;
 };
 

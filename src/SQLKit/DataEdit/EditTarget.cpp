@@ -69,6 +69,29 @@ std::optional<EditTarget> EditTarget::fromDetail(const TableDetail& detail) {
     return target;
 }
 
+std::optional<QString> EditColumn::readOnlyReason() const {
+    if (isIdentity) return u"Identity column: the server assigns it"_s;
+    if (isComputed) return u"Computed column: the server calculates it"_s;
+    const EditTypeFamily f = family();
+    switch (f.kind) {
+    case EditTypeFamily::Kind::large:
+    case EditTypeFamily::Kind::other:
+        return f.name + u" values are read-only here (double-click opens the cell viewer)"_s;
+    case EditTypeFamily::Kind::binary:
+        return u"Binary values are read-only here (double-click opens the cell viewer)"_s;
+    case EditTypeFamily::Kind::rowversion:
+        return u"Row version: the server sets it"_s;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<EditColumn> EditTarget::rowversion() const {
+    for (const EditColumn& c : columns)
+        if (c.isRowversion()) return c;
+    return std::nullopt;
+}
+
 std::optional<EditColumn> EditTarget::column(const QString& wanted) const {
     for (const EditColumn& c : columns)
         if (c.name == wanted) return c;

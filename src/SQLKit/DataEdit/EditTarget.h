@@ -21,6 +21,12 @@ struct EditColumn {
     bool hasDefault = false;
 
     EditTypeFamily family() const { return EditTypeFamily(type); }
+    bool isRowversion() const { return family().kind == EditTypeFamily::Kind::rowversion; }
+    // The server writes the value: identity, computed or row version.
+    bool isGenerated() const { return isIdentity || isComputed || isRowversion(); }
+    // Why the grid may not edit the column, or none when it may.
+    std::optional<QString> readOnlyReason() const;
+    bool isEditable() const { return !readOnlyReason().has_value(); }
     bool operator==(const EditColumn&) const = default;
 };
 
@@ -35,7 +41,10 @@ struct EditTarget {
     // The target of a table's catalog detail; none when no column can find its rows again.
     static std::optional<EditTarget> fromDetail(const TableDetail& detail);
 
+    // The first column of exactly that name (case matters).
     std::optional<EditColumn> column(const QString& name) const;
+    // The first row-version column in table order.
+    std::optional<EditColumn> rowversion() const;
     bool operator==(const EditTarget&) const = default;
 };
 

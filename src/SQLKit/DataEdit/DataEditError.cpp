@@ -1,0 +1,17 @@
+#include "SQLKit/DataEdit/DataEditError.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace orvek {
+
+QString DataEditError::description() const {
+    QStringList parts;
+    if (change) parts.append(u"change "_s + QString::number(*change + 1));
+    if (column) parts.append(u"column ["_s + QString(*column).replace(u"]"_s, u"]]"_s) + u"]"_s);
+    if (parts.isEmpty()) return message;
+    return parts.join(u", "_s) + u": "_s + message;
+}
+
+} // namespace orvek
