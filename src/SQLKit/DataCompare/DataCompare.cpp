@@ -1,0 +1,330 @@
+#include "SQLKit/DataCompare/DataCompare.h"
+
+#include "SQLKit/Catalog/SQLTypeRules.h"
+#include "SQLKit/DataEdit/DataEditLiteral.h"
+#include "SQLKit/Text/NumberText.h"
+#include "SQLKit/Tools/ToolSQL.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+using namespace Qt::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+QString quoted(const QString& name) {
+    return u'[' + QString(name).replace(u"]"_s, u"]]"_s) + u']';
+}
+
+const ColumnDetail* find(const QString& name, const TableDetail& table) {
+    for (const ColumnDetail& c : table.columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
+    return nullptr;
+}
+
+struct RowKeyHash {
+    std::size_t operator()(const CellRow& key) const noexcept {
+        std::size_t h = key.size();
+        for (const CellValue& v : key)
+            h = h * 0x100000001b3ULL ^ CellValueHash {}(v);
+        return h;
+    }
+};
+
+const CellValue& at(const CellRow& row, int i) {
+    static const CellValue null;
+    return i >= 0 && size_t(i) < row.size() ? row[size_t(i)] : null;
+}
+
+CellRow keyOf(const CellRow& row, const std::vector<int>& indices) {
+    CellRow key;
+    key.reserve(indices.size());
+    for (int i : indices)
+        key.push_back(at(row, i));
+    return key;
+}
+
+// The read of one column: exact numerics and fine-grained times as text made on the server.
+QString selectItem(const EditColumn& c) {
+    const QString name = quoted(c.name);
+    const QString base = SQLTypeRules::base(c.type);
+    if (base == u"money" || base == u"smallmoney")
+        return u"CONVERT(varchar(40), "_s + name + u", 2) AS "_s + name;
+    if (base == u"decimal" || base == u"numeric")
+        return u"CONVERT(varchar(50), "_s + name + u") AS "_s + name;
+    if (base == u"datetime2" || base == u"time" || base == u"datetimeoffset")
+        return u"CONVERT(nvarchar(40), "_s + name + u", 121) AS "_s + name;
+    return name;
+}
+
+} // namespace
+
+std::vector<int> DataCompareLayout::keyIndices() const {
+    std::vector<int> out;
+    for (const QString& k : key)
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].name == k) {
+                out.push_back(int(i));
+                break;
+            }
+    return out;
+}
+
+QString DataCompareError::description() const {
+    switch (kind) {
+    case Kind::noKey:
+        return table + u" has no primary or unique key, so its rows can't be matched."_s;
+    case Kind::keyMissingInTarget:
+        return u"The target table has no column "_s + missing.join(u", "_s) + u" to match rows on."_s;
+    case Kind::noCommonColumns:
+        break;
+    }
+    return u"The two tables have no columns in common."_s;
+}
+
+QString DataDifference::title(Kind kind) {
+    switch (kind) {
+    case Kind::onlyInSource:
+        return u"Only in source"_s;
+    case Kind::onlyInTarget:
+        return u"Only in target"_s;
+    case Kind::different:
+        break;
+    }
+    return u"Different"_s;
+}
+
+QString DataDifference::rawValue(Kind kind) {
+    switch (kind) {
+    case Kind::onlyInSource:
+        return u"onlyInSource"_s;
+    case Kind::onlyInTarget:
+        return u"onlyInTarget"_s;
+    case Kind::different:
+        break;
+    }
+    return u"different"_s;
+}
+
+qint64 DataComparison::count(DataDifference::Kind kind) const {
+    return std::count_if(differences.begin(), differences.end(),
+                         [kind](const DataDifference& d) { return d.kind == kind; });
+}
+
+QString DataComparison::summary() const {
+    using K = DataDifference::Kind;
+    const QString dot = u" \u00B7 "_s;
+    return NumberText::grouped(sourceCount) + u" source rows"_s + dot + NumberText::grouped(targetCount) +
+           u" target rows"_s + dot + QString::number(count(K::onlyInSource)) + u" only in source"_s + dot +
+           QString::number(count(K::onlyInTarget)) + u" only in target"_s + dot +
+           QString::number(count(K::different)) + u" different"_s + dot + NumberText::grouped(sameCount) +
+           u" identical"_s;
+}
+
+std::expected<DataCompareLayout, DataCompareError> DataCompare::layout(const TableDetail& source,
+                                                                       const TableDetail& target) {
+    DataCompareLayout out;
+    QStringList key;
+    if (source.primaryKey)
+        for (const KeyColumn& c : source.primaryKey->columns)
+            key.append(c.name);
+    else if (!source.uniques.empty())
+        for (const KeyColumn& c : source.uniques.front().columns)
+            key.append(c.name);
+    if (key.isEmpty())
+        return std::unexpected(
+            DataCompareError{DataCompareError::Kind::noKey, source.schema + u'.' + source.name, {}});
+    QStringList missing;
+    for (const QString& k : key)
+        if (!find(k, target)) missing.append(k);
+    if (!missing.isEmpty())
+        return std::unexpected(DataCompareError{DataCompareError::Kind::keyMissingInTarget, {}, missing});
+    out.key = key;
+
+    for (const ColumnDetail& s : source.columns) {
+        const ColumnDetail* t = find(s.name, target);
+        if (!t) {
+            out.onlyInSource.append(s.name);
+            continue;
+        }
+        EditColumn c{s.name,
+                     s.baseType.value_or(s.type),
+                     s.isNullable,
+                     s.isIdentity,
+                     s.computedDefinition.has_value() || t->computedDefinition.has_value(),
+                     s.defaultDefinition.has_value()};
+        const bool isKey = key.contains(s.name);
+        if ((c.isComputed || c.isRowversion()) && !isKey)
+            out.skipped.append(s.name);
+        else
+            out.columns.push_back(std::move(c));
+    }
+    for (const ColumnDetail& t : target.columns)
+        if (!find(t.name, source)) out.onlyInTarget.append(t.name);
+    if (out.columns.empty())
+        return std::unexpected(DataCompareError{DataCompareError::Kind::noCommonColumns, {}, {}});
+    return out;
+}
+
+QString DataCompare::selectSQL(const QString& schema, const QString& table, const DataCompareLayout& layout,
+                               qint64 cap) {
+    QStringList items, order;
+    for (const EditColumn& c : layout.columns)
+        items.append(selectItem(c));
+    for (const QString& k : layout.key)
+        order.append(quoted(k));
+    return u"SELECT TOP ("_s + QString::number(std::max<qint64>(cap, 1) + 1) + u") "_s + items.join(u", "_s) +
+           u" FROM "_s + quoted(schema) + u'.' + quoted(table) + u" ORDER BY "_s + order.join(u", "_s);
+}
+
+DataComparison DataCompare::compare(const DataCompareLayout& layout, const std::vector<CellRow>& source,
+                                    const std::vector<CellRow>& target) {
+    DataComparison out;
+    out.layout = layout;
+    out.sourceCount = qint64(source.size());
+    out.targetCount = qint64(target.size());
+    const std::vector<int> indices = layout.keyIndices();
+    const int width = int(layout.columns.size());
+
+    std::unordered_map<CellRow, const CellRow*, RowKeyHash> targets;
+    targets.reserve(target.size());
+    std::vector<const CellRow*> targetOrder; // the key inside the map, in first-seen order
+    for (const CellRow& row : target) {
+        auto [it, added] = targets.try_emplace(keyOf(row, indices), &row);
+        if (added) targetOrder.push_back(&it->first);
+    }
+
+    std::unordered_set<CellRow, RowKeyHash> seen;
+    seen.reserve(source.size());
+    auto append = [&out](DataDifference d) {
+        d.id = int(out.differences.size());
+        out.differences.push_back(std::move(d));
+    };
+    for (const CellRow& row : source) {
+        CellRow key = keyOf(row, indices);
+        if (seen.contains(key)) continue;
+        const auto it = targets.find(key);
+        if (it == targets.end()) {
+            append({0, DataDifference::Kind::onlyInSource, key, row, std::nullopt, {}});
+        } else {
+            std::vector<int> changed;
+            for (int i = 0; i < width; ++i)
+                if (!(at(row, i) == at(*it->second, i))) changed.push_back(i);
+            if (changed.empty())
+                ++out.sameCount;
+            else
+                append({0, DataDifference::Kind::different, key, row, *it->second, std::move(changed)});
+        }
+        seen.insert(std::move(key));
+    }
+    for (const CellRow* key : targetOrder)
+        if (!seen.contains(*key))
+            append({0, DataDifference::Kind::onlyInTarget, *key, std::nullopt, *targets.at(*key), {}});
+    return out;
+}
+
+std::expected<QString, DataCompare::SyncError>
+DataCompare::syncScript(const DataComparison& comparison, const std::set<DataDifference::Kind>& kinds,
+                        const QString& targetSchema, const QString& targetTable, const QString& server,
+                        const QString& database, const QDateTime& date) {
+    using K = DataDifference::Kind;
+    const DataCompareLayout& layout = comparison.layout;
+    std::vector<const DataDifference*> chosen;
+    for (const DataDifference& d : comparison.differences)
+        if (kinds.contains(d.kind)) chosen.push_back(&d);
+    const QString title = u"Data sync: make "_s + targetSchema + u'.' + targetTable +
+                          u" match the source ("_s + QString::number(chosen.size()) +
+                          (chosen.size() == 1 ? u" change)"_s : u" changes)"_s);
+    QString out = ToolSQL::header(title, server, database, date);
+    if (chosen.empty()) return out + u"-- Nothing to change.\n"_s;
+
+    const QString name = quoted(targetSchema) + u'.' + quoted(targetTable);
+    std::vector<int> writable;
+    for (size_t i = 0; i < layout.columns.size(); ++i)
+        if (!layout.columns[i].isComputed && !layout.columns[i].isRowversion()) writable.push_back(int(i));
+
+    auto keyCondition = [&](const DataDifference& d) -> std::expected<QString, SyncError> {
+        QStringList parts;
+        const qsizetype pairs = std::min<qsizetype>(layout.key.size(), qsizetype(d.key.size()));
+        for (qsizetype p = 0; p < pairs; ++p) {
+            const QString& keyName = layout.key[p];
+            const auto column = std::find_if(layout.columns.begin(), layout.columns.end(),
+                                             [&](const EditColumn& c) { return c.name == keyName; });
+            const QString type = column == layout.columns.end() ? QString() : column->type;
+            const auto m = DataEditLiteral::match(quoted(keyName), d.key[size_t(p)], type);
+            if (!m) return std::unexpected(m.error());
+            parts.append(*m);
+        }
+        return parts.join(u" AND "_s);
+    };
+    auto literalAt = [&](const CellRow& row, int i) -> std::expected<QString, SyncError> {
+        const EditColumn& c = layout.columns[size_t(i)];
+        const auto lit = DataEditLiteral::literal(at(row, i), c.family());
+        if (!lit) return std::unexpected(DataEditError{std::nullopt, c.name, lit.error().message});
+        return *lit;
+    };
+    auto has = [&](K kind) {
+        return std::any_of(chosen.begin(), chosen.end(),
+                           [kind](const DataDifference* d) { return d->kind == kind; });
+    };
+
+    out += u"SET XACT_ABORT ON;\nBEGIN TRANSACTION;\n\n"_s;
+    if (has(K::onlyInTarget)) {
+        out += u"-- Rows only in the target\n"_s;
+        for (const DataDifference* d : chosen) {
+            if (d->kind != K::onlyInTarget) continue;
+            const auto where = keyCondition(*d);
+            if (!where) return std::unexpected(where.error());
+            out += u"DELETE FROM "_s + name + u" WHERE "_s + *where + u";\n"_s;
+        }
+        out += u"\n"_s;
+    }
+    if (has(K::different)) {
+        out += u"-- Rows that differ\n"_s;
+        for (const DataDifference* d : chosen) {
+            if (d->kind != K::different) continue;
+            QStringList assignments;
+            for (int i : d->changed) {
+                if (i < 0 || size_t(i) >= layout.columns.size()) continue;
+                const EditColumn& c = layout.columns[size_t(i)];
+                if (c.isComputed || c.isRowversion() || c.isIdentity) continue;
+                const auto lit = literalAt(d->source.value_or(CellRow{}), i);
+                if (!lit) return std::unexpected(lit.error());
+                assignments.append(quoted(c.name) + u" = "_s + *lit);
+            }
+            if (assignments.isEmpty()) continue;
+            const auto where = keyCondition(*d);
+            if (!where) return std::unexpected(where.error());
+            out += u"UPDATE "_s + name + u" SET "_s + assignments.join(u", "_s) + u" WHERE "_s + *where +
+                   u";\n"_s;
+        }
+        out += u"\n"_s;
+    }
+    if (has(K::onlyInSource)) {
+        out += u"-- Rows only in the source\n"_s;
+        const bool identity = std::any_of(writable.begin(), writable.end(),
+                                          [&](int i) { return layout.columns[size_t(i)].isIdentity; });
+        if (identity) out += u"SET IDENTITY_INSERT "_s + name + u" ON;\n"_s;
+        QStringList names;
+        for (int i : writable)
+            names.append(quoted(layout.columns[size_t(i)].name));
+        for (const DataDifference* d : chosen) {
+            if (d->kind != K::onlyInSource) continue;
+            QStringList literals;
+            for (int i : writable) {
+                const auto lit = literalAt(d->source.value_or(CellRow{}), i);
+                if (!lit) return std::unexpected(lit.error());
+                literals.append(*lit);
+            }
+            out += u"INSERT INTO "_s + name + u" ("_s + names.join(u", "_s) + u") VALUES ("_s +
+                   literals.join(u", "_s) + u");\n"_s;
+        }
+        if (identity) out += u"SET IDENTITY_INSERT "_s + name + u" OFF;\n"_s;
+        out += u"\n"_s;
+    }
+    return out + u"COMMIT TRANSACTION;\n"_s;
+}
+
+} // namespace orvek
