@@ -5,9 +5,6 @@
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Tools/ToolSQL.h"
 
-#include <unordered_map>
-#include <unordered_set>
-
 using namespace Qt::StringLiterals;
 
 namespace orvek {
@@ -45,6 +42,70 @@ CellRow keyOf(const CellRow& row, const std::vector<int>& indices) {
         key.push_back(at(row, i));
     return key;
 }
+
+// An open-addressing index of rows by their key values: no key is copied and no node allocated.
+class KeyIndex {
+public:
+    KeyIndex(const std::vector<CellRow>& rows, const std::vector<int>& indices)
+        : m_indices(indices) {
+        std::size_t capacity = 16;
+        while (capacity < rows.size() * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+        m_mask = capacity - 1;
+    }
+
+    // Adds the row unless a row with its key is present; returns the row that holds the key.
+    std::int32_t insert(const std::vector<CellRow>& rows, std::int32_t index) {
+        const CellRow& row = rows[std::size_t(index)];
+        const std::uint64_t h = hash(row);
+        for (std::size_t s = h & m_mask;; s = (s + 1) & m_mask) {
+            Slot& slot = m_slots[s];
+            if (slot.index < 0) {
+                slot = {h, index};
+                return index;
+            }
+            if (slot.hash == h && sameKey(rows[std::size_t(slot.index)], row)) return slot.index;
+        }
+    }
+
+    // The row of `rows` (the indexed rows) whose key equals the probe row's key, or -1.
+    std::int32_t find(const std::vector<CellRow>& rows, const CellRow& probe) const {
+        const std::uint64_t h = hash(probe);
+        for (std::size_t s = h & m_mask;; s = (s + 1) & m_mask) {
+            const Slot& slot = m_slots[s];
+            if (slot.index < 0) return -1;
+            if (slot.hash == h && sameKey(rows[std::size_t(slot.index)], probe)) return slot.index;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::int32_t index = -1;
+    };
+
+    std::uint64_t hash(const CellRow& row) const {
+        std::uint64_t h = m_indices.size();
+        for (int i : m_indices)
+            h = (h ^ CellValueHash{}(at(row, i))) * 0x100000001b3ULL;
+        // Spread the bits: sequential integer keys would otherwise fill neighbouring slots.
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return h;
+    }
+
+    bool sameKey(const CellRow& a, const CellRow& b) const {
+        for (int i : m_indices)
+            if (!(at(a, i) == at(b, i))) return false;
+        return true;
+    }
+
+    const std::vector<int>& m_indices;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
 
 // The read of one column: exact numerics and fine-grained times as text made on the server.
 QString selectItem(const EditColumn& c) {
@@ -188,40 +249,40 @@ DataComparison DataCompare::compare(const DataCompareLayout& layout, const std::
     const std::vector<int> indices = layout.keyIndices();
     const int width = int(layout.columns.size());
 
-    std::unordered_map<CellRow, const CellRow*, RowKeyHash> targets;
-    targets.reserve(target.size());
-    std::vector<const CellRow*> targetOrder; // the key inside the map, in first-seen order
-    for (const CellRow& row : target) {
-        auto [it, added] = targets.try_emplace(keyOf(row, indices), &row);
-        if (added) targetOrder.push_back(&it->first);
-    }
+    KeyIndex targets(target, indices);
+    std::vector<std::int32_t> targetOrder; // first row of each key, in first-seen order
+    targetOrder.reserve(target.size());
+    for (std::size_t i = 0; i < target.size(); ++i)
+        if (targets.insert(target, std::int32_t(i)) == std::int32_t(i))
+            targetOrder.push_back(std::int32_t(i));
 
-    std::unordered_set<CellRow, RowKeyHash> seen;
-    seen.reserve(source.size());
+    KeyIndex seen(source, indices);
     auto append = [&out](DataDifference d) {
         d.id = int(out.differences.size());
         out.differences.push_back(std::move(d));
     };
-    for (const CellRow& row : source) {
-        CellRow key = keyOf(row, indices);
-        if (seen.contains(key)) continue;
-        const auto it = targets.find(key);
-        if (it == targets.end()) {
-            append({0, DataDifference::Kind::onlyInSource, key, row, std::nullopt, {}});
-        } else {
-            std::vector<int> changed;
-            for (int i = 0; i < width; ++i)
-                if (!(at(row, i) == at(*it->second, i))) changed.push_back(i);
-            if (changed.empty())
-                ++out.sameCount;
-            else
-                append({0, DataDifference::Kind::different, key, row, *it->second, std::move(changed)});
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const CellRow& row = source[i];
+        if (seen.insert(source, std::int32_t(i)) != std::int32_t(i)) continue; // a later duplicate
+        const std::int32_t match = targets.find(target, row);
+        if (match < 0) {
+            append({0, DataDifference::Kind::onlyInSource, keyOf(row, indices), row, std::nullopt, {}});
+            continue;
         }
-        seen.insert(std::move(key));
+        const CellRow& other = target[std::size_t(match)];
+        std::vector<int> changed;
+        for (int c = 0; c < width; ++c)
+            if (!(at(row, c) == at(other, c))) changed.push_back(c);
+        if (changed.empty())
+            ++out.sameCount;
+        else
+            append({0, DataDifference::Kind::different, keyOf(row, indices), row, other, std::move(changed)});
     }
-    for (const CellRow* key : targetOrder)
-        if (!seen.contains(*key))
-            append({0, DataDifference::Kind::onlyInTarget, *key, std::nullopt, *targets.at(*key), {}});
+    for (std::int32_t t : targetOrder) {
+        const CellRow& row = target[std::size_t(t)];
+        if (seen.find(source, row) < 0)
+            append({0, DataDifference::Kind::onlyInTarget, keyOf(row, indices), std::nullopt, row, {}});
+    }
     return out;
 }
 

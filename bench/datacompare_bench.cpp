@@ -1,0 +1,79 @@
+// Data compare of two sides of 1,000,000 rows x 8 columns, beside a baseline that only hashes the
+// source keys and probes them with the target keys. Prints milliseconds and peak resident memory.
+
+#include "SQLKit/DataCompare/DataCompare.h"
+
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <unordered_set>
+
+using namespace orvek;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int rowCount = 1000000;
+
+long peakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+CellRow makeRow(std::int64_t key, int variant) {
+    const QString day = u"2026-%1-%2"_s.arg(1 + key % 12, 2, 10, QChar(u'0')).arg(1 + key % 28, 2, 10, QChar(u'0'));
+    return {CellValue::ofInt(key),
+            CellValue::ofText(u"Customer "_s + QString::number(key)),
+            CellValue::ofDouble(double(key) * 0.25 + variant),
+            CellValue::ofText(day),
+            key % 3 == 0 ? CellValue::null() : CellValue::ofInt(key % 1000),
+            CellValue::ofText(u"note"_s),
+            key % 5 == 0 ? CellValue::null() : CellValue::ofDouble(1.5),
+            CellValue::null()};
+}
+
+} // namespace
+
+int main() {
+    DataCompareLayout layout;
+    layout.columns = {{u"Id"_s, u"int"_s},   {u"Name"_s, u"nvarchar(60)"_s}, {u"Amount"_s, u"float"_s},
+                      {u"Day"_s, u"date"_s}, {u"Code"_s, u"int"_s},          {u"Note"_s, u"nvarchar(10)"_s},
+                      {u"Rate"_s, u"float"_s}, {u"Gone"_s, u"int"_s}};
+    layout.key = {u"Id"_s};
+
+    // Keys 0..N-1; every 200th row is only in the source, every 200th (offset 100) only in the target,
+    // every 100th (offset 50) differs.
+    std::vector<CellRow> source, target;
+    source.reserve(rowCount);
+    target.reserve(rowCount);
+    for (std::int64_t k = 0; k < rowCount; ++k) {
+        if (k % 200 != 100) source.push_back(makeRow(k, 0));
+        if (k % 200 != 0) target.push_back(makeRow(k, k % 100 == 50 ? 1 : 0));
+    }
+    std::printf("rows: source %zu, target %zu; peak after building: %ld MiB\n", source.size(), target.size(),
+                peakMiB());
+
+    QElapsedTimer timer;
+    timer.start();
+    std::unordered_set<std::int64_t> keys;
+    keys.reserve(source.size());
+    for (const CellRow& r : source)
+        keys.insert(*r[0].asInt());
+    std::size_t found = 0;
+    for (const CellRow& r : target)
+        found += keys.contains(*r[0].asInt());
+    const double baseline = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("baseline hash and probe ms: %.1f (%zu found)\n", baseline, found);
+
+    timer.restart();
+    const DataComparison result = DataCompare::compare(layout, source, target);
+    const double compared = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("%s\n", result.summary().toUtf8().constData());
+    std::printf("peak resident memory: %ld MiB\n", peakMiB());
+    std::printf("ratio to baseline: %.2f\n", compared / baseline);
+    std::printf("compare 1M rows ms: %.1f\n", compared);
+    return 0;
+}
