@@ -165,10 +165,11 @@ std::expected<QString, DataEditError> DataEditScript::build(const EditTarget& ta
     const bool hasInsert = std::any_of(changes.begin(), changes.end(),
                                        [](const RowChange& c) { return c.kind == RowChange::Kind::insert; });
     QStringList definitions, keyNames;
-    for (const EditColumn& k : w.keyColumns) {
+    for (const EditColumn& k : w.keyColumns)
         if (hasInsert && !isPlainKeyType(k.type))
             return std::unexpected(
                 DataEditError{{}, k.name, u"Unsupported key type \u201C"_s + k.type + u"\u201D."_s});
+    for (const EditColumn& k : w.keyColumns) {
         definitions.append(quoted(k.name) + u' ' + k.type + u" NULL"_s);
         keyNames.append(quoted(k.name));
     }

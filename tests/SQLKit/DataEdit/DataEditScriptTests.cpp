@@ -69,6 +69,11 @@ TEST(DataEditScript, Checks) {
               (DataEditError{std::nullopt, u"Ph"_s, u"Unsupported key type \u201Cdbo.Phone\u201D."_s}));
     EXPECT_FALSE(DataEditScript::build(phone, {RowChange::remove({{u"Ph"_s, t(u"x"_s)}})}).has_value())
         << "a dbo.Phone key can't be compared";
+    // Every key name is checked against the columns before any key type.
+    EditTarget both = phone;
+    both.key = {u"Ph"_s, u"Gone"_s};
+    EXPECT_EQ(DataEditScript::build(both, {RowChange::insert({})}).error(),
+              (DataEditError{std::nullopt, u"Gone"_s, u"The key column isn't in the table."_s}));
     phone.columns[0].type = u"varchar(20)"_s;
     EXPECT_TRUE(DataEditScript::build(phone, {RowChange::insert({{u"N"_s, i(1)}})}).has_value());
 
