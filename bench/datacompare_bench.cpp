@@ -2,6 +2,7 @@
 // source keys and probes them with the target keys. Prints milliseconds and peak resident memory.
 
 #include "SQLKit/DataCompare/DataCompare.h"
+#include "SQLKit/ER/ERLayout.h"
 
 #include <QElapsedTimer>
 
@@ -24,7 +25,8 @@ long peakMiB() {
 }
 
 CellRow makeRow(std::int64_t key, int variant) {
-    const QString day = u"2026-%1-%2"_s.arg(1 + key % 12, 2, 10, QChar(u'0')).arg(1 + key % 28, 2, 10, QChar(u'0'));
+    const QString day =
+        u"2026-%1-%2"_s.arg(1 + key % 12, 2, 10, QChar(u'0')).arg(1 + key % 28, 2, 10, QChar(u'0'));
     return {CellValue::ofInt(key),
             CellValue::ofText(u"Customer "_s + QString::number(key)),
             CellValue::ofDouble(double(key) * 0.25 + variant),
@@ -37,10 +39,48 @@ CellRow makeRow(std::int64_t key, int variant) {
 
 } // namespace
 
+// 1,500 tables of 6 to 20 columns and 2,500 foreign keys, fixed by a simple generator.
+std::vector<TableDetail> erTables() {
+    std::vector<TableDetail> tables(1500);
+    std::uint64_t state = 7;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 33;
+    };
+    for (int i = 0; i < 1500; ++i) {
+        TableDetail& t = tables[size_t(i)];
+        t.schema = u"dbo"_s;
+        t.name = u"Table"_s + QString::number(i);
+        const int columns = 6 + int(next() % 15);
+        KeyDetail pk;
+        for (int c = 0; c < columns; ++c) {
+            ColumnDetail col;
+            col.name = u"Column"_s + QString::number(c);
+            col.type = c % 3 ? u"nvarchar(50)"_s : u"int"_s;
+            col.isNullable = c > 1;
+            t.columns.push_back(col);
+        }
+        pk.columns = {KeyColumn{u"Column0"_s, false}};
+        t.primaryKey = pk;
+    }
+    for (int k = 0; k < 2500; ++k) {
+        const int child = 1 + int(next() % 1499);
+        const int parent = int(next() % std::uint64_t(child)); // parents come earlier: a mostly layered graph
+        ForeignKeyDetail fk;
+        fk.name = u"FK_"_s + QString::number(k);
+        fk.columns = {u"Column1"_s};
+        fk.refSchema = u"dbo"_s;
+        fk.refTable = u"Table"_s + QString::number(parent);
+        fk.refColumns = {u"Column0"_s};
+        tables[size_t(child)].foreignKeys.push_back(fk);
+    }
+    return tables;
+}
+
 int main() {
     DataCompareLayout layout;
-    layout.columns = {{u"Id"_s, u"int"_s},   {u"Name"_s, u"nvarchar(60)"_s}, {u"Amount"_s, u"float"_s},
-                      {u"Day"_s, u"date"_s}, {u"Code"_s, u"int"_s},          {u"Note"_s, u"nvarchar(10)"_s},
+    layout.columns = {{u"Id"_s, u"int"_s},     {u"Name"_s, u"nvarchar(60)"_s}, {u"Amount"_s, u"float"_s},
+                      {u"Day"_s, u"date"_s},   {u"Code"_s, u"int"_s},          {u"Note"_s, u"nvarchar(10)"_s},
                       {u"Rate"_s, u"float"_s}, {u"Gone"_s, u"int"_s}};
     layout.key = {u"Id"_s};
 
@@ -74,6 +114,18 @@ int main() {
     std::printf("%s\n", result.summary().toUtf8().constData());
     std::printf("peak resident memory: %ld MiB\n", peakMiB());
     std::printf("ratio to baseline: %.2f\n", compared / baseline);
+
+    const std::vector<TableDetail> details = erTables();
+    timer.restart();
+    const ERModel model(details);
+    const double modelMs = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    const auto frames = ERLayout::layout(model, {}, ERMetrics{}, {});
+    const double layoutMs = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("ER model of %zu tables and %zu relationships ms: %.1f\n", model.tables.size(),
+                model.relationships.size(), modelMs);
+    std::printf("ER layout of %lld frames ms: %.1f\n", static_cast<long long>(frames.size()), layoutMs);
+    std::printf("peak resident memory: %ld MiB\n", peakMiB());
     std::printf("compare 1M rows ms: %.1f\n", compared);
     return 0;
 }

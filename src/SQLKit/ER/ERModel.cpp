@@ -15,25 +15,32 @@ QSet<QString> lowered(const std::vector<KeyColumn>& columns) {
     return out;
 }
 
-// Text order by Unicode code points: UTF-16 order differs only for surrogate pairs above U+FFFF.
 bool codePointLess(const QString& a, const QString& b) {
-    const QList<uint> ca = a.toUcs4(), cb = b.toUcs4();
-    return std::lexicographical_compare(ca.begin(), ca.end(), cb.begin(), cb.end());
+    // UTF-16 order equals code point order once surrogates are moved above the rest of the BMP.
+    auto weight = [](char16_t u) -> unsigned {
+        if (u < 0xD800) return u;
+        return u < 0xE000 ? unsigned(u) + 0x2000 : unsigned(u) - 0x800;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return weight(a[i].unicode()) < weight(b[i].unicode());
+    return a.size() < b.size();
 }
 
 } // namespace
 
 ERModel::ERModel(const std::vector<TableDetail>& details) {
-    std::vector<TableDetail> sorted = details;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const TableDetail& a, const TableDetail& b) {
-        return codePointLess(ERTable::makeId(a.schema, a.name), ERTable::makeId(b.schema, b.name));
-    });
+    std::vector<std::pair<QString, size_t>> order; // id and input position
+    order.reserve(details.size());
+    for (size_t i = 0; i < details.size(); ++i)
+        order.emplace_back(ERTable::makeId(details[i].schema, details[i].name), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return codePointLess(a.first, b.first); });
     QSet<QString> ids;
-    for (const TableDetail& t : sorted) {
-        const QString id = ERTable::makeId(t.schema, t.name);
+    for (const auto& [id, i] : order) {
         if (ids.contains(id)) continue; // a second table of the same id: keep the first
         ids.insert(id);
-        sourceTables.push_back(t);
+        sourceTables.push_back(details[i]);
     }
 
     for (const TableDetail& t : sourceTables) {
