@@ -393,4 +393,46 @@ ERSize ERLayout::contentSize(const QHash<QString, ERRect>& frames, const ERMetri
     return ERSize{right + 2 * m.loopOut + 40, bottom + 40};
 }
 
+namespace {
+
+std::vector<ERPoint> elbow(ERPoint s, double m, ERPoint e) {
+    if (s.y == e.y && (s.x - m) * (e.x - m) <= 0) return {s, e};
+    return {s, ERPoint{m, s.y}, ERPoint{m, e.y}, e};
+}
+
+} // namespace
+
+double ERLayout::rowY(const QString& column, const ERTable& table, const ERRect& frame, bool expanded,
+                      const ERMetrics& m) {
+    const ERRows shown = rows(table, expanded, m);
+    const QString wanted = column.toLower();
+    for (size_t i = 0; i < shown.columns.size(); ++i)
+        if (!column.isEmpty() && shown.columns[i].name.toLower() == wanted)
+            return frame.y + m.headerHeight + (double(i) + 0.5) * m.rowHeight;
+    return frame.y + m.headerHeight / 2;
+}
+
+std::vector<ERPoint> ERLayout::route(const ERRelationship& r, const ERModel& model,
+                                     const QHash<QString, ERRect>& frames, const QSet<QString>& expanded,
+                                     const ERMetrics& m) {
+    const auto childFrame = frames.constFind(r.child), parentFrame = frames.constFind(r.parent);
+    const auto childIndex = model.index.constFind(r.child), parentIndex = model.index.constFind(r.parent);
+    if (childFrame == frames.constEnd() || parentFrame == frames.constEnd() ||
+        childIndex == model.index.constEnd() || parentIndex == model.index.constEnd())
+        return {};
+    const ERTable& child = model.tables[size_t(*childIndex)];
+    const ERTable& parent = model.tables[size_t(*parentIndex)];
+    const ERRect c = *childFrame, p = *parentFrame;
+    const double cy = rowY(r.childColumns.value(0), child, c, expanded.contains(r.child), m);
+    const double py = rowY(r.parentColumns.value(0), parent, p, expanded.contains(r.parent), m);
+    const double cl = c.x, cr = c.maxX(), pl = p.x, pr = p.maxX(), g = m.loopOut;
+    if (r.child == r.parent) {
+        const double y2 = py == cy ? c.y + m.headerHeight / 2 : py;
+        return {ERPoint{cr, cy}, ERPoint{cr + g, cy}, ERPoint{cr + g, y2}, ERPoint{cr, y2}};
+    }
+    if (cl >= pr + 2 * g) return elbow(ERPoint{cl, cy}, rounded((cl + pr) / 2), ERPoint{pr, py});
+    if (pl >= cr + 2 * g) return elbow(ERPoint{cr, cy}, rounded((cr + pl) / 2), ERPoint{pl, py});
+    return elbow(ERPoint{cr, cy}, std::max(cr, pr) + g, ERPoint{pr, py});
+}
+
 } // namespace orvek

@@ -76,6 +76,13 @@ ERSize size(const ERTable& table, bool expanded, const ERMetrics& metrics);
 QHash<QString, ERRect> layout(const ERModel& model, const QSet<QString>& expanded, const ERMetrics& metrics,
                               const QHash<QString, ERPoint>& saved);
 ERSize contentSize(const QHash<QString, ERRect>& frames, const ERMetrics& metrics);
+// Where a line meets the column's row; the title band's middle when the row isn't shown.
+double rowY(const QString& column, const ERTable& table, const ERRect& frame, bool expanded,
+            const ERMetrics& metrics);
+// The orthogonal line from the child box to the parent box; empty when either has no frame.
+std::vector<ERPoint> route(const ERRelationship& relationship, const ERModel& model,
+                           const QHash<QString, ERRect>& frames, const QSet<QString>& expanded,
+                           const ERMetrics& metrics);
 // Nearest integer, halves away from zero.
 double rounded(double value);
 } // namespace ERLayout

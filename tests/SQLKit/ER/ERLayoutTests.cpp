@@ -117,3 +117,48 @@ TEST(ERLayout, GeometryAndJson) {
     EXPECT_EQ(ERPoint::fromJson(QJsonObject{{u"x"_s, 1}, {u"y"_s, 2}}), (ERPoint{1, 2}));
     EXPECT_FALSE(ERPoint::fromJson(QJsonObject{{u"x"_s, 1}}));
 }
+
+TEST(ERLayout, Routes) {
+    TableDetail parent = table(u"P"_s, 3), child = table(u"C"_s, 3, 1);
+    ForeignKeyDetail fk;
+    fk.name = u"FK"_s;
+    fk.columns = {u"c1"_s};
+    fk.refSchema = u"dbo"_s;
+    fk.refTable = u"P"_s;
+    fk.refColumns = {u"c0"_s};
+    child.foreignKeys = {fk};
+    TableDetail self = table(u"S"_s, 3);
+    ForeignKeyDetail own = fk;
+    own.refTable = u"S"_s;
+    self.foreignKeys = {own};
+    const ERModel model({parent, child, self});
+    const ERRelationship& r =
+        *std::find_if(model.relationships.begin(), model.relationships.end(),
+                      [](const ERRelationship& x) { return x.name == u"FK"_s && !x.isSelfReference(); });
+    QHash<QString, ERRect> frames{{u"dbo.p"_s, ERRect{20, 20, 150, 86}},
+                                  {u"dbo.c"_s, ERRect{260, 20, 150, 86}}};
+    EXPECT_EQ(ERLayout::route(r, model, frames, {}, metrics),
+              (std::vector<ERPoint>{{260, 73}, {215, 73}, {215, 55}, {170, 55}}));
+    frames[u"dbo.c"_s] = ERRect{200, 20, 150, 86}; // 30 right of the parent: around the right
+    EXPECT_EQ(ERLayout::route(r, model, frames, {}, metrics),
+              (std::vector<ERPoint>{{350, 73}, {372, 73}, {372, 55}, {170, 55}}));
+    frames[u"dbo.c"_s] = ERRect{20, 200, 150, 86}; // stacked
+    EXPECT_EQ(ERLayout::route(r, model, frames, {}, metrics)[1].x, 192);
+    frames.remove(u"dbo.p"_s);
+    EXPECT_TRUE(ERLayout::route(r, model, frames, {}, metrics).empty());
+
+    const ERRelationship& loop = *std::find_if(model.relationships.begin(), model.relationships.end(),
+                                               [](const ERRelationship& x) { return x.isSelfReference(); });
+    const QHash<QString, ERRect> selfFrame{{u"dbo.s"_s, ERRect{20, 20, 150, 86}}};
+    EXPECT_EQ(ERLayout::route(loop, model, selfFrame, {}, metrics),
+              (std::vector<ERPoint>{{170, 73}, {192, 73}, {192, 55}, {170, 55}}));
+    // Same height both ends: a straight line between facing edges.
+    ERRelationship level = r;
+    level.childColumns = {u"c0"_s};
+    const QHash<QString, ERRect> apart{{u"dbo.p"_s, ERRect{20, 20, 150, 86}},
+                                       {u"dbo.c"_s, ERRect{260, 20, 150, 86}}};
+    EXPECT_EQ(ERLayout::route(level, model, apart, {}, metrics),
+              (std::vector<ERPoint>{{260, 55}, {170, 55}}));
+    // A hidden column is reached at the title band's middle.
+    EXPECT_EQ(ERLayout::rowY(u""_s, model.tables[0], ERRect{0, 0, 150, 86}, false, metrics), 13);
+}
