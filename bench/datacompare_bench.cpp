@@ -122,9 +122,17 @@ int main() {
     timer.restart();
     const auto frames = ERLayout::layout(model, {}, ERMetrics{}, {});
     const double layoutMs = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    std::size_t points = 0;
+    for (const ERRelationship& r : model.relationships)
+        points += ERLayout::route(r, model, frames, {}, ERMetrics{}).size();
+    const double routeMs = double(timer.nsecsElapsed()) / 1e6;
     std::printf("ER model of %zu tables and %zu relationships ms: %.1f\n", model.tables.size(),
                 model.relationships.size(), modelMs);
     std::printf("ER layout of %lld frames ms: %.1f\n", static_cast<long long>(frames.size()), layoutMs);
+    std::printf("ER routing of %zu lines (%zu points) ms: %.1f\n", model.relationships.size(), points,
+                routeMs);
+    std::printf("ER steps ms: %.1f\n", modelMs + layoutMs + routeMs);
     std::printf("peak resident memory: %ld MiB\n", peakMiB());
     std::printf("compare 1M rows ms: %.1f\n", compared);
     return 0;

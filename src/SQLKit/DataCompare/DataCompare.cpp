@@ -57,8 +57,10 @@ public:
 
     // Adds the row unless a row with its key is present; returns the row that holds the key.
     std::int32_t insert(const std::vector<CellRow>& rows, std::int32_t index) {
+        return insert(rows, index, hash(rows[std::size_t(index)]));
+    }
+    std::int32_t insert(const std::vector<CellRow>& rows, std::int32_t index, std::uint64_t h) {
         const CellRow& row = rows[std::size_t(index)];
-        const std::uint64_t h = hash(row);
         for (std::size_t s = h & m_mask;; s = (s + 1) & m_mask) {
             Slot& slot = m_slots[s];
             if (slot.index < 0) {
@@ -71,19 +73,15 @@ public:
 
     // The row of `rows` (the indexed rows) whose key equals the probe row's key, or -1.
     std::int32_t find(const std::vector<CellRow>& rows, const CellRow& probe) const {
-        const std::uint64_t h = hash(probe);
+        return find(rows, probe, hash(probe));
+    }
+    std::int32_t find(const std::vector<CellRow>& rows, const CellRow& probe, std::uint64_t h) const {
         for (std::size_t s = h & m_mask;; s = (s + 1) & m_mask) {
             const Slot& slot = m_slots[s];
             if (slot.index < 0) return -1;
             if (slot.hash == h && sameKey(rows[std::size_t(slot.index)], probe)) return slot.index;
         }
     }
-
-private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::int32_t index = -1;
-    };
 
     std::uint64_t hash(const CellRow& row) const {
         std::uint64_t h = m_indices.size();
@@ -95,6 +93,12 @@ private:
         h ^= h >> 33;
         return h;
     }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::int32_t index = -1;
+    };
 
     bool sameKey(const CellRow& a, const CellRow& b) const {
         for (int i : m_indices)
@@ -263,8 +267,9 @@ DataComparison DataCompare::compare(const DataCompareLayout& layout, const std::
     };
     for (std::size_t i = 0; i < source.size(); ++i) {
         const CellRow& row = source[i];
-        if (seen.insert(source, std::int32_t(i)) != std::int32_t(i)) continue; // a later duplicate
-        const std::int32_t match = targets.find(target, row);
+        const std::uint64_t h = seen.hash(row); // both indexes hash alike: one key, one hash
+        if (seen.insert(source, std::int32_t(i), h) != std::int32_t(i)) continue; // a later duplicate
+        const std::int32_t match = targets.find(target, row, h);
         if (match < 0) {
             append({0, DataDifference::Kind::onlyInSource, keyOf(row, indices), row, std::nullopt, {}});
             continue;
