@@ -2,7 +2,7 @@
 // source keys and probes them with the target keys. Prints milliseconds and peak resident memory.
 
 #include "SQLKit/DataCompare/DataCompare.h"
-#include "SQLKit/ER/ERLayout.h"
+#include "SQLKit/ER/ERDiagramSVG.h"
 
 #include <QElapsedTimer>
 
@@ -127,12 +127,16 @@ int main() {
     for (const ERRelationship& r : model.relationships)
         points += ERLayout::route(r, model, frames, {}, ERMetrics{}).size();
     const double routeMs = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    const QString svg = ERDiagramSVG::render(model, frames, {}, ERMetrics{});
+    const double svgMs = double(timer.nsecsElapsed()) / 1e6;
     std::printf("ER model of %zu tables and %zu relationships ms: %.1f\n", model.tables.size(),
                 model.relationships.size(), modelMs);
     std::printf("ER layout of %lld frames ms: %.1f\n", static_cast<long long>(frames.size()), layoutMs);
     std::printf("ER routing of %zu lines (%zu points) ms: %.1f\n", model.relationships.size(), points,
                 routeMs);
-    std::printf("ER steps ms: %.1f\n", modelMs + layoutMs + routeMs);
+    std::printf("ER SVG export of %lld characters ms: %.1f\n", static_cast<long long>(svg.size()), svgMs);
+    std::printf("ER steps ms: %.1f\n", modelMs + layoutMs + routeMs + svgMs);
     std::printf("peak resident memory: %ld MiB\n", peakMiB());
     std::printf("compare 1M rows ms: %.1f\n", compared);
     return 0;
