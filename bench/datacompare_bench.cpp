@@ -136,7 +136,7 @@ int main() {
     std::printf("ER routing of %zu lines (%zu points) ms: %.1f\n", model.relationships.size(), points,
                 routeMs);
     std::printf("ER SVG export of %lld characters ms: %.1f\n", static_cast<long long>(svg.size()), svgMs);
-    std::printf("ER steps ms: %.1f\n", modelMs + layoutMs + routeMs + svgMs);
+    std::printf("ER layout, route and export ms: %.1f\n", layoutMs + routeMs + svgMs);
     std::printf("peak resident memory: %ld MiB\n", peakMiB());
     std::printf("compare 1M rows ms: %.1f\n", compared);
     return 0;
