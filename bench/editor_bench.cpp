@@ -38,10 +38,11 @@ QString insertScript(qsizetype bytes) {
     text.reserve(bytes + 200);
     qint64 id = 0;
     while (text.size() < bytes) {
+        ++id;
         text +=
             QStringLiteral(
                 "INSERT INTO dbo.Orders (ID, CustomerID, Total, Note) VALUES (%1, %2, %3.50, N'order %1');\n")
-                .arg(++id)
+                .arg(id)
                 .arg(id % 977)
                 .arg(id % 1000);
     }

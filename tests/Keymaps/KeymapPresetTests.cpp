@@ -121,7 +121,9 @@ TEST(KeymapPreset, AlternatesQuickFixInOrvekAndSsmsAndCompleteEverywhere) {
         const bool withQuickFix = preset == KeymapPreset::orvek || preset == KeymapPreset::ssms;
         ASSERT_EQ(alt.size(), withQuickFix ? 2u : 1u) << rawValue(preset).toStdString();
         EXPECT_EQ(alt.at(KeyCommand::complete), QList<KeyChord>{*KeyChord::parse(u"⌘Space")});
-        if (withQuickFix) EXPECT_EQ(alt.at(KeyCommand::quickFix), QList<KeyChord>{*KeyChord::parse(u"⌘.")});
+        if (withQuickFix) {
+            EXPECT_EQ(alt.at(KeyCommand::quickFix), QList<KeyChord>{*KeyChord::parse(u"⌘.")});
+        }
         // Ctrl+Space reaches completion in every preset, since Super+Space belongs to the desktop.
         Keymap keymap;
         keymap.use(preset);

@@ -62,7 +62,8 @@ SQLEditorController::SQLEditorController()
 }
 
 SQLEditorController::SQLEditorController(SQLEditorController& other)
-    : m_document(other.m_document)
+    : QObject()
+    , m_document(other.m_document)
     , m_view(new SQLTextView)
     , m_positions(m_view) {
     m_view->setDocument(other.m_view->document());
