@@ -36,6 +36,15 @@ protected:
         }
     }
 
+    // Completion is computed in the background and lands through the event loop, later on a loaded
+    // machine: wait for the list rather than for a fixed number of rounds.
+    bool popupShown(SQLEditorController* c = nullptr) {
+        SQLEditorController* e = c ? c : editor.get();
+        for (int i = 0; i < 400 && !e->popup()->isVisible(); ++i)
+            settle(1);
+        return e->popup()->isVisible();
+    }
+
     void type(const QString& keys, SQLEditorController* c = nullptr) {
         QTest::keyClicks((c ? c : editor.get())->textView(), keys);
     }

@@ -14,8 +14,7 @@ protected:
 
 TEST_F(CompletionTest, TypingOpensTheListAndPunctuationClosesIt) {
     type(QStringLiteral("SEL"));
-    settle();
-    ASSERT_TRUE(editor->popup()->isVisible());
+    ASSERT_TRUE(popupShown());
     EXPECT_EQ(labels().front(), QStringLiteral("SELECT"));
     type(QStringLiteral("("));
     settle();
@@ -24,8 +23,7 @@ TEST_F(CompletionTest, TypingOpensTheListAndPunctuationClosesIt) {
 
 TEST_F(CompletionTest, ReturnAcceptsInsteadOfTypingANewline) {
     type(QStringLiteral("SELEC"));
-    settle();
-    ASSERT_TRUE(editor->popup()->isVisible());
+    ASSERT_TRUE(popupShown());
     key(Qt::Key_Return);
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT"));
     EXPECT_FALSE(editor->popup()->isVisible());
@@ -42,8 +40,7 @@ TEST_F(CompletionTest, AFullyTypedOnlyMatchClosesTheList) {
 
 TEST_F(CompletionTest, ArrowsAndPagesMoveTheListNotTheCaret) {
     type(QStringLiteral("S"));
-    settle();
-    ASSERT_TRUE(editor->popup()->isVisible());
+    ASSERT_TRUE(popupShown());
     ASSERT_GT(editor->popup()->items().size(), 9u);
     key(Qt::Key_PageDown);
     EXPECT_EQ(editor->popup()->selectedRow(), 8);
@@ -60,8 +57,7 @@ TEST_F(CompletionTest, MovingTheCaretOutOfTheWordClosesTheList) {
     editor->setText(QStringLiteral("x "));
     caret(2);
     type(QStringLiteral("SEL"));
-    settle();
-    ASSERT_TRUE(editor->popup()->isVisible());
+    ASSERT_TRUE(popupShown());
     key(Qt::Key_Left);
     EXPECT_FALSE(editor->popup()->isVisible()); // a word unit follows the caret now
 }

@@ -126,8 +126,7 @@ TEST_F(EditorTest, DeactivatingTheWindowClosesTheCompletionList) {
     editor->setText(QStringLiteral("SEL"));
     caret(3);
     editor->perform(KeyCommand::complete);
-    settle();
-    ASSERT_TRUE(editor->popup()->isVisible());
+    ASSERT_TRUE(popupShown());
     editor->windowDeactivated();
     EXPECT_FALSE(editor->popup()->isVisible());
 }
