@@ -200,10 +200,10 @@ TEST(DateParts, Parses) {
     struct P {
         const char* text;
         bool ok;
-        int year, month, day, hour, minute, second;
-        const char* fraction;
-        bool hasTime;
-        const char* offset; // "" for none
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        const char* fraction = "";
+        bool hasTime = false;
+        const char* offset = ""; // "" for none
     };
     const P cases[] = {
         {"2026-02-29", false},
