@@ -27,12 +27,25 @@ TEST(MultiServerConnect, UsesTheStoredPasswordAndTheGivenDatabase) {
 
     EXPECT_FALSE(QCoro::waitFor(connect(server, QStringLiteral("Archive"))).has_value());
     EXPECT_FALSE(QCoro::waitFor(connect(server, std::nullopt)).has_value());
-    passwords->failReads = true;
-    EXPECT_FALSE(QCoro::waitFor(connect(server, std::nullopt)).has_value());
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].password, QStringLiteral("secret"));
     EXPECT_EQ(seen[0].database, QStringLiteral("Archive"));
     EXPECT_EQ(seen[1].database, QStringLiteral("Sales"));
+
+    // A store that fails (keyring locked or gone) fails the connect with its own error and tries no
+    // login, which an empty password would charge toward the account's lockout.
+    passwords->failReads = true;
+    const auto failed = QCoro::waitFor(connect(server, std::nullopt));
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().kind, SQLError::Kind::Driver);
+    EXPECT_TRUE(failed.error().message.contains(QStringLiteral("read refused")));
+    EXPECT_EQ(seen.size(), 2u);
+
+    // Only an absent password is empty.
+    passwords->failReads = false;
+    passwords->passwords.remove(server.id);
+    EXPECT_FALSE(QCoro::waitFor(connect(server, std::nullopt)).has_value());
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2].password, QString());
     EXPECT_EQ(seen[2].host, QStringLiteral("db1"));
 }
