@@ -1,0 +1,189 @@
+#include "StudioUI/Shell/Modal.h"
+
+#include "AppLogic/Async/SignalWait.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+
+#include <deque>
+#include <memory>
+
+namespace orvek::Modal {
+
+namespace {
+
+// Process-wide by design: the seam every window and test shares; touched on the main thread only.
+struct State {
+    bool testHost = false;
+    std::vector<Shown> shown;
+    std::deque<ModalAnswer> answers;
+    QStringList chosenPaths;
+};
+
+State& state() {
+    Q_ASSERT(!QCoreApplication::instance() ||
+             QThread::currentThread() == QCoreApplication::instance()->thread());
+    static State instance;
+    return instance;
+}
+
+ModalAnswer nextAnswer() {
+    auto& answers = state().answers;
+    if (answers.empty()) return {};
+    ModalAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QMessageBox::Icon iconFor(ModalAlert::Style style) {
+    switch (style) {
+    case ModalAlert::Style::informational:
+        return QMessageBox::Information;
+    case ModalAlert::Style::warning:
+        return QMessageBox::Warning;
+    case ModalAlert::Style::critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::Warning;
+}
+
+// The box with its buttons in the alert's order; `added` keeps that order, which
+// QMessageBox::buttons() does not (it sorts by role).
+QMessageBox* makeBox(const ModalAlert& alert, QWidget* parent, std::vector<QAbstractButton*>& added) {
+    auto* box = new QMessageBox(parent);
+    box->setIcon(iconFor(alert.style));
+    box->setWindowTitle(alert.title.isEmpty() ? QCoreApplication::applicationName() : alert.title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(alert.text);
+    box->setInformativeText(alert.informativeText);
+    const QStringList buttons = alert.buttons.isEmpty() ? QStringList{QObject::tr("OK")} : alert.buttons;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const auto role = i == 0                                ? QMessageBox::AcceptRole
+                          : buttons[i] == QObject::tr("Cancel") ? QMessageBox::RejectRole
+                                                                : QMessageBox::DestructiveRole;
+        added.push_back(box->addButton(buttons[i], role));
+    }
+    box->setDefaultButton(qobject_cast<QPushButton*>(added.front()));
+    if (!alert.checkBoxText.isEmpty()) {
+        auto* check = new QCheckBox(alert.checkBoxText, box);
+        check->setChecked(alert.checkBoxChecked);
+        box->setCheckBox(check);
+    }
+    return box;
+}
+
+ModalAnswer answerOf(QMessageBox* box, const std::vector<QAbstractButton*>& added) {
+    ModalAnswer answer;
+    for (size_t i = 0; i < added.size(); ++i)
+        if (box->clickedButton() == added[i]) answer.response = ModalAnswer::firstButton + int(i);
+    if (box->checkBox()) answer.checkBoxChecked = box->checkBox()->isChecked();
+    return answer;
+}
+
+} // namespace
+
+void setTestHost(bool on) {
+    state().testHost = on;
+}
+bool isTestHost() {
+    return state().testHost;
+}
+const std::vector<Shown>& shown() {
+    return state().shown;
+}
+void clearShown() {
+    state().shown.clear();
+}
+void queueAnswer(ModalAnswer answer) {
+    state().answers.push_back(answer);
+}
+void queueAnswer(int response) {
+    queueAnswer(ModalAnswer{response, false});
+}
+void clearAnswers() {
+    state().answers.clear();
+}
+void setChosenPaths(QStringList paths) {
+    state().chosenPaths = std::move(paths);
+}
+QStringList chosenPaths() {
+    return state().chosenPaths;
+}
+
+std::optional<ModalAnswer> respond(const ModalAlert& alert) {
+    if (!isTestHost()) return std::nullopt;
+    state().shown.emplace_back(alert);
+    return nextAnswer();
+}
+
+std::optional<ModalAnswer> respond(const ModalFileRequest& request) {
+    if (!isTestHost()) return std::nullopt;
+    state().shown.emplace_back(request);
+    return nextAnswer();
+}
+
+ModalAnswer run(const ModalAlert& alert, QWidget* parent) {
+    if (auto answer = respond(alert)) return *answer;
+    std::vector<QAbstractButton*> added;
+    std::unique_ptr<QMessageBox> box(makeBox(alert, parent, added));
+    box->exec();
+    return answerOf(box.get(), added);
+}
+
+QCoro::Task<ModalAnswer> sheet(ModalAlert alert, QWidget* window) {
+    if (auto answer = respond(alert)) co_return *answer;
+    if (!window) co_return run(alert, nullptr);
+    std::vector<QAbstractButton*> added;
+    QPointer<QMessageBox> box = makeBox(alert, window, added);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->open();
+    const bool finished = co_await nextEmission(box.data(), &QDialog::finished);
+    // The window (and with it the box) may have closed meanwhile: that answers Cancel.
+    if (!finished || !box) co_return ModalAnswer{};
+    ModalAnswer answer = answerOf(box, added);
+    box->deleteLater();
+    co_return answer;
+}
+
+QStringList choose(const ModalFileRequest& request, QWidget* parent) {
+    const bool several = request.kind == ModalFileRequest::Kind::openFiles;
+    if (auto answer = respond(request)) {
+        if (answer->response != ModalAnswer::ok) return {};
+        const QStringList paths = chosenPaths();
+        return several || paths.isEmpty() ? paths : QStringList{paths.front()};
+    }
+    QFileDialog dialog(parent, request.title, request.directory);
+    dialog.setNameFilters(request.nameFilters);
+    switch (request.kind) {
+    case ModalFileRequest::Kind::openFile:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case ModalFileRequest::Kind::openFiles:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case ModalFileRequest::Kind::openFolder:
+        dialog.setFileMode(QFileDialog::Directory);
+        break;
+    case ModalFileRequest::Kind::save:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        if (!request.suggestedName.isEmpty()) dialog.selectFile(request.suggestedName);
+        break;
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    QStringList paths;
+    for (const QString& path : dialog.selectedFiles())
+        paths << QDir(path).absolutePath();
+    return several || paths.isEmpty() ? paths : QStringList{paths.front()};
+}
+
+} // namespace orvek::Modal
