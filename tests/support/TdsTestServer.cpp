@@ -100,7 +100,7 @@ struct ServerState {
 
     void acceptLoop();
     void serve(int id, int socket);
-    std::optional<TdsRule> match(const QString& text);
+    std::optional<TdsRule> match(const TdsStatement& statement);
 
     template <typename F>
     void update(int id, F&& change) {
@@ -630,12 +630,32 @@ void Session::rpc(const QByteArray& payload) {
     request(std::move(req), true);
 }
 
+// `EXEC [db].sys.sp_executesql N'...';` as one batch: the statement and its database, else empties.
+std::pair<QString, QString> scopedStatement(const QString& text) {
+    static const QRegularExpression wrapped(
+        QStringLiteral(
+            "^\\s*EXEC(?:UTE)?\\s+(?:\\[((?:[^\\]]++|\\]\\])+)\\]|(\\w+))\\.sys\\.sp_executesql\\s+"
+            "N'((?:[^']++|'')*+)'\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = wrapped.match(text);
+    if (!m.hasMatch()) return {};
+    QString database = m.capturedStart(1) < 0 ? m.captured(2) : m.captured(1);
+    database.replace(QStringLiteral("]]"), QStringLiteral("]"));
+    QString statement = m.captured(3);
+    statement.replace(QStringLiteral("''"), QStringLiteral("'"));
+    return {statement, database};
+}
+
 void Session::request(TdsRequest req, bool rpc) {
     req.received = QDateTime::currentDateTimeUtc();
+    if (!rpc) std::tie(req.statement, req.database) = scopedStatement(req.text);
+    const QString scopedText = req.statement;
+    const QString scopedDatabase = req.database;
     const QString text = req.text;
     const QString procedure = req.procedure;
     server.update(id, [&](TdsSessionRecord& record) { record.requests.push_back(std::move(req)); });
-    const std::optional<TdsRule> rule = server.match(text);
+    std::optional<TdsRule> rule = server.match(TdsStatement{text, database});
+    if (!rule && !scopedDatabase.isEmpty()) rule = server.match(TdsStatement{scopedText, scopedDatabase});
     std::optional<std::vector<TdsAction>> actions;
     if (rule) actions = rule->actions;
     if (showplanXml && !setsSessionOption(text)) {
@@ -644,7 +664,7 @@ void Session::request(TdsRequest req, bool rpc) {
         if (rule && !rule->plan.isEmpty()) actions = withSessionOptions({}, &*rule);
     } else if (!actions) {
         if (!rpc || procedure == QStringLiteral("sp_executesql")) {
-            actions = builtIn(text);
+            actions = builtIn(scopedDatabase.isEmpty() ? text : scopedText);
         } else {
             actions = std::vector<TdsAction>{TdsMessage{
                 2812, 62, 16, 1, QStringLiteral("Could not find stored procedure '%1'.").arg(procedure), {}}};
@@ -1041,13 +1061,16 @@ void ServerState::serve(int id, int socket) {
     sessionClosed.notify_all();
 }
 
-std::optional<TdsRule> ServerState::match(const QString& text) {
+std::optional<TdsRule> ServerState::match(const TdsStatement& statement) {
+    const QString& text = statement.text;
     const QString trimmed = text.trimmed();
     std::lock_guard lock(mutex);
     for (TdsRule& rule : rules) {
         if (rule.remainingUses == 0) continue;
         bool matched;
-        if (rule.regex) {
+        if (rule.respond && rule.pattern.isEmpty()) {
+            matched = true;
+        } else if (rule.regex) {
             const QRegularExpression expression(rule.pattern, QRegularExpression::CaseInsensitiveOption |
                                                                   QRegularExpression::MultilineOption);
             matched = expression.match(text).hasMatch();
@@ -1055,6 +1078,14 @@ std::optional<TdsRule> ServerState::match(const QString& text) {
             matched = trimmed == rule.pattern.trimmed();
         }
         if (!matched) continue;
+        if (rule.respond) {
+            std::optional<std::vector<TdsAction>> answer = rule.respond(statement);
+            if (!answer) continue;
+            if (rule.remainingUses > 0) --rule.remainingUses;
+            TdsRule used = rule;
+            used.actions = std::move(*answer);
+            return used;
+        }
         if (rule.remainingUses > 0) --rule.remainingUses;
         return rule;
     }

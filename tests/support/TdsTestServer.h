@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -100,6 +101,18 @@ struct TdsDisconnect {};
 
 using TdsAction = std::variant<TdsResultSet, TdsMessage, TdsDone, TdsUseDatabase, TdsDelay, TdsDisconnect>;
 
+// What a computed answer sees of one request.
+struct TdsStatement {
+    QString text; // the statement: a batch's text, an sp_executesql statement, or the unwrapped one
+    // The database the statement runs in: the one an `EXEC [db].sys.sp_executesql N'...';` batch
+    // names, else the session's current database.
+    QString database;
+};
+
+// Computes the answer to a statement, or declines it (std::nullopt) so later rules are tried. It runs
+// on the session's thread while the server holds its lock: it must not call back into the server.
+using TdsResponder = std::function<std::optional<std::vector<TdsAction>>(const TdsStatement&)>;
+
 // Answers a request whose text matches. `pattern` is the exact text (after trimming surrounding
 // whitespace) unless `regex` is set, when it is a regular expression searched case-insensitively,
 // with ^ and $ at line breaks. For an RPC (sp_executesql) the text matched is the statement.
@@ -117,6 +130,9 @@ struct TdsRule {
     // reads n, ..."); under SET STATISTICS TIME ON, message 3613 (parse and compile time) before and
     // 3612 (execution times) after the answer.
     std::vector<std::pair<QString, int>> tableReads{};
+    // When set, the answer is computed: `pattern` (empty matches anything) picks the requests it is
+    // asked about and its answer replaces `actions`; declining leaves the rule unused.
+    TdsResponder respond{};
 };
 
 // One request a session received, in order.
@@ -130,6 +146,10 @@ struct TdsRequest {
     QDateTime received;
     // sp_executesql: the @params declaration; its statement is `text` and neither is in `parameters`.
     QString declaration;
+    // A batch `EXEC [db].sys.sp_executesql N'...';`: the statement and the database it names
+    // (empty for other requests). Rules that match no whole batch are tried on the statement.
+    QString statement;
+    QString database;
 };
 
 struct TdsSessionRecord {
@@ -180,7 +200,9 @@ public:
     // Rules are tried in the order added. A request no rule matches gets error 2812 ("Could not find
     // stored procedure") for an RPC other than sp_executesql; a batch or sp_executesql statement gets
     // the built-in answers (BEGIN/COMMIT/ROLLBACK, SET, USE, SELECT @@TRANCOUNT, SELECT @@SPID; see
-    // README.md), else an empty DONE. Thread-safe.
+    // README.md), else an empty DONE. A batch that runs a statement in a database through
+    // `EXEC [db].sys.sp_executesql N'...';` is matched whole first, then by its statement (the
+    // server's built-in answers see the statement too). Thread-safe.
     void addRule(TdsRule rule);
     void clearRules();
 
