@@ -1,0 +1,22 @@
+#pragma once
+// The light catalog of one database, and the one way a column's or parameter's type is written as
+// T-SQL text, so that a type reads the same in every catalog view of the application.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+namespace orvek {
+
+namespace SchemaLoader {
+// The type as T-SQL text from the catalog's name, max_length (bytes), precision and scale: the
+// length of nvarchar and nchar halved, "(max)" for -1, decimal and numeric with precision and scale
+// (18 and 0 when absent), datetime2, time and datetimeoffset with a scale other than 7; any other
+// name as given. The name keeps its letter case.
+QString typeText(QStringView name, std::optional<std::int64_t> maxLength,
+                 std::optional<std::int64_t> precision, std::optional<std::int64_t> scale);
+} // namespace SchemaLoader
+
+} // namespace orvek
