@@ -1,0 +1,60 @@
+#pragma once
+// The Messages tab of a results pane: one line per message of the run, marked by its kind, errors
+// in red; a server error that names an editor line links to it ("Go to line N"), an error about an
+// undeclared variable offers "Declare @name". Lines are drawn only as they scroll into view, so a
+// run of a hundred thousand lines shows at once. A double click selects text inside a line; Ctrl+C
+// copies the selected lines.
+
+#include "AppLogic/Query/RunMessage.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+class MessagesModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setMessages(std::vector<RunMessage> messages);
+    const std::vector<RunMessage>& messages() const { return m_messages; }
+    const RunMessage* message(int row) const;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<RunMessage> m_messages;
+};
+
+class MessagesList : public QListView {
+    Q_OBJECT
+public:
+    explicit MessagesList(QWidget* parent = nullptr);
+
+    void setMessages(std::vector<RunMessage> messages);
+    MessagesModel* messagesModel() const { return m_model; }
+
+    std::function<void(int line)> onJumpToLine;
+    // Absent: no declare links.
+    std::function<void(QString name, std::optional<int> line)> onDeclare;
+
+    // "Go to line N" for a message with a line; "Declare @x" for an undeclared-variable error.
+    static QString goToLineText(const RunMessage& message);
+    std::optional<QString> declaredVariable(const RunMessage& message) const;
+
+    // Where a row's links are drawn (viewport coordinates); empty when the row has none.
+    QRect goToLineRect(int row) const;
+    QRect declareRect(int row) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    MessagesModel* m_model = nullptr;
+};
+
+} // namespace orvek

@@ -1,0 +1,42 @@
+#pragma once
+// The table of a result grid: single clicks and drags go to the grid's cell selector, row numbers
+// select rows, arrows move the active cell (Shift extends), Ctrl+C and Shift+Ctrl+C copy, Ctrl+F
+// asks the host for its find bar, the corner button and Ctrl+A select everything.
+
+#include <QPointer>
+#include <QTableView>
+
+class QKeyEvent;
+
+namespace orvek {
+
+class ResultGridView;
+
+class ResultTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit ResultTableView(ResultGridView* grid, QWidget* parent = nullptr);
+
+    // Caps Lock is not among Qt's modifiers: read from the platform's own key state.
+    static bool capsLock(const QKeyEvent& event);
+
+public Q_SLOTS:
+    void selectAll() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // The key the grid takes, or none (the table's own handling).
+    bool handles(const QKeyEvent& event) const;
+
+    QPointer<ResultGridView> m_grid;
+};
+
+} // namespace orvek
