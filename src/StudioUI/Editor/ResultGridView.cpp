@@ -179,7 +179,10 @@ void ResultGridView::computeDisplayRows() {
                 if (self && self->onSearchCount) self->onSearchCount(cells, rows);
             },
             Qt::QueuedConnection);
-        m_model->setOrder(std::move(order));
+        if (sorted || m_search->onlyMatchingRows)
+            m_model->setOrder(std::move(order));
+        else
+            m_model->setIdentity(std::int64_t(r->rows.size()));
         return;
     }
     if (onSearchCount) onSearchCount(0, 0);
