@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 using namespace orvek;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 

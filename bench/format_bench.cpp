@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 namespace {
@@ -17,25 +19,25 @@ namespace {
 // procedures with blocks and TRY/CATCH, comments.
 QString chunk(int n) {
     const QString i = QString::number(n);
-    return u"-- section "_qs + i +
-           u"\n"_qs
-           u"CREATE TABLE dbo.Orders"_qs +
+    return u"-- section "_s + i +
+           u"\n"_s
+           u"CREATE TABLE dbo.Orders"_s +
            i +
-           u" (id int NOT NULL PRIMARY KEY, customer_id int, total decimal(10, 2), created datetime2 DEFAULT SYSDATETIME())\n"_qs
-           u"GO\n"_qs
-           u"WITH recent AS (SELECT o.id, o.customer_id, o.total FROM dbo.Orders o WHERE o.created > DATEADD(day, -30, GETDATE()))\n"_qs
-           u"SELECT c.name, COUNT(*) AS orders, SUM(r.total) AS total /* all */ FROM recent r INNER JOIN dbo.Customers c ON c.id = r.customer_id AND c.active = 1 "_qs
-           u"LEFT JOIN dbo.Notes n ON n.customer_id = c.id WHERE r.total BETWEEN 10 AND 500 AND (c.region = N'EU' OR c.region = N'US') "_qs
-           u"GROUP BY c.name HAVING COUNT(*) > 2 ORDER BY total DESC;\n"_qs
-           u"MERGE dbo.Target t USING dbo.Source s ON t.id = s.id WHEN MATCHED THEN UPDATE SET t.v = s.v, t.w = s.w "_qs
-           u"WHEN NOT MATCHED THEN INSERT (id, v) VALUES (s.id, s.v);\n"_qs
-           u"SELECT a, CASE WHEN b > 1 THEN 'x' WHEN b < 0 THEN 'y' ELSE 'z' END AS kind FROM t WHERE id IN (SELECT id FROM u WHERE u.k IN (SELECT k FROM w))\n"_qs
-           u"GO\n"_qs
-           u"CREATE PROCEDURE dbo.p"_qs +
+           u" (id int NOT NULL PRIMARY KEY, customer_id int, total decimal(10, 2), created datetime2 DEFAULT SYSDATETIME())\n"_s
+           u"GO\n"_s
+           u"WITH recent AS (SELECT o.id, o.customer_id, o.total FROM dbo.Orders o WHERE o.created > DATEADD(day, -30, GETDATE()))\n"_s
+           u"SELECT c.name, COUNT(*) AS orders, SUM(r.total) AS total /* all */ FROM recent r INNER JOIN dbo.Customers c ON c.id = r.customer_id AND c.active = 1 "_s
+           u"LEFT JOIN dbo.Notes n ON n.customer_id = c.id WHERE r.total BETWEEN 10 AND 500 AND (c.region = N'EU' OR c.region = N'US') "_s
+           u"GROUP BY c.name HAVING COUNT(*) > 2 ORDER BY total DESC;\n"_s
+           u"MERGE dbo.Target t USING dbo.Source s ON t.id = s.id WHEN MATCHED THEN UPDATE SET t.v = s.v, t.w = s.w "_s
+           u"WHEN NOT MATCHED THEN INSERT (id, v) VALUES (s.id, s.v);\n"_s
+           u"SELECT a, CASE WHEN b > 1 THEN 'x' WHEN b < 0 THEN 'y' ELSE 'z' END AS kind FROM t WHERE id IN (SELECT id FROM u WHERE u.k IN (SELECT k FROM w))\n"_s
+           u"GO\n"_s
+           u"CREATE PROCEDURE dbo.p"_s +
            i +
-           u" @a int, @b nvarchar(50) = NULL AS\nBEGIN\n  SET NOCOUNT ON;\n"_qs
-           u"  BEGIN TRY\n    IF @a > 0 BEGIN UPDATE dbo.t SET x = @a WHERE id = @a END ELSE BEGIN DELETE FROM dbo.t WHERE id = -@a END\n"_qs
-           u"  END TRY\n  BEGIN CATCH\n    THROW;\n  END CATCH\nEND\nGO\n"_qs;
+           u" @a int, @b nvarchar(50) = NULL AS\nBEGIN\n  SET NOCOUNT ON;\n"_s
+           u"  BEGIN TRY\n    IF @a > 0 BEGIN UPDATE dbo.t SET x = @a WHERE id = @a END ELSE BEGIN DELETE FROM dbo.t WHERE id = -@a END\n"_s
+           u"  END TRY\n  BEGIN CATCH\n    THROW;\n  END CATCH\nEND\nGO\n"_s;
 }
 
 QString script(qsizetype bytes) {

@@ -8,6 +8,8 @@
 #include <array>
 #include <utility>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -113,7 +115,7 @@ QString KeyChord::symbol(const Key& key) {
     case Kind::character:
         return key.character.toUpper();
     case Kind::function:
-        return u"F"_qs + QString::number(key.number);
+        return u"F"_s + QString::number(key.number);
     default:
         return QString::fromUtf16(namedKey(key.kind)->symbol);
     }
@@ -150,9 +152,9 @@ std::optional<KeyChord> KeyChord::parse(QStringView text) {
 }
 
 std::expected<KeyChord, KeymapError> KeyChord::fromJson(const QJsonValue& value) {
-    if (!value.isString()) return std::unexpected(KeymapError{u"A shortcut must be a text."_qs});
+    if (!value.isString()) return std::unexpected(KeymapError{u"A shortcut must be a text."_s});
     if (auto chord = parse(value.toString())) return *chord;
-    return std::unexpected(KeymapError{u"Not a shortcut: "_qs + value.toString()});
+    return std::unexpected(KeymapError{u"Not a shortcut: "_s + value.toString()});
 }
 
 const QSet<KeyChord>& KeyChord::reservedBySystem() {
@@ -263,10 +265,10 @@ std::optional<KeyChord> KeyChord::fromQt(QKeyCombination combination) {
 QString KeyChord::displayText() const {
     QString text;
     // Qt's own order on Linux, so the settings read like the menus.
-    if (modifiers.testFlag(Modifier::control)) text += u"Meta+"_qs;
-    if (modifiers.testFlag(Modifier::command)) text += u"Ctrl+"_qs;
-    if (modifiers.testFlag(Modifier::option)) text += u"Alt+"_qs;
-    if (modifiers.testFlag(Modifier::shift)) text += u"Shift+"_qs;
+    if (modifiers.testFlag(Modifier::control)) text += u"Meta+"_s;
+    if (modifiers.testFlag(Modifier::command)) text += u"Ctrl+"_s;
+    if (modifiers.testFlag(Modifier::option)) text += u"Alt+"_s;
+    if (modifiers.testFlag(Modifier::shift)) text += u"Shift+"_s;
     switch (key.kind) {
     case Kind::character:
     case Kind::function:

@@ -1,5 +1,7 @@
 #include "Keymaps/KeyCommand.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -100,13 +102,13 @@ KeyCommandScope scope(KeyCommand command) {
 QString rawValue(KeyCommandCategory category) {
     switch (category) {
     case KeyCommandCategory::run:
-        return u"Run"_qs;
+        return u"Run"_s;
     case KeyCommandCategory::edit:
-        return u"Edit"_qs;
+        return u"Edit"_s;
     case KeyCommandCategory::navigate:
-        return u"Navigate"_qs;
+        return u"Navigate"_s;
     case KeyCommandCategory::window:
-        return u"Window and Tools"_qs;
+        return u"Window and Tools"_s;
     }
     return {};
 }

@@ -11,19 +11,21 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
 
 KeymapError fileError(const QString& why) {
-    return KeymapError{u"The file can't be read as a keymap: "_qs + why};
+    return KeymapError{u"The file can't be read as a keymap: "_s + why};
 }
 
 // Names from a file are shown in errors; a hostile one must not flood the alert.
 QString shown(const QString& name) {
     constexpr qsizetype limit = 60;
     if (Unicode::graphemeCount(name) <= limit) return name;
-    return Unicode::graphemePrefix(name, limit).toString() + u"\u2026"_qs;
+    return Unicode::graphemePrefix(name, limit).toString() + u"\u2026"_s;
 }
 
 } // namespace
@@ -105,29 +107,29 @@ QByteArray Keymap::exported() const {
     for (const auto& [command, c] : overrides)
         entries.insert(rawValue(command), c ? c->description() : QString());
     QJsonObject file;
-    file.insert(u"bindings"_qs, entries);
-    file.insert(u"format"_qs, 1);
-    file.insert(u"preset"_qs, rawValue(preset));
+    file.insert(u"bindings"_s, entries);
+    file.insert(u"format"_s, 1);
+    file.insert(u"preset"_s, rawValue(preset));
     return JsonWriter::pretty(file);
 }
 
 std::expected<KeymapImport, KeymapError> Keymap::imported(const QByteArray& bytes) {
-    const auto read = ImportFile::object(bytes, maxFileSize, {u"preset"_qs, u"bindings"_qs});
+    const auto read = ImportFile::object(bytes, maxFileSize, {u"preset"_s, u"bindings"_s});
     if (!read) return std::unexpected(fileError(read.error()));
     const QJsonObject& file = *read;
-    const QJsonValue presetValue = file.value(u"preset"_qs);
-    if (!presetValue.isString()) return std::unexpected(fileError(u"\u201Cpreset\u201D isn't a text."_qs));
+    const QJsonValue presetValue = file.value(u"preset"_s);
+    if (!presetValue.isString()) return std::unexpected(fileError(u"\u201Cpreset\u201D isn't a text."_s));
     const auto preset = keymapPresetFromRawValue(presetValue.toString());
-    if (!preset) return std::unexpected(fileError(u"\u201Cpreset\u201D names no known keymap."_qs));
-    const QJsonValue bindingsValue = file.value(u"bindings"_qs);
+    if (!preset) return std::unexpected(fileError(u"\u201Cpreset\u201D names no known keymap."_s));
+    const QJsonValue bindingsValue = file.value(u"bindings"_s);
     if (!bindingsValue.isObject())
-        return std::unexpected(fileError(u"\u201Cbindings\u201D isn't an object."_qs));
+        return std::unexpected(fileError(u"\u201Cbindings\u201D isn't an object."_s));
     const QJsonObject entries = bindingsValue.toObject();
     QStringList names = entries.keys();
     for (const QString& name : names)
         if (!entries.value(name).isString())
             return std::unexpected(
-                fileError(u"the binding \u201C"_qs + shown(name) + u"\u201D isn't a text."_qs));
+                fileError(u"the binding \u201C"_s + shown(name) + u"\u201D isn't a text."_s));
     std::sort(names.begin(), names.end());
 
     KeymapImport result;
@@ -149,7 +151,7 @@ std::expected<KeymapImport, KeymapError> Keymap::imported(const QByteArray& byte
         }
         const auto c = KeyChord::parse(text);
         if (!c) {
-            result.skipped.append(name + u": "_qs + text);
+            result.skipped.append(name + u": "_s + text);
             continue;
         }
         if (c == presetChord)
@@ -166,25 +168,24 @@ QJsonObject Keymap::toJson() const {
         list.append(rawValue(command));
         list.append(c ? c->toJson() : QJsonValue(QJsonValue::Null));
     }
-    return QJsonObject{{u"preset"_qs, rawValue(preset)}, {u"overrides"_qs, list}};
+    return QJsonObject{{u"preset"_s, rawValue(preset)}, {u"overrides"_s, list}};
 }
 
 std::expected<Keymap, KeymapError> Keymap::fromJson(const QJsonObject& object) {
-    const auto preset = keymapPresetFromRawValue(object.value(u"preset"_qs).toString());
-    if (!object.value(u"preset"_qs).isString() || !preset)
-        return std::unexpected(KeymapError{u"The keymap names no known preset."_qs});
-    const QJsonValue listValue = object.value(u"overrides"_qs);
-    if (!listValue.isArray())
-        return std::unexpected(KeymapError{u"The keymap's overrides aren't a list."_qs});
+    const auto preset = keymapPresetFromRawValue(object.value(u"preset"_s).toString());
+    if (!object.value(u"preset"_s).isString() || !preset)
+        return std::unexpected(KeymapError{u"The keymap names no known preset."_s});
+    const QJsonValue listValue = object.value(u"overrides"_s);
+    if (!listValue.isArray()) return std::unexpected(KeymapError{u"The keymap's overrides aren't a list."_s});
     const QJsonArray list = listValue.toArray();
     if (list.size() % 2 != 0)
-        return std::unexpected(KeymapError{u"The keymap's overrides aren't in pairs."_qs});
+        return std::unexpected(KeymapError{u"The keymap's overrides aren't in pairs."_s});
     Keymap keymap;
     keymap.preset = *preset;
     for (qsizetype i = 0; i < list.size(); i += 2) {
         const auto command = keyCommandFromRawValue(list.at(i).toString());
         if (!list.at(i).isString() || !command)
-            return std::unexpected(KeymapError{u"The keymap names an unknown command."_qs});
+            return std::unexpected(KeymapError{u"The keymap names an unknown command."_s});
         if (list.at(i + 1).isNull()) {
             keymap.overrides[*command] = std::nullopt;
             continue;

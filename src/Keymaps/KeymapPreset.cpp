@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -125,13 +127,13 @@ std::map<KeyCommand, KeyChord> build(const Entry (&own)[N]) {
 QString rawValue(KeymapPreset preset) {
     switch (preset) {
     case KeymapPreset::orvek:
-        return u"orvek"_qs;
+        return u"orvek"_s;
     case KeymapPreset::ssms:
-        return u"ssms"_qs;
+        return u"ssms"_s;
     case KeymapPreset::jetbrains:
-        return u"jetbrains"_qs;
+        return u"jetbrains"_s;
     case KeymapPreset::vscode:
-        return u"vscode"_qs;
+        return u"vscode"_s;
     }
     return {};
 }
@@ -145,13 +147,13 @@ std::optional<KeymapPreset> keymapPresetFromRawValue(QStringView raw) {
 QString title(KeymapPreset preset) {
     switch (preset) {
     case KeymapPreset::orvek:
-        return u"Orvek (default)"_qs;
+        return u"Orvek (default)"_s;
     case KeymapPreset::ssms:
-        return u"SQL Server Management Studio"_qs;
+        return u"SQL Server Management Studio"_s;
     case KeymapPreset::jetbrains:
-        return u"JetBrains (DataGrip, Rider)"_qs;
+        return u"JetBrains (DataGrip, Rider)"_s;
     case KeymapPreset::vscode:
-        return u"VS Code / Azure Data Studio"_qs;
+        return u"VS Code / Azure Data Studio"_s;
     }
     return {};
 }
@@ -159,15 +161,15 @@ QString title(KeymapPreset preset) {
 QString note(KeymapPreset preset) {
     switch (preset) {
     case KeymapPreset::orvek:
-        return u"The shortcuts Orvek has always used."_qs;
+        return u"The shortcuts Orvek has always used."_s;
     case KeymapPreset::ssms:
         return u"SSMS's Ctrl shortcuts. Ctrl+M (actual plan) is Ctrl+Alt+M because Ctrl+M is reserved; "
-               u"two-step chords such as Ctrl+K, Ctrl+C use their single-key equivalents."_qs;
+               u"two-step chords such as Ctrl+K, Ctrl+C use their single-key equivalents."_s;
     case KeymapPreset::jetbrains:
-        return u"DataGrip and Rider's Linux keymap."_qs;
+        return u"DataGrip and Rider's Linux keymap."_s;
     case KeymapPreset::vscode:
         return u"VS Code's and Azure Data Studio's Linux keymap. Two-step chords use single-key "
-               u"equivalents."_qs;
+               u"equivalents."_s;
     }
     return {};
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using Kind = KeyChord::Key::Kind;
 using M = KeyChord::Modifier;
@@ -100,9 +102,9 @@ TEST(KeyChord, TextFormRoundTripsForTheStandardKeys) {
 }
 
 TEST(KeyChord, ModifierOrderAndCaseFolding) {
-    const KeyChord a(KeyChord::Key::ofCharacter(u"A"_qs), M::command | M::control | M::shift | M::option);
-    EXPECT_EQ(a.description(), u"⌃⌥⇧⌘A"_qs);
-    EXPECT_EQ(a.key.character, u"a"_qs);
+    const KeyChord a(KeyChord::Key::ofCharacter(u"A"_s), M::command | M::control | M::shift | M::option);
+    EXPECT_EQ(a.description(), u"⌃⌥⇧⌘A"_s);
+    EXPECT_EQ(a.key.character, u"a"_s);
     EXPECT_EQ(a, ch(M::command | M::control | M::shift | M::option, u"a"));
     // Canonically equal characters are one key, in sets as well.
     const KeyChord composed = ch(M::option, u"\u00E9");
@@ -112,7 +114,7 @@ TEST(KeyChord, ModifierOrderAndCaseFolding) {
     EXPECT_NE(fn({}, 5), fn({}, 6));
     EXPECT_NE(named({}, Kind::up), named({}, Kind::down));
     EXPECT_NE(ch({}, u"s"), ch(M::command, u"s"));
-    EXPECT_EQ(KeyChord::symbol(KeyChord::Key::ofCharacter(u"ß"_qs)), u"SS"_qs);
+    EXPECT_EQ(KeyChord::symbol(KeyChord::Key::ofCharacter(u"ß"_s)), u"SS"_s);
 }
 
 TEST(KeyChord, PlainTyping) {
@@ -134,8 +136,8 @@ TEST(KeyChord, PlainTyping) {
 
 TEST(KeyChord, ReservedSetKeepsTheCommandChordsAndTheDesktopOnes) {
     const auto& reserved = KeyChord::reservedBySystem();
-    for (const char16_t* t : {u"⌘Q", u"⌘H", u"⌘M", u"⌘,", u"⌘⇥", u"⌘`", u"⌘C", u"⌘V", u"⌘X", u"⌘Z",
-                              u"⌘A", u"⌘S", u"⌘O", u"⌘W", u"⌘P",
+    for (const char16_t* t : {u"⌘Q", u"⌘H", u"⌘M", u"⌘,", u"⌘⇥", u"⌘`", u"⌘C", u"⌘V", u"⌘X", u"⌘Z", u"⌘A",
+                              u"⌘S", u"⌘O", u"⌘W", u"⌘P",
                               // Linux desktops
                               u"⌥⇥", u"⌥⇧⇥", u"⌥F4", u"⌃L", u"⌃Space", u"⌥⌘T", u"⌥⌘F1", u"⌥⌘F12"}) {
         const auto chord = KeyChord::parse(QString::fromUtf16(t));
@@ -151,11 +153,11 @@ TEST(KeyChord, ReservedSetKeepsTheCommandChordsAndTheDesktopOnes) {
 }
 
 TEST(KeyChord, CodedFormIsTheTextForm) {
-    EXPECT_EQ(ch(M::command, u"/").toJson(), QJsonValue(u"⌘/"_qs));
-    EXPECT_EQ(KeyChord::fromJson(QJsonValue(u" ⇧⌘S "_qs)).value(), ch(M::command | M::shift, u"s"));
-    const auto broken = KeyChord::fromJson(QJsonValue(u"⌘⌘"_qs));
+    EXPECT_EQ(ch(M::command, u"/").toJson(), QJsonValue(u"⌘/"_s));
+    EXPECT_EQ(KeyChord::fromJson(QJsonValue(u" ⇧⌘S "_s)).value(), ch(M::command | M::shift, u"s"));
+    const auto broken = KeyChord::fromJson(QJsonValue(u"⌘⌘"_s));
     ASSERT_FALSE(broken.has_value());
-    EXPECT_EQ(broken.error().text, u"Not a shortcut: ⌘⌘"_qs);
+    EXPECT_EQ(broken.error().text, u"Not a shortcut: ⌘⌘"_s);
     EXPECT_FALSE(KeyChord::fromJson(QJsonValue(3)).has_value());
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 namespace {
@@ -148,11 +150,11 @@ TEST(KeymapPreset, RawValuesTitlesAndScopes) {
     EXPECT_EQ(editorScoped, 18);
     EXPECT_EQ(scope(KeyCommand::format), KeyCommandScope::menu);
     EXPECT_EQ(scope(KeyCommand::quickFix), KeyCommandScope::editor);
-    EXPECT_EQ(title(KeyCommand::goToLine), u"Go to Line\u2026"_qs);
-    EXPECT_EQ(title(KeyCommand::profiler), u"SQL Server Profiler\u2026"_qs);
+    EXPECT_EQ(title(KeyCommand::goToLine), u"Go to Line\u2026"_s);
+    EXPECT_EQ(title(KeyCommand::profiler), u"SQL Server Profiler\u2026"_s);
     EXPECT_EQ(category(KeyCommand::sqlSearch), KeyCommandCategory::window);
-    EXPECT_EQ(rawValue(KeyCommandCategory::window), u"Window and Tools"_qs);
-    EXPECT_EQ(title(KeymapPreset::orvek), u"Orvek (default)"_qs);
+    EXPECT_EQ(rawValue(KeyCommandCategory::window), u"Window and Tools"_s);
+    EXPECT_EQ(title(KeymapPreset::orvek), u"Orvek (default)"_s);
     for (const KeymapPreset preset : allKeymapPresets)
-        EXPECT_FALSE(note(preset).contains(u"mac"_qs, Qt::CaseInsensitive));
+        EXPECT_FALSE(note(preset).contains(u"mac"_s, Qt::CaseInsensitive));
 }

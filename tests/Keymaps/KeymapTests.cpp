@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using K = KeyCommand;
 
@@ -64,7 +66,7 @@ TEST(Keymap, UnbindingStoresOnlyWhatThePresetBinds) {
     // The house JSON form: sorted keys, " : ", the slash escaped.
     EXPECT_EQ(QString::fromUtf8(keymap.exported()),
               u"{\n  \"bindings\" : {\n    \"format\" : \"\",\n    \"parse\" : \"⌥⌘\\/\"\n  },\n"
-              u"  \"format\" : 1,\n  \"preset\" : \"orvek\"\n}"_qs);
+              u"  \"format\" : 1,\n  \"preset\" : \"orvek\"\n}"_s);
 }
 
 TEST(Keymap, SwitchingPresetsDropsRedundantOverrides) {
@@ -125,7 +127,7 @@ TEST(Keymap, ImportSkipsUnknownCommandsAndUnreadableChordsInNameOrder) {
     ASSERT_EQ(result->keymap.overrides.size(), 2u);
     EXPECT_EQ(result->keymap.overrides.at(K::parse), std::nullopt);
     EXPECT_EQ(result->keymap.overrides.at(K::runScript), chord(u"⌥⌘R"));
-    EXPECT_EQ(result->skipped, (QStringList{u"aNoCommand"_qs, u"format: ⌘⌘"_qs, u"zzz"_qs}));
+    EXPECT_EQ(result->skipped, (QStringList{u"aNoCommand"_s, u"format: ⌘⌘"_s, u"zzz"_s}));
 }
 
 TEST(Keymap, BrokenAndHostileFilesFailAsAWhole) {
@@ -164,7 +166,7 @@ TEST(Keymap, BrokenAndHostileFilesFailAsAWhole) {
     for (const auto& c : cases) {
         const auto result = Keymap::imported(c.bytes);
         ASSERT_FALSE(result.has_value()) << c.bytes.toStdString();
-        EXPECT_TRUE(result.error().text.startsWith(u"The file can't be read as a keymap: "_qs));
+        EXPECT_TRUE(result.error().text.startsWith(u"The file can't be read as a keymap: "_s));
         EXPECT_TRUE(result.error().text.contains(QString::fromUtf16(c.error)))
             << c.bytes.toStdString() << " " << result.error().text.toStdString();
     }
@@ -177,7 +179,7 @@ TEST(Keymap, HugeFilesAreRefusedBeforeReading) {
     padded += "\"}";
     const auto big = Keymap::imported(padded);
     ASSERT_FALSE(big.has_value());
-    EXPECT_TRUE(big.error().text.contains(u"larger than 1 MB"_qs));
+    EXPECT_TRUE(big.error().text.contains(u"larger than 1 MB"_s));
 
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     EXPECT_FALSE(Keymap::imported(deep).has_value());
@@ -185,8 +187,8 @@ TEST(Keymap, HugeFilesAreRefusedBeforeReading) {
     // Many entries under the limit: every unknown name is skipped, the import itself works.
     QJsonObject entries;
     for (int i = 0; i < 5000; ++i)
-        entries.insert(u"unknown"_qs + QString::number(i), u"⌘S"_qs);
-    const QJsonObject file{{u"format"_qs, 1}, {u"preset"_qs, u"jetbrains"_qs}, {u"bindings"_qs, entries}};
+        entries.insert(u"unknown"_s + QString::number(i), u"⌘S"_s);
+    const QJsonObject file{{u"format"_s, 1}, {u"preset"_s, u"jetbrains"_s}, {u"bindings"_s, entries}};
     const auto many = Keymap::imported(QJsonDocument(file).toJson(QJsonDocument::Compact));
     ASSERT_TRUE(many.has_value());
     EXPECT_EQ(many->skipped.size(), 5000);
@@ -194,7 +196,7 @@ TEST(Keymap, HugeFilesAreRefusedBeforeReading) {
     // A long unknown binding name in an error is cut short.
     const QString longName(5000, u'n');
     const QJsonObject bad{
-        {u"format"_qs, 1}, {u"preset"_qs, u"orvek"_qs}, {u"bindings"_qs, QJsonObject{{longName, 1}}}};
+        {u"format"_s, 1}, {u"preset"_s, u"orvek"_s}, {u"bindings"_s, QJsonObject{{longName, 1}}}};
     const auto error = Keymap::imported(QJsonDocument(bad).toJson());
     ASSERT_FALSE(error.has_value());
     EXPECT_LT(error.error().text.size(), 200);

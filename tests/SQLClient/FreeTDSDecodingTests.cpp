@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <limits>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::testing;
 
@@ -113,9 +115,9 @@ TEST_F(DecodingTest, ValuesAtEveryTypesLimitsAndNull) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         SCOPED_TRACE(columns[i].column.name.toStdString());
         EXPECT_EQ((*rows)[0].values[i], columns[i].lowExpected)
-            << (*rows)[0].values[i].stringValue().value_or(u"NULL"_qs).toStdString();
+            << (*rows)[0].values[i].stringValue().value_or(u"NULL"_s).toStdString();
         EXPECT_EQ((*rows)[1].values[i], columns[i].highExpected)
-            << (*rows)[1].values[i].stringValue().value_or(u"NULL"_qs).toStdString();
+            << (*rows)[1].values[i].stringValue().value_or(u"NULL"_s).toStdString();
         EXPECT_TRUE((*rows)[2].values[i].isNull());
     }
 }

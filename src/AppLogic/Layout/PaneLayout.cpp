@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -103,13 +105,13 @@ void PaneLayout::dockedResultsHeight(double height) {
 }
 
 std::optional<QString> PaneLayout::resultsBadge(std::optional<qint64> rows, bool hasErrors, bool isRunning) {
-    if (isRunning) return u"Running\u2026"_qs;
+    if (isRunning) return u"Running\u2026"_s;
     if (!rows) {
-        if (hasErrors) return u"\u26A0 Error"_qs;
+        if (hasErrors) return u"\u26A0 Error"_s;
         return std::nullopt;
     }
-    QString text = NumberText::grouped(*rows) + (*rows == 1 ? u" row"_qs : u" rows"_qs);
-    if (hasErrors) text.prepend(u"\u26A0 "_qs);
+    QString text = NumberText::grouped(*rows) + (*rows == 1 ? u" row"_s : u" rows"_s);
+    if (hasErrors) text.prepend(u"\u26A0 "_s);
     return text;
 }
 

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 AliasSettings::AliasSettings(UserDefaults* defaults, bool publish, QObject* parent)
@@ -76,9 +78,9 @@ void AliasSettings::setCustom(const QString& table, const QString& alias) {
 QString AliasSettings::preview() const {
     QSet<QString> used;
     QStringList entries;
-    for (const QString& table : {u"Categories"_qs, u"Products"_qs, u"SalesOrderHeader"_qs, u"Customers"_qs})
-        entries.append(table + u" \u2192 "_qs + TableAliasing::alias(table, m_config, used));
-    return entries.join(u"   "_qs);
+    for (const QString& table : {u"Categories"_s, u"Products"_s, u"SalesOrderHeader"_s, u"Customers"_s})
+        entries.append(table + u" \u2192 "_s + TableAliasing::alias(table, m_config, used));
+    return entries.join(u"   "_s);
 }
 
 } // namespace orvek

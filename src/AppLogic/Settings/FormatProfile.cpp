@@ -1,5 +1,7 @@
 #include "AppLogic/Settings/FormatProfile.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 FormatOptions FormatProfile::builtInOptions(SQLFormatStyle style) {
@@ -13,7 +15,7 @@ const QList<FormatProfile>& FormatProfile::builtIns() {
         QList<FormatProfile> list;
         for (const SQLFormatStyle style : allSQLFormatStyles)
             list.append(
-                FormatProfile{u"builtin."_qs + rawValue(style), displayName(style), builtInOptions(style)});
+                FormatProfile{u"builtin."_s + rawValue(style), displayName(style), builtInOptions(style)});
         return list;
     }();
     return profiles;
@@ -24,16 +26,16 @@ const FormatProfile& FormatProfile::builtIn(SQLFormatStyle style) {
 }
 
 QJsonObject FormatProfile::toJson() const {
-    return QJsonObject{{u"id"_qs, id}, {u"name"_qs, name}, {u"options"_qs, options.toJson()}};
+    return QJsonObject{{u"id"_s, id}, {u"name"_s, name}, {u"options"_s, options.toJson()}};
 }
 
 std::optional<FormatProfile> FormatProfile::fromJson(const QJsonValue& value) {
     if (!value.isObject()) return std::nullopt;
     const QJsonObject object = value.toObject();
-    if (!object.value(u"id"_qs).isString() || !object.value(u"name"_qs).isString()) return std::nullopt;
-    auto options = formatOptionsFromJson(object.value(u"options"_qs));
+    if (!object.value(u"id"_s).isString() || !object.value(u"name"_s).isString()) return std::nullopt;
+    auto options = formatOptionsFromJson(object.value(u"options"_s));
     if (!options) return std::nullopt;
-    return FormatProfile{object.value(u"id"_qs).toString(), object.value(u"name"_qs).toString(), *options};
+    return FormatProfile{object.value(u"id"_s).toString(), object.value(u"name"_s).toString(), *options};
 }
 
 } // namespace orvek

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -38,7 +40,7 @@ FormatOptions withRules(FormatOptions options) {
 }
 
 FormatProfileError fileError(const QString& why) {
-    return FormatProfileError{u"The file can't be read as a formatting profile: "_qs + why};
+    return FormatProfileError{u"The file can't be read as a formatting profile: "_s + why};
 }
 
 } // namespace
@@ -70,7 +72,7 @@ FormatProfileStore::FormatProfileStore(UserDefaults& defaults, QObject* parent)
         if (options == FormatProfile::builtInOptions(options.style)) {
             m_selectedID = FormatProfile::builtIn(options.style).id;
         } else {
-            const FormatProfile mine{newID(), u"My Format"_qs, options};
+            const FormatProfile mine{newID(), u"My Format"_s, options};
             m_custom = {mine};
             m_selectedID = mine.id;
         }
@@ -121,7 +123,7 @@ std::optional<FormatProfile> FormatProfileStore::duplicate(const QString& id,
                                                            const std::optional<QString>& name) {
     const auto source = profile(id);
     if (!source) return std::nullopt;
-    const QString base = name.value_or(source->name + u" copy"_qs);
+    const QString base = name.value_or(source->name + u" copy"_s);
     const FormatProfile copy{newID(), uniqueName(base), withRules(source->options)};
     setCustom(m_custom + QList<FormatProfile>{copy});
     setSelectedID(copy.id);
@@ -131,7 +133,7 @@ std::optional<FormatProfile> FormatProfileStore::duplicate(const QString& id,
 
 void FormatProfileStore::edit(const std::function<void(FormatOptions&)>& change) {
     const FormatProfile current = selected();
-    if (current.isBuiltIn()) duplicate(current.id, current.name + u" (custom)"_qs);
+    if (current.isBuiltIn()) duplicate(current.id, current.name + u" (custom)"_s);
     QList<FormatProfile> list = m_custom;
     const auto it =
         std::find_if(list.begin(), list.end(), [&](const FormatProfile& p) { return p.id == m_selectedID; });
@@ -164,23 +166,23 @@ void FormatProfileStore::remove(const QString& id) {
 std::expected<QByteArray, FormatProfileError> FormatProfileStore::exported(const QString& id) const {
     const auto source = profile(id);
     if (!source)
-        return std::unexpected(FormatProfileError{u"The formatting profile doesn't exist any more."_qs});
+        return std::unexpected(FormatProfileError{u"The formatting profile doesn't exist any more."_s});
     const QJsonObject file{
-        {u"format"_qs, 1}, {u"name"_qs, source->name}, {u"options"_qs, withRules(source->options).toJson()}};
+        {u"format"_s, 1}, {u"name"_s, source->name}, {u"options"_s, withRules(source->options).toJson()}};
     return JsonWriter::pretty(file);
 }
 
 std::expected<FormatProfile, FormatProfileError> FormatProfileStore::importProfile(const QByteArray& bytes) {
-    const auto read = ImportFile::object(bytes, maxFileSize, {u"name"_qs, u"options"_qs});
+    const auto read = ImportFile::object(bytes, maxFileSize, {u"name"_s, u"options"_s});
     if (!read) return std::unexpected(fileError(read.error()));
     const QJsonObject& file = *read;
-    if (!file.value(u"name"_qs).isString())
-        return std::unexpected(fileError(u"\u201Cname\u201D isn't a text."_qs));
+    if (!file.value(u"name"_s).isString())
+        return std::unexpected(fileError(u"\u201Cname\u201D isn't a text."_s));
     // Whole numbers beyond int are still whole numbers: they are clamped below like any other.
-    QJsonValue optionsValue = file.value(u"options"_qs);
+    QJsonValue optionsValue = file.value(u"options"_s);
     if (optionsValue.isObject()) {
         QJsonObject object = optionsValue.toObject();
-        for (const QString& key : {u"indentWidth"_qs, u"maxLineWidth"_qs}) {
+        for (const QString& key : {u"indentWidth"_s, u"maxLineWidth"_s}) {
             const double d = object.value(key).toDouble();
             if (object.value(key).isDouble() && std::isfinite(d) && std::trunc(d) == d)
                 object.insert(key, std::clamp(d, -1.0e6, 1.0e6));
@@ -192,9 +194,9 @@ std::expected<FormatProfile, FormatProfileError> FormatProfileStore::importProfi
     options->indentWidth = std::clamp(options->indentWidth, 1, 8);
     options->maxLineWidth = std::clamp(options->maxLineWidth, 40, 200);
 
-    const QString given = file.value(u"name"_qs).toString();
+    const QString given = file.value(u"name"_s).toString();
     QString name = Unicode::graphemePrefix(Unicode::trimmedWhitespaceAndLineBreaks(given), 80).toString();
-    if (name.isEmpty()) name = u"Imported"_qs;
+    if (name.isEmpty()) name = u"Imported"_s;
     const FormatProfile imported{newID(), uniqueName(name), *options};
     setCustom(m_custom + QList<FormatProfile>{imported});
     setSelectedID(imported.id);

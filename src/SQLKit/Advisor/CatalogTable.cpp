@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

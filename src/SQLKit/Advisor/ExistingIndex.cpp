@@ -4,7 +4,7 @@
 #include <QHash>
 #include <array>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::IndexAdvisor {
 

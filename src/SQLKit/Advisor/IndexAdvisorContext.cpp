@@ -5,7 +5,7 @@
 #include "SQLKit/Plans/PlanOperatorFamily.h"
 #include <QMap>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::IndexAdvisor {
 

@@ -4,7 +4,7 @@
 #include "SQLKit/Plans/PlanOperatorFamily.h"
 #include "SQLKit/Text/NumberText.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::IndexAdvisor {
 

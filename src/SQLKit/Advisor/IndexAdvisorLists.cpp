@@ -6,7 +6,7 @@
 #include "SQLKit/Text/NumberText.h"
 #include <cmath>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::IndexAdvisor {
 

@@ -3,7 +3,7 @@
 #include "SQLKit/Plans/PlanFormat.h"
 #include "SQLKit/Text/NumberText.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::IndexAdvisor {
 

@@ -4,7 +4,7 @@
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Text/Unicode.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::IndexAdvisor {
 

@@ -3,7 +3,7 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include <QHash>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

@@ -3,7 +3,7 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Text/NumberText.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

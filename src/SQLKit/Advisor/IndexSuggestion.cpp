@@ -2,7 +2,7 @@
 
 #include <array>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

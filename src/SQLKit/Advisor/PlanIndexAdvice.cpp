@@ -2,7 +2,7 @@
 
 #include "SQLKit/Advisor/IndexAdvisor.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

@@ -3,6 +3,8 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Text/NumberText.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek::CatalogScripter {
 
 using K = ExplorerItemKind;
@@ -162,7 +164,7 @@ std::optional<Procedure> procedureDrop(K kind) {
 }
 
 bool isSystemEndpoint(const ExplorerItem& item) {
-    const auto id = item.value(u"endpoint_id"_qs);
+    const auto id = item.value(u"endpoint_id"_s);
     const auto number = id ? NumberText::parseInt64(*id) : std::nullopt;
     return !number || *number < 65536;
 }
@@ -180,13 +182,13 @@ QString drop(const ExplorerItem& item) {
     case K::systemProcedure:
     case K::systemFunction:
     case K::systemType:
-        return u"-- Not scriptable: system objects belong to SQL Server."_qs;
+        return u"-- Not scriptable: system objects belong to SQL Server."_s;
     case K::serverRole:
     case K::databaseRole:
-        if (flag(item.value(u"fixed"_qs))) return u"-- Not scriptable: fixed roles can't be dropped."_qs;
+        if (flag(item.value(u"fixed"_s))) return u"-- Not scriptable: fixed roles can't be dropped."_s;
         break;
     case K::endpoint:
-        if (isSystemEndpoint(item)) return u"-- Not scriptable: system endpoints can't be dropped."_qs;
+        if (isSystemEndpoint(item)) return u"-- Not scriptable: system endpoints can't be dropped."_s;
         break;
     case K::publication:
     case K::subscription:
@@ -201,55 +203,55 @@ QString drop(const ExplorerItem& item) {
     case K::profilerTemplate:
     case K::diagram:
     case K::parameter:
-        return u"-- Not scriptable: there's no DROP for this kind of node."_qs;
+        return u"-- Not scriptable: there's no DROP for this kind of node."_s;
     case K::serverTrigger:
-        return u"DROP TRIGGER IF EXISTS "_qs + q + u" ON ALL SERVER;"_qs;
+        return u"DROP TRIGGER IF EXISTS "_s + q + u" ON ALL SERVER;"_s;
     case K::databaseTrigger:
-        return u"DROP TRIGGER IF EXISTS "_qs + q + u" ON DATABASE;"_qs;
+        return u"DROP TRIGGER IF EXISTS "_s + q + u" ON DATABASE;"_s;
     case K::trigger:
-        return u"DROP TRIGGER IF EXISTS "_qs + item.schemaQualifiedName() + u';';
+        return u"DROP TRIGGER IF EXISTS "_s + item.schemaQualifiedName() + u';';
     case K::xeSession:
-        return u"IF EXISTS (SELECT 1 FROM sys.server_event_sessions WHERE name = "_qs + nameLiteral +
-               u") DROP EVENT SESSION "_qs + q + u" ON SERVER;"_qs;
+        return u"IF EXISTS (SELECT 1 FROM sys.server_event_sessions WHERE name = "_s + nameLiteral +
+               u") DROP EVENT SESSION "_s + q + u" ON SERVER;"_s;
     case K::externalTable:
-        return u"IF OBJECT_ID("_qs + unicodeLiteral(q) + u") IS NOT NULL DROP EXTERNAL TABLE "_qs + q + u';';
+        return u"IF OBJECT_ID("_s + unicodeLiteral(q) + u") IS NOT NULL DROP EXTERNAL TABLE "_s + q + u';';
     case K::queue:
-        return u"IF OBJECT_ID("_qs + unicodeLiteral(q) + u") IS NOT NULL DROP QUEUE "_qs + q + u';';
+        return u"IF OBJECT_ID("_s + unicodeLiteral(q) + u") IS NOT NULL DROP QUEUE "_s + q + u';';
     case K::xmlSchemaCollection:
         return u"IF EXISTS (SELECT 1 FROM sys.xml_schema_collections x JOIN sys.schemas s ON s.schema_id = "
-               u"x.schema_id WHERE s.name = "_qs +
-               unicodeLiteral(item.schema.value_or(u"dbo"_qs)) + u" AND x.name = "_qs + nameLiteral +
-               u") DROP XML SCHEMA COLLECTION "_qs + q + u';';
+               u"x.schema_id WHERE s.name = "_s +
+               unicodeLiteral(item.schema.value_or(u"dbo"_s)) + u" AND x.name = "_s + nameLiteral +
+               u") DROP XML SCHEMA COLLECTION "_s + q + u';';
     case K::column:
-        if (!parent) return u"-- Not scriptable: the column's table isn't known."_qs;
-        return u"ALTER TABLE "_qs + *parent + u" DROP COLUMN IF EXISTS "_qs + quote(item.name) + u';';
+        if (!parent) return u"-- Not scriptable: the column's table isn't known."_s;
+        return u"ALTER TABLE "_s + *parent + u" DROP COLUMN IF EXISTS "_s + quote(item.name) + u';';
     case K::primaryKey:
     case K::uniqueKey:
     case K::foreignKey:
     case K::checkConstraint:
     case K::defaultConstraint:
-        if (!parent) return u"-- Not scriptable: the constraint's table isn't known."_qs;
-        return u"ALTER TABLE "_qs + *parent + u" DROP CONSTRAINT IF EXISTS "_qs + quote(item.name) + u';';
+        if (!parent) return u"-- Not scriptable: the constraint's table isn't known."_s;
+        return u"ALTER TABLE "_s + *parent + u" DROP CONSTRAINT IF EXISTS "_s + quote(item.name) + u';';
     case K::index:
-        if (!parent) return u"-- Not scriptable: the index's table isn't known."_qs;
-        if (flag(item.value(u"primary_key"_qs)) || flag(item.value(u"unique_constraint"_qs)))
-            return u"ALTER TABLE "_qs + *parent + u" DROP CONSTRAINT IF EXISTS "_qs + quote(item.name) + u';';
-        return u"DROP INDEX IF EXISTS "_qs + quote(item.name) + u" ON "_qs + *parent + u';';
+        if (!parent) return u"-- Not scriptable: the index's table isn't known."_s;
+        if (flag(item.value(u"primary_key"_s)) || flag(item.value(u"unique_constraint"_s)))
+            return u"ALTER TABLE "_s + *parent + u" DROP CONSTRAINT IF EXISTS "_s + quote(item.name) + u';';
+        return u"DROP INDEX IF EXISTS "_s + quote(item.name) + u" ON "_s + *parent + u';';
     case K::statistic:
-        if (!parent) return u"-- Not scriptable: the statistic's table isn't known."_qs;
-        return u"IF EXISTS (SELECT 1 FROM sys.stats WHERE object_id = OBJECT_ID("_qs +
-               unicodeLiteral(*parent) + u") AND name = "_qs + nameLiteral + u") DROP STATISTICS "_qs +
+        if (!parent) return u"-- Not scriptable: the statistic's table isn't known."_s;
+        return u"IF EXISTS (SELECT 1 FROM sys.stats WHERE object_id = OBJECT_ID("_s +
+               unicodeLiteral(*parent) + u") AND name = "_s + nameLiteral + u") DROP STATISTICS "_s +
                *parent + u'.' + quote(item.name) + u';';
     default:
         break;
     }
     if (const auto prefix = dropIfExistsPrefix(kind)) return *prefix + q + u';';
     if (const auto g = viewGuard(kind))
-        return u"IF EXISTS (SELECT 1 FROM "_qs + s(g->view) + u" WHERE name = "_qs + nameLiteral +
-               s(g->extra) + u") "_qs + s(g->words) + u' ' + q + u';';
+        return u"IF EXISTS (SELECT 1 FROM "_s + s(g->view) + u" WHERE name = "_s + nameLiteral + s(g->extra) +
+               u") "_s + s(g->words) + u' ' + q + u';';
     if (const auto p = procedureDrop(kind))
         return s(p->guard) + nameLiteral + s(p->call) + nameLiteral + s(p->ending);
-    return u"-- Not scriptable: there's no DROP for this kind of node."_qs;
+    return u"-- Not scriptable: there's no DROP for this kind of node."_s;
 }
 
 } // namespace orvek::CatalogScripter

@@ -3,6 +3,8 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Text/Regex.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek::CatalogScripter {
 
 namespace {
@@ -26,7 +28,7 @@ bool isTypeName(QStringView text) {
 
 bool flag(const std::optional<QString>& value) {
     if (!value) return false;
-    return *value == u"1"_qs || value->toLower() == u"true"_qs;
+    return *value == u"1"_s || value->toLower() == u"true"_s;
 }
 
 bool isInteger(const std::optional<QString>& value) {
@@ -40,7 +42,7 @@ bool isInteger(const std::optional<QString>& value) {
 }
 
 QString integer(const std::optional<QString>& value) {
-    return isInteger(value) ? *value : u"0"_qs;
+    return isInteger(value) ? *value : u"0"_s;
 }
 
 QString key(const std::vector<KeyColumn>& columns) {
@@ -48,20 +50,20 @@ QString key(const std::vector<KeyColumn>& columns) {
 }
 
 const QSet<QString>& builtInUsers() {
-    static const QSet<QString> names{u"dbo"_qs, u"guest"_qs, u"INFORMATION_SCHEMA"_qs, u"sys"_qs};
+    static const QSet<QString> names{u"dbo"_s, u"guest"_s, u"INFORMATION_SCHEMA"_s, u"sys"_s};
     return names;
 }
 
 const QSet<QString>& numericTypes() {
-    static const QSet<QString> names{u"int"_qs,     u"bigint"_qs,     u"smallint"_qs, u"tinyint"_qs,
-                                     u"decimal"_qs, u"numeric"_qs,    u"float"_qs,    u"real"_qs,
-                                     u"money"_qs,   u"smallmoney"_qs, u"bit"_qs};
+    static const QSet<QString> names{u"int"_s,     u"bigint"_s,     u"smallint"_s, u"tinyint"_s,
+                                     u"decimal"_s, u"numeric"_s,    u"float"_s,    u"real"_s,
+                                     u"money"_s,   u"smallmoney"_s, u"bit"_s};
     return names;
 }
 
 QString placeholderNote(QStringView thing) {
-    return u"-- Partial script: SQL Server never returns "_qs + thing.toString() +
-           u". Replace the <\u2026> placeholder before running: it is a syntax error until you do.\n"_qs;
+    return u"-- Partial script: SQL Server never returns "_s + thing.toString() +
+           u". Replace the <\u2026> placeholder before running: it is a syntax error until you do.\n"_s;
 }
 
 } // namespace orvek::CatalogScripter

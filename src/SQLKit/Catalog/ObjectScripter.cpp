@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <utility>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek::ObjectScripter {
 
 QString quote(QStringView identifier) {
@@ -47,7 +49,7 @@ QString commentSafe(QStringView text) {
 }
 
 QString unicodeLiteral(QStringView text) {
-    QString out = u"N'"_qs;
+    QString out = u"N'"_s;
     for (QChar c : text) {
         out += c;
         if (c == u'\'') out += u'\'';
@@ -59,16 +61,16 @@ QString unicodeLiteral(QStringView text) {
 QString blockCommentSafe(QStringView text) {
     // Block comments nest in T-SQL: both "/*" and "*/" inside would move the comment's end.
     QString out = text.toString();
-    out.replace(u"*/"_qs, u"* /"_qs);
-    out.replace(u"/*"_qs, u"/ *"_qs);
+    out.replace(u"*/"_s, u"* /"_s);
+    out.replace(u"/*"_s, u"/ *"_s);
     return out;
 }
 
 QString keyList(const std::vector<KeyColumn>& columns) {
     QStringList items;
     for (const KeyColumn& k : columns)
-        items << quote(k.name) + (k.descending ? u" DESC"_qs : QString());
-    return items.join(u", "_qs);
+        items << quote(k.name) + (k.descending ? u" DESC"_s : QString());
+    return items.join(u", "_s);
 }
 
 namespace {
@@ -90,7 +92,7 @@ bool isRegularIdentifier(const QString& name) {
 // bracket-quoted so that a quote, a comment marker or a line break in it stays part of the name.
 QString placeholder(const QString& name, const QString& type) {
     const QString shown = isRegularIdentifier(name) ? name : quote(name);
-    return u'<' + shown + u", "_qs + type + u",>"_qs;
+    return u'<' + shown + u", "_s + type + u",>"_s;
 }
 
 QString placeholder(const ColumnDetail& c) {
@@ -103,7 +105,7 @@ QString tableName(const TableDetail& t) {
 
 // Lines joined so that every line but the last ends with ",".
 QString commaLines(const QStringList& lines) {
-    return lines.join(u",\n"_qs);
+    return lines.join(u",\n"_s);
 }
 
 // The comment (empty, or the no-key line with its line feed) and the WHERE clause of one row.
@@ -116,24 +118,24 @@ std::pair<QString, QString> rowWhere(const TableDetail& t) {
     } else {
         for (const ColumnDetail& c : t.columns)
             if (!c.isLOB()) chosen.push_back(c);
-        comment = u"-- No primary key: WHERE matches on every column\n"_qs;
+        comment = u"-- No primary key: WHERE matches on every column\n"_s;
     }
     QStringList predicates;
     for (const ColumnDetail& c : chosen)
-        predicates << quote(c.name) + u" = "_qs + placeholder(c);
-    return {comment, u"WHERE "_qs + predicates.join(u"\n  AND "_qs) + u';'};
+        predicates << quote(c.name) + u" = "_s + placeholder(c);
+    return {comment, u"WHERE "_s + predicates.join(u"\n  AND "_s) + u';'};
 }
 
 } // namespace
 
 QString select(const TableDetail& t, std::optional<int> top) {
-    QString out = top ? u"SELECT TOP ("_qs + NumberText::integer(*top) + u')' : u"SELECT"_qs;
+    QString out = top ? u"SELECT TOP ("_s + NumberText::integer(*top) + u')' : u"SELECT"_s;
     QStringList lines;
     for (const ColumnDetail& c : t.columns)
-        lines << u"    "_qs + quote(c.name);
+        lines << u"    "_s + quote(c.name);
     out += u'\n';
     if (!lines.isEmpty()) out += commaLines(lines) + u'\n';
-    return out + u"FROM "_qs + tableName(t) + u';';
+    return out + u"FROM "_s + tableName(t) + u';';
 }
 
 QString insert(const TableDetail& t) {
@@ -141,14 +143,14 @@ QString insert(const TableDetail& t) {
     QStringList values;
     for (const ColumnDetail& c : t.columns) {
         if (c.isGenerated()) continue;
-        names << u"    "_qs + quote(c.name);
-        values << u"    "_qs + placeholder(c);
+        names << u"    "_s + quote(c.name);
+        values << u"    "_s + placeholder(c);
     }
-    QString out = u"INSERT INTO "_qs + tableName(t) + u" (\n"_qs;
+    QString out = u"INSERT INTO "_s + tableName(t) + u" (\n"_s;
     if (!names.isEmpty()) out += commaLines(names) + u'\n';
-    out += u") VALUES (\n"_qs;
+    out += u") VALUES (\n"_s;
     if (!values.isEmpty()) out += commaLines(values) + u'\n';
-    return out + u");"_qs;
+    return out + u");"_s;
 }
 
 QString update(const TableDetail& t) {
@@ -159,37 +161,37 @@ QString update(const TableDetail& t) {
     QStringList sets;
     for (const ColumnDetail& c : t.columns) {
         if (c.isGenerated() || keyNames.contains(c.name)) continue;
-        sets << u"    "_qs + quote(c.name) + u" = "_qs + placeholder(c);
+        sets << u"    "_s + quote(c.name) + u" = "_s + placeholder(c);
     }
     const auto [comment, where] = rowWhere(t);
-    QString out = comment + u"UPDATE "_qs + tableName(t) + u"\nSET\n"_qs;
+    QString out = comment + u"UPDATE "_s + tableName(t) + u"\nSET\n"_s;
     if (!sets.isEmpty()) out += commaLines(sets) + u'\n';
     return out + where;
 }
 
 QString deleteRows(const TableDetail& t) {
     const auto [comment, where] = rowWhere(t);
-    return comment + u"DELETE FROM "_qs + tableName(t) + u'\n' + where;
+    return comment + u"DELETE FROM "_s + tableName(t) + u'\n' + where;
 }
 
 QString exec(QStringView schema, QStringView name, const std::vector<ParameterDetail>& parameters) {
-    if (parameters.empty()) return u"EXEC "_qs + qualified(schema, name) + u';';
+    if (parameters.empty()) return u"EXEC "_s + qualified(schema, name) + u';';
     QString out;
     QStringList outputs;
     for (const ParameterDetail& p : parameters) {
         if (!p.isOutput) continue;
-        out += u"DECLARE "_qs + p.name + u' ' + p.type + u";\n"_qs;
-        outputs << p.name + u" AS "_qs + quote(p.name);
+        out += u"DECLARE "_s + p.name + u' ' + p.type + u";\n"_s;
+        outputs << p.name + u" AS "_s + quote(p.name);
     }
-    out += u"EXEC "_qs + qualified(schema, name) + u'\n';
+    out += u"EXEC "_s + qualified(schema, name) + u'\n';
     for (size_t i = 0; i < parameters.size(); ++i) {
         const ParameterDetail& p = parameters[i];
-        const QString value = p.isOutput ? p.name + u" OUTPUT"_qs : u"NULL"_qs;
-        out += u"    "_qs + p.name + u" = "_qs + value + (i + 1 < parameters.size() ? u","_qs : QString()) +
-               u" -- "_qs + commentSafe(p.type) + u'\n';
+        const QString value = p.isOutput ? p.name + u" OUTPUT"_s : u"NULL"_s;
+        out += u"    "_s + p.name + u" = "_s + value + (i + 1 < parameters.size() ? u","_s : QString()) +
+               u" -- "_s + commentSafe(p.type) + u'\n';
     }
     out += u';';
-    if (!outputs.isEmpty()) out += u"\nSELECT "_qs + outputs.join(u", "_qs) + u';';
+    if (!outputs.isEmpty()) out += u"\nSELECT "_s + outputs.join(u", "_s) + u';';
     return out;
 }
 
@@ -197,14 +199,14 @@ QString selectFunction(QStringView schema, QStringView name, const std::vector<P
                        bool tableValued) {
     QStringList args;
     for (const ParameterDetail& p : parameters)
-        args << u"NULL /* "_qs + blockCommentSafe(p.name + u' ' + p.type) + u" */"_qs;
-    const QString call = qualified(schema, name) + u'(' + args.join(u", "_qs) + u')';
-    if (tableValued) return u"SELECT *\nFROM "_qs + call + u';';
-    return u"SELECT "_qs + call + u';';
+        args << u"NULL /* "_s + blockCommentSafe(p.name + u' ' + p.type) + u" */"_s;
+    const QString call = qualified(schema, name) + u'(' + args.join(u", "_s) + u')';
+    if (tableValued) return u"SELECT *\nFROM "_s + call + u';';
+    return u"SELECT "_s + call + u';';
 }
 
 QString createOrAlter(const std::optional<QString>& definition) {
-    if (!definition) return u"-- The definition is encrypted or not visible to this login."_qs;
+    if (!definition) return u"-- The definition is encrypted or not visible to this login."_s;
     const QString& text = *definition;
     const std::vector<Token> tokens = Lexer::tokenize(text);
     const Token* first = nullptr;
@@ -219,8 +221,8 @@ QString createOrAlter(const std::optional<QString>& definition) {
         }
     }
     if (!first || !second) return text;
-    if (first->upper(text) != u"CREATE"_qs || second->upper(text) == u"OR"_qs) return text;
-    return text.left(first->range.start) + u"CREATE OR ALTER "_qs + text.mid(second->range.start);
+    if (first->upper(text) != u"CREATE"_s || second->upper(text) == u"OR"_s) return text;
+    return text.left(first->range.start) + u"CREATE OR ALTER "_s + text.mid(second->range.start);
 }
 
 namespace {
@@ -237,40 +239,40 @@ bool isPlainCollation(const QString& name) {
 }
 
 QString columnDefinition(const ColumnDetail& c) {
-    QString out = u"    "_qs + quote(c.name);
+    QString out = u"    "_s + quote(c.name);
     if (c.computedDefinition) {
-        out += u" AS "_qs + *c.computedDefinition;
-        if (c.isPersisted) out += u" PERSISTED"_qs;
+        out += u" AS "_s + *c.computedDefinition;
+        if (c.isPersisted) out += u" PERSISTED"_s;
         return out;
     }
     out += u' ' + c.type;
-    if (c.collation && isPlainCollation(*c.collation)) out += u" COLLATE "_qs + *c.collation;
+    if (c.collation && isPlainCollation(*c.collation)) out += u" COLLATE "_s + *c.collation;
     if (c.isIdentity)
-        out += u" IDENTITY("_qs + NumberText::integer(c.identitySeed.value_or(1)) + u',' +
+        out += u" IDENTITY("_s + NumberText::integer(c.identitySeed.value_or(1)) + u',' +
                NumberText::integer(c.identityIncrement.value_or(1)) + u')';
-    out += c.isNullable ? u" NULL"_qs : u" NOT NULL"_qs;
+    out += c.isNullable ? u" NULL"_s : u" NOT NULL"_s;
     if (c.defaultDefinition) {
-        if (c.defaultName) out += u" CONSTRAINT "_qs + quote(*c.defaultName);
-        out += u" DEFAULT "_qs + *c.defaultDefinition;
+        if (c.defaultName) out += u" CONSTRAINT "_s + quote(*c.defaultName);
+        out += u" DEFAULT "_s + *c.defaultDefinition;
     }
     return out;
 }
 
 QString keyLine(const KeyDetail& k) {
-    return u"    CONSTRAINT "_qs + quote(k.name) +
-           (k.kind == KeyDetail::Kind::primaryKey ? u" PRIMARY KEY"_qs : u" UNIQUE"_qs) +
-           (k.isClustered ? u" CLUSTERED"_qs : u" NONCLUSTERED"_qs) + u" ("_qs + keyList(k.columns) + u')';
+    return u"    CONSTRAINT "_s + quote(k.name) +
+           (k.kind == KeyDetail::Kind::primaryKey ? u" PRIMARY KEY"_s : u" UNIQUE"_s) +
+           (k.isClustered ? u" CLUSTERED"_s : u" NONCLUSTERED"_s) + u" ("_s + keyList(k.columns) + u')';
 }
 
 QString quotedList(const QStringList& names) {
     QStringList items;
     for (const QString& n : names)
         items << quote(n);
-    return items.join(u", "_qs);
+    return items.join(u", "_s);
 }
 
 QString action(const QString& words, const QString& value) {
-    if (value == u"NO_ACTION"_qs) return {};
+    if (value == u"NO_ACTION"_s) return {};
     return words + QString(value).replace(u'_', u' ');
 }
 
@@ -284,24 +286,24 @@ QString createTable(const TableDetail& t) {
     for (const KeyDetail& k : t.uniques)
         lines << keyLine(k);
     for (const CheckDetail& c : t.checks)
-        lines << u"    CONSTRAINT "_qs + quote(c.name) + u" CHECK "_qs + c.definition;
+        lines << u"    CONSTRAINT "_s + quote(c.name) + u" CHECK "_s + c.definition;
     const QString name = tableName(t);
-    QString out = u"CREATE TABLE "_qs + name + u" (\n"_qs + lines.join(u",\n"_qs) + u"\n);"_qs;
+    QString out = u"CREATE TABLE "_s + name + u" (\n"_s + lines.join(u",\n"_s) + u"\n);"_s;
     for (const ForeignKeyDetail& fk : t.foreignKeys) {
-        out += u"\nALTER TABLE "_qs + name + u" ADD CONSTRAINT "_qs + quote(fk.name) + u" FOREIGN KEY ("_qs +
-               quotedList(fk.columns) + u") REFERENCES "_qs + quote(fk.refSchema) + u'.' +
-               quote(fk.refTable) + u" ("_qs + quotedList(fk.refColumns) + u')' +
-               action(u" ON DELETE "_qs, fk.onDelete) + action(u" ON UPDATE "_qs, fk.onUpdate) + u';';
+        out += u"\nALTER TABLE "_s + name + u" ADD CONSTRAINT "_s + quote(fk.name) + u" FOREIGN KEY ("_s +
+               quotedList(fk.columns) + u") REFERENCES "_s + quote(fk.refSchema) + u'.' + quote(fk.refTable) +
+               u" ("_s + quotedList(fk.refColumns) + u')' + action(u" ON DELETE "_s, fk.onDelete) +
+               action(u" ON UPDATE "_s, fk.onUpdate) + u';';
     }
     for (const IndexDetail& ix : t.indexes) {
-        out += u"\nCREATE "_qs + (ix.isUnique ? u"UNIQUE "_qs : QString()) +
-               (ix.isClustered ? u"CLUSTERED"_qs : u"NONCLUSTERED"_qs) + u" INDEX "_qs + quote(ix.name) +
-               u" ON "_qs + name + u" ("_qs + keyList(ix.columns) + u')';
-        if (!ix.included.isEmpty()) out += u" INCLUDE ("_qs + quotedList(ix.included) + u')';
-        if (ix.filter) out += u" WHERE "_qs + *ix.filter;
+        out += u"\nCREATE "_s + (ix.isUnique ? u"UNIQUE "_s : QString()) +
+               (ix.isClustered ? u"CLUSTERED"_s : u"NONCLUSTERED"_s) + u" INDEX "_s + quote(ix.name) +
+               u" ON "_s + name + u" ("_s + keyList(ix.columns) + u')';
+        if (!ix.included.isEmpty()) out += u" INCLUDE ("_s + quotedList(ix.included) + u')';
+        if (ix.filter) out += u" WHERE "_s + *ix.filter;
         out += u';';
     }
-    return out + u"\nGO"_qs;
+    return out + u"\nGO"_s;
 }
 
 } // namespace orvek::ObjectScripter

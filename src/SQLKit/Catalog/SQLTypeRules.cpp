@@ -1,5 +1,7 @@
 #include "SQLKit/Catalog/SQLTypeRules.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek::SQLTypeRules {
 
 namespace {
@@ -23,8 +25,8 @@ QString base(QStringView type) {
 
 const QSet<QString>& unsortable() {
     // A function-local static: built once, safely, on first use from any thread.
-    static const QSet<QString> names{u"xml"_qs,   u"text"_qs,      u"ntext"_qs,
-                                     u"image"_qs, u"geography"_qs, u"geometry"_qs};
+    static const QSet<QString> names{u"xml"_s,   u"text"_s,      u"ntext"_s,
+                                     u"image"_s, u"geography"_s, u"geometry"_s};
     return names;
 }
 

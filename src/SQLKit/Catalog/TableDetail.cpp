@@ -2,6 +2,8 @@
 
 #include "SQLKit/Catalog/SQLTypeRules.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 bool ColumnDetail::isSortable() const {
@@ -11,8 +13,8 @@ bool ColumnDetail::isSortable() const {
 bool ColumnDetail::isLOB() const {
     const QString lower = type.toLower();
     if (lower.endsWith(u"(max)")) return true;
-    static const QSet<QString> lobs{u"text"_qs,      u"ntext"_qs,    u"image"_qs,       u"xml"_qs,
-                                    u"geography"_qs, u"geometry"_qs, u"hierarchyid"_qs, u"sql_variant"_qs};
+    static const QSet<QString> lobs{u"text"_s,      u"ntext"_s,    u"image"_s,       u"xml"_s,
+                                    u"geography"_s, u"geometry"_s, u"hierarchyid"_s, u"sql_variant"_s};
     return lobs.contains(lower);
 }
 

@@ -5,7 +5,7 @@
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Tools/ToolSQL.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

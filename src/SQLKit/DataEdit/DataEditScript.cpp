@@ -4,7 +4,7 @@
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Text/Regex.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

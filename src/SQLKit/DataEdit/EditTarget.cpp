@@ -3,7 +3,7 @@
 #include "SQLKit/Catalog/TableDetail.h"
 #include "SQLKit/Text/Regex.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

@@ -1,6 +1,6 @@
 #include "SQLKit/Dependencies/DependencyObjectType.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

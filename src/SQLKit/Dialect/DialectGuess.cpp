@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 bool DialectGuess::isConfidentlyOther() const {
@@ -18,9 +20,9 @@ QString DialectGuess::description() const {
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     QStringList items;
     for (const auto& [d, score] : ordered)
-        items.push_back(u"\""_qs + rawValue(d) + u"="_qs + NumberText::integer(score) + u"\""_qs);
-    return rawValue(dialect) + u" "_qs + NumberText::fixed(confidence, 2) + u" ["_qs + items.join(u", "_qs) +
-           u"]"_qs;
+        items.push_back(u"\""_s + rawValue(d) + u"="_s + NumberText::integer(score) + u"\""_s);
+    return rawValue(dialect) + u" "_s + NumberText::fixed(confidence, 2) + u" ["_s + items.join(u", "_s) +
+           u"]"_s;
 }
 
 } // namespace orvek

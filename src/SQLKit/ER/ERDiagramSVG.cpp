@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

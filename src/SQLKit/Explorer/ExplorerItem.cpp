@@ -4,6 +4,8 @@
 
 #include <QHashFunctions>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 QString ExplorerItem::id() const {
@@ -28,9 +30,9 @@ QString ExplorerItem::quotedName() const {
 }
 
 std::optional<QString> ExplorerItem::parentQuotedName() const {
-    const auto parent = value(u"parent_name"_qs);
+    const auto parent = value(u"parent_name"_s);
     if (!parent) return std::nullopt;
-    if (const auto parentSchema = value(u"parent_schema"_qs))
+    if (const auto parentSchema = value(u"parent_schema"_s))
         return ObjectScripter::qualified(*parentSchema, *parent);
     return ObjectScripter::quote(*parent);
 }

@@ -23,7 +23,10 @@ struct ExplorerItem {
     QString id() const;
     // Columns, keys, constraints, triggers, indexes, statistics and parameters carry their
     // parent's name under "parent_name".
-    bool isObjectChild() const { return detail.contains(u"parent_name"_qs); }
+    bool isObjectChild() const {
+        using namespace Qt::Literals::StringLiterals;
+        return detail.contains(u"parent_name"_s);
+    }
     QString displayName() const;
     // [schema].[name], or [name] without a schema.
     QString schemaQualifiedName() const;

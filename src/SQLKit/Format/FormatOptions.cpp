@@ -3,13 +3,15 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
 
 FormatOptionsError unreadable(QStringView key) {
-    return {u"The formatting options can't be read: the value of \u201C"_qs + key.toString() +
-            u"\u201D is missing or isn't valid."_qs};
+    return {u"The formatting options can't be read: the value of \u201C"_s + key.toString() +
+            u"\u201D is missing or isn't valid."_s};
 }
 
 // A JSON number that is a whole number within int's range.
@@ -26,18 +28,18 @@ std::optional<int> wholeNumber(const QJsonValue& value) {
 
 QJsonObject FormatOptions::toJson() const {
     QJsonObject object;
-    object.insert(u"style"_qs, rawValue(style));
-    object.insert(u"keywordCase"_qs, rawValue(keywordCase));
-    object.insert(u"indentWidth"_qs, indentWidth);
-    object.insert(u"maxLineWidth"_qs, maxLineWidth);
-    if (customRules) object.insert(u"customRules"_qs, customRules->toJson());
+    object.insert(u"style"_s, rawValue(style));
+    object.insert(u"keywordCase"_s, rawValue(keywordCase));
+    object.insert(u"indentWidth"_s, indentWidth);
+    object.insert(u"maxLineWidth"_s, maxLineWidth);
+    if (customRules) object.insert(u"customRules"_s, customRules->toJson());
     return object;
 }
 
 std::expected<FormatOptions, FormatOptionsError> formatOptionsFromJson(const QJsonValue& json) {
     if (!json.isObject())
         return std::unexpected(
-            FormatOptionsError{u"The formatting options can't be read: they aren't a JSON object."_qs});
+            FormatOptionsError{u"The formatting options can't be read: they aren't a JSON object."_s});
     const QJsonObject object = json.toObject();
     FormatOptions options;
 

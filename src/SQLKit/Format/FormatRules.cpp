@@ -1,5 +1,7 @@
 #include "SQLKit/Format/FormatRules.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -8,8 +10,8 @@ using ListLayout = FormatRules::ListLayout;
 using ConditionLayout = FormatRules::ConditionLayout;
 
 FormatRulesError wrongValue(QStringView key) {
-    return {u"The formatting rules can't be read: the value of \u201C"_qs + key.toString() +
-            u"\u201D isn't valid."_qs};
+    return {u"The formatting rules can't be read: the value of \u201C"_s + key.toString() +
+            u"\u201D isn't valid."_s};
 }
 
 // Reads one key into `field`; missing or null keeps the field's initial value.
@@ -37,22 +39,22 @@ std::optional<FormatRulesError> readLayout(const QJsonObject& object, QStringVie
 
 QJsonObject FormatRules::toJson() const {
     QJsonObject object;
-    object.insert(u"riverAlignment"_qs, riverAlignment);
-    object.insert(u"lists"_qs, rawValue(lists));
-    object.insert(u"leadingCommas"_qs, leadingCommas);
-    object.insert(u"singleItemOnKeywordLine"_qs, singleItemOnKeywordLine);
-    object.insert(u"conditions"_qs, rawValue(conditions));
-    object.insert(u"indentJoins"_qs, indentJoins);
-    object.insert(u"onOnNewLine"_qs, onOnNewLine);
-    object.insert(u"clauseBodyOnNewLine"_qs, clauseBodyOnNewLine);
-    object.insert(u"useTabs"_qs, useTabs);
+    object.insert(u"riverAlignment"_s, riverAlignment);
+    object.insert(u"lists"_s, rawValue(lists));
+    object.insert(u"leadingCommas"_s, leadingCommas);
+    object.insert(u"singleItemOnKeywordLine"_s, singleItemOnKeywordLine);
+    object.insert(u"conditions"_s, rawValue(conditions));
+    object.insert(u"indentJoins"_s, indentJoins);
+    object.insert(u"onOnNewLine"_s, onOnNewLine);
+    object.insert(u"clauseBodyOnNewLine"_s, clauseBodyOnNewLine);
+    object.insert(u"useTabs"_s, useTabs);
     return object;
 }
 
 std::expected<FormatRules, FormatRulesError> formatRulesFromJson(const QJsonValue& json) {
     if (!json.isObject())
         return std::unexpected(
-            FormatRulesError{u"The formatting rules can't be read: they aren't a JSON object."_qs});
+            FormatRulesError{u"The formatting rules can't be read: they aren't a JSON object."_s});
     const QJsonObject object = json.toObject();
     FormatRules rules;
     std::optional<FormatRulesError> error;
@@ -70,35 +72,35 @@ std::expected<FormatRules, FormatRulesError> formatRulesFromJson(const QJsonValu
 }
 
 QString rawValue(ListLayout layout) {
-    return layout == ListLayout::onePerLine ? u"onePerLine"_qs : u"fitToWidth"_qs;
+    return layout == ListLayout::onePerLine ? u"onePerLine"_s : u"fitToWidth"_s;
 }
 
 QString rawValue(ConditionLayout layout) {
     switch (layout) {
     case ConditionLayout::breakBeforeAndOr:
-        return u"breakBeforeAndOr"_qs;
+        return u"breakBeforeAndOr"_s;
     case ConditionLayout::fitToWidth:
-        return u"fitToWidth"_qs;
+        return u"fitToWidth"_s;
     case ConditionLayout::eachOnOwnLine:
         break;
     }
-    return u"eachOnOwnLine"_qs;
+    return u"eachOnOwnLine"_s;
 }
 
 QString title(ListLayout layout) {
-    return layout == ListLayout::onePerLine ? u"One per line"_qs : u"Fit to line width"_qs;
+    return layout == ListLayout::onePerLine ? u"One per line"_s : u"Fit to line width"_s;
 }
 
 QString title(ConditionLayout layout) {
     switch (layout) {
     case ConditionLayout::breakBeforeAndOr:
-        return u"New line before AND / OR"_qs;
+        return u"New line before AND / OR"_s;
     case ConditionLayout::fitToWidth:
-        return u"Fit to line width"_qs;
+        return u"Fit to line width"_s;
     case ConditionLayout::eachOnOwnLine:
         break;
     }
-    return u"Keyword alone, each condition below"_qs;
+    return u"Keyword alone, each condition below"_s;
 }
 
 std::optional<ListLayout> listLayoutFromRawValue(QStringView raw) {

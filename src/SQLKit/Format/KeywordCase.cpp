@@ -1,17 +1,19 @@
 #include "SQLKit/Format/KeywordCase.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 QString rawValue(KeywordCase keywordCase) {
     switch (keywordCase) {
     case KeywordCase::upper:
-        return u"upper"_qs;
+        return u"upper"_s;
     case KeywordCase::lower:
-        return u"lower"_qs;
+        return u"lower"_s;
     case KeywordCase::preserve:
         break;
     }
-    return u"preserve"_qs;
+    return u"preserve"_s;
 }
 
 std::optional<KeywordCase> keywordCaseFromRawValue(QStringView raw) {

@@ -4,6 +4,8 @@
 
 #include "SQLKit/Structure/StatementSplitter.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 QString Printer::innerStatements(qsizetype b, qsizetype e, int indent) const {
@@ -57,9 +59,9 @@ QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
     // A comma after a definition that ends in a line comment starts the next line.
     auto comma = [&](size_t n) {
         if (isLineComment(definitions[n].e - 1))
-            out += u'\n' + pad(indent + 1) + u", "_qs;
+            out += u'\n' + pad(indent + 1) + u", "_s;
         else
-            out += u",\n"_qs + pad(indent + 1);
+            out += u",\n"_s + pad(indent + 1);
     };
     for (size_t n = 0; n < definitions.size(); ++n) {
         if (n > 0)

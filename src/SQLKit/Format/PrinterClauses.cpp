@@ -5,6 +5,8 @@
 #include <array>
 #include <initializer_list>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -212,7 +214,7 @@ QString Printer::render(const Clause& c, int indent) const {
         bool commentEnds = false;
         for (const Seq& part : splitTopLevel(c.bb, c.be, u',')) {
             // After a part that ends in a line comment the comma leads the next line.
-            if (!firstPart) out += commentEnds ? u"\n"_qs + pad(indent) + u", "_qs : u",\n"_qs + pad(indent);
+            if (!firstPart) out += commentEnds ? u"\n"_s + pad(indent) + u", "_s : u",\n"_s + pad(indent);
             firstPart = false;
             out += cte(part, indent);
             commentEnds = isLineComment(part.e - 1);
@@ -268,11 +270,11 @@ QString Printer::render(const Clause& c, int indent) const {
             const Seq target{c.bb, open};
             const Seq rest{open, c.be};
             // A line comment after the target puts the column list on the next line.
-            const QString gap = isLineComment(open - 1) ? u'\n' + pad(indent + 1) : u" "_qs;
+            const QString gap = isLineComment(open - 1) ? u'\n' + pad(indent + 1) : u" "_s;
             if (m_rules.riverAlignment)
                 return riverKeyword(keyword, indent) + expression(target, indent) + gap +
                        expression(rest, indent);
-            return pad(indent) + keyword + (m_rules.clauseBodyOnNewLine ? u'\n' + pad(indent + 1) : u" "_qs) +
+            return pad(indent) + keyword + (m_rules.clauseBodyOnNewLine ? u'\n' + pad(indent + 1) : u" "_s) +
                    expression(target, indent) + gap + expression(rest, indent);
         }
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 void Printer::trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const {
@@ -238,7 +240,7 @@ QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, 
         QString out;
         for (size_t j = 0; j < entries.size(); ++j) {
             if (j > 0) {
-                out += entries[j - 1].commaWritten || entries[j - 1].commaNext ? u"\n"_qs : u",\n"_qs;
+                out += entries[j - 1].commaWritten || entries[j - 1].commaNext ? u"\n"_s : u",\n"_s;
                 out += before;
                 if (entries[j - 1].commaNext) out += u", ";
             }

@@ -1,21 +1,23 @@
 #include "SQLKit/Format/SQLFormatStyle.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 QString rawValue(SQLFormatStyle style) {
     switch (style) {
     case SQLFormatStyle::standard:
-        return u"standard"_qs;
+        return u"standard"_s;
     case SQLFormatStyle::compact:
-        return u"compact"_qs;
+        return u"compact"_s;
     case SQLFormatStyle::leadingCommas:
-        return u"leadingCommas"_qs;
+        return u"leadingCommas"_s;
     case SQLFormatStyle::river:
-        return u"river"_qs;
+        return u"river"_s;
     case SQLFormatStyle::indented:
         break;
     }
-    return u"indented"_qs;
+    return u"indented"_s;
 }
 
 std::optional<SQLFormatStyle> sqlFormatStyleFromRawValue(QStringView raw) {
@@ -27,17 +29,17 @@ std::optional<SQLFormatStyle> sqlFormatStyleFromRawValue(QStringView raw) {
 QString displayName(SQLFormatStyle style) {
     switch (style) {
     case SQLFormatStyle::standard:
-        return u"Standard"_qs;
+        return u"Standard"_s;
     case SQLFormatStyle::compact:
-        return u"Compact"_qs;
+        return u"Compact"_s;
     case SQLFormatStyle::leadingCommas:
-        return u"Leading commas"_qs;
+        return u"Leading commas"_s;
     case SQLFormatStyle::river:
-        return u"River"_qs;
+        return u"River"_s;
     case SQLFormatStyle::indented:
         break;
     }
-    return u"Indented"_qs;
+    return u"Indented"_s;
 }
 
 FormatRules rules(SQLFormatStyle style) {

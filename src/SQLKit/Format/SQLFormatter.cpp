@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <sys/mman.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -266,7 +268,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         // else. `starts` records where each piece begins, for the guard's chunks.
         qsizetype lastStart = -1;
         auto append = [&](const QString& piece, bool separator) {
-            if (lastStart >= 0) joined += separator ? u"\n"_qs : u"\n\n"_qs;
+            if (lastStart >= 0) joined += separator ? u"\n"_s : u"\n\n"_s;
             lastStart = joined.size();
             if (lastStart > 0) starts.push_back(lastStart);
             joined += piece;

@@ -1,34 +1,36 @@
 #include "SQLKit/Language/EditorLanguage.h"
 #include <QUrl>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 QString rawValue(EditorLanguage language) {
     switch (language) {
     case EditorLanguage::sql:
-        return u"sql"_qs;
+        return u"sql"_s;
     case EditorLanguage::xml:
-        return u"xml"_qs;
+        return u"xml"_s;
     case EditorLanguage::json:
-        return u"json"_qs;
+        return u"json"_s;
     case EditorLanguage::text:
         break;
     }
-    return u"text"_qs;
+    return u"text"_s;
 }
 
 QString displayName(EditorLanguage language) {
     switch (language) {
     case EditorLanguage::sql:
-        return u"SQL"_qs;
+        return u"SQL"_s;
     case EditorLanguage::xml:
-        return u"XML"_qs;
+        return u"XML"_s;
     case EditorLanguage::json:
-        return u"JSON"_qs;
+        return u"JSON"_s;
     case EditorLanguage::text:
         break;
     }
-    return u"Plain Text"_qs;
+    return u"Plain Text"_s;
 }
 
 std::optional<MarkupLanguage> markupLanguage(EditorLanguage language) {

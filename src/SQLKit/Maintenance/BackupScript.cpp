@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace BackupKinds {
@@ -17,11 +19,11 @@ const std::vector<BackupKind>& all() {
 QString rawValue(BackupKind kind) {
     switch (kind) {
     case BackupKind::full:
-        return u"full"_qs;
+        return u"full"_s;
     case BackupKind::differential:
-        return u"differential"_qs;
+        return u"differential"_s;
     case BackupKind::log:
-        return u"log"_qs;
+        return u"log"_s;
     }
     return {};
 }
@@ -35,11 +37,11 @@ std::optional<BackupKind> fromRawValue(QStringView raw) {
 QString title(BackupKind kind) {
     switch (kind) {
     case BackupKind::full:
-        return u"Full"_qs;
+        return u"Full"_s;
     case BackupKind::differential:
-        return u"Differential"_qs;
+        return u"Differential"_s;
     case BackupKind::log:
-        return u"Transaction Log"_qs;
+        return u"Transaction Log"_s;
     }
     return {};
 }
@@ -59,11 +61,11 @@ namespace {
 QString description(BackupKind kind) {
     switch (kind) {
     case BackupKind::full:
-        return u"Full Database Backup"_qs;
+        return u"Full Database Backup"_s;
     case BackupKind::differential:
-        return u"Differential Database Backup"_qs;
+        return u"Differential Database Backup"_s;
     case BackupKind::log:
-        return u"Transaction Log Backup"_qs;
+        return u"Transaction Log Backup"_s;
     }
     return {};
 }
@@ -82,28 +84,28 @@ QStringList statements(const BackupOptions& o) {
     using ObjectScripter::quote;
     using ObjectScripter::unicodeLiteral;
     QStringList options;
-    if (o.kind == BackupKind::differential) options << u"DIFFERENTIAL"_qs;
-    if (o.copyOnly) options << u"COPY_ONLY"_qs;
-    if (o.compression) options << u"COMPRESSION"_qs;
-    if (o.checksum) options << u"CHECKSUM"_qs;
-    options << u"NOINIT"_qs;
-    options << u"NAME = "_qs + unicodeLiteral(o.database + u'-' + description(o.kind));
-    if (o.stats) options << u"STATS = "_qs + NumberText::integer(clampedStats(*o.stats));
-    const QString verb = o.kind == BackupKind::log ? u"BACKUP LOG "_qs : u"BACKUP DATABASE "_qs;
-    QStringList out{verb + quote(o.database) + u"\nTO DISK = "_qs + unicodeLiteral(o.path) + u"\nWITH "_qs +
-                    options.join(u", "_qs) + u';'};
+    if (o.kind == BackupKind::differential) options << u"DIFFERENTIAL"_s;
+    if (o.copyOnly) options << u"COPY_ONLY"_s;
+    if (o.compression) options << u"COMPRESSION"_s;
+    if (o.checksum) options << u"CHECKSUM"_s;
+    options << u"NOINIT"_s;
+    options << u"NAME = "_s + unicodeLiteral(o.database + u'-' + description(o.kind));
+    if (o.stats) options << u"STATS = "_s + NumberText::integer(clampedStats(*o.stats));
+    const QString verb = o.kind == BackupKind::log ? u"BACKUP LOG "_s : u"BACKUP DATABASE "_s;
+    QStringList out{verb + quote(o.database) + u"\nTO DISK = "_s + unicodeLiteral(o.path) + u"\nWITH "_s +
+                    options.join(u", "_s) + u';'};
     if (o.verify) {
         const QString db = unicodeLiteral(o.database);
         const QString path = unicodeLiteral(o.path);
         // The set is looked up by the file it went to: the newest set of the database alone could
         // be another backup that finished in between, in another file.
         out << u"DECLARE @position int = (SELECT TOP (1) b.position FROM msdb.dbo.backupset b "
-               u"JOIN msdb.dbo.backupmediafamily f ON f.media_set_id = b.media_set_id WHERE b.database_name = "_qs +
-                   db + u" AND f.physical_device_name = "_qs + path +
+               u"JOIN msdb.dbo.backupmediafamily f ON f.media_set_id = b.media_set_id WHERE b.database_name = "_s +
+                   db + u" AND f.physical_device_name = "_s + path +
                    u" ORDER BY b.backup_set_id DESC);\n"
-                   u"IF @position IS NULL RAISERROR(N'Verify failed: no backup of %s was found in msdb.', 16, 1, "_qs +
-                   db + u");\nELSE RESTORE VERIFYONLY FROM DISK = "_qs + path + u" WITH FILE = @position"_qs +
-                   (o.checksum ? u", CHECKSUM"_qs : QString()) + u';';
+                   u"IF @position IS NULL RAISERROR(N'Verify failed: no backup of %s was found in msdb.', 16, 1, "_s +
+                   db + u");\nELSE RESTORE VERIFYONLY FROM DISK = "_s + path + u" WITH FILE = @position"_s +
+                   (o.checksum ? u", CHECKSUM"_s : QString()) + u';';
     }
     return out;
 }
@@ -119,10 +121,10 @@ QString defaultFileName(QStringView database, BackupKind kind, const QDateTime& 
     const QDateTime local = date.toTimeZone(zone);
     const QDate d = local.date();
     const QTime t = local.time();
-    const QString tag = kind == BackupKind::full           ? u"FULL"_qs
-                        : kind == BackupKind::differential ? u"DIFF"_qs
-                                                           : u"LOG"_qs;
-    const QString ext = kind == BackupKind::log ? u"trn"_qs : u"bak"_qs;
+    const QString tag = kind == BackupKind::full           ? u"FULL"_s
+                        : kind == BackupKind::differential ? u"DIFF"_s
+                                                           : u"LOG"_s;
+    const QString ext = kind == BackupKind::log ? u"trn"_s : u"bak"_s;
     const QString timestamp = NumberText::integer(d.isValid() ? d.year() : 0).rightJustified(4, u'0') +
                               twoDigits(d.isValid() ? d.month() : 0) + twoDigits(d.isValid() ? d.day() : 0) +
                               u'_' + twoDigits(t.isValid() ? t.hour() : 0) +
@@ -141,7 +143,7 @@ QString join(QStringView folder, QStringView name) {
 bool supportsCompression(QStringView edition, int engineEdition) {
     if (engineEdition == 4) return false;
     const QString lower = edition.toString().toLower();
-    return !lower.contains(u"express"_qs) && !lower.contains(u"web"_qs);
+    return !lower.contains(u"express"_s) && !lower.contains(u"web"_s);
 }
 
 } // namespace BackupScript

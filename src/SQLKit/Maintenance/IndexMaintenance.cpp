@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <cmath>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 using ObjectScripter::commentSafe;
@@ -20,11 +22,11 @@ QString IndexFragment::id() const {
 QString IndexAction::title() const {
     switch (kind) {
     case Kind::reorganize:
-        return u"Reorganize"_qs;
+        return u"Reorganize"_s;
     case Kind::rebuild:
-        return u"Rebuild"_qs;
+        return u"Rebuild"_s;
     case Kind::none:
-        return u"\u2014"_qs;
+        return u"\u2014"_s;
     }
     return {};
 }
@@ -45,37 +47,37 @@ QString query() {
            u"WHERE o.is_ms_shipped = 0 AND ps.index_id > 0 AND ps.alloc_unit_type_desc = 'IN_ROW_DATA' AND "
            u"i.name IS "
            u"NOT NULL\n"
-           u"ORDER BY ps.avg_fragmentation_in_percent DESC, ps.page_count DESC"_qs;
+           u"ORDER BY ps.avg_fragmentation_in_percent DESC, ps.page_count DESC"_s;
 }
 
 IndexAction recommend(const IndexFragment& f, const IndexMaintenanceThresholds& t) {
-    if (f.isDisabled) return IndexAction::none(u"Disabled"_qs);
-    if (f.isColumnstore()) return IndexAction::none(u"Columnstore: fragmentation isn't measured this way"_qs);
+    if (f.isDisabled) return IndexAction::none(u"Disabled"_s);
+    if (f.isColumnstore()) return IndexAction::none(u"Columnstore: fragmentation isn't measured this way"_s);
     if (f.pages < t.minimumPages)
-        return IndexAction::none(u"Small ("_qs + NumberText::integer(f.pages) + u" pages)"_qs);
+        return IndexAction::none(u"Small ("_s + NumberText::integer(f.pages) + u" pages)"_s);
     if (f.fragmentation >= t.rebuildAt) return IndexAction::rebuild();
     if (f.fragmentation >= t.reorganizeAt)
         return f.allowPageLocks ? IndexAction::reorganize() : IndexAction::rebuild();
-    return IndexAction::none(u"Not fragmented"_qs);
+    return IndexAction::none(u"Not fragmented"_s);
 }
 
 QString statement(const IndexFragment& f, const IndexAction& action, const IndexRebuildOptions& o) {
     const QString start =
-        u"ALTER INDEX "_qs + quote(f.index) + u" ON "_qs + quote(f.schema) + u'.' + quote(f.table);
+        u"ALTER INDEX "_s + quote(f.index) + u" ON "_s + quote(f.schema) + u'.' + quote(f.table);
     const QString partition =
-        f.partitionCount >= 2 ? u" PARTITION = "_qs + NumberText::integer(f.partition) : QString();
+        f.partitionCount >= 2 ? u" PARTITION = "_s + NumberText::integer(f.partition) : QString();
     switch (action.kind) {
     case IndexAction::Kind::none:
         return {};
     case IndexAction::Kind::reorganize:
-        return start + u" REORGANIZE"_qs + partition + u';';
+        return start + u" REORGANIZE"_s + partition + u';';
     case IndexAction::Kind::rebuild: {
         QStringList options;
-        if (o.online) options << u"ONLINE = ON"_qs;
-        if (o.sortInTempdb && partition.isEmpty()) options << u"SORT_IN_TEMPDB = ON"_qs;
-        if (o.maxdop >= 1) options << u"MAXDOP = "_qs + NumberText::integer(o.maxdop);
-        QString out = start + u" REBUILD"_qs + partition;
-        if (!options.isEmpty()) out += u" WITH ("_qs + options.join(u", "_qs) + u')';
+        if (o.online) options << u"ONLINE = ON"_s;
+        if (o.sortInTempdb && partition.isEmpty()) options << u"SORT_IN_TEMPDB = ON"_s;
+        if (o.maxdop >= 1) options << u"MAXDOP = "_s + NumberText::integer(o.maxdop);
+        QString out = start + u" REBUILD"_s + partition;
+        if (!options.isEmpty()) out += u" WITH ("_s + options.join(u", "_s) + u')';
         return out + u';';
     }
     }
@@ -86,44 +88,44 @@ QString script(const std::vector<IndexFragment>& fragments, const IndexMaintenan
                const IndexRebuildOptions& options, QStringView server, QStringView database,
                const QDateTime& date) {
     const qsizetype n = qsizetype(fragments.size());
-    const QString title = u"Index maintenance ("_qs + NumberText::integer(n) + u" index"_qs +
-                          (n == 1 ? QString() : u"es"_qs) + u" chosen)"_qs;
+    const QString title = u"Index maintenance ("_s + NumberText::integer(n) + u" index"_s +
+                          (n == 1 ? QString() : u"es"_s) + u" chosen)"_s;
     QString out = ToolSQL::header(title, server, database, date);
     bool any = false;
     for (const IndexFragment& f : fragments) {
         const IndexAction action = recommend(f, thresholds);
         if (!action.needsWork()) continue;
         any = true;
-        out += u"-- "_qs + commentSafe(f.schema + u'.' + f.table) + u'.' + commentSafe(f.index) + u": "_qs +
-               NumberText::fixed(f.fragmentation, 1) + u"% fragmented, "_qs + NumberText::integer(f.pages) +
-               u" pages\n"_qs;
+        out += u"-- "_s + commentSafe(f.schema + u'.' + f.table) + u'.' + commentSafe(f.index) + u": "_s +
+               NumberText::fixed(f.fragmentation, 1) + u"% fragmented, "_s + NumberText::integer(f.pages) +
+               u" pages\n"_s;
         out += statement(f, action, options) + u'\n';
         if (action.kind == IndexAction::Kind::reorganize && options.updateStatisticsAfterReorganize)
-            out += u"UPDATE STATISTICS "_qs + quote(f.schema) + u'.' + quote(f.table) + u' ' +
-                   quote(f.index) + u";\n"_qs;
+            out += u"UPDATE STATISTICS "_s + quote(f.schema) + u'.' + quote(f.table) + u' ' + quote(f.index) +
+                   u";\n"_s;
         out += u'\n';
     }
-    if (!any) out += u"-- None of the chosen indexes needs maintenance at these thresholds.\n"_qs;
+    if (!any) out += u"-- None of the chosen indexes needs maintenance at these thresholds.\n"_s;
     return out;
 }
 
 QJsonObject toJson(const IndexMaintenanceThresholds& t) {
-    return QJsonObject{{u"reorganizeAt"_qs, t.reorganizeAt},
-                       {u"rebuildAt"_qs, t.rebuildAt},
-                       {u"minimumPages"_qs, qint64(t.minimumPages)}};
+    return QJsonObject{{u"reorganizeAt"_s, t.reorganizeAt},
+                       {u"rebuildAt"_s, t.rebuildAt},
+                       {u"minimumPages"_s, qint64(t.minimumPages)}};
 }
 
 QJsonObject toJson(const IndexRebuildOptions& o) {
-    return QJsonObject{{u"online"_qs, o.online},
-                       {u"sortInTempdb"_qs, o.sortInTempdb},
-                       {u"maxdop"_qs, o.maxdop},
-                       {u"updateStatisticsAfterReorganize"_qs, o.updateStatisticsAfterReorganize}};
+    return QJsonObject{{u"online"_s, o.online},
+                       {u"sortInTempdb"_s, o.sortInTempdb},
+                       {u"maxdop"_s, o.maxdop},
+                       {u"updateStatisticsAfterReorganize"_s, o.updateStatisticsAfterReorganize}};
 }
 
 namespace {
 
 IndexMaintenanceDecodeError missing(const QString& key) {
-    return {u"The value \u201C"_qs + key + u"\u201D is missing or has the wrong type."_qs};
+    return {u"The value \u201C"_s + key + u"\u201D is missing or has the wrong type."_s};
 }
 
 std::optional<double> number(const QJsonObject& json, const QString& key) {
@@ -150,12 +152,12 @@ std::optional<bool> boolean(const QJsonObject& json, const QString& key) {
 std::expected<IndexMaintenanceThresholds, IndexMaintenanceDecodeError>
 thresholdsFromJson(const QJsonObject& json) {
     IndexMaintenanceThresholds t;
-    const auto reorganize = number(json, u"reorganizeAt"_qs);
-    if (!reorganize) return std::unexpected(missing(u"reorganizeAt"_qs));
-    const auto rebuild = number(json, u"rebuildAt"_qs);
-    if (!rebuild) return std::unexpected(missing(u"rebuildAt"_qs));
-    const auto pages = whole(json, u"minimumPages"_qs, -(std::int64_t(1) << 53), std::int64_t(1) << 53);
-    if (!pages) return std::unexpected(missing(u"minimumPages"_qs));
+    const auto reorganize = number(json, u"reorganizeAt"_s);
+    if (!reorganize) return std::unexpected(missing(u"reorganizeAt"_s));
+    const auto rebuild = number(json, u"rebuildAt"_s);
+    if (!rebuild) return std::unexpected(missing(u"rebuildAt"_s));
+    const auto pages = whole(json, u"minimumPages"_s, -(std::int64_t(1) << 53), std::int64_t(1) << 53);
+    if (!pages) return std::unexpected(missing(u"minimumPages"_s));
     t.reorganizeAt = *reorganize;
     t.rebuildAt = *rebuild;
     t.minimumPages = *pages;
@@ -164,14 +166,14 @@ thresholdsFromJson(const QJsonObject& json) {
 
 std::expected<IndexRebuildOptions, IndexMaintenanceDecodeError> optionsFromJson(const QJsonObject& json) {
     IndexRebuildOptions o;
-    const auto online = boolean(json, u"online"_qs);
-    if (!online) return std::unexpected(missing(u"online"_qs));
-    const auto sort = boolean(json, u"sortInTempdb"_qs);
-    if (!sort) return std::unexpected(missing(u"sortInTempdb"_qs));
-    const auto maxdop = whole(json, u"maxdop"_qs, INT32_MIN, INT32_MAX);
-    if (!maxdop) return std::unexpected(missing(u"maxdop"_qs));
-    const auto stats = boolean(json, u"updateStatisticsAfterReorganize"_qs);
-    if (!stats) return std::unexpected(missing(u"updateStatisticsAfterReorganize"_qs));
+    const auto online = boolean(json, u"online"_s);
+    if (!online) return std::unexpected(missing(u"online"_s));
+    const auto sort = boolean(json, u"sortInTempdb"_s);
+    if (!sort) return std::unexpected(missing(u"sortInTempdb"_s));
+    const auto maxdop = whole(json, u"maxdop"_s, INT32_MIN, INT32_MAX);
+    if (!maxdop) return std::unexpected(missing(u"maxdop"_s));
+    const auto stats = boolean(json, u"updateStatisticsAfterReorganize"_s);
+    if (!stats) return std::unexpected(missing(u"updateStatisticsAfterReorganize"_s));
     o.online = *online;
     o.sortInTempdb = *sort;
     o.maxdop = int(*maxdop);

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 using ObjectScripter::quote;
@@ -16,21 +18,21 @@ using ObjectScripter::unicodeLiteral;
 QString BackupSet::typeName() const {
     switch (type) {
     case 1:
-        return u"Full"_qs;
+        return u"Full"_s;
     case 2:
-        return u"Log"_qs;
+        return u"Log"_s;
     case 4:
-        return u"File"_qs;
+        return u"File"_s;
     case 5:
-        return u"Differential"_qs;
+        return u"Differential"_s;
     case 6:
-        return u"Differential file"_qs;
+        return u"Differential file"_s;
     case 7:
-        return u"Partial"_qs;
+        return u"Partial"_s;
     case 8:
-        return u"Differential partial"_qs;
+        return u"Differential partial"_s;
     default:
-        return u"Type "_qs + NumberText::integer(type);
+        return u"Type "_s + NumberText::integer(type);
     }
 }
 
@@ -46,13 +48,13 @@ BackupFile::FileType BackupFile::FileType::fromCode(const QString& code) {
 QString BackupFile::FileType::name() const {
     switch (kind) {
     case Kind::data:
-        return u"Rows data"_qs;
+        return u"Rows data"_s;
     case Kind::log:
-        return u"Log"_qs;
+        return u"Log"_s;
     case Kind::fileStream:
-        return u"FILESTREAM"_qs;
+        return u"FILESTREAM"_s;
     case Kind::fullText:
-        return u"Full-text"_qs;
+        return u"Full-text"_s;
     case Kind::other:
         return otherCode;
     }
@@ -62,31 +64,31 @@ QString BackupFile::FileType::name() const {
 namespace RestoreScript {
 
 QString headerOnly(QStringView path) {
-    return u"RESTORE HEADERONLY FROM DISK = "_qs + unicodeLiteral(path) + u';';
+    return u"RESTORE HEADERONLY FROM DISK = "_s + unicodeLiteral(path) + u';';
 }
 
 QString fileListOnly(QStringView path, int file) {
-    return u"RESTORE FILELISTONLY FROM DISK = "_qs + unicodeLiteral(path) + u" WITH FILE = "_qs +
+    return u"RESTORE FILELISTONLY FROM DISK = "_s + unicodeLiteral(path) + u" WITH FILE = "_s +
            NumberText::integer(file) + u';';
 }
 
 QStringList statements(const RestoreOptions& o) {
-    QStringList with{u"FILE = "_qs + NumberText::integer(std::max(o.fileNumber, 1))};
+    QStringList with{u"FILE = "_s + NumberText::integer(std::max(o.fileNumber, 1))};
     for (const FileMove& m : o.moves)
-        with << u"MOVE "_qs + unicodeLiteral(m.logicalName) + u" TO "_qs + unicodeLiteral(m.physicalPath);
-    with << (o.recovery ? u"RECOVERY"_qs : u"NORECOVERY"_qs);
-    if (o.replace) with << u"REPLACE"_qs;
-    if (o.stats) with << u"STATS = "_qs + NumberText::integer(std::clamp(*o.stats, 1, 100));
-    const QString restore = u"RESTORE DATABASE "_qs + quote(o.database) + u"\nFROM DISK = "_qs +
-                            unicodeLiteral(o.source) + u"\nWITH "_qs + with.join(u",\n    "_qs) + u';';
-    if (!o.closeConnections) return {u"USE [master];"_qs, restore};
+        with << u"MOVE "_s + unicodeLiteral(m.logicalName) + u" TO "_s + unicodeLiteral(m.physicalPath);
+    with << (o.recovery ? u"RECOVERY"_s : u"NORECOVERY"_s);
+    if (o.replace) with << u"REPLACE"_s;
+    if (o.stats) with << u"STATS = "_s + NumberText::integer(std::clamp(*o.stats, 1, 100));
+    const QString restore = u"RESTORE DATABASE "_s + quote(o.database) + u"\nFROM DISK = "_s +
+                            unicodeLiteral(o.source) + u"\nWITH "_s + with.join(u",\n    "_s) + u';';
+    if (!o.closeConnections) return {u"USE [master];"_s, restore};
     const QString literal = unicodeLiteral(o.database);
     // One batch: a failed RESTORE ends its statement, not the batch, so the last line still runs.
-    return {u"USE [master];"_qs, u"IF DB_ID("_qs + literal + u") IS NOT NULL ALTER DATABASE "_qs +
-                                     quote(o.database) + u" SET SINGLE_USER WITH ROLLBACK IMMEDIATE;\n"_qs +
-                                     restore + u"\nIF DATABASEPROPERTYEX("_qs + literal +
-                                     u", 'Status') = N'ONLINE' ALTER DATABASE "_qs + quote(o.database) +
-                                     u" SET MULTI_USER;"_qs};
+    return {u"USE [master];"_s, u"IF DB_ID("_s + literal + u") IS NOT NULL ALTER DATABASE "_s +
+                                    quote(o.database) + u" SET SINGLE_USER WITH ROLLBACK IMMEDIATE;\n"_s +
+                                    restore + u"\nIF DATABASEPROPERTYEX("_s + literal +
+                                    u", 'Status') = N'ONLINE' ALTER DATABASE "_s + quote(o.database) +
+                                    u" SET MULTI_USER;"_s};
 }
 
 QString script(const RestoreOptions& options) {
@@ -102,7 +104,7 @@ QString safeStem(QStringView text) {
         if (c.isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
             const char32_t scalar = QChar::surrogateToUcs4(c, out[i + 1]);
             if (!QChar::isLetterOrNumber(scalar))
-                out.replace(i, 2, u"_"_qs);
+                out.replace(i, 2, u"_"_s);
             else
                 ++i;
             continue;
@@ -152,12 +154,12 @@ std::vector<FileMove> defaultMoves(const std::vector<BackupFile>& files, QString
                 base = stem;
             else
                 base = stem + u'_' + safeStem(f.logicalName);
-            extension = dataCount == 1 ? u".mdf"_qs : u".ndf"_qs;
+            extension = dataCount == 1 ? u".mdf"_s : u".ndf"_s;
             break;
         case Kind::log:
             ++logCount;
-            base = stem + u"_log"_qs + (logCount >= 2 ? NumberText::integer(logCount) : QString());
-            extension = u".ldf"_qs;
+            base = stem + u"_log"_s + (logCount >= 2 ? NumberText::integer(logCount) : QString());
+            extension = u".ldf"_s;
             break;
         default:
             base = stem + u'_' + safeStem(f.logicalName);

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -43,7 +45,7 @@ public:
                 skipBlanks();
                 if (m_pos >= m_n)
                     return JsonFailure{m_n,
-                                       u"The document ends before \u201C"_qs + QChar(closer) + u"\u201D."_qs};
+                                       u"The document ends before \u201C"_s + QChar(closer) + u"\u201D."_s};
                 const char16_t c = m_u[m_pos];
                 if (c == u',') {
                     write(c);
@@ -58,15 +60,14 @@ public:
                     write(closer);
                     ++m_pos;
                 } else {
-                    return JsonFailure{m_pos, closer == u'}'
-                                                  ? u"Expected \u201C,\u201D or \u201C}\u201D."_qs
-                                                  : u"Expected \u201C,\u201D or \u201C]\u201D."_qs};
+                    return JsonFailure{m_pos, closer == u'}' ? u"Expected \u201C,\u201D or \u201C}\u201D."_s
+                                                             : u"Expected \u201C,\u201D or \u201C]\u201D."_s};
                 }
             }
             if (!needValue) break;
         }
         skipBlanks();
-        if (m_pos < m_n) return JsonFailure{m_pos, u"Unexpected text after the JSON value."_qs};
+        if (m_pos < m_n) return JsonFailure{m_pos, u"Unexpected text after the JSON value."_s};
         return std::nullopt;
     }
 
@@ -77,7 +78,7 @@ private:
     std::optional<JsonFailure> value() {
         for (;;) {
             skipBlanks();
-            if (m_pos >= m_n) return JsonFailure{m_n, u"Expected a value."_qs};
+            if (m_pos >= m_n) return JsonFailure{m_n, u"Expected a value."_s};
             const char16_t c = m_u[m_pos];
             if (c == u'{' || c == u'[') {
                 const char16_t closer = c == u'{' ? u'}' : u']';
@@ -106,50 +107,50 @@ private:
                     return std::nullopt;
                 }
             }
-            return JsonFailure{m_pos, u"Expected a value."_qs};
+            return JsonFailure{m_pos, u"Expected a value."_s};
         }
     }
 
     std::optional<JsonFailure> memberName() {
         skipBlanks();
         if (m_pos >= m_n || m_u[m_pos] != u'"')
-            return JsonFailure{m_pos, u"Expected a property name in double quotes."_qs};
+            return JsonFailure{m_pos, u"Expected a property name in double quotes."_s};
         if (auto failure = string()) return failure;
         skipBlanks();
         if (m_pos < m_n && m_u[m_pos] == u':') {
             ++m_pos;
-            m_out += u": "_qs;
+            m_out += u": "_s;
             return std::nullopt;
         }
-        return JsonFailure{m_pos, u"Expected \u201C:\u201D after the property name."_qs};
+        return JsonFailure{m_pos, u"Expected \u201C:\u201D after the property name."_s};
     }
 
     std::optional<JsonFailure> string() {
         const qint64 open = m_pos;
         qint64 j = open + 1;
         for (;;) {
-            if (j >= m_n) return JsonFailure{open, u"A string isn't closed."_qs};
+            if (j >= m_n) return JsonFailure{open, u"A string isn't closed."_s};
             const char16_t c = m_u[j];
             if (c == u'\\') {
-                if (j + 1 >= m_n) return JsonFailure{open, u"A string isn't closed."_qs};
+                if (j + 1 >= m_n) return JsonFailure{open, u"A string isn't closed."_s};
                 const char16_t e = m_u[j + 1];
                 if (e == u'u') {
                     const bool valid = j + 6 < m_n && isHex(m_u[j + 2]) && isHex(m_u[j + 3]) &&
                                        isHex(m_u[j + 4]) && isHex(m_u[j + 5]);
-                    if (!valid) return JsonFailure{j, u"Invalid \\u escape."_qs};
+                    if (!valid) return JsonFailure{j, u"Invalid \\u escape."_s};
                     j += 6;
                 } else if (e == u'"' || e == u'\\' || e == u'/' || e == u'b' || e == u'f' || e == u'n' ||
                            e == u'r' || e == u't') {
                     j += 2;
                 } else {
-                    return JsonFailure{j, u"Invalid escape in a string."_qs};
+                    return JsonFailure{j, u"Invalid escape in a string."_s};
                 }
             } else if (c == u'"') {
                 writeRange(open, j + 1);
                 m_pos = j + 1;
                 return std::nullopt;
             } else if (c < 0x20) {
-                return JsonFailure{j, u"A line break or control character inside a string."_qs};
+                return JsonFailure{j, u"A line break or control character inside a string."_s};
             } else {
                 ++j;
             }
@@ -158,7 +159,7 @@ private:
 
     std::optional<JsonFailure> number() {
         const qint64 start = m_pos;
-        const auto invalid = [&] { return JsonFailure{start, u"Invalid number."_qs}; };
+        const auto invalid = [&] { return JsonFailure{start, u"Invalid number."_s}; };
         const auto digits = [&] {
             const qint64 from = m_pos;
             while (m_pos < m_n && isDigit(m_u[m_pos]))
@@ -216,34 +217,34 @@ QString messageForXmlError(int code) {
     switch (code) {
     case 4:
     case 5:
-        return u"The document ends before every element is closed."_qs;
+        return u"The document ends before every element is closed."_s;
     case 14:
     case 26:
     case 37:
     case 89:
     case 90:
-        return u"An unknown or unfinished entity (use &amp; for \u201C&\u201D)."_qs;
+        return u"An unknown or unfinished entity (use &amp; for \u201C&\u201D)."_s;
     case 38:
-        return u"\u201C<\u201D isn't allowed in an attribute value."_qs;
+        return u"\u201C<\u201D isn't allowed in an attribute value."_s;
     case 39:
     case 40:
-        return u"A malformed attribute."_qs;
+        return u"A malformed attribute."_s;
     case 45:
-        return u"A comment isn't closed."_qs;
+        return u"A comment isn't closed."_s;
     case 68:
-        return u"Expected a name."_qs;
+        return u"Expected a name."_s;
     case 72:
-        return u"Expected an element (\u201C<\u201D)."_qs;
+        return u"Expected an element (\u201C<\u201D)."_s;
     case 73:
-        return u"Expected \u201C>\u201D to end the tag."_qs;
+        return u"Expected \u201C>\u201D to end the tag."_s;
     case 74:
-        return u"An element isn't closed."_qs;
+        return u"An element isn't closed."_s;
     case 76:
-        return u"The closing tag doesn't match the open element."_qs;
+        return u"The closing tag doesn't match the open element."_s;
     case 77:
-        return u"A tag isn't finished."_qs;
+        return u"A tag isn't finished."_s;
     default:
-        return u"Not well-formed XML (error "_qs + QString::number(code) + u")."_qs;
+        return u"Not well-formed XML (error "_s + QString::number(code) + u")."_s;
     }
 }
 
@@ -419,7 +420,7 @@ std::optional<MarkupIssue> validateXML(QStringView text) {
     const qsizetype dtd = declarationOffset(text);
     if (dtd >= 0)
         return MarkupIssue::at(dtd, text,
-                               u"DTDs and entity declarations aren't allowed; they are never resolved."_qs);
+                               u"DTDs and entity declarations aren't allowed; they are never resolved."_s);
 
     const auto error = XmlChecker::checkText(text);
     if (!error) return std::nullopt;
@@ -428,7 +429,7 @@ std::optional<MarkupIssue> validateXML(QStringView text) {
 
     // A fragment (several roots, or text around them) is fine unless the text declares itself a document.
     if (!text.trimmed().startsWith(u"<?xml")) {
-        QString wrapped = u"<r>"_qs;
+        QString wrapped = u"<r>"_s;
         wrapped += text;
         wrapped += u"</r>";
         if (!XmlChecker::checkText(wrapped)) return std::nullopt;

@@ -1,11 +1,12 @@
 #include "SQLKit/Markup/MarkupIssue.h"
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 QString MarkupIssue::description() const {
-    return u"Line "_qs + QString::number(line) + u", column "_qs + QString::number(column) + u": "_qs +
-           message;
+    return u"Line "_s + QString::number(line) + u", column "_s + QString::number(column) + u": "_s + message;
 }
 
 MarkupIssue MarkupIssue::at(qint64 offset, QStringView text, QString message) {

@@ -3,7 +3,7 @@
 #include "SQLKit/Text/Unicode.h"
 #include <unicode/uchar.h>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::IndexNaming {
 

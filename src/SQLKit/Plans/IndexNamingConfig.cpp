@@ -2,7 +2,7 @@
 
 #include <QJsonDocument>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

@@ -5,7 +5,7 @@
 #include "SQLKit/Plans/PlanNumbers.h"
 #include <QHash>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

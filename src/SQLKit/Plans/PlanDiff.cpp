@@ -3,7 +3,7 @@
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::PlanExplainer {
 

@@ -3,7 +3,7 @@
 #include "SQLKit/Plans/PlanFormat.h"
 #include "SQLKit/Plans/PlanOperatorFamily.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::PlanExplainer {
 

@@ -4,7 +4,7 @@
 #include "SQLKit/Plans/PlanNumbers.h"
 #include "SQLKit/Plans/PlanOperatorFamily.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::PlanExplainer {
 

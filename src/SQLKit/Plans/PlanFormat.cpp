@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::PlanFormat {
 

@@ -1,6 +1,6 @@
 #include "SQLKit/Plans/PlanOperatorFamily.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::PlanOperatorFamilies {
 

@@ -2,7 +2,7 @@
 
 #include "SQLKit/Text/Regex.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::PlanRegex {
 

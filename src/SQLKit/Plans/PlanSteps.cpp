@@ -1,6 +1,6 @@
 #include "SQLKit/Plans/PlanSteps.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

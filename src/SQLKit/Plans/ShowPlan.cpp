@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::ShowPlan {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <unordered_set>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

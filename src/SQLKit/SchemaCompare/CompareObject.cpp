@@ -3,7 +3,7 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/SchemaCompare/CompareText.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

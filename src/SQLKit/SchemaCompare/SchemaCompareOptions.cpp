@@ -4,7 +4,7 @@
 
 #include <utility>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

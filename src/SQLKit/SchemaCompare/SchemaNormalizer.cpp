@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::SchemaNormalizer {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::SchemaDeployer {
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <set>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::SchemaDeployer {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <limits>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::SchemaTableAlter {
 

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QSet>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::SchemaTableAlter {
 

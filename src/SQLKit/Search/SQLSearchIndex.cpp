@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 

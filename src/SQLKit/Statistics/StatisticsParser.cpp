@@ -3,7 +3,7 @@
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Text/Unicode.h"
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::StatisticsParser {
 

@@ -4,7 +4,7 @@
 
 #include <QTimeZone>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::ToolSQL {
 

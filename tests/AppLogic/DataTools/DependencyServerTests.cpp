@@ -8,7 +8,7 @@
 
 using namespace orvek;
 using namespace orvek::testing;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 

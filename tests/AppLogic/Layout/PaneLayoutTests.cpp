@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::testing;
 using RM = PaneLayout::ResultsMode;
@@ -110,14 +112,14 @@ TEST(PaneLayout, ResultsBadge) {
         std::optional<QString> badge;
     };
     const Case cases[] = {
-        {1, false, false, u"1 row"_qs},
-        {0, false, false, u"0 rows"_qs},
-        {2, true, false, u"\u26A0 2 rows"_qs},
-        {1234567, false, false, u"1,234,567 rows"_qs},
+        {1, false, false, u"1 row"_s},
+        {0, false, false, u"0 rows"_s},
+        {2, true, false, u"\u26A0 2 rows"_s},
+        {1234567, false, false, u"1,234,567 rows"_s},
         {std::nullopt, false, false, std::nullopt},
-        {std::nullopt, true, false, u"\u26A0 Error"_qs},
-        {std::nullopt, true, true, u"Running\u2026"_qs},
-        {5, false, true, u"Running\u2026"_qs},
+        {std::nullopt, true, false, u"\u26A0 Error"_s},
+        {std::nullopt, true, true, u"Running\u2026"_s},
+        {5, false, true, u"Running\u2026"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PaneLayout::resultsBadge(c.rows, c.errors, c.running), c.badge);

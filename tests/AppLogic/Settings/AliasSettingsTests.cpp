@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::testing;
 
@@ -41,7 +43,7 @@ TEST_F(AliasSettingsTest, StoredConfigIsReadWithMissingKeysDefaulted) {
     const AliasSettings settings(defaults.get(), false);
     EXPECT_EQ(settings.config().letters, 4);
     EXPECT_TRUE(settings.config().aliasOnCompletion);
-    EXPECT_EQ(settings.config().ignoredPrefixes, (QStringList{u"tbl"_qs, u"vw"_qs}));
+    EXPECT_EQ(settings.config().ignoredPrefixes, (QStringList{u"tbl"_s, u"vw"_s}));
     defaults->setBytes(AliasSettings::key(), "[1, 2]");
     EXPECT_EQ(AliasSettings(defaults.get(), false).config(), AliasConfig{});
     EXPECT_EQ(defaults->bytes(AliasSettings::key()), QByteArray("[1, 2]"));
@@ -66,36 +68,36 @@ TEST_F(AliasSettingsTest, ChangesAreStoredAndPublishedOnlyWhenTheyDiffer) {
 TEST_F(AliasSettingsTest, SetCustomTrimsMatchesCaselessAndRemoves) {
     TempDefaults defaults;
     AliasSettings settings(defaults.get(), true);
-    settings.setCustom(u"  Orders\t"_qs, u" o "_qs);
-    EXPECT_EQ(settings.config().custom, (QMap<QString, QString>{{u"Orders"_qs, u"o"_qs}}));
-    settings.setCustom(u"orders"_qs, u"ord"_qs);
-    EXPECT_EQ(settings.config().custom, (QMap<QString, QString>{{u"orders"_qs, u"ord"_qs}}));
+    settings.setCustom(u"  Orders\t"_s, u" o "_s);
+    EXPECT_EQ(settings.config().custom, (QMap<QString, QString>{{u"Orders"_s, u"o"_s}}));
+    settings.setCustom(u"orders"_s, u"ord"_s);
+    EXPECT_EQ(settings.config().custom, (QMap<QString, QString>{{u"orders"_s, u"ord"_s}}));
     EXPECT_EQ(TableAliasing::current().custom, settings.config().custom);
-    settings.setCustom(u"ORDERS"_qs, u"  "_qs);
+    settings.setCustom(u"ORDERS"_s, u"  "_s);
     EXPECT_TRUE(settings.config().custom.isEmpty());
-    settings.setCustom(u" \t "_qs, u"x"_qs);
+    settings.setCustom(u" \t "_s, u"x"_s);
     EXPECT_TRUE(settings.config().custom.isEmpty());
     // Line breaks are not trimmed: they are part of the name as given.
-    settings.setCustom(u"T\n"_qs, u"t"_qs);
-    EXPECT_TRUE(settings.config().custom.contains(u"T\n"_qs));
+    settings.setCustom(u"T\n"_s, u"t"_s);
+    EXPECT_TRUE(settings.config().custom.contains(u"T\n"_s));
 }
 
 TEST_F(AliasSettingsTest, CustomRowsSortCaselessly) {
     AliasSettings settings(nullptr, false);
-    settings.setCustom(u"orders"_qs, u"o"_qs);
-    settings.setCustom(u"Customers"_qs, u"c"_qs);
-    settings.setCustom(u"Products"_qs, u"p"_qs);
+    settings.setCustom(u"orders"_s, u"o"_s);
+    settings.setCustom(u"Customers"_s, u"c"_s);
+    settings.setCustom(u"Products"_s, u"p"_s);
     const auto rows = settings.customRows();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].first, u"Customers"_qs);
-    EXPECT_EQ(rows[1].first, u"orders"_qs);
-    EXPECT_EQ(rows[2].first, u"Products"_qs);
+    EXPECT_EQ(rows[0].first, u"Customers"_s);
+    EXPECT_EQ(rows[1].first, u"orders"_s);
+    EXPECT_EQ(rows[2].first, u"Products"_s);
 }
 
 TEST_F(AliasSettingsTest, WithoutStoreOrPublishingNothingOutsideChanges) {
     const AliasConfig before = TableAliasing::current();
     AliasSettings settings(nullptr, false);
-    settings.setCustom(u"Orders"_qs, u"o"_qs);
+    settings.setCustom(u"Orders"_s, u"o"_s);
     EXPECT_EQ(TableAliasing::current(), before);
 }
 
@@ -104,15 +106,15 @@ TEST_F(AliasSettingsTest, PreviewHasFourDistinctAliasesInOrder) {
     for (const qint64 letters : {2, 3, 5}) {
         settings.modifyConfig([&](AliasConfig& c) {
             c.letters = letters;
-            c.custom = {{u"Products"_qs, u"cat"_qs}}; // collides with the first sample's alias
+            c.custom = {{u"Products"_s, u"cat"_s}}; // collides with the first sample's alias
         });
-        const QStringList entries = settings.preview().split(u"   "_qs);
+        const QStringList entries = settings.preview().split(u"   "_s);
         ASSERT_EQ(entries.size(), 4) << settings.preview().toStdString();
-        const QStringList tables{u"Categories"_qs, u"Products"_qs, u"SalesOrderHeader"_qs, u"Customers"_qs};
+        const QStringList tables{u"Categories"_s, u"Products"_s, u"SalesOrderHeader"_s, u"Customers"_s};
         QSet<QString> aliases;
         for (qsizetype i = 0; i < 4; ++i) {
-            EXPECT_TRUE(entries[i].startsWith(tables[i] + u" \u2192 "_qs)) << entries[i].toStdString();
-            aliases.insert(entries[i].section(u" \u2192 "_qs, 1));
+            EXPECT_TRUE(entries[i].startsWith(tables[i] + u" \u2192 "_s)) << entries[i].toStdString();
+            aliases.insert(entries[i].section(u" \u2192 "_s, 1));
         }
         EXPECT_EQ(aliases.size(), 4) << settings.preview().toStdString();
     }

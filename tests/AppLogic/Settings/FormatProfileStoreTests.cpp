@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::testing;
 
@@ -25,12 +27,12 @@ QJsonValue storedProfiles(UserDefaults& defaults) {
 
 QByteArray profileFile(const QJsonValue& name, int indent = 4, int width = 100,
                        const QJsonValue& format = 1) {
-    QJsonObject file{{u"name"_qs, name},
-                     {u"options"_qs, QJsonObject{{u"style"_qs, u"compact"_qs},
-                                                 {u"keywordCase"_qs, u"lower"_qs},
-                                                 {u"indentWidth"_qs, indent},
-                                                 {u"maxLineWidth"_qs, width}}}};
-    if (!format.isUndefined()) file.insert(u"format"_qs, format);
+    QJsonObject file{{u"name"_s, name},
+                     {u"options"_s, QJsonObject{{u"style"_s, u"compact"_s},
+                                                {u"keywordCase"_s, u"lower"_s},
+                                                {u"indentWidth"_s, indent},
+                                                {u"maxLineWidth"_s, width}}}};
+    if (!format.isUndefined()) file.insert(u"format"_s, format);
     return QJsonDocument(file).toJson();
 }
 
@@ -40,8 +42,8 @@ TEST(FormatProfile, BuiltInsFollowTheStyles) {
     const auto& builtIns = FormatProfile::builtIns();
     ASSERT_EQ(builtIns.size(), 5);
     EXPECT_EQ(builtIns[0].id, standardID);
-    EXPECT_EQ(builtIns[2].id, u"builtin.leadingCommas"_qs);
-    EXPECT_EQ(builtIns[2].name, u"Leading commas"_qs);
+    EXPECT_EQ(builtIns[2].id, u"builtin.leadingCommas"_s);
+    EXPECT_EQ(builtIns[2].name, u"Leading commas"_s);
     for (const FormatProfile& p : builtIns) {
         EXPECT_TRUE(p.isBuiltIn());
         EXPECT_EQ(p.options.keywordCase, KeywordCase::upper);
@@ -69,7 +71,7 @@ TEST(FormatProfileStore, SelectionIsDerivedFromTheOldFormatterSetting) {
         river.style = SQLFormatStyle::river;
         FormatterSettings::save(river, *defaults);
         const FormatProfileStore store(*defaults);
-        EXPECT_EQ(store.selectedID(), u"builtin.river"_qs);
+        EXPECT_EQ(store.selectedID(), u"builtin.river"_s);
         EXPECT_TRUE(store.custom().isEmpty());
     }
     {
@@ -83,7 +85,7 @@ TEST(FormatProfileStore, SelectionIsDerivedFromTheOldFormatterSetting) {
             R"([{"id":"X","name":"Old","options":{"style":"standard","keywordCase":"upper","indentWidth":4,"maxLineWidth":100}}])");
         const FormatProfileStore store(*defaults);
         ASSERT_EQ(store.custom().size(), 1);
-        EXPECT_EQ(store.custom()[0].name, u"My Format"_qs);
+        EXPECT_EQ(store.custom()[0].name, u"My Format"_s);
         EXPECT_EQ(store.custom()[0].options, narrow);
         EXPECT_EQ(store.selectedID(), store.custom()[0].id);
         EXPECT_EQ(store.custom()[0].id.size(), 36);
@@ -97,7 +99,7 @@ TEST(FormatProfileStore, BrokenOrDanglingStoredDataFallsBack) {
         FormatProfileStore::profilesKey(),
         R"([{"id":"A","name":"Good","options":{"style":"standard","keywordCase":"upper","indentWidth":4,"maxLineWidth":100}},
                            {"id":"B","name":"Bad"}])");
-    defaults->setText(FormatProfileStore::selectedKey(), u"A"_qs);
+    defaults->setText(FormatProfileStore::selectedKey(), u"A"_s);
     const FormatProfileStore store(*defaults);
     EXPECT_TRUE(store.custom().isEmpty()); // one bad element spoils the list
     EXPECT_EQ(store.selectedID(), standardID);
@@ -111,13 +113,13 @@ TEST(FormatProfileStore, DuplicatesGetUniqueNamesAndExplicitRules) {
     const auto first = store.duplicate(standardID);
     const auto second = store.duplicate(standardID);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->name, u"Standard copy"_qs);
-    EXPECT_EQ(second->name, u"Standard copy 2"_qs);
+    EXPECT_EQ(first->name, u"Standard copy"_s);
+    EXPECT_EQ(second->name, u"Standard copy 2"_s);
     EXPECT_EQ(first->options.customRules, rules(SQLFormatStyle::standard));
     EXPECT_EQ(store.selectedID(), second->id);
-    EXPECT_FALSE(store.duplicate(u"nothing"_qs).has_value());
-    EXPECT_EQ(store.uniqueName(u"standard"_qs), u"standard 2"_qs);
-    EXPECT_EQ(store.uniqueName(u"Fresh"_qs), u"Fresh"_qs);
+    EXPECT_FALSE(store.duplicate(u"nothing"_s).has_value());
+    EXPECT_EQ(store.uniqueName(u"standard"_s), u"standard 2"_s);
+    EXPECT_EQ(store.uniqueName(u"Fresh"_s), u"Fresh"_s);
 
     defaults.relaunch();
     const FormatProfileStore again(*defaults);
@@ -128,50 +130,50 @@ TEST(FormatProfileStore, DuplicatesGetUniqueNamesAndExplicitRules) {
 TEST(FormatProfileStore, EditingABuiltInForksItOnce) {
     TempDefaults defaults;
     FormatProfileStore store(*defaults);
-    store.select(u"builtin.compact"_qs);
+    store.select(u"builtin.compact"_s);
     store.edit([](FormatOptions& o) { o.indentWidth = 2; });
     ASSERT_EQ(store.custom().size(), 1);
-    EXPECT_EQ(store.selected().name, u"Compact (custom)"_qs);
+    EXPECT_EQ(store.selected().name, u"Compact (custom)"_s);
     EXPECT_EQ(store.options().indentWidth, 2);
     EXPECT_EQ(FormatProfile::builtIn(SQLFormatStyle::compact).options.indentWidth, 4);
     store.edit([](FormatOptions& o) { o.maxLineWidth = 80; });
     ASSERT_EQ(store.custom().size(), 1);
     EXPECT_EQ(store.options().maxLineWidth, 80);
     EXPECT_EQ(FormatterSettings::load(*defaults).maxLineWidth, 80);
-    store.select(u"builtin.compact"_qs);
+    store.select(u"builtin.compact"_s);
     store.edit([](FormatOptions&) {});
-    EXPECT_EQ(store.custom().back().name, u"Compact (custom) 2"_qs);
+    EXPECT_EQ(store.custom().back().name, u"Compact (custom) 2"_s);
 }
 
 TEST(FormatProfileStore, RenameTrimsAndKeepsNamesUnique) {
     TempDefaults defaults;
     FormatProfileStore store(*defaults);
-    const auto a = store.duplicate(standardID, u"Alpha"_qs);
-    const auto b = store.duplicate(standardID, u"Beta"_qs);
-    store.rename(b->id, u"  \n "_qs);
-    EXPECT_EQ(store.profile(b->id)->name, u"Beta"_qs);
-    store.rename(b->id, u"  alpha \n"_qs);
-    EXPECT_EQ(store.profile(b->id)->name, u"alpha 2"_qs);
-    store.rename(a->id, u"Alpha"_qs); // its own name, unchanged
-    EXPECT_EQ(store.profile(a->id)->name, u"Alpha"_qs);
-    store.rename(a->id, u"ALPHA"_qs); // only the case differs: counts its own name too
-    EXPECT_EQ(store.profile(a->id)->name, u"ALPHA 3"_qs);
-    store.rename(standardID, u"Mine"_qs);
-    EXPECT_EQ(store.profile(standardID)->name, u"Standard"_qs);
+    const auto a = store.duplicate(standardID, u"Alpha"_s);
+    const auto b = store.duplicate(standardID, u"Beta"_s);
+    store.rename(b->id, u"  \n "_s);
+    EXPECT_EQ(store.profile(b->id)->name, u"Beta"_s);
+    store.rename(b->id, u"  alpha \n"_s);
+    EXPECT_EQ(store.profile(b->id)->name, u"alpha 2"_s);
+    store.rename(a->id, u"Alpha"_s); // its own name, unchanged
+    EXPECT_EQ(store.profile(a->id)->name, u"Alpha"_s);
+    store.rename(a->id, u"ALPHA"_s); // only the case differs: counts its own name too
+    EXPECT_EQ(store.profile(a->id)->name, u"ALPHA 3"_s);
+    store.rename(standardID, u"Mine"_s);
+    EXPECT_EQ(store.profile(standardID)->name, u"Standard"_s);
 }
 
 TEST(FormatProfileStore, RemovingFallsBackToStandard) {
     TempDefaults defaults;
     FormatProfileStore store(*defaults);
-    const auto a = store.duplicate(standardID, u"A"_qs);
-    const auto b = store.duplicate(standardID, u"B"_qs);
+    const auto a = store.duplicate(standardID, u"A"_s);
+    const auto b = store.duplicate(standardID, u"B"_s);
     store.remove(a->id);
     EXPECT_EQ(store.selectedID(), b->id);
     store.remove(b->id);
     EXPECT_EQ(store.selectedID(), standardID);
     EXPECT_TRUE(store.custom().isEmpty());
-    store.select(u"builtin.river"_qs);
-    store.remove(u"builtin.river"_qs);
+    store.select(u"builtin.river"_s);
+    store.remove(u"builtin.river"_s);
     EXPECT_EQ(store.selectedID(), standardID);
     EXPECT_EQ(FormatProfile::builtIns().size(), 5);
 }
@@ -179,19 +181,19 @@ TEST(FormatProfileStore, RemovingFallsBackToStandard) {
 TEST(FormatProfileStore, ExportWritesTheHouseFormWithRules) {
     TempDefaults defaults;
     FormatProfileStore store(*defaults);
-    const auto bytes = store.exported(u"builtin.river"_qs);
+    const auto bytes = store.exported(u"builtin.river"_s);
     ASSERT_TRUE(bytes.has_value());
     EXPECT_TRUE(bytes->startsWith("{\n  \"format\" : 1,\n  \"name\" : \"River\",\n  \"options\" : {\n"))
         << bytes->toStdString();
     const QJsonObject file = QJsonDocument::fromJson(*bytes).object();
-    const auto options = formatOptionsFromJson(file.value(u"options"_qs));
+    const auto options = formatOptionsFromJson(file.value(u"options"_s));
     ASSERT_TRUE(options.has_value());
     EXPECT_EQ(options->customRules, rules(SQLFormatStyle::river));
-    EXPECT_FALSE(store.exported(u"missing"_qs).has_value());
+    EXPECT_FALSE(store.exported(u"missing"_s).has_value());
     // Round trip: importing the export gives the same options under a fresh name.
     const auto imported = store.importProfile(*bytes);
     ASSERT_TRUE(imported.has_value());
-    EXPECT_EQ(imported->name, u"River 2"_qs);
+    EXPECT_EQ(imported->name, u"River 2"_s);
     EXPECT_EQ(imported->options, *options);
 }
 
@@ -208,9 +210,9 @@ TEST(FormatProfileStore, ImportClampsNamesAndNumbers) {
         int expectedWidth;
     };
     const Case cases[] = {
-        {u"  "_qs, 0, 30, u"Imported"_qs, 1, 40},
-        {u"\n"_qs, 12, 500, u"Imported 2"_qs, 8, 200},
-        {u" Mine "_qs, 3, 120, u"Mine"_qs, 3, 120},
+        {u"  "_s, 0, 30, u"Imported"_s, 1, 40},
+        {u"\n"_s, 12, 500, u"Imported 2"_s, 8, 200},
+        {u" Mine "_s, 3, 120, u"Mine"_s, 3, 120},
         {QString(100, u'x'), 4, 100, QString(80, u'x'), 4, 100},
     };
     for (const auto& c : cases) {
@@ -224,16 +226,16 @@ TEST(FormatProfileStore, ImportClampsNamesAndNumbers) {
     }
     EXPECT_EQ(custom.count(), 4);
     // Whole numbers far outside int are clamped like small ones, not refused.
-    QJsonObject big = QJsonDocument::fromJson(profileFile(u"Big"_qs)).object();
-    QJsonObject bigOptions = big.value(u"options"_qs).toObject();
-    bigOptions.insert(u"indentWidth"_qs, 1e12);
-    bigOptions.insert(u"maxLineWidth"_qs, -1e15);
-    big.insert(u"options"_qs, bigOptions);
+    QJsonObject big = QJsonDocument::fromJson(profileFile(u"Big"_s)).object();
+    QJsonObject bigOptions = big.value(u"options"_s).toObject();
+    bigOptions.insert(u"indentWidth"_s, 1e12);
+    bigOptions.insert(u"maxLineWidth"_s, -1e15);
+    big.insert(u"options"_s, bigOptions);
     const auto clamped = store.importProfile(QJsonDocument(big).toJson());
     ASSERT_TRUE(clamped.has_value());
     EXPECT_EQ(clamped->options.indentWidth, 8);
     EXPECT_EQ(clamped->options.maxLineWidth, 40);
-    EXPECT_TRUE(store.importProfile(profileFile(u"Seven"_qs, 4, 100, 7)).has_value());
+    EXPECT_TRUE(store.importProfile(profileFile(u"Seven"_s, 4, 100, 7)).has_value());
 }
 
 TEST(FormatProfileStore, BrokenImportsChangeNothing) {
@@ -242,9 +244,9 @@ TEST(FormatProfileStore, BrokenImportsChangeNothing) {
     const QByteArray huge =
         "{\"format\":1,\"name\":\"" + QByteArray(FormatProfileStore::maxFileSize, 'a') + "\"}";
     const QByteArray broken[] = {
-        profileFile(u"NoFormat"_qs, 4, 100, QJsonValue(QJsonValue::Undefined)),
-        profileFile(u"TextFormat"_qs, 4, 100, u"1"_qs),
-        profileFile(u"FractionFormat"_qs, 4, 100, 1.5),
+        profileFile(u"NoFormat"_s, 4, 100, QJsonValue(QJsonValue::Undefined)),
+        profileFile(u"TextFormat"_s, 4, 100, u"1"_s),
+        profileFile(u"FractionFormat"_s, 4, 100, 1.5),
         profileFile(3),
         "{\"format\":1,\"name\":\"x\",\"options\":{\"style\":\"fancy\",\"keywordCase\":\"upper\","
         "\"indentWidth\":4,\"maxLineWidth\":100}}",

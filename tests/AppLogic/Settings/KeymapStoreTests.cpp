@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::testing;
 
@@ -38,15 +40,15 @@ TEST(KeymapStore, ChangesAreSavedAndReadBackOnTheNextLaunch) {
         store.bind(KeyCommand::format, chord(u"⌥⌘L"));
         EXPECT_EQ(spy.count(), 1);
         const QJsonObject file = storedFile(*defaults);
-        EXPECT_EQ(file.value(u"preset"_qs).toString(), u"orvek"_qs);
-        EXPECT_EQ(file.value(u"bindings"_qs).toObject().value(u"format"_qs).toString(), u"⌥⌘L"_qs);
+        EXPECT_EQ(file.value(u"preset"_s).toString(), u"orvek"_s);
+        EXPECT_EQ(file.value(u"bindings"_s).toObject().value(u"format"_s).toString(), u"⌥⌘L"_s);
         EXPECT_EQ(store.chord(KeyCommand::format), chord(u"⌥⌘L"));
     }
     defaults.relaunch();
     KeymapStore again(defaults.get());
     EXPECT_EQ(again.chord(KeyCommand::format), chord(u"⌥⌘L"));
     again.resetAll();
-    EXPECT_TRUE(storedFile(*defaults).value(u"bindings"_qs).toObject().isEmpty());
+    EXPECT_TRUE(storedFile(*defaults).value(u"bindings"_s).toObject().isEmpty());
     EXPECT_TRUE(defaults->contains(KeymapStore::key()));
 }
 
@@ -56,7 +58,7 @@ TEST(KeymapStore, SwitchingPresetDropsRedundantOverrides) {
     store.bind(KeyCommand::estimatedPlan, chord(u"⌘L"));
     store.use(KeymapPreset::ssms);
     EXPECT_TRUE(store.keymap().overrides.empty());
-    EXPECT_EQ(storedFile(*defaults).value(u"preset"_qs).toString(), u"ssms"_qs);
+    EXPECT_EQ(storedFile(*defaults).value(u"preset"_s).toString(), u"ssms"_s);
     store.bind(KeyCommand::parse, std::nullopt);
     store.reset(KeyCommand::parse);
     EXPECT_TRUE(store.keymap().overrides.empty());
@@ -93,9 +95,9 @@ TEST(KeymapStore, ImportFailureChangesNothingAndSkippedEntriesComeBack) {
             u"{\"format\": 1, \"preset\": \"vscode\", \"bindings\": {\"nope\": \"F1\", \"parse\": \"??\"}}")
             .toUtf8());
     ASSERT_TRUE(skipped.has_value());
-    EXPECT_EQ(*skipped, (QStringList{u"nope"_qs, u"parse: ??"_qs}));
+    EXPECT_EQ(*skipped, (QStringList{u"nope"_s, u"parse: ??"_s}));
     EXPECT_EQ(store.keymap(), (Keymap{KeymapPreset::vscode, {}}));
-    EXPECT_EQ(storedFile(*defaults).value(u"preset"_qs).toString(), u"vscode"_qs);
+    EXPECT_EQ(storedFile(*defaults).value(u"preset"_s).toString(), u"vscode"_s);
 }
 
 TEST(KeymapStore, AnUnreadableStoredKeymapFallsBackAndStaysUntilTheNextChange) {

@@ -9,7 +9,7 @@
 
 namespace orvek::AdvisorFixtures {
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 inline QString load(const QString& name) {
     QFile file(QStringLiteral(ORVEK_FIXTURES_DIR "/advisor/") + name);

@@ -5,7 +5,7 @@
 
 using namespace orvek;
 using namespace orvek::AdvisorFixtures;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 using IndexAdvisor::Context;
 
 namespace {

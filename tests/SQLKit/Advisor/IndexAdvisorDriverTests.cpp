@@ -4,7 +4,7 @@
 
 using namespace orvek;
 using namespace orvek::AdvisorFixtures;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 using Source = IndexSuggestion::Source;
 using Storage = ExistingIndex::Kind;
 

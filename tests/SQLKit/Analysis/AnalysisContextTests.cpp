@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::test;
 
@@ -44,8 +46,8 @@ TEST(AnalysisContext, CommentsAndBlanksHaveNoCode) {
 
 TEST(AnalysisContext, UpperCasedWordsAndLiteralsAsWritten) {
     const AnalysisContext c(QStringLiteral("select [x], 'ab', @v from t"));
-    const std::vector<QString> up{u"SELECT"_qs, u"[x]"_qs, u","_qs,    u"'ab'"_qs,
-                                  u","_qs,      u"@v"_qs,  u"FROM"_qs, u"T"_qs};
+    const std::vector<QString> up{u"SELECT"_s, u"[x]"_s, u","_s,    u"'ab'"_s,
+                                  u","_s,      u"@v"_s,  u"FROM"_s, u"T"_s};
     EXPECT_EQ(c.up(), up);
     EXPECT_EQ(c.word(1), QString());
     EXPECT_TRUE(c.isWord(0, u"SELECT"));
@@ -156,11 +158,11 @@ TEST(AnalysisContext, DottedNames) {
         const char* range;
     };
     const Case cases[] = {
-        {"[dbo].[My]]Table] x", QStringList{u"dbo"_qs, u"My]Table"_qs}, "[dbo].[My]]Table]"},
+        {"[dbo].[My]]Table] x", QStringList{u"dbo"_s, u"My]Table"_s}, "[dbo].[My]]Table]"},
         {"@@ROWCOUNT", std::nullopt, ""},
-        {"@t", QStringList{u"@t"_qs}, "@t"},
-        {"db..t", QStringList{u"db"_qs, QString(), u"t"_qs}, "db..t"},
-        {"dbo.t.", QStringList{u"dbo"_qs, u"t"_qs}, "dbo.t"},
+        {"@t", QStringList{u"@t"_s}, "@t"},
+        {"db..t", QStringList{u"db"_s, QString(), u"t"_s}, "db..t"},
+        {"dbo.t.", QStringList{u"dbo"_s, u"t"_s}, "dbo.t"},
         {"SELECT", std::nullopt, ""},
     };
     for (const Case& k : cases) {
@@ -172,7 +174,7 @@ TEST(AnalysisContext, DottedNames) {
         EXPECT_EQ(str(c.slice(name->range)), k.range) << k.text;
     }
     const AnalysisContext c(QStringLiteral("a.b.c"));
-    EXPECT_EQ(c.dottedName(0, 2)->parts, QStringList{u"a"_qs});
+    EXPECT_EQ(c.dottedName(0, 2)->parts, QStringList{u"a"_s});
     EXPECT_EQ(c.dottedName(0, 2)->end, 1);
     EXPECT_FALSE(c.dottedName(-1));
     EXPECT_FALSE(c.dottedName(5));
@@ -212,7 +214,7 @@ TEST(AnalysisContext, CteNamesPerBatch) {
     const AnalysisContext c(QStringLiteral(
         "WITH Totals AS (SELECT 1 a), [Other] AS (SELECT 2 b) SELECT * FROM Totals\nGO\nSELECT 1"));
     ASSERT_EQ(c.cteNames().size(), 2u);
-    EXPECT_EQ(c.cteNames()[0], (QSet<QString>{u"totals"_qs, u"other"_qs}));
+    EXPECT_EQ(c.cteNames()[0], (QSet<QString>{u"totals"_s, u"other"_s}));
     EXPECT_TRUE(c.cteNames()[1].isEmpty());
 }
 
@@ -226,13 +228,13 @@ TEST(AnalysisContext, SharedOperations) {
         const AnalysisContext x(QString::fromUtf8(text));
         return x.units().empty() ? std::nullopt : x.createdObject(x.units()[0], alter);
     };
-    EXPECT_EQ(created("CREATE UNIQUE NONCLUSTERED INDEX ix ON t (a)", false)->kind, u"INDEX"_qs);
+    EXPECT_EQ(created("CREATE UNIQUE NONCLUSTERED INDEX ix ON t (a)", false)->kind, u"INDEX"_s);
     EXPECT_EQ(created("CREATE OR ALTER PROCEDURE dbo.p AS SELECT 1", false)->name.parts,
-              (QStringList{u"dbo"_qs, u"p"_qs}));
-    EXPECT_EQ(created("CREATE OR ALTER PROCEDURE dbo.p AS SELECT 1", false)->kind, u"PROC"_qs);
+              (QStringList{u"dbo"_s, u"p"_s}));
+    EXPECT_EQ(created("CREATE OR ALTER PROCEDURE dbo.p AS SELECT 1", false)->kind, u"PROC"_s);
     EXPECT_FALSE(created("ALTER VIEW v AS SELECT 1", false));
-    EXPECT_EQ(created("ALTER VIEW v AS SELECT 1", true)->kind, u"VIEW"_qs);
-    EXPECT_EQ(created("CREATE TABLE #t (a int)", false)->name.parts, QStringList{u"#t"_qs});
+    EXPECT_EQ(created("ALTER VIEW v AS SELECT 1", true)->kind, u"VIEW"_s);
+    EXPECT_EQ(created("CREATE TABLE #t (a int)", false)->name.parts, QStringList{u"#t"_s});
     EXPECT_FALSE(created("CREATE LOGIN x WITH PASSWORD = 'y'", false));
     EXPECT_FALSE(created("CREATE TABLE", false));
 

@@ -4,20 +4,22 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::test;
 
 TEST(OrvekRules2, RuleFacts) {
     const auto& all = OrvekRules2::all();
     ASSERT_EQ(all.size(), 10u);
-    EXPECT_EQ(all.back().id(), u"OV020"_qs);
+    EXPECT_EQ(all.back().id(), u"OV020"_s);
     for (size_t n = 0; n + 1 < all.size(); ++n) {
-        EXPECT_EQ(all[n].source(), u"SqlServer.Rules"_qs);
+        EXPECT_EQ(all[n].source(), u"SqlServer.Rules"_s);
         EXPECT_FALSE(all[n].needsSchema());
     }
     EXPECT_EQ(OrvekRules2::ov011().category(), AnalysisCategory::security);
     EXPECT_EQ(OrvekRules2::ov014().defaultSeverity(), AnalysisSeverity::info);
-    EXPECT_EQ(OrvekRules2::ov017().title(), u"SELECT … INTO a permanent table"_qs);
+    EXPECT_EQ(OrvekRules2::ov017().title(), u"SELECT … INTO a permanent table"_s);
     EXPECT_TRUE(OrvekRules2::ov019().explanation().endsWith(u"TRY … CATCH for error handling."));
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::test;
 
@@ -15,9 +17,9 @@ TEST(OrvekRules, RuleFacts) {
         ids << r.id();
     EXPECT_EQ(ids.join(u','),
               u"OV001,OV002,OV003,OV004,OV005,OV006,OV007,OV008,OV009,OV010,OV011,OV012,OV013,"
-              u"OV014,OV015,OV016,OV017,OV018,OV019,OV020"_qs);
+              u"OV014,OV015,OV016,OV017,OV018,OV019,OV020"_s);
     EXPECT_EQ(OrvekRules::ov003().defaultSeverity(), AnalysisSeverity::error);
-    EXPECT_EQ(OrvekRules::ov002().source(), u"TSQLLint"_qs);
+    EXPECT_EQ(OrvekRules::ov002().source(), u"TSQLLint"_s);
     EXPECT_TRUE(OrvekRules::ov007().needsSchema());
     EXPECT_EQ(OrvekRules::ov007().defaultSeverity(false), AnalysisSeverity::off);
     EXPECT_EQ(OrvekRules::ov007().defaultSeverity(true), AnalysisSeverity::info);
@@ -53,9 +55,9 @@ TEST(OrvekRules, OV001Nolock) {
             {"SELECT * FROM t WITH (NOLOCK", {}},
             {"SELECT f(x NOLOCK)", {}},
         });
-    const auto found = run(OrvekRules::ov001(), u"SELECT * FROM t WITH (nolock)"_qs);
+    const auto found = run(OrvekRules::ov001(), u"SELECT * FROM t WITH (nolock)"_s);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].fix->title, u"Remove the NOLOCK hint"_qs);
+    EXPECT_EQ(found[0].fix->title, u"Remove the NOLOCK hint"_s);
 }
 
 TEST(OrvekRules, OV002UpdateDeleteWithoutWhere) {
@@ -217,10 +219,10 @@ TEST(OrvekRules, OV007ObjectWithoutSchema) {
         });
 
     SchemaSnapshot schema;
-    schema.defaultSchema = u"sales"_qs;
-    schema.objects.push_back({u"Order"_qs, u"Lines"_qs, SchemaObjectKind::table, {}});
-    schema.objects.push_back({u"my schema"_qs, u"Notes"_qs, SchemaObjectKind::table, {}});
-    schema.objects.push_back({u"hr"_qs, u"People"_qs, SchemaObjectKind::table, {}});
+    schema.defaultSchema = u"sales"_s;
+    schema.objects.push_back({u"Order"_s, u"Lines"_s, SchemaObjectKind::table, {}});
+    schema.objects.push_back({u"my schema"_s, u"Notes"_s, SchemaObjectKind::table, {}});
+    schema.objects.push_back({u"hr"_s, u"People"_s, SchemaObjectKind::table, {}});
     expectCases(
         OrvekRules::ov007(),
         {
@@ -234,22 +236,22 @@ TEST(OrvekRules, OV007ObjectWithoutSchema) {
              {{"people", "'people' has no schema; write hr.people", "SELECT * FROM hr.people"}}},
         },
         schema);
-    const auto found = run(OrvekRules::ov007(), u"SELECT * FROM Lines"_qs, schema);
-    EXPECT_EQ(found.at(0).fix->title, u"Qualify with schema (Order.Lines)"_qs);
+    const auto found = run(OrvekRules::ov007(), u"SELECT * FROM Lines"_s, schema);
+    EXPECT_EQ(found.at(0).fix->title, u"Qualify with schema (Order.Lines)"_s);
 }
 
 TEST(OrvekRules, OV007TableReferences) {
     const AnalysisContext c(
-        u"SELECT * FROM a, b x JOIN c AS y ON 1 = 1 CROSS APPLY dbo.f(1) AS z WHERE 1 = 1"_qs);
+        u"SELECT * FROM a, b x JOIN c AS y ON 1 = 1 CROSS APPLY dbo.f(1) AS z WHERE 1 = 1"_s);
     const auto refs = OrvekRules::tableRefs(c, c.units()[0]);
     ASSERT_EQ(refs.size(), 4u);
-    EXPECT_EQ(refs[0].parts, QStringList{u"a"_qs});
+    EXPECT_EQ(refs[0].parts, QStringList{u"a"_s});
     EXPECT_FALSE(refs[0].alias);
-    EXPECT_EQ(refs[1].alias, u"x"_qs);
-    EXPECT_EQ(refs[2].alias, u"y"_qs);
-    EXPECT_EQ(refs[3].parts, (QStringList{u"dbo"_qs, u"f"_qs}));
+    EXPECT_EQ(refs[1].alias, u"x"_s);
+    EXPECT_EQ(refs[2].alias, u"y"_s);
+    EXPECT_EQ(refs[3].parts, (QStringList{u"dbo"_s, u"f"_s}));
     EXPECT_TRUE(refs[3].isCall);
-    EXPECT_EQ(refs[3].alias, u"z"_qs);
+    EXPECT_EQ(refs[3].alias, u"z"_s);
     EXPECT_TRUE(OrvekRules::tableRefs(c, AnalysisUnit{{5, 2}, 0}).empty());
     EXPECT_TRUE(OrvekRules::tableRefs(c, AnalysisUnit{{-4, 400}, 0}).size() == 4u);
 }

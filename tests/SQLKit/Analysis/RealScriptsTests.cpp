@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::test;
 
@@ -168,7 +170,7 @@ TEST(RealScripts, NoRuleFiresFalsely) {
         {"batches", batches, {}},     {"view and function", viewAndFunction, {}},
     };
     SchemaSnapshot schema;
-    schema.defaultSchema = u"dbo"_qs;
+    schema.defaultSchema = u"dbo"_s;
     for (const Case& k : cases) {
         const QString text = QString::fromUtf8(k.text);
         for (const auto& snapshot : {std::optional<SchemaSnapshot>(), std::optional(schema)}) {
@@ -176,7 +178,7 @@ TEST(RealScripts, NoRuleFiresFalsely) {
             std::vector<std::string> found;
             for (const BuiltInRule& rule : builtIns())
                 for (const AnalysisFinding& f : rule.check(context))
-                    found.push_back(str(f.ruleID + u": "_qs + context.slice(f.range)));
+                    found.push_back(str(f.ruleID + u": "_s + context.slice(f.range)));
             EXPECT_EQ(found, k.expected) << k.name;
         }
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::test;
 
@@ -11,10 +13,10 @@ TEST(SSDTRules, RuleFacts) {
     QStringList ids;
     for (const BuiltInRule& r : SSDTRules::all()) {
         ids << r.id();
-        EXPECT_EQ(r.source(), u"SSDT"_qs);
+        EXPECT_EQ(r.source(), u"SSDT"_s);
         EXPECT_FALSE(r.needsSchema());
     }
-    EXPECT_EQ(ids.join(u','), u"SR0001,SR0005,SR0006,SR0008,SR0009,SR0010,SR0011,SR0012,SR0016"_qs);
+    EXPECT_EQ(ids.join(u','), u"SR0001,SR0005,SR0006,SR0008,SR0009,SR0010,SR0011,SR0012,SR0016"_s);
     EXPECT_EQ(SSDTRules::sr0010().category(), AnalysisCategory::deprecated);
     EXPECT_EQ(SSDTRules::sr0005().defaultSeverity(), AnalysisSeverity::info);
     // The quick-fix chord is the Linux one.
@@ -96,8 +98,8 @@ TEST(SSDTRules, SR0008Identity) {
                        "SELECT @@IDENTITY, SCOPE_IDENTITY()"}}},
                     {"SELECT SCOPE_IDENTITY(), @identity", {}},
                 });
-    EXPECT_EQ(run(SSDTRules::sr0008(), u"SELECT @@identity"_qs).at(0).fix->title,
-              u"Replace with SCOPE_IDENTITY()"_qs);
+    EXPECT_EQ(run(SSDTRules::sr0008(), u"SELECT @@identity"_s).at(0).fix->title,
+              u"Replace with SCOPE_IDENTITY()"_s);
 }
 
 TEST(SSDTRules, SR0009ShortVariableTypes) {
@@ -139,7 +141,7 @@ TEST(SSDTRules, SR0010OldStyleJoins) {
                     {"SELECT TRIM(' ' FROM a), b FROM t", {}},
                     {"SELECT a, b FROM t WHERE c IN (1, 2) GROUP BY a, b", {}},
                 });
-    const auto found = run(SSDTRules::sr0010(), u"SELECT * FROM a, b WHERE a.x *= b.x"_qs);
+    const auto found = run(SSDTRules::sr0010(), u"SELECT * FROM a, b WHERE a.x *= b.x"_s);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_FALSE(found[0].severity);
     EXPECT_EQ(found[1].severity, AnalysisSeverity::error);

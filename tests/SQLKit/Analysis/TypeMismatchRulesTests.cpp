@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using namespace orvek::test;
 
@@ -11,12 +13,12 @@ namespace {
 
 SchemaSnapshot catalog() {
     SchemaSnapshot s;
-    s.defaultSchema = u"dbo"_qs;
-    SchemaObject t{u"dbo"_qs, u"t"_qs, SchemaObjectKind::table, {}};
-    t.columns = {{u"code"_qs, u"nvarchar(20)"_qs},
-                 {u"id"_qs, u"int"_qs},
-                 {u"created"_qs, u"date"_qs},
-                 {u"name"_qs, u"varchar(50)"_qs}};
+    s.defaultSchema = u"dbo"_s;
+    SchemaObject t{u"dbo"_s, u"t"_s, SchemaObjectKind::table, {}};
+    t.columns = {{u"code"_s, u"nvarchar(20)"_s},
+                 {u"id"_s, u"int"_s},
+                 {u"created"_s, u"date"_s},
+                 {u"name"_s, u"varchar(50)"_s}};
     s.objects.push_back(t);
     return s;
 }
@@ -25,9 +27,9 @@ SchemaSnapshot catalog() {
 
 TEST(TypeMismatchRules, RuleFacts) {
     const BuiltInRule& r = TypeMismatchRules::ov020();
-    EXPECT_EQ(r.id(), u"OV020"_qs);
-    EXPECT_EQ(r.title(), u"Value doesn't fit its type"_qs);
-    EXPECT_EQ(r.source(), u"Orvek"_qs);
+    EXPECT_EQ(r.id(), u"OV020"_s);
+    EXPECT_EQ(r.title(), u"Value doesn't fit its type"_s);
+    EXPECT_EQ(r.source(), u"Orvek"_s);
     EXPECT_FALSE(r.needsSchema());
     EXPECT_EQ(TypeMismatchRules::all().size(), 1u);
 }
@@ -44,7 +46,7 @@ TEST(TypeMismatchRules, Families) {
     EXPECT_EQ(F::of(u"datetime2(3)").kind, K::date);
     EXPECT_EQ(F::of(u"uniqueidentifier").kind, K::other);
     EXPECT_EQ(F::of(u"").kind, K::other);
-    EXPECT_EQ(TypeMismatchRules::stringValue(u"N'it''s'"), u"it's"_qs);
+    EXPECT_EQ(TypeMismatchRules::stringValue(u"N'it''s'"), u"it's"_s);
     EXPECT_EQ(TypeMismatchRules::stringValue(u"'"), QString());
 }
 
@@ -155,8 +157,8 @@ TEST(TypeMismatchRules, LiteralFindingsCarryTheirSeverity) {
         ASSERT_EQ(found.size(), 1u) << k.text;
         EXPECT_EQ(found[0].severity, k.severity) << k.text;
     }
-    const auto fixed = run(TypeMismatchRules::ov020(), u"DECLARE @n nchar(4) = 12"_qs);
-    EXPECT_EQ(fixed.at(0).fix->title, u"Write N'12'"_qs);
+    const auto fixed = run(TypeMismatchRules::ov020(), u"DECLARE @n nchar(4) = 12"_s);
+    EXPECT_EQ(fixed.at(0).fix->title, u"Write N'12'"_s);
 }
 
 TEST(TypeMismatchRules, ColumnComparisonsAgainstSnapshot) {
@@ -210,16 +212,16 @@ TEST(TypeMismatchRules, ColumnComparisonsAgainstSnapshot) {
     expectCases(TypeMismatchRules::ov020(), rows, catalog());
     // Without a snapshot only the literal checks run.
     EXPECT_TRUE(
-        run(TypeMismatchRules::ov020(), u"DECLARE @v int; SELECT code FROM t WHERE code = @v"_qs).empty());
+        run(TypeMismatchRules::ov020(), u"DECLARE @v int; SELECT code FROM t WHERE code = @v"_s).empty());
 }
 
 TEST(TypeMismatchRules, Declarations) {
     const AnalysisContext c(
-        u"DECLARE @a AS decimal(18, 2) = 1.5, @b varchar(3) = 'x' + 'y', @c int\nGO\nDECLARE @z int"_qs);
+        u"DECLARE @a AS decimal(18, 2) = 1.5, @b varchar(3) = 'x' + 'y', @c int\nGO\nDECLARE @z int"_s);
     const auto d = TypeMismatchRules::declarations(c, 0);
     ASSERT_EQ(d.types.size(), 3);
-    EXPECT_EQ(d.types.value(u"@a"_qs).type, u"decimal(18, 2)"_qs);
-    EXPECT_EQ(c.slice(d.types.value(u"@a"_qs).typeRange), u"decimal(18, 2)"_qs);
+    EXPECT_EQ(d.types.value(u"@a"_s).type, u"decimal(18, 2)"_s);
+    EXPECT_EQ(c.slice(d.types.value(u"@a"_s).typeRange), u"decimal(18, 2)"_s);
     ASSERT_EQ(d.values.size(), 1u);
     EXPECT_EQ(c.tokenText(d.values[0].second), u"1.5");
     EXPECT_EQ(TypeMismatchRules::declarations(c, 1).types.size(), 1);

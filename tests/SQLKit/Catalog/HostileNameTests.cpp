@@ -11,27 +11,29 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 using K = ExplorerItemKind;
 
 namespace {
 
 const QString hostileNames[] = {
-    u"a'b"_qs,
-    u"a]b"_qs,
-    u"]"_qs,
-    u"[x]"_qs,
-    u"a\nb"_qs,
-    u"x\r\nGO\r\nDROP TABLE t;"_qs,
-    u"x -- y"_qs,
-    u"x */ y"_qs,
-    u"x /* y"_qs,
-    u"'; DROP DATABASE prod; --"_qs,
-    u"]; DROP LOGIN sa; --"_qs,
-    u"a\"b"_qs,
-    u"N'"_qs,
-    u"\u540d\u524d \U0001F600"_qs,
-    u"line\u2028sep\u0085nel\u000bvt"_qs,
+    u"a'b"_s,
+    u"a]b"_s,
+    u"]"_s,
+    u"[x]"_s,
+    u"a\nb"_s,
+    u"x\r\nGO\r\nDROP TABLE t;"_s,
+    u"x -- y"_s,
+    u"x */ y"_s,
+    u"x /* y"_s,
+    u"'; DROP DATABASE prod; --"_s,
+    u"]; DROP LOGIN sa; --"_s,
+    u"a\"b"_s,
+    u"N'"_s,
+    u"\u540d\u524d \U0001F600"_s,
+    u"line\u2028sep\u0085nel\u000bvt"_s,
 };
 
 QString structure(const QString& script) {
@@ -49,19 +51,19 @@ TableDetail table(const QString& n) {
     t.name = n;
     ColumnDetail id;
     id.name = n;
-    id.type = u"int"_qs;
+    id.type = u"int"_s;
     id.isNullable = false;
     id.isIdentity = true;
     ColumnDetail other;
     other.name = n + u'2';
-    other.type = u"nvarchar(20)"_qs;
+    other.type = u"nvarchar(20)"_s;
     other.defaultName = n;
-    other.defaultDefinition = u"(N'x')"_qs;
+    other.defaultDefinition = u"(N'x')"_s;
     t.columns = {id, other};
     t.primaryKey = KeyDetail{n, KeyDetail::Kind::primaryKey, true, {{n, true}}};
     t.uniques = {KeyDetail{n + u'u', KeyDetail::Kind::unique, false, {{n + u'2', false}}}};
-    t.checks = {CheckDetail{n + u'c', u"([x]>(0))"_qs}};
-    t.foreignKeys = {ForeignKeyDetail{n + u'f', {n}, n, n, {n}, u"CASCADE"_qs, u"NO_ACTION"_qs}};
+    t.checks = {CheckDetail{n + u'c', u"([x]>(0))"_s}};
+    t.foreignKeys = {ForeignKeyDetail{n + u'f', {n}, n, n, {n}, u"CASCADE"_s, u"NO_ACTION"_s}};
     t.indexes = {IndexDetail{n + u'i', false, false, {{n + u'2', false}}, {n}, std::nullopt}};
     return t;
 }
@@ -71,100 +73,99 @@ bool isChildKind(K k) {
 }
 
 ExplorerItem item(K kind, const QString& n) {
-    CatalogRow d{{u"type"_qs, u"SQL_LOGIN"_qs},
-                 {u"disabled"_qs, u"0"_qs},
-                 {u"default_database"_qs, n},
-                 {u"default_language"_qs, n},
-                 {u"check_policy"_qs, u"1"_qs},
-                 {u"owner"_qs, n},
-                 {u"default_schema"_qs, n},
-                 {u"credential_identity"_qs, n},
-                 {u"function_name"_qs, n},
-                 {u"data_type"_qs, u"int"_qs},
-                 {u"description"_qs, n},
-                 {u"category"_qs, n},
-                 {u"product"_qs, n},
-                 {u"provider"_qs, n},
-                 {u"data_source"_qs, n},
-                 {u"location"_qs, n},
-                 {u"provider_string"_qs, n},
-                 {u"catalog"_qs, n},
-                 {u"endpoint_id"_qs, u"65536"_qs},
-                 {u"protocol"_qs, u"TCP"_qs},
-                 {u"port"_qs, u"5022"_qs},
-                 {u"enabled"_qs, u"1"_qs}};
-    if (kind == K::user) d[u"type"_qs] = u"SQL_USER"_qs;
-    if (kind == K::endpoint) d[u"type"_qs] = u"TSQL"_qs;
+    CatalogRow d{{u"type"_s, u"SQL_LOGIN"_s},
+                 {u"disabled"_s, u"0"_s},
+                 {u"default_database"_s, n},
+                 {u"default_language"_s, n},
+                 {u"check_policy"_s, u"1"_s},
+                 {u"owner"_s, n},
+                 {u"default_schema"_s, n},
+                 {u"credential_identity"_s, n},
+                 {u"function_name"_s, n},
+                 {u"data_type"_s, u"int"_s},
+                 {u"description"_s, n},
+                 {u"category"_s, n},
+                 {u"product"_s, n},
+                 {u"provider"_s, n},
+                 {u"data_source"_s, n},
+                 {u"location"_s, n},
+                 {u"provider_string"_s, n},
+                 {u"catalog"_s, n},
+                 {u"endpoint_id"_s, u"65536"_s},
+                 {u"protocol"_s, u"TCP"_s},
+                 {u"port"_s, u"5022"_s},
+                 {u"enabled"_s, u"1"_s}};
+    if (kind == K::user) d[u"type"_s] = u"SQL_USER"_s;
+    if (kind == K::endpoint) d[u"type"_s] = u"TSQL"_s;
     if (isChildKind(kind)) {
-        d[u"parent_name"_qs] = n;
-        d[u"parent_schema"_qs] = n;
-        d[u"column_name"_qs] = n;
-        d[u"definition"_qs] = u"((0))"_qs;
+        d[u"parent_name"_s] = n;
+        d[u"parent_schema"_s] = n;
+        d[u"column_name"_s] = n;
+        d[u"definition"_s] = u"((0))"_s;
     }
     return ExplorerItem{kind, n, n, n, d};
 }
 
 CatalogDefinition definition(const QString& n, const ExplorerItem& it) {
     CatalogDefinition d;
-    d.text = u"CREATE VIEW v AS SELECT 1"_qs;
+    d.text = u"CREATE VIEW v AS SELECT 1"_s;
     TableDetail t = table(n);
     // A child is found in its table by its own name.
     t.indexes.push_back(IndexDetail{it.name, false, false, {{n, false}}, {}, std::nullopt});
     d.table = t;
     d.members = {n};
-    d.sets[u"steps"_qs] = {
-        {{u"step_id"_qs, u"1"_qs}, {u"step_name"_qs, n}, {u"command"_qs, n}, {u"database_name"_qs, n}}};
-    d.sets[u"schedules"_qs] = {{{u"name"_qs, n}}};
-    d.sets[u"values"_qs] = {{{u"value"_qs, n}}};
-    d.sets[u"columns"_qs] = {{{u"n"_qs, n}, {u"data_type"_qs, u"int"_qs}}};
-    d.sets[u"filegroups"_qs] = {{{u"n"_qs, n}}};
-    d.sets[u"content"_qs] = {{{u"hex"_qs, u"0x00"_qs}}};
+    d.sets[u"steps"_s] = {
+        {{u"step_id"_s, u"1"_s}, {u"step_name"_s, n}, {u"command"_s, n}, {u"database_name"_s, n}}};
+    d.sets[u"schedules"_s] = {{{u"name"_s, n}}};
+    d.sets[u"values"_s] = {{{u"value"_s, n}}};
+    d.sets[u"columns"_s] = {{{u"n"_s, n}, {u"data_type"_s, u"int"_s}}};
+    d.sets[u"filegroups"_s] = {{{u"n"_s, n}}};
+    d.sets[u"content"_s] = {{{u"hex"_s, u"0x00"_s}}};
     return d;
 }
 
 // Every generator, fed one name in every name slot.
 std::vector<std::pair<QString, std::function<QString(const QString&)>>> generators() {
     std::vector<std::pair<QString, std::function<QString(const QString&)>>> out;
-    out.push_back({u"select"_qs, [](const QString& n) { return ObjectScripter::select(table(n), 10); }});
-    out.push_back({u"insert"_qs, [](const QString& n) { return ObjectScripter::insert(table(n)); }});
-    out.push_back({u"update"_qs, [](const QString& n) { return ObjectScripter::update(table(n)); }});
-    out.push_back({u"delete"_qs, [](const QString& n) { return ObjectScripter::deleteRows(table(n)); }});
+    out.push_back({u"select"_s, [](const QString& n) { return ObjectScripter::select(table(n), 10); }});
+    out.push_back({u"insert"_s, [](const QString& n) { return ObjectScripter::insert(table(n)); }});
+    out.push_back({u"update"_s, [](const QString& n) { return ObjectScripter::update(table(n)); }});
+    out.push_back({u"delete"_s, [](const QString& n) { return ObjectScripter::deleteRows(table(n)); }});
+    out.push_back({u"createTable"_s, [](const QString& n) { return ObjectScripter::createTable(table(n)); }});
     out.push_back(
-        {u"createTable"_qs, [](const QString& n) { return ObjectScripter::createTable(table(n)); }});
-    out.push_back(
-        {u"exec"_qs, [](const QString& n) {
-             return ObjectScripter::exec(n, n, {{u"@a"_qs, u"int"_qs, false}, {u"@b"_qs, u"int"_qs, true}});
+        {u"exec"_s, [](const QString& n) {
+             return ObjectScripter::exec(n, n, {{u"@a"_s, u"int"_s, false}, {u"@b"_s, u"int"_s, true}});
          }});
     out.push_back(
-        {u"selectFunction"_qs, [](const QString& n) {
-             return ObjectScripter::selectFunction(n, n, {{u"@a"_qs, u"[dbo].[x*/y]"_qs, false}}, true);
+        {u"selectFunction"_s, [](const QString& n) {
+             return ObjectScripter::selectFunction(n, n, {{u"@a"_s, u"[dbo].[x*/y]"_s, false}}, true);
          }});
     for (K kind : ExplorerItemKinds::all()) {
         const QString raw = ExplorerItemKinds::rawValue(kind);
-        out.push_back({u"create "_qs + raw, [kind](const QString& n) {
+        out.push_back({u"create "_s + raw, [kind](const QString& n) {
                            const ExplorerItem it = item(kind, n);
                            return CatalogScripter::create(it, definition(n, it));
                        }});
         out.push_back(
-            {u"drop "_qs + raw, [kind](const QString& n) { return CatalogScripter::drop(item(kind, n)); }});
-        out.push_back({u"dropAndCreate "_qs + raw, [kind](const QString& n) {
+            {u"drop "_s + raw, [kind](const QString& n) { return CatalogScripter::drop(item(kind, n)); }});
+        out.push_back({u"dropAndCreate "_s + raw, [kind](const QString& n) {
                            const ExplorerItem it = item(kind, n);
                            return CatalogScripter::dropAndCreate(it, definition(n, it));
                        }});
     }
-    out.push_back({u"indexMaintenance"_qs, [](const QString& n) {
-                       IndexFragment f{n, n, n, u"CLUSTERED"_qs, 2, 3, 50.0, 5000, false, true};
+    out.push_back({u"indexMaintenance"_s, [](const QString& n) {
+                       IndexFragment f{n, n, n, u"CLUSTERED"_s, 2, 3, 50.0, 5000, false, true};
                        IndexFragment g = f;
                        g.fragmentation = 10;
                        return IndexMaintenance::script({f, g}, {}, {}, n, n,
                                                        QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
                    }});
-    out.push_back({u"backup"_qs, [](const QString& n) {
+    out.push_back({u"backup"_s, [](const QString& n) {
                        auto o = BackupOptions::make(n, BackupKind::differential, n);
                        o.verify = o.checksum = true;
                        return BackupScript::script(o);
                    }});
-    out.push_back({u"restore"_qs, [](const QString& n) {
+    out.push_back({u"restore"_s, [](const QString& n) {
                        auto o = RestoreOptions::make(n, 1, n, {{n, n}});
                        o.closeConnections = true;
                        return RestoreScript::script(o) + u'\n' + RestoreScript::headerOnly(n) + u'\n' +
@@ -176,7 +177,7 @@ std::vector<std::pair<QString, std::function<QString(const QString&)>>> generato
 } // namespace
 
 TEST(HostileNames, EveryTemplateKeepsEachNameOneName) {
-    const QString plain = u"p q"_qs; // needs quoting too, so both take the same road
+    const QString plain = u"p q"_s; // needs quoting too, so both take the same road
     for (const auto& [label, generate] : generators()) {
         const QString expected = structure(generate(plain));
         for (const QString& hostile : hostileNames) {
@@ -191,24 +192,24 @@ TEST(HostileNames, EveryTemplateKeepsEachNameOneName) {
 TEST(HostileNames, NoScriptEndsWithALineFeed) {
     for (const auto& [label, generate] : generators()) {
         if (label == u"indexMaintenance") continue; // a tool script: its lines each end with one
-        EXPECT_FALSE(generate(u"n"_qs).endsWith(u'\n')) << label.toStdString();
+        EXPECT_FALSE(generate(u"n"_s).endsWith(u'\n')) << label.toStdString();
     }
 }
 
 TEST(HostileNames, GoOnlyWhereAScriptHasSeveralBatches) {
     for (const auto& [label, generate] : generators()) {
-        const QString script = generate(u"p q"_qs);
+        const QString script = generate(u"p q"_s);
         int separators = 0;
         for (const Token& t : Lexer::tokenize(script))
             separators += t.kind == TokenKind::batchSeparator;
         if (label == u"createTable" || label == u"create table") {
             EXPECT_EQ(separators, 1) << label.toStdString();
-            EXPECT_TRUE(script.endsWith(u"\nGO"_qs)) << label.toStdString();
+            EXPECT_TRUE(script.endsWith(u"\nGO"_s)) << label.toStdString();
         } else if (label == u"indexMaintenance") {
             EXPECT_EQ(separators, 1) << "only the header's GO after USE";
         } else if (label.startsWith(u"dropAndCreate ") && !script.startsWith(u"-- Not scriptable")) {
             EXPECT_GE(separators, 1) << label.toStdString();
-            EXPECT_TRUE(script.endsWith(u"\nGO"_qs)) << label.toStdString();
+            EXPECT_TRUE(script.endsWith(u"\nGO"_s)) << label.toStdString();
         } else {
             EXPECT_EQ(separators, 0) << label.toStdString() << "\n" << script.toStdString();
         }

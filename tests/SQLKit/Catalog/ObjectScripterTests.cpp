@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 namespace {
@@ -17,8 +19,8 @@ ColumnDetail col(const char* name, const char* type, bool nullable = true) {
 
 TableDetail orders() {
     TableDetail t;
-    t.schema = u"dbo"_qs;
-    t.name = u"Orders"_qs;
+    t.schema = u"dbo"_s;
+    t.name = u"Orders"_s;
     ColumnDetail id = col("Id", "int", false);
     id.isIdentity = true;
     ColumnDetail region = col("Region", "char(2)", false);
@@ -26,7 +28,7 @@ TableDetail orders() {
     ColumnDetail stamp = col("Stamp", "rowversion", false);
     t.columns = {id, region, total, stamp};
     t.primaryKey = KeyDetail{
-        u"PK_Orders"_qs, KeyDetail::Kind::primaryKey, true, {{u"Id"_qs, false}, {u"Region"_qs, false}}};
+        u"PK_Orders"_s, KeyDetail::Kind::primaryKey, true, {{u"Id"_s, false}, {u"Region"_s, false}}};
     return t;
 }
 
@@ -67,8 +69,8 @@ TEST(ObjectScripter, GoldenTemplates) {
 
 TEST(ObjectScripter, NoPrimaryKeyMatchesOnEveryNonLobColumn) {
     TableDetail t;
-    t.schema = u"s"_qs;
-    t.name = u"Log"_qs;
+    t.schema = u"s"_s;
+    t.name = u"Log"_s;
     t.columns = {col("N", "int"), col("Body", "nvarchar(max)"), col("X", "xml")};
     EXPECT_EQ(
         ObjectScripter::deleteRows(t),
@@ -78,7 +80,7 @@ TEST(ObjectScripter, NoPrimaryKeyMatchesOnEveryNonLobColumn) {
 }
 
 TEST(ObjectScripter, ExecAndFunctionTemplates) {
-    const std::vector<ParameterDetail> params{{u"@a"_qs, u"int"_qs, false}, {u"@b"_qs, u"int"_qs, true}};
+    const std::vector<ParameterDetail> params{{u"@a"_s, u"int"_s, false}, {u"@b"_s, u"int"_s, true}};
     EXPECT_EQ(ObjectScripter::exec(u"dbo", u"P", params),
               u"DECLARE @b int;\nEXEC [dbo].[P]\n    @a = NULL, -- int\n    @b = @b OUTPUT -- int\n;\nSELECT "
               u"@b AS [@b];");
@@ -99,14 +101,14 @@ TEST(ObjectScripter, FunctionArgumentCommentsHoldHostileTypes) {
     };
     const auto script = [](const QString& type) {
         return ObjectScripter::selectFunction(u"dbo", u"F",
-                                              {{u"@a"_qs, type, false}, {u"@b"_qs, u"int"_qs, false}}, false);
+                                              {{u"@a"_s, type, false}, {u"@b"_s, u"int"_s, false}}, false);
     };
-    const QStringList plain = kinds(script(u"int"_qs));
-    for (const QString type : {u"x*/y/*z"_qs, u"x*/y"_qs, u"x/*y"_qs, u"*/*/"_qs, u"/*/"_qs, u"a*//*b"_qs}) {
+    const QStringList plain = kinds(script(u"int"_s));
+    for (const QString type : {u"x*/y/*z"_s, u"x*/y"_s, u"x/*y"_s, u"*/*/"_s, u"/*/"_s, u"a*//*b"_s}) {
         const QString hostile = script(type);
         EXPECT_EQ(kinds(hostile), plain) << hostile.toStdString();
-        EXPECT_EQ(hostile.count(u"/*"_qs), 2) << hostile.toStdString();
-        EXPECT_EQ(hostile.count(u"*/"_qs), 2) << hostile.toStdString();
+        EXPECT_EQ(hostile.count(u"/*"_s), 2) << hostile.toStdString();
+        EXPECT_EQ(hostile.count(u"*/"_s), 2) << hostile.toStdString();
     }
 }
 
@@ -116,13 +118,13 @@ TEST(ObjectScripter, CreateOrAlter) {
         QString out;
     };
     const Case cases[] = {
-        {u"/* header */\ncreate   procedure p AS SELECT 1"_qs,
-         u"/* header */\nCREATE OR ALTER procedure p AS SELECT 1"_qs},
-        {u"CREATE /* x */\nVIEW v AS SELECT 1"_qs, u"CREATE OR ALTER VIEW v AS SELECT 1"_qs},
-        {u"CREATE OR ALTER VIEW v AS SELECT 1"_qs, u"CREATE OR ALTER VIEW v AS SELECT 1"_qs},
-        {u"ALTER VIEW v AS SELECT 1"_qs, u"ALTER VIEW v AS SELECT 1"_qs},
-        {u"CREATE"_qs, u"CREATE"_qs},
-        {std::nullopt, u"-- The definition is encrypted or not visible to this login."_qs},
+        {u"/* header */\ncreate   procedure p AS SELECT 1"_s,
+         u"/* header */\nCREATE OR ALTER procedure p AS SELECT 1"_s},
+        {u"CREATE /* x */\nVIEW v AS SELECT 1"_s, u"CREATE OR ALTER VIEW v AS SELECT 1"_s},
+        {u"CREATE OR ALTER VIEW v AS SELECT 1"_s, u"CREATE OR ALTER VIEW v AS SELECT 1"_s},
+        {u"ALTER VIEW v AS SELECT 1"_s, u"ALTER VIEW v AS SELECT 1"_s},
+        {u"CREATE"_s, u"CREATE"_s},
+        {std::nullopt, u"-- The definition is encrypted or not visible to this login."_s},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ObjectScripter::createOrAlter(c.in), c.out);
@@ -130,32 +132,30 @@ TEST(ObjectScripter, CreateOrAlter) {
 
 TEST(ObjectScripter, CreateTableGolden) {
     TableDetail t;
-    t.schema = u"dbo"_qs;
-    t.name = u"T"_qs;
+    t.schema = u"dbo"_s;
+    t.name = u"T"_s;
     ColumnDetail id = col("Id", "int", false);
     id.isIdentity = true;
     ColumnDetail name = col("Name", "nvarchar(50)", false);
-    name.collation = u"Latin1_General_CI_AS"_qs;
-    name.defaultName = u"DF_T_Name"_qs;
-    name.defaultDefinition = u"(N'x')"_qs;
+    name.collation = u"Latin1_General_CI_AS"_s;
+    name.defaultName = u"DF_T_Name"_s;
+    name.defaultDefinition = u"(N'x')"_s;
     ColumnDetail odd = col("Odd", "varchar(5)");
-    odd.collation = u"bad-name"_qs;
-    odd.defaultName = u"DF_unused"_qs; // a name without a definition writes nothing
+    odd.collation = u"bad-name"_s;
+    odd.defaultName = u"DF_unused"_s; // a name without a definition writes nothing
     ColumnDetail total = col("Total", "int", false);
-    total.computedDefinition = u"([Id]*(2))"_qs;
+    total.computedDefinition = u"([Id]*(2))"_s;
     total.isPersisted = true;
-    total.defaultDefinition = u"((0))"_qs;
+    total.defaultDefinition = u"((0))"_s;
     t.columns = {id, name, odd, total};
-    t.primaryKey = KeyDetail{u"PK_T"_qs, KeyDetail::Kind::primaryKey, true, {{u"Id"_qs, true}}};
-    t.uniques = {KeyDetail{u"UQ_T"_qs, KeyDetail::Kind::unique, false, {{u"Name"_qs, false}}}};
-    t.checks = {CheckDetail{u"CK_T"_qs, u"([Id]>(0))"_qs}};
+    t.primaryKey = KeyDetail{u"PK_T"_s, KeyDetail::Kind::primaryKey, true, {{u"Id"_s, true}}};
+    t.uniques = {KeyDetail{u"UQ_T"_s, KeyDetail::Kind::unique, false, {{u"Name"_s, false}}}};
+    t.checks = {CheckDetail{u"CK_T"_s, u"([Id]>(0))"_s}};
     t.foreignKeys = {
-        ForeignKeyDetail{
-            u"FK_A"_qs, {u"Id"_qs}, u"dbo"_qs, u"P"_qs, {u"PId"_qs}, u"NO_ACTION"_qs, u"NO_ACTION"_qs},
-        ForeignKeyDetail{
-            u"FK_B"_qs, {u"Id"_qs}, u"dbo"_qs, u"P"_qs, {u"PId"_qs}, u"SET_NULL"_qs, u"CASCADE"_qs}};
+        ForeignKeyDetail{u"FK_A"_s, {u"Id"_s}, u"dbo"_s, u"P"_s, {u"PId"_s}, u"NO_ACTION"_s, u"NO_ACTION"_s},
+        ForeignKeyDetail{u"FK_B"_s, {u"Id"_s}, u"dbo"_s, u"P"_s, {u"PId"_s}, u"SET_NULL"_s, u"CASCADE"_s}};
     t.indexes = {
-        IndexDetail{u"IX_T"_qs, true, false, {{u"Name"_qs, false}}, {u"Odd"_qs}, u"([Odd] IS NOT NULL)"_qs}};
+        IndexDetail{u"IX_T"_s, true, false, {{u"Name"_s, false}}, {u"Odd"_s}, u"([Odd] IS NOT NULL)"_s}};
     const QString expected =
         u"CREATE TABLE [dbo].[T] (\n"
         u"    [Id] int IDENTITY(1,1) NOT NULL,\n"
@@ -173,15 +173,15 @@ TEST(ObjectScripter, CreateTableGolden) {
         u"ON UPDATE CASCADE;\n"
         u"CREATE UNIQUE NONCLUSTERED INDEX [IX_T] ON [dbo].[T] ([Name]) INCLUDE ([Odd]) WHERE ([Odd] IS NOT "
         u"NULL);\n"
-        u"GO"_qs;
+        u"GO"_s;
     EXPECT_EQ(ObjectScripter::createTable(t), expected);
     TableDetail withTriggers = t;
-    withTriggers.triggers = {TriggerSummary{u"tr"_qs, true}};
+    withTriggers.triggers = {TriggerSummary{u"tr"_s, true}};
     EXPECT_EQ(ObjectScripter::createTable(withTriggers), expected);
 
     TableDetail plain;
-    plain.schema = u"dbo"_qs;
-    plain.name = u"P"_qs;
+    plain.schema = u"dbo"_s;
+    plain.name = u"P"_s;
     ColumnDetail seeded = col("Id", "bigint", false);
     seeded.isIdentity = true;
     seeded.identitySeed = -5;
@@ -193,8 +193,8 @@ TEST(ObjectScripter, CreateTableGolden) {
 
 TEST(ObjectScripter, PlaceholderQuotesNamesThatArentPlainWords) {
     TableDetail t;
-    t.schema = u"dbo"_qs;
-    t.name = u"T"_qs;
+    t.schema = u"dbo"_s;
+    t.name = u"T"_s;
     t.columns = {col("Qty", "int"), col("Unit Price", "money"), col("a\nGO", "int")};
     EXPECT_EQ(ObjectScripter::insert(t),
               u"INSERT INTO [dbo].[T] (\n    [Qty],\n    [Unit Price],\n    [a\nGO]\n) VALUES (\n"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 namespace {
@@ -29,11 +31,11 @@ TEST(ColumnDetail, DerivedFacts) {
         bool lob, sortable, generated;
     };
     ColumnDetail alias = col("Doc", "[dbo].[Doc]");
-    alias.baseType = u"xml"_qs;
+    alias.baseType = u"xml"_s;
     ColumnDetail identity = col("Id", "int");
     identity.isIdentity = true;
     ColumnDetail computed = col("Total", "xml");
-    computed.computedDefinition = u"([a]+[b])"_qs;
+    computed.computedDefinition = u"([a]+[b])"_s;
     const Case cases[] = {
         {col("A", "NVARCHAR(MAX)"), true, true, false},
         {col("A", "nvarchar(50)"), false, true, false},
@@ -54,11 +56,11 @@ TEST(ColumnDetail, DerivedFacts) {
 TEST(TableDetail, ColumnLookupIsExactAndFirst) {
     TableDetail t;
     t.columns = {col("Id", "int"), col("Name", "nvarchar(10)"), col("Name", "int")};
-    EXPECT_FALSE(t.column(u"id"_qs));
-    ASSERT_TRUE(t.column(u"Name"_qs));
-    EXPECT_EQ(t.column(u"Name"_qs)->type, u"nvarchar(10)");
+    EXPECT_FALSE(t.column(u"id"_s));
+    ASSERT_TRUE(t.column(u"Name"_s));
+    EXPECT_EQ(t.column(u"Name"_s)->type, u"nvarchar(10)");
     EXPECT_FALSE(t.primaryKey);
     TableDetail copy = t;
-    copy.columns[0].collation = u"Latin1_General_CI_AS"_qs;
+    copy.columns[0].collation = u"Latin1_General_CI_AS"_s;
     EXPECT_NE(copy, t);
 }

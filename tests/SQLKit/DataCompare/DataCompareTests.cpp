@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 using Kind = DataDifference::Kind;
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 

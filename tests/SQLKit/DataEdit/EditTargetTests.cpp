@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 using K = EditTypeFamily::Kind;
 
 TEST(EditTypeFamily, EdgeForms) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 namespace {
@@ -76,7 +78,7 @@ std::optional<std::string> difference(const std::vector<Significant>& before,
 QStringList scripts(const QString& folder) {
     const QDir dir(QStringLiteral(ORVEK_FIXTURES_DIR "/format/") + folder);
     QStringList out;
-    for (const QString& name : dir.entryList({u"*.sql"_qs}, QDir::Files, QDir::Name))
+    for (const QString& name : dir.entryList({u"*.sql"_s}, QDir::Files, QDir::Name))
         out << dir.filePath(name);
     return out;
 }
@@ -88,7 +90,7 @@ QStringList scripts(const QString& folder) {
 // entries, CTE column lists, long parameter and DECLARE lists, dynamic SQL) format in every style,
 // format to the same text again, and keep every significant token, comments included, in order.
 TEST(FormatCorpus, ProceduresFormatInEveryStyleWithoutChange) {
-    const QStringList files = scripts(u"procedures"_qs) + scripts(u"families"_qs);
+    const QStringList files = scripts(u"procedures"_s) + scripts(u"families"_s);
     ASSERT_GE(files.size(), 3);
     for (const QString& path : files) {
         const QString text = readFile(path);
@@ -97,8 +99,7 @@ TEST(FormatCorpus, ProceduresFormatInEveryStyleWithoutChange) {
         for (SQLFormatStyle style : allSQLFormatStyles) {
             FormatOptions options;
             options.style = style;
-            const std::string label =
-                (QFileInfo(path).fileName() + u" / "_qs + rawValue(style)).toStdString();
+            const std::string label = (QFileInfo(path).fileName() + u" / "_s + rawValue(style)).toStdString();
             const auto once = SQLFormatter::format(text, options);
             ASSERT_TRUE(once.has_value()) << label << ": " << once.error().description().toStdString();
             const auto twice = SQLFormatter::format(*once, options);
@@ -114,7 +115,7 @@ TEST(FormatCorpus, ProceduresFormatInEveryStyleWithoutChange) {
 // "-- style: <name>" line. ORVEK_UPDATE_GOLDEN=1 rewrites them; read every rewritten file before
 // committing it.
 TEST(FormatCorpus, FamilyGoldens) {
-    const QStringList files = scripts(u"families"_qs);
+    const QStringList files = scripts(u"families"_s);
     ASSERT_FALSE(files.isEmpty());
     const bool update = qEnvironmentVariableIntValue("ORVEK_UPDATE_GOLDEN") == 1;
     for (const QString& path : files) {
@@ -125,10 +126,10 @@ TEST(FormatCorpus, FamilyGoldens) {
             options.style = style;
             const auto result = SQLFormatter::format(text, options);
             ASSERT_TRUE(result.has_value()) << path.toStdString() << " / " << rawValue(style).toStdString();
-            all += u"-- style: "_qs + rawValue(style) + u'\n' + *result;
+            all += u"-- style: "_s + rawValue(style) + u'\n' + *result;
         }
         const QFileInfo info(path);
-        const QString expectedPath = info.dir().filePath(u"expected/"_qs + info.fileName());
+        const QString expectedPath = info.dir().filePath(u"expected/"_s + info.fileName());
         if (update) {
             QFile out(expectedPath);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));

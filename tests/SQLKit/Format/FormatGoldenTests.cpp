@@ -5,6 +5,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 // Each script under fixtures/format is formatted in every style (keyword case upper, indent 4, line
@@ -13,7 +15,7 @@ using namespace orvek;
 // committing it.
 TEST(FormatGolden, EveryScriptInEveryStyle) {
     const QDir dir(QStringLiteral(ORVEK_FIXTURES_DIR "/format"));
-    const QStringList scripts = dir.entryList({u"*.sql"_qs}, QDir::Files, QDir::Name);
+    const QStringList scripts = dir.entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
     ASSERT_FALSE(scripts.isEmpty());
     const bool update = qEnvironmentVariableIntValue("ORVEK_UPDATE_GOLDEN") == 1;
     for (const QString& name : scripts) {
@@ -24,11 +26,11 @@ TEST(FormatGolden, EveryScriptInEveryStyle) {
             FormatOptions options;
             options.style = style;
             const auto result = SQLFormatter::format(text, options);
-            const QString label = name + u" / "_qs + rawValue(style);
+            const QString label = name + u" / "_s + rawValue(style);
             ASSERT_TRUE(result.has_value())
                 << label.toStdString() << ": " << result.error().description().toStdString();
             const QString expectedPath =
-                dir.filePath(u"expected/"_qs + name.chopped(4) + u'.' + rawValue(style) + u".sql"_qs);
+                dir.filePath(u"expected/"_s + name.chopped(4) + u'.' + rawValue(style) + u".sql"_s);
             if (update) {
                 QFile out(expectedPath);
                 ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));

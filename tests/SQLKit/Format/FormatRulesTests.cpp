@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 namespace {
@@ -54,23 +56,23 @@ TEST(FormatRules, WrongTypesFailTheWholeObject) {
         EXPECT_FALSE(decode(json).has_value()) << json;
     EXPECT_EQ(decode("{\"useTabs\": 1}").error().message,
               u"The formatting rules can't be read: the value of “useTabs” isn't valid.");
-    EXPECT_FALSE(formatRulesFromJson(QJsonValue(u"standard"_qs)).has_value());
+    EXPECT_FALSE(formatRulesFromJson(QJsonValue(u"standard"_s)).has_value());
 }
 
 TEST(FormatRules, EncodesAllKeysAndRoundTrips) {
     const QJsonObject json = FormatRules().toJson();
-    const QStringList keys{u"clauseBodyOnNewLine"_qs,
-                           u"conditions"_qs,
-                           u"indentJoins"_qs,
-                           u"leadingCommas"_qs,
-                           u"lists"_qs,
-                           u"onOnNewLine"_qs,
-                           u"riverAlignment"_qs,
-                           u"singleItemOnKeywordLine"_qs,
-                           u"useTabs"_qs};
+    const QStringList keys{u"clauseBodyOnNewLine"_s,
+                           u"conditions"_s,
+                           u"indentJoins"_s,
+                           u"leadingCommas"_s,
+                           u"lists"_s,
+                           u"onOnNewLine"_s,
+                           u"riverAlignment"_s,
+                           u"singleItemOnKeywordLine"_s,
+                           u"useTabs"_s};
     EXPECT_EQ(json.keys(), keys);
-    EXPECT_EQ(json.value(u"lists"), QJsonValue(u"onePerLine"_qs));
-    EXPECT_EQ(json.value(u"conditions"), QJsonValue(u"breakBeforeAndOr"_qs));
+    EXPECT_EQ(json.value(u"lists"), QJsonValue(u"onePerLine"_s));
+    EXPECT_EQ(json.value(u"conditions"), QJsonValue(u"breakBeforeAndOr"_s));
     for (SQLFormatStyle style : allSQLFormatStyles)
         EXPECT_EQ(formatRulesFromJson(rules(style).toJson()), rules(style)) << rawValue(style).toStdString();
 }

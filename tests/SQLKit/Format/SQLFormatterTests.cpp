@@ -2,6 +2,8 @@
 #include "SQLKit/Format/SQLFormatter.h"
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 namespace {
@@ -16,7 +18,7 @@ FormatOptions optionsFor(SQLFormatStyle style, KeywordCase keywordCase = Keyword
 // The formatted text, or the error's description.
 QString formatted(const QString& text, const FormatOptions& options) {
     const auto result = SQLFormatter::format(text, options);
-    return result ? *result : u"error: "_qs + result.error().description();
+    return result ? *result : u"error: "_s + result.error().description();
 }
 
 QString formatted(const char* text, SQLFormatStyle style = SQLFormatStyle::standard,
@@ -102,23 +104,23 @@ TEST(SQLFormatter, KeywordCaseTouchesOnlyMarkedWords) {
 TEST(SQLFormatter, IndentWidthAndTabs) {
     FormatOptions options = optionsFor(SQLFormatStyle::standard);
     options.indentWidth = 20; // clamped to 16
-    EXPECT_EQ(formatted(u"SELECT a, b FROM t"_qs, options),
-              u"SELECT\n"_qs + QString(16, u' ') + u"a,\n"_qs + QString(16, u' ') + u"b\nFROM t\n"_qs);
+    EXPECT_EQ(formatted(u"SELECT a, b FROM t"_s, options),
+              u"SELECT\n"_s + QString(16, u' ') + u"a,\n"_s + QString(16, u' ') + u"b\nFROM t\n"_s);
     options.indentWidth = -2;
-    EXPECT_EQ(formatted(u"SELECT a, b FROM t"_qs, options), u"SELECT\na,\nb\nFROM t\n");
+    EXPECT_EQ(formatted(u"SELECT a, b FROM t"_s, options), u"SELECT\na,\nb\nFROM t\n");
     FormatRules tabs = rules(SQLFormatStyle::standard);
     tabs.useTabs = true;
     options.setRules(tabs);
-    EXPECT_EQ(formatted(u"SELECT a, b FROM t"_qs, options), u"SELECT\n\ta,\n\tb\nFROM t\n");
+    EXPECT_EQ(formatted(u"SELECT a, b FROM t"_s, options), u"SELECT\n\ta,\n\tb\nFROM t\n");
 }
 
 TEST(SQLFormatter, CompactFallsBackWhenTooWideOrCommented) {
     FormatOptions options = optionsFor(SQLFormatStyle::compact);
     options.maxLineWidth = 20;
-    EXPECT_EQ(formatted(u"SELECT alpha, beta, gamma FROM t WHERE alpha = 1 AND beta = 2"_qs, options),
+    EXPECT_EQ(formatted(u"SELECT alpha, beta, gamma FROM t WHERE alpha = 1 AND beta = 2"_s, options),
               u"SELECT\n    alpha,\n    beta,\n    gamma\nFROM t\nWHERE alpha = 1\n    AND beta = 2\n");
     options.maxLineWidth = 100;
-    EXPECT_EQ(formatted(u"SELECT a FROM t WHERE a = 1 -- one\nAND b = 2"_qs, options),
+    EXPECT_EQ(formatted(u"SELECT a FROM t WHERE a = 1 -- one\nAND b = 2"_s, options),
               u"SELECT a\nFROM t\nWHERE a = 1 -- one\n    AND b = 2\n");
 }
 
@@ -126,22 +128,22 @@ TEST(SQLFormatter, NestingLimits) {
     auto blocks = [](int n) {
         QString s;
         for (int i = 0; i < n; ++i)
-            s += u"BEGIN\n"_qs;
-        s += u"SELECT 1\n"_qs;
+            s += u"BEGIN\n"_s;
+        s += u"SELECT 1\n"_s;
         for (int i = 0; i < n; ++i)
-            s += u"END\n"_qs;
+            s += u"END\n"_s;
         return s;
     };
     const FormatOptions options = optionsFor(SQLFormatStyle::standard);
     EXPECT_TRUE(SQLFormatter::format(blocks(50), options).has_value());
     EXPECT_EQ(SQLFormatter::format(blocks(51), options).error(), FormatError::tooDeeplyNested(50));
-    const QString parens = u"SELECT "_qs + QString(151, u'(') + u'1' + QString(151, u')');
+    const QString parens = u"SELECT "_s + QString(151, u'(') + u'1' + QString(151, u')');
     EXPECT_EQ(SQLFormatter::format(parens, options).error(), FormatError::tooDeeplyNested(150));
-    const QString fine = u"SELECT "_qs + QString(150, u'(') + u'1' + QString(150, u')');
+    const QString fine = u"SELECT "_s + QString(150, u'(') + u'1' + QString(150, u')');
     EXPECT_TRUE(SQLFormatter::format(fine, options).has_value());
     QString trans;
     for (int i = 0; i < 60; ++i)
-        trans += u"BEGIN TRAN\n"_qs;
+        trans += u"BEGIN TRAN\n"_s;
     EXPECT_EQ(SQLFormatter::nesting(trans), (SQLFormatter::Nesting{0, 0}));
     EXPECT_TRUE(SQLFormatter::format(trans, options).has_value());
     // The block test comes first.
@@ -279,11 +281,11 @@ TEST(SQLFormatter, MeaningGuardComparesKeywordsWithoutCaseAndNamesExactly) {
 // holds the character must come back with it intact.
 TEST(SQLFormatter, KeepsControlCharactersThatLookLikeMarkers) {
     const QString marker(QChar(0x0001));
-    const QString text = u"SELECT a, -- note\nb, '"_qs + marker + u",' AS c FROM t"_qs;
+    const QString text = u"SELECT a, -- note\nb, '"_s + marker + u",' AS c FROM t"_s;
     const auto result = SQLFormatter::format(text, optionsFor(SQLFormatStyle::standard));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(*result, u"SELECT\n    a, -- note\n    b,\n    '"_qs + marker + u",' AS c\nFROM t\n"_qs);
-    const QString bare = u"SELECT a, -- x\n"_qs + marker + u", b FROM t"_qs;
+    EXPECT_EQ(*result, u"SELECT\n    a, -- note\n    b,\n    '"_s + marker + u",' AS c\nFROM t\n"_s);
+    const QString bare = u"SELECT a, -- x\n"_s + marker + u", b FROM t"_s;
     const auto second = SQLFormatter::format(bare, optionsFor(SQLFormatStyle::river));
     ASSERT_TRUE(second.has_value());
     EXPECT_TRUE(second->contains(marker));
@@ -293,16 +295,16 @@ TEST(SQLFormatter, KeepsControlCharactersThatLookLikeMarkers) {
 TEST(SQLFormatter, LongChainsStayFlat) {
     // Thousands of ELSE IF branches and blocks in one routine must neither overflow the stack nor
     // turn quadratic.
-    QString chain = u"IF @x = 0 BEGIN SELECT 0 END\n"_qs;
+    QString chain = u"IF @x = 0 BEGIN SELECT 0 END\n"_s;
     for (int i = 1; i < 5000; ++i)
-        chain += u"ELSE IF @x = "_qs + QString::number(i) + u" BEGIN SELECT 1 END\n"_qs;
+        chain += u"ELSE IF @x = "_s + QString::number(i) + u" BEGIN SELECT 1 END\n"_s;
     const auto result = SQLFormatter::format(chain, optionsFor(SQLFormatStyle::standard));
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->startsWith(u"IF @x = 0\nBEGIN\n    SELECT 0\nEND\nELSE\n"));
     EXPECT_TRUE(result->endsWith(u"END\nELSE\nIF @x = 4999\nBEGIN\n    SELECT 1\nEND\n"));
 
-    QString routine = u"CREATE PROCEDURE p AS\n"_qs;
+    QString routine = u"CREATE PROCEDURE p AS\n"_s;
     for (int i = 0; i < 5000; ++i)
-        routine += u"BEGIN SELECT 1 END\n"_qs;
+        routine += u"BEGIN SELECT 1 END\n"_s;
     EXPECT_TRUE(SQLFormatter::format(routine, optionsFor(SQLFormatStyle::standard)).has_value());
 }

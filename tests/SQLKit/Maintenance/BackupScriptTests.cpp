@@ -2,38 +2,40 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 TEST(BackupScript, Statements) {
-    auto o = BackupOptions::make(u"Sales"_qs, BackupKind::full, u"/var/opt/mssql/backup/Sales.bak"_qs);
+    auto o = BackupOptions::make(u"Sales"_s, BackupKind::full, u"/var/opt/mssql/backup/Sales.bak"_s);
     EXPECT_EQ(BackupScript::statements(o),
               QStringList{u"BACKUP DATABASE [Sales]\nTO DISK = N'/var/opt/mssql/backup/Sales.bak'\n"
-                          u"WITH NOINIT, NAME = N'Sales-Full Database Backup', STATS = 10;"_qs});
+                          u"WITH NOINIT, NAME = N'Sales-Full Database Backup', STATS = 10;"_s});
     o.kind = BackupKind::differential;
     o.copyOnly = o.compression = o.checksum = true;
     EXPECT_TRUE(
         BackupScript::statements(o)[0].endsWith(u"\nWITH DIFFERENTIAL, COPY_ONLY, COMPRESSION, CHECKSUM, "
                                                 u"NOINIT, NAME = N'Sales-Differential Database Backup', "
-                                                u"STATS = 10;"_qs));
+                                                u"STATS = 10;"_s));
     o.kind = BackupKind::log;
     o.stats = 0;
-    EXPECT_TRUE(BackupScript::statements(o)[0].startsWith(u"BACKUP LOG [Sales]\n"_qs));
+    EXPECT_TRUE(BackupScript::statements(o)[0].startsWith(u"BACKUP LOG [Sales]\n"_s));
     EXPECT_TRUE(
-        BackupScript::statements(o)[0].endsWith(u"NAME = N'Sales-Transaction Log Backup', STATS = 1;"_qs));
+        BackupScript::statements(o)[0].endsWith(u"NAME = N'Sales-Transaction Log Backup', STATS = 1;"_s));
     o.stats = 250;
-    EXPECT_TRUE(BackupScript::statements(o)[0].endsWith(u"STATS = 100;"_qs));
+    EXPECT_TRUE(BackupScript::statements(o)[0].endsWith(u"STATS = 100;"_s));
     o.stats.reset();
-    EXPECT_TRUE(BackupScript::statements(o)[0].endsWith(u"Backup';"_qs));
+    EXPECT_TRUE(BackupScript::statements(o)[0].endsWith(u"Backup';"_s));
 }
 
 TEST(BackupScript, VerifyFindsTheSetWrittenToThisFile) {
-    auto o = BackupOptions::make(u"Sa]l'es"_qs, BackupKind::differential, u"/b/O'x.bak"_qs);
+    auto o = BackupOptions::make(u"Sa]l'es"_s, BackupKind::differential, u"/b/O'x.bak"_s);
     o.verify = true;
     o.checksum = true;
     const QStringList s = BackupScript::statements(o);
     ASSERT_EQ(s.size(), 2);
-    EXPECT_TRUE(s[0].startsWith(u"BACKUP DATABASE [Sa]]l'es]\nTO DISK = N'/b/O''x.bak'\n"_qs));
-    EXPECT_TRUE(s[0].contains(u"NAME = N'Sa]l''es-Differential Database Backup'"_qs));
+    EXPECT_TRUE(s[0].startsWith(u"BACKUP DATABASE [Sa]]l'es]\nTO DISK = N'/b/O''x.bak'\n"_s));
+    EXPECT_TRUE(s[0].contains(u"NAME = N'Sa]l''es-Differential Database Backup'"_s));
     EXPECT_EQ(
         s[1],
         u"DECLARE @position int = (SELECT TOP (1) b.position FROM msdb.dbo.backupset b JOIN "
@@ -41,9 +43,9 @@ TEST(BackupScript, VerifyFindsTheSetWrittenToThisFile) {
         u"N'Sa]l''es' AND "
         u"f.physical_device_name = N'/b/O''x.bak' ORDER BY b.backup_set_id DESC);\n"
         u"IF @position IS NULL RAISERROR(N'Verify failed: no backup of %s was found in msdb.', 16, 1, "
-        u"N'Sa]l''es');\nELSE RESTORE VERIFYONLY FROM DISK = N'/b/O''x.bak' WITH FILE = @position, CHECKSUM;"_qs);
+        u"N'Sa]l''es');\nELSE RESTORE VERIFYONLY FROM DISK = N'/b/O''x.bak' WITH FILE = @position, CHECKSUM;"_s);
     o.checksum = false;
-    EXPECT_TRUE(BackupScript::statements(o)[1].endsWith(u" WITH FILE = @position;"_qs));
+    EXPECT_TRUE(BackupScript::statements(o)[1].endsWith(u" WITH FILE = @position;"_s));
     EXPECT_EQ(BackupScript::script(o), BackupScript::statements(o).join(u'\n'));
 }
 
@@ -61,18 +63,18 @@ TEST(BackupScript, FileNamesPathsKindsCompression) {
         QString expected;
     };
     const Join joins[] = {
-        {u"/var/opt/mssql/backup", u"/var/opt/mssql/backup/f.bak"_qs},
-        {u"/var/opt/mssql/backup/", u"/var/opt/mssql/backup/f.bak"_qs},
-        {u"C:\\Backups", u"C:\\Backups\\f.bak"_qs},
-        {u"C:\\Backups\\", u"C:\\Backups\\f.bak"_qs},
-        {u"C:\\a/b\\", u"C:\\a/b\\/f.bak"_qs},
-        {u"backup", u"backup/f.bak"_qs},
-        {u"", u"f.bak"_qs},
+        {u"/var/opt/mssql/backup", u"/var/opt/mssql/backup/f.bak"_s},
+        {u"/var/opt/mssql/backup/", u"/var/opt/mssql/backup/f.bak"_s},
+        {u"C:\\Backups", u"C:\\Backups\\f.bak"_s},
+        {u"C:\\Backups\\", u"C:\\Backups\\f.bak"_s},
+        {u"C:\\a/b\\", u"C:\\a/b\\/f.bak"_s},
+        {u"backup", u"backup/f.bak"_s},
+        {u"", u"f.bak"_s},
     };
     for (const Join& j : joins)
         EXPECT_EQ(BackupScript::join(QString::fromUtf16(j.folder), u"f.bak"), j.expected);
 
-    EXPECT_EQ(BackupKinds::allowed(u"sImPlE"_qs), (std::vector{BackupKind::full, BackupKind::differential}));
+    EXPECT_EQ(BackupKinds::allowed(u"sImPlE"_s), (std::vector{BackupKind::full, BackupKind::differential}));
     EXPECT_EQ(BackupKinds::allowed(std::nullopt).size(), 3u);
     EXPECT_EQ(BackupKinds::fromRawValue(u"log"), BackupKind::log);
     EXPECT_FALSE(BackupKinds::fromRawValue(u"Log"));

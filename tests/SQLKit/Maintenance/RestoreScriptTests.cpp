@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 TEST(RestoreScript, ListingStatements) {
@@ -11,23 +13,23 @@ TEST(RestoreScript, ListingStatements) {
 }
 
 TEST(RestoreScript, PlainRestore) {
-    auto o = RestoreOptions::make(u"/b/S.bak"_qs, 0, u"Sales"_qs, {});
+    auto o = RestoreOptions::make(u"/b/S.bak"_s, 0, u"Sales"_s, {});
     EXPECT_EQ(RestoreScript::statements(o),
-              (QStringList{u"USE [master];"_qs,
+              (QStringList{u"USE [master];"_s,
                            u"RESTORE DATABASE [Sales]\nFROM DISK = N'/b/S.bak'\nWITH FILE = 1,\n"
-                           u"    RECOVERY,\n    STATS = 10;"_qs}));
+                           u"    RECOVERY,\n    STATS = 10;"_s}));
     o.recovery = false;
     o.replace = true;
     o.stats = 500;
-    EXPECT_TRUE(RestoreScript::statements(o)[1].endsWith(u"NORECOVERY,\n    REPLACE,\n    STATS = 100;"_qs));
+    EXPECT_TRUE(RestoreScript::statements(o)[1].endsWith(u"NORECOVERY,\n    REPLACE,\n    STATS = 100;"_s));
     o.stats.reset();
-    EXPECT_TRUE(RestoreScript::statements(o)[1].endsWith(u"REPLACE;"_qs));
+    EXPECT_TRUE(RestoreScript::statements(o)[1].endsWith(u"REPLACE;"_s));
 }
 
 TEST(RestoreScript, CloseConnectionsIsOneBatchThatAlwaysReturnsToMultiUser) {
-    auto o = RestoreOptions::make(u"/var/opt/mssql/backup/Sales.bak"_qs, 1, u"Sa]l'es"_qs,
-                                  {{u"Sales"_qs, u"/var/opt/mssql/data/Sales.mdf"_qs},
-                                   {u"Sales_log"_qs, u"/var/opt/mssql/data/Sa'les_log.ldf"_qs}});
+    auto o = RestoreOptions::make(u"/var/opt/mssql/backup/Sales.bak"_s, 1, u"Sa]l'es"_s,
+                                  {{u"Sales"_s, u"/var/opt/mssql/data/Sales.mdf"_s},
+                                   {u"Sales_log"_s, u"/var/opt/mssql/data/Sa'les_log.ldf"_s}});
     o.replace = true;
     o.closeConnections = true;
     const QStringList s = RestoreScript::statements(o);
@@ -43,8 +45,8 @@ TEST(RestoreScript, CloseConnectionsIsOneBatchThatAlwaysReturnsToMultiUser) {
         u"    MOVE N'Sales' TO N'/var/opt/mssql/data/Sales.mdf',\n"
         u"    MOVE N'Sales_log' TO N'/var/opt/mssql/data/Sa''les_log.ldf',\n    RECOVERY,\n    REPLACE,\n"
         u"    STATS = 10;\n"
-        u"IF DATABASEPROPERTYEX(N'Sa]l''es', 'Status') = N'ONLINE' ALTER DATABASE [Sa]]l'es] SET MULTI_USER;"_qs);
-    EXPECT_FALSE(s[1].contains(u"\nGO"_qs));
+        u"IF DATABASEPROPERTYEX(N'Sa]l''es', 'Status') = N'ONLINE' ALTER DATABASE [Sa]]l'es] SET MULTI_USER;"_s);
+    EXPECT_FALSE(s[1].contains(u"\nGO"_s));
 }
 
 TEST(RestoreScript, DefaultMoves) {
@@ -59,18 +61,18 @@ TEST(RestoreScript, DefaultMoves) {
     const std::vector<BackupFile> files{
         file(u"Sales", u"D"), file(u"Sales_2", u"d"), file(u"Sales_log", u"L"), file(u"Catalog", u"F"),
         file(u"a b", u"S"),   file(u"a.b", u"S"),     file(u"L2", u"L")};
-    const auto moves = RestoreScript::defaultMoves(files, u"Sales", u"/var/opt/mssql/data"_qs, u" \t"_qs);
+    const auto moves = RestoreScript::defaultMoves(files, u"Sales", u"/var/opt/mssql/data"_s, u" \t"_s);
     const QStringList expected{
-        u"/var/opt/mssql/data/Sales.mdf"_qs,     u"/var/opt/mssql/data/Sales_Sales_2.ndf"_qs,
-        u"/var/opt/mssql/data/Sales_log.ldf"_qs, u"/var/opt/mssql/data/Sales_Catalog"_qs,
-        u"/var/opt/mssql/data/Sales_a_b"_qs,     u"/var/opt/mssql/data/Sales_a_b_2"_qs,
-        u"/var/opt/mssql/data/Sales_log2.ldf"_qs};
+        u"/var/opt/mssql/data/Sales.mdf"_s,     u"/var/opt/mssql/data/Sales_Sales_2.ndf"_s,
+        u"/var/opt/mssql/data/Sales_log.ldf"_s, u"/var/opt/mssql/data/Sales_Catalog"_s,
+        u"/var/opt/mssql/data/Sales_a_b"_s,     u"/var/opt/mssql/data/Sales_a_b_2"_s,
+        u"/var/opt/mssql/data/Sales_log2.ldf"_s};
     ASSERT_EQ(moves.size(), files.size());
     for (size_t i = 0; i < moves.size(); ++i) {
         EXPECT_EQ(moves[i].physicalPath, expected[qsizetype(i)]);
         EXPECT_EQ(moves[i].logicalName, files[i].logicalName);
     }
-    const auto logs = RestoreScript::defaultMoves({file(u"x", u"L")}, u"My DB.old", u"/d"_qs, u"/l"_qs);
+    const auto logs = RestoreScript::defaultMoves({file(u"x", u"L")}, u"My DB.old", u"/d"_s, u"/l"_s);
     EXPECT_EQ(logs[0].physicalPath, u"/l/My_DB_old_log.ldf");
     const auto recorded = RestoreScript::defaultMoves(
         {file(u"é", u"D", u"C:\\Data\\x.mdf"), file(u"y", u"D", u"bare.ndf"), file(u"Z", u"D", u"/d/z.ndf")},
@@ -80,7 +82,7 @@ TEST(RestoreScript, DefaultMoves) {
     EXPECT_EQ(recorded[2].physicalPath, u"/d/Café_Z.ndf");
     // Paths equal but for case count as taken.
     const auto cased =
-        RestoreScript::defaultMoves({file(u"A", u"X"), file(u"a", u"X")}, u"d", u"/f"_qs, std::nullopt);
+        RestoreScript::defaultMoves({file(u"A", u"X"), file(u"a", u"X")}, u"d", u"/f"_s, std::nullopt);
     EXPECT_EQ(cased[1].physicalPath, u"/f/d_a_2");
     EXPECT_TRUE(RestoreScript::defaultMoves({}, u"d", std::nullopt, std::nullopt).empty());
 }
@@ -93,8 +95,8 @@ TEST(RestoreScript, RecordTexts) {
     EXPECT_EQ(set.typeName(), u"Differential partial");
     set.type = 3;
     EXPECT_EQ(set.typeName(), u"Type 3");
-    EXPECT_EQ(BackupFile::FileType::fromCode(u"d"_qs).kind, BackupFile::FileType::Kind::data);
-    EXPECT_EQ(BackupFile::FileType::fromCode(u"X"_qs).name(), u"X");
+    EXPECT_EQ(BackupFile::FileType::fromCode(u"d"_s).kind, BackupFile::FileType::Kind::data);
+    EXPECT_EQ(BackupFile::FileType::fromCode(u"X"_s).name(), u"X");
     EXPECT_EQ(BackupFile::FileType::fromCode(QString()).kind, BackupFile::FileType::Kind::other);
 }
 

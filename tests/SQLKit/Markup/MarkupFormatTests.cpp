@@ -2,6 +2,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 namespace {
@@ -160,8 +162,8 @@ TEST(MarkupFormat, XmlDeclaringAnotherEncoding) {
     const auto pretty = MarkupFormat::prettyXML(plan);
     ASSERT_TRUE(pretty.has_value()) << pretty.error().description().toStdString();
     EXPECT_EQ(MarkupFormat::prettyXML(*pretty), *pretty); // already in shape
-    EXPECT_EQ(MarkupFormat::prettyXML(u"<?xml version=\"1.0\" encoding=\"utf-16\"?><a><b>t</b></a>"_qs),
-              u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<a>\n  <b>t</b>\n</a>"_qs);
+    EXPECT_EQ(MarkupFormat::prettyXML(u"<?xml version=\"1.0\" encoding=\"utf-16\"?><a><b>t</b></a>"_s),
+              u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<a>\n  <b>t</b>\n</a>"_s);
 }
 
 TEST(MarkupFormat, PrettyXml) {
@@ -197,14 +199,14 @@ TEST(MarkupFormat, ByLanguage) {
     EXPECT_FALSE(MarkupFormat::validate(u"{", EditorLanguage::text).has_value());
     EXPECT_TRUE(MarkupFormat::validate(u"{", EditorLanguage::json).has_value());
     EXPECT_TRUE(MarkupFormat::validate(u"<a", EditorLanguage::xml).has_value());
-    EXPECT_EQ(MarkupFormat::pretty(u"{ }", EditorLanguage::text), u"{ }"_qs);
-    EXPECT_EQ(MarkupFormat::pretty(u"{ }", EditorLanguage::json), u"{}"_qs);
-    EXPECT_EQ(MarkupFormat::pretty(u"<a> <b/> </a>", EditorLanguage::xml), u"<a>\n  <b/>\n</a>"_qs);
+    EXPECT_EQ(MarkupFormat::pretty(u"{ }", EditorLanguage::text), u"{ }"_s);
+    EXPECT_EQ(MarkupFormat::pretty(u"{ }", EditorLanguage::json), u"{}"_s);
+    EXPECT_EQ(MarkupFormat::pretty(u"<a> <b/> </a>", EditorLanguage::xml), u"<a>\n  <b/>\n</a>"_s);
 }
 
 TEST(MarkupFormat, IssueDescription) {
-    EXPECT_EQ(MarkupIssue({3, 7, u"Expected a value."_qs}).description(),
+    EXPECT_EQ(MarkupIssue({3, 7, u"Expected a value."_s}).description(),
               u"Line 3, column 7: Expected a value.");
     // A CR counts as a column; the end of the text is a position.
-    EXPECT_EQ(MarkupIssue::at(4, u"a\r\nb", u"m"_qs), (MarkupIssue{2, 2, u"m"_qs}));
+    EXPECT_EQ(MarkupIssue::at(4, u"a\r\nb", u"m"_s), (MarkupIssue{2, 2, u"m"_s}));
 }

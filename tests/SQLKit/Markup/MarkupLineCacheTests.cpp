@@ -2,6 +2,8 @@
 #include "SQLKit/Markup/MarkupLineCache.h"
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 namespace {
@@ -47,7 +49,7 @@ TEST(MarkupLineCache, BuildsLinesAndStates) {
 }
 
 TEST(MarkupLineCache, LineLookupAndTokens) {
-    const QString text = u"<a x='1\n2'>\n<b/>"_qs;
+    const QString text = u"<a x='1\n2'>\n<b/>"_s;
     const MarkupLineCache cache(text, MarkupLanguage::xml);
     ASSERT_EQ(cache.lineCount(), 3);
     EXPECT_EQ(cache.lineContaining(-5), 0);
@@ -67,21 +69,21 @@ TEST(MarkupLineCache, LineLookupAndTokens) {
 }
 
 TEST(MarkupLineCache, KeyWithColonOnNextLineIsAString) {
-    const QString text = u"{\"k\"\n: 1}"_qs;
+    const QString text = u"{\"k\"\n: 1}"_s;
     const MarkupLineCache cache(text, MarkupLanguage::json);
     EXPECT_EQ(cache.tokens({0, 1}, text)[1], (MarkupToken{MarkupTokenKind::string, {1, 4}}));
     EXPECT_EQ(MarkupLexer::json(text)[1], (MarkupToken{MarkupTokenKind::key, {1, 4}}));
 }
 
 TEST(MarkupLineCache, RebuildsOnInputThatIsNoEdit) {
-    const QString text = u"<a>\n<b>"_qs;
+    const QString text = u"<a>\n<b>"_s;
     struct Case {
         TextRange edited;
         qsizetype delta;
     };
     const Case cases[] = {{{-1, 0}, 0}, {{3, 2}, 0}, {{0, 9}, 0}, {{0, 0}, 9}, {{2, 3}, 3}};
     for (const auto& c : cases) {
-        MarkupLineCache cache(u"<a>"_qs, MarkupLanguage::xml);
+        MarkupLineCache cache(u"<a>"_s, MarkupLanguage::xml);
         EXPECT_EQ(cache.update(text, c.edited, c.delta), (TextRange{0, text.size()}));
         EXPECT_EQ(cache, MarkupLineCache(text, MarkupLanguage::xml));
     }

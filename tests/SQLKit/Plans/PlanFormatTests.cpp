@@ -6,7 +6,7 @@
 #include <limits>
 
 using namespace orvek;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 TEST(PlanOperatorFamily, FamiliesByOperatorNames) {
     struct Case {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 TEST(PlanModel, SplitsBracketedNames) {
     struct Case {

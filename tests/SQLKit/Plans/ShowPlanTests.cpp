@@ -6,7 +6,7 @@
 #include <thread>
 
 using namespace orvek;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 TEST(ShowPlan, RecognisesShowplanText) {
     struct Case {

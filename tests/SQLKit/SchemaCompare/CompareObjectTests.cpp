@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 using namespace orvek;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 TEST(CompareObject, NamesOfAViewWithABracketInItsName) {
     const auto view = CompareObject::make(CompareObjectType::view, u"Sales"_s, u"Top]Orders"_s,

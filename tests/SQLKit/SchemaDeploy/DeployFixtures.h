@@ -9,7 +9,7 @@
 
 namespace orvek::deployfixtures {
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 inline ColumnDetail col(const QString& name, const QString& type, bool nullable = true) {
     return ColumnDetail{.name = name, .type = type, .isNullable = nullable};

@@ -12,7 +12,7 @@
 
 using namespace orvek;
 using namespace orvek::deployfixtures;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 

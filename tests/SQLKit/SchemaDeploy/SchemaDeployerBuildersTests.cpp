@@ -7,7 +7,7 @@
 
 using namespace orvek;
 using namespace orvek::deployfixtures;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 TEST(SchemaDeployerBuilders, CommentedOut) {
     using SchemaDeployer::commentedOut;

@@ -9,7 +9,7 @@
 
 using namespace orvek;
 using namespace orvek::deployfixtures;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 

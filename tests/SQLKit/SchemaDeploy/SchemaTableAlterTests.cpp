@@ -4,7 +4,7 @@
 
 using namespace orvek;
 using namespace orvek::SchemaTableAlter;
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 ColumnDetail col(const QString& name, const QString& type, bool nullable = true) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace orvek;
 
 namespace {
@@ -84,7 +86,7 @@ TEST(StatementSplitter, BlankLinesAtTheTopOfABatchAreLeftOut) {
     }
     {
         // CR LF is one line break; the last batch runs to the end of the last token.
-        const QString text = u"SELECT 1\r\nGO\r\n\r\nSELECT 2\r\n-- tail\r\n"_qs;
+        const QString text = u"SELECT 1\r\nGO\r\n\r\nSELECT 2\r\n-- tail\r\n"_s;
         const auto batches = batchesOf(text);
         ASSERT_EQ(batches.size(), 2u);
         EXPECT_EQ(batches[1].startLine, 3);
@@ -227,18 +229,18 @@ TEST(StatementSplitter, StatementAtAnOffsetInALaterBatch) {
     const QString text = sql("SELECT 1|GO|SELECT 2;SELECT 3");
     const auto got = StatementSplitter::statement(text.indexOf(u"3"), text);
     ASSERT_TRUE(got);
-    EXPECT_EQ(text.mid(got->range.start, got->range.length()), u"SELECT 3"_qs);
+    EXPECT_EQ(text.mid(got->range.start, got->range.length()), u"SELECT 3"_s);
     // The GO line is no blank gap.
     EXPECT_FALSE(StatementSplitter::statement(text.indexOf(u"GO") + 2, text));
 }
 
 TEST(StatementSplitter, NoStatementCrossesGo) {
     EXPECT_EQ(statementTexts(sql("CREATE PROCEDURE p AS SELECT 1|GO|SELECT 2")),
-              (std::vector<QString>{sql("CREATE PROCEDURE p AS SELECT 1"), u"SELECT 2"_qs}));
+              (std::vector<QString>{sql("CREATE PROCEDURE p AS SELECT 1"), u"SELECT 2"_s}));
 }
 
 TEST(StatementSplitter, StatementsByIndicesClampTheRange) {
-    const QString text = u"SELECT 1; SELECT 2"_qs;
+    const QString text = u"SELECT 1; SELECT 2"_s;
     const auto tokens = Lexer::tokenize(text);
     const qsizetype n = qsizetype(tokens.size());
     EXPECT_EQ(StatementSplitter::statements(tokens, text, TokenSpan{-5, n + 10}).size(), 2u);
@@ -278,7 +280,7 @@ TEST(StatementSplitter, StatementAtOffset) {
 }
 
 TEST(StatementSplitter, StartsNewAndContinuation) {
-    const QString text = u"t x ) ( ROWS TRY CATCH ON CASCADE NO SET UNION DELETE"_qs;
+    const QString text = u"t x ) ( ROWS TRY CATCH ON CASCADE NO SET UNION DELETE"_s;
     const auto all = Lexer::tokenize(text);
     std::vector<Token> tk;
     for (const Token& t : all)
