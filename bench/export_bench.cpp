@@ -39,13 +39,13 @@ double bareCellsPerSecond(const ResultSetModel& result, const QString& folder) {
         for (size_t c = 0; c < row.size(); ++c) {
             const SQLValue& v = row[c];
             switch (v.kind()) {
-            case SQLValue::Kind::Int:
+            case SQLValue::Kind::int_:
                 worksheet_write_number(sheet, r, lxw_col_t(c), double(v.toInt()), nullptr);
                 break;
-            case SQLValue::Kind::Double:
+            case SQLValue::Kind::double_:
                 worksheet_write_number(sheet, r, lxw_col_t(c), v.toDouble(), nullptr);
                 break;
-            case SQLValue::Kind::String:
+            case SQLValue::Kind::string:
                 worksheet_write_string(sheet, r, lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
                 break;
             default:
@@ -79,7 +79,7 @@ XlsxRun ours(const ResultSetModel& result, std::int64_t rows, const QString& fol
     bench::resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const auto written = ResultExport::writeNow(ResultExport::Format::Xlsx, sheets, path);
+    const auto written = ResultExport::writeNow(ResultExport::Format::xlsx, sheets, path);
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!written) std::fprintf(stderr, "export failed: %s\n", qPrintable(written.error().text()));
     XlsxRun run{cells / seconds, bench::statusMB("VmHWM") - baseline};
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     const std::vector<ResultSheet> sheets = {{QStringLiteral("Result"), result.columns, result.rows}};
     QElapsedTimer timer;
     timer.start();
-    const auto csv = ResultExport::data(ResultExport::Format::Csv, sheets);
+    const auto csv = ResultExport::data(ResultExport::Format::csv, sheets);
     const double csvSeconds = timer.nsecsElapsed() / 1e9;
     const double csvMB = csv ? csv->size() / (1024.0 * 1024) : 0;
     std::printf("csv: %.1f MB in %.2f s\n", csvMB, csvSeconds);

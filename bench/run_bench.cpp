@@ -112,13 +112,13 @@ RunFigures runThroughModel(const TdsTestServer& server, int rowCap, double basel
     QueryRunModel model([config]() { return FreeTDSConnection::connectFunction()(config); },
                         QStringLiteral("bench"), std::nullopt, false, rowCap, nullptr,
                         [](QString) -> QCoro::Task<bool> { co_return true; }, &actualPlan,
-                        [] { return DMLGuard::Off; }, &statistics, std::nullopt,
+                        [] { return DMLGuard::off; }, &statistics, std::nullopt,
                         [] { return DestructiveGuardLevels{}; });
     // Open the session first so that only the run is timed.
     QCoro::waitFor(model.ensureConnection());
     QElapsedTimer timer;
     timer.start();
-    QCoro::waitFor(model.run(query, std::nullopt, 0, RunMode::Script));
+    QCoro::waitFor(model.run(query, std::nullopt, 0, RunMode::script));
     RunFigures f;
     f.seconds = double(timer.nsecsElapsed()) / 1e9;
     const auto& results = model.results();

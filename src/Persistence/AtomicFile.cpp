@@ -13,12 +13,12 @@ std::expected<void, StoreError> write(const QString& path, const QByteArray& byt
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder))
         return std::unexpected(StoreError{
-            StoreError::Kind::CreateFolder,
+            StoreError::Kind::createFolder,
             QStringLiteral("The folder “%1” could not be created.").arg(QDir::toNativeSeparators(folder))});
 
     const auto failure = [&](const QString& reason) {
         return std::unexpected(
-            StoreError{StoreError::Kind::Write,
+            StoreError{StoreError::Kind::write,
                        QStringLiteral("The file “%1” could not be saved: %2").arg(info.fileName(), reason)});
     };
     QSaveFile file(path);
@@ -26,7 +26,7 @@ std::expected<void, StoreError> write(const QString& path, const QByteArray& byt
     // commit() then puts the truncated file in place. Unbuffered, write() reports the short count.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failure(file.errorString());
     // Narrow the temporary file before any byte reaches it; the rename keeps its mode.
-    if (access == Access::OwnerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+    if (access == Access::ownerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
         file.cancelWriting();
         return failure(QStringLiteral("its permissions could not be restricted."));
     }

@@ -12,12 +12,12 @@
 namespace orvek::AtomicFile {
 
 enum class Access {
-    Default,   // the previous file's permissions, or the umask's for a new file
-    OwnerOnly, // mode 0600 from the first byte on, for secrets and full SQL history
+    default_,  // the previous file's permissions, or the umask's for a new file
+    ownerOnly, // mode 0600 from the first byte on, for secrets and full SQL history
 };
 
 // Creates the folder and any missing parents first.
 std::expected<void, StoreError> write(const QString& path, const QByteArray& bytes,
-                                      Access access = Access::Default);
+                                      Access access = Access::default_);
 
 } // namespace orvek::AtomicFile

@@ -4,15 +4,15 @@ namespace orvek::ConnectionColorTags {
 
 QString rawValue(ConnectionColorTag tag) {
     switch (tag) {
-    case ConnectionColorTag::None:
+    case ConnectionColorTag::none:
         return QStringLiteral("none");
-    case ConnectionColorTag::Development:
+    case ConnectionColorTag::development:
         return QStringLiteral("development");
-    case ConnectionColorTag::Test:
+    case ConnectionColorTag::test:
         return QStringLiteral("test");
-    case ConnectionColorTag::Staging:
+    case ConnectionColorTag::staging:
         return QStringLiteral("staging");
-    case ConnectionColorTag::Production:
+    case ConnectionColorTag::production:
         return QStringLiteral("production");
     }
     return QStringLiteral("none");
@@ -26,7 +26,7 @@ std::optional<ConnectionColorTag> fromRawValue(const QString& raw) {
 }
 
 QString displayName(ConnectionColorTag tag) {
-    if (tag == ConnectionColorTag::None) return QStringLiteral("None");
+    if (tag == ConnectionColorTag::none) return QStringLiteral("None");
     const QString raw = rawValue(tag);
     return raw.left(1).toUpper() + raw.mid(1);
 }

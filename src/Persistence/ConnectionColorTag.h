@@ -8,13 +8,13 @@
 
 namespace orvek {
 
-enum class ConnectionColorTag { None, Development, Test, Staging, Production };
+enum class ConnectionColorTag { none, development, test, staging, production };
 
 namespace ConnectionColorTags {
 
-inline constexpr std::array allCases{ConnectionColorTag::None, ConnectionColorTag::Development,
-                                     ConnectionColorTag::Test, ConnectionColorTag::Staging,
-                                     ConnectionColorTag::Production};
+inline constexpr std::array allCases{ConnectionColorTag::none, ConnectionColorTag::development,
+                                     ConnectionColorTag::test, ConnectionColorTag::staging,
+                                     ConnectionColorTag::production};
 
 // "none", "development", "test", "staging", "production".
 QString rawValue(ConnectionColorTag tag);

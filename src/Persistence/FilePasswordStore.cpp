@@ -16,7 +16,7 @@ namespace {
 
 StoreError decodeError(const QString& path, const QString& reason) {
     // The reason never quotes the file: it holds passwords.
-    return {StoreError::Kind::Decode,
+    return {StoreError::Kind::decode,
             QStringLiteral("The file “%1” could not be read: %2. Repair or remove it.")
                 .arg(QFileInfo(path).fileName(), reason)};
 }
@@ -29,7 +29,7 @@ std::expected<FilePasswordStore::Map, StoreError> FilePasswordStore::readMap() c
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(
-            StoreError{StoreError::Kind::Read, QStringLiteral("The file “%1” could not be read: %2")
+            StoreError{StoreError::Kind::read, QStringLiteral("The file “%1” could not be read: %2")
                                                    .arg(QFileInfo(m_path).fileName(), file.errorString())});
     const QByteArray bytes = file.readAll();
     QJsonParseError parseError;
@@ -53,7 +53,7 @@ std::expected<void, StoreError> FilePasswordStore::writeMap(const Map& map) cons
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), it.value());
-    return AtomicFile::write(m_path, JsonWriter::compact(object), AtomicFile::Access::OwnerOnly);
+    return AtomicFile::write(m_path, JsonWriter::compact(object), AtomicFile::Access::ownerOnly);
 }
 
 std::expected<void, StoreError> FilePasswordStore::setPassword(const QString& password, const QUuid& id) {

@@ -38,12 +38,12 @@ StoreError setAside(const QString& path, const QString& reason) {
         if (exists(target)) continue;
         // rename(2) within the folder: the content is kept byte for byte.
         if (QFile::rename(path, target))
-            return {StoreError::Kind::Decode,
+            return {StoreError::Kind::decode,
                     prefix + QStringLiteral(" It was kept as “%1” and a new one is started.").arg(name), 0,
                     target};
         break;
     }
-    return {StoreError::Kind::Decode,
+    return {StoreError::Kind::decode,
             prefix +
                 QStringLiteral(" It could not be set aside and will not be replaced until it is repaired "
                                "or removed.")};
@@ -54,12 +54,12 @@ std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& pa
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(
-            StoreError{StoreError::Kind::Read, QStringLiteral("The file “%1” could not be read: %2")
+            StoreError{StoreError::Kind::read, QStringLiteral("The file “%1” could not be read: %2")
                                                    .arg(QFileInfo(path).fileName(), file.errorString())});
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(
-            StoreError{StoreError::Kind::Read, QStringLiteral("The file “%1” could not be read: %2")
+            StoreError{StoreError::Kind::read, QStringLiteral("The file “%1” could not be read: %2")
                                                    .arg(QFileInfo(path).fileName(), file.errorString())});
     file.close();
 
@@ -75,7 +75,7 @@ std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& pa
 }
 
 StoreError refusedSave(const QString& path, const StoreError& loadError) {
-    return {StoreError::Kind::Write,
+    return {StoreError::Kind::write,
             QStringLiteral("The file “%1” was not saved, so as not to replace a file "
                            "that could not be read. %2")
                 .arg(QFileInfo(path).fileName(), loadError.text)};

@@ -59,7 +59,7 @@ std::expected<void, StoreError> store(const QString& service, const QUuid& id, S
 } // namespace
 
 StoreError keychainError(int code, const QString& message) {
-    return {StoreError::Kind::Keychain,
+    return {StoreError::Kind::keychain,
             message.isEmpty() ? QStringLiteral("Keychain error ") + QString::number(code) : message, code};
 }
 

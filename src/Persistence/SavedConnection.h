@@ -25,13 +25,13 @@ struct SavedConnection {
     bool encrypt = true;
     bool trustServerCertificate = false;
     std::optional<TraceSetup> lastSetup;
-    ConnectionColorTag colorTag = ConnectionColorTag::None;
+    ConnectionColorTag colorTag = ConnectionColorTag::none;
 
     SavedConnection() = default;
     SavedConnection(QUuid id, QString name, QString host, qint64 port, QString username,
                     std::optional<QString> database, bool encrypt, bool trustServerCertificate,
                     std::optional<TraceSetup> lastSetup = std::nullopt,
-                    ConnectionColorTag colorTag = ConnectionColorTag::None)
+                    ConnectionColorTag colorTag = ConnectionColorTag::none)
         : id(id)
         , name(std::move(name))
         , host(std::move(host))

@@ -8,14 +8,14 @@ namespace orvek {
 
 struct StoreError {
     enum class Kind {
-        Read,         // the file exists but could not be read
-        Decode,       // the file's content is not what the store keeps
-        CreateFolder, // the folder for the file could not be made
-        Write,        // the new content could not be written; the previous file is unchanged
-        Keychain,     // the Secret Service failed or could not be reached
+        read,         // the file exists but could not be read
+        decode,       // the file's content is not what the store keeps
+        createFolder, // the folder for the file could not be made
+        write,        // the new content could not be written; the previous file is unchanged
+        keychain,     // the Secret Service failed or could not be reached
     };
 
-    Kind kind = Kind::Read;
+    Kind kind = Kind::read;
     QString text;
     int code = 0; // the keyring's error code for Keychain, else 0
     // Decode: the path an unreadable file was moved to; empty when it stayed where it was.

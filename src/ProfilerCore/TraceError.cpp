@@ -4,10 +4,10 @@ namespace orvek {
 
 QString TraceError::description() const {
     switch (kind) {
-    case Kind::MissingPermission:
+    case Kind::missingPermission:
         return QStringLiteral("This login can't create traces. Ask a DBA to grant ") +
                permissions.join(QStringLiteral(" and ")) + QStringLiteral(" to ") + login + u'.';
-    case Kind::SessionCreateFailed:
+    case Kind::sessionCreateFailed:
         return QStringLiteral("The trace could not be created: ") + message;
     }
     return message;

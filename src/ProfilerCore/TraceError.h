@@ -11,18 +11,18 @@
 namespace orvek {
 
 struct TraceError {
-    enum class Kind { MissingPermission, SessionCreateFailed };
+    enum class Kind { missingPermission, sessionCreateFailed };
 
-    Kind kind = Kind::SessionCreateFailed;
+    Kind kind = Kind::sessionCreateFailed;
     QString login;           // missing permission only
     QStringList permissions; // missing permission only, in the order to grant them
     QString message;         // session create failed only: the server's message
 
     static TraceError missingPermission(QString login, QStringList permissions) {
-        return {Kind::MissingPermission, std::move(login), std::move(permissions), {}};
+        return {Kind::missingPermission, std::move(login), std::move(permissions), {}};
     }
     static TraceError sessionCreateFailed(QString message) {
-        return {Kind::SessionCreateFailed, {}, {}, std::move(message)};
+        return {Kind::sessionCreateFailed, {}, {}, std::move(message)};
     }
 
     QString description() const;

@@ -4,13 +4,13 @@ namespace orvek {
 
 QString TraceFileError::description() const {
     switch (kind) {
-    case Kind::Corrupt:
+    case Kind::corrupt:
         return QStringLiteral("The trace file is damaged: ") + detail;
-    case Kind::NotATrace:
+    case Kind::notATrace:
         return QStringLiteral("This file isn't a Orvek Riva Dovero trace.");
-    case Kind::NewerVersion:
+    case Kind::newerVersion:
         return QStringLiteral("This trace was saved by a newer version of Orvek Riva Dovero.");
-    case Kind::TooLarge:
+    case Kind::tooLarge:
         return QStringLiteral("This trace is too large to open.");
     }
     return {};

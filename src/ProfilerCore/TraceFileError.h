@@ -6,15 +6,15 @@
 namespace orvek {
 
 struct TraceFileError {
-    enum class Kind { Corrupt, NotATrace, NewerVersion, TooLarge };
+    enum class Kind { corrupt, notATrace, newerVersion, tooLarge };
 
-    Kind kind = Kind::Corrupt;
+    Kind kind = Kind::corrupt;
     QString detail; // corrupt only
 
-    static TraceFileError corrupt(QString detail) { return {Kind::Corrupt, std::move(detail)}; }
-    static TraceFileError notATrace() { return {Kind::NotATrace, {}}; }
-    static TraceFileError newerVersion() { return {Kind::NewerVersion, {}}; }
-    static TraceFileError tooLarge() { return {Kind::TooLarge, {}}; }
+    static TraceFileError corrupt(QString detail) { return {Kind::corrupt, std::move(detail)}; }
+    static TraceFileError notATrace() { return {Kind::notATrace, {}}; }
+    static TraceFileError newerVersion() { return {Kind::newerVersion, {}}; }
+    static TraceFileError tooLarge() { return {Kind::tooLarge, {}}; }
 
     QString description() const;
     bool operator==(const TraceFileError&) const = default;

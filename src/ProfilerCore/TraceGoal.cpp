@@ -11,21 +11,21 @@ namespace TraceGoals {
 
 QString rawValue(TraceGoal goal) {
     switch (goal) {
-    case TraceGoal::SlowQueries:
+    case TraceGoal::slowQueries:
         return QStringLiteral("slowQueries");
-    case TraceGoal::Errors:
+    case TraceGoal::errors:
         return QStringLiteral("errors");
-    case TraceGoal::Deadlocks:
+    case TraceGoal::deadlocks:
         return QStringLiteral("deadlocks");
-    case TraceGoal::ThisMac:
+    case TraceGoal::thisMac:
         return QStringLiteral("thisMac");
-    case TraceGoal::Application:
+    case TraceGoal::application:
         return QStringLiteral("application");
-    case TraceGoal::Database:
+    case TraceGoal::database:
         return QStringLiteral("database");
-    case TraceGoal::Session:
+    case TraceGoal::session:
         return QStringLiteral("session");
-    case TraceGoal::Everything:
+    case TraceGoal::everything:
         return QStringLiteral("everything");
     }
     return {};

@@ -10,13 +10,13 @@
 
 namespace orvek {
 
-enum class TraceGoal { SlowQueries, Errors, Deadlocks, ThisMac, Application, Database, Session, Everything };
+enum class TraceGoal { slowQueries, errors, deadlocks, thisMac, application, database, session, everything };
 
 namespace TraceGoals {
 
-inline constexpr std::array allCases{TraceGoal::SlowQueries, TraceGoal::Errors,      TraceGoal::Deadlocks,
-                                     TraceGoal::ThisMac,     TraceGoal::Application, TraceGoal::Database,
-                                     TraceGoal::Session,     TraceGoal::Everything};
+inline constexpr std::array allCases{TraceGoal::slowQueries, TraceGoal::errors,      TraceGoal::deadlocks,
+                                     TraceGoal::thisMac,     TraceGoal::application, TraceGoal::database,
+                                     TraceGoal::session,     TraceGoal::everything};
 
 // The case name, also the JSON form: "slowQueries", "errors", ...
 QString rawValue(TraceGoal goal);

@@ -196,7 +196,7 @@ R FreeTDSConnection::runOnQueue(std::move_only_function<R(DbProcess*, std::int64
     }
     R result = body(m_proc, generation);
     if (!result &&
-        (result.error().kind == SQLError::Kind::Cancelled || result.error().kind == SQLError::Kind::TimedOut))
+        (result.error().kind == SQLError::Kind::cancelled || result.error().kind == SQLError::Kind::timedOut))
         m_reopenIfDead = true;
     auto database = databaseName(m_proc);
     std::lock_guard guard(m_stateLock);

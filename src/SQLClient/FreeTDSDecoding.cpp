@@ -13,11 +13,11 @@ ValueClass classify(int typeCode) {
     case SYBTEXT:
     case SYBNTEXT:
     case SYBNVARCHAR:
-        return ValueClass::Char;
+        return ValueClass::char_;
     case SYBBINARY:
     case SYBVARBINARY:
     case SYBIMAGE:
-        return ValueClass::Binary;
+        return ValueClass::binary;
     case SYBINT1:
     case SYBINT2:
     case SYBINT4:
@@ -25,7 +25,7 @@ ValueClass classify(int typeCode) {
     case SYBINTN:
     case SYBBIT:
     case SYBBITN:
-        return ValueClass::Int;
+        return ValueClass::int_;
     case SYBFLT8:
     case SYBREAL:
     case SYBFLTN:
@@ -34,9 +34,9 @@ ValueClass classify(int typeCode) {
     case SYBMONEYN:
     case SYBDECIMAL:
     case SYBNUMERIC:
-        return ValueClass::Float;
+        return ValueClass::float_;
     default:
-        return ValueClass::Other;
+        return ValueClass::other;
     }
 }
 
@@ -93,11 +93,11 @@ SQLValue value(DbProcess* handle, int column, int type) {
     const DBINT length = dbdatlen(handle, column);
     if (length < 0) return SQLValue::null();
     switch (classify(type)) {
-    case ValueClass::Char:
+    case ValueClass::char_:
         return SQLValue::fromString(QString::fromUtf8(reinterpret_cast<const char*>(data), length));
-    case ValueClass::Binary:
+    case ValueClass::binary:
         return SQLValue::fromBytes(QByteArray(reinterpret_cast<const char*>(data), length));
-    case ValueClass::Int: {
+    case ValueClass::int_: {
         // The common fixed widths are read directly; anything else goes through the library.
         if (type == SYBINT4 || (type == SYBINTN && length == 4)) {
             DBINT v;
@@ -115,7 +115,7 @@ SQLValue value(DbProcess* handle, int column, int type) {
             return SQLValue::fromInt(converted);
         return SQLValue::null();
     }
-    case ValueClass::Float: {
+    case ValueClass::float_: {
         if (type == SYBFLT8 || (type == SYBFLTN && length == 8)) {
             DBFLT8 v;
             std::memcpy(&v, data, sizeof v);
@@ -127,7 +127,7 @@ SQLValue value(DbProcess* handle, int column, int type) {
             return SQLValue::fromDouble(converted);
         return SQLValue::null();
     }
-    case ValueClass::Other:
+    case ValueClass::other:
         break;
     }
     // Sized from the data so that no value needs a second conversion.

@@ -11,7 +11,7 @@
 
 namespace orvek::FreeTDSDecoding {
 
-enum class ValueClass { Char, Binary, Int, Float, Other };
+enum class ValueClass { char_, binary, int_, float_, other };
 
 // Which case of SQLValue a library type code becomes.
 ValueClass classify(int typeCode);

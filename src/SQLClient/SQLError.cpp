@@ -4,17 +4,17 @@ namespace orvek {
 
 QString SQLError::description() const {
     switch (kind) {
-    case Kind::LoginFailed:
+    case Kind::loginFailed:
         return QStringLiteral("Login failed: ") + message;
-    case Kind::Server:
+    case Kind::server:
         return QStringLiteral("SQL Server error ") + QString::number(number) + QStringLiteral(": ") + message;
-    case Kind::ConnectionLost:
+    case Kind::connectionLost:
         return QStringLiteral("Connection lost: ") + message;
-    case Kind::Driver:
+    case Kind::driver:
         return message;
-    case Kind::Cancelled:
+    case Kind::cancelled:
         return QStringLiteral("The query was cancelled.");
-    case Kind::TimedOut:
+    case Kind::timedOut:
         return QStringLiteral("The query timed out.");
     }
     return message;

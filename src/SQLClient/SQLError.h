@@ -6,23 +6,23 @@
 namespace orvek {
 
 struct SQLError {
-    enum class Kind { LoginFailed, Server, ConnectionLost, Driver, Cancelled, TimedOut };
+    enum class Kind { loginFailed, server, connectionLost, driver, cancelled, timedOut };
 
-    Kind kind = Kind::Driver;
+    Kind kind = Kind::driver;
     int number = 0;   // server errors only
     int severity = 0; // server errors only
     QString message;  // empty for cancelled and timed out
 
-    static SQLError loginFailed(QString message) { return {Kind::LoginFailed, 0, 0, std::move(message)}; }
+    static SQLError loginFailed(QString message) { return {Kind::loginFailed, 0, 0, std::move(message)}; }
     static SQLError server(int number, int severity, QString message) {
-        return {Kind::Server, number, severity, std::move(message)};
+        return {Kind::server, number, severity, std::move(message)};
     }
     static SQLError connectionLost(QString message) {
-        return {Kind::ConnectionLost, 0, 0, std::move(message)};
+        return {Kind::connectionLost, 0, 0, std::move(message)};
     }
-    static SQLError driver(QString message) { return {Kind::Driver, 0, 0, std::move(message)}; }
-    static SQLError cancelled() { return {Kind::Cancelled, 0, 0, {}}; }
-    static SQLError timedOut() { return {Kind::TimedOut, 0, 0, {}}; }
+    static SQLError driver(QString message) { return {Kind::driver, 0, 0, std::move(message)}; }
+    static SQLError cancelled() { return {Kind::cancelled, 0, 0, {}}; }
+    static SQLError timedOut() { return {Kind::timedOut, 0, 0, {}}; }
 
     // The user-facing text.
     QString description() const;

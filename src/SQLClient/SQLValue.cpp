@@ -63,20 +63,20 @@ std::optional<std::int64_t> parseInt(QStringView text) {
 
 std::optional<QString> SQLValue::stringValue() const {
     switch (kind()) {
-    case Kind::Int:
+    case Kind::int_:
         return QString::number(static_cast<qlonglong>(toInt()));
-    case Kind::Double:
+    case Kind::double_:
         return SQLValueText::formatDouble(toDouble());
-    case Kind::String:
+    case Kind::string:
         return toString();
-    case Kind::Bytes: {
+    case Kind::bytes: {
         const QByteArray& bytes = toBytes();
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decoder.decode(bytes);
         if (decoder.hasError()) return std::nullopt;
         return text;
     }
-    case Kind::Null:
+    case Kind::null:
         break;
     }
     return std::nullopt;
@@ -84,19 +84,19 @@ std::optional<QString> SQLValue::stringValue() const {
 
 std::optional<std::int64_t> SQLValue::intValue() const {
     switch (kind()) {
-    case Kind::Int:
+    case Kind::int_:
         return toInt();
-    case Kind::Double: {
+    case Kind::double_: {
         const double rounded = std::round(toDouble()); // halves away from zero
         if (std::isnan(rounded)) return std::nullopt;
         constexpr double limit = 9223372036854775808.0; // 2^63
         if (rounded < -limit || rounded >= limit) return std::nullopt;
         return static_cast<std::int64_t>(rounded);
     }
-    case Kind::String:
+    case Kind::string:
         return SQLValueText::parseInt(toString());
-    case Kind::Bytes:
-    case Kind::Null:
+    case Kind::bytes:
+    case Kind::null:
         break;
     }
     return std::nullopt;

@@ -12,7 +12,7 @@ namespace orvek {
 
 class SQLValue {
 public:
-    enum class Kind { Int, Double, String, Bytes, Null };
+    enum class Kind { int_, double_, string, bytes, null };
 
     SQLValue() = default; // null
     static SQLValue fromInt(std::int64_t v) { return SQLValue(Storage(std::in_place_index<0>, v)); }
@@ -24,7 +24,7 @@ public:
     static SQLValue null() { return SQLValue(); }
 
     Kind kind() const { return static_cast<Kind>(m_value.index()); }
-    bool isNull() const { return kind() == Kind::Null; }
+    bool isNull() const { return kind() == Kind::null; }
 
     // The payloads; each is valid only for its own kind.
     std::int64_t toInt() const { return std::get<0>(m_value); }

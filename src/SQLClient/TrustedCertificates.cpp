@@ -16,22 +16,22 @@ std::expected<std::vector<QByteArray>, int> SystemCertificateSource::anchors() c
 namespace TrustedCertificates {
 
 Decision trustDecision(const std::vector<TrustConstraint>& constraints) {
-    if (constraints.empty()) return Decision::Trust;
+    if (constraints.empty()) return Decision::trust;
     for (const TrustConstraint& c : constraints) {
         if (c.hasApplication || c.hasPolicyString) continue;
-        if (c.policy == TrustConstraint::Policy::Other) continue;
-        if (!c.result) return Decision::Trust;
+        if (c.policy == TrustConstraint::Policy::other) continue;
+        if (!c.result) return Decision::trust;
         switch (*c.result) {
         case 1:
         case 2:
-            return Decision::Trust;
+            return Decision::trust;
         case 3:
-            return Decision::Deny;
+            return Decision::deny;
         default:
             break; // decides nothing; the next constraint is taken
         }
     }
-    return Decision::None;
+    return Decision::none;
 }
 
 QString pemBlock(const QByteArray& der) {
@@ -78,20 +78,20 @@ std::expected<QString, SQLError> pemBundle(const CertificateSource& source) {
     };
     for (const QByteArray& der : *anchors)
         decide(der, true);
-    for (TrustDomain domain : {TrustDomain::Admin, TrustDomain::User}) {
+    for (TrustDomain domain : {TrustDomain::admin, TrustDomain::user}) {
         const auto certificates = source.certificatesWithSettings(domain);
         if (!certificates) continue;
         for (const QByteArray& der : *certificates) {
             const auto settings = source.trustSettings(der, domain);
             if (!settings) continue;
             switch (trustDecision(*settings)) {
-            case Decision::Trust:
+            case Decision::trust:
                 decide(der, true);
                 break;
-            case Decision::Deny:
+            case Decision::deny:
                 decide(der, false);
                 break;
-            case Decision::None:
+            case Decision::none:
                 break;
             }
         }

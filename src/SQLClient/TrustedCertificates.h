@@ -19,19 +19,19 @@ namespace orvek {
 // One constraint of a certificate's trust settings.
 struct TrustConstraint {
     enum class Policy {
-        Any,   // no policy key: applies to every policy
-        Ssl,   // the TLS server policy
-        Other, // another policy, a value that is no policy, or one whose properties can't be read
+        any,   // no policy key: applies to every policy
+        ssl,   // the TLS server policy
+        other, // another policy, a value that is no policy, or one whose properties can't be read
     };
     bool hasApplication = false;  // tied to one application
     bool hasPolicyString = false; // tied to a policy-specific text such as a host name
-    Policy policy = Policy::Any;
+    Policy policy = Policy::any;
     // 1 trust root, 2 trust as root, 3 deny, others decide nothing; absent (or not a number): trust.
     std::optional<std::int64_t> result;
     bool operator==(const TrustConstraint&) const = default;
 };
 
-enum class TrustDomain { Admin, User };
+enum class TrustDomain { admin, user };
 
 // Where the anchors and the trust settings come from.
 class CertificateSource {
@@ -64,7 +64,7 @@ private:
 
 namespace TrustedCertificates {
 
-enum class Decision { Trust, Deny, None };
+enum class Decision { trust, deny, none };
 
 Decision trustDecision(const std::vector<TrustConstraint>& constraints);
 // The PEM text of every trusted certificate, anchors first, in the order each was first met.

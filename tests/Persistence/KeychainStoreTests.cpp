@@ -131,7 +131,7 @@ TEST(KeychainStoreWithoutService, FailsVisibly) {
     const QUuid id = QUuid::createUuid();
     const auto set = store.setPassword(QStringLiteral("secret-value"), id);
     ASSERT_FALSE(set.has_value());
-    EXPECT_EQ(set.error().kind, StoreError::Kind::Keychain);
+    EXPECT_EQ(set.error().kind, StoreError::Kind::keychain);
     EXPECT_TRUE(
         set.error().text.startsWith(QStringLiteral("The keyring (Secret Service) could not be reached: ")))
         << set.error().text.toStdString();

@@ -33,7 +33,7 @@ TEST(SavedConnection, MinimalElementTakesDefaults) {
     ASSERT_TRUE(record.has_value()) << record.error().toStdString();
     EXPECT_EQ(*record,
               SavedConnection(someId, QStringLiteral("n"), QStringLiteral("h"), 1433, QStringLiteral("u"),
-                              std::nullopt, true, false, std::nullopt, ConnectionColorTag::None));
+                              std::nullopt, true, false, std::nullopt, ConnectionColorTag::none));
 }
 
 TEST(SavedConnection, WritesEightKeysInOrderAndReadsBack) {
@@ -51,7 +51,7 @@ TEST(SavedConnection, WritesEightKeysInOrderAndReadsBack) {
     SavedConnection full = record;
     full.database = QString();
     full.lastSetup = sampleSetup();
-    full.colorTag = ConnectionColorTag::Staging;
+    full.colorTag = ConnectionColorTag::staging;
     full.port = 14330;
     full.trustServerCertificate = true;
     EXPECT_EQ(full.toJson().size(), 10);
@@ -93,7 +93,7 @@ TEST(SavedConnection, NullsAndUnknownKeysAreLenient) {
     EXPECT_EQ(record->port, 1433);
     EXPECT_TRUE(record->encrypt);
     EXPECT_FALSE(record->trustServerCertificate);
-    EXPECT_EQ(record->colorTag, ConnectionColorTag::None);
+    EXPECT_EQ(record->colorTag, ConnectionColorTag::none);
 }
 
 TEST(SavedConnection, ConfigAndSubtitle) {
@@ -130,11 +130,11 @@ TEST(ConnectionColorTag, RawValuesAndNames) {
         const char* display;
     };
     const Case cases[] = {
-        {ConnectionColorTag::None, "none", "None"},
-        {ConnectionColorTag::Development, "development", "Development"},
-        {ConnectionColorTag::Test, "test", "Test"},
-        {ConnectionColorTag::Staging, "staging", "Staging"},
-        {ConnectionColorTag::Production, "production", "Production"},
+        {ConnectionColorTag::none, "none", "None"},
+        {ConnectionColorTag::development, "development", "Development"},
+        {ConnectionColorTag::test, "test", "Test"},
+        {ConnectionColorTag::staging, "staging", "Staging"},
+        {ConnectionColorTag::production, "production", "Production"},
     };
     ASSERT_EQ(ConnectionColorTags::allCases.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -25,7 +25,7 @@ std::vector<SavedConnection> sampleConnections() {
     return {
         SavedConnection(QUuid::createUuid(), QStringLiteral("Zeta / prod"),
                         QStringLiteral("prod.example.com"), 1433, QStringLiteral("sa"),
-                        QStringLiteral("master"), true, false, setup, ConnectionColorTag::Production),
+                        QStringLiteral("master"), true, false, setup, ConnectionColorTag::production),
         SavedConnection(QUuid::createUuid(), QStringLiteral("Alpha"), QStringLiteral("localhost"), 14330,
                         QStringLiteral("dev"), std::nullopt, false, true),
     };
@@ -97,7 +97,7 @@ TEST(ConnectionStore, UnreadableFilesAreSetAsideNotOverwritten) {
 
         const auto loaded = store.load();
         ASSERT_FALSE(loaded.has_value()) << content.left(60).toStdString();
-        EXPECT_EQ(loaded.error().kind, StoreError::Kind::Decode);
+        EXPECT_EQ(loaded.error().kind, StoreError::Kind::decode);
         EXPECT_TRUE(loaded.error().text.contains(QStringLiteral("connections.json")));
         const QStringList files = entries(temp.path());
         ASSERT_EQ(files.size(), 1) << content.left(60).toStdString();
@@ -160,7 +160,7 @@ TEST(ConnectionStore, FailedSaveLeavesPreviousFile) {
     std::signal(SIGXFSZ, previousHandler);
 
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error().kind, StoreError::Kind::Write);
+    EXPECT_EQ(saved.error().kind, StoreError::Kind::write);
     EXPECT_EQ(readBytes(temp.path() + QStringLiteral("/connections.json")), before);
     EXPECT_EQ(entries(temp.path()), QStringList{QStringLiteral("connections.json")});
     EXPECT_EQ(store.load(), std::vector<SavedConnection>{list[1]});
@@ -172,7 +172,7 @@ TEST(ConnectionStore, SaveIntoImpossibleFolderFails) {
     const ConnectionStore store(temp.path() + QStringLiteral("/blocker/sub"));
     const auto saved = store.save(sampleConnections());
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error().kind, StoreError::Kind::CreateFolder);
+    EXPECT_EQ(saved.error().kind, StoreError::Kind::createFolder);
     EXPECT_EQ(readBytes(temp.path() + QStringLiteral("/blocker")), QByteArray("x"));
 }
 

@@ -88,7 +88,7 @@ TEST_F(EncryptionTest, CertificateOfAnotherCAIsRefused) {
     startTls(*other, true);
     const auto connection = open(true, false);
     ASSERT_FALSE(connection);
-    EXPECT_EQ(connection.error().kind, SQLError::Kind::LoginFailed);
+    EXPECT_EQ(connection.error().kind, SQLError::Kind::loginFailed);
     const QString text = connection.error().description();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Login failed: Unable to connect to 127.0.0.1,") +
                                 QString::number(server->port()) + u'.' + secureHint))
@@ -103,7 +103,7 @@ TEST_F(EncryptionTest, CertificateOfTheTrustedCAForAnotherHostIsRefused) {
     startTls(Pki{trusted->caPem, elsewhere.certificatePem, elsewhere.privateKeyPem, trusted->ca}, true);
     const auto connection = open(true, false);
     ASSERT_FALSE(connection);
-    EXPECT_EQ(connection.error().kind, SQLError::Kind::LoginFailed);
+    EXPECT_EQ(connection.error().kind, SQLError::Kind::loginFailed);
     const QString text = connection.error().description();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Login failed: Unable to connect to 127.0.0.1,") +
                                 QString::number(server->port()) + u'.' + secureHint))
@@ -137,7 +137,7 @@ TEST_F(EncryptionTest, EncryptOnAgainstAServerWithoutEncryption) {
     startServer({});
     const auto connection = open(true, true);
     ASSERT_FALSE(connection);
-    EXPECT_EQ(connection.error().kind, SQLError::Kind::LoginFailed);
+    EXPECT_EQ(connection.error().kind, SQLError::Kind::loginFailed);
     EXPECT_TRUE(connection.error().description().startsWith(
         QStringLiteral("Login failed: Unable to connect to 127.0.0.1,")))
         << connection.error().description().toStdString();

@@ -67,28 +67,28 @@ TEST_F(ConnectionTest, LoginFailures) {
     };
     const Case cases[] = {
         {"wrong password", [](ConnectionConfig& c) { c.password = QStringLiteral("nope"); },
-         SQLError::Kind::LoginFailed, QStringLiteral("Login failed: Login failed for user 'orvek'"),
+         SQLError::Kind::loginFailed, QStringLiteral("Login failed: Login failed for user 'orvek'"),
          QString()},
-        {"wrong port", [&](ConnectionConfig& c) { c.port = closedPort; }, SQLError::Kind::LoginFailed,
+        {"wrong port", [&](ConnectionConfig& c) { c.port = closedPort; }, SQLError::Kind::loginFailed,
          QStringLiteral("Login failed: Unable to connect to 127.0.0.1,") + QString::number(closedPort) +
              QStringLiteral(". ("),
          QString()},
         {"unknown host", [](ConnectionConfig& c) { c.host = QStringLiteral("no-such-host.invalid"); },
-         SQLError::Kind::LoginFailed,
+         SQLError::Kind::loginFailed,
          QStringLiteral("Login failed: Unable to connect to no-such-host.invalid,"), QString()},
         {"verified encryption hint",
          [&](ConnectionConfig& c) {
              c.port = closedPort;
              c.encrypt = true;
          },
-         SQLError::Kind::LoginFailed, QStringLiteral("Login failed: Unable to connect to 127.0.0.1,"),
+         SQLError::Kind::loginFailed, QStringLiteral("Login failed: Unable to connect to 127.0.0.1,"),
          QStringLiteral(
              " The secure connection could not be set up; if the server uses a self-signed certificate, "
              "turn on Trust server certificate.")},
         {"host with a comma", [](ConnectionConfig& c) { c.host = QStringLiteral("127.0.0.1,1433"); },
-         SQLError::Kind::Driver, QStringLiteral("The server name contains characters that aren't allowed."),
+         SQLError::Kind::driver, QStringLiteral("The server name contains characters that aren't allowed."),
          QString()},
-        {"empty host", [](ConnectionConfig& c) { c.host.clear(); }, SQLError::Kind::Driver,
+        {"empty host", [](ConnectionConfig& c) { c.host.clear(); }, SQLError::Kind::driver,
          QStringLiteral("The server name contains characters that aren't allowed."), QString()},
     };
     for (const Case& c : cases) {
@@ -201,7 +201,7 @@ TEST_F(ConnectionTest, TheConnectFunctionHandsOutStreamingConnections) {
     EXPECT_TRUE(QCoro::waitFor(connection->query(QStringLiteral("SELECT 7"))));
     ConnectionConfig bad = config();
     bad.host = QStringLiteral("a b");
-    EXPECT_EQ(QCoro::waitFor(connectFunction(bad)).error().kind, SQLError::Kind::Driver);
+    EXPECT_EQ(QCoro::waitFor(connectFunction(bad)).error().kind, SQLError::Kind::driver);
 }
 
 // Transactions typed as script text: the count the server keeps is what the client reads back.

@@ -144,7 +144,7 @@ TEST_F(DecodingTest, OtherTypesBecomeTheLibrarysTrimmedText) {
     ASSERT_EQ(rows->size(), 2u);
     for (std::size_t i = 0; i < 7; ++i) {
         const SQLValue& v = (*rows)[0].values[i];
-        ASSERT_EQ(v.kind(), SQLValue::Kind::String) << i;
+        ASSERT_EQ(v.kind(), SQLValue::Kind::string) << i;
         EXPECT_FALSE(v.toString().isEmpty()) << i;
         EXPECT_EQ(v.toString(), v.toString().trimmed()) << i;
         EXPECT_TRUE((*rows)[1].values[i].isNull()) << i;

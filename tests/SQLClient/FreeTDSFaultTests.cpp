@@ -50,7 +50,7 @@ TEST_F(FaultTest, CancelFromAnotherThreadMidStream) {
     const auto r = QCoro::waitFor(connection->stream(QStringLiteral("endless"), 5, onEvent));
     canceller.join();
     ASSERT_FALSE(r);
-    EXPECT_EQ(kindOf(r), SQLError::Kind::Cancelled);
+    EXPECT_EQ(kindOf(r), SQLError::Kind::cancelled);
     EXPECT_LT(log.rowCount(), 1'000'000u);
     EXPECT_TRUE(log.all<StreamEvents::BatchDone>().empty());
     EXPECT_TRUE(log.all<StreamEvents::RowsAffected>().empty());
@@ -128,7 +128,7 @@ TEST_F(FaultTest, SilentReopenAfterATimeOutAndItsOptOut) {
             EXPECT_EQ(next, std::unexpected(SQLError::connectionLost(
                                 QStringLiteral("The server connection was closed"))));
             EXPECT_EQ(QCoro::waitFor(connection->query(QStringLiteral("ok"))).error().kind,
-                      SQLError::Kind::ConnectionLost);
+                      SQLError::Kind::connectionLost);
             EXPECT_EQ(connection->resetCount(), 0);
             EXPECT_EQ(connection->sessionID(), firstSession);
         }
@@ -146,11 +146,11 @@ TEST_F(FaultTest, SessionThatSurvivedACancelAndDiesLaterIsHealed) {
             if (!cancelled.exchange(true)) connection->cancel();
         }));
     ASSERT_FALSE(streamed);
-    EXPECT_EQ(kindOf(streamed), SQLError::Kind::Cancelled);
+    EXPECT_EQ(kindOf(streamed), SQLError::Kind::cancelled);
     EXPECT_TRUE(QCoro::waitFor(connection->query(QStringLiteral("ok"))))
         << "a cancel between chunks keeps the session";
     EXPECT_EQ(QCoro::waitFor(connection->execute(QStringLiteral("die"))).error().kind,
-              SQLError::Kind::ConnectionLost);
+              SQLError::Kind::connectionLost);
     EXPECT_TRUE(QCoro::waitFor(connection->query(QStringLiteral("ok"))));
     EXPECT_EQ(connection->resetCount(), 1);
 }
@@ -176,7 +176,7 @@ TEST_F(FaultTest, FailedReopenLeavesTheConnectionClosed) {
     server->stop(); // the reopen cannot log in
     const auto reopened = QCoro::waitFor(connection->query(QStringLiteral("ok")));
     ASSERT_FALSE(reopened);
-    EXPECT_EQ(reopened.error().kind, SQLError::Kind::LoginFailed);
+    EXPECT_EQ(reopened.error().kind, SQLError::Kind::loginFailed);
     EXPECT_EQ(QCoro::waitFor(connection->query(QStringLiteral("ok"))),
               std::unexpected(SQLError::connectionLost(QStringLiteral("Connection is closed"))));
     EXPECT_EQ(connection->currentDatabase(), QStringLiteral("master"));
@@ -188,7 +188,7 @@ TEST_F(FaultTest, ServerClosingMidStream) {
     EventLog log;
     const auto r = QCoro::waitFor(connection->stream(QStringLiteral("cut"), 10, log.handler()));
     ASSERT_FALSE(r);
-    EXPECT_EQ(kindOf(r), SQLError::Kind::ConnectionLost);
+    EXPECT_EQ(kindOf(r), SQLError::Kind::connectionLost);
     EXPECT_TRUE(log.all<StreamEvents::BatchDone>().empty());
 }
 
@@ -200,13 +200,13 @@ TEST_F(FaultTest, SeverityTwentyThenDisconnect) {
         const auto r = QCoro::waitFor(connection->query(QStringLiteral("fatal")));
         EXPECT_EQ(r, std::unexpected(SQLError::server(0, 20, fatal)));
         EXPECT_EQ(QCoro::waitFor(connection->query(QStringLiteral("fatal"))).error().kind,
-                  SQLError::Kind::ConnectionLost);
+                  SQLError::Kind::connectionLost);
     }
     auto connection = connect();
     EventLog log;
     const auto r = QCoro::waitFor(connection->stream(QStringLiteral("fatal"), 10, log.handler()));
     ASSERT_FALSE(r);
-    EXPECT_EQ(kindOf(r), SQLError::Kind::ConnectionLost); // a dead session wins in a stream
+    EXPECT_EQ(kindOf(r), SQLError::Kind::connectionLost); // a dead session wins in a stream
     const auto messages = log.all<StreamEvents::Message>();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].severity, 20);

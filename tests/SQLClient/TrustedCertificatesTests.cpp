@@ -38,7 +38,7 @@ struct FakeSource : CertificateSource {
     }
 };
 
-TrustConstraint result(std::int64_t r, Policy p = Policy::Any) {
+TrustConstraint result(std::int64_t r, Policy p = Policy::any) {
     TrustConstraint c;
     c.result = r;
     c.policy = p;
@@ -61,13 +61,13 @@ TEST(TrustedCertificates, Decision) {
         {{}, D::Trust},
         {{TrustConstraint{}}, D::Trust}, // no keys: applies, no result
         {{result(1)}, D::Trust},
-        {{result(2, Policy::Ssl)}, D::Trust},
+        {{result(2, Policy::ssl)}, D::Trust},
         {{result(3)}, D::Deny},
-        {{result(3, Policy::Other)}, D::None},
+        {{result(3, Policy::other)}, D::None},
         {{app, host}, D::None},
         {{result(4), result(0)}, D::None},
         {{result(4), result(3)}, D::Deny},
-        {{result(3, Policy::Other), result(1, Policy::Ssl)}, D::Trust},
+        {{result(3, Policy::other), result(1, Policy::ssl)}, D::Trust},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TrustedCertificates::trustDecision(c.constraints), c.expected);
@@ -77,15 +77,15 @@ TEST(TrustedCertificates, SettingsOverrideAnchorsUserLast) {
     FakeSource source;
     const QByteArray a = cert('a'), b = cert('b'), c = cert('c'), d = cert('d'), e = cert('e'), f = cert('f');
     source.anchorList = std::vector<QByteArray>{a, b, a, c};
-    source.set(TrustDomain::User, b, {result(3)});              // denied anchor drops out
-    source.set(TrustDomain::User, d, {result(1, Policy::Ssl)}); // trusted non-anchor joins after anchors
-    source.set(TrustDomain::Admin, e, {result(1)});             // admin trusts, user denies
-    source.set(TrustDomain::User, e, {result(3)});
-    source.set(TrustDomain::Admin, f, {result(3)}); // admin denies, user trusts
-    source.set(TrustDomain::User, f, {result(2)});
-    source.set(TrustDomain::User, c, {result(3, Policy::Other)}); // another policy: unchanged
-    source.settings[{TrustDomain::Admin, a}] = std::nullopt;      // unreadable: skipped
-    source.withSettings[TrustDomain::Admin].push_back(a);
+    source.set(TrustDomain::user, b, {result(3)});              // denied anchor drops out
+    source.set(TrustDomain::user, d, {result(1, Policy::ssl)}); // trusted non-anchor joins after anchors
+    source.set(TrustDomain::admin, e, {result(1)});             // admin trusts, user denies
+    source.set(TrustDomain::user, e, {result(3)});
+    source.set(TrustDomain::admin, f, {result(3)}); // admin denies, user trusts
+    source.set(TrustDomain::user, f, {result(2)});
+    source.set(TrustDomain::user, c, {result(3, Policy::other)}); // another policy: unchanged
+    source.settings[{TrustDomain::admin, a}] = std::nullopt;      // unreadable: skipped
+    source.withSettings[TrustDomain::admin].push_back(a);
     const auto pem = TrustedCertificates::pemBundle(source);
     ASSERT_TRUE(pem);
     const auto order = TrustedCertificates::certificatesInPem(pem->toUtf8());

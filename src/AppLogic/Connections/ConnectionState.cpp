@@ -4,13 +4,13 @@ namespace orvek {
 
 QString ConnectionState::help() const {
     switch (kind) {
-    case Kind::NotConnected:
+    case Kind::notConnected:
         return QStringLiteral("Not connected");
-    case Kind::Connecting:
+    case Kind::connecting:
         return QStringLiteral("Connecting\u2026");
-    case Kind::Connected:
+    case Kind::connected:
         return QStringLiteral("Connected");
-    case Kind::Failed:
+    case Kind::failed:
         return QStringLiteral("Can't connect: ") + message;
     }
     return {};

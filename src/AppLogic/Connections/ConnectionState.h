@@ -6,15 +6,15 @@
 namespace orvek {
 
 struct ConnectionState {
-    enum class Kind { Failed, NotConnected, Connecting, Connected };
+    enum class Kind { failed, notConnected, connecting, connected };
 
-    Kind kind = Kind::NotConnected;
+    Kind kind = Kind::notConnected;
     QString message; // failed only: why the last attempt failed
 
-    static ConnectionState failed(QString message) { return {Kind::Failed, std::move(message)}; }
-    static ConnectionState notConnected() { return {Kind::NotConnected, {}}; }
-    static ConnectionState connecting() { return {Kind::Connecting, {}}; }
-    static ConnectionState connected() { return {Kind::Connected, {}}; }
+    static ConnectionState failed(QString message) { return {Kind::failed, std::move(message)}; }
+    static ConnectionState notConnected() { return {Kind::notConnected, {}}; }
+    static ConnectionState connecting() { return {Kind::connecting, {}}; }
+    static ConnectionState connected() { return {Kind::connected, {}}; }
 
     QString help() const;
     bool operator==(const ConnectionState&) const = default;

@@ -54,7 +54,7 @@ ConnectionsViewModel::ConnectionsViewModel(AppEnvironment env, TraceChecks check
 SavedConnection ConnectionsViewModel::newConnectionValue() {
     return SavedConnection(QUuid::createUuid(), QStringLiteral("New Connection"), QStringLiteral("localhost"),
                            1433, QString(), std::nullopt, true, false, std::nullopt,
-                           ConnectionColorTag::None);
+                           ConnectionColorTag::none);
 }
 
 QString ConnectionsViewModel::passwordNeededText() {

@@ -62,7 +62,7 @@ std::expected<TraceWindowRequest, QString> TraceWindowRequest::fromJson(const QJ
 size_t qHash(const TraceWindowRequest& request, size_t seed) noexcept {
     seed = qHashMulti(seed, request.connectionID, request.token, request.templateName.has_value(),
                       request.templateName.value_or(QString()), request.goal.has_value(),
-                      int(request.goal.value_or(TraceGoal::SlowQueries)), request.goalOptions.has_value());
+                      int(request.goal.value_or(TraceGoal::slowQueries)), request.goalOptions.has_value());
     return request.goalOptions ? qHash(*request.goalOptions, seed) : seed;
 }
 

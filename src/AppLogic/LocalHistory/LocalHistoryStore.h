@@ -10,7 +10,7 @@
 
 namespace orvek {
 
-enum class LocalHistoryReason { Saved, BeforeRun, Auto, Reloaded };
+enum class LocalHistoryReason { saved, beforeRun, auto_, reloaded };
 
 // What the local history last recorded of one tab.
 struct HistoryMark {

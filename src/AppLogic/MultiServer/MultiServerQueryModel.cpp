@@ -117,7 +117,7 @@ std::optional<QString> MultiServerQueryModel::riskQuestion(const std::vector<Sav
     QStringList reasons;
     QStringList production;
     for (const SavedConnection& target : targets)
-        if (target.colorTag == ConnectionColorTag::Production) production.append(target.name);
+        if (target.colorTag == ConnectionColorTag::production) production.append(target.name);
     if (!production.isEmpty())
         reasons.append(QStringLiteral("It runs on production: ") + production.join(QStringLiteral(", ")) +
                        u'.');

@@ -15,8 +15,8 @@ namespace orvek {
 struct PlanCaptureState {
     // What the result set being streamed is known to be.
     struct Current {
-        enum class Kind { Undecided, Plan };
-        Kind kind = Kind::Undecided;
+        enum class Kind { undecided, plan };
+        Kind kind = Kind::undecided;
         std::vector<ResultColumn> columns; // undecided: the one showplan-named column
         bool operator==(const Current&) const = default;
     };

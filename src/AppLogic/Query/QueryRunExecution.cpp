@@ -117,7 +117,7 @@ QCoro::Task<> QueryRunModel::explain(QString text, std::optional<TextRange> sele
     if (m_isRunning) co_return;
     QPointer<QueryRunModel> self(this);
     setEstimatingPlan(true);
-    co_await run(std::move(text), selection, cursor, RunMode::Script, {});
+    co_await run(std::move(text), selection, cursor, RunMode::script, {});
     if (self) self->setEstimatingPlan(false);
 }
 
@@ -128,7 +128,7 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
     std::vector<Piece> pieces = RunPieces::pieces(text, selection, cursor, mode);
     clearDisplay();
     if (pieces.empty()) {
-        add(RunMessage::Kind::Info,
+        add(RunMessage::Kind::info,
             QStringLiteral("Nothing to run here. Put the cursor in a statement or select some SQL."));
         co_return;
     }
@@ -137,7 +137,7 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
         kept.append(p.sql);
     if (!m_estimatingPlan) {
         const auto confirmation = DestructiveGuard::check(
-            kept, m_connectionName, m_database, m_environment, m_dmlGuard ? m_dmlGuard() : DMLGuard::Off,
+            kept, m_connectionName, m_database, m_environment, m_dmlGuard ? m_dmlGuard() : DMLGuard::off,
             m_guardLevels ? m_guardLevels() : DestructiveGuardLevels{});
         if (confirmation) {
             bool allowed = false;
@@ -147,7 +147,7 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
                 allowed = co_await m_confirm(confirmation->question());
             if (!self) co_return;
             if (!allowed) {
-                self->add(RunMessage::Kind::Info, QStringLiteral("Not run."));
+                self->add(RunMessage::Kind::info, QStringLiteral("Not run."));
                 co_return;
             }
         }
@@ -167,13 +167,13 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
 
     const TaskOutcome outcome = co_await self->runTask(std::move(pieces), &totals);
     if (!self) co_return;
-    if (outcome.end == TaskEnd::Cancelled) {
+    if (outcome.end == TaskEnd::cancelled) {
         self->m_connectedDatabase.reset();
         totals.failure = QStringLiteral("Cancelled");
-        self->add(RunMessage::Kind::Info, QStringLiteral("Query cancelled."));
-    } else if (outcome.end == TaskEnd::Failed) {
+        self->add(RunMessage::Kind::info, QStringLiteral("Query cancelled."));
+    } else if (outcome.end == TaskEnd::failed) {
         totals.failure = messageOf(outcome.error);
-        self->add(RunMessage::Kind::Error, *totals.failure);
+        self->add(RunMessage::Kind::error, *totals.failure);
         self->dropConnectionIfLost(outcome.error);
     }
 
@@ -184,7 +184,7 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     self->setElapsed(duration);
     const std::int64_t ms = duration.count();
-    self->add(RunMessage::Kind::Timing,
+    self->add(RunMessage::Kind::timing,
               (totals.failure ? QStringLiteral("Stopped after ") : QStringLiteral("Completed in ")) +
                   formatMs(ms) + u'.');
     self->setIsRunning(false);
@@ -207,12 +207,12 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
 QCoro::Task<QueryRunModel::TaskOutcome> QueryRunModel::runTask(std::vector<Piece> pieces, RunTotals* totals) {
     QPointer<QueryRunModel> self(this);
     const ConnectionResult connection = co_await ensureConnection();
-    if (!self) co_return TaskOutcome{TaskEnd::Cancelled, {}};
-    if (!connection) co_return TaskOutcome{TaskEnd::Failed, connection.error()};
+    if (!self) co_return TaskOutcome{TaskEnd::cancelled, {}};
+    if (!connection) co_return TaskOutcome{TaskEnd::failed, connection.error()};
     const std::shared_ptr<StreamingSQLConnection> conn = connection->pointer;
     const VoidResult begun = co_await self->beginPlanAndTransactionSession(conn);
-    if (!self) co_return TaskOutcome{TaskEnd::Cancelled, {}};
-    if (!begun) co_return TaskOutcome{TaskEnd::Failed, begun.error()};
+    if (!self) co_return TaskOutcome{TaskEnd::cancelled, {}};
+    if (!begun) co_return TaskOutcome{TaskEnd::failed, begun.error()};
 
     for (const Piece& piece : pieces) {
         const auto started = std::chrono::steady_clock::now();
@@ -221,7 +221,7 @@ QCoro::Task<QueryRunModel::TaskOutcome> QueryRunModel::runTask(std::vector<Piece
         for (std::int64_t i = 0; i < executions; ++i) {
             if (self->m_cancelRequested) {
                 self->recordTiming(piece, started);
-                co_return TaskOutcome{TaskEnd::Cancelled, {}};
+                co_return TaskOutcome{TaskEnd::cancelled, {}};
             }
             self->m_batchResults = 0;
             self->m_errorInBatch = false;
@@ -229,38 +229,38 @@ QCoro::Task<QueryRunModel::TaskOutcome> QueryRunModel::runTask(std::vector<Piece
             // A session that came back after a reset sits in the login's database.
             if (self->m_database && self->m_connectedDatabase != self->m_database) {
                 const ConnectionResult again = co_await self->ensureConnection();
-                if (!self) co_return TaskOutcome{TaskEnd::Cancelled, {}};
+                if (!self) co_return TaskOutcome{TaskEnd::cancelled, {}};
                 if (!again) {
                     self->recordTiming(piece, started);
-                    co_return TaskOutcome{TaskEnd::Failed, again.error()};
+                    co_return TaskOutcome{TaskEnd::failed, again.error()};
                 }
                 target = again->pointer;
             }
             const StreamResult streamed = co_await self->streamPiece(target, piece, totals);
-            if (!self) co_return TaskOutcome{TaskEnd::Cancelled, {}};
+            if (!self) co_return TaskOutcome{TaskEnd::cancelled, {}};
             self->syncSession(target);
             if (self->m_cancelRequested) {
                 self->recordTiming(piece, started);
-                co_return TaskOutcome{TaskEnd::Cancelled, {}};
+                co_return TaskOutcome{TaskEnd::cancelled, {}};
             }
             if (!streamed) {
                 const auto* error = std::get_if<SQLError>(&streamed.error());
-                if (!error || error->kind == SQLError::Kind::Cancelled) {
+                if (!error || error->kind == SQLError::Kind::cancelled) {
                     self->recordTiming(piece, started);
-                    co_return TaskOutcome{TaskEnd::Cancelled, {}};
+                    co_return TaskOutcome{TaskEnd::cancelled, {}};
                 }
-                if (error->kind == SQLError::Kind::TimedOut) self->m_connectedDatabase.reset();
+                if (error->kind == SQLError::Kind::timedOut) self->m_connectedDatabase.reset();
                 totals->failure = messageOf(*error);
-                if (error->kind != SQLError::Kind::Server)
-                    self->add(RunMessage::Kind::Error, *totals->failure);
+                if (error->kind != SQLError::Kind::server)
+                    self->add(RunMessage::Kind::error, *totals->failure);
                 self->dropConnectionIfLost(*error);
                 self->recordTiming(piece, started);
-                co_return TaskOutcome{TaskEnd::Normal, {}};
+                co_return TaskOutcome{TaskEnd::normal, {}};
             }
         }
         self->recordTiming(piece, started);
     }
-    co_return TaskOutcome{TaskEnd::Normal, {}};
+    co_return TaskOutcome{TaskEnd::normal, {}};
 }
 
 QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQLConnection> connection,
@@ -318,14 +318,14 @@ void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& tot
     } else if (auto* message = std::get_if<StreamEvents::Message>(&event)) {
         if (message->severity <= 10) {
             if (message->number == 5701 || message->number == 5703) return;
-            add(RunMessage::Kind::Info, message->text);
+            add(RunMessage::Kind::info, message->text);
             return;
         }
         m_errorInBatch = true;
         std::optional<int> editorLine;
         if (message->line >= 1) editorLine = piece.startLine + message->line - 1;
         const int shown = editorLine ? *editorLine + 1 : piece.startLine + 1;
-        add(RunMessage::Kind::Error,
+        add(RunMessage::Kind::error,
             QStringLiteral("Msg %1, Level %2, Line %3: ")
                     .arg(message->number)
                     .arg(message->severity)
@@ -334,7 +334,7 @@ void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& tot
             editorLine);
     } else if (auto* affected = std::get_if<StreamEvents::RowsAffected>(&event)) {
         totals.rowsAffected += affected->count;
-        add(RunMessage::Kind::RowsAffected, affected->count == 1
+        add(RunMessage::Kind::rowsAffected, affected->count == 1
                                                 ? QStringLiteral("(1 row affected)")
                                                 : QStringLiteral("(%1 rows affected)").arg(affected->count));
     }

@@ -19,7 +19,7 @@ QString messageOf(const SQLError& error) {
 }
 
 bool isLost(const SQLError& error) {
-    return error.kind == SQLError::Kind::LoginFailed || error.kind == SQLError::Kind::ConnectionLost;
+    return error.kind == SQLError::Kind::loginFailed || error.kind == SQLError::Kind::connectionLost;
 }
 
 // Closing is fire-and-forget: nobody waits for the old session to end.
@@ -41,7 +41,7 @@ QueryRunModel::QueryRunModel(TabConnectFunction connect, QString connectionName,
     , m_connectionName(std::move(connectionName))
     , m_isProduction(isProduction)
     , m_environment(
-          environment.value_or(isProduction ? ConnectionColorTag::Production : ConnectionColorTag::None))
+          environment.value_or(isProduction ? ConnectionColorTag::production : ConnectionColorTag::none))
     , m_guardLevels(std::move(guardLevels))
     , m_dmlGuard(std::move(dmlGuard))
     , m_rowCap(std::max(1, rowCap))
@@ -79,7 +79,7 @@ void QueryRunModel::setIncludeActualPlan(bool on) {
 std::vector<ErrorMark> QueryRunModel::errorMarks() const {
     std::vector<ErrorMark> marks;
     for (const RunMessage& m : m_messages)
-        if (m.kind == RunMessage::Kind::Error && m.editorLine) marks.push_back({*m.editorLine, m.text});
+        if (m.kind == RunMessage::Kind::error && m.editorLine) marks.push_back({*m.editorLine, m.text});
     return marks;
 }
 
@@ -151,7 +151,7 @@ void QueryRunModel::applyReopenPolicy() {
     if (!m_connection) return;
     // A silently reopened session has none of the tab's SET options, database or transaction. Only
     // an idle auto-commit session with no transaction may come back that way.
-    const bool allowed = !m_isRunning && !m_estimatingPlan && m_transactionMode == TransactionMode::Auto &&
+    const bool allowed = !m_isRunning && !m_estimatingPlan && m_transactionMode == TransactionMode::auto_ &&
                          !mayHaveOpenTransaction();
     if (m_connection->silentReopenAllowed() != allowed) m_connection->setSilentReopenAllowed(allowed);
 }
@@ -192,7 +192,7 @@ void QueryRunModel::syncSession(const std::shared_ptr<StreamingSQLConnection>& c
     if (resets != m_seenResets) {
         m_seenResets = resets;
         sessionWasReset();
-        add(RunMessage::Kind::Info,
+        add(RunMessage::Kind::info,
             QStringLiteral(
                 "Connection was reset — temp tables, SET options and open transactions were lost."));
         // The new session sits in the login's database, not the tab's: remembering where it is makes
@@ -226,7 +226,7 @@ void QueryRunModel::dropConnectionIfLost(const SQLError& error) {
     if (onConnectionState) onConnectionState(ConnectionState::failed(messageOf(error)));
     sessionWasReset();
     QTimer::singleShot(0, QCoreApplication::instance(), [old] { closeDetached(old); });
-    add(RunMessage::Kind::Info,
+    add(RunMessage::Kind::info,
         QStringLiteral("The connection to the server was lost. The next run reconnects."));
 }
 
@@ -244,7 +244,7 @@ QCoro::Task<std::expected<int, SQLError>> QueryRunModel::sessionID() {
 
 void QueryRunModel::sessionWasReset() {
     if (m_openTransactions > 0)
-        add(RunMessage::Kind::Error,
+        add(RunMessage::Kind::error,
             QStringLiteral("The connection was reset; the open transaction was rolled back by the server."));
     setOpenTransactions(0);
     setTransactionStateUnknown(false);
@@ -269,7 +269,7 @@ QCoro::Task<bool> QueryRunModel::rollback() {
 
 QCoro::Task<bool> QueryRunModel::endTransactions(bool commit) {
     if (m_isRunning) {
-        add(RunMessage::Kind::Info,
+        add(RunMessage::Kind::info,
             QStringLiteral("Can't ") + (commit ? QStringLiteral("commit") : QStringLiteral("roll back")) +
                 QStringLiteral(" while a query is running. Cancel it first (⌘.), then try again."));
         co_return false;
@@ -282,7 +282,7 @@ QCoro::Task<bool> QueryRunModel::endTransactions(bool commit) {
     const ConnectionResult connection = co_await ensureConnection();
     if (!self) co_return false;
     if (!connection) {
-        self->add(RunMessage::Kind::Error, failed + messageOf(connection.error()));
+        self->add(RunMessage::Kind::error, failed + messageOf(connection.error()));
         lost = isLost(connection.error());
         self->dropConnectionIfLost(connection.error());
     } else {
@@ -293,10 +293,10 @@ QCoro::Task<bool> QueryRunModel::endTransactions(bool commit) {
         if (!self) co_return false;
         self->syncSession(connection->pointer);
         if (ended) {
-            self->add(RunMessage::Kind::Info, commit ? QStringLiteral("Transaction committed.")
+            self->add(RunMessage::Kind::info, commit ? QStringLiteral("Transaction committed.")
                                                      : QStringLiteral("Transaction rolled back."));
         } else {
-            self->add(RunMessage::Kind::Error, failed + messageOf(ended.error()));
+            self->add(RunMessage::Kind::error, failed + messageOf(ended.error()));
             lost = isLost(ended.error());
             self->dropConnectionIfLost(ended.error());
         }
@@ -306,7 +306,7 @@ QCoro::Task<bool> QueryRunModel::endTransactions(bool commit) {
     // A commit that lost its connection committed nothing: the server rolled the work back.
     if (commit && lost)
         self->add(
-            RunMessage::Kind::Error,
+            RunMessage::Kind::error,
             QStringLiteral(
                 "The transaction was not committed: the connection was lost and the server rolled it back."));
     const bool result = !(commit && lost) && self->m_openTransactions < 1 && !self->m_transactionStateUnknown;

@@ -166,9 +166,9 @@ private:
         std::int64_t rowsAffected = 0;
         std::optional<QString> failure;
     };
-    enum class TaskEnd { Normal, Cancelled, Failed };
+    enum class TaskEnd { normal, cancelled, failed };
     struct TaskOutcome {
-        TaskEnd end = TaskEnd::Normal;
+        TaskEnd end = TaskEnd::normal;
         SQLError error;
     };
 
@@ -208,7 +208,7 @@ private:
     TabConnectFunction m_connect;
     QString m_connectionName;
     bool m_isProduction = false;
-    ConnectionColorTag m_environment = ConnectionColorTag::None;
+    ConnectionColorTag m_environment = ConnectionColorTag::none;
     std::function<DestructiveGuardLevels()> m_guardLevels;
     std::function<DMLGuard()> m_dmlGuard;
     int m_rowCap = 1;
@@ -223,7 +223,7 @@ private:
     QPointer<ActualPlanSetting> m_actualPlan;
     QPointer<PersistedToggle> m_statistics;
     StatisticsReport m_statisticsReport;
-    TransactionMode m_transactionMode = TransactionMode::Auto;
+    TransactionMode m_transactionMode = TransactionMode::auto_;
     std::int64_t m_openTransactions = 0;
     bool m_transactionStateUnknown = false;
     bool m_estimatingPlan = false;

@@ -64,7 +64,7 @@ QCoro::Task<VoidResult>
 QueryRunModel::beginPlanAndTransactionSession(std::shared_ptr<StreamingSQLConnection> connection) {
     QPointer<QueryRunModel> self(this);
     syncSession(connection);
-    const bool manual = m_transactionMode == TransactionMode::Manual;
+    const bool manual = m_transactionMode == TransactionMode::manual;
     if (m_planCapture.implicitTransactionsOn != manual) {
         const VoidResult set =
             co_await connection->execute(QStringLiteral("SET IMPLICIT_TRANSACTIONS ") +
@@ -109,7 +109,7 @@ void QueryRunModel::appendCandidateResult(std::vector<ResultColumn> columns) {
 }
 
 void QueryRunModel::flushPlanCandidate() {
-    if (m_planCapture.current && m_planCapture.current->kind == PlanCaptureState::Current::Kind::Undecided)
+    if (m_planCapture.current && m_planCapture.current->kind == PlanCaptureState::Current::Kind::undecided)
         appendCandidateResult(std::move(m_planCapture.current->columns));
     m_planCapture.current.reset();
 }
@@ -128,14 +128,14 @@ bool QueryRunModel::capturePlanEvent(StreamEvent& event) {
     if (auto* set = std::get_if<StreamEvents::ResultSet>(&event)) {
         flushPlanCandidate();
         if (set->columns.size() == 1 && set->columns.front().name == QStringView(ShowPlan::columnName)) {
-            current = PlanCaptureState::Current{Kind::Undecided, set->columns};
+            current = PlanCaptureState::Current{Kind::undecided, set->columns};
             return true;
         }
         return false;
     }
     if (auto* block = std::get_if<StreamEvents::Rows>(&event)) {
         if (!current) return false;
-        if (current->kind == Kind::Plan) {
+        if (current->kind == Kind::plan) {
             keepPlans(block->rows);
             return true;
         }
@@ -143,7 +143,7 @@ bool QueryRunModel::capturePlanEvent(StreamEvent& event) {
         if (!block->rows.empty() && !block->rows.front().empty())
             first = block->rows.front().front().stringValue();
         if (first && ShowPlan::isShowPlanXML(*first)) {
-            current = PlanCaptureState::Current{Kind::Plan, {}};
+            current = PlanCaptureState::Current{Kind::plan, {}};
             keepPlans(block->rows);
             return true;
         }
@@ -153,7 +153,7 @@ bool QueryRunModel::capturePlanEvent(StreamEvent& event) {
         return false;
     }
     if (std::holds_alternative<StreamEvents::RowsAffected>(event)) {
-        if (current && current->kind == Kind::Plan) {
+        if (current && current->kind == Kind::plan) {
             current.reset();
             return true;
         }
@@ -174,7 +174,7 @@ QCoro::Task<> QueryRunModel::finishPlanAndTransactionSession() {
     if (m_planCapture.statisticsIOOn) {
         QStringList texts;
         for (const RunMessage& m : m_messages)
-            if (m.kind == RunMessage::Kind::Info) texts.append(m.text);
+            if (m.kind == RunMessage::Kind::info) texts.append(m.text);
         setStatisticsReport(StatisticsParser::parse(texts));
     }
 
@@ -211,8 +211,8 @@ QCoro::Task<> QueryRunModel::finishPlanAndTransactionSession() {
         if (!failed) continue;
         // Before the session is given up, learn whether a transaction lives on it.
         std::optional<std::int64_t> open;
-        if (self->m_connection && failure.kind != SQLError::Kind::ConnectionLost &&
-            failure.kind != SQLError::Kind::LoginFailed) {
+        if (self->m_connection && failure.kind != SQLError::Kind::connectionLost &&
+            failure.kind != SQLError::Kind::loginFailed) {
             const RowsResult count =
                 co_await self->m_connection->query(QStringLiteral("SELECT @@TRANCOUNT AS trancount"));
             if (!self) co_return;
@@ -225,18 +225,18 @@ QCoro::Task<> QueryRunModel::finishPlanAndTransactionSession() {
         if (open && *open > 0) {
             // A live session with the user's transaction is worth more than a clean one: keep it.
             self->setOpenTransactions(*open);
-            self->add(RunMessage::Kind::Info,
+            self->add(RunMessage::Kind::info,
                       QStringLiteral("Couldn't turn ") + name + QStringLiteral(" off (") +
                           messageOf(failure) +
                           QStringLiteral("). The session is kept because a transaction is open on it."));
             keepFlags = true;
             break;
         }
-        self->add(RunMessage::Kind::Info, QStringLiteral("Couldn't turn ") + name + QStringLiteral(" off (") +
+        self->add(RunMessage::Kind::info, QStringLiteral("Couldn't turn ") + name + QStringLiteral(" off (") +
                                               messageOf(failure) +
                                               QStringLiteral("). The next run reconnects."));
         if (!open)
-            self->add(RunMessage::Kind::Error,
+            self->add(RunMessage::Kind::error,
                       QStringLiteral(
                           "The transaction count of the abandoned session couldn't be read; a transaction "
                           "open on it was rolled back by the server."));
@@ -258,7 +258,7 @@ QCoro::Task<> QueryRunModel::finishPlanAndTransactionSession() {
         if (!self) co_return;
         self->setPlanDocuments(parsed.documents);
         for (const QString& error : parsed.errors)
-            self->add(RunMessage::Kind::Info, QStringLiteral("A plan couldn't be read: ") + error);
+            self->add(RunMessage::Kind::info, QStringLiteral("A plan couldn't be read: ") + error);
     }
     co_await self->refreshOpenTransactions();
 }

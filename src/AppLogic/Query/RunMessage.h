@@ -11,10 +11,10 @@ namespace orvek {
 struct RunMessage {
     // info: plain text (server messages of severity 10 or less, the run's notices); error:
     // failures; rowsAffected: row counts; timing: the closing line of a run.
-    enum class Kind { Info, Error, RowsAffected, Timing };
+    enum class Kind { info, error, rowsAffected, timing };
 
     std::int64_t id = 0; // unique for the model's lifetime
-    Kind kind = Kind::Info;
+    Kind kind = Kind::info;
     QString text;
     std::optional<int> editorLine; // 0-based
 
@@ -34,6 +34,6 @@ struct StatementTiming {
 };
 
 // statement: the statement at the caret; script: batch by batch; singleBatch: the selection as one.
-enum class RunMode { Statement, Script, SingleBatch };
+enum class RunMode { statement, script, singleBatch };
 
 } // namespace orvek

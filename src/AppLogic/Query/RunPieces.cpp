@@ -48,12 +48,12 @@ std::vector<RunPiece> pieces(const QString& text, std::optional<TextRange> selec
         const qsizetype end = std::clamp<qsizetype>(selection->end, start, text.size());
         const QStringView selected = QStringView(text).sliced(start, end - start);
         const int line = lineOf(text, start);
-        if (mode != RunMode::SingleBatch) return batchesOf(selected, line);
+        if (mode != RunMode::singleBatch) return batchesOf(selected, line);
         QString sql = trimmedEnd(selected);
         if (sql.trimmed().isEmpty()) return {};
         return {RunPiece{std::move(sql), line, 1}};
     }
-    if (mode == RunMode::Script) return batchesOf(text, 0);
+    if (mode == RunMode::script) return batchesOf(text, 0);
     const auto statement = StatementSplitter::statement(cursor, text);
     if (!statement) return {};
     const qsizetype start = std::clamp<qsizetype>(statement->range.start, 0, text.size());

@@ -9,10 +9,10 @@
 
 namespace orvek {
 
-enum class TransactionMode { Auto, Manual };
+enum class TransactionMode { auto_, manual };
 
 namespace TransactionModes {
-inline constexpr std::array allCases{TransactionMode::Auto, TransactionMode::Manual};
+inline constexpr std::array allCases{TransactionMode::auto_, TransactionMode::manual};
 // "auto", "manual".
 QString rawValue(TransactionMode mode);
 // Exactly the raw values; anything else gives none.

@@ -16,12 +16,12 @@ QCoro::Task<bool> settle(EditorTabModel& tab, Ask ask) {
     const PendingEditsChoice choice = co_await ask(tab);
     if (!guarded) co_return false;
     switch (choice) {
-    case PendingEditsChoice::Apply:
+    case PendingEditsChoice::apply:
         co_return co_await edits->applyAll();
-    case PendingEditsChoice::Discard:
+    case PendingEditsChoice::discard:
         edits->discardAll();
         co_return true;
-    case PendingEditsChoice::Cancel:
+    case PendingEditsChoice::cancel:
         break;
     }
     co_return false;

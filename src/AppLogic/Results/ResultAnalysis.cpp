@@ -8,15 +8,15 @@ namespace orvek {
 
 CellValue toCell(const SQLValue& v) {
     switch (v.kind()) {
-    case SQLValue::Kind::Int:
+    case SQLValue::Kind::int_:
         return CellValue::ofInt(v.toInt());
-    case SQLValue::Kind::Double:
+    case SQLValue::Kind::double_:
         return CellValue::ofDouble(v.toDouble());
-    case SQLValue::Kind::String:
+    case SQLValue::Kind::string:
         return CellValue::ofText(v.toString());
-    case SQLValue::Kind::Bytes:
+    case SQLValue::Kind::bytes:
         return CellValue::ofBytes(v.toBytes());
-    case SQLValue::Kind::Null:
+    case SQLValue::Kind::null:
         return CellValue::null();
     }
     return CellValue::null();

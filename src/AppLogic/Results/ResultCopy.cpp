@@ -24,7 +24,7 @@ const SQLValue& deref(const SQLValue* v) {
 
 // Writes the number part of the cell text into `buf`; returns the end.
 char* numberChars(const SQLValue& value, char* buf, char* end) {
-    if (value.kind() == SQLValue::Kind::Int) return std::to_chars(buf, end, value.toInt()).ptr;
+    if (value.kind() == SQLValue::Kind::int_) return std::to_chars(buf, end, value.toInt()).ptr;
     const double d = value.toDouble();
     if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
         return std::to_chars(buf, end, std::int64_t(d)).ptr; // -0.0 reads 0
@@ -49,13 +49,13 @@ QString bytesText(const QByteArray& bytes) {
 // Appends the cell text without a temporary for numbers, NULL and bytes.
 void appendText(QString& out, const SQLValue& v) {
     switch (v.kind()) {
-    case SQLValue::Kind::String:
+    case SQLValue::Kind::string:
         out += v.toString();
         return;
-    case SQLValue::Kind::Null:
+    case SQLValue::Kind::null:
         out += QLatin1StringView("NULL");
         return;
-    case SQLValue::Kind::Bytes:
+    case SQLValue::Kind::bytes:
         out += ResultCopy::text(v);
         return;
     default: {
@@ -70,7 +70,7 @@ void appendText(QString& out, const SQLValue& v) {
 void appendTsvCell(QString& out, const SQLValue& v) {
     const qsizetype from = out.size();
     appendText(out, v);
-    if (v.kind() != SQLValue::Kind::String) return;
+    if (v.kind() != SQLValue::Kind::string) return;
     QChar* p = out.data() + from;
     QChar* const end = out.data() + out.size();
     for (; p != end; ++p)
@@ -87,9 +87,9 @@ QString csvHeaderName(const QString& name) {
 
 QString csvField(const SQLValue& v) {
     switch (v.kind()) {
-    case SQLValue::Kind::String:
+    case SQLValue::Kind::string:
         return ResultCopy::csvText(v.toString());
-    case SQLValue::Kind::Null:
+    case SQLValue::Kind::null:
         return {};
     default:
         return ResultCopy::text(v);
@@ -98,7 +98,7 @@ QString csvField(const SQLValue& v) {
 
 QString sqlLiteral(const SQLValue& v) {
     switch (v.kind()) {
-    case SQLValue::Kind::String:
+    case SQLValue::Kind::string:
         return ObjectScripter::unicodeLiteral(v.toString());
     default:
         return ResultCopy::text(v);
@@ -164,19 +164,19 @@ QString jsonOf(const std::vector<ResultColumn>& columns, const Rows& rows) {
             const SQLValue& v = deref(row[i]);
             QJsonValue j;
             switch (v.kind()) {
-            case SQLValue::Kind::Int:
+            case SQLValue::Kind::int_:
                 j = QJsonValue(qint64(v.toInt()));
                 break;
-            case SQLValue::Kind::Double:
+            case SQLValue::Kind::double_:
                 j = QJsonValue(v.toDouble());
                 break;
-            case SQLValue::Kind::String:
+            case SQLValue::Kind::string:
                 j = QJsonValue(v.toString());
                 break;
-            case SQLValue::Kind::Bytes:
+            case SQLValue::Kind::bytes:
                 j = QJsonValue(ResultCopy::text(v));
                 break;
-            case SQLValue::Kind::Null:
+            case SQLValue::Kind::null:
                 j = QJsonValue(QJsonValue::Null);
                 break;
             }
@@ -228,11 +228,11 @@ const SQLValue& emptyString() {
 
 QString ResultCopy::text(const SQLValue& value) {
     switch (value.kind()) {
-    case SQLValue::Kind::String:
+    case SQLValue::Kind::string:
         return value.toString();
-    case SQLValue::Kind::Null:
+    case SQLValue::Kind::null:
         return QStringLiteral("NULL");
-    case SQLValue::Kind::Bytes:
+    case SQLValue::Kind::bytes:
         return bytesText(value.toBytes());
     default: {
         char buf[40];
@@ -244,13 +244,13 @@ QString ResultCopy::text(const SQLValue& value) {
 
 void ResultCopy::appendUtf8(const SQLValue& value, QByteArray& out) {
     switch (value.kind()) {
-    case SQLValue::Kind::String:
+    case SQLValue::Kind::string:
         out += value.toString().toUtf8();
         return;
-    case SQLValue::Kind::Null:
+    case SQLValue::Kind::null:
         out += "NULL";
         return;
-    case SQLValue::Kind::Bytes: {
+    case SQLValue::Kind::bytes: {
         const QByteArray& b = value.toBytes();
         const qsizetype at = out.size();
         out.resize(at + 2 + b.size() * 2);
@@ -383,10 +383,10 @@ void ResultCopy::appendCsvUtf8(const std::vector<ResultColumn>& columns, std::sp
             if (i) out += ',';
             const SQLValue& v = row[i];
             switch (v.kind()) {
-            case SQLValue::Kind::String:
+            case SQLValue::Kind::string:
                 appendCsvField(out, v.toString());
                 break;
-            case SQLValue::Kind::Null:
+            case SQLValue::Kind::null:
                 break;
             default:
                 appendUtf8(v, out);
@@ -451,7 +451,7 @@ QString ResultCopy::html(const std::vector<ResultColumn>& columns, const ResultR
         out += QLatin1StringView("<tr>");
         for (const SQLValue* v : row) {
             out += QLatin1StringView("<td>");
-            if (v->kind() == SQLValue::Kind::String)
+            if (v->kind() == SQLValue::Kind::string)
                 appendHtml(out, v->toString());
             else
                 appendText(out, *v); // numbers, bytes and NULL hold nothing to escape

@@ -9,18 +9,18 @@
 namespace orvek {
 
 struct ResultEditorState {
-    enum class Kind { Editable, ReadOnly, Checking };
-    Kind kind = Kind::Checking;
+    enum class Kind { editable, readOnly, checking };
+    Kind kind = Kind::checking;
     EditTarget target; // editable only
     QString reason;    // read-only only
 
-    static ResultEditorState editable(EditTarget t) { return {Kind::Editable, std::move(t), {}}; }
-    static ResultEditorState readOnly(QString why) { return {Kind::ReadOnly, {}, std::move(why)}; }
+    static ResultEditorState editable(EditTarget t) { return {Kind::editable, std::move(t), {}}; }
+    static ResultEditorState readOnly(QString why) { return {Kind::readOnly, {}, std::move(why)}; }
     static ResultEditorState checking() { return {}; }
 
     bool operator==(const ResultEditorState&) const = default;
 };
 
-enum class PendingEditsChoice { Apply, Discard, Cancel };
+enum class PendingEditsChoice { apply, discard, cancel };
 
 } // namespace orvek

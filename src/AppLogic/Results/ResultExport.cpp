@@ -11,11 +11,11 @@ namespace orvek {
 
 QString ResultExport::fileExtension(Format format) {
     switch (format) {
-    case Format::Csv:
+    case Format::csv:
         return QStringLiteral("csv");
-    case Format::Json:
+    case Format::json:
         return QStringLiteral("json");
-    case Format::Xlsx:
+    case Format::xlsx:
         return QStringLiteral("xlsx");
     }
     return {};
@@ -23,10 +23,10 @@ QString ResultExport::fileExtension(Format format) {
 
 std::expected<QByteArray, XLSXFailure> ResultExport::data(Format format,
                                                           const std::vector<ResultSheet>& sheets) {
-    if (format == Format::Xlsx) return XLSXWriter::data(sheets);
-    if (sheets.empty()) return std::unexpected(XLSXFailure{XLSXFailure::Kind::NoSheets, {}, 0, {}});
+    if (format == Format::xlsx) return XLSXWriter::data(sheets);
+    if (sheets.empty()) return std::unexpected(XLSXFailure{XLSXFailure::Kind::noSheets, {}, 0, {}});
     const ResultSheet& first = sheets.front();
-    if (format == Format::Json) return ResultCopy::json(first.columns, first.rows).toUtf8();
+    if (format == Format::json) return ResultCopy::json(first.columns, first.rows).toUtf8();
     QByteArray out("\xEF\xBB\xBF");
     ResultCopy::appendCsvUtf8(first.columns, first.rows, out);
     return out;
@@ -34,12 +34,12 @@ std::expected<QByteArray, XLSXFailure> ResultExport::data(Format format,
 
 std::expected<void, XLSXFailure> ResultExport::writeNow(Format format, const std::vector<ResultSheet>& sheets,
                                                         const QString& path) {
-    if (format == Format::Xlsx) return XLSXWriter::write(sheets, path);
+    if (format == Format::xlsx) return XLSXWriter::write(sheets, path);
     auto bytes = data(format, sheets);
     if (!bytes) return std::unexpected(bytes.error());
     QSaveFile file(path);
     const auto failed = [&] {
-        return std::unexpected(XLSXFailure{XLSXFailure::Kind::File, {}, 0, file.errorString()});
+        return std::unexpected(XLSXFailure{XLSXFailure::Kind::file, {}, 0, file.errorString()});
     };
     if (!file.open(QIODevice::WriteOnly)) return failed();
     if (file.write(*bytes) != bytes->size()) {

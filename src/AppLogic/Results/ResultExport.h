@@ -15,7 +15,7 @@
 namespace orvek {
 
 namespace ResultExport {
-enum class Format { Csv, Json, Xlsx };
+enum class Format { csv, json, xlsx };
 QString fileExtension(Format format);
 
 // The file's bytes.

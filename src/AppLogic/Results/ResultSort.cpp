@@ -20,27 +20,27 @@ QCollator nameCollator() {
 }
 
 bool isNumber(const SQLValue& v) {
-    return v.kind() == SQLValue::Kind::Int || v.kind() == SQLValue::Kind::Double;
+    return v.kind() == SQLValue::Kind::int_ || v.kind() == SQLValue::Kind::double_;
 }
 double number(const SQLValue& v) {
-    return v.kind() == SQLValue::Kind::Int ? double(v.toInt()) : v.toDouble();
+    return v.kind() == SQLValue::Kind::int_ ? double(v.toInt()) : v.toDouble();
 }
 
 ResultSort::Order fromInt(int c) {
-    return c < 0   ? ResultSort::Order::Ascending
-           : c > 0 ? ResultSort::Order::Descending
-                   : ResultSort::Order::Same;
+    return c < 0   ? ResultSort::Order::ascending
+           : c > 0 ? ResultSort::Order::descending
+                   : ResultSort::Order::same;
 }
 
 // Rules 1 to 3; none when the texts must decide.
 std::optional<ResultSort::Order> compareWithoutText(const SQLValue& a, const SQLValue& b) {
-    if (a.isNull()) return b.isNull() ? ResultSort::Order::Same : ResultSort::Order::Ascending;
-    if (b.isNull()) return ResultSort::Order::Descending;
+    if (a.isNull()) return b.isNull() ? ResultSort::Order::same : ResultSort::Order::ascending;
+    if (b.isNull()) return ResultSort::Order::descending;
     if (isNumber(a) && isNumber(b)) {
         const double x = number(a), y = number(b);
-        return x < y   ? ResultSort::Order::Ascending
-               : x > y ? ResultSort::Order::Descending
-                       : ResultSort::Order::Same;
+        return x < y   ? ResultSort::Order::ascending
+               : x > y ? ResultSort::Order::descending
+                       : ResultSort::Order::same;
     }
     return std::nullopt;
 }
@@ -102,15 +102,15 @@ std::vector<std::int64_t> ResultSort::order(const ResultRows& rows, std::int64_t
         keyOf[i] = *it;
     }
     const auto before = [&](std::int64_t i, std::int64_t j) {
-        Order o = Order::Same;
+        Order o = Order::same;
         if (auto quick = compareWithoutText(at(i), at(j)))
             o = *quick;
         else
             o = fromInt(keyOf[size_t(i)] == keyOf[size_t(j)]
                             ? 0
                             : keys[size_t(keyOf[size_t(i)])].compare(keys[size_t(keyOf[size_t(j)])]));
-        if (o == Order::Same) return i < j;
-        return ascending ? o == Order::Ascending : o == Order::Descending;
+        if (o == Order::same) return i < j;
+        return ascending ? o == Order::ascending : o == Order::descending;
     };
     mergeSort(indices, before);
     return indices;

@@ -10,7 +10,7 @@
 namespace orvek {
 
 namespace ResultSort {
-enum class Order { Ascending, Same, Descending };
+enum class Order { ascending, same, descending };
 Order compare(const SQLValue& a, const SQLValue& b);
 // A permutation of the row indices; ties keep their input order in both directions.
 std::vector<std::int64_t> order(const ResultRows& rows, std::int64_t column, bool ascending);

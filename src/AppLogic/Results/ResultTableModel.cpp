@@ -103,7 +103,7 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         return v ? ResultCopy::text(*v) : QVariant();
     case Qt::TextAlignmentRole:
-        if (v && (v->kind() == SQLValue::Kind::Int || v->kind() == SQLValue::Kind::Double))
+        if (v && (v->kind() == SQLValue::Kind::int_ || v->kind() == SQLValue::Kind::double_))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     default:

@@ -174,34 +174,34 @@ std::int64_t SQLDateText::daysFromCivil(std::int64_t y, int m, int d) {
 
 std::optional<XLSXDateKind> XLSXDate::kind(QStringView typeName) {
     const QString t = typeName.toString().toLower();
-    if (t == u"date") return XLSXDateKind::Date;
-    if (t == u"smalldatetime" || t == u"datetime4") return XLSXDateKind::DateTime;
+    if (t == u"date") return XLSXDateKind::date;
+    if (t == u"smalldatetime" || t == u"datetime4") return XLSXDateKind::dateTime;
     if (t == u"datetime" || t == u"datetimn" || t == u"datetime2" || t == u"datetimeoffset")
-        return XLSXDateKind::DateTimeFraction;
-    if (t == u"time") return XLSXDateKind::Time;
+        return XLSXDateKind::dateTimeFraction;
+    if (t == u"time") return XLSXDateKind::time;
     return std::nullopt;
 }
 
 std::optional<double> XLSXDate::serial(XLSXDateKind kind, const SQLDateText& t) {
     const double fraction = (t.hour * 3600.0 + t.minute * 60.0 + t.second + t.millisecond / 1000.0) / 86400.0;
-    if (kind == XLSXDateKind::Time) return fraction;
+    if (kind == XLSXDateKind::time) return fraction;
     if (!t.hasDate) return std::nullopt;
     std::int64_t day = SQLDateText::daysFromCivil(t.year, t.month, t.day) + 25569;
     if (day < 2) return std::nullopt;
     if (day < 61) day -= 1; // the 1900 system counts a 29 February 1900 that never was
-    if (kind == XLSXDateKind::Date) return double(day);
+    if (kind == XLSXDateKind::date) return double(day);
     return double(day) + fraction;
 }
 
 const char* XLSXDate::numberFormat(XLSXDateKind kind) {
     switch (kind) {
-    case XLSXDateKind::Date:
+    case XLSXDateKind::date:
         return "yyyy-mm-dd";
-    case XLSXDateKind::DateTime:
+    case XLSXDateKind::dateTime:
         return "yyyy-mm-dd hh:mm:ss";
-    case XLSXDateKind::DateTimeFraction:
+    case XLSXDateKind::dateTimeFraction:
         return "yyyy-mm-dd hh:mm:ss.000";
-    case XLSXDateKind::Time:
+    case XLSXDateKind::time:
         return "hh:mm:ss.000";
     }
     return "";
@@ -209,13 +209,13 @@ const char* XLSXDate::numberFormat(XLSXDateKind kind) {
 
 int XLSXDate::widthMeasure(XLSXDateKind kind) {
     switch (kind) {
-    case XLSXDateKind::Date:
+    case XLSXDateKind::date:
         return 10;
-    case XLSXDateKind::DateTime:
+    case XLSXDateKind::dateTime:
         return 19;
-    case XLSXDateKind::DateTimeFraction:
+    case XLSXDateKind::dateTimeFraction:
         return 23;
-    case XLSXDateKind::Time:
+    case XLSXDateKind::time:
         return 12;
     }
     return 0;

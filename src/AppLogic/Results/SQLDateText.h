@@ -29,7 +29,7 @@ struct SQLDateText {
 };
 
 // The kind of spreadsheet date cell a column's server type makes.
-enum class XLSXDateKind { Date, DateTime, DateTimeFraction, Time };
+enum class XLSXDateKind { date, dateTime, dateTimeFraction, time };
 
 namespace XLSXDate {
 // From a column's type name (any case); none for types whose strings stay text.

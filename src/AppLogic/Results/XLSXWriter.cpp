@@ -53,14 +53,14 @@ qsizetype codePoints(const std::string& s) {
 
 // The cell styles, in the order of the workbook's formats.
 enum Style {
-    Plain,
-    Header,
-    DateStyle,
-    DateTimeStyle,
-    DateTimeFractionStyle,
-    TimeStyle,
-    FormulaLook,
-    BigInteger
+    plainStyle,
+    headerStyle,
+    dateStyle,
+    dateTimeStyle,
+    dateTimeFractionStyle,
+    timeStyle,
+    formulaStyle,
+    bigIntegerStyle
 };
 
 struct Workbook {
@@ -78,12 +78,12 @@ struct Workbook {
 
 XLSXFailure fileFailure(const QString& detail) {
     XLSXFailure f;
-    f.kind = XLSXFailure::Kind::File;
+    f.kind = XLSXFailure::Kind::file;
     f.detail = detail;
     return f;
 }
 XLSXFailure libraryFailure(lxw_error e) {
-    if (e == LXW_ERROR_ZIP_BAD_ZIP_FILE) return {XLSXFailure::Kind::TooLarge, {}, 0, {}};
+    if (e == LXW_ERROR_ZIP_BAD_ZIP_FILE) return {XLSXFailure::Kind::tooLarge, {}, 0, {}};
     return fileFailure(QString::fromUtf8(lxw_strerror(e)));
 }
 
@@ -93,14 +93,14 @@ std::optional<XLSXDateKind> dateKindOf(const ResultColumn& c) {
 
 lxw_format* dateFormat(const Workbook& w, XLSXDateKind k) {
     switch (k) {
-    case XLSXDateKind::Date:
-        return w.formats[DateStyle];
-    case XLSXDateKind::DateTime:
-        return w.formats[DateTimeStyle];
-    case XLSXDateKind::DateTimeFraction:
-        return w.formats[DateTimeFractionStyle];
-    case XLSXDateKind::Time:
-        return w.formats[TimeStyle];
+    case XLSXDateKind::date:
+        return w.formats[dateStyle];
+    case XLSXDateKind::dateTime:
+        return w.formats[dateTimeStyle];
+    case XLSXDateKind::dateTimeFraction:
+        return w.formats[dateTimeFractionStyle];
+    case XLSXDateKind::time:
+        return w.formats[timeStyle];
     }
     return nullptr;
 }
@@ -144,7 +144,7 @@ public:
 
     lxw_error header() {
         for (size_t i = 0; i < m_columns.size(); ++i) {
-            if (lxw_error e = text(0, i, m_columns[i].name, m_w.formats[Header], false)) return e;
+            if (lxw_error e = text(0, i, m_columns[i].name, m_w.formats[headerStyle], false)) return e;
         }
         return LXW_NO_ERROR;
     }
@@ -177,7 +177,7 @@ private:
             cut = XLSXWriter::truncated(value, XLSXWriter::maxCellText);
             view = cut;
         }
-        if (formulaLook && looksLikeFormula(view)) f = m_w.formats[FormulaLook];
+        if (formulaLook && looksLikeFormula(view)) f = m_w.formats[formulaStyle];
         XLSXWriter::escapedUtf8(view, m_buffer);
         // The library counts code points, after our escapes: cut further until it fits.
         while (codePoints(m_buffer) > XLSXWriter::maxCellText) {
@@ -195,25 +195,25 @@ private:
     lxw_error cell(lxw_row_t r, size_t c, const SQLValue& v) {
         char buf[40];
         switch (v.kind()) {
-        case SQLValue::Kind::Null:
+        case SQLValue::Kind::null:
             return LXW_NO_ERROR;
-        case SQLValue::Kind::Int: {
+        case SQLValue::Kind::int_: {
             const std::int64_t i = v.toInt();
             const std::uint64_t magnitude = i < 0 ? 0 - std::uint64_t(i) : std::uint64_t(i);
             const qsizetype length = std::to_chars(buf, buf + sizeof buf, i).ptr - buf;
             if (magnitude < 100'000'000'000ULL) return number(r, c, double(i), nullptr, length);
             if (magnitude < 1'000'000'000'000'000ULL)
-                return number(r, c, double(i), m_w.formats[BigInteger], length);
+                return number(r, c, double(i), m_w.formats[bigIntegerStyle], length);
             return text(r, c, QString::fromLatin1(buf, length), nullptr, true);
         }
-        case SQLValue::Kind::Double: {
+        case SQLValue::Kind::double_: {
             const double d = v.toDouble();
             if (!std::isfinite(d)) return text(r, c, ResultCopy::text(v), nullptr, true);
             m_number.clear();
             ResultCopy::appendUtf8(v, m_number);
             return number(r, c, d, nullptr, m_number.size());
         }
-        case SQLValue::Kind::String: {
+        case SQLValue::Kind::string: {
             if (const auto& kind = m_kinds[c]) {
                 const QString& s = v.toString();
                 char utf8[64];
@@ -234,7 +234,7 @@ private:
             }
             return text(r, c, v.toString(), nullptr, true);
         }
-        case SQLValue::Kind::Bytes:
+        case SQLValue::Kind::bytes:
             return text(r, c, ResultCopy::text(v), nullptr, false);
         }
         return LXW_NO_ERROR;
@@ -252,19 +252,19 @@ private:
 // Writes the workbook to `file`, its temporary files in `tmpdir`.
 std::expected<void, XLSXFailure> writeWorkbook(const std::vector<ResultSheet>& sheets, const QString& file,
                                                const QString& tmpdir) {
-    if (sheets.empty()) return std::unexpected(XLSXFailure{XLSXFailure::Kind::NoSheets, {}, 0, {}});
+    if (sheets.empty()) return std::unexpected(XLSXFailure{XLSXFailure::Kind::noSheets, {}, 0, {}});
     QStringList requested;
     for (const ResultSheet& s : sheets)
         requested << s.name;
     const QStringList names = XLSXWriter::safeSheetNames(requested);
     for (size_t i = 0; i < sheets.size(); ++i) {
         if (std::int64_t(sheets[i].rows.size()) > XLSXWriter::maxRows)
-            return std::unexpected(XLSXFailure{XLSXFailure::Kind::TooManyRows,
+            return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooManyRows,
                                                names[qsizetype(i)],
                                                std::int64_t(sheets[i].rows.size()),
                                                {}});
         if (std::int64_t(sheets[i].columns.size()) > XLSXWriter::maxColumns)
-            return std::unexpected(XLSXFailure{XLSXFailure::Kind::TooManyColumns,
+            return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooManyColumns,
                                                names[qsizetype(i)],
                                                std::int64_t(sheets[i].columns.size()),
                                                {}});
@@ -281,15 +281,15 @@ std::expected<void, XLSXFailure> writeWorkbook(const std::vector<ResultSheet>& s
         return std::unexpected(fileFailure(QStringLiteral("The workbook file could not be created.")));
     for (lxw_format*& f : w.formats)
         f = workbook_add_format(w.book);
-    format_set_bold(w.formats[Header]);
-    format_set_num_format(w.formats[DateStyle], XLSXDate::numberFormat(XLSXDateKind::Date));
-    format_set_num_format(w.formats[DateTimeStyle], XLSXDate::numberFormat(XLSXDateKind::DateTime));
-    format_set_num_format(w.formats[DateTimeFractionStyle],
-                          XLSXDate::numberFormat(XLSXDateKind::DateTimeFraction));
-    format_set_num_format(w.formats[TimeStyle], XLSXDate::numberFormat(XLSXDateKind::Time));
-    format_set_num_format_index(w.formats[FormulaLook], 49); // "@": the cell stays text when edited
-    format_set_num_format_index(w.formats[BigInteger], 1);   // "0": no exponent form
-    w.formats[Plain] = nullptr;
+    format_set_bold(w.formats[headerStyle]);
+    format_set_num_format(w.formats[dateStyle], XLSXDate::numberFormat(XLSXDateKind::date));
+    format_set_num_format(w.formats[dateTimeStyle], XLSXDate::numberFormat(XLSXDateKind::dateTime));
+    format_set_num_format(w.formats[dateTimeFractionStyle],
+                          XLSXDate::numberFormat(XLSXDateKind::dateTimeFraction));
+    format_set_num_format(w.formats[timeStyle], XLSXDate::numberFormat(XLSXDateKind::time));
+    format_set_num_format_index(w.formats[formulaStyle], 49);   // "@": the cell stays text when edited
+    format_set_num_format_index(w.formats[bigIntegerStyle], 1); // "0": no exponent form
+    w.formats[plainStyle] = nullptr;
 
     for (size_t i = 0; i < sheets.size(); ++i) {
         const ResultSheet& sheet = sheets[i];
@@ -306,7 +306,7 @@ std::expected<void, XLSXFailure> writeWorkbook(const std::vector<ResultSheet>& s
     if (lxw_error e = w.close()) return std::unexpected(libraryFailure(e));
     // Without ZIP64 the archive's offsets are 32 bits; a file this large would be unreadable.
     if (QFileInfo(file).size() >= (qint64(1) << 32))
-        return std::unexpected(XLSXFailure{XLSXFailure::Kind::TooLarge, {}, 0, {}});
+        return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooLarge, {}, 0, {}});
     return {};
 }
 
@@ -314,20 +314,20 @@ std::expected<void, XLSXFailure> writeWorkbook(const std::vector<ResultSheet>& s
 
 QString XLSXFailure::text() const {
     switch (kind) {
-    case Kind::NoSheets:
+    case Kind::noSheets:
         return QStringLiteral("There are no result sets to export.");
-    case Kind::TooManyRows:
+    case Kind::tooManyRows:
         return u'\u201C' + sheet + QStringLiteral("\u201D has ") + grouped(count) +
                QStringLiteral(" rows; an Excel sheet holds at most ") + grouped(XLSXWriter::maxRows) +
                QStringLiteral(" rows plus the header. Export it as CSV instead.");
-    case Kind::TooManyColumns:
+    case Kind::tooManyColumns:
         return u'\u201C' + sheet + QStringLiteral("\u201D has ") + grouped(count) +
                QStringLiteral(" columns; an Excel sheet holds at most ") + grouped(XLSXWriter::maxColumns) +
                u'.';
-    case Kind::TooLarge:
+    case Kind::tooLarge:
         return QStringLiteral(
             "The workbook is larger than 4 GB, which this writer does not support. Export as CSV instead.");
-    case Kind::File:
+    case Kind::file:
         return detail;
     }
     return {};

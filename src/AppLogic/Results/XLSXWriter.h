@@ -24,8 +24,8 @@ struct ResultSheet {
 };
 
 struct XLSXFailure {
-    enum class Kind { TooManyRows, TooManyColumns, NoSheets, TooLarge, File };
-    Kind kind = Kind::NoSheets;
+    enum class Kind { tooManyRows, tooManyColumns, noSheets, tooLarge, file };
+    Kind kind = Kind::noSheets;
     QString sheet;          // the worksheet name (too many rows or columns)
     std::int64_t count = 0; // the sheet's rows or columns
     QString detail;         // a file failure's own text

@@ -82,9 +82,9 @@ bool includeActualPlan(const UserDefaults& defaults) {
 
 DMLGuard dmlGuard(const UserDefaults& defaults) {
     const auto text = defaults.text(dmlGuardKey());
-    if (text == QStringLiteral("productionOnly")) return DMLGuard::ProductionOnly;
-    if (text == QStringLiteral("off")) return DMLGuard::Off;
-    return DMLGuard::EveryConnection;
+    if (text == QStringLiteral("productionOnly")) return DMLGuard::productionOnly;
+    if (text == QStringLiteral("off")) return DMLGuard::off;
+    return DMLGuard::everyConnection;
 }
 
 DestructiveGuardLevels destructiveGuard(const UserDefaults& defaults) {

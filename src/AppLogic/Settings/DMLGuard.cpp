@@ -4,11 +4,11 @@ namespace orvek::DMLGuards {
 
 QString rawValue(DMLGuard guard) {
     switch (guard) {
-    case DMLGuard::EveryConnection:
+    case DMLGuard::everyConnection:
         return QStringLiteral("everyConnection");
-    case DMLGuard::ProductionOnly:
+    case DMLGuard::productionOnly:
         return QStringLiteral("productionOnly");
-    case DMLGuard::Off:
+    case DMLGuard::off:
         return QStringLiteral("off");
     }
     return {};
@@ -22,11 +22,11 @@ std::optional<DMLGuard> fromRawValue(const QString& raw) {
 
 QString title(DMLGuard guard) {
     switch (guard) {
-    case DMLGuard::EveryConnection:
+    case DMLGuard::everyConnection:
         return QStringLiteral("On every connection");
-    case DMLGuard::ProductionOnly:
+    case DMLGuard::productionOnly:
         return QStringLiteral("On production connections only");
-    case DMLGuard::Off:
+    case DMLGuard::off:
         return QStringLiteral("Never");
     }
     return {};

@@ -8,11 +8,11 @@
 
 namespace orvek {
 
-enum class DMLGuard { EveryConnection, ProductionOnly, Off };
+enum class DMLGuard { everyConnection, productionOnly, off };
 
 namespace DMLGuards {
 
-inline constexpr std::array allCases{DMLGuard::EveryConnection, DMLGuard::ProductionOnly, DMLGuard::Off};
+inline constexpr std::array allCases{DMLGuard::everyConnection, DMLGuard::productionOnly, DMLGuard::off};
 
 // The case name: "everyConnection", "productionOnly", "off".
 QString rawValue(DMLGuard guard);

@@ -11,11 +11,11 @@ namespace GuardLevels {
 
 QString rawValue(GuardLevel level) {
     switch (level) {
-    case GuardLevel::Off:
+    case GuardLevel::off:
         return QStringLiteral("off");
-    case GuardLevel::Ask:
+    case GuardLevel::ask:
         return QStringLiteral("ask");
-    case GuardLevel::TypeName:
+    case GuardLevel::typeName:
         return QStringLiteral("typeName");
     }
     return {};
@@ -29,11 +29,11 @@ std::optional<GuardLevel> fromRawValue(const QString& raw) {
 
 QString title(GuardLevel level) {
     switch (level) {
-    case GuardLevel::Off:
+    case GuardLevel::off:
         return QStringLiteral("Don't ask");
-    case GuardLevel::Ask:
+    case GuardLevel::ask:
         return QStringLiteral("Ask");
-    case GuardLevel::TypeName:
+    case GuardLevel::typeName:
         return QStringLiteral("Type the database name");
     }
     return {};
@@ -43,16 +43,16 @@ QString title(GuardLevel level) {
 
 GuardLevel DestructiveGuardLevels::defaultLevel(ConnectionColorTag tag) {
     switch (tag) {
-    case ConnectionColorTag::None:
-    case ConnectionColorTag::Development:
-        return GuardLevel::Off;
-    case ConnectionColorTag::Test:
-    case ConnectionColorTag::Staging:
-        return GuardLevel::Ask;
-    case ConnectionColorTag::Production:
-        return GuardLevel::TypeName;
+    case ConnectionColorTag::none:
+    case ConnectionColorTag::development:
+        return GuardLevel::off;
+    case ConnectionColorTag::test:
+    case ConnectionColorTag::staging:
+        return GuardLevel::ask;
+    case ConnectionColorTag::production:
+        return GuardLevel::typeName;
     }
-    return GuardLevel::Off;
+    return GuardLevel::off;
 }
 
 QMap<ConnectionColorTag, GuardLevel> DestructiveGuardLevels::defaults() {
@@ -124,7 +124,7 @@ QString firstNonEmptyLine(const QString& piece) {
 
 QString DestructiveConfirmation::target() const {
     QString text = server + QStringLiteral(" / ") + database.value_or(QStringLiteral("default database"));
-    if (environment != ConnectionColorTag::None)
+    if (environment != ConnectionColorTag::none)
         text += QStringLiteral(" (") + ConnectionColorTags::displayName(environment) + u')';
     return text;
 }
@@ -151,7 +151,7 @@ QString DestructiveConfirmation::question() const {
     if (statements.isEmpty() && unfilteredWrites.size() == 1) {
         const QString line = openQuote + unfilteredWrites.front() + closeQuote + changesEveryRow +
                              QStringLiteral(". Run it anyway?");
-        if (environment == ConnectionColorTag::Production)
+        if (environment == ConnectionColorTag::production)
             return QStringLiteral("This is a production connection and ") + line;
         return line;
     }
@@ -169,15 +169,15 @@ DestructiveGuard::check(const QStringList& pieces, const QString& server,
                         DMLGuard dmlGuard, const DestructiveGuardLevels& levels) {
     const GuardLevel level = levels.level(environment);
     QStringList statements;
-    if (level != GuardLevel::Off)
+    if (level != GuardLevel::off)
         for (const QString& piece : pieces)
             for (const DestructiveStatement& statement : DestructiveStatements::find(piece))
                 statements.append(statement.description());
 
     QStringList unfilteredWrites;
     const bool guardWrites =
-        dmlGuard == DMLGuard::EveryConnection ||
-        (dmlGuard == DMLGuard::ProductionOnly && environment == ConnectionColorTag::Production);
+        dmlGuard == DMLGuard::everyConnection ||
+        (dmlGuard == DMLGuard::productionOnly && environment == ConnectionColorTag::production);
     if (guardWrites)
         for (const QString& piece : pieces)
             if (DestructiveStatements::hasUnfilteredWrite(piece))
@@ -186,7 +186,7 @@ DestructiveGuard::check(const QStringList& pieces, const QString& server,
     if (statements.isEmpty() && unfilteredWrites.isEmpty()) return std::nullopt;
 
     std::optional<QString> requiredText;
-    if (level == GuardLevel::TypeName) requiredText = database ? *database : server;
+    if (level == GuardLevel::typeName) requiredText = database ? *database : server;
     return DestructiveConfirmation{server, database, environment, statements, unfilteredWrites, requiredText};
 }
 

@@ -17,11 +17,11 @@
 
 namespace orvek {
 
-enum class GuardLevel { Off, Ask, TypeName };
+enum class GuardLevel { off, ask, typeName };
 
 namespace GuardLevels {
 
-inline constexpr std::array allCases{GuardLevel::Off, GuardLevel::Ask, GuardLevel::TypeName};
+inline constexpr std::array allCases{GuardLevel::off, GuardLevel::ask, GuardLevel::typeName};
 
 // "off", "ask", "typeName"; also the JSON form.
 QString rawValue(GuardLevel level);
@@ -54,7 +54,7 @@ struct DestructiveGuardLevels {
 struct DestructiveConfirmation {
     QString server;                  // the server as the user knows it
     std::optional<QString> database; // none: the login's default database
-    ConnectionColorTag environment = ConnectionColorTag::None;
+    ConnectionColorTag environment = ConnectionColorTag::none;
     QStringList statements;              // descriptions of the destructive statements, in text order
     QStringList unfilteredWrites;        // first non-empty line of each piece writing without WHERE
     std::optional<QString> requiredText; // what the user must type; typeName only

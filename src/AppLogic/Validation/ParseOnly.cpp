@@ -124,7 +124,7 @@ check(QString text, std::shared_ptr<StreamingSQLConnection> connection, std::sto
         }
         if (!streamed) {
             const auto* failure = std::get_if<SQLError>(&streamed.error());
-            if (!failure || failure->kind != SQLError::Kind::Server) {
+            if (!failure || failure->kind != SQLError::Kind::server) {
                 co_await runEpilogueIgnoringFailures(connection);
                 co_return std::unexpected(failure ? *failure : SQLError::cancelled());
             }

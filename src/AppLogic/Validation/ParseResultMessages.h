@@ -11,7 +11,7 @@
 namespace orvek {
 
 struct ParseResultMessage {
-    RunMessage::Kind kind = RunMessage::Kind::Info;
+    RunMessage::Kind kind = RunMessage::Kind::info;
     QString text;
     std::optional<int> editorLine;
     bool operator==(const ParseResultMessage&) const = default;

@@ -42,7 +42,7 @@ QCoro::Task<ParseCheckResult> ValidationSession::perform(QString text, std::stop
     std::shared_ptr<StreamingSQLConnection> connection = m_connection;
     auto checked = co_await ParseOnly::check(std::move(text), connection, token);
     if (checked) co_return ParseCheckResult::checked(std::move(*checked));
-    if (checked.error().kind == SQLError::Kind::Cancelled)
+    if (checked.error().kind == SQLError::Kind::cancelled)
         co_return ParseCheckResult::unavailable(ParseCheckResult::cancelledText());
     if (self && self->m_connection == connection) self->m_connection.reset();
     co_await connection->close();

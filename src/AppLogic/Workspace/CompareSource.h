@@ -11,18 +11,18 @@
 namespace orvek {
 
 struct CompareSource {
-    enum class Kind { Tab, File };
-    Kind kind = Kind::Tab;
+    enum class Kind { tab, file };
+    Kind kind = Kind::tab;
     QUuid tabID;     // Tab
     QString fileURL; // File: compared as given, links not resolved
 
-    static CompareSource tab(const QUuid& id) { return {Kind::Tab, id, {}}; }
-    static CompareSource file(const QString& path) { return {Kind::File, {}, path}; }
+    static CompareSource tab(const QUuid& id) { return {Kind::tab, id, {}}; }
+    static CompareSource file(const QString& path) { return {Kind::file, {}, path}; }
     bool operator==(const CompareSource&) const = default;
 };
 
 inline size_t qHash(const CompareSource& source, size_t seed = 0) {
-    return source.kind == CompareSource::Kind::Tab ? qHashMulti(seed, 0, source.tabID)
+    return source.kind == CompareSource::Kind::tab ? qHashMulti(seed, 0, source.tabID)
                                                    : qHashMulti(seed, 1, source.fileURL);
 }
 

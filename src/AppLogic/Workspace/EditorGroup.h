@@ -16,7 +16,7 @@ struct EditorGroup {
 };
 
 // Where the second pane stands: "right" or "down".
-enum class SplitOrientation { Right, Down };
+enum class SplitOrientation { right, down };
 
 namespace SplitOrientations {
 QString rawValue(SplitOrientation orientation);

@@ -12,11 +12,11 @@ namespace orvek {
 
 namespace SplitOrientations {
 QString rawValue(SplitOrientation orientation) {
-    return orientation == SplitOrientation::Down ? QStringLiteral("down") : QStringLiteral("right");
+    return orientation == SplitOrientation::down ? QStringLiteral("down") : QStringLiteral("right");
 }
 std::optional<SplitOrientation> fromRawValue(const QString& raw) {
-    if (raw == u"right") return SplitOrientation::Right;
-    if (raw == u"down") return SplitOrientation::Down;
+    if (raw == u"right") return SplitOrientation::right;
+    if (raw == u"down") return SplitOrientation::down;
     return std::nullopt;
 }
 } // namespace SplitOrientations

@@ -19,7 +19,7 @@ struct EditorLayoutState {
         bool operator==(const Group&) const = default;
     };
 
-    SplitOrientation orientation = SplitOrientation::Right;
+    SplitOrientation orientation = SplitOrientation::right;
     std::vector<Group> groups;
     int focused = 0;
 

@@ -54,7 +54,7 @@ std::expected<void, QString> EditorSessionStore::save(const std::vector<EditorTa
     QJsonArray array;
     for (const auto& tab : tabs)
         array.append(tab.toJson());
-    return writeFile(url(), JsonWriter::compact(array), AtomicFile::Access::OwnerOnly);
+    return writeFile(url(), JsonWriter::compact(array), AtomicFile::Access::ownerOnly);
 }
 
 std::expected<std::vector<EditorTabState>, QString> EditorSessionStore::load() const {
@@ -96,7 +96,7 @@ std::expected<void, QString> EditorSessionStore::saveFolder(const std::optional<
     const QJsonValue value = folder ? QJsonValue(QUrl::fromLocalFile(*folder).toString(QUrl::FullyEncoded))
                                     : QJsonValue(QJsonValue::Null);
     return writeFile(m_directory + QStringLiteral("/editor-folder.json"), JsonWriter::compact(value),
-                     AtomicFile::Access::Default);
+                     AtomicFile::Access::default_);
 }
 
 std::optional<QString> EditorSessionStore::loadFolder() const {
@@ -112,7 +112,7 @@ std::optional<QString> EditorSessionStore::loadFolder() const {
 
 std::expected<void, QString> EditorSessionStore::saveLayout(const EditorLayoutState& layout) const {
     return writeFile(m_directory + QStringLiteral("/editor-layout.json"),
-                     JsonWriter::compact(layout.toJson()), AtomicFile::Access::Default);
+                     JsonWriter::compact(layout.toJson()), AtomicFile::Access::default_);
 }
 
 std::optional<EditorLayoutState> EditorSessionStore::loadLayout() const {

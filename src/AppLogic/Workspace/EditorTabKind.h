@@ -7,39 +7,39 @@
 namespace orvek {
 
 struct EditorTabKind {
-    enum class Case { Browser, Query, Plan, Compare, Problems, ServerReport, SchemaCompare, ERDiagram, Tool };
+    enum class Case { browser, query, plan, compare, problems, serverReport, schemaCompare, erDiagram, tool };
 
-    Case kind = Case::Query;
+    Case kind = Case::query;
     QString schema; // a browser tab's table
     QString table;
 
     static EditorTabKind browser(QString schema, QString table) {
-        return {Case::Browser, std::move(schema), std::move(table)};
+        return {Case::browser, std::move(schema), std::move(table)};
     }
-    static const EditorTabKind Query;
-    static const EditorTabKind Plan;
-    static const EditorTabKind Compare;
-    static const EditorTabKind Problems;
-    static const EditorTabKind ServerReport;
-    static const EditorTabKind SchemaCompare;
-    static const EditorTabKind ERDiagram;
-    static const EditorTabKind Tool;
+    static const EditorTabKind query;
+    static const EditorTabKind plan;
+    static const EditorTabKind compare;
+    static const EditorTabKind problems;
+    static const EditorTabKind serverReport;
+    static const EditorTabKind schemaCompare;
+    static const EditorTabKind erDiagram;
+    static const EditorTabKind tool;
 
-    bool isQuery() const { return kind == Case::Query; }
+    bool isQuery() const { return kind == Case::query; }
     // The payload counts only for browser tabs.
     bool operator==(const EditorTabKind& other) const {
         return kind == other.kind &&
-               (kind != Case::Browser || (schema == other.schema && table == other.table));
+               (kind != Case::browser || (schema == other.schema && table == other.table));
     }
 };
 
-inline const EditorTabKind EditorTabKind::Query{Case::Query, {}, {}};
-inline const EditorTabKind EditorTabKind::Plan{Case::Plan, {}, {}};
-inline const EditorTabKind EditorTabKind::Compare{Case::Compare, {}, {}};
-inline const EditorTabKind EditorTabKind::Problems{Case::Problems, {}, {}};
-inline const EditorTabKind EditorTabKind::ServerReport{Case::ServerReport, {}, {}};
-inline const EditorTabKind EditorTabKind::SchemaCompare{Case::SchemaCompare, {}, {}};
-inline const EditorTabKind EditorTabKind::ERDiagram{Case::ERDiagram, {}, {}};
-inline const EditorTabKind EditorTabKind::Tool{Case::Tool, {}, {}};
+inline const EditorTabKind EditorTabKind::query{Case::query, {}, {}};
+inline const EditorTabKind EditorTabKind::plan{Case::plan, {}, {}};
+inline const EditorTabKind EditorTabKind::compare{Case::compare, {}, {}};
+inline const EditorTabKind EditorTabKind::problems{Case::problems, {}, {}};
+inline const EditorTabKind EditorTabKind::serverReport{Case::serverReport, {}, {}};
+inline const EditorTabKind EditorTabKind::schemaCompare{Case::schemaCompare, {}, {}};
+inline const EditorTabKind EditorTabKind::erDiagram{Case::erDiagram, {}, {}};
+inline const EditorTabKind EditorTabKind::tool{Case::tool, {}, {}};
 
 } // namespace orvek

@@ -179,7 +179,7 @@ EditorTabState EditorTabModel::sessionState() const {
     EditorTabState s(m_id, m_title, m_connectionID, m_database, m_text, m_cursor);
     s.language = m_language;
     s.fileURL = m_fileURL;
-    if (m_transactionMode == TransactionMode::Manual) s.transactionMode = TransactionMode::Manual;
+    if (m_transactionMode == TransactionMode::manual) s.transactionMode = TransactionMode::manual;
     if (!m_fileURL) {
         if (m_queryBaseline != m_text) s.baselineText = m_queryBaseline;
         return s;
@@ -192,13 +192,13 @@ EditorTabState EditorTabModel::sessionState() const {
 
 void EditorTabModel::restoreFile(const EditorTabState& state) {
     setLanguage(state.language.value_or(EditorLanguage::sql));
-    setTransactionMode(state.transactionMode.value_or(TransactionMode::Auto));
+    setTransactionMode(state.transactionMode.value_or(TransactionMode::auto_));
     setFileURL(state.fileURL);
     if (!state.fileURL) {
         setQueryBaseline(state.baselineText.value_or(state.text));
         return;
     }
-    setFileEncoding(state.encoding.value_or(TextFileEncoding::UTF8));
+    setFileEncoding(state.encoding.value_or(TextFileEncoding::utf8));
     setDiskStamp(state.diskStamp);
     setSavedText(state.isDirty.value_or(false) ? std::nullopt : std::optional<QString>(state.text));
 }

@@ -42,7 +42,7 @@ public:
     using SettleTransaction = std::function<QCoro::Task<bool>(EditorTabModel&)>;
 
     // A new identifier, an empty title and text, no connection.
-    explicit EditorTabModel(EditorTabKind kind = EditorTabKind::Query, QObject* parent = nullptr);
+    explicit EditorTabModel(EditorTabKind kind = EditorTabKind::query, QObject* parent = nullptr);
     // The baseline is the text.
     EditorTabModel(QUuid id, EditorTabKind kind, QString title, QString text,
                    std::optional<QUuid> connectionID, std::optional<QString> database,
@@ -204,14 +204,14 @@ private:
     std::optional<QString> m_schemaStatus;
     ConnectionState m_connectionState = ConnectionState::notConnected();
     std::unique_ptr<QueryRunModel> m_runModel;
-    TransactionMode m_transactionMode = TransactionMode::Auto;
+    TransactionMode m_transactionMode = TransactionMode::auto_;
     bool m_resultsHidden = false;
     QueryParameterMemory m_parameterMemory;
     std::unique_ptr<TabDialect> m_dialect;
     std::optional<QString> m_fileURL;
     EditorLanguage m_language = EditorLanguage::sql;
     std::optional<QString> m_savedText;
-    TextFileEncoding m_fileEncoding = TextFileEncoding::UTF8;
+    TextFileEncoding m_fileEncoding = TextFileEncoding::utf8;
     std::optional<FileStamp> m_diskStamp;
     bool m_diskChanged = false;
     int m_textRevision = 0;

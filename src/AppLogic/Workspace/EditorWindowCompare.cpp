@@ -43,7 +43,7 @@ EditorTabModel* EditorWindowModel::openCompare(CompareSide left, CompareSide rig
     };
     auto model =
         std::make_unique<CompareModel>(std::move(left), std::move(right), language, std::move(lookup));
-    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::Compare, model->title(),
+    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::compare, model->title(),
                                                 QString(), std::nullopt, std::nullopt);
     tab->setLanguage(language);
     model->tab = tab.get();
@@ -54,7 +54,7 @@ EditorTabModel* EditorWindowModel::openCompare(CompareSide left, CompareSide rig
 std::optional<CompareSource> EditorWindowModel::compareSelection() const {
     const auto& source = m_compareSelectionBox.source;
     if (!source) return std::nullopt;
-    if (source->kind == CompareSource::Kind::File) return source;
+    if (source->kind == CompareSource::Kind::file) return source;
     const EditorTabModel* picked = tab(source->tabID);
     if (!picked || !picked->kind().isQuery()) return std::nullopt;
     return source;
@@ -63,7 +63,7 @@ std::optional<CompareSource> EditorWindowModel::compareSelection() const {
 std::optional<QString> EditorWindowModel::compareSelectionTitle() const {
     const auto source = compareSelection();
     if (!source) return std::nullopt;
-    if (source->kind == CompareSource::Kind::File) return QFileInfo(source->fileURL).fileName();
+    if (source->kind == CompareSource::Kind::file) return QFileInfo(source->fileURL).fileName();
     return tab(source->tabID)->title();
 }
 
@@ -72,7 +72,7 @@ void EditorWindowModel::selectForCompare(const CompareSource& source) {
 }
 
 std::optional<QUuid> EditorWindowModel::compareTabID(const CompareSource& source) const {
-    if (source.kind == CompareSource::Kind::Tab) return source.tabID;
+    if (source.kind == CompareSource::Kind::tab) return source.tabID;
     if (const EditorTabModel* open = tabForFile(source.fileURL)) return open->id();
     return std::nullopt;
 }
@@ -91,7 +91,7 @@ QCoro::Task<std::expected<EditorWindowModel::BuiltSide, FileTabError>>
 EditorWindowModel::compareSide(CompareSource source) {
     if (const auto id = compareTabID(source))
         if (const EditorTabModel* open = tab(*id)) co_return BuiltSide{sideOf(*open), open->language()};
-    if (source.kind == CompareSource::Kind::Tab)
+    if (source.kind == CompareSource::Kind::tab)
         co_return std::unexpected(FileTabError::system(QStringLiteral("The file doesn't exist.")));
     const QString path = source.fileURL;
     auto reading = offMainThread([path] { return LoadedFile::read(path); });

@@ -98,7 +98,7 @@ std::unique_ptr<QueryRunModel> EditorWindowModel::makeRunModel(const SavedConnec
     defaults(); // made on first use
     const std::shared_ptr<UserDefaults> settings = m_defaults;
     auto model = std::make_unique<QueryRunModel>(
-        connector(saved), saved.name, database, saved.colorTag == ConnectionColorTag::Production,
+        connector(saved), saved.name, database, saved.colorTag == ConnectionColorTag::production,
         int(AppSettings::editorRowCap(*settings)), m_history.get(),
         [self](QString message) { return askConfirm(self, std::move(message)); }, m_actualPlan,
         [settings] { return AppSettings::dmlGuard(*settings); }, m_statistics, saved.colorTag,
@@ -108,7 +108,7 @@ std::unique_ptr<QueryRunModel> EditorWindowModel::makeRunModel(const SavedConnec
     };
     model->onWillRun = [self, guardedTab] {
         if (self && guardedTab)
-            self->recordLocalHistory(*guardedTab, guardedTab->text(), LocalHistoryReason::BeforeRun);
+            self->recordLocalHistory(*guardedTab, guardedTab->text(), LocalHistoryReason::beforeRun);
     };
     model->onDatabaseChange = [self, guardedTab](QString name) {
         if (!self || !guardedTab) return;

@@ -95,7 +95,7 @@ QCoro::Task<> EditorWindowModel::checkDisk(EditorTabModel& tab) {
     guarded->replaceText(loaded->text);
     guarded->setSavedText(loaded->text);
     guarded->setFileEncoding(loaded->encoding);
-    if (self) self->recordLocalHistory(*guarded, loaded->text, LocalHistoryReason::Reloaded);
+    if (self) self->recordLocalHistory(*guarded, loaded->text, LocalHistoryReason::reloaded);
     guarded->setDiskStamp(loaded->stamp);
 }
 
@@ -121,10 +121,10 @@ QCoro::Task<FileTabResult> EditorWindowModel::reloadFromDisk(EditorTabModel& tab
     const auto loaded = co_await reading;
     if (!loaded) co_return std::unexpected(FileTabError::read(loaded.error()));
     if (!guarded) co_return FileTabResult{};
-    if (self) self->recordLocalHistory(*guarded, guarded->text(), LocalHistoryReason::Auto);
+    if (self) self->recordLocalHistory(*guarded, guarded->text(), LocalHistoryReason::auto_);
     guarded->replaceText(loaded->text);
     guarded->adoptFile(path, *loaded);
-    if (self) self->recordLocalHistory(*guarded, loaded->text, LocalHistoryReason::Reloaded);
+    if (self) self->recordLocalHistory(*guarded, loaded->text, LocalHistoryReason::reloaded);
     co_return FileTabResult{};
 }
 

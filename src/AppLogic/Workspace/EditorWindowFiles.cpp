@@ -66,7 +66,7 @@ QCoro::Task<std::expected<TabRef, FileTabError>> EditorWindowModel::openFile(QSt
         self->setSelectedTabID(open->id());
         co_return TabRef(open);
     }
-    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::Query,
+    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::query,
                                                 QFileInfo(path).fileName(), loaded->text, std::nullopt,
                                                 std::nullopt);
     tab->adoptFile(path, *loaded);
@@ -90,7 +90,7 @@ QCoro::Task<std::expected<TabRef, FileTabError>> EditorWindowModel::openFile(QSt
 
 EditorTabModel* EditorWindowModel::openText(const QString& text, EditorLanguage language,
                                             const QString& title) {
-    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::Query, title, text,
+    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::query, title, text,
                                                 std::nullopt, std::nullopt);
     tab->setLanguage(language);
     return adopt(std::move(tab));
@@ -138,7 +138,7 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab) {
     });
     const WriteOutcome outcome = co_await writing;
     if (!outcome) {
-        if (guarded && outcome.error().is(EditorFileError::Kind::ChangedOnDisk))
+        if (guarded && outcome.error().is(EditorFileError::Kind::changedOnDisk))
             guarded->setDiskChanged(true);
         co_return std::unexpected(outcome.error());
     }
@@ -147,14 +147,14 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab) {
         guarded->setSavedText(text);
         guarded->setDiskStamp(*outcome);
         guarded->setDiskChanged(false);
-        if (self) self->recordLocalHistory(*guarded, text, LocalHistoryReason::Saved);
+        if (self) self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
     }
     co_return FileTabResult{};
 }
 
 QCoro::Task<FileTabResult> EditorWindowModel::saveAs(EditorTabModel& tab, QString path) {
     const QString text = tab.text();
-    const TextFileEncoding encoding = tab.fileURL() ? tab.fileEncoding() : TextFileEncoding::UTF8;
+    const TextFileEncoding encoding = tab.fileURL() ? tab.fileEncoding() : TextFileEncoding::utf8;
     QPointer<EditorWindowModel> self(this);
     QPointer<EditorTabModel> guarded(&tab);
     auto writing = offMainThread([path, text, encoding] { return writePlain(path, text, encoding); });
@@ -162,7 +162,7 @@ QCoro::Task<FileTabResult> EditorWindowModel::saveAs(EditorTabModel& tab, QStrin
     if (!outcome) co_return std::unexpected(outcome.error());
     if (guarded) {
         guarded->adoptFile(path, LoadedFile{text, encoding, *outcome});
-        if (self) self->recordLocalHistory(*guarded, text, LocalHistoryReason::Saved);
+        if (self) self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
     }
     co_return FileTabResult{};
 }

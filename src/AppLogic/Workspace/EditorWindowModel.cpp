@@ -130,7 +130,7 @@ EditorTabModel* EditorWindowModel::newTab(std::optional<QUuid> connectionID, std
                                           QString text) {
     restoreSession();
     const QString title = QStringLiteral("Query ") + QString::number(m_nextNumber);
-    auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::Query, title,
+    auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::query, title,
                                                  std::move(text), std::nullopt, std::nullopt);
     if (m_nextNumber < std::numeric_limits<qint64>::max()) ++m_nextNumber;
     EditorTabModel* raw = append(std::move(made));
@@ -262,7 +262,7 @@ std::expected<EditorTabModel*, PlanFileError> EditorWindowModel::openPlan(const 
 
 EditorTabModel* EditorWindowModel::openPlan(PlanDocument document, const QString& title,
                                             std::optional<QString> path) {
-    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::Plan, title, QString(),
+    auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::plan, title, QString(),
                                                 std::nullopt, std::nullopt);
     tab->setPlanDocument(std::move(document));
     tab->setPlanURL(std::move(path));

@@ -65,7 +65,7 @@ struct ClosedTab {
 };
 
 // Which tabs a bulk close takes, relative to one tab.
-enum class TabCloseScope { Others, All, Left, Right };
+enum class TabCloseScope { others, all, left, right };
 
 // Opens one connection of a tab; safe to call from any thread, each call a new connection.
 using TabConnector = std::function<QCoro::Task<ConnectResult>()>;
@@ -349,7 +349,7 @@ private:
     struct PaneState {
         std::vector<EditorGroup> groups;
         int focused = 0;
-        SplitOrientation orientation = SplitOrientation::Right;
+        SplitOrientation orientation = SplitOrientation::right;
         std::optional<QUuid> selection;
     };
     PaneState paneState() const;
@@ -384,7 +384,7 @@ private:
 
     std::vector<std::unique_ptr<EditorTabModel>> m_tabs;
     std::vector<EditorGroup> m_groups{EditorGroup{}};
-    SplitOrientation m_splitOrientation = SplitOrientation::Right;
+    SplitOrientation m_splitOrientation = SplitOrientation::right;
     int m_focusedGroup = 0;
     std::shared_ptr<HistoryStore> m_history;
     ActualPlanSetting* m_actualPlan = nullptr;

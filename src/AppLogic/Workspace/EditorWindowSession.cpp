@@ -69,7 +69,7 @@ void EditorWindowModel::restoreSession() {
 
     for (const EditorTabState& record : *loaded) {
         if (earlierIDs.contains(record.id)) continue;
-        auto made = std::make_unique<EditorTabModel>(record.id, EditorTabKind::Query, record.title,
+        auto made = std::make_unique<EditorTabModel>(record.id, EditorTabKind::query, record.title,
                                                      record.text, std::nullopt, std::nullopt);
         made->setCursor(qsizetype(record.cursor));
         made->setPinned(record.isPinned.value_or(false));

@@ -53,16 +53,16 @@ std::vector<EditorTabModel*> EditorWindowModel::tabsToClose(TabCloseScope scope,
     for (qsizetype i = 0; i < qsizetype(m_tabs.size()); ++i) {
         bool taken = false;
         switch (scope) {
-        case TabCloseScope::Others:
+        case TabCloseScope::others:
             taken = i != index;
             break;
-        case TabCloseScope::All:
+        case TabCloseScope::all:
             taken = true;
             break;
-        case TabCloseScope::Left:
+        case TabCloseScope::left:
             taken = i < index;
             break;
-        case TabCloseScope::Right:
+        case TabCloseScope::right:
             taken = i > index;
             break;
         }

@@ -93,7 +93,7 @@ void HistoryStore::record(const QueryHistoryEntry& entry) {
         ::close(fd);
     } else if (errno == ENOENT) {
         // Only a file that isn't there is created; one that can't be opened is never replaced.
-        (void)AtomicFile::write(path, line, AtomicFile::Access::OwnerOnly);
+        (void)AtomicFile::write(path, line, AtomicFile::Access::ownerOnly);
     }
     if (!m_cache) m_cache.emplace();
     m_cache->push_back(entry);
@@ -112,7 +112,7 @@ void HistoryStore::compactIfNeeded() {
     QByteArray content;
     for (const auto& e : kept)
         content.append(encodeLine(e));
-    (void)AtomicFile::write(filePath(), content, AtomicFile::Access::OwnerOnly);
+    (void)AtomicFile::write(filePath(), content, AtomicFile::Access::ownerOnly);
     m_cache = std::move(kept);
     m_stamp = currentStamp();
 }

@@ -15,7 +15,7 @@ namespace orvek {
 
 struct LoadedFile {
     QString text;
-    TextFileEncoding encoding = TextFileEncoding::UTF8;
+    TextFileEncoding encoding = TextFileEncoding::utf8;
     std::optional<FileStamp> stamp; // none when the attributes can't be read
     bool operator==(const LoadedFile&) const = default;
 

@@ -8,12 +8,12 @@ namespace orvek {
 
 QString EditorFileError::description() const {
     switch (kind) {
-    case Kind::NeedsSaveAs:
+    case Kind::needsSaveAs:
         return QStringLiteral("Choose where to save this tab.");
-    case Kind::ChangedOnDisk:
+    case Kind::changedOnDisk:
         return QStringLiteral(
             "The file changed on disk since it was opened. Reload it or keep your version first.");
-    case Kind::Unreadable:
+    case Kind::unreadable:
         break;
     }
     return QStringLiteral("The file isn't readable text.");
@@ -23,11 +23,11 @@ namespace TextFileEncodings {
 
 namespace {
 constexpr std::array<std::pair<TextFileEncoding, const char16_t*>, 5> names{{
-    {TextFileEncoding::UTF8, u"utf8"},
-    {TextFileEncoding::UTF8BOM, u"utf8BOM"},
-    {TextFileEncoding::UTF16LE, u"utf16LE"},
-    {TextFileEncoding::UTF16BE, u"utf16BE"},
-    {TextFileEncoding::Windows1252, u"windows1252"},
+    {TextFileEncoding::utf8, u"utf8"},
+    {TextFileEncoding::utf8BOM, u"utf8BOM"},
+    {TextFileEncoding::utf16LE, u"utf16LE"},
+    {TextFileEncoding::utf16BE, u"utf16BE"},
+    {TextFileEncoding::windows1252, u"windows1252"},
 }};
 } // namespace
 
@@ -79,7 +79,7 @@ std::expected<DecodedText, EditorFileError> utf16(const QByteArray& body, bool l
         const auto hi = static_cast<unsigned char>(body[2 * i + (littleEndian ? 1 : 0)]);
         out[i] = QChar(char16_t(hi << 8 | lo));
     }
-    return DecodedText{out, littleEndian ? TextFileEncoding::UTF16LE : TextFileEncoding::UTF16BE};
+    return DecodedText{out, littleEndian ? TextFileEncoding::utf16LE : TextFileEncoding::utf16BE};
 }
 
 QByteArray utf16Bytes(const QString& text, bool littleEndian) {
@@ -105,22 +105,22 @@ std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(body);
     if (!utf8.hasError())
-        return DecodedText{text, marked ? TextFileEncoding::UTF8BOM : TextFileEncoding::UTF8};
+        return DecodedText{text, marked ? TextFileEncoding::utf8BOM : TextFileEncoding::utf8};
     if (marked) return std::unexpected(EditorFileError::unreadable());
-    if (auto cp = windows1252(body)) return DecodedText{*cp, TextFileEncoding::Windows1252};
-    return DecodedText{QString::fromLatin1(body), TextFileEncoding::Windows1252};
+    if (auto cp = windows1252(body)) return DecodedText{*cp, TextFileEncoding::windows1252};
+    return DecodedText{QString::fromLatin1(body), TextFileEncoding::windows1252};
 }
 
 std::expected<QByteArray, EditorFileError> encode(const QString& text, TextFileEncoding encoding) {
     switch (encoding) {
-    case TextFileEncoding::UTF8:
-    case TextFileEncoding::Windows1252:
+    case TextFileEncoding::utf8:
+    case TextFileEncoding::windows1252:
         return text.toUtf8();
-    case TextFileEncoding::UTF8BOM:
+    case TextFileEncoding::utf8BOM:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case TextFileEncoding::UTF16LE:
+    case TextFileEncoding::utf16LE:
         return utf16Bytes(text, true);
-    case TextFileEncoding::UTF16BE:
+    case TextFileEncoding::utf16BE:
         return utf16Bytes(text, false);
     }
     return std::unexpected(EditorFileError::unreadable());

@@ -11,7 +11,7 @@
 
 namespace orvek {
 
-enum class TextFileEncoding { UTF8, UTF8BOM, UTF16LE, UTF16BE, Windows1252 };
+enum class TextFileEncoding { utf8, utf8BOM, utf16LE, utf16BE, windows1252 };
 
 namespace TextFileEncodings {
 // "utf8", "utf8BOM", "utf16LE", "utf16BE", "windows1252": the stored form (editor session).
@@ -22,12 +22,12 @@ std::optional<TextFileEncoding> fromRawValue(const QString& raw);
 
 // The failures of file tabs; only the description is shown.
 struct EditorFileError {
-    enum class Kind { NeedsSaveAs, ChangedOnDisk, Unreadable };
-    Kind kind = Kind::Unreadable;
+    enum class Kind { needsSaveAs, changedOnDisk, unreadable };
+    Kind kind = Kind::unreadable;
 
-    static EditorFileError needsSaveAs() { return {Kind::NeedsSaveAs}; }
-    static EditorFileError changedOnDisk() { return {Kind::ChangedOnDisk}; }
-    static EditorFileError unreadable() { return {Kind::Unreadable}; }
+    static EditorFileError needsSaveAs() { return {Kind::needsSaveAs}; }
+    static EditorFileError changedOnDisk() { return {Kind::changedOnDisk}; }
+    static EditorFileError unreadable() { return {Kind::unreadable}; }
 
     QString description() const;
     bool operator==(const EditorFileError&) const = default;
@@ -35,7 +35,7 @@ struct EditorFileError {
 
 struct DecodedText {
     QString text;
-    TextFileEncoding encoding = TextFileEncoding::UTF8;
+    TextFileEncoding encoding = TextFileEncoding::utf8;
     bool operator==(const DecodedText&) const = default;
 };
 

@@ -166,7 +166,7 @@ constexpr std::string_view dataTypeWords[] = {
     "ROWVERSION",    "TIMESTAMP",
 };
 
-enum Flag : std::uint8_t { Reserved = 1, Contextual = 2, Function = 4, DataType = 8 };
+enum Flag : std::uint8_t { reservedFlag = 1, contextualFlag = 2, functionFlag = 4, dataTypeFlag = 8 };
 
 // Every word of the four lists in one open-addressing table, with the sets it belongs to as flags:
 // the lexer's keyword test is one upper-casing into a stack buffer and one probe.
@@ -175,10 +175,10 @@ public:
     static constexpr size_t maxWordLength = 32;
 
     KeywordTable() {
-        addAll(reservedWords, Reserved);
-        addAll(contextualWords, Contextual);
-        addAll(functionWords, Function);
-        addAll(dataTypeWords, DataType);
+        addAll(reservedWords, reservedFlag);
+        addAll(contextualWords, contextualFlag);
+        addAll(functionWords, functionFlag);
+        addAll(dataTypeWords, dataTypeFlag);
     }
 
     // `upper` holds upper-case ASCII.
@@ -267,19 +267,19 @@ const QSet<QString>& Keywords::dataTypes() {
 }
 
 bool Keywords::isKeyword(QStringView word) {
-    return flagsOf(word) & (Reserved | Contextual);
+    return flagsOf(word) & (reservedFlag | contextualFlag);
 }
 bool Keywords::isReserved(QStringView word) {
-    return flagsOf(word) & Reserved;
+    return flagsOf(word) & reservedFlag;
 }
 bool Keywords::isContextual(QStringView word) {
-    return flagsOf(word) & Contextual;
+    return flagsOf(word) & contextualFlag;
 }
 bool Keywords::isFunction(QStringView word) {
-    return flagsOf(word) & Function;
+    return flagsOf(word) & functionFlag;
 }
 bool Keywords::isDataType(QStringView word) {
-    return flagsOf(word) & DataType;
+    return flagsOf(word) & dataTypeFlag;
 }
 
 } // namespace orvek

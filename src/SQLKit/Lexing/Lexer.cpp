@@ -8,23 +8,23 @@
 namespace orvek {
 namespace {
 
-enum CharClass : std::uint8_t { Blank = 1, WordStart = 2, WordPart = 4, Digit = 8, HexDigit = 16 };
+enum CharClass : std::uint8_t { blank = 1, wordStart = 2, wordPart = 4, digit = 8, hexDigit = 16 };
 
 constexpr std::array<std::uint8_t, 128> makeClasses() {
     std::array<std::uint8_t, 128> t{};
-    t[u'\t'] = t[0x0B] = t[0x0C] = t[u' '] = Blank;
+    t[u'\t'] = t[0x0B] = t[0x0C] = t[u' '] = blank;
     for (int c = 'A'; c <= 'Z'; ++c)
-        t[size_t(c)] = WordStart | WordPart;
+        t[size_t(c)] = wordStart | wordPart;
     for (int c = 'a'; c <= 'z'; ++c)
-        t[size_t(c)] = WordStart | WordPart;
-    t[u'_'] = t[u'#'] = WordStart | WordPart;
-    t[u'$'] = WordPart;
+        t[size_t(c)] = wordStart | wordPart;
+    t[u'_'] = t[u'#'] = wordStart | wordPart;
+    t[u'$'] = wordPart;
     for (int c = '0'; c <= '9'; ++c)
-        t[size_t(c)] = WordPart | Digit | HexDigit;
+        t[size_t(c)] = wordPart | digit | hexDigit;
     for (int c = 'A'; c <= 'F'; ++c)
-        t[size_t(c)] |= HexDigit;
+        t[size_t(c)] |= hexDigit;
     for (int c = 'a'; c <= 'f'; ++c)
-        t[size_t(c)] |= HexDigit;
+        t[size_t(c)] |= hexDigit;
     return t;
 }
 constexpr auto classes = makeClasses();
@@ -33,18 +33,18 @@ inline bool has(char16_t c, std::uint8_t cls) {
     return c < 0x80 && (classes[c] & cls);
 }
 inline bool isBlank(char16_t c) {
-    return has(c, Blank);
+    return has(c, blank);
 }
 inline bool isDigit(char16_t c) {
-    return has(c, Digit);
+    return has(c, digit);
 }
 inline bool isHexDigit(char16_t c) {
-    return has(c, HexDigit);
+    return has(c, hexDigit);
 }
 // Every unit above U+007F belongs to words: letters of other scripts, both halves of a surrogate
 // pair and a non-breaking space never split a name.
 inline bool isWordPart(char16_t c) {
-    return c >= 0x80 || (classes[c] & WordPart);
+    return c >= 0x80 || (classes[c] & wordPart);
 }
 inline bool isSpaceOrTab(char16_t c) {
     return c == u' ' || c == u'\t';
@@ -179,7 +179,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
         const qsizetype start = p;
 
         if (c < 0x80) {
-            if (classes[c] & Blank) {
+            if (classes[c] & blank) {
                 ++p;
                 while (p < n && isBlank(s[p]))
                     ++p;
@@ -279,12 +279,12 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
             default:
                 break;
             }
-            if (classes[c] & Digit || c == u'.') {
+            if (classes[c] & digit || c == u'.') {
                 p = numberEnd(s, n, p);
                 sink(TokenKind::number, start, p);
                 continue;
             }
-            if (!(classes[c] & WordStart)) {
+            if (!(classes[c] & wordStart)) {
                 p += (p + 1 < n && Lexer::isTwoCharOperator(c, next)) ? 2 : 1;
                 sink(TokenKind::operatorSymbol, start, p);
                 continue;

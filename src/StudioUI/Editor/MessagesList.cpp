@@ -57,7 +57,7 @@ QString MessagesList::goToLineText(const RunMessage& message) {
 }
 
 std::optional<QString> MessagesList::declaredVariable(const RunMessage& message) const {
-    if (!onDeclare || message.kind != RunMessage::Kind::Error) return std::nullopt;
+    if (!onDeclare || message.kind != RunMessage::Kind::error) return std::nullopt;
     return DeclareVariableFix::variable(message.text);
 }
 

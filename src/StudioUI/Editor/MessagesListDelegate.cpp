@@ -20,9 +20,9 @@ QColor errorRed() {
 
 QColor markColor(RunMessage::Kind kind, const QPalette& palette) {
     switch (kind) {
-    case RunMessage::Kind::Error:
+    case RunMessage::Kind::error:
         return errorRed();
-    case RunMessage::Kind::Timing:
+    case RunMessage::Kind::timing:
         return palette.color(QPalette::PlaceholderText);
     default:
         return palette.color(QPalette::Highlight);
@@ -35,7 +35,7 @@ void drawMark(QPainter& p, const QRectF& r, RunMessage::Kind kind, const QColor&
     p.setPen(QPen(color, 1.4));
     const QRectF box = r.adjusted(1.5, 1.5, -1.5, -1.5);
     switch (kind) {
-    case RunMessage::Kind::Error: {
+    case RunMessage::Kind::error: {
         QPolygonF octagon;
         const double c = box.width() * 0.3;
         octagon << QPointF(box.left() + c, box.top()) << QPointF(box.right() - c, box.top())
@@ -50,19 +50,19 @@ void drawMark(QPainter& p, const QRectF& r, RunMessage::Kind kind, const QColor&
         p.drawPoint(QPointF(box.center().x(), box.bottom() - 2.5));
         break;
     }
-    case RunMessage::Kind::RowsAffected:
+    case RunMessage::Kind::rowsAffected:
         p.setBrush(Qt::NoBrush);
         p.drawRect(box);
         p.drawLine(QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));
         p.drawLine(QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom()));
         break;
-    case RunMessage::Kind::Timing:
+    case RunMessage::Kind::timing:
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(box);
         p.drawLine(box.center(), QPointF(box.center().x(), box.top() + 2.5));
         p.drawLine(box.center(), QPointF(box.right() - 2.5, box.center().y()));
         break;
-    case RunMessage::Kind::Info: {
+    case RunMessage::Kind::info: {
         p.setBrush(Qt::NoBrush);
         QPainterPath bubble;
         bubble.addRoundedRect(box.adjusted(0, 0, 0, -2), 3, 3);
@@ -140,7 +140,7 @@ void MessagesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     drawMark(*painter, l.mark, m->kind, markColor(m->kind, palette));
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setFont(textFont(option.font));
-    painter->setPen(m->kind == RunMessage::Kind::Error ? errorRed() : palette.color(QPalette::Text));
+    painter->setPen(m->kind == RunMessage::Kind::error ? errorRed() : palette.color(QPalette::Text));
     painter->drawText(l.text, Qt::AlignLeft | Qt::AlignVCenter, m->text);
     painter->setFont(linkFont(option.font));
     painter->setPen(palette.color(QPalette::Link));

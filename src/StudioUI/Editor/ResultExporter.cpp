@@ -33,11 +33,11 @@ QString fileName(const QString& path) {
 
 QStringList nameFilters(ResultExport::Format format) {
     switch (format) {
-    case ResultExport::Format::Csv:
+    case ResultExport::Format::csv:
         return {u"CSV files (*.csv)"_s};
-    case ResultExport::Format::Json:
+    case ResultExport::Format::json:
         return {u"JSON files (*.json)"_s};
-    case ResultExport::Format::Xlsx:
+    case ResultExport::Format::xlsx:
         return {u"Excel workbooks (*.xlsx)"_s};
     }
     return {};

@@ -52,7 +52,7 @@ void ResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             DataBarField::paintBar(*painter, rect, *bar, DataBarField::defaultColor(palette));
 
     const bool isNull = value->isNull();
-    const bool isNumber = value->kind() == SQLValue::Kind::Int || value->kind() == SQLValue::Kind::Double;
+    const bool isNumber = value->kind() == SQLValue::Kind::int_ || value->kind() == SQLValue::Kind::double_;
     QFont font = option.font;
     if (isNull) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

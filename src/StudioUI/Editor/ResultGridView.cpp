@@ -360,9 +360,9 @@ void ResultGridView::buildMenu() {
         const char16_t* title;
         ResultExport::Format format;
     } exports[] = {
-        {u"Export as CSV…", ResultExport::Format::Csv},
-        {u"Export as Excel (.xlsx)…", ResultExport::Format::Xlsx},
-        {u"Export as JSON…", ResultExport::Format::Json},
+        {u"Export as CSV…", ResultExport::Format::csv},
+        {u"Export as Excel (.xlsx)…", ResultExport::Format::xlsx},
+        {u"Export as JSON…", ResultExport::Format::json},
     };
     for (const auto& e : exports) {
         QAction* action = m_menu->addAction(QString::fromUtf16(e.title));

@@ -128,13 +128,13 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     m_exportButton->setPopupMode(QToolButton::InstantPopup);
     auto* exportMenu = new QMenu(m_exportButton);
     connect(exportMenu->addAction(u"Export as CSV…"_s), &QAction::triggered, this,
-            [this] { exportCurrent(ResultExport::Format::Csv); });
+            [this] { exportCurrent(ResultExport::Format::csv); });
     connect(exportMenu->addAction(u"Export as Excel (.xlsx)…"_s), &QAction::triggered, this,
-            [this] { exportCurrent(ResultExport::Format::Xlsx); });
+            [this] { exportCurrent(ResultExport::Format::xlsx); });
     connect(exportMenu->addAction(u"Export All Result Sets as Excel…"_s), &QAction::triggered, this,
             [this] { exportAll(); });
     connect(exportMenu->addAction(u"Export as JSON…"_s), &QAction::triggered, this,
-            [this] { exportCurrent(ResultExport::Format::Json); });
+            [this] { exportCurrent(ResultExport::Format::json); });
     m_exportButton->setMenu(exportMenu);
     m_actions->addWidget(m_exportButton);
     if (m_in.panes) {
@@ -301,7 +301,7 @@ void ResultsPane::runningChanged() {
             setTab(messagesTag);
         } else if (m_run->results().empty()) {
             for (const RunMessage& m : m_run->messages())
-                if (m.kind == RunMessage::Kind::Error) {
+                if (m.kind == RunMessage::Kind::error) {
                     setTab(messagesTag);
                     break;
                 }
@@ -319,7 +319,7 @@ std::vector<ResultsPane::TabButton> ResultsPane::tabButtons() const {
         out.push_back({ResultAnalysis::tabTitle(r, std::int64_t(results.size())), int(r.id), false});
     bool errors = false;
     for (const RunMessage& m : m_run->messages())
-        if (m.kind == RunMessage::Kind::Error) {
+        if (m.kind == RunMessage::Kind::error) {
             errors = true;
             break;
         }
@@ -401,7 +401,7 @@ QString ResultsPane::status() const {
     }
     const auto& messages = m_run->messages();
     for (auto it = messages.rbegin(); it != messages.rend(); ++it)
-        if (it->kind == RunMessage::Kind::Timing) return it->text;
+        if (it->kind == RunMessage::Kind::timing) return it->text;
     return {};
 }
 
@@ -497,7 +497,7 @@ void ResultsPane::exportCurrent(ResultExport::Format format) {
 }
 
 void ResultsPane::exportAll() {
-    ResultExporter::exportSheets(ResultExport::Format::Xlsx, allSheets(), exportContext);
+    ResultExporter::exportSheets(ResultExport::Format::xlsx, allSheets(), exportContext);
 }
 
 ResultGridView* ResultsPane::grid() const {

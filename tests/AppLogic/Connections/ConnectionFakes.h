@@ -39,20 +39,20 @@ public:
     std::expected<void, StoreError> setPassword(const QString& password, const QUuid& id) override {
         ++writes;
         if (failWrites)
-            return std::unexpected(StoreError{StoreError::Kind::Keychain, QStringLiteral("write refused")});
+            return std::unexpected(StoreError{StoreError::Kind::keychain, QStringLiteral("write refused")});
         passwords.insert(id, password);
         return {};
     }
     std::expected<std::optional<QString>, StoreError> password(const QUuid& id) override {
         if (failReads)
-            return std::unexpected(StoreError{StoreError::Kind::Keychain, QStringLiteral("read refused")});
+            return std::unexpected(StoreError{StoreError::Kind::keychain, QStringLiteral("read refused")});
         if (!passwords.contains(id)) return std::optional<QString>();
         return std::optional<QString>(passwords.value(id));
     }
     std::expected<void, StoreError> deletePassword(const QUuid& id) override {
         if (failDeletes)
             return std::unexpected(
-                StoreError{StoreError::Kind::Keychain, QStringLiteral("Keychain error -128")});
+                StoreError{StoreError::Kind::keychain, QStringLiteral("Keychain error -128")});
         passwords.remove(id);
         return {};
     }

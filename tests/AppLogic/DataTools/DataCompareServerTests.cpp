@@ -15,15 +15,15 @@ namespace {
 
 CellValue cell(const SQLValue& v) {
     switch (v.kind()) {
-    case SQLValue::Kind::Int:
+    case SQLValue::Kind::int_:
         return CellValue::ofInt(v.toInt());
-    case SQLValue::Kind::Double:
+    case SQLValue::Kind::double_:
         return CellValue::ofDouble(v.toDouble());
-    case SQLValue::Kind::String:
+    case SQLValue::Kind::string:
         return CellValue::ofText(v.toString());
-    case SQLValue::Kind::Bytes:
+    case SQLValue::Kind::bytes:
         return CellValue::ofBytes(v.toBytes());
-    case SQLValue::Kind::Null:
+    case SQLValue::Kind::null:
         break;
     }
     return CellValue::null();
@@ -171,7 +171,7 @@ TEST_F(DataCompareServerTest, NativeExactNumbersArriveAsDoublesSoTheReadConverts
     ASSERT_TRUE(rows) << errorText(rows).toStdString();
     QCoro::waitFor(connection->close());
     // Both decode to the same double: compared natively the two would look identical.
-    ASSERT_EQ((*rows)[0].values[0].kind(), SQLValue::Kind::Double);
+    ASSERT_EQ((*rows)[0].values[0].kind(), SQLValue::Kind::double_);
     EXPECT_EQ((*rows)[0].values[0], (*rows)[0].values[1]);
     // ... and a sync script refuses to write such a double rather than round it.
     EXPECT_FALSE(DataEditLiteral::literal(CellValue::ofDouble((*rows)[0].values[0].toDouble()), u"money"));

@@ -57,7 +57,7 @@ TEST(TraceWindowRequest, TokensMakeDistinctRequests) {
     EXPECT_NE(a, b);
     EXPECT_EQ(QSet<TraceWindowRequest>({a, b, a}).size(), 2);
     TraceWindowRequest withGoal = a;
-    withGoal.goal = TraceGoal::Errors;
+    withGoal.goal = TraceGoal::errors;
     EXPECT_NE(withGoal, a);
     EXPECT_EQ(qHash(a), qHash(TraceWindowRequest(a)));
 }
@@ -70,7 +70,7 @@ TEST(TraceWindowRequest, JsonWritesOptionalKeysOnlyWhenPresent) {
                                         "token":"A0000000-0000-4000-8000-000000000001"})"));
     EXPECT_EQ(TraceWindowRequest::fromJson(bare.toJson()), bare);
 
-    const TraceWindowRequest full(connection, token, QStringLiteral("TSQL"), TraceGoal::SlowQueries,
+    const TraceWindowRequest full(connection, token, QStringLiteral("TSQL"), TraceGoal::slowQueries,
                                   TraceGoalOptions{500, QString(), 61});
     EXPECT_EQ(full.toJson(), object(R"({"connectionID":"0B1F3E2A-1111-4222-8333-444455556666",
         "token":"A0000000-0000-4000-8000-000000000001","template":"TSQL","goal":"slowQueries",

@@ -37,7 +37,7 @@ TEST(MultiServerConnect, UsesTheStoredPasswordAndTheGivenDatabase) {
     passwords->failReads = true;
     const auto failed = QCoro::waitFor(connect(server, std::nullopt));
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().kind, SQLError::Kind::Driver);
+    EXPECT_EQ(failed.error().kind, SQLError::Kind::driver);
     EXPECT_TRUE(failed.error().message.contains(QStringLiteral("read refused")));
     EXPECT_EQ(seen.size(), 2u);
 

@@ -7,7 +7,7 @@
 using namespace orvek;
 
 namespace {
-SavedConnection saved(const char* name, ConnectionColorTag tag = ConnectionColorTag::None) {
+SavedConnection saved(const char* name, ConnectionColorTag tag = ConnectionColorTag::none) {
     return SavedConnection(QUuid::createUuid(), QString::fromUtf8(name), QStringLiteral("h"), 1433,
                            QStringLiteral("u"), std::nullopt, false, false, std::nullopt, tag);
 }
@@ -65,7 +65,7 @@ TEST(MultiServerScope, TargetsAndUseStatements) {
 }
 
 TEST(MultiServerScope, RiskQuestions) {
-    const std::vector<SavedConnection> three{saved("A"), saved("Live", ConnectionColorTag::Production),
+    const std::vector<SavedConnection> three{saved("A"), saved("Live", ConnectionColorTag::production),
                                              saved("C")};
     EXPECT_EQ(MultiServerQueryModel::riskQuestion(three, QStringLiteral("SELECT 1")),
               QStringLiteral("It runs on production: Live. Run it on 3 servers anyway?"));

@@ -10,9 +10,9 @@ class EditorTabTransactions : public RunServerTest {};
 
 TEST_F(EditorTabTransactions, AnotherConnectionAsksAboutTheOpenTransactionFirst) {
     EditorTabModel tab;
-    tab.setTransactionMode(TransactionMode::Manual);
+    tab.setTransactionMode(TransactionMode::manual);
     ASSERT_TRUE(QCoro::waitFor(tab.replaceRunModel(makeModel(std::nullopt), {})));
-    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::Manual);
+    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::manual);
     runScript(*tab.runModel(), QStringLiteral("INSERT INTO t VALUES (1)"));
     ASSERT_TRUE(tab.hasOpenTransaction());
     QueryRunModel* first = tab.runModel();
@@ -34,7 +34,7 @@ TEST_F(EditorTabTransactions, AnotherConnectionAsksAboutTheOpenTransactionFirst)
     EXPECT_EQ(asked, 2);
     EXPECT_NE(tab.runModel(), first);
     EXPECT_FALSE(tab.hasOpenTransaction());
-    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::Manual);
+    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::manual);
 }
 
 } // namespace

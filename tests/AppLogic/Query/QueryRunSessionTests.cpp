@@ -43,7 +43,7 @@ TEST_F(QueryRunSession, ActualPlanAndStatisticsInManualMode) {
     actualPlan.setIsOn(true);
     statistics.setIsOn(true);
     auto model = makeModel();
-    model->setTransactionMode(TransactionMode::Manual);
+    model->setTransactionMode(TransactionMode::manual);
     runScript(*model, QStringLiteral("SELECT o FROM Orders"));
 
     EXPECT_EQ(sent(),
@@ -164,7 +164,7 @@ TEST_F(QueryRunSession, AnOptionThatWontTurnOffAbandonsTheSessionUnlessItHoldsAT
 
 TEST_F(QueryRunSession, ManualTransactionsCommitAndRollBack) {
     auto model = makeModel(std::nullopt);
-    model->setTransactionMode(TransactionMode::Manual);
+    model->setTransactionMode(TransactionMode::manual);
     runScript(*model, QStringLiteral("INSERT INTO t VALUES (1)"));
     EXPECT_EQ(model->openTransactions(), 1);
     EXPECT_TRUE(model->mayHaveOpenTransaction());
@@ -182,7 +182,7 @@ TEST_F(QueryRunSession, ManualTransactionsCommitAndRollBack) {
     EXPECT_EQ(texts(*model).back(), QStringLiteral("Transaction rolled back."));
     EXPECT_EQ(sent().back(), QStringLiteral("SELECT @@TRANCOUNT AS trancount"));
     // An auto-commit tab with nothing open may have its session silently reopened again.
-    model->setTransactionMode(TransactionMode::Auto);
+    model->setTransactionMode(TransactionMode::auto_);
     EXPECT_TRUE(model->connection()->silentReopenAllowed());
 }
 
@@ -191,7 +191,7 @@ TEST_F(QueryRunSession, CommitDuringARunIsRefused) {
     slow.generatedRowCount = 100000000;
     addRule(QStringLiteral("SELECT forever"), {slow});
     auto model = makeModel(std::nullopt);
-    auto task = model->run(QStringLiteral("SELECT forever"), std::nullopt, 0, RunMode::Script);
+    auto task = model->run(QStringLiteral("SELECT forever"), std::nullopt, 0, RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return !model->results().empty(); }));
     EXPECT_FALSE(QCoro::waitFor(model->commit()));
     const auto lines = texts(*model);
@@ -204,7 +204,7 @@ TEST_F(QueryRunSession, CommitDuringARunIsRefused) {
 TEST_F(QueryRunSession, ACommitThatLosesItsConnectionReportsTheRollback) {
     addRule(QStringLiteral("WHILE @@TRANCOUNT > 0 COMMIT TRANSACTION"), {TdsDisconnect{}});
     auto model = makeModel(std::nullopt);
-    model->setTransactionMode(TransactionMode::Manual);
+    model->setTransactionMode(TransactionMode::manual);
     runScript(*model, QStringLiteral("UPDATE t SET a = 1 WHERE b = 2"));
     ASSERT_EQ(model->openTransactions(), 1);
     EXPECT_FALSE(QCoro::waitFor(model->commit()));
@@ -240,7 +240,7 @@ TEST_F(QueryRunSession, ATypedTransactionKeepsTheSessionFromReopeningSilently) {
     EXPECT_TRUE(model->connection()->silentReopenAllowed());
 
     runScript(*model, QStringLiteral("BEGIN TRAN\nUPDATE t SET x = 1 WHERE id = 1\nGO\nBEGIN TRAN"));
-    EXPECT_EQ(model->transactionMode(), TransactionMode::Auto);
+    EXPECT_EQ(model->transactionMode(), TransactionMode::auto_);
     EXPECT_EQ(model->openTransactions(), 2);
     EXPECT_FALSE(model->connection()->silentReopenAllowed());
 

@@ -28,7 +28,7 @@ std::unique_ptr<QueryRunModel> idleModel(int rowCap = 10) {
             co_return std::unexpected(SQLError::driver(QStringLiteral("no")));
         },
         QStringLiteral("S"), std::nullopt, false, rowCap, nullptr,
-        [](QString) -> QCoro::Task<bool> { co_return true; }, nullptr, [] { return DMLGuard::Off; }, nullptr,
+        [](QString) -> QCoro::Task<bool> { co_return true; }, nullptr, [] { return DMLGuard::off; }, nullptr,
         std::nullopt, [] { return DestructiveGuardLevels{}; });
 }
 
@@ -61,18 +61,18 @@ TEST(QueryRunModel, RowCapBelowOneIsOneAndEnvironmentFollowsProduction) {
             co_return std::unexpected(SQLError::driver(QStringLiteral("no")));
         },
         QStringLiteral("S"), std::nullopt, true, 1, nullptr,
-        [](QString) -> QCoro::Task<bool> { co_return true; }, nullptr, [] { return DMLGuard::Off; }, nullptr,
+        [](QString) -> QCoro::Task<bool> { co_return true; }, nullptr, [] { return DMLGuard::off; }, nullptr,
         std::nullopt, [] { return DestructiveGuardLevels{}; });
-    EXPECT_EQ(production.environment(), ConnectionColorTag::Production);
+    EXPECT_EQ(production.environment(), ConnectionColorTag::production);
 }
 
 TEST(QueryRunModel, ParseResultReplacesTheMessages) {
     auto model = idleModel();
-    model->add(RunMessage::Kind::Info, QStringLiteral("from the last run"));
+    model->add(RunMessage::Kind::info, QStringLiteral("from the last run"));
     model->showParseResult(
         ParseCheckResult::checked({{102, 15, 3, QStringLiteral("Incorrect syntax near 'FORM'.")}}));
     ASSERT_EQ(model->messages().size(), 1u);
-    EXPECT_EQ(model->messages()[0].kind, RunMessage::Kind::Error);
+    EXPECT_EQ(model->messages()[0].kind, RunMessage::Kind::error);
     EXPECT_EQ(model->messages()[0].text,
               QStringLiteral("Msg 102, Level 15, Line 4: Incorrect syntax near 'FORM'."));
     EXPECT_EQ(model->messages()[0].editorLine, 3);
@@ -86,9 +86,9 @@ TEST(QueryRunModel, ParseResultReplacesTheMessages) {
 
 TEST(QueryRunModel, ErrorMarksListOnlyErrorsWithALineAndIdsKeepGrowing) {
     auto model = idleModel();
-    model->add(RunMessage::Kind::Error, QStringLiteral("no line"));
-    model->add(RunMessage::Kind::Info, QStringLiteral("info"), 3);
-    model->add(RunMessage::Kind::Error, QStringLiteral("marked"), 4);
+    model->add(RunMessage::Kind::error, QStringLiteral("no line"));
+    model->add(RunMessage::Kind::info, QStringLiteral("info"), 3);
+    model->add(RunMessage::Kind::error, QStringLiteral("marked"), 4);
     ASSERT_EQ(model->errorMarks().size(), 1u);
     EXPECT_EQ(model->errorMarks()[0], (ErrorMark{4, QStringLiteral("marked")}));
     EXPECT_EQ(model->messages().back().id, 2);
@@ -104,8 +104,8 @@ TEST(QueryRunModel, SessionResetForgetsCountAndOptions) {
 TEST(QueryRunModel, ModeChangesNotifyOnce) {
     auto model = idleModel();
     QSignalSpy spy(model.get(), &QueryRunModel::transactionModeChanged);
-    model->setTransactionMode(TransactionMode::Manual);
-    model->setTransactionMode(TransactionMode::Manual);
+    model->setTransactionMode(TransactionMode::manual);
+    model->setTransactionMode(TransactionMode::manual);
     EXPECT_EQ(spy.count(), 1);
 }
 
@@ -120,7 +120,7 @@ TEST(TransactionMode, RawValues) {
     for (TransactionMode m : TransactionModes::allCases)
         EXPECT_EQ(TransactionModes::fromRawValue(TransactionModes::rawValue(m)), m);
     EXPECT_EQ(TransactionModes::fromRawValue(QStringLiteral("Auto")), std::nullopt);
-    EXPECT_EQ(TransactionModes::displayName(TransactionMode::Manual), QStringLiteral("Manual"));
+    EXPECT_EQ(TransactionModes::displayName(TransactionMode::manual), QStringLiteral("Manual"));
 }
 
 TEST(PersistedToggle, StartsFromStoredBooleanAndWritesOnlyChanges) {

@@ -28,7 +28,7 @@ TEST_F(QueryRun, SelectStreamsRowsAndRecordsTheRun) {
     EXPECT_EQ(set.rows[11][0].intValue(), 11);
     EXPECT_EQ(texts(*model).front(), QStringLiteral("(12 rows affected)"));
     EXPECT_TRUE(texts(*model).back().startsWith(u"Completed in "));
-    EXPECT_EQ(model->messages().back().kind, RunMessage::Kind::Timing);
+    EXPECT_EQ(model->messages().back().kind, RunMessage::Kind::timing);
     EXPECT_EQ(model->statementTimings().size(), 1u);
     EXPECT_FALSE(model->isRunning());
     EXPECT_TRUE(model->elapsed().has_value());
@@ -129,7 +129,7 @@ TEST_F(QueryRun, RepeatedBatchNumbersItsResultSetsFromZeroEachTime) {
 TEST_F(QueryRun, ParametersAreWrappedForTheServerButRecordedAsWritten) {
     addRule(QStringLiteral("^EXEC sp_executesql"), {intRows(1)}, true);
     auto model = makeModel(std::nullopt);
-    runScript(*model, QStringLiteral("SELECT @p"), RunMode::Script,
+    runScript(*model, QStringLiteral("SELECT @p"), RunMode::script,
               {{QStringLiteral("@p"), QStringLiteral("int"), QStringLiteral("5"), false}});
     ASSERT_EQ(model->results().size(), 1u);
     EXPECT_TRUE(model->results()[0].sourceSQL->startsWith(u"EXEC sp_executesql"));
@@ -140,7 +140,7 @@ TEST_F(QueryRun, NothingToRunAndDeclinedRunsLeaveNoTrace) {
     auto model = makeModel();
     int willRun = 0;
     model->onWillRun = [&] { ++willRun; };
-    runScript(*model, QStringLiteral("   "), RunMode::Statement);
+    runScript(*model, QStringLiteral("   "), RunMode::statement);
     EXPECT_EQ(texts(*model), (std::vector<QString>{QStringLiteral(
                                  "Nothing to run here. Put the cursor in a statement or select some SQL.")}));
     confirmAnswer = false;
@@ -196,7 +196,7 @@ TEST_F(QueryRun, LostConnectionIsDroppedAndTheNextRunReconnects) {
               lines.end());
     EXPECT_TRUE(lines.back().startsWith(u"Stopped after "));
     ASSERT_EQ(states.size(), 2u);
-    EXPECT_EQ(states[1].kind, ConnectionState::Kind::Failed);
+    EXPECT_EQ(states[1].kind, ConnectionState::Kind::failed);
     runScript(*model, QStringLiteral("SELECT 1"));
     EXPECT_EQ(model->results().size(), 1u);
     EXPECT_EQ(server->sessions().size(), 2u);
@@ -208,7 +208,7 @@ TEST_F(QueryRun, ConnectFailureIsShownAndNothingKept) {
             co_return std::unexpected(SQLError::loginFailed(QStringLiteral("Login failed for user 'x'.")));
         },
         QStringLiteral("S"), std::nullopt, false, 10, &history,
-        [](QString) -> QCoro::Task<bool> { co_return true; }, &actualPlan, [] { return DMLGuard::Off; },
+        [](QString) -> QCoro::Task<bool> { co_return true; }, &actualPlan, [] { return DMLGuard::off; },
         &statistics, std::nullopt, [] { return DestructiveGuardLevels{}; });
     std::vector<ConnectionState> states;
     model->onConnectionState = [&](ConnectionState s) { states.push_back(s); };
@@ -227,11 +227,11 @@ TEST_F(QueryRun, CancelKeepsWhatArrivedAndSwitchesTheDatabaseBeforeTurningOption
     addRule(QStringLiteral("SELECT forever"), {slow});
     statistics.setIsOn(true);
     auto model = makeModel();
-    auto task = model->run(QStringLiteral("SELECT forever"), std::nullopt, 0, RunMode::Script);
+    auto task = model->run(QStringLiteral("SELECT forever"), std::nullopt, 0, RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return !model->results().empty() && model->results()[0].totalRows > 0; }));
     // A second run while this one goes on changes nothing.
     const auto before = model->messages();
-    QCoro::waitFor(model->run(QStringLiteral("SELECT 1"), std::nullopt, 0, RunMode::Script));
+    QCoro::waitFor(model->run(QStringLiteral("SELECT 1"), std::nullopt, 0, RunMode::script));
     EXPECT_EQ(model->messages(), before);
     model->cancel();
     QCoro::waitFor(std::move(task));

@@ -20,55 +20,55 @@ QString q(const char* s) {
 
 TEST(RunPieces, ChoosesPiecesByModeSelectionAndCaret) {
     const PieceCase cases[] = {
-        {"empty editor", "", std::nullopt, 0, RunMode::Statement, {}},
+        {"empty editor", "", std::nullopt, 0, RunMode::statement, {}},
         {"script keeps GO counts and start lines",
          "SELECT 1\nGO 3\nSELECT 2\n",
          std::nullopt,
          0,
-         RunMode::Script,
+         RunMode::script,
          {{q("SELECT 1"), 0, 3}, {q("SELECT 2"), 2, 1}}},
         {"comment-only batch gives no piece",
          "-- note\nGO\nSELECT 2",
          std::nullopt,
          0,
-         RunMode::Script,
+         RunMode::script,
          {{q("SELECT 2"), 2, 1}}},
         {"statement at the caret, untrimmed",
          "SELECT 1;\n\nSELECT 2 FROM t;",
          std::nullopt,
          14,
-         RunMode::Statement,
+         RunMode::statement,
          {{q("SELECT 2 FROM t;"), 2, 1}}},
         {"selection starting mid-line counts from its line",
          "x\ny\nzzSELECT 1\nGO\nSELECT 2",
          TextRange{6, 28},
          0,
-         RunMode::Script,
+         RunMode::script,
          {{q("SELECT 1"), 2, 1}, {q("SELECT 2"), 4, 1}}},
         {"single batch keeps GO and leading blanks, drops trailing",
          "  SELECT 1\nGO\nSELECT 2 \n\n",
          TextRange{0, 26},
          0,
-         RunMode::SingleBatch,
+         RunMode::singleBatch,
          {{q("  SELECT 1\nGO\nSELECT 2"), 0, 1}}},
         {"single batch of only a comment is one piece",
          "-- just this",
          TextRange{0, 12},
          0,
-         RunMode::SingleBatch,
+         RunMode::singleBatch,
          {{q("-- just this"), 0, 1}}},
-        {"single batch of blanks is nothing", "   \n  ", TextRange{0, 6}, 0, RunMode::SingleBatch, {}},
+        {"single batch of blanks is nothing", "   \n  ", TextRange{0, 6}, 0, RunMode::singleBatch, {}},
         {"empty selection counts as none",
          "SELECT 1",
          TextRange{3, 3},
          3,
-         RunMode::Script,
+         RunMode::script,
          {{q("SELECT 1"), 0, 1}}},
         {"CRLF counts once",
          "SELECT 1\r\nGO\r\nSELECT 2",
          std::nullopt,
          0,
-         RunMode::Script,
+         RunMode::script,
          {{q("SELECT 1"), 0, 1}, {q("SELECT 2"), 2, 1}}},
     };
     for (const auto& c : cases) {
@@ -97,13 +97,13 @@ TEST(RunPieces, LineOfOffsetCountsLineFeedsOnly) {
 
 TEST(RunPieces, UndeclaredParametersOnceInFirstSpellingAndOnlyFromTheRunText) {
     const QString text = q("SELECT @Customer\nGO\nSELECT @customer, @Other\n");
-    EXPECT_EQ(RunPieces::undeclaredParameters(text, std::nullopt, 0, RunMode::Script),
+    EXPECT_EQ(RunPieces::undeclaredParameters(text, std::nullopt, 0, RunMode::script),
               (QStringList{q("@Customer"), q("@Other")}));
     // Only the selected batch is looked at.
-    EXPECT_EQ(RunPieces::undeclaredParameters(text, TextRange{0, 16}, 0, RunMode::Script),
+    EXPECT_EQ(RunPieces::undeclaredParameters(text, TextRange{0, 16}, 0, RunMode::script),
               (QStringList{q("@Customer")}));
     EXPECT_TRUE(
-        RunPieces::undeclaredParameters(q("DECLARE @x int = 1; SELECT @x"), std::nullopt, 0, RunMode::Script)
+        RunPieces::undeclaredParameters(q("DECLARE @x int = 1; SELECT @x"), std::nullopt, 0, RunMode::script)
             .isEmpty());
 }
 

@@ -61,7 +61,7 @@ protected:
         };
         return std::make_unique<QueryRunModel>(
             connect, QStringLiteral("Test server"), std::move(database), false, rowCap, &history, confirm,
-            &actualPlan, [] { return DMLGuard::EveryConnection; }, &statistics, std::nullopt,
+            &actualPlan, [] { return DMLGuard::everyConnection; }, &statistics, std::nullopt,
             [] { return DestructiveGuardLevels{}; });
     }
 
@@ -69,7 +69,7 @@ protected:
         server->addRule({text, regex, std::move(actions)});
     }
 
-    static void runScript(QueryRunModel& model, const QString& text, RunMode mode = RunMode::Script,
+    static void runScript(QueryRunModel& model, const QString& text, RunMode mode = RunMode::script,
                           std::vector<QueryParameter> parameters = {}) {
         QCoro::waitFor(model.run(text, std::nullopt, 0, mode, std::move(parameters)));
     }

@@ -12,7 +12,7 @@ class TransactionGuardTest : public RunServerTest {
 protected:
     std::unique_ptr<EditorTabModel> tabWithTransaction() {
         auto tab = std::make_unique<EditorTabModel>();
-        tab->setTransactionMode(TransactionMode::Manual);
+        tab->setTransactionMode(TransactionMode::manual);
         EXPECT_TRUE(QCoro::waitFor(tab->replaceRunModel(makeModel(std::nullopt), {})));
         runScript(*tab->runModel(), QStringLiteral("INSERT INTO t VALUES (1)"));
         EXPECT_TRUE(tab->hasOpenTransaction());

@@ -206,7 +206,7 @@ TEST(XLSXWriter, LimitsFailWithTheirTexts) {
     const auto rows = XLSXWriter::data(
         {{Q("ok"), columns({{"a", "int"}}), {}}, {Q("Big:"), columns({{"a", "int"}}), tooMany}});
     ASSERT_FALSE(rows);
-    EXPECT_EQ(rows.error().kind, XLSXFailure::Kind::TooManyRows);
+    EXPECT_EQ(rows.error().kind, XLSXFailure::Kind::tooManyRows);
     EXPECT_EQ(rows.error().text(),
               Q("\u201CBig\u201D has 1,048,576 rows; an Excel sheet holds at most 1,048,575 rows plus "
                 "the header. Export it as CSV instead."));
@@ -216,7 +216,7 @@ TEST(XLSXWriter, LimitsFailWithTheirTexts) {
     EXPECT_EQ(cols.error().text(),
               Q("\u201CW\u201D has 16,385 columns; an Excel sheet holds at most 16,384."));
     EXPECT_EQ(
-        XLSXFailure{XLSXFailure::Kind::TooLarge}.text(),
+        XLSXFailure{XLSXFailure::Kind::tooLarge}.text(),
         Q("The workbook is larger than 4 GB, which this writer does not support. Export as CSV instead."));
     const ResultRows atLimit(size_t(XLSXWriter::maxRows));
     EXPECT_TRUE(XLSXWriter::data({{Q("ok"), columns({{"a", "int"}}), atLimit}}));
@@ -228,30 +228,30 @@ TEST(ResultExport, FilesByFormat) {
     const ResultRows other = {{I(2), S("second")}};
     const std::vector<ResultSheet> three = {
         {Q("one"), cols, rows}, {Q("two"), cols, other}, {Q("three"), cols, other}};
-    EXPECT_EQ(ResultExport::data(ResultExport::Format::Csv, {{Q("s"), cols, {}}}).value(),
+    EXPECT_EQ(ResultExport::data(ResultExport::Format::csv, {{Q("s"), cols, {}}}).value(),
               QByteArray("\xEF\xBB\xBF"
                          "a,b\r\n"));
-    EXPECT_EQ(ResultExport::data(ResultExport::Format::Csv, three).value(),
+    EXPECT_EQ(ResultExport::data(ResultExport::Format::csv, three).value(),
               QByteArray("\xEF\xBB\xBF"
                          "a,b\r\n1,\"x/y\"\r\n"));
-    const QByteArray json = ResultExport::data(ResultExport::Format::Json, three).value();
+    const QByteArray json = ResultExport::data(ResultExport::Format::json, three).value();
     EXPECT_TRUE(json.startsWith("[")) << "no byte-order mark";
     EXPECT_FALSE(json.contains("second"));
-    const auto book = orvek::testing::unzip(ResultExport::data(ResultExport::Format::Xlsx, three).value());
+    const auto book = orvek::testing::unzip(ResultExport::data(ResultExport::Format::xlsx, three).value());
     EXPECT_TRUE(book.contains(QStringLiteral("xl/worksheets/sheet3.xml")));
-    for (auto format : {ResultExport::Format::Csv, ResultExport::Format::Json, ResultExport::Format::Xlsx}) {
+    for (auto format : {ResultExport::Format::csv, ResultExport::Format::json, ResultExport::Format::xlsx}) {
         const auto none = ResultExport::data(format, {});
         ASSERT_FALSE(none);
         EXPECT_EQ(none.error().text(), Q("There are no result sets to export."));
     }
-    EXPECT_EQ(ResultExport::fileExtension(ResultExport::Format::Xlsx), Q("xlsx"));
+    EXPECT_EQ(ResultExport::fileExtension(ResultExport::Format::xlsx), Q("xlsx"));
 }
 
 TEST(ResultExport, WriteReplacesAtomicallyAndLeavesNothingBehind) {
     QTemporaryDir dir;
     const auto cols = columns({{"a", "int"}});
     const ResultRows rows = {{I(7)}};
-    for (auto format : {ResultExport::Format::Csv, ResultExport::Format::Xlsx}) {
+    for (auto format : {ResultExport::Format::csv, ResultExport::Format::xlsx}) {
         const QString path = dir.filePath(Q("out.") + ResultExport::fileExtension(format));
         {
             QFile earlier(path);
@@ -269,7 +269,7 @@ TEST(ResultExport, WriteReplacesAtomicallyAndLeavesNothingBehind) {
         QFile now(path);
         ASSERT_TRUE(now.open(QIODevice::ReadOnly));
         const QByteArray bytes = now.readAll();
-        if (format == ResultExport::Format::Csv)
+        if (format == ResultExport::Format::csv)
             EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF"
                                         "a\r\n7\r\n"));
         else

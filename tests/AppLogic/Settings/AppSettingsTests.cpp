@@ -89,21 +89,21 @@ TEST(DMLGuard, RawValuesMatchCaseSensitively) {
         DMLGuard guard;
     };
     const Case cases[] = {
-        {QVariant(), DMLGuard::EveryConnection},
-        {QVariant(QStringLiteral("off")), DMLGuard::Off},
-        {QVariant(QStringLiteral("Off")), DMLGuard::EveryConnection},
-        {QVariant(QStringLiteral("productionOnly")), DMLGuard::ProductionOnly},
-        {QVariant(QStringLiteral("never")), DMLGuard::EveryConnection},
-        {QVariant(false), DMLGuard::EveryConnection},
+        {QVariant(), DMLGuard::everyConnection},
+        {QVariant(QStringLiteral("off")), DMLGuard::off},
+        {QVariant(QStringLiteral("Off")), DMLGuard::everyConnection},
+        {QVariant(QStringLiteral("productionOnly")), DMLGuard::productionOnly},
+        {QVariant(QStringLiteral("never")), DMLGuard::everyConnection},
+        {QVariant(false), DMLGuard::everyConnection},
     };
     for (const auto& c : cases) {
         TempDefaults defaults;
         if (c.stored.isValid()) defaults->setValue(AppSettings::dmlGuardKey(), c.stored);
         EXPECT_EQ(AppSettings::dmlGuard(*defaults), c.guard) << c.stored.toString().toStdString();
     }
-    EXPECT_EQ(DMLGuards::title(DMLGuard::EveryConnection), QStringLiteral("On every connection"));
-    EXPECT_EQ(DMLGuards::title(DMLGuard::ProductionOnly), QStringLiteral("On production connections only"));
-    EXPECT_EQ(DMLGuards::title(DMLGuard::Off), QStringLiteral("Never"));
+    EXPECT_EQ(DMLGuards::title(DMLGuard::everyConnection), QStringLiteral("On every connection"));
+    EXPECT_EQ(DMLGuards::title(DMLGuard::productionOnly), QStringLiteral("On production connections only"));
+    EXPECT_EQ(DMLGuards::title(DMLGuard::off), QStringLiteral("Never"));
     for (DMLGuard guard : DMLGuards::allCases)
         EXPECT_EQ(DMLGuards::fromRawValue(DMLGuards::rawValue(guard)), guard);
     EXPECT_FALSE(DMLGuards::fromRawValue(QStringLiteral("Off")));

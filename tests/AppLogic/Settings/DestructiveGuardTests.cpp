@@ -13,7 +13,7 @@ const QString server = QStringLiteral("Sales");
 const QString update = QStringLiteral("UPDATE t SET a = 1");
 
 std::optional<DestructiveConfirmation> check(const QStringList& pieces, ConnectionColorTag tag,
-                                             DMLGuard dml = DMLGuard::EveryConnection,
+                                             DMLGuard dml = DMLGuard::everyConnection,
                                              const DestructiveGuardLevels& levels = {},
                                              std::optional<QString> database = QStringLiteral("shop")) {
     return DestructiveGuard::check(pieces, server, database, tag, dml, levels);
@@ -29,9 +29,9 @@ TEST(DestructiveGuard, DefaultLevelsByColourTag) {
         bool typeName;
     };
     const Case cases[] = {
-        {ConnectionColorTag::None, false, false},     {ConnectionColorTag::Development, false, false},
-        {ConnectionColorTag::Test, true, false},      {ConnectionColorTag::Staging, true, false},
-        {ConnectionColorTag::Production, true, true},
+        {ConnectionColorTag::none, false, false},     {ConnectionColorTag::development, false, false},
+        {ConnectionColorTag::test, true, false},      {ConnectionColorTag::staging, true, false},
+        {ConnectionColorTag::production, true, true},
     };
     for (const auto& c : cases) {
         const auto confirmation = check(drop, c.tag);
@@ -45,9 +45,9 @@ TEST(DestructiveGuard, DefaultLevelsByColourTag) {
 TEST(DestructiveGuard, UnfilteredWritesFollowTheDMLGuardAlone) {
     DestructiveGuardLevels allOff;
     for (ConnectionColorTag tag : ConnectionColorTags::allCases)
-        allOff.set(GuardLevel::Off, tag);
+        allOff.set(GuardLevel::off, tag);
 
-    const auto everywhere = check({update}, ConnectionColorTag::Test, DMLGuard::EveryConnection, allOff);
+    const auto everywhere = check({update}, ConnectionColorTag::test, DMLGuard::everyConnection, allOff);
     ASSERT_TRUE(everywhere);
     EXPECT_TRUE(everywhere->statements.isEmpty());
     EXPECT_EQ(everywhere->unfilteredWrites, QStringList{update});
@@ -56,21 +56,21 @@ TEST(DestructiveGuard, UnfilteredWritesFollowTheDMLGuardAlone) {
     EXPECT_EQ(everywhere->question(),
               QStringLiteral("\u201CUPDATE t SET a = 1\u201D changes every row (no WHERE). Run it anyway?"));
 
-    EXPECT_FALSE(check({update}, ConnectionColorTag::Staging, DMLGuard::ProductionOnly, allOff));
-    const auto production = check({update}, ConnectionColorTag::Production, DMLGuard::ProductionOnly, allOff);
+    EXPECT_FALSE(check({update}, ConnectionColorTag::staging, DMLGuard::productionOnly, allOff));
+    const auto production = check({update}, ConnectionColorTag::production, DMLGuard::productionOnly, allOff);
     ASSERT_TRUE(production);
     EXPECT_EQ(production->question(),
               QStringLiteral("This is a production connection and \u201CUPDATE t SET a = 1\u201D "
                              "changes every row (no WHERE). Run it anyway?"));
-    EXPECT_FALSE(check({update}, ConnectionColorTag::Production, DMLGuard::Off, allOff));
-    EXPECT_FALSE(check({QStringLiteral("UPDATE t SET a = 1 WHERE id = 2")}, ConnectionColorTag::Production));
+    EXPECT_FALSE(check({update}, ConnectionColorTag::production, DMLGuard::off, allOff));
+    EXPECT_FALSE(check({QStringLiteral("UPDATE t SET a = 1 WHERE id = 2")}, ConnectionColorTag::production));
 }
 
 TEST(DestructiveGuard, TypeNameWithoutDatabaseAsksForTheServer) {
     const auto confirmation =
         check({QStringLiteral("\n"
                               "UPDATE t SET a = 1\nFROM t")},
-              ConnectionColorTag::Production, DMLGuard::EveryConnection, {}, std::nullopt);
+              ConnectionColorTag::production, DMLGuard::everyConnection, {}, std::nullopt);
     ASSERT_TRUE(confirmation);
     EXPECT_EQ(confirmation->requiredText, server);
     EXPECT_EQ(confirmation->unfilteredWrites, QStringList{update}); // the first non-empty line
@@ -88,7 +88,7 @@ TEST(DestructiveGuard, UnfilteredWriteQuotesTheFirstLineThatIsNotBlank) {
         QStringLiteral("\u00A0\u2028\nUPDATE t SET a = 1"),
     };
     for (const QString& piece : pieces) {
-        const auto confirmation = check({piece}, ConnectionColorTag::Production);
+        const auto confirmation = check({piece}, ConnectionColorTag::production);
         ASSERT_TRUE(confirmation) << piece.toStdString();
         EXPECT_EQ(confirmation->unfilteredWrites, QStringList{update}) << piece.toStdString();
         EXPECT_TRUE(confirmation->question().contains(u"\u201CUPDATE t SET a = 1\u201D"))
@@ -99,7 +99,7 @@ TEST(DestructiveGuard, UnfilteredWriteQuotesTheFirstLineThatIsNotBlank) {
 TEST(DestructiveGuard, StatementsInPieceOrderBeforeUnfilteredWrites) {
     const auto confirmation =
         check({QStringLiteral("DROP TABLE a; TRUNCATE TABLE b"), update, QStringLiteral("DROP VIEW v")},
-              ConnectionColorTag::Staging, DMLGuard::EveryConnection, {}, std::nullopt);
+              ConnectionColorTag::staging, DMLGuard::everyConnection, {}, std::nullopt);
     ASSERT_TRUE(confirmation);
     EXPECT_EQ(confirmation->statements,
               (QStringList{QStringLiteral("DROP TABLE a"), QStringLiteral("TRUNCATE TABLE b"),
@@ -115,8 +115,8 @@ TEST(DestructiveGuard, StatementsInPieceOrderBeforeUnfilteredWrites) {
 }
 
 TEST(DestructiveGuard, TypedNameIgnoresSpacesBracketsAndCase) {
-    const auto confirmation = check({QStringLiteral("DROP TABLE t")}, ConnectionColorTag::Production,
-                                    DMLGuard::EveryConnection, {}, QStringLiteral("[Shop]"));
+    const auto confirmation = check({QStringLiteral("DROP TABLE t")}, ConnectionColorTag::production,
+                                    DMLGuard::everyConnection, {}, QStringLiteral("[Shop]"));
     ASSERT_TRUE(confirmation);
     for (const char* typed : {"shop", "SHOP", "[Shop]", " \n shop\t", "\n[shop] "})
         EXPECT_TRUE(confirmation->accepts(QString::fromLatin1(typed))) << typed;
@@ -130,22 +130,22 @@ TEST(DestructiveGuard, LevelsAreStoredAsJsonAndUnreadableOnesFallBack) {
     EXPECT_EQ(AppSettings::destructiveGuard(*defaults), DestructiveGuardLevels{});
 
     DestructiveGuardLevels levels;
-    levels.set(GuardLevel::Off, ConnectionColorTag::Staging);
+    levels.set(GuardLevel::off, ConnectionColorTag::staging);
     AppSettings::setDestructiveGuard(levels, *defaults);
     EXPECT_EQ(defaults->bytes(AppSettings::destructiveGuardKey()),
               QByteArray(R"({"levels":{"staging":"off"}})"));
     defaults.relaunch();
     const DestructiveGuardLevels read = AppSettings::destructiveGuard(*defaults);
     EXPECT_EQ(read, levels);
-    EXPECT_EQ(read.level(ConnectionColorTag::Staging), GuardLevel::Off);
-    EXPECT_EQ(read.level(ConnectionColorTag::Production), GuardLevel::TypeName);
+    EXPECT_EQ(read.level(ConnectionColorTag::staging), GuardLevel::off);
+    EXPECT_EQ(read.level(ConnectionColorTag::production), GuardLevel::typeName);
 
     for (const char* stored :
          {R"({"levels":{"staging":"off","production":"never"}})", R"({"levels":[]})", "{", R"({})"}) {
         defaults->setBytes(AppSettings::destructiveGuardKey(), QByteArray(stored));
         const DestructiveGuardLevels fallback = AppSettings::destructiveGuard(*defaults);
         EXPECT_TRUE(fallback.levels.isEmpty()) << stored;
-        EXPECT_EQ(fallback.level(ConnectionColorTag::Staging), GuardLevel::Ask) << stored;
+        EXPECT_EQ(fallback.level(ConnectionColorTag::staging), GuardLevel::ask) << stored;
     }
     defaults->setText(AppSettings::destructiveGuardKey(), QStringLiteral(R"({"levels":{}})"));
     EXPECT_EQ(AppSettings::destructiveGuard(*defaults), DestructiveGuardLevels{});

@@ -101,7 +101,7 @@ TEST_F(ParseOnlyTest, FailuresStillSwitchParseOnlyOff) {
     const auto result =
         QCoro::waitFor(ParseOnly::check(QStringLiteral("SELECT 1\nGO\nlost\nGO\nSELECT 3"), connection, {}));
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().kind, SQLError::Kind::ConnectionLost);
+    EXPECT_EQ(result.error().kind, SQLError::Kind::connectionLost);
     const auto batches = sent(0);
     ASSERT_GE(batches.size(), 4u);
     EXPECT_EQ(batches[3], QStringLiteral("lost"));
@@ -114,6 +114,6 @@ TEST_F(ParseOnlyTest, FailuresStillSwitchParseOnlyOff) {
     const auto cancelled =
         QCoro::waitFor(ParseOnly::check(QStringLiteral("SELECT 1"), second, stop.get_token()));
     ASSERT_FALSE(cancelled.has_value());
-    EXPECT_EQ(cancelled.error().kind, SQLError::Kind::Cancelled);
+    EXPECT_EQ(cancelled.error().kind, SQLError::Kind::cancelled);
     EXPECT_EQ(sent(1), wrapped({}));
 }

@@ -8,20 +8,20 @@ using Kind = RunMessage::Kind;
 TEST(ParseResultMessages, EveryOutcome) {
     EXPECT_EQ(ParseResultMessages::lines(std::nullopt),
               (std::vector<ParseResultMessage>{
-                  {Kind::Info, QStringLiteral("Choose a connection to check the SQL on the server."), {}}}));
+                  {Kind::info, QStringLiteral("Choose a connection to check the SQL on the server."), {}}}));
     EXPECT_EQ(ParseResultMessages::lines(ParseCheckResult::unavailable(QStringLiteral("Cancelled."))),
               (std::vector<ParseResultMessage>{
-                  {Kind::Error, QStringLiteral("Couldn't check the SQL: Cancelled."), {}}}));
+                  {Kind::error, QStringLiteral("Couldn't check the SQL: Cancelled."), {}}}));
     EXPECT_EQ(ParseResultMessages::lines(ParseCheckResult::checked({})),
               (std::vector<ParseResultMessage>{
-                  {Kind::Info, QStringLiteral("Commands completed successfully."), {}}}));
+                  {Kind::info, QStringLiteral("Commands completed successfully."), {}}}));
     const auto two = ParseResultMessages::lines(ParseCheckResult::checked(
         {{102, 15, 3, QStringLiteral("Incorrect syntax near 'FORM'.")},
          {156, 15, 8, QStringLiteral("Incorrect syntax near the keyword 'WHERE'.")}}));
     EXPECT_EQ(
         two,
         (std::vector<ParseResultMessage>{
-            {Kind::Error, QStringLiteral("Msg 102, Level 15, Line 4: Incorrect syntax near 'FORM'."), 3},
-            {Kind::Error,
+            {Kind::error, QStringLiteral("Msg 102, Level 15, Line 4: Incorrect syntax near 'FORM'."), 3},
+            {Kind::error,
              QStringLiteral("Msg 156, Level 15, Line 9: Incorrect syntax near the keyword 'WHERE'."), 8}}));
 }

@@ -92,7 +92,7 @@ TEST_F(ValidationSessionTest, ResetSessionFailsInsteadOfExecuting) {
     EXPECT_FALSE(killed->silentReopenAllowed());
     const auto reused = QCoro::waitFor(killed->execute(QStringLiteral("DELETE FROM Orders")));
     ASSERT_FALSE(reused.has_value());
-    EXPECT_EQ(reused.error().kind, SQLError::Kind::ConnectionLost);
+    EXPECT_EQ(reused.error().kind, SQLError::Kind::connectionLost);
     EXPECT_EQ(killed->resetCount(), 0);
     for (const auto& record : server->sessions())
         for (const auto& request : record.requests)
@@ -120,7 +120,7 @@ TEST(ValidationSessionPool, OneSessionPerSavedConnection) {
 
     SavedConnection renamed = saved;
     renamed.name = QStringLiteral("Production");
-    renamed.colorTag = ConnectionColorTag::Production;
+    renamed.colorTag = ConnectionColorTag::production;
     const auto same = pool.session(ValidationSessionKey(renamed, 0), make);
     EXPECT_EQ(same.session, 1);
     EXPECT_TRUE(same.stale.empty());

@@ -87,7 +87,7 @@ TEST_F(Compare, FollowsEditsRenamesAndClosesOfItsTabs) {
     CompareModel* model = tab->compare();
     ASSERT_TRUE(model);
     model->debounce = std::chrono::milliseconds(0);
-    EXPECT_EQ(tab->kind(), EditorTabKind::Compare);
+    EXPECT_EQ(tab->kind(), EditorTabKind::compare);
     EXPECT_EQ(tab->title(), QStringLiteral("A \u2194 B"));
     EXPECT_EQ(window->selectedTab(), tab);
     runEvents(); // the compare tab joining the strip: a refresh that finds nothing new
@@ -134,7 +134,7 @@ TEST_F(Compare, ATextHandedInStaysFixed) {
 
 TEST_F(Compare, CandidatesAreTheOtherQueryTabs) {
     EditorTabModel* only = query(QStringLiteral("A"), {});
-    window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan));
+    window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan));
     window->adopt(
         std::make_unique<EditorTabModel>(EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("t"))));
     EXPECT_TRUE(window->compareCandidates(*only).empty());

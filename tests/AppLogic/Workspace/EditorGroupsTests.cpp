@@ -13,7 +13,7 @@ void dropClosed() {
 }
 
 EditorTabModel* planTab(EditorWindowModel& window) {
-    return window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan));
+    return window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan));
 }
 
 QSet<QUuid> ids(std::initializer_list<const EditorTabModel*> tabs) {
@@ -32,13 +32,13 @@ TEST(EditorGroups, SplitShowsAQueryTabInBothPanes) {
     window.setSelectedTabID(b->id());
     QSignalSpy orientation(&window, &EditorWindowModel::splitOrientationChanged);
 
-    window.split(*plan, SplitOrientation::Down); // not a query tab: nothing, not even the orientation
+    window.split(*plan, SplitOrientation::down); // not a query tab: nothing, not even the orientation
     EditorTabModel stranger;
-    window.split(stranger, SplitOrientation::Down);
+    window.split(stranger, SplitOrientation::down);
     EXPECT_FALSE(window.isSplit());
     EXPECT_EQ(orientation.count(), 0);
 
-    window.split(*q, SplitOrientation::Right);
+    window.split(*q, SplitOrientation::right);
     ASSERT_EQ(window.groupCount(), 2);
     EXPECT_EQ(window.groups()[0].members, ids({a, q, b, plan}));
     EXPECT_EQ(window.selectedTabIDInGroup(0), b->id());
@@ -48,8 +48,8 @@ TEST(EditorGroups, SplitShowsAQueryTabInBothPanes) {
     EXPECT_EQ(window.groupsShowing(*q), (std::vector<int>{0, 1}));
 
     // Splitting again turns the split and shows the tab in the other pane than its source.
-    window.split(*a, SplitOrientation::Down);
-    EXPECT_EQ(window.splitOrientation(), SplitOrientation::Down);
+    window.split(*a, SplitOrientation::down);
+    EXPECT_EQ(window.splitOrientation(), SplitOrientation::down);
     EXPECT_EQ(window.groupCount(), 2);
     EXPECT_EQ(window.focusedGroup(), 1);
     EXPECT_EQ(window.selectedTabIDInGroup(1), a->id());
@@ -140,12 +140,12 @@ TEST(EditorGroups, DetachMoveAndCanMove) {
     EXPECT_FALSE(window.canMoveToOtherGroup(*a, 1));
     EXPECT_FALSE(window.detach(*a, 0)); // shown in one pane only
 
-    window.split(*a, SplitOrientation::Right);
+    window.split(*a, SplitOrientation::right);
     EXPECT_TRUE(window.detach(*a, 1)); // stays open in pane 0; pane 1 emptied and gone
     EXPECT_EQ(window.groupCount(), 1);
     EXPECT_NE(window.tab(a->id()), nullptr);
 
-    window.split(*a, SplitOrientation::Right);
+    window.split(*a, SplitOrientation::right);
     const auto before = window.groups();
     window.move(a->id(), 1, 1);
     window.move(a->id(), 0, 5);
@@ -170,13 +170,13 @@ TEST(EditorGroups, UnsplitMergesAndKeepsTheFocusedSelection) {
     auto* q = window.newTab({}, {}, {});
     auto* b = window.newTab({}, {}, {});
     window.moveToOtherGroup(*b, 0);           // {A, Q} and {B}
-    window.split(*q, SplitOrientation::Down); // source is pane 0: {A, Q} and {Q, B}, pane 1 shows Q
+    window.split(*q, SplitOrientation::down); // source is pane 0: {A, Q} and {Q, B}, pane 1 shows Q
     window.select(b->id(), 1);
     window.unsplit();
     ASSERT_EQ(window.groupCount(), 1);
     EXPECT_EQ(window.groups()[0], (EditorGroup{ids({a, q, b}), b->id()}));
     EXPECT_EQ(window.focusedGroup(), 0);
-    EXPECT_EQ(window.splitOrientation(), SplitOrientation::Down);
+    EXPECT_EQ(window.splitOrientation(), SplitOrientation::down);
 }
 
 } // namespace

@@ -61,18 +61,18 @@ TEST(EditorSession, TabsComeBackWithTextCaretFilesPinsAndConnections) {
         a->setText(QStringLiteral("SELECT a, b"));
         a->setCursor(9);
         a->setPinned(true);
-        a->setTransactionMode(TransactionMode::Manual);
+        a->setTransactionMode(TransactionMode::manual);
         a->setResultsHidden(true);
         auto* f = window->adopt(std::make_unique<EditorTabModel>(
-            QUuid::createUuid(), EditorTabKind::Query, QStringLiteral("report.sql"),
+            QUuid::createUuid(), EditorTabKind::query, QStringLiteral("report.sql"),
             QStringLiteral("SELECT 1"), std::nullopt, std::nullopt));
         f->setFileURL(script);
         f->setSavedText(QStringLiteral("SELECT 1"));
-        f->setFileEncoding(TextFileEncoding::UTF16LE);
+        f->setFileEncoding(TextFileEncoding::utf16LE);
         f->setDiskStamp(FileStamp::of(script));
         f->setLanguage(EditorLanguage::text);
         auto* b = window->newTab({}, {}, QStringLiteral("SELECT 2"));
-        window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan)); // not saved
+        window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan)); // not saved
         ids[0] = a->id();
         ids[1] = f->id();
         ids[2] = b->id();
@@ -107,10 +107,10 @@ TEST(EditorSession, TabsComeBackWithTextCaretFilesPinsAndConnections) {
     EXPECT_EQ(a->connectionID(), prod.id);
     EXPECT_EQ(a->database(), QStringLiteral("Sales"));
     ASSERT_NE(a->runModel(), nullptr);
-    EXPECT_EQ(a->runModel()->transactionMode(), TransactionMode::Manual);
+    EXPECT_EQ(a->runModel()->transactionMode(), TransactionMode::manual);
     auto* f = window->tabs()[1];
     EXPECT_EQ(f->fileURL(), script);
-    EXPECT_EQ(f->fileEncoding(), TextFileEncoding::UTF16LE);
+    EXPECT_EQ(f->fileEncoding(), TextFileEncoding::utf16LE);
     EXPECT_EQ(f->language(), EditorLanguage::text);
     EXPECT_FALSE(f->isDirty());
     // The stamp survives the file: the unchanged file is not seen as changed.
@@ -185,10 +185,10 @@ TEST(EditorSession, RecordsWithAbsentOrNullKeysTakeTheDefaults) {
     ASSERT_EQ(window->tabs().size(), 3u);
     auto* a = window->tabs()[0];
     EXPECT_EQ(a->language(), EditorLanguage::sql);
-    EXPECT_EQ(a->transactionMode(), TransactionMode::Auto);
+    EXPECT_EQ(a->transactionMode(), TransactionMode::auto_);
     EXPECT_FALSE(a->isPinned());
     auto* b = window->tabs()[1];
-    EXPECT_EQ(b->fileEncoding(), TextFileEncoding::UTF8);
+    EXPECT_EQ(b->fileEncoding(), TextFileEncoding::utf8);
     EXPECT_TRUE(b->isDirty()); // saved dirty: no saved text, although the text may equal the file
     EXPECT_EQ(b->savedText(), std::nullopt);
     auto* c = window->tabs()[2];
@@ -314,7 +314,7 @@ TEST(EditorSession, SavingBeforeTheRestoreWritesTheRestoredTabsBack) {
 TEST(EditorSession, OnlyQueryTabsAreSaved) {
     Workspace ws;
     auto window = ws.window();
-    window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan));
+    window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan));
     window->adopt(
         std::make_unique<EditorTabModel>(EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T"))));
     ASSERT_TRUE(window->saveSession().has_value());
@@ -327,9 +327,9 @@ TEST(EditorSession, EmptySessionLeavesTheWindowAlone) {
     writeAll(ws.file(QStringLiteral("editor-layout.json")),
              "{\"orientation\":\"down\",\"groups\":[],\"focused\":0}");
     auto window = ws.window();
-    auto* plan = window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan));
+    auto* plan = window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan));
     EXPECT_EQ(window->selectedTabID(), plan->id());
-    EXPECT_EQ(window->splitOrientation(), SplitOrientation::Right);
+    EXPECT_EQ(window->splitOrientation(), SplitOrientation::right);
 }
 
 TEST(EditorSession, FolderFile) {
@@ -355,7 +355,7 @@ TEST(EditorLayout, SavedWithTheSessionAndLaidOverTheRestoredTabs) {
         q1 = window->newTab({}, {}, {})->id();
         q2 = window->newTab({}, {}, {})->id();
         q3 = window->newTab({}, {}, {})->id();
-        window->split(*window->tab(q2), SplitOrientation::Down); // {Q1, Q2, Q3} and {Q2}
+        window->split(*window->tab(q2), SplitOrientation::down); // {Q1, Q2, Q3} and {Q2}
         window->moveToOtherGroup(*window->tab(q3), 0);           // {Q1, Q2} and {Q2, Q3}
         window->select(q1, 0);
         window->focus(1);
@@ -363,9 +363,9 @@ TEST(EditorLayout, SavedWithTheSessionAndLaidOverTheRestoredTabs) {
         ASSERT_TRUE(window->saveSession().has_value());
     }
     auto window = ws.window();
-    auto* plan = window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan)); // restores first
+    auto* plan = window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan)); // restores first
     ASSERT_EQ(window->groupCount(), 2);
-    EXPECT_EQ(window->splitOrientation(), SplitOrientation::Down);
+    EXPECT_EQ(window->splitOrientation(), SplitOrientation::down);
     EXPECT_EQ(window->focusedGroup(), 1);
     EXPECT_EQ(window->groups()[0], (EditorGroup{{q1, q2}, q1}));
     // The new tab joins the restored focused pane and is shown there.
@@ -392,7 +392,7 @@ TEST(EditorLayout, ApplyingKeepsTheInvariants) {
     EditorWindowModel window;
     auto* a = window.newTab({}, {}, {});
     auto* b = window.newTab({}, {}, {});
-    auto* plan = window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan));
+    auto* plan = window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan));
     const QUuid gone = QUuid::createUuid();
     using G = EditorLayoutState::Group;
     struct Case {
@@ -403,23 +403,23 @@ TEST(EditorLayout, ApplyingKeepsTheInvariants) {
     };
     const Case cases[] = {
         {"second group all gone: unsplit",
-         {SplitOrientation::Right, {G{{a->id(), b->id()}, b->id()}, G{{gone}, gone}}, 1},
+         {SplitOrientation::right, {G{{a->id(), b->id()}, b->id()}, G{{gone}, gone}}, 1},
          {EditorGroup{{a->id(), b->id(), plan->id()}, b->id()}},
          0},
         {"selection gone: first member",
-         {SplitOrientation::Right, {G{{gone, b->id()}, gone}}, 0},
+         {SplitOrientation::right, {G{{gone, b->id()}, gone}}, 0},
          {EditorGroup{{a->id(), b->id(), plan->id()}, a->id()}},
          0},
         {"three groups: two kept, focus clamped",
-         {SplitOrientation::Down, {G{{a->id()}, {}}, G{{b->id(), b->id()}, {}}, G{{plan->id()}, {}}}, 5},
+         {SplitOrientation::down, {G{{a->id()}, {}}, G{{b->id(), b->id()}, {}}, G{{plan->id()}, {}}}, 5},
          {EditorGroup{{a->id(), plan->id()}, a->id()}, EditorGroup{{b->id()}, b->id()}},
          1},
         {"negative focus",
-         {SplitOrientation::Down, {G{{a->id()}, {}}, G{{b->id()}, {}}}, -3},
+         {SplitOrientation::down, {G{{a->id()}, {}}, G{{b->id()}, {}}}, -3},
          {EditorGroup{{a->id(), plan->id()}, a->id()}, EditorGroup{{b->id()}, b->id()}},
          0},
         {"selection outside its own group stays",
-         {SplitOrientation::Right, {G{{a->id()}, b->id()}, G{{b->id()}, {}}}, 0},
+         {SplitOrientation::right, {G{{a->id()}, b->id()}, G{{b->id()}, {}}}, 0},
          {EditorGroup{{a->id(), plan->id()}, b->id()}, EditorGroup{{b->id()}, b->id()}},
          0},
     };
@@ -431,7 +431,7 @@ TEST(EditorLayout, ApplyingKeepsTheInvariants) {
         EXPECT_EQ(window.focusedGroup(), c.focused);
     }
     const auto before = window.groups();
-    window.applyLayout({SplitOrientation::Down, {G{{gone}, gone}}, 0}); // nothing open: nothing changes
+    window.applyLayout({SplitOrientation::down, {G{{gone}, gone}}, 0}); // nothing open: nothing changes
     EXPECT_EQ(window.groups(), before);
 }
 
@@ -455,7 +455,7 @@ TEST(EditorLayout, UnreadableFilesAreNoLayout) {
              "\"focused\":2}");
     const auto ok = store.loadLayout();
     ASSERT_TRUE(ok.has_value());
-    EXPECT_EQ(*ok, (EditorLayoutState{SplitOrientation::Down, {EditorLayoutState::Group{}}, 2}));
+    EXPECT_EQ(*ok, (EditorLayoutState{SplitOrientation::down, {EditorLayoutState::Group{}}, 2}));
 }
 
 } // namespace

@@ -11,16 +11,16 @@ namespace {
 TEST(EditorTabModel, StartsWithItsDeclaredValues) {
     const QUuid id = QUuid::createUuid();
     const QUuid connection = QUuid::createUuid();
-    EditorTabModel tab(id, EditorTabKind::Query, QStringLiteral("Query 1"), QStringLiteral("SELECT 1"),
+    EditorTabModel tab(id, EditorTabKind::query, QStringLiteral("Query 1"), QStringLiteral("SELECT 1"),
                        connection, QStringLiteral("Sales"));
     EXPECT_EQ(tab.id(), id);
     EXPECT_EQ(tab.queryBaseline(), QStringLiteral("SELECT 1"));
     EXPECT_EQ(tab.connectionID(), connection);
     EXPECT_EQ(tab.database(), QStringLiteral("Sales"));
     EXPECT_EQ(tab.connectionState(), ConnectionState::notConnected());
-    EXPECT_EQ(tab.transactionMode(), TransactionMode::Auto);
+    EXPECT_EQ(tab.transactionMode(), TransactionMode::auto_);
     EXPECT_EQ(tab.language(), EditorLanguage::sql);
-    EXPECT_EQ(tab.fileEncoding(), TextFileEncoding::UTF8);
+    EXPECT_EQ(tab.fileEncoding(), TextFileEncoding::utf8);
     EXPECT_FALSE(tab.dialect().tracker().current.has_value());
     EXPECT_FALSE(tab.dialect().forcedTSQL());
     EXPECT_TRUE(tab.parameterMemory().byName.isEmpty());
@@ -36,8 +36,8 @@ TEST(EditorTabModel, KindsCompareByCaseAndBrowserTable) {
               EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T")));
     EXPECT_NE(EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T")),
               EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("U")));
-    EXPECT_NE(EditorTabKind::Plan, EditorTabKind::Query);
-    EXPECT_EQ(EditorTabKind::Tool, EditorTabKind::Tool);
+    EXPECT_NE(EditorTabKind::plan, EditorTabKind::query);
+    EXPECT_EQ(EditorTabKind::tool, EditorTabKind::tool);
 }
 
 TEST(EditorTabModel, CloseConfirmationByKindFileAndText) {
@@ -50,27 +50,27 @@ TEST(EditorTabModel, CloseConfirmationByKindFileAndText) {
         bool dirty, confirm;
     };
     const EditorTabKind others[] = {
-        EditorTabKind::Plan,          EditorTabKind::Compare,
-        EditorTabKind::Problems,      EditorTabKind::ServerReport,
-        EditorTabKind::SchemaCompare, EditorTabKind::ERDiagram,
-        EditorTabKind::Tool,          EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T"))};
+        EditorTabKind::plan,          EditorTabKind::compare,
+        EditorTabKind::problems,      EditorTabKind::serverReport,
+        EditorTabKind::schemaCompare, EditorTabKind::erDiagram,
+        EditorTabKind::tool,          EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T"))};
     std::vector<Case> cases = {
-        {"untouched query", EditorTabKind::Query, "SELECT 1", {}, {}, false, false},
-        {"edited query", EditorTabKind::Query, "SELECT 2", {}, {}, false, true},
-        {"cleared query", EditorTabKind::Query, "", {}, {}, false, false},
-        {"blanked query", EditorTabKind::Query, " \n\t\r\n", {}, {}, false, false},
-        {"typed back", EditorTabKind::Query, "SELECT 1", {}, {}, false, false},
+        {"untouched query", EditorTabKind::query, "SELECT 1", {}, {}, false, false},
+        {"edited query", EditorTabKind::query, "SELECT 2", {}, {}, false, true},
+        {"cleared query", EditorTabKind::query, "", {}, {}, false, false},
+        {"blanked query", EditorTabKind::query, " \n\t\r\n", {}, {}, false, false},
+        {"typed back", EditorTabKind::query, "SELECT 1", {}, {}, false, false},
         {"file without saved text",
-         EditorTabKind::Query,
+         EditorTabKind::query,
          "SELECT 1",
          QStringLiteral("/a.sql"),
          {},
          true,
          true},
-        {"file as saved", EditorTabKind::Query, "x", QStringLiteral("/a.sql"), QStringLiteral("x"), false,
+        {"file as saved", EditorTabKind::query, "x", QStringLiteral("/a.sql"), QStringLiteral("x"), false,
          false},
-        {"file edited", EditorTabKind::Query, "y", QStringLiteral("/a.sql"), QStringLiteral("x"), true, true},
-        {"file blanked", EditorTabKind::Query, " ", QStringLiteral("/a.sql"), QStringLiteral("x"), true,
+        {"file edited", EditorTabKind::query, "y", QStringLiteral("/a.sql"), QStringLiteral("x"), true, true},
+        {"file blanked", EditorTabKind::query, " ", QStringLiteral("/a.sql"), QStringLiteral("x"), true,
          true},
     };
     for (const auto& kind : others)
@@ -114,7 +114,7 @@ TEST(EditorTabModel, EqualValuesNotifyNobodyButRunModelAndMemoryAlwaysDo) {
 
 TEST(EditorTabModel, AttachResetsSchemaAndStateAndFollowsTheRunModel) {
     EditorTabModel tab;
-    tab.setTransactionMode(TransactionMode::Manual);
+    tab.setTransactionMode(TransactionMode::manual);
     tab.setConnectionState(ConnectionState::failed(QStringLiteral("down")));
     SchemaSnapshot snapshot;
     snapshot.schemas = {QStringLiteral("dbo")};
@@ -128,7 +128,7 @@ TEST(EditorTabModel, AttachResetsSchemaAndStateAndFollowsTheRunModel) {
     EXPECT_EQ(tab.connectionID(), id);
     EXPECT_EQ(tab.database(), QStringLiteral("Sales"));
     ASSERT_NE(tab.runModel(), nullptr);
-    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::Manual);
+    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::manual);
     EXPECT_FALSE(tab.schema().has_value());
     EXPECT_FALSE(tab.schemaStatus().has_value());
     EXPECT_EQ(tab.schemaVersion(), 2);
@@ -169,7 +169,7 @@ TEST(EditorTabModel, SchemaVersionCountsOnlyDifferentSnapshots) {
 }
 
 TEST(EditorTabModel, ReplaceTextAlwaysCountsARevisionAndTellsTheEditor) {
-    EditorTabModel tab(QUuid::createUuid(), EditorTabKind::Query, QStringLiteral("T"), QStringLiteral("A"),
+    EditorTabModel tab(QUuid::createUuid(), EditorTabKind::query, QStringLiteral("T"), QStringLiteral("A"),
                        {}, {});
     QSignalSpy text(&tab, &EditorTabModel::textChanged), revision(&tab, &EditorTabModel::textRevisionChanged);
     QStringList told;
@@ -186,13 +186,13 @@ TEST(EditorTabModel, TransactionModeReachesTheRunModelEvenWhenUnchanged) {
     EditorTabModel tab;
     tab.attach(std::nullopt, std::nullopt, idleRunModel());
     QSignalSpy mode(&tab, &EditorTabModel::transactionModeChanged);
-    tab.runModel()->setTransactionMode(TransactionMode::Manual); // out of line with the tab
-    tab.setTransactionMode(TransactionMode::Auto);
+    tab.runModel()->setTransactionMode(TransactionMode::manual); // out of line with the tab
+    tab.setTransactionMode(TransactionMode::auto_);
     EXPECT_EQ(mode.count(), 0);
-    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::Auto);
-    tab.setTransactionMode(TransactionMode::Manual);
+    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::auto_);
+    tab.setTransactionMode(TransactionMode::manual);
     EXPECT_EQ(mode.count(), 1);
-    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::Manual);
+    EXPECT_EQ(tab.runModel()->transactionMode(), TransactionMode::manual);
 }
 
 } // namespace

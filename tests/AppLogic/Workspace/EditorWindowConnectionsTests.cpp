@@ -36,8 +36,8 @@ TEST(EditorWindowConnections, NoOrAnUnknownConnectionDetachesAndKeepsTheDatabase
 TEST(EditorWindowConnections, RunModelsTakeTheSavedConnectionsSettings) {
     Workspace ws;
     const SavedConnection prod =
-        ws.add(QStringLiteral("Prod"), QStringLiteral("Main"), ConnectionColorTag::Production);
-    const SavedConnection test = ws.add(QStringLiteral("Test"), std::nullopt, ConnectionColorTag::Test);
+        ws.add(QStringLiteral("Prod"), QStringLiteral("Main"), ConnectionColorTag::production);
+    const SavedConnection test = ws.add(QStringLiteral("Test"), std::nullopt, ConnectionColorTag::test);
     ws.defaults->setInteger(AppSettings::editorRowCapKey(), 0);
     auto window = ws.window();
 
@@ -46,7 +46,7 @@ TEST(EditorWindowConnections, RunModelsTakeTheSavedConnectionsSettings) {
     EXPECT_EQ(a->database(), QStringLiteral("Main"));
     EXPECT_EQ(a->runModel()->database(), QStringLiteral("Main"));
     EXPECT_TRUE(a->runModel()->isProduction());
-    EXPECT_EQ(a->runModel()->environment(), ConnectionColorTag::Production);
+    EXPECT_EQ(a->runModel()->environment(), ConnectionColorTag::production);
     EXPECT_EQ(a->runModel()->connectionName(), QStringLiteral("Prod"));
     EXPECT_EQ(a->runModel()->rowCap(), 100);
 
@@ -54,7 +54,7 @@ TEST(EditorWindowConnections, RunModelsTakeTheSavedConnectionsSettings) {
     EXPECT_EQ(a->runModel()->rowCap(), 100); // fixed when attached
     auto* b = window->newTab(test.id, QStringLiteral("Sales"), {});
     EXPECT_FALSE(b->runModel()->isProduction());
-    EXPECT_EQ(b->runModel()->environment(), ConnectionColorTag::Test);
+    EXPECT_EQ(b->runModel()->environment(), ConnectionColorTag::test);
     EXPECT_EQ(b->runModel()->rowCap(), 5000);
     EXPECT_EQ(b->database(), QStringLiteral("Sales"));
 
@@ -124,7 +124,7 @@ TEST(EditorWindowConnections, HooksOfAGoneWindowAnswerFalseAndRecordNothing) {
     });
     auto* tab = window->newTab(prod.id, {}, QStringLiteral("SELECT 1"));
     std::unique_ptr<EditorTabModel> kept;
-    window->recordLocalHistory(*tab, QStringLiteral(" \n "), LocalHistoryReason::Auto);
+    window->recordLocalHistory(*tab, QStringLiteral(" \n "), LocalHistoryReason::auto_);
     EXPECT_FALSE(window->historyMarks.contains(tab->id())); // blank text is not kept
     tab->runModel()->onWillRun();
     EXPECT_TRUE(window->historyMarks.contains(tab->id()));
@@ -153,7 +153,7 @@ TEST(EditorWindowConnections, ValidationKeyFollowsThePasswordRevisionNotTheName)
 
     window->setDatabase(QStringLiteral("Archive"), *tab);
     ws.saved[0].name = QStringLiteral("Renamed");
-    ws.saved[0].colorTag = ConnectionColorTag::Staging;
+    ws.saved[0].colorTag = ConnectionColorTag::staging;
     ws.resave();
     EXPECT_EQ(window->validationKey(*tab), key);
 
@@ -171,7 +171,7 @@ TEST(EditorWindowConnections, ValidationKeyFollowsThePasswordRevisionNotTheName)
 class TabConnectionsOnServer : public RunServerTest {
 protected:
     SavedConnection& saveServer(Workspace& ws) {
-        return ws.add(QStringLiteral("Local"), std::nullopt, ConnectionColorTag::Development,
+        return ws.add(QStringLiteral("Local"), std::nullopt, ConnectionColorTag::development,
                       QStringLiteral("127.0.0.1"), server->port(), server->options().user);
     }
 };
@@ -188,7 +188,7 @@ TEST_F(TabConnectionsOnServer, ATabRunsThroughItsConnectorAndFollowsUse) {
     EXPECT_EQ(ws.passwords->reads, 0); // nothing is opened before the first run
 
     ws.passwords->stored = server->options().password; // changed in the store: read when connecting
-    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::Script));
+    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::script));
     EXPECT_EQ(ws.passwords->reads, 1);
     ASSERT_EQ(tab->runModel()->results().size(), 1u);
     EXPECT_EQ(tab->runModel()->results()[0].rows.size(), 3u);
@@ -205,13 +205,13 @@ TEST_F(TabConnectionsOnServer, AFailingPasswordStoreFailsTheConnectWithoutALogin
     Workspace ws;
     const SavedConnection local = saveServer(ws);
     ws.passwords->failure =
-        StoreError{StoreError::Kind::Keychain, QStringLiteral("The keyring is locked."), 2};
+        StoreError{StoreError::Kind::keychain, QStringLiteral("The keyring is locked."), 2};
     auto window = ws.window(FreeTDSConnection::connectFunction());
     auto* tab = window->newTab(local.id, std::nullopt, QStringLiteral("SELECT 1"));
     const auto opened = QCoro::waitFor(window->connector(local)());
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error(), SQLError::driver(QStringLiteral("The keyring is locked.")));
-    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::Script));
+    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::script));
     EXPECT_EQ(tab->connectionState(), ConnectionState::failed(QStringLiteral("The keyring is locked.")));
     EXPECT_TRUE(server->sessions().empty()); // no login was tried, so none was charged
 
@@ -220,7 +220,7 @@ TEST_F(TabConnectionsOnServer, AFailingPasswordStoreFailsTheConnectWithoutALogin
     ws.passwords->stored.reset();
     const auto refused = QCoro::waitFor(window->connector(local)());
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().kind, SQLError::Kind::LoginFailed);
+    EXPECT_EQ(refused.error().kind, SQLError::Kind::loginFailed);
 }
 
 TEST_F(TabConnectionsOnServer, AnotherConnectionSettlesTheOpenTransactionFirst) {
@@ -229,8 +229,8 @@ TEST_F(TabConnectionsOnServer, AnotherConnectionSettlesTheOpenTransactionFirst) 
     ws.passwords->stored = server->options().password;
     auto window = ws.window(FreeTDSConnection::connectFunction());
     auto* tab = window->newTab(local.id, std::nullopt, QStringLiteral("INSERT INTO t VALUES (1)"));
-    tab->setTransactionMode(TransactionMode::Manual);
-    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::Script));
+    tab->setTransactionMode(TransactionMode::manual);
+    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::script));
     ASSERT_TRUE(tab->hasOpenTransaction());
     QueryRunModel* first = tab->runModel();
 
@@ -248,7 +248,7 @@ TEST_F(TabConnectionsOnServer, AnotherConnectionSettlesTheOpenTransactionFirst) 
     EXPECT_EQ(asked, 1);
     EXPECT_NE(tab->runModel(), first);
     EXPECT_EQ(tab->database(), QStringLiteral("Sales"));
-    EXPECT_EQ(tab->runModel()->transactionMode(), TransactionMode::Manual);
+    EXPECT_EQ(tab->runModel()->transactionMode(), TransactionMode::manual);
     const auto batches = sent();
     EXPECT_TRUE(std::any_of(batches.begin(), batches.end(),
                             [](const QString& b) { return b.contains(QStringLiteral("COMMIT")); }));

@@ -43,11 +43,11 @@ TEST(PendingEditsGuardTest, AsksOnlyWithPendingEditsAndFollowsTheAnswer) {
         int asked, applied, discarded;
     };
     const Case cases[] = {
-        {"no edits", false, PendingEditsChoice::Cancel, true, true, 0, 0, 0},
-        {"apply", true, PendingEditsChoice::Apply, true, true, 1, 1, 0},
-        {"apply fails", true, PendingEditsChoice::Apply, false, false, 1, 1, 0},
-        {"discard", true, PendingEditsChoice::Discard, true, true, 1, 0, 1},
-        {"cancel", true, PendingEditsChoice::Cancel, true, false, 1, 0, 0},
+        {"no edits", false, PendingEditsChoice::cancel, true, true, 0, 0, 0},
+        {"apply", true, PendingEditsChoice::apply, true, true, 1, 1, 0},
+        {"apply fails", true, PendingEditsChoice::apply, false, false, 1, 1, 0},
+        {"discard", true, PendingEditsChoice::discard, true, true, 1, 0, 1},
+        {"cancel", true, PendingEditsChoice::cancel, true, false, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,15 +79,15 @@ TEST(EditorTabModelTest, CloseConfirmationAndItsQuestion) {
         std::optional<CloseQuestion> question;
     };
     const Case cases[] = {
-        {"untouched query", EditorTabKind::Query, "SELECT 1", "SELECT 1", std::nullopt, std::nullopt},
-        {"edited query", EditorTabKind::Query, "SELECT 2", "SELECT 1", std::nullopt,
+        {"untouched query", EditorTabKind::query, "SELECT 1", "SELECT 1", std::nullopt, std::nullopt},
+        {"edited query", EditorTabKind::query, "SELECT 2", "SELECT 1", std::nullopt,
          CloseQuestion::closeWithoutSaving},
-        {"blanked query", EditorTabKind::Query, "  \n", "SELECT 1", std::nullopt, std::nullopt},
-        {"edited saved query", EditorTabKind::Query, "SELECT 2", "SELECT 1", "/tmp/a.sql",
+        {"blanked query", EditorTabKind::query, "  \n", "SELECT 1", std::nullopt, std::nullopt},
+        {"edited saved query", EditorTabKind::query, "SELECT 2", "SELECT 1", "/tmp/a.sql",
          CloseQuestion::saveChanges},
-        {"edited file", EditorTabKind::Query, "", "x", "/tmp/a.txt", CloseQuestion::saveChanges},
-        {"saved file", EditorTabKind::Query, "x", "x", "/tmp/a.txt", std::nullopt},
-        {"plan", EditorTabKind::Plan, "x", "", std::nullopt, std::nullopt},
+        {"edited file", EditorTabKind::query, "", "x", "/tmp/a.txt", CloseQuestion::saveChanges},
+        {"saved file", EditorTabKind::query, "x", "x", "/tmp/a.txt", std::nullopt},
+        {"plan", EditorTabKind::plan, "x", "", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +103,7 @@ TEST(EditorTabModelTest, CloseConfirmationAndItsQuestion) {
 // Records every prompt; answers as the case says.
 struct Prompts {
     bool settleAnswer = true;
-    PendingEditsChoice editsAnswer = PendingEditsChoice::Discard;
+    PendingEditsChoice editsAnswer = PendingEditsChoice::discard;
     CloseAnswer closeAnswer = CloseAnswer::discard;
     bool saveAnswer = true;
     std::vector<QString> log;
@@ -147,11 +147,11 @@ TEST(EditorWindowModelTest, CloseTabSettlesEditsThenText) {
     const QString E = QStringLiteral("edits"), A = QStringLiteral("ask lose"), S = QStringLiteral("save");
     const std::vector<Case> cases = {
         {"nothing to lose", false, {}, false, {}, true, true, {}},
-        {"edits discarded", true, PendingEditsChoice::Discard, false, {}, true, true, {E}},
-        {"edits cancelled", true, PendingEditsChoice::Cancel, true, {}, true, false, {E}},
+        {"edits discarded", true, PendingEditsChoice::discard, false, {}, true, true, {E}},
+        {"edits cancelled", true, PendingEditsChoice::cancel, true, {}, true, false, {E}},
         {"text discarded", false, {}, true, CloseAnswer::discard, true, true, {A}},
         {"text cancelled", false, {}, true, CloseAnswer::cancel, true, false, {A}},
-        {"text saved", true, PendingEditsChoice::Apply, true, CloseAnswer::save, true, true, {E, A, S}},
+        {"text saved", true, PendingEditsChoice::apply, true, CloseAnswer::save, true, true, {E, A, S}},
         {"save fails", false, {}, true, CloseAnswer::save, false, false, {A, S}},
     };
     for (const Case& c : cases) {
@@ -204,7 +204,7 @@ TEST(EditorWindowModelTest, KeepsTheNewestTwentyClosedQueryTabs) {
         tab->setTitle(QString::number(i));
         window.close(window.adopt(std::move(tab))->id());
     }
-    window.close(window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan))->id());
+    window.close(window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan))->id());
     ASSERT_EQ(window.closedTabs().size(), EditorWindowModel::closedTabsKept);
     EXPECT_EQ(window.closedTabs().front().title, QStringLiteral("5")); // oldest first
     EXPECT_EQ(window.closedTabs().back().title, QStringLiteral("24"));
@@ -220,7 +220,7 @@ class EditorWindowTransactions : public RunServerTest {
 protected:
     EditorTabModel* tabWithTransaction(EditorWindowModel& window) {
         auto* tab = window.adopt(std::make_unique<EditorTabModel>());
-        tab->setTransactionMode(TransactionMode::Manual);
+        tab->setTransactionMode(TransactionMode::manual);
         EXPECT_TRUE(QCoro::waitFor(tab->replaceRunModel(makeModel(std::nullopt), {})));
         runScript(*tab->runModel(), QStringLiteral("INSERT INTO t VALUES (1)"));
         EXPECT_TRUE(tab->hasOpenTransaction());
@@ -284,7 +284,7 @@ TEST(EditorWindowPlans, OpeningAPlanFileSelectsOneTabPerFile) {
     auto opened = window.openPlan(path);
     ASSERT_TRUE(opened.has_value()) << opened.error().message.toStdString();
     EditorTabModel* plan = *opened;
-    EXPECT_EQ(plan->kind(), EditorTabKind::Plan);
+    EXPECT_EQ(plan->kind(), EditorTabKind::plan);
     EXPECT_EQ(plan->title(), QStringLiteral("actual.sqlplan"));
     ASSERT_TRUE(plan->planDocument().has_value());
     EXPECT_TRUE(plan->planDocument()->isActual);

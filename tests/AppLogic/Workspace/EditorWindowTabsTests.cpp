@@ -23,7 +23,7 @@ TEST(EditorWindowTabs, AFreshWindowHasOneEmptyFocusedPane) {
     ASSERT_EQ(window.groups().size(), 1u);
     EXPECT_EQ(window.groups()[0], EditorGroup{});
     EXPECT_EQ(window.focusedGroup(), 0);
-    EXPECT_EQ(window.splitOrientation(), SplitOrientation::Right);
+    EXPECT_EQ(window.splitOrientation(), SplitOrientation::right);
     EXPECT_FALSE(window.isSplit());
     EXPECT_EQ(window.selectedTabID(), std::nullopt);
     EXPECT_FALSE(QCoro::waitFor(window.confirm()(QStringLiteral("Go on?")))); // until the window installs one

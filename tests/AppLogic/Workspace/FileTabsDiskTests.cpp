@@ -59,7 +59,7 @@ TEST_F(DiskChanges, ACleanTabTakesTheNewTextAndATouchOnlyTakesTheStamp) {
     EXPECT_GT(tab->textRevision(), revision);
     EXPECT_EQ(tab->savedText(), QStringLiteral("select 2"));
     EXPECT_EQ(tab->diskStamp(), FileStamp::of(path("a.sql")));
-    EXPECT_EQ(recorded, std::vector<LocalHistoryReason>{LocalHistoryReason::Reloaded});
+    EXPECT_EQ(recorded, std::vector<LocalHistoryReason>{LocalHistoryReason::reloaded});
 
     recorded.clear();
     const int afterReload = tab->textRevision();
@@ -149,7 +149,7 @@ TEST_F(DiskChanges, KeepMineReloadAndDiscardResolveAConflict) {
     EXPECT_FALSE(tab->diskChanged());
     EXPECT_FALSE(tab->isDirty());
     EXPECT_EQ(recorded,
-              (std::vector<LocalHistoryReason>{LocalHistoryReason::Auto, LocalHistoryReason::Reloaded}));
+              (std::vector<LocalHistoryReason>{LocalHistoryReason::auto_, LocalHistoryReason::reloaded}));
 
     QFile::remove(path("a.sql"));
     EXPECT_FALSE(QCoro::waitFor(window->reloadFromDisk(*tab)));

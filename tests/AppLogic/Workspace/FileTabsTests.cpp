@@ -68,7 +68,7 @@ TEST_F(FileTabs, OpeningReadsOnceAndSelectsTheTabOfAnOpenFile) {
     EXPECT_EQ(tab->text(), QStringLiteral("SEL"));
     EXPECT_EQ(tab->queryBaseline(), QStringLiteral("SEL"));
     EXPECT_EQ(tab->savedText(), QStringLiteral("SEL"));
-    EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::UTF16LE);
+    EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::utf16LE);
     EXPECT_TRUE(tab->diskStamp().has_value());
     EXPECT_FALSE(tab->isDirty());
     window->newTab(std::nullopt, std::nullopt, {});
@@ -118,7 +118,7 @@ TEST_F(FileTabs, AnUnreadableFileAddsNoTab) {
                                              3));
     auto odd = QCoro::waitFor(window->openFile(path("odd.sql")));
     ASSERT_FALSE(odd);
-    EXPECT_TRUE(odd.error().is(EditorFileError::Kind::Unreadable));
+    EXPECT_TRUE(odd.error().is(EditorFileError::Kind::unreadable));
     EXPECT_TRUE(window->tabs().empty());
 }
 
@@ -152,7 +152,7 @@ TEST_F(FileTabs, AnSQLFileTakesTheSelectedTabsConnectionElseTheFirstSaved) {
 
 TEST_F(FileTabs, SavingWithoutAFileOrWhileFlaggedWritesNothing) {
     EditorTabModel* untitled = window->newTab(std::nullopt, std::nullopt, QStringLiteral("x"));
-    EXPECT_TRUE(save(*untitled).error().is(EditorFileError::Kind::NeedsSaveAs));
+    EXPECT_TRUE(save(*untitled).error().is(EditorFileError::Kind::needsSaveAs));
     writeOutside(path("a.sql"), "old");
     EditorTabModel* tab = open(path("a.sql"));
     tab->setText(QStringLiteral("mine"));
@@ -161,7 +161,7 @@ TEST_F(FileTabs, SavingWithoutAFileOrWhileFlaggedWritesNothing) {
     const auto result = save(*tab);
     ::chmod(QFile::encodeName(path("a.sql")).constData(), 0644);
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().is(EditorFileError::Kind::ChangedOnDisk));
+    EXPECT_TRUE(result.error().is(EditorFileError::Kind::changedOnDisk));
     EXPECT_EQ(result.error().description(),
               QStringLiteral(
                   "The file changed on disk since it was opened. Reload it or keep your version first."));
@@ -198,9 +198,9 @@ TEST_F(FileTabs, SavingAcceptsForeignWritesOfTheSameTextOnly) {
             EXPECT_EQ(tab->savedText(), QStringLiteral("mine"));
             EXPECT_EQ(tab->diskStamp(), FileStamp::of(file));
             EXPECT_FALSE(tab->isDirty());
-            EXPECT_EQ(historyCount(LocalHistoryReason::Saved), 1);
+            EXPECT_EQ(historyCount(LocalHistoryReason::saved), 1);
         } else {
-            EXPECT_TRUE(result.error().is(EditorFileError::Kind::ChangedOnDisk));
+            EXPECT_TRUE(result.error().is(EditorFileError::Kind::changedOnDisk));
             EXPECT_EQ(contents(file), *c.outside);
             EXPECT_TRUE(tab->diskChanged());
             EXPECT_EQ(tab->savedText(), QStringLiteral("old"));
@@ -239,8 +239,8 @@ TEST_F(FileTabs, SavesOfATabRunInOrderAndAFailureDoesNotStopTheNext) {
     tab->setText(QStringLiteral("four"));
     auto failing = window->save(*tab);
     auto queued = window->save(*tab);
-    EXPECT_TRUE(QCoro::waitFor(std::move(failing)).error().is(EditorFileError::Kind::ChangedOnDisk));
-    EXPECT_TRUE(QCoro::waitFor(std::move(queued)).error().is(EditorFileError::Kind::ChangedOnDisk));
+    EXPECT_TRUE(QCoro::waitFor(std::move(failing)).error().is(EditorFileError::Kind::changedOnDisk));
+    EXPECT_TRUE(QCoro::waitFor(std::move(queued)).error().is(EditorFileError::Kind::changedOnDisk));
     EXPECT_EQ(contents(path("a.sql")), QByteArray("theirs"));
 }
 

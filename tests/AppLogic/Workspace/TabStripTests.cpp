@@ -63,8 +63,8 @@ TEST_F(TabStrip, KeepsTheLastTwentyClosedAndReopensNewestFirst) {
     EXPECT_EQ(reopen()->title(), QStringLiteral("20"));
     EXPECT_EQ(reopen()->text(), QStringLiteral("19"));
     EXPECT_EQ(changes.count(), 23);
-    window->close(window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Compare))->id());
-    window->close(window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan))->id());
+    window->close(window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::compare))->id());
+    window->close(window->adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan))->id());
     EXPECT_EQ(window->closedTabs().size(), 18u);
 }
 
@@ -137,13 +137,13 @@ TEST_F(TabStrip, BulkClosesNeverTakeAPinnedTab) {
         std::vector<QString> expected;
     };
     const Case cases[] = {
-        {TabCloseScope::Others, 2, {"B", "D"}}, {TabCloseScope::Left, 2, {"B"}},
-        {TabCloseScope::Right, 2, {"D"}},       {TabCloseScope::All, 2, {"B", "C", "D"}},
-        {TabCloseScope::Left, 0, {}},
+        {TabCloseScope::others, 2, {"B", "D"}}, {TabCloseScope::left, 2, {"B"}},
+        {TabCloseScope::right, 2, {"D"}},       {TabCloseScope::all, 2, {"B", "C", "D"}},
+        {TabCloseScope::left, 0, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(titles(window->tabsToClose(c.scope, tabs[std::size_t(c.around)]->id())), c.expected);
-    EXPECT_TRUE(window->tabsToClose(TabCloseScope::All, QUuid::createUuid()).empty());
+    EXPECT_TRUE(window->tabsToClose(TabCloseScope::all, QUuid::createUuid()).empty());
 }
 
 TEST_F(TabStrip, ADuplicateIsAnUnpinnedUntitledCopyRightAfterItsSource) {

@@ -24,21 +24,21 @@ TEST(TextFileCodec, DecodesByMarkThenUtf8ThenWindows1252) {
         {QByteArray("\xFF\xFE"
                     "a\0\xE9\0",
                     6),
-         DecodedText{QStringLiteral("a\u00e9"), TextFileEncoding::UTF16LE}},
+         DecodedText{QStringLiteral("a\u00e9"), TextFileEncoding::utf16LE}},
         {QByteArray("\xFE\xFF\0a\0\xE9", 6),
-         DecodedText{QStringLiteral("a\u00e9"), TextFileEncoding::UTF16BE}},
+         DecodedText{QStringLiteral("a\u00e9"), TextFileEncoding::utf16BE}},
         {QByteArray("\xEF\xBB\xBFSELECT 1"),
-         DecodedText{QStringLiteral("SELECT 1"), TextFileEncoding::UTF8BOM}},
-        {QByteArray("caf\xC3\xA9"), DecodedText{QStringLiteral("caf\u00e9"), TextFileEncoding::UTF8}},
+         DecodedText{QStringLiteral("SELECT 1"), TextFileEncoding::utf8BOM}},
+        {QByteArray("caf\xC3\xA9"), DecodedText{QStringLiteral("caf\u00e9"), TextFileEncoding::utf8}},
         {QByteArray("\x80 caf\xE9"),
-         DecodedText{QStringLiteral("\u20ac caf\u00e9"), TextFileEncoding::Windows1252}},
+         DecodedText{QStringLiteral("\u20ac caf\u00e9"), TextFileEncoding::windows1252}},
         // 0x81 is undefined in Windows-1252: read as Latin-1, reported as Windows-1252.
-        {QByteArray("\x81\xE9"), DecodedText{QStringLiteral("\u0081\u00e9"), TextFileEncoding::Windows1252}},
+        {QByteArray("\x81\xE9"), DecodedText{QStringLiteral("\u0081\u00e9"), TextFileEncoding::windows1252}},
         {QByteArray("\xFF\xFE"
                     "a",
                     3),
          std::nullopt},
-        {QByteArray(), DecodedText{QString(), TextFileEncoding::UTF8}},
+        {QByteArray(), DecodedText{QString(), TextFileEncoding::utf8}},
     };
     for (const auto& c : cases) {
         const auto decoded = TextFileCodec::decode(c.bytes);
@@ -63,14 +63,14 @@ TEST(TextFileCodec, MarksDecideWithoutFallback) {
         std::optional<DecodedText> expected;
     };
     const Case cases[] = {
-        {QByteArray("\xFF\xFE", 2), DecodedText{QString(), TextFileEncoding::UTF16LE}},
-        {QByteArray("\xFE\xFF", 2), DecodedText{QString(), TextFileEncoding::UTF16BE}},
-        {QByteArray("\xEF\xBB\xBF", 3), DecodedText{QString(), TextFileEncoding::UTF8BOM}},
-        {QByteArray("\xFF\xFE\0\0", 4), DecodedText{QString(QChar(0)), TextFileEncoding::UTF16LE}},
+        {QByteArray("\xFF\xFE", 2), DecodedText{QString(), TextFileEncoding::utf16LE}},
+        {QByteArray("\xFE\xFF", 2), DecodedText{QString(), TextFileEncoding::utf16BE}},
+        {QByteArray("\xEF\xBB\xBF", 3), DecodedText{QString(), TextFileEncoding::utf8BOM}},
+        {QByteArray("\xFF\xFE\0\0", 4), DecodedText{QString(QChar(0)), TextFileEncoding::utf16LE}},
         {QByteArray("\xEF\xBB\xBF"
                     "caf\xE9"),
          std::nullopt},
-        {QByteArray("caf\xE9"), DecodedText{QStringLiteral("caf\u00e9"), TextFileEncoding::Windows1252}},
+        {QByteArray("caf\xE9"), DecodedText{QStringLiteral("caf\u00e9"), TextFileEncoding::windows1252}},
     };
     for (const auto& c : cases) {
         const auto decoded = TextFileCodec::decode(c.bytes);
@@ -92,11 +92,11 @@ TEST(TextFileCodec, EncodesEachEncodingAndRoundTrips) {
         const char* raw;
     };
     const Case cases[] = {
-        {TextFileEncoding::UTF8, QByteArray(), "utf8"},
-        {TextFileEncoding::Windows1252, QByteArray(), "windows1252"},
-        {TextFileEncoding::UTF8BOM, QByteArray("\xEF\xBB\xBF"), "utf8BOM"},
-        {TextFileEncoding::UTF16LE, QByteArray("\xFF\xFE"), "utf16LE"},
-        {TextFileEncoding::UTF16BE, QByteArray("\xFE\xFF"), "utf16BE"},
+        {TextFileEncoding::utf8, QByteArray(), "utf8"},
+        {TextFileEncoding::windows1252, QByteArray(), "windows1252"},
+        {TextFileEncoding::utf8BOM, QByteArray("\xEF\xBB\xBF"), "utf8BOM"},
+        {TextFileEncoding::utf16LE, QByteArray("\xFF\xFE"), "utf16LE"},
+        {TextFileEncoding::utf16BE, QByteArray("\xFE\xFF"), "utf16BE"},
     };
     const QString text = QStringLiteral("SELECT N'caf\u00e9 \U0001F600'\r\n-- \u20ac\n");
     for (const Case& c : cases) {
@@ -111,15 +111,15 @@ TEST(TextFileCodec, EncodesEachEncodingAndRoundTrips) {
         EXPECT_EQ(back->text, text);
         // A Windows-1252 file is written back as UTF-8.
         EXPECT_EQ(back->encoding,
-                  c.encoding == TextFileEncoding::Windows1252 ? TextFileEncoding::UTF8 : c.encoding);
+                  c.encoding == TextFileEncoding::windows1252 ? TextFileEncoding::utf8 : c.encoding);
     }
-    EXPECT_EQ(TextFileCodec::encode(QStringLiteral("caf\u00e9"), TextFileEncoding::Windows1252),
+    EXPECT_EQ(TextFileCodec::encode(QStringLiteral("caf\u00e9"), TextFileEncoding::windows1252),
               QByteArray("caf\xC3\xA9"));
     EXPECT_EQ(TextFileEncodings::fromRawValue(QStringLiteral("UTF8")), std::nullopt);
     // A text starting with U+FEFF, written without a mark, reads as marked without it.
     const auto marked =
-        TextFileCodec::decode(*TextFileCodec::encode(QStringLiteral("\uFEFFx"), TextFileEncoding::UTF8));
-    EXPECT_EQ(*marked, (DecodedText{QStringLiteral("x"), TextFileEncoding::UTF8BOM}));
+        TextFileCodec::decode(*TextFileCodec::encode(QStringLiteral("\uFEFFx"), TextFileEncoding::utf8));
+    EXPECT_EQ(*marked, (DecodedText{QStringLiteral("x"), TextFileEncoding::utf8BOM}));
 }
 
 TEST(FileStampTest, ExactNanosecondTimesThatSurviveTheSessionFile) {
@@ -157,7 +157,7 @@ TEST(LoadedFileTest, ReadsThroughLinksAndWritesKeepingModeAndLink) {
     const auto loaded = LoadedFile::read(link);
     ASSERT_TRUE(loaded.has_value()) << loaded.error().toStdString();
     EXPECT_EQ(loaded->text, QStringLiteral("x"));
-    EXPECT_EQ(loaded->encoding, TextFileEncoding::UTF16LE);
+    EXPECT_EQ(loaded->encoding, TextFileEncoding::utf16LE);
     EXPECT_EQ(loaded->stamp, FileStamp::of(target));
 
     ASSERT_TRUE(writeKeepingFile("SELECT 2", link).has_value());

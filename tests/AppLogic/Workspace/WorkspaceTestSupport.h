@@ -21,7 +21,7 @@ inline std::unique_ptr<QueryRunModel> idleRunModel() {
     };
     return std::make_unique<QueryRunModel>(
         never, QStringLiteral("srv"), std::nullopt, false, 100, nullptr, nullptr, nullptr,
-        [] { return DMLGuard::EveryConnection; }, nullptr, std::nullopt,
+        [] { return DMLGuard::everyConnection; }, nullptr, std::nullopt,
         [] { return DestructiveGuardLevels{}; });
 }
 
@@ -55,7 +55,7 @@ struct Workspace {
     QDateTime clock = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
 
     SavedConnection& add(const QString& name, std::optional<QString> database = std::nullopt,
-                         ConnectionColorTag tag = ConnectionColorTag::None,
+                         ConnectionColorTag tag = ConnectionColorTag::none,
                          QString host = QStringLiteral("127.0.0.1"), qint64 port = 1433,
                          QString user = QStringLiteral("sa")) {
         saved.push_back(SavedConnection(QUuid::createUuid(), name, std::move(host), port, std::move(user),

@@ -12,13 +12,13 @@ namespace {
 
 std::vector<RunMessage> lines() {
     return {
-        {1, RunMessage::Kind::Error,
+        {1, RunMessage::Kind::error,
          u"Msg 137, Level 15, Line 1: Must declare the scalar variable \"@id\"."_s, 0},
-        {2, RunMessage::Kind::Error,
+        {2, RunMessage::Kind::error,
          u"Msg 137, Level 15, Line 3: Must declare the scalar variable \"@name\"."_s, std::nullopt},
-        {3, RunMessage::Kind::Info, u"Must declare the scalar variable \"@x\"."_s, std::nullopt},
-        {4, RunMessage::Kind::RowsAffected, u"(1 row affected)"_s, std::nullopt},
-        {5, RunMessage::Kind::Timing, u"Completed in 12ms"_s, std::nullopt},
+        {3, RunMessage::Kind::info, u"Must declare the scalar variable \"@x\"."_s, std::nullopt},
+        {4, RunMessage::Kind::rowsAffected, u"(1 row affected)"_s, std::nullopt},
+        {5, RunMessage::Kind::timing, u"Completed in 12ms"_s, std::nullopt},
     };
 }
 
@@ -101,7 +101,7 @@ TEST_F(MessagesListRun, AServerErrorLinksToItsEditorLine) {
     ASSERT_TRUE(list->isVisible());
     int errorRow = -1;
     for (int i = 0; i < list->model()->rowCount(); ++i)
-        if (list->messagesModel()->message(i)->kind == RunMessage::Kind::Error) errorRow = i;
+        if (list->messagesModel()->message(i)->kind == RunMessage::Kind::error) errorRow = i;
     ASSERT_GE(errorRow, 0);
     const RunMessage& error = *list->messagesModel()->message(errorRow);
     ASSERT_TRUE(error.editorLine);

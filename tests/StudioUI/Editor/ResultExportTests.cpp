@@ -62,7 +62,7 @@ protected:
 TEST_F(ResultExportRun, CsvStartsWithAByteOrderMarkAndTheDialogOpensTheFile) {
     const QString path = folder.filePath(u"people.csv"_s);
     answer(path, {ModalAnswer::firstButton, false});
-    pane->exportCurrent(ResultExport::Format::Csv);
+    pane->exportCurrent(ResultExport::Format::csv);
     ASSERT_TRUE(waitFinished());
     EXPECT_TRUE(finished[0]);
     const QByteArray bytes = read(path);
@@ -84,7 +84,7 @@ TEST_F(ResultExportRun, CsvStartsWithAByteOrderMarkAndTheDialogOpensTheFile) {
 TEST_F(ResultExportRun, JsonTakesTheFirstSheetAndShowInFolderRevealsIt) {
     const QString path = folder.filePath(u"people.json"_s);
     answer(path, {ModalAnswer::firstButton + 1, false});
-    pane->exportCurrent(ResultExport::Format::Json);
+    pane->exportCurrent(ResultExport::Format::json);
     ASSERT_TRUE(waitFinished());
     EXPECT_EQ(std::get<ModalFileRequest>(Modal::shown().front()).suggestedName, u"results.json"_s);
     EXPECT_TRUE(read(path).startsWith("["));
@@ -103,7 +103,7 @@ TEST_F(ResultExportRun, DontShowAgainIsStoredAndTheNextExportShowsNoDialog) {
     answer(folder.filePath(u"again.csv"_s));
     Modal::clearAnswers();
     Modal::queueAnswer(ModalAnswer::ok);
-    pane->exportCurrent(ResultExport::Format::Csv);
+    pane->exportCurrent(ResultExport::Format::csv);
     ASSERT_TRUE(waitFinished(2));
     EXPECT_TRUE(finished[1]);
     EXPECT_TRUE(alerts().empty());
@@ -120,7 +120,7 @@ TEST_F(ResultExportRun, AFailedWriteLeavesWhatWasThereAndSaysWhy) {
         f.write("old");
     }
     answer(folder.filePath(u"old.csv"_s));
-    pane->exportCurrent(ResultExport::Format::Csv);
+    pane->exportCurrent(ResultExport::Format::csv);
     ASSERT_TRUE(waitFinished());
     EXPECT_FALSE(finished[0]);
     EXPECT_EQ(read(inside), "old");
@@ -132,7 +132,7 @@ TEST_F(ResultExportRun, AFailedWriteLeavesWhatWasThereAndSaysWhy) {
 
     Modal::clearShown();
     answer(folder.filePath(u"missing/new.csv"_s));
-    pane->exportCurrent(ResultExport::Format::Csv);
+    pane->exportCurrent(ResultExport::Format::csv);
     ASSERT_TRUE(waitFinished(2));
     EXPECT_FALSE(finished[1]);
     shown = alerts();
@@ -142,7 +142,7 @@ TEST_F(ResultExportRun, AFailedWriteLeavesWhatWasThereAndSaysWhy) {
 
 TEST_F(ResultExportRun, CancelledChooserWritesNothing) {
     Modal::setChosenPaths({folder.filePath(u"x.csv"_s)});
-    pane->exportCurrent(ResultExport::Format::Csv); // unanswered: cancelled
+    pane->exportCurrent(ResultExport::Format::csv); // unanswered: cancelled
     ASSERT_TRUE(waitFinished());
     EXPECT_FALSE(finished[0]);
     EXPECT_FALSE(QFile::exists(folder.filePath(u"x.csv"_s)));
@@ -152,7 +152,7 @@ TEST_F(ResultExportRun, CancelWhileWritingLeavesNoFileAtTheTarget) {
     const QString path = folder.filePath(u"big.csv"_s);
     answer(path);
     pane->exportContext.onProgress = [](QProgressDialog* progress) { progress->cancel(); };
-    pane->exportCurrent(ResultExport::Format::Csv);
+    pane->exportCurrent(ResultExport::Format::csv);
     ASSERT_TRUE(waitFinished());
     EXPECT_FALSE(finished[0]);
     EXPECT_FALSE(QFile::exists(path));
@@ -163,7 +163,7 @@ TEST_F(ResultExportRun, TheGridMenuExportsTheDisplayedRowsInTheirOrder) {
     grid().sortBy(1); // by name
     const QString path = folder.filePath(u"sorted.csv"_s);
     answer(path);
-    grid().exportRows(ResultExport::Format::Csv);
+    grid().exportRows(ResultExport::Format::csv);
     ASSERT_TRUE(waitFinished());
     const QList<QByteArray> lines = read(path).split('\n');
     ASSERT_GE(lines.size(), 3);
@@ -178,7 +178,7 @@ TEST_F(ResultExportRun, TooManyRowsForExcelFailsWithTheWritersText) {
          ResultRows(size_t(XLSXWriter::maxRows + 1), ResultRow{SQLValue::fromInt(1)})}};
     const QString path = folder.filePath(u"big.xlsx"_s);
     answer(path);
-    QCoro::waitFor(ResultExporter::run(ResultExport::Format::Xlsx, std::move(sheets), pane->exportContext));
+    QCoro::waitFor(ResultExporter::run(ResultExport::Format::xlsx, std::move(sheets), pane->exportContext));
     EXPECT_FALSE(QFile::exists(path));
     const auto shown = alerts();
     ASSERT_EQ(shown.size(), 1u);

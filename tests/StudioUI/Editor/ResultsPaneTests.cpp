@@ -81,7 +81,7 @@ TEST_F(ResultsPaneRun, ErrorsWithoutResultsLandOnMessagesWithABadge) {
     EXPECT_FALSE(p.findButton()->isVisible());
     auto* list = p.messagesList();
     ASSERT_GE(list->model()->rowCount(), 1);
-    EXPECT_EQ(list->messagesModel()->message(0)->kind, RunMessage::Kind::Error);
+    EXPECT_EQ(list->messagesModel()->message(0)->kind, RunMessage::Kind::error);
 }
 
 TEST_F(ResultsPaneRun, WhileRunningTheExportMenuIsDisabledAndTheRunLandsOnMessagesFirst) {
