@@ -1,7 +1,5 @@
 #include "Persistence/AppPaths.h"
 
-#include "SQLClient/FreeTDSEnvironment.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -48,7 +46,13 @@ QString applicationSupportDirectory() {
 }
 
 QString freetdsDirectory() {
-    return FreeTDSEnvironment::configDirectory();
+    // Worked out once: the connection layer's configuration file must stay where it was first written.
+    static const QString folder = [] {
+        const QString path = applicationSupportDirectory() + QStringLiteral("/freetds");
+        QDir().mkpath(path);
+        return path;
+    }();
+    return folder;
 }
 
 bool isTestProcess() {

@@ -22,8 +22,8 @@ void setSupportDirectoryOverride(std::optional<QString> folder);
 // "Orvek Riva Dovero" in the user's data folder, whatever the override or the variable say; the
 // folder itself is not created.
 QString applicationSupportDirectory();
-// Its "freetds" folder (trusted roots and the session configuration file), as the connection layer
-// keeps it; created on first use.
+// Its "freetds" folder, where the connection layer keeps the trusted roots and its configuration
+// file; worked out once per process and created on first use (a failure being ignored).
 QString freetdsDirectory();
 
 // Whether the process is one of the test binaries (their names end in "Tests"); worked out once.

@@ -1,7 +1,7 @@
 #pragma once
 // A trace setup saved under a name of its own.
 
-#include "ProfilerCore/TraceSetup.h"
+#include "Persistence/TraceSetup.h"
 
 #include <QJsonObject>
 #include <QString>

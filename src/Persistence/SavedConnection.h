@@ -3,8 +3,8 @@
 // store under the record's id.
 
 #include "Persistence/ConnectionColorTag.h"
-#include "ProfilerCore/TraceSetup.h"
-#include "SQLClient/ConnectionConfig.h"
+#include "Persistence/ConnectionConfig.h"
+#include "Persistence/TraceSetup.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -2,7 +2,7 @@
 // One live trace's server-side session. This holds what the session is made from; starting,
 // polling and stopping the capture build on it.
 
-#include "ProfilerCore/TraceSetup.h"
+#include "Persistence/TraceSetup.h"
 #include "ProfilerCore/TraceTuning.h"
 #include "SQLClient/SQLConnection.h"
 

@@ -3,8 +3,8 @@
 // job queue; every library call of its session runs there. Waiting tasks are suspended, never
 // blocked, and resume on their own thread.
 
+#include "Persistence/ConnectionConfig.h"
 #include "SQLClient/CancelGeneration.h"
-#include "SQLClient/ConnectionConfig.h"
 #include "SQLClient/FreeTDSBatch.h"
 #include "SQLClient/FreeTDSHandlers.h"
 #include "SQLClient/SQLConnection.h"

@@ -1,12 +1,11 @@
 #include "SQLClient/FreeTDSEnvironment.h"
 
+#include "Persistence/AppPaths.h"
 #include "SQLClient/FreeTDSHandlers.h"
 #include "SQLClient/TrustedCertificates.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <sybdb.h>
@@ -35,14 +34,7 @@ const QString& configFilePathValue() {
 } // namespace
 
 QString configDirectory() {
-    static const QString directory = [] {
-        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
-        const QString path = base + QStringLiteral("/Orvek Riva Dovero/freetds");
-        QDir().mkpath(path);
-        return path;
-    }();
-    return directory;
+    return AppPaths::freetdsDirectory();
 }
 
 QString configFilePath() {

@@ -6,7 +6,7 @@
 // it when the library returns, the file going with the last entry. A lock is held only while the
 // file is rewritten, never across the network, so one slow server delays no other open.
 
-#include "SQLClient/ConnectionConfig.h"
+#include "Persistence/ConnectionConfig.h"
 #include "SQLClient/TrustedCertificates.h"
 
 #include <memory>
@@ -24,7 +24,7 @@ void setUp();
 // threads already running, which is why mains call setUp() first.
 void ensureSetUp();
 
-// "<generic data>/Orvek Riva Dovero/freetds"; created on first use, a failure being ignored.
+// AppPaths::freetdsDirectory(): "freetds" in the application support folder, created on first use.
 QString configDirectory();
 // The per-process configuration file FREETDSCONF names: "orvek_" + 8 hex digits + "-" + pid + ".conf".
 QString configFilePath();

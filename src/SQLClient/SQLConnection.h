@@ -2,7 +2,7 @@
 // The connection interfaces every part that sends SQL talks through. Connections are shared
 // (std::shared_ptr); the session ends when `close` runs or the last holder lets go.
 
-#include "SQLClient/ConnectionConfig.h"
+#include "Persistence/ConnectionConfig.h"
 #include "SQLClient/SQLError.h"
 #include "SQLClient/SQLRow.h"
 #include "SQLClient/StreamEvent.h"

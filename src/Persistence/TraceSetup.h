@@ -1,6 +1,7 @@
 #pragma once
-// What a trace captures and shows. The elements keep the JSON form the profiler gives them; until
-// the profiler's own element types exist they are carried as JSON values and written back unchanged.
+// What a trace captures and shows, as saved connections and named setups store it. It sits with the
+// stores so that they need nothing above them; the profiler reads and writes it. The elements keep the
+// JSON form the profiler gives them and are written back unchanged.
 
 #include <QJsonArray>
 #include <QJsonObject>

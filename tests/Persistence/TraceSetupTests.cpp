@@ -1,4 +1,4 @@
-#include "ProfilerCore/TraceSetup.h"
+#include "Persistence/TraceSetup.h"
 
 #include <QJsonDocument>
 
