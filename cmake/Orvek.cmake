@@ -12,11 +12,14 @@ function(orvek_module name)
   target_compile_definitions(${name} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS)
 endfunction()
 
-# orvek_module_tests(<Name> [LIBS ...])
+# orvek_module_tests(<Name> [VIEWS] [SHARDS n] [LIBS ...])
 # One test binary, <Name>Tests, from every .cpp below tests/<Name>/, with the QCoreApplication main
-# (VIEWS: the QApplication main, for widgets).
+# (VIEWS: the QApplication main, for widgets). ctest runs the binary whole, as SHARDS entries
+# (GoogleTest's sharding, default 1) that ctest can run side by side: starting a sanitized binary
+# once per test cost far more than the tests themselves. A failure prints GoogleTest's own report
+# with --output-on-failure; run one test with --gtest_filter.
 function(orvek_module_tests name)
-  cmake_parse_arguments(ARG "VIEWS" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "VIEWS" "SHARDS" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name}Tests ${sources})
@@ -27,6 +30,61 @@ function(orvek_module_tests name)
   endif()
   target_compile_definitions(${name}Tests PRIVATE
     ORVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures" QT_NO_KEYWORDS)
-  gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(pch GTEST)
+  if(NOT name MATCHES "^(Persistence|Keymaps)$")
+    list(APPEND pch QCORO)
+  endif()
+  if(ARG_VIEWS)
+    list(APPEND pch WIDGETS)
+  endif()
+  orvek_precompile(${name}Tests ${pch})
+  orvek_add_gtest_binary(${name}Tests SHARDS ${ARG_SHARDS})
+endfunction()
+
+# orvek_add_gtest_binary(<target> [SHARDS n])
+# The ctest entries of one GoogleTest binary: <target>, or <target>.<i>of<n> for n shards.
+function(orvek_add_gtest_binary target)
+  cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR shown "${index} + 1")
+    set(test ${target}.${shown}of${ARG_SHARDS})
+    add_test(NAME ${test} COMMAND ${target})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()
+
+# orvek_precompile(<target> [QCORO] [GTEST] [WIDGETS])
+# Precompiled headers: the Qt (and QCoro, GoogleTest, Qt Widgets) headers nearly every file of the
+# target includes are parsed once per target instead of once per file. ccache caches the header and
+# the files built with it when CCACHE_SLOPPINESS holds pch_defines,time_macros (scripts/env.sh).
+option(ORVEK_PCH "Precompile the Qt, QCoro and GoogleTest headers of the heavy targets" ON)
+function(orvek_precompile target)
+  cmake_parse_arguments(ARG "QCORO;GTEST;WIDGETS" "" "" ${ARGN})
+  if(NOT ORVEK_PCH)
+    return()
+  endif()
+  set(headers <QByteArray> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QList>
+      <QMap> <QObject> <QPointer> <QSet> <QString> <QStringList> <QStringView> <QVariant>
+      <algorithm> <expected> <functional> <memory> <optional> <vector>)
+  if(ARG_QCORO)
+    list(APPEND headers <QCoro/QCoroTask>)
+  endif()
+  if(ARG_WIDGETS)
+    list(APPEND headers <QWidget> <QPainter> <QPalette>)
+  endif()
+  if(ARG_GTEST)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # ccache hashes the preprocessed text; with -fpch-preprocess it sees the header by name.
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
 endfunction()
