@@ -7,7 +7,7 @@
 // while the default-capped result is held.
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
-#include "AppLogic/Settings/ActualPlanSetting.h"
+#include "AppLogic/Settings/AppSettings.h"
 #include "SQLClient/FreeTDSBatch.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
@@ -106,7 +106,8 @@ struct RunFigures {
 };
 
 RunFigures runThroughModel(const TdsTestServer& server, int rowCap, double baselineMB) {
-    ActualPlanSetting actualPlan(nullptr);
+    PersistedToggle actualPlan(AppSettings::includeActualPlanKey(), nullptr, false,
+                               PersistedToggle::Reading::lenient);
     PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), nullptr, false);
     const ConnectionConfig config = configFor(server);
     QueryRunModel model([config]() { return FreeTDSConnection::connectFunction()(config); },

@@ -1,5 +1,6 @@
 #include "ProfilerCore/SessionSQL.h"
 
+#include "SQLClient/SQLQuote.h"
 #include <QRandomGenerator>
 
 namespace orvek {
@@ -16,12 +17,6 @@ bool isLowerHex(QStringView text) {
 
 } // namespace
 
-QString SQLLiteral::nstring(const QString& text) {
-    QString doubled = text;
-    doubled.replace(u'\'', QStringLiteral("''"));
-    return QStringLiteral("N'") + doubled + u'\'';
-}
-
 QString SessionName::make(const QString& installID) {
     const quint32 random = QRandomGenerator::system()->generate();
     return prefix + installID + u'_' + QStringLiteral("%1").arg(random, 8, 16, QLatin1Char('0'));
@@ -36,13 +31,11 @@ bool SessionName::isOwned(const QString& name, const QString& installID) {
 
 QString SessionName::likePattern(const QString& installID) {
     // The underscores are bracketed so that LIKE takes them literally.
-    return SQLLiteral::nstring(QStringLiteral("orvek[_]") + installID + QStringLiteral("[_]%"));
+    return SQLQuote::unicodeLiteral(QStringLiteral("orvek[_]") + installID + QStringLiteral("[_]%"));
 }
 
 QString SessionSQL::bracketed(const QString& name) {
-    QString doubled = name;
-    doubled.replace(u']', QStringLiteral("]]"));
-    return u'[' + doubled + u']';
+    return SQLQuote::identifier(name);
 }
 
 QString SessionSQL::start(const QString& name) {
@@ -52,13 +45,13 @@ QString SessionSQL::start(const QString& name) {
 
 QString SessionSQL::stop(const QString& name) {
     return QStringLiteral("IF EXISTS (SELECT 1 FROM sys.dm_xe_sessions WHERE name = ") +
-           SQLLiteral::nstring(name) + QStringLiteral(") ALTER EVENT SESSION ") + bracketed(name) +
+           SQLQuote::unicodeLiteral(name) + QStringLiteral(") ALTER EVENT SESSION ") + bracketed(name) +
            QStringLiteral(" ON SERVER STATE = STOP");
 }
 
 QString SessionSQL::drop(const QString& name) {
     return QStringLiteral("IF EXISTS (SELECT 1 FROM sys.server_event_sessions WHERE name = ") +
-           SQLLiteral::nstring(name) + QStringLiteral(") DROP EVENT SESSION ") + bracketed(name) +
+           SQLQuote::unicodeLiteral(name) + QStringLiteral(") DROP EVENT SESSION ") + bracketed(name) +
            QStringLiteral(" ON SERVER");
 }
 

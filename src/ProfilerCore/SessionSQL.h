@@ -6,11 +6,6 @@
 
 namespace orvek {
 
-namespace SQLLiteral {
-// N'text' with every ' doubled.
-QString nstring(const QString& text);
-} // namespace SQLLiteral
-
 namespace SessionName {
 // "orvek_" + installID + "_" + eight random lower-case hexadecimal digits.
 QString make(const QString& installID);
@@ -21,7 +16,7 @@ QString likePattern(const QString& installID);
 } // namespace SessionName
 
 namespace SessionSQL {
-// [name] with every ] doubled.
+// SQLQuote::identifier(name), the form every statement below uses.
 QString bracketed(const QString& name);
 QString start(const QString& name);
 // Stops the session when it is running; harmless otherwise.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace orvek::FreeTDSBatch {
 
@@ -18,7 +19,7 @@ QString connectionClosedText() {
     return QStringLiteral("The server connection was closed");
 }
 
-// Disarms the slot on every path out of a runner.
+// Disarms the slot on every path out of a runner, a refused start included.
 struct QueryScope {
     DbProcess* handle;
     ~QueryScope() { FreeTDSHandlers::endQuery(handle); }
@@ -28,16 +29,37 @@ bool isDead(DbProcess* handle) {
     return dbdead(handle);
 }
 
+// Every runner's first step: arms the slot for `generation`. The error when the query must not start:
+// cancelled before it began, or the connection already gone.
+std::optional<SQLError> startQuery(DbProcess* handle, std::int64_t generation, MessageSink sink = {}) {
+    if (!FreeTDSHandlers::beginQuery(handle, generation, std::move(sink))) return SQLError::cancelled();
+    if (isDead(handle)) return SQLError::connectionLost(connectionClosedText());
+    return std::nullopt;
+}
+
+// After a failed statement the batch reads on, unless the connection died, too many statements
+// failed or a stop was asked for.
+bool stopsAfterFailure(DbProcess* handle, int failedStatements) {
+    return isDead(handle) || failedStatements > maxFailedStatements || FreeTDSHandlers::peekStopped(handle);
+}
+
+// What the slot says went wrong, in the order cancel, time-out, lost connection (with `lostText`
+// unless the library said more), server error; nothing when none of them happened.
+std::optional<SQLError> slotError(const ErrorSlot& slot, DbProcess* handle, const QString& lostText) {
+    if (slot.cancelled) return SQLError::cancelled();
+    if (slot.timedOut) return SQLError::timedOut();
+    if (isDead(handle)) return SQLError::connectionLost(slot.clientError.value_or(lostText));
+    if (slot.serverError)
+        return SQLError::server(slot.serverError->number, slot.serverError->severity,
+                                slot.serverError->message);
+    return std::nullopt;
+}
+
 } // namespace
 
 SQLError failure(DbProcess* handle, const QString& fallback) {
     const ErrorSlot slot = FreeTDSHandlers::take(handle);
-    if (slot.cancelled) return SQLError::cancelled();
-    if (slot.timedOut) return SQLError::timedOut();
-    if (isDead(handle)) return SQLError::connectionLost(slot.clientError.value_or(fallback));
-    if (slot.serverError)
-        return SQLError::server(slot.serverError->number, slot.serverError->severity,
-                                slot.serverError->message);
+    if (auto error = slotError(slot, handle, fallback)) return *error;
     return SQLError::driver(slot.clientError.value_or(fallback));
 }
 
@@ -57,8 +79,7 @@ RowsResult collectResults(DbProcess* handle, bool sent) {
                 }
                 continue;
             }
-            ++failed;
-            if (isDead(handle) || failed > maxFailedStatements || FreeTDSHandlers::peekStopped(handle)) {
+            if (stopsAfterFailure(handle, ++failed)) {
                 stoppedEarly = true;
                 break;
             }
@@ -81,17 +102,45 @@ RowsResult collectResults(DbProcess* handle, bool sent) {
 }
 
 RowsResult executeSync(DbProcess* handle, const QString& sql, std::int64_t generation) {
-    if (!FreeTDSHandlers::beginQuery(handle, generation)) {
-        FreeTDSHandlers::endQuery(handle);
-        return std::unexpected(SQLError::cancelled());
-    }
     QueryScope scope{handle};
-    if (isDead(handle)) return std::unexpected(SQLError::connectionLost(connectionClosedText()));
+    if (auto refused = startQuery(handle, generation)) return std::unexpected(*refused);
     if (dbcmd(handle, sql.toUtf8().constData()) != SUCCEED)
         return std::unexpected(failure(handle, QStringLiteral("dbcmd failed")));
     const bool sent = dbsqlexec(handle) == SUCCEED;
     return collectResults(handle, sent);
 }
+
+namespace {
+
+// The current result set: its columns, then its rows in blocks of `batchSize`, each full block handed
+// over whole (moved, not copied). A cancel is noticed between blocks without waiting for the
+// library's interrupt check.
+void streamResultSet(DbProcess* handle, int batchSize, const StreamEventHandler& onEvent) {
+    onEvent(StreamEvent(StreamEvents::ResultSet{FreeTDSDecoding::columns(handle)}));
+    const std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
+    std::vector<std::vector<SQLValue>> chunk;
+    chunk.reserve(batchSize);
+    auto handOver = [&] {
+        onEvent(StreamEvent(StreamEvents::Rows{std::move(chunk)}));
+        chunk = {};
+        chunk.reserve(batchSize);
+    };
+    for (STATUS status = dbnextrow(handle); status != NO_MORE_ROWS && status != BUF_FULL && status != FAIL;
+         status = dbnextrow(handle)) {
+        if (status != REG_ROW) continue; // compute rows
+        chunk.push_back(FreeTDSDecoding::rowValues(handle, types));
+        if (qsizetype(chunk.size()) == batchSize) {
+            handOver();
+            if (FreeTDSHandlers::markCancelledIfRequested(handle)) {
+                dbcancel(handle);
+                break;
+            }
+        }
+    }
+    if (!chunk.empty()) handOver();
+}
+
+} // namespace
 
 VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t generation, int batchSize,
                       const StreamEventHandler& onEvent) {
@@ -99,60 +148,21 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
     MessageSink sink = [&onEvent](int number, int severity, int line, const QString& text) {
         onEvent(StreamEvent(StreamEvents::Message{number, severity, line, text}));
     };
-    if (!FreeTDSHandlers::beginQuery(handle, generation, std::move(sink))) {
-        FreeTDSHandlers::endQuery(handle);
-        return std::unexpected(SQLError::cancelled());
-    }
     QueryScope scope{handle};
-    if (isDead(handle)) return std::unexpected(SQLError::connectionLost(connectionClosedText()));
+    if (auto refused = startQuery(handle, generation, std::move(sink))) return std::unexpected(*refused);
     if (dbcmd(handle, sql.toUtf8().constData()) != SUCCEED)
         return std::unexpected(failure(handle, QStringLiteral("dbcmd failed")));
     const bool sent = dbsqlexec(handle) == SUCCEED;
 
     if (sent) {
         int failed = 0;
-        // Each full block is handed over whole (moved, not copied); the next one starts afresh.
-        std::vector<std::vector<SQLValue>> chunk;
-        chunk.reserve(batchSize);
-        auto handOver = [&] {
-            onEvent(StreamEvent(StreamEvents::Rows{std::move(chunk)}));
-            chunk = {};
-            chunk.reserve(batchSize);
-        };
-        std::vector<int> types;
         for (RETCODE r = dbresults(handle); r != NO_MORE_RESULTS; r = dbresults(handle)) {
             if (r != SUCCEED) {
-                ++failed;
-                if (isDead(handle) || failed > maxFailedStatements || FreeTDSHandlers::peekStopped(handle))
-                    break;
+                if (stopsAfterFailure(handle, ++failed)) break;
                 continue;
             }
-            const int count = dbnumcols(handle);
-            if (count > 0) {
-                onEvent(StreamEvent(StreamEvents::ResultSet{FreeTDSDecoding::columns(handle)}));
-                types.clear();
-                for (int i = 1; i <= count; ++i)
-                    types.push_back(dbcoltype(handle, i));
-                chunk.clear();
-                for (STATUS status = dbnextrow(handle);
-                     status != NO_MORE_ROWS && status != BUF_FULL && status != FAIL;
-                     status = dbnextrow(handle)) {
-                    if (status != REG_ROW) continue; // compute rows
-                    std::vector<SQLValue> row;
-                    row.reserve(count);
-                    for (int i = 1; i <= count; ++i)
-                        row.push_back(FreeTDSDecoding::value(handle, i, types[i - 1]));
-                    chunk.push_back(std::move(row));
-                    if (qsizetype(chunk.size()) == batchSize) {
-                        handOver();
-                        // A cancel is noticed between chunks without waiting for the interrupt check.
-                        if (FreeTDSHandlers::markCancelledIfRequested(handle)) {
-                            dbcancel(handle);
-                            break;
-                        }
-                    }
-                }
-                if (!chunk.empty()) handOver();
+            if (dbnumcols(handle) > 0) {
+                streamResultSet(handle, batchSize, onEvent);
                 if (FreeTDSHandlers::peekStopped(handle)) break;
             }
             const DBINT affected = dbcount(handle);
@@ -161,13 +171,7 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
     }
 
     const ErrorSlot slot = FreeTDSHandlers::take(handle);
-    if (slot.cancelled) return std::unexpected(SQLError::cancelled());
-    if (slot.timedOut) return std::unexpected(SQLError::timedOut());
-    if (isDead(handle))
-        return std::unexpected(SQLError::connectionLost(slot.clientError.value_or(connectionClosedText())));
-    if (slot.serverError)
-        return std::unexpected(SQLError::server(slot.serverError->number, slot.serverError->severity,
-                                                slot.serverError->message));
+    if (auto error = slotError(slot, handle, connectionClosedText())) return std::unexpected(*error);
     if (sent) {
         onEvent(StreamEvent(StreamEvents::BatchDone{}));
         return {};
@@ -224,12 +228,8 @@ executeSqlForm(const QString& procedure, const std::vector<RPCParam>& parameters
 
 RowsResult rpcSync(DbProcess* handle, const QString& procedure, const std::vector<RPCParam>& parameters,
                    std::int64_t generation) {
-    if (!FreeTDSHandlers::beginQuery(handle, generation)) {
-        FreeTDSHandlers::endQuery(handle);
-        return std::unexpected(SQLError::cancelled());
-    }
     QueryScope scope{handle};
-    if (isDead(handle)) return std::unexpected(SQLError::connectionLost(connectionClosedText()));
+    if (auto refused = startQuery(handle, generation)) return std::unexpected(*refused);
     for (const RPCParam& p : parameters) {
         if (p.name.contains(QChar(0)))
             return std::unexpected(

@@ -17,6 +17,10 @@ enum class ValueClass { char_, binary, int_, float_, other };
 ValueClass classify(int typeCode);
 
 std::vector<ResultColumn> columns(DbProcess* handle);
+// The type codes of the current result's columns, in order.
+std::vector<int> columnTypes(DbProcess* handle);
+// The current row, its columns being of `typeCodes`.
+std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeCodes);
 // Every row of the current result; a result without columns is drained and gives none.
 std::vector<SQLRow> readRows(DbProcess* handle);
 // Column `column` (from 1) of the current row.

@@ -1,5 +1,6 @@
 #include "ProfilerCore/SessionSQL.h"
 
+#include "SQLClient/SQLQuote.h"
 #include <gtest/gtest.h>
 
 using namespace orvek;
@@ -34,7 +35,7 @@ TEST(SessionName, OwnershipWantsTheExactForm) {
 TEST(SessionSQL, NamesAreQuotedNeverSpliced) {
     EXPECT_EQ(SessionName::likePattern(QStringLiteral("0a1b2c3d")),
               QStringLiteral("N'orvek[_]0a1b2c3d[_]%'"));
-    EXPECT_EQ(SQLLiteral::nstring(QStringLiteral("it's")), QStringLiteral("N'it''s'"));
+    EXPECT_EQ(SQLQuote::unicodeLiteral(QStringLiteral("it's")), QStringLiteral("N'it''s'"));
     const QString hostile = QStringLiteral("x] ON SERVER; DROP LOGIN sa; --'");
     EXPECT_EQ(
         SessionSQL::drop(hostile),

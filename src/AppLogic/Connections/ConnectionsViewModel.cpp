@@ -1,5 +1,7 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 
+#include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Query/PasswordRevisions.h"
 
 #include <QPointer>
@@ -22,11 +24,6 @@ bool sameServer(const SavedConnection& a, const SavedConnection& b) {
 QCoro::Task<ConnectResult> connectBriefly(ConnectFunction connect, ConnectionConfig config) {
     config.queryTimeout = 30;
     co_return co_await connect(std::move(config));
-}
-
-// Started and left to run on its own; the caller does not wait.
-QCoro::Task<> closeDetached(std::shared_ptr<SQLConnection> connection) {
-    co_await connection->close();
 }
 
 } // namespace

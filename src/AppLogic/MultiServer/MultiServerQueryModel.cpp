@@ -1,5 +1,6 @@
 #include "AppLogic/MultiServer/MultiServerQueryModel.h"
 
+#include "AppLogic/Connections/DetachedClose.h"
 #include "AppLogic/Environment/AppError.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Safety/DestructiveStatements.h"
@@ -46,16 +47,8 @@ struct MultiServerQueryModel::RunState {
 
 namespace {
 
-QString messageOf(const SQLError& error) {
-    return userMessage(AppError(error));
-}
-
 qint64 roundedMs(std::chrono::steady_clock::duration d) {
     return qint64(std::llround(std::chrono::duration<double, std::milli>(d).count()));
-}
-
-QCoro::Task<> closeLater(std::shared_ptr<StreamingSQLConnection> connection) {
-    co_await connection->close();
 }
 
 // One text per batch with its GO count; the repetitions are run in a loop, never copied out, so
@@ -146,17 +139,17 @@ QCoro::Task<> MultiServerQueryModel::loadDatabases(SavedConnection server, bool 
     if (!self) co_return;
     if (!opened) {
         self->setDatabaseList(server.id,
-                              DatabaseList{DatabaseList::State::failed, {}, messageOf(opened.error())});
+                              DatabaseList{DatabaseList::State::failed, {}, userMessage(opened.error())});
         co_return;
     }
     std::shared_ptr<StreamingSQLConnection> connection = opened->pointer;
     RowsResult listed =
         co_await connection->query(QString::fromUtf16(MultiServerScopeRules::userDatabasesQuery));
-    closeLater(connection);
+    closeDetached(connection);
     if (!self) co_return;
     if (!listed) {
         self->setDatabaseList(server.id,
-                              DatabaseList{DatabaseList::State::failed, {}, messageOf(listed.error())});
+                              DatabaseList{DatabaseList::State::failed, {}, userMessage(listed.error())});
         co_return;
     }
     std::vector<QString> names;
@@ -233,12 +226,12 @@ QCoro::Task<std::vector<TargetResult>> MultiServerQueryModel::runOn(SavedConnect
     }
     ConnectResult opened = co_await connect(server, openIn);
     if (!opened) {
-        out.push_back(failure(openIn, messageOf(opened.error())));
+        out.push_back(failure(openIn, userMessage(opened.error())));
         co_return out;
     }
     std::shared_ptr<StreamingSQLConnection> connection = opened->pointer;
     if (!state->enlist(connection)) {
-        closeLater(connection);
+        closeDetached(connection);
         out.push_back(failure(openIn, cancelledText()));
         co_return out;
     }
@@ -260,8 +253,8 @@ QCoro::Task<std::vector<TargetResult>> MultiServerQueryModel::runOn(SavedConnect
         RowsResult listed =
             co_await connection->query(QString::fromUtf16(MultiServerScopeRules::userDatabasesQuery));
         if (!listed) {
-            closeLater(connection);
-            out.push_back(failure(std::nullopt, messageOf(listed.error())));
+            closeDetached(connection);
+            out.push_back(failure(std::nullopt, userMessage(listed.error())));
             co_return out;
         }
         const auto* matching = std::get_if<Matching>(&scope);
@@ -272,7 +265,7 @@ QCoro::Task<std::vector<TargetResult>> MultiServerQueryModel::runOn(SavedConnect
             databases.push_back(name);
         }
         if (databases.empty() && matching) {
-            closeLater(connection);
+            closeDetached(connection);
             out.push_back(failure(std::nullopt, QStringLiteral("No user database matches “") +
                                                     matching->patterns + QStringLiteral("”.")));
             co_return out;
@@ -297,7 +290,7 @@ QCoro::Task<std::vector<TargetResult>> MultiServerQueryModel::runOn(SavedConnect
             const VoidResult used =
                 co_await connection->execute(MultiServerScopeRules::useStatement(*database));
             if (!used) {
-                fail(state->isStopped() ? cancelledText() : messageOf(used.error()));
+                fail(state->isStopped() ? cancelledText() : userMessage(used.error()));
                 continue;
             }
         }
@@ -310,7 +303,7 @@ QCoro::Task<std::vector<TargetResult>> MultiServerQueryModel::runOn(SavedConnect
                 }
                 RowsResult rows = co_await connection->query(batch.text);
                 if (!rows) {
-                    error = state->isStopped() ? cancelledText() : messageOf(rows.error());
+                    error = state->isStopped() ? cancelledText() : userMessage(rows.error());
                     break;
                 }
                 // The first batch that returns rows fills the grid, as a single batch would.
@@ -333,7 +326,7 @@ QCoro::Task<std::vector<TargetResult>> MultiServerQueryModel::runOn(SavedConnect
         result.elapsedMs = roundedMs(std::chrono::steady_clock::now() - start);
         out.push_back(std::move(result));
     }
-    closeLater(connection);
+    closeDetached(connection);
     co_return out;
 }
 

@@ -1,22 +1,19 @@
 #include "AppLogic/MultiServer/MultiServerScope.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Text/Regex.h"
+#include "SQLKit/Text/Unicode.h"
 
 namespace orvek::MultiServerScopeRules {
 
 namespace {
-bool isEndSpace(QChar c) {
-    return c != u'\n' && c != u'\r' && c.isSpace();
+// Qt's white space but the line feed and the carriage return.
+bool isEndSpace(char16_t c) {
+    return c != u'\n' && c != u'\r' && QChar::isSpace(c);
 }
 
 QString trimmedPiece(QStringView piece) {
-    qsizetype first = 0;
-    qsizetype last = piece.size();
-    while (first < last && isEndSpace(piece[first]))
-        ++first;
-    while (last > first && isEndSpace(piece[last - 1]))
-        --last;
-    return piece.mid(first, last - first).toString();
+    return Unicode::trimmed(piece, isEndSpace).toString();
 }
 
 QString regexFor(const QString& pattern) {
@@ -64,9 +61,7 @@ std::vector<SavedConnection> targetServers(const std::vector<SavedConnection>& s
 }
 
 QString useStatement(const QString& database) {
-    QString name = database;
-    name.replace(u']', QStringLiteral("]]"));
-    return QStringLiteral("USE [") + name + QStringLiteral("];");
+    return QStringLiteral("USE ") + SQLQuote::identifier(database) + u';';
 }
 
 } // namespace orvek::MultiServerScopeRules

@@ -1,6 +1,8 @@
 #pragma once
 // An on/off setting kept in the user defaults, observable by views. `statistics()` makes every run
-// collect IO and time statistics; `dataBars()` draws data bars in result grids. Main thread only.
+// collect IO and time statistics; `dataBars()` draws data bars in result grids; `actualPlan()` makes
+// query runs capture actual execution plans (every tab and the plan toolbar share it). Main thread
+// only.
 
 #include <QObject>
 #include <QString>
@@ -12,19 +14,28 @@ class UserDefaults;
 class PersistedToggle : public QObject {
     Q_OBJECT
 public:
-    // Starts from the boolean stored under `key` in `defaults`; anything else (no store, nothing
-    // stored, another type) gives `defaultValue`. Creating writes nothing. The store must outlive
-    // the toggle; without one the value lives in memory only.
-    PersistedToggle(QString key, UserDefaults* defaults, bool defaultValue, QObject* parent = nullptr);
+    // How the stored value is read when the toggle starts.
+    enum class Reading {
+        booleanOnly, // a stored boolean; anything else gives the default
+        lenient,     // also numbers (non-zero) and texts, as AppSettings::storeBoolean reads them
+    };
+
+    // Starts from the value stored under `key` in `defaults`, read as `reading` says; no store or
+    // nothing stored gives `defaultValue`. Creating writes nothing. The store must outlive the
+    // toggle; without one the value lives in memory only.
+    PersistedToggle(QString key, UserDefaults* defaults, bool defaultValue,
+                    Reading reading = Reading::booleanOnly, QObject* parent = nullptr);
 
     // Over the standard user defaults, made on first use.
     static PersistedToggle& statistics();
     static PersistedToggle& dataBars();
+    // "editorIncludeActualPlan", read leniently, off when missing.
+    static PersistedToggle& actualPlan();
 
     const QString& key() const { return m_key; }
     UserDefaults* defaults() const { return m_defaults; }
     bool isOn() const { return m_isOn; }
-    // A change notifies and is written; the same value does nothing.
+    // A change is written, then notified; the same value does nothing.
     void setIsOn(bool on);
     void toggle() { setIsOn(!m_isOn); }
 

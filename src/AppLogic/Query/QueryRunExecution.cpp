@@ -15,10 +15,6 @@ namespace orvek {
 
 namespace {
 
-QString messageOf(const SQLError& error) {
-    return userMessage(AppError(error));
-}
-
 // The handler is made outside any coroutine: g++ 12 mishandles coroutine lambdas that capture the
 // coroutine's own parameters.
 StreamEventHandler channelHandler(std::shared_ptr<RunChannel> channel, std::int64_t rowCap) {
@@ -172,7 +168,7 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
         totals.failure = QStringLiteral("Cancelled");
         self->add(RunMessage::Kind::info, QStringLiteral("Query cancelled."));
     } else if (outcome.end == TaskEnd::failed) {
-        totals.failure = messageOf(outcome.error);
+        totals.failure = userMessage(outcome.error);
         self->add(RunMessage::Kind::error, *totals.failure);
         self->dropConnectionIfLost(outcome.error);
     }
@@ -250,7 +246,7 @@ QCoro::Task<QueryRunModel::TaskOutcome> QueryRunModel::runTask(std::vector<Piece
                     co_return TaskOutcome{TaskEnd::cancelled, {}};
                 }
                 if (error->kind == SQLError::Kind::timedOut) self->m_connectedDatabase.reset();
-                totals->failure = messageOf(*error);
+                totals->failure = userMessage(*error);
                 if (error->kind != SQLError::Kind::server)
                     self->add(RunMessage::Kind::error, *totals->failure);
                 self->dropConnectionIfLost(*error);

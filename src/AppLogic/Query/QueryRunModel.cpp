@@ -1,11 +1,13 @@
 #include "AppLogic/Query/QueryRunModel.h"
 
+#include "AppLogic/Connections/DetachedClose.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/RunChannel.h"
-#include "AppLogic/Settings/ActualPlanSetting.h"
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Text/NumberText.h"
 
+#include <QThread>
 #include <QTimer>
 
 #include <array>
@@ -14,17 +16,8 @@ namespace orvek {
 
 namespace {
 
-QString messageOf(const SQLError& error) {
-    return userMessage(AppError(error));
-}
-
 bool isLost(const SQLError& error) {
     return error.kind == SQLError::Kind::loginFailed || error.kind == SQLError::Kind::connectionLost;
-}
-
-// Closing is fire-and-forget: nobody waits for the old session to end.
-QCoro::Task<> closeDetached(std::shared_ptr<StreamingSQLConnection> connection) {
-    co_await connection->close();
 }
 
 } // namespace
@@ -32,7 +25,7 @@ QCoro::Task<> closeDetached(std::shared_ptr<StreamingSQLConnection> connection) 
 QueryRunModel::QueryRunModel(TabConnectFunction connect, QString connectionName,
                              std::optional<QString> database, bool isProduction, int rowCap,
                              QueryHistoryRecording* history, ConfirmFunction confirm,
-                             ActualPlanSetting* actualPlan, std::function<DMLGuard()> dmlGuard,
+                             PersistedToggle* actualPlan, std::function<DMLGuard()> dmlGuard,
                              PersistedToggle* statistics, std::optional<ConnectionColorTag> environment,
                              std::function<DestructiveGuardLevels()> guardLevels, QObject* parent)
     : QObject(parent)
@@ -55,6 +48,7 @@ QueryRunModel::~QueryRunModel() = default;
 // ---- state ----
 
 void QueryRunModel::setResultEditor(std::int64_t resultID, ResultEditorState state) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     const auto found = m_resultEditors.constFind(resultID);
     if (found != m_resultEditors.constEnd() && *found == state) return;
     m_resultEditors.insert(resultID, std::move(state));
@@ -62,6 +56,7 @@ void QueryRunModel::setResultEditor(std::int64_t resultID, ResultEditorState sta
 }
 
 void QueryRunModel::setTransactionMode(TransactionMode mode) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (mode == m_transactionMode) return;
     m_transactionMode = mode;
     applyReopenPolicy();
@@ -73,6 +68,7 @@ bool QueryRunModel::includeActualPlan() const {
 }
 
 void QueryRunModel::setIncludeActualPlan(bool on) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (m_actualPlan) m_actualPlan->setIsOn(on);
 }
 
@@ -84,6 +80,7 @@ std::vector<ErrorMark> QueryRunModel::errorMarks() const {
 }
 
 void QueryRunModel::add(RunMessage::Kind kind, const QString& text, std::optional<int> line) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     m_messages.push_back({m_nextID++, kind, text, line});
     Q_EMIT messagesChanged();
 }
@@ -95,6 +92,7 @@ QString QueryRunModel::formatMs(std::int64_t ms) {
 }
 
 void QueryRunModel::setIsRunning(bool on) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (on == m_isRunning) return;
     m_isRunning = on;
     applyReopenPolicy();
@@ -102,6 +100,7 @@ void QueryRunModel::setIsRunning(bool on) {
 }
 
 void QueryRunModel::setEstimatingPlan(bool on) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (on == m_estimatingPlan) return;
     m_estimatingPlan = on;
     applyReopenPolicy();
@@ -109,12 +108,14 @@ void QueryRunModel::setEstimatingPlan(bool on) {
 }
 
 void QueryRunModel::setDatabaseValue(std::optional<QString> database) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (database == m_database) return;
     m_database = std::move(database);
     Q_EMIT databaseChanged();
 }
 
 void QueryRunModel::setPlanDocuments(std::vector<PlanDocument> documents) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (documents == m_planDocuments) return;
     if (!m_planDocuments.empty()) m_previousPlanDocuments = std::move(m_planDocuments);
     m_planDocuments = std::move(documents);
@@ -122,12 +123,14 @@ void QueryRunModel::setPlanDocuments(std::vector<PlanDocument> documents) {
 }
 
 void QueryRunModel::setStatisticsReport(StatisticsReport report) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (report == m_statisticsReport) return;
     m_statisticsReport = std::move(report);
     Q_EMIT statisticsReportChanged();
 }
 
 void QueryRunModel::setOpenTransactions(std::int64_t count) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (count == m_openTransactions) return;
     m_openTransactions = count;
     applyReopenPolicy();
@@ -135,6 +138,7 @@ void QueryRunModel::setOpenTransactions(std::int64_t count) {
 }
 
 void QueryRunModel::setTransactionStateUnknown(bool unknown) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (unknown == m_transactionStateUnknown) return;
     m_transactionStateUnknown = unknown;
     applyReopenPolicy();
@@ -142,6 +146,7 @@ void QueryRunModel::setTransactionStateUnknown(bool unknown) {
 }
 
 void QueryRunModel::setElapsed(std::optional<std::chrono::milliseconds> elapsed) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (elapsed == m_elapsed) return;
     m_elapsed = elapsed;
     Q_EMIT elapsedChanged();
@@ -165,7 +170,7 @@ QCoro::Task<QueryRunModel::ConnectionResult> QueryRunModel::ensureConnection() {
         if (!self) co_return std::unexpected(SQLError::connectionLost(QStringLiteral("The tab was closed.")));
         if (!opened) {
             if (self->onConnectionState)
-                self->onConnectionState(ConnectionState::failed(messageOf(opened.error())));
+                self->onConnectionState(ConnectionState::failed(userMessage(opened.error())));
             co_return std::unexpected(opened.error());
         }
         self->m_connection = opened->pointer;
@@ -177,9 +182,8 @@ QCoro::Task<QueryRunModel::ConnectionResult> QueryRunModel::ensureConnection() {
     std::shared_ptr<StreamingSQLConnection> connection = self->m_connection;
     if (!self->m_database || self->m_connectedDatabase == self->m_database)
         co_return SharedConnection<StreamingSQLConnection>{connection};
-    QString name = *self->m_database;
-    name.replace(u']', QStringLiteral("]]"));
-    const VoidResult used = co_await connection->execute(QStringLiteral("USE [") + name + u']');
+    const VoidResult used =
+        co_await connection->execute(QStringLiteral("USE ") + SQLQuote::identifier(*self->m_database));
     if (!self) co_return std::unexpected(SQLError::connectionLost(QStringLiteral("The tab was closed.")));
     if (!used) co_return std::unexpected(used.error());
     self->syncSession(connection);
@@ -223,7 +227,7 @@ void QueryRunModel::dropConnectionIfLost(const SQLError& error) {
     if (!m_connection || !isLost(error)) return;
     auto old = std::exchange(m_connection, nullptr);
     m_connectedDatabase.reset();
-    if (onConnectionState) onConnectionState(ConnectionState::failed(messageOf(error)));
+    if (onConnectionState) onConnectionState(ConnectionState::failed(userMessage(error)));
     sessionWasReset();
     QTimer::singleShot(0, QCoreApplication::instance(), [old] { closeDetached(old); });
     add(RunMessage::Kind::info,
@@ -231,6 +235,7 @@ void QueryRunModel::dropConnectionIfLost(const SQLError& error) {
 }
 
 void QueryRunModel::setDatabase(std::optional<QString> database) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     setDatabaseValue(std::move(database));
 }
 
@@ -243,6 +248,7 @@ QCoro::Task<std::expected<int, SQLError>> QueryRunModel::sessionID() {
 // ---- transactions ----
 
 void QueryRunModel::sessionWasReset() {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (m_openTransactions > 0)
         add(RunMessage::Kind::error,
             QStringLiteral("The connection was reset; the open transaction was rolled back by the server."));
@@ -282,7 +288,7 @@ QCoro::Task<bool> QueryRunModel::endTransactions(bool commit) {
     const ConnectionResult connection = co_await ensureConnection();
     if (!self) co_return false;
     if (!connection) {
-        self->add(RunMessage::Kind::error, failed + messageOf(connection.error()));
+        self->add(RunMessage::Kind::error, failed + userMessage(connection.error()));
         lost = isLost(connection.error());
         self->dropConnectionIfLost(connection.error());
     } else {
@@ -296,7 +302,7 @@ QCoro::Task<bool> QueryRunModel::endTransactions(bool commit) {
             self->add(RunMessage::Kind::info, commit ? QStringLiteral("Transaction committed.")
                                                      : QStringLiteral("Transaction rolled back."));
         } else {
-            self->add(RunMessage::Kind::error, failed + messageOf(ended.error()));
+            self->add(RunMessage::Kind::error, failed + userMessage(ended.error()));
             lost = isLost(ended.error());
             self->dropConnectionIfLost(ended.error());
         }

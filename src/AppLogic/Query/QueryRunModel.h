@@ -38,7 +38,6 @@
 
 namespace orvek {
 
-class ActualPlanSetting;
 class PersistedToggle;
 struct RunChannel;
 class RunWaker;
@@ -55,7 +54,7 @@ public:
 
     QueryRunModel(TabConnectFunction connect, QString connectionName, std::optional<QString> database,
                   bool isProduction, int rowCap, QueryHistoryRecording* history, ConfirmFunction confirm,
-                  ActualPlanSetting* actualPlan, std::function<DMLGuard()> dmlGuard,
+                  PersistedToggle* actualPlan, std::function<DMLGuard()> dmlGuard,
                   PersistedToggle* statistics, std::optional<ConnectionColorTag> environment,
                   std::function<DestructiveGuardLevels()> guardLevels, QObject* parent = nullptr);
     ~QueryRunModel() override;
@@ -220,7 +219,7 @@ private:
     std::int64_t m_nextID = 0;
     std::vector<PlanDocument> m_planDocuments;
     std::vector<PlanDocument> m_previousPlanDocuments;
-    QPointer<ActualPlanSetting> m_actualPlan;
+    QPointer<PersistedToggle> m_actualPlan;
     QPointer<PersistedToggle> m_statistics;
     StatisticsReport m_statisticsReport;
     TransactionMode m_transactionMode = TransactionMode::auto_;

@@ -2,10 +2,10 @@
 // showplan result sets taken out of the stream, options off, statistics and plans published, and the
 // transaction count read again after the last piece.
 
+#include "AppLogic/Connections/DetachedClose.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
-#include "AppLogic/Settings/ActualPlanSetting.h"
 #include "SQLKit/Plans/ShowPlan.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
 
@@ -20,10 +20,6 @@
 namespace orvek {
 
 namespace {
-
-QString messageOf(const SQLError& error) {
-    return userMessage(AppError(error));
-}
 
 struct ParsedPlans {
     std::vector<PlanDocument> documents;
@@ -52,10 +48,6 @@ QFuture<ParsedPlans> parseInBackground(QStringList texts) {
         promise->finish();
     });
     return future;
-}
-
-QCoro::Task<> closeLater(std::shared_ptr<StreamingSQLConnection> connection) {
-    co_await connection->close();
 }
 
 } // namespace
@@ -227,13 +219,13 @@ QCoro::Task<> QueryRunModel::finishPlanAndTransactionSession() {
             self->setOpenTransactions(*open);
             self->add(RunMessage::Kind::info,
                       QStringLiteral("Couldn't turn ") + name + QStringLiteral(" off (") +
-                          messageOf(failure) +
+                          userMessage(failure) +
                           QStringLiteral("). The session is kept because a transaction is open on it."));
             keepFlags = true;
             break;
         }
         self->add(RunMessage::Kind::info, QStringLiteral("Couldn't turn ") + name + QStringLiteral(" off (") +
-                                              messageOf(failure) +
+                                              userMessage(failure) +
                                               QStringLiteral("). The next run reconnects."));
         if (!open)
             self->add(RunMessage::Kind::error,
@@ -243,7 +235,7 @@ QCoro::Task<> QueryRunModel::finishPlanAndTransactionSession() {
         auto old = std::exchange(self->m_connection, nullptr);
         self->m_connectedDatabase.reset();
         self->sessionWasReset();
-        if (old) QTimer::singleShot(0, QCoreApplication::instance(), [old] { closeLater(old); });
+        if (old) QTimer::singleShot(0, QCoreApplication::instance(), [old] { closeDetached(old); });
         break;
     }
     if (!keepFlags) {

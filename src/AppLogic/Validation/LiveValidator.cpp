@@ -3,6 +3,7 @@
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 
 #include <QPointer>
+#include <QThread>
 
 #include <qcoro/qcorotimer.h>
 
@@ -26,12 +27,14 @@ LiveValidator::~LiveValidator() {
 }
 
 void LiveValidator::cancelPending() {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     ++m_generation;
     if (m_pending) m_pending->request_stop();
     m_pending.reset();
 }
 
 void LiveValidator::textChanged(const QString& text) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     cancelPending();
     const std::shared_ptr<ParseChecking> checking = m_checker ? m_checker() : nullptr;
     if (!checking) {
@@ -69,11 +72,13 @@ QCoro::Task<std::optional<ParseCheckResult>> LiveValidator::checkNow(QString tex
 }
 
 void LiveValidator::cancel() {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     cancelPending();
     m_lastChecked.reset();
 }
 
 void LiveValidator::settle(const ParseCheckResult& result, const QString& text) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (result.kind == ParseCheckResult::Kind::unavailable) {
         m_lastChecked.reset();
         deliver({}, text); // a failed check clears the tab's server diagnostics
@@ -88,6 +93,7 @@ void LiveValidator::settle(const ParseCheckResult& result, const QString& text) 
 }
 
 void LiveValidator::deliver(const std::vector<SQLDiagnostic>& diagnostics, const QString& text) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (onDiagnostics) onDiagnostics(diagnostics, text);
 }
 

@@ -39,7 +39,6 @@
 
 namespace orvek {
 
-class ActualPlanSetting;
 class PersistedToggle;
 class UserDefaults;
 
@@ -80,7 +79,7 @@ struct EditorWindowServices {
     std::shared_ptr<EditorSessionStore> sessionStore; // none: no session is read or written
     std::shared_ptr<HistoryStore> history;            // none: runs are not recorded
     SchemaLoaderFunction schemaLoader;
-    ActualPlanSetting* actualPlan = nullptr; // outlive the window model
+    PersistedToggle* actualPlan = nullptr; // outlive the window model
     PersistedToggle* statistics = nullptr;
     std::shared_ptr<LocalHistoryStore> localHistory; // none: "history-local" beside the session
     std::shared_ptr<UserDefaults> defaults;          // none: the standard user defaults
@@ -194,7 +193,7 @@ public:
 
     // --- Stores and shared settings.
     HistoryStore* history() const { return m_history.get(); }
-    ActualPlanSetting* actualPlan() const { return m_actualPlan; }
+    PersistedToggle* actualPlan() const { return m_actualPlan; }
     PersistedToggle* statistics() const { return m_statistics; }
     LocalHistoryStore* localHistory() const { return m_localHistory.get(); }
     FavoritesStore* favorites() const { return m_favorites.get(); }
@@ -387,7 +386,7 @@ private:
     SplitOrientation m_splitOrientation = SplitOrientation::right;
     int m_focusedGroup = 0;
     std::shared_ptr<HistoryStore> m_history;
-    ActualPlanSetting* m_actualPlan = nullptr;
+    PersistedToggle* m_actualPlan = nullptr;
     PersistedToggle* m_statistics = nullptr;
     std::shared_ptr<LocalHistoryStore> m_localHistory;
     std::shared_ptr<FavoritesStore> m_favorites;

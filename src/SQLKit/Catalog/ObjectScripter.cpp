@@ -1,5 +1,6 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Text/NumberText.h"
 
@@ -11,15 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek::ObjectScripter {
 
 QString quote(QStringView identifier) {
-    QString out;
-    out.reserve(identifier.size() + 2);
-    out += u'[';
-    for (QChar c : identifier) {
-        out += c;
-        if (c == u']') out += u']';
-    }
-    out += u']';
-    return out;
+    return SQLQuote::identifier(identifier);
 }
 
 QString qualified(QStringView schema, QStringView name) {
@@ -49,13 +42,7 @@ QString commentSafe(QStringView text) {
 }
 
 QString unicodeLiteral(QStringView text) {
-    QString out = u"N'"_s;
-    for (QChar c : text) {
-        out += c;
-        if (c == u'\'') out += u'\'';
-    }
-    out += u'\'';
-    return out;
+    return SQLQuote::unicodeLiteral(text);
 }
 
 QString blockCommentSafe(QStringView text) {

@@ -1,5 +1,6 @@
 #include "SQLKit/Completion/CompletionEngine.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
@@ -398,9 +399,7 @@ QString CompletionEngine::quoteIfNeeded(QStringView name) {
     for (qsizetype i = 1; plain && i < name.size(); ++i)
         plain = rest(name[i].unicode());
     if (plain && !Keywords::isReserved(name) && !Keywords::isContextual(name)) return name.toString();
-    QString quoted = name.toString();
-    quoted.replace(u']', QStringLiteral("]]"));
-    return u'[' + quoted + u']';
+    return SQLQuote::identifier(name);
 }
 
 bool CompletionEngine::afterFromOrJoin(QStringView text, qsizetype offset) {

@@ -1,5 +1,6 @@
 #include "SQLKit/Editing/ObjectNameAtCaret.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
@@ -15,10 +16,6 @@ struct Chain {
     qsizetype caretPart = 0;
     TextRange range;
 };
-
-QString bracketed(QString s) {
-    return u'[' + s.replace(u']', QStringLiteral("]]")) + u']';
-}
 
 std::optional<Chain> chain(const std::vector<Token>& tokens, QStringView text, qsizetype offset) {
     const qsizetype n = qsizetype(tokens.size());
@@ -106,7 +103,7 @@ std::optional<ObjectReference> reference(const QStringList& p, const QString& de
 } // namespace
 
 QString ObjectReference::quotedName() const {
-    return bracketed(schema) + u'.' + bracketed(name);
+    return SQLQuote::identifier(schema) + u'.' + SQLQuote::identifier(name);
 }
 
 size_t qHash(const ObjectReference& r, size_t seed) {

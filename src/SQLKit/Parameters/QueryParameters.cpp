@@ -1,9 +1,11 @@
 #include "SQLKit/Parameters/QueryParameters.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 #include "SQLKit/Text/Regex.h"
 #include "SQLKit/Text/Unicode.h"
+#include "SQLKit/Text/WordSet.h"
 
 #include <QHash>
 #include <QSet>
@@ -13,13 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QSet<QString> wordSet(std::initializer_list<const char*> words) {
-    QSet<QString> out;
-    for (const char* w : words)
-        out.insert(QString::fromLatin1(w));
-    return out;
-}
 
 const QSet<QString>& statementStarts() {
     static const QSet<QString> s = wordSet(
@@ -197,11 +192,6 @@ std::optional<QString> columnType(const Reference& ref, const std::vector<TableR
     return std::nullopt;
 }
 
-QString quoted(QString s) {
-    s.replace(u'\'', QStringLiteral("''"));
-    return QStringLiteral("N'") + s + u'\'';
-}
-
 } // namespace
 
 QString QueryParameters::defaultType() {
@@ -326,7 +316,7 @@ QString QueryParameters::literal(const QueryParameter& parameter, QStringView ty
     const QString value = Unicode::trimmedWhitespaceAndLineBreaks(parameter.value).toString();
     if (numericTypes().contains(base) && wholePattern(1).matchesWhole(value)) return value;
     if (base.endsWith(u"binary") && wholePattern(2).matchesWhole(value)) return value;
-    return quoted(parameter.value);
+    return SQLQuote::unicodeLiteral(parameter.value);
 }
 
 QString QueryParameters::wrap(const QString& text, const std::vector<QueryParameter>& parameters) {
@@ -343,8 +333,8 @@ QString QueryParameters::wrap(const QString& text, const std::vector<QueryParame
         arguments << name + QStringLiteral(" = ") + literal(*p, type);
     }
     if (declarations.isEmpty()) return text;
-    return QStringLiteral("EXEC sp_executesql ") + quoted(text) + QStringLiteral(", ") +
-           quoted(declarations.join(QStringLiteral(", "))) + QStringLiteral(", ") +
+    return QStringLiteral("EXEC sp_executesql ") + SQLQuote::unicodeLiteral(text) + QStringLiteral(", ") +
+           SQLQuote::unicodeLiteral(declarations.join(QStringLiteral(", "))) + QStringLiteral(", ") +
            arguments.join(QStringLiteral(", "));
 }
 

@@ -1,5 +1,7 @@
 #include "SQLKit/Plans/PlanNames.h"
 
+#include "SQLClient/SQLQuote.h"
+
 namespace orvek::PlanNames {
 
 QStringList parts(const QString& text) {
@@ -37,9 +39,7 @@ QStringList parts(const QString& text) {
 }
 
 QString bracket(const QString& name) {
-    QString escaped = name;
-    escaped.replace(QStringLiteral("]"), QStringLiteral("]]"));
-    return u'[' + escaped + u']';
+    return SQLQuote::identifier(name);
 }
 
 } // namespace orvek::PlanNames

@@ -2,6 +2,7 @@
 
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
+#include "SQLKit/Text/WordSet.h"
 
 #include <algorithm>
 
@@ -10,13 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QSet<QString> wordSet(std::initializer_list<const char*> words) {
-    QSet<QString> out;
-    for (const char* w : words)
-        out.insert(QString::fromLatin1(w));
-    return out;
-}
 
 const QSet<QString>& nextStatementWords() {
     static const QSet<QString> words =

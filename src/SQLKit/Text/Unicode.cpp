@@ -32,18 +32,15 @@ bool Unicode::isLineTerminator(char16_t c) {
     return c == u'\n' || c == u'\r' || c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
 
-namespace {
-template <class Pred>
-QStringView trimmed(QStringView text, Pred pred) {
+QStringView Unicode::trimmed(QStringView text, bool (*trims)(char16_t)) {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && pred(text[start].unicode()))
+    while (start < end && trims(text[start].unicode()))
         ++start;
-    while (end > start && pred(text[end - 1].unicode()))
+    while (end > start && trims(text[end - 1].unicode()))
         --end;
     return text.mid(start, end - start);
 }
-} // namespace
 
 QStringView Unicode::trimmedWhitespace(QStringView text) {
     return trimmed(text, isWhitespace);

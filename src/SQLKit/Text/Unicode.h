@@ -17,6 +17,9 @@ bool isWhitespaceOrLineBreak(char16_t c);
 // Line terminators of line ranges: LF, CR, NEL, LS and PS (CR LF counts as one terminator).
 bool isLineTerminator(char16_t c);
 
+// The text without the characters `trims` picks at both ends; the one trimming loop, for sets of
+// their own.
+QStringView trimmed(QStringView text, bool (*trims)(char16_t));
 // The text without white space at both ends.
 QStringView trimmedWhitespace(QStringView text);
 // The text without white space and line breaks at both ends.

@@ -4,7 +4,7 @@
 
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
-#include "AppLogic/Settings/ActualPlanSetting.h"
+#include "AppLogic/Settings/AppSettings.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "support/EventLoopWait.h"
 #include "support/TdsTestServer.h"
@@ -114,7 +114,8 @@ protected:
 
     std::unique_ptr<TdsTestServer> server;
     RecordedHistory history;
-    ActualPlanSetting actualPlan{nullptr};
+    PersistedToggle actualPlan{AppSettings::includeActualPlanKey(), nullptr, false,
+                               PersistedToggle::Reading::lenient};
     PersistedToggle statistics{QStringLiteral("editorStatisticsIOTime"), nullptr, false};
     QStringList questions;
     bool confirmAnswer = true;

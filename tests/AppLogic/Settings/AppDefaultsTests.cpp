@@ -1,6 +1,5 @@
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Query/PersistedToggle.h"
-#include "AppLogic/Settings/ActualPlanSetting.h"
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/AppDefaults.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
@@ -35,7 +34,7 @@ TEST(AppDefaultsInFreshProcess, EveryHolderSharesOneOpeningAndItsReport) {
 
     // The keymap store opens first; every other holder, and the environment, come after it.
     KeymapStore::shared();
-    ActualPlanSetting::shared().setIsOn(true);
+    PersistedToggle::actualPlan().setIsOn(true);
     AliasSettings::shared();
     FormatProfileStore::shared();
     PersistedToggle::statistics().setIsOn(true);

@@ -1,5 +1,5 @@
 #include "../TestDefaults.h"
-#include "AppLogic/Settings/ActualPlanSetting.h"
+#include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/AppSettings.h"
 
 #include <QSignalSpy>
@@ -110,8 +110,9 @@ TEST(DMLGuard, RawValuesMatchCaseSensitively) {
 }
 
 TEST(ActualPlanSetting, WithoutAStoreNotifiesButWritesNothing) {
-    ActualPlanSetting setting(nullptr);
-    QSignalSpy spy(&setting, &ActualPlanSetting::isOnChanged);
+    PersistedToggle setting(AppSettings::includeActualPlanKey(), nullptr, false,
+                            PersistedToggle::Reading::lenient);
+    QSignalSpy spy(&setting, &PersistedToggle::isOnChanged);
     EXPECT_FALSE(setting.isOn());
     setting.setIsOn(true);
     EXPECT_TRUE(setting.isOn());
@@ -123,9 +124,10 @@ TEST(ActualPlanSetting, WithoutAStoreNotifiesButWritesNothing) {
 TEST(ActualPlanSetting, StartsFromTheStoreAndWritesOnlyChanges) {
     TempDefaults defaults;
     defaults->setBoolean(AppSettings::includeActualPlanKey(), true);
-    ActualPlanSetting setting(defaults.get());
+    PersistedToggle setting(AppSettings::includeActualPlanKey(), defaults.get(), false,
+                            PersistedToggle::Reading::lenient);
     EXPECT_TRUE(setting.isOn());
-    QSignalSpy spy(&setting, &ActualPlanSetting::isOnChanged);
+    QSignalSpy spy(&setting, &PersistedToggle::isOnChanged);
 
     defaults->remove(AppSettings::includeActualPlanKey());
     setting.setIsOn(true); // unchanged: nothing written back
