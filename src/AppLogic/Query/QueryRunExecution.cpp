@@ -9,6 +9,7 @@
 #include "SQLKit/Parameters/QueryParameters.h"
 #include "SQLKit/Plans/ShowPlan.h"
 
+#include <QElapsedTimer>
 #include <QUuid>
 
 namespace orvek {
@@ -55,8 +56,8 @@ QCoro::Task<> pumpStream(std::shared_ptr<StreamingSQLConnection> connection, QSt
     channel->close(std::move(result));
 }
 
-std::int64_t wholeMs(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+std::int64_t wholeMs(const QElapsedTimer& clock) {
+    return clock.elapsed();
 }
 
 } // namespace
@@ -95,9 +96,9 @@ void QueryRunModel::showParseResult(const std::optional<ParseCheckResult>& resul
         add(line.kind, line.text, line.editorLine);
 }
 
-void QueryRunModel::recordTiming(const Piece& piece, std::chrono::steady_clock::time_point start) {
+void QueryRunModel::recordTiming(const Piece& piece, const QElapsedTimer& clock) {
     if (m_estimatingPlan) return;
-    m_statementTimings.push_back({piece.startLine, wholeMs(std::chrono::steady_clock::now() - start)});
+    m_statementTimings.push_back({piece.startLine, wholeMs(clock)});
     Q_EMIT statementTimingsChanged();
 }
 
@@ -156,7 +157,8 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
             p.sql = QueryParameters::wrap(p.sql, parameters);
 
     self->setIsRunning(true);
-    const auto started = std::chrono::steady_clock::now();
+    QElapsedTimer started;
+    started.start();
     RunTotals totals;
     self->m_cancelRequested = false;
     self->m_stop = std::stop_source();
@@ -176,8 +178,7 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
     co_await self->finishPlanAndTransactionSession();
     if (!self) co_return;
 
-    const auto duration =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const auto duration = std::chrono::milliseconds(started.elapsed());
     self->setElapsed(duration);
     const std::int64_t ms = duration.count();
     self->add(RunMessage::Kind::timing,
@@ -211,7 +212,8 @@ QCoro::Task<QueryRunModel::TaskOutcome> QueryRunModel::runTask(std::vector<Piece
     if (!begun) co_return TaskOutcome{TaskEnd::failed, begun.error()};
 
     for (const Piece& piece : pieces) {
-        const auto started = std::chrono::steady_clock::now();
+        QElapsedTimer started;
+        started.start();
         const std::int64_t executions =
             self->m_estimatingPlan ? 1 : std::max<std::int64_t>(1, piece.repeatCount);
         for (std::int64_t i = 0; i < executions; ++i) {

@@ -27,6 +27,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QElapsedTimer>
+
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -183,7 +185,7 @@ private:
     void abandonConnection();
     // A session that keeps state the server would not restore must not come back silently.
     void applyReopenPolicy();
-    void recordTiming(const Piece& piece, std::chrono::steady_clock::time_point start);
+    void recordTiming(const Piece& piece, const QElapsedTimer& clock);
     void clearDisplay();
     void clearOutput(); // everything clearDisplay clears but the statistics
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -86,11 +87,13 @@ std::vector<QUuid> EditorWindowModel::tabIDs() const {
 }
 
 void EditorWindowModel::tabsDidChange(const std::vector<QUuid>& oldTabs) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     syncGroups(oldTabs);
     Q_EMIT tabsChanged();
 }
 
 void EditorWindowModel::setTabOrder(const std::vector<QUuid>& order) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     const std::vector<QUuid> old = tabIDs();
     if (order.size() != old.size()) return;
     if (QSet<QUuid>(order.begin(), order.end()) != QSet<QUuid>(old.begin(), old.end())) return;
@@ -106,6 +109,7 @@ void EditorWindowModel::setTabOrder(const std::vector<QUuid>& order) {
 }
 
 EditorTabModel* EditorWindowModel::append(std::unique_ptr<EditorTabModel> tab) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     const std::vector<QUuid> old = tabIDs();
     EditorTabModel* raw = tab.get();
     m_tabs.push_back(std::move(tab));
@@ -119,6 +123,7 @@ EditorTabModel* EditorWindowModel::selectedTab() const {
 }
 
 EditorTabModel* EditorWindowModel::adopt(std::unique_ptr<EditorTabModel> tab) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (!tab) return nullptr;
     restoreSession();
     EditorTabModel* raw = append(std::move(tab));
@@ -178,22 +183,26 @@ EditorTabModel* EditorWindowModel::openFromLink(const QString& sql, std::optiona
 }
 
 void EditorWindowModel::setConfirm(Confirm confirm) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     m_confirm = std::move(confirm);
     Q_EMIT confirmChanged();
 }
 
 void EditorWindowModel::setConfirmDestructive(ConfirmDestructive confirm) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     m_confirmDestructive = std::move(confirm);
     Q_EMIT confirmDestructiveChanged();
 }
 
 void EditorWindowModel::setSessionNotice(std::optional<QString> notice) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (notice == m_sessionNotice) return;
     m_sessionNotice = std::move(notice);
     Q_EMIT sessionNoticeChanged();
 }
 
 void EditorWindowModel::close(const QUuid& id) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     const auto it = std::find_if(m_tabs.begin(), m_tabs.end(), [&](const auto& t) { return t->id() == id; });
     if (it == m_tabs.end()) return;
     const std::vector<QUuid> old = tabIDs();
