@@ -15,52 +15,6 @@ namespace orvek {
 using ObjectScripter::quote;
 using ObjectScripter::unicodeLiteral;
 
-QString BackupSet::typeName() const {
-    switch (type) {
-    case 1:
-        return u"Full"_s;
-    case 2:
-        return u"Log"_s;
-    case 4:
-        return u"File"_s;
-    case 5:
-        return u"Differential"_s;
-    case 6:
-        return u"Differential file"_s;
-    case 7:
-        return u"Partial"_s;
-    case 8:
-        return u"Differential partial"_s;
-    default:
-        return u"Type "_s + NumberText::integer(type);
-    }
-}
-
-BackupFile::FileType BackupFile::FileType::fromCode(const QString& code) {
-    const QString upper = code.toUpper();
-    if (upper == u"D") return {Kind::data, {}};
-    if (upper == u"L") return {Kind::log, {}};
-    if (upper == u"S") return {Kind::fileStream, {}};
-    if (upper == u"F") return {Kind::fullText, {}};
-    return {Kind::other, code};
-}
-
-QString BackupFile::FileType::name() const {
-    switch (kind) {
-    case Kind::data:
-        return u"Rows data"_s;
-    case Kind::log:
-        return u"Log"_s;
-    case Kind::fileStream:
-        return u"FILESTREAM"_s;
-    case Kind::fullText:
-        return u"Full-text"_s;
-    case Kind::other:
-        return otherCode;
-    }
-    return {};
-}
-
 namespace RestoreScript {
 
 QString headerOnly(QStringView path) {
@@ -175,17 +129,5 @@ std::vector<FileMove> defaultMoves(const std::vector<BackupFile>& files, QString
 }
 
 } // namespace RestoreScript
-
-RestoreMessage RestoreMessage::read(QStringView message) {
-    RestoreMessage m;
-    m.text = message.trimmed().toString();
-    static const Regex progress =
-        *Regex::compile(uR"(([0-9]{1,3}) percent processed\.?)", Regex::Options{.multiline = false});
-    if (progress.matchesWhole(m.text)) {
-        if (const auto match = progress.firstMatch(m.text))
-            m.percent = NumberText::parseInt(match->captured(m.text, 1));
-    }
-    return m;
-}
 
 } // namespace orvek

@@ -1,7 +1,11 @@
 #pragma once
 #include "SQLKit/Lexing/Token.h"
+#include "SQLKit/Scope/AnalysisResult.h"
 #include "SQLKit/Scope/CompletionContext.h"
+#include "SQLKit/Scope/ContextAtCaret.h"
+#include "SQLKit/Scope/DeclaredVariable.h"
 #include "SQLKit/Scope/TableRef.h"
+#include "SQLKit/Scope/TokenIndexRange.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,40 +17,6 @@
 namespace orvek {
 
 class LineLexCache;
-
-struct DeclaredVariable {
-    QString name; // with its "@", as written
-    QString type; // empty when no type follows
-    bool operator==(const DeclaredVariable&) const = default;
-};
-
-struct AnalysisResult {
-    CompletionContext context;
-    QString prefix;        // the partly typed word before the caret, or empty
-    TextRange prefixRange; // from the word's start (or the caret) to the caret
-    std::vector<TableRef> scope;
-    std::vector<TableRef> ctes;
-    std::vector<DeclaredVariable> variables;
-    bool operator==(const AnalysisResult&) const = default;
-};
-
-struct ContextAtCaret {
-    CompletionContext context;
-    QString prefix;
-    std::vector<TableRef> scope;
-    bool operator==(const ContextAtCaret&) const = default;
-};
-
-// A closed range of token indices: first to last, both included.
-struct TokenIndexRange {
-    qsizetype first = 0;
-    qsizetype last = 0;
-    bool operator==(const TokenIndexRange&) const = default;
-};
-
-// Told, for every table that tableRefs finds, where its written name stands (none for a derived
-// table) and where its alias token stands (none without an alias).
-using TableRefPositions = std::function<void(std::optional<TokenIndexRange>, std::optional<qsizetype>)>;
 
 // Reads the tables, CTEs and variables in scope from T-SQL tokens. Token lists are normally
 // without trivia; every function takes the text the tokens were lexed from.
