@@ -6,6 +6,7 @@
 #include "SQLKit/Safety/DestructiveStatements.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 
@@ -47,8 +48,8 @@ struct MultiServerQueryModel::RunState {
 
 namespace {
 
-qint64 roundedMs(std::chrono::steady_clock::duration d) {
-    return qint64(std::llround(std::chrono::duration<double, std::milli>(d).count()));
+qint64 roundedMs(const QElapsedTimer& clock) {
+    return qint64(std::llround(double(clock.nsecsElapsed()) / 1e6));
 }
 
 // One text per batch with its GO count; the repetitions are run in a loop, never copied out, so
@@ -209,125 +210,124 @@ QCoro::Task<std::vector<TargetResult>> MultiServerQueryModel::runOn(SavedConnect
                                                                     std::vector<RunBatch> batches,
                                                                     MultiServerScope scope, Connect connect,
                                                                     std::shared_ptr<RunState> state) {
-    using namespace MultiServerScopes;
-    std::vector<TargetResult> out;
-    const auto* single = std::get_if<Database>(&scope);
+    const auto* single = std::get_if<MultiServerScopes::Database>(&scope);
     const std::optional<QString> openIn = single ? std::optional<QString>(single->name) : std::nullopt;
-    auto failure = [&](std::optional<QString> database, QString error) {
-        TargetResult r;
-        r.server = server.name;
-        r.database = std::move(database);
-        r.error = std::move(error);
-        return r;
-    };
+    std::vector<TargetResult> out;
     if (state->isStopped()) {
-        out.push_back(failure(openIn, cancelledText()));
+        out.push_back(targetFailure(server.name, openIn, cancelledText()));
         co_return out;
     }
     ConnectResult opened = co_await connect(server, openIn);
     if (!opened) {
-        out.push_back(failure(openIn, userMessage(opened.error())));
+        out.push_back(targetFailure(server.name, openIn, userMessage(opened.error())));
         co_return out;
     }
     std::shared_ptr<StreamingSQLConnection> connection = opened->pointer;
     if (!state->enlist(connection)) {
         closeDetached(connection);
-        out.push_back(failure(openIn, cancelledText()));
+        out.push_back(targetFailure(server.name, openIn, cancelledText()));
         co_return out;
     }
-
-    // The databases to run on; none as a name runs where the connection is.
-    std::vector<std::optional<QString>> databases;
-    bool useFirst = true;
-    if (single) {
-        databases.push_back(single->name);
-        useFirst = false;
-    } else if (const auto* chosen = std::get_if<Chosen>(&scope)) {
-        if (const auto found = chosen->databases.find(server.id); found != chosen->databases.end())
-            for (const QString& name : found->second)
-                databases.emplace_back(name);
-    } else if (std::holds_alternative<DefaultDatabase>(scope)) {
-        databases.emplace_back(std::nullopt);
-        useFirst = false;
-    } else {
-        RowsResult listed =
-            co_await connection->query(QString::fromUtf16(MultiServerScopeRules::userDatabasesQuery));
-        if (!listed) {
-            closeDetached(connection);
-            out.push_back(failure(std::nullopt, userMessage(listed.error())));
-            co_return out;
-        }
-        const auto* matching = std::get_if<Matching>(&scope);
-        for (const SQLRow& row : *listed) {
-            const std::optional<QString> name = row.value(u"name").stringValue();
-            if (matching && !MultiServerScopeRules::matches(name.value_or(QString()), matching->patterns))
-                continue;
-            databases.push_back(name);
-        }
-        if (databases.empty() && matching) {
-            closeDetached(connection);
-            out.push_back(failure(std::nullopt, QStringLiteral("No user database matches “") +
-                                                    matching->patterns + QStringLiteral("”.")));
-            co_return out;
-        }
+    auto listing = targetDatabases(server, scope, connection);
+    std::expected<TargetDatabases, TargetResult> targets = co_await listing;
+    if (!targets) {
+        closeDetached(connection);
+        out.push_back(std::move(targets.error()));
+        co_return out;
     }
-
-    for (const std::optional<QString>& database : databases) {
-        const auto start = std::chrono::steady_clock::now();
-        TargetResult result;
-        result.server = server.name;
-        result.database = database;
-        auto fail = [&](QString error) {
-            result.error = std::move(error);
-            result.elapsedMs = roundedMs(std::chrono::steady_clock::now() - start);
-            out.push_back(std::move(result));
-        };
-        if (state->isStopped()) {
-            fail(cancelledText());
-            continue;
-        }
-        if (useFirst && database) {
-            const VoidResult used =
-                co_await connection->execute(MultiServerScopeRules::useStatement(*database));
-            if (!used) {
-                fail(state->isStopped() ? cancelledText() : userMessage(used.error()));
-                continue;
-            }
-        }
-        std::optional<QString> error;
-        for (const RunBatch& batch : batches) {
-            for (qint64 repetition = 0; repetition < batch.repeatCount && !error; ++repetition) {
-                if (state->isStopped()) {
-                    error = cancelledText();
-                    break;
-                }
-                RowsResult rows = co_await connection->query(batch.text);
-                if (!rows) {
-                    error = state->isStopped() ? cancelledText() : userMessage(rows.error());
-                    break;
-                }
-                // The first batch that returns rows fills the grid, as a single batch would.
-                if (result.rows.empty() && !rows->empty()) {
-                    result.columns = rows->front().columns;
-                    for (SQLRow& row : *rows)
-                        result.rows.push_back(std::move(row.values));
-                }
-            }
-            if (error) break;
-        }
-        if (error) {
-            fail(*error);
-            continue;
-        }
-        if (!database) {
-            RowsResult named = co_await connection->query(QStringLiteral("SELECT DB_NAME() AS d"));
-            if (named && !named->empty()) result.database = named->front().value(u"d").stringValue();
-        }
-        result.elapsedMs = roundedMs(std::chrono::steady_clock::now() - start);
-        out.push_back(std::move(result));
+    for (const std::optional<QString>& database : targets->names) {
+        auto run = runInDatabase(server.name, database, targets->useFirst, batches, connection, state);
+        out.push_back(co_await run);
     }
     closeDetached(connection);
     co_return out;
+}
+
+TargetResult MultiServerQueryModel::targetFailure(QString server, std::optional<QString> database,
+                                                  QString error) {
+    TargetResult r;
+    r.server = std::move(server);
+    r.database = std::move(database);
+    r.error = std::move(error);
+    return r;
+}
+
+QCoro::Task<std::expected<MultiServerQueryModel::TargetDatabases, TargetResult>>
+MultiServerQueryModel::targetDatabases(SavedConnection server, MultiServerScope scope,
+                                       std::shared_ptr<StreamingSQLConnection> connection) {
+    using namespace MultiServerScopes;
+    TargetDatabases targets;
+    if (const auto* single = std::get_if<Database>(&scope)) {
+        targets.names.push_back(single->name);
+        targets.useFirst = false;
+        co_return targets;
+    }
+    if (const auto* chosen = std::get_if<Chosen>(&scope)) {
+        if (const auto found = chosen->databases.find(server.id); found != chosen->databases.end())
+            for (const QString& name : found->second)
+                targets.names.emplace_back(name);
+        co_return targets;
+    }
+    if (std::holds_alternative<DefaultDatabase>(scope)) {
+        targets.names.emplace_back(std::nullopt);
+        targets.useFirst = false;
+        co_return targets;
+    }
+    RowsResult listed =
+        co_await connection->query(QString::fromUtf16(MultiServerScopeRules::userDatabasesQuery));
+    if (!listed)
+        co_return std::unexpected(targetFailure(server.name, std::nullopt, userMessage(listed.error())));
+    const auto* matching = std::get_if<Matching>(&scope);
+    for (const SQLRow& row : *listed) {
+        const std::optional<QString> name = row.value(u"name").stringValue();
+        if (matching && !MultiServerScopeRules::matches(name.value_or(QString()), matching->patterns))
+            continue;
+        targets.names.push_back(name);
+    }
+    if (targets.names.empty() && matching)
+        co_return std::unexpected(targetFailure(server.name, std::nullopt,
+                                                QStringLiteral("No user database matches “") +
+                                                    matching->patterns + QStringLiteral("”.")));
+    co_return targets;
+}
+
+QCoro::Task<TargetResult> MultiServerQueryModel::runInDatabase(
+    QString server, std::optional<QString> database, bool useFirst, std::vector<RunBatch> batches,
+    std::shared_ptr<StreamingSQLConnection> connection, std::shared_ptr<RunState> state) {
+    QElapsedTimer start;
+    start.start();
+    TargetResult result;
+    result.server = std::move(server);
+    result.database = database;
+    auto failed = [&](QString error) {
+        result.error = std::move(error);
+        result.elapsedMs = roundedMs(start);
+        return std::move(result);
+    };
+    if (state->isStopped()) co_return failed(cancelledText());
+    if (useFirst && database) {
+        const VoidResult used = co_await connection->execute(MultiServerScopeRules::useStatement(*database));
+        if (!used) co_return failed(state->isStopped() ? cancelledText() : userMessage(used.error()));
+    }
+    for (const RunBatch& batch : batches) {
+        for (qint64 repetition = 0; repetition < batch.repeatCount; ++repetition) {
+            if (state->isStopped()) co_return failed(cancelledText());
+            RowsResult rows = co_await connection->query(batch.text);
+            if (!rows) co_return failed(state->isStopped() ? cancelledText() : userMessage(rows.error()));
+            // The first batch that returns rows fills the grid, as a single batch would.
+            if (result.rows.empty() && !rows->empty()) {
+                result.columns = rows->front().columns;
+                for (SQLRow& row : *rows)
+                    result.rows.push_back(std::move(row.values));
+            }
+        }
+    }
+    if (!database) {
+        RowsResult named = co_await connection->query(QStringLiteral("SELECT DB_NAME() AS d"));
+        if (named && !named->empty()) result.database = named->front().value(u"d").stringValue();
+    }
+    result.elapsedMs = roundedMs(start);
+    co_return result;
 }
 
 } // namespace orvek

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,9 +77,25 @@ private:
     struct RunState;
     void setDatabaseList(const QUuid& id, DatabaseList list);
     void setRunning(bool running);
+    // One server's part of a run: connect, find the databases, run the batches in each.
     static QCoro::Task<std::vector<TargetResult>> runOn(SavedConnection server, std::vector<RunBatch> batches,
                                                         MultiServerScope scope, Connect connect,
                                                         std::shared_ptr<RunState> state);
+    // The databases a run on one server covers; with useFirst each is entered with USE first.
+    struct TargetDatabases {
+        std::vector<std::optional<QString>> names; // none: where the connection is
+        bool useFirst = true;
+    };
+    static TargetResult targetFailure(QString server, std::optional<QString> database, QString error);
+    // The failure, as the server's one result, when the databases can't be listed or none matches.
+    static QCoro::Task<std::expected<TargetDatabases, TargetResult>>
+    targetDatabases(SavedConnection server, MultiServerScope scope,
+                    std::shared_ptr<StreamingSQLConnection> connection);
+    // Every batch, with its repetitions, in one database; stops at the first failure or a stop.
+    static QCoro::Task<TargetResult> runInDatabase(QString server, std::optional<QString> database,
+                                                   bool useFirst, std::vector<RunBatch> batches,
+                                                   std::shared_ptr<StreamingSQLConnection> connection,
+                                                   std::shared_ptr<RunState> state);
 
     Connect m_connect;
     Confirm m_confirm;

@@ -68,20 +68,58 @@ bool isContinuationWord(SqlWord word, const Token* prev, const Token* next, QStr
     return false;
 }
 
-// One pass over the code tokens of [start, end); works on the token list in place, so that cutting
-// a large batch allocates nothing beyond the result.
-std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QStringView source, qsizetype start,
-                                       qsizetype end) {
-    using enum SqlWord;
-    auto nextCode = [&](qsizetype from) {
-        while (from < end && tokens[size_t(from)].isTrivia())
-            ++from;
-        return from;
-    };
-    auto isWordKind = [](const Token& t) {
-        return t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
-    };
+bool isWordKind(const Token& t) {
+    return t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
+}
 
+// One pass over the code tokens of [start, end); works on the token list in place, so that cutting
+// a large batch allocates nothing beyond the result. Each code token first decides whether it
+// continues the statement being built, then opens one when none is, then updates the nesting and
+// the clauses being waited for.
+class Splitter {
+    using enum SqlWord;
+    static constexpr SqlWordSet routineKinds{PROC, PROCEDURE, FUNCTION, TRIGGER, VIEW};
+    static constexpr SqlWordSet notBlocks{TRAN, TRANSACTION, DISTRIBUTED, DIALOG, CONVERSATION};
+
+public:
+    Splitter(const std::vector<Token>& tokens, QStringView source, qsizetype end)
+        : m_tokens(tokens)
+        , m_source(source)
+        , m_end(end) {}
+
+    std::vector<Statement> run(qsizetype start) {
+        qsizetype i = nextCode(start);
+        SqlWord textWord = i < m_end ? sqlWord(token(i), m_source) : other;
+        while (i < m_end) {
+            const Token& t = token(i);
+            const SqlWord word = isWordKind(t) ? textWord : other;
+            const qsizetype nextIndex = nextCode(i + 1);
+            const Token* next = nextIndex < m_end ? &token(nextIndex) : nullptr;
+            const SqlWord nextText = next ? sqlWord(*next, m_source) : other;
+            const Token* prev = m_current.empty() ? nullptr : &token(m_current.last);
+
+            if (m_current.empty() && word == ELSE && m_heldIf) {
+                m_out.pop_back();
+                m_current = *m_heldIf;
+                m_heldIf.reset();
+            }
+            if (m_current.empty())
+                m_heldIf.reset();
+            else if (!continuesStatement(i, word, textWord, prev, next, nextIndex))
+                emit();
+            if (m_current.empty()) open(i, word, nextText, nextIndex);
+            m_current.last = i;
+            if (m_current.first + 1 == i && t.text(m_source) == u":" && isLabel(m_current.first))
+                m_afterLabel = true;
+            track(t, word, textWord, prev, next, nextText);
+            i = nextIndex;
+            textWord = nextText;
+        }
+        if (!m_current.empty()) emit();
+        return std::move(m_out);
+    }
+
+private:
     // The statement being built, as its first and last code token; first < 0 when empty.
     struct Current {
         qsizetype first = -1;
@@ -89,201 +127,200 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
         SqlWord firstWord = other;
         bool empty() const { return first < 0; }
     };
-    std::vector<Statement> out;
-    Current current;
-    std::optional<Current> heldIf;
-    qint64 parenDepth = 0;
-    qint64 blockDepth = 0;
-    bool condition = false, cte = false, insert = false, waitingSet = false, permission = false,
-         routine = false;
-    bool afterLabel = false; // the current statement is a label and nothing more
-    auto emit = [&] {
-        const Token& last = tokens[size_t(current.last)];
-        out.push_back(Statement{TextRange{tokens[size_t(current.first)].range.start, last.range.end}});
-        if (current.firstWord == IF && last.text(source) == u";")
-            heldIf = current;
+
+    const Token& token(qsizetype i) const { return m_tokens[size_t(i)]; }
+
+    qsizetype nextCode(qsizetype from) const {
+        while (from < m_end && token(from).isTrivia())
+            ++from;
+        return from;
+    }
+
+    void emit() {
+        const Token& last = token(m_current.last);
+        m_out.push_back(Statement{TextRange{token(m_current.first).range.start, last.range.end}});
+        if (m_current.firstWord == IF && last.text(m_source) == u";")
+            m_heldIf = m_current;
         else
-            heldIf.reset();
-        parenDepth = blockDepth = 0;
-        condition = cte = insert = waitingSet = permission = routine = afterLabel = false;
-        current = Current{};
-    };
-    static constexpr SqlWordSet routineKinds{PROC, PROCEDURE, FUNCTION, TRIGGER, VIEW};
-    static constexpr SqlWordSet notBlocks{TRAN, TRANSACTION, DISTRIBUTED, DIALOG, CONVERSATION};
+            m_heldIf.reset();
+        m_parenDepth = m_blockDepth = 0;
+        m_condition = m_cte = m_insert = m_waitingSet = m_permission = m_routine = m_afterLabel = false;
+        m_current = Current{};
+    }
 
-    // A WITH inside a statement (BACKUP ... WITH INIT, TOP 10 WITH TIES, GROUP BY 1 WITH ROLLUP)
-    // must not cut it in two: only "WITH name AS", "WITH name (" and WITH XMLNAMESPACES open a CTE.
-    auto opensCte = [&](qsizetype nameIndex) {
-        if (nameIndex >= end) return false;
-        const Token& name = tokens[size_t(nameIndex)];
-        if (name.kind != TokenKind::identifier && name.kind != TokenKind::quotedIdentifier &&
-            name.kind != TokenKind::keyword)
-            return false;
-        if (name.upper(source) == u"XMLNAMESPACES") return true;
-        const qsizetype after = nextCode(nameIndex + 1);
-        if (after >= end) return false;
-        const Token& a = tokens[size_t(after)];
-        return a.text(source) == u"(" || a.upper(source) == u"AS";
-    };
+    // Whether the code token at i, a starter word or not, belongs to the statement being built.
+    bool continuesStatement(qsizetype i, SqlWord word, SqlWord textWord, const Token* prev, const Token* next,
+                            qsizetype nextIndex) {
+        if (m_afterLabel) return textWord == semicolon;
+        if (m_parenDepth > 0 || m_blockDepth > 0 || m_routine || m_permission) return true;
+        if (isLabel(i)) return false;
+        if (!isStarter(word) || !startsNewWord(word, prev, next, m_source) ||
+            (word == WITH && !opensCte(nextIndex)))
+            return true;
+        if (m_condition) {
+            // A nested IF or WHILE (ELSE IF included) is itself waiting for its body.
+            m_condition = word == IF || word == WHILE;
+            return true;
+        }
+        if (m_cte &&
+            (word == SELECT || word == INSERT || word == UPDATE || word == DELETE || word == MERGE)) {
+            m_cte = false;
+            if (word == INSERT) m_insert = true;
+            return true;
+        }
+        if (m_insert && (word == SELECT || word == EXEC || word == EXECUTE || word == WITH)) {
+            m_insert = false;
+            return true;
+        }
+        if (word == SET && (m_waitingSet || m_current.firstWord == ALTER)) return true;
+        return isContinuationWord(word, prev, next, m_source) || continuesClause(word, prev, next);
+    }
 
-    // Starter words that stand inside one statement: ALTER TABLE's
-    // DROP/ALTER COLUMN and CONSTRAINT, DROP ... IF EXISTS and WITH ROLLBACK IMMEDIATE. Without
-    // these, running the statement at the caret would send half of it.
-    auto continuesClause = [&](SqlWord word, const Token* prev, const Token* next) {
-        if (!prev) return false;
-        if (word == ROLLBACK) return sqlWord(*prev, source) == WITH;
-        if (!next) return false;
-        const QString n = next->upper(source);
-        if (word == DROP || word == ALTER)
-            return current.firstWord == ALTER && (n == u"COLUMN" || n == u"CONSTRAINT" || n == u"PERIOD");
-        if (word == IF && n == u"EXISTS" && (current.firstWord == DROP || current.firstWord == ALTER)) {
-            static constexpr std::u16string_view objectKinds[] = {
-                u"TABLE",  u"VIEW",   u"PROCEDURE",  u"PROC",     u"FUNCTION", u"TRIGGER",   u"INDEX",
-                u"SCHEMA", u"COLUMN", u"CONSTRAINT", u"DATABASE", u"SEQUENCE", u"TYPE",      u"SYNONYM",
-                u"USER",   u"ROLE",   u"ASSEMBLY",   u"DEFAULT",  u"RULE",     u"AGGREGATE", u"STATISTICS"};
-            const QString kind = prev->upper(source);
-            return std::ranges::any_of(objectKinds,
-                                       [&](std::u16string_view k) { return QStringView(k) == kind; });
-        }
-        return false;
-    };
-
-    // A statement label: a name with its colon written right after it (SQL Server reads no other
-    // form). It stands as a statement of its own, also where the statement before it, such as
-    // IF ... BEGIN ... END, would otherwise run on.
-    auto isLabel = [&](qsizetype at) {
-        const Token& name = tokens[size_t(at)];
-        if (!isWordKind(name) || at + 1 >= end) return false;
-        const Token& colon = tokens[size_t(at) + 1];
-        return colon.range.start == name.range.end && colon.text(source) == u":";
-    };
-    qsizetype i = nextCode(start);
-    SqlWord textWord = i < end ? sqlWord(tokens[size_t(i)], source) : other;
-    while (i < end) {
-        const Token& t = tokens[size_t(i)];
-        const SqlWord word = isWordKind(t) ? textWord : other;
-        const qsizetype nextIndex = nextCode(i + 1);
-        const Token* next = nextIndex < end ? &tokens[size_t(nextIndex)] : nullptr;
-        const SqlWord nextText = next ? sqlWord(*next, source) : other;
-        const Token* prev = current.empty() ? nullptr : &tokens[size_t(current.last)];
-
-        if (current.empty() && word == ELSE && heldIf) {
-            out.pop_back();
-            current = *heldIf;
-            heldIf.reset();
-        }
-        if (current.empty()) {
-            heldIf.reset();
-        } else {
-            bool continues = true;
-            if (afterLabel) {
-                continues = textWord == semicolon;
-            } else if (parenDepth > 0 || blockDepth > 0 || routine || permission) {
-            } else if (isLabel(i)) {
-                continues = false;
-            } else if (!isStarter(word) || !startsNewWord(word, prev, next, source) ||
-                       (word == WITH && !opensCte(nextIndex))) {
-            } else if (condition) {
-                // A nested IF or WHILE (ELSE IF included) is itself waiting for its body.
-                condition = word == IF || word == WHILE;
-            } else if (cte && (word == SELECT || word == INSERT || word == UPDATE || word == DELETE ||
-                               word == MERGE)) {
-                cte = false;
-                if (word == INSERT) insert = true;
-            } else if (insert && (word == SELECT || word == EXEC || word == EXECUTE || word == WITH)) {
-                insert = false;
-            } else if (word == SET && (waitingSet || current.firstWord == ALTER)) {
-            } else if (isContinuationWord(word, prev, next, source)) {
-            } else if (continuesClause(word, prev, next)) {
-            } else {
-                continues = false;
-            }
-            if (!continues) emit();
-        }
-        if (current.empty()) {
-            switch (word) {
-            case IF:
-            case WHILE:
-                condition = true;
-                break;
-            case WITH:
-                cte = true;
-                break;
-            case INSERT:
-                insert = true;
-                break;
-            case GRANT:
-            case DENY:
-            case REVOKE:
-                permission = true;
-                break;
-            case CREATE:
-            case ALTER:
-                if (routineKinds.contains(nextText)) {
-                    routine = true;
-                } else if (nextText == OR) {
-                    // CREATE OR ALTER PROCEDURE: the code token three places on.
-                    const qsizetype third = nextIndex < end ? nextCode(nextCode(nextIndex + 1) + 1) : end;
-                    if (third < end && routineKinds.contains(sqlWord(tokens[size_t(third)], source)))
-                        routine = true;
-                }
-                break;
-            default:
-                break;
-            }
-            current.first = i;
-            current.firstWord = word;
-            afterLabel = false;
-        }
-        current.last = i;
-        if (current.first + 1 == i && t.text(source) == u":" && isLabel(current.first)) afterLabel = true;
-
-        const bool punctuation = t.kind == TokenKind::punctuation;
-        if (punctuation && textWord == openParen) {
-            ++parenDepth;
-        } else if (punctuation && textWord == closeParen) {
-            if (parenDepth > 0) --parenDepth;
-        } else if (punctuation && textWord == semicolon) {
-            if (parenDepth == 0 && blockDepth == 0 && !routine) emit();
-        }
+    // Opens a statement at the code token i and notes what its first word makes it wait for.
+    void open(qsizetype i, SqlWord word, SqlWord nextText, qsizetype nextIndex) {
         switch (word) {
-        case CASE:
-            ++blockDepth;
+        case IF:
+        case WHILE:
+            m_condition = true;
             break;
-        case BEGIN:
-            if (!(next && notBlocks.contains(nextText))) ++blockDepth;
+        case WITH:
+            m_cte = true;
             break;
-        case END:
-            if (blockDepth > 0) --blockDepth;
+        case INSERT:
+            m_insert = true;
             break;
-        case ELSE:
-            if (parenDepth == 0 && blockDepth == 0) condition = true;
+        case GRANT:
+        case DENY:
+        case REVOKE:
+            m_permission = true;
             break;
-        case VALUES:
-            insert = false;
-            break;
-        case UPDATE: {
-            const SqlWord p = prev ? sqlWord(*prev, source) : other;
-            const bool exempt =
-                permission || p == FOR || p == ON || nextText == openParen || nextText == STATISTICS;
-            if (!exempt) waitingSet = true;
-            break;
-        }
-        case SET:
-            waitingSet = false;
-            break;
-        case TO:
-        case FROM:
-            if (parenDepth == 0) permission = false;
+        case CREATE:
+        case ALTER:
+            if (routineKinds.contains(nextText)) {
+                m_routine = true;
+            } else if (nextText == OR) {
+                // CREATE OR ALTER PROCEDURE: the code token three places on.
+                const qsizetype third = nextIndex < m_end ? nextCode(nextCode(nextIndex + 1) + 1) : m_end;
+                if (third < m_end && routineKinds.contains(sqlWord(token(third), m_source))) m_routine = true;
+            }
             break;
         default:
             break;
         }
-        i = nextIndex;
-        textWord = nextText;
+        m_current.first = i;
+        m_current.firstWord = word;
+        m_afterLabel = false;
     }
-    if (!current.empty()) emit();
-    return out;
+
+    // Parentheses, blocks and the clauses the statement still waits for, after the token t.
+    void track(const Token& t, SqlWord word, SqlWord textWord, const Token* prev, const Token* next,
+               SqlWord nextText) {
+        const bool punctuation = t.kind == TokenKind::punctuation;
+        if (punctuation && textWord == openParen) {
+            ++m_parenDepth;
+        } else if (punctuation && textWord == closeParen) {
+            if (m_parenDepth > 0) --m_parenDepth;
+        } else if (punctuation && textWord == semicolon) {
+            if (m_parenDepth == 0 && m_blockDepth == 0 && !m_routine) emit();
+        }
+        switch (word) {
+        case CASE:
+            ++m_blockDepth;
+            break;
+        case BEGIN:
+            if (!(next && notBlocks.contains(nextText))) ++m_blockDepth;
+            break;
+        case END:
+            if (m_blockDepth > 0) --m_blockDepth;
+            break;
+        case ELSE:
+            if (m_parenDepth == 0 && m_blockDepth == 0) m_condition = true;
+            break;
+        case VALUES:
+            m_insert = false;
+            break;
+        case UPDATE: {
+            const SqlWord p = prev ? sqlWord(*prev, m_source) : other;
+            const bool exempt =
+                m_permission || p == FOR || p == ON || nextText == openParen || nextText == STATISTICS;
+            if (!exempt) m_waitingSet = true;
+            break;
+        }
+        case SET:
+            m_waitingSet = false;
+            break;
+        case TO:
+        case FROM:
+            if (m_parenDepth == 0) m_permission = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A WITH inside a statement (BACKUP ... WITH INIT, TOP 10 WITH TIES, GROUP BY 1 WITH ROLLUP)
+    // must not cut it in two: only "WITH name AS", "WITH name (" and WITH XMLNAMESPACES open a CTE.
+    bool opensCte(qsizetype nameIndex) const {
+        if (nameIndex >= m_end) return false;
+        const Token& name = token(nameIndex);
+        if (name.kind != TokenKind::identifier && name.kind != TokenKind::quotedIdentifier &&
+            name.kind != TokenKind::keyword)
+            return false;
+        if (name.upper(m_source) == u"XMLNAMESPACES") return true;
+        const qsizetype after = nextCode(nameIndex + 1);
+        if (after >= m_end) return false;
+        const Token& a = token(after);
+        return a.text(m_source) == u"(" || a.upper(m_source) == u"AS";
+    }
+
+    // Starter words that stand inside one statement: ALTER TABLE's
+    // DROP/ALTER COLUMN and CONSTRAINT, DROP ... IF EXISTS and WITH ROLLBACK IMMEDIATE. Without
+    // these, running the statement at the caret would send half of it.
+    bool continuesClause(SqlWord word, const Token* prev, const Token* next) const {
+        if (!prev) return false;
+        if (word == ROLLBACK) return sqlWord(*prev, m_source) == WITH;
+        if (!next) return false;
+        const QString n = next->upper(m_source);
+        if (word == DROP || word == ALTER)
+            return m_current.firstWord == ALTER && (n == u"COLUMN" || n == u"CONSTRAINT" || n == u"PERIOD");
+        if (word == IF && n == u"EXISTS" && (m_current.firstWord == DROP || m_current.firstWord == ALTER)) {
+            static constexpr std::u16string_view objectKinds[] = {
+                u"TABLE",  u"VIEW",   u"PROCEDURE",  u"PROC",     u"FUNCTION", u"TRIGGER",   u"INDEX",
+                u"SCHEMA", u"COLUMN", u"CONSTRAINT", u"DATABASE", u"SEQUENCE", u"TYPE",      u"SYNONYM",
+                u"USER",   u"ROLE",   u"ASSEMBLY",   u"DEFAULT",  u"RULE",     u"AGGREGATE", u"STATISTICS"};
+            const QString kind = prev->upper(m_source);
+            return std::ranges::any_of(objectKinds,
+                                       [&](std::u16string_view k) { return QStringView(k) == kind; });
+        }
+        return false;
+    }
+
+    // A statement label: a name with its colon written right after it (SQL Server reads no other
+    // form). It stands as a statement of its own, also where the statement before it, such as
+    // IF ... BEGIN ... END, would otherwise run on.
+    bool isLabel(qsizetype at) const {
+        const Token& name = token(at);
+        if (!isWordKind(name) || at + 1 >= m_end) return false;
+        const Token& colon = token(at + 1);
+        return colon.range.start == name.range.end && colon.text(m_source) == u":";
+    }
+
+    const std::vector<Token>& m_tokens;
+    const QStringView m_source;
+    const qsizetype m_end;
+    std::vector<Statement> m_out;
+    Current m_current;
+    std::optional<Current> m_heldIf;
+    qint64 m_parenDepth = 0;
+    qint64 m_blockDepth = 0;
+    bool m_condition = false, m_cte = false, m_insert = false, m_waitingSet = false, m_permission = false,
+         m_routine = false;
+    bool m_afterLabel = false; // the current statement is a label and nothing more
+};
+
+std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QStringView source, qsizetype start,
+                                       qsizetype end) {
+    return Splitter(tokens, source, end).run(start);
 }
 
 } // namespace
