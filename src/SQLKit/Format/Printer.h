@@ -98,6 +98,20 @@ private:
     std::vector<Rendered> renderedConditions(const Seq& s, int indent) const;
     QString joinConditions(const std::vector<Rendered>& conditions, int indent, bool breakLines) const;
     QString listClause(const QString& keyword, std::vector<Seq> items, int indent) const;
+    // The steps of listClause, in order.
+    // One printed list item; `commaWritten`: its comma already stands before its comment;
+    // `commaNext`: it ends in a comment written before its comma (a commented-out item), so the
+    // comma leads the next line instead of moving behind the comment.
+    struct ListEntry {
+        QString text;
+        bool commaWritten = false;
+        bool commaNext = false;
+    };
+    QString keywordWithModifiers(const QString& keyword, std::vector<Seq>& items, int indent) const;
+    void moveCommentsAfterCommas(std::vector<Seq>& items) const;
+    std::vector<ListEntry> listEntries(const std::vector<Seq>& items, int indent) const;
+    QString layOutList(const QString& keyword, const std::vector<ListEntry>& entries, bool lineComments,
+                       int indent) const;
     QString conditionClause(const QString& keyword, const Seq& s, int indent) const;
     QString riverKeyword(const QString& keyword, int indent) const;
     QString riverConditions(const Seq& s, int indent) const;

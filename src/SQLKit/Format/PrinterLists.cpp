@@ -147,38 +147,47 @@ QString Printer::conditionClause(const QString& keyword, const Seq& s, int inden
 }
 
 QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, int indent) const {
-    using Lists = FormatRules::ListLayout;
+    const QString keyword = keywordWithModifiers(keywordText, items, indent);
+    moveCommentsAfterCommas(items);
+    bool lineComments = false;
+    for (const Seq& item : items)
+        lineComments = lineComments || hasLineComment(item);
+    return layOutList(keyword, listEntries(items, indent), lineComments, indent);
+}
+
+// 1. DISTINCT, ALL and TOP ... stay on the keyword's line; a first item left empty is dropped.
+QString Printer::keywordWithModifiers(const QString& keywordText, std::vector<Seq>& items, int indent) const {
     QString keyword = keywordText;
-
-    // 1. DISTINCT, ALL and TOP ... stay on the keyword's line.
-    if (!items.empty()) {
-        Seq& first = items.front();
-        qsizetype k = first.b;
-        while (k < first.e && (wordIs(k, FormatWord::DISTINCT) || wordIs(k, FormatWord::ALL)))
+    if (items.empty()) return keyword;
+    Seq& first = items.front();
+    qsizetype k = first.b;
+    while (k < first.e && (wordIs(k, FormatWord::DISTINCT) || wordIs(k, FormatWord::ALL)))
+        ++k;
+    if (k < first.e && wordIs(k, FormatWord::TOP)) {
+        ++k;
+        if (k < first.e && isChar(view(k), u'(') && matchingParen(k, first.e) >= 0)
+            k = matchingParen(k, first.e) + 1;
+        else if (k < first.e)
             ++k;
-        if (k < first.e && wordIs(k, FormatWord::TOP)) {
+        while (k < first.e &&
+               (wordIs(k, FormatWord::PERCENT) || wordIs(k, FormatWord::WITH) || wordIs(k, FormatWord::TIES)))
             ++k;
-            if (k < first.e && isChar(view(k), u'(') && matchingParen(k, first.e) >= 0)
-                k = matchingParen(k, first.e) + 1;
-            else if (k < first.e)
-                ++k;
-            while (k < first.e && (wordIs(k, FormatWord::PERCENT) || wordIs(k, FormatWord::WITH) ||
-                                   wordIs(k, FormatWord::TIES)))
-                ++k;
-        }
-        if (k > first.b) {
-            keyword += u' ';
-            keyword += inlineText(first.b, k, indent);
-            first.b = k;
-            if (first.isEmpty()) items.erase(items.begin());
-        }
     }
+    if (k > first.b) {
+        keyword += u' ';
+        keyword += inlineText(first.b, k, indent);
+        first.b = k;
+        if (first.isEmpty()) items.erase(items.begin());
+    }
+    return keyword;
+}
 
-    // 2. A line comment written after a comma belongs to the item before it.
+// 2. A line comment written after a comma belongs to the item before it.
+void Printer::moveCommentsAfterCommas(std::vector<Seq>& items) const {
+    auto count = [](const Seq& s) { return s.e - s.b - (s.hb >= 0 ? s.he - s.hb : 0); };
     for (size_t j = items.size(); j-- > 1;) {
         Seq& item = items[j];
         Seq& before = items[j - 1];
-        auto count = [](const Seq& s) { return s.e - s.b - (s.hb >= 0 ? s.he - s.hb : 0); };
         while (count(item) > 1 && isLineComment(item.b)) {
             if (before.hb < 0 && item.b > before.e) {
                 before.hb = before.e;
@@ -192,19 +201,11 @@ QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, 
             }
         }
     }
-    bool lineComments = false;
-    for (const Seq& item : items)
-        lineComments = lineComments || hasLineComment(item);
+}
 
-    // 3.-4. Entries; `commaWritten` marks an entry whose comma already stands before its comment.
-    // `commaNext`: the entry ends in a comment written before its comma (a commented-out entry), so
-    // the comma leads the next line instead of moving behind the comment.
-    struct Entry {
-        QString text;
-        bool commaWritten = false;
-        bool commaNext = false;
-    };
-    std::vector<Entry> entries;
+// 3.-4. The printed items, each with its trailing line comment.
+std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& items, int indent) const {
+    std::vector<ListEntry> entries;
     for (size_t j = 0; j < items.size(); ++j) {
         Seq item = items[j];
         qsizetype comment = -1;
@@ -219,7 +220,7 @@ QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, 
                 }
             }
         }
-        Entry entry{expression(item, indent + 1), false, false};
+        ListEntry entry{expression(item, indent + 1), false, false};
         if (comment >= 0) {
             const bool isLast = j + 1 == items.size();
             const bool trailing = !isLast && (m_rules.riverAlignment || !m_rules.leadingCommas);
@@ -235,7 +236,14 @@ QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, 
         }
         entries.push_back(std::move(entry));
     }
+    return entries;
+}
 
+// 5. Layout: river, the single item on the keyword line, fit to width, then one item per line with
+// trailing or leading commas.
+QString Printer::layOutList(const QString& keyword, const std::vector<ListEntry>& entries, bool lineComments,
+                            int indent) const {
+    using Lists = FormatRules::ListLayout;
     auto joined = [&](const QString& before) {
         QString out;
         for (size_t j = 0; j < entries.size(); ++j) {
@@ -248,8 +256,6 @@ QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, 
         }
         return out;
     };
-
-    // 5. Layout.
     if (m_rules.riverAlignment) return riverKeyword(keyword, indent) + joined(pad(indent) + QString(7, u' '));
     const QString lead = pad(indent) + keyword;
     if (entries.size() == 1 && m_rules.lists == Lists::onePerLine && m_rules.singleItemOnKeywordLine &&
