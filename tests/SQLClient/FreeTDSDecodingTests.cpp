@@ -21,12 +21,12 @@ TEST(FreeTDSDecoding, TypeCodesChooseTheCase) {
         int code;
         C expected;
     };
-    const Case cases[] = {{47, C::Char},   {39, C::Char},   {35, C::Char},   {99, C::Char},  {103, C::Char},
-                          {45, C::Binary}, {37, C::Binary}, {34, C::Binary}, {48, C::Int},   {52, C::Int},
-                          {56, C::Int},    {127, C::Int},   {38, C::Int},    {50, C::Int},   {104, C::Int},
-                          {62, C::Float},  {59, C::Float},  {109, C::Float}, {60, C::Float}, {122, C::Float},
-                          {110, C::Float}, {106, C::Float}, {108, C::Float}, {61, C::Other}, {36, C::Other},
-                          {42, C::Other},  {241, C::Other}, {0, C::Other}};
+    const Case cases[] = {{47, C::char_},   {39, C::char_},   {35, C::char_},   {99, C::char_},  {103, C::char_},
+                          {45, C::binary}, {37, C::binary}, {34, C::binary}, {48, C::int_},   {52, C::int_},
+                          {56, C::int_},    {127, C::int_},   {38, C::int_},    {50, C::int_},   {104, C::int_},
+                          {62, C::float_},  {59, C::float_},  {109, C::float_}, {60, C::float_}, {122, C::float_},
+                          {110, C::float_}, {106, C::float_}, {108, C::float_}, {61, C::other}, {36, C::other},
+                          {42, C::other},  {241, C::other}, {0, C::other}};
     for (const Case& c : cases)
         EXPECT_EQ(FreeTDSDecoding::classify(c.code), c.expected) << c.code;
 }

@@ -58,16 +58,16 @@ TEST(TrustedCertificates, Decision) {
         D expected;
     };
     const Case cases[] = {
-        {{}, D::Trust},
-        {{TrustConstraint{}}, D::Trust}, // no keys: applies, no result
-        {{result(1)}, D::Trust},
-        {{result(2, Policy::ssl)}, D::Trust},
-        {{result(3)}, D::Deny},
-        {{result(3, Policy::other)}, D::None},
-        {{app, host}, D::None},
-        {{result(4), result(0)}, D::None},
-        {{result(4), result(3)}, D::Deny},
-        {{result(3, Policy::other), result(1, Policy::ssl)}, D::Trust},
+        {{}, D::trust},
+        {{TrustConstraint{}}, D::trust}, // no keys: applies, no result
+        {{result(1)}, D::trust},
+        {{result(2, Policy::ssl)}, D::trust},
+        {{result(3)}, D::deny},
+        {{result(3, Policy::other)}, D::none},
+        {{app, host}, D::none},
+        {{result(4), result(0)}, D::none},
+        {{result(4), result(3)}, D::deny},
+        {{result(3, Policy::other), result(1, Policy::ssl)}, D::trust},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TrustedCertificates::trustDecision(c.constraints), c.expected);

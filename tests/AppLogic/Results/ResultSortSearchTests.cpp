@@ -34,16 +34,16 @@ TEST(ResultSort, CompareRules) {
         O order;
     };
     const Case cases[] = {
-        {N, N, O::Same},
-        {N, I(1), O::Ascending},
-        {S("a"), N, O::Descending},
-        {I(2), D(2.0), O::Same},
-        {I(10), D(9.5), O::Descending},
-        {I(9007199254740993), I(9007199254740992), O::Same}, // beyond double precision
-        {S("row2"), S("row10"), O::Ascending},
-        {S("ABC"), S("abd"), O::Ascending},
-        {I(10), S("9"), O::Descending}, // a number against a text compares the texts numerically
-        {I(-5), S("-7"), O::Ascending},
+        {N, N, O::same},
+        {N, I(1), O::ascending},
+        {S("a"), N, O::descending},
+        {I(2), D(2.0), O::same},
+        {I(10), D(9.5), O::descending},
+        {I(9007199254740993), I(9007199254740992), O::same}, // beyond double precision
+        {S("row2"), S("row10"), O::ascending},
+        {S("ABC"), S("abd"), O::ascending},
+        {I(10), S("9"), O::descending}, // a number against a text compares the texts numerically
+        {I(-5), S("-7"), O::ascending},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResultSort::compare(c.a, c.b), c.order)
