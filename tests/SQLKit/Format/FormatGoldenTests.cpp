@@ -47,3 +47,22 @@ TEST(FormatGolden, EveryScriptInEveryStyle) {
         }
     }
 }
+
+// A script with select lists, joins and conditions must come out differently in every style: a
+// fixture that looks alike in two styles would not show a fault in either.
+TEST(FormatGolden, TheReportScriptDiffersInEveryStyle) {
+    QFile in(QStringLiteral(ORVEK_FIXTURES_DIR "/format/report.sql"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(in.readAll());
+    std::vector<std::pair<SQLFormatStyle, QString>> outputs;
+    for (SQLFormatStyle style : allSQLFormatStyles) {
+        FormatOptions options;
+        options.style = style;
+        const auto result = SQLFormatter::format(text, options);
+        ASSERT_TRUE(result.has_value()) << rawValue(style).toStdString();
+        for (const auto& [other, output] : outputs)
+            EXPECT_NE(*result, output)
+                << rawValue(style).toStdString() << " = " << rawValue(other).toStdString();
+        outputs.emplace_back(style, *result);
+    }
+}

@@ -308,3 +308,29 @@ TEST(SQLFormatter, LongChainsStayFlat) {
         routine += u"BEGIN SELECT 1 END\n"_s;
     EXPECT_TRUE(SQLFormatter::format(routine, optionsFor(SQLFormatStyle::standard)).has_value());
 }
+
+// The keyword-case rules' own examples: which words take the keyword case depends on where they
+// stand (a function name before "(", a type after a declaring head, a hint inside WITH (...)), never
+// on the word alone.
+TEST(SQLFormatter, KeywordCaseFollowsTheWordsPlace) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"select t.count, count(*) from t", "SELECT t.count, COUNT(*)\nFROM t\n"},
+        {"declare @x int, @y varchar(max)", "DECLARE @x INT, @y VARCHAR(MAX)\n"},
+        {"select int from t", "SELECT int\nFROM t\n"},
+        {"create table t (id int, name nvarchar(50))",
+         "CREATE TABLE t(\n    id INT,\n    name NVARCHAR(50)\n)\n"},
+        {"select dateadd(day, 1, d) from t", "SELECT DATEADD(DAY, 1, d)\nFROM t\n"},
+        {"select day from t", "SELECT day\nFROM t\n"},
+        {"select rows from t", "SELECT rows\nFROM t\n"},
+        {"select a from t with (nolock)", "SELECT a\nFROM t WITH (NOLOCK)\n"},
+        {"select nolock from t", "SELECT nolock\nFROM t\n"},
+        {"declare @a int; select @b int", "DECLARE @a INT;\n\nSELECT @b int\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatted(c.text, SQLFormatStyle::compact).toStdString(), std::string(c.expected))
+            << c.text;
+}
