@@ -420,12 +420,12 @@ void ResultsPane::updateSummary() {
 void ResultsPane::updateContent() {
     QWidget* next = m_messages;
     const bool result = namesResult(m_tab);
-    const bool readOnlyGrid = result && !m_in.editingModel;
-    if (result && m_in.editingModel) {
+    const bool readOnlyGrid = result && !m_in.editing;
+    if (result && m_in.editing) {
         if (!m_host || m_hostTab != m_tab) {
             delete m_host;
             m_host = new ResultGridHost(
-                m_in.editingModel, m_in.editingTab, m_run, m_tab, m_dataBars->isOn(),
+                m_in.editing->model, m_in.editing->tab, m_run, m_tab, m_dataBars->isOn(),
                 [this](const GridSelection& s) {
                     m_gridSelection = s;
                     updateSummary();
