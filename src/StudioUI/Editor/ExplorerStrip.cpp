@@ -1,6 +1,7 @@
 #include "StudioUI/Editor/ExplorerStrip.h"
 
 #include "AppLogic/Layout/PaneLayout.h"
+#include "StudioUI/Editor/PaneIcons.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,6 +62,8 @@ void ExplorerStrip::paintEvent(QPaintEvent*) {
     p.drawLine(QPoint(stripWidth - 1, 0), QPoint(stripWidth - 1, height()));
     p.setFont(captionFont());
     const QColor secondary = palette().color(QPalette::PlaceholderText);
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::WindowText, secondary);
     for (int i = 0; i < int(tabs().size()); ++i) {
         const QRect r = tabRect(i);
         p.save();
@@ -68,9 +71,12 @@ void ExplorerStrip::paintEvent(QPaintEvent*) {
         p.translate(r.left() + stripWidth / 2.0, r.bottom());
         p.rotate(-90);
         p.setPen(secondary);
-        p.setBrush(Qt::NoBrush);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.drawEllipse(QRectF(2, -5, 10, 10));
+        // The image stands upright again: turned back a quarter about its own centre.
+        p.save();
+        p.translate(8, 0);
+        p.rotate(90);
+        PaneIcons::icon(tabs()[size_t(i)].image, tinted, 12).paint(&p, QRect(-6, -6, 12, 12));
+        p.restore();
         p.drawText(QRectF(18, -10, r.height() - 18, 20), Qt::AlignVCenter | Qt::AlignLeft,
                    tabs()[size_t(i)].title);
         p.restore();

@@ -209,7 +209,7 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
         m_running = m_run->isRunning();
         connect(m_run, &QueryRunModel::resultsChanged, this, &ResultsPane::resultsChanged);
         connect(m_run, &QueryRunModel::messagesChanged, this, [this] {
-            m_messages->setMessages(m_run->messages());
+            m_messages->sync();
             rebuildTabRow();
             updateStatus();
         });
@@ -222,7 +222,9 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
         });
         connect(m_run, &QueryRunModel::isRunningChanged, this, &ResultsPane::runningChanged);
         connect(m_run, &QueryRunModel::elapsedChanged, this, &ResultsPane::updateStatus);
-        m_messages->setMessages(m_run->messages());
+        QPointer<QueryRunModel> source = m_run;
+        m_messages->setSource(
+            [source]() -> const std::vector<RunMessage>* { return source ? &source->messages() : nullptr; });
     }
     QPointer<QueryRunModel> run = m_run;
     m_grid->setSource([this, run]() -> const ResultSetModel* {
@@ -235,6 +237,7 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
 
 ResultsPane::~ResultsPane() {
     if (m_run) disconnect(m_run, nullptr, this, nullptr);
+    m_messages->setSource({});
     m_grid->onSearchCount = nullptr;
     m_grid->onSelection = nullptr;
     m_grid->onFind = nullptr;
