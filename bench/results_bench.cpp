@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     std::vector<RunMessage> messages;
     messages.reserve(100000);
     for (int i = 0; i < 100000; ++i)
-        messages.push_back({i, i % 50 == 49 ? RunMessage::Kind::Error : RunMessage::Kind::RowsAffected,
+        messages.push_back({i, i % 50 == 49 ? RunMessage::Kind::error : RunMessage::Kind::rowsAffected,
                             i % 50 == 49
                                 ? u"Msg 2627, Level 14, Line 3: Violation of PRIMARY KEY constraint."_s
                                 : u"(1 row affected)"_s,

@@ -25,7 +25,7 @@ namespace orvek::testing {
 namespace {
 
 QString planFixture(const char* name) {
-    QFile file(QStringLiteral(ORVEK_FIXTURES_DIR "/plans/") + QString::fromUtf8(name));
+    QFile file(QString::fromUtf8(ORVEK_FIXTURES_DIR "/plans/") + QString::fromUtf8(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return QString::fromUtf8(file.readAll());
 }
