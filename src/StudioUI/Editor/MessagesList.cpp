@@ -12,18 +12,53 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 void MessagesModel::setMessages(std::vector<RunMessage> messages) {
-    if (messages == m_messages) return;
+    m_source = nullptr;
+    m_owned = std::move(messages);
+    m_count = -1; // whatever was shown, read everything again
+    sync();
+}
+
+void MessagesModel::setSource(Source source) {
+    m_source = std::move(source);
+    m_owned.clear();
+    m_count = -1;
+    sync();
+}
+
+const std::vector<RunMessage>& MessagesModel::messages() const {
+    static const std::vector<RunMessage> none;
+    if (!m_source) return m_owned;
+    const auto* list = m_source();
+    return list ? *list : none;
+}
+
+void MessagesModel::sync() {
+    const auto& list = messages();
+    const int n = int(list.size());
+    const bool sameStart = m_count > 0 && n >= m_count && list.front().id == m_firstID &&
+                           list[size_t(m_count - 1)].id == m_lastID;
+    if (sameStart && n == m_count) return;
+    if (sameStart) {
+        beginInsertRows({}, m_count, n - 1);
+        m_count = n;
+        m_lastID = list.back().id;
+        endInsertRows();
+        return;
+    }
     beginResetModel();
-    m_messages = std::move(messages);
+    m_count = n;
+    m_firstID = n ? list.front().id : -1;
+    m_lastID = n ? list.back().id : -1;
     endResetModel();
 }
 
 const RunMessage* MessagesModel::message(int row) const {
-    return row >= 0 && row < int(m_messages.size()) ? &m_messages[size_t(row)] : nullptr;
+    const auto& list = messages();
+    return row >= 0 && row < m_count && row < int(list.size()) ? &list[size_t(row)] : nullptr;
 }
 
 int MessagesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_messages.size());
+    return parent.isValid() ? 0 : std::max(0, m_count);
 }
 
 QVariant MessagesModel::data(const QModelIndex& index, int role) const {
@@ -49,6 +84,10 @@ MessagesList::MessagesList(QWidget* parent)
 
 void MessagesList::setMessages(std::vector<RunMessage> messages) {
     m_model->setMessages(std::move(messages));
+}
+
+void MessagesList::setSource(MessagesModel::Source source) {
+    m_model->setSource(std::move(source));
 }
 
 QString MessagesList::goToLineText(const RunMessage& message) {

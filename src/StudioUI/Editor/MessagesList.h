@@ -19,15 +19,28 @@ namespace orvek {
 class MessagesModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    // The lines of a run model, read in place (null: none).
+    using Source = std::function<const std::vector<RunMessage>*()>;
+
     using QAbstractListModel::QAbstractListModel;
+    // Lines of its own.
     void setMessages(std::vector<RunMessage> messages);
-    const std::vector<RunMessage>& messages() const { return m_messages; }
+    // Lines read from `source`; `sync` after each change.
+    void setSource(Source source);
+    // Lines added at the end are announced as insertions (a long script writes one at a time);
+    // anything else as a reset.
+    void sync();
+    const std::vector<RunMessage>& messages() const;
     const RunMessage* message(int row) const;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<RunMessage> m_messages;
+    std::vector<RunMessage> m_owned;
+    Source m_source;
+    int m_count = 0; // lines announced to the views
+    std::int64_t m_firstID = -1;
+    std::int64_t m_lastID = -1;
 };
 
 class MessagesList : public QListView {
@@ -36,6 +49,8 @@ public:
     explicit MessagesList(QWidget* parent = nullptr);
 
     void setMessages(std::vector<RunMessage> messages);
+    void setSource(MessagesModel::Source source);
+    void sync() { m_model->sync(); }
     MessagesModel* messagesModel() const { return m_model; }
 
     std::function<void(int line)> onJumpToLine;

@@ -8,7 +8,7 @@ PaneHeader::PaneHeader(QWidget* parent)
     : QWidget(parent)
     , m_leading(new QHBoxLayout)
     , m_trailing(new QHBoxLayout) {
-    setFixedHeight(height);
+    setFixedHeight(fixedHeight);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

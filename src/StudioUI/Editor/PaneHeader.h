@@ -12,7 +12,7 @@ class PaneHeader : public QWidget {
     Q_OBJECT
 public:
     explicit PaneHeader(QWidget* parent = nullptr);
-    static constexpr int height = 26;
+    static constexpr int fixedHeight = 26;
 
     void addLeading(QWidget* widget);
     void addTrailing(QWidget* widget);

@@ -55,6 +55,27 @@ void draw(QPainter& p, const QString& name, const QColor& color, double s) {
         p.drawLine(QPointF(s * 0.22, s * 0.5), QPointF(s * 0.78, s * 0.5));
         p.drawLine(QPointF(s * 0.5, s * 0.5), QPointF(s * 0.5, s * 0.9));
         if (name == u"pin.slash") p.drawLine(QPointF(s * 0.15, s * 0.15), QPointF(s * 0.85, s * 0.85));
+    } else if (name == u"cylinder.split.1x2") {
+        p.drawEllipse(QRectF(s * 0.2, s * 0.1, s * 0.6, s * 0.2));
+        p.drawLine(QPointF(s * 0.2, s * 0.2), QPointF(s * 0.2, s * 0.8));
+        p.drawLine(QPointF(s * 0.8, s * 0.2), QPointF(s * 0.8, s * 0.8));
+        p.drawArc(QRectF(s * 0.2, s * 0.4, s * 0.6, s * 0.2), 180 * 16, 180 * 16);
+        p.drawArc(QRectF(s * 0.2, s * 0.7, s * 0.6, s * 0.2), 180 * 16, 180 * 16);
+    } else if (name == u"folder") {
+        QPainterPath path;
+        path.moveTo(s * 0.1, s * 0.25);
+        path.lineTo(s * 0.4, s * 0.25);
+        path.lineTo(s * 0.5, s * 0.35);
+        path.lineTo(s * 0.9, s * 0.35);
+        path.lineTo(s * 0.9, s * 0.8);
+        path.lineTo(s * 0.1, s * 0.8);
+        path.closeSubpath();
+        p.drawPath(path);
+    } else if (name == u"clock.arrow.circlepath") {
+        p.drawArc(QRectF(s * 0.15, s * 0.15, s * 0.7, s * 0.7), 120 * 16, 300 * 16);
+        p.drawLine(QPointF(s * 0.5, s * 0.5), QPointF(s * 0.5, s * 0.3));
+        p.drawLine(QPointF(s * 0.5, s * 0.5), QPointF(s * 0.65, s * 0.6));
+        p.drawLine(QPointF(s * 0.17, s * 0.2), QPointF(s * 0.25, s * 0.35));
     } else if (name == u"eye.slash") {
         QPainterPath eye;
         eye.moveTo(s * 0.1, s * 0.5);

@@ -113,12 +113,17 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
     const QString part = partPath(path);
 
     auto owned = std::make_shared<std::vector<ExportSheet>>(std::move(sheets));
-    QProgressDialog progress(u"Exporting “"_s + fileName(path) + u"”…"_s, u"Cancel"_s, 0, 0, context.window);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    if (context.onProgress) context.onProgress(&progress);
+    // The window may go while the file is written: the dialog is reached through QPointer, and a
+    // Cancel is remembered even when the dialog is gone.
+    QPointer<QProgressDialog> progress =
+        new QProgressDialog(u"Exporting “"_s + fileName(path) + u"”…"_s, u"Cancel"_s, 0, 0, context.window);
+    auto cancelled = std::make_shared<bool>(false);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(400);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    QObject::connect(progress, &QProgressDialog::canceled, progress, [cancelled] { *cancelled = true; });
+    if (context.onProgress) context.onProgress(progress);
 
     auto future = QtConcurrent::run([format, owned, part] {
         std::vector<ResultSheet> views;
@@ -127,18 +132,23 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
         return std::make_shared<Outcome>(Outcome{ResultExport::writeNow(format, views, part)});
     });
     const std::shared_ptr<Outcome> outcome = co_await future;
-    const bool cancelled = progress.wasCanceled();
-    progress.close();
+    if (progress) {
+        if (progress->wasCanceled()) *cancelled = true;
+        // Closing the dialog reports a cancel of its own.
+        QObject::disconnect(progress, &QProgressDialog::canceled, nullptr, nullptr);
+        progress->close();
+        progress->deleteLater();
+    }
 
     std::optional<QString> failure;
     if (!outcome->result) {
         failure = outcome->result.error().text();
-    } else if (!cancelled &&
+    } else if (!*cancelled &&
                std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
         failure = QString::fromLocal8Bit(std::strerror(errno));
     }
-    if (cancelled || failure) QFile::remove(part);
-    if (cancelled) co_return finish(false);
+    if (*cancelled || failure) QFile::remove(part);
+    if (*cancelled) co_return finish(false);
     if (failure) {
         ModalAlert alert;
         alert.text = failureTitle(path);

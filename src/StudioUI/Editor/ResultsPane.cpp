@@ -209,7 +209,7 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
         m_running = m_run->isRunning();
         connect(m_run, &QueryRunModel::resultsChanged, this, &ResultsPane::resultsChanged);
         connect(m_run, &QueryRunModel::messagesChanged, this, [this] {
-            m_messages->setMessages(m_run->messages());
+            m_messages->sync();
             rebuildTabRow();
             updateStatus();
         });
@@ -222,7 +222,9 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
         });
         connect(m_run, &QueryRunModel::isRunningChanged, this, &ResultsPane::runningChanged);
         connect(m_run, &QueryRunModel::elapsedChanged, this, &ResultsPane::updateStatus);
-        m_messages->setMessages(m_run->messages());
+        QPointer<QueryRunModel> source = m_run;
+        m_messages->setSource(
+            [source]() -> const std::vector<RunMessage>* { return source ? &source->messages() : nullptr; });
     }
     QPointer<QueryRunModel> run = m_run;
     m_grid->setSource([this, run]() -> const ResultSetModel* {
@@ -235,6 +237,7 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
 
 ResultsPane::~ResultsPane() {
     if (m_run) disconnect(m_run, nullptr, this, nullptr);
+    m_messages->setSource({});
     m_grid->onSearchCount = nullptr;
     m_grid->onSelection = nullptr;
     m_grid->onFind = nullptr;
@@ -420,12 +423,12 @@ void ResultsPane::updateSummary() {
 void ResultsPane::updateContent() {
     QWidget* next = m_messages;
     const bool result = namesResult(m_tab);
-    const bool readOnlyGrid = result && !m_in.editingModel;
-    if (result && m_in.editingModel) {
+    const bool readOnlyGrid = result && !m_in.editing;
+    if (result && m_in.editing) {
         if (!m_host || m_hostTab != m_tab) {
             delete m_host;
             m_host = new ResultGridHost(
-                m_in.editingModel, m_in.editingTab, m_run, m_tab, m_dataBars->isOn(),
+                m_in.editing->model, m_in.editing->tab, m_run, m_tab, m_dataBars->isOn(),
                 [this](const GridSelection& s) {
                     m_gridSelection = s;
                     updateSummary();

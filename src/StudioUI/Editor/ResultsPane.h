@@ -34,14 +34,19 @@ class ResultGridHost;
 class ResultGridView;
 class SelectionSummaryBar;
 
+// The editor window and this query tab, handed on to the editable grid host.
+struct ResultsPaneEditing {
+    EditorWindowModel* model = nullptr;
+    EditorTabModel* tab = nullptr;
+};
+
 struct ResultsPaneInputs {
     QueryRunModel* run = nullptr;
     std::function<void(int line)> onJumpToLine;
     PaneLayout* panes = nullptr;
     std::function<void()> onHide;
     // Given: result sets show through the editable grid host (which takes no find state).
-    EditorWindowModel* editingModel = nullptr;
-    EditorTabModel* editingTab = nullptr;
+    std::optional<ResultsPaneEditing> editing;
     std::function<void(QString name, std::optional<int> line)> onDeclare;
     // The data-bars setting; none: the shared "resultsDataBars".
     PersistedToggle* dataBars = nullptr;

@@ -5,6 +5,8 @@
 
 #include "StudioUI/Editor/MessagesList.h"
 
+#include <QSignalSpy>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::testing {
@@ -110,6 +112,35 @@ TEST_F(MessagesListRun, AServerErrorLinksToItsEditorLine) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->declareRect(errorRow).center());
     EXPECT_EQ(jumps, std::vector<int>{2});
     EXPECT_EQ(declared, std::vector<QString>{u"@id"_s});
+}
+
+} // namespace
+} // namespace orvek::testing
+
+namespace orvek::testing {
+namespace {
+
+TEST(MessagesModelSource, LinesAddedAtTheEndAreInsertionsAndANewRunResets) {
+    std::vector<RunMessage> run{{1, RunMessage::Kind::info, u"one"_s, std::nullopt}};
+    MessagesModel model;
+    model.setSource([&] { return &run; });
+    EXPECT_EQ(model.rowCount(), 1);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    run.push_back({2, RunMessage::Kind::rowsAffected, u"(1 row affected)"_s, std::nullopt});
+    run.push_back({3, RunMessage::Kind::timing, u"Completed in 1ms"_s, std::nullopt});
+    model.sync();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    model.sync();
+    EXPECT_EQ(inserted.count(), 1);
+    run = {{4, RunMessage::Kind::info, u"next run"_s, std::nullopt}};
+    model.sync();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.message(0)->text, u"next run"_s);
+    EXPECT_EQ(model.message(1), nullptr);
 }
 
 } // namespace

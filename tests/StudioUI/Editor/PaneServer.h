@@ -16,6 +16,8 @@
 
 namespace orvek::testing {
 
+using namespace Qt::Literals::StringLiterals;
+
 class PaneServerTest : public RunServerTest {
 protected:
     void SetUp() override {
@@ -35,20 +37,20 @@ protected:
     // People: id int, name nvarchar, score float (NULL in row 2), note nvarchar.
     static TdsResultSet people() {
         TdsResultSet set;
-        set.columns = {{QStringLiteral("id"), TdsType::Int},
-                       {QStringLiteral("name"), TdsType::NVarChar, 50},
-                       {QStringLiteral("score"), TdsType::Float},
-                       {QStringLiteral("note"), TdsType::NVarChar, 200}};
-        set.rows = {{qlonglong(1), QStringLiteral("Ada"), 10.5, QStringLiteral("first")},
-                    {qlonglong(2), QStringLiteral("Grace"), QVariant(), QStringLiteral("=SUM(A1)")},
-                    {qlonglong(3), QStringLiteral("Linus"), -5.0, QStringLiteral("tab\there")},
-                    {qlonglong(4), QStringLiteral("ada lovelace"), 7.0, QStringLiteral("null")}};
+        set.columns = {{u"id"_s, TdsType::Int},
+                       {u"name"_s, TdsType::NVarChar, 50},
+                       {u"score"_s, TdsType::Float},
+                       {u"note"_s, TdsType::NVarChar, 200}};
+        set.rows = {{qlonglong(1), u"Ada"_s, 10.5, u"first"_s},
+                    {qlonglong(2), u"Grace"_s, QVariant(), u"=SUM(A1)"_s},
+                    {qlonglong(3), u"Linus"_s, -5.0, u"tab\there"_s},
+                    {qlonglong(4), u"ada lovelace"_s, 7.0, u"null"_s}};
         return set;
     }
 
     void runPeople() {
-        addRule(QStringLiteral("SELECT * FROM people"), {people()});
-        runScript(*model, QStringLiteral("SELECT * FROM people"));
+        addRule(u"SELECT * FROM people"_s, {people()});
+        runScript(*model, u"SELECT * FROM people"_s);
         QApplication::processEvents();
     }
 
@@ -73,7 +75,7 @@ protected:
         return image.pixelColor(r.left() + dx, r.center().y());
     }
 
-    PersistedToggle dataBars{QStringLiteral("resultsDataBars"), nullptr, false};
+    PersistedToggle dataBars{u"resultsDataBars"_s, nullptr, false};
     std::unique_ptr<QueryRunModel> model;
     std::unique_ptr<ResultsPane> pane;
 };

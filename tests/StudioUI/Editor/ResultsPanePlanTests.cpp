@@ -1,0 +1,118 @@
+// The results pane's other tabs over real runs: an estimated plan lands on Execution plan and saves,
+// statistics get a tab that is never chosen by itself, the editor window's grid host takes no find
+// bar, and the pane's docking menu and hide controls.
+
+#include "PaneServer.h"
+
+#include "AppLogic/Layout/PaneLayout.h"
+#include "AppLogic/TestDefaults.h"
+#include "OrvekUI/Plans/PlanView.h"
+#include "StudioUI/Editor/FindInResultsBar.h"
+#include "StudioUI/Editor/PaneOptionsMenu.h"
+#include "StudioUI/Editor/ResultGridHost.h"
+#include "ToolsUI/Statistics/StatisticsView.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek::testing {
+namespace {
+
+QString planFixture(const char* name) {
+    QFile file(QString::fromUtf8(ORVEK_FIXTURES_DIR "/plans/") + QString::fromUtf8(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(file.readAll());
+}
+
+class ResultsPanePlans : public PaneServerTest {};
+
+TEST_F(ResultsPanePlans, AnEstimatedPlanLandsOnExecutionPlanAndSaves) {
+    TdsRule one{u"SELECT o FROM Orders"_s, false, {intRows(2, u"o"_s)}};
+    one.plan = planFixture("estimated_scan.sqlplan");
+    server->addRule(one);
+    std::vector<PlanDocument> saved;
+    ResultsPaneInputs in;
+    in.onSavePlan = [&](const PlanDocument& d) { saved.push_back(d); };
+    auto& p = makePane(std::move(in));
+    QCoro::waitFor(model->explain(u"SELECT o FROM Orders"_s, std::nullopt, 0));
+    ASSERT_EQ(model->planDocuments().size(), 1u);
+    EXPECT_EQ(p.tab(), ResultsPane::planTag);
+    auto* plan = qobject_cast<PlanView*>(p.content());
+    ASSERT_NE(plan, nullptr);
+    ASSERT_GE(plan->tree()->topLevelItemCount(), 1);
+    EXPECT_GE(plan->tree()->topLevelItem(0)->childCount(), 1); // the operator tree under the statement
+    plan->saveButton()->click();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].xml, model->planDocuments()[0].xml);
+    const auto tabs = p.tabButtons();
+    EXPECT_TRUE(
+        std::any_of(tabs.begin(), tabs.end(), [](const auto& t) { return t.title == u"Execution plan"_s; }));
+}
+
+TEST_F(ResultsPanePlans, StatisticsGetATabButAreNeverChosenByThemselves) {
+    TdsRule orders{u"SELECT o FROM Orders"_s, false, {intRows(2, u"o"_s)}};
+    orders.tableReads = {{u"Orders"_s, 12}};
+    server->addRule(orders);
+    statistics.setIsOn(true);
+    auto& p = makePane();
+    runScript(*model, u"SELECT o FROM Orders"_s);
+    ASSERT_FALSE(model->statisticsReport().isEmpty());
+    EXPECT_EQ(p.tab(), 0);
+    const auto tabs = p.tabButtons();
+    ASSERT_EQ(tabs.back().title, u"Statistics"_s);
+    p.tabButton(ResultsPane::statisticsTag)->click();
+    auto* view = qobject_cast<StatisticsView*>(p.content());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->summary().startsWith(u"Logical reads 12"_s)) << view->summary().toStdString();
+    EXPECT_EQ(view->tables()->item(0, 0)->text(), u"Orders"_s);
+}
+
+TEST_F(ResultsPanePlans, TheEditorWindowsGridHostTakesNoFindBar) {
+    ResultsPaneInputs in;
+    in.editing = ResultsPaneEditing{}; // handed on to the host, which this form does not use
+    auto& p = makePane(std::move(in));
+    runPeople();
+    ASSERT_NE(p.gridHost(), nullptr);
+    EXPECT_EQ(p.content(), p.gridHost());
+    p.setShowFind(true);
+    EXPECT_FALSE(p.findBar()->isVisible());
+    EXPECT_EQ(p.grid()->model()->rowCount(), 4);
+    // Its selection reaches the summary.
+    QTest::mouseClick(p.grid()->table()->viewport(), Qt::LeftButton, {},
+                      p.grid()->table()->visualRect(p.grid()->model()->index(2, 0)).center());
+    EXPECT_EQ(p.gridSelection().rows, std::vector<std::int64_t>{2});
+}
+
+TEST_F(ResultsPanePlans, DockingMenuAndHideControls) {
+    FakeClock clock;
+    PaneLayout layout(nullptr, clock.scheduler());
+    int hides = 0;
+    ResultsPaneInputs in;
+    in.panes = &layout;
+    in.onHide = [&] { ++hides; };
+    auto& p = makePane(std::move(in));
+    auto* options = qobject_cast<PaneOptionsMenu*>(p.optionsMenu());
+    ASSERT_NE(options, nullptr);
+    QMenu* menu = options->rebuilt();
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), u"Pinned (Docked)"_s);
+    EXPECT_TRUE(actions[0]->isChecked());
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), u"Hide Results  Shift+Ctrl+R"_s);
+    actions[0]->trigger(); // the checked item flips too
+    EXPECT_FALSE(layout.resultsPinned());
+    actions[3]->trigger();
+    static_cast<QToolButton*>(p.hideButton())->click();
+    EXPECT_EQ(hides, 2);
+    EXPECT_EQ(p.hideButton()->toolTip(), u"Hide the results (Shift+Ctrl+R shows them again)"_s);
+}
+
+} // namespace
+} // namespace orvek::testing
