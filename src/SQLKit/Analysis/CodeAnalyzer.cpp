@@ -2,6 +2,7 @@
 
 #include "SQLKit/Analysis/AnalysisContext.h"
 #include "SQLKit/Analysis/AnalysisSuppressions.h"
+#include "SQLKit/Analysis/CustomRuleRunner.h"
 #include "SQLKit/Analysis/OrvekRules.h"
 #include "SQLKit/Analysis/SSDTRules.h"
 
@@ -103,6 +104,15 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
             out.push_back(findingDiagnostic(f, severity, false));
         }
     }
+
+    const auto take = [&](CustomRuleOutcome outcome, bool keepFix) {
+        for (const auto& [f, severity] : outcome.findings)
+            if (severity != AnalysisSeverity::off && !silenced(f))
+                out.push_back(findingDiagnostic(f, severity, keepFix));
+        problems += outcome.problems;
+    };
+    take(CustomRuleRunner::run(config.customRules, context, config.severities, CustomRuleRunner::budget),
+         false);
 
     for (const QString& p : problems)
         out.push_back(problemDiagnostic(p, text));
