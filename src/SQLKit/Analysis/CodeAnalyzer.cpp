@@ -3,6 +3,7 @@
 #include "SQLKit/Analysis/AnalysisContext.h"
 #include "SQLKit/Analysis/AnalysisSuppressions.h"
 #include "SQLKit/Analysis/CustomRuleRunner.h"
+#include "SQLKit/Analysis/JavaScriptRuleRunner.h"
 #include "SQLKit/Analysis/OrvekRules.h"
 #include "SQLKit/Analysis/SSDTRules.h"
 
@@ -81,7 +82,6 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
                                                  const AnalysisConfig& config,
                                                  const std::optional<QString>& database,
                                                  JavaScriptRuleSession& jsSession) {
-    (void)jsSession;
     const AnalysisContext context(text, schema, database);
     const auto line = [&context](qsizetype offset) { return context.line(offset); };
     const AnalysisSuppressions suppressions(context.tokens(), text, line, text.size());
@@ -113,6 +113,9 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
     };
     take(CustomRuleRunner::run(config.customRules, context, config.severities, CustomRuleRunner::budget),
          false);
+    take(JavaScriptRuleRunner::run(config.customRules, context, config.severities, jsSession,
+                                   JavaScriptRuleRunner::budget),
+         true);
 
     for (const QString& p : problems)
         out.push_back(problemDiagnostic(p, text));
