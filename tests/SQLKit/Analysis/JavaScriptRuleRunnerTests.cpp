@@ -227,7 +227,9 @@ TEST(JavaScriptRuleRunner, RulesRunInTheRealEngine) {
     for (const Case& c : cases) {
         const auto e = evaluate(c.source);
         ASSERT_EQ(int(e.kind), int(c.kind)) << c.name << ": " << e.failure.toStdString();
-        if (c.kind == Kind::failed && !c.failure.isEmpty()) EXPECT_EQ(e.failure, c.failure) << c.name;
+        if (c.kind == Kind::failed && !c.failure.isEmpty()) {
+            EXPECT_EQ(e.failure, c.failure) << c.name;
+        }
         if (c.kind == Kind::value) {
             ASSERT_TRUE(e.value) << c.name;
             const QJsonArray wrapped{*e.value};
