@@ -93,13 +93,14 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
     QStringList problems = config.problems;
     const bool hasSchema = schema.has_value();
     for (const AnalysisRule* r : builtInRules()) {
-        const auto configuredIt = config.severities.constFind(r->id());
-        const std::optional<AnalysisSeverity> configured =
-            configuredIt != config.severities.constEnd() ? std::optional(configuredIt.value()) : std::nullopt;
-        const AnalysisSeverity ruleSeverity = configured.value_or(r->defaultSeverity(hasSchema));
+        const auto configured = config.severities.constFind(r->id());
+        const bool isConfigured = configured != config.severities.constEnd();
+        const AnalysisSeverity ruleSeverity =
+            isConfigured ? configured.value() : r->defaultSeverity(hasSchema);
         if (ruleSeverity == AnalysisSeverity::off) continue;
         for (const AnalysisFinding& f : r->check(context)) {
-            const AnalysisSeverity severity = configured ? *configured : f.severity.value_or(ruleSeverity);
+            // A configured severity beats the finding's own, which beats the rule's default.
+            const AnalysisSeverity severity = isConfigured ? ruleSeverity : f.severity.value_or(ruleSeverity);
             if (severity == AnalysisSeverity::off || silenced(f)) continue;
             out.push_back(findingDiagnostic(f, severity, false));
         }

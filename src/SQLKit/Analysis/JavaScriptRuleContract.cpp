@@ -3,6 +3,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,7 +16,9 @@ namespace {
 constexpr size_t maxFindings = 1000;
 
 void appendNumber(qsizetype n, QString& to) {
-    to += QString::number(n);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    to += QLatin1StringView(digits, end - digits);
 }
 
 void appendBool(bool b, QString& to) {
@@ -44,8 +48,13 @@ QString JavaScriptRuleRunner::kindName(TokenKind kind) {
 void JavaScriptRuleRunner::appendString(QStringView text, QString& to) {
     static constexpr char hex[] = "0123456789abcdef";
     to += u'"';
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    const QChar* data = text.data();
+    qsizetype run = 0; // start of the pending run of units written as they are
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = data[i].unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\' && u != 0x2028 && u != 0x2029) continue;
+        to.append(data + run, i - run); // surrogates too, paired or lone: the engine reads UTF-16
+        run = i + 1;
         switch (u) {
         case u'\t':
             to += u"\\t";
@@ -68,20 +77,22 @@ void JavaScriptRuleRunner::appendString(QStringView text, QString& to) {
         case 0x2029:
             to += u"\\u2029";
             break;
-        default:
-            if (u < 0x20) {
-                to += u"\\u00";
-                to += QLatin1Char(hex[u >> 4]);
-                to += QLatin1Char(hex[u & 0xF]);
-            } else {
-                to += c; // surrogates too, paired or lone: the engine reads UTF-16 as it is
-            }
+        default: {
+            const char16_t escape[] = {
+                u'\\', u'u', u'0', u'0', char16_t(hex[u >> 4]), char16_t(hex[u & 0xF])};
+            to.append(reinterpret_cast<const QChar*>(escape), 6);
+        }
         }
     }
+    to.append(data + run, text.size() - run);
     to += u'"';
 }
 
 QString JavaScriptRuleRunner::contextData(const AnalysisContext& ctx) {
+    // The kind names need no escaping; looked up once per run rather than built per token.
+    std::array<QString, size_t(TokenKind::batchSeparator) + 1> kindNames;
+    for (size_t k = 0; k < kindNames.size(); ++k)
+        kindNames[k] = kindName(TokenKind(k));
     const QString& text = ctx.text();
     QString out;
     out.reserve(text.size() * 4 + 64);
@@ -96,8 +107,9 @@ QString JavaScriptRuleRunner::contextData(const AnalysisContext& ctx) {
         if (t.kind != TokenKind::comment && t.kind != TokenKind::batchSeparator)
             codePosition.push_back(position);
         if (position++ > 0) out += u',';
-        out += u"{\"kind\":";
-        appendString(kindName(t.kind), out);
+        out += u"{\"kind\":\"";
+        out += kindNames[size_t(t.kind)];
+        out += u'"';
         out += u",\"text\":";
         appendString(t.text(text), out);
         out += u",\"offset\":";

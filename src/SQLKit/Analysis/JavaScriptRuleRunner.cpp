@@ -119,22 +119,33 @@ JSValueRef call(JSContextRef ctx, JSValueRef function, std::initializer_list<JSV
     return JSObjectCallAsFunction(ctx, f, nullptr, arguments.size(), std::data(arguments), exception);
 }
 
-// Parses the JSON, gives each statement its slice of the tokens and freezes everything.
+// Parses the JSON, gives each statement its slice of the tokens and freezes everything. The
+// freezing walks the known shape: a generic walk over every key costs several times as much on a
+// long script.
 const QString contextBuilder = uR"((function (json) {
   'use strict';
+  const freeze = Object.freeze;
   const c = JSON.parse(json);
+  const tokens = c.tokens;
+  for (let i = 0; i < tokens.length; i++) freeze(tokens[i]);
+  freeze(tokens);
   for (const s of c.statements) {
-    s.tokens = c.tokens.slice(s.first, s.first + s.count);
+    s.tokens = freeze(tokens.slice(s.first, s.first + s.count));
     delete s.first;
     delete s.count;
+    freeze(s);
   }
-  const freeze = (v) => {
-    if (v === null || typeof v !== 'object' || Object.isFrozen(v)) return;
-    Object.freeze(v);
-    for (const k of Object.keys(v)) freeze(v[k]);
-  };
-  freeze(c);
-  return c;
+  freeze(c.statements);
+  if (c.schema !== null) {
+    for (const t of c.schema.tables) {
+      for (const column of t.columns) freeze(column);
+      freeze(t.columns);
+      freeze(t);
+    }
+    freeze(c.schema.tables);
+    freeze(c.schema);
+  }
+  return freeze(c);
 }))"_s;
 
 const QString resultText = u"(function (r) { return r === undefined ? 'null' : JSON.stringify(r); })"_s;
