@@ -209,8 +209,18 @@ TEST(JavaScriptRuleRunner, RulesRunInTheRealEngine) {
         {"top-level return", u"return ctx.tokens.map(t => ({offset: t.offset, length: t.length}));"_s,
          Kind::value, u"[{\"length\":6,\"offset\":0},{\"length\":1,\"offset\":7}]"_s},
         {"nothing", u"const x = 1"_s, Kind::value, u"null"_s},
-        {"globals", u"return [typeof console, typeof WebAssembly, typeof require, typeof fetch];"_s,
-         Kind::value, u"[\"undefined\",\"undefined\",\"undefined\",\"undefined\"]"_s},
+        // No host objects: nothing reaches files, the network or processes.
+        {"globals",
+         u"return [console, WebAssembly, require, fetch, XMLHttpRequest, load, readFile, print, quit, "
+         u"process,"
+         u" Deno, Worker, importScripts, $vm].map(f => typeof f).filter(t => t !== 'undefined');"_s,
+         Kind::failed,
+         {}},
+        {"no host globals",
+         u"return ['console', 'WebAssembly', 'require', 'fetch', 'XMLHttpRequest', 'load', 'readFile', "
+         u"'print',"
+         u" 'quit', 'process', 'Worker', 'importScripts', '$vm', 'open'].filter(n => n in globalThis);"_s,
+         Kind::value, u"[]"_s},
         {"syntax error on line 3", u"// one\nconst a = 1;\nconst = 2;\n"_s, Kind::failed, {}},
         {"throws", u"\nthrow new Error('nope');"_s, Kind::failed, u"Error: nope (line 2)"_s},
         {"function result", u"return function () {};"_s, Kind::failed,
