@@ -28,6 +28,10 @@ function(orvek_module_tests name)
   else()
     target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_LIBS} OrvekTestMain)
   endif()
+  if(ORVEK_SANITIZE)
+    target_link_options(${name}Tests PRIVATE
+      "-Wl,--version-script=${PROJECT_SOURCE_DIR}/tests/sanitized-exports.map")
+  endif()
   target_compile_definitions(${name}Tests PRIVATE
     ORVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures" QT_NO_KEYWORDS)
   set(pch GTEST)

@@ -2,6 +2,8 @@
 
 #include "SQLKit/Analysis/AnalysisContext.h"
 #include "SQLKit/Analysis/AnalysisSuppressions.h"
+#include "SQLKit/Analysis/CustomRuleRunner.h"
+#include "SQLKit/Analysis/JavaScriptRuleRunner.h"
 #include "SQLKit/Analysis/OrvekRules.h"
 #include "SQLKit/Analysis/SSDTRules.h"
 
@@ -80,7 +82,6 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
                                                  const AnalysisConfig& config,
                                                  const std::optional<QString>& database,
                                                  JavaScriptRuleSession& jsSession) {
-    (void)jsSession;
     const AnalysisContext context(text, schema, database);
     const auto line = [&context](qsizetype offset) { return context.line(offset); };
     const AnalysisSuppressions suppressions(context.tokens(), text, line, text.size());
@@ -92,17 +93,30 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
     QStringList problems = config.problems;
     const bool hasSchema = schema.has_value();
     for (const AnalysisRule* r : builtInRules()) {
-        const auto configuredIt = config.severities.constFind(r->id());
-        const std::optional<AnalysisSeverity> configured =
-            configuredIt != config.severities.constEnd() ? std::optional(configuredIt.value()) : std::nullopt;
-        const AnalysisSeverity ruleSeverity = configured.value_or(r->defaultSeverity(hasSchema));
+        const auto configured = config.severities.constFind(r->id());
+        const bool isConfigured = configured != config.severities.constEnd();
+        const AnalysisSeverity ruleSeverity =
+            isConfigured ? configured.value() : r->defaultSeverity(hasSchema);
         if (ruleSeverity == AnalysisSeverity::off) continue;
         for (const AnalysisFinding& f : r->check(context)) {
-            const AnalysisSeverity severity = configured ? *configured : f.severity.value_or(ruleSeverity);
+            // A configured severity beats the finding's own, which beats the rule's default.
+            const AnalysisSeverity severity = isConfigured ? ruleSeverity : f.severity.value_or(ruleSeverity);
             if (severity == AnalysisSeverity::off || silenced(f)) continue;
             out.push_back(findingDiagnostic(f, severity, false));
         }
     }
+
+    const auto take = [&](CustomRuleOutcome outcome, bool keepFix) {
+        for (const auto& [f, severity] : outcome.findings)
+            if (severity != AnalysisSeverity::off && !silenced(f))
+                out.push_back(findingDiagnostic(f, severity, keepFix));
+        problems += outcome.problems;
+    };
+    take(CustomRuleRunner::run(config.customRules, context, config.severities, CustomRuleRunner::budget),
+         false);
+    take(JavaScriptRuleRunner::run(config.customRules, context, config.severities, jsSession,
+                                   JavaScriptRuleRunner::budget),
+         true);
 
     for (const QString& p : problems)
         out.push_back(problemDiagnostic(p, text));

@@ -28,6 +28,24 @@ struct CustomRuleSpec {
     std::optional<QString> js;     // JavaScript source
     std::optional<QString> script; // path of a JavaScript file; its loader puts the file into js
 
+    CustomRuleSpec() = default;
+    explicit CustomRuleSpec(QString id)
+        : id(std::move(id)) {}
+    CustomRuleSpec(QString id, QString message, AnalysisSeverity severity = AnalysisSeverity::warning,
+                   Scope scope = Scope::statement, QString match = {},
+                   std::optional<QString> unless = std::nullopt,
+                   std::optional<QString> explanation = std::nullopt,
+                   std::optional<QString> js = std::nullopt, std::optional<QString> script = std::nullopt)
+        : id(std::move(id))
+        , message(std::move(message))
+        , severity(severity)
+        , scope(scope)
+        , match(std::move(match))
+        , unless(std::move(unless))
+        , explanation(std::move(explanation))
+        , js(std::move(js))
+        , script(std::move(script)) {}
+
     bool isJavaScript() const { return js.has_value() || script.has_value(); }
     // The first reason the rule can't run, or none.
     std::optional<QString> problem() const;

@@ -1,5 +1,7 @@
 #include "SQLKit/Text/Regex.h"
 
+#include <algorithm>
+
 #include <unicode/errorcode.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -138,6 +140,43 @@ std::vector<RegexMatch> Regex::allMatches(QStringView text) const {
     while (m->find(status) && U_SUCCESS(status))
         matches.push_back(currentMatch(*m, m_impl->captureCount));
     return matches;
+}
+
+namespace {
+
+using Visitor = std::function<bool(const RegexMatch*)>;
+
+// ICU's two progress hooks: one while a single match attempt backtracks, one as the search moves
+// its start. Both ask the visitor whether to go on.
+UBool U_CALLCONV matchProgress(const void* context, int32_t) {
+    return (*static_cast<const Visitor*>(context))(nullptr);
+}
+
+UBool U_CALLCONV findProgress(const void* context, int64_t) {
+    return (*static_cast<const Visitor*>(context))(nullptr);
+}
+
+} // namespace
+
+void Regex::enumerate(QStringView text, TextRange range, const Visitor& visit) const {
+    const qsizetype start = std::clamp<qsizetype>(range.start, 0, text.size());
+    const qsizetype end = std::clamp<qsizetype>(range.end, start, text.size());
+    // Searching only the range's units makes its bounds opaque to everything: ICU's own region
+    // bounds still let look-behind see the text before the region.
+    const icu::UnicodeString input = alias(text.mid(start, end - start));
+    auto m = m_impl->matcher(input);
+    if (!m) return;
+    UErrorCode status = U_ZERO_ERROR;
+    m->setMatchCallback(matchProgress, &visit, status);
+    m->setFindProgressCallback(findProgress, &visit, status);
+    if (U_FAILURE(status)) return;
+    while (m->find(status) && U_SUCCESS(status)) {
+        RegexMatch match = currentMatch(*m, m_impl->captureCount);
+        match.range = match.range.shifted(start);
+        for (auto& g : match.groups)
+            if (g) g = g->shifted(start);
+        if (!visit(&match)) return;
+    }
 }
 
 QString Regex::replaceAll(QStringView text, QStringView replacement) const {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,6 +67,12 @@ public:
     std::optional<RegexMatch> firstMatch(QStringView text, qsizetype from = 0) const;
     // Every non-overlapping match in text order.
     std::vector<RegexMatch> allMatches(QStringView text) const;
+    // Visits every non-overlapping match inside `range` of the text, in order. The range's bounds
+    // act as the start and end of the text for anchors and boundaries, and look-around does not
+    // see past them. During long searches `visit` is also called with no match, so a caller can
+    // stop on a clock; it returns false to stop the enumeration.
+    void enumerate(QStringView text, TextRange range,
+                   const std::function<bool(const RegexMatch* match)>& visit) const;
     // Replaces every match; the replacement uses ICU's syntax ("$1", "${name}", "\$" for a dollar).
     QString replaceAll(QStringView text, QStringView replacement) const;
 

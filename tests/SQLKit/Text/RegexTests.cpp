@@ -87,3 +87,47 @@ TEST(Regex, TimeLimitEndsRunawaySearches) {
 
 } // namespace
 } // namespace orvek
+
+namespace orvek {
+using namespace Qt::Literals::StringLiterals;
+
+TEST(Regex, EnumerateInsideARangeWithAnchoringBounds) {
+    const auto starts = Regex::compile(u"^\\w+"_s).value();
+    const QString text = u"abc def ghi"_s;
+    std::vector<TextRange> found;
+    starts.enumerate(text, {4, 11}, [&](const RegexMatch* m) {
+        if (m) found.push_back(m->range);
+        return true;
+    });
+    // The range start acts as the text's start for "^"; nothing before it is seen.
+    EXPECT_EQ(found, (std::vector<TextRange>{{4, 7}}));
+
+    // Look-around does not see past the range; "\b" and "$" take its bounds as the text's ends.
+    const auto behind = Regex::compile(u"(?<=c )def\\b$"_s).value();
+    bool matched = false;
+    behind.enumerate(text, {4, 7}, [&](const RegexMatch* m) { return !(matched = matched || m); });
+    EXPECT_FALSE(matched);
+    const auto word = Regex::compile(u"\\bde"_s).value();
+    word.enumerate(u"xdef"_s, {1, 4}, [&](const RegexMatch* m) { return !(matched = matched || m); });
+    EXPECT_TRUE(matched);
+
+    // A visitor that says stop ends the enumeration.
+    const auto any = Regex::compile(u"\\w"_s).value();
+    int seen = 0;
+    any.enumerate(text, {0, 11}, [&](const RegexMatch* m) { return !m || ++seen < 2; });
+    EXPECT_EQ(seen, 2);
+}
+
+TEST(Regex, EnumerateReportsProgressDuringLongSearches) {
+    // A catastrophic pattern: without the progress calls a visitor could never stop it.
+    const auto runaway = Regex::compile(u"(a+)+y"_s).value();
+    const QString text = QString(40, u'a') + u'!';
+    int progress = 0;
+    runaway.enumerate(text, {0, text.size()}, [&](const RegexMatch* m) {
+        EXPECT_EQ(m, nullptr);
+        return ++progress < 50;
+    });
+    EXPECT_EQ(progress, 50);
+}
+
+} // namespace orvek

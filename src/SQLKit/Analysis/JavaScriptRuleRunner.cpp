@@ -1,0 +1,324 @@
+#include "SQLKit/Analysis/JavaScriptRuleRunner.h"
+
+#include "SQLKit/Analysis/AnalysisContext.h"
+
+#include <JavaScriptCore/JavaScript.h>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <dlfcn.h>
+#include <mutex>
+#include <pthread.h>
+#include <semaphore>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+constexpr qsizetype maxTextLength = 1'000'000;
+constexpr size_t stackSize = 8 * 1024 * 1024;
+constexpr auto contextWait = std::chrono::seconds(3);
+const QString terminated = u"JavaScript execution terminated"_s;
+
+// Exported by JavaScriptCore but not declared in its public headers; looked up once.
+using ShouldTerminate = bool (*)(JSContextRef, void*);
+using SetLimit = void (*)(JSContextGroupRef, double, ShouldTerminate, void*);
+
+SetLimit setLimit() {
+    static const SetLimit f =
+        reinterpret_cast<SetLimit>(dlsym(RTLD_DEFAULT, "JSContextGroupSetExecutionTimeLimit"));
+    return f;
+}
+
+qint64 wholeMilliseconds(std::chrono::nanoseconds d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+// What the evaluating thread and the waiting thread share. The thread holds it until it ends, so
+// nothing it reads is freed under it even when the wait gave up long ago.
+struct Job {
+    QString source;
+    QString contextJSON;
+    double engineLimit = 2.0; // seconds
+    std::binary_semaphore ready{0};
+    std::binary_semaphore finished{0};
+    std::mutex lock;
+    std::optional<JavaScriptRuleRunner::Evaluation> result;
+
+    void store(JavaScriptRuleRunner::Evaluation e) {
+        std::lock_guard guard(lock);
+        result = std::move(e);
+    }
+};
+
+JavaScriptRuleRunner::Evaluation failed(QString why) {
+    JavaScriptRuleRunner::Evaluation e;
+    e.kind = JavaScriptRuleRunner::Evaluation::Kind::failed;
+    e.failure = std::move(why);
+    return e;
+}
+
+// An owned JSString made from UTF-16, so offsets stay UTF-16 and lone surrogates survive.
+struct JSText {
+    JSStringRef ref;
+    explicit JSText(QStringView s)
+        : ref(JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(s.utf16()), size_t(s.size()))) {}
+    ~JSText() { JSStringRelease(ref); }
+    JSText(const JSText&) = delete;
+    JSText& operator=(const JSText&) = delete;
+};
+
+QString toQString(JSStringRef s) {
+    return QString(reinterpret_cast<const QChar*>(JSStringGetCharactersPtr(s)),
+                   qsizetype(JSStringGetLength(s)));
+}
+
+std::optional<QString> textOf(JSContextRef ctx, JSValueRef value) {
+    if (!value) return std::nullopt;
+    JSValueRef exception = nullptr;
+    JSStringRef s = JSValueToStringCopy(ctx, value, &exception);
+    if (!s) return std::nullopt;
+    QString out = toQString(s);
+    JSStringRelease(s);
+    if (exception) return std::nullopt;
+    return out;
+}
+
+// The exception's text, and the line in the rule's own source when it names one.
+QString describe(JSContextRef ctx, JSValueRef exception, int lineOffset) {
+    QString out = textOf(ctx, exception).value_or(u"exception"_s);
+    if (JSValueIsObject(ctx, exception)) {
+        JSObjectRef object = JSValueToObject(ctx, exception, nullptr);
+        const JSText lineKey(u"line");
+        JSValueRef line = object ? JSObjectGetProperty(ctx, object, lineKey.ref, nullptr) : nullptr;
+        if (line && JSValueIsNumber(ctx, line)) {
+            const double n = JSValueToNumber(ctx, line, nullptr);
+            if (n > lineOffset) out += u" (line "_s + QString::number(qint64(n) - lineOffset) + u')';
+        }
+    }
+    return out;
+}
+
+JSValueRef evaluateScript(JSContextRef ctx, QStringView script, JSValueRef* exception,
+                          std::optional<QStringView> sourceName = std::nullopt) {
+    const JSText text(script);
+    if (sourceName) {
+        const JSText name(*sourceName);
+        return JSEvaluateScript(ctx, text.ref, nullptr, name.ref, 1, exception);
+    }
+    return JSEvaluateScript(ctx, text.ref, nullptr, nullptr, 1, exception);
+}
+
+JSValueRef call(JSContextRef ctx, JSValueRef function, std::initializer_list<JSValueRef> arguments,
+                JSValueRef* exception) {
+    if (!function || !JSValueIsObject(ctx, function)) return nullptr;
+    JSObjectRef f = JSValueToObject(ctx, function, exception);
+    if (!f || !JSObjectIsFunction(ctx, f)) return nullptr;
+    return JSObjectCallAsFunction(ctx, f, nullptr, arguments.size(), std::data(arguments), exception);
+}
+
+// Parses the JSON, gives each statement its slice of the tokens and freezes everything. The
+// freezing walks the known shape: a generic walk over every key costs several times as much on a
+// long script.
+const QString contextBuilder = uR"((function (json) {
+  'use strict';
+  const freeze = Object.freeze;
+  const c = JSON.parse(json);
+  const tokens = c.tokens;
+  for (let i = 0; i < tokens.length; i++) freeze(tokens[i]);
+  freeze(tokens);
+  for (const s of c.statements) {
+    s.tokens = freeze(tokens.slice(s.first, s.first + s.count));
+    delete s.first;
+    delete s.count;
+    freeze(s);
+  }
+  freeze(c.statements);
+  if (c.schema !== null) {
+    for (const t of c.schema.tables) {
+      for (const column of t.columns) freeze(column);
+      freeze(t.columns);
+      freeze(t);
+    }
+    freeze(c.schema.tables);
+    freeze(c.schema);
+  }
+  return freeze(c);
+}))"_s;
+
+const QString resultText = u"(function (r) { return r === undefined ? 'null' : JSON.stringify(r); })"_s;
+
+// Parses JSON text, a bare top-level value included; none when it isn't JSON.
+std::optional<QJsonValue> parseJSON(const QString& text) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().at(0);
+}
+
+void runJob(Job& job) {
+    using Evaluation = JavaScriptRuleRunner::Evaluation;
+    JSContextGroupRef group = JSContextGroupCreate();
+    JSGlobalContextRef ctx = group ? JSGlobalContextCreateInGroup(group, nullptr) : nullptr;
+    if (!ctx) {
+        job.store(failed(u"JavaScriptCore couldn't start"_s));
+        job.ready.release();
+        job.finished.release();
+        if (group) JSContextGroupRelease(group);
+        return;
+    }
+    if (const SetLimit limit = setLimit()) limit(group, std::max(job.engineLimit, 2.0), nullptr, nullptr);
+
+    JSValueRef exception = nullptr;
+    evaluateScript(ctx, u"delete globalThis.console; delete globalThis.WebAssembly;", &exception);
+    exception = nullptr;
+    JSValueRef builder = evaluateScript(ctx, contextBuilder, &exception);
+    JSValueRef context = nullptr;
+    if (!exception) {
+        const JSText json(job.contextJSON);
+        context = call(ctx, builder, {JSValueMakeString(ctx, json.ref)}, &exception);
+    }
+    job.ready.release();
+
+    if (exception || !context || !JSValueIsObject(ctx, context)) {
+        job.store(failed(u"the context couldn't be built"_s));
+    } else {
+        JSValueRef function = evaluateScript(ctx, job.source, &exception, u"rule.js");
+        JSValueRef result = nullptr;
+        if (!exception) result = call(ctx, function, {context, context}, &exception);
+        if (exception) {
+            job.store(failed(describe(ctx, exception, 1)));
+        } else {
+            JSValueRef stringify = evaluateScript(ctx, resultText, &exception);
+            JSValueRef text =
+                exception ? nullptr
+                          : call(ctx, stringify, {result ? result : JSValueMakeUndefined(ctx)}, &exception);
+            if (exception || !text || !JSValueIsString(ctx, text)) {
+                job.store(failed(u"its result couldn't be read (it must be plain data)"_s));
+            } else {
+                Evaluation e;
+                e.kind = Evaluation::Kind::value;
+                e.value = parseJSON(textOf(ctx, text).value_or(QString()));
+                job.store(std::move(e));
+            }
+        }
+    }
+    job.finished.release();
+    JSGlobalContextRelease(ctx);
+    JSContextGroupRelease(group);
+}
+
+void* threadMain(void* argument) {
+    std::unique_ptr<std::shared_ptr<Job>> job(static_cast<std::shared_ptr<Job>*>(argument));
+    runJob(**job);
+    return nullptr;
+}
+
+bool startThread(const std::shared_ptr<Job>& job) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, stackSize);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto* held = new std::shared_ptr<Job>(job);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, threadMain, held) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) delete held;
+    return started;
+}
+
+} // namespace
+
+bool JavaScriptRuleRunner::hasEngineTimeLimit() {
+    return setLimit() != nullptr;
+}
+
+JavaScriptRuleRunner::Evaluation JavaScriptRuleRunner::evaluate(const QString& source,
+                                                                const QString& contextJSON,
+                                                                std::chrono::nanoseconds budget) {
+    auto job = std::make_shared<Job>();
+    job->source = u"(function (context, ctx) {\n"_s + source +
+                  u"\n;return typeof check === 'function' ? check(context) : undefined;\n})"_s;
+    job->contextJSON = contextJSON;
+    job->engineLimit = 2.0 * std::chrono::duration<double>(budget).count();
+    const std::weak_ptr<const void> worker = std::static_pointer_cast<const void>(job);
+    if (!startThread(job)) return failed(u"JavaScriptCore couldn't start"_s);
+
+    Evaluation out;
+    if (!job->ready.try_acquire_for(contextWait)) {
+        out = failed(u"the script is too large to pass to JavaScript rules"_s);
+    } else if (!job->finished.try_acquire_for(budget)) {
+        out.kind = Evaluation::Kind::timedOut;
+    } else {
+        std::lock_guard guard(job->lock);
+        if (!job->result)
+            out = failed(u"no result"_s);
+        else if (job->result->kind == Evaluation::Kind::failed && job->result->failure.contains(terminated))
+            out.kind = Evaluation::Kind::timedOut;
+        else
+            out = *job->result;
+    }
+    out.worker = worker;
+    return out;
+}
+
+CustomRuleOutcome JavaScriptRuleRunner::run(const std::vector<CustomRuleSpec>& rules,
+                                            const AnalysisContext& ctx,
+                                            const QHash<QString, AnalysisSeverity>& severities,
+                                            JavaScriptRuleSession& session, std::chrono::nanoseconds budget) {
+    CustomRuleOutcome outcome;
+    std::vector<const CustomRuleSpec*> kept;
+    for (const CustomRuleSpec& r : rules)
+        if (r.isJavaScript() && severities.value(r.id.toUpper(), r.severity) != AnalysisSeverity::off)
+            kept.push_back(&r);
+    if (kept.empty()) return outcome;
+    if (ctx.text().size() > maxTextLength) {
+        outcome.problems.push_back(u"JavaScript rules skipped: the script is over "_s + QString::number(1) +
+                                   u"M characters"_s);
+        return outcome;
+    }
+    const QString ms = QString::number(wholeMilliseconds(budget));
+    std::optional<QString> contextJSON;
+    for (const CustomRuleSpec* rule : kept) {
+        if (auto problem = rule->problem()) {
+            outcome.problems.push_back(*problem);
+            continue;
+        }
+        if (session.isDisabled(*rule)) {
+            outcome.problems.push_back(u"JavaScript rule '"_s + rule->id +
+                                       u"' is disabled for this session: it ran over "_s + ms +
+                                       u" ms. Edit the rule or restart the app to run it again."_s);
+            continue;
+        }
+        if (!contextJSON) contextJSON = contextData(ctx);
+        const Evaluation e = evaluate(rule->js.value_or(QString()), *contextJSON, budget);
+        switch (e.kind) {
+        case Evaluation::Kind::value: {
+            Validated v = validate(e.value, *rule, ctx.text().size());
+            const auto configured = severities.constFind(rule->id.toUpper());
+            for (AnalysisFinding& f : v.findings) {
+                const AnalysisSeverity severity = configured != severities.constEnd()
+                                                      ? configured.value()
+                                                      : f.severity.value_or(rule->severity);
+                if (severity != AnalysisSeverity::off) outcome.findings.emplace_back(std::move(f), severity);
+            }
+            outcome.problems += v.problems;
+            break;
+        }
+        case Evaluation::Kind::failed:
+            outcome.problems.push_back(u"JavaScript rule '"_s + rule->id + u"' failed: "_s + e.failure);
+            break;
+        case Evaluation::Kind::timedOut:
+            session.disable(*rule);
+            outcome.problems.push_back(u"JavaScript rule '"_s + rule->id + u"' took over "_s + ms +
+                                       u" ms and was stopped; it's off for this session."_s);
+            break;
+        }
+    }
+    return outcome;
+}
+
+} // namespace orvek

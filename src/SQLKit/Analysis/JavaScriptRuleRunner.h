@@ -1,0 +1,66 @@
+#pragma once
+#include "SQLKit/Analysis/CustomRuleOutcome.h"
+#include "SQLKit/Analysis/CustomRuleSpec.h"
+#include "SQLKit/Analysis/JavaScriptRuleSession.h"
+#include "SQLKit/Lexing/TokenKind.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+class AnalysisContext;
+
+// Runs the users' JavaScript analysis rules. Each evaluation gets a fresh JavaScriptCore engine on
+// a thread of its own, sees only a frozen description of the script (no host functions: no files,
+// network or processes) and is stopped by the engine after its limit; the analysis waits no longer
+// than the budget and switches an overrunning rule off in the session.
+namespace JavaScriptRuleRunner {
+
+// The time one rule evaluation may take, as the analysis sees it.
+inline constexpr std::chrono::milliseconds budget{200};
+
+struct Evaluation {
+    enum class Kind { value, failed, timedOut };
+    Kind kind = Kind::failed;
+    std::optional<QJsonValue> value; // value: the rule's result; none when it wasn't JSON
+    QString failure;                 // failed: why
+    // Expires when the evaluating thread has let go of everything it held.
+    std::weak_ptr<const void> worker;
+};
+
+// Findings and problems of a validated rule result.
+struct Validated {
+    std::vector<AnalysisFinding> findings;
+    QStringList problems;
+    bool operator==(const Validated&) const = default;
+};
+
+CustomRuleOutcome run(const std::vector<CustomRuleSpec>& rules, const AnalysisContext& ctx,
+                      const QHash<QString, AnalysisSeverity>& severities, JavaScriptRuleSession& session,
+                      std::chrono::nanoseconds budget);
+
+// Evaluates one rule's source against the context JSON. Blocks for at most 3 seconds plus the budget.
+Evaluation evaluate(const QString& source, const QString& contextJSON, std::chrono::nanoseconds budget);
+
+// The engine's execution time limit, engaged when the engine exports it.
+bool hasEngineTimeLimit();
+
+// --- the contract with rule authors
+// The JSON text of the context a rule receives (before the engine slices and freezes it).
+QString contextData(const AnalysisContext& ctx);
+// "keyword", "identifier", ..., "batchSeparator".
+QString kindName(TokenKind kind);
+// Appends `text` as a JSON string literal; U+2028 and U+2029 escaped, other non-ASCII kept.
+void appendString(QStringView text, QString& to);
+// Checks a rule's result and turns it into findings; bad elements are dropped and summed up.
+Validated validate(const std::optional<QJsonValue>& value, const CustomRuleSpec& spec, qsizetype textLength);
+
+} // namespace JavaScriptRuleRunner
+} // namespace orvek

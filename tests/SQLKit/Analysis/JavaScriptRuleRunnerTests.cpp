@@ -1,0 +1,331 @@
+#include "SQLKit/Analysis/AnalysisContext.h"
+#include "SQLKit/Analysis/CodeAnalyzer.h"
+#include "SQLKit/Analysis/JavaScriptRuleRunner.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using Kind = JavaScriptRuleRunner::Evaluation::Kind;
+
+namespace {
+
+CustomRuleSpec jsRule(const QString& id, const QString& source, const QString& message = u"Rule says"_s) {
+    CustomRuleSpec r{id, message};
+    r.js = source;
+    return r;
+}
+
+JavaScriptRuleRunner::Evaluation evaluate(const QString& source, const QString& text = u"SELECT 1"_s) {
+    const AnalysisContext ctx(text);
+    return JavaScriptRuleRunner::evaluate(source, JavaScriptRuleRunner::contextData(ctx),
+                                          JavaScriptRuleRunner::budget);
+}
+
+CustomRuleOutcome run(const QString& text, const std::vector<CustomRuleSpec>& rules,
+                      JavaScriptRuleSession& session,
+                      const QHash<QString, AnalysisSeverity>& severities = {}) {
+    const AnalysisContext ctx(text);
+    return JavaScriptRuleRunner::run(rules, ctx, severities, session, JavaScriptRuleRunner::budget);
+}
+
+QJsonValue json(const char* text) {
+    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+}
+
+// Waits (a bounded while) for an abandoned evaluation's thread to let go of its state.
+bool ends(const std::weak_ptr<const void>& worker, std::chrono::seconds within) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!worker.expired() && timer.elapsed() < std::chrono::milliseconds(within).count())
+        QThread::msleep(20);
+    return worker.expired();
+}
+
+} // namespace
+
+TEST(JavaScriptRuleContract, ContextOfASmallScript) {
+    const AnalysisContext ctx(u"SELECT 1"_s);
+    EXPECT_EQ(
+        JavaScriptRuleRunner::contextData(ctx),
+        u"{\"text\":\"SELECT 1\",\"tokens\":[{\"kind\":\"keyword\",\"text\":\"SELECT\",\"offset\":0,"
+        u"\"length\":6,\"isString\":false,\"isComment\":false},{\"kind\":\"number\",\"text\":\"1\","
+        u"\"offset\":7,\"length\":1,\"isString\":false,\"isComment\":false}],\"statements\":[{\"offset\":0,"
+        u"\"length\":8,\"kind\":\"SELECT\",\"first\":0,\"count\":2}],\"schema\":null}"_s);
+    const AnalysisContext empty(u""_s);
+    EXPECT_EQ(JavaScriptRuleRunner::contextData(empty),
+              u"{\"text\":\"\",\"tokens\":[],\"statements\":[],\"schema\":null}"_s);
+}
+
+TEST(JavaScriptRuleContract, ContextWithCommentsBatchesAndSchema) {
+    SchemaSnapshot schema;
+    schema.defaultSchema = u"dbo"_s;
+    schema.objects = {{u"dbo"_s, u"T"_s, SchemaObjectKind::table, {{u"Id"_s, u"int"_s, false, true}}},
+                      {u"dbo"_s, u"P"_s, SchemaObjectKind::procedure, {}},
+                      {u"s"_s, u"V"_s, SchemaObjectKind::view, {{u"N"_s, u"nvarchar(5)"_s, true}}}};
+    const QString text = u"-- lead\nselect /* mid */ 'a''b'\nGO\nexec p"_s;
+    const AnalysisContext ctx(text, schema, u"Sales"_s);
+    const QJsonObject c = QJsonDocument::fromJson(JavaScriptRuleRunner::contextData(ctx).toUtf8()).object();
+    ASSERT_FALSE(c.isEmpty());
+    QStringList kinds;
+    for (const QJsonValue& t : c[u"tokens"_s].toArray())
+        kinds.push_back(t[u"kind"_s].toString());
+    EXPECT_EQ(kinds.join(u','), u"comment,keyword,comment,string,batchSeparator,keyword,identifier"_s);
+    const QJsonArray statements = c[u"statements"_s].toArray();
+    ASSERT_EQ(statements.size(), 2);
+    // The comment before the keyword is outside the statement; the one between its tokens inside.
+    EXPECT_EQ(statements[0][u"kind"_s].toString(), u"SELECT"_s);
+    EXPECT_EQ(statements[0][u"first"_s].toInt(), 1);
+    EXPECT_EQ(statements[0][u"count"_s].toInt(), 3);
+    EXPECT_EQ(statements[1][u"first"_s].toInt(), 5);
+    EXPECT_EQ(statements[1][u"kind"_s].toString(), u"EXEC"_s);
+    EXPECT_TRUE(c[u"tokens"_s][3][u"isString"_s].toBool());
+    EXPECT_EQ(c[u"tokens"_s][3][u"text"_s].toString(), u"'a''b'"_s);
+    const QJsonObject s = c[u"schema"_s].toObject();
+    EXPECT_EQ(s[u"database"_s].toString(), u"Sales"_s);
+    EXPECT_EQ(s[u"defaultSchema"_s].toString(), u"dbo"_s);
+    const QJsonArray tables = s[u"tables"_s].toArray();
+    ASSERT_EQ(tables.size(), 2);
+    EXPECT_EQ(tables[1][u"kind"_s].toString(), u"view"_s);
+    EXPECT_EQ(
+        tables[0][u"columns"_s][0].toObject(),
+        (QJsonObject{
+            {u"name"_s, u"Id"_s}, {u"type"_s, u"int"_s}, {u"nullable"_s, false}, {u"identity"_s, true}}));
+}
+
+TEST(JavaScriptRuleContract, StringsAreEscapedForJson) {
+    struct Case {
+        QString text;
+        QString json;
+    };
+    const Case cases[] = {
+        {u"a\"b\\c"_s, u"\"a\\\"b\\\\c\""_s},
+        {u"\t\n\r"_s, u"\"\\t\\n\\r\""_s},
+        {QString(QChar(0x01)) + QChar(0x1F), u"\"\\u0001\\u001f\""_s},
+        {QString(QChar(0x2028)) + QChar(0x2029), u"\"\\u2028\\u2029\""_s},
+        {u"é😀"_s, u"\"é😀\""_s},
+        {QString(QChar(0xD800)), u"\""_s + QChar(0xD800) + u"\""_s},
+    };
+    for (const Case& c : cases) {
+        QString out;
+        JavaScriptRuleRunner::appendString(c.text, out);
+        EXPECT_EQ(out, c.json);
+    }
+}
+
+TEST(JavaScriptRuleContract, ResultsAreValidated) {
+    const CustomRuleSpec spec = jsRule(u"R"_s, u"x"_s, u"Default"_s);
+    struct Case {
+        const char* result;
+        std::vector<std::pair<TextRange, QString>> findings;
+        QStringList problems;
+    };
+    const QString oneDropped =
+        u"JavaScript rule 'R': 1 finding was dropped (offset outside the script, no message, or an unknown severity)"_s;
+    const Case cases[] = {
+        {R"({"offset": 1})", {}, {u"JavaScript rule 'R' must return an array of findings"_s}},
+        {"null", {}, {u"JavaScript rule 'R' must return an array of findings"_s}},
+        {R"([{"offset": 2, "length": 3, "message": "Own"}])", {{{2, 5}, u"Own"_s}}, {}},
+        {R"([{"offset": 10}])", {{{9, 10}, u"Default"_s}}, {}},
+        {R"([{"offset": 4, "length": 0, "message": "  "}])", {{{4, 5}, u"Default"_s}}, {}},
+        {R"([{"offset": 8, "length": 50}])", {{{8, 10}, u"Default"_s}}, {}},
+        {R"([{"offset": 3.5}])", {}, {oneDropped}},
+        {R"([{"offset": "3"}])", {}, {oneDropped}},
+        {R"([{"offset": true}])", {}, {oneDropped}},
+        {R"([{"offset": 11}])", {}, {oneDropped}},
+        {R"([{"offset": -1}])", {}, {oneDropped}},
+        {R"([{"offset": 1e12}])", {}, {oneDropped}},
+        {R"([{"offset": 1, "length": -2}])", {}, {oneDropped}},
+        {R"([{"offset": 1, "severity": "fatal"}, 7])",
+         {},
+         {u"JavaScript rule 'R': 2 findings were dropped (offset outside the script, no message, or an "
+          u"unknown "
+          u"severity)"_s}},
+    };
+    for (const Case& c : cases) {
+        const auto v = JavaScriptRuleRunner::validate(json(c.result), spec, 10);
+        ASSERT_EQ(v.findings.size(), c.findings.size()) << c.result;
+        for (size_t i = 0; i < v.findings.size(); ++i) {
+            EXPECT_EQ(v.findings[i].range, c.findings[i].first) << c.result;
+            EXPECT_EQ(v.findings[i].message, c.findings[i].second) << c.result;
+            EXPECT_EQ(v.findings[i].ruleID, u"R"_s);
+        }
+        EXPECT_EQ(v.problems, c.problems) << c.result;
+    }
+    // No parsable result at all; an empty script drops everything; no message anywhere drops it.
+    EXPECT_EQ(JavaScriptRuleRunner::validate(std::nullopt, spec, 10).problems,
+              QStringList{u"JavaScript rule 'R' must return an array of findings"_s});
+    EXPECT_TRUE(JavaScriptRuleRunner::validate(json(R"([{"offset": 0}])"), spec, 0).findings.empty());
+    EXPECT_TRUE(
+        JavaScriptRuleRunner::validate(json(R"([{"offset": 0}])"), jsRule(u"R"_s, u"x"_s, QString()), 5)
+            .findings.empty());
+}
+
+TEST(JavaScriptRuleContract, SeveritiesFixesAndTheThousandCap) {
+    const CustomRuleSpec spec = jsRule(u"R"_s, u"x"_s, u"M"_s);
+    auto v = JavaScriptRuleRunner::validate(
+        json(
+            R"([{"offset": 0, "severity": "WARNING", "fix": {"offset": 0, "length": 6, "replacement": "select"}},
+                 {"offset": 1, "fix": {"offset": 0, "length": 2, "replacement": "x", "title": "Mine"}},
+                 {"offset": 2, "fix": {"offset": 0, "length": 2}},
+                 {"offset": 3, "fix": {"offset": 5, "length": 6, "replacement": ""}},
+                 {"offset": 4, "fix": "no"}])"),
+        spec, 10);
+    ASSERT_EQ(v.findings.size(), 5u);
+    EXPECT_EQ(v.findings[0].severity, AnalysisSeverity::warning);
+    EXPECT_EQ(v.findings[0].fix, (AnalysisFix{u"Fix: M"_s, {{{0, 6}, u"select"_s}}}));
+    EXPECT_EQ(v.findings[1].severity, std::nullopt);
+    EXPECT_EQ(v.findings[1].fix->title, u"Mine"_s);
+    EXPECT_FALSE(v.findings[2].fix);
+    EXPECT_EQ(v.problems,
+              QStringList{u"JavaScript rule 'R': 3 fixes were dropped (outside the script or malformed)"_s});
+
+    QJsonArray many;
+    for (int i = 0; i < 1200; ++i)
+        many.append(QJsonObject{{u"offset"_s, i % 10}});
+    many.append(7);
+    v = JavaScriptRuleRunner::validate(QJsonValue(many), spec, 10);
+    EXPECT_EQ(v.findings.size(), 1000u);
+    EXPECT_TRUE(v.problems.isEmpty());
+}
+
+TEST(JavaScriptRuleRunner, RulesRunInTheRealEngine) {
+    struct Case {
+        const char* name;
+        QString source;
+        Kind kind;
+        QString failure; // failed: the text; value: the result's JSON
+    };
+    const Case cases[] = {
+        {"check",
+         u"function check(c) { return [{offset: c.tokens[1].offset, message: c.statements[0].kind}]; }"_s,
+         Kind::value, u"[{\"message\":\"SELECT\",\"offset\":7}]"_s},
+        {"top-level return", u"return ctx.tokens.map(t => ({offset: t.offset, length: t.length}));"_s,
+         Kind::value, u"[{\"length\":6,\"offset\":0},{\"length\":1,\"offset\":7}]"_s},
+        {"nothing", u"const x = 1"_s, Kind::value, u"null"_s},
+        // No host objects: nothing reaches files, the network or processes.
+        {"globals",
+         u"return [console, WebAssembly, require, fetch, XMLHttpRequest, load, readFile, print, quit, "
+         u"process,"
+         u" Deno, Worker, importScripts, $vm].map(f => typeof f).filter(t => t !== 'undefined');"_s,
+         Kind::failed,
+         {}},
+        {"no host globals",
+         u"return ['console', 'WebAssembly', 'require', 'fetch', 'XMLHttpRequest', 'load', 'readFile', "
+         u"'print',"
+         u" 'quit', 'process', 'Worker', 'importScripts', '$vm', 'open'].filter(n => n in globalThis);"_s,
+         Kind::value, u"[]"_s},
+        {"syntax error on line 3", u"// one\nconst a = 1;\nconst = 2;\n"_s, Kind::failed, {}},
+        {"throws", u"\nthrow new Error('nope');"_s, Kind::failed, u"Error: nope (line 2)"_s},
+        {"function result", u"return function () {};"_s, Kind::failed,
+         u"its result couldn't be read (it must be plain data)"_s},
+        {"cyclic result", u"const a = []; a.push(a); return a;"_s, Kind::failed,
+         u"its result couldn't be read (it must be plain data)"_s},
+        {"frozen",
+         u"'use strict';\nconst out = [];\ntry { context.text = 'x'; } catch (e) { out.push(e.name); }\n"
+         u"try { ctx.tokens.push(1); } catch (e) { out.push(e.name); }\n"
+         u"try { ctx.statements[0].tokens[0].text = 'y'; } catch (e) { out.push(e.name); }\n"
+         u"out.push(ctx.text, ctx.tokens.length, ctx.statements[0].tokens[0].text);\nreturn out;"_s,
+         Kind::value, u"[\"TypeError\",\"TypeError\",\"TypeError\",\"SELECT 1\",2,\"SELECT\"]"_s},
+    };
+    for (const Case& c : cases) {
+        const auto e = evaluate(c.source);
+        ASSERT_EQ(int(e.kind), int(c.kind)) << c.name << ": " << e.failure.toStdString();
+        if (c.kind == Kind::failed && !c.failure.isEmpty()) {
+            EXPECT_EQ(e.failure, c.failure) << c.name;
+        }
+        if (c.kind == Kind::value) {
+            ASSERT_TRUE(e.value) << c.name;
+            const QJsonArray wrapped{*e.value};
+            const QByteArray compact = QJsonDocument(wrapped).toJson(QJsonDocument::Compact);
+            EXPECT_EQ(QString::fromUtf8(compact.mid(1, compact.size() - 2)), c.failure) << c.name;
+        }
+    }
+    const auto syntax = evaluate(u"// one\nconst a = 1;\nconst = 2;\n"_s);
+    EXPECT_TRUE(syntax.failure.startsWith(u"SyntaxError"_s)) << syntax.failure.toStdString();
+    EXPECT_TRUE(syntax.failure.endsWith(u" (line 3)"_s)) << syntax.failure.toStdString();
+}
+
+TEST(JavaScriptRuleRunner, ARuleLoopingForeverIsStoppedAndSwitchedOffUntilItsSourceChanges) {
+    ASSERT_TRUE(JavaScriptRuleRunner::hasEngineTimeLimit());
+    // The evaluation gives up at the budget; the engine ends the thread within its own limit.
+    const auto e = evaluate(u"while (true) {}"_s);
+    EXPECT_EQ(e.kind, Kind::timedOut);
+    EXPECT_TRUE(ends(e.worker, 10s));
+
+    JavaScriptRuleSession session;
+    const CustomRuleSpec loop = jsRule(u"Loop"_s, u"for (;;) {}"_s);
+    const CustomRuleSpec fine = jsRule(u"Fine"_s, u"return [{offset: 0}];"_s);
+    auto outcome = run(u"SELECT 1"_s, {loop, fine}, session);
+    EXPECT_EQ(outcome.problems,
+              QStringList{
+                  u"JavaScript rule 'Loop' took over 200 ms and was stopped; it's off for this session."_s});
+    EXPECT_EQ(outcome.findings.size(), 1u); // the other rule still reports
+    outcome = run(u"SELECT 2"_s, {loop, fine}, session);
+    EXPECT_EQ(outcome.problems,
+              QStringList{u"JavaScript rule 'Loop' is disabled for this session: it ran over 200 "
+                          u"ms. Edit the rule or restart the app to run it again."_s});
+    // A changed source is a new rule; another session knows nothing of the old one.
+    EXPECT_FALSE(session.isDisabled(jsRule(u"loop"_s, u"for (;;) {} "_s)));
+    EXPECT_TRUE(session.isDisabled(jsRule(u"LOOP"_s, u"for (;;) {}"_s)));
+    JavaScriptRuleSession fresh;
+    EXPECT_FALSE(fresh.isDisabled(loop));
+}
+
+TEST(JavaScriptRuleRunner, SeveritiesProblemsAndSkips) {
+    JavaScriptRuleSession session;
+    CustomRuleSpec raised = jsRule(u"Raised"_s, u"return [{offset: 0, severity: 'info'}];"_s);
+    raised.severity = AnalysisSeverity::off;
+    const CustomRuleSpec own = jsRule(u"Own"_s, u"return [{offset: 0, severity: 'info'}, {offset: 1}];"_s);
+    const CustomRuleSpec forced = jsRule(u"Forced"_s, u"return [{offset: 0, severity: 'info'}];"_s);
+    const CustomRuleSpec dropped = jsRule(u"Dropped"_s, u"return [{offset: 0, severity: 'off'}];"_s);
+    const CustomRuleSpec silenced = jsRule(u"Silenced"_s, u"while (true) {}"_s);
+    CustomRuleSpec unread{u"Unread"_s, u"m"_s};
+    unread.script = u"rules/unread.js"_s;
+    const CustomRuleSpec regex{u"Regex"_s, u"m"_s, AnalysisSeverity::warning, CustomRuleSpec::Scope::file,
+                               u"x"_s};
+    const auto outcome = run(u"SELECT 1"_s, {raised, own, forced, dropped, silenced, unread, regex}, session,
+                             {{u"RAISED"_s, AnalysisSeverity::warning},
+                              {u"FORCED"_s, AnalysisSeverity::error},
+                              {u"SILENCED"_s, AnalysisSeverity::off}});
+    std::vector<std::pair<QString, AnalysisSeverity>> got;
+    for (const auto& [f, s] : outcome.findings)
+        got.emplace_back(f.ruleID, s);
+    EXPECT_EQ(got,
+              (std::vector<std::pair<QString, AnalysisSeverity>>{{u"Raised"_s, AnalysisSeverity::warning},
+                                                                 {u"Own"_s, AnalysisSeverity::info},
+                                                                 {u"Own"_s, AnalysisSeverity::warning},
+                                                                 {u"Forced"_s, AnalysisSeverity::error}}));
+    EXPECT_EQ(outcome.problems,
+              QStringList{u"JavaScript rule 'Unread': its script rules/unread.js couldn't be read"_s});
+
+    const QString huge(1'000'001, u' ');
+    EXPECT_EQ(run(huge, {own}, session).problems,
+              QStringList{u"JavaScript rules skipped: the script is over 1M characters"_s});
+}
+
+TEST(JavaScriptRuleRunner, AnalyzerCarriesJavaScriptFixesIntoDiagnosticsAndQuickFixes) {
+    AnalysisConfig config;
+    config.customRules = {jsRule(
+        u"Lower"_s, u"return ctx.tokens.filter(t => t.kind === 'keyword').map(t => ({offset: t.offset,"
+                    u" length: t.length, message: 'Lower case', fix: {offset: t.offset, length: t.length,"
+                    u" replacement: t.text.toLowerCase()}}));"_s)};
+    const QString text = u"SELECT 1"_s;
+    JavaScriptRuleSession session;
+    const auto found = CodeAnalyzer::analyze(text, std::nullopt, config, std::nullopt, session);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].ruleID, u"Lower"_s);
+    EXPECT_EQ(found[0].severity, SQLDiagnostic::Severity::warning);
+    ASSERT_TRUE(found[0].fix);
+    const auto fixes = CodeAnalyzer::quickFixes(text, 1, found, std::nullopt);
+    ASSERT_EQ(fixes.size(), 2u);
+    EXPECT_EQ(fixes[0].title, u"Fix: Lower case"_s);
+    EXPECT_EQ(fixes[0].edit.replacement, u"select"_s);
+    EXPECT_EQ(CodeAnalyzer::title(u"lower", &config), u"Rule says"_s);
+}
