@@ -1,6 +1,7 @@
 #include "OrvekUI/Editor/ProblemCounterView.h"
 #include "OrvekUI/Editor/EditorIcons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,7 +26,6 @@ QToolButton* makeButton(QWidget* parent, const QIcon& icon, int iconSize, const 
     f.setPixelSize(11);
     f.setWeight(QFont::Medium);
     b->setFont(f);
-    b->setStyleSheet(u"QToolButton { border: none; padding: 0px 1px; }"_s);
     return b;
 }
 
@@ -61,6 +61,13 @@ ProblemCounterView::ProblemCounterView(QWidget* parent)
     });
     setAccessibleName(u"Problems"_s);
     update(0, 0);
+}
+
+void ProblemCounterView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        for (QToolButton* b : {m_errorsButton, m_warningsButton, m_previousButton, m_nextButton})
+            b->setPalette(palette());
 }
 
 void ProblemCounterView::update(int errors, int warnings) {

@@ -4,6 +4,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/WhenReady.h"
+#include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "SQLKit/Completion/InsertHints.h"
 #include "SQLKit/Diagnostics/QuickFixes.h"
 #include "SQLKit/Editing/Occurrences.h"
@@ -76,8 +77,7 @@ SQLEditorController::Assists SQLEditorController::assists(const AssistRequest& r
     const auto service = QuickFixes::available(
         r.text, caret, r.selection.isEmpty() ? std::nullopt : std::optional(r.selection), r.schema,
         r.diagnostics, TableAliasing::current());
-    std::vector<QuickFix> analysis;
-    if (r.analysisFixes) analysis = r.analysisFixes(r.text, caret, r.diagnostics, r.schema);
+    std::vector<QuickFix> analysis = CodeAnalyzer::quickFixes(r.text, caret, r.diagnostics, r.schema);
     for (QuickFix& fix : analysis) {
         const bool shadowed = std::any_of(service.begin(), service.end(),
                                           [&](const QuickFix& f) { return f.title == fix.title; });
@@ -89,7 +89,7 @@ SQLEditorController::Assists SQLEditorController::assists(const AssistRequest& r
 
 void SQLEditorController::updateAssists() {
     if (!runsSQL()) return;
-    AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.all(), analysisFixes};
+    AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.all()};
     const quint64 generation = m_textGeneration;
     const TextRange asked = request.selection;
     const quint64 pass = ++m_assistPass;

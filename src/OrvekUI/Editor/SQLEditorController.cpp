@@ -122,9 +122,10 @@ void SQLEditorController::construct() {
             });
     connect(m_view, &Sci::SCN_STYLENEEDED, this,
             [this](int position) { m_document->styleNeeded(this, position); });
-    connect(m_view, &Sci::SCN_UPDATEUI, this, [this](int) {
+    connect(m_view, &Sci::SCN_UPDATEUI, this, [this](int updated) {
         m_document->styleVisible(this);
         selectionDidChange();
+        if (updated & (Sci::SC_UPDATE_V_SCROLL | Sci::SC_UPDATE_H_SCROLL)) scheduleTooltipRefresh();
     });
 }
 

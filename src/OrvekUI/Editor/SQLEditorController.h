@@ -256,6 +256,8 @@ public:
     void scheduleTooltipRefresh();
     void refreshTooltips();
     QString toolTipAt(QPoint viewportPoint) const;
+    // The title of a known analysis rule, for tips.
+    static std::optional<QString> ruleTitle(const QString& ruleID);
 
     // ---- Assists ----
     const std::vector<TextRange>& occurrenceRanges() const { return m_occurrences; }
@@ -267,16 +269,11 @@ public:
         std::vector<TextRange> occurrences;
         std::vector<QuickFix> fixes;
     };
-    using AnalysisFixes = std::function<std::vector<QuickFix>(
-        const QString&, qsizetype, const std::vector<SQLDiagnostic>&, const std::optional<SchemaSnapshot>&)>;
-    // The code analysis's fixes at the caret; may run on any thread.
-    AnalysisFixes analysisFixes;
     struct AssistRequest {
         QString text;
         TextRange selection;
         std::optional<SchemaSnapshot> schema;
         std::vector<SQLDiagnostic> diagnostics;
-        AnalysisFixes analysisFixes;
     };
     static Assists assists(const AssistRequest& request);
     void setStatementTimings(std::vector<StatementTiming> timings);

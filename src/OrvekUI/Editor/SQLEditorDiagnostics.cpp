@@ -287,10 +287,9 @@ void SQLEditorController::scheduleTooltipRefresh() {
 
 void SQLEditorController::refreshTooltips() {
     m_diagnostics.tipRefreshPending = false;
-    const auto ruleTitle = [](const QString&) { return std::optional<QString>(); };
     std::vector<TipArea> textAreas;
     for (const SQLDiagnostic& d : diagnostics(m_view->viewport()->rect())) {
-        const QString tip = EditorDiagnosticsState::tipText(d, ruleTitle);
+        const QString tip = EditorDiagnosticsState::tipText(d, &SQLEditorController::ruleTitle);
         for (const QRect& r : diagnosticRects(d.range))
             textAreas.push_back({r, tip});
     }
@@ -300,7 +299,8 @@ void SQLEditorController::refreshTooltips() {
         for (const auto& [d, line] : diagnosticLines()) {
             if (d.source != SQLDiagnostic::Source::run) continue;
             QString& tip = byLine[line];
-            tip += (tip.isEmpty() ? QString() : u"\n"_s) + EditorDiagnosticsState::tipText(d, ruleTitle);
+            tip += (tip.isEmpty() ? QString() : u"\n"_s) +
+                   EditorDiagnosticsState::tipText(d, &SQLEditorController::ruleTitle);
         }
         for (const LineLabel& label : lineLabels()) {
             const auto found = byLine.find(label.number - 1);
