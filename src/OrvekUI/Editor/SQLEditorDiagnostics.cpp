@@ -74,6 +74,7 @@ void SQLEditorController::diagnosticsDidEdit(TextRange edited, qsizetype delta) 
 
 void SQLEditorController::diagnosticsChanged() {
     installDiagnosticViews();
+    layoutDiagnosticViews(); // the scroll bar may have come or gone with the text
     fillRunIndicators();
     m_view->viewport()->update();
     if (m_diagnostics.marks) m_diagnostics.marks->update();
