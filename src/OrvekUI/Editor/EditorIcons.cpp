@@ -2,6 +2,8 @@
 
 #include <QPixmap>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek::EditorIcons {
 
 namespace {
@@ -21,7 +23,7 @@ QIcon themed(const QString& name, const char* svg) {
 } // namespace
 
 QIcon runError() {
-    return themed(QStringLiteral("orvek-run-error"),
+    return themed(u"orvek-run-error"_s,
                   R"(<svg xmlns="http://www.w3.org/2000/svg" width="SIZE" height="SIZE" viewBox="0 0 12 12">)"
                   R"(<circle cx="6" cy="6" r="5.5" fill="#e0332f"/>)"
                   R"(<rect x="5.25" y="5" width="1.5" height="4.2" rx="0.6" fill="#fff"/>)"
@@ -30,14 +32,14 @@ QIcon runError() {
 
 QIcon lightbulb() {
     return themed(
-        QStringLiteral("orvek-quick-fixes"),
+        u"orvek-quick-fixes"_s,
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="SIZE" height="SIZE" viewBox="0 0 12 12">)"
         R"(<path d="M6 0.6a4 4 0 0 0-2.4 7.2c.4.3.6.7.6 1.1v.5h3.6v-.5c0-.4.2-.8.6-1.1A4 4 0 0 0 6 .6z" fill="#f5c400"/>)"
         R"(<rect x="4.2" y="10" width="3.6" height="1.4" rx="0.5" fill="#c89b00"/></svg>)");
 }
 
 QIcon error() {
-    return themed(QStringLiteral("dialog-error"),
+    return themed(u"dialog-error"_s,
                   R"(<svg xmlns="http://www.w3.org/2000/svg" width="SIZE" height="SIZE" viewBox="0 0 12 12">)"
                   R"(<circle cx="6" cy="6" r="5.5" fill="#e0332f"/>)"
                   R"(<rect x="5.2" y="2.4" width="1.6" height="4.6" rx="0.7" fill="#fff"/>)"
@@ -45,7 +47,7 @@ QIcon error() {
 }
 
 QIcon warning() {
-    return themed(QStringLiteral("dialog-warning"),
+    return themed(u"dialog-warning"_s,
                   R"(<svg xmlns="http://www.w3.org/2000/svg" width="SIZE" height="SIZE" viewBox="0 0 12 12">)"
                   R"(<path d="M6 .7 11.6 11H.4z" fill="#f0b400" stroke="#f0b400" stroke-linejoin="round"/>)"
                   R"(<rect x="5.25" y="4" width="1.5" height="3.8" rx="0.6" fill="#fff"/>)"
@@ -54,14 +56,14 @@ QIcon warning() {
 
 QIcon previous() {
     return themed(
-        QStringLiteral("go-up"),
+        u"go-up"_s,
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="SIZE" height="SIZE" viewBox="0 0 12 12">)"
         R"(<path d="M2.5 7.8 6 4.3l3.5 3.5" fill="none" stroke="#808080" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/></svg>)");
 }
 
 QIcon next() {
     return themed(
-        QStringLiteral("go-down"),
+        u"go-down"_s,
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="SIZE" height="SIZE" viewBox="0 0 12 12">)"
         R"(<path d="M2.5 4.2 6 7.7l3.5-3.5" fill="none" stroke="#808080" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/></svg>)");
 }
