@@ -175,11 +175,11 @@ bool SQLEditorController::perform(KeyCommand command) {
         return true;
     case K::quickFix:
         if (!runsSQL()) return false;
-        if (showQuickFixes) showQuickFixes();
+        showQuickFixes();
         return true;
     case K::renameSymbol:
         if (!runsSQL()) return false;
-        if (renameAliasOrVariable) renameAliasOrVariable();
+        renameAliasOrVariable();
         return true;
     case K::goToDefinition:
     case K::quickDocumentation:
@@ -193,7 +193,7 @@ bool SQLEditorController::perform(KeyCommand command) {
     case K::nextProblem:
     case K::previousProblem:
         if (!runsSQL()) return false;
-        if (goToProblem) goToProblem(command == K::nextProblem);
+        goToProblem(command == K::nextProblem);
         return true;
     default:
         return false;

@@ -87,15 +87,24 @@ void SQLEditorController::construct() {
     m_slot = m_document->add(this);
     m_view->controller = this;
     sci(m_view, Sci::SCI_SETLEXER, Sci::SCLEX_CONTAINER);
-    m_view->setMarginWidth(0, 0);
-    m_view->setMarginWidth(1, 0);
-    m_view->setMarginWidth(2, 0);
+    // The gutter: two symbol margins and the numbers' margin, all painted by the editor itself.
+    for (int margin = 0; margin < 3; ++margin) {
+        sci(m_view, Sci::SCI_SETMARGINTYPEN, margin, Sci::SC_MARGIN_COLOUR);
+        sci(m_view, Sci::SCI_SETMARGINMASKN, margin, 0);
+        sci(m_view, Sci::SCI_SETMARGINSENSITIVEN, margin, 0);
+    }
+    sci(m_view, Sci::SCI_SETWRAPINDENTMODE, Sci::SC_WRAPINDENT_INDENT);
+    sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, 1);
+    sci(m_view, Sci::SCI_SETCARETLINEVISIBLEALWAYS, 1);
+    m_diagnostics.controller = this;
     sci(m_view, Sci::SCI_SETMARGINLEFT, 0, 4);
     sci(m_view, Sci::SCI_SETTABWIDTH, 4);
     sci(m_view, Sci::SCI_SETSCROLLWIDTHTRACKING, 1);
     sci(m_view, Sci::SCI_SETSCROLLWIDTH, 1);
     m_view->resize(600, 400);
     applyTheme();
+    updateGutterWidth();
+    m_lineCount = m_document->lexCache().lineCount();
 
     m_popup = new CompletionPopup(m_view);
     QPointer<SQLEditorController> self(this);
@@ -113,9 +122,10 @@ void SQLEditorController::construct() {
             });
     connect(m_view, &Sci::SCN_STYLENEEDED, this,
             [this](int position) { m_document->styleNeeded(this, position); });
-    connect(m_view, &Sci::SCN_UPDATEUI, this, [this](int) {
+    connect(m_view, &Sci::SCN_UPDATEUI, this, [this](int updated) {
         m_document->styleVisible(this);
         selectionDidChange();
+        if (updated & (Sci::SC_UPDATE_V_SCROLL | Sci::SC_UPDATE_H_SCROLL)) scheduleTooltipRefresh();
     });
 }
 
@@ -135,6 +145,19 @@ int SQLEditorController::statementIndicator() const {
 int SQLEditorController::bracketIndicator() const {
     return Sci::INDIC_CONTAINER + 2 * m_slot + 1;
 }
+int SQLEditorController::runIndicator() const {
+    return Sci::INDIC_CONTAINER + 2 * EditorDocument::maxPanes + 2 * m_slot;
+}
+int SQLEditorController::occurrenceIndicator() const {
+    return runIndicator() + 1;
+}
+
+void SQLEditorController::fillRunIndicators() {
+    sci(m_view, Sci::SCI_SETINDICATORCURRENT, runIndicator());
+    sci(m_view, Sci::SCI_INDICATORCLEARRANGE, 0, m_positions.byteLength());
+    for (const SQLDiagnostic& d : diagnostics())
+        if (d.source == SQLDiagnostic::Source::run) fillIndicator(runIndicator(), d.range, true);
+}
 
 void SQLEditorController::applyTheme() {
     const EditorColors colors = SQLTheme::colors(m_view->palette());
@@ -148,6 +171,10 @@ void SQLEditorController::applyTheme() {
                               SQLTheme::color(EditorStyle(s), colors));
         m_view->SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(s), colors.background);
     }
+    for (int margin = 0; margin < 3; ++margin)
+        m_view->SendScintilla(Sci::SCI_SETMARGINBACKN, static_cast<unsigned long>(margin), colors.background);
+    m_view->SendScintilla(Sci::SCI_SETCARETLINEBACK, colors.label);
+    sci(m_view, Sci::SCI_SETCARETLINEBACKALPHA, 11); // the label colour at alpha 0.045
     m_view->setCaretForegroundColor(colors.label);
     m_view->setSelectionBackgroundColor(m_view->palette().color(QPalette::Highlight));
     m_view->resetSelectionForegroundColor();
@@ -156,11 +183,24 @@ void SQLEditorController::applyTheme() {
     for (int slot = 0; slot < EditorDocument::maxPanes; ++slot) {
         const int statement = Sci::INDIC_CONTAINER + 2 * slot;
         const int bracket = statement + 1;
+        const int run = Sci::INDIC_CONTAINER + 2 * EditorDocument::maxPanes + 2 * slot;
+        const int occurrence = run + 1;
         if (slot != m_slot) {
-            sci(m_view, Sci::SCI_INDICSETSTYLE, statement, Sci::INDIC_HIDDEN);
-            sci(m_view, Sci::SCI_INDICSETSTYLE, bracket, Sci::INDIC_HIDDEN);
+            for (const int indicator : {statement, bracket, run, occurrence})
+                sci(m_view, Sci::SCI_INDICSETSTYLE, indicator, Sci::INDIC_HIDDEN);
             continue;
         }
+        // Run errors: a red fill at alpha 0.1 under the text; occurrences: accent boxes.
+        sci(m_view, Sci::SCI_INDICSETSTYLE, run, Sci::INDIC_FULLBOX);
+        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(run), colors.red);
+        sci(m_view, Sci::SCI_INDICSETALPHA, run, 26);
+        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, run, 0);
+        sci(m_view, Sci::SCI_INDICSETUNDER, run, 1);
+        sci(m_view, Sci::SCI_INDICSETSTYLE, occurrence, Sci::INDIC_ROUNDBOX);
+        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(occurrence), colors.accent);
+        sci(m_view, Sci::SCI_INDICSETALPHA, occurrence, 31);
+        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, occurrence, 140);
+        sci(m_view, Sci::SCI_INDICSETUNDER, occurrence, 1);
         sci(m_view, Sci::SCI_INDICSETSTYLE, statement, Sci::INDIC_FULLBOX);
         m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(statement), colors.accent);
         sci(m_view, Sci::SCI_INDICSETALPHA, statement, SQLTheme::currentStatementAlpha);
@@ -188,8 +228,13 @@ void SQLEditorController::setText(const QString& newText) {
     m_document->discardChange();
     m_document->endInput();
     m_pendingRecolour.reset();
+    m_timings.clear();
+    m_lineCount = m_document->lexCache().lineCount();
+    m_diagnostics.settleEdits();
+    scheduleInsertHints();
     highlightVisible();
     for (SQLEditorController* peer : peers()) {
+        peer->m_diagnostics.settleEdits();
         if (peer->m_pendingRecolour) peer->highlight(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();
@@ -240,7 +285,12 @@ void SQLEditorController::setLanguage(EditorLanguage language) {
                 c->fillIndicator(c->bracketIndicator(), mark, false);
             c->m_bracketMarks.clear();
             c->dismissCompletion();
+            c->clearAssists();
         }
+        c->m_lineCount = c->m_document->lexCache().lineCount();
+        c->updateGutterWidth();
+        c->scheduleInsertHints();
+        if (c->m_diagnostics.viewsInstalled) c->diagnosticsChanged();
     }
     highlightVisible();
     for (SQLEditorController* peer : peers())
@@ -314,19 +364,47 @@ void SQLEditorController::storageDidEdit(TextRange edited, qsizetype delta, Text
         m_pendingRecolour = TextRange{qMin(found.start, lower), std::max({found.end, lower, upper})};
     }
     shiftTabStops(edited, delta);
-    // Diagnostics follow edits once the editor keeps them.
+    if (!m_occurrences.empty() || !m_quickFixes.empty()) {
+        showOccurrences({});
+        m_quickFixes.clear();
+        m_view->viewport()->update();
+    }
+    if (runsSQL()) {
+        const LineLexCache& cache = m_document->lexCache();
+        const qsizetype lineDelta = cache.lineCount() - m_lineCount;
+        const qsizetype first = cache.lineContaining(edited.start);
+        const qsizetype last = cache.lineContaining(edited.end) - lineDelta;
+        m_lineCount = cache.lineCount();
+        adjustTimings(first, qMax(first, last), lineDelta);
+    }
+    // Hint characters move with the text until the next refresh replaces them.
+    if (!m_hints.empty() && delta != 0) {
+        std::map<qsizetype, QString> moved;
+        const qsizetype oldEnd = edited.end - delta;
+        for (auto& [at, column] : m_hints) {
+            if (at < edited.start)
+                moved.emplace(at, column);
+            else if (at >= oldEnd)
+                moved.emplace(at + delta, column);
+        }
+        m_hints = std::move(moved);
+    }
+    diagnosticsDidEdit(edited, delta);
 }
 
 void SQLEditorController::textDidChange() {
+    m_diagnostics.settleEdits();
     if (m_pendingRecolour) highlight(*m_pendingRecolour);
     m_pendingRecolour.reset();
     if (onTextChange) onTextChange(text());
     for (SQLEditorController* peer : peers()) {
+        peer->m_diagnostics.settleEdits();
         if (peer->m_pendingRecolour) peer->highlight(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();
     }
     scheduleStatementHighlight();
+    scheduleInsertHints();
     if (autoCompletion && runsSQL() && lastTypedCharacter) maybeAutoComplete(*lastTypedCharacter);
     lastTypedCharacter.reset();
     selectionDidChange();
@@ -340,6 +418,8 @@ void SQLEditorController::selectionDidChange() {
         !CompletionSession::replaceRange(*m_completionAnchor, now.start, now.length(), text()))
         hidePopup();
     if (onSelectionChange) onSelectionChange(now);
+    // The caret-line band hides while text is selected.
+    sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, now.isEmpty() ? 1 : 0);
     scheduleStatementHighlight();
     markBrackets();
 }
@@ -427,6 +507,7 @@ void SQLEditorController::showStatement(const std::optional<Statement>& found) {
     setBackgroundShading(found ? std::optional(found->range) : std::nullopt);
     markBrackets();
     m_view->viewport()->update();
+    updateAssists();
 }
 
 void SQLEditorController::markBrackets() {

@@ -5,10 +5,14 @@
 
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
+#include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
+#include "OrvekUI/Editor/GutterLayout.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Completion/CompletionItem.h"
+#include "SQLKit/Diagnostics/QuickFix.h"
+#include "SQLKit/Diagnostics/SQLDiagnostic.h"
 #include "SQLKit/Editing/LineEdits.h"
 #include "SQLKit/Format/FormatError.h"
 #include "SQLKit/Format/FormatOptions.h"
@@ -26,11 +30,14 @@
 
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QKeyEvent;
+class QMenu;
+class QPainter;
 
 namespace orvek {
 
@@ -50,6 +57,26 @@ enum class EditorNavigation { goToDefinition, quickDocumentation, findUsages };
 struct EditorDelays {
     int statementMs = 120;
     int completionMs = 150;
+    int localMs = 250;  // local checks and code analysis after an edit
+    int assistMs = 150; // the assist refresh after a diagnostics change
+    int hintMs = 200;   // insert hints after an edit
+    int flashMs = 700;  // how long a problem reached by navigation stays flashed
+};
+
+// One gutter line label: a 1-based number, the top of its first row and the row's height, in
+// viewport pixels.
+struct LineLabel {
+    qsizetype number = 0;
+    int y = 0;
+    int height = 0;
+    bool operator==(const LineLabel&) const = default;
+};
+
+// A statement's elapsed time drawn after its first line.
+struct StatementTiming {
+    qsizetype line = 0; // 0-based
+    qint64 ms = 0;
+    bool operator==(const StatementTiming&) const = default;
 };
 
 class SQLEditorController : public QObject {
@@ -172,10 +199,108 @@ public:
     bool perform(KeyCommand command);
     const std::vector<TextRange>& selectionHistory() const { return m_selectionHistory; }
 
-    // Seams for the next editor work: the problem navigation, quick fixes and rename.
-    std::function<void(bool forward)> goToProblem;
-    std::function<void()> showQuickFixes;
-    std::function<void()> renameAliasOrVariable;
+    // ---- Diagnostics ----
+    // Replaces one source's problems (the window's live validation and run dispatch call this).
+    void setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source);
+    // The merged problems; empty unless the language is T-SQL.
+    const std::vector<SQLDiagnostic>& diagnostics() const;
+    // Each problem with its 0-based line (LF lines); empty unless the language is T-SQL.
+    std::vector<std::pair<SQLDiagnostic, qsizetype>> diagnosticLines();
+    EditorDiagnosticsState& diagnosticsState() { return m_diagnostics; }
+    void diagnosticsDidEdit(TextRange edited, qsizetype delta);
+    void diagnosticsChanged();
+
+    // Local checks and problem navigation.
+    bool localDiagnosticsEnabled() const { return m_diagnostics.localEnabled; }
+    void setLocalDiagnosticsEnabled(bool on);
+    void recheckDiagnostics();
+    void scheduleLocalDiagnostics(int delayMs);
+    bool goToProblem(bool forward);
+    bool handleDiagnosticsKey(const QKeyEvent& event);
+    // The range flashed after navigation, while it shows.
+    std::optional<TextRange> flashedRange() const { return m_flash; }
+    static constexpr qsizetype maxCheckedLength = 1'000'000;
+
+    // Code analysis: the window's analysis, run in the background after edits.
+    const EditorDiagnosticsState::Analyze& codeAnalysis() const { return m_diagnostics.analyze; }
+    void setCodeAnalysis(EditorDiagnosticsState::Analyze analyze);
+    const std::function<void(const AnalysisRuleCommand&)>& onAnalysisCommand() const {
+        return m_diagnostics.onAnalysisCommand;
+    }
+    void setOnAnalysisCommand(std::function<void(const AnalysisRuleCommand&)> handler) {
+        m_diagnostics.onAnalysisCommand = std::move(handler);
+    }
+    void scheduleAnalysis(int delayMs);
+    // Disable and Explain for every rule found at the offset.
+    std::vector<EditorMenuItem> analysisCommandItems(qsizetype at);
+
+    // ---- Gutter, overlay, strip, counter, tips ----
+    bool showLineNumbers() const { return m_showLineNumbers; }
+    void setShowLineNumbers(bool on);
+    int gutterWidth() const;
+    void updateGutterWidth();
+    std::vector<LineLabel> lineLabels() const;
+    // The lightbulb's line (0-based) and left edge, when one shows.
+    std::optional<qsizetype> lightbulbLine() const;
+    int lightbulbX() const;
+    // Whether a click at a viewport point hits the lightbulb; it then opens the quick fixes.
+    bool gutterClick(QPoint point);
+    // The problems touching the text laid out in a viewport rectangle, and a range's row rectangles.
+    std::vector<SQLDiagnostic> diagnostics(const QRect& rect) const;
+    std::vector<QRect> diagnosticRects(TextRange range) const;
+    // Everything drawn over Scintilla's own paint.
+    void paintOverlay(QPainter& painter, const QRect& dirty);
+    DiagnosticsStrip* scrollerMarks() const;
+    ProblemCounterView* problemCounter() const;
+    void layoutDiagnosticViews();
+    void scheduleTooltipRefresh();
+    void refreshTooltips();
+    QString toolTipAt(QPoint viewportPoint) const;
+    // The title of a known analysis rule, for tips.
+    static std::optional<QString> ruleTitle(const QString& ruleID);
+
+    // ---- Assists ----
+    const std::vector<TextRange>& occurrenceRanges() const { return m_occurrences; }
+    const std::vector<QuickFix>& quickFixesAtCaret() const { return m_quickFixes; }
+    const std::vector<StatementTiming>& timings() const { return m_timings; }
+    std::optional<qsizetype> caretLine() const;
+    void updateAssists();
+    struct Assists {
+        std::vector<TextRange> occurrences;
+        std::vector<QuickFix> fixes;
+    };
+    struct AssistRequest {
+        QString text;
+        TextRange selection;
+        std::optional<SchemaSnapshot> schema;
+        std::vector<SQLDiagnostic> diagnostics;
+    };
+    static Assists assists(const AssistRequest& request);
+    void setStatementTimings(std::vector<StatementTiming> timings);
+    void adjustTimings(qsizetype firstLine, qsizetype lastLine, qsizetype lineDelta);
+    void clearAssists();
+    void scheduleInsertHints();
+    void refreshInsertHints();
+    void applyInsertHints(const std::vector<std::pair<qsizetype, QString>>& hints);
+    // Character index to column name; a chip shows after the character when the blank is wide
+    // enough, else the column is the value's tool tip.
+    const std::map<qsizetype, QString>& insertHints() const { return m_hints; }
+    static constexpr int maxHints = 3000;
+    static QString timingLabel(qint64 ms);
+
+    // ---- Menus, quick fixes, rename ----
+    QMenu* contextMenu(qsizetype at);
+    void addContextMenuExtras(
+        std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider);
+    void showQuickFixes();
+    static QMenu* quickFixMenu(const std::vector<QuickFix>& fixes,
+                               std::function<void(const QuickFix&)> apply);
+    // Applies a fix as one undo step; with a generation, only while the text is still that one.
+    bool apply(const QuickFix& fix, std::optional<quint64> generation = std::nullopt);
+    bool declareVariable(const QString& name, std::optional<qsizetype> nearLine);
+    void renameAliasOrVariable();
+    void comment(bool on);
+    QPoint caretPoint() const;
 
     // The pipeline's entry points.
     void storageDidEdit(TextRange edited, qsizetype delta, TextRange recolour);
@@ -186,6 +311,10 @@ public:
     void scintillaModified(qint64 position, int type, const char* text, qint64 length);
 
     std::optional<QChar> lastTypedCharacter;
+
+Q_SIGNALS:
+    // The merged problems changed (after the views were told).
+    void diagnosticsDidChange();
 
 private:
     void construct();
@@ -233,6 +362,30 @@ private:
     std::optional<qsizetype> m_finalCursor;
 
     QFuture<QStringList> m_pendingDrop;
+
+    EditorDiagnosticsState m_diagnostics;
+    bool m_showLineNumbers = true;
+    int m_gutterWidth = -1;
+    std::optional<TextRange> m_flash;
+    quint64 m_flashRequest = 0;
+    std::vector<TextRange> m_occurrences;
+    std::vector<QuickFix> m_quickFixes;
+    std::vector<StatementTiming> m_timings;
+    std::map<qsizetype, QString> m_hints;
+    quint64 m_hintRequest = 0;
+    quint64 m_assistPass = 0;
+    qsizetype m_lineCount = 1;
+
+    std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const;
+    void installDiagnosticViews();
+    void fillRunIndicators();
+    int runIndicator() const;
+    int occurrenceIndicator() const;
+    void paintSquiggles(QPainter& painter, const QRect& dirty);
+    void paintGutter(QPainter& painter, const QRect& dirty);
+    void paintAssists(QPainter& painter, const QRect& dirty);
+    void showOccurrences(std::vector<TextRange> ranges);
+    TextRange visibleRange() const;
 };
 
 } // namespace orvek

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QToolTip>
 
 namespace orvek {
 
@@ -216,6 +218,8 @@ void SQLTextView::inputMethodEvent(QInputMethodEvent* e) {
 }
 
 void SQLTextView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && controller && controller->gutterClick(e->position().toPoint()))
+        return;
     InputScope scope(controller);
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if (e->button() == Qt::LeftButton && mods == Qt::ControlModifier && controller && controller->runsSQL() &&
@@ -268,6 +272,44 @@ void SQLTextView::focusInEvent(QFocusEvent* e) {
 void SQLTextView::focusOutEvent(QFocusEvent* e) {
     QsciScintilla::focusOutEvent(e);
     if (controller) controller->dismissCompletion();
+}
+
+void SQLTextView::paintEvent(QPaintEvent* e) {
+    QsciScintilla::paintEvent(e);
+    if (!controller) return;
+    QPainter painter(viewport());
+    controller->paintOverlay(painter, e->rect());
+}
+
+void SQLTextView::resizeEvent(QResizeEvent* e) {
+    QsciScintilla::resizeEvent(e);
+    if (controller) controller->layoutDiagnosticViews();
+}
+
+void SQLTextView::contextMenuEvent(QContextMenuEvent* e) {
+    if (!controller) {
+        QsciScintilla::contextMenuEvent(e);
+        return;
+    }
+    const QPoint at = viewport()->mapFrom(this, e->pos());
+    QMenu* menu = controller->contextMenu(offsetAt(at));
+    menu->exec(e->globalPos());
+    menu->deleteLater();
+}
+
+bool SQLTextView::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && controller) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = controller->toolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            e->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        }
+        return true;
+    }
+    return QsciScintilla::viewportEvent(e);
 }
 
 void SQLTextView::changeEvent(QEvent* e) {

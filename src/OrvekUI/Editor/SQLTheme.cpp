@@ -2,6 +2,7 @@
 
 #include "SQLKit/Lexing/Keywords.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 
 namespace orvek::SQLTheme {
@@ -12,6 +13,36 @@ QFont font() {
     f.setPointSize(10);
     f.setWeight(QFont::Normal);
     return f;
+}
+
+QFont gutterFont() {
+    QFont f = font();
+    f.setPixelSize(11);
+    return f;
+}
+
+QFont hintFont() {
+    QFont f = QApplication::font();
+    f.setPixelSize(10);
+    return f;
+}
+
+QFont timingFont() {
+    QFont f = font();
+    f.setPixelSize(11);
+    return f;
+}
+
+QColor currentLine(const QPalette& palette) {
+    QColor c = palette.color(QPalette::Text);
+    c.setAlphaF(0.045f);
+    return c;
+}
+
+QColor indentGuide(const QPalette& palette) {
+    QColor c = palette.color(QPalette::Text);
+    c.setAlphaF(0.16f);
+    return c;
 }
 
 bool isDark(const QPalette& palette) {

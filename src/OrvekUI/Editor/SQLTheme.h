@@ -38,6 +38,18 @@ QColor color(EditorStyle style, const EditorColors& colors);
 inline constexpr int currentStatementAlpha = 18;
 inline constexpr int bracketAlpha = 89;
 
+// The gutter's numbers (11 pixels), the insert-hint chips' font (10) and the timing labels' (11).
+QFont gutterFont();
+QFont hintFont();
+QFont timingFont();
+// Information problems are stroked in this blue-grey, in both palettes.
+inline QColor infoColor() {
+    return QColor::fromRgbF(0.45f, 0.55f, 0.68f, 0.9f);
+}
+// The caret-line band: the label colour at alpha 0.045; indent guides: the separator (mid) colour.
+QColor currentLine(const QPalette& palette);
+QColor indentGuide(const QPalette& palette);
+
 // The style of a T-SQL token; `text` is the token's characters.
 EditorStyle style(TokenKind kind, QStringView text);
 EditorStyle style(MarkupTokenKind kind);

@@ -1,0 +1,16 @@
+// The code analysis's side of the editor: the findings a rule command applies to.
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "SQLKit/Analysis/CodeAnalyzer.h"
+
+namespace orvek {
+
+std::vector<SQLDiagnostic> SQLEditorController::analysisFindingsAt(qsizetype at) const {
+    return CodeAnalyzer::findingsInScope(text(), at, diagnostics());
+}
+
+std::optional<QString> SQLEditorController::ruleTitle(const QString& ruleID) {
+    if (const AnalysisRule* rule = CodeAnalyzer::rule(ruleID)) return rule->title();
+    return std::nullopt;
+}
+
+} // namespace orvek

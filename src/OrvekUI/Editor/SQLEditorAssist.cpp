@@ -1,0 +1,324 @@
+// The editor's passive aids: the caret-line band, indent guides, occurrence boxes, insert-hint
+// chips, statement timings and the wrap indent; and the quick fixes found at the caret.
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/WhenReady.h"
+#include "SQLKit/Analysis/CodeAnalyzer.h"
+#include "SQLKit/Completion/InsertHints.h"
+#include "SQLKit/Diagnostics/QuickFixes.h"
+#include "SQLKit/Editing/Occurrences.h"
+#include "SQLKit/Lexing/EditorText.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <charconv>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+using Sci = QsciScintillaBase;
+
+namespace {
+
+int indentColumns(QStringView line) {
+    int columns = 0;
+    for (const QChar c : line) {
+        if (c == u'\t')
+            columns += 4;
+        else if (c == u' ')
+            columns += 1;
+        else
+            break;
+    }
+    return columns;
+}
+
+bool isBlank(QStringView line) {
+    for (const QChar c : line)
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+    return true;
+}
+
+int chipWidth(const QString& name) {
+    return int(std::ceil(QFontMetricsF(SQLTheme::hintFont()).horizontalAdvance(name))) + 12;
+}
+
+} // namespace
+
+QString SQLEditorController::timingLabel(qint64 ms) {
+    char buffer[48];
+    if (ms > 999) {
+        const auto r =
+            std::to_chars(buffer, buffer + sizeof buffer, double(ms) / 1000.0, std::chars_format::fixed, 2);
+        return QString::fromLatin1(buffer, r.ptr - buffer) + u" s"_s;
+    }
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, ms);
+    return QString::fromLatin1(buffer, r.ptr - buffer) + u" ms"_s;
+}
+
+std::optional<qsizetype> SQLEditorController::caretLine() const {
+    const TextRange sel = selection();
+    if (!sel.isEmpty()) return std::nullopt;
+    if (runsSQL()) return m_document->lexCache().lineContaining(sel.start);
+    return EditorText::line(sel.start, text());
+}
+
+// ---- The assists pass ----
+
+SQLEditorController::Assists SQLEditorController::assists(const AssistRequest& r) {
+    Assists result;
+    const qsizetype caret = r.selection.start;
+    if (r.selection.isEmpty()) result.occurrences = Occurrences::ranges(r.text, caret);
+    const auto service = QuickFixes::available(
+        r.text, caret, r.selection.isEmpty() ? std::nullopt : std::optional(r.selection), r.schema,
+        r.diagnostics, TableAliasing::current());
+    std::vector<QuickFix> analysis = CodeAnalyzer::quickFixes(r.text, caret, r.diagnostics, r.schema);
+    for (QuickFix& fix : analysis) {
+        const bool shadowed = std::any_of(service.begin(), service.end(),
+                                          [&](const QuickFix& f) { return f.title == fix.title; });
+        if (!shadowed) result.fixes.push_back(std::move(fix));
+    }
+    result.fixes.insert(result.fixes.end(), service.begin(), service.end());
+    return result;
+}
+
+void SQLEditorController::updateAssists() {
+    if (!runsSQL()) return;
+    AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.all()};
+    const quint64 generation = m_textGeneration;
+    const TextRange asked = request.selection;
+    const quint64 pass = ++m_assistPass;
+    whenReady(this, QtConcurrent::run(&SQLEditorController::assists, std::move(request)),
+              [this, generation, asked, pass](Assists found) {
+                  if (pass != m_assistPass || generation != m_textGeneration || selection() != asked) return;
+                  // A name used once gets no marks.
+                  showOccurrences(found.occurrences.size() >= 2 ? std::move(found.occurrences)
+                                                                : std::vector<TextRange>{});
+                  m_quickFixes = std::move(found.fixes);
+                  m_view->viewport()->update();
+              });
+}
+
+void SQLEditorController::showOccurrences(std::vector<TextRange> ranges) {
+    for (const TextRange& r : m_occurrences)
+        fillIndicator(occurrenceIndicator(), r, false);
+    m_occurrences = std::move(ranges);
+    for (const TextRange& r : m_occurrences)
+        fillIndicator(occurrenceIndicator(), r, true);
+}
+
+void SQLEditorController::clearAssists() {
+    showOccurrences({});
+    m_quickFixes.clear();
+    m_timings.clear();
+    applyInsertHints({});
+    m_view->viewport()->update();
+}
+
+// ---- Timings ----
+
+void SQLEditorController::setStatementTimings(std::vector<StatementTiming> timings) {
+    std::stable_sort(timings.begin(), timings.end(),
+                     [](const StatementTiming& a, const StatementTiming& b) { return a.line < b.line; });
+    m_timings = std::move(timings);
+    m_view->viewport()->update();
+}
+
+void SQLEditorController::adjustTimings(qsizetype first, qsizetype last, qsizetype delta) {
+    if (m_timings.empty()) return;
+    const LineLexCache& cache = m_document->lexCache();
+    const QString& t = text();
+    std::vector<StatementTiming> kept;
+    for (size_t i = 0; i < m_timings.size(); ++i) {
+        StatementTiming entry = m_timings[i];
+        if (entry.line >= first && entry.line <= last) continue; // its statement was edited
+        if (entry.line > last) {
+            entry.line += delta;
+            kept.push_back(entry);
+            continue;
+        }
+        const bool nextBefore = i + 1 < m_timings.size() && m_timings[i + 1].line <= first;
+        if (!nextBefore) {
+            // The statement may run into the edited lines unless a blank line ends it before them.
+            bool blank = false;
+            for (qsizetype line = entry.line + 1; line < first && line < cache.lineCount(); ++line) {
+                const TextRange r = cache.lineRange(line, t.size());
+                if (isBlank(QStringView(t).mid(r.start, r.length()))) {
+                    blank = true;
+                    break;
+                }
+            }
+            if (!blank) continue;
+        }
+        kept.push_back(entry);
+    }
+    const bool redraw = kept.size() != m_timings.size() || delta != 0;
+    m_timings = std::move(kept);
+    if (redraw) m_view->viewport()->update();
+}
+
+// ---- Insert hints ----
+
+void SQLEditorController::scheduleInsertHints() {
+    const quint64 request = ++m_hintRequest;
+    QPointer<SQLEditorController> self(this);
+    QTimer::singleShot(delays.hintMs, this, [self, request] {
+        if (self && self->m_hintRequest == request) self->refreshInsertHints();
+    });
+}
+
+void SQLEditorController::refreshInsertHints() {
+    if (!runsSQL()) {
+        applyInsertHints({});
+        return;
+    }
+    const quint64 generation = m_textGeneration;
+    whenReady(this, QtConcurrent::run([text = text()] { return InsertHints::hints(text); }),
+              [this, generation](std::vector<InsertHint> found) {
+                  if (generation != m_textGeneration) return;
+                  std::vector<std::pair<qsizetype, QString>> hints;
+                  hints.reserve(found.size());
+                  for (InsertHint& h : found)
+                      hints.emplace_back(h.offset, std::move(h.column));
+                  applyInsertHints(hints);
+              });
+}
+
+void SQLEditorController::applyInsertHints(const std::vector<std::pair<qsizetype, QString>>& hints) {
+    const QString& t = text();
+    std::map<qsizetype, QString> wanted;
+    const size_t count = qMin(hints.size(), size_t(maxHints));
+    for (size_t i = 0; i < count; ++i) {
+        const qsizetype o = hints[i].first;
+        if (o <= 0 || o >= t.size()) continue;
+        const QChar before = t.at(o - 1);
+        if (before == u'\r' || before == u'\n') continue;
+        wanted[o - 1] = hints[i].second;
+    }
+    if (wanted == m_hints) return; // nothing to redraw
+    m_hints = std::move(wanted);
+    m_view->viewport()->update();
+}
+
+// ---- Drawing ----
+
+void SQLEditorController::paintAssists(QPainter& painter, const QRect& dirty) {
+    const QString& t = text();
+    if (t.isEmpty()) return;
+    const QPalette& palette = m_view->palette();
+    const int h = int(sci(m_view, Sci::SCI_TEXTHEIGHT, 0));
+    const double space = m_view->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, " ");
+    const int left = gutterWidth();
+    const int textLeft =
+        left + int(sci(m_view, Sci::SCI_GETMARGINLEFT)) - int(sci(m_view, Sci::SCI_GETXOFFSET));
+    painter.save();
+    painter.setClipRect(QRect(left, 0, m_view->viewport()->width() - left, m_view->viewport()->height()) &
+                        dirty);
+
+    // Indent guides, one per four columns of leading blank; a blank line takes the smaller of
+    // the indentations around it.
+    const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
+    const qint64 onScreen = sci(m_view, Sci::SCI_LINESONSCREEN) + 1;
+    const qint64 lines = sci(m_view, Sci::SCI_GETLINECOUNT);
+    auto lineText = [&](qint64 line) {
+        const qsizetype a = m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, line));
+        const qsizetype b = m_positions.offset(sci(m_view, Sci::SCI_GETLINEENDPOSITION, line));
+        return QStringView(t).mid(a, b - a);
+    };
+    const QColor guide = SQLTheme::indentGuide(palette);
+    for (qint64 v = firstVisible; v <= firstVisible + onScreen; ++v) {
+        const qint64 line = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, v);
+        if (line >= lines) break;
+        const QStringView here = lineText(line);
+        int indent = 0;
+        if (!isBlank(here)) {
+            indent = indentColumns(here);
+        } else {
+            int up = 0;
+            for (qint64 l = line - 1; l >= 0 && l >= line - 50; --l)
+                if (!isBlank(lineText(l))) {
+                    up = indentColumns(lineText(l));
+                    break;
+                }
+            std::optional<int> down;
+            for (qint64 l = line + 1; l < lines && l <= line + 50; ++l)
+                if (!isBlank(lineText(l))) {
+                    down = indentColumns(lineText(l));
+                    break;
+                }
+            if (!down) continue;
+            indent = qMin(up, *down);
+        }
+        const int y =
+            int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, sci(m_view, Sci::SCI_POSITIONFROMLINE, line)));
+        const int rows = int(sci(m_view, Sci::SCI_WRAPCOUNT, line));
+        for (int c = 0; indent >= 4 && c < indent; c += 4)
+            painter.fillRect(QRectF(std::floor(textLeft + space * c) + 0.5, y, 1, h * qMax(1, rows)), guide);
+    }
+
+    // Insert-hint chips, where the blank before a value is wide enough to hold one; Scintilla
+    // cannot open a gap inside a line, so other values name their column in their tool tip.
+    if (runsSQL() && !m_hints.empty()) {
+        const TextRange visible = visibleRange();
+        QColor chipFill = palette.color(QPalette::Text);
+        chipFill.setAlphaF(0.07f);
+        painter.setFont(SQLTheme::hintFont());
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (auto it = m_hints.lower_bound(visible.start); it != m_hints.end() && it->first <= visible.end;
+             ++it) {
+            const qsizetype i = it->first;
+            if (i + 1 >= t.size()) continue;
+            qsizetype blankStart = i + 1;
+            while (blankStart > 0 && (t.at(blankStart - 1) == u' ' || t.at(blankStart - 1) == u'\t'))
+                --blankStart;
+            const qint64 pBlank = m_positions.position(blankStart);
+            const qint64 pValue = m_positions.position(i + 1);
+            const int y = int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, pValue));
+            if (int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, pBlank)) != y) continue; // not on one row
+            const int xValue = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, pValue));
+            const int xBlank = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, pBlank)) +
+                               (blankStart > 0 && t.at(blankStart - 1) == u',' ? 2 : 0);
+            const int w = chipWidth(it->second);
+            if (xValue - xBlank < w - 3) continue;
+            const QRectF chip(xValue - w + 2, y + 2, w - 5, qMax(0, h - 4));
+            QPainterPath path;
+            path.addRoundedRect(chip, 3, 3);
+            painter.fillPath(path, chipFill);
+            painter.setPen(palette.color(QPalette::PlaceholderText));
+            painter.drawText(chip, Qt::AlignCenter, it->second);
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    // Statement timings after the end of each statement's first line.
+    if (runsSQL() && !m_timings.empty()) {
+        const LineLexCache& cache = m_document->lexCache();
+        const TextRange visible = visibleRange();
+        QColor labelColor = palette.color(QPalette::Text);
+        labelColor.setAlphaF(0.3f);
+        painter.setFont(SQLTheme::timingFont());
+        painter.setPen(labelColor);
+        const QFontMetrics metrics(painter.font());
+        for (const StatementTiming& timing : m_timings) {
+            if (timing.line >= cache.lineCount()) continue;
+            const TextRange r = cache.lineRange(timing.line, t.size());
+            if (r.start > visible.end || r.end < visible.start) continue;
+            qsizetype last = r.end - 1;
+            while (last >= r.start && (t.at(last) == u'\n' || t.at(last) == u'\r'))
+                --last;
+            const qint64 anchor = m_positions.position(last >= r.start ? last + 1 : r.start);
+            const int x = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, anchor));
+            const int y = int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, anchor));
+            painter.drawText(QPoint(x + 16, y + (h - metrics.height()) / 2 + metrics.ascent()),
+                             timingLabel(timing.ms));
+        }
+    }
+    painter.restore();
+}
+
+} // namespace orvek

@@ -1,0 +1,333 @@
+// The editor's problems: the per-source state, the local checks and code analysis after edits,
+// problem navigation, the gutter's width, the strip and counter, and the tool tips.
+#include "OrvekUI/Editor/DiagnosticsStrip.h"
+#include "OrvekUI/Editor/EditorKeyChord.h"
+#include "OrvekUI/Editor/ProblemCounterView.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/WhenReady.h"
+#include "SQLKit/Diagnostics/SQLDiagnostics.h"
+#include "SQLKit/Lexing/EditorText.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+using Sci = QsciScintillaBase;
+
+namespace {
+
+const std::vector<SQLDiagnostic> noDiagnostics;
+
+} // namespace
+
+void SQLEditorController::setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source) {
+    m_diagnostics.controller = this;
+    m_diagnostics.set(std::move(list), source);
+}
+
+const std::vector<SQLDiagnostic>& SQLEditorController::diagnostics() const {
+    return runsSQL() ? m_diagnostics.all() : noDiagnostics;
+}
+
+std::vector<std::pair<SQLDiagnostic, qsizetype>> SQLEditorController::diagnosticLines() {
+    std::vector<std::pair<SQLDiagnostic, qsizetype>> result;
+    const auto& all = m_diagnostics.all();
+    if (!runsSQL() || all.empty()) return result;
+    if (m_diagnostics.linesStale || m_diagnostics.lines.size() != all.size()) {
+        const LineLexCache& cache = m_document->lexCache();
+        m_diagnostics.lines.clear();
+        m_diagnostics.lines.reserve(all.size());
+        for (const SQLDiagnostic& d : all)
+            m_diagnostics.lines.push_back(cache.lineContaining(d.range.start));
+        m_diagnostics.linesStale = false;
+    }
+    const size_t n = qMin(all.size(), m_diagnostics.lines.size());
+    result.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        result.emplace_back(all[i], m_diagnostics.lines[i]);
+    return result;
+}
+
+void SQLEditorController::diagnosticsDidEdit(TextRange edited, qsizetype delta) {
+    m_diagnostics.controller = this;
+    ++m_diagnostics.generation;
+    m_diagnostics.edit(edited, delta);
+    m_diagnostics.linesStale = true;
+    m_view->viewport()->update();
+    if (!m_diagnostics.gutterUpdatePending) {
+        // Many edits in one turn of the event loop cost one width update.
+        m_diagnostics.gutterUpdatePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_diagnostics.gutterUpdatePending = false;
+            updateGutterWidth();
+        });
+    }
+    scheduleLocalDiagnostics(delays.localMs);
+}
+
+void SQLEditorController::diagnosticsChanged() {
+    installDiagnosticViews();
+    layoutDiagnosticViews(); // the scroll bar may have come or gone with the text
+    fillRunIndicators();
+    m_view->viewport()->update();
+    if (m_diagnostics.marks) m_diagnostics.marks->update();
+    if (m_diagnostics.counter) {
+        int errors = 0, warnings = 0;
+        for (const SQLDiagnostic& d : diagnostics()) {
+            if (d.severity == SQLDiagnostic::Severity::error) ++errors;
+            if (d.severity == SQLDiagnostic::Severity::warning) ++warnings;
+        }
+        m_diagnostics.counter->update(errors, warnings);
+    }
+    scheduleTooltipRefresh();
+    Q_EMIT diagnosticsDidChange();
+    const quint64 request = ++m_diagnostics.assistRequest;
+    QPointer<SQLEditorController> self(this);
+    QTimer::singleShot(delays.assistMs, this, [self, request] {
+        if (self && self->m_diagnostics.assistRequest == request) self->updateAssists();
+    });
+}
+
+// ---- Local checks and code analysis ----
+
+void SQLEditorController::setLocalDiagnosticsEnabled(bool on) {
+    m_diagnostics.localEnabled = on;
+    if (on) {
+        scheduleLocalDiagnostics(0);
+    } else {
+        m_diagnostics.controller = this;
+        ++m_diagnostics.localRequest;
+        m_diagnostics.set({}, SQLDiagnostic::Source::local);
+    }
+}
+
+void SQLEditorController::recheckDiagnostics() {
+    scheduleLocalDiagnostics(0);
+}
+
+void SQLEditorController::scheduleLocalDiagnostics(int delayMs) {
+    m_diagnostics.controller = this;
+    scheduleAnalysis(delayMs);
+    const quint64 request = ++m_diagnostics.localRequest;
+    if (!runsSQL() || !m_diagnostics.localEnabled || text().size() > maxCheckedLength) {
+        m_diagnostics.set({}, SQLDiagnostic::Source::local);
+        return;
+    }
+    const quint64 generation = m_diagnostics.generation;
+    QPointer<SQLEditorController> self(this);
+    QTimer::singleShot(delayMs, this, [self, request, generation, text = text()] {
+        if (!self || self->m_diagnostics.localRequest != request) return;
+        auto schema = self->completionContext().schema;
+        whenReady(self.data(), QtConcurrent::run(SQLDiagnostics::local, text, std::move(schema)),
+                  [self, request, generation](std::vector<SQLDiagnostic> found) {
+                      if (!self || self->m_diagnostics.localRequest != request ||
+                          self->m_diagnostics.generation != generation || !self->runsSQL())
+                          return;
+                      self->m_diagnostics.set(std::move(found), SQLDiagnostic::Source::local);
+                  });
+    });
+}
+
+void SQLEditorController::setCodeAnalysis(EditorDiagnosticsState::Analyze analyze) {
+    m_diagnostics.analyze = std::move(analyze);
+    scheduleAnalysis(0);
+}
+
+void SQLEditorController::scheduleAnalysis(int delayMs) {
+    m_diagnostics.controller = this;
+    const quint64 request = ++m_diagnostics.analysisRequest;
+    if (!runsSQL() || !m_diagnostics.analyze || text().size() > maxCheckedLength) {
+        m_diagnostics.set({}, SQLDiagnostic::Source::analysis);
+        return;
+    }
+    const quint64 generation = m_diagnostics.generation;
+    QPointer<SQLEditorController> self(this);
+    QTimer::singleShot(
+        delayMs, this, [self, request, generation, text = text(), analyze = m_diagnostics.analyze] {
+            if (!self || self->m_diagnostics.analysisRequest != request) return;
+            auto schema = self->completionContext().schema;
+            whenReady(self.data(), QtConcurrent::run(analyze, text, std::move(schema)),
+                      [self, request, generation](std::vector<SQLDiagnostic> found) {
+                          if (!self || self->m_diagnostics.analysisRequest != request ||
+                              self->m_diagnostics.generation != generation || !self->runsSQL() ||
+                              !self->m_diagnostics.analyze)
+                              return;
+                          self->m_diagnostics.set(std::move(found), SQLDiagnostic::Source::analysis);
+                      });
+        });
+}
+
+// ---- Navigation ----
+
+bool SQLEditorController::goToProblem(bool forward) {
+    const qsizetype caret = selection().start;
+    const auto found = SQLDiagnostics::next(caret, diagnostics(), forward);
+    if (!found) {
+        if (beep) beep();
+        return false;
+    }
+    setSelection({found->range.start, found->range.start});
+    const qsizetype length = qMax<qsizetype>(1, found->range.length());
+    const TextRange flash{found->range.start, qMin(found->range.start + length, text().size())};
+    // Show the whole problem: its end first, then its start, so a long one shows from its start.
+    sci(m_view, Sci::SCI_SCROLLRANGE, m_positions.position(flash.start), m_positions.position(flash.end));
+    if (m_view->window()) m_view->setFocus();
+    m_flash = flash;
+    const quint64 request = ++m_flashRequest;
+    m_view->viewport()->update();
+    QPointer<SQLEditorController> self(this);
+    QTimer::singleShot(delays.flashMs, this, [self, request] {
+        if (!self || self->m_flashRequest != request) return;
+        self->m_flash.reset();
+        self->m_view->viewport()->update();
+    });
+    return true;
+}
+
+bool SQLEditorController::handleDiagnosticsKey(const QKeyEvent& event) {
+    const auto chord = EditorKeyChord::fromEvent(event);
+    if (!chord) return false;
+    const auto command = keymap().command(*chord, KeyCommandScope::editor);
+    if (command == KeyCommand::nextProblem || command == KeyCommand::previousProblem)
+        return perform(*command);
+    return false;
+}
+
+// ---- Gutter width, strip, counter ----
+
+void SQLEditorController::setShowLineNumbers(bool on) {
+    if (on == m_showLineNumbers) return;
+    m_showLineNumbers = on;
+    m_gutterWidth = -1;
+    updateGutterWidth();
+}
+
+int SQLEditorController::gutterWidth() const {
+    if (!m_showLineNumbers) return 0;
+    int width = 0;
+    for (int margin = 0; margin < 3; ++margin)
+        width += int(sci(m_view, Sci::SCI_GETMARGINWIDTHN, margin));
+    return width;
+}
+
+void SQLEditorController::updateGutterWidth() {
+    const bool icons = runsSQL();
+    const GutterLayout layout(icons ? m_document->lexCache().lineCount() : 1, icons);
+    const int width = m_showLineNumbers ? layout.width : 0;
+    if (width == m_gutterWidth) return;
+    m_gutterWidth = width;
+    // Two symbol margins (the run-error icon, then the lightbulb's second place) and the numbers.
+    const int first = m_showLineNumbers && icons ? 15 : 0;
+    const int second = m_showLineNumbers && icons ? layout.iconsWidth - 15 : 0;
+    sci(m_view, Sci::SCI_SETMARGINWIDTHN, 0, first);
+    sci(m_view, Sci::SCI_SETMARGINWIDTHN, 1, second);
+    sci(m_view, Sci::SCI_SETMARGINWIDTHN, 2, width - first - second);
+    m_view->viewport()->update();
+}
+
+void SQLEditorController::installDiagnosticViews() {
+    if (m_diagnostics.viewsInstalled) return;
+    m_diagnostics.viewsInstalled = true;
+    m_diagnostics.marks = new DiagnosticsStrip(this, m_view);
+    auto* counter = new ProblemCounterView(m_view);
+    QPointer<SQLEditorController> self(this);
+    counter->onMove = [self](bool forward) {
+        if (self) self->goToProblem(forward);
+    };
+    m_diagnostics.counter = counter;
+    layoutDiagnosticViews();
+    m_diagnostics.marks->show();
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { scheduleTooltipRefresh(); });
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { scheduleTooltipRefresh(); });
+}
+
+DiagnosticsStrip* SQLEditorController::scrollerMarks() const {
+    return m_diagnostics.marks;
+}
+
+ProblemCounterView* SQLEditorController::problemCounter() const {
+    return m_diagnostics.counter;
+}
+
+void SQLEditorController::layoutDiagnosticViews() {
+    if (!m_diagnostics.marks) return;
+    const QRect area = m_view->viewport()->geometry();
+    const QScrollBar* bar = m_view->verticalScrollBar();
+    const int barWidth = bar && bar->isVisible() ? bar->width() : 0;
+    const int w = qMax(barWidth, int(DiagnosticsStrip::minimumWidth));
+    const int right = m_view->width() - (barWidth ? 0 : m_view->frameWidth());
+    m_diagnostics.marks->setGeometry(right - w, area.top(), w, area.height());
+    m_diagnostics.marks->raise();
+    if (ProblemCounterView* counter = m_diagnostics.counter) {
+        const QSize fit = counter->sizeHint();
+        counter->setGeometry(right - w - fit.width() - 6, area.top() + 4, fit.width(), fit.height());
+        counter->raise();
+    }
+    scheduleTooltipRefresh();
+}
+
+// ---- Tool tips ----
+
+void SQLEditorController::scheduleTooltipRefresh() {
+    if (m_diagnostics.tipRefreshPending) return;
+    m_diagnostics.tipRefreshPending = true;
+    QPointer<SQLEditorController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->refreshTooltips();
+    });
+}
+
+void SQLEditorController::refreshTooltips() {
+    m_diagnostics.tipRefreshPending = false;
+    std::vector<TipArea> textAreas;
+    for (const SQLDiagnostic& d : diagnostics(m_view->viewport()->rect())) {
+        const QString tip = EditorDiagnosticsState::tipText(d, &SQLEditorController::ruleTitle);
+        for (const QRect& r : diagnosticRects(d.range))
+            textAreas.push_back({r, tip});
+    }
+    std::vector<TipArea> rulerAreas;
+    if (m_showLineNumbers && runsSQL()) {
+        std::map<qsizetype, QString> byLine;
+        for (const auto& [d, line] : diagnosticLines()) {
+            if (d.source != SQLDiagnostic::Source::run) continue;
+            QString& tip = byLine[line];
+            tip += (tip.isEmpty() ? QString() : u"\n"_s) +
+                   EditorDiagnosticsState::tipText(d, &SQLEditorController::ruleTitle);
+        }
+        for (const LineLabel& label : lineLabels()) {
+            const auto found = byLine.find(label.number - 1);
+            if (found != byLine.end())
+                rulerAreas.push_back({QRect(0, label.y, 16, label.height), found->second});
+        }
+    }
+    m_diagnostics.textTipRects = std::move(textAreas);
+    m_diagnostics.rulerTipRects = std::move(rulerAreas);
+}
+
+QString SQLEditorController::toolTipAt(QPoint p) const {
+    const bool inGutter = p.x() < gutterWidth();
+    QString tip =
+        EditorDiagnosticsState::tipAt(inGutter ? m_diagnostics.rulerTipRects : m_diagnostics.textTipRects, p);
+    if (!tip.isEmpty() || inGutter || !runsSQL()) return tip;
+    // A value whose chip found no room names its column here.
+    const qint64 position = sci(m_view, Sci::SCI_POSITIONFROMPOINTCLOSE, p.x(), p.y());
+    if (position < 0) return tip;
+    const qsizetype at = m_positions.offset(position);
+    for (const qsizetype character : {at - 1, at - 2}) {
+        const auto found = m_hints.find(character);
+        if (found == m_hints.end()) continue;
+        return found->second;
+    }
+    return tip;
+}
+
+} // namespace orvek

@@ -1,0 +1,248 @@
+// The right-click menu, the quick-fix menu and the commands that act on the name at the caret:
+// declare a variable, rename an alias or variable, comment.
+#include "OrvekUI/Editor/EditorModal.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/WhenReady.h"
+#include "SQLKit/Editing/DeclareVariableFix.h"
+#include "SQLKit/Editing/LocalRename.h"
+#include "SQLKit/Editing/Occurrences.h"
+#include "SQLKit/Lexing/CommentToggler.h"
+#include "SQLKit/Lexing/EditorText.h"
+
+#include <QMenu>
+#include <QWidgetAction>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+using Sci = QsciScintillaBase;
+
+namespace {
+
+QAction* item(QMenu* menu, const QString& title, const std::optional<QString>& key,
+              std::function<void()> action) {
+    auto* a = menu->addAction(title);
+    QObject::connect(a, &QAction::triggered, menu, [action = std::move(action)] {
+        if (action) action();
+    });
+    if (key) {
+        // Chords arrive in their text form; the menu shows the Linux form beside the title.
+        if (const auto chord = KeyChord::parse(*key)) {
+            if (const auto combination = chord->qtKeyCombination())
+                a->setShortcut(QKeySequence(*combination));
+            a->setShortcutVisibleInContextMenu(true);
+        }
+    }
+    return a;
+}
+
+} // namespace
+
+void SQLEditorController::addContextMenuExtras(
+    std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) {
+    auto earlier = contextMenuExtras;
+    contextMenuExtras = [earlier = std::move(earlier),
+                         provider = std::move(provider)](std::optional<QString> word) {
+        auto groups = earlier ? earlier(word) : std::vector<std::vector<EditorMenuItem>>{};
+        auto more = provider ? provider(word) : std::vector<std::vector<EditorMenuItem>>{};
+        groups.insert(groups.end(), std::make_move_iterator(more.begin()),
+                      std::make_move_iterator(more.end()));
+        return groups;
+    };
+}
+
+QMenu* SQLEditorController::contextMenu(qsizetype at) {
+    const QString& t = text();
+    at = qBound<qsizetype>(0, at, t.size());
+    const TextRange sel = selection();
+    if (!(sel.start <= at && at < sel.end)) setSelection({at, at});
+    std::optional<QString> word;
+    if (runsSQL() && !t.isEmpty()) word = Occurrences::name(at, t, &m_document->lexCache());
+
+    auto* menu = new QMenu(m_view);
+    QPointer<SQLEditorController> self(this);
+    if (runsSQL()) {
+        const auto chord = keymap().chord(KeyCommand::quickFix);
+        item(menu, u"Show Context Actions"_s, chord ? std::optional(chord->description()) : std::nullopt,
+             [self] {
+                 if (self) self->showQuickFixes();
+             });
+        menu->addSeparator();
+    }
+    QPointer<SQLTextView> view(m_view);
+    item(menu, u"Cut"_s, u"⌘X"_s, [view] {
+        if (view) view->cut();
+    });
+    item(menu, u"Copy"_s, u"⌘C"_s, [view] {
+        if (view) view->copy();
+    });
+    item(menu, u"Paste"_s, u"⌘V"_s, [view] {
+        if (view) view->paste();
+    });
+    for (const auto& group : contextMenuExtras(word)) {
+        if (group.empty()) continue;
+        menu->addSeparator();
+        for (const EditorMenuItem& extra : group)
+            item(menu, extra.title, extra.key, extra.action);
+    }
+    return menu;
+}
+
+QMenu* SQLEditorController::quickFixMenu(const std::vector<QuickFix>& fixes,
+                                         std::function<void(const QuickFix&)> apply) {
+    auto* menu = new QMenu;
+    menu->setToolTipsVisible(true);
+    bool addedBulbs = false;
+    for (const bool bulbs : {true, false}) {
+        bool first = true;
+        for (const QuickFix& fix : fixes) {
+            if (fix.lightsBulb != bulbs) continue;
+            if (first && !bulbs && addedBulbs) menu->addSeparator();
+            first = false;
+            if (bulbs) addedBulbs = true;
+            QAction* a = nullptr;
+            if (fix.disabledReason) {
+                // The reason beside the title, greyed; the item cannot be chosen.
+                a = menu->addAction(fix.title + u"  — "_s + *fix.disabledReason);
+                a->setEnabled(false);
+                a->setToolTip(*fix.disabledReason);
+            } else {
+                a = menu->addAction(fix.title);
+                QObject::connect(a, &QAction::triggered, menu, [apply, fix] {
+                    if (apply) apply(fix);
+                });
+            }
+        }
+    }
+    return menu;
+}
+
+void SQLEditorController::showQuickFixes() {
+    if (!runsSQL()) return;
+    AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.all()};
+    const quint64 generation = m_textGeneration;
+    QPointer<SQLEditorController> self(this);
+    whenReady(this, QtConcurrent::run(&SQLEditorController::assists, std::move(request)),
+              [self, generation](Assists found) {
+                  if (!self || self->m_textGeneration != generation) return;
+                  if (found.fixes.empty()) {
+                      if (self->beep) self->beep();
+                      return;
+                  }
+                  // Timers and arriving results run while the menu is open: a fix applies only to
+                  // the text it was computed for.
+                  QMenu* menu = quickFixMenu(found.fixes, [self, generation](const QuickFix& fix) {
+                      if (self) self->apply(fix, generation);
+                  });
+                  const auto commands = self->analysisCommandItems(self->selection().start);
+                  if (!commands.empty()) {
+                      menu->addSeparator();
+                      for (const EditorMenuItem& command : commands)
+                          item(menu, command.title, command.key, command.action);
+                  }
+                  EditorModal::popUp(menu, self->caretPoint(), self->m_view->viewport());
+                  menu->deleteLater();
+              });
+}
+
+bool SQLEditorController::apply(const QuickFix& fix, std::optional<quint64> generation) {
+    if (fix.disabledReason) return false;
+    if (generation && *generation != m_textGeneration) return false;
+    const TextRange range = fix.edit.range;
+    if (range.start < 0 || range.end > text().size() || range.end < range.start) return false;
+    const qsizetype caret = fix.caret.value_or(range.start + fix.edit.replacement.size());
+    if (!editBytes(range, fix.edit.replacement)) return false;
+    setSelection({caret, caret});
+    return true;
+}
+
+bool SQLEditorController::declareVariable(const QString& name, std::optional<qsizetype> nearLine) {
+    const qsizetype anchor = nearLine ? EditorText::offset(*nearLine, text()) : selection().start;
+    const auto fix = DeclareVariableFix::fix(QStringList{name}, text(), anchor, schemaContext());
+    if (!fix) return false;
+    if (!apply(*fix)) return false;
+    m_view->setFocus();
+    return true;
+}
+
+void SQLEditorController::renameAliasOrVariable() {
+    if (!runsSQL()) return;
+    const QString t = text();
+    const qsizetype caret = selection().start;
+    const quint64 generation = m_textGeneration;
+    QPointer<SQLEditorController> self(this);
+    whenReady(this, QtConcurrent::run(LocalRename::target, t, caret),
+              [self, t, caret, generation](std::optional<LocalRename::Target> target) {
+                  if (!self || self->m_textGeneration != generation) return;
+                  if (!target) {
+                      if (self->beep) self->beep();
+                      return;
+                  }
+                  EditorAlert alert;
+                  alert.message =
+                      u"Rename "_s +
+                      (target->kind == LocalRename::Kind::variable ? u"variable "_s : u"alias "_s) +
+                      target->name;
+                  alert.informative = u"Renames its "_s + QString::number(qsizetype(target->ranges.size())) +
+                                      u" uses in this batch. Strings and comments are left alone."_s;
+                  alert.buttons = {u"Rename"_s, u"Cancel"_s};
+                  alert.field = target->name;
+                  const int answer = EditorModal::runAlert(alert);
+                  if (!self || answer != EditorModal::firstButton || self->m_textGeneration != generation)
+                      return;
+                  const QString name = alert.field.value_or(QString());
+                  whenReady(self.data(), QtConcurrent::run(LocalRename::rename, t, caret, name),
+                            [self, caret, generation](std::optional<QString> renamed) {
+                                if (!self || self->m_textGeneration != generation) return;
+                                if (!renamed) {
+                                    if (self->beep) self->beep();
+                                    return;
+                                }
+                                const qsizetype at = qMin(caret, renamed->size());
+                                self->replaceAll(*renamed, {at, at});
+                            });
+              });
+}
+
+void SQLEditorController::comment(bool on) {
+    const auto result =
+        on ? CommentToggler::comment(text(), selection()) : CommentToggler::uncomment(text(), selection());
+    if (result.text == text()) return;
+    replaceAll(result.text, result.selection);
+}
+
+QPoint SQLEditorController::caretPoint() const {
+    const qint64 p = sci(m_view, Sci::SCI_GETCURRENTPOS);
+    const int x = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, p));
+    const int y =
+        int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, p)) + int(sci(m_view, Sci::SCI_TEXTHEIGHT, 0));
+    return {x, y};
+}
+
+std::vector<EditorMenuItem> SQLEditorController::analysisCommandItems(qsizetype at) {
+    std::vector<EditorMenuItem> items;
+    if (!m_diagnostics.onAnalysisCommand) return items;
+    QStringList rules;
+    for (const SQLDiagnostic& d : analysisFindingsAt(at))
+        if (d.ruleID && !rules.contains(*d.ruleID)) rules.append(*d.ruleID);
+    QPointer<SQLEditorController> self(this);
+    for (const QString& rule : rules) {
+        items.push_back(
+            {u"Disable "_s + rule + u" in Settings"_s, std::nullopt, [self, rule] {
+                 if (self && self->m_diagnostics.onAnalysisCommand)
+                     self->m_diagnostics.onAnalysisCommand({AnalysisRuleCommand::Kind::disable, rule});
+             }});
+        items.push_back(
+            {u"Explain "_s + rule + u"…"_s, std::nullopt, [self, rule] {
+                 if (self && self->m_diagnostics.onAnalysisCommand)
+                     self->m_diagnostics.onAnalysisCommand({AnalysisRuleCommand::Kind::explain, rule});
+             }});
+    }
+    return items;
+}
+
+} // namespace orvek

@@ -1,0 +1,247 @@
+// What the editor draws over Scintilla's own paint: squiggles and dashes under problems, the
+// gutter's numbers, run-error icons and lightbulb, indent guides, insert-hint chips, statement
+// timings and the navigation flash. Geometry comes from Scintilla's positions, in viewport pixels.
+#include "OrvekUI/Editor/EditorIcons.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace orvek {
+
+using Sci = QsciScintillaBase;
+
+namespace {
+
+int lineHeight(const QsciScintillaBase* view) {
+    return int(sci(view, Sci::SCI_TEXTHEIGHT, 0));
+}
+
+} // namespace
+
+TextRange SQLEditorController::visibleRange() const {
+    const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
+    const qint64 onScreen = sci(m_view, Sci::SCI_LINESONSCREEN) + 1;
+    const qint64 firstLine = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible);
+    const qint64 lastLine = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + onScreen);
+    const qint64 a = sci(m_view, Sci::SCI_POSITIONFROMLINE, firstLine);
+    const qint64 b = sci(m_view, Sci::SCI_GETLINEENDPOSITION, lastLine);
+    return {m_positions.offset(a), m_positions.offset(b)};
+}
+
+std::vector<SQLDiagnostic> SQLEditorController::diagnostics(const QRect& rect) const {
+    std::vector<SQLDiagnostic> result;
+    const auto& all = diagnostics();
+    if (all.empty()) return result;
+    const int h = qMax(1, lineHeight(m_view));
+    const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
+    const qint64 top = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + qMax(0, rect.top()) / h);
+    const qint64 bottom = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + qMax(0, rect.bottom()) / h);
+    const qsizetype s = m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, top));
+    const qsizetype e = m_positions.offset(sci(m_view, Sci::SCI_GETLINEENDPOSITION, bottom));
+    for (const SQLDiagnostic& d : all)
+        if (d.range.end >= s && d.range.start <= e) result.push_back(d);
+    return result;
+}
+
+std::vector<QRect> SQLEditorController::diagnosticRects(TextRange range) const {
+    std::vector<QRect> rects;
+    const qsizetype n = text().size();
+    const qsizetype lo = qMin(n, range.start);
+    const qsizetype hi = qMin(n, qMax(range.end, lo));
+    if (lo >= hi) return rects;
+    const qint64 a = m_positions.position(lo);
+    const qint64 b = m_positions.position(hi);
+    const qint64 firstLine = sci(m_view, Sci::SCI_LINEFROMPOSITION, a);
+    const qint64 lastLine = sci(m_view, Sci::SCI_LINEFROMPOSITION, b);
+    const int h = lineHeight(m_view);
+    const int charWidth = qMax(1, int(m_view->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, "0")));
+    auto xAt = [&](qint64 p) { return int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, p)); };
+    auto yAt = [&](qint64 p) { return int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, p)); };
+    const int viewHeight = m_view->viewport()->height();
+    for (qint64 line = firstLine; line <= lastLine; ++line) {
+        if (!sci(m_view, Sci::SCI_GETLINEVISIBLE, line)) continue;
+        const qint64 s = qMax(a, sci(m_view, Sci::SCI_POSITIONFROMLINE, line));
+        const qint64 e = qMin(b, sci(m_view, Sci::SCI_GETLINEENDPOSITION, line));
+        if (s >= e) continue;
+        qint64 p = s;
+        while (p < e) {
+            const int y = yAt(p);
+            if (y > viewHeight + h && yAt(e) > viewHeight + h) return rects; // below the view
+            qint64 q = e;
+            int right = xAt(e);
+            if (yAt(e) != y) {
+                // A wrapped line: find where the next row starts.
+                qint64 lo2 = p, hi2 = e; // y(lo2) == y, y(hi2) != y
+                while (hi2 - lo2 > 1) {
+                    const qint64 mid = lo2 + (hi2 - lo2) / 2;
+                    if (yAt(mid) == y)
+                        lo2 = mid;
+                    else
+                        hi2 = mid;
+                }
+                q = hi2;
+                right = xAt(lo2) + charWidth;
+            }
+            if (y + h >= 0 && y <= viewHeight) rects.emplace_back(xAt(p), y, qMax(1, right - xAt(p)), h);
+            p = q;
+        }
+    }
+    return rects;
+}
+
+void SQLEditorController::paintOverlay(QPainter& painter, const QRect& dirty) {
+    painter.save();
+    painter.setClipRect(dirty);
+    paintAssists(painter, dirty);
+    paintSquiggles(painter, dirty);
+    if (m_flash) {
+        QColor flash = SQLTheme::colors(m_view->palette()).yellow;
+        flash.setAlphaF(0.45f);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (QRect r : diagnosticRects(*m_flash)) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(r).adjusted(-1.5, 0.5, 1.5, -0.5), 3, 3);
+            painter.fillPath(path, flash);
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    paintGutter(painter, dirty);
+    painter.restore();
+}
+
+void SQLEditorController::paintSquiggles(QPainter& painter, const QRect& dirty) {
+    const EditorColors colors = SQLTheme::colors(m_view->palette());
+    const QRect near = dirty.adjusted(0, -3, 0, 3);
+    const int left = gutterWidth();
+    painter.save();
+    painter.setClipRect(QRect(left, 0, m_view->viewport()->width() - left, m_view->viewport()->height()) &
+                        dirty);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const SQLDiagnostic& d : diagnostics(dirty)) {
+        if (d.source == SQLDiagnostic::Source::run) continue; // filled by its indicator
+        for (const QRect& r : diagnosticRects(d.range)) {
+            if (!r.intersects(near)) continue;
+            const double bottom = r.top() + r.height();
+            if (d.severity == SQLDiagnostic::Severity::info) {
+                QPen pen(SQLTheme::infoColor(), 1.5, Qt::CustomDashLine, Qt::RoundCap);
+                pen.setDashPattern({1.0, 2.0 / 1.5});
+                painter.setPen(pen);
+                painter.drawLine(QPointF(r.left(), bottom - 1), QPointF(r.left() + r.width(), bottom - 1));
+                continue;
+            }
+            const QColor color = d.severity == SQLDiagnostic::Severity::error ? colors.red : colors.yellow;
+            painter.setPen(QPen(color, 1));
+            const double base = bottom - 1.5;
+            const double end = r.left() + r.width();
+            QPainterPath path(QPointF(r.left(), base));
+            double x = r.left();
+            bool up = true;
+            while (x < end) {
+                x = qMin(x + 2, end);
+                path.lineTo(x, base + (up ? -1.5 : 1.5));
+                up = !up;
+            }
+            painter.drawPath(path);
+        }
+    }
+    painter.restore();
+}
+
+std::vector<LineLabel> SQLEditorController::lineLabels() const {
+    std::vector<LineLabel> labels;
+    const QString& t = text();
+    const int h = lineHeight(m_view);
+    const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
+    const qint64 onScreen = sci(m_view, Sci::SCI_LINESONSCREEN) + 1;
+    const qint64 lines = sci(m_view, Sci::SCI_GETLINECOUNT);
+    std::optional<qsizetype> number;
+    for (qint64 v = firstVisible; v <= firstVisible + onScreen; ++v) {
+        const qint64 line = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, v);
+        if (line >= lines) break;
+        if (sci(m_view, Sci::SCI_VISIBLEFROMDOCLINE, line) != v) continue; // a wrapped row
+        const qsizetype start = m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, line));
+        // Lines count at LF only: a row after a lone CR gets no number, nor the empty row after a
+        // final line break.
+        if (start > 0 && t.at(start - 1) != u'\n') continue;
+        if (start > 0 && start == t.size()) continue;
+        if (!number)
+            number = runsSQL() ? m_document->lexCache().lineContaining(start) + 1
+                               : QStringView(t).first(start).count(u'\n') + 1;
+        else
+            ++*number;
+        labels.push_back({*number, int((v - firstVisible) * h), h});
+    }
+    return labels;
+}
+
+std::optional<qsizetype> SQLEditorController::lightbulbLine() const {
+    if (!runsSQL()) return std::nullopt;
+    const bool lights =
+        std::any_of(m_quickFixes.begin(), m_quickFixes.end(), [](const QuickFix& f) { return f.lightsBulb; });
+    if (!lights) return std::nullopt;
+    return caretLine();
+}
+
+int SQLEditorController::lightbulbX() const {
+    const auto line = lightbulbLine();
+    if (!line) return 2;
+    for (const SQLDiagnostic& d : diagnostics())
+        if (d.source == SQLDiagnostic::Source::run &&
+            m_document->lexCache().lineContaining(d.range.start) == *line)
+            return 15;
+    return 2;
+}
+
+bool SQLEditorController::gutterClick(QPoint point) {
+    const auto line = lightbulbLine();
+    if (!line || !m_showLineNumbers) return false;
+    const int x = lightbulbX();
+    if (point.x() < x - 2 || point.x() >= x + 14) return false;
+    for (const LineLabel& label : lineLabels()) {
+        if (label.number != *line + 1) continue;
+        if (point.y() < label.y || point.y() > label.y + label.height) return false;
+        showQuickFixes();
+        return true;
+    }
+    return false;
+}
+
+void SQLEditorController::paintGutter(QPainter& painter, const QRect& dirty) {
+    const int width = gutterWidth();
+    if (width <= 0 || dirty.left() >= width) return;
+    const QPalette& palette = m_view->palette();
+    painter.fillRect(QRect(0, 0, width, m_view->viewport()->height()) & dirty, palette.color(QPalette::Base));
+    const auto labels = lineLabels();
+    QColor numberColor = palette.color(QPalette::Text);
+    numberColor.setAlphaF(0.3f);
+    painter.setFont(SQLTheme::gutterFont());
+    painter.setPen(numberColor);
+    const QFontMetrics metrics(painter.font());
+    for (const LineLabel& label : labels) {
+        const QString number = QString::number(label.number);
+        const int w = metrics.horizontalAdvance(number);
+        painter.drawText(
+            QPoint(width - w - 8, label.y + (label.height - metrics.height()) / 2 + metrics.ascent()),
+            number);
+    }
+    if (!runsSQL()) return;
+    std::map<qsizetype, bool> runLines;
+    for (const auto& [d, line] : diagnosticLines())
+        if (d.source == SQLDiagnostic::Source::run) runLines[line] = true;
+    const auto bulb = lightbulbLine();
+    const int bulbX = lightbulbX();
+    for (const LineLabel& label : labels) {
+        const int iconY = label.y + (label.height - 12) / 2;
+        if (runLines.count(label.number - 1))
+            EditorIcons::runError().paint(&painter, QRect(2, iconY, 12, 12));
+        if (bulb && label.number == *bulb + 1)
+            EditorIcons::lightbulb().paint(&painter, QRect(bulbX, iconY, 12, 12));
+    }
+}
+
+} // namespace orvek

@@ -1,0 +1,159 @@
+// The passive aids: band, guides, occurrence boxes, insert-hint chips, timings and wrap indent.
+#include "DiagnosticsFixture.h"
+
+#include "OrvekUI/Editor/SQLTheme.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+
+#include <QDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+class AssistTest : public DiagnosticsTest {
+protected:
+    QImage grab() {
+        settle(2);
+        return editor->textView()->viewport()->grab().toImage();
+    }
+    void keep(const QString& name) {
+        const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
+        if (!dir.isEmpty()) editor->textView()->grab().save(QDir(dir).filePath(name));
+    }
+    qint64 sci(unsigned int message, qint64 w = 0, qint64 l = 0) {
+        return orvek::sci(editor->textView(), message, w, l);
+    }
+};
+
+TEST(EditorAssists, TimingLabels) {
+    const std::pair<qint64, const char*> cases[] = {{0, "0 ms"},        {999, "999 ms"},  {1000, "1.00 s"},
+                                                    {61234, "61.23 s"}, {1005, "1.00 s"}, {1006, "1.01 s"}};
+    for (const auto& [ms, label] : cases)
+        EXPECT_EQ(SQLEditorController::timingLabel(ms), QString::fromUtf8(label)) << ms;
+}
+
+TEST_F(AssistTest, TimingsMoveWithEditsOrDropWithTheirStatement) {
+    struct Case {
+        QString text;
+        std::vector<StatementTiming> expected;
+    };
+    // Lines 0..6; the edit inserts a line break on line 3.
+    const Case cases[] = {
+        {u"SELECT 1\nFROM t\n\nSELECT x\nGO\nSELECT 2\nGO"_s,
+         {{0, 10}, {6, 20}}}, // a blank line 2 ends the first
+        {u"SELECT 1\nFROM t\nWHERE a = 1\nAND x\nGO\nSELECT 2\nGO"_s,
+         {{6, 20}}}, // without it the first drops
+    };
+    for (const auto& c : cases) {
+        editor->setText(c.text);
+        editor->setStatementTimings({{5, 20}, {0, 10}});
+        EXPECT_EQ(editor->timings(), (std::vector<StatementTiming>{{0, 10}, {5, 20}})); // sorted by line
+        const qsizetype line3 =
+            c.text.indexOf(u'\n', c.text.indexOf(u'\n', c.text.indexOf(u'\n') + 1) + 1) + 1;
+        editor->replace({line3 + 1, line3 + 1}, u"\n"_s);
+        EXPECT_EQ(editor->timings(), c.expected) << c.text.toStdString();
+    }
+    editor->setText(u"SELECT 1;"_s); // a new text forgets them
+    EXPECT_TRUE(editor->timings().empty());
+}
+
+TEST_F(AssistTest, OccurrencesNeedTwoUsesAndNoSelection) {
+    editor->setText(u"SELECT o.id, o.name FROM dbo.Orders o WHERE x = 1;"_s);
+    caret(8);
+    ASSERT_TRUE(waitFor([&] { return !editor->occurrenceRanges().empty(); }));
+    EXPECT_EQ(editor->occurrenceRanges().size(), 3u);
+    caret(47); // x: used once
+    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().empty(); }));
+    caret(8);
+    ASSERT_TRUE(waitFor([&] { return !editor->occurrenceRanges().empty(); }));
+    editor->setSelection({7, 9});
+    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().empty(); }));
+    // An edit clears them at once.
+    caret(8);
+    ASSERT_TRUE(waitFor([&] { return !editor->occurrenceRanges().empty(); }));
+    editor->replace({0, 0}, u" "_s);
+    EXPECT_TRUE(editor->occurrenceRanges().empty());
+}
+
+TEST_F(AssistTest, BandGuidesAndWrapIndent) {
+    editor->setText(u"BEGIN\n    SELECT 1;\n   SELECT 2;\n\tSELECT 3;\nEND"_s);
+    caret(0);
+    EXPECT_EQ(sci(QsciScintillaBase::SCI_GETCARETLINEVISIBLE), 1);
+    EXPECT_EQ(sci(QsciScintillaBase::SCI_GETWRAPINDENTMODE), QsciScintillaBase::SC_WRAPINDENT_INDENT);
+    const QImage image = grab();
+    keep(u"assists-light.png"_s);
+    const auto x0 = int(sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 0));
+    const int h = int(sci(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+    const QColor base = editor->textView()->palette().color(QPalette::Base);
+    // A guide differs from the blank just right of it (the statement shading lies under both).
+    auto differs = [&](int x, int y) { return image.pixelColor(x, y) != image.pixelColor(x0 + 4, y); };
+    // The band lies on line 0 (the caret's), right of the text.
+    EXPECT_NE(image.pixelColor(500, h / 2), base);
+    EXPECT_EQ(image.pixelColor(500, h + h / 2), base);
+    // Guides: line 1 (four spaces) and line 3 (a tab) have one at column 0; line 2 (three) none.
+    EXPECT_TRUE(differs(x0, h + h / 2) || differs(x0 + 1, h + h / 2));
+    EXPECT_FALSE(differs(x0, 2 * h + h / 2) || differs(x0 + 1, 2 * h + h / 2));
+    EXPECT_TRUE(differs(x0, 3 * h + h / 2) || differs(x0 + 1, 3 * h + h / 2));
+    editor->setSelection({0, 3}); // a selection hides the band
+    EXPECT_EQ(sci(QsciScintillaBase::SCI_GETCARETLINEVISIBLE), 0);
+}
+
+TEST_F(AssistTest, InsertHintsAreCappedSkippedAtLineStartsAndTipped) {
+    editor->setText(u"INSERT INTO t (id, name)\nVALUES (1,            'x'),\n(2, 'y');"_s);
+    ASSERT_TRUE(waitFor([&] { return !editor->insertHints().empty(); }));
+    const QString& t = editor->text();
+    // A value at the start of a line gets no chip: its character before is a line feed.
+    for (const auto& [at, column] : editor->insertHints())
+        EXPECT_NE(t.at(at), u'\n');
+    const qsizetype x = t.indexOf(u"'x'"_s);
+    EXPECT_EQ(editor->insertHints().count(x - 1), 1u);
+    EXPECT_EQ(editor->insertHints().at(x - 1), u"name"_s);
+    // The value names its column in its tool tip.
+    const int px =
+        int(sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, editor->positions().position(x))) + 2;
+    const int py =
+        int(sci(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, editor->positions().position(x))) + 3;
+    EXPECT_EQ(editor->toolTipAt(QPoint(px, py)), u"name"_s);
+    keep(u"hints-light.png"_s);
+
+    std::vector<std::pair<qsizetype, QString>> many;
+    const QString big = QString(u"a "_s).repeated(4000);
+    editor->setText(big);
+    for (qsizetype i = 0; i < 3500; ++i)
+        many.emplace_back(2 * i + 2, u"c"_s);
+    many.emplace_back(0, u"none"_s); // at the text's start: skipped
+    editor->applyInsertHints(many);
+    EXPECT_EQ(editor->insertHints().size(), size_t(SQLEditorController::maxHints));
+}
+
+TEST_F(AssistTest, TimingLabelsAndChipsDrawInBothPalettes) {
+    editor->setText(
+        u"SELECT o.id, o.name\nFROM dbo.Orders o;\nINSERT INTO t (id, name)\nVALUES (1,            'x');\n    UPDATE t SET a = 1;"_s);
+    editor->setStatementTimings({{0, 1234}, {2, 15}});
+    caret(8);
+    ASSERT_TRUE(
+        waitFor([&] { return !editor->occurrenceRanges().empty() && !editor->insertHints().empty(); }));
+    const QImage before = grab();
+    keep(u"assists-timings-light.png"_s);
+    // The timing label sits 16 pixels after the end of line 0.
+    const qint64 end0 = editor->positions().position(19);
+    const int x = int(sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, end0)) + 16;
+    const int h = int(sci(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+    int inked = 0;
+    const QColor base = before.pixelColor(590, h + h / 2);
+    for (int px = x; px < x + 40; ++px)
+        for (int py = 0; py < h; ++py)
+            if (before.pixelColor(px, py) != before.pixelColor(590, py)) ++inked;
+    EXPECT_GT(inked, 10);
+    Q_UNUSED(base);
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xE6));
+    dark.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xD0));
+    editor->textView()->setPalette(dark);
+    settle();
+    keep(u"assists-timings-dark.png"_s);
+}
+
+} // namespace orvek

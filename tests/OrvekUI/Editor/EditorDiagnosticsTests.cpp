@@ -1,0 +1,219 @@
+#include "DiagnosticsFixture.h"
+
+#include <QKeyEvent>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+TEST_F(DiagnosticsTest, EachSourceReplacesItsOwnListAndNotifiesOnlyOnChange) {
+    editor->setText(u"SELECT a, b FROM t;"_s);
+    QSignalSpy changed(editor.get(), &SQLEditorController::diagnosticsDidChange);
+    editor->setDiagnostics({}, S::server); // empty onto empty: silent
+    EXPECT_EQ(changed.count(), 0);
+    auto d = problem(7, 8);
+    d.source = S::analysis; // the producer's source is overwritten
+    editor->setDiagnostics({d, problem(0, 6)}, S::run);
+    ASSERT_EQ(changed.count(), 1);
+    ASSERT_EQ(editor->diagnostics().size(), 2u);
+    EXPECT_EQ(editor->diagnostics()[0].range, (TextRange{0, 6})); // sorted by range
+    for (const auto& x : editor->diagnostics())
+        EXPECT_EQ(x.source, S::run);
+    editor->setDiagnostics({problem(0, 6), d}, S::run); // the same list again still notifies
+    EXPECT_EQ(changed.count(), 2);
+    editor->setDiagnostics({}, S::run);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_TRUE(editor->diagnostics().empty());
+}
+
+TEST_F(DiagnosticsTest, EqualRangesKeepEverySourceEarlierSourceFirst) {
+    editor->setText(u"SELECT a FROM t;"_s);
+    for (const S source : {S::analysis, S::run, S::local, S::server}) {
+        auto d = problem(7, 8);
+        d.message = QString::number(int(source));
+        editor->setDiagnostics({d}, source);
+    }
+    const auto& all = editor->diagnostics();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].source, S::local);
+    EXPECT_EQ(all[1].source, S::server);
+    EXPECT_EQ(all[2].source, S::run);
+    EXPECT_EQ(all[3].source, S::analysis);
+}
+
+TEST_F(DiagnosticsTest, EditsMoveKeepOrDropProblems) {
+    struct Case {
+        const char* name;
+        TextRange problem;
+        TextRange replace;
+        const char* with;
+        std::optional<TextRange> expected; // none: dropped
+    };
+    // Text: "SELECT abc FROM t;" with the problem on "abc" (7..10) unless stated.
+    const Case cases[] = {
+        {"typing at its start moves it", {7, 10}, {7, 7}, "x", TextRange{8, 11}},
+        {"typing right after its end leaves it", {7, 10}, {10, 10}, "x", TextRange{7, 10}},
+        {"typing inside drops it", {7, 10}, {8, 8}, "x", std::nullopt},
+        {"an empty range stays on insertion at it", {7, 7}, {7, 7}, "x", TextRange{7, 7}},
+        {"deleting over its start drops it", {7, 10}, {5, 8}, "", std::nullopt},
+        {"deleting wholly before moves it left", {7, 10}, {0, 3}, "", TextRange{4, 7}},
+        {"replacing inside drops it", {7, 10}, {8, 9}, "Z", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        editor->setText(u"SELECT abc FROM t;"_s);
+        editor->setDiagnostics({}, S::server);
+        editor->setDiagnostics({problem(c.problem.start, c.problem.end)}, S::server);
+        editor->replace(c.replace, QString::fromUtf8(c.with));
+        const auto& all = editor->diagnostics();
+        if (!c.expected) {
+            EXPECT_TRUE(all.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(all.size(), 1u) << c.name;
+        EXPECT_EQ(all[0].range, *c.expected) << c.name;
+    }
+}
+
+TEST_F(DiagnosticsTest, SameLengthReplacementBeforeProblemsIsSilent) {
+    editor->setText(u"SELECT abc FROM t;"_s);
+    editor->setDiagnostics({problem(7, 10)}, S::server);
+    QSignalSpy changed(editor.get(), &SQLEditorController::diagnosticsDidChange);
+    editor->replace({0, 6}, u"select"_s);
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_EQ(editor->diagnostics().size(), 1u);
+    EXPECT_EQ(editor->diagnostics()[0].range, (TextRange{7, 10}));
+}
+
+TEST_F(DiagnosticsTest, AnEditOverAFixEditDropsOnlyTheFix) {
+    editor->setText(u"SELECT a FROM t WHERE x = 1;"_s);
+    auto d = problem(0, 6, V::warning);
+    d.fix = AnalysisFix{u"Fix"_s, {AnalysisEdit{{22, 23}, u"y"_s}}};
+    editor->setDiagnostics({d}, S::server);
+    QSignalSpy changed(editor.get(), &SQLEditorController::diagnosticsDidChange);
+    editor->replace({22, 23}, u"z"_s);
+    ASSERT_EQ(editor->diagnostics().size(), 1u);
+    EXPECT_FALSE(editor->diagnostics()[0].fix.has_value());
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(DiagnosticsTest, OtherLanguagesShowNoProblems) {
+    editor->setText(u"SELECT 1;\nSELECT 2;"_s);
+    editor->setDiagnostics({problem(0, 6), problem(10, 16, V::warning)}, S::server);
+    ASSERT_NE(editor->problemCounter(), nullptr);
+    EXPECT_EQ(editor->problemCounter()->counts(), std::make_pair(1, 1));
+    editor->setLanguage(EditorLanguage::json);
+    EXPECT_TRUE(editor->diagnostics().empty());
+    EXPECT_TRUE(editor->diagnosticLines().empty());
+    EXPECT_EQ(editor->problemCounter()->counts(), std::make_pair(0, 0));
+    EXPECT_TRUE(editor->problemCounter()->isHidden());
+}
+
+TEST_F(DiagnosticsTest, LocalChecksRunWhenSwitchedOnAndFollowEdits) {
+    editor->setText(u"SELECT 'open"_s);
+    EXPECT_TRUE(of(S::local).empty());
+    editor->setLocalDiagnosticsEnabled(true); // checks at once
+    ASSERT_TRUE(waitFor([&] { return !of(S::local).empty(); }));
+    editor->replace({12, 12}, u"'"_s);
+    ASSERT_TRUE(waitFor([&] { return of(S::local).empty(); }));
+    editor->replace({12, 13}, QString());
+    ASSERT_TRUE(waitFor([&] { return !of(S::local).empty(); }));
+    editor->setLocalDiagnosticsEnabled(false); // clears at once
+    EXPECT_TRUE(of(S::local).empty());
+    editor->setLanguage(EditorLanguage::xml);
+    editor->recheckDiagnostics();
+    settle();
+    EXPECT_TRUE(of(S::local).empty());
+}
+
+TEST_F(DiagnosticsTest, AnalysisRunsAtOnceDropsStaleResultsAndStopsAboveTheLimit) {
+    int runs = 0;
+    editor->setText(u"SELECT 1;"_s);
+    editor->setCodeAnalysis([&runs](const QString& text, const std::optional<SchemaSnapshot>&) {
+        ++runs;
+        auto d = problem(0, 1, SQLDiagnostic::Severity::warning);
+        d.message = text.left(20);
+        d.ruleID = u"SR0001"_s;
+        return std::vector<SQLDiagnostic>{d};
+    });
+    // An edit before the first result lands: only the result for the new text is shown.
+    editor->replace({7, 8}, u"2"_s);
+    ASSERT_TRUE(waitFor([&] { return !of(S::analysis).empty(); }));
+    settle();
+    EXPECT_EQ(of(S::analysis)[0].message, u"SELECT 2;"_s);
+    EXPECT_EQ(of(S::analysis)[0].source, S::analysis);
+
+    // Exactly 1,000,000 units are analysed; one more clears the analysis problems at once.
+    QString big(SQLEditorController::maxCheckedLength, u' ');
+    big.replace(0, 8, u"SELECT 3"_s);
+    editor->setText(big);
+    editor->recheckDiagnostics();
+    ASSERT_TRUE(waitFor(
+        [&] { return !of(S::analysis).empty() && of(S::analysis)[0].message.startsWith(u"SELECT 3"_s); }));
+    editor->replace({big.size(), big.size()}, u" "_s);
+    EXPECT_TRUE(of(S::analysis).empty());
+
+    editor->setText(u"SELECT 4;"_s);
+    editor->recheckDiagnostics();
+    ASSERT_TRUE(waitFor([&] { return !of(S::analysis).empty(); }));
+    editor->setCodeAnalysis(nullptr); // none clears at once
+    EXPECT_TRUE(of(S::analysis).empty());
+    EXPECT_GE(runs, 2);
+}
+
+TEST_F(DiagnosticsTest, RuleCommandsOncePerRuleInOrder) {
+    editor->setText(u"SELECT * FROM t;\nSELECT 2;"_s);
+    std::vector<AnalysisRuleCommand> asked;
+    EXPECT_TRUE(editor->analysisCommandItems(7).empty()); // without a handler
+    editor->setOnAnalysisCommand([&](const AnalysisRuleCommand& c) { asked.push_back(c); });
+    auto a1 = problem(7, 8, V::warning), a2 = problem(0, 6, V::warning), a3 = problem(9, 13, V::info),
+         b = problem(7, 8, V::warning), other = problem(17, 23, V::warning);
+    a1.ruleID = a2.ruleID = a3.ruleID = u"SR0001"_s;
+    b.ruleID = u"OR0002"_s;
+    other.ruleID = u"OR0099"_s; // another statement
+    editor->setDiagnostics({a1, a2, a3, b, other}, S::analysis);
+    const auto items = editor->analysisCommandItems(7);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].title, u"Disable SR0001 in Settings"_s);
+    EXPECT_EQ(items[1].title, u"Explain SR0001…"_s);
+    EXPECT_EQ(items[2].title, u"Disable OR0002 in Settings"_s);
+    EXPECT_EQ(items[3].title, u"Explain OR0002…"_s);
+    items[3].action();
+    items[0].action();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], (AnalysisRuleCommand{AnalysisRuleCommand::Kind::explain, u"OR0002"_s}));
+    EXPECT_EQ(asked[1], (AnalysisRuleCommand{AnalysisRuleCommand::Kind::disable, u"SR0001"_s}));
+}
+
+TEST_F(DiagnosticsTest, NavigationSkipsProblemsAtTheCaretAndWraps) {
+    editor->setText(u"SELECT a, b, c FROM t;"_s);
+    editor->setDiagnostics({problem(7, 8), problem(7, 8, V::warning), problem(10, 11), problem(13, 13)},
+                           S::server);
+    caret(7);
+    EXPECT_TRUE(editor->goToProblem(true));
+    EXPECT_EQ(editor->selection(), (TextRange{10, 10}));
+    EXPECT_TRUE(editor->goToProblem(true));
+    EXPECT_EQ(editor->selection(), (TextRange{13, 13}));
+    EXPECT_EQ(editor->flashedRange(), (TextRange{13, 14})); // an empty problem flashes one unit
+    EXPECT_TRUE(editor->goToProblem(true));                 // wraps
+    EXPECT_EQ(editor->selection(), (TextRange{7, 7}));
+    EXPECT_TRUE(editor->goToProblem(false)); // wraps back
+    EXPECT_EQ(editor->selection(), (TextRange{13, 13}));
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(DiagnosticsTest, NextProblemKeyBeepsWithoutProblemsConsumedInSQLOnly) {
+    editor->setText(u"SELECT 1;"_s);
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    EXPECT_TRUE(editor->handleDiagnosticsKey(f2));
+    EXPECT_EQ(beeps, 1);
+    editor->setDiagnostics({problem(0, 6)}, S::run);
+    caret(3);
+    key(Qt::Key_F2); // through the text view and the keymap
+    EXPECT_EQ(editor->selection(), (TextRange{0, 0}));
+    EXPECT_EQ(beeps, 1);
+    editor->setLanguage(EditorLanguage::json);
+    EXPECT_FALSE(editor->handleDiagnosticsKey(f2));
+    EXPECT_EQ(beeps, 1);
+}
+
+} // namespace orvek

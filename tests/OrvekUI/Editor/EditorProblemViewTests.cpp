@@ -1,0 +1,258 @@
+// The problem display drawn over real editors: gutter, squiggles, fills, ticks, counter and tips.
+#include "DiagnosticsFixture.h"
+
+#include "OrvekUI/Editor/GutterLayout.h"
+#include "OrvekUI/Editor/SQLTheme.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolButton>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    p.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    p.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xE6));
+    p.setColor(QPalette::WindowText, QColor(0xE6, 0xE6, 0xE6));
+    p.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
+    p.setColor(QPalette::ButtonText, QColor(0xE6, 0xE6, 0xE6));
+    p.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xD0));
+    p.setColor(QPalette::PlaceholderText, QColor(0x9A, 0x9A, 0x9A));
+    return p;
+}
+
+// How many pixels of a rectangle are near a colour.
+int countNear(const QImage& image, const QRect& area, const QColor& color, int tolerance = 150) {
+    int n = 0;
+    const QRect r = area & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <=
+                tolerance)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+class ProblemViewTest : public DiagnosticsTest {
+protected:
+    QImage grab() {
+        settle(2);
+        return editor->textView()->viewport()->grab().toImage();
+    }
+    // Saves a picture for a person to look at when ORVEK_GRAB_DIR names a folder.
+    void keep(const QString& name) {
+        const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
+        if (!dir.isEmpty()) editor->textView()->grab().save(QDir(dir).filePath(name));
+    }
+    EditorColors colors() { return SQLTheme::colors(editor->textView()->palette()); }
+};
+
+TEST_F(ProblemViewTest, GutterNumbersCountLineFeedLinesOnly) {
+    struct Case {
+        QString text;
+        std::vector<qsizetype> numbers;
+    };
+    const Case cases[] = {
+        {u""_s, {1}},
+        {u"a\nb\nc"_s, {1, 2, 3}},
+        {u"a\nb\n"_s, {1, 2}},  // no number beside the empty last line
+        {u"a\rb\nc"_s, {1, 2}}, // a lone CR starts a row but no number
+        {u"a\r\nb\r\n\r\nc"_s, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        editor->setText(c.text);
+        std::vector<qsizetype> numbers;
+        for (const LineLabel& label : editor->lineLabels())
+            numbers.push_back(label.number);
+        EXPECT_EQ(numbers, c.numbers) << c.text.toStdString();
+    }
+    // With word wrap a long line is numbered once, on its first row.
+    editor->setWordWrap(true);
+    editor->setText(u"SELECT "_s + QString(400, u'x') + u"\nSELECT 2"_s);
+    settle();
+    const auto labels = editor->lineLabels();
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_GT(labels[1].y - labels[0].y, labels[0].height);
+}
+
+TEST_F(ProblemViewTest, GutterWidthFollowsLineCountAndLanguage) {
+    const double digit = QFontMetricsF(SQLTheme::gutterFont()).horizontalAdvance(u'0');
+    EXPECT_EQ(GutterLayout(5, true).width, qMax(44, int(std::ceil(31 + digit + 8))));
+    EXPECT_EQ(GutterLayout(12345, true).width, int(std::ceil(31 + 5 * digit + 8)));
+    EXPECT_EQ(GutterLayout(100000, false).width, qMax(44, int(std::ceil(4 + 6 * digit + 8))));
+    editor->setText(QString(u"x\n"_s).repeated(20000));
+    settle();
+    EXPECT_EQ(editor->gutterWidth(), GutterLayout(20001, true).width);
+    editor->setLanguage(EditorLanguage::json);
+    EXPECT_EQ(editor->gutterWidth(), 44);
+    editor->setShowLineNumbers(false);
+    EXPECT_EQ(editor->gutterWidth(), 0);
+    EXPECT_EQ(editor->lineLabels().empty(), false); // labels still exist; the gutter hides them
+}
+
+TEST_F(ProblemViewTest, SquigglesDashesAndRunFillsAreDrawnUnderTheirText) {
+    editor->setText(u"SELECT bad FROM worse WHERE info = 1;\nSELECT 2;"_s);
+    caret(40);
+    const auto rowRect = [&](TextRange r) { return editor->diagnosticRects(r).at(0); };
+    const QRect errorRect = rowRect({7, 10}), warnRect = rowRect({16, 21}), infoRect = rowRect({28, 32}),
+                runRect = rowRect({38, 44});
+    const QImage before = grab();
+    editor->setDiagnostics({problem(7, 10, V::error), problem(16, 21, V::warning), problem(28, 32, V::info)},
+                           S::server);
+    editor->setDiagnostics({problem(38, 44, V::error)}, S::run);
+    const QImage after = grab();
+    keep(u"problems-light.png"_s);
+    const QRect underError(errorRect.left(), errorRect.bottom() - 4, errorRect.width(), 5);
+    EXPECT_EQ(countNear(before, underError, colors().red), 0);
+    EXPECT_GT(countNear(after, underError, colors().red), 4);
+    const QRect underWarning(warnRect.left(), warnRect.bottom() - 4, warnRect.width(), 5);
+    EXPECT_GT(countNear(after, underWarning, colors().yellow), 4);
+    const QRect underInfo(infoRect.left(), infoRect.bottom() - 3, infoRect.width(), 4);
+    EXPECT_GT(countNear(after, underInfo, SQLTheme::infoColor(), 120), 2);
+    // A run error: a faint red fill, never a squiggle.
+    const QColor fill = after.pixelColor(runRect.left() + 1, runRect.top() + 1);
+    const QColor plain = before.pixelColor(runRect.left() + 1, runRect.top() + 1);
+    EXPECT_GT(fill.red() - fill.green(), plain.red() - plain.green());
+    const QRect underRun(runRect.left(), runRect.bottom() - 3, runRect.width(), 4);
+    EXPECT_EQ(countNear(after, underRun, colors().red, 60), 0);
+    // Its gutter icon: red beside line 2.
+    const auto labels = editor->lineLabels();
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_GT(countNear(after, QRect(2, labels[1].y, 12, labels[1].height), QColor(0xE0, 0x33, 0x2F)), 10);
+    EXPECT_EQ(countNear(after, QRect(2, labels[0].y, 12, labels[0].height), QColor(0xE0, 0x33, 0x2F)), 0);
+
+    editor->textView()->setPalette(darkPalette());
+    settle();
+    keep(u"problems-dark.png"_s);
+    const QImage dark = grab();
+    EXPECT_GT(countNear(dark, underError, colors().red), 4);
+}
+
+TEST_F(ProblemViewTest, EmptyOrOutsideProblemsDrawNothingButStillTick) {
+    editor->setText(u"SELECT 1;"_s);
+    EXPECT_TRUE(editor->diagnosticRects({3, 3}).empty());
+    EXPECT_TRUE(editor->diagnosticRects({9, 20}).empty());
+    editor->setDiagnostics({problem(3, 3), problem(50, 60, V::warning), problem(0, 1, V::info)}, S::server);
+    const auto ticks = editor->scrollerMarks()->ticks(200);
+    ASSERT_EQ(ticks.size(), 2u); // information gets no tick
+    EXPECT_TRUE(ticks[0].isError);
+    EXPECT_EQ(ticks[0].y, 0); // a one-line text ticks at the top
+}
+
+TEST_F(ProblemViewTest, TicksArePlacedByLineAndNeverBelowTheStrip) {
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += u"SELECT "_s + QString::number(i) + u";\n"_s;
+    editor->setText(text);
+    const qsizetype lastLine = text.lastIndexOf(u"SELECT"_s);
+    editor->setDiagnostics({problem(0, 6, V::warning), problem(lastLine, lastLine + 6), problem(0, 6)},
+                           S::server);
+    const auto ticks = editor->scrollerMarks()->ticks(300);
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_LE(ticks[2].y, 298);
+    EXPECT_GT(ticks[2].y, 290);
+    // The strip sits at the right edge, at least 8 wide, over the scroll bar; mouse-transparent.
+    auto* strip = editor->scrollerMarks();
+    EXPECT_GE(strip->width(), DiagnosticsStrip::minimumWidth);
+    EXPECT_GE(strip->geometry().right(), editor->textView()->width() - 3);
+    EXPECT_TRUE(strip->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QImage image = strip->grab().toImage();
+    EXPECT_GT(countNear(image, QRect(2, 0, strip->width() - 4, 3), colors().red), 2); // errors over warnings
+}
+
+TEST_F(ProblemViewTest, CounterShowsOnlyNonZeroCountsAndSteps) {
+    editor->setText(u"SELECT a, b, c FROM t;"_s);
+    editor->setDiagnostics({problem(7, 8, V::warning), problem(10, 11, V::warning),
+                            problem(13, 14, V::warning), problem(0, 1, V::info)},
+                           S::server);
+    ProblemCounterView* counter = editor->problemCounter();
+    ASSERT_NE(counter, nullptr);
+    settle();
+    EXPECT_TRUE(counter->isVisible());
+    EXPECT_TRUE(counter->errorsButton()->isHidden());
+    EXPECT_FALSE(counter->warningsButton()->isHidden());
+    EXPECT_EQ(counter->warningsButton()->text(), u"3"_s);
+    EXPECT_FALSE(counter->previousButton()->isHidden());
+    EXPECT_EQ(counter->accessibleDescription(), u"0 errors, 3 warnings"_s);
+    const int right = counter->geometry().right();
+    const int width = counter->width();
+    editor->setDiagnostics({problem(2, 3)}, S::local);
+    EXPECT_EQ(counter->geometry().right(), right); // grows to the left
+    EXPECT_GT(counter->width(), width);
+    caret(0);
+    QTest::mouseClick(counter->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->selection(), (TextRange{2, 2}));
+    QTest::mouseClick(counter->warningsButton(), Qt::LeftButton); // next problem of any severity
+    EXPECT_EQ(editor->selection(), (TextRange{7, 7}));
+    QTest::mouseClick(counter->previousButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->selection(), (TextRange{2, 2}));
+    keep(u"counter.png"_s);
+}
+
+TEST_F(ProblemViewTest, TipsNameRulesSuggestionsAndOverlaps) {
+    SQLDiagnostic known = problem(0, 6, V::warning, "Avoid SELECT *.");
+    known.ruleID = u"SR0001"_s;
+    SQLDiagnostic unknown = problem(0, 6, V::warning, "Custom.");
+    unknown.ruleID = u"XX9"_s;
+    SQLDiagnostic suggested = problem(0, 6, V::error, "Invalid column name 'nmae'.");
+    suggested.suggestion = u"name"_s;
+    const auto title = &SQLEditorController::ruleTitle;
+    const QString knownTip = EditorDiagnosticsState::tipText(known, title);
+    EXPECT_TRUE(knownTip.startsWith(u"SR0001 · "_s));
+    EXPECT_TRUE(knownTip.endsWith(u" — Avoid SELECT *."_s));
+    EXPECT_EQ(EditorDiagnosticsState::tipText(unknown, title), u"XX9 · Custom."_s);
+    EXPECT_EQ(EditorDiagnosticsState::tipText(suggested, title),
+              u"Invalid column name 'nmae'.\nDid you mean name?"_s);
+
+    editor->setText(u"SELECT name FROM t;\nSELECT 2;"_s);
+    editor->setDiagnostics({problem(7, 11, V::error, "first"), problem(9, 16, V::warning, "second")},
+                           S::server);
+    editor->setDiagnostics({problem(20, 26, V::error, "run one"), problem(22, 26, V::error, "run two")},
+                           S::run);
+    settle();
+    const QRect r = editor->diagnosticRects({9, 11}).at(0);
+    EXPECT_EQ(editor->toolTipAt(r.center()), u"first\nsecond"_s);
+    EXPECT_EQ(editor->toolTipAt(QPoint(r.left() - 1, r.top() - 2)), u"first\nsecond"_s); // 1 beside, 2 above
+    const QRect only = editor->diagnosticRects({7, 8}).at(0);
+    EXPECT_EQ(editor->toolTipAt(QPoint(only.left() + 2, only.center().y())), u"first"_s);
+    const auto labels = editor->lineLabels();
+    EXPECT_EQ(editor->toolTipAt(QPoint(5, labels[1].y + 2)), u"run one\nrun two"_s);
+    EXPECT_EQ(editor->toolTipAt(QPoint(5, labels[0].y + 2)), QString());
+    // Through the viewport's tool-tip event.
+    QHelpEvent help(QEvent::ToolTip, r.center(), editor->textView()->viewport()->mapToGlobal(r.center()));
+    QCoreApplication::sendEvent(editor->textView()->viewport(), &help);
+    editor->setLanguage(EditorLanguage::text);
+    settle();
+    EXPECT_EQ(editor->toolTipAt(r.center()), QString());
+}
+
+TEST_F(ProblemViewTest, TipsFollowScrolling) {
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += u"SELECT "_s + QString::number(i) + u";\n"_s;
+    editor->setText(text);
+    const qsizetype far = text.indexOf(u"SELECT 150;"_s);
+    editor->setDiagnostics({problem(far, far + 6, V::error, "far away")}, S::server);
+    settle();
+    EXPECT_TRUE(editor->diagnosticsState().textTipRects.empty());
+    editor->setSelection({far, far});
+    settle();
+    ASSERT_EQ(editor->diagnosticsState().textTipRects.size(), 1u);
+    EXPECT_EQ(editor->diagnosticsState().textTipRects[0].text, u"far away"_s);
+}
+
+} // namespace orvek
