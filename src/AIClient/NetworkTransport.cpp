@@ -23,7 +23,9 @@ bool isRedirect(int status) {
 // Errors Qt derives from an HTTP status (the body still comes): no failure of the transfer.
 bool isStatusError(QNetworkReply::NetworkError error) {
     const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProtocolInvalidOperationError ||  // 400 and 418
+           error == QNetworkReply::ProxyAuthenticationRequiredError; // 407
 }
 
 int effectivePort(const QUrl& url) {
