@@ -17,6 +17,8 @@ public:
     QStringList feed(const QByteArray& chunk);
     // The last line when the body ends without a terminator; none when nothing is pending.
     std::optional<QString> finish();
+    // Whether bytes of an unfinished line are waiting.
+    bool hasPending() const { return !m_pending.isEmpty() || !m_carry.isEmpty(); }
 
 private:
     QByteArray m_pending;   // bytes of the line being read

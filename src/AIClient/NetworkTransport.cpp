@@ -47,7 +47,7 @@ std::optional<AIError> unsupportedScheme(const QUrl& url) {
 // and the end to `onEnd` (with a failure, or none). Deletes itself at the end or when stopped.
 class Exchange final : public QObject {
 public:
-    std::function<void(HTTPResponse)> onHead;
+    std::function<void(HTTPResponse, bool chunked)> onHead;
     std::function<void(const QByteArray&)> onChunk;
     std::function<void(std::optional<AIError>)> onEnd;
 
@@ -109,7 +109,8 @@ private:
             return;
         }
         m_headSent = true;
-        if (onHead) onHead(HTTPResponse{code});
+        const bool chunked = m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+        if (onHead) onHead(HTTPResponse{code}, chunked);
     }
 
     void readBody() {
@@ -198,7 +199,7 @@ QCoro::Task<std::expected<HTTPData, AIError>> NetworkTransport::data(HTTPRequest
     auto* exchange = new Exchange(m_manager.get(), m_extraRoots);
     QPointer<Exchange> guard(exchange);
     auto body = std::make_shared<Whole>();
-    exchange->onHead = [body](HTTPResponse response) { body->response = response; };
+    exchange->onHead = [body](HTTPResponse response, bool) { body->response = response; };
     exchange->onChunk = [body](const QByteArray& chunk) { body->body.append(chunk); };
     exchange->onEnd = [body, producer](std::optional<AIError> error) {
         if (error) return producer.fail(std::move(*error));
@@ -221,7 +222,9 @@ QCoro::Task<std::expected<HTTPLines, AIError>> NetworkTransport::lines(HTTPReque
     auto* exchange = new Exchange(m_manager.get(), m_extraRoots);
     QPointer<Exchange> guard(exchange);
     auto splitter = std::make_shared<LineSplitter>();
-    exchange->onHead = [headProducer](HTTPResponse response) {
+    auto streamed = std::make_shared<bool>(false); // a 2xx answer in chunks
+    exchange->onHead = [headProducer, streamed](HTTPResponse response, bool chunked) {
+        *streamed = chunked && response.status >= 200 && response.status <= 299;
         headProducer.push(response);
         headProducer.finish();
     };
@@ -229,7 +232,11 @@ QCoro::Task<std::expected<HTTPLines, AIError>> NetworkTransport::lines(HTTPReque
         for (QString& line : splitter->feed(chunk))
             lineProducer.push(std::move(line));
     };
-    exchange->onEnd = [splitter, headProducer, lineProducer](std::optional<AIError> error) {
+    exchange->onEnd = [splitter, headProducer, lineProducer, streamed](std::optional<AIError> error) {
+        // Qt now and then reports a chunked body cut off by the server as complete. A streamed
+        // answer ends its events with a line break, so a last line without one is a cut.
+        if (!error && *streamed && splitter->hasPending())
+            error = AIError::transport(u"the connection closed before the answer was complete."_s);
         if (error) {
             headProducer.fail(*error); // no effect once the head went out
             return lineProducer.fail(std::move(*error));

@@ -180,8 +180,12 @@ void FakeChatServer::sendChunks(QPointer<QTcpSocket> socket, FakeReply reply, in
     }
     if (reply.neverEnd) return;
     if (reply.dropAfterChunks) {
+        // Mid-body, after the data went out: the connection is reset, as when a proxy or the
+        // server gives up on a stream.
         socket->flush();
-        socket->disconnectFromHost(); // mid-body: the client sees the connection close early
+        QTimer::singleShot(20, this, [socket] {
+            if (socket) socket->abort();
+        });
         return;
     }
     socket->write("0\r\n\r\n");

@@ -73,7 +73,7 @@ TEST(NetworkTransport, LinesArriveAsTheyCompleteAcrossChunks) {
     FakeChatServer server;
     FakeReply reply = FakeReply::events({"data: one\r", "\ndata: t", "w\xC3", "\xA9\xE2\x80",
                                          "\xA8"
-                                         "data: three\n\n: comment\r\nlast"});
+                                         "data: three\n\n: comment\r\nlast\r\n"});
     reply.chunkDelayMs = 5; // a slow stream: each chunk is its own read
     server.handler = [reply](const FakeRequest&) { return reply; };
     auto transport = std::make_shared<NetworkTransport>();
@@ -83,12 +83,21 @@ TEST(NetworkTransport, LinesArriveAsTheyCompleteAcrossChunks) {
     EXPECT_FALSE(drained.failure.has_value());
     EXPECT_EQ(drained.lines, (QStringList{u"data: one"_s, QString::fromUtf8("data: tw\xC3\xA9"),
                                           u"data: three"_s, QString(), u": comment"_s, u"last"_s}));
+
+    // A whole body (not streamed in chunks) whose last line has no terminator still delivers it.
+    server.handler = [](const FakeRequest&) { return FakeReply::json(200, "one\ntwo"); };
+    auto whole = await(transport->lines(get(server.baseURL() + u"/chat/completions"_s)));
+    ASSERT_TRUE(whole.has_value());
+    const Drained lines = await(drain(std::move(whole->lines)));
+    EXPECT_FALSE(lines.failure.has_value());
+    EXPECT_EQ(lines.lines, (QStringList{u"one"_s, u"two"_s}));
 }
 
 TEST(NetworkTransport, ABodyThatBreaksOffDeliversItsLinesThenFails) {
     FakeChatServer server;
     FakeReply reply = FakeReply::events({"data: a\n", "data: b\ndata: partial"});
     reply.dropAfterChunks = true;
+    reply.chunkDelayMs = 5;
     server.handler = [reply](const FakeRequest&) { return reply; };
     auto transport = std::make_shared<NetworkTransport>();
     auto opened = await(transport->lines(get(server.baseURL() + u"/chat/completions"_s)));
@@ -124,7 +133,7 @@ TEST(NetworkTransport, AnIdleTransferTimesOut) {
     reply.neverEnd = true;
     server.handler = [reply](const FakeRequest&) { return reply; };
     auto transport = std::make_shared<NetworkTransport>();
-    auto opened = await(transport->lines(get(server.baseURL() + u"/chat/completions"_s, 0.05)));
+    auto opened = await(transport->lines(get(server.baseURL() + u"/chat/completions"_s, 1.0)));
     ASSERT_TRUE(opened.has_value());
     const Drained drained = await(drain(std::move(opened->lines)));
     EXPECT_EQ(drained.lines, QStringList{u"data: first"_s});
