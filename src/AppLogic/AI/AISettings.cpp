@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -82,6 +84,9 @@ AISettings aiSettings(const UserDefaults& defaults) {
 }
 
 void setAISettings(const AISettings& settings, UserDefaults& defaults) {
+    // JSON has no form for a temperature that isn't finite: nothing is stored rather than a value
+    // that can't be read back.
+    if (!std::isfinite(settings.temperature)) return defaults.remove(aiSettingsKey());
     defaults.setBytes(aiSettingsKey(), settings.toJson());
 }
 

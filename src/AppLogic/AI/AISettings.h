@@ -41,6 +41,7 @@ QString aiSettingsKey();
 QUuid aiKeyID();
 // The stored settings, or those of a new AISettings when none are stored or they don't decode.
 AISettings aiSettings(const UserDefaults& defaults);
+// Removes the entry when the settings can't be written as JSON.
 void setAISettings(const AISettings& settings, UserDefaults& defaults);
 } // namespace AppSettings
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace orvek;
@@ -366,6 +368,12 @@ TEST(AISettings, StoredForm) {
         QByteArray(
             R"({"baseURL":"u","model":"m","schemaScope":{"schemas":{"_0":["dbo"]}},"temperature":0.2})"));
     EXPECT_EQ(AISettings::fromJson(settings.toJson()), settings);
+    TempDefaults temp;
+    AppSettings::setAISettings(settings, *temp);
+    EXPECT_EQ(AppSettings::aiSettings(*temp), settings);
+    settings.temperature = std::numeric_limits<double>::quiet_NaN();
+    AppSettings::setAISettings(settings, *temp);
+    EXPECT_FALSE(temp->contains(u"aiAssistant"_s));
     EXPECT_EQ(AppSettings::aiKeyID().toString(QUuid::WithoutBraces).toUpper(),
               u"A1A1A1A1-0000-4000-8000-00000000A15E"_s);
 }
