@@ -24,15 +24,15 @@ QString hint(int status) {
 
 QString AIError::description() const {
     switch (kind) {
-    case Kind::Http:
+    case Kind::http:
         if (message)
             return u"The AI server answered "_s + QString::number(status) + u": "_s + *message + hint(status);
         return u"The AI server answered "_s + QString::number(status) + u"."_s + hint(status);
-    case Kind::InvalidResponse:
+    case Kind::invalidResponse:
         return u"The AI server's answer couldn't be read ("_s + detail + u")."_s;
-    case Kind::Transport:
+    case Kind::transport:
         return u"Couldn't reach the AI server: "_s + detail;
-    case Kind::Encoding:
+    case Kind::encoding:
         return u"The request couldn't be written ("_s + detail + u")."_s;
     }
     return {};

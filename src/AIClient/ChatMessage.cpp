@@ -6,20 +6,20 @@ namespace orvek {
 
 QString ChatMessage::roleText(Role role) {
     switch (role) {
-    case Role::System:
+    case Role::system:
         return u"system"_s;
-    case Role::User:
+    case Role::user:
         return u"user"_s;
-    case Role::Assistant:
+    case Role::assistant:
         return u"assistant"_s;
     }
     return {};
 }
 
 std::optional<ChatMessage::Role> ChatMessage::roleFromText(QStringView text) {
-    if (text == u"system") return Role::System;
-    if (text == u"user") return Role::User;
-    if (text == u"assistant") return Role::Assistant;
+    if (text == u"system") return Role::system;
+    if (text == u"user") return Role::user;
+    if (text == u"assistant") return Role::assistant;
     return std::nullopt;
 }
 

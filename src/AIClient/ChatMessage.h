@@ -9,9 +9,9 @@
 namespace orvek {
 
 struct ChatMessage {
-    enum class Role { System, User, Assistant };
+    enum class Role { system, user, assistant };
 
-    Role role = Role::User;
+    Role role = Role::user;
     QString content;
 
     ChatMessage() = default;

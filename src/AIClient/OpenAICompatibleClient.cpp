@@ -323,7 +323,7 @@ std::expected<std::optional<QString>, AIError> OpenAICompatibleClient::piece(con
 }
 
 bool OpenAICompatibleClient::rejectsTemperature(const AIError& error) {
-    return error.kind == AIError::Kind::Http && error.status == 400 && error.message &&
+    return error.kind == AIError::Kind::http && error.status == 400 && error.message &&
            error.message->toLower().contains(u"temperature"_s);
 }
 
@@ -339,7 +339,7 @@ OpenAICompatibleClient::complete(std::vector<ChatMessage> messages, std::optiona
 QCoro::Task<std::expected<QString, AIError>> OpenAICompatibleClient::test() const {
     return [](OpenAICompatibleClient client) -> QCoro::Task<std::expected<QString, AIError>> {
         auto asking =
-            client.complete({ChatMessage(ChatMessage::Role::User, u"Reply with the single word OK."_s)}, 5);
+            client.complete({ChatMessage(ChatMessage::Role::user, u"Reply with the single word OK."_s)}, 5);
         auto reply = co_await asking;
         if (!reply) co_return std::unexpected(reply.error());
         co_return reply->trimmed();

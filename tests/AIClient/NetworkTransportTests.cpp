@@ -105,7 +105,7 @@ TEST(NetworkTransport, ABodyThatBreaksOffDeliversItsLinesThenFails) {
     const Drained drained = await(drain(std::move(opened->lines)));
     EXPECT_EQ(drained.lines, (QStringList{u"data: a"_s, u"data: b"_s}));
     ASSERT_TRUE(drained.failure.has_value());
-    EXPECT_EQ(drained.failure->kind, AIError::Kind::Transport);
+    EXPECT_EQ(drained.failure->kind, AIError::Kind::transport);
 }
 
 TEST(NetworkTransport, DroppingTheLinesStopsTheTransfer) {
@@ -138,7 +138,7 @@ TEST(NetworkTransport, AnIdleTransferTimesOut) {
     const Drained drained = await(drain(std::move(opened->lines)));
     EXPECT_EQ(drained.lines, QStringList{u"data: first"_s});
     ASSERT_TRUE(drained.failure.has_value());
-    EXPECT_EQ(drained.failure->kind, AIError::Kind::Transport);
+    EXPECT_EQ(drained.failure->kind, AIError::Kind::transport);
 }
 
 TEST(NetworkTransport, UnreachableServersAndOtherSchemesAreTransportFailures) {
@@ -150,10 +150,10 @@ TEST(NetworkTransport, UnreachableServersAndOtherSchemesAreTransportFailures) {
     auto transport = std::make_shared<NetworkTransport>();
     const auto refused = await(transport->data(get(u"http://127.0.0.1:%1/v1/models"_s.arg(closedPort))));
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().kind, AIError::Kind::Transport);
+    EXPECT_EQ(refused.error().kind, AIError::Kind::transport);
     const auto ftp = await(transport->data(get(u"ftp://127.0.0.1/v1/models"_s)));
     ASSERT_FALSE(ftp.has_value());
-    EXPECT_EQ(ftp.error().kind, AIError::Kind::Transport);
+    EXPECT_EQ(ftp.error().kind, AIError::Kind::transport);
 }
 
 TEST(NetworkTransport, AnAnswerThatIsNotHTTPFails) {
@@ -166,7 +166,7 @@ TEST(NetworkTransport, AnAnswerThatIsNotHTTPFails) {
     auto transport = std::make_shared<NetworkTransport>();
     const auto answer = await(transport->data(get(server.baseURL() + u"/models"_s)));
     ASSERT_FALSE(answer.has_value());
-    EXPECT_NE(answer.error().kind, AIError::Kind::Http);
+    EXPECT_NE(answer.error().kind, AIError::Kind::http);
 }
 
 TEST(NetworkTransport, RedirectsNeverCarryTheKeyToAnotherServer) {
@@ -201,7 +201,7 @@ TEST(NetworkTransport, RedirectLoopsEndAfterFive) {
     auto transport = std::make_shared<NetworkTransport>();
     const auto answer = await(transport->data(get(server.baseURL() + u"/models"_s)));
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error().kind, AIError::Kind::Transport);
+    EXPECT_EQ(answer.error().kind, AIError::Kind::transport);
     EXPECT_EQ(server.requests().size(), size_t(NetworkTransport::maxRedirects + 1));
 }
 
@@ -214,7 +214,7 @@ TEST(NetworkTransport, RedirectRules) {
 
     const auto downgrade = NetworkTransport::redirected(post, 307, QUrl(u"http://api.example.com/v1/x"_s));
     ASSERT_FALSE(downgrade.has_value());
-    EXPECT_EQ(downgrade.error().kind, AIError::Kind::Transport);
+    EXPECT_EQ(downgrade.error().kind, AIError::Kind::transport);
     EXPECT_FALSE(NetworkTransport::redirected(post, 307, QUrl(u"file:///etc/passwd"_s)).has_value());
 
     struct Case {
@@ -258,6 +258,6 @@ TEST(NetworkTransport, TLSIsVerifiedAgainstTheAddedRoots) {
     auto plain = std::make_shared<NetworkTransport>();
     const auto refused = await(plain->data(get(server.baseURL() + u"/models"_s)));
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().kind, AIError::Kind::Transport);
+    EXPECT_EQ(refused.error().kind, AIError::Kind::transport);
     EXPECT_EQ(server.requests().size(), 1u);
 }

@@ -50,8 +50,8 @@ QByteArray delta(const char* text) {
     return "data: {\"choices\":[{\"delta\":{\"content\":\"" + QByteArray(text) + "\"}}]}\n\n";
 }
 
-const std::vector<ChatMessage> question{ChatMessage(ChatMessage::Role::System, u"Be brief."_s),
-                                        ChatMessage(ChatMessage::Role::User, u"Hi"_s)};
+const std::vector<ChatMessage> question{ChatMessage(ChatMessage::Role::system, u"Be brief."_s),
+                                        ChatMessage(ChatMessage::Role::user, u"Hi"_s)};
 
 } // namespace
 
@@ -139,7 +139,7 @@ TEST(OpenAICompatibleClient, RequestPathsAndHeaders) {
 TEST(OpenAICompatibleClient, ChatBodies) {
     const auto plain = clientFor(u"http://127.0.0.1/v1"_s);
     EXPECT_EQ(
-        *plain.chatBody({ChatMessage(ChatMessage::Role::User, u"Hi"_s)}, false, 5, true),
+        *plain.chatBody({ChatMessage(ChatMessage::Role::user, u"Hi"_s)}, false, 5, true),
         QByteArray(
             R"({"max_tokens":5,"messages":[{"content":"Hi","role":"user"}],"model":"gpt-test","stream":false})"));
     const auto warm = clientFor(u"http://127.0.0.1/v1"_s, std::nullopt, 0.5);
@@ -390,7 +390,7 @@ TEST(OpenAICompatibleClient, StreamFailures) {
     const Streamed broken = await(collect(clientFor(server.baseURL()).stream(question)));
     EXPECT_EQ(broken.pieces, QStringList{u"one"_s});
     ASSERT_TRUE(broken.failure.has_value());
-    EXPECT_EQ(broken.failure->kind, AIError::Kind::Transport);
+    EXPECT_EQ(broken.failure->kind, AIError::Kind::transport);
 }
 
 TEST(OpenAICompatibleClient, StreamRetriesOnceWithoutTemperature) {

@@ -17,7 +17,7 @@ void assertMainThread() {
 }
 
 bool isAssistant(const ChatMessage& message) {
-    return message.role == ChatMessage::Role::Assistant;
+    return message.role == ChatMessage::Role::assistant;
 }
 
 } // namespace
@@ -83,13 +83,13 @@ QString AIChatModel::reuseKey() const {
 
 bool AIChatModel::isBlank() const {
     return std::all_of(m_messages.begin(), m_messages.end(),
-                       [](const ChatMessage& m) { return m.role == ChatMessage::Role::System; });
+                       [](const ChatMessage& m) { return m.role == ChatMessage::Role::system; });
 }
 
 std::vector<ChatMessage> AIChatModel::visible() const {
     std::vector<ChatMessage> out;
     for (const ChatMessage& message : m_messages)
-        if (message.role != ChatMessage::Role::System) out.push_back(message);
+        if (message.role != ChatMessage::Role::system) out.push_back(message);
     return out;
 }
 
@@ -106,7 +106,7 @@ QCoro::Task<> AIChatModel::respond() {
     setIsStreaming(true);
     std::vector<ChatMessage> history = m_messages;
     std::vector<ChatMessage> withPlaceholder = m_messages;
-    withPlaceholder.emplace_back(ChatMessage::Role::Assistant, QString());
+    withPlaceholder.emplace_back(ChatMessage::Role::assistant, QString());
     m_messages = std::move(withPlaceholder);
     Q_EMIT messagesChanged();
     auto reply = std::make_shared<Reply>();
@@ -148,7 +148,7 @@ std::optional<QCoro::Task<>> AIChatModel::send() {
     if (question.isEmpty() || m_isStreaming) return std::nullopt;
     setDraft(QString());
     std::vector<ChatMessage> messages = m_messages;
-    messages.emplace_back(ChatMessage::Role::User, question);
+    messages.emplace_back(ChatMessage::Role::user, question);
     setMessages(std::move(messages));
     return respond();
 }

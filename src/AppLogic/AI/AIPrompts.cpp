@@ -168,8 +168,8 @@ std::vector<ChatMessage> messages(AIAction action, const QString& sql, const std
                                   const AIContext& context) {
     std::optional<QString> blankedExtra;
     if (extra) blankedExtra = AIRedaction::redactSecrets(*extra);
-    return {ChatMessage(ChatMessage::Role::System, system(context)),
-            ChatMessage(ChatMessage::Role::User,
+    return {ChatMessage(ChatMessage::Role::system, system(context)),
+            ChatMessage(ChatMessage::Role::user,
                         userPrompt(action, AIRedaction::redactSecrets(sql), blankedExtra))};
 }
 

@@ -71,7 +71,7 @@ AIRequest AIRequest::make(AIAction action, const QString& text, qsizetype select
         if (!run) return {sql, std::nullopt};
         QStringList errors;
         for (const RunMessage& message : run->messages)
-            if (message.kind == RunMessage::Kind::Error) errors.append(AIRedaction::redact(message.text));
+            if (message.kind == RunMessage::Kind::error) errors.append(AIRedaction::redact(message.text));
         if (errors.isEmpty()) return {sql, std::nullopt};
         return {sql, errors.join(u'\n')};
     }

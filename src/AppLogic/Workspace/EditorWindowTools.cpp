@@ -12,7 +12,7 @@ EditorTabModel* EditorWindowModel::openTool(ToolTabContent content) {
             entry = toolContents.erase(entry);
     }
     for (EditorTabModel* open : tabs()) {
-        if (open->kind().kind != EditorTabKind::Case::Tool) continue;
+        if (open->kind().kind != EditorTabKind::Case::tool) continue;
         const auto shown = toolContents.constFind(open->id());
         if (shown == toolContents.constEnd() || shown->reuseKey != content.reuseKey) continue;
         open->setTitle(content.title);
@@ -21,7 +21,7 @@ EditorTabModel* EditorWindowModel::openTool(ToolTabContent content) {
         setSelectedTabID(open->id());
         return open;
     }
-    auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::Tool, content.title,
+    auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::tool, content.title,
                                                  QString(), std::nullopt, std::nullopt);
     made->setToolSystemImage(content.systemImage);
     toolContents.insert(made->id(), std::move(content));

@@ -16,8 +16,8 @@ namespace {
 
 using Role = ChatMessage::Role;
 
-const ChatMessage systemPrompt(Role::System, u"You are helpful."_s);
-const ChatMessage question(Role::User, u"Explain SELECT 1"_s);
+const ChatMessage systemPrompt(Role::system, u"You are helpful."_s);
+const ChatMessage question(Role::user, u"Explain SELECT 1"_s);
 
 std::shared_ptr<AIChatModel> chatWith(const ManualStreamer& streamer,
                                       std::vector<ChatMessage> messages = {systemPrompt, question},
@@ -57,7 +57,7 @@ TEST(AIChatModel, PiecesThenAFailure) {
     streamer.last().push(u" one row."_s);
     streamer.last().fail(AIError::http(500, u"overloaded"_s));
     ASSERT_TRUE(waitUntil([&] { return !chat->isStreaming(); }));
-    EXPECT_EQ(chat->messages().back(), ChatMessage(Role::Assistant, u"It returns one row."_s));
+    EXPECT_EQ(chat->messages().back(), ChatMessage(Role::assistant, u"It returns one row."_s));
     EXPECT_EQ(chat->error(), u"The AI server answered 500: overloaded"_s);
     EXPECT_EQ(changes.count(), 3); // the placeholder, then once a piece
 
@@ -68,8 +68,8 @@ TEST(AIChatModel, PiecesThenAFailure) {
     EXPECT_EQ(chat->error(), std::nullopt);
     EXPECT_EQ(streamer.calls->at(1).history,
               (std::vector<ChatMessage>{systemPrompt, question,
-                                        ChatMessage(Role::Assistant, u"It returns one row."_s),
-                                        ChatMessage(Role::User, u"And then?"_s)}));
+                                        ChatMessage(Role::assistant, u"It returns one row."_s),
+                                        ChatMessage(Role::user, u"And then?"_s)}));
     streamer.last().finish();
     ASSERT_TRUE(waitUntil([&] { return !chat->isStreaming(); }));
 }
@@ -84,13 +84,13 @@ TEST(AIChatModel, StopKeepsWhatArrivedAndSetsNoError) {
     chat->stop();
     ASSERT_TRUE(waitUntil([&] { return !chat->isStreaming(); }));
     EXPECT_TRUE(streamer.last().isCancelled()); // the stream, and the transfer behind it, stop
-    EXPECT_EQ(chat->messages().back(), ChatMessage(Role::Assistant, u"ab"_s));
+    EXPECT_EQ(chat->messages().back(), ChatMessage(Role::assistant, u"ab"_s));
     EXPECT_EQ(chat->error(), std::nullopt);
 
     (void)chat->respond();
     chat->stop();
     ASSERT_TRUE(waitUntil([&] { return !chat->isStreaming(); }));
-    EXPECT_EQ(chat->messages().back(), ChatMessage(Role::Assistant, u"ab"_s)); // the empty answer went
+    EXPECT_EQ(chat->messages().back(), ChatMessage(Role::assistant, u"ab"_s)); // the empty answer went
     EXPECT_FALSE(chat->hasRunningReply());
 }
 
@@ -140,11 +140,11 @@ TEST(AIChatModel, DerivedValues) {
 
     const auto answered =
         chatWith(streamer,
-                 {systemPrompt, question, ChatMessage(Role::Assistant, u"```sql\nSELECT 1\n```"_s),
-                  ChatMessage(Role::User, u"more"_s), ChatMessage(Role::Assistant, u"No code this time."_s)});
+                 {systemPrompt, question, ChatMessage(Role::assistant, u"```sql\nSELECT 1\n```"_s),
+                  ChatMessage(Role::user, u"more"_s), ChatMessage(Role::assistant, u"No code this time."_s)});
     EXPECT_TRUE(answered->latestCode().isEmpty());
     const auto coded =
-        chatWith(streamer, {ChatMessage(Role::Assistant, u"```sql\nSELECT 1\n```"_s), question});
+        chatWith(streamer, {ChatMessage(Role::assistant, u"```sql\nSELECT 1\n```"_s), question});
     EXPECT_EQ(coded->latestCode(), QStringList{u"SELECT 1"_s});
     EXPECT_TRUE(chatWith(streamer)->latestCode().isEmpty());
 }

@@ -96,8 +96,8 @@ TEST(AIPrompts, UserPrompts) {
     for (const auto& c : cases) {
         const auto messages = AIPrompts::messages(c.action, c.sql, c.extra, AIContext{});
         ASSERT_EQ(messages.size(), 2u);
-        EXPECT_EQ(messages[0], ChatMessage(ChatMessage::Role::System, fixedStart + fixedRest));
-        EXPECT_EQ(messages[1], ChatMessage(ChatMessage::Role::User, c.text)) << c.text.toStdString();
+        EXPECT_EQ(messages[0], ChatMessage(ChatMessage::Role::system, fixedStart + fixedRest));
+        EXPECT_EQ(messages[1], ChatMessage(ChatMessage::Role::user, c.text)) << c.text.toStdString();
     }
     const QString review =
         AIPrompts::messages(AIAction::reviewPlan, u"SELECT 1"_s, std::nullopt, {})[1].content;

@@ -53,16 +53,16 @@ TEST(AIRequest, ChoosingTheSQL) {
 TEST(AIRequest, PerAction) {
     const QString text = u"SELECT x FROM t"_s;
     const auto errors =
-        runWith({message(RunMessage::Kind::Info, u"Started"_s),
-                 message(RunMessage::Kind::Error,
+        runWith({message(RunMessage::Kind::info, u"Started"_s),
+                 message(RunMessage::Kind::error,
                          u"Conversion failed when converting the varchar value 'abc' to data type int."_s),
-                 message(RunMessage::Kind::Error, u"Second"_s)});
+                 message(RunMessage::Kind::error, u"Second"_s)});
     const auto fix = AIRequest::make(AIAction::fixError, text, 0, 0, 0, errors);
     EXPECT_EQ(fix.extra,
               u"Conversion failed when converting the varchar value '\u2026' to data type int.\nSecond"_s);
     EXPECT_TRUE(fix.isUsable(AIAction::fixError));
     const auto infoOnly = AIRequest::make(AIAction::fixError, text, 0, 0, 0,
-                                          runWith({message(RunMessage::Kind::Info, u"x"_s)}));
+                                          runWith({message(RunMessage::Kind::info, u"x"_s)}));
     EXPECT_EQ(infoOnly.extra, std::nullopt);
     EXPECT_FALSE(infoOnly.isUsable(AIAction::fixError));
 

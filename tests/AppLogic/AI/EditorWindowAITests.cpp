@@ -77,7 +77,7 @@ TEST(EditorWindowAI, TheTabGivesServerDatabaseAndRules) {
     EXPECT_EQ(chat->originTabID(), tab->id());
     EXPECT_EQ(chat->serverID(), sales.id);
     EXPECT_EQ(chat->database(), u"Shop"_s);
-    EXPECT_EQ(chat->messages().at(1).role, ChatMessage::Role::User);
+    EXPECT_EQ(chat->messages().at(1).role, ChatMessage::Role::user);
 
     w.ws.saved.clear();
     w.ws.resave();
@@ -104,12 +104,12 @@ TEST(EditorWindowAI, OpeningAChatShowsItInAToolTabAndStreamsTheReply) {
                                            AISchemaScope::query(), std::nullopt);
     EditorTabModel* shown = w.window->selectedTab();
     ASSERT_NE(shown, query);
-    EXPECT_EQ(shown->kind().kind, EditorTabKind::Case::Tool);
+    EXPECT_EQ(shown->kind().kind, EditorTabKind::Case::tool);
     EXPECT_EQ(shown->title(), u"AI: Explain Query"_s);
     EXPECT_EQ(shown->toolSystemImage(), chat->systemImage());
     EXPECT_EQ(w.window->toolContents.value(shown->id()).model.get(), chat.get());
     ASSERT_TRUE(waitUntil([&] { return !chat->isStreaming(); }));
-    EXPECT_EQ(chat->messages().back(), ChatMessage(ChatMessage::Role::Assistant, u"It returns one."_s));
+    EXPECT_EQ(chat->messages().back(), ChatMessage(ChatMessage::Role::assistant, u"It returns one."_s));
     ASSERT_EQ(w.transport->sent.size(), 1u);
     EXPECT_EQ(w.transport->sent[0].url.toString(), u"https://ai.example.com/v1/chat/completions"_s);
 
