@@ -4,6 +4,8 @@
 // layout, the recently closed tabs, plan tabs, and the hooks through which the window asks the
 // user. Every change of the tab list brings the panes in line (`syncGroups`). Main thread only.
 
+#include "AppLogic/AI/AIAction.h"
+#include "AppLogic/AI/AISchemaScope.h"
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
@@ -39,6 +41,8 @@
 
 namespace orvek {
 
+class AIChatModel;
+class OpenAICompatibleClient;
 class PersistedToggle;
 class UserDefaults;
 
@@ -325,6 +329,21 @@ public:
     std::expected<EditorTabModel*, PlanFileError> openPlan(const QString& path);
     // A new plan tab for an already parsed plan.
     EditorTabModel* openPlan(PlanDocument document, const QString& title, std::optional<QString> path);
+
+    // --- Tool tabs and AI chats.
+    // Shows the content in the tool tab holding the same reuseKey (refreshing its title and symbol),
+    // else in a new tool tab; selects it. Entries of closed tabs are dropped first.
+    EditorTabModel* openTool(ToolTabContent content);
+    // A chat for the action: the prompts with the tab's table definitions (the write action with
+    // the query scope takes the whole database of 60 objects or fewer), the tab's saved connection
+    // name and database, and the rules text; replies stream from the client. Shows nothing.
+    std::shared_ptr<AIChatModel> makeAIChat(AIAction action, const QString& sql, const std::optional<QString>& extra,
+                                            const EditorTabModel* from, const OpenAICompatibleClient& client,
+                                            const AISchemaScope& scope, const std::optional<QString>& rules);
+    // The same chat shown in a tool tab, its reply started unless it is blank.
+    std::shared_ptr<AIChatModel> openAIChat(AIAction action, const QString& sql, const std::optional<QString>& extra,
+                                            const EditorTabModel* from, const OpenAICompatibleClient& client,
+                                            const AISchemaScope& scope, const std::optional<QString>& rules);
 
 Q_SIGNALS:
     void tabsChanged();

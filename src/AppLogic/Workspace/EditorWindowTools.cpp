@@ -1,0 +1,31 @@
+// Tool tabs: one tab per reuse key, holding the content's model.
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+
+namespace orvek {
+
+EditorTabModel* EditorWindowModel::openTool(ToolTabContent content) {
+    for (auto entry = toolContents.begin(); entry != toolContents.end();) {
+        if (tab(entry.key()))
+            ++entry;
+        else
+            entry = toolContents.erase(entry);
+    }
+    for (EditorTabModel* open : tabs()) {
+        if (open->kind().kind != EditorTabKind::Case::tool) continue;
+        const auto shown = toolContents.constFind(open->id());
+        if (shown == toolContents.constEnd() || shown->reuseKey != content.reuseKey) continue;
+        open->setTitle(content.title);
+        open->setToolSystemImage(content.systemImage);
+        toolContents.insert(open->id(), std::move(content));
+        setSelectedTabID(open->id());
+        return open;
+    }
+    auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::tool, content.title,
+                                                 QString(), std::nullopt, std::nullopt);
+    made->setToolSystemImage(content.systemImage);
+    toolContents.insert(made->id(), std::move(content));
+    return adopt(std::move(made));
+}
+
+} // namespace orvek
