@@ -11,7 +11,7 @@ namespace orvek::PendingEditsGuard {
 QCoro::Task<bool> settle(EditorTabModel& tab, Ask ask) {
     if (!tab.pendingEdits || !tab.pendingEdits->hasPending()) co_return true;
     // Held across the question: the grids may hand the tab another set meanwhile.
-    std::shared_ptr<PendingEdits> edits = tab.pendingEdits;
+    std::shared_ptr<TabPendingEdits> edits = tab.pendingEdits;
     QPointer<EditorTabModel> guarded(&tab);
     const PendingEditsChoice choice = co_await ask(tab);
     if (!guarded) co_return false;

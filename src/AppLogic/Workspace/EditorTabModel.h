@@ -108,7 +108,7 @@ public:
     // Installed by the tab's editor view to take over text replaced from outside. Not observed.
     std::function<void(const QString&)> onExternalReplace;
     // Filled by the tab's result grids; none while they hold no edits. Not observed.
-    std::shared_ptr<PendingEdits> pendingEdits;
+    std::shared_ptr<TabPendingEdits> pendingEdits;
     // The tab's latest save, while it runs; later saves wait for it. Not observed.
     std::shared_ptr<FileSaveTask> saveTask;
 

@@ -12,7 +12,7 @@
 namespace orvek::testing {
 namespace {
 
-struct FakeEdits : PendingEdits {
+struct FakeEdits : TabPendingEdits {
     bool pending = true;
     bool applyOk = true;
     int applied = 0;
