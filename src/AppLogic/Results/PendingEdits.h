@@ -9,8 +9,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <qcoro/qcorotask.h>
-
 #include <map>
 #include <optional>
 #include <set>
@@ -77,16 +75,6 @@ private:
     State m_state;
     std::vector<State> m_undo; // the last is what undo restores
     std::vector<State> m_redo;
-};
-
-// The pending edits of a tab's result grids as the tab hands them to those who settle them.
-// Superseded by the tab's own grid editors; kept until those land.
-class TabPendingEdits {
-public:
-    virtual ~TabPendingEdits() = default;
-    virtual bool hasPending() const = 0;
-    virtual QCoro::Task<bool> applyAll() = 0;
-    virtual void discardAll() = 0;
 };
 
 } // namespace orvek

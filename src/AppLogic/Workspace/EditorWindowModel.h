@@ -4,6 +4,7 @@
 // layout, the recently closed tabs, plan tabs, and the hooks through which the window asks the
 // user. Every change of the tab list brings the panes in line (`syncGroups`). Main thread only.
 
+#include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
@@ -72,6 +73,10 @@ using TabConnector = std::function<QCoro::Task<ConnectResult>()>;
 using SchemaLoaderFunction =
     std::function<QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>>(
         std::shared_ptr<StreamingSQLConnection>, std::optional<QString>)>;
+
+// Reads the catalog detail of a table for a tab: (tab, database, schema, name).
+using TableDetailLoader =
+    std::function<QCoro::Task<CatalogResult<TableDetail>>(EditorTabModel&, QString, QString, QString)>;
 
 // What the window model is built from; the editor window passes the live ones.
 struct EditorWindowServices {
@@ -201,6 +206,17 @@ public:
     EditorSessionStore* sessionStore() const { return m_sessionStore.get(); }
     const AppEnvironment& env() const { return m_env; }
     const SchemaLoaderFunction& schemaLoader() const { return m_schemaLoader; }
+
+    // --- Result editing.
+    // Whether result `index` of the tab's run can be edited, with the grid edit model when it can.
+    // Decided once per result; reasons begin "Read-only: ".
+    QCoro::Task<ResultEditorState> resultEditor(EditorTabModel& tab, std::int64_t index);
+    // Tabs whose grids hold pending edits, in strip order.
+    std::vector<EditorTabModel*> tabsWithPendingEdits() const;
+    // Until the window installs its own, it fails with a catalog error naming schema.name.
+    TableDetailLoader tableDetailLoader;
+    // What the window installs: a connection of the tab's server for each read, closed after it.
+    TableDetailLoader catalogTableDetailLoader();
 
     // --- Hooks the window installs.
     // Answers false until installed.
