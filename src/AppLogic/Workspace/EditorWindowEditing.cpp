@@ -10,14 +10,6 @@ namespace orvek {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QCoro::Task<> closeLater(std::shared_ptr<StreamingSQLConnection> connection) {
-    co_await connection->close();
-}
-
-} // namespace
-
 std::vector<EditorTabModel*> EditorWindowModel::tabsWithPendingEdits() const {
     std::vector<EditorTabModel*> out;
     for (EditorTabModel* tab : tabs())
@@ -29,15 +21,18 @@ TableDetailLoader EditorWindowModel::catalogTableDetailLoader() {
     return
         [self = QPointer<EditorWindowModel>(this)](EditorTabModel& tab, QString database, QString schema,
                                                    QString name) -> QCoro::Task<CatalogResult<TableDetail>> {
-            const auto saved = self ? self->connection(tab) : std::nullopt;
-            if (!saved) co_return std::unexpected(CatalogReadError{SQLError::driver(u"No connection."_s)});
-            auto connecting = self->connector(*saved)();
+            if (!self)
+                co_return std::unexpected(CatalogReadError{CatalogError::notFound(schema + u'.' + name)});
+            const auto saved = self->connection(tab);
+            if (!saved)
+                co_return std::unexpected(CatalogReadError{SQLError::driver(u"Pick a connection first."_s)});
+            auto connecting = self->catalogConnector(*saved)();
             ConnectResult connection = co_await std::move(connecting);
             if (!connection) co_return std::unexpected(CatalogReadError{connection.error()});
             std::shared_ptr<StreamingSQLConnection> open = connection->pointer;
             auto reading = CatalogReader::table(*open, database, schema, name);
             CatalogResult<TableDetail> detail = co_await std::move(reading);
-            closeLater(open);
+            co_await open->close();
             co_return detail;
         };
 }

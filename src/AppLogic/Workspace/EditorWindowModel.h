@@ -6,6 +6,7 @@
 
 #include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Environment/AppError.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Query/TransactionGuard.h"
@@ -176,8 +177,22 @@ public:
     std::optional<ValidationSessionKey> validationKey(const EditorTabModel& tab) const;
     // The tab's database (none: the connection's default); the next run switches the session.
     void setDatabase(std::optional<QString> database, EditorTabModel& tab);
-    // Asks the catalog snapshot of the tab's connection and database to be loaded.
-    void loadSchema(EditorTabModel& tab, bool refresh);
+    // Gives the tab the catalog snapshot of its connection and database (the tab's, the saved
+    // connection's, else master): from the window's cache unless `refresh`, else loaded on a catalog
+    // connection of its own. Drives the tab's schema status and connection state meanwhile; a load
+    // whose tab changed connection or database before it finished is dropped.
+    QCoro::Task<> loadSchema(EditorTabModel& tab, bool refresh);
+    // "<UUID upper-case>|<database lower-cased>".
+    static QString schemaCacheKey(const QUuid& connectionID, const QString& database);
+    // Runs `body` on a short-lived catalog connection of the tab (closed, and awaited, after it) with
+    // the database: the given one, the tab's, the saved connection's, else master.
+    QCoro::Task<std::expected<void, AppError>> withCatalog(EditorTabModel& tab, std::optional<QString> database,
+                                                           std::function<QCoro::Task<std::expected<void, AppError>>(SQLConnection&, QString)> body);
+    // A new query tab with the text on the tab's connection (and its database unless one is given).
+    EditorTabModel* openScript(const QString& text, std::optional<QString> title, const EditorTabModel& from,
+                               std::optional<QString> database);
+    EditorTabModel* openScript(const QString& text, std::optional<QString> title,
+                               std::optional<QUuid> connectionID, std::optional<QString> database);
 
     // Notes the text's hash as the tab's latest local-history version; blank text is not kept.
     void recordLocalHistory(EditorTabModel& tab, const QString& text, LocalHistoryReason reason);
@@ -213,9 +228,10 @@ public:
     QCoro::Task<ResultEditorState> resultEditor(EditorTabModel& tab, std::int64_t index);
     // Tabs whose grids hold pending edits, in strip order.
     std::vector<EditorTabModel*> tabsWithPendingEdits() const;
-    // Until the window installs its own, it fails with a catalog error naming schema.name.
+    // Replaceable; at first `catalogTableDetailLoader()`.
     TableDetailLoader tableDetailLoader;
-    // What the window installs: a connection of the tab's server for each read, closed after it.
+    // Reads with the catalog reader on a catalog connection of the tab's server, closed after each
+    // read; "Pick a connection first." without one.
     TableDetailLoader catalogTableDetailLoader();
 
     // --- Hooks the window installs.
@@ -379,6 +395,11 @@ private:
     void tabsDidChange(const std::vector<QUuid>& oldTabs);
 
     std::optional<SavedConnection> savedConnection(const QUuid& id) const;
+    // A catalog connection: not for queries, 30 seconds per statement.
+    TabConnector catalogConnector(const SavedConnection& saved) const;
+    QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>> snapshot(SavedConnection saved, QString database,
+                                                                                bool refresh);
+    std::map<QString, SchemaSnapshot> m_schemaCache;
     std::unique_ptr<QueryRunModel> makeRunModel(const SavedConnection& saved,
                                                 const std::optional<QString>& database, EditorTabModel& tab);
     // A fresh tab's connection: nothing to settle.
