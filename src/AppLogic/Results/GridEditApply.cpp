@@ -1,6 +1,7 @@
 // Applying a grid's pending edits: one batch on a connection of its own, the failing change marked,
 // the changed rows read back.
 
+#include "AppLogic/Connections/DetachedClose.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
@@ -50,10 +51,6 @@ QCoro::Task<std::expected<ResultSets, QString>> run(std::shared_ptr<StreamingSQL
                                ? std::get<SQLError>(result.error())
                                : SQLError::cancelled();
     co_return std::unexpected(userMessage(error));
-}
-
-QCoro::Task<> closeLater(std::shared_ptr<StreamingSQLConnection> connection) {
-    co_await connection->close();
 }
 
 } // namespace
@@ -113,7 +110,7 @@ QCoro::Task<bool> GridEditModel::apply() {
     auto connecting = m_connect();
     ConnectResult connection = co_await std::move(connecting);
     if (!self) {
-        if (connection) closeLater(connection->pointer);
+        if (connection) closeDetached(connection->pointer);
         co_return false;
     }
     if (!connection) {
@@ -133,7 +130,7 @@ QCoro::Task<bool> GridEditModel::applyOn(std::shared_ptr<StreamingSQLConnection>
         setError(message);
         const auto n = DataEditScript::failedChange(message);
         if (n && *n >= 1 && std::size_t(*n) <= list.size()) setErrorRow(list[std::size_t(*n - 1)].row);
-        closeLater(connection);
+        closeDetached(connection);
         setApplying(false);
         bump();
     };
@@ -261,7 +258,7 @@ QCoro::Task<bool> GridEditModel::applyOn(std::shared_ptr<StreamingSQLConnection>
     setPending(PendingEdits{});
     if (m_onApplied) m_onApplied(m_rows);
     if (!self) co_return true;
-    closeLater(connection);
+    closeDetached(connection);
     setApplying(false);
     bump();
     co_return true;

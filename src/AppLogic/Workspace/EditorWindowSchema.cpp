@@ -1,6 +1,7 @@
 // Catalog snapshots of the window's tabs, cached per saved connection and database, and the
 // short-lived catalog connections the tabs' tools read through.
 
+#include "AppLogic/Connections/DetachedClose.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <QPointer>
@@ -13,10 +14,6 @@ namespace {
 
 QString countStatus(const SchemaSnapshot& snapshot) {
     return u"Schema: "_s + QString::number(snapshot.objects.size()) + u" objects"_s;
-}
-
-QCoro::Task<> closeLater(std::shared_ptr<StreamingSQLConnection> connection) {
-    co_await connection->close();
 }
 
 QString schemaDatabase(const EditorTabModel& tab, const SavedConnection& saved) {
@@ -41,12 +38,12 @@ EditorWindowModel::snapshot(SavedConnection saved, QString database, bool refres
     if (!connection) co_return std::unexpected(connection.error());
     std::shared_ptr<StreamingSQLConnection> open = connection->pointer;
     if (!self || !m_schemaLoader) {
-        closeLater(open);
+        closeDetached(open);
         co_return std::optional<SchemaSnapshot>();
     }
     auto loading = m_schemaLoader(open, database);
     std::expected<std::optional<SchemaSnapshot>, SQLError> loaded = co_await std::move(loading);
-    closeLater(open); // not awaited
+    closeDetached(open); // not awaited
     if (loaded && *loaded && self) self->m_schemaCache[key] = **loaded;
     co_return loaded;
 }

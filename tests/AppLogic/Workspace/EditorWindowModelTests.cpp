@@ -15,7 +15,7 @@ namespace orvek::testing {
 namespace {
 
 // A run model for holding result editors; it never runs.
-std::unique_ptr<QueryRunModel> idleRunModel(RecordedHistory& history, ActualPlanSetting& plan,
+std::unique_ptr<QueryRunModel> idleRunModel(RecordedHistory& history, PersistedToggle& plan,
                                             PersistedToggle& statistics) {
     auto connect = []() -> QCoro::Task<ConnectResult> {
         co_return std::unexpected(SQLError::driver(QStringLiteral("no server")));
@@ -136,15 +136,15 @@ TEST(EditorTabModelTest, CloseConfirmationAndItsQuestion) {
         std::optional<CloseQuestion> question;
     };
     const Case cases[] = {
-        {"untouched query", EditorTabKind::Query, "SELECT 1", "SELECT 1", std::nullopt, std::nullopt},
-        {"edited query", EditorTabKind::Query, "SELECT 2", "SELECT 1", std::nullopt,
+        {"untouched query", EditorTabKind::query, "SELECT 1", "SELECT 1", std::nullopt, std::nullopt},
+        {"edited query", EditorTabKind::query, "SELECT 2", "SELECT 1", std::nullopt,
          CloseQuestion::closeWithoutSaving},
-        {"blanked query", EditorTabKind::Query, "  \n", "SELECT 1", std::nullopt, std::nullopt},
-        {"edited saved query", EditorTabKind::Query, "SELECT 2", "SELECT 1", "/tmp/a.sql",
+        {"blanked query", EditorTabKind::query, "  \n", "SELECT 1", std::nullopt, std::nullopt},
+        {"edited saved query", EditorTabKind::query, "SELECT 2", "SELECT 1", "/tmp/a.sql",
          CloseQuestion::saveChanges},
-        {"edited file", EditorTabKind::Query, "", "x", "/tmp/a.txt", CloseQuestion::saveChanges},
-        {"saved file", EditorTabKind::Query, "x", "x", "/tmp/a.txt", std::nullopt},
-        {"plan", EditorTabKind::Plan, "x", "", std::nullopt, std::nullopt},
+        {"edited file", EditorTabKind::query, "", "x", "/tmp/a.txt", CloseQuestion::saveChanges},
+        {"saved file", EditorTabKind::query, "x", "x", "/tmp/a.txt", std::nullopt},
+        {"plan", EditorTabKind::plan, "x", "", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +262,7 @@ TEST(EditorWindowModelTest, KeepsTheNewestTwentyClosedQueryTabs) {
         tab->setTitle(QString::number(i));
         window.close(window.adopt(std::move(tab))->id());
     }
-    window.close(window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::Plan))->id());
+    window.close(window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan))->id());
     ASSERT_EQ(window.closedTabs().size(), EditorWindowModel::closedTabsKept);
     EXPECT_EQ(window.closedTabs().front().title, QStringLiteral("5")); // oldest first
     EXPECT_EQ(window.closedTabs().back().title, QStringLiteral("24"));
@@ -278,7 +278,7 @@ class EditorWindowTransactions : public RunServerTest {
 protected:
     EditorTabModel* tabWithTransaction(EditorWindowModel& window) {
         auto* tab = window.adopt(std::make_unique<EditorTabModel>());
-        tab->setTransactionMode(TransactionMode::Manual);
+        tab->setTransactionMode(TransactionMode::manual);
         EXPECT_TRUE(QCoro::waitFor(tab->replaceRunModel(makeModel(std::nullopt), {})));
         runScript(*tab->runModel(), QStringLiteral("INSERT INTO t VALUES (1)"));
         EXPECT_TRUE(tab->hasOpenTransaction());
@@ -342,7 +342,7 @@ TEST(EditorWindowPlans, OpeningAPlanFileSelectsOneTabPerFile) {
     auto opened = window.openPlan(path);
     ASSERT_TRUE(opened.has_value()) << opened.error().message.toStdString();
     EditorTabModel* plan = *opened;
-    EXPECT_EQ(plan->kind(), EditorTabKind::Plan);
+    EXPECT_EQ(plan->kind(), EditorTabKind::plan);
     EXPECT_EQ(plan->title(), QStringLiteral("actual.sqlplan"));
     ASSERT_TRUE(plan->planDocument().has_value());
     EXPECT_TRUE(plan->planDocument()->isActual);
