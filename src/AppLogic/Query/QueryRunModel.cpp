@@ -47,6 +47,14 @@ QueryRunModel::~QueryRunModel() = default;
 
 // ---- state ----
 
+void QueryRunModel::replaceResultRows(std::int64_t index, std::vector<std::vector<SQLValue>> rows) {
+    if (index < 0 || std::size_t(index) >= m_results.size()) return;
+    ResultSetModel& result = m_results[std::size_t(index)];
+    result.totalRows = std::int64_t(rows.size());
+    result.rows = std::move(rows);
+    Q_EMIT resultsChanged();
+}
+
 void QueryRunModel::setResultEditor(std::int64_t resultID, ResultEditorState state) {
     Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     const auto found = m_resultEditors.constFind(resultID);

@@ -65,6 +65,8 @@ public:
     const std::vector<ResultSetModel>& results() const { return m_results; }
     const QMap<std::int64_t, ResultEditorState>& resultEditors() const { return m_resultEditors; }
     void setResultEditor(std::int64_t resultID, ResultEditorState state);
+    // Puts rows read back after a grid apply into the result at that index (its total follows).
+    void replaceResultRows(std::int64_t index, std::vector<std::vector<SQLValue>> rows);
     // Derived result sets (transposed, grouped), appended after the run's own; refused while running.
     std::optional<std::int64_t> addTransposed(std::int64_t of, const std::vector<std::int64_t>& rows);
     std::optional<std::int64_t> addGrouped(std::int64_t of, std::int64_t column);

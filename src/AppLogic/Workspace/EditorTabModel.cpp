@@ -1,10 +1,12 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 
+#include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/CompareModel.h"
 
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
 
 namespace orvek {
 
@@ -212,6 +214,33 @@ void EditorTabModel::adoptFile(const QString& path, const LoadedFile& loaded) {
     setSavedText(loaded.text);
     setDiskStamp(loaded.stamp);
     setDiskChanged(false);
+}
+
+std::vector<GridEditModel*> EditorTabModel::gridEditors() const {
+    std::vector<GridEditModel*> out;
+    if (m_browser)
+        if (GridEditModel* edits = m_browser->edits()) out.push_back(edits);
+    if (m_runModel)
+        for (const ResultEditorState& state : m_runModel->resultEditors())
+            if (GridEditModel* editor = state.editor()) out.push_back(editor);
+    return out;
+}
+
+bool EditorTabModel::hasPendingEdits() const {
+    const auto editors = gridEditors();
+    return std::any_of(editors.begin(), editors.end(),
+                       [](const GridEditModel* e) { return e->hasChanges(); });
+}
+
+QString EditorTabModel::pendingEditsSummary() const {
+    PendingEdits::Counts total;
+    for (const GridEditModel* editor : gridEditors()) {
+        const PendingEdits::Counts c = editor->pending().counts();
+        total.updated += c.updated;
+        total.inserted += c.inserted;
+        total.deleted += c.deleted;
+    }
+    return PendingEdits::summary(total);
 }
 
 } // namespace orvek

@@ -5,12 +5,11 @@
 // `browser` and `parameterMemory`, which notify on every set. Main thread only.
 
 #include "AppLogic/Connections/ConnectionState.h"
-#include "AppLogic/DataBrowser/DataBrowserModel.h"
+#include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/Query/QueryParameterMemory.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Query/TransactionMode.h"
-#include "AppLogic/Results/PendingEdits.h"
 #include "AppLogic/Workspace/EditorTabKind.h"
 #include "AppLogic/Workspace/EditorTabState.h"
 #include "AppLogic/Workspace/FileStamp.h"
@@ -34,6 +33,7 @@
 namespace orvek {
 
 class CompareModel;
+class GridEditModel;
 
 class EditorTabModel : public QObject {
     Q_OBJECT
@@ -107,8 +107,11 @@ public:
 
     // Installed by the tab's editor view to take over text replaced from outside. Not observed.
     std::function<void(const QString&)> onExternalReplace;
-    // Filled by the tab's result grids; none while they hold no edits. Not observed.
-    std::shared_ptr<PendingEdits> pendingEdits;
+    // The data browser's editor, then the editable results of the run model (in result order).
+    std::vector<GridEditModel*> gridEditors() const;
+    bool hasPendingEdits() const;
+    // The counts of all grid editors added up: "2 updated · 1 deleted", or "No changes".
+    QString pendingEditsSummary() const;
     // The tab's latest save, while it runs; later saves wait for it. Not observed.
     std::shared_ptr<FileSaveTask> saveTask;
 

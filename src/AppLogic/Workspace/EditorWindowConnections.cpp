@@ -150,8 +150,10 @@ void EditorWindowModel::setDatabase(std::optional<QString> database, EditorTabMo
     tab.setSchema(std::nullopt, std::nullopt);
 }
 
-void EditorWindowModel::loadSchema(EditorTabModel& tab, bool refresh) {
-    Q_EMIT schemaLoadRequested(tab.id(), refresh);
+TabConnector EditorWindowModel::catalogConnector(const SavedConnection& saved) const {
+    ConnectionConfig config = saved.config(QString(), m_env.installID, false);
+    config.queryTimeout = 30;
+    return opener(std::move(config), saved.id, m_env, QStringLiteral("This connection can't read the catalog."));
 }
 
 QString EditorWindowModel::historyKey(const EditorTabModel& tab) {

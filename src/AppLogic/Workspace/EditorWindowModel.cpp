@@ -43,6 +43,7 @@ EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* par
     , m_defaults(std::move(services.defaults))
     , m_now(std::move(services.now))
     , m_confirm([](QString) -> QCoro::Task<bool> { co_return false; }) {
+    tableDetailLoader = catalogTableDetailLoader();
     if (!m_localHistory && m_sessionStore) {
         const QString folder = m_sessionStore->directory() + QStringLiteral("/history-local");
         m_localHistory = std::make_shared<LocalHistoryStore>(folder, localHistoryMaxAge, localHistoryMaxBytes,

@@ -6,7 +6,9 @@
 
 #include "AppLogic/AI/AIAction.h"
 #include "AppLogic/AI/AISchemaScope.h"
+#include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Environment/AppError.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Query/TransactionGuard.h"
@@ -76,6 +78,10 @@ using TabConnector = std::function<QCoro::Task<ConnectResult>()>;
 using SchemaLoaderFunction =
     std::function<QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>>(
         std::shared_ptr<StreamingSQLConnection>, std::optional<QString>)>;
+
+// Reads the catalog detail of a table for a tab: (tab, database, schema, name).
+using TableDetailLoader =
+    std::function<QCoro::Task<CatalogResult<TableDetail>>(EditorTabModel&, QString, QString, QString)>;
 
 // What the window model is built from; the editor window passes the live ones.
 struct EditorWindowServices {
@@ -175,8 +181,22 @@ public:
     std::optional<ValidationSessionKey> validationKey(const EditorTabModel& tab) const;
     // The tab's database (none: the connection's default); the next run switches the session.
     void setDatabase(std::optional<QString> database, EditorTabModel& tab);
-    // Asks the catalog snapshot of the tab's connection and database to be loaded.
-    void loadSchema(EditorTabModel& tab, bool refresh);
+    // Gives the tab the catalog snapshot of its connection and database (the tab's, the saved
+    // connection's, else master): from the window's cache unless `refresh`, else loaded on a catalog
+    // connection of its own. Drives the tab's schema status and connection state meanwhile; a load
+    // whose tab changed connection or database before it finished is dropped.
+    QCoro::Task<> loadSchema(EditorTabModel& tab, bool refresh);
+    // "<UUID upper-case>|<database lower-cased>".
+    static QString schemaCacheKey(const QUuid& connectionID, const QString& database);
+    // Runs `body` on a short-lived catalog connection of the tab (closed, and awaited, after it) with
+    // the database: the given one, the tab's, the saved connection's, else master.
+    QCoro::Task<std::expected<void, AppError>> withCatalog(EditorTabModel& tab, std::optional<QString> database,
+                                                           std::function<QCoro::Task<std::expected<void, AppError>>(SQLConnection&, QString)> body);
+    // A new query tab with the text on the tab's connection (and its database unless one is given).
+    EditorTabModel* openScript(const QString& text, std::optional<QString> title, const EditorTabModel& from,
+                               std::optional<QString> database);
+    EditorTabModel* openScript(const QString& text, std::optional<QString> title,
+                               std::optional<QUuid> connectionID, std::optional<QString> database);
 
     // Notes the text's hash as the tab's latest local-history version; blank text is not kept.
     void recordLocalHistory(EditorTabModel& tab, const QString& text, LocalHistoryReason reason);
@@ -205,6 +225,18 @@ public:
     EditorSessionStore* sessionStore() const { return m_sessionStore.get(); }
     const AppEnvironment& env() const { return m_env; }
     const SchemaLoaderFunction& schemaLoader() const { return m_schemaLoader; }
+
+    // --- Result editing.
+    // Whether result `index` of the tab's run can be edited, with the grid edit model when it can.
+    // Decided once per result; reasons begin "Read-only: ".
+    QCoro::Task<ResultEditorState> resultEditor(EditorTabModel& tab, std::int64_t index);
+    // Tabs whose grids hold pending edits, in strip order.
+    std::vector<EditorTabModel*> tabsWithPendingEdits() const;
+    // Replaceable; at first `catalogTableDetailLoader()`.
+    TableDetailLoader tableDetailLoader;
+    // Reads with the catalog reader on a catalog connection of the tab's server, closed after each
+    // read; "Pick a connection first." without one.
+    TableDetailLoader catalogTableDetailLoader();
 
     // --- Hooks the window installs.
     // Answers false until installed.
@@ -382,6 +414,11 @@ private:
     void tabsDidChange(const std::vector<QUuid>& oldTabs);
 
     std::optional<SavedConnection> savedConnection(const QUuid& id) const;
+    // A catalog connection: not for queries, 30 seconds per statement.
+    TabConnector catalogConnector(const SavedConnection& saved) const;
+    QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>> snapshot(SavedConnection saved, QString database,
+                                                                                bool refresh);
+    std::map<QString, SchemaSnapshot> m_schemaCache;
     std::unique_ptr<QueryRunModel> makeRunModel(const SavedConnection& saved,
                                                 const std::optional<QString>& database, EditorTabModel& tab);
     // A fresh tab's connection: nothing to settle.

@@ -2,6 +2,8 @@
 // the recently closed tabs; plan tabs.
 
 #include "../Query/RunServer.h"
+#include "../Results/GridEditFixture.h"
+#include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <QDir>
@@ -12,50 +14,65 @@
 namespace orvek::testing {
 namespace {
 
-struct FakeEdits : PendingEdits {
-    bool pending = true;
-    bool applyOk = true;
-    int applied = 0;
-    int discarded = 0;
-    bool hasPending() const override { return pending; }
-    QCoro::Task<bool> applyAll() override {
-        ++applied;
-        if (applyOk) pending = false;
-        co_return applyOk;
-    }
-    void discardAll() override {
-        ++discarded;
-        pending = false;
-    }
-};
+// A run model for holding result editors; it never runs.
+std::unique_ptr<QueryRunModel> idleRunModel(RecordedHistory& history, PersistedToggle& plan,
+                                            PersistedToggle& statistics) {
+    auto connect = []() -> QCoro::Task<ConnectResult> {
+        co_return std::unexpected(SQLError::driver(QStringLiteral("no server")));
+    };
+    auto confirm = [](QString) -> QCoro::Task<bool> { co_return true; };
+    return std::make_unique<QueryRunModel>(
+        connect, QStringLiteral("Test server"), std::nullopt, false, 100, &history, confirm, &plan,
+        [] { return DMLGuard::everyConnection; }, &statistics, std::nullopt,
+        [] { return DestructiveGuardLevels{}; });
+}
+
+// A grid editor over dbo.Orders with one pending edit (when `dirty`); its apply runs against the
+// test server when `server` is given, else fails to connect.
+std::shared_ptr<GridEditModel> dirtyEditor(std::optional<ConnectionConfig> server, bool dirty = true) {
+    GridConnect connect;
+    if (server) connect = [c = *server]() { return FreeTDSConnection::connectFunction()(c); };
+    std::shared_ptr<GridEditModel> editor = ordersModel(std::move(connect));
+    if (dirty) EXPECT_TRUE(editor->setText(QStringLiteral("Ann"), GridRowID::existing(0), 1));
+    return editor;
+}
+
+// Hands the tab a run model holding these editors as its editable results.
+void giveEditors(EditorTabModel& tab, std::unique_ptr<QueryRunModel> run,
+                 const std::vector<std::shared_ptr<GridEditModel>>& editors) {
+    for (std::size_t i = 0; i < editors.size(); ++i)
+        run->setResultEditor(std::int64_t(i), ResultEditorState::editable(editors[i]));
+    tab.attach(std::nullopt, std::nullopt, std::move(run));
+}
 
 void dropClosedTabs() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST(PendingEditsGuardTest, AsksOnlyWithPendingEditsAndFollowsTheAnswer) {
+using PendingEditsGuardTest = RunServerTest;
+
+TEST_F(PendingEditsGuardTest, AsksOnlyWithPendingEditsAndFollowsTheAnswer) {
     struct Case {
         const char* name;
         bool hasEdits;
         PendingEditsChoice choice;
         bool applyOk;
         bool settled;
-        int asked, applied, discarded;
+        int asked;
+        bool stillPending;
     };
     const Case cases[] = {
-        {"no edits", false, PendingEditsChoice::cancel, true, true, 0, 0, 0},
-        {"apply", true, PendingEditsChoice::apply, true, true, 1, 1, 0},
-        {"apply fails", true, PendingEditsChoice::apply, false, false, 1, 1, 0},
-        {"discard", true, PendingEditsChoice::discard, true, true, 1, 0, 1},
-        {"cancel", true, PendingEditsChoice::cancel, true, false, 1, 0, 0},
+        {"no edits", false, PendingEditsChoice::cancel, true, true, 0, false},
+        {"apply", true, PendingEditsChoice::apply, true, true, 1, false},
+        {"apply fails", true, PendingEditsChoice::apply, false, false, 1, true},
+        {"discard", true, PendingEditsChoice::discard, true, true, 1, false},
+        {"cancel", true, PendingEditsChoice::cancel, true, false, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditorTabModel tab;
-        auto edits = std::make_shared<FakeEdits>();
-        edits->pending = c.hasEdits;
-        edits->applyOk = c.applyOk;
-        tab.pendingEdits = edits;
+        auto editor = dirtyEditor(c.applyOk ? std::optional(config()) : std::nullopt, c.hasEdits);
+        giveEditors(tab, idleRunModel(history, actualPlan, statistics), {editor});
         int asked = 0;
         auto ask = [&](EditorTabModel&) -> QCoro::Task<PendingEditsChoice> {
             ++asked;
@@ -63,11 +80,51 @@ TEST(PendingEditsGuardTest, AsksOnlyWithPendingEditsAndFollowsTheAnswer) {
         };
         EXPECT_EQ(QCoro::waitFor(PendingEditsGuard::settle(tab, ask)), c.settled);
         EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(edits->applied, c.applied);
-        EXPECT_EQ(edits->discarded, c.discarded);
+        EXPECT_EQ(editor->hasChanges(), c.stillPending);
+        EXPECT_EQ(tab.hasPendingEdits(), c.stillPending);
     }
-    EditorTabModel bare; // no grids have handed it anything
+    EditorTabModel bare; // no grids at all
     EXPECT_TRUE(QCoro::waitFor(PendingEditsGuard::settle(bare, {})));
+    EXPECT_EQ(bare.pendingEditsSummary(), QStringLiteral("No changes"));
+}
+
+TEST_F(PendingEditsGuardTest, ApplyStopsAtTheFirstFailingEditorAndSummariesAddUp) {
+    EditorTabModel tab;
+    auto failing = dirtyEditor(std::nullopt);
+    auto second = dirtyEditor(config());
+    second->deleteRows({GridRowID::existing(1), GridRowID::existing(2)});
+    giveEditors(tab, idleRunModel(history, actualPlan, statistics), {failing, second});
+    EXPECT_EQ(tab.gridEditors().size(), 2u);
+    EXPECT_EQ(tab.pendingEditsSummary(), QStringLiteral("2 updated \u00B7 2 deleted"));
+    auto apply = [](EditorTabModel&) -> QCoro::Task<PendingEditsChoice> {
+        co_return PendingEditsChoice::apply;
+    };
+    EXPECT_FALSE(QCoro::waitFor(PendingEditsGuard::settle(tab, apply)));
+    EXPECT_TRUE(failing->error());
+    EXPECT_TRUE(second->hasChanges()) << "the second is left untouched";
+    EXPECT_TRUE(server->sessions().empty());
+    auto discard = [](EditorTabModel&) -> QCoro::Task<PendingEditsChoice> {
+        co_return PendingEditsChoice::discard;
+    };
+    EXPECT_TRUE(QCoro::waitFor(PendingEditsGuard::settle(tab, discard)));
+    EXPECT_FALSE(tab.hasPendingEdits());
+
+    // One editor: none or clean answers at once; otherwise as the choice says.
+    int asked = 0;
+    auto cancel = [&]() -> QCoro::Task<PendingEditsChoice> {
+        ++asked;
+        co_return PendingEditsChoice::cancel;
+    };
+    EXPECT_TRUE(QCoro::waitFor(PendingEditsGuard::settle(nullptr, cancel)));
+    EXPECT_TRUE(QCoro::waitFor(PendingEditsGuard::settle(second.get(), cancel)));
+    EXPECT_EQ(asked, 0);
+    auto dirty = dirtyEditor(config());
+    EXPECT_FALSE(QCoro::waitFor(PendingEditsGuard::settle(dirty.get(), cancel)));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dirty->hasChanges());
+    auto applyOne = []() -> QCoro::Task<PendingEditsChoice> { co_return PendingEditsChoice::apply; };
+    EXPECT_TRUE(QCoro::waitFor(PendingEditsGuard::settle(dirty.get(), applyOne)));
+    EXPECT_FALSE(dirty->hasChanges());
 }
 
 TEST(EditorTabModelTest, CloseConfirmationAndItsQuestion) {
@@ -133,7 +190,7 @@ struct Prompts {
     }
 };
 
-TEST(EditorWindowModelTest, CloseTabSettlesEditsThenText) {
+TEST_F(PendingEditsGuardTest, CloseTabSettlesEditsThenText) {
     struct Case {
         const char* name;
         bool edits;
@@ -161,7 +218,8 @@ TEST(EditorWindowModelTest, CloseTabSettlesEditsThenText) {
         auto* tab = window.adopt(std::make_unique<EditorTabModel>());
         const QUuid id = tab->id();
         tab->setText(c.editedText ? QStringLiteral("SELECT 1") : QString());
-        if (c.edits) tab->pendingEdits = std::make_shared<FakeEdits>();
+        std::shared_ptr<GridEditModel> editor = dirtyEditor(config(), c.edits);
+        giveEditors(*tab, idleRunModel(history, actualPlan, statistics), {editor});
         Prompts prompts;
         prompts.editsAnswer = c.editsAnswer;
         prompts.closeAnswer = c.closeAnswer;

@@ -8,12 +8,16 @@
 
 namespace orvek {
 
+class GridEditModel;
+
 class DataBrowserModel : public QObject {
     Q_OBJECT
 public:
     explicit DataBrowserModel(QObject* parent = nullptr)
         : QObject(parent) {}
 
+    // The grid's edit model; none until a page was loaded from a table with a key.
+    GridEditModel* edits() const { return nullptr; }
     bool isClosed() const { return m_closed; }
     // Marks the browser closed (notifying when it was open). Never fails.
     QCoro::Task<> close() {

@@ -1,0 +1,132 @@
+// Catalog snapshots of tabs, shared through the window's cache, and short-lived catalog connections,
+// against the TDS test server.
+
+#include "../../SQLClient/ServerFixture.h"
+#include "WorkspaceTestSupport.h"
+
+namespace orvek::testing {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class SchemaCacheTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        ws.passwords->stored = server->options().password;
+        saved = ws.add(u"Shop server"_s, std::nullopt, ConnectionColorTag::none, u"127.0.0.1"_s,
+                       server->port(), server->options().user);
+        EditorWindowServices s = ws.services(FreeTDSConnection::connectFunction());
+        s.schemaLoader = [this](std::shared_ptr<StreamingSQLConnection> connection,
+                                std::optional<QString> database)
+            -> QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>> {
+            loads.push_back(database.value_or(QString()));
+            auto asking = connection->query(u"SELECT 1 AS n"_s);
+            RowsResult rows = co_await std::move(asking);
+            if (!rows) co_return std::unexpected(rows.error());
+            if (failure) co_return std::unexpected(*failure);
+            SchemaSnapshot snapshot;
+            snapshot.database = database.value_or(QString());
+            snapshot.objects.resize(objects);
+            co_return std::optional(snapshot);
+        };
+        window = std::make_unique<EditorWindowModel>(std::move(s));
+    }
+    int opened() const { return int(server->sessions().size()); }
+
+    Workspace ws;
+    SavedConnection saved;
+    std::unique_ptr<EditorWindowModel> window;
+    std::vector<QString> loads;
+    std::optional<SQLError> failure;
+    std::size_t objects = 1;
+};
+
+} // namespace
+
+TEST_F(SchemaCacheTest, TabsOnOneConnectionAndDatabaseShareOneSnapshot) {
+    auto* a = window->newTab(saved.id, u"Sales"_s, {});
+    QCoro::waitFor(window->loadSchema(*a, false));
+    ASSERT_TRUE(a->schema());
+    EXPECT_EQ(a->schemaStatus(), u"Schema: 1 objects"_s) << "the plural stays";
+    EXPECT_EQ(a->connectionState(), ConnectionState::connected());
+    EXPECT_EQ(loads, (std::vector<QString>{u"Sales"_s}));
+    EXPECT_EQ(opened(), 1);
+
+    auto* b = window->newTab(saved.id, u"sales"_s, {});
+    QCoro::waitFor(window->loadSchema(*b, false));
+    EXPECT_TRUE(b->schema());
+    EXPECT_EQ(b->connectionState(), ConnectionState::connected());
+    EXPECT_EQ(opened(), 1) << "served from the cache";
+    EXPECT_EQ(EditorWindowModel::schemaCacheKey(saved.id, u"Sales"_s),
+              saved.id.toString(QUuid::WithoutBraces).toUpper() + u"|sales"_s);
+
+    auto* master = window->newTab(saved.id, std::nullopt, {});
+    QCoro::waitFor(window->loadSchema(*master, false));
+    EXPECT_EQ(loads.back(), u"master"_s);
+    EXPECT_TRUE(server->waitForClosedSessions(2, std::chrono::seconds(10)))
+        << "catalog connections are closed";
+}
+
+TEST_F(SchemaCacheTest, ARefreshStaysConnectedAndAFailureKeepsTheOldEntry) {
+    auto* tab = window->newTab(saved.id, u"Sales"_s, {});
+    QCoro::waitFor(window->loadSchema(*tab, false));
+    objects = 3;
+    std::optional<ConnectionState> during;
+    QObject::connect(tab, &EditorTabModel::schemaStatusChanged, [&] {
+        if (tab->schemaStatus() == u"Loading schema\u2026"_s) during = tab->connectionState();
+    });
+    QCoro::waitFor(window->loadSchema(*tab, true));
+    EXPECT_EQ(during, ConnectionState::connected()) << "a refresh keeps a connected tab connected";
+    EXPECT_EQ(tab->schemaStatus(), u"Schema: 3 objects"_s);
+    EXPECT_EQ(tab->connectionState(), ConnectionState::connected());
+
+    failure = SQLError::server(229, 14, u"The SELECT permission was denied."_s);
+    QCoro::waitFor(window->loadSchema(*tab, true));
+    EXPECT_FALSE(tab->schema());
+    EXPECT_EQ(tab->schemaStatus(), u"Schema not loaded: The SELECT permission was denied."_s);
+    EXPECT_EQ(tab->connectionState(), ConnectionState::failed(u"The SELECT permission was denied."_s));
+    const int before = opened();
+    QCoro::waitFor(window->loadSchema(*tab, false));
+    EXPECT_EQ(tab->schemaStatus(), u"Schema: 3 objects"_s) << "the entry before the failed refresh";
+    EXPECT_EQ(opened(), before);
+}
+
+TEST_F(SchemaCacheTest, CatalogAccessAndScripts) {
+    auto* tab = window->newTab(saved.id, u"Sales"_s, {});
+    QString seen;
+    const auto ran = QCoro::waitFor(window->withCatalog(
+        *tab, std::nullopt,
+        [&](SQLConnection& connection, QString database) -> QCoro::Task<std::expected<void, AppError>> {
+            seen = database;
+            auto asking = connection.query(u"SELECT 1 AS n"_s);
+            RowsResult rows = co_await std::move(asking);
+            if (!rows) co_return std::unexpected(AppError{rows.error()});
+            co_return {};
+        }));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(seen, u"Sales"_s);
+    EXPECT_TRUE(server->waitForClosedSessions(1, std::chrono::seconds(10))) << "closed before it returned";
+    ASSERT_FALSE(server->sessions().empty());
+    EXPECT_FALSE(server->sessions().back().appName.endsWith(u" - Query"_s))
+        << server->sessions().back().appName.toStdString();
+
+    auto* bare = window->newTab(std::nullopt, std::nullopt, {});
+    const auto refused = QCoro::waitFor(window->withCatalog(
+        *bare, std::nullopt,
+        [](SQLConnection&, QString) -> QCoro::Task<std::expected<void, AppError>> { co_return {}; }));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(userMessage(refused.error()), u"Pick a connection first."_s);
+    QCoro::waitFor(window->loadSchema(*bare, false));
+    EXPECT_EQ(bare->schemaStatus(), std::nullopt) << "no saved connection: nothing changes";
+
+    auto* script = window->openScript(u"SELECT 2"_s, u"Script of dbo.Orders"_s, *tab, std::nullopt);
+    EXPECT_EQ(script->title(), u"Script of dbo.Orders"_s);
+    EXPECT_EQ(script->text(), u"SELECT 2"_s);
+    EXPECT_EQ(script->connectionID(), saved.id);
+    EXPECT_EQ(script->database(), u"Sales"_s);
+    EXPECT_EQ(window->selectedTabID(), script->id());
+}
+
+} // namespace orvek::testing
