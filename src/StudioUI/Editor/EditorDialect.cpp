@@ -8,46 +8,27 @@
 #include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Editor/EditorValidation.h"
 
-#include <QPointer>
-
-#include <qcoro/qcorotimer.h>
+#include <QTimer>
 
 namespace orvek {
-
-namespace {
-
-// The put-off judgement of one tab: after the wait, unless cancelled and while the tab lives, the
-// tab's latest text is judged.
-QCoro::Task<> judgeLater(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab,
-                         std::chrono::milliseconds wait, std::stop_token token) {
-    co_await QCoro::sleepFor(wait);
-    if (token.stop_requested() || !hub || !tab) co_return;
-    EditorDialect& dialect = hub->dialect();
-    dialect.remove(tab->id());
-    const SQLEditorController* editor = hub->controllers().own(tab->id());
-    const QString text = editor ? editor->text() : tab->text();
-    dialect.textChanged(*tab, text);
-}
-
-} // namespace
 
 EditorDialect::EditorDialect(EditorHub& hub)
     : m_hub(hub) {}
 
-EditorDialect::~EditorDialect() {
-    for (auto& [id, pending] : m_pending)
-        pending.request_stop();
-}
+EditorDialect::~EditorDialect() = default;
 
 void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
     remove(tab.id());
     const TabDialect::Outcome outcome = tab.dialect().textChanged(text, now(), tab.language());
     if (const auto* deferred = std::get_if<TabDialect::Deferred>(&outcome)) {
-        std::stop_source source;
-        const std::stop_token token = source.get_token();
-        m_pending.emplace(tab.id(), std::move(source));
-        judgeLater(QPointer<EditorHub>(&m_hub), QPointer<EditorTabModel>(&tab), delay(deferred->seconds),
-                   token);
+        // The latest text is judged when the wait is over, however many changes come meanwhile.
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        timer->setInterval(delay(deferred->seconds));
+        const QUuid id = tab.id();
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id] { judgeLatest(id); });
+        timer->start();
+        m_pending.emplace(id, std::move(timer));
     } else if (std::holds_alternative<TabDialect::Changed>(outcome)) {
         apply(tab);
     }
@@ -64,11 +45,24 @@ void EditorDialect::apply(EditorTabModel& tab) {
     m_hub.analysis().configure(tab.id());
 }
 
+void EditorDialect::judgeLatest(const QUuid& id) {
+    // Deleting the timer from inside its own signal waits for the event loop.
+    if (const auto found = m_pending.find(id); found != m_pending.end()) {
+        found->second.release()->deleteLater();
+        m_pending.erase(found);
+    }
+    EditorTabModel* tab = m_hub.model().tab(id);
+    if (!tab) return;
+    const SQLEditorController* editor = m_hub.controllers().own(id);
+    textChanged(*tab, editor ? editor->text() : tab->text());
+}
+
 void EditorDialect::remove(const QUuid& id) {
     const auto found = m_pending.find(id);
     if (found == m_pending.end()) return;
-    found->second.request_stop();
+    std::unique_ptr<QTimer> timer = std::move(found->second);
     m_pending.erase(found);
+    timer->stop();
 }
 
 } // namespace orvek

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <stop_token>
+#include <memory>
+
+class QTimer;
 
 namespace orvek {
 
@@ -40,7 +42,9 @@ public:
 
 private:
     EditorHub& m_hub;
-    std::map<QUuid, std::stop_source> m_pending;
+    void judgeLatest(const QUuid& id);
+
+    std::map<QUuid, std::unique_ptr<QTimer>> m_pending;
 };
 
 } // namespace orvek

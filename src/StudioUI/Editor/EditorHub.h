@@ -22,6 +22,8 @@ class CodeAnalysisHub;
 class EditorControllers;
 class EditorDialect;
 class EditorMirrors;
+class EditorTabModel;
+class SQLEditorController;
 class EditorValidation;
 class EditorWindowModel;
 class KeymapStore;
@@ -57,6 +59,8 @@ public:
     // Records the connection a plan tab's index suggestions are checked on; none until the index
     // advice is installed.
     std::function<void(const QUuid& planTab, const QUuid& connection)> planConnection;
+    // The results area of a query tab with a run model, under its editor; none: a placeholder.
+    std::function<QWidget*(EditorTabModel& tab, SQLEditorController& editor, QWidget* parent)> makeResults;
     // The new-snippet sheet with a body; none until the snippet sheet is installed.
     std::function<void(const QString& body)> newSnippet;
 
