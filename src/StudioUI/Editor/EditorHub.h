@@ -59,7 +59,7 @@ public:
     // Records the connection a plan tab's index suggestions are checked on; none until the index
     // advice is installed.
     std::function<void(const QUuid& planTab, const QUuid& connection)> planConnection;
-    // The results area of a query tab with a run model, under its editor; none: a placeholder.
+    // The results area of a query tab with a run model, under its editor; none: the results pane.
     std::function<QWidget*(EditorTabModel& tab, SQLEditorController& editor, QWidget* parent)> makeResults;
     // The new-snippet sheet with a body; none until the snippet sheet is installed.
     std::function<void(const QString& body)> newSnippet;

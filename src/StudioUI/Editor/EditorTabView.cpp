@@ -7,6 +7,8 @@
 #include "StudioUI/Editor/EditorDialect.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorValidation.h"
+#include "StudioUI/Editor/PlanTxActions.h"
+#include "StudioUI/Editor/ResultsPane.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,7 +137,27 @@ void EditorTabView::rebuildResults() {
     } else if (m_hub && m_hub->makeResults) {
         m_results = m_hub->makeResults(*m_tab, *m_controller, m_split);
     } else {
-        m_results = centredNote(u"Results"_s, m_split);
+        ResultsPaneInputs inputs;
+        inputs.run = run;
+        QPointer<SQLEditorController> editor(m_controller.get());
+        inputs.onJumpToLine = [editor](int line) {
+            if (editor) editor->jump(line);
+        };
+        QPointer<EditorTabModel> tab(m_tab);
+        inputs.onHide = [tab] {
+            if (tab) tab->setResultsHidden(true);
+        };
+        inputs.editingModel = &m_hub->model();
+        inputs.editingTab = m_tab;
+        inputs.onDeclare = [editor](const QString&, std::optional<int>) {
+            // Declaring comes with the editor's assists; until then the request only sounds.
+            if (editor && editor->beep) editor->beep();
+        };
+        QPointer<EditorHub> hub(m_hub);
+        inputs.onSavePlan = [hub](const PlanDocument& document) {
+            if (hub) PlanTxActions::save(*hub, document);
+        };
+        m_results = new ResultsPane(std::move(inputs), m_split);
     }
     m_results->setMinimumHeight(120);
     m_split->addWidget(m_results);
