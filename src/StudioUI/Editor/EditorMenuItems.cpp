@@ -142,6 +142,10 @@ void renameFile(EditorHub& hub, EditorTabModel& tab) {
     alert.textField = name;
     const ModalAnswer answer = Modal::run(alert, hub.window());
     if (!answer.isButton(0)) return;
+    // Names that can't be a file's are ignored without a word, as the user typed nothing new.
+    const QString trimmed = Unicode::trimmedSpacesAndTabs(answer.text).toString();
+    if (trimmed.isEmpty() || trimmed.contains(u'/') || trimmed.contains(u':') || trimmed == u"." || trimmed == u"..")
+        return;
     renameTask(QPointer<EditorHub>(&hub), QPointer<EditorTabModel>(&tab), answer.text, name);
 }
 
