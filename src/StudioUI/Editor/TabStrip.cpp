@@ -112,6 +112,15 @@ void TabStrip::rebuild() {
         chip->setAccessibleDescription(EditorContextMenus::icon(*tab));
         connect(chip, &QToolButton::clicked, this, [this, id] { m_hub.model().select(id, m_group); });
         m_chips->addWidget(chip);
+        // The chip's marks follow the tab; the chip is the connections' context, so they go with it.
+        for (auto signal : {&EditorTabModel::titleChanged, &EditorTabModel::isPinnedChanged,
+                            &EditorTabModel::fileURLChanged, &EditorTabModel::savedTextChanged,
+                            &EditorTabModel::diskChangedChanged})
+            connect(
+                tab, signal, chip, [this] { rebuild(); }, Qt::QueuedConnection);
+        if (tab->fileURL())
+            connect(
+                tab, &EditorTabModel::textChanged, chip, [this] { rebuild(); }, Qt::QueuedConnection);
         if (!tab->isPinned()) {
             auto* close = new QToolButton(m_chipArea);
             close->setObjectName(chipName(id) + u"-close"_s);
