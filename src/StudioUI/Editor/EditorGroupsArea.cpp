@@ -137,7 +137,7 @@ EditorGroupView* EditorGroupsArea::groupView(int group) const {
 void EditorGroupsArea::layoutGroups() {
     const EditorWindowModel& model = m_hub.model();
     const int count = model.isSplit() ? 2 : 1;
-    const bool down = model.splitOrientation() == SplitOrientation::Down;
+    const bool down = model.splitOrientation() == SplitOrientation::down;
     if (count == m_shownCount && (count == 1 || down == m_shownSplitDown)) return;
     m_shownCount = count;
     m_shownSplitDown = down;

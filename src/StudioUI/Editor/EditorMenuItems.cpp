@@ -62,14 +62,14 @@ std::vector<std::vector<EditorMenuItem>> editorGroups(EditorHub& hub, EditorTabM
     if (sql && tab.runModel()) {
         if (selected) {
             runGroup.push_back(
-                {u"Execute Selection"_s, keyText(hub, KeyCommand::runStatement), runIn(RunMode::Statement)});
+                {u"Execute Selection"_s, keyText(hub, KeyCommand::runStatement), runIn(RunMode::statement)});
             runGroup.push_back(
-                {u"Execute Selection as Single Statement"_s, std::nullopt, runIn(RunMode::SingleBatch)});
+                {u"Execute Selection as Single Statement"_s, std::nullopt, runIn(RunMode::singleBatch)});
         } else {
             runGroup.push_back(
-                {u"Execute"_s, keyText(hub, KeyCommand::runStatement), runIn(RunMode::Statement)});
+                {u"Execute"_s, keyText(hub, KeyCommand::runStatement), runIn(RunMode::statement)});
         }
-        runGroup.push_back({u"Run Script"_s, keyText(hub, KeyCommand::runScript), runIn(RunMode::Script)});
+        runGroup.push_back({u"Run Script"_s, keyText(hub, KeyCommand::runScript), runIn(RunMode::script)});
     }
 
     auto& edit = groups[1];
@@ -157,15 +157,15 @@ void openInTerminal(EditorHub& hub, const QString& filePath) {
 QString icon(const EditorTabModel& tab) {
     if (tab.browser()) return u"tablecells"_s;
     switch (tab.kind().kind) {
-    case EditorTabKind::Case::Plan:
+    case EditorTabKind::Case::plan:
         return u"chart.bar.doc.horizontal"_s;
-    case EditorTabKind::Case::Compare:
+    case EditorTabKind::Case::compare:
         return u"arrow.left.arrow.right"_s;
-    case EditorTabKind::Case::SchemaCompare:
+    case EditorTabKind::Case::schemaCompare:
         return u"square.split.2x1"_s;
-    case EditorTabKind::Case::ERDiagram:
+    case EditorTabKind::Case::erDiagram:
         return u"point.3.connected.trianglepath.dotted"_s;
-    case EditorTabKind::Case::Tool:
+    case EditorTabKind::Case::tool:
         return tab.toolSystemImage().value_or(u"wrench.and.screwdriver"_s);
     default:
         break;

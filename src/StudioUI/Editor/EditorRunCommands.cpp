@@ -48,14 +48,14 @@ void perform(EditorHub& hub, KeyCommand command) {
     if (!t.editor) return;
     switch (command) {
     case KeyCommand::runStatement:
-        EditorContextMenus::run(hub, *t.tab, *t.editor, RunMode::Statement);
+        EditorContextMenus::run(hub, *t.tab, *t.editor, RunMode::statement);
         break;
     case KeyCommand::runScript:
-        EditorContextMenus::run(hub, *t.tab, *t.editor, RunMode::Script);
+        EditorContextMenus::run(hub, *t.tab, *t.editor, RunMode::script);
         break;
     case KeyCommand::runSelectionOrScript:
         EditorContextMenus::run(hub, *t.tab, *t.editor,
-                                t.editor->selection().length() > 0 ? RunMode::Statement : RunMode::Script);
+                                t.editor->selection().length() > 0 ? RunMode::statement : RunMode::script);
         break;
     case KeyCommand::parse:
         if (t.tab->language() == EditorLanguage::sql) hub.validation().parseNow(*t.tab, *t.editor);

@@ -13,9 +13,9 @@ PendingEditsChoice ask(const QString& title, const QString& summary, QWidget* pa
     alert.informativeText = u"The grid has changes that aren't saved to the database ("_s + summary + u")."_s;
     alert.buttons = {u"Apply"_s, u"Discard"_s, u"Cancel"_s};
     const ModalAnswer answer = Modal::run(alert, parent);
-    if (answer.isButton(0)) return PendingEditsChoice::Apply;
-    if (answer.isButton(1)) return PendingEditsChoice::Discard;
-    return PendingEditsChoice::Cancel;
+    if (answer.isButton(0)) return PendingEditsChoice::apply;
+    if (answer.isButton(1)) return PendingEditsChoice::discard;
+    return PendingEditsChoice::cancel;
 }
 
 } // namespace orvek::GridEditPrompt

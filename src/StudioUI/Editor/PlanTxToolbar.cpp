@@ -142,10 +142,10 @@ PlanTxToolbar::PlanTxToolbar(EditorHub& hub, QWidget* parent)
         modes->addAction(a);
     }
     connect(m_auto, &QAction::triggered, this, [this] {
-        if (m_tab) m_tab->setTransactionMode(TransactionMode::Auto);
+        if (m_tab) m_tab->setTransactionMode(TransactionMode::auto_);
     });
     connect(m_manual, &QAction::triggered, this, [this] {
-        if (m_tab) m_tab->setTransactionMode(TransactionMode::Manual);
+        if (m_tab) m_tab->setTransactionMode(TransactionMode::manual);
     });
     m_txMenu->setMenu(menu);
     row->addWidget(m_txMenu);
@@ -201,7 +201,7 @@ void PlanTxToolbar::refresh() {
     if (!shown) return;
     const bool running = m_run->isRunning();
     m_estimated->setEnabled(!running);
-    const bool manual = m_tab->transactionMode() == TransactionMode::Manual;
+    const bool manual = m_tab->transactionMode() == TransactionMode::manual;
     m_txMenu->setText(u"Tx: "_s + (manual ? u"Manual"_s : u"Auto"_s));
     m_manual->setChecked(manual);
     m_auto->setChecked(!manual);

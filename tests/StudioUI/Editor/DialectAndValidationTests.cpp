@@ -142,7 +142,7 @@ TEST_F(LiveValidation, ServerErrorsReachTheTabsOwnEditorOnly) {
     EXPECT_EQ(server(c)[0].message, u"Incorrect syntax near 'oops'."_s);
 
     // A split: the mirror shows no server diagnostics, also after Parse in the mirror.
-    model->split(*tab, SplitOrientation::Right);
+    model->split(*tab, SplitOrientation::right);
     auto mirror = hub->mirrors().controller(*tab, 1);
     ASSERT_NE(mirror.get(), &c);
     QCoro::waitFor(hub->validation().parseNow(*tab, *mirror));

@@ -105,7 +105,7 @@ TEST_F(EditorEndToEnd, TypeRunFillParametersFollowAnErrorAndCancel) {
     ASSERT_TRUE(waitUntil([&] { return pane()->grid() && pane()->grid()->model()->rowCount() == 3; }));
     EXPECT_TRUE(messageStartsWith(run, u"(3 rows affected)"_s));
     EXPECT_TRUE(std::any_of(run.messages().begin(), run.messages().end(),
-                            [](const RunMessage& m) { return m.kind == RunMessage::Kind::Timing; }));
+                            [](const RunMessage& m) { return m.kind == RunMessage::Kind::timing; }));
 
     // An undeclared @p: the sheet asks, the run sends it typed.
     typeText(u"SELECT n FROM numbers WHERE n > @p"_s);
@@ -135,7 +135,7 @@ TEST_F(EditorEndToEnd, TypeRunFillParametersFollowAnErrorAndCancel) {
     ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
     int errorRow = -1;
     for (int i = 0; i < list->model()->rowCount(); ++i)
-        if (list->messagesModel()->message(i)->kind == RunMessage::Kind::Error) errorRow = i;
+        if (list->messagesModel()->message(i)->kind == RunMessage::Kind::error) errorRow = i;
     ASSERT_GE(errorRow, 0);
     editor.setSelection({0, 0});
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->goToLineRect(errorRow).center());

@@ -55,7 +55,7 @@ TEST_F(EditorGroups, ASplitTabShowsTheOwnEditorLeftAndTheMirrorRight) {
     SQLEditorController& own = editor(*tab);
     own.setSelection({7, 11});
     area();
-    model->split(*tab, SplitOrientation::Right);
+    model->split(*tab, SplitOrientation::right);
     ASSERT_NE(area().splitter(), nullptr);
     EXPECT_EQ(area().splitter()->orientation(), Qt::Horizontal);
     EXPECT_EQ(area().groupView(0)->minimumWidth(), 300);
@@ -100,7 +100,7 @@ TEST_F(EditorGroups, ASplitTabShowsTheOwnEditorLeftAndTheMirrorRight) {
 TEST_F(EditorGroups, SplitDownKeepsGroupsAtLeast200High) {
     auto* tab = newTab(u"SELECT 1"_s);
     area();
-    model->split(*tab, SplitOrientation::Down);
+    model->split(*tab, SplitOrientation::down);
     ASSERT_NE(area().splitter(), nullptr);
     EXPECT_EQ(area().splitter()->orientation(), Qt::Vertical);
     EXPECT_EQ(area().groupView(0)->minimumHeight(), 200);
@@ -113,7 +113,7 @@ TEST_F(EditorGroups, ATabMovedWhollyIntoGroupOneUsesItsOwnEditor) {
     auto* first = newTab(u"SELECT 1"_s);
     auto* second = newTab(u"SELECT 2"_s);
     area();
-    model->split(*second, SplitOrientation::Right);
+    model->split(*second, SplitOrientation::right);
     model->moveToOtherGroup(*first, 0);
     ASSERT_TRUE(model->isSplit());
     model->select(first->id(), 1);
@@ -136,7 +136,7 @@ TEST_F(EditorGroups, SelectingATabAgainBringsBackTheSameEditor) {
 }
 
 TEST_F(EditorGroups, KindsWithoutTheirModelOrViewShowThePlaceholder) {
-    auto problems = std::make_unique<EditorTabModel>(EditorTabKind::Problems);
+    auto problems = std::make_unique<EditorTabModel>(EditorTabKind::problems);
     problems->setTitle(u"Problems"_s);
     model->adopt(std::move(problems));
     area();

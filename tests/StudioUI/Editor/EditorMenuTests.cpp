@@ -184,18 +184,18 @@ TEST_F(EditorMenu, IconsByTheTabsModelsThenItsKind) {
         EditorTabKind kind;
         QString icon;
     };
-    const Case cases[] = {{EditorTabKind::Plan, u"chart.bar.doc.horizontal"_s},
-                          {EditorTabKind::Compare, u"arrow.left.arrow.right"_s},
-                          {EditorTabKind::SchemaCompare, u"square.split.2x1"_s},
-                          {EditorTabKind::ERDiagram, u"point.3.connected.trianglepath.dotted"_s},
-                          {EditorTabKind::Tool, u"wrench.and.screwdriver"_s},
-                          {EditorTabKind::Problems, u"terminal"_s},
-                          {EditorTabKind::ServerReport, u"terminal"_s}};
+    const Case cases[] = {{EditorTabKind::plan, u"chart.bar.doc.horizontal"_s},
+                          {EditorTabKind::compare, u"arrow.left.arrow.right"_s},
+                          {EditorTabKind::schemaCompare, u"square.split.2x1"_s},
+                          {EditorTabKind::erDiagram, u"point.3.connected.trianglepath.dotted"_s},
+                          {EditorTabKind::tool, u"wrench.and.screwdriver"_s},
+                          {EditorTabKind::problems, u"terminal"_s},
+                          {EditorTabKind::serverReport, u"terminal"_s}};
     for (const auto& c : cases) {
         EditorTabModel tab(c.kind);
         EXPECT_EQ(EditorContextMenus::icon(tab), c.icon) << c.icon.toStdString();
     }
-    EditorTabModel tool(EditorTabKind::Tool);
+    EditorTabModel tool(EditorTabKind::tool);
     tool.setToolSystemImage(u"gauge"_s);
     EXPECT_EQ(EditorContextMenus::icon(tool), u"gauge"_s);
 }

@@ -30,7 +30,7 @@ protected:
         for (int i = 0; i < levels; ++i)
             begins << u"BEGIN TRAN"_s;
         auto* tab = newTab(begins.join(u'\n'));
-        QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::Script));
+        QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::script));
         return tab;
     }
     static QString planXML() {
@@ -88,7 +88,7 @@ TEST_F(PlanTx, AnUnreadableTrancountReadsUnknownWhateverTheCount) {
     addRule(u"SELECT @@TRANCOUNT AS trancount"_s, {TdsMessage{229, 1, 14, 1, u"Permission denied."_s, {}}});
     PlanTxToolbar& t = toolbar();
     auto* tab = newTab(u"SELECT 1"_s);
-    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::Script));
+    QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::script));
     ASSERT_TRUE(tab->runModel()->transactionStateUnknown());
     EXPECT_EQ(t.badge()->text(), u"Tx unknown"_s);
     EXPECT_EQ(t.badge()->toolTip(),
@@ -108,7 +108,7 @@ TEST_F(PlanTx, DuringARunThePlanAndTransactionButtonsWaitButTogglesAndTheMenuDoN
     addRule(u"SELECT slowly"_s, {TdsDelay{std::chrono::milliseconds(400)}});
     PlanTxToolbar& t = toolbar();
     auto* tab = openTransactions(1);
-    tab->runModel()->run(u"SELECT slowly"_s, std::nullopt, 0, RunMode::Script);
+    tab->runModel()->run(u"SELECT slowly"_s, std::nullopt, 0, RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return tab->runModel()->isRunning(); }));
     EXPECT_FALSE(t.estimatedPlan()->isEnabled());
     EXPECT_FALSE(t.commit()->isEnabled());
@@ -126,8 +126,8 @@ TEST_F(PlanTx, TheTransactionMenuSetsTheTabsMode) {
     auto* tab = newTab(u"SELECT 1"_s);
     EXPECT_TRUE(t.autoMode()->isChecked());
     t.manualMode()->trigger();
-    EXPECT_EQ(tab->transactionMode(), TransactionMode::Manual);
-    EXPECT_EQ(tab->runModel()->transactionMode(), TransactionMode::Manual);
+    EXPECT_EQ(tab->transactionMode(), TransactionMode::manual);
+    EXPECT_EQ(tab->runModel()->transactionMode(), TransactionMode::manual);
     EXPECT_EQ(t.transactionMenu()->text(), u"Tx: Manual"_s);
     EXPECT_TRUE(t.manualMode()->isChecked());
     t.autoMode()->trigger();

@@ -50,16 +50,16 @@ TEST_F(RunDispatch, TabsThatCannotRunAreIgnoredSilently) {
     text->setLanguage(EditorLanguage::text);
     auto* unconnected = newTab(u"SELECT 1"_s, false);
     for (EditorTabModel* tab : {xml, text, unconnected}) {
-        run(*hub, *tab, editor(*tab), RunMode::Script);
+        run(*hub, *tab, editor(*tab), RunMode::script);
         settle();
         if (tab->runModel()) EXPECT_TRUE(tab->runModel()->messages().empty());
     }
     EXPECT_TRUE(Modal::shown().empty());
 
     auto* busy = newTab(u"WAITFOR DELAY '00:00:01'"_s);
-    run(*hub, *busy, editor(*busy), RunMode::Script);
+    run(*hub, *busy, editor(*busy), RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return busy->runModel()->isRunning(); }));
-    run(*hub, *busy, editor(*busy), RunMode::Script); // ignored: a run is going on
+    run(*hub, *busy, editor(*busy), RunMode::script); // ignored: a run is going on
     ASSERT_TRUE(idle(*busy));
     settle();
     const std::vector<QString> batches = sent();
@@ -74,7 +74,7 @@ TEST_F(RunDispatch, TheTextSelectionAndCaretOfTheMomentReachTheRunModel) {
     SQLEditorController& c = editor(*tab);
     const qsizetype inSecond = text.indexOf(u"second");
     c.setSelection({inSecond, inSecond}); // zero length: no selection, the caret is its start
-    run(*hub, *tab, c, RunMode::Statement);
+    run(*hub, *tab, c, RunMode::statement);
     ASSERT_TRUE(
         waitUntil([&] { return !tab->runModel()->results().empty() && !tab->runModel()->isRunning(); }));
     EXPECT_EQ(tab->runModel()->results()[0].rows.size(), 2u);
@@ -82,7 +82,7 @@ TEST_F(RunDispatch, TheTextSelectionAndCaretOfTheMomentReachTheRunModel) {
 
     // A selection runs its batches.
     c.setSelection({0, text.indexOf(u"\nGO")});
-    run(*hub, *tab, c, RunMode::Script);
+    run(*hub, *tab, c, RunMode::script);
     ASSERT_TRUE(
         waitUntil([&] { return wasSent(u"SELECT n FROM first"_s) && !tab->runModel()->isRunning(); }));
     ASSERT_EQ(tab->runModel()->results().size(), 1u);
@@ -94,7 +94,7 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     auto* tab = newTab(u"SELECT 1\nGO\n\nSELECT broken"_s);
     SQLEditorController& c = editor(*tab);
     EditorMarks::setDiagnostics(c, {SQLDiagnostic{{0, 1}}}, SQLDiagnostic::Source::run);
-    run(*hub, *tab, c, RunMode::Script);
+    run(*hub, *tab, c, RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return !EditorMarks::statementTimings(c).empty(); }));
     const auto marks = EditorMarks::diagnostics(c, SQLDiagnostic::Source::run);
     ASSERT_EQ(marks.size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     addRule(u"SELECT slow"_s,
             {TdsDelay{std::chrono::milliseconds(300)}, TdsMessage{50000, 1, 16, 1, u"late"_s, {}}});
     c.setText(u"SELECT slow"_s);
-    run(*hub, *tab, c, RunMode::Script);
+    run(*hub, *tab, c, RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return tab->runModel()->isRunning(); }));
     EXPECT_TRUE(EditorMarks::diagnostics(c, SQLDiagnostic::Source::run).empty());
     c.replace({0, 0}, u"-- edited\n"_s);
@@ -123,7 +123,7 @@ TEST_F(RunDispatch, UndeclaredParametersAreAskedRememberedAndSentTyped) {
     SQLEditorController& c = editor(*tab);
 
     // Cancel: nothing runs, nothing is remembered.
-    run(*hub, *tab, c, RunMode::Script);
+    run(*hub, *tab, c, RunMode::script);
     ParametersSheetView* first = sheet();
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->rowWidgets().size(), 1u);
@@ -134,7 +134,7 @@ TEST_F(RunDispatch, UndeclaredParametersAreAskedRememberedAndSentTyped) {
     EXPECT_TRUE(tab->runModel()->messages().empty());
 
     // Run: remembered by lower-cased name, sent with sp_executesql as typed.
-    run(*hub, *tab, c, RunMode::Script);
+    run(*hub, *tab, c, RunMode::script);
     ParametersSheetView* second = sheet();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->rowWidgets()[0].value->text(), QString()); // the cancelled value is not kept
@@ -149,7 +149,7 @@ TEST_F(RunDispatch, UndeclaredParametersAreAskedRememberedAndSentTyped) {
     EXPECT_TRUE(wasSent(u"EXEC sp_executesql N'SELECT name FROM t WHERE id = @id', N'@id int', @id = 42"_s));
 
     // The next sheet comes pre-filled with the values of the last Run.
-    run(*hub, *tab, c, RunMode::Script);
+    run(*hub, *tab, c, RunMode::script);
     ParametersSheetView* third = sheet();
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->rowWidgets()[0].value->text(), u"42"_s);
@@ -161,20 +161,20 @@ TEST_F(RunDispatch, NoSheetWhenParametersAreOffDeclaredOrThereIsNoWindow) {
     addRule(u"DECLARE @id int = 1; SELECT @id"_s, {intRows(1)});
     addRule(u"SELECT @p"_s, {intRows(1)});
     auto* declared = newTab(u"DECLARE @id int = 1; SELECT @id"_s);
-    run(*hub, *declared, editor(*declared), RunMode::Script);
+    run(*hub, *declared, editor(*declared), RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return !declared->runModel()->results().empty(); }));
     EXPECT_EQ(window->findChild<ParametersSheetView*>(), nullptr);
 
     defaults->setBoolean(AppSettings::queryParametersKey(), false);
     auto* off = newTab(u"SELECT @p"_s);
-    run(*hub, *off, editor(*off), RunMode::Script);
+    run(*hub, *off, editor(*off), RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return !off->runModel()->results().empty(); }));
     EXPECT_EQ(window->findChild<ParametersSheetView*>(), nullptr);
 
     defaults->setBoolean(AppSettings::queryParametersKey(), true);
     hub->setWindow(nullptr);
     auto* dropped = newTab(u"SELECT @p"_s);
-    run(*hub, *dropped, editor(*dropped), RunMode::Script);
+    run(*hub, *dropped, editor(*dropped), RunMode::script);
     settle();
     EXPECT_TRUE(dropped->runModel()->messages().empty());
 }
@@ -188,7 +188,7 @@ TEST_F(RunDispatch, PendingGridEditsAreSettledBeforeTheRun) {
     const std::vector<SQLDiagnostic> earlier{SQLDiagnostic{{0, 6}}};
     EditorMarks::setDiagnostics(c, earlier, SQLDiagnostic::Source::run);
 
-    run(*hub, *tab, c, RunMode::Script); // unanswered: Cancel
+    run(*hub, *tab, c, RunMode::script); // unanswered: Cancel
     settle();
     ASSERT_EQ(Modal::shown().size(), 1u);
     const auto& asked = std::get<ModalAlert>(Modal::shown()[0]);
@@ -200,7 +200,7 @@ TEST_F(RunDispatch, PendingGridEditsAreSettledBeforeTheRun) {
     EXPECT_TRUE(tab->runModel()->messages().empty());
 
     Modal::queueAnswer(ModalAnswer::firstButton + 1); // Discard
-    run(*hub, *tab, c, RunMode::Script);
+    run(*hub, *tab, c, RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return !tab->runModel()->results().empty(); }));
     EXPECT_FALSE(edits->pending);
     EXPECT_EQ(edits->applied, 0);
