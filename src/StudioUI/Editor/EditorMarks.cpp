@@ -6,6 +6,8 @@
 
 #include <map>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek::EditorMarks {
 
 namespace {
@@ -16,7 +18,7 @@ public:
         : QObject(parent) {
         setObjectName(name());
     }
-    static QString name() { return QStringLiteral("orvek.editorMarks"); }
+    static QString name() { return u"orvek.editorMarks"_s; }
 
     std::map<SQLDiagnostic::Source, std::vector<SQLDiagnostic>> diagnostics;
     std::vector<StatementTiming> timings;

@@ -2,7 +2,6 @@
 
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Query/PersistedToggle.h"
-#include "AppLogic/Settings/ActualPlanSetting.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Editor/EditorAlerts.h"
@@ -149,14 +148,14 @@ QMenu* makePlanMenu(EditorHub& hub, QWidget* parent) {
     statistics->setCheckable(true);
 
     // The toolbar's toggles are these same two settings.
-    ActualPlanSetting* actualSetting = hub.model().actualPlan();
+    PersistedToggle* actualSetting = hub.model().actualPlan();
     PersistedToggle* statisticsSetting = hub.model().statistics();
     actual->setEnabled(actualSetting);
     statistics->setEnabled(statisticsSetting);
     if (actualSetting) {
         actual->setChecked(actualSetting->isOn());
-        QObject::connect(actual, &QAction::toggled, actualSetting, &ActualPlanSetting::setIsOn);
-        QObject::connect(actualSetting, &ActualPlanSetting::isOnChanged, actual,
+        QObject::connect(actual, &QAction::toggled, actualSetting, &PersistedToggle::setIsOn);
+        QObject::connect(actualSetting, &PersistedToggle::isOnChanged, actual,
                          [actual, actualSetting] { actual->setChecked(actualSetting->isOn()); });
     }
     if (statisticsSetting) {

@@ -1,7 +1,6 @@
 #include "StudioUI/Editor/PlanTxToolbar.h"
 
 #include "AppLogic/Query/PersistedToggle.h"
-#include "AppLogic/Settings/ActualPlanSetting.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/PlanTxActions.h"
@@ -113,10 +112,10 @@ PlanTxToolbar::PlanTxToolbar(EditorHub& hub, QWidget* parent)
         u"Include Statistics"_s, u"view-list-details"_s,
         u"SET STATISTICS IO, TIME for each run; see Results ▸ Statistics (Ctrl+Alt+I)"_s, m_content);
     row->addWidget(m_statistics);
-    if (ActualPlanSetting* setting = hub.model().actualPlan()) {
+    if (PersistedToggle* setting = hub.model().actualPlan()) {
         m_actual->setChecked(setting->isOn());
-        connect(m_actual, &QToolButton::toggled, setting, &ActualPlanSetting::setIsOn);
-        connect(setting, &ActualPlanSetting::isOnChanged, m_actual,
+        connect(m_actual, &QToolButton::toggled, setting, &PersistedToggle::setIsOn);
+        connect(setting, &PersistedToggle::isOnChanged, m_actual,
                 [this, setting] { m_actual->setChecked(setting->isOn()); });
     }
     if (PersistedToggle* setting = hub.model().statistics()) {

@@ -3,7 +3,6 @@
 // editor views share, a shown window for sheets, and the Modal test host cleared.
 
 #include "AppLogic/Query/PersistedToggle.h"
-#include "AppLogic/Settings/ActualPlanSetting.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -169,7 +168,7 @@ protected:
     std::shared_ptr<StoredPassword> passwords = std::make_shared<StoredPassword>();
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
     std::vector<SavedConnection> saved;
-    ActualPlanSetting actualPlan{nullptr};
+    PersistedToggle actualPlan{u"editorIncludeActualPlan"_s, nullptr, false};
     PersistedToggle statistics{u"editorStatisticsIOTime"_s, nullptr, false};
     KeymapStore keys{nullptr};
     std::unique_ptr<EditorWindowModel> model;
