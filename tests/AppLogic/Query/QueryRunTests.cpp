@@ -259,7 +259,7 @@ TEST_F(QueryRun, ACancelThatEndsTheSessionLeavesTheNextRunWorking) {
     addRule(QStringLiteral("WAITFOR DELAY '00:00:30'"), {TdsDelay{std::chrono::seconds(30)}});
     addRule(QStringLiteral("SELECT n FROM numbers"), {intRows(3)});
     auto model = makeModel();
-    auto task = model->run(QStringLiteral("WAITFOR DELAY '00:00:30'"), std::nullopt, 0, RunMode::Script);
+    auto task = model->run(QStringLiteral("WAITFOR DELAY '00:00:30'"), std::nullopt, 0, RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return model->isRunning() && model->connection(); }));
     model->cancel();
     QCoro::waitFor(std::move(task));

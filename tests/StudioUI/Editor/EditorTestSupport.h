@@ -64,7 +64,7 @@ protected:
         passwords->stored = server->options().password;
         saved.push_back(SavedConnection(QUuid::createUuid(), u"Local"_s, u"127.0.0.1"_s, server->port(),
                                         server->options().user, std::nullopt, false, false, std::nullopt,
-                                        ConnectionColorTag::Development));
+                                        ConnectionColorTag::development));
         ASSERT_TRUE(store->save(saved).has_value());
 
         EditorWindowServices s;
