@@ -130,8 +130,9 @@ std::optional<ExplorerNode> ObjectExplorerModel::schemaGroup(const QString& cont
     for (const ExplorerNode& child : state.children()) {
         const auto* group = child.schemaGroup();
         if (!group) continue;
-        for (const ExplorerNode& inner : schemaGroupChildren(group->folderID, group->schema).children())
-            if (inner.id == containing) return child;
+        const NodeState inner = schemaGroupChildren(group->folderID, group->schema);
+        for (const ExplorerNode& member : inner.children())
+            if (member.id == containing) return child;
     }
     return std::nullopt;
 }
