@@ -79,6 +79,8 @@ const std::vector<ExplorerFolder>& childFolders(ExplorerItemKind kind);
 // in the database's sp_executesql.
 std::optional<QString> sql(ExplorerFolder folder, const std::optional<QString>& database,
                            const std::optional<ExplorerItem>& parent, const ServerInfo& info);
+// Whether `sql` gives a statement, without building it.
+bool hasStatement(ExplorerFolder folder, const std::optional<QString>& database, bool hasParent);
 // The items of the statement's rows, in row order.
 std::vector<ExplorerItem> items(ExplorerFolder folder, const std::vector<SQLRow>& rows,
                                 const std::optional<QString>& database,

@@ -81,9 +81,13 @@ struct ExplorerRow {
     int depth = 0;
     Kind kind = Kind::node;
     QString nodeID;
-    std::optional<ExplorerNode> node; // node rows
-    QString error;                    // error rows
-    bool operator==(const ExplorerRow&) const = default;
+    // Node rows: shared with the loaded list it came from, so building the rows copies no nodes.
+    std::shared_ptr<const ExplorerNode> node;
+    QString error; // error rows
+    bool operator==(const ExplorerRow& other) const {
+        return id == other.id && depth == other.depth && kind == other.kind && nodeID == other.nodeID &&
+               error == other.error && bool(node) == bool(other.node) && (!node || *node == *other.node);
+    }
 };
 
 namespace ExplorerIds {

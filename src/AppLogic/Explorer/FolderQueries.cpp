@@ -278,6 +278,37 @@ std::optional<QString> sql(ExplorerFolder folder, const std::optional<QString>& 
     return std::nullopt;
 }
 
+bool hasStatement(ExplorerFolder folder, const std::optional<QString>& database, bool hasParent) {
+    enum Level : char { none, serverLevel, databaseLevel, objectLevel };
+    // Which level's statement a folder has is fixed by its kind; found once by asking each level.
+    static const std::array<Level, count> levels = [] {
+        std::array<Level, count> out{};
+        const ServerInfo anyServer;
+        for (ExplorerFolder f : allCases()) {
+            const auto i = size_t(f);
+            if (serverSQL(f, std::nullopt))
+                out[i] = serverLevel;
+            else if (databaseSQL(f, anyServer))
+                out[i] = databaseLevel;
+            else if (objectSQL(f, QString()))
+                out[i] = objectLevel;
+            else
+                out[i] = none;
+        }
+        return out;
+    }();
+    switch (levels[size_t(folder)]) {
+    case serverLevel:
+        return true;
+    case databaseLevel:
+        return database.has_value();
+    case objectLevel:
+        return database.has_value() && hasParent;
+    default:
+        return false;
+    }
+}
+
 std::vector<ExplorerItem> items(ExplorerFolder folder, const std::vector<SQLRow>& rows,
                                 const std::optional<QString>& database,
                                 const std::optional<ExplorerItem>& parent) {

@@ -40,9 +40,9 @@ ExplorerNode ObjectExplorerModel::makeItemNode(const ExplorerItem& item, const E
     return node;
 }
 
-bool ObjectExplorerModel::folderHasStatement(const ExplorerNode& node, const ServerInfo& info) const {
+bool ObjectExplorerModel::folderHasStatement(const ExplorerNode& node, const ServerInfo&) const {
     const auto folder = node.folder();
-    return folder && ExplorerFolders::sql(*folder, node.database, node.parent, info).has_value();
+    return folder && ExplorerFolders::hasStatement(*folder, node.database, node.parent.has_value());
 }
 
 std::vector<ExplorerNode> ObjectExplorerModel::staticChildren(const ExplorerNode& node,
@@ -86,7 +86,11 @@ NodeState ObjectExplorerModel::children(const ExplorerNode& node) const {
     if (!node.isExpandable) return NodeState::loaded({});
     if (const auto* group = node.schemaGroup()) return schemaGroupChildren(group->folderID, group->schema);
     if (!node.note && folderHasStatement(node, *info)) return grouped(m_states.value(node.id), node);
-    return NodeState::loaded(staticChildren(node, *info));
+    const auto cached = m_fixedChildren.constFind(node.id);
+    if (cached != m_fixedChildren.constEnd() && cached->info == *info && cached->node == node) return cached->children;
+    NodeState fixed = NodeState::loaded(staticChildren(node, *info));
+    m_fixedChildren.insert(node.id, FixedChildren{node, *info, fixed});
+    return fixed;
 }
 
 std::optional<ExplorerNode> ObjectExplorerModel::find(const QString& id) const {

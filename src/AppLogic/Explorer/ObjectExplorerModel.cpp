@@ -33,16 +33,20 @@ QString ObjectExplorerModel::reconnectingText() {
 void ObjectExplorerModel::noteChange() {
     if (m_changePending) return;
     m_changePending = true;
+    const qint64 since = m_sinceChange.isValid() ? m_sinceChange.elapsed() : m_changeInterval;
+    const int delay = since >= m_changeInterval ? 0 : int(m_changeInterval - since);
     QPointer<ObjectExplorerModel> self(this);
-    QTimer::singleShot(m_changeInterval, this, [self] {
+    QTimer::singleShot(delay, this, [self] {
         if (!self) return;
         self->m_changePending = false;
+        self->m_sinceChange.start();
         Q_EMIT self->changed();
     });
 }
 
 void ObjectExplorerModel::setServers(std::vector<ServerNode> servers) {
     m_servers = std::move(servers);
+    m_fixedChildren.clear();
     Q_EMIT serversChanged();
     noteChange();
 }
@@ -166,6 +170,8 @@ void ObjectExplorerModel::forget(const QString& prefix) {
         if (ExplorerIds::inSubtree(it.key(), prefix)) doomed << it.key();
     for (const QString& id : doomed)
         removeState(id);
+    for (auto it = m_fixedChildren.begin(); it != m_fixedChildren.end();)
+        it = ExplorerIds::inSubtree(it.key(), prefix) ? m_fixedChildren.erase(it) : std::next(it);
 }
 
 } // namespace orvek

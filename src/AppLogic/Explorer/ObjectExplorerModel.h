@@ -11,6 +11,7 @@
 #include "AppLogic/Explorer/ExplorerNode.h"
 #include "AppLogic/Explorer/ExplorerServerNode.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -111,8 +112,8 @@ public:
     // The schema group that shows the node of this id, when grouping puts it in one.
     std::optional<ExplorerNode> schemaGroup(const QString& containing) const;
 
-    // Coalesces change notifications for views: at most one `changed` per interval (0: per event-loop
-    // turn). Tests and benchmarks set it.
+    // Coalesces change notifications for views: `changed` comes on the next event-loop turn, then at
+    // most once per interval, so loads that land together cost a view one rebuild.
     void setChangeInterval(int milliseconds) { m_changeInterval = milliseconds; }
 
 Q_SIGNALS:
@@ -166,8 +167,20 @@ private:
     bool folderHasStatement(const ExplorerNode& node, const ServerInfo& info) const;
     const ServerInfo* infoOf(const QUuid& serverID) const;
 
-    void visit(const ExplorerNode& node, int depth, std::vector<ExplorerRow>& rows) const;
+    void visit(const std::shared_ptr<const ExplorerNode>& node, int depth, std::vector<ExplorerRow>& rows) const;
+    // The visible children as a shared list: the loaded list itself when no filter applies.
+    NodeState visibleState(const ExplorerNode& node) const;
     const QSet<QString>& ancestorsOfMatches(const QString& folded) const;
+
+    // The fixed children of each node as last computed, reused while the node and its server's
+    // information are the same: rebuilding the rows would otherwise make every table's folders anew.
+    struct FixedChildren {
+        ExplorerNode node;
+        ServerInfo info;
+        NodeState children;
+    };
+    mutable QHash<QString, FixedChildren> m_fixedChildren;
+    mutable std::size_t m_lastRowCount = 0;
 
     AppEnvironment m_env;
     std::shared_ptr<ConnectedServersStore> m_store;
@@ -189,8 +202,9 @@ private:
     bool m_serversUnreadable = false;
     bool m_expandedUnreadable = false;
 
-    int m_changeInterval = 0;
+    int m_changeInterval = 100;
     bool m_changePending = false;
+    QElapsedTimer m_sinceChange;
 };
 
 template <typename T>

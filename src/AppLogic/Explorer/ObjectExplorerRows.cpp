@@ -8,52 +8,60 @@ namespace orvek {
 
 std::vector<ExplorerRow> ObjectExplorerModel::rows() const {
     std::vector<ExplorerRow> result;
+    result.reserve(m_lastRowCount);
     for (const ServerNode& s : m_servers)
-        visit(s.node(), 0, result);
+        visit(std::make_shared<const ExplorerNode>(s.node()), 0, result);
+    m_lastRowCount = result.size();
     return result;
 }
 
-void ObjectExplorerModel::visit(const ExplorerNode& node, int depth, std::vector<ExplorerRow>& rows) const {
-    rows.push_back(ExplorerRow{node.id, depth, ExplorerRow::Kind::node, node.id, node, {}});
+void ObjectExplorerModel::visit(const std::shared_ptr<const ExplorerNode>& shared, int depth,
+                                std::vector<ExplorerRow>& rows) const {
+    const ExplorerNode& node = *shared;
+    rows.push_back(ExplorerRow{node.id, depth, ExplorerRow::Kind::node, node.id, shared, {}});
     if (!node.isExpandable || !m_expanded.contains(node.id)) return;
     const NodeState state = children(node);
     switch (state.kind) {
     case NodeState::Kind::failed:
-        rows.push_back(ExplorerRow{node.id + u"#error"_s, depth + 1, ExplorerRow::Kind::error, node.id, std::nullopt,
+        rows.push_back(ExplorerRow{node.id + u"#error"_s, depth + 1, ExplorerRow::Kind::error, node.id, nullptr,
                                    state.error});
         return;
     case NodeState::Kind::idle:
     case NodeState::Kind::loading:
-        rows.push_back(
-            ExplorerRow{node.id + u"#loading"_s, depth + 1, ExplorerRow::Kind::loading, node.id, std::nullopt, {}});
+        rows.push_back(ExplorerRow{node.id + u"#loading"_s, depth + 1, ExplorerRow::Kind::loading, node.id, nullptr, {}});
         return;
     case NodeState::Kind::loaded: {
-        const std::vector<ExplorerNode> visible = visibleChildren(node);
-        if (visible.empty()) {
-            rows.push_back(
-                ExplorerRow{node.id + u"#empty"_s, depth + 1, ExplorerRow::Kind::empty, node.id, std::nullopt, {}});
+        const NodeState visible = visibleState(node);
+        if (visible.children().empty()) {
+            rows.push_back(ExplorerRow{node.id + u"#empty"_s, depth + 1, ExplorerRow::Kind::empty, node.id, nullptr, {}});
             return;
         }
-        for (const ExplorerNode& child : visible)
-            visit(child, depth + 1, rows);
+        for (const ExplorerNode& child : visible.children())
+            visit(std::shared_ptr<const ExplorerNode>(visible.list, &child), depth + 1, rows);
         return;
     }
     }
 }
 
 std::vector<ExplorerNode> ObjectExplorerModel::visibleChildren(const ExplorerNode& node) const {
+    return visibleState(node).children();
+}
+
+NodeState ObjectExplorerModel::visibleState(const ExplorerNode& node) const {
     const NodeState state = children(node);
-    if (!state.isLoaded()) return {};
+    if (!state.isLoaded()) return NodeState::loaded({});
     const QString q = ExplorerMatch::foldedFilter(m_filter);
     const QString folderKey = node.schemaGroup() ? node.schemaGroup()->folderID : node.id;
-    const QString fq = ExplorerMatch::foldedFilter(m_folderFilters.value(folderKey));
-    if (q.isEmpty() && fq.isEmpty()) return state.children();
+    const auto folderFilter = m_folderFilters.constFind(folderKey);
+    const QString fq =
+        folderFilter == m_folderFilters.constEnd() ? QString() : ExplorerMatch::foldedFilter(*folderFilter);
+    if (q.isEmpty() && fq.isEmpty()) return state;
     static const QSet<QString> noAncestors;
     const QSet<QString>& ancestors = q.isEmpty() ? noAncestors : ancestorsOfMatches(q);
-    std::vector<ExplorerNode> result;
+    NodeState::List result;
     for (const ExplorerNode& child : state.children()) {
         if (child.schemaGroup()) {
-            if (!visibleChildren(child).empty()) result.push_back(child);
+            if (!visibleState(child).children().empty()) result.push_back(child);
         } else if (!child.item()) {
             result.push_back(child);
         } else if ((fq.isEmpty() || child.matchKey.contains(fq)) &&
@@ -61,7 +69,7 @@ std::vector<ExplorerNode> ObjectExplorerModel::visibleChildren(const ExplorerNod
             result.push_back(child);
         }
     }
-    return result;
+    return NodeState::loaded(std::move(result));
 }
 
 const QSet<QString>& ObjectExplorerModel::ancestorsOfMatches(const QString& folded) const {
