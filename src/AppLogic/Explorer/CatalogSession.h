@@ -58,7 +58,7 @@ private:
     template <typename T>
     QCoro::Task<Result<T>> perform(Body<T>& body);
     static bool retries(const SQLError& error) {
-        return error.kind == SQLError::Kind::ConnectionLost || error.kind == SQLError::Kind::Driver;
+        return error.kind == SQLError::Kind::connectionLost || error.kind == SQLError::Kind::driver;
     }
 
     Open m_open;

@@ -21,12 +21,12 @@ std::expected<std::optional<QStringList>, StoreError> readStrings(const QString&
     QFile file(path);
     if (!file.exists()) return std::optional<QStringList>();
     if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(StoreError{StoreError::Kind::Read,
+        return std::unexpected(StoreError{StoreError::Kind::read,
                                           u"Couldn't read "_s + path + u": "_s + file.errorString()});
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     const auto undecodable = [&](const QString& why) {
-        return std::unexpected(StoreError{StoreError::Kind::Decode, u"Couldn't read "_s + path + u": "_s + why});
+        return std::unexpected(StoreError{StoreError::Kind::decode, u"Couldn't read "_s + path + u": "_s + why});
     };
     if (parseError.error != QJsonParseError::NoError) return undecodable(parseError.errorString());
     if (!document.isArray()) return undecodable(u"not a list"_s);
@@ -56,7 +56,7 @@ std::expected<std::vector<QUuid>, StoreError> ConnectedServersStore::load() cons
     for (const QString& text : **strings) {
         const QUuid id = QUuid::fromString(text);
         if (id.isNull() || text.size() != 36)
-            return std::unexpected(StoreError{StoreError::Kind::Decode,
+            return std::unexpected(StoreError{StoreError::Kind::decode,
                                               u"Couldn't read "_s + m_url + u": "_s + text + u" is no UUID"_s});
         ids.push_back(id);
     }

@@ -21,6 +21,16 @@ const NodeState::List& NodeState::children() const {
     return list ? *list : none;
 }
 
+NodeState NodeState::indexed(List children) {
+    NodeState state = loaded(std::move(children));
+    auto index = std::make_shared<QHash<QString, qsizetype>>();
+    index->reserve(qsizetype(state.list->size()));
+    for (qsizetype i = 0; i < qsizetype(state.list->size()); ++i)
+        index->insert((*state.list)[size_t(i)].id, i);
+    state.index = std::move(index);
+    return state;
+}
+
 namespace ExplorerIds {
 
 QString escapePart(const QString& part) {

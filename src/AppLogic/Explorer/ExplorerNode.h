@@ -11,6 +11,7 @@
 #include "SQLKit/Explorer/ExplorerItem.h"
 
 #include <QString>
+#include <QHash>
 #include <QUuid>
 
 #include <memory>
@@ -60,13 +61,17 @@ struct NodeState {
     Kind kind = Kind::idle;
     std::shared_ptr<const List> list; // loaded
     QString error;                    // failed: the user text
+    // Large loaded lists: child id → position, so a lookup by id doesn't walk the list.
+    std::shared_ptr<const QHash<QString, qsizetype>> index;
 
     static NodeState idle() { return {}; }
-    static NodeState loading() { return {Kind::loading, {}, {}}; }
+    static NodeState loading() { return {Kind::loading, {}, {}, {}}; }
     static NodeState loaded(List children) {
-        return {Kind::loaded, std::make_shared<const List>(std::move(children)), {}};
+        return {Kind::loaded, std::make_shared<const List>(std::move(children)), {}, {}};
     }
-    static NodeState failed(QString text) { return {Kind::failed, {}, std::move(text)}; }
+    static NodeState failed(QString text) { return {Kind::failed, {}, std::move(text), {}}; }
+    // Loaded, with the index; any thread.
+    static NodeState indexed(List children);
     bool isLoaded() const { return kind == Kind::loaded; }
     // Empty unless loaded.
     const List& children() const;

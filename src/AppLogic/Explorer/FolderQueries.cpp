@@ -2,7 +2,7 @@
 // folder's statement, and the reading of result rows into items.
 
 #include "AppLogic/Explorer/ExplorerFolder.h"
-#include "AppLogic/Explorer/FolderTypeText.h"
+#include "AppLogic/Tools/SchemaLoader.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 
 #include <QStringList>
@@ -334,7 +334,7 @@ std::vector<ExplorerItem> items(ExplorerFolder folder, const std::vector<SQLRow>
         }
         if (key && item.detail.contains(*key) && item.detail.contains(u"max_length"_s)) {
             item.detail.insert(u"data_type"_s,
-                               FolderTypeText::typeText(item.detail.value(*key),
+                               SchemaLoader::typeText(item.detail.value(*key),
                                                         strictNumber(item.value(u"max_length"_s)),
                                                         strictNumber(item.value(u"precision"_s)),
                                                         strictNumber(item.value(u"scale"_s))));

@@ -106,6 +106,20 @@ std::optional<ExplorerNode> ObjectExplorerModel::find(const QString& id) const {
 std::optional<ExplorerNode> ObjectExplorerModel::find(const QString& id, const ExplorerNode& under) const {
     const NodeState state = children(under);
     if (!state.isLoaded()) return std::nullopt;
+    // A listed folder's own list holds every child, grouped or not, under its id: look it up there.
+    // (Group nodes aren't in that list; they are found by the walk below.)
+    if (under.folder() && QStringView(id).mid(under.id.size() + 1).startsWith(u"g:") == false) {
+        const auto flat = m_states.constFind(under.id);
+        if (flat != m_states.constEnd() && flat->isLoaded() && flat->index) {
+            const qsizetype next = id.indexOf(u'/', under.id.size() + 1);
+            const QString childID = next < 0 ? id : id.left(next);
+            const auto at = flat->index->constFind(childID);
+            if (at == flat->index->constEnd()) return std::nullopt;
+            const ExplorerNode& child = flat->children()[size_t(*at)];
+            if (next < 0) return child;
+            return find(id, child);
+        }
+    }
     for (const ExplorerNode& child : state.children()) {
         if (child.id == id) return child;
         if (child.schemaGroup())

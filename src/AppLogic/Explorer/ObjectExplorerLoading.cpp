@@ -63,11 +63,11 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
         children.reserve(children.size() + items.size());
         for (const ExplorerItem& item : items)
             children.push_back(ObjectExplorerModel::makeItemNode(item, node));
-        return children;
+        return NodeState::indexed(std::move(children));
     });
-    NodeState::List children = co_await decoding;
+    NodeState loaded = co_await decoding;
     if (!stillCurrent()) co_return;
-    self->setState(node.id, NodeState::loaded(std::move(children)));
+    self->setState(node.id, std::move(loaded));
 }
 
 QCoro::Task<> ObjectExplorerModel::reopen(QString prefix) {

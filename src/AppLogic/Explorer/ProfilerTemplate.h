@@ -2,7 +2,7 @@
 // The trace templates the XEvent Profiler folder offers, each with the events a trace started from
 // it captures.
 
-#include "ProfilerCore/TraceSetup.h"
+#include "Persistence/TraceSetup.h"
 
 #include <QString>
 #include <QStringList>

@@ -61,7 +61,7 @@ TEST_F(CatalogSessionTest, OperationsRunInStartOrderAndAFailureDoesNotBreakTheCh
     EXPECT_EQ(results[0], QStringLiteral("one"));
     ASSERT_FALSE(results[1].has_value());
     // A server error is no reason to reconnect: the connection stays in use.
-    EXPECT_EQ(results[1].error().kind, SQLError::Kind::Server);
+    EXPECT_EQ(results[1].error().kind, SQLError::Kind::server);
     EXPECT_EQ(results[2], QStringLiteral("three"));
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(server->sessions().size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(CatalogSessionTest, ALostConnectionIsRetriedOnceOnANewConnection) {
     calls = 0;
     auto dead = QCoro::waitFor(session->run<QString>(asking(QStringLiteral("SELECT 'dead'"), &calls)));
     ASSERT_FALSE(dead.has_value());
-    EXPECT_EQ(dead.error().kind, SQLError::Kind::ConnectionLost);
+    EXPECT_EQ(dead.error().kind, SQLError::Kind::connectionLost);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(opens, 3); // the first attempt ran on the connection the retry above opened
     EXPECT_EQ(countSent(*server, QStringLiteral("SELECT 'dead'")), 2);
@@ -116,7 +116,7 @@ TEST_F(CatalogSessionTest, AFailedOpenFailsThatOperationAndTheNextTriesAgain) {
     int calls = 0;
     auto failed = QCoro::waitFor(session->run<QString>(asking(QStringLiteral("SELECT 1"), &calls)));
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().kind, SQLError::Kind::LoginFailed);
+    EXPECT_EQ(failed.error().kind, SQLError::Kind::loginFailed);
     EXPECT_EQ(calls, 0);
     refuse = false;
     EXPECT_TRUE(QCoro::waitFor(session->run<QString>(asking(QStringLiteral("SELECT 1")))).has_value());
@@ -138,7 +138,7 @@ TEST_F(CatalogSessionTest, TheExplorersOpenerReadsThePasswordAtEveryOpen) {
     EXPECT_EQ(passwords->reads, 1);
     auto reopened = QCoro::waitFor(session->run<QString>(asking(QStringLiteral("SELECT 'drop'"))));
     ASSERT_FALSE(reopened.has_value());
-    EXPECT_EQ(reopened.error().kind, SQLError::Kind::LoginFailed);
+    EXPECT_EQ(reopened.error().kind, SQLError::Kind::loginFailed);
     EXPECT_EQ(passwords->reads, 2);
 }
 

@@ -33,7 +33,7 @@ public:
     std::expected<std::optional<QString>, StoreError> password(const QUuid& id) override {
         ++reads;
         if (failing)
-            return std::unexpected(StoreError{StoreError::Kind::Keychain, QStringLiteral("The keyring is locked."), 2});
+            return std::unexpected(StoreError{StoreError::Kind::keychain, QStringLiteral("The keyring is locked."), 2});
         if (!passwords.contains(id)) return std::optional<QString>();
         return std::optional<QString>(passwords.value(id));
     }

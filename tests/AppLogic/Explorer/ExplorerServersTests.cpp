@@ -42,7 +42,7 @@ TEST_F(ExplorerModelTest, RestoreBringsBackServersAndReloadsExpandedFoldersShall
     ASSERT_TRUE(model->lastError());
     EXPECT_TRUE(model->lastError()->startsWith(QStringLiteral("Couldn't connect to Down: ")));
     EXPECT_FALSE(model->lastError()->contains(u'\n'));
-    EXPECT_EQ(model->connectionState(unreachable.id).kind, ConnectionState::Kind::Failed);
+    EXPECT_EQ(model->connectionState(unreachable.id).kind, ConnectionState::Kind::failed);
     // The deleted connection leaves the file; the unreachable one stays with its expanded ids.
     EXPECT_EQ(store->load(), (std::vector<QUuid>{unreachable.id, saved.id}));
     const QStringList expanded = *store->loadExpanded();
@@ -156,7 +156,7 @@ TEST_F(ExplorerModelTest, EditsOfSavedConnectionsAreFollowed) {
     const auto session = model->session(saved.id);
     SavedConnection renamed = saved;
     renamed.name = QStringLiteral("Renamed");
-    renamed.colorTag = ConnectionColorTag::Production;
+    renamed.colorTag = ConnectionColorTag::production;
     QCoro::waitFor(model->connectionsChanged({renamed}));
     EXPECT_EQ(model->server(saved.id)->connection.name, QStringLiteral("Renamed"));
     EXPECT_EQ(model->session(saved.id), session);
