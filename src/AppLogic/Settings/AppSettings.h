@@ -42,6 +42,11 @@ inline QString destructiveGuardKey() {
     return QStringLiteral("editorDestructiveGuard");
 }
 
+// Whether the object explorer groups object folders by schema.
+inline QString groupBySchemaKey() {
+    return QStringLiteral("explorerGroupBySchema");
+}
+
 inline constexpr qint64 defaultMaxRows = 200000;
 struct IntRange {
     qint64 lower;

@@ -1,0 +1,89 @@
+// Listing a folder over its server's catalog session, and loading again the folders expanded below
+// a node, shallowest first.
+
+#include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Workspace/OffMainThread.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace orvek {
+
+namespace {
+
+QCoro::Task<CatalogSession::Result<std::vector<SQLRow>>> listRows(CatalogSession::Connection connection,
+                                                                  QString statement) {
+    auto querying = connection->query(std::move(statement));
+    RowsResult rows = co_await std::move(querying);
+    co_return rows;
+}
+
+} // namespace
+
+QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
+    QPointer<ObjectExplorerModel> self(this);
+    const ServerInfo* current = infoOf(node.serverID);
+    if (!current) co_return;
+    const ServerInfo info = *current;
+    if (node.note) co_return;
+    const auto folder = node.folder();
+    if (!folder) co_return;
+    const auto statement = ExplorerFolders::sql(*folder, node.database, node.parent, info);
+    if (!statement) co_return;
+    std::shared_ptr<CatalogSession> session = m_sessions.value(node.serverID);
+    if (!session) co_return;
+    const NodeState::Kind kind = m_states.value(node.id).kind;
+    if (kind == NodeState::Kind::loading || kind == NodeState::Kind::loaded) co_return;
+    setState(node.id, NodeState::loading());
+
+    CatalogSession::Body<std::vector<SQLRow>> body = [statement = *statement](CatalogSession::Connection c) {
+        return listRows(std::move(c), statement);
+    };
+    auto running = session->run<std::vector<SQLRow>>(std::move(body));
+    CatalogSession::Result<std::vector<SQLRow>> rows = co_await std::move(running);
+
+    // Only the very session that ran the statement, and only while the entry still waits for it.
+    const auto stillCurrent = [&] {
+        return self && self->m_sessions.value(node.serverID) == session &&
+               self->m_states.value(node.id).kind == NodeState::Kind::loading;
+    };
+    if (!stillCurrent()) co_return;
+    if (!rows) {
+        self->setState(node.id, NodeState::failed(userMessage(AppError(rows.error()))));
+        co_return;
+    }
+    // Rows become items and nodes off the main thread; a large folder doesn't stall the tree.
+    NodeState::List fixed = self->staticChildren(node, info);
+    auto decoding = offMainThread([folder = *folder, node,
+                                   rows = std::move(*rows), fixed = std::move(fixed)]() mutable {
+        const std::vector<ExplorerItem> items = ExplorerFolders::items(folder, rows, node.database, node.parent);
+        NodeState::List children = std::move(fixed);
+        children.reserve(children.size() + items.size());
+        for (const ExplorerItem& item : items)
+            children.push_back(ObjectExplorerModel::makeItemNode(item, node));
+        return NodeState::indexed(std::move(children));
+    });
+    NodeState loaded = co_await decoding;
+    if (!stillCurrent()) co_return;
+    self->setState(node.id, std::move(loaded));
+}
+
+QCoro::Task<> ObjectExplorerModel::reopen(QString prefix) {
+    QPointer<ObjectExplorerModel> self(this);
+    QStringList ids;
+    for (const QString& id : m_expanded)
+        if (id.startsWith(prefix + u'/')) ids << id;
+    const auto depth = [](const QString& id) { return id.split(u'/', Qt::SkipEmptyParts).size(); };
+    std::stable_sort(ids.begin(), ids.end(), [&](const QString& a, const QString& b) { return depth(a) < depth(b); });
+    for (const QString& id : ids) {
+        if (!self) co_return;
+        const auto node = self->find(id);
+        if (!node) continue;
+        auto expanding = self->expand(*node);
+        co_await std::move(expanding);
+    }
+}
+
+} // namespace orvek

@@ -1,0 +1,177 @@
+// The explorer model's state: setters that notify, the remembered-state files and the forgetting
+// of a subtree's load states.
+
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+
+#include "AppLogic/Settings/AppSettings.h"
+#include "Persistence/UserDefaults.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+ObjectExplorerModel::ObjectExplorerModel(AppEnvironment env, std::shared_ptr<ConnectedServersStore> store,
+                                         UserDefaults* defaults, QObject* parent)
+    : QObject(parent)
+    , m_env(std::move(env))
+    , m_store(std::move(store))
+    , m_defaults(defaults) {
+    if (m_defaults) m_groupBySchema = m_defaults->boolean(AppSettings::groupBySchemaKey()).value_or(false);
+}
+
+ObjectExplorerModel::~ObjectExplorerModel() = default;
+
+QString ObjectExplorerModel::reconnectingText() {
+    return u"Reconnecting\u2026"_s;
+}
+
+void ObjectExplorerModel::noteChange() {
+    if (m_changePending) return;
+    m_changePending = true;
+    const qint64 since = m_sinceChange.isValid() ? m_sinceChange.elapsed() : m_changeInterval;
+    const int delay = since >= m_changeInterval ? 0 : int(m_changeInterval - since);
+    QPointer<ObjectExplorerModel> self(this);
+    QTimer::singleShot(delay, this, [self] {
+        if (!self) return;
+        self->m_changePending = false;
+        self->m_sinceChange.start();
+        Q_EMIT self->changed();
+    });
+}
+
+void ObjectExplorerModel::setServers(std::vector<ServerNode> servers) {
+    m_servers = std::move(servers);
+    m_fixedChildren.clear();
+    Q_EMIT serversChanged();
+    noteChange();
+}
+
+void ObjectExplorerModel::setConnecting(std::vector<QUuid> ids) {
+    m_connecting = std::move(ids);
+    Q_EMIT connectingChanged();
+    noteChange();
+}
+
+void ObjectExplorerModel::setLastError(std::optional<QString> text) {
+    // Clearing the message always clears which connection failed.
+    if (!text) setFailedConnectionID(std::nullopt);
+    if (text == m_lastError) return;
+    m_lastError = std::move(text);
+    Q_EMIT lastErrorChanged();
+    noteChange();
+}
+
+void ObjectExplorerModel::setFailedConnectionID(std::optional<QUuid> id) {
+    if (id == m_failedConnectionID) return;
+    m_failedConnectionID = id;
+    Q_EMIT failedConnectionIDChanged();
+    noteChange();
+}
+
+void ObjectExplorerModel::setFilter(const QString& filter) {
+    if (filter == m_filter) return;
+    m_filter = filter;
+    Q_EMIT filterChanged();
+    noteChange();
+}
+
+void ObjectExplorerModel::setExpandedSet(QSet<QString> ids) {
+    if (ids == m_expanded) return;
+    m_expanded = std::move(ids);
+    Q_EMIT expandedChanged();
+    noteChange();
+}
+
+void ObjectExplorerModel::setState(const QString& id, NodeState state) {
+    m_states.insert(id, std::move(state));
+    ++m_statesRevision;
+    Q_EMIT statesChanged();
+    noteChange();
+}
+
+void ObjectExplorerModel::removeState(const QString& id) {
+    m_states.remove(id);
+    ++m_statesRevision;
+    Q_EMIT statesChanged();
+    noteChange();
+}
+
+void ObjectExplorerModel::setGroupBySchema(bool on) {
+    if (on == m_groupBySchema) return;
+    m_groupBySchema = on;
+    if (m_defaults) {
+        m_defaults->setBoolean(AppSettings::groupBySchemaKey(), on);
+        m_defaults->sync();
+    }
+    Q_EMIT groupBySchemaChanged();
+    noteChange();
+}
+
+void ObjectExplorerModel::setSession(const QUuid& id, std::shared_ptr<CatalogSession> session) {
+    m_sessions.insert(id, std::move(session));
+    Q_EMIT sessionsChanged();
+    noteChange();
+}
+
+std::shared_ptr<CatalogSession> ObjectExplorerModel::takeSession(const QUuid& id) {
+    std::shared_ptr<CatalogSession> session = m_sessions.take(id);
+    if (session) {
+        Q_EMIT sessionsChanged();
+        noteChange();
+    }
+    return session;
+}
+
+std::optional<ObjectExplorerModel::ServerNode> ObjectExplorerModel::server(const QUuid& id) const {
+    for (const ServerNode& s : m_servers)
+        if (s.id() == id) return s;
+    return std::nullopt;
+}
+
+const ServerInfo* ObjectExplorerModel::infoOf(const QUuid& serverID) const {
+    for (const ServerNode& s : m_servers)
+        if (s.id() == serverID) return &s.info;
+    return nullptr;
+}
+
+void ObjectExplorerModel::place(const ServerNode& node) {
+    std::vector<ServerNode> servers = m_servers;
+    auto it = std::find_if(servers.begin(), servers.end(), [&](const ServerNode& s) { return s.id() == node.id(); });
+    if (it != servers.end())
+        *it = node;
+    else
+        servers.push_back(node);
+    setServers(std::move(servers));
+}
+
+void ObjectExplorerModel::persist() {
+    if (m_serversUnreadable || !m_store) return;
+    std::vector<QUuid> ids;
+    for (const ServerNode& s : m_servers)
+        ids.push_back(s.id());
+    (void)m_store->save(ids); // a failed write is retried by the next change
+}
+
+void ObjectExplorerModel::persistExpanded() {
+    if (m_expandedUnreadable || !m_store) return;
+    QStringList ids(m_expanded.begin(), m_expanded.end());
+    std::sort(ids.begin(), ids.end());
+    (void)m_store->saveExpanded(ids);
+}
+
+void ObjectExplorerModel::forget(const QString& prefix) {
+    QStringList doomed;
+    for (auto it = m_states.constBegin(); it != m_states.constEnd(); ++it)
+        if (ExplorerIds::inSubtree(it.key(), prefix)) doomed << it.key();
+    for (const QString& id : doomed)
+        removeState(id);
+    for (auto it = m_fixedChildren.begin(); it != m_fixedChildren.end();)
+        it = ExplorerIds::inSubtree(it.key(), prefix) ? m_fixedChildren.erase(it) : std::next(it);
+}
+
+} // namespace orvek

@@ -1,0 +1,220 @@
+#pragma once
+// The object explorer: the servers the user opened, one catalog session per connected server, the
+// load state and expansion of every node, the filters, and the remembered state that brings the
+// same servers and expanded nodes back at the next launch. Folders list their objects lazily, one
+// statement at a time per server. Main thread only.
+
+#include "AppLogic/Connections/ConnectionState.h"
+#include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Explorer/CatalogSession.h"
+#include "AppLogic/Explorer/ConnectedServersStore.h"
+#include "AppLogic/Explorer/ExplorerNode.h"
+#include "AppLogic/Explorer/ExplorerServerNode.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+class UserDefaults;
+
+class ObjectExplorerModel : public QObject {
+    Q_OBJECT
+public:
+    using ServerNode = ExplorerServerNode;
+
+    // Reads the grouping setting from `defaults` (may be null: nothing is read or written); opens and
+    // reads nothing else until restore(). `defaults` must outlive the model.
+    ObjectExplorerModel(AppEnvironment env, std::shared_ptr<ConnectedServersStore> store,
+                        UserDefaults* defaults = nullptr, QObject* parent = nullptr);
+    ~ObjectExplorerModel() override;
+
+    // --- State ---
+    const std::vector<ServerNode>& servers() const { return m_servers; }
+    const std::vector<QUuid>& connecting() const { return m_connecting; }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    const std::optional<QUuid>& failedConnectionID() const { return m_failedConnectionID; }
+    const QString& filter() const { return m_filter; }
+    void setFilter(const QString& filter);
+    const QSet<QString>& expanded() const { return m_expanded; }
+    const QHash<QString, NodeState>& states() const { return m_states; }
+    quint64 statesRevision() const { return m_statesRevision; }
+    bool groupBySchema() const { return m_groupBySchema; }
+    // A change is written to the user defaults at once; the same value writes nothing.
+    void setGroupBySchema(bool on);
+    bool hasSession(const QUuid& serverID) const { return m_sessions.contains(serverID); }
+    std::shared_ptr<CatalogSession> session(const QUuid& serverID) const { return m_sessions.value(serverID); }
+
+    std::optional<ServerNode> server(const QUuid& id) const;
+
+    // Runs a body on the server's catalog session; "That server is no longer connected." without one.
+    template <typename T>
+    QCoro::Task<CatalogSession::Result<T>> withSession(QUuid serverID, CatalogSession::Body<T> body);
+
+    // --- Servers ---
+    QCoro::Task<> connect(SavedConnection connection);
+    QCoro::Task<> reconnect(QUuid id, std::optional<SavedConnection> edited = std::nullopt);
+    QCoro::Task<> disconnect(QUuid id);
+    ConnectionState connectionState(const QUuid& id) const;
+    QCoro::Task<> restore();
+    QCoro::Task<> connectionsChanged(std::vector<SavedConnection> all);
+    static bool sameTarget(const SavedConnection& a, const SavedConnection& b);
+    static QString reconnectingText();
+
+    // --- Loading ---
+    // Lists a catalog folder that is neither loaded nor loading; every outcome goes to states().
+    QCoro::Task<> expand(ExplorerNode node);
+
+    // --- Children and lookup ---
+    NodeState children(const ExplorerNode& node) const;
+    std::optional<ExplorerNode> find(const QString& id) const;
+
+    // --- Rows, filters, titles ---
+    std::vector<ExplorerRow> rows() const;
+    std::vector<ExplorerNode> visibleChildren(const ExplorerNode& node) const;
+    QString title(const ExplorerNode& node) const;
+    QString folderFilter(const ExplorerNode& node) const;
+    void setFolderFilter(const QString& text, const ExplorerNode& node);
+
+    // --- Commands ---
+    QCoro::Task<> refresh(ExplorerNode node);
+    QCoro::Task<> refreshAll();
+    bool isExpanded(const ExplorerNode& node) const { return m_expanded.contains(node.id); }
+    void setExpanded(const ExplorerNode& node, bool expanded, bool load);
+    QCoro::Task<> expandAll(std::optional<ExplorerNode> under = std::nullopt);
+    void collapseAll(const std::optional<ExplorerNode>& under = std::nullopt);
+
+    // --- Schema grouping ---
+    NodeState grouped(const NodeState& state, const ExplorerNode& node) const;
+    NodeState schemaGroupChildren(const QString& folderID, const QString& schema) const;
+    std::vector<ExplorerNode> flattenGroups(const std::vector<ExplorerNode>& nodes) const;
+    static const QSet<ExplorerFolder>& schemaGroupedFolders();
+
+    // --- Reveal ---
+    // The ids from the server down to the object; empty for kinds that can't be revealed.
+    static QStringList revealPath(const QUuid& serverID, const QString& database, const QString& schema,
+                                  const QString& name, ExplorerItemKind kind);
+    // Expands and loads each level and gives the object's node id (in the server's letter case).
+    QCoro::Task<std::optional<QString>> reveal(QUuid serverID, QString database, QString schema, QString name,
+                                               ExplorerItemKind kind);
+    QCoro::Task<std::optional<QString>> revealDatabase(QUuid serverID, std::optional<QString> database);
+    // The schema group that shows the node of this id, when grouping puts it in one.
+    std::optional<ExplorerNode> schemaGroup(const QString& containing) const;
+
+    // Coalesces change notifications for views: `changed` comes on the next event-loop turn, then at
+    // most once per interval, so loads that land together cost a view one rebuild.
+    void setChangeInterval(int milliseconds) { m_changeInterval = milliseconds; }
+
+Q_SIGNALS:
+    void serversChanged();
+    void connectingChanged();
+    void lastErrorChanged();
+    void failedConnectionIDChanged();
+    void filterChanged();
+    void expandedChanged();
+    void statesChanged();
+    void groupBySchemaChanged();
+    void folderFiltersChanged();
+    void sessionsChanged();
+    // Any of the above, coalesced: what a view rebuilds its rows on.
+    void changed();
+
+private:
+    struct AncestorCache {
+        QString filter;
+        quint64 revision = 0;
+        QSet<QString> ids;
+    };
+
+    // State changes; each notifies.
+    void setServers(std::vector<ServerNode> servers);
+    void setConnecting(std::vector<QUuid> ids);
+    void setLastError(std::optional<QString> text);
+    void setFailedConnectionID(std::optional<QUuid> id);
+    void setExpandedSet(QSet<QString> ids);
+    void setState(const QString& id, NodeState state);
+    void removeState(const QString& id);
+    void setSession(const QUuid& id, std::shared_ptr<CatalogSession> session);
+    std::shared_ptr<CatalogSession> takeSession(const QUuid& id);
+    void noteChange();
+
+    void place(const ServerNode& node);
+    void persist();
+    void persistExpanded();
+    void forget(const QString& prefix);
+
+    QCoro::Task<bool> open(SavedConnection connection, bool keepOnFailure);
+    QCoro::Task<> reopen(QString prefix);
+    QCoro::Task<> expandLoaded(ExplorerNode node, int loadDepth);
+
+    // Pure: safe off the main thread.
+    static ExplorerNode makeItemNode(const ExplorerItem& item, const ExplorerNode& under);
+    std::vector<ExplorerNode> staticChildren(const ExplorerNode& node, const ServerInfo& info) const;
+    std::optional<ExplorerNode> find(const QString& id, const ExplorerNode& under) const;
+    std::optional<ExplorerNode> caseInsensitiveFind(const QString& id) const;
+    std::optional<ExplorerNode> findOrIgnoringCase(const QString& id) const;
+    bool folderHasStatement(const ExplorerNode& node, const ServerInfo& info) const;
+    const ServerInfo* infoOf(const QUuid& serverID) const;
+
+    void visit(const std::shared_ptr<const ExplorerNode>& node, int depth, std::vector<ExplorerRow>& rows) const;
+    // The visible children as a shared list: the loaded list itself when no filter applies.
+    NodeState visibleState(const ExplorerNode& node) const;
+    const QSet<QString>& ancestorsOfMatches(const QString& folded) const;
+
+    // The fixed children of each node as last computed, reused while the node and its server's
+    // information are the same: rebuilding the rows would otherwise make every table's folders anew.
+    struct FixedChildren {
+        ExplorerNode node;
+        ServerInfo info;
+        NodeState children;
+    };
+    mutable QHash<QString, FixedChildren> m_fixedChildren;
+    mutable std::size_t m_lastRowCount = 0;
+
+    AppEnvironment m_env;
+    std::shared_ptr<ConnectedServersStore> m_store;
+    UserDefaults* m_defaults = nullptr;
+
+    std::vector<ServerNode> m_servers;
+    std::vector<QUuid> m_connecting;
+    std::optional<QString> m_lastError;
+    std::optional<QUuid> m_failedConnectionID;
+    QString m_filter;
+    QSet<QString> m_expanded;
+    QHash<QString, NodeState> m_states;
+    bool m_groupBySchema = false;
+    quint64 m_statesRevision = 0;
+    mutable std::optional<AncestorCache> m_ancestorCache;
+    QHash<QString, QString> m_folderFilters;
+    QHash<QUuid, std::shared_ptr<CatalogSession>> m_sessions;
+    bool m_restored = false;
+    bool m_serversUnreadable = false;
+    bool m_expandedUnreadable = false;
+
+    int m_changeInterval = 100;
+    bool m_changePending = false;
+    QElapsedTimer m_sinceChange;
+};
+
+template <typename T>
+QCoro::Task<CatalogSession::Result<T>> ObjectExplorerModel::withSession(QUuid serverID,
+                                                                        CatalogSession::Body<T> body) {
+    std::shared_ptr<CatalogSession> held = m_sessions.value(serverID);
+    if (!held) co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
+    auto running = held->run<T>(std::move(body));
+    CatalogSession::Result<T> result = co_await std::move(running);
+    co_return result;
+}
+
+} // namespace orvek

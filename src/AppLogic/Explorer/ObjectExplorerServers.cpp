@@ -1,0 +1,219 @@
+// Opening, reconnecting, closing, remembering and restoring servers.
+
+#include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Explorer/ExplorerOpener.h"
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+QCoro::Task<CatalogSession::Result<ServerInfo>> probe(CatalogSession::Connection connection) {
+    auto querying = connection->query(ServerInfo::query());
+    RowsResult rows = co_await std::move(querying);
+    if (!rows) co_return std::unexpected(rows.error());
+    if (rows->empty()) co_return std::unexpected(SQLError::driver(u"The server didn't report its version."_s));
+    co_return ServerInfo::parse(rows->front());
+}
+
+} // namespace
+
+bool ObjectExplorerModel::sameTarget(const SavedConnection& a, const SavedConnection& b) {
+    return a.host == b.host && a.port == b.port && a.username == b.username && a.database == b.database &&
+           a.encrypt == b.encrypt && a.trustServerCertificate == b.trustServerCertificate;
+}
+
+QCoro::Task<> ObjectExplorerModel::connect(SavedConnection connection) {
+    QPointer<ObjectExplorerModel> self(this);
+    const auto existing = server(connection.id);
+    if (!existing) {
+        auto opening = open(connection, false);
+        const bool opened = co_await std::move(opening);
+        if (opened && self) self->persist();
+    } else if (existing->error) {
+        auto reconnecting = reconnect(connection.id, connection);
+        co_await std::move(reconnecting);
+    }
+}
+
+QCoro::Task<bool> ObjectExplorerModel::open(SavedConnection c, bool keepOnFailure) {
+    QPointer<ObjectExplorerModel> self(this);
+    if (const auto existing = server(c.id); existing && !existing->error) co_return false;
+    if (std::find(m_connecting.begin(), m_connecting.end(), c.id) != m_connecting.end()) co_return false;
+    std::vector<QUuid> connecting = m_connecting;
+    connecting.push_back(c.id);
+    setConnecting(std::move(connecting));
+
+    std::shared_ptr<CatalogSession> session = CatalogSession::make(ExplorerOpener::make(m_env, c));
+    CatalogSession::Body<ServerInfo> body = [](CatalogSession::Connection connection) {
+        return probe(std::move(connection));
+    };
+    auto probing = session->run<ServerInfo>(std::move(body));
+    CatalogSession::Result<ServerInfo> info = co_await std::move(probing);
+    if (!info) {
+        auto closing = session->close();
+        co_await std::move(closing);
+    }
+    if (!self) co_return false;
+    std::vector<QUuid> remaining;
+    for (const QUuid& id : self->m_connecting)
+        if (id != c.id) remaining.push_back(id);
+    self->setConnecting(std::move(remaining));
+    if (info) {
+        self->setSession(c.id, session);
+        self->place(ServerNode{c, *info, std::nullopt});
+        self->setLastError(std::nullopt);
+        co_return true;
+    }
+    const QString message = userMessage(AppError(info.error()));
+    self->setLastError(u"Couldn't connect to "_s + c.name + u": "_s + message);
+    self->setFailedConnectionID(c.id);
+    if (keepOnFailure) self->place(ServerNode{c, ServerInfo::unknown(), message});
+    co_return false;
+}
+
+QCoro::Task<> ObjectExplorerModel::reconnect(QUuid id, std::optional<SavedConnection> edited) {
+    QPointer<ObjectExplorerModel> self(this);
+    const auto existing = server(id);
+    if (!existing) co_return;
+    if (std::find(m_connecting.begin(), m_connecting.end(), id) != m_connecting.end()) co_return;
+    const SavedConnection c = edited.value_or(existing->connection);
+    const QString key = ExplorerIds::server(id);
+    std::shared_ptr<CatalogSession> old = takeSession(id);
+    forget(key);
+    std::vector<ServerNode> servers = m_servers;
+    for (ServerNode& s : servers)
+        if (s.id() == id) s = ServerNode{c, ServerInfo::unknown(), reconnectingText()};
+    setServers(std::move(servers));
+    if (old) {
+        auto closing = old->close();
+        co_await std::move(closing);
+        if (!self) co_return;
+    }
+    auto opening = self->open(c, true);
+    const bool opened = co_await std::move(opening);
+    if (!self) co_return;
+    self->persist();
+    if (opened && self->server(id)) {
+        auto reopening = self->reopen(key);
+        co_await std::move(reopening);
+    }
+}
+
+QCoro::Task<> ObjectExplorerModel::disconnect(QUuid id) {
+    if (!server(id)) co_return;
+    std::vector<ServerNode> servers;
+    for (const ServerNode& s : m_servers)
+        if (s.id() != id) servers.push_back(s);
+    setServers(std::move(servers));
+    const QString key = ExplorerIds::server(id);
+    forget(key);
+    QSet<QString> ids;
+    for (const QString& e : m_expanded)
+        if (!ExplorerIds::inSubtree(e, key)) ids.insert(e);
+    setExpandedSet(std::move(ids));
+    persistExpanded();
+    std::shared_ptr<CatalogSession> session = takeSession(id);
+    persist();
+    if (session) {
+        auto closing = session->close();
+        co_await std::move(closing);
+    }
+}
+
+ConnectionState ObjectExplorerModel::connectionState(const QUuid& id) const {
+    if (std::find(m_connecting.begin(), m_connecting.end(), id) != m_connecting.end())
+        return ConnectionState::connecting();
+    const auto s = server(id);
+    if (!s) return ConnectionState::notConnected();
+    if (!s->error) return ConnectionState::connected();
+    if (*s->error == reconnectingText()) return ConnectionState::connecting();
+    return ConnectionState::failed(*s->error);
+}
+
+QCoro::Task<> ObjectExplorerModel::connectionsChanged(std::vector<SavedConnection> all) {
+    QPointer<ObjectExplorerModel> self(this);
+    const std::vector<ServerNode> before = m_servers;
+    for (const ServerNode& s : before) {
+        if (!self) co_return;
+        const auto found =
+            std::find_if(all.begin(), all.end(), [&](const SavedConnection& c) { return c.id == s.id(); });
+        if (found == all.end()) {
+            auto disconnecting = self->disconnect(s.id());
+            co_await std::move(disconnecting);
+        } else if (!sameTarget(*found, s.connection)) {
+            auto reconnecting = self->reconnect(s.id(), *found);
+            co_await std::move(reconnecting);
+        } else {
+            std::vector<ServerNode> servers = self->m_servers;
+            for (ServerNode& current : servers)
+                if (current.id() == s.id()) {
+                    current.connection = *found;
+                    self->setServers(std::move(servers));
+                    break;
+                }
+        }
+    }
+}
+
+QCoro::Task<> ObjectExplorerModel::restore() {
+    QPointer<ObjectExplorerModel> self(this);
+    if (m_restored) co_return;
+    m_restored = true;
+    if (!m_store) co_return;
+    auto remembered = m_store->load();
+    if (!remembered) {
+        m_serversUnreadable = true;
+        setLastError(u"Couldn't read the remembered servers: "_s + userMessage(AppError(remembered.error())));
+        co_return;
+    }
+    std::vector<SavedConnection> saved;
+    if (m_env.connectionStore) {
+        auto loaded = m_env.connectionStore->load();
+        if (!loaded) {
+            m_serversUnreadable = true;
+            setLastError(u"Couldn't read the saved connections: "_s + userMessage(AppError(loaded.error())));
+            co_return;
+        }
+        saved = std::move(*loaded);
+    }
+    QStringList failures;
+    for (const QUuid& id : *remembered) {
+        const auto found = std::find_if(saved.begin(), saved.end(), [&](const SavedConnection& c) { return c.id == id; });
+        if (found == saved.end()) continue;
+        auto opening = self->open(*found, true);
+        const bool opened = co_await std::move(opening);
+        if (!self) co_return;
+        if (!opened) failures << self->m_lastError.value_or(found->name);
+    }
+    self->setLastError(failures.isEmpty() ? std::nullopt : std::optional<QString>(failures.join(u'\n')));
+    self->persist();
+    auto expanded = self->m_store->loadExpanded();
+    if (!expanded) {
+        self->m_expandedUnreadable = true;
+        co_return;
+    }
+    QSet<QString> kept;
+    for (const QString& id : *expanded)
+        for (const ServerNode& s : self->m_servers)
+            if (ExplorerIds::inSubtree(id, ExplorerIds::server(s.id()))) {
+                kept.insert(id);
+                break;
+            }
+    self->setExpandedSet(std::move(kept));
+    const std::vector<ServerNode> servers = self->m_servers;
+    for (const ServerNode& s : servers) {
+        if (!self) co_return;
+        auto reopening = self->reopen(ExplorerIds::server(s.id()));
+        co_await std::move(reopening);
+    }
+    if (self) self->persistExpanded();
+}
+
+} // namespace orvek

@@ -1,0 +1,265 @@
+#include "ExplorerModelFixture.h"
+#include "../TestDefaults.h"
+
+#include <QFile>
+
+using namespace orvek;
+using namespace orvek::testing;
+using namespace std::chrono_literals;
+
+TEST_F(ExplorerModelTest, ConnectingProbesTheServerAndRemembersIt) {
+    QSignalSpy serversChanged(model.get(), &ObjectExplorerModel::serversChanged);
+    connectLocal();
+    const auto s = *model->server(saved.id);
+    EXPECT_EQ(s.info.version, 16);
+    EXPECT_EQ(s.info.login, QStringLiteral("orvek"));
+    EXPECT_EQ(s.node().title, QStringLiteral("127.0.0.1,") + QString::number(server->port()) +
+                                  QStringLiteral(" (SQL Server 16.0.1000.6 \u2013 orvek)"));
+    EXPECT_TRUE(model->hasSession(saved.id));
+    EXPECT_EQ(model->connectionState(saved.id), ConnectionState::connected());
+    EXPECT_EQ(model->lastError(), std::nullopt);
+    EXPECT_GE(serversChanged.count(), 1);
+    EXPECT_EQ(store->load(), std::vector<QUuid>{saved.id});
+    ASSERT_EQ(server->sessions().size(), 1u);
+    EXPECT_EQ(sent(*server), std::vector<QString>{ServerInfo::query()});
+
+    // A second connect of a connected server does nothing.
+    QCoro::waitFor(model->connect(saved));
+    EXPECT_EQ(server->sessions().size(), 1u);
+    EXPECT_EQ(model->servers().size(), 1u);
+}
+
+TEST_F(ExplorerModelTest, ServerAndDatabaseFoldersLoadLazily) {
+    connectLocal();
+    EXPECT_EQ(rowIDs(), QStringList{QStringLiteral("~")});
+    model->setExpanded(node(serverKey()), true, true);
+    // Server folders are fixed: no statement; SSIS is hidden without SSISDB, and replication's
+    // folders say why they can't open.
+    EXPECT_EQ(rowIDs(), (QStringList{QStringLiteral("~"), QStringLiteral("~/f:databases"), QStringLiteral("~/f:security"),
+                                     QStringLiteral("~/f:serverObjects"), QStringLiteral("~/f:replication"),
+                                     QStringLiteral("~/f:alwaysOn"), QStringLiteral("~/f:management"),
+                                     QStringLiteral("~/f:agent"), QStringLiteral("~/f:xeventProfiler")}));
+    model->setExpanded(node(databasesID()), true, true);
+    EXPECT_TRUE(rowIDs().contains(QStringLiteral("~/f:databases#loading")));
+    ASSERT_TRUE(waitUntil([&] { return model->states().value(databasesID()).isLoaded(); }));
+    EXPECT_EQ(childTitles(databasesID()), (QStringList{QStringLiteral("System Databases"),
+                                                       QStringLiteral("Database Snapshots"), QStringLiteral("Sales"),
+                                                       QStringLiteral("Archive")}));
+    EXPECT_EQ(model->title(node(databasesID())), QStringLiteral("Databases (2)"));
+    const ExplorerNode archive = node(databasesID() + QStringLiteral("/i:database:.Archive"));
+    EXPECT_EQ(archive.note, QStringLiteral("OFFLINE"));
+    EXPECT_FALSE(archive.isExpandable);
+    EXPECT_EQ(model->children(archive), NodeState::loaded({}));
+
+    const ExplorerNode sales = node(salesID());
+    EXPECT_EQ(sales.database, QStringLiteral("Sales"));
+    EXPECT_EQ(sales.parent, std::nullopt);
+    const auto folders = model->children(sales).children();
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(folders.front().id, salesID() + QStringLiteral("/f:databaseDiagrams"));
+    EXPECT_EQ(folders.front().database, QStringLiteral("Sales"));
+    // Graph tables show from version 14 on; external resources from 13.
+    open(serverKey() + QStringLiteral("/f:replication"));
+    EXPECT_EQ(node(serverKey() + QStringLiteral("/f:replication/f:localPublications")).note,
+              QStringLiteral("Not configured"));
+    EXPECT_EQ(countSent(*server, QStringLiteral("WHERE source_database_id IS NULL")), 1);
+}
+
+TEST_F(ExplorerModelTest, TablesColumnsAndTitles) {
+    openDownToOrdersColumns();
+    EXPECT_EQ(childTitles(tablesID()).mid(0, 3),
+              (QStringList{QStringLiteral("System Tables"), QStringLiteral("FileTables"), QStringLiteral("External Tables")}));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (4)"));
+    const ExplorerNode columns = node(ordersColumnsID());
+    EXPECT_EQ(columns.parent->name, QStringLiteral("Orders"));
+    EXPECT_EQ(columns.database, QStringLiteral("Sales"));
+    EXPECT_EQ(childTitles(ordersColumnsID()), (QStringList{QStringLiteral("Id"), QStringLiteral("Note")}));
+    const ExplorerNode note = node(ordersColumnsID() + QStringLiteral("/i:column:dbo.Note"));
+    EXPECT_EQ(note.item()->detail.value(QStringLiteral("data_type")), QStringLiteral("nvarchar(100)"));
+    EXPECT_EQ(note.item()->detail.value(QStringLiteral("parent_name")), QStringLiteral("Orders"));
+    EXPECT_FALSE(note.isExpandable);
+    EXPECT_EQ(model->title(columns), QStringLiteral("Columns (2)"));
+    // A listed folder with nothing in it counts 0; a container shows its plain title.
+    open(ordersID() + QStringLiteral("/f:keys"));
+    EXPECT_EQ(model->title(node(ordersID() + QStringLiteral("/f:keys"))), QStringLiteral("Keys (0)"));
+    EXPECT_TRUE(rowIDs().contains(QStringLiteral("~/f:databases/i:database:.Sales/f:tables/i:table:dbo.Orders/f:keys#empty")));
+    EXPECT_EQ(model->title(node(salesID() + QStringLiteral("/f:programmability"))), QStringLiteral("Programmability"));
+
+    const int before = countSent(*server, QStringLiteral("FROM sys.columns c"));
+    QCoro::waitFor(model->expand(columns));
+    EXPECT_EQ(countSent(*server, QStringLiteral("FROM sys.columns c")), before);
+}
+
+TEST_F(ExplorerModelTest, TreeAndFolderFilters) {
+    openDownToOrdersColumns();
+    open(salesID() + QStringLiteral("/f:views"));
+    model->setFilter(QStringLiteral("  ORD\t"));
+    // Sales stays: a loaded table below it matches; Archive doesn't.
+    const QStringList rows = rowIDs();
+    EXPECT_TRUE(rows.contains(QStringLiteral("~/f:databases/i:database:.Sales")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("~/f:databases/i:database:.Archive")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("~/f:databases/i:database:.Sales/f:tables/i:table:dbo.Orders")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("~/f:databases/i:database:.Sales/f:tables/i:table:dbo.Customers")));
+    // Folders stay; the view that doesn't match goes.
+    EXPECT_EQ(childTitles(salesID() + QStringLiteral("/f:views")), QStringList{QStringLiteral("System Views")});
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (1 of 4)"));
+    // The columns of a matching table show only where they match themselves.
+    EXPECT_TRUE(rows.contains(QStringLiteral("~/f:databases/i:database:.Sales/f:tables/i:table:dbo.Orders/f:columns#empty")));
+
+    model->setFilter(QStringLiteral("creme"));
+    EXPECT_TRUE(rowIDs().contains(QStringLiteral("~/f:databases/i:database:.Sales/f:tables/i:table:Sales.Crème")));
+    model->setFilter(QStringLiteral("   "));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (4)"));
+
+    // A folder filter touches only that folder's items.
+    model->setFolderFilter(QStringLiteral("cust"), node(tablesID()));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (1 of 4)"));
+    EXPECT_EQ(model->title(node(salesID() + QStringLiteral("/f:views"))), QStringLiteral("Views (1)"));
+    model->setFolderFilter(QStringLiteral(" "), node(tablesID()));
+    EXPECT_EQ(model->folderFilter(node(tablesID())), QStringLiteral(" "));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (4)"));
+    model->setFolderFilter(QString(), node(tablesID()));
+    EXPECT_EQ(model->folderFilter(node(tablesID())), QString());
+}
+
+TEST_F(ExplorerModelTest, GroupingBySchemaIsAViewOverTheLoadedList) {
+    TempDefaults defaults;
+    model = makeModel(defaults.get());
+    openDownToOrdersColumns();
+    model->setGroupBySchema(true);
+    EXPECT_EQ(defaults->boolean(QStringLiteral("explorerGroupBySchema")), true);
+    EXPECT_EQ(childTitles(tablesID()).mid(4),
+              (QStringList{QStringLiteral("dbo (2)"), QStringLiteral("HR (1)"), QStringLiteral("Sales (1)")}));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (4)"));
+    // Items keep their folder-based ids inside a group, so expansion and lookup still hold.
+    EXPECT_EQ(node(ordersID()).id, ordersID());
+    EXPECT_TRUE(model->states().value(ordersColumnsID()).isLoaded());
+    const auto group = model->schemaGroup(ordersID());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->id, tablesID() + QStringLiteral("/g:dbo"));
+    EXPECT_EQ(model->schemaGroup(ordersColumnsID() + QStringLiteral("/i:column:dbo.Id")), std::nullopt);
+    model->setExpanded(*group, true, false);
+    EXPECT_TRUE(rowIDs().contains(QStringLiteral("~/f:databases/i:database:.Sales/f:tables/i:table:dbo.Orders/f:columns")));
+    model->setFilter(QStringLiteral("staff"));
+    EXPECT_EQ(childTitles(tablesID()).mid(4), (QStringList{QStringLiteral("HR (1)")}));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (1 of 4)"));
+    model->setFilter(QString());
+    // One schema only (the views) stays flat.
+    open(salesID() + QStringLiteral("/f:views"));
+    EXPECT_EQ(childTitles(salesID() + QStringLiteral("/f:views")),
+              (QStringList{QStringLiteral("System Views"), QStringLiteral("dbo.vCustomers")}));
+    model->setGroupBySchema(false);
+    EXPECT_EQ(defaults->boolean(QStringLiteral("explorerGroupBySchema")), false);
+    EXPECT_EQ(model->schemaGroup(ordersID()), std::nullopt);
+}
+
+TEST_F(ExplorerModelTest, AFailedFolderShowsItsErrorAndLoadsAgainOnTheNextExpand) {
+    server->clearRules();
+    addProbe(*server);
+    addExplorerCatalog(*server);
+    server->addRule(containing(QStringLiteral("FROM sys.server_principals p"),
+                               {TdsMessage{229, 5, 14, 1, QStringLiteral("The SELECT permission was denied."), {}}}, 1));
+    connectLocal();
+    open(serverKey());
+    open(serverKey() + QStringLiteral("/f:security"));
+    const QString logins = serverKey() + QStringLiteral("/f:security/f:logins");
+    open(logins);
+    EXPECT_EQ(model->states().value(logins),
+              NodeState::failed(QStringLiteral("SQL Server error 229: The SELECT permission was denied.")));
+    const auto rows = model->rows();
+    const auto error = std::find_if(rows.begin(), rows.end(), [&](const ExplorerRow& r) { return r.id == logins + QStringLiteral("#error"); });
+    ASSERT_NE(error, rows.end());
+    EXPECT_EQ(error->kind, ExplorerRow::Kind::error);
+    EXPECT_EQ(error->error, QStringLiteral("SQL Server error 229: The SELECT permission was denied."));
+    QCoro::waitFor(model->expand(node(logins)));
+    EXPECT_EQ(model->states().value(logins), NodeState::loaded({}));
+    EXPECT_EQ(countSent(*server, QStringLiteral("FROM sys.server_principals p")), 2);
+    // Still one session: a server error keeps the connection.
+    EXPECT_EQ(server->sessions().size(), 1u);
+}
+
+TEST_F(ExplorerModelTest, AStatementMeetingALostConnectionRunsAgainOnANewOne) {
+    server->clearRules();
+    addProbe(*server);
+    server->addRule(inDatabase(QStringLiteral("Sales"), tablesFragment(), {TdsDisconnect{}}, 1));
+    addExplorerCatalog(*server);
+    connectLocal();
+    for (const QString& id : {serverKey(), databasesID(), salesID(), tablesID()})
+        open(id);
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (4)"));
+    EXPECT_EQ(server->sessions().size(), 2u);
+    EXPECT_EQ(countSent(*server, tablesFragment()), 2);
+}
+
+TEST_F(ExplorerModelTest, ExpandingTwiceSendsOneStatement) {
+    connectLocal();
+    open(serverKey());
+    const ExplorerNode databases = node(databasesID());
+    auto first = model->expand(databases);
+    auto second = model->expand(databases);
+    QCoro::waitFor(std::move(second));
+    QCoro::waitFor(std::move(first));
+    EXPECT_TRUE(model->states().value(databasesID()).isLoaded());
+    EXPECT_EQ(countSent(*server, QStringLiteral("WHERE source_database_id IS NULL")), 1);
+    // Nothing to load for servers, objects and groups.
+    const auto revision = model->statesRevision();
+    QCoro::waitFor(model->expand(node(serverKey())));
+    QCoro::waitFor(model->expand(node(salesID())));
+    EXPECT_EQ(model->statesRevision(), revision);
+}
+
+TEST_F(ExplorerModelTest, ARefusedLoginLeavesANewServerOut) {
+    passwords->passwords.insert(saved.id, QStringLiteral("wrong"));
+    QCoro::waitFor(model->connect(saved));
+    EXPECT_TRUE(model->servers().empty());
+    ASSERT_TRUE(model->lastError());
+    EXPECT_TRUE(model->lastError()->startsWith(QStringLiteral("Couldn't connect to Local: Login failed")))
+        << model->lastError()->toStdString();
+    EXPECT_EQ(model->failedConnectionID(), saved.id);
+    EXPECT_FALSE(QFile::exists(store->url()));
+    EXPECT_EQ(model->connectionState(saved.id), ConnectionState::notConnected());
+    auto refused = QCoro::waitFor(model->withSession<int>(saved.id, [](CatalogSession::Connection) -> QCoro::Task<CatalogSession::Result<int>> { co_return 1; }));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().description(), QStringLiteral("That server is no longer connected."));
+
+    // Connecting again with the right password clears the message.
+    passwords->passwords.insert(saved.id, server->options().password);
+    connectLocal();
+    EXPECT_EQ(model->lastError(), std::nullopt);
+    EXPECT_EQ(model->failedConnectionID(), std::nullopt);
+}
+
+TEST_F(ExplorerModelTest, AConnectWhileOpeningReturnsAtOnce) {
+    server->clearRules();
+    server->addRule(containing(QStringLiteral("SERVERPROPERTY"), {TdsDelay{200ms}, probeResult()}));
+    auto first = model->connect(saved);
+    EXPECT_EQ(model->connectionState(saved.id), ConnectionState::connecting());
+    QCoro::waitFor(model->connect(saved));
+    QCoro::waitFor(std::move(first));
+    EXPECT_EQ(server->sessions().size(), 1u);
+    EXPECT_EQ(model->servers().size(), 1u);
+    EXPECT_TRUE(model->connecting().empty());
+}
+
+TEST_F(ExplorerModelTest, TwoServersWorkApart) {
+    TdsTestServer other;
+    ASSERT_TRUE(other.start());
+    addProbe(other, probeResult(QStringLiteral("15.0.4360.2"), QStringLiteral("reader")));
+    other.addRule(containing(QStringLiteral("WHERE source_database_id IS NULL AND name NOT IN"),
+                             {TdsDelay{300ms}, databaseRows({{QStringLiteral("Billing"), QStringLiteral("ONLINE")}})}));
+    SavedConnection second = savedConnection(other, QStringLiteral("Other"));
+    passwords->passwords.insert(second.id, other.options().password);
+    connectLocal();
+    QCoro::waitFor(model->connect(second));
+    ASSERT_EQ(model->servers().size(), 2u);
+    EXPECT_EQ(model->servers()[1].info.version, 15);
+    const QString otherDatabases = ExplorerIds::server(second.id) + QStringLiteral("/f:databases");
+    auto slow = model->expand(node(otherDatabases));
+    QCoro::waitFor(model->expand(node(databasesID())));
+    // The first server's list is in while the second server still works on its own.
+    EXPECT_TRUE(model->states().value(databasesID()).isLoaded());
+    EXPECT_EQ(model->states().value(otherDatabases).kind, NodeState::Kind::loading);
+    QCoro::waitFor(std::move(slow));
+    EXPECT_EQ(node(otherDatabases + QStringLiteral("/i:database:.Billing")).title, QStringLiteral("Billing"));
+    EXPECT_EQ(store->load(), (std::vector<QUuid>{saved.id, second.id}));
+}
