@@ -122,9 +122,9 @@ void SQLEditorController::clearAssists() {
 
 // ---- Timings ----
 
-void SQLEditorController::setStatementTimings(std::vector<StatementTiming> timings) {
+void SQLEditorController::setStatementTimings(std::vector<EditorStatementTiming> timings) {
     std::stable_sort(timings.begin(), timings.end(),
-                     [](const StatementTiming& a, const StatementTiming& b) { return a.line < b.line; });
+                     [](const EditorStatementTiming& a, const EditorStatementTiming& b) { return a.line < b.line; });
     m_timings = std::move(timings);
     m_view->viewport()->update();
 }
@@ -133,9 +133,9 @@ void SQLEditorController::adjustTimings(qsizetype first, qsizetype last, qsizety
     if (m_timings.empty()) return;
     const LineLexCache& cache = m_document->lexCache();
     const QString& t = text();
-    std::vector<StatementTiming> kept;
+    std::vector<EditorStatementTiming> kept;
     for (size_t i = 0; i < m_timings.size(); ++i) {
-        StatementTiming entry = m_timings[i];
+        EditorStatementTiming entry = m_timings[i];
         if (entry.line >= first && entry.line <= last) continue; // its statement was edited
         if (entry.line > last) {
             entry.line += delta;
@@ -304,7 +304,7 @@ void SQLEditorController::paintAssists(QPainter& painter, const QRect& dirty) {
         painter.setFont(SQLTheme::timingFont());
         painter.setPen(labelColor);
         const QFontMetrics metrics(painter.font());
-        for (const StatementTiming& timing : m_timings) {
+        for (const EditorStatementTiming& timing : m_timings) {
             if (timing.line >= cache.lineCount()) continue;
             const TextRange r = cache.lineRange(timing.line, t.size());
             if (r.start > visible.end || r.end < visible.start) continue;

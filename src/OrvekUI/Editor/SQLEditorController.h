@@ -73,10 +73,10 @@ struct LineLabel {
 };
 
 // A statement's elapsed time drawn after its first line.
-struct StatementTiming {
+struct EditorStatementTiming {
     qsizetype line = 0; // 0-based
     qint64 ms = 0;
-    bool operator==(const StatementTiming&) const = default;
+    bool operator==(const EditorStatementTiming&) const = default;
 };
 
 class SQLEditorController : public QObject {
@@ -262,7 +262,7 @@ public:
     // ---- Assists ----
     const std::vector<TextRange>& occurrenceRanges() const { return m_occurrences; }
     const std::vector<QuickFix>& quickFixesAtCaret() const { return m_quickFixes; }
-    const std::vector<StatementTiming>& timings() const { return m_timings; }
+    const std::vector<EditorStatementTiming>& timings() const { return m_timings; }
     std::optional<qsizetype> caretLine() const;
     void updateAssists();
     struct Assists {
@@ -276,7 +276,7 @@ public:
         std::vector<SQLDiagnostic> diagnostics;
     };
     static Assists assists(const AssistRequest& request);
-    void setStatementTimings(std::vector<StatementTiming> timings);
+    void setStatementTimings(std::vector<EditorStatementTiming> timings);
     void adjustTimings(qsizetype firstLine, qsizetype lastLine, qsizetype lineDelta);
     void clearAssists();
     void scheduleInsertHints();
@@ -370,7 +370,7 @@ private:
     quint64 m_flashRequest = 0;
     std::vector<TextRange> m_occurrences;
     std::vector<QuickFix> m_quickFixes;
-    std::vector<StatementTiming> m_timings;
+    std::vector<EditorStatementTiming> m_timings;
     std::map<qsizetype, QString> m_hints;
     quint64 m_hintRequest = 0;
     quint64 m_assistPass = 0;

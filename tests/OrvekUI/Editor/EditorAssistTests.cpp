@@ -35,7 +35,7 @@ TEST(EditorAssists, TimingLabels) {
 TEST_F(AssistTest, TimingsMoveWithEditsOrDropWithTheirStatement) {
     struct Case {
         QString text;
-        std::vector<StatementTiming> expected;
+        std::vector<EditorStatementTiming> expected;
     };
     // Lines 0..6; the edit inserts a line break on line 3.
     const Case cases[] = {
@@ -47,7 +47,7 @@ TEST_F(AssistTest, TimingsMoveWithEditsOrDropWithTheirStatement) {
     for (const auto& c : cases) {
         editor->setText(c.text);
         editor->setStatementTimings({{5, 20}, {0, 10}});
-        EXPECT_EQ(editor->timings(), (std::vector<StatementTiming>{{0, 10}, {5, 20}})); // sorted by line
+        EXPECT_EQ(editor->timings(), (std::vector<EditorStatementTiming>{{0, 10}, {5, 20}})); // sorted by line
         const qsizetype line3 =
             c.text.indexOf(u'\n', c.text.indexOf(u'\n', c.text.indexOf(u'\n') + 1) + 1) + 1;
         editor->replace({line3 + 1, line3 + 1}, u"\n"_s);
