@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace orvek {
 
 struct ModalAlert {
@@ -18,7 +16,6 @@ struct ModalAlert {
     QString checkBoxText; // empty: no check box
     bool checkBoxChecked = false;
     Style style = Style::warning;
-    std::optional<QString> textField; // an accessory text field holding this text, focused first
 
     bool operator==(const ModalAlert&) const = default;
 };
@@ -31,7 +28,6 @@ struct ModalAnswer {
 
     int response = cancel;
     bool checkBoxChecked = false; // the alert's check box when it was dismissed
-    QString text;                 // the accessory text field's text as typed
 
     bool isButton(int index) const { return response == firstButton + index; }
     bool operator==(const ModalAnswer&) const = default;
