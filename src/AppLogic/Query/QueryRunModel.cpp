@@ -351,6 +351,16 @@ QCoro::Task<> QueryRunModel::refreshOpenTransactions() {
         self->setTransactionStateUnknown(false);
         co_return;
     }
+    const SQLError failure = connection ? rows.error() : connection.error();
+    if (isLost(failure)) {
+        // A session that is gone holds no transaction (the server rolled it back), and the next run
+        // must open a new one rather than fail on the dead one: a cancel that interrupts a batch
+        // the server is still working on ends its session this way.
+        self->dropConnectionIfLost(failure);
+        self->setOpenTransactions(0);
+        self->setTransactionStateUnknown(false);
+        co_return;
+    }
     if (self->m_connection) self->syncSession(self->m_connection);
     self->setTransactionStateUnknown(true);
 }

@@ -5,6 +5,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -76,6 +80,20 @@ QMessageBox* makeBox(const ModalAlert& alert, QWidget* parent, std::vector<QAbst
         check->setChecked(alert.checkBoxChecked);
         box->setCheckBox(check);
     }
+    if (alert.textField) {
+        auto* field = new QLineEdit(*alert.textField, box);
+        field->setObjectName(QStringLiteral("modalTextField"));
+        field->setFixedSize(260, 24);
+        // Below the texts, above the buttons.
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            QDialogButtonBox* buttonsBox = box->findChild<QDialogButtonBox*>();
+            const int last = grid->rowCount();
+            if (buttonsBox) grid->removeWidget(buttonsBox);
+            grid->addWidget(field, last, 2);
+            if (buttonsBox) grid->addWidget(buttonsBox, last + 1, 0, 1, grid->columnCount());
+        }
+        QTimer::singleShot(0, field, [field] { field->setFocus(); });
+    }
     return box;
 }
 
@@ -84,6 +102,7 @@ ModalAnswer answerOf(QMessageBox* box, const std::vector<QAbstractButton*>& adde
     for (size_t i = 0; i < added.size(); ++i)
         if (box->clickedButton() == added[i]) answer.response = ModalAnswer::firstButton + int(i);
     if (box->checkBox()) answer.checkBoxChecked = box->checkBox()->isChecked();
+    if (auto* field = box->findChild<QLineEdit*>(QStringLiteral("modalTextField"))) answer.text = field->text();
     return answer;
 }
 

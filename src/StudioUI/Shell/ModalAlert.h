@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace orvek {
 
 struct ModalAlert {
@@ -16,6 +18,7 @@ struct ModalAlert {
     QString checkBoxText; // empty: no check box
     bool checkBoxChecked = false;
     Style style = Style::warning;
+    std::optional<QString> textField; // an accessory text field holding this text, focused first
 
     bool operator==(const ModalAlert&) const = default;
 };
@@ -28,6 +31,7 @@ struct ModalAnswer {
 
     int response = cancel;
     bool checkBoxChecked = false; // the alert's check box when it was dismissed
+    QString text;                 // the accessory text field's text as typed
 
     bool isButton(int index) const { return response == firstButton + index; }
     bool operator==(const ModalAnswer&) const = default;

@@ -253,5 +253,22 @@ TEST_F(QueryRun, CancelKeepsWhatArrivedAndSwitchesTheDatabaseBeforeTurningOption
     EXPECT_TRUE(model->connection());
 }
 
+TEST_F(QueryRun, ACancelThatEndsTheSessionLeavesTheNextRunWorking) {
+    // Interrupting a batch the server is still working on ends the client's session; the run says
+    // so, and the next run opens a new one instead of failing on the dead one.
+    addRule(QStringLiteral("WAITFOR DELAY '00:00:30'"), {TdsDelay{std::chrono::seconds(30)}});
+    addRule(QStringLiteral("SELECT n FROM numbers"), {intRows(3)});
+    auto model = makeModel();
+    auto task = model->run(QStringLiteral("WAITFOR DELAY '00:00:30'"), std::nullopt, 0, RunMode::script);
+    ASSERT_TRUE(waitUntil([&] { return model->isRunning() && model->connection(); }));
+    model->cancel();
+    QCoro::waitFor(std::move(task));
+    EXPECT_TRUE(texts(*model).back().startsWith(u"Stopped after "));
+    EXPECT_FALSE(model->mayHaveOpenTransaction());
+    runScript(*model, QStringLiteral("SELECT n FROM numbers"));
+    ASSERT_EQ(model->results().size(), 1u);
+    EXPECT_EQ(model->results()[0].rows.size(), 3u);
+}
+
 } // namespace
 } // namespace orvek::testing

@@ -1,0 +1,38 @@
+#include "StudioUI/Editor/CodeAnalysisHub.h"
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Editor/EditorHub.h"
+
+namespace orvek {
+
+CodeAnalysisHub::CodeAnalysisHub(EditorHub& hub)
+    : m_hub(hub) {}
+
+void CodeAnalysisHub::attach(SQLEditorController& controller, EditorTabModel& tab) {
+    m_byTab[tab.id()] = Entry{&controller, false, 0};
+    configure(tab.id());
+}
+
+void CodeAnalysisHub::configure(const QUuid& id) {
+    const auto found = m_byTab.find(id);
+    if (found == m_byTab.end() || !found->second.controller) return;
+    const EditorTabModel* tab = m_hub.model().tab(id);
+    found->second.on = tab && tab->language() == EditorLanguage::sql && tab->dialect().tsqlChecksOn();
+    ++found->second.configured;
+}
+
+void CodeAnalysisHub::remove(const QUuid& id) {
+    m_byTab.erase(id);
+}
+
+bool CodeAnalysisHub::analysisOn(const QUuid& id) const {
+    const auto found = m_byTab.find(id);
+    return found != m_byTab.end() && found->second.controller && found->second.on;
+}
+
+int CodeAnalysisHub::configureCount(const QUuid& id) const {
+    const auto found = m_byTab.find(id);
+    return found == m_byTab.end() ? 0 : found->second.configured;
+}
+
+} // namespace orvek

@@ -1,0 +1,40 @@
+#pragma once
+// Each tab's own editor controller, made on first use, wired to the tab, the window model and the
+// editor services, and kept until the tab closes, so a rebuilt view gets the same editor back.
+// Main thread only.
+
+#include "OrvekUI/Editor/SQLEditorController.h"
+
+#include <QUuid>
+
+#include <map>
+#include <memory>
+
+namespace orvek {
+
+class EditorHub;
+class EditorTabModel;
+
+class EditorControllers {
+public:
+    explicit EditorControllers(EditorHub& hub);
+    ~EditorControllers();
+
+    // The tab's own controller, made and wired when missing.
+    std::shared_ptr<SQLEditorController> controller(EditorTabModel& tab);
+    // The controller that edits the tab now: the focused mirror, else the tab's own; never makes one.
+    SQLEditorController* existing(const QUuid& id) const;
+    // The tab's own controller only.
+    SQLEditorController* own(const QUuid& id) const;
+    // Forgets the tab's controller, its mirror, validator, analysis and dialect state.
+    void remove(const QUuid& id);
+
+    // The editors' delays, handed to every controller made from now on; tests set them to zero.
+    EditorDelays delays;
+
+private:
+    EditorHub& m_hub;
+    std::map<QUuid, std::shared_ptr<SQLEditorController>> m_byTab;
+};
+
+} // namespace orvek

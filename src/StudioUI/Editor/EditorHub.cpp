@@ -1,0 +1,49 @@
+#include "StudioUI/Editor/EditorHub.h"
+
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Editor/CodeAnalysisHub.h"
+#include "StudioUI/Editor/EditorControllers.h"
+#include "StudioUI/Editor/EditorDialect.h"
+#include "StudioUI/Editor/EditorMirrors.h"
+#include "StudioUI/Editor/EditorValidation.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace orvek {
+
+EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> defaults, KeymapStore* keys,
+                     QObject* parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_defaults(defaults ? std::move(defaults)
+                          : std::make_shared<UserDefaults>(UserDefaults::standardPath()))
+    , m_keys(keys ? keys : &KeymapStore::shared())
+    , m_controllers(std::make_unique<EditorControllers>(*this))
+    , m_mirrors(std::make_unique<EditorMirrors>(*this))
+    , m_validation(std::make_unique<EditorValidation>(*this))
+    , m_dialect(std::make_unique<EditorDialect>(*this))
+    , m_analysis(std::make_unique<CodeAnalysisHub>(*this)) {
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    startProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
+        return QProcess::startDetached(program, arguments, folder);
+    };
+    // The file manager's own view of the folder; selecting the item needs the desktop's D-Bus
+    // service, which the files pane brings.
+    showInFolder = [](const QString& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    };
+}
+
+EditorHub::~EditorHub() {
+    // Mirrors first: they share the text of the tabs' own controllers.
+    m_mirrors.reset();
+    m_validation.reset();
+    m_dialect.reset();
+    m_controllers.reset();
+}
+
+} // namespace orvek

@@ -1,0 +1,79 @@
+#pragma once
+// What the editor window's views and commands share: the window model, the settings and keymap
+// they read, the window their sheets attach to, and the per-tab caches (editor controllers,
+// mirrors, live validators, dialect re-detections, code analysis). One per editor window; the
+// caches die with it. Main thread only.
+
+#include "Persistence/UserDefaults.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace orvek {
+
+class CodeAnalysisHub;
+class EditorControllers;
+class EditorDialect;
+class EditorMirrors;
+class EditorTabModel;
+class SQLEditorController;
+class EditorValidation;
+class EditorWindowModel;
+class KeymapStore;
+
+class EditorHub : public QObject {
+    Q_OBJECT
+public:
+    // `defaults` none: the standard user defaults; `keys` none: the application's keymap store.
+    explicit EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> defaults = nullptr,
+                       KeymapStore* keys = nullptr, QObject* parent = nullptr);
+    ~EditorHub() override;
+
+    EditorWindowModel& model() const { return *m_model; }
+    UserDefaults& defaults() const { return *m_defaults; }
+    KeymapStore& keys() const { return *m_keys; }
+
+    // The window sheets and alerts attach to; none: the parameters sheet is not shown.
+    QWidget* window() const { return m_window; }
+    void setWindow(QWidget* window) { m_window = window; }
+
+    EditorControllers& controllers() const { return *m_controllers; }
+    EditorMirrors& mirrors() const { return *m_mirrors; }
+    EditorValidation& validation() const { return *m_validation; }
+    EditorDialect& dialect() const { return *m_dialect; }
+    CodeAnalysisHub& analysis() const { return *m_analysis; }
+
+    // The desktop's doors; tests replace them to see what would open.
+    std::function<bool(const QUrl&)> openUrl;
+    // Starts a program (never through a shell) in a working folder.
+    std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)>
+        startProgram;
+    std::function<void(const QString& path)> showInFolder;
+    // Records the connection a plan tab's index suggestions are checked on; none until the index
+    // advice is installed.
+    std::function<void(const QUuid& planTab, const QUuid& connection)> planConnection;
+    // The results area of a query tab with a run model, under its editor; none: the results pane.
+    std::function<QWidget*(EditorTabModel& tab, SQLEditorController& editor, QWidget* parent)> makeResults;
+    // The new-snippet sheet with a body; none until the snippet sheet is installed.
+    std::function<void(const QString& body)> newSnippet;
+
+private:
+    EditorWindowModel* m_model = nullptr;
+    std::shared_ptr<UserDefaults> m_defaults;
+    KeymapStore* m_keys = nullptr;
+    QPointer<QWidget> m_window;
+    std::unique_ptr<EditorControllers> m_controllers;
+    std::unique_ptr<EditorMirrors> m_mirrors;
+    std::unique_ptr<EditorValidation> m_validation;
+    std::unique_ptr<EditorDialect> m_dialect;
+    std::unique_ptr<CodeAnalysisHub> m_analysis;
+};
+
+} // namespace orvek

@@ -1,0 +1,58 @@
+#pragma once
+// Checks the T-SQL of every query tab on its server as the user types: one live validator per tab,
+// fed by the tab's own editor, checking on one parse-only session per saved connection shared by all
+// tabs; the server's diagnostics go to the tab's own editor, only while it still holds the checked
+// text. Main thread only.
+
+#include "AppLogic/Validation/LiveValidator.h"
+#include "AppLogic/Validation/ValidationSession.h"
+#include "AppLogic/Validation/ValidationSessionPool.h"
+
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+namespace orvek {
+
+class EditorHub;
+class EditorTabModel;
+class SQLEditorController;
+
+class EditorValidation {
+public:
+    static constexpr std::chrono::milliseconds defaultDebounce{800};
+
+    explicit EditorValidation(EditorHub& hub);
+    ~EditorValidation();
+
+    // The quiet time after the last keystroke before a check; validators made later take it.
+    std::chrono::milliseconds debounce = defaultDebounce;
+
+    // Gives the tab's own controller a validator and feeds it the tab's text.
+    void attach(SQLEditorController& controller, EditorTabModel& tab);
+    void textChanged(const QUuid& id, const QString& text);
+    // The Parse command: checks the controller's text at once and shows the outcome in Messages.
+    QCoro::Task<> parseNow(EditorTabModel& tab, SQLEditorController& controller);
+    // Checks the tab's text again, after the debounce, against its connection, language and dialect.
+    void connectionChanged(EditorTabModel& tab);
+    // connectionChanged for every tab on that saved connection.
+    void connectionEdited(const QUuid& connectionID);
+    // Forgets the tab's validator; the pooled session stays.
+    void remove(const QUuid& id);
+
+    LiveValidator* validator(const QUuid& id) const;
+    const ValidationSessionPool<std::shared_ptr<ValidationSession>>& sessions() const { return m_sessions; }
+
+private:
+    std::shared_ptr<ParseChecking> session(const QPointer<EditorTabModel>& tab);
+
+    EditorHub& m_hub;
+    std::map<QUuid, std::unique_ptr<LiveValidator>> m_validators;
+    ValidationSessionPool<std::shared_ptr<ValidationSession>> m_sessions;
+};
+
+} // namespace orvek
