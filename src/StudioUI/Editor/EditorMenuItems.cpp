@@ -95,7 +95,7 @@ std::vector<std::vector<EditorMenuItem>> editorGroups(EditorHub& hub, EditorTabM
     auto& tools = groups[3];
     if (sql)
         tools.push_back({u"Rename Alias/Variable…"_s, std::nullopt, onController([](SQLEditorController& c) {
-                             if (c.renameAliasOrVariable) c.renameAliasOrVariable();
+                             c.renameAliasOrVariable();
                          })});
     if (selected)
         tools.push_back({u"Save Selection as Snippet…"_s, std::nullopt, [weakHub, weakController] {

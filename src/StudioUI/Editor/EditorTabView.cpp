@@ -147,8 +147,7 @@ void EditorTabView::rebuildResults() {
         inputs.onHide = [tab] {
             if (tab) tab->setResultsHidden(true);
         };
-        inputs.editingModel = &m_hub->model();
-        inputs.editingTab = m_tab;
+        inputs.editing = ResultsPaneEditing{&m_hub->model(), m_tab};
         inputs.onDeclare = [editor](const QString&, std::optional<int>) {
             // Declaring comes with the editor's assists; until then the request only sounds.
             if (editor && editor->beep) editor->beep();
