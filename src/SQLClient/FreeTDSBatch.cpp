@@ -152,14 +152,22 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
     if (auto refused = startQuery(handle, generation, std::move(sink))) return std::unexpected(*refused);
     if (dbcmd(handle, sql.toUtf8().constData()) != SUCCEED)
         return std::unexpected(failure(handle, QStringLiteral("dbcmd failed")));
-    const bool sent = dbsqlexec(handle) == SUCCEED;
+    bool sent = dbsqlexec(handle) == SUCCEED;
+    int failed = 0;
+    // A failing first statement fails the send, yet the server runs the rest of the batch: read on
+    // as after any other failed statement.
+    if (!sent && !isDead(handle) && FreeTDSHandlers::peekServerError(handle)) {
+        sent = true;
+        ++failed;
+    }
 
-    if (sent) {
-        int failed = 0;
-        for (RETCODE r = dbresults(handle); r != NO_MORE_RESULTS; r = dbresults(handle)) {
+    bool drained = false;
+    if (sent && !stopsAfterFailure(handle, failed)) {
+        RETCODE r;
+        while ((r = dbresults(handle)) != NO_MORE_RESULTS) {
             if (r != SUCCEED) {
-                if (stopsAfterFailure(handle, ++failed)) break;
-                continue;
+                if (!stopsAfterFailure(handle, ++failed)) continue;
+                break;
             }
             if (dbnumcols(handle) > 0) {
                 streamResultSet(handle, batchSize, onEvent);
@@ -168,7 +176,10 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
             const DBINT affected = dbcount(handle);
             if (affected >= 0) onEvent(StreamEvent(StreamEvents::RowsAffected{affected}));
         }
+        drained = r == NO_MORE_RESULTS;
     }
+    // Whatever the server still has to send would otherwise greet the next batch as results pending.
+    if (!drained && !isDead(handle)) dbcancel(handle);
 
     const ErrorSlot slot = FreeTDSHandlers::take(handle);
     if (auto error = slotError(slot, handle, connectionClosedText())) return std::unexpected(*error);

@@ -145,6 +145,13 @@ bool peekStopped(DbProcess* handle) {
     return it != s.slots.end() && (it->second.cancelled || it->second.timedOut);
 }
 
+bool peekServerError(DbProcess* handle) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    return it != s.slots.end() && it->second.serverError.has_value();
+}
+
 void removeSlot(DbProcess* handle) {
     ErrorSlot dropped;
     State& s = state();

@@ -64,6 +64,8 @@ ErrorSlot takeLoginSlot();
 int shouldInterrupt(DbProcess* handle);
 int shouldInterruptAt(DbProcess* handle, std::int64_t nowNanoseconds);
 bool peekStopped(DbProcess* handle);
+// Whether a server error has been recorded for the current query, without taking it.
+bool peekServerError(DbProcess* handle);
 void removeSlot(DbProcess* handle);
 // The chunk check of a stream: marks the slot cancelled when a cancel came after the batch began and
 // nothing has marked it yet; true when it did (the caller then cancels the rest of the batch).

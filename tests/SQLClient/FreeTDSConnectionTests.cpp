@@ -192,6 +192,52 @@ TEST_F(ConnectionTest, StreamReportsResultsChunksCountsAndMessagesInOrder) {
     }
 }
 
+// A batch reads on past failed statements, the first included, and gives up after its thousandth;
+// whatever the server still has to say is cancelled, so the session takes the next batch rather
+// than finding results pending.
+TEST_F(ConnectionTest, ABatchStopsAfterAThousandFailedStatementsAndTheSessionGoesOn) {
+    std::vector<TdsAction> failing;
+    for (int i = 1; i <= 1200; ++i) {
+        failing.push_back(TdsMessage{245, 1, 16, i, QStringLiteral("Conversion failed %1.").arg(i), {}});
+        failing.push_back(TdsDone{{}, true});
+    }
+    failing.push_back(intRows(3));
+    addRule(QStringLiteral("many failures"), failing);
+    addRule(QStringLiteral("after"), {intRows(2), TdsDone{2}});
+    addRule(QStringLiteral("first fails"),
+            {TdsMessage{8134, 1, 16, 1, QStringLiteral("Divide by zero error encountered."), {}},
+             TdsDone{{}, true}, intRows(2), TdsDone{2}});
+    auto connection = connect();
+
+    // A failing first statement doesn't end the batch: the rows after it still show.
+    EventLog first;
+    const auto firstFails =
+        QCoro::waitFor(connection->stream(QStringLiteral("first fails"), 100, first.handler()));
+    ASSERT_FALSE(firstFails);
+    EXPECT_EQ(first.all<StreamEvents::Message>().size(), 1u);
+    EXPECT_EQ(first.rowCount(), 2u);
+
+    EventLog log;
+    const auto streamed =
+        QCoro::waitFor(connection->stream(QStringLiteral("many failures"), 100, log.handler()));
+    ASSERT_FALSE(streamed);
+    const auto* failure = std::get_if<SQLError>(&streamed.error());
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, SQLError::Kind::server);
+    const auto messages = log.all<StreamEvents::Message>();
+    EXPECT_GE(messages.size(), 1001u);
+    EXPECT_TRUE(log.all<StreamEvents::ResultSet>().empty()) << "the rows after the failures are never read";
+
+    EventLog next;
+    const auto again = QCoro::waitFor(connection->stream(QStringLiteral("after"), 100, next.handler()));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(next.rowCount(), 2u);
+
+    const auto queried = QCoro::waitFor(connection->query(QStringLiteral("many failures")));
+    ASSERT_FALSE(queried);
+    EXPECT_TRUE(QCoro::waitFor(connection->query(QStringLiteral("after"))));
+}
+
 TEST_F(ConnectionTest, TheConnectFunctionHandsOutStreamingConnections) {
     addRule(QStringLiteral("SELECT 7"), {intRows(1)});
     const ConnectFunction connectFunction = FreeTDSConnection::connectFunction();
