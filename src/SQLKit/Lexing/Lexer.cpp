@@ -134,48 +134,107 @@ inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
     return q;
 }
 
+// A quoted token from `start` whose body begins at `bodyStart`; an unclosed one carries `open` on.
+template <class Sink>
+inline qsizetype quotedToken(const char16_t* s, qsizetype n, qsizetype start, qsizetype bodyStart,
+                             char16_t close, TokenKind kind, LexState open, LexState& end, Sink& sink) {
+    const Scan scan = scanQuoted(s, n, bodyStart, close);
+    sink(kind, start, scan.end);
+    if (!scan.closed) end = open;
+    return scan.end;
+}
+
+// Picks up where the previous text left off inside a comment, string or quoted name; returns where
+// ordinary lexing starts.
+template <class Sink>
+inline qsizetype resume(const char16_t* s, qsizetype n, LexState from, LexState& end, Sink& sink) {
+    switch (from.kind()) {
+    case LexState::Kind::normal:
+        return 0;
+    case LexState::Kind::blockComment: {
+        std::int64_t depth = std::max<std::int64_t>(from.depth(), 1);
+        const Scan scan = scanBlockComment(s, n, 0, depth);
+        sink(TokenKind::comment, 0, scan.end);
+        if (!scan.closed) end = LexState::blockComment(depth);
+        return scan.end;
+    }
+    case LexState::Kind::string:
+        return quotedToken(s, n, 0, 0, u'\'', TokenKind::string, LexState::string(), end, sink);
+    case LexState::Kind::quotedIdentifier:
+        return quotedToken(s, n, 0, 0, from.close(), TokenKind::quotedIdentifier,
+                           LexState::quotedIdentifier(from.close()), end, sink);
+    }
+    return 0;
+}
+
+// The token at `p` when an ASCII `c` opens a string, quoted name, comment, variable or punctuation;
+// -1 when it opens a number, operator or word instead.
+template <class Sink>
+inline qsizetype delimitedToken(const char16_t* s, qsizetype n, qsizetype p, LexState& end, Sink& sink) {
+    const char16_t c = s[p];
+    const char16_t next = p + 1 < n ? s[p + 1] : char16_t(0);
+    switch (c) {
+    case u'"':
+        return quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier,
+                           LexState::quotedIdentifier(u'"'), end, sink);
+    case u'\'':
+        return quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, sink);
+    case u'[':
+        return quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier,
+                           LexState::quotedIdentifier(u']'), end, sink);
+    case u'N':
+    case u'n':
+        if (next != u'\'') return -1;
+        return quotedToken(s, n, p, p + 2, u'\'', TokenKind::string, LexState::string(), end, sink);
+    case u'-': {
+        if (next != u'-') return -1;
+        qsizetype q = p + 2;
+        while (q < n && s[q] != u'\n' && s[q] != u'\r')
+            ++q;
+        sink(TokenKind::comment, p, q);
+        return q;
+    }
+    case u'/': {
+        if (next != u'*') return -1;
+        std::int64_t depth = 0;
+        const Scan scan = scanBlockComment(s, n, p, depth);
+        sink(TokenKind::comment, p, scan.end);
+        if (!scan.closed) end = LexState::blockComment(depth);
+        return scan.end;
+    }
+    case u'@': {
+        qsizetype q = p + (next == u'@' ? 2 : 1);
+        while (q < n && isWordPart(s[q]))
+            ++q;
+        sink(TokenKind::variable, p, q);
+        return q;
+    }
+    case u'.':
+        if (isDigit(next)) return -1; // a number
+        sink(TokenKind::punctuation, p, p + 1);
+        return p + 1;
+    case u'(':
+    case u')':
+    case u',':
+    case u';':
+        sink(TokenKind::punctuation, p, p + 1);
+        return p + 1;
+    default:
+        return -1;
+    }
+}
+
 // The one lexing loop; `sink(kind, start, end)` receives each token in order. Lexing only for the
 // end state passes a sink that does nothing, so both share every rule.
 template <bool Classify, class Sink>
 LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
     if (n == 0) return from;
     LexState end = LexState::normal();
-    qsizetype p = 0;
-    bool lineStart = true;
-
-    switch (from.kind()) {
-    case LexState::Kind::normal:
-        break;
-    case LexState::Kind::blockComment: {
-        std::int64_t depth = std::max<std::int64_t>(from.depth(), 1);
-        const Scan scan = scanBlockComment(s, n, 0, depth);
-        sink(TokenKind::comment, 0, scan.end);
-        if (!scan.closed) end = LexState::blockComment(depth);
-        p = scan.end;
-        lineStart = false;
-        break;
-    }
-    case LexState::Kind::string: {
-        const Scan scan = scanQuoted(s, n, 0, u'\'');
-        sink(TokenKind::string, 0, scan.end);
-        if (!scan.closed) end = LexState::string();
-        p = scan.end;
-        lineStart = false;
-        break;
-    }
-    case LexState::Kind::quotedIdentifier: {
-        const Scan scan = scanQuoted(s, n, 0, from.close());
-        sink(TokenKind::quotedIdentifier, 0, scan.end);
-        if (!scan.closed) end = LexState::quotedIdentifier(from.close());
-        p = scan.end;
-        lineStart = false;
-        break;
-    }
-    }
+    qsizetype p = resume(s, n, from, end, sink);
+    bool lineStart = p == 0;
 
     while (p < n) {
         const char16_t c = s[p];
-        const char16_t next = p + 1 < n ? s[p + 1] : char16_t(0);
         const qsizetype start = p;
 
         if (c < 0x80) {
@@ -186,18 +245,11 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
                 sink(TokenKind::whitespace, start, p);
                 continue;
             }
-            switch (c) {
-            case u'\n':
-                sink(TokenKind::newline, start, ++p);
-                lineStart = true;
-                continue;
-            case u'\r':
-                p += next == u'\n' ? 2 : 1;
+            if (c == u'\n' || c == u'\r') {
+                p += (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') ? 2 : 1;
                 sink(TokenKind::newline, start, p);
                 lineStart = true;
                 continue;
-            default:
-                break;
             }
             if (lineStart && (c == u'G' || c == u'g')) {
                 const qsizetype sepEnd = batchSeparatorEnd(s, n, p);
@@ -209,75 +261,9 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
                 }
             }
             lineStart = false;
-            switch (c) {
-            case u'"': {
-                const Scan scan = scanQuoted(s, n, p + 1, u'"');
-                sink(TokenKind::quotedIdentifier, start, scan.end);
-                if (!scan.closed) end = LexState::quotedIdentifier(u'"');
-                p = scan.end;
+            if (const qsizetype after = delimitedToken(s, n, p, end, sink); after >= 0) {
+                p = after;
                 continue;
-            }
-            case u'\'': {
-                const Scan scan = scanQuoted(s, n, p + 1, u'\'');
-                sink(TokenKind::string, start, scan.end);
-                if (!scan.closed) end = LexState::string();
-                p = scan.end;
-                continue;
-            }
-            case u'-':
-                if (next == u'-') {
-                    p += 2;
-                    while (p < n && s[p] != u'\n' && s[p] != u'\r')
-                        ++p;
-                    sink(TokenKind::comment, start, p);
-                    continue;
-                }
-                break;
-            case u'/':
-                if (next == u'*') {
-                    std::int64_t depth = 0;
-                    const Scan scan = scanBlockComment(s, n, p, depth);
-                    sink(TokenKind::comment, start, scan.end);
-                    if (!scan.closed) end = LexState::blockComment(depth);
-                    p = scan.end;
-                    continue;
-                }
-                break;
-            case u'@':
-                p += next == u'@' ? 2 : 1;
-                while (p < n && isWordPart(s[p]))
-                    ++p;
-                sink(TokenKind::variable, start, p);
-                continue;
-            case u'N':
-            case u'n':
-                if (next == u'\'') {
-                    const Scan scan = scanQuoted(s, n, p + 2, u'\'');
-                    sink(TokenKind::string, start, scan.end);
-                    if (!scan.closed) end = LexState::string();
-                    p = scan.end;
-                    continue;
-                }
-                break;
-            case u'[': {
-                const Scan scan = scanQuoted(s, n, p + 1, u']');
-                sink(TokenKind::quotedIdentifier, start, scan.end);
-                if (!scan.closed) end = LexState::quotedIdentifier(u']');
-                p = scan.end;
-                continue;
-            }
-            case u'.':
-                if (isDigit(next)) break; // a number
-                sink(TokenKind::punctuation, start, ++p);
-                continue;
-            case u'(':
-            case u')':
-            case u',':
-            case u';':
-                sink(TokenKind::punctuation, start, ++p);
-                continue;
-            default:
-                break;
             }
             if (classes[c] & digit || c == u'.') {
                 p = numberEnd(s, n, p);
@@ -285,7 +271,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
                 continue;
             }
             if (!(classes[c] & wordStart)) {
-                p += (p + 1 < n && Lexer::isTwoCharOperator(c, next)) ? 2 : 1;
+                p += (p + 1 < n && Lexer::isTwoCharOperator(c, s[p + 1])) ? 2 : 1;
                 sink(TokenKind::operatorSymbol, start, p);
                 continue;
             }
