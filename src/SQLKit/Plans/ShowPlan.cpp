@@ -258,6 +258,12 @@ private:
     void columnReference(const Attributes& a, qsizetype d);
     void scalarOperator(const Attributes& a, qsizetype d);
     void runTimeCounters(const Attributes& a);
+    bool relOp(const Attributes& a, qsizetype d);
+    void object(const Attributes& a, qsizetype d);
+    void warnings(const Attributes& a, qsizetype d);
+    void warningDetail(El kind, const Attributes& a);
+    void missingIndex(const Attributes& a);
+    void missingIndexColumn(const Attributes& a);
 
     std::vector<El> m_path;
     std::vector<OpenStatement> m_openStatements;
@@ -306,26 +312,9 @@ bool PlanParserDelegate::start(QStringView name, El kind, const QXmlStreamAttrib
     case El::createIndex:
         if (node() && d == nodeDepth() + 1) node()->buildsIndex = true;
         break;
-    case El::relOp: {
-        if (m_openNodes.size() >= size_t(maxOperatorDepth)) {
-            tooDeep = true;
-            return false;
-        }
-        PlanNode n(a.integer(u"NodeId").value_or(-1), a.text(u"PhysicalOp", QString()),
-                   a.text(u"LogicalOp", QString()));
-        n.estimatedRows = a.number(u"EstimateRows").value_or(0);
-        n.estimatedRebinds = a.number(u"EstimateRebinds").value_or(0);
-        n.estimatedRewinds = a.number(u"EstimateRewinds").value_or(0);
-        n.estimatedCost = a.number(u"EstimatedTotalSubtreeCost").value_or(0);
-        n.avgRowSize = a.number(u"AvgRowSize").value_or(0);
-        n.estimateCPU = a.number(u"EstimateCPU").value_or(0);
-        n.estimateIO = a.number(u"EstimateIO").value_or(0);
-        n.tableCardinality = a.number(u"TableCardinality");
-        n.estimatedRowsRead = a.number(u"EstimatedRowsRead");
-        n.isParallel = a.flag(u"Parallel");
-        m_openNodes.push_back({std::move(n), d});
+    case El::relOp:
+        if (!relOp(a, d)) return false;
         break;
-    }
     case El::columnReference:
         columnReference(a, d);
         break;
@@ -341,19 +330,7 @@ bool PlanParserDelegate::start(QStringView name, El kind, const QXmlStreamAttrib
         break;
     }
     case El::object:
-        if (PlanNode* n = node(); n && d == nodeDepth() + 2 && !n->object) {
-            PlanObjectRef ref{a.text(u"Database"), a.text(u"Schema"), a.text(u"Table"), a.text(u"Index"),
-                              a.text(u"Alias")};
-            if (!ref.database && !ref.schema && !ref.table && !ref.index) break;
-            QStringList parts;
-            for (const auto* part : {&ref.database, &ref.schema, &ref.table, &ref.index})
-                if (*part) parts.append(**part);
-            QString display = parts.join(u'.');
-            if (ref.alias) display += u' ' + *ref.alias;
-            n->object = display;
-            n->objectRef = std::move(ref);
-            n->objectIndexKind = a.text(u"IndexKind");
-        }
+        object(a, d);
         break;
     case El::predicate:
         if (node() && d == nodeDepth() + 2 && !m_predicateDepth) m_predicateDepth = d;
@@ -381,52 +358,16 @@ bool PlanParserDelegate::start(QStringView name, El kind, const QXmlStreamAttrib
     case El::runTimeCountersPerThread:
         if (node() && d == nodeDepth() + 2) runTimeCounters(a);
         break;
-    case El::warnings: {
-        bool accepted = false;
-        if (node() && d == nodeDepth() + 1) {
-            m_warningsOwnerIsNode = true;
-            accepted = true;
-        } else if (pathAt(d - 1) == El::queryPlan) {
-            m_warningsOwnerIsNode = false;
-            accepted = true;
-        }
-        if (!accepted) break;
-        m_inWarnings = true;
-        if (a.flag(u"NoJoinPredicate")) addWarning(u"No join predicate"_s);
-        if (a.flag(u"UnmatchedIndexes"))
-            addWarning(u"Unmatched indexes (a filtered index wasn't used because of parameterization)"_s);
+    case El::warnings:
+        warnings(a, d);
         break;
-    }
     case El::planAffectingConvert:
-        if (m_inWarnings)
-            addWarning(u"Type conversion in expression ("_s + a.text(u"Expression", u"?"_s) +
-                       u") may affect \u201c"_s + a.text(u"ConvertIssue", u"?"_s) +
-                       u"\u201d in the plan choice"_s);
-        break;
     case El::spillToTempDb:
-        if (m_inWarnings) {
-            QString threads;
-            if (const auto count = a.integer(u"SpilledThreadCount"))
-                threads = u", "_s + QString::number(*count) + (*count == 1 ? u" thread"_s : u" threads"_s);
-            addWarning(u"Spilled to tempdb (level "_s + a.text(u"SpillLevel", u"?"_s) + threads + u')');
-        }
-        break;
     case El::memoryGrantWarning:
-        if (m_inWarnings)
-            addWarning(u"Memory grant: "_s + a.text(u"GrantWarningKind", u"warning"_s) + u" (requested "_s +
-                       a.text(u"RequestedMemory", u"?"_s) + u" KB, granted "_s +
-                       a.text(u"GrantedMemory", u"?"_s) + u" KB, used "_s + a.text(u"MaxUsedMemory", u"?"_s) +
-                       u" KB)"_s);
-        break;
     case El::sortSpillDetails:
     case El::hashSpillDetails:
     case El::exchangeSpillDetails:
-        if (m_inWarnings) {
-            const QString kindName = kind == El::sortSpillDetails   ? u"Sort"_s
-                                     : kind == El::hashSpillDetails ? u"Hash"_s
-                                                                    : u"Exchange"_s;
-            addWarning(kindName + u" spill: "_s + a.text(u"WritesToTempDb", u"?"_s) + u" writes to tempdb"_s);
-        }
+        if (m_inWarnings) warningDetail(kind, a);
         break;
     case El::columnsWithNoStatistics:
         if (m_inWarnings) {
@@ -438,37 +379,128 @@ bool PlanParserDelegate::start(QStringView name, El kind, const QXmlStreamAttrib
         m_missingGroup = MissingGroup{a.number(u"Impact").value_or(0), std::nullopt};
         break;
     case El::missingIndex:
-        if (m_missingGroup) {
-            MissingIndex index;
-            index.impact = m_missingGroup->impact;
-            index.database = a.text(u"Database", QString());
-            QStringList parts;
-            if (const auto schema = a.text(u"Schema")) parts.append(*schema);
-            if (const auto table = a.text(u"Table")) parts.append(*table);
-            index.table = parts.join(u'.');
-            m_missingGroup->index = std::move(index);
-        }
+        if (m_missingGroup) missingIndex(a);
         break;
     case El::columnGroup:
         m_columnUsage = a.text(u"Usage");
         break;
     case El::column:
-        if (m_missingGroup && m_missingGroup->index && m_columnUsage) {
-            const auto columnName = a.text(u"Name");
-            if (!columnName) break;
-            MissingIndex& index = *m_missingGroup->index;
-            if (*m_columnUsage == u"EQUALITY")
-                index.equality.append(*columnName);
-            else if (*m_columnUsage == u"INEQUALITY")
-                index.inequality.append(*columnName);
-            else if (*m_columnUsage == u"INCLUDE")
-                index.include.append(*columnName);
-        }
+        if (m_missingGroup && m_missingGroup->index && m_columnUsage) missingIndexColumn(a);
         break;
     default:
         break;
     }
     return true;
+}
+
+// An operator opens; false when plans nest deeper than the parser follows.
+bool PlanParserDelegate::relOp(const Attributes& a, qsizetype d) {
+    if (m_openNodes.size() >= size_t(maxOperatorDepth)) {
+        tooDeep = true;
+        return false;
+    }
+    PlanNode n(a.integer(u"NodeId").value_or(-1), a.text(u"PhysicalOp", QString()),
+               a.text(u"LogicalOp", QString()));
+    n.estimatedRows = a.number(u"EstimateRows").value_or(0);
+    n.estimatedRebinds = a.number(u"EstimateRebinds").value_or(0);
+    n.estimatedRewinds = a.number(u"EstimateRewinds").value_or(0);
+    n.estimatedCost = a.number(u"EstimatedTotalSubtreeCost").value_or(0);
+    n.avgRowSize = a.number(u"AvgRowSize").value_or(0);
+    n.estimateCPU = a.number(u"EstimateCPU").value_or(0);
+    n.estimateIO = a.number(u"EstimateIO").value_or(0);
+    n.tableCardinality = a.number(u"TableCardinality");
+    n.estimatedRowsRead = a.number(u"EstimatedRowsRead");
+    n.isParallel = a.flag(u"Parallel");
+    m_openNodes.push_back({std::move(n), d});
+    return true;
+}
+
+// The first object an operator names directly is the one it shows.
+void PlanParserDelegate::object(const Attributes& a, qsizetype d) {
+    PlanNode* n = node();
+    if (!n || d != nodeDepth() + 2 || n->object) return;
+    PlanObjectRef ref{a.text(u"Database"), a.text(u"Schema"), a.text(u"Table"), a.text(u"Index"),
+                      a.text(u"Alias")};
+    if (!ref.database && !ref.schema && !ref.table && !ref.index) return;
+    QStringList parts;
+    for (const auto* part : {&ref.database, &ref.schema, &ref.table, &ref.index})
+        if (*part) parts.append(**part);
+    QString display = parts.join(u'.');
+    if (ref.alias) display += u' ' + *ref.alias;
+    n->object = display;
+    n->objectRef = std::move(ref);
+    n->objectIndexKind = a.text(u"IndexKind");
+}
+
+// Warnings belong to the operator they sit in, or to the statement's plan.
+void PlanParserDelegate::warnings(const Attributes& a, qsizetype d) {
+    if (node() && d == nodeDepth() + 1)
+        m_warningsOwnerIsNode = true;
+    else if (pathAt(d - 1) == El::queryPlan)
+        m_warningsOwnerIsNode = false;
+    else
+        return;
+    m_inWarnings = true;
+    if (a.flag(u"NoJoinPredicate")) addWarning(u"No join predicate"_s);
+    if (a.flag(u"UnmatchedIndexes"))
+        addWarning(u"Unmatched indexes (a filtered index wasn't used because of parameterization)"_s);
+}
+
+void PlanParserDelegate::warningDetail(El kind, const Attributes& a) {
+    switch (kind) {
+    case El::planAffectingConvert:
+        addWarning(u"Type conversion in expression ("_s + a.text(u"Expression", u"?"_s) +
+                   u") may affect \u201c"_s + a.text(u"ConvertIssue", u"?"_s) +
+                   u"\u201d in the plan choice"_s);
+        break;
+    case El::spillToTempDb: {
+        QString threads;
+        if (const auto count = a.integer(u"SpilledThreadCount"))
+            threads = u", "_s + QString::number(*count) + (*count == 1 ? u" thread"_s : u" threads"_s);
+        addWarning(u"Spilled to tempdb (level "_s + a.text(u"SpillLevel", u"?"_s) + threads + u')');
+        break;
+    }
+    case El::memoryGrantWarning:
+        addWarning(u"Memory grant: "_s + a.text(u"GrantWarningKind", u"warning"_s) + u" (requested "_s +
+                   a.text(u"RequestedMemory", u"?"_s) + u" KB, granted "_s +
+                   a.text(u"GrantedMemory", u"?"_s) + u" KB, used "_s + a.text(u"MaxUsedMemory", u"?"_s) +
+                   u" KB)"_s);
+        break;
+    case El::sortSpillDetails:
+    case El::hashSpillDetails:
+    case El::exchangeSpillDetails: {
+        const QString kindName = kind == El::sortSpillDetails   ? u"Sort"_s
+                                 : kind == El::hashSpillDetails ? u"Hash"_s
+                                                                : u"Exchange"_s;
+        addWarning(kindName + u" spill: "_s + a.text(u"WritesToTempDb", u"?"_s) + u" writes to tempdb"_s);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void PlanParserDelegate::missingIndex(const Attributes& a) {
+    MissingIndex index;
+    index.impact = m_missingGroup->impact;
+    index.database = a.text(u"Database", QString());
+    QStringList parts;
+    if (const auto schema = a.text(u"Schema")) parts.append(*schema);
+    if (const auto table = a.text(u"Table")) parts.append(*table);
+    index.table = parts.join(u'.');
+    m_missingGroup->index = std::move(index);
+}
+
+void PlanParserDelegate::missingIndexColumn(const Attributes& a) {
+    const auto columnName = a.text(u"Name");
+    if (!columnName) return;
+    MissingIndex& index = *m_missingGroup->index;
+    if (*m_columnUsage == u"EQUALITY")
+        index.equality.append(*columnName);
+    else if (*m_columnUsage == u"INEQUALITY")
+        index.inequality.append(*columnName);
+    else if (*m_columnUsage == u"INCLUDE")
+        index.include.append(*columnName);
 }
 
 void PlanParserDelegate::queryPlan(const Attributes& a) {
