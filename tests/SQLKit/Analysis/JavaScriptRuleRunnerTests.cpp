@@ -22,10 +22,11 @@ CustomRuleSpec jsRule(const QString& id, const QString& source, const QString& m
     return r;
 }
 
-JavaScriptRuleRunner::Evaluation evaluate(const QString& source, const QString& text = u"SELECT 1"_s) {
+// Rules that finish get a budget no loaded machine reaches, so only the looping rule times out.
+JavaScriptRuleRunner::Evaluation evaluate(const QString& source, const QString& text = u"SELECT 1"_s,
+                                          std::chrono::nanoseconds budget = std::chrono::seconds(30)) {
     const AnalysisContext ctx(text);
-    return JavaScriptRuleRunner::evaluate(source, JavaScriptRuleRunner::contextData(ctx),
-                                          JavaScriptRuleRunner::budget);
+    return JavaScriptRuleRunner::evaluate(source, JavaScriptRuleRunner::contextData(ctx), budget);
 }
 
 CustomRuleOutcome run(const QString& text, const std::vector<CustomRuleSpec>& rules,
@@ -255,7 +256,7 @@ TEST(JavaScriptRuleRunner, RulesRunInTheRealEngine) {
 TEST(JavaScriptRuleRunner, ARuleLoopingForeverIsStoppedAndSwitchedOffUntilItsSourceChanges) {
     ASSERT_TRUE(JavaScriptRuleRunner::hasEngineTimeLimit());
     // The evaluation gives up at the budget; the engine ends the thread within its own limit.
-    const auto e = evaluate(u"while (true) {}"_s);
+    const auto e = evaluate(u"while (true) {}"_s, u"SELECT 1"_s, JavaScriptRuleRunner::budget);
     EXPECT_EQ(e.kind, Kind::timedOut);
     EXPECT_TRUE(ends(e.worker, 10s));
 
