@@ -6,5 +6,5 @@ export CCACHE_NOHASHDIR=true
 # Precompiled headers (cmake/Orvek.cmake) are cached only with these two sloppiness settings.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvek-ccache}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 jobs=${ORVEK_JOBS:-$(nproc)}
