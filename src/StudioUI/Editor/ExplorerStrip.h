@@ -22,6 +22,9 @@ public:
         QString image;
     };
     static const std::vector<Tab>& tabs();
+    // The side panes as (tag, title, symbol), in order: the strip shows the symbols, the sidebar
+    // uses the tags and titles.
+    static const std::vector<Tab>& names() { return tabs(); }
     static constexpr int stripWidth = 24;
 
     ExplorerStrip(PaneLayout* panes, std::function<void(QString tag)> onPick, QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "StudioUI/Editor/PaneIcons.h"
 
+#include "StudioUI/Editor/ExplorerIcons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -90,6 +92,21 @@ void draw(QPainter& p, const QString& name, const QColor& color, double s) {
 } // namespace
 
 QIcon PaneIcons::icon(const QString& name, const QPalette& palette, int size) {
+    static const QStringList drawnHere = {u"magnifyingglass"_s,
+                                          u"minus"_s,
+                                          u"ellipsis.vertical"_s,
+                                          u"xmark.circle.fill"_s,
+                                          u"chevron.up"_s,
+                                          u"chevron.down"_s,
+                                          u"pin"_s,
+                                          u"pin.slash"_s,
+                                          u"eye.slash"_s,
+                                          u"cylinder.split.1x2"_s,
+                                          u"folder"_s,
+                                          u"clock.arrow.circlepath"_s};
+    // The explorer's symbols (scope, expand and collapse…) come from its bundled drawings.
+    if (!drawnHere.contains(name) && ExplorerIcons::hasBundled(name))
+        return ExplorerIcons::icon(name, palette.color(QPalette::WindowText), size);
     const QString theme = themeName(name);
     if (!theme.isEmpty() && QIcon::hasThemeIcon(theme)) return QIcon::fromTheme(theme);
     QIcon out;

@@ -1,0 +1,54 @@
+#include "StudioUI/Editor/ExplorerColors.h"
+
+#include <QPalette>
+
+namespace orvek::ExplorerColors {
+
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor hue(Hue hue, const QPalette& palette) {
+    const bool dark = isDark(palette);
+    switch (hue) {
+    case Hue::green:
+        return dark ? QColor(48, 209, 88) : QColor(40, 167, 69);
+    case Hue::blue:
+        return dark ? QColor(10, 132, 255) : QColor(0, 105, 217);
+    case Hue::orange:
+        return dark ? QColor(255, 159, 10) : QColor(230, 126, 0);
+    case Hue::red:
+        return dark ? QColor(255, 69, 58) : QColor(215, 38, 38);
+    }
+    return {};
+}
+
+QColor secondary(const QPalette& palette) {
+    QColor c = palette.color(QPalette::WindowText);
+    c.setAlphaF(0.6f);
+    return c;
+}
+
+QColor tertiary(const QPalette& palette) {
+    QColor c = palette.color(QPalette::WindowText);
+    c.setAlphaF(0.38f);
+    return c;
+}
+
+QColor tag(ConnectionColorTag tag, const QPalette& palette) {
+    switch (tag) {
+    case ConnectionColorTag::none:
+        return {};
+    case ConnectionColorTag::development:
+        return hue(Hue::green, palette);
+    case ConnectionColorTag::test:
+        return hue(Hue::blue, palette);
+    case ConnectionColorTag::staging:
+        return hue(Hue::orange, palette);
+    case ConnectionColorTag::production:
+        return hue(Hue::red, palette);
+    }
+    return {};
+}
+
+} // namespace orvek::ExplorerColors

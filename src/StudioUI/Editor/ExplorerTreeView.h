@@ -1,0 +1,59 @@
+#pragma once
+// The object explorer's list: a QTreeView over the flat rows, without root decoration or
+// expansion of its own (the rows draw their chevrons and the explorer model expands). Keys go to
+// `keyHandler` first; what it declines goes on to the list. Return and double clicks ask for the
+// primary action, a right click for the context menu of the ids it is opened for.
+
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+
+#include <QPointer>
+#include <QTreeView>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace orvek {
+
+class ExplorerRowModel;
+
+class ExplorerTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    ExplorerTreeView(ObjectExplorerModel* explorer, QWidget* parent = nullptr);
+
+    ExplorerRowModel* rows() const { return m_rows; }
+    // The ids of the selected rows, in row order.
+    QStringList selectedIDs() const;
+    void selectOnly(const QString& id);
+    // The ids a context menu at a row is for: the selection when the row is selected, else the row.
+    QStringList menuIDs(int row) const;
+    // The geometry of a row, for tests and the popover anchor.
+    QRect rowRect(int row) const;
+    double pulseOpacity() const { return m_pulse; }
+
+    std::function<bool(QKeyEvent*)> keyHandler;
+    std::function<void(const ExplorerNode&)> onRetry;
+
+Q_SIGNALS:
+    void primaryAction(const QStringList& ids);
+    void contextMenuRequested(const QStringList& ids, const QPoint& globalPos);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void startDrag(Qt::DropActions supported) override;
+
+private:
+    void updatePulse();
+
+    QPointer<ObjectExplorerModel> m_explorer;
+    ExplorerRowModel* m_rows = nullptr;
+    QVariantAnimation* m_pulseAnimation = nullptr;
+    double m_pulse = 1.0;
+};
+
+} // namespace orvek

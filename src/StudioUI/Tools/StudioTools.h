@@ -1,0 +1,74 @@
+#pragma once
+// The database tools the explorer hands objects to: the schema compare picker, the data compare's
+// first side, the test data generator and ER diagrams. The tool windows install their functions;
+// until one is installed the entry says the tool isn't available yet.
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace orvek {
+
+// One database on one server as a database tool sees it.
+struct SchemaCompareEndpoint {
+    QUuid serverID;
+    QString serverName;
+    QString database;
+    bool operator==(const SchemaCompareEndpoint&) const = default;
+};
+
+// One table picked for a data tool.
+struct DataTableRef {
+    SchemaCompareEndpoint endpoint;
+    std::optional<QString> schema;
+    QString table;
+    bool operator==(const DataTableRef&) const = default;
+};
+
+// The part of a database an ER diagram shows.
+struct ERScope {
+    enum class Kind { neighbourhood, tables, all };
+    Kind kind = Kind::all;
+    QString root; // neighbourhood
+    int depth = 0;
+    QStringList tables; // tables
+
+    static ERScope all() { return {}; }
+    static ERScope neighbourhood(QString root, int depth) {
+        return {Kind::neighbourhood, std::move(root), depth, {}};
+    }
+    static ERScope ofTables(QStringList ids) { return {Kind::tables, {}, 0, std::move(ids)}; }
+    bool operator==(const ERScope&) const = default;
+};
+
+class StudioTools {
+public:
+    struct Functions {
+        std::function<void(std::optional<SchemaCompareEndpoint> source)> comparePicker;
+        std::function<void(const QUuid& serverID, const QString& database, const ERScope& scope)> openDiagram;
+        std::function<void(const DataTableRef& table)> openDataGenerator;
+        std::function<void(const DataTableRef& table)> dataComparePick;
+    };
+
+    void install(Functions functions) { m_functions = std::move(functions); }
+
+    // An ER diagram table's id: the schema, a full stop and the name, lower-cased.
+    static QString tableID(const QString& schema, const QString& name) {
+        return (schema + u'.' + name).toLower();
+    }
+
+    void comparePicker(std::optional<SchemaCompareEndpoint> source, QWidget* window);
+    void openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope, QWidget* window);
+    void openDataGenerator(const DataTableRef& table, QWidget* window);
+    void dataComparePick(const DataTableRef& table, QWidget* window);
+
+private:
+    Functions m_functions;
+};
+
+} // namespace orvek
