@@ -78,6 +78,9 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
     m_chips->setContentsMargins(8, 4, 8, 4);
     m_chips->setSpacing(2);
     scroll->setWidget(m_chipArea);
+    // One row of chips: the scroll area would otherwise take the height of its default hint.
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    scroll->setFixedHeight(fontMetrics().height() + 20);
     m_scroll = scroll;
     row->addWidget(scroll, 1);
     auto* divider = new QFrame(this);
