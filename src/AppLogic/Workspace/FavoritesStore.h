@@ -5,6 +5,7 @@
 
 #include "SQLKit/Snippets/Snippets.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -32,6 +33,9 @@ public:
     // No file: none. Any element that doesn't read fails the whole load.
     std::expected<std::vector<Favorite>, QString> load() const;
     std::expected<void, QString> save(const std::vector<Favorite>& favorites) const;
+    // Sets an unreadable favorites.json aside as "favorites.corrupt-<local time>.json" beside it
+    // (never over another file), so a new list can be written without losing it; the new path.
+    std::expected<QString, QString> moveAside(const QDateTime& now) const;
 
 private:
     QString m_url;

@@ -24,6 +24,11 @@ public:
     void configure(const QUuid& id);
     void remove(const QUuid& id);
 
+    // The "Enabled" switch of the Code Analysis menu, kept in the user defaults (on when unset);
+    // changing it configures every tab again.
+    bool enabled() const;
+    void setEnabled(bool on);
+
     // What configure last set; false for a tab without a registered controller.
     bool analysisOn(const QUuid& id) const;
     int configureCount(const QUuid& id) const;

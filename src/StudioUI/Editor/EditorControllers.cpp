@@ -30,6 +30,7 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     c.keymap = [keys] { return keys ? keys->keymap() : Keymap{}; };
     c.setLanguage(tab.language());
     c.setWordWrap(AppSettings::wordWrap(m_hub.defaults()));
+    c.setShowLineNumbers(AppSettings::showLineNumbers(m_hub.defaults()));
     c.setText(tab.text());
     const qsizetype caret = std::clamp<qsizetype>(tab.cursor(), 0, tab.text().size());
     c.setSelection({caret, caret});
@@ -92,6 +93,30 @@ void EditorControllers::remove(const QUuid& id) {
     m_hub.validation().remove(id);
     m_hub.analysis().remove(id);
     m_hub.dialect().remove(id);
+}
+
+void EditorControllers::pruneClosed() {
+    std::vector<QUuid> gone;
+    for (const auto& [id, c] : m_byTab)
+        if (!m_hub.model().tab(id)) gone.push_back(id);
+    for (const QUuid& id : gone)
+        remove(id);
+}
+
+void EditorControllers::setWordWrap(bool on) {
+    AppSettings::setWordWrap(on, m_hub.defaults());
+    for (auto& [id, c] : m_byTab) {
+        c->setWordWrap(on);
+        if (SQLEditorController* mirror = m_hub.mirrors().mirror(id)) mirror->setWordWrap(on);
+    }
+}
+
+void EditorControllers::setShowLineNumbers(bool on) {
+    AppSettings::setShowLineNumbers(on, m_hub.defaults());
+    for (auto& [id, c] : m_byTab) {
+        c->setShowLineNumbers(on);
+        if (SQLEditorController* mirror = m_hub.mirrors().mirror(id)) mirror->setShowLineNumbers(on);
+    }
 }
 
 } // namespace orvek

@@ -28,6 +28,11 @@ public:
     SQLEditorController* own(const QUuid& id) const;
     // Forgets the tab's controller, its mirror, validator, analysis and dialect state.
     void remove(const QUuid& id);
+    // Forgets the controllers of tabs the model no longer has, however they left it.
+    void pruneClosed();
+    // Store the setting and apply it to every editor, mirrors included.
+    void setWordWrap(bool on);
+    void setShowLineNumbers(bool on);
 
     // The editors' delays, handed to every controller made from now on; tests set them to zero.
     EditorDelays delays;

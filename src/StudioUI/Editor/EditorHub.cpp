@@ -36,6 +36,10 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
     showInFolder = [](const QString& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     };
+    // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
+    connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
+        if (m_controllers) m_controllers->pruneClosed();
+    });
 }
 
 EditorHub::~EditorHub() {

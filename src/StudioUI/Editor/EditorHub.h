@@ -26,7 +26,9 @@ class EditorTabModel;
 class SQLEditorController;
 class EditorValidation;
 class EditorWindowModel;
+class FormatProfileStore;
 class KeymapStore;
+class PaneLayout;
 
 class EditorHub : public QObject {
     Q_OBJECT
@@ -63,6 +65,22 @@ public:
     std::function<QWidget*(EditorTabModel& tab, SQLEditorController& editor, QWidget* parent)> makeResults;
     // The new-snippet sheet with a body; none until the snippet sheet is installed.
     std::function<void(const QString& body)> newSnippet;
+    // The sidebar of the editor window (object explorer, files, history); none: a placeholder.
+    std::function<QWidget*(QWidget* parent)> makeSidebar;
+    // Brings up another window of the application by its id ("editor", "multi-server"); none: nothing.
+    std::function<void(const QString& windowID)> openWindow;
+    // Starts a trace of the tab's server session; none: "Trace This Tab" says it isn't available.
+    std::function<void(EditorTabModel& tab)> traceTab;
+    // Opens the settings window; none: nothing.
+    std::function<void()> openSettings;
+    // Set by the editor window: inserts a text into the current tab (a new tab when there is none),
+    // and runs a text as a script in a tab. The sidebar's history and explorer call them.
+    std::function<void(const QString& text)> insertIntoCurrent;
+    std::function<void(EditorTabModel& tab, const QString& text)> runScriptInTab;
+    // The pane layout of the window the views are in; none: results always docked.
+    QPointer<PaneLayout> panes;
+    // The formatting profiles the toolbar offers; none: the application's store.
+    FormatProfileStore* formatProfiles = nullptr;
 
 private:
     EditorWindowModel* m_model = nullptr;

@@ -1,5 +1,6 @@
 #include "StudioUI/Editor/EditorTabView.h"
 
+#include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Editor/DialectBanner.h"
@@ -8,6 +9,7 @@
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorValidation.h"
 #include "StudioUI/Editor/PlanTxActions.h"
+#include "StudioUI/Editor/ResultsBar.h"
 #include "StudioUI/Editor/ResultsPane.h"
 
 #include <QHBoxLayout>
@@ -96,7 +98,129 @@ EditorTabView::EditorTabView(EditorHub& hub, EditorTabModel& tab,
     connect(&tab, &EditorTabModel::diskChangedChanged, this, [this] {
         if (m_tab) m_conflict->setVisible(m_tab->diskChanged());
     });
-    connect(&tab, &EditorTabModel::runModelChanged, this, [this] { rebuildResults(); });
+    connect(&tab, &EditorTabModel::runModelChanged, this, [this] {
+        rebuildResults();
+        watchRun();
+    });
+    connect(&tab, &EditorTabModel::schemaVersionChanged, this,
+            [this] { m_controller->recheckDiagnostics(); });
+    connect(&tab, &EditorTabModel::resultsHiddenChanged, this, [this] { arrange(); });
+    if (PaneLayout* panes = hub.panes) {
+        connect(panes, &PaneLayout::resultsPinnedChanged, this, [this] { arrange(); });
+        connect(panes, &PaneLayout::resultsOverlayOpenChanged, this, [this] { arrange(); });
+        connect(panes, &PaneLayout::resultsHeightChanged, this, [this] { arrange(); });
+    }
+    watchRun();
+    arrange();
+}
+
+QStringList EditorTabView::barTitles(const QueryRunModel* run) {
+    if (!run) return {u"Results"_s};
+    QStringList titles;
+    const auto& results = run->results();
+    if (results.size() == 1)
+        titles << u"Result"_s;
+    else if (results.size() > 1)
+        for (const ResultSetModel& set : results)
+            titles << u"Result "_s + QString::number(set.id + 1);
+    titles << u"Messages"_s;
+    if (!run->planDocuments().empty()) titles << u"Execution plan"_s;
+    return titles;
+}
+
+bool EditorTabView::hasErrors(const QueryRunModel* run) {
+    if (!run) return false;
+    return std::any_of(run->messages().begin(), run->messages().end(),
+                       [](const RunMessage& m) { return m.kind == RunMessage::Kind::error; });
+}
+
+std::optional<QString> EditorTabView::barBadge(const QueryRunModel* run) {
+    if (!run) return std::nullopt;
+    const std::optional<qint64> rows =
+        run->results().empty() ? std::nullopt : std::optional<qint64>(run->results().front().totalRows);
+    return PaneLayout::resultsBadge(rows, hasErrors(run), run->isRunning());
+}
+
+void EditorTabView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_overlay && m_overlay->isVisible()) arrange();
+}
+
+void EditorTabView::watchRun() {
+    for (const auto& c : m_runWatch)
+        disconnect(c);
+    m_runWatch.clear();
+    QueryRunModel* run = m_tab ? m_tab->runModel() : nullptr;
+    m_wasRunning = run && run->isRunning();
+    if (run) {
+        m_runWatch << connect(run, &QueryRunModel::isRunningChanged, this, [this, run] {
+            const bool running = run->isRunning();
+            // A run that ended makes the collapsed bar pulse.
+            if (m_wasRunning && !running && m_hub && m_hub->panes) m_hub->panes->runFinished();
+            m_wasRunning = running;
+            updateBar();
+        });
+        for (auto signal : {&QueryRunModel::resultsChanged, &QueryRunModel::messagesChanged,
+                            &QueryRunModel::planDocumentsChanged})
+            m_runWatch << connect(run, signal, this, [this] { updateBar(); });
+    }
+    updateBar();
+}
+
+void EditorTabView::updateBar() {
+    if (!m_bar || !m_tab) return;
+    const QueryRunModel* run = m_tab->runModel();
+    m_bar->setTitles(barTitles(run));
+    m_bar->setBadge(barBadge(run), hasErrors(run));
+}
+
+void EditorTabView::arrange() {
+    if (!m_tab || !m_hub) return;
+    const bool sql = m_tab->language() == EditorLanguage::sql;
+    PaneLayout* panes = m_hub->panes;
+    const PaneLayout::ResultsMode mode =
+        panes ? panes->resultsMode(m_tab->resultsHidden()) : PaneLayout::ResultsMode::docked;
+    if (!m_bar) {
+        m_bar = new ResultsBar(panes, {}, this);
+        m_layout->addWidget(m_bar);
+        m_overlay = new QWidget(this);
+        m_overlay->setAutoFillBackground(true);
+        m_overlay->setBackgroundRole(QPalette::Window);
+        auto* overlayLayout = new QVBoxLayout(m_overlay);
+        overlayLayout->setContentsMargins(0, 1, 0, 0);
+        m_overlay->hide();
+    }
+    m_bar->setVisible(sql && mode != PaneLayout::ResultsMode::docked);
+    QPointer<EditorTabModel> tab(m_tab);
+    m_bar->setOnShowDocked(mode == PaneLayout::ResultsMode::hidden ? std::function<void()>([tab] {
+        if (tab) tab->setResultsHidden(false);
+    })
+                                                                   : std::function<void()>());
+    updateBar();
+    if (!m_results) {
+        m_overlay->hide();
+        return;
+    }
+    if (mode == PaneLayout::ResultsMode::overlay) {
+        if (m_results->parentWidget() != m_overlay) {
+            m_results->setParent(m_overlay);
+            m_overlay->layout()->addWidget(m_results);
+        }
+        m_results->show();
+        const int height = int(panes ? panes->resultsHeight() : 260);
+        const QRect editor = m_split->geometry();
+        m_overlay->setGeometry(editor.left(), std::max(editor.top(), editor.bottom() - height),
+                               editor.width(), std::min(height, editor.height()));
+        m_overlay->show();
+        m_overlay->raise();
+        return;
+    }
+    m_overlay->hide();
+    if (m_results->parentWidget() != m_split) {
+        m_split->addWidget(m_results);
+        m_split->setSizes({340, 260});
+    }
+    m_results->setVisible(mode == PaneLayout::ResultsMode::docked);
 }
 
 EditorTabView::~EditorTabView() {
@@ -144,8 +268,13 @@ void EditorTabView::rebuildResults() {
             if (editor) editor->jump(line);
         };
         QPointer<EditorTabModel> tab(m_tab);
-        inputs.onHide = [tab] {
-            if (tab) tab->setResultsHidden(true);
+        QPointer<PaneLayout> panes(m_hub->panes);
+        inputs.onHide = [tab, panes] {
+            if (!tab) return;
+            if (!panes || panes->resultsPinned())
+                tab->setResultsHidden(true);
+            else if (panes->resultsOverlayOpen())
+                panes->toggleResults(false);
         };
         inputs.editing = ResultsPaneEditing{&m_hub->model(), m_tab};
         inputs.onDeclare = [editor](const QString&, std::optional<int>) {
@@ -161,6 +290,7 @@ void EditorTabView::rebuildResults() {
     m_results->setMinimumHeight(120);
     m_split->addWidget(m_results);
     m_split->setSizes({340, 260});
+    arrange();
 }
 
 void EditorTabView::languageChanged() {
@@ -169,6 +299,7 @@ void EditorTabView::languageChanged() {
     m_hub->dialect().textChanged(*m_tab, m_controller->text());
     m_hub->validation().connectionChanged(*m_tab);
     rebuildResults();
+    arrange();
 }
 
 } // namespace orvek

@@ -20,6 +20,8 @@ class QVBoxLayout;
 namespace orvek {
 
 class DialectBanner;
+class QueryRunModel;
+class ResultsBar;
 
 class EditorTabView : public QWidget {
     Q_OBJECT
@@ -35,11 +37,27 @@ public:
     // The results area under an SQL editor; none for other languages.
     QWidget* results() const { return m_results; }
     QSplitter* split() const { return m_split; }
+    // The collapsed results strip, shown while the results are not docked.
+    ResultsBar* resultsBar() const { return m_bar; }
+    // Where the results are shown over the editor while the overlay is open.
+    QWidget* resultsOverlay() const { return m_overlay; }
+
+    // What the results bar lists and shows for a run model (none: the tab has no connection).
+    static QStringList barTitles(const QueryRunModel* run);
+    static bool hasErrors(const QueryRunModel* run);
+    static std::optional<QString> barBadge(const QueryRunModel* run);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
     void rebuildResults();
     void languageChanged();
+    // Places the results by the pane layout's mode for this tab.
+    void arrange();
+    void updateBar();
+    void watchRun();
 
     QPointer<EditorHub> m_hub;
     QPointer<EditorTabModel> m_tab;
@@ -50,6 +68,9 @@ private:
     QSplitter* m_split = nullptr;
     QWidget* m_results = nullptr;
     bool m_wasRunning = false;
+    ResultsBar* m_bar = nullptr;
+    QWidget* m_overlay = nullptr;
+    QList<QMetaObject::Connection> m_runWatch;
 };
 
 } // namespace orvek

@@ -1,13 +1,26 @@
 #include "StudioUI/Editor/TabStrip.h"
 
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "Persistence/ConnectionColorTag.h"
 #include "StudioUI/Editor/EditorContextMenus.h"
 #include "StudioUI/Editor/EditorGroupActions.h"
 #include "StudioUI/Editor/EditorHub.h"
+#include "StudioUI/Editor/EditorMirrors.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,6 +31,32 @@ namespace {
 
 QString chipName(const QUuid& id) {
     return u"chip-"_s + id.toString(QUuid::WithoutBraces);
+}
+
+QColor tagColour(ConnectionColorTag tag) {
+    switch (tag) {
+    case ConnectionColorTag::development:
+        return QColor(52, 199, 89);
+    case ConnectionColorTag::test:
+        return QColor(0, 122, 255);
+    case ConnectionColorTag::staging:
+        return QColor(255, 149, 0);
+    case ConnectionColorTag::production:
+        return QColor(255, 59, 48);
+    case ConnectionColorTag::none:
+        break;
+    }
+    return {};
+}
+
+QLabel* markLabel(const QString& name, const QString& text, const QString& help, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setToolTip(help);
+    QFont small = label->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    label->setFont(small);
+    return label;
 }
 
 } // namespace
@@ -39,7 +78,16 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
     m_chips->setContentsMargins(8, 4, 8, 4);
     m_chips->setSpacing(2);
     scroll->setWidget(m_chipArea);
+    // One row of chips: the scroll area would otherwise take the height of its default hint.
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    scroll->setFixedHeight(fontMetrics().height() + 20);
+    m_scroll = scroll;
     row->addWidget(scroll, 1);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(16);
+    row->addWidget(divider);
+    setAcceptDrops(true);
 
     m_allTabs = new QToolButton(this);
     m_allTabs->setAutoRaise(true);
@@ -51,9 +99,10 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
         all->clear();
         const auto selected = m_hub.model().selectedTabIDInGroup(m_group);
         for (EditorTabModel* tab : m_hub.model().tabsInGroup(m_group)) {
-            QAction* item = all->addAction(tab->title() + (tab->isDirty() ? u" •"_s : QString()));
+            QAction* item = all->addAction(tab->title() + (tab->isDirty() ? u" \u2022"_s : QString()));
             item->setCheckable(true);
             item->setChecked(selected == tab->id());
+            item->setData(EditorContextMenus::icon(*tab));
             const QUuid id = tab->id();
             connect(item, &QAction::triggered, this, [this, id] { m_hub.model().select(id, m_group); });
         }
@@ -67,6 +116,7 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
     m_newTab->setToolTip(u"New query tab (Ctrl+T)"_s);
     connect(m_newTab, &QToolButton::clicked, this, [this] {
         EditorWindowModel& model = m_hub.model();
+        model.focus(m_group);
         const EditorTabModel* selected = model.selectedTab();
         std::optional<QUuid> connection = selected ? selected->connectionID() : std::nullopt;
         if (!connection) {
@@ -82,6 +132,105 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
                         &EditorWindowModel::selectedTabIDChanged})
         connect(&model, signal, this, [this] { rebuild(); });
     rebuild();
+    m_lastSelected = model.selectedTabIDInGroup(m_group);
+    connect(&model, &EditorWindowModel::selectedTabIDChanged, this, [this] { scrollToSelected(); });
+    connect(&model, &EditorWindowModel::groupsChanged, this, [this] { scrollToSelected(); });
+}
+
+QWidget* TabStrip::mark(const QUuid& id, const QString& kind) const {
+    return m_chipArea->findChild<QWidget*>(chipName(id) + u'-' + kind);
+}
+
+void TabStrip::scrollToSelected() {
+    const auto selected = m_hub.model().selectedTabIDInGroup(m_group);
+    if (selected == m_lastSelected) return;
+    m_lastSelected = selected;
+    if (!selected) return;
+    QPointer<TabStrip> self(this);
+    const QUuid id = *selected;
+    // After the chips are laid out again.
+    QTimer::singleShot(0, this, [self, id] {
+        if (!self) return;
+        if (QToolButton* c = self->chip(id)) {
+            self->m_chipArea->adjustSize();
+            self->m_scroll->ensureWidgetVisible(c, 8, 0);
+        }
+    });
+}
+
+bool TabStrip::takeDrop(const QByteArray& data) {
+    const QString text = QString::fromUtf8(data);
+    const qsizetype bar = text.indexOf(u'|');
+    if (bar < 0) return false;
+    bool ok = false;
+    const int from = text.left(bar).toInt(&ok);
+    const QUuid id = QUuid::fromString(text.mid(bar + 1));
+    if (!ok || id.isNull() || !m_hub.model().tab(id)) return false;
+    if (from == m_group) return true;
+    m_hub.model().move(id, from, m_group);
+    m_hub.mirrors().prune();
+    return true;
+}
+
+void TabStrip::dragEnterEvent(QDragEnterEvent* event) {
+    // Only a tab dragged in this process: another program's data is never taken.
+    if (event->source() && event->mimeData()->hasFormat(QString::fromLatin1(tabMimeType))) {
+        m_dropTargeted = true;
+        update();
+        event->acceptProposedAction();
+        return;
+    }
+    event->ignore();
+}
+
+void TabStrip::dragLeaveEvent(QDragLeaveEvent*) {
+    m_dropTargeted = false;
+    update();
+}
+
+void TabStrip::dropEvent(QDropEvent* event) {
+    m_dropTargeted = false;
+    update();
+    if (!event->source() || !event->mimeData()->hasFormat(QString::fromLatin1(tabMimeType))) {
+        event->ignore();
+        return;
+    }
+    if (takeDrop(event->mimeData()->data(QString::fromLatin1(tabMimeType))))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TabStrip::paintEvent(QPaintEvent*) {
+    if (!m_dropTargeted) return;
+    QPainter painter(this);
+    QColor accent = palette().color(QPalette::Highlight);
+    accent.setAlphaF(0.12);
+    painter.fillRect(rect(), accent);
+}
+
+bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
+    auto* chip = qobject_cast<QToolButton*>(watched);
+    if (!chip) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress)
+        m_pressAt = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (event->type() == QEvent::MouseMove &&
+        (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if ((at - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+            auto* mime = new QMimeData;
+            mime->setData(QString::fromLatin1(tabMimeType),
+                          (QString::number(m_group) + u'|' +
+                           chip->property("tabID").toUuid().toString(QUuid::WithoutBraces))
+                              .toUtf8());
+            auto* drag = new QDrag(chip);
+            drag->setMimeData(mime);
+            drag->setPixmap(chip->grab());
+            drag->exec(Qt::MoveAction);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QToolButton* TabStrip::chip(const QUuid& id) const {
@@ -101,17 +250,58 @@ void TabStrip::rebuild() {
     const auto selected = model.selectedTabIDInGroup(m_group);
     for (EditorTabModel* tab : model.tabsInGroup(m_group)) {
         const QUuid id = tab->id();
+        const QString name = chipName(id);
+        if (const auto saved = model.connection(*tab); saved && saved->colorTag != ConnectionColorTag::none) {
+            auto* bar = new QWidget(m_chipArea);
+            bar->setObjectName(name + u"-env"_s);
+            bar->setFixedSize(3, 14);
+            bar->setAutoFillBackground(true);
+            QPalette p = bar->palette();
+            p.setColor(QPalette::Window, tagColour(saved->colorTag));
+            bar->setPalette(p);
+            bar->setToolTip(ConnectionColorTags::displayName(saved->colorTag));
+            m_chips->addWidget(bar);
+        }
+        if (tab->isDirty())
+            m_chips->addWidget(markLabel(name + u"-dirty"_s, u"\u25CF"_s, u"Unsaved changes"_s, m_chipArea));
         auto* chip = new QToolButton(m_chipArea);
+        chip->setProperty("tabID", id);
+        chip->installEventFilter(this);
+        chip->setContextMenuPolicy(Qt::CustomContextMenu);
         chip->setObjectName(chipName(id));
         chip->setAutoRaise(true);
         chip->setCheckable(true);
         chip->setChecked(selected == id);
         chip->setText((tab->isPinned() ? u"📌 "_s : QString()) + tab->title() +
                       (tab->isDirty() ? u" •"_s : QString()));
+        if (tab->isPinned()) chip->setProperty("pinned", true);
         chip->setToolTip(tab->fileURL().value_or(tab->title()));
         chip->setAccessibleDescription(EditorContextMenus::icon(*tab));
         connect(chip, &QToolButton::clicked, this, [this, id] { m_hub.model().select(id, m_group); });
         m_chips->addWidget(chip);
+        if (tab->isPinned()) {
+            auto* pin = markLabel(name + u"-pin"_s, QString(), u"Pinned"_s, m_chipArea);
+            pin->hide(); // the chip's title carries the pin; the mark names it for tools and tests
+            m_chips->addWidget(pin);
+        }
+        if (tab->diskChanged())
+            m_chips->addWidget(markLabel(name + u"-disk"_s, u"\u26A0"_s, u"Changed on disk"_s, m_chipArea));
+        const bool busy = tab->runModel() && tab->runModel()->isRunning();
+        if (busy) {
+            auto* spinner = new QProgressBar(m_chipArea);
+            spinner->setObjectName(name + u"-spinner"_s);
+            spinner->setRange(0, 0);
+            spinner->setTextVisible(false);
+            spinner->setFixedSize(24, 6);
+            m_chips->addWidget(spinner);
+        }
+        connect(
+            tab, &EditorTabModel::runModelChanged, chip, [this] { rebuild(); }, Qt::QueuedConnection);
+        if (QueryRunModel* run = tab->runModel())
+            connect(
+                run, &QueryRunModel::isRunningChanged, chip, [this] { rebuild(); }, Qt::QueuedConnection);
+        connect(
+            tab, &EditorTabModel::connectionIDChanged, chip, [this] { rebuild(); }, Qt::QueuedConnection);
         // The chip's marks follow the tab; the chip is the connections' context, so they go with it.
         for (auto signal : {&EditorTabModel::titleChanged, &EditorTabModel::isPinnedChanged,
                             &EditorTabModel::fileURLChanged, &EditorTabModel::savedTextChanged,

@@ -1,0 +1,158 @@
+// The editor window at scale, offscreen: 30 query tabs of 5,000-line scripts, five of them holding
+// 100,000-row results, switched by clicking their chips until painted, then split and unsplit.
+// Goal: median tab switch within one frame (16 ms), the worst under 50 ms.
+// Last line: "tab switch ms: X" (median).
+
+#include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "Persistence/ConnectionStore.h"
+#include "Persistence/PasswordStore.h"
+#include "Persistence/UserDefaults.h"
+#include "SQLClient/FreeTDSConnection.h"
+#include "SQLClient/FreeTDSEnvironment.h"
+#include "StudioUI/Editor/EditorControllers.h"
+#include "StudioUI/Editor/EditorGroupsArea.h"
+#include "StudioUI/Editor/EditorHub.h"
+#include "StudioUI/Editor/EditorWindow.h"
+#include "StudioUI/Editor/TabStrip.h"
+#include "support/TdsTestServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace orvek;
+using namespace orvek::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Password : PasswordStore {
+    QString stored;
+    std::expected<void, StoreError> setPassword(const QString& p, const QUuid&) override {
+        stored = p;
+        return {};
+    }
+    std::expected<std::optional<QString>, StoreError> password(const QUuid&) override { return stored; }
+    std::expected<void, StoreError> deletePassword(const QUuid&) override { return {}; }
+};
+
+QString script(int tab) {
+    QString text;
+    text.reserve(5000 * 60);
+    for (int line = 0; line < 5000; ++line) {
+        if (line % 25 == 0)
+            text +=
+                u"-- section "_s + QString::number(line / 25) + u" of tab "_s + QString::number(tab) + u'\n';
+        else if (line % 25 == 24)
+            text += u"GO\n"_s;
+        else
+            text +=
+                u"SELECT o.id, o.total, c.name FROM dbo.Orders AS o JOIN dbo.Customers AS c ON c.id = o.customer_id WHERE o.id = "_s +
+                QString::number(line) + u";\n"_s;
+    }
+    return text;
+}
+
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    FreeTDSEnvironment::setUp();
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+
+    TdsTestServer server;
+    TdsResultSet big;
+    big.columns = {{u"id"_s, TdsType::Int}, {u"name"_s, TdsType::NVarChar, 50}};
+    big.rows = {{QVariant(1), QVariant(u"customer"_s)}, {QVariant(2), QVariant(u"another customer"_s)}};
+    big.generatedRowCount = 100000;
+    server.addRule({u"SELECT id, name FROM big"_s, false, {big}});
+    if (!server.start()) {
+        std::fprintf(stderr, "server: %s\n", qPrintable(server.lastError()));
+        return 1;
+    }
+    auto store = std::make_shared<ConnectionStore>(dir.path());
+    auto passwords = std::make_shared<Password>();
+    passwords->stored = server.options().password;
+    const SavedConnection saved(QUuid::createUuid(), u"Bench"_s, u"127.0.0.1"_s, server.port(),
+                                server.options().user, std::nullopt, false, false);
+    (void)store->save({saved});
+    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+    PersistedToggle actualPlan(AppSettings::includeActualPlanKey(), nullptr, false);
+    PersistedToggle statistics(u"editorStatisticsIOTime"_s, nullptr, false);
+    EditorWindowServices s;
+    s.env.connect = FreeTDSConnection::connectFunction();
+    s.env.installID = u"BENCH"_s;
+    s.env.passwords = passwords;
+    s.env.connectionStore = store;
+    s.defaults = defaults;
+    s.actualPlan = &actualPlan;
+    s.statistics = &statistics;
+    EditorWindowModel model(std::move(s));
+    KeymapStore keys(nullptr);
+    EditorHub hub(model, defaults, &keys);
+    hub.controllers().delays = EditorDelays{0, 0};
+
+    std::vector<EditorTabModel*> tabs;
+    for (int i = 0; i < 30; ++i)
+        tabs.push_back(model.newTab(saved.id, std::nullopt, script(i)));
+    for (int i = 0; i < 5; ++i) {
+        QueryRunModel* run = tabs[size_t(i * 6)]->runModel();
+        QCoro::waitFor(run->run(u"SELECT id, name FROM big"_s, std::nullopt, 0, RunMode::script));
+    }
+    EditorWindow window(hub);
+    window.resize(1280, 820);
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+    QApplication::processEvents();
+
+    std::vector<double> switches;
+    for (int round = 0; round < 3; ++round) {
+        for (EditorTabModel* tab : tabs) {
+            TabStrip* strip = window.groupsArea()->groupView(0)->strip();
+            QToolButton* chip = strip->chip(tab->id());
+            if (!chip) continue;
+            QElapsedTimer t;
+            t.start();
+            QTest::mouseClick(chip, Qt::LeftButton);
+            QApplication::processEvents();
+            window.repaint();
+            switches.push_back(ms(t));
+        }
+    }
+    QElapsedTimer t;
+    t.start();
+    model.split(*model.selectedTab(), SplitOrientation::right);
+    QApplication::processEvents();
+    window.repaint();
+    const double split = ms(t);
+    t.restart();
+    model.unsplit();
+    QApplication::processEvents();
+    window.repaint();
+    const double unsplit = ms(t);
+
+    std::sort(switches.begin(), switches.end());
+    const double median = switches[switches.size() / 2];
+    std::printf("tabs: 30 (5 with 100,000-row results), switches: %zu\n", switches.size());
+    std::printf("split ms: %.1f, unsplit ms: %.1f\n", split, unsplit);
+    std::printf("worst tab switch ms: %.1f\n", switches.back());
+    std::printf("tab switch ms: %.1f\n", median);
+    window.close();
+    return 0;
+}

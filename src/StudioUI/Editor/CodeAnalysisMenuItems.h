@@ -1,0 +1,16 @@
+#pragma once
+// The code analysis items of the Query menu: "Analyze Script" (a fixed chord), the "Code
+// Analysis" submenu with "Enabled", and "Code Analysis Settings…".
+
+class QMenu;
+
+namespace orvek {
+
+class EditorHub;
+
+namespace CodeAnalysisMenuItems {
+
+void add(QMenu* menu, EditorHub& hub);
+
+} // namespace CodeAnalysisMenuItems
+} // namespace orvek

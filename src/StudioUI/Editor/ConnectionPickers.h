@@ -1,0 +1,43 @@
+#pragma once
+// The toolbar's view of the selected query tab's server: a status dot, the saved connection, the
+// database and, once the tab has a schema status, a button that reloads the schema. Choices act
+// when the user picks one (`activated`), and the pickers always show the tab as it is, so a switch
+// that was refused shows the old connection again. A tab shown here without a schema gets one.
+
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QToolButton;
+
+namespace orvek {
+
+class EditorHub;
+class EditorTabModel;
+
+class ConnectionPickers : public QWidget {
+    Q_OBJECT
+public:
+    ConnectionPickers(EditorHub& hub, EditorTabModel& tab, QWidget* parent = nullptr);
+
+    QWidget* statusDot() const { return m_dot; }
+    QComboBox* connectionPicker() const { return m_connection; }
+    QComboBox* databasePicker() const { return m_database; }
+    QToolButton* reloadButton() const { return m_reload; }
+
+    // What the user's choices do; public so the toolbar's callers and tests reach them.
+    void chooseConnection(std::optional<QUuid> id);
+    void chooseDatabase(const QString& name);
+
+private:
+    void refresh();
+
+    QPointer<EditorHub> m_hub;
+    QPointer<EditorTabModel> m_tab;
+    QWidget* m_dot = nullptr;
+    QComboBox* m_connection = nullptr;
+    QComboBox* m_database = nullptr;
+    QToolButton* m_reload = nullptr;
+};
+
+} // namespace orvek

@@ -1,0 +1,176 @@
+#include "StudioUI/Editor/EditorMenuCommands.h"
+
+#include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Editor/CodeAnalysisMenuItems.h"
+#include "StudioUI/Editor/EditorControllers.h"
+#include "StudioUI/Editor/EditorHub.h"
+#include "StudioUI/Editor/MultiQueryLaunch.h"
+#include "StudioUI/Shell/Modal.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+EditorMenuCommands::EditorMenuCommands(EditorHub& hub, Provider actions, MultiQueryLaunch* launch,
+                                       QObject* parent)
+    : QObject(parent)
+    , m_hub(hub)
+    , m_actions(std::move(actions))
+    , m_launch(launch) {
+    connect(&hub.keys(), &KeymapStore::keymapChanged, this, &EditorMenuCommands::bindKeys);
+}
+
+QMenu* EditorMenuCommands::menuOf(QMenuBar* bar, const QString& title) {
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text().remove(u'&') == title) return a->menu();
+    return bar->addMenu(title);
+}
+
+QAction* EditorMenuCommands::add(QMenu* menu, const QString& title, std::optional<KeyCommand> command,
+                                 bool needsWindow, std::function<void(const EditorActions&)> act) {
+    auto* action = menu->addAction(title);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, act] {
+        if (const auto record = m_actions ? m_actions() : std::nullopt) act(*record);
+    });
+    m_items.push_back({action, command, needsWindow});
+    return action;
+}
+
+void EditorMenuCommands::install(QMenuBar* bar) {
+    m_file = menuOf(bar, u"File"_s);
+    m_view = menuOf(bar, u"View"_s);
+    m_query = menuOf(bar, u"Query"_s);
+
+    // --- Query
+    QMenu* q = m_query;
+    // Without a window's record it only brings the editor window up.
+    QAction* newTab = q->addAction(u"New Query Tab"_s);
+    newTab->setShortcutContext(Qt::WindowShortcut);
+    m_items.push_back({newTab, KeyCommand::newQueryTab, false});
+    connect(newTab, &QAction::triggered, this, [this] {
+        if (const auto record = m_actions ? m_actions() : std::nullopt)
+            record->newTab();
+        else if (m_hub.openWindow)
+            m_hub.openWindow(u"editor"_s);
+    });
+    QAction* open = q->addAction(u"Open Query Editor"_s);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    connect(open, &QAction::triggered, this, [this] {
+        if (m_hub.openWindow) m_hub.openWindow(u"editor"_s);
+    });
+    m_items.push_back({open, std::nullopt, false});
+    add(q, u"Reopen Closed Tab"_s, KeyCommand::reopenClosedTab, true,
+        [](const EditorActions& a) { a.reopenClosedTab(); });
+    q->addSeparator();
+    add(q, u"Run Selection or Script"_s, KeyCommand::runSelectionOrScript, true,
+        [](const EditorActions& a) { a.runSelectionOrScript(); });
+    add(q, u"Run Statement"_s, KeyCommand::runStatement, true, [](const EditorActions& a) { a.run(); });
+    add(q, u"Run Script"_s, KeyCommand::runScript, true, [](const EditorActions& a) { a.runScript(); });
+    m_cancel =
+        add(q, u"Cancel Query"_s, KeyCommand::cancelQuery, true, [](const EditorActions& a) { a.cancel(); });
+    q->addSeparator();
+    add(q, u"Format"_s, KeyCommand::format, true, [](const EditorActions& a) { a.format(); });
+    add(q, u"Validate XML or JSON"_s, std::nullopt, true, [](const EditorActions& a) { a.validate(); });
+    add(q, u"Parse"_s, KeyCommand::parse, true, [](const EditorActions& a) { a.parse(); });
+    CodeAnalysisMenuItems::add(q, m_hub);
+    add(q, u"Trace This Tab"_s, std::nullopt, true, [this](const EditorActions&) {
+        EditorTabModel* tab = m_hub.model().selectedTab();
+        if (tab && tab->kind().isQuery() && tab->connectionID() && tab->runModel() && m_hub.traceTab) {
+            m_hub.traceTab(*tab);
+            return;
+        }
+        ModalAlert alert;
+        alert.text = u"Trace This Tab"_s;
+        alert.informativeText = tab && tab->kind().isQuery() && tab->connectionID() && tab->runModel()
+                                    ? u"Tracing isn't available in this window."_s
+                                    : u"Select a query tab that has a connection."_s;
+        alert.buttons = {u"OK"_s};
+        Modal::run(alert, m_hub.window());
+    });
+    QAction* servers = q->addAction(u"Run on Several Servers\u2026"_s);
+    connect(servers, &QAction::triggered, this, [this] {
+        if (m_hub.openWindow) m_hub.openWindow(u"multi-server"_s);
+    });
+    QAction* databases = q->addAction(u"Run on Several Databases\u2026"_s);
+    connect(databases, &QAction::triggered, this, [this] {
+        if (m_launch) m_launch->requestDatabases();
+        if (m_hub.openWindow) m_hub.openWindow(u"multi-server"_s);
+    });
+    q->addSeparator();
+    add(q, u"Go to Line\u2026"_s, KeyCommand::goToLine, true, [](const EditorActions& a) { a.goToLine(); });
+    add(q, u"Upper Case"_s, KeyCommand::upperCase, true, [](const EditorActions& a) { a.changeCase(true); });
+    add(q, u"Lower Case"_s, KeyCommand::lowerCase, true, [](const EditorActions& a) { a.changeCase(false); });
+    add(q, u"Show/Hide Results"_s, KeyCommand::toggleResults, true,
+        [](const EditorActions& a) { a.toggleResults(); });
+
+    // --- View
+    QMenu* v = m_view;
+    add(v, u"Toggle Sidebar"_s, KeyCommand::toggleSidebar, true,
+        [](const EditorActions& a) { a.toggleSidebar(); });
+    add(v, u"Show/Hide AI Assistant"_s, KeyCommand::toggleAIPanel, true,
+        [](const EditorActions& a) { a.toggleAIPanel(); });
+    m_wordWrap = v->addAction(u"Word Wrap"_s);
+    m_wordWrap->setCheckable(true);
+    m_items.push_back({m_wordWrap, KeyCommand::wordWrap, false});
+    connect(m_wordWrap, &QAction::toggled, this, [this](bool on) { m_hub.controllers().setWordWrap(on); });
+    m_lineNumbers = v->addAction(u"Show Line Numbers"_s);
+    m_lineNumbers->setCheckable(true);
+    connect(m_lineNumbers, &QAction::toggled, this,
+            [this](bool on) { m_hub.controllers().setShowLineNumbers(on); });
+    v->addSeparator();
+    add(v, u"Split Right"_s, KeyCommand::splitRight, true, [](const EditorActions& a) { a.splitRight(); });
+    add(v, u"Unsplit"_s, std::nullopt, true, [](const EditorActions& a) { a.unsplit(); });
+
+    // --- File
+    add(m_file, u"Local History\u2026"_s, std::nullopt, true,
+        [](const EditorActions& a) { a.localHistory(); });
+
+    for (QMenu* menu : {m_file, m_view, m_query})
+        connect(menu, &QMenu::aboutToShow, this, &EditorMenuCommands::refresh);
+    bindKeys();
+    refresh();
+}
+
+QAction* EditorMenuCommands::item(const QString& title) const {
+    for (const Item& i : m_items)
+        if (i.action->text() == title) return i.action;
+    for (QMenu* menu : {m_query, m_view, m_file})
+        if (menu)
+            for (QAction* a : menu->actions())
+                if (a->text() == title) return a;
+    return nullptr;
+}
+
+void EditorMenuCommands::refresh() {
+    const auto record = m_actions ? m_actions() : std::nullopt;
+    for (const Item& i : m_items)
+        if (i.needsWindow) i.action->setEnabled(record.has_value());
+    if (m_cancel) m_cancel->setEnabled(record && record->isRunning);
+    // The check items show the stored settings.
+    if (m_wordWrap) {
+        const QSignalBlocker block(m_wordWrap);
+        m_wordWrap->setChecked(AppSettings::wordWrap(m_hub.defaults()));
+    }
+    if (m_lineNumbers) {
+        const QSignalBlocker block(m_lineNumbers);
+        m_lineNumbers->setChecked(AppSettings::showLineNumbers(m_hub.defaults()));
+    }
+}
+
+void EditorMenuCommands::bindKeys() {
+    for (const Item& i : m_items) {
+        if (!i.command) continue;
+        const auto chord = m_hub.keys().chord(*i.command);
+        const auto keys = chord ? chord->qtKeyCombination() : std::nullopt;
+        i.action->setShortcut(keys ? QKeySequence(*keys) : QKeySequence());
+    }
+}
+
+} // namespace orvek
