@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,8 +67,13 @@ GeneralSettingsPane::GeneralSettingsPane(const SettingsServices& services, QWidg
         tr("Tables, views, procedures and functions get one folder per schema when a database has more "
            "than one.")));
 
+    // Centred by stretches, not by alignment, so the wrapped help texts get their full height.
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(form);
+    row->addStretch();
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(form, 0, Qt::AlignHCenter | Qt::AlignTop);
+    outer->addLayout(row);
     outer->addStretch();
 }
 

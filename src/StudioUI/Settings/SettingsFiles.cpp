@@ -112,12 +112,13 @@ void importKeymap(KeymapStore& store, QWidget* parent) {
     const auto skipped = bytes ? store.importKeymap(*bytes) : std::expected<QStringList, KeymapError>();
     if (!bytes || !skipped) {
         tell(QObject::tr("Couldn't import the keymap"),
-             QObject::tr("That file isn't a Orvek keymap (") + (bytes ? skipped.error().description() : bytes.error()) +
-                 u")."_s,
+             QObject::tr("That file isn't a Orvek keymap (") +
+                 (bytes ? skipped.error().description() : bytes.error()) + u")."_s,
              parent);
         return;
     }
-    if (!skipped->isEmpty()) tell(QObject::tr("Some shortcuts weren't imported"), skipped->join(u'\n'), parent);
+    if (!skipped->isEmpty())
+        tell(QObject::tr("Some shortcuts weren't imported"), skipped->join(u'\n'), parent);
 }
 
 void exportKeymap(const KeymapStore& store, QWidget* parent) {

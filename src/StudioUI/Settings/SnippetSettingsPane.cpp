@@ -85,6 +85,7 @@ SnippetSettingsPane::SnippetSettingsPane(const QString& supportDirectory, QWidge
     buttons->addWidget(m_add);
     buttons->addWidget(m_delete);
     buttons->addWidget(m_errorLabel, 1);
+    buttons->addStretch(); // the buttons keep their size while no error shows
     rightLayout->addLayout(buttons);
     splitter->setStretchFactor(1, 1);
 
