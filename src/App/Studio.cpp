@@ -120,7 +120,6 @@ QWidget* Studio::bareEditorWindow() {
     auto* window = new QMainWindow;
     window->setWindowTitle(StudioScenes::editorTitle());
     StudioCommands::fillMenus(window->menuBar(), commandHooks());
-    guardClose(window);
     return window;
 }
 

@@ -85,8 +85,12 @@ int main(int argc, char** argv) {
     if (*role == SingleInstance::Role::handedOver) return 0;
 
     Studio studio;
-    // The editor window; the editor module's window replaces this stand-in.
-    studio.scenes().makeEditorWindow = [&studio] { return studio.bareEditorWindow(); };
+    studio.scenes().makeEditorWindow = [&studio] {
+        // The editor window; the editor module's window replaces this stand-in.
+        QWidget* window = studio.bareEditorWindow();
+        studio.guardClose(window); // closing it takes the quit road
+        return window;
+    };
 
     AppDelegate& delegate = studio.delegate();
     QObject::connect(&instance, &SingleInstance::messageReceived, &studio,

@@ -75,6 +75,14 @@ TEST_F(SecondStartTests, ASecondStartHandsItsLinkToTheFirstAndEndsWithZero) {
 
     EXPECT_TRUE(firstSays(u"orvek-tab-opened SELECT 42 AS answer"_s)) << output.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
+
+    // The desktop's "Query Editor" action starts the program without arguments: it too hands over.
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.start(QString::fromUtf8(ORVEK_BINARY), {});
+    ASSERT_TRUE(third.waitForFinished(60000));
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 } // namespace

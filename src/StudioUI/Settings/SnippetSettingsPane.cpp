@@ -2,6 +2,7 @@
 
 #include "Persistence/JsonFileIO.h"
 #include "StudioUI/Settings/SettingsText.h"
+#include "StudioUI/Settings/SnippetSheetState.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -114,6 +115,8 @@ SnippetSettingsPane::SnippetSettingsPane(const QString& supportDirectory, QWidge
         snippet->isBuiltIn = false; // an edited built-in becomes the user's own
         changed();
     });
+    // A snippet saved from the New Snippet sheet shows at once.
+    connect(&SnippetSheetState::shared(), &SnippetSheetState::savesChanged, this, &SnippetSettingsPane::reload);
     refreshList();
 }
 

@@ -1,6 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "StudioUI/Settings/SnippetSettingsPane.h"
+#include "StudioUI/Settings/SnippetSheetState.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,4 +135,17 @@ TEST_F(SnippetSettingsPaneTests, AFailedSaveShowsItsTextAndKeepsTheChange) {
     EXPECT_FALSE(pane.errorLabel()->text().isEmpty());
     EXPECT_EQ(pane.selection(), u"my1"_s);
     EXPECT_EQ(pane.snippets().back().id, u"my1"_s);
+}
+
+TEST_F(SnippetSettingsPaneTests, ASnippetSavedFromTheSheetIsListedAtOnce) {
+    SnippetSettingsPane pane(dir.path());
+    pane.reload();
+    Snippet snippet;
+    snippet.id = u"topn"_s;
+    snippet.body = u"SELECT TOP (10) * FROM $CURSOR$"_s;
+    ASSERT_TRUE(SnippetStore(dir.path()).add(snippet).has_value());
+    EXPECT_EQ(rows(pane, u"topn"_s), 0);
+    SnippetSheetState::shared().noteSaved();
+    EXPECT_EQ(rows(pane, u"topn"_s), 1);
+    EXPECT_EQ(badge(pane, u"topn"_s), u"yours"_s);
 }
