@@ -4,6 +4,7 @@
 
 #include "SettingsTestSupport.h"
 
+#include "AppLogic/Trace/HighlightRules.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 
 #include <QApplication>
@@ -42,6 +43,11 @@ TEST_F(SettingsGrabTests, EveryTabDrawsInLightAndDark) {
     const QPalette before = QApplication::palette();
     const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
     aliases->setCustom(u"Products"_s, u"prd"_s);
+    // A rule still waiting for its number, and one switched off.
+    auto rules = HighlightRules::defaults();
+    rules.push_back(HighlightRules::newRule());
+    rules[1].condition.isEnabled = false;
+    HighlightRules::save(rules, *defaults);
     for (const auto& [name, palette] : {std::pair{u"light"_s, before}, std::pair{u"dark"_s, darkPalette()}}) {
         QApplication::setPalette(palette);
         SettingsNavigation navigation;
