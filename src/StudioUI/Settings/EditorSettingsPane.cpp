@@ -3,6 +3,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/DMLGuard.h"
 #include "Persistence/UserDefaults.h"
+#include "StudioUI/Settings/DestructiveGuardSection.h"
 #include "StudioUI/Settings/GroupedNumberField.h"
 #include "StudioUI/Settings/IndexNamingSection.h"
 #include "StudioUI/Settings/SettingsServices.h"
@@ -51,6 +52,8 @@ EditorSettingsPane::EditorSettingsPane(const SettingsServices& services, QWidget
     form->addRow(tr("Ask before UPDATE or DELETE without WHERE"), m_guard);
     form->addRow(SettingsText::help(tr("A statement that would change every row asks first — also inside IF, "
                                        "BEGIN…END, TRY/CATCH or after a CTE.")));
+
+    form->addRow(new DestructiveGuardSection(*defaults, content));
 
     m_rowCap = new GroupedNumberField(content);
     const qint64 stored =

@@ -1,6 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "AppLogic/Settings/AppSettings.h"
+#include "StudioUI/Settings/DestructiveGuardSection.h"
 #include "StudioUI/Settings/EditorSettingsPane.h"
 #include "StudioUI/Settings/GroupedNumberField.h"
 #include "StudioUI/Settings/IndexNamingSection.h"
@@ -165,4 +166,19 @@ TEST_F(IndexNamingSectionTests, EachKeystrokeIsStoredAndPreviewed) {
     // A new settings object over the same store reads the last change.
     IndexNamingSettings reread(defaults.get());
     EXPECT_EQ(reread.config(), IndexNamingConfig{});
+}
+
+TEST_F(EditorSettingsPaneTests, TheGuardLevelOfEachColourTagIsStoredAsChosen) {
+    DestructiveGuardSection section(*defaults);
+    QComboBox* production = section.levelMenu(ConnectionColorTag::production);
+    ASSERT_NE(production, nullptr);
+    EXPECT_EQ(production->currentData().toInt(), int(GuardLevel::typeName));
+    EXPECT_EQ(section.levelMenu(ConnectionColorTag::development)->currentData().toInt(),
+              int(GuardLevel::off));
+    production->activated(production->findData(int(GuardLevel::ask)));
+    EXPECT_EQ(AppSettings::destructiveGuard(*defaults).level(ConnectionColorTag::production),
+              GuardLevel::ask);
+    EXPECT_EQ(AppSettings::destructiveGuard(*defaults).level(ConnectionColorTag::test), GuardLevel::ask);
+    DestructiveGuardSection again(*defaults);
+    EXPECT_EQ(again.levelMenu(ConnectionColorTag::production)->currentData().toInt(), int(GuardLevel::ask));
 }
