@@ -2,13 +2,20 @@
 // user, then the studio's windows.
 #include "App/DesktopEntry.h"
 #include "App/SingleInstance.h"
+#include "App/Studio.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "Persistence/AppIdentity.h"
 #include "SQLClient/FreeTDSEnvironment.h"
+#include "StudioUI/Shell/AppDelegate.h"
+#include "StudioUI/Shell/StudioScenes.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMainWindow>
+#include <QSessionManager>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -24,9 +31,35 @@ QString executablePath() {
     return target.isEmpty() ? QString() : target;
 }
 
+// ORVEK_STARTUP_PROBE set: one line on stderr once the window shows and the event loop has gone
+// idle, for the start-up benchmark, and one for each tab opened after that, for the tests that
+// drive the built program.
+void probeStartup(const QElapsedTimer& sinceStart, Studio& studio) {
+    if (!qEnvironmentVariableIsSet("ORVEK_STARTUP_PROBE")) return;
+    auto known = std::make_shared<std::vector<EditorTabModel*>>(studio.model().tabs());
+    QObject::connect(&studio.model(), &EditorWindowModel::tabsChanged, &studio, [known, &studio] {
+        for (EditorTabModel* tab : studio.model().tabs()) {
+            if (std::find(known->begin(), known->end(), tab) != known->end()) continue;
+            std::fprintf(stderr, "orvek-tab-opened %s\n", qPrintable(tab->text().section(u'\n', 0, 0)));
+            std::fflush(stderr);
+        }
+        *known = studio.model().tabs();
+    });
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [connection, elapsed = sinceStart] {
+            std::fprintf(stderr, "orvek-startup-idle %lld\n", static_cast<long long>(elapsed.elapsed()));
+            std::fflush(stderr);
+            QObject::disconnect(*connection);
+        });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     if (argc == 2 && std::strcmp(argv[1], "--desktop-entry") == 0) {
         std::fputs(DesktopEntry::text(executablePath()).toUtf8().constData(), stdout);
         return 0;
@@ -37,6 +70,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(u"Orvek Riva Dovero"_s);
     QApplication::setApplicationVersion(QString::fromLatin1(ORVEK_VERSION));
     QApplication::setDesktopFileName(QString::fromLatin1(AppIdentity::bundleIdentifier));
+    // No window, no application: but only through the quit questions.
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance(SingleInstance::defaultSocketPath());
@@ -50,15 +84,27 @@ int main(int argc, char** argv) {
     }
     if (*role == SingleInstance::Role::handedOver) return 0;
 
-    QMainWindow window;
-    window.setWindowTitle(u"Orvek Riva Dovero"_s);
-    window.resize(1280, 820);
-    window.show();
-    QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
-    QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+    Studio studio;
+    studio.scenes().makeEditorWindow = [&studio] {
+        // The editor window; the editor module's window replaces this stand-in.
+        QWidget* window = studio.bareEditorWindow();
+        studio.guardClose(window); // closing it takes the quit road
+        return window;
+    };
+
+    AppDelegate& delegate = studio.delegate();
+    QObject::connect(&instance, &SingleInstance::messageReceived, &studio,
+                     [&studio, &delegate](const InstanceMessage& received) {
+                         if (!received.activationToken.isEmpty())
+                             qputenv("XDG_ACTIVATION_TOKEN", received.activationToken.toUtf8());
+                         if (received.arguments.isEmpty()) studio.scenes().showEditorWindow();
+                         delegate.open(received.arguments);
+                     });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &studio,
+                     [&delegate](QSessionManager& manager) { delegate.commitData(manager); });
+
+    delegate.finishLaunching();
+    delegate.open(message.arguments);
+    probeStartup(sinceStart, studio);
     return app.exec();
 }

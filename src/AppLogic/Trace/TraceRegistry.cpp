@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <vector>
+
 namespace orvek {
 
 namespace {
@@ -33,6 +35,18 @@ QSet<QString> TraceRegistry::openSessionNames() const {
     for (auto it = m_stoppers.cbegin(); it != m_stoppers.cend(); ++it)
         names.insert(it.key());
     return names;
+}
+
+QCoro::Task<> TraceRegistry::stopAll() {
+    assertMainThread();
+    // Each stop starts at once (and runs to its first wait) before any is awaited.
+    std::vector<Stop> stops(m_stoppers.cbegin(), m_stoppers.cend());
+    std::vector<QCoro::Task<>> running;
+    running.reserve(stops.size());
+    for (const Stop& stop : stops)
+        running.push_back(stop());
+    for (QCoro::Task<>& task : running)
+        co_await task;
 }
 
 } // namespace orvek

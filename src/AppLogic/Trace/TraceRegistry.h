@@ -25,6 +25,8 @@ public:
     void unregister(const QString& sessionName);
     // The names of the traces running now.
     QSet<QString> openSessionNames() const;
+    // Runs every registered stop at once and returns when all have returned.
+    QCoro::Task<> stopAll();
 
 private:
     QHash<QString, Stop> m_stoppers;

@@ -1,20 +1,22 @@
 #include "StudioUI/Shell/Modal.h"
 
 #include "AppLogic/Async/SignalWait.h"
+#include "StudioUI/Shell/ToolModal.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QGridLayout>
-#include <QLineEdit>
-#include <QTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -29,6 +31,7 @@ struct State {
     std::vector<Shown> shown;
     std::deque<ModalAnswer> answers;
     QStringList chosenPaths;
+    int beeps = 0;
 };
 
 State& state() {
@@ -102,7 +105,8 @@ ModalAnswer answerOf(QMessageBox* box, const std::vector<QAbstractButton*>& adde
     for (size_t i = 0; i < added.size(); ++i)
         if (box->clickedButton() == added[i]) answer.response = ModalAnswer::firstButton + int(i);
     if (box->checkBox()) answer.checkBoxChecked = box->checkBox()->isChecked();
-    if (auto* field = box->findChild<QLineEdit*>(QStringLiteral("modalTextField"))) answer.text = field->text();
+    if (auto* field = box->findChild<QLineEdit*>(QStringLiteral("modalTextField")))
+        answer.text = field->text();
     return answer;
 }
 
@@ -203,6 +207,25 @@ QStringList choose(const ModalFileRequest& request, QWidget* parent) {
     for (const QString& path : dialog.selectedFiles())
         paths << QDir(path).absolutePath();
     return several || paths.isEmpty() ? paths : QStringList{paths.front()};
+}
+
+void installForTools() {
+    ToolModal::runAlert() = [](const ModalAlert& alert, QWidget* parent) { return run(alert, parent); };
+    ToolModal::chooseFiles() = [](const ModalFileRequest& request, QWidget* parent) {
+        return choose(request, parent);
+    };
+}
+
+void beep() {
+    if (isTestHost()) {
+        ++state().beeps;
+        return;
+    }
+    QApplication::beep();
+}
+
+int beeps() {
+    return state().beeps;
 }
 
 } // namespace orvek::Modal

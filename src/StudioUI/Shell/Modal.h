@@ -49,4 +49,12 @@ QCoro::Task<ModalAnswer> sheet(ModalAlert alert, QWidget* window);
 // most one.
 QStringList choose(const ModalFileRequest& request, QWidget* parent);
 
+// Points the tool views' alert runner and file chooser (ToolModal) at `run` and `choose`, dropping
+// whatever they held. Called once at start, before any window opens.
+void installForTools();
+
+// The system's short warning sound; in a test host only counted.
+void beep();
+int beeps();
+
 } // namespace orvek::Modal

@@ -1,4 +1,5 @@
 #include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Shell/ToolModal.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -55,4 +56,25 @@ TEST_F(ModalTests, ASheetInATestHostAnswersWithoutShowing) {
     const ModalAnswer answer = QCoro::waitFor(task);
     EXPECT_TRUE(answer.isButton(0));
     EXPECT_TRUE(answer.checkBoxChecked);
+}
+
+TEST_F(ModalTests, ToolViewsFollowTheSameRulesOnceInstalled) {
+    ToolModal::runAlert() = [](const ModalAlert&, QWidget*) { return ModalAnswer{ModalAnswer::firstButton}; };
+    Modal::installForTools(); // drops the earlier runner
+    EXPECT_EQ(ToolModal::runAlert()(closeAlert(), nullptr).response, ModalAnswer::cancel);
+    Modal::setChosenPaths({u"/tmp/a.sql"_s});
+    ModalFileRequest request;
+    request.kind = ModalFileRequest::Kind::openFiles;
+    EXPECT_TRUE(ToolModal::chooseFiles()(request, nullptr).isEmpty()); // unanswered: cancelled
+    Modal::queueAnswer(ModalAnswer::ok);
+    EXPECT_EQ(ToolModal::chooseFiles()(request, nullptr), QStringList{u"/tmp/a.sql"_s});
+    ASSERT_EQ(Modal::shown().size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<ModalAlert>(Modal::shown()[0]));
+    EXPECT_TRUE(std::holds_alternative<ModalFileRequest>(Modal::shown()[1]));
+}
+
+TEST_F(ModalTests, ABeepInATestHostIsCountedNotSounded) {
+    const int before = Modal::beeps();
+    Modal::beep();
+    EXPECT_EQ(Modal::beeps(), before + 1);
 }

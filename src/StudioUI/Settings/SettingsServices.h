@@ -1,0 +1,27 @@
+#pragma once
+// What the settings window's panes edit. The application passes its shared objects; tests pass
+// their own over a temporary defaults file and support folder.
+
+#include <QString>
+
+namespace orvek {
+
+class AliasSettings;
+class FormatProfileStore;
+class IndexNamingSettings;
+class KeymapStore;
+class ObjectExplorerModel;
+class UserDefaults;
+
+struct SettingsServices {
+    UserDefaults* defaults = nullptr;
+    // The application's explorer model; none: the schema switch writes its key itself.
+    ObjectExplorerModel* explorer = nullptr;
+    AliasSettings* aliases = nullptr;
+    IndexNamingSettings* indexNaming = nullptr;
+    KeymapStore* keymaps = nullptr;
+    FormatProfileStore* formatProfiles = nullptr;
+    QString supportDirectory; // where snippets.json lives
+};
+
+} // namespace orvek

@@ -1,0 +1,115 @@
+#include "StudioUI/Settings/SettingsWindow.h"
+
+#include "StudioUI/Settings/EditorSettingsPane.h"
+#include "StudioUI/Settings/GeneralSettingsPane.h"
+#include "StudioUI/Settings/HighlightRulesPane.h"
+#include "StudioUI/Settings/ProfileAndKeymapPanes.h"
+#include "StudioUI/Settings/SettingsText.h"
+#include "StudioUI/Settings/SnippetSettingsPane.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <array>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+struct TabInfo {
+    SettingsPane pane;
+    const char* title;
+    const char* icon; // freedesktop icon name
+};
+
+constexpr std::array<TabInfo, 8> tabInfo{{
+    {SettingsPane::general, QT_TRANSLATE_NOOP("SettingsWindow", "General"), "preferences-system"},
+    {SettingsPane::highlighting, QT_TRANSLATE_NOOP("SettingsWindow", "Highlighting"),
+     "applications-graphics"},
+    {SettingsPane::editor, QT_TRANSLATE_NOOP("SettingsWindow", "Editor"), "text-x-script"},
+    {SettingsPane::formatting, QT_TRANSLATE_NOOP("SettingsWindow", "Formatting"), "format-justify-left"},
+    {SettingsPane::snippets, QT_TRANSLATE_NOOP("SettingsWindow", "Snippets"), "insert-text"},
+    {SettingsPane::keyboard, QT_TRANSLATE_NOOP("SettingsWindow", "Keyboard"), "input-keyboard"},
+    {SettingsPane::codeAnalysis, QT_TRANSLATE_NOOP("SettingsWindow", "Code Analysis"), "checkbox"},
+    {SettingsPane::ai, QT_TRANSLATE_NOOP("SettingsWindow", "AI"), "dialog-information"},
+}};
+
+// A pane whose own subsystem has not been built yet: its title and one line.
+QWidget* pending(const QString& text) {
+    auto* widget = new QWidget;
+    auto* layout = new QVBoxLayout(widget);
+    layout->addWidget(SettingsText::help(text));
+    layout->addStretch();
+    return widget;
+}
+
+} // namespace
+
+QString SettingsWindow::title(SettingsPane pane) {
+    return QCoreApplication::translate("SettingsWindow", tabInfo[size_t(pane)].title);
+}
+
+SettingsWindow::SettingsWindow(SettingsServices services, SettingsNavigation& navigation, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services)) {
+    setWindowTitle(tr("Settings"));
+    m_tabs = new QTabWidget(this);
+    m_tabs->setDocumentMode(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabs);
+
+    for (const TabInfo& info : tabInfo) {
+        QWidget* content = nullptr;
+        switch (info.pane) {
+        case SettingsPane::general:
+            content = new GeneralSettingsPane(m_services);
+            break;
+        case SettingsPane::highlighting:
+            content = new HighlightRulesPane(*m_services.defaults);
+            break;
+        case SettingsPane::editor:
+            content = new EditorSettingsPane(m_services);
+            break;
+        case SettingsPane::formatting:
+            content = new FormattingProfilesPane(*m_services.formatProfiles);
+            break;
+        case SettingsPane::snippets:
+            content = new SnippetSettingsPane(m_services.supportDirectory);
+            break;
+        case SettingsPane::keyboard:
+            content = new KeyboardSettingsPane(*m_services.keymaps);
+            break;
+        case SettingsPane::codeAnalysis:
+            content = pending(tr("Code analysis rules are set here."));
+            break;
+        case SettingsPane::ai:
+            content = pending(tr("The AI assistant's provider and key are set here."));
+            break;
+        }
+        content->setObjectName(u"pane"_s + QString::number(int(info.pane)));
+        // The fixed area gives the window its size; shorter content sits at the top.
+        auto* area = new QWidget;
+        area->setFixedSize(860, 600);
+        auto* areaLayout = new QVBoxLayout(area);
+        areaLayout->setContentsMargins(0, 0, 0, 0);
+        areaLayout->addWidget(content, 1);
+        m_tabs->addTab(area, QIcon::fromTheme(QString::fromLatin1(info.icon)), title(info.pane));
+    }
+
+    m_tabs->setCurrentIndex(int(navigation.pane()));
+    connect(m_tabs, &QTabWidget::currentChanged, &navigation,
+            [&navigation](int index) { navigation.setPane(SettingsPane(index)); });
+    connect(&navigation, &SettingsNavigation::paneChanged, this,
+            [this](SettingsPane pane) { m_tabs->setCurrentIndex(int(pane)); });
+}
+
+QWidget* SettingsWindow::pane(SettingsPane pane) const {
+    return m_tabs->widget(int(pane))->findChild<QWidget*>(u"pane"_s + QString::number(int(pane)));
+}
+
+} // namespace orvek

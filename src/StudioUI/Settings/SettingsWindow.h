@@ -1,0 +1,32 @@
+#pragma once
+// The settings window: eight tabs, the one shown kept in SettingsNavigation both ways (choosing a
+// tab writes it; writing it anywhere switches the tab, also while the window is open). Each tab's
+// content sits at the top of an 860 × 600 area, which gives the window its size. No pane has a
+// Save or Apply button: settings take effect as they change.
+
+#include "StudioUI/Settings/SettingsNavigation.h"
+#include "StudioUI/Settings/SettingsServices.h"
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace orvek {
+
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    SettingsWindow(SettingsServices services, SettingsNavigation& navigation, QWidget* parent = nullptr);
+
+    QTabWidget* tabs() const { return m_tabs; }
+    // The content of a tab (inside its fixed area).
+    QWidget* pane(SettingsPane pane) const;
+
+    static QString title(SettingsPane pane);
+
+private:
+    SettingsServices m_services;
+    QTabWidget* m_tabs = nullptr;
+};
+
+} // namespace orvek

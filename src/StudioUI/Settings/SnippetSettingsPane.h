@@ -1,0 +1,76 @@
+#pragma once
+// The Snippets tab: the built-in snippets and the user's own, listed together; the user's can be
+// added, edited and deleted, and editing a built-in's body makes it the user's. The pane edits a
+// working copy and saves the user's part after every change the user makes. Loading never writes:
+// an unreadable snippets.json is only set aside (its new name said in the pane's error line) right
+// before the first save, never written over.
+
+#include "AppLogic/Workspace/FavoritesStore.h"
+#include "SQLKit/Snippets/Snippets.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+
+namespace orvek {
+
+class SnippetSettingsPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit SnippetSettingsPane(const QString& supportDirectory, QWidget* parent = nullptr);
+
+    const std::vector<Snippet>& snippets() const { return m_snippets; }
+    const std::optional<QString>& selection() const { return m_selection; }
+    void select(const std::optional<QString>& id);
+    const std::optional<QString>& error() const { return m_error; }
+
+    // Reads the list again (the pane does on showing and after the New Snippet sheet saved one).
+    void reload();
+
+    QTreeWidget* list() const { return m_list; }
+    QLineEdit* triggerField() const { return m_trigger; }
+    QLineEdit* descriptionField() const { return m_description; }
+    QPlainTextEdit* bodyEditor() const { return m_body; }
+    QPushButton* addButton() const { return m_add; }
+    QPushButton* deleteButton() const { return m_delete; }
+    QLabel* errorLabel() const { return m_errorLabel; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Snippet* selected();
+    void add();
+    void remove();
+    void changed(); // a change the user made: save it
+    void save();
+    void refreshList();
+    void refreshEditor();
+
+    SnippetStore m_store;
+    std::vector<Snippet> m_snippets;
+    std::optional<QString> m_selection;
+    std::optional<QString> m_error;
+    // The file's load error while snippets.json is there but unreadable: it is set aside before
+    // the first save.
+    std::optional<QString> m_unreadable;
+
+    QTreeWidget* m_list = nullptr;
+    QStackedWidget* m_editorStack = nullptr;
+    QLineEdit* m_trigger = nullptr;
+    QLineEdit* m_description = nullptr;
+    QPlainTextEdit* m_body = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_delete = nullptr;
+    QLabel* m_errorLabel = nullptr;
+};
+
+} // namespace orvek

@@ -1,0 +1,152 @@
+#include "StudioUI/Shell/QuitFlow.h"
+
+#include "AppLogic/Query/TransactionGuard.h"
+#include "AppLogic/Results/PendingEditsGuard.h"
+#include "AppLogic/Trace/TraceRegistry.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Editor/EditorHub.h"
+#include "StudioUI/Editor/GridEditPrompt.h"
+#include "StudioUI/Editor/PlanTxActions.h"
+#include "StudioUI/Shell/Modal.h"
+
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+QString tabLabel(const EditorTabModel& tab) {
+    return tab.fileURL().value_or(tab.title());
+}
+
+} // namespace
+
+QuitFlow::QuitFlow(EditorHub& hub, TraceRegistry& traces, QObject* parent)
+    : QObject(parent)
+    , m_hub(hub)
+    , m_traces(traces) {}
+
+QWidget* QuitFlow::window() const {
+    return m_hub.window();
+}
+
+std::optional<TerminateReply> QuitFlow::editorReply() {
+    EditorWindowModel& model = m_hub.model();
+    QPointer<QuitFlow> self(this);
+
+    // 1. Open transactions, tab by tab.
+    if (const auto open = model.tabsWithOpenTransactions(); !open.empty()) {
+        std::vector<TransactionDecision> decisions;
+        for (EditorTabModel* tab : open) {
+            const OpenTransactionChoice choice = PlanTxActions::ask(*tab, tr("quitting"), window());
+            if (choice == OpenTransactionChoice::cancel) return TerminateReply::cancel;
+            decisions.push_back({tab, choice});
+        }
+        [](QPointer<QuitFlow> flow, std::vector<TransactionDecision> decisions) -> QCoro::Task<> {
+            const std::vector<EditorTabModel*> stillOpen =
+                co_await TransactionGuard::resolve(std::move(decisions));
+            if (!flow) co_return;
+            if (stillOpen.empty()) {
+                Q_EMIT flow->quitRequested();
+                co_return;
+            }
+            QStringList titles;
+            for (EditorTabModel* tab : stillOpen)
+                titles << tab->title();
+            ModalAlert alert;
+            alert.text = tr("Not quitting: a transaction is still open");
+            alert.informativeText =
+                titles.join(u'\n') + u"\n\n"_s + tr("See each tab's Messages for the error.");
+            Modal::run(alert, flow->window());
+        }(self, std::move(decisions));
+        return TerminateReply::later;
+    }
+
+    // 2. Pending grid edits.
+    if (const auto pending = model.tabsWithPendingEdits(); !pending.empty()) {
+        std::vector<QPointer<EditorTabModel>> tabs(pending.begin(), pending.end());
+        [](QPointer<QuitFlow> flow, std::vector<QPointer<EditorTabModel>> tabs) -> QCoro::Task<> {
+            for (const QPointer<EditorTabModel>& tab : tabs) {
+                if (!tab || !flow) continue;
+                QWidget* parent = flow->window();
+                const bool settled = co_await PendingEditsGuard::settle(*tab, [parent](EditorTabModel& t) {
+                    return [](QString title, QString summary,
+                              QWidget* parent) -> QCoro::Task<PendingEditsChoice> {
+                        co_return GridEditPrompt::ask(title, summary, parent);
+                    }(t.title(), t.pendingEditsSummary(), parent);
+                });
+                if (!settled) co_return; // cancelled or failed: keep running
+            }
+            if (flow) Q_EMIT flow->quitRequested();
+        }(self, std::move(tabs));
+        return TerminateReply::later;
+    }
+
+    // 3. Files with unsaved changes: one question for all.
+    if (const auto dirty = model.dirtyTabs(); !dirty.empty()) {
+        ModalAlert alert;
+        QStringList paths;
+        for (EditorTabModel* tab : dirty)
+            paths << tabLabel(*tab);
+        if (dirty.size() == 1) {
+            alert.text = tr("Save changes to “") + dirty.front()->title() + tr("” before quitting?");
+            alert.buttons = {tr("Save"), tr("Don't Save"), tr("Cancel")};
+        } else {
+            alert.text = tr("You have ") + QString::number(dirty.size()) +
+                         tr(" files with unsaved changes. Save them before quitting?");
+            alert.buttons = {tr("Save All"), tr("Don't Save"), tr("Cancel")};
+        }
+        alert.informativeText = paths.join(u'\n');
+        const ModalAnswer answer = Modal::run(alert, window());
+        if (answer.isButton(0)) {
+            std::vector<QPointer<EditorTabModel>> tabs(dirty.begin(), dirty.end());
+            [](QPointer<QuitFlow> flow, std::vector<QPointer<EditorTabModel>> tabs) -> QCoro::Task<> {
+                for (const QPointer<EditorTabModel>& tab : tabs) {
+                    if (!tab || !flow) co_return;
+                    const FileTabResult saved = co_await flow->m_hub.model().save(*tab);
+                    if (!saved) co_return; // the save reported its own failure
+                }
+                if (flow) Q_EMIT flow->quitRequested();
+            }(self, std::move(tabs));
+            return TerminateReply::later;
+        }
+        if (answer.isButton(1)) {
+            for (EditorTabModel* tab : dirty)
+                model.discardEdits(*tab);
+            (void)model.saveSession();
+            return std::nullopt;
+        }
+        return TerminateReply::cancel;
+    }
+    return std::nullopt;
+}
+
+TerminateReply QuitFlow::shouldTerminate() {
+    if (m_stopping) return TerminateReply::later;
+    if (const auto reply = editorReply()) return *reply;
+    if (m_traces.openSessionNames().isEmpty()) return TerminateReply::now;
+
+    // Stop every running trace at once; answer yes when all have stopped or the limit passed,
+    // whichever comes first. A stop still running then is simply no longer waited for.
+    m_stopping = true;
+    auto answered = std::make_shared<bool>(false);
+    QPointer<QuitFlow> self(this);
+    auto confirm = [self, answered] {
+        if (*answered || !self) return;
+        *answered = true;
+        self->m_stopping = false;
+        Q_EMIT self->quitConfirmed();
+    };
+    QTimer::singleShot(stopLimit, this, confirm);
+    [](TraceRegistry& traces, std::function<void()> done) -> QCoro::Task<> {
+        co_await traces.stopAll();
+        done();
+    }(m_traces, confirm);
+    return TerminateReply::later;
+}
+
+} // namespace orvek

@@ -1,0 +1,68 @@
+// Every settings tab drawn in a light and a dark palette: the texts stay readable (the window's
+// text colour differs from its background) and, with ORVEK_GRAB_DIR set, each is saved as a PNG
+// to be looked at.
+
+#include "SettingsTestSupport.h"
+
+#include "AppLogic/Trace/HighlightRules.h"
+#include "StudioUI/Settings/SettingsWindow.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTabWidget>
+
+using namespace orvek;
+using namespace orvek::testing;
+
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xe8, 0xe8, 0xea);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x98, 0x98, 0x9e));
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x70, 0x70, 0x74));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x70, 0x74));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x70, 0x74));
+    return p;
+}
+
+} // namespace
+
+using SettingsGrabTests = SettingsFixture;
+
+TEST_F(SettingsGrabTests, EveryTabDrawsInLightAndDark) {
+    const QPalette before = QApplication::palette();
+    const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
+    aliases->setCustom(u"Products"_s, u"prd"_s);
+    // A rule still waiting for its number, and one switched off.
+    auto rules = HighlightRules::defaults();
+    rules.push_back(HighlightRules::newRule());
+    rules[1].condition.isEnabled = false;
+    HighlightRules::save(rules, *defaults);
+    for (const auto& [name, palette] : {std::pair{u"light"_s, before}, std::pair{u"dark"_s, darkPalette()}}) {
+        QApplication::setPalette(palette);
+        SettingsNavigation navigation;
+        SettingsWindow window(services(), navigation);
+        window.show();
+        for (int i = 0; i < window.tabs()->count(); ++i) {
+            window.tabs()->setCurrentIndex(i);
+            QApplication::processEvents();
+            const QImage image = window.grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_GE(image.width(), 860);
+            if (!out.isEmpty())
+                image.save(out + u"/settings-"_s + QString::number(i) + u"-"_s + name + u".png"_s);
+        }
+        EXPECT_NE(window.palette().color(QPalette::WindowText), window.palette().color(QPalette::Window));
+    }
+    QApplication::setPalette(before);
+}

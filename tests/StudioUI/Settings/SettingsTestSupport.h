@@ -1,0 +1,62 @@
+#pragma once
+// The settings panes over their own defaults file and support folder, with the Modal test host
+// cleared.
+
+#include "AppLogic/Settings/AliasSettings.h"
+#include "AppLogic/Settings/FormatProfileStore.h"
+#include "AppLogic/Settings/IndexNamingSettings.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "Persistence/UserDefaults.h"
+#include "StudioUI/Settings/SettingsServices.h"
+#include "StudioUI/Shell/Modal.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace orvek::testing {
+
+using namespace Qt::Literals::StringLiterals;
+
+class SettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        Modal::clearShown();
+        Modal::clearAnswers();
+        Modal::setChosenPaths({});
+        defaults = std::make_unique<UserDefaults>(dir.filePath(u"defaults.json"_s));
+        aliases = std::make_unique<AliasSettings>(defaults.get(), false);
+        indexNaming = std::make_unique<IndexNamingSettings>(defaults.get());
+        keymaps = std::make_unique<KeymapStore>(defaults.get());
+        profiles = std::make_unique<FormatProfileStore>(*defaults);
+    }
+
+    SettingsServices services() const {
+        SettingsServices s;
+        s.defaults = defaults.get();
+        s.aliases = aliases.get();
+        s.indexNaming = indexNaming.get();
+        s.keymaps = keymaps.get();
+        s.formatProfiles = profiles.get();
+        s.supportDirectory = dir.path();
+        return s;
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AliasSettings> aliases;
+    std::unique_ptr<IndexNamingSettings> indexNaming;
+    std::unique_ptr<KeymapStore> keymaps;
+    std::unique_ptr<FormatProfileStore> profiles;
+};
+
+} // namespace orvek::testing

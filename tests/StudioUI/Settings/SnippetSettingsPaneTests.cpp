@@ -1,0 +1,151 @@
+#include "SettingsTestSupport.h"
+
+#include "StudioUI/Settings/SnippetSettingsPane.h"
+#include "StudioUI/Settings/SnippetSheetState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace orvek;
+using namespace orvek::testing;
+
+namespace {
+
+class SnippetSettingsPaneTests : public SettingsFixture {
+protected:
+    QString file() const { return path(u"snippets.json"_s); }
+    QByteArray fileBytes() const {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QString badge(SnippetSettingsPane& pane, const QString& id) {
+        for (int i = 0; i < pane.list()->topLevelItemCount(); ++i)
+            if (pane.list()->topLevelItem(i)->text(0) == id) return pane.list()->topLevelItem(i)->text(1);
+        return {};
+    }
+    static int rows(SnippetSettingsPane& pane, const QString& id) {
+        int n = 0;
+        for (int i = 0; i < pane.list()->topLevelItemCount(); ++i)
+            n += pane.list()->topLevelItem(i)->text(0) == id;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(SnippetSettingsPaneTests, WithoutAFileTheBuiltInsAreListedReadOnly) {
+    SnippetSettingsPane pane(dir.path());
+    pane.reload();
+    ASSERT_EQ(pane.snippets().size(), Snippets::builtIn().size());
+    EXPECT_EQ(badge(pane, u"ssf"_s), u"built-in"_s);
+    pane.select(u"ssf"_s);
+    EXPECT_FALSE(pane.deleteButton()->isEnabled());
+    EXPECT_FALSE(pane.triggerField()->isEnabled());
+    EXPECT_FALSE(QFile::exists(file())); // loading never writes
+    pane.select(u"nothing"_s);
+    EXPECT_FALSE(pane.deleteButton()->isEnabled());
+}
+
+TEST_F(SnippetSettingsPaneTests, AddTakesTheFirstFreeMyNumber) {
+    SnippetSettingsPane pane(dir.path());
+    pane.reload();
+    pane.addButton()->click();
+    ASSERT_EQ(pane.selection(), u"my1"_s);
+    EXPECT_EQ(badge(pane, u"my1"_s), u"yours"_s);
+    EXPECT_EQ(pane.bodyEditor()->toPlainText(), u"SELECT $CURSOR$"_s);
+    EXPECT_EQ(pane.descriptionField()->text(), u"My snippet"_s);
+    pane.addButton()->click();
+    EXPECT_EQ(pane.selection(), u"my2"_s);
+
+    pane.select(u"my1"_s);
+    pane.triggerField()->selectAll();
+    QTest::keyClicks(pane.triggerField(), u"x"_s); // renaming keeps the row selected and saves
+    EXPECT_EQ(pane.selection(), u"x"_s);
+    EXPECT_TRUE(fileBytes().contains("\"x\""));
+    pane.addButton()->click();
+    EXPECT_EQ(pane.selection(), u"my1"_s);
+}
+
+TEST_F(SnippetSettingsPaneTests, EditingABuiltInsBodyMakesItTheUsersAndDeletingBringsTheBuiltInBack) {
+    {
+        SnippetSettingsPane pane(dir.path());
+        pane.reload();
+        pane.select(u"ssf"_s);
+        pane.bodyEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(pane.bodyEditor(), u" -- mine"_s);
+        EXPECT_EQ(badge(pane, u"ssf"_s), u"yours"_s);
+        EXPECT_TRUE(pane.deleteButton()->isEnabled());
+    }
+    SnippetSettingsPane again(dir.path());
+    again.reload();
+    EXPECT_EQ(rows(again, u"ssf"_s), 1);
+    EXPECT_EQ(badge(again, u"ssf"_s), u"yours"_s);
+    again.select(u"ssf"_s);
+    EXPECT_TRUE(again.bodyEditor()->toPlainText().endsWith(u" -- mine"_s));
+    again.deleteButton()->click();
+    EXPECT_EQ(rows(again, u"ssf"_s), 0);
+    again.reload();
+    EXPECT_EQ(badge(again, u"ssf"_s), u"built-in"_s);
+}
+
+TEST_F(SnippetSettingsPaneTests, AnUnreadableFileIsSetAsideBeforeTheFirstSaveNeverWrittenOver) {
+    QFile damaged(file());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("[{\"id\": \"mine\", \"body\": \"SELECT 1\"");
+    damaged.close();
+    const QByteArray original = fileBytes();
+
+    SnippetSettingsPane pane(dir.path());
+    pane.reload();
+    EXPECT_EQ(pane.snippets().size(), Snippets::builtIn().size()); // built-ins alone, no message
+    EXPECT_FALSE(pane.error().has_value());
+    EXPECT_EQ(fileBytes(), original); // the load's own save writes nothing
+
+    pane.addButton()->click(); // the user's first change
+    const QStringList aside = QDir(dir.path()).entryList({u"snippets.unreadable-*"_s}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.filePath(aside.front()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original);
+    ASSERT_TRUE(pane.error().has_value());
+    EXPECT_TRUE(pane.error()->contains(aside.front())); // the error line says where it went
+    EXPECT_TRUE(pane.errorLabel()->isVisibleTo(&pane));
+    EXPECT_TRUE(fileBytes().contains("my1"));
+
+    pane.addButton()->click(); // later saves write as usual, nothing more is set aside
+    EXPECT_EQ(QDir(dir.path()).entryList({u"snippets.unreadable-*"_s}, QDir::Files).size(), 1);
+}
+
+TEST_F(SnippetSettingsPaneTests, AFailedSaveShowsItsTextAndKeepsTheChange) {
+    // The support "folder" is a file: nothing can be written under it, whoever runs the test.
+    const QString notAFolder = path(u"locked"_s);
+    QFile blocker(notAFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SnippetSettingsPane pane(notAFolder);
+    pane.reload();
+    pane.addButton()->click();
+    EXPECT_TRUE(pane.error().has_value());
+    EXPECT_FALSE(pane.errorLabel()->text().isEmpty());
+    EXPECT_EQ(pane.selection(), u"my1"_s);
+    EXPECT_EQ(pane.snippets().back().id, u"my1"_s);
+}
+
+TEST_F(SnippetSettingsPaneTests, ASnippetSavedFromTheSheetIsListedAtOnce) {
+    SnippetSettingsPane pane(dir.path());
+    pane.reload();
+    Snippet snippet;
+    snippet.id = u"topn"_s;
+    snippet.body = u"SELECT TOP (10) * FROM $CURSOR$"_s;
+    ASSERT_TRUE(SnippetStore(dir.path()).add(snippet).has_value());
+    EXPECT_EQ(rows(pane, u"topn"_s), 0);
+    SnippetSheetState::shared().noteSaved();
+    EXPECT_EQ(rows(pane, u"topn"_s), 1);
+    EXPECT_EQ(badge(pane, u"topn"_s), u"yours"_s);
+}

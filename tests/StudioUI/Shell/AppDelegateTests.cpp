@@ -1,0 +1,155 @@
+// Launch, links and files handed to the application, and the quit road through the delegate.
+
+#include "../Editor/EditorTestSupport.h"
+
+#include "AppLogic/Settings/AliasSettings.h"
+#include "AppLogic/Settings/FormatProfileStore.h"
+#include "AppLogic/Settings/IndexNamingSettings.h"
+#include "AppLogic/Trace/TraceRegistry.h"
+#include "StudioUI/Settings/SettingsWindow.h"
+#include "StudioUI/Shell/AppDelegate.h"
+#include "StudioUI/Shell/StudioScenes.h"
+#include "StudioUI/Shell/ToolModal.h"
+
+#include <QFile>
+#include <QTabWidget>
+
+namespace orvek::testing {
+namespace {
+
+class AppDelegateTests : public EditorServerTest {
+protected:
+    void SetUp() override {
+        EditorServerTest::SetUp();
+        hub->setWindow(nullptr);
+        SettingsServices s;
+        s.defaults = defaults.get();
+        s.aliases = &aliases;
+        s.indexNaming = &indexNaming;
+        s.keymaps = &keys;
+        s.formatProfiles = &profiles;
+        s.supportDirectory = dir.path();
+        scenes = std::make_unique<StudioScenes>(*hub, s, navigation);
+        flow = std::make_unique<QuitFlow>(*hub, traces);
+        delegate = std::make_unique<AppDelegate>(*scenes, *flow);
+        delegate->terminate = [this] { ++terminated; };
+    }
+    void TearDown() override {
+        delegate.reset();
+        flow.reset();
+        scenes.reset();
+        EditorServerTest::TearDown();
+    }
+
+    std::vector<EditorTabModel*> tabs() const { return model->tabs(); }
+
+    AliasSettings aliases{defaults.get(), false};
+    IndexNamingSettings indexNaming{defaults.get()};
+    FormatProfileStore profiles{*defaults};
+    SettingsNavigation navigation;
+    TraceRegistry traces;
+    std::unique_ptr<StudioScenes> scenes;
+    std::unique_ptr<QuitFlow> flow;
+    std::unique_ptr<AppDelegate> delegate;
+    int terminated = 0;
+};
+
+TEST_F(AppDelegateTests, LaunchOpensOneEditorWindowWithItsTitleAndSize) {
+    delegate->finishLaunching();
+    QWidget* editor = scenes->editorWindow();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->windowTitle(), u"Orvek Riva Dovero"_s);
+    EXPECT_EQ(editor->size(), QSize(1280, 820));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(scenes->showEditorWindow(), editor); // brought forward, never a second one
+    EXPECT_EQ(hub->window(), editor);
+
+    // The window hook the editor module installs makes the real window.
+    StudioScenes other(*hub, {}, navigation);
+    int made = 0;
+    other.makeEditorWindow = [&made] {
+        ++made;
+        auto* window = new QWidget;
+        window->setWindowTitle(u"Orvek Riva Dovero"_s);
+        return window;
+    };
+    other.showEditorWindow();
+    other.showEditorWindow();
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(AppDelegateTests, CreatingTheScenesPointsTheToolSeamsAtModal) {
+    ToolModal::runAlert() = [](const ModalAlert&, QWidget*) { return ModalAnswer{ModalAnswer::ok}; };
+    StudioScenes again(*hub, {}, navigation);
+    ModalAlert alert;
+    alert.text = u"Stop the trace?"_s;
+    EXPECT_EQ(ToolModal::runAlert()(alert, nullptr).response, ModalAnswer::cancel);
+    ASSERT_EQ(Modal::shown().size(), 1u);
+}
+
+TEST_F(AppDelegateTests, TheSettingsWindowIsOneWindowOnTheChosenTab) {
+    SettingsWindow* first = scenes->showSettings();
+    EXPECT_EQ(first->tabs()->currentIndex(), int(SettingsPane::general));
+    SettingsWindow* again = scenes->showSettings(SettingsPane::snippets);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first->tabs()->currentIndex(), int(SettingsPane::snippets));
+}
+
+TEST_F(AppDelegateTests, LinksOpenQueryTabsInOrderInAnyLetterCase) {
+    delegate->open({u"ORVEK://query?sql=SELECT%201&connection=Local"_s, u"orvek://nowhere"_s,
+                    u"orvek://query?sql=SELECT%202"_s});
+    ASSERT_EQ(tabs().size(), 2u);
+    EXPECT_EQ(tabs()[0]->text(), u"SELECT 1"_s);
+    EXPECT_EQ(tabs()[0]->connectionID(), std::optional<QUuid>(local().id));
+    EXPECT_EQ(tabs()[1]->text(), u"SELECT 2"_s);
+    EXPECT_EQ(tabs()[1]->connectionID(), std::nullopt); // never another connection
+    EXPECT_EQ(scenes->editorWindow(), nullptr);         // on a later turn
+    ASSERT_TRUE(waitUntil([&] { return scenes->editorWindow() && scenes->editorWindow()->isVisible(); }));
+
+    delegate->open({u"orvek://editor"_s});
+    EXPECT_EQ(tabs().size(), 2u);
+}
+
+TEST_F(AppDelegateTests, FilesOpenAsEditorTabsAndAFailureSaysSo) {
+    const QString path = dir.filePath(u"script.sql"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SELECT 3\n");
+    file.close();
+    delegate->open({path, dir.filePath(u"missing.sql"_s)});
+    ASSERT_TRUE(waitUntil([&] { return !tabs().empty() && !Modal::shown().empty(); }));
+    EXPECT_EQ(tabs().front()->fileURL(), std::optional<QString>(path));
+    const auto& alert = std::get<ModalAlert>(Modal::shown().front());
+    EXPECT_EQ(alert.text, u"Couldn't open the file"_s);
+}
+
+TEST_F(AppDelegateTests, QuitEndsAtOnceWithNothingToAskAndAfterTheTraceOtherwise) {
+    EXPECT_EQ(delegate->requestQuit(), TerminateReply::now);
+    EXPECT_EQ(terminated, 1);
+
+    traces.registerStop(u"t"_s, [this]() -> QCoro::Task<> {
+        traces.unregister(u"t"_s);
+        co_return;
+    });
+    EXPECT_EQ(delegate->requestQuit(), TerminateReply::later);
+    ASSERT_TRUE(waitUntil([&] { return terminated == 2; }));
+    EXPECT_TRUE(traces.openSessionNames().isEmpty());
+}
+
+TEST_F(AppDelegateTests, ASaveThatSucceedsAsksToQuitAgainByItself) {
+    const QString path = dir.filePath(u"edit.sql"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SELECT 1\n");
+    file.close();
+    auto opened = QCoro::waitFor(model->openFile(path));
+    ASSERT_TRUE(opened.has_value());
+    opened->tab->setText(u"SELECT 9\n"_s);
+    Modal::queueAnswer(ModalAnswer::firstButton); // Save
+    EXPECT_EQ(delegate->requestQuit(), TerminateReply::later);
+    EXPECT_EQ(terminated, 0);
+    ASSERT_TRUE(waitUntil([&] { return terminated == 1; })); // the second pass finds nothing to ask
+}
+
+} // namespace
+} // namespace orvek::testing
