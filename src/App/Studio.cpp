@@ -1,7 +1,10 @@
 #include "App/Studio.h"
 
 #include "App/Updater.h"
+#include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Explorer/ConnectedServersStore.h"
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/AppDefaults.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
@@ -14,11 +17,18 @@
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "Persistence/AppPaths.h"
 #include "StudioUI/Editor/EditorHub.h"
+#include "StudioUI/Editor/EditorSidebar.h"
+#include "StudioUI/Editor/EditorSidebarPane.h"
+#include "StudioUI/Editor/EditorWindow.h"
+#include "StudioUI/Editor/HistorySidebar.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/QuitFlow.h"
 #include "StudioUI/Shell/StudioCommands.h"
 #include "StudioUI/Shell/StudioScenes.h"
+#include "StudioUI/Tools/ObjectActions.h"
+#include "StudioUI/Tools/StudioNavigator.h"
+#include "StudioUI/Tools/StudioTools.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -57,6 +67,36 @@ Studio::Studio(QObject* parent)
     m_model = std::make_unique<EditorWindowModel>(std::move(services));
     m_model->restoreSession();
     m_hub = std::make_unique<EditorHub>(*m_model, standardDefaults(), &KeymapStore::shared());
+    m_explorer = std::make_unique<ObjectExplorerModel>(
+        AppEnvironment::live(), std::make_shared<ConnectedServersStore>(support), &AppDefaults::shared());
+    m_connections = std::make_unique<ConnectionsViewModel>(AppEnvironment::live());
+    m_sidebarPane = std::make_unique<EditorSidebarPane>(&AppDefaults::shared());
+    m_navigator = std::make_unique<StudioNavigator>();
+    m_actions = std::make_unique<ObjectActions>();
+    m_tools = std::make_unique<StudioTools>();
+    m_hub->makeSidebar = [this](QWidget* parent) -> QWidget* {
+        QPointer<EditorHub> hub(m_hub.get());
+        EditorSidebarContext c;
+        c.explorer.editor = m_model.get();
+        c.explorer.explorer = m_explorer.get();
+        c.explorer.connections = m_connections.get();
+        c.explorer.navigator = m_navigator.get();
+        c.explorer.actions = m_actions.get();
+        c.explorer.tools = m_tools.get();
+        c.explorer.onRunScript = [hub](EditorTabModel* tab, const QString& text) {
+            if (hub && tab && hub->runScriptInTab) hub->runScriptInTab(*tab, text);
+        };
+        c.panes = m_hub->panes;
+        c.pane = m_sidebarPane.get();
+        c.onOpen = [hub](const QString& text) {
+            if (hub && hub->insertIntoCurrent) hub->insertIntoCurrent(text);
+        };
+        EditorWindowModel* model = m_model.get();
+        c.historyPane = [model](std::function<void(const QString&)> onOpen, QWidget* parent) -> QWidget* {
+            return new HistorySidebar(*model, std::move(onOpen), std::chrono::seconds(3), parent);
+        };
+        return new EditorSidebar(std::move(c), parent);
+    };
 
     SettingsServices settings;
     settings.defaults = &AppDefaults::shared();
@@ -78,8 +118,9 @@ Studio::Studio(QObject* parent)
 Studio::~Studio() {
     m_delegate.reset();
     m_quit.reset();
-    m_scenes.reset(); // the windows before the hub and the model they show
+    m_scenes.reset(); // the windows before the hub and the models they show
     m_hub.reset();
+    m_explorer.reset();
     m_model.reset();
 }
 
@@ -116,10 +157,15 @@ StudioCommandHooks Studio::commandHooks() {
     return hooks;
 }
 
-QWidget* Studio::bareEditorWindow() {
-    auto* window = new QMainWindow;
-    window->setWindowTitle(StudioScenes::editorTitle());
-    StudioCommands::fillMenus(window->menuBar(), commandHooks());
+QWidget* Studio::editorWindow() {
+    EditorWindowOptions options;
+    options.explorer = m_explorer.get();
+    options.connections = m_connections.get();
+    auto* window = new EditorWindow(*m_hub, std::move(options));
+    const StudioCommandHooks hooks = commandHooks();
+    m_hub->openSettings = hooks.settings;
+    StudioCommands::addToMenus(window->menuBar(), hooks);
+    guardClose(window);
     return window;
 }
 

@@ -85,12 +85,7 @@ int main(int argc, char** argv) {
     if (*role == SingleInstance::Role::handedOver) return 0;
 
     Studio studio;
-    studio.scenes().makeEditorWindow = [&studio] {
-        // The editor window; the editor module's window replaces this stand-in.
-        QWidget* window = studio.bareEditorWindow();
-        studio.guardClose(window); // closing it takes the quit road
-        return window;
-    };
+    studio.scenes().makeEditorWindow = [&studio] { return studio.editorWindow(); };
 
     AppDelegate& delegate = studio.delegate();
     QObject::connect(&instance, &SingleInstance::messageReceived, &studio,

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QWidget>
@@ -25,15 +27,31 @@ QAction* action(const QString& text, const QKeySequence& keys, const std::functi
 }
 
 // Edit items call the focused widget's own slot when it has one (line edits, text edits, the
-// code editor), so they work in whichever field has the focus.
+// code editor), so they work in whichever field has the focus; any other widget (a result grid,
+// a tree) gets the key itself, as if no menu had claimed it.
 QAction* editAction(const QString& text, QKeySequence::StandardKey key, const char* slot, QObject* parent) {
     auto* a = new QAction(text, parent);
     a->setShortcut(key);
-    QObject::connect(a, &QAction::triggered, parent, [slot] {
-        if (QWidget* focus = QApplication::focusWidget())
+    QObject::connect(a, &QAction::triggered, parent, [a, slot] {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) return;
+        const QByteArray signature = QByteArray(slot) + "()";
+        if (focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
             QMetaObject::invokeMethod(focus, slot, Qt::DirectConnection);
+            return;
+        }
+        if (a->shortcut().isEmpty()) return;
+        const QKeyCombination keys = a->shortcut()[0];
+        QKeyEvent press(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::sendEvent(focus, &press);
     });
     return a;
+}
+
+QMenu* existingMenu(QMenuBar* bar, const QString& title) {
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text().remove(u'&') == title) return a->menu();
+    return nullptr;
 }
 
 } // namespace
@@ -64,6 +82,28 @@ QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent) {
     if (hooks.checkForUpdates)
         out << action(QObject::tr("Check for Updates…"), {}, hooks.checkForUpdates, parent);
     return out;
+}
+
+void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
+    QMenu* file = existingMenu(bar, u"File"_s);
+    if (!file) file = bar->addMenu(QObject::tr("&File"));
+    if (!file->isEmpty()) file->addSeparator();
+    file->addAction(settingsAction(hooks, bar));
+    file->addSeparator();
+    file->addAction(quitAction(hooks, bar));
+    if (!existingMenu(bar, u"Edit"_s)) {
+        auto* edit = new QMenu(QObject::tr("&Edit"), bar);
+        edit->addActions(editActions(bar));
+        const QList<QAction*> menus = bar->actions();
+        const qsizetype at = menus.indexOf(file->menuAction());
+        if (at >= 0 && at + 1 < menus.size())
+            bar->insertMenu(menus[at + 1], edit);
+        else
+            bar->addMenu(edit);
+    }
+    QMenu* help = existingMenu(bar, u"Help"_s);
+    if (!help) help = bar->addMenu(QObject::tr("&Help"));
+    help->addActions(helpActions(hooks, bar));
 }
 
 void fillMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {

@@ -31,6 +31,10 @@ QList<QAction*> editActions(QObject* parent);
 // About, then "Check for Updates…" only when there is a hook for it.
 QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent);
 
+// The application's items in a window's own menu bar: Settings… and Quit at the end of File, Edit
+// after File, Help last; menus the window lacks are added.
+void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks);
+
 // The menus of a window that has none of its own: File (Settings…, Quit), Edit, Help.
 void fillMenus(QMenuBar* bar, const StudioCommandHooks& hooks);
 
