@@ -56,15 +56,16 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
     }
     // Rows become items and nodes off the main thread; a large folder doesn't stall the tree.
     NodeState::List fixed = self->staticChildren(node, info);
-    auto decoding = offMainThread([folder = *folder, node,
-                                   rows = std::move(*rows), fixed = std::move(fixed)]() mutable {
-        const std::vector<ExplorerItem> items = ExplorerFolders::items(folder, rows, node.database, node.parent);
-        NodeState::List children = std::move(fixed);
-        children.reserve(children.size() + items.size());
-        for (const ExplorerItem& item : items)
-            children.push_back(ObjectExplorerModel::makeItemNode(item, node));
-        return NodeState::indexed(std::move(children));
-    });
+    auto decoding =
+        offMainThread([folder = *folder, node, rows = std::move(*rows), fixed = std::move(fixed)]() mutable {
+            const std::vector<ExplorerItem> items =
+                ExplorerFolders::items(folder, rows, node.database, node.parent);
+            NodeState::List children = std::move(fixed);
+            children.reserve(children.size() + items.size());
+            for (const ExplorerItem& item : items)
+                children.push_back(ObjectExplorerModel::makeItemNode(item, node));
+            return NodeState::indexed(std::move(children));
+        });
     NodeState loaded = co_await decoding;
     if (!stillCurrent()) co_return;
     self->setState(node.id, std::move(loaded));
@@ -72,12 +73,13 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
 
 QCoro::Task<> ObjectExplorerModel::reopen(QString prefix) {
     QPointer<ObjectExplorerModel> self(this);
-    QStringList ids;
+    // Shallowest first; each id's depth counted once (thousands of remembered folders).
+    std::vector<std::pair<qsizetype, QString>> ids;
+    const QString below = prefix + u'/';
     for (const QString& id : m_expanded)
-        if (id.startsWith(prefix + u'/')) ids << id;
-    const auto depth = [](const QString& id) { return id.split(u'/', Qt::SkipEmptyParts).size(); };
-    std::stable_sort(ids.begin(), ids.end(), [&](const QString& a, const QString& b) { return depth(a) < depth(b); });
-    for (const QString& id : ids) {
+        if (id.startsWith(below)) ids.emplace_back(id.count(u'/'), id);
+    std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [depth, id] : ids) {
         if (!self) co_return;
         const auto node = self->find(id);
         if (!node) continue;
