@@ -176,6 +176,7 @@ private:
         };
         std::shared_ptr<const ExplorerNode> owner; // the node the segment is below
         int depth = 0;                             // of that node
+        std::size_t total = 0;                     // rows, nested ones included
         std::vector<Part> parts;
     };
     std::shared_ptr<const RowSegment> segmentBelow(const std::shared_ptr<const ExplorerNode>& node, int depth) const;
@@ -197,7 +198,6 @@ private:
     mutable QHash<QString, FixedChildren> m_fixedChildren;
     mutable QHash<QString, std::shared_ptr<const RowSegment>> m_segments;
     QString m_foldedFilter; // the tree filter, folded once
-    mutable std::size_t m_lastRowCount = 0;
 
     AppEnvironment m_env;
     std::shared_ptr<ConnectedServersStore> m_store;

@@ -9,14 +9,22 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 std::vector<ExplorerRow> ObjectExplorerModel::rows() const {
-    std::vector<ExplorerRow> result;
-    result.reserve(m_lastRowCount);
+    // Every segment knows its size: one allocation, no regrowth copying the rows again.
+    std::vector<std::pair<std::shared_ptr<const ExplorerNode>, std::shared_ptr<const RowSegment>>> tops;
+    std::size_t total = 0;
     for (const ServerNode& s : m_servers) {
         auto node = std::make_shared<const ExplorerNode>(s.node());
-        result.push_back(ExplorerRow{node->id, 0, ExplorerRow::Kind::node, node->id, node, {}});
-        if (node->isExpandable && m_expanded.contains(node->id)) flatten(*segmentBelow(node, 0), result);
+        std::shared_ptr<const RowSegment> below;
+        if (node->isExpandable && m_expanded.contains(node->id)) below = segmentBelow(node, 0);
+        total += 1 + (below ? below->total : 0);
+        tops.emplace_back(std::move(node), std::move(below));
     }
-    m_lastRowCount = result.size();
+    std::vector<ExplorerRow> result;
+    result.reserve(total);
+    for (const auto& [node, below] : tops) {
+        result.push_back(ExplorerRow{node->id, 0, ExplorerRow::Kind::node, node->id, node, {}});
+        if (below) flatten(*below, result);
+    }
     return result;
 }
 
@@ -74,6 +82,9 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
         break;
     }
     }
+    segment->total = segment->parts.size();
+    for (const RowSegment::Part& part : segment->parts)
+        if (part.below) segment->total += part.below->total;
     if (kept) m_segments.insert(node.id, segment);
     return segment;
 }
