@@ -160,11 +160,11 @@ private:
 
     // Pure: safe off the main thread.
     static ExplorerNode makeItemNode(const ExplorerItem& item, const ExplorerNode& under);
-    std::vector<ExplorerNode> staticChildren(const ExplorerNode& node, const ServerInfo& info) const;
+    static std::vector<ExplorerNode> staticChildren(const ExplorerNode& node, const ServerInfo& info);
     std::optional<ExplorerNode> find(const QString& id, const ExplorerNode& under) const;
     std::optional<ExplorerNode> caseInsensitiveFind(const QString& id) const;
     std::optional<ExplorerNode> findOrIgnoringCase(const QString& id) const;
-    bool folderHasStatement(const ExplorerNode& node, const ServerInfo& info) const;
+    static bool folderHasStatement(const ExplorerNode& node, const ServerInfo& info);
     const ServerInfo* infoOf(const QUuid& serverID) const;
 
     // The rows below one expanded node, each followed by the rows below it: kept per node and reused
