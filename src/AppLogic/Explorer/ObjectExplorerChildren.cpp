@@ -40,13 +40,13 @@ ExplorerNode ObjectExplorerModel::makeItemNode(const ExplorerItem& item, const E
     return node;
 }
 
-bool ObjectExplorerModel::folderHasStatement(const ExplorerNode& node, const ServerInfo&) const {
+bool ObjectExplorerModel::folderHasStatement(const ExplorerNode& node, const ServerInfo&) {
     const auto folder = node.folder();
     return folder && ExplorerFolders::hasStatement(*folder, node.database, node.parent.has_value());
 }
 
 std::vector<ExplorerNode> ObjectExplorerModel::staticChildren(const ExplorerNode& node,
-                                                              const ServerInfo& info) const {
+                                                              const ServerInfo& info) {
     std::vector<ExplorerFolder> candidates;
     if (node.isServer())
         candidates = ExplorerFolders::serverFolders();

@@ -56,28 +56,48 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
     }
     // Rows become items and nodes off the main thread; a large folder doesn't stall the tree.
     NodeState::List fixed = self->staticChildren(node, info);
-    auto decoding = offMainThread([folder = *folder, node,
-                                   rows = std::move(*rows), fixed = std::move(fixed)]() mutable {
-        const std::vector<ExplorerItem> items = ExplorerFolders::items(folder, rows, node.database, node.parent);
-        NodeState::List children = std::move(fixed);
-        children.reserve(children.size() + items.size());
-        for (const ExplorerItem& item : items)
-            children.push_back(ObjectExplorerModel::makeItemNode(item, node));
-        return NodeState::indexed(std::move(children));
-    });
-    NodeState loaded = co_await decoding;
+    struct Decoded {
+        NodeState state;
+        // The fixed folders of each listed object that has them, made here too: thousands of tables
+        // landing at once would otherwise each make theirs on the main thread at the next rebuild.
+        std::vector<std::pair<qsizetype, NodeState>> fixedOf;
+    };
+    auto decoding = offMainThread(
+        [folder = *folder, node, info, rows = std::move(*rows), fixed = std::move(fixed)]() mutable {
+            const std::vector<ExplorerItem> items =
+                ExplorerFolders::items(folder, rows, node.database, node.parent);
+            NodeState::List children = std::move(fixed);
+            children.reserve(children.size() + items.size());
+            for (const ExplorerItem& item : items)
+                children.push_back(ObjectExplorerModel::makeItemNode(item, node));
+            Decoded decoded;
+            for (qsizetype i = 0; i < qsizetype(children.size()); ++i) {
+                const ExplorerNode& child = children[size_t(i)];
+                if (child.item() && child.isExpandable)
+                    decoded.fixedOf.emplace_back(
+                        i, NodeState::loaded(ObjectExplorerModel::staticChildren(child, info)));
+            }
+            decoded.state = NodeState::indexed(std::move(children));
+            return decoded;
+        });
+    Decoded loaded = co_await decoding;
     if (!stillCurrent()) co_return;
-    self->setState(node.id, std::move(loaded));
+    for (auto& [position, children] : loaded.fixedOf) {
+        const ExplorerNode& child = loaded.state.children()[size_t(position)];
+        self->m_fixedChildren.insert(child.id, FixedChildren{child, info, std::move(children)});
+    }
+    self->setState(node.id, std::move(loaded.state));
 }
 
 QCoro::Task<> ObjectExplorerModel::reopen(QString prefix) {
     QPointer<ObjectExplorerModel> self(this);
-    QStringList ids;
+    // Shallowest first; each id's depth counted once (thousands of remembered folders).
+    std::vector<std::pair<qsizetype, QString>> ids;
+    const QString below = prefix + u'/';
     for (const QString& id : m_expanded)
-        if (id.startsWith(prefix + u'/')) ids << id;
-    const auto depth = [](const QString& id) { return id.split(u'/', Qt::SkipEmptyParts).size(); };
-    std::stable_sort(ids.begin(), ids.end(), [&](const QString& a, const QString& b) { return depth(a) < depth(b); });
-    for (const QString& id : ids) {
+        if (id.startsWith(below)) ids.emplace_back(id.count(u'/'), id);
+    std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [depth, id] : ids) {
         if (!self) co_return;
         const auto node = self->find(id);
         if (!node) continue;

@@ -47,6 +47,7 @@ void ObjectExplorerModel::noteChange() {
 void ObjectExplorerModel::setServers(std::vector<ServerNode> servers) {
     m_servers = std::move(servers);
     m_fixedChildren.clear();
+    invalidateAllRows();
     Q_EMIT serversChanged();
     noteChange();
 }
@@ -76,12 +77,20 @@ void ObjectExplorerModel::setFailedConnectionID(std::optional<QUuid> id) {
 void ObjectExplorerModel::setFilter(const QString& filter) {
     if (filter == m_filter) return;
     m_filter = filter;
+    m_foldedFilter = ExplorerMatch::foldedFilter(filter);
+    invalidateAllRows();
     Q_EMIT filterChanged();
     noteChange();
 }
 
 void ObjectExplorerModel::setExpandedSet(QSet<QString> ids) {
     if (ids == m_expanded) return;
+    if (!m_segments.isEmpty()) {
+        for (const QString& id : std::as_const(ids))
+            if (!m_expanded.contains(id)) invalidateRows(id);
+        for (const QString& id : std::as_const(m_expanded))
+            if (!ids.contains(id)) invalidateRows(id);
+    }
     m_expanded = std::move(ids);
     Q_EMIT expandedChanged();
     noteChange();
@@ -90,6 +99,7 @@ void ObjectExplorerModel::setExpandedSet(QSet<QString> ids) {
 void ObjectExplorerModel::setState(const QString& id, NodeState state) {
     m_states.insert(id, std::move(state));
     ++m_statesRevision;
+    invalidateRows(id);
     Q_EMIT statesChanged();
     noteChange();
 }
@@ -97,6 +107,7 @@ void ObjectExplorerModel::setState(const QString& id, NodeState state) {
 void ObjectExplorerModel::removeState(const QString& id) {
     m_states.remove(id);
     ++m_statesRevision;
+    invalidateRows(id);
     Q_EMIT statesChanged();
     noteChange();
 }
@@ -104,6 +115,7 @@ void ObjectExplorerModel::removeState(const QString& id) {
 void ObjectExplorerModel::setGroupBySchema(bool on) {
     if (on == m_groupBySchema) return;
     m_groupBySchema = on;
+    invalidateAllRows();
     if (m_defaults) {
         m_defaults->setBoolean(AppSettings::groupBySchemaKey(), on);
         m_defaults->sync();
@@ -141,7 +153,8 @@ const ServerInfo* ObjectExplorerModel::infoOf(const QUuid& serverID) const {
 
 void ObjectExplorerModel::place(const ServerNode& node) {
     std::vector<ServerNode> servers = m_servers;
-    auto it = std::find_if(servers.begin(), servers.end(), [&](const ServerNode& s) { return s.id() == node.id(); });
+    auto it = std::find_if(servers.begin(), servers.end(),
+                           [&](const ServerNode& s) { return s.id() == node.id(); });
     if (it != servers.end())
         *it = node;
     else
@@ -172,6 +185,7 @@ void ObjectExplorerModel::forget(const QString& prefix) {
         removeState(id);
     for (auto it = m_fixedChildren.begin(); it != m_fixedChildren.end();)
         it = ExplorerIds::inSubtree(it.key(), prefix) ? m_fixedChildren.erase(it) : std::next(it);
+    invalidateAllRows();
 }
 
 } // namespace orvek

@@ -160,14 +160,30 @@ private:
 
     // Pure: safe off the main thread.
     static ExplorerNode makeItemNode(const ExplorerItem& item, const ExplorerNode& under);
-    std::vector<ExplorerNode> staticChildren(const ExplorerNode& node, const ServerInfo& info) const;
+    static std::vector<ExplorerNode> staticChildren(const ExplorerNode& node, const ServerInfo& info);
     std::optional<ExplorerNode> find(const QString& id, const ExplorerNode& under) const;
     std::optional<ExplorerNode> caseInsensitiveFind(const QString& id) const;
     std::optional<ExplorerNode> findOrIgnoringCase(const QString& id) const;
-    bool folderHasStatement(const ExplorerNode& node, const ServerInfo& info) const;
+    static bool folderHasStatement(const ExplorerNode& node, const ServerInfo& info);
     const ServerInfo* infoOf(const QUuid& serverID) const;
 
-    void visit(const std::shared_ptr<const ExplorerNode>& node, int depth, std::vector<ExplorerRow>& rows) const;
+    // The rows below one expanded node, each followed by the rows below it: kept per node and reused
+    // until something in the node's subtree changes, so a landing folder rebuilds only its own path.
+    struct RowSegment {
+        struct Part {
+            ExplorerRow row;
+            std::shared_ptr<const RowSegment> below; // the row's own subtree, when expanded
+        };
+        std::shared_ptr<const ExplorerNode> owner; // the node the segment is below
+        int depth = 0;                             // of that node
+        std::size_t total = 0;                     // rows, nested ones included
+        std::vector<Part> parts;
+    };
+    std::shared_ptr<const RowSegment> segmentBelow(const std::shared_ptr<const ExplorerNode>& node, int depth) const;
+    static void flatten(const RowSegment& segment, std::vector<ExplorerRow>& rows);
+    // Forgets the kept rows of the node and of every node above it.
+    void invalidateRows(const QString& id);
+    void invalidateAllRows();
     // The visible children as a shared list: the loaded list itself when no filter applies.
     NodeState visibleState(const ExplorerNode& node) const;
     const QSet<QString>& ancestorsOfMatches(const QString& folded) const;
@@ -180,7 +196,8 @@ private:
         NodeState children;
     };
     mutable QHash<QString, FixedChildren> m_fixedChildren;
-    mutable std::size_t m_lastRowCount = 0;
+    mutable QHash<QString, std::shared_ptr<const RowSegment>> m_segments;
+    QString m_foldedFilter; // the tree filter, folded once
 
     AppEnvironment m_env;
     std::shared_ptr<ConnectedServersStore> m_store;

@@ -2,45 +2,108 @@
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
 std::vector<ExplorerRow> ObjectExplorerModel::rows() const {
+    // Every segment knows its size: one allocation, no regrowth copying the rows again.
+    std::vector<std::pair<std::shared_ptr<const ExplorerNode>, std::shared_ptr<const RowSegment>>> tops;
+    std::size_t total = 0;
+    for (const ServerNode& s : m_servers) {
+        auto node = std::make_shared<const ExplorerNode>(s.node());
+        std::shared_ptr<const RowSegment> below;
+        if (node->isExpandable && m_expanded.contains(node->id)) below = segmentBelow(node, 0);
+        total += 1 + (below ? below->total : 0);
+        tops.emplace_back(std::move(node), std::move(below));
+    }
     std::vector<ExplorerRow> result;
-    result.reserve(m_lastRowCount);
-    for (const ServerNode& s : m_servers)
-        visit(std::make_shared<const ExplorerNode>(s.node()), 0, result);
-    m_lastRowCount = result.size();
+    result.reserve(total);
+    for (const auto& [node, below] : tops) {
+        result.push_back(ExplorerRow{node->id, 0, ExplorerRow::Kind::node, node->id, node, {}});
+        if (below) flatten(*below, result);
+    }
     return result;
 }
 
-void ObjectExplorerModel::visit(const std::shared_ptr<const ExplorerNode>& shared, int depth,
-                                std::vector<ExplorerRow>& rows) const {
+void ObjectExplorerModel::flatten(const RowSegment& segment, std::vector<ExplorerRow>& rows) {
+    for (const RowSegment::Part& part : segment.parts) {
+        rows.push_back(part.row);
+        if (part.below) flatten(*part.below, rows);
+    }
+}
+
+std::shared_ptr<const ObjectExplorerModel::RowSegment>
+ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& shared, int depth) const {
     const ExplorerNode& node = *shared;
-    rows.push_back(ExplorerRow{node.id, depth, ExplorerRow::Kind::node, node.id, shared, {}});
-    if (!node.isExpandable || !m_expanded.contains(node.id)) return;
+    // Group nodes aren't kept: their folder's segment, rebuilt when any of its objects changes, makes
+    // them anew.
+    const bool kept = !node.schemaGroup();
+    if (kept)
+        if (const auto found = m_segments.constFind(node.id);
+            found != m_segments.constEnd() && (*found)->depth == depth &&
+            ((*found)->owner == shared || *(*found)->owner == node))
+            return *found;
+    auto segment = std::make_shared<RowSegment>();
+    segment->owner = shared;
+    segment->depth = depth;
+    const auto marker = [&](const QString& suffix, ExplorerRow::Kind kind, QString error = {}) {
+        segment->parts.push_back(
+            {ExplorerRow{node.id + suffix, depth + 1, kind, node.id, nullptr, std::move(error)}, {}});
+    };
     const NodeState state = children(node);
     switch (state.kind) {
     case NodeState::Kind::failed:
-        rows.push_back(ExplorerRow{node.id + u"#error"_s, depth + 1, ExplorerRow::Kind::error, node.id, nullptr,
-                                   state.error});
-        return;
+        marker(u"#error"_s, ExplorerRow::Kind::error, state.error);
+        break;
     case NodeState::Kind::idle:
     case NodeState::Kind::loading:
-        rows.push_back(ExplorerRow{node.id + u"#loading"_s, depth + 1, ExplorerRow::Kind::loading, node.id, nullptr, {}});
-        return;
+        marker(u"#loading"_s, ExplorerRow::Kind::loading);
+        break;
     case NodeState::Kind::loaded: {
         const NodeState visible = visibleState(node);
         if (visible.children().empty()) {
-            rows.push_back(ExplorerRow{node.id + u"#empty"_s, depth + 1, ExplorerRow::Kind::empty, node.id, nullptr, {}});
-            return;
+            marker(u"#empty"_s, ExplorerRow::Kind::empty);
+            break;
         }
-        for (const ExplorerNode& child : visible.children())
-            visit(std::shared_ptr<const ExplorerNode>(visible.list, &child), depth + 1, rows);
+        segment->parts.reserve(visible.children().size());
+        for (const ExplorerNode& child : visible.children()) {
+            std::shared_ptr<const ExplorerNode> childNode(visible.list, &child);
+            std::shared_ptr<const RowSegment> below;
+            if (child.isExpandable && m_expanded.contains(child.id))
+                below = segmentBelow(childNode, depth + 1);
+            segment->parts.push_back(
+                {ExplorerRow{
+                     child.id, depth + 1, ExplorerRow::Kind::node, child.id, std::move(childNode), {}},
+                 std::move(below)});
+        }
+        break;
+    }
+    }
+    segment->total = segment->parts.size();
+    for (const RowSegment::Part& part : segment->parts)
+        if (part.below) segment->total += part.below->total;
+    if (kept) m_segments.insert(node.id, segment);
+    return segment;
+}
+
+void ObjectExplorerModel::invalidateRows(const QString& id) {
+    if (m_segments.isEmpty()) return;
+    // A tree filter shows ancestors of matches anywhere: any change may change what it shows.
+    if (!m_foldedFilter.isEmpty()) {
+        invalidateAllRows();
         return;
     }
-    }
+    m_segments.remove(id);
+    qsizetype cut = id.size();
+    while ((cut = id.lastIndexOf(u'/', cut - 1)) > 0)
+        m_segments.remove(QStringView(id).left(cut).toString());
+}
+
+void ObjectExplorerModel::invalidateAllRows() {
+    m_segments.clear();
 }
 
 std::vector<ExplorerNode> ObjectExplorerModel::visibleChildren(const ExplorerNode& node) const {
@@ -50,7 +113,7 @@ std::vector<ExplorerNode> ObjectExplorerModel::visibleChildren(const ExplorerNod
 NodeState ObjectExplorerModel::visibleState(const ExplorerNode& node) const {
     const NodeState state = children(node);
     if (!state.isLoaded()) return NodeState::loaded({});
-    const QString q = ExplorerMatch::foldedFilter(m_filter);
+    const QString& q = m_foldedFilter;
     const QString folderKey = node.schemaGroup() ? node.schemaGroup()->folderID : node.id;
     const auto folderFilter = m_folderFilters.constFind(folderKey);
     const QString fq =
@@ -58,17 +121,19 @@ NodeState ObjectExplorerModel::visibleState(const ExplorerNode& node) const {
     if (q.isEmpty() && fq.isEmpty()) return state;
     static const QSet<QString> noAncestors;
     const QSet<QString>& ancestors = q.isEmpty() ? noAncestors : ancestorsOfMatches(q);
-    NodeState::List result;
-    for (const ExplorerNode& child : state.children()) {
-        if (child.schemaGroup()) {
-            if (!visibleState(child).children().empty()) result.push_back(child);
-        } else if (!child.item()) {
-            result.push_back(child);
-        } else if ((fq.isEmpty() || child.matchKey.contains(fq)) &&
-                   (q.isEmpty() || child.matchKey.contains(q) || ancestors.contains(child.id))) {
-            result.push_back(child);
-        }
-    }
+    const auto shows = [&](const ExplorerNode& child) {
+        if (child.schemaGroup()) return !visibleState(child).children().empty();
+        if (!child.item()) return true;
+        return (fq.isEmpty() || child.matchKey.contains(fq)) &&
+               (q.isEmpty() || child.matchKey.contains(q) || ancestors.contains(child.id));
+    };
+    // Nothing filtered out (folders, ancestors of matches): the loaded list itself, not a copy.
+    const NodeState::List& all = state.children();
+    const auto firstHidden = std::find_if_not(all.begin(), all.end(), shows);
+    if (firstHidden == all.end()) return state;
+    NodeState::List result(all.begin(), firstHidden);
+    for (auto child = std::next(firstHidden); child != all.end(); ++child)
+        if (shows(*child)) result.push_back(*child);
     return NodeState::loaded(std::move(result));
 }
 
@@ -98,7 +163,8 @@ QString ObjectExplorerModel::title(const ExplorerNode& node) const {
         if (!state.isLoaded()) return node.title;
         const qsizetype n = qsizetype(state.children().size());
         const qsizetype s = qsizetype(visibleChildren(node).size());
-        const QString count = s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
+        const QString count =
+            s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
         return node.title + u" ("_s + count + u')';
     }
     if (node.folder()) {
@@ -120,7 +186,8 @@ QString ObjectExplorerModel::title(const ExplorerNode& node) const {
             else if (child.schemaGroup())
                 s += qsizetype(visibleChildren(child).size());
         }
-        const QString count = s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
+        const QString count =
+            s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
         return node.title + u" ("_s + count + u')';
     }
     return node.title;
@@ -135,6 +202,7 @@ void ObjectExplorerModel::setFolderFilter(const QString& text, const ExplorerNod
         m_folderFilters.remove(node.id);
     else
         m_folderFilters.insert(node.id, text);
+    invalidateAllRows();
     Q_EMIT folderFiltersChanged();
     noteChange();
 }

@@ -1,4 +1,5 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Tools/SchemaLoader.h"
 
 #include "Persistence/UserDefaults.h"
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"
@@ -39,7 +40,15 @@ EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* par
     , m_snippets(std::move(services.snippets))
     , m_env(std::move(services.env))
     , m_sessionStore(std::move(services.sessionStore))
-    , m_schemaLoader(std::move(services.schemaLoader))
+    , m_schemaLoader(services.schemaLoader ? std::move(services.schemaLoader)
+                                           : SchemaLoaderFunction([](std::shared_ptr<StreamingSQLConnection> connection,
+                                                                     std::optional<QString> database)
+                                                                      -> QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>> {
+                                                 auto loading = SchemaLoader::load(*connection, database.value_or(QStringLiteral("master")));
+                                                 auto loaded = co_await std::move(loading);
+                                                 if (!loaded) co_return std::unexpected(loaded.error());
+                                                 co_return std::optional(std::move(*loaded));
+                                             }))
     , m_defaults(std::move(services.defaults))
     , m_now(std::move(services.now))
     , m_confirm([](QString) -> QCoro::Task<bool> { co_return false; }) {

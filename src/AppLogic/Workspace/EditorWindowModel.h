@@ -197,6 +197,13 @@ public:
                                std::optional<QString> database);
     EditorTabModel* openScript(const QString& text, std::optional<QString> title,
                                std::optional<QUuid> connectionID, std::optional<QString> database);
+    // A new data browser tab for the table on the tab's connection (and its database unless one is
+    // given). Every call opens a tab of its own, with a browser of its own.
+    EditorTabModel* openBrowser(const TableDetail& detail, std::vector<BrowseFilter> filters,
+                                const EditorTabModel& from, std::optional<QString> database);
+    // Without the saved connection (gone or none) the tab opens without a browser.
+    EditorTabModel* openBrowser(const TableDetail& detail, std::vector<BrowseFilter> filters,
+                                std::optional<QUuid> connectionID, std::optional<QString> database);
 
     // Notes the text's hash as the tab's latest local-history version; blank text is not kept.
     void recordLocalHistory(EditorTabModel& tab, const QString& text, LocalHistoryReason reason);

@@ -2,6 +2,7 @@
 // short-lived catalog connections the tabs' tools read through.
 
 #include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <QPointer>
@@ -112,6 +113,39 @@ EditorTabModel* EditorWindowModel::openScript(const QString& text, std::optional
     EditorTabModel* tab = newTab(connectionID, std::move(database), text);
     if (title) tab->setTitle(*title);
     return tab;
+}
+
+EditorTabModel* EditorWindowModel::openBrowser(const TableDetail& detail, std::vector<BrowseFilter> filters,
+                                               const EditorTabModel& from, std::optional<QString> database) {
+    return openBrowser(detail, std::move(filters), from.connectionID(), database ? database : from.database());
+}
+
+EditorTabModel* EditorWindowModel::openBrowser(const TableDetail& detail, std::vector<BrowseFilter> filters,
+                                               std::optional<QUuid> connectionID, std::optional<QString> database) {
+    restoreSession();
+    const std::optional<SavedConnection> saved = connectionID ? savedConnection(*connectionID) : std::nullopt;
+    if (!database && saved) database = saved->database;
+    auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::browser(detail.schema, detail.name),
+                                                 detail.schema + u'.' + detail.name, QString(), std::nullopt,
+                                                 std::nullopt);
+    made->attach(connectionID, database, nullptr);
+    if (saved) {
+        auto browser = std::make_shared<DataBrowserModel>(detail, database, std::move(filters), connector(*saved));
+        if (GridEditModel* edits = browser->edits()) {
+            edits->setProduction(saved->colorTag == ConnectionColorTag::production);
+            QPointer<EditorWindowModel> self(this);
+            edits->setConfirm([self](QString message) -> QCoro::Task<bool> {
+                if (!self) co_return false;
+                auto asking = self->m_confirm(std::move(message));
+                const bool answer = co_await std::move(asking);
+                co_return answer;
+            });
+        }
+        made->setBrowser(std::move(browser));
+    }
+    EditorTabModel* raw = append(std::move(made));
+    setSelectedTabID(raw->id());
+    return raw;
 }
 
 } // namespace orvek

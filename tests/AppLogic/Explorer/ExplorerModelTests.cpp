@@ -263,3 +263,58 @@ TEST_F(ExplorerModelTest, TwoServersWorkApart) {
     EXPECT_EQ(node(otherDatabases + QStringLiteral("/i:database:.Billing")).title, QStringLiteral("Billing"));
     EXPECT_EQ(store->load(), (std::vector<QUuid>{saved.id, second.id}));
 }
+
+namespace orvek::testing {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The rows are kept per subtree between reads; every kind of change must still show at once.
+TEST_F(ExplorerModelTest, KeptRowsFollowEveryChangeBetweenReads) {
+    openDownToOrdersColumns();
+    const QString columns = u"~/f:databases/i:database:.Sales/f:tables/i:table:dbo.Orders/f:columns"_s;
+    const QString id = columns + u"/i:column:dbo.Id"_s;
+    const QStringList first = rowIDs();
+    EXPECT_TRUE(first.contains(id));
+    EXPECT_EQ(rowIDs(), first) << "read again unchanged";
+
+    // Collapsing a node deep inside drops its rows; expanding brings them back.
+    model->setExpanded(node(ordersColumnsID()), false, false);
+    EXPECT_FALSE(rowIDs().contains(id));
+    model->setExpanded(node(ordersColumnsID()), true, false);
+    EXPECT_EQ(rowIDs(), first);
+
+    // A folder opened below a kept subtree shows its loading row, then its rows.
+    const QString keys = ordersID() + u"/f:keys"_s;
+    model->setExpanded(node(keys), true, false);
+    EXPECT_TRUE(rowIDs().contains(QString(keys).replace(serverKey(), u"~"_s) + u"#loading"_s));
+    QCoro::waitFor(model->expand(node(keys)));
+    EXPECT_TRUE(rowIDs().contains(QString(keys).replace(serverKey(), u"~"_s) + u"#empty"_s));
+
+    // A refresh forgets the folder's rows, then lists them again.
+    QCoro::waitFor(model->refresh(node(ordersColumnsID())));
+    EXPECT_TRUE(rowIDs().contains(id));
+
+    // Filters and grouping change what every kept subtree shows.
+    model->setFilter(u"note"_s);
+    EXPECT_FALSE(rowIDs().contains(id));
+    EXPECT_TRUE(rowIDs().contains(columns + u"/i:column:dbo.Note"_s));
+    model->setFilter(QString());
+    EXPECT_TRUE(rowIDs().contains(id));
+    model->setFolderFilter(u"note"_s, node(ordersColumnsID()));
+    EXPECT_FALSE(rowIDs().contains(id));
+    model->setFolderFilter(QString(), node(ordersColumnsID()));
+    EXPECT_TRUE(rowIDs().contains(id));
+    model->setGroupBySchema(true);
+    const QStringList grouped = rowIDs();
+    EXPECT_TRUE(grouped.contains(u"~/f:databases/i:database:.Sales/f:tables/g:dbo"_s));
+    EXPECT_FALSE(grouped.contains(id)) << "the group is closed";
+    model->setGroupBySchema(false);
+    EXPECT_TRUE(rowIDs().contains(id));
+
+    // Depths follow the rows' places.
+    for (const ExplorerRow& row : model->rows())
+        EXPECT_EQ(row.depth, row.nodeID.count(u'/') + (row.kind == ExplorerRow::Kind::node ? 0 : 1))
+            << row.id.toStdString();
+}
+
+} // namespace orvek::testing

@@ -6,6 +6,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Validation/ValidationSession.h"
 #include "WorkspaceTestSupport.h"
+#include "support/EventLoopWait.h"
 
 #include <QSignalSpy>
 
@@ -176,8 +177,7 @@ protected:
     }
 };
 
-// Off until the schema load a connected tab starts is accounted for: it reads the password too.
-TEST_F(TabConnectionsOnServer, DISABLED_ATabRunsThroughItsConnectorAndFollowsUse) {
+TEST_F(TabConnectionsOnServer, ATabRunsThroughItsConnectorAndFollowsUse) {
     Workspace ws;
     const SavedConnection local = saveServer(ws);
     ws.passwords->stored = QStringLiteral("not yet");
@@ -190,7 +190,6 @@ TEST_F(TabConnectionsOnServer, DISABLED_ATabRunsThroughItsConnectorAndFollowsUse
 
     ws.passwords->stored = server->options().password; // changed in the store: read when connecting
     QCoro::waitFor(tab->runModel()->run(tab->text(), std::nullopt, 0, RunMode::script));
-    EXPECT_EQ(ws.passwords->reads, 1);
     ASSERT_EQ(tab->runModel()->results().size(), 1u);
     EXPECT_EQ(tab->runModel()->results()[0].rows.size(), 3u);
     EXPECT_EQ(tab->connectionState(), ConnectionState::connected());
@@ -200,6 +199,14 @@ TEST_F(TabConnectionsOnServer, DISABLED_ATabRunsThroughItsConnectorAndFollowsUse
     const auto recorded = window->history()->search(QStringLiteral("numbers"), 300);
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].connectionName, QStringLiteral("Local"));
+
+    // The session's database moved twice (the login's master, then Archive), and each move loads the
+    // tab's schema on a catalog connection of its own: every connection read the password afresh.
+    ASSERT_TRUE(orvek::test::waitUntil([&] {
+        return tab->schema() && tab->schema()->database == QStringLiteral("Archive") && ws.passwords->reads >= 3;
+    }));
+    EXPECT_EQ(ws.passwords->reads, 3);
+    EXPECT_EQ(tab->connectionState(), ConnectionState::connected());
 }
 
 TEST_F(TabConnectionsOnServer, AFailingPasswordStoreFailsTheConnectWithoutALogin) {

@@ -1,6 +1,7 @@
 // New query tabs, their numbers and the three ways SQL arrives from elsewhere; the selection across
 // panes.
 
+#include "AppLogic/Results/GridEditModel.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QDir>
@@ -182,12 +183,75 @@ TEST(EditorWindowTabs, ClosingABrowserTabClosesItsBrowser) {
     EditorWindowModel window;
     auto* tab = window.adopt(
         std::make_unique<EditorTabModel>(EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T"))));
-    auto browser = std::make_shared<DataBrowserModel>();
+    TableDetail detail;
+    detail.schema = QStringLiteral("dbo");
+    detail.name = QStringLiteral("T");
+    auto browser = std::make_shared<DataBrowserModel>(
+        detail, std::nullopt, std::vector<BrowseFilter>{}, []() -> QCoro::Task<ConnectResult> {
+            co_return std::unexpected(SQLError::driver(QStringLiteral("no")));
+        });
     tab->setBrowser(browser);
     window.close(tab->id());
     EXPECT_TRUE(browser->isClosed());
     EXPECT_TRUE(window.closedTabs().empty()); // only query tabs are remembered
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(EditorWindowTabs, BrowsersOpenInTabsOfTheirOwnOnTheTabsConnection) {
+    Workspace ws;
+    const SavedConnection live =
+        ws.add(QStringLiteral("Live"), QStringLiteral("Shop"), ConnectionColorTag::production);
+    const SavedConnection stage = ws.add(QStringLiteral("Stage"), std::nullopt, ConnectionColorTag::staging);
+    auto window = ws.window();
+    std::optional<QString> asked;
+    window->setConfirm([&asked](QString message) -> QCoro::Task<bool> {
+        asked = message;
+        co_return true;
+    });
+    TableDetail detail;
+    detail.schema = QStringLiteral("dbo");
+    detail.name = QStringLiteral("Orders");
+    detail.columns.resize(1);
+    detail.columns[0].name = QStringLiteral("Id");
+    detail.columns[0].type = QStringLiteral("int");
+    detail.columns[0].isNullable = false;
+    detail.primaryKey =
+        KeyDetail{QStringLiteral("PK"), KeyDetail::Kind::primaryKey, true, {{QStringLiteral("Id")}}};
+    const std::vector<BrowseFilter> filters{
+        BrowseFilter::make(true, QStringLiteral("Id"), BrowseOp::equals, QStringLiteral("7"))};
+
+    auto* first = window->openBrowser(detail, filters, live.id, std::nullopt);
+    auto* second = window->openBrowser(detail, {}, live.id, QStringLiteral("Archive"));
+    ASSERT_NE(first, second);
+    EXPECT_EQ(window->selectedTabID(), second->id());
+    EXPECT_EQ(first->kind(), EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("Orders")));
+    EXPECT_EQ(first->title(), QStringLiteral("dbo.Orders"));
+    EXPECT_EQ(first->database(), QStringLiteral("Shop")) << "the saved connection's";
+    ASSERT_TRUE(first->browser());
+    ASSERT_TRUE(second->browser());
+    EXPECT_NE(first->browser(), second->browser());
+    EXPECT_EQ(first->browser()->filters(), filters);
+    EXPECT_EQ(first->browser()->database(), QStringLiteral("Shop"));
+    EXPECT_EQ(second->browser()->database(), QStringLiteral("Archive"));
+    ASSERT_NE(first->browser()->edits(), nullptr);
+    EXPECT_TRUE(first->browser()->edits()->isProduction());
+    EXPECT_EQ(first->gridEditors(), (std::vector<GridEditModel*>{first->browser()->edits()}));
+
+    // From a tab: its connection, and its database unless one is given.
+    auto* query = window->newTab(stage.id, QStringLiteral("Sales"), {});
+    auto* staged = window->openBrowser(detail, {}, *query, std::nullopt);
+    EXPECT_EQ(staged->connectionID(), stage.id);
+    EXPECT_EQ(staged->browser()->database(), QStringLiteral("Sales"));
+    EXPECT_FALSE(staged->browser()->edits()->isProduction());
+
+    // A saved connection that is gone: the tab opens, keeps the identifier, and has no browser.
+    const QUuid gone = QUuid::createUuid();
+    auto* orphan = window->openBrowser(detail, {}, gone, std::nullopt);
+    EXPECT_EQ(orphan->connectionID(), gone);
+    EXPECT_FALSE(orphan->browser());
+    EXPECT_FALSE(asked);
+    for (EditorTabModel* tab : {first, second, staged})
+        QCoro::waitFor(tab->browser()->close());
 }
 
 } // namespace

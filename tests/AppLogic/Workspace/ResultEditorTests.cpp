@@ -44,20 +44,24 @@ protected:
 
 } // namespace
 
-// Off until the unreadable-table road is checked again after the merge with the shared error texts.
-TEST_F(ResultEditorTest, DISABLED_NoResultsDerivedAndUnreadableTablesAreReadOnly) {
+TEST_F(ResultEditorTest, NoResultsDerivedAndUnreadableTablesAreReadOnly) {
     EditorTabModel bare;
     EXPECT_EQ(QCoro::waitFor(window->resultEditor(bare, 0)).reason, u"Read-only: no results"_s);
-    run(u"SELECT Id, Name, UPPER(Name) AS Upper FROM dbo.Customers"_s);
+    // Rows come back, but the catalog holds no such table (dropped since, or not visible).
+    TdsResultSet gone;
+    gone.columns = {{u"Id"_s, TdsType::Int, 0, 0, 0, false}, {u"Name"_s, TdsType::NVarChar, 200}};
+    gone.rows = {{qlonglong(1), u"Ada"_s}};
+    server->addRule({u"SELECT Id, Name FROM dbo.Gone"_s, false, {gone}});
+    run(u"SELECT Id, Name FROM dbo.Gone"_s);
     ASSERT_EQ(tab->runModel()->results().size(), 1u);
     EXPECT_EQ(QCoro::waitFor(window->resultEditor(*tab, 1)).reason, u"Read-only: no results"_s);
     EXPECT_TRUE(tab->runModel()->resultEditors().isEmpty()) << "recorded nothing";
 
-    // The window's own loader is not installed yet: the initial one fails.
+    // The window's own loader reads the catalog, which doesn't know the table.
     const ResultEditorState state = QCoro::waitFor(window->resultEditor(*tab, 0));
     EXPECT_EQ(state.kind, ResultEditorState::Kind::readOnly);
     EXPECT_EQ(state.reason,
-              u"Read-only: couldn't read dbo.Customers (dbo.Customers no longer exists (or this login "
+              u"Read-only: couldn't read dbo.Gone (dbo.Gone no longer exists (or this login "
               u"can't see it).)"_s);
 
     const auto derived = tab->runModel()->addTransposed(0, {0});

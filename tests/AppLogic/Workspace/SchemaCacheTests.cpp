@@ -69,8 +69,7 @@ TEST_F(SchemaCacheTest, TabsOnOneConnectionAndDatabaseShareOneSnapshot) {
         << "catalog connections are closed";
 }
 
-// Off until the status text agrees with the shared error texts (it now carries the server prefix).
-TEST_F(SchemaCacheTest, DISABLED_ARefreshStaysConnectedAndAFailureKeepsTheOldEntry) {
+TEST_F(SchemaCacheTest, ARefreshStaysConnectedAndAFailureKeepsTheOldEntry) {
     auto* tab = window->newTab(saved.id, u"Sales"_s, {});
     QCoro::waitFor(window->loadSchema(*tab, false));
     objects = 3;
@@ -86,8 +85,10 @@ TEST_F(SchemaCacheTest, DISABLED_ARefreshStaysConnectedAndAFailureKeepsTheOldEnt
     failure = SQLError::server(229, 14, u"The SELECT permission was denied."_s);
     QCoro::waitFor(window->loadSchema(*tab, true));
     EXPECT_FALSE(tab->schema());
-    EXPECT_EQ(tab->schemaStatus(), u"Schema not loaded: The SELECT permission was denied."_s);
-    EXPECT_EQ(tab->connectionState(), ConnectionState::failed(u"The SELECT permission was denied."_s));
+    // The error's own user text, as every status line shows it.
+    EXPECT_EQ(tab->schemaStatus(), u"Schema not loaded: SQL Server error 229: The SELECT permission was denied."_s);
+    EXPECT_EQ(tab->connectionState(),
+              ConnectionState::failed(u"SQL Server error 229: The SELECT permission was denied."_s));
     const int before = opened();
     QCoro::waitFor(window->loadSchema(*tab, false));
     EXPECT_EQ(tab->schemaStatus(), u"Schema: 3 objects"_s) << "the entry before the failed refresh";
