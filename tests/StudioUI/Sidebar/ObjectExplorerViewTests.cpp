@@ -360,3 +360,33 @@ TEST_F(ObjectExplorerViewTest, propertiesAndFolderFilterSheets) {
     settle(1);
     EXPECT_TRUE(explorer->folderFilter(tables).isEmpty());
 }
+
+TEST_F(ObjectExplorerViewTest, functionKeysActOnlyOnNamedObjects) {
+    std::vector<std::pair<QString, DependencyDirection>> shown;
+    QStringList documented;
+    actions.install({.show = [&](const DBObjectName& name, DependencyDirection d,
+                                 const QUuid&) { shown.emplace_back(name.qualifiedName(), d); },
+                     .quickDoc = [&](const DBObjectName& name, const QUuid&,
+                                     QWidget*) { documented << name.qualifiedName(); },
+                     .locate = {}});
+    makeView();
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    tree()->setFocus();
+    select(ordersID());
+    QTest::keyClick(tree(), Qt::Key_F7);
+    EXPECT_TRUE(shown.empty());
+    QTest::keyClick(tree(), Qt::Key_F7, Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front(), std::pair(u"[Sales].[dbo].[Orders]"_s, DependencyDirection::usages));
+    QTest::keyClick(tree(), Qt::Key_F1);
+    EXPECT_EQ(documented, QStringList{u"[Sales].[dbo].[Orders]"_s});
+    EXPECT_FALSE(view->quickDocNode().has_value());
+    // A column has no name of its own for these tools: the keys are ignored.
+    select(ordersColumnsID() + u"/i:column:dbo.Id"_s);
+    QTest::keyClick(tree(), Qt::Key_F1);
+    QTest::keyClick(tree(), Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(documented.size(), 1);
+    EXPECT_EQ(shown.size(), 1u);
+}
