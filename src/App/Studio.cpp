@@ -3,7 +3,6 @@
 #include "App/Updater.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Environment/AppEnvironment.h"
-#include "AppLogic/Explorer/ConnectedServersStore.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/AppDefaults.h"
@@ -21,6 +20,7 @@
 #include "StudioUI/Editor/EditorSidebarPane.h"
 #include "StudioUI/Editor/EditorWindow.h"
 #include "StudioUI/Editor/HistorySidebar.h"
+#include "StudioUI/Editor/ObjectExplorerHub.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/QuitFlow.h"
@@ -67,8 +67,7 @@ Studio::Studio(QObject* parent)
     m_model = std::make_unique<EditorWindowModel>(std::move(services));
     m_model->restoreSession();
     m_hub = std::make_unique<EditorHub>(*m_model, standardDefaults(), &KeymapStore::shared());
-    m_explorer = std::make_unique<ObjectExplorerModel>(
-        AppEnvironment::live(), std::make_shared<ConnectedServersStore>(support), &AppDefaults::shared());
+    m_explorer = &ObjectExplorerHub::model();
     m_connections = std::make_unique<ConnectionsViewModel>(AppEnvironment::live());
     m_sidebarPane = std::make_unique<EditorSidebarPane>(&AppDefaults::shared());
     m_navigator = std::make_unique<StudioNavigator>();
@@ -78,7 +77,7 @@ Studio::Studio(QObject* parent)
         QPointer<EditorHub> hub(m_hub.get());
         EditorSidebarContext c;
         c.explorer.editor = m_model.get();
-        c.explorer.explorer = m_explorer.get();
+        c.explorer.explorer = m_explorer;
         c.explorer.connections = m_connections.get();
         c.explorer.navigator = m_navigator.get();
         c.explorer.actions = m_actions.get();
@@ -120,7 +119,6 @@ Studio::~Studio() {
     m_quit.reset();
     m_scenes.reset(); // the windows before the hub and the models they show
     m_hub.reset();
-    m_explorer.reset();
     m_model.reset();
 }
 
@@ -159,7 +157,7 @@ StudioCommandHooks Studio::commandHooks() {
 
 QWidget* Studio::editorWindow() {
     EditorWindowOptions options;
-    options.explorer = m_explorer.get();
+    options.explorer = m_explorer;
     options.connections = m_connections.get();
     auto* window = new EditorWindow(*m_hub, std::move(options));
     const StudioCommandHooks hooks = commandHooks();

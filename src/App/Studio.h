@@ -54,7 +54,7 @@ private:
     PersistedToggle m_statistics;
     std::unique_ptr<EditorWindowModel> m_model;
     std::unique_ptr<EditorHub> m_hub;
-    std::unique_ptr<ObjectExplorerModel> m_explorer;
+    ObjectExplorerModel* m_explorer = nullptr; // the process's one explorer
     std::unique_ptr<ConnectionsViewModel> m_connections;
     std::unique_ptr<EditorSidebarPane> m_sidebarPane;
     std::unique_ptr<StudioNavigator> m_navigator;
