@@ -3,6 +3,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorValidation.h"
+#include "StudioUI/Editor/ExplorerColors.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,22 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QColor tagColour(ConnectionColorTag tag) {
-    switch (tag) {
-    case ConnectionColorTag::development:
-        return QColor(52, 199, 89);
-    case ConnectionColorTag::test:
-        return QColor(0, 122, 255);
-    case ConnectionColorTag::staging:
-        return QColor(255, 149, 0);
-    case ConnectionColorTag::production:
-        return QColor(255, 59, 48);
-    case ConnectionColorTag::none:
-        break;
-    }
-    return {};
-}
 
 // The tab's connection state as a dot, after the environment's bar when it has one.
 class StatusDot : public QWidget {
@@ -50,7 +35,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (m_tag != ConnectionColorTag::none) painter.fillRect(QRectF(0, 1, 3, 14), tagColour(m_tag));
+        if (m_tag != ConnectionColorTag::none)
+            painter.fillRect(QRectF(0, 1, 3, 14), ExplorerColors::tag(m_tag, palette()));
         QColor fill;
         switch (m_state.kind) {
         case ConnectionState::Kind::notConnected:

@@ -7,6 +7,7 @@
 #include "StudioUI/Editor/EditorGroupActions.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorMirrors.h"
+#include "StudioUI/Editor/ExplorerColors.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -31,22 +32,6 @@ namespace {
 
 QString chipName(const QUuid& id) {
     return u"chip-"_s + id.toString(QUuid::WithoutBraces);
-}
-
-QColor tagColour(ConnectionColorTag tag) {
-    switch (tag) {
-    case ConnectionColorTag::development:
-        return QColor(52, 199, 89);
-    case ConnectionColorTag::test:
-        return QColor(0, 122, 255);
-    case ConnectionColorTag::staging:
-        return QColor(255, 149, 0);
-    case ConnectionColorTag::production:
-        return QColor(255, 59, 48);
-    case ConnectionColorTag::none:
-        break;
-    }
-    return {};
 }
 
 QLabel* markLabel(const QString& name, const QString& text, const QString& help, QWidget* parent) {
@@ -257,7 +242,7 @@ void TabStrip::rebuild() {
             bar->setFixedSize(3, 14);
             bar->setAutoFillBackground(true);
             QPalette p = bar->palette();
-            p.setColor(QPalette::Window, tagColour(saved->colorTag));
+            p.setColor(QPalette::Window, ExplorerColors::tag(saved->colorTag, p));
             bar->setPalette(p);
             bar->setToolTip(ConnectionColorTags::displayName(saved->colorTag));
             m_chips->addWidget(bar);
