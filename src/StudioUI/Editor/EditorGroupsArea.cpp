@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,9 +33,10 @@ public:
 
 } // namespace
 
-EditorGroupView::EditorGroupView(EditorHub& hub, int group, QWidget* parent)
+EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int group, QWidget* parent)
     : QWidget(parent)
     , m_hub(hub)
+    , m_views(views)
     , m_group(group) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +50,8 @@ EditorGroupView::EditorGroupView(EditorHub& hub, int group, QWidget* parent)
     divider->setFrameShadow(QFrame::Plain);
     divider->setForegroundRole(QPalette::Mid);
     m_layout->addWidget(divider);
+    m_stack = new QStackedWidget(this);
+    m_layout->addWidget(m_stack, 1);
 
     EditorWindowModel& model = hub.model();
     for (auto signal : {&EditorWindowModel::groupsChanged, &EditorWindowModel::selectedTabIDChanged,
@@ -64,36 +68,47 @@ QString EditorGroupView::identity(EditorHub& hub, int group, const EditorTabMode
     return id;
 }
 
+QWidget* EditorGroupView::content() const {
+    return m_stack->currentWidget();
+}
+
+QList<EditorTabView*> EditorGroupView::tabViews() const {
+    QList<EditorTabView*> views;
+    for (int i = 0; i < m_stack->count(); ++i)
+        if (auto* view = qobject_cast<EditorTabView*>(m_stack->widget(i))) views << view;
+    return views;
+}
+
+void EditorGroupView::keep(EditorTabView* view) {
+    if (m_stack->indexOf(view) >= 0) return;
+    // Out of the other group's stack first, so no layout still lists it.
+    if (auto* other = qobject_cast<QStackedWidget*>(view->parentWidget())) other->removeWidget(view);
+    m_stack->addWidget(view);
+}
+
 void EditorGroupView::update() {
     EditorWindowModel& model = m_hub.model();
     m_focusBar->setVisible(model.isSplit() && model.focusedGroup() == m_group);
     EditorTabModel* tab = m_group < model.groupCount() ? model.selectedTabInGroup(m_group) : nullptr;
-    const QString identity = EditorGroupView::identity(m_hub, m_group, tab);
-    if (m_built && identity == m_identity) return;
-    m_built = true;
-    m_identity = identity;
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        delete m_content;
-        m_content = nullptr;
-    }
-    m_content = makeContent(tab);
-    m_layout->addWidget(m_content, 1);
+    m_identity = EditorGroupView::identity(m_hub, m_group, tab);
+    QWidget* content = contentFor(tab);
+    if (m_stack->currentWidget() != content) m_stack->setCurrentWidget(content);
 }
 
-QWidget* EditorGroupView::makeContent(EditorTabModel* tab) {
-    if (!tab) return placeholder();
+QWidget* EditorGroupView::contentFor(EditorTabModel* tab) {
     // The tab's own models first, then its kind; kinds whose views this window doesn't have yet show
     // the placeholder.
-    if (tab->browser() || tab->planDocument() || tab->compare()) return placeholder();
-    if (tab->kind().isQuery())
-        return new EditorTabView(m_hub, *tab, m_hub.mirrors().controller(*tab, m_group), this);
-    return placeholder();
+    if (!tab || tab->browser() || tab->planDocument() || tab->compare() || !tab->kind().isQuery())
+        return placeholder();
+    const std::shared_ptr<SQLEditorController> controller = m_hub.mirrors().controller(*tab, m_group);
+    EditorTabView* view = m_views.view(*tab, controller, m_stack);
+    keep(view);
+    return view;
 }
 
 QWidget* EditorGroupView::placeholder() {
-    auto* box = new QWidget(this);
+    if (m_placeholder) return m_placeholder;
+    auto* box = new QWidget(m_stack);
     auto* stack = new QVBoxLayout(box);
     stack->setSpacing(12);
     stack->addStretch(1);
@@ -113,19 +128,24 @@ QWidget* EditorGroupView::placeholder() {
         model.newTab(saved.empty() ? std::nullopt : std::optional<QUuid>(saved.front().id), std::nullopt,
                      QString());
     });
+    m_placeholder = box;
+    m_stack->addWidget(box);
     return box;
 }
 
 EditorGroupsArea::EditorGroupsArea(EditorHub& hub, QWidget* parent)
     : QWidget(parent)
-    , m_hub(hub) {
+    , m_hub(hub)
+    , m_views(hub) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     EditorWindowModel& model = hub.model();
     connect(&model, &EditorWindowModel::groupsChanged, this, [this] {
         layoutGroups();
         m_hub.mirrors().prune();
+        m_views.prune();
     });
+    connect(&model, &EditorWindowModel::tabsChanged, this, [this] { m_views.prune(); });
     connect(&model, &EditorWindowModel::splitOrientationChanged, this, [this] { layoutGroups(); });
     layoutGroups();
 }
@@ -138,31 +158,50 @@ void EditorGroupsArea::layoutGroups() {
     const EditorWindowModel& model = m_hub.model();
     const int count = model.isSplit() ? 2 : 1;
     const bool down = model.splitOrientation() == SplitOrientation::down;
-    if (count == m_shownCount && (count == 1 || down == m_shownSplitDown)) return;
+    if (m_groups[0] && count == m_shownCount && (count == 1 || down == m_shownSplitDown)) return;
     m_shownCount = count;
     m_shownSplitDown = down;
-    if (m_splitter) {
-        delete m_splitter;
-        m_splitter = nullptr;
-    }
-    for (auto& g : m_groups)
-        delete g.data();
-    if (count == 1) {
-        m_groups[0] = new EditorGroupView(m_hub, 0, this);
+    // The first group stays through splits, so its tabs keep their views.
+    if (!m_groups[0]) {
+        m_groups[0] = new EditorGroupView(m_hub, m_views, 0, this);
         m_layout->addWidget(m_groups[0]);
+    }
+    EditorGroupView* first = m_groups[0];
+    if (count == 1) {
+        if (EditorGroupView* second = m_groups[1]) {
+            // The second group's tabs join the first; their views go with them.
+            for (EditorTabView* view : second->tabViews())
+                first->keep(view);
+            delete second;
+        }
+        if (m_splitter) {
+            first->setParent(this);
+            m_layout->addWidget(first);
+            delete m_splitter;
+            m_splitter = nullptr;
+        }
+        first->setMinimumSize(0, 0);
+        first->show();
         return;
     }
-    m_splitter = new QSplitter(down ? Qt::Vertical : Qt::Horizontal, this);
-    m_splitter->setChildrenCollapsible(false);
-    for (int g = 0; g < 2; ++g) {
-        m_groups[g] = new EditorGroupView(m_hub, g, m_splitter);
-        if (down)
-            m_groups[g]->setMinimumHeight(minimumGroupHeight);
-        else
-            m_groups[g]->setMinimumWidth(minimumGroupWidth);
-        m_splitter->addWidget(m_groups[g]);
+    if (!m_splitter) {
+        m_layout->removeWidget(first);
+        m_splitter = new QSplitter(this);
+        m_splitter->setChildrenCollapsible(false);
+        m_splitter->addWidget(first);
+        m_layout->addWidget(m_splitter);
     }
-    m_layout->addWidget(m_splitter);
+    m_splitter->setOrientation(down ? Qt::Vertical : Qt::Horizontal);
+    if (!m_groups[1]) {
+        m_groups[1] = new EditorGroupView(m_hub, m_views, 1, m_splitter);
+        m_splitter->addWidget(m_groups[1]);
+    }
+    for (EditorGroupView* group : {first, m_groups[1].data()}) {
+        group->setMinimumSize(down ? QSize(0, minimumGroupHeight) : QSize(minimumGroupWidth, 0));
+        group->show();
+    }
+    // Halves, whichever way the groups now stand.
+    m_splitter->setSizes({1, 1});
 }
 
 } // namespace orvek

@@ -1,31 +1,43 @@
 #pragma once
 // The middle of the editor window: one editor group, or two side by side or stacked when the window
-// is split. Each group is its tab strip over the view of its selected tab, chosen by the tab's own
-// models first, then its kind. Owns no state: groups, selection, focus and orientation are the
-// window model's; editors come from the controller caches, so a rebuilt view keeps its editor.
+// is split. Each group is its tab strip over a stack of the views of its tabs, raising the selected
+// tab's, chosen by the tab's own models first, then its kind. A tab's view is made the first time the
+// tab shows and kept until the tab leaves (switching only raises it); splitting keeps the first group
+// and its views, and unsplitting hands the second group's views to the first. Groups, selection,
+// focus and orientation are the window model's; editors come from the controller caches.
 
+#include "StudioUI/Editor/EditorTabViews.h"
+
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QSplitter;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace orvek {
 
 class EditorHub;
 class EditorTabModel;
+class EditorTabView;
 class TabStrip;
 
 class EditorGroupView : public QWidget {
     Q_OBJECT
 public:
-    EditorGroupView(EditorHub& hub, int group, QWidget* parent = nullptr);
+    EditorGroupView(EditorHub& hub, EditorTabViews& views, int group, QWidget* parent = nullptr);
 
     int group() const { return m_group; }
     TabStrip* strip() const { return m_strip; }
     QWidget* focusBar() const { return m_focusBar; }
-    QWidget* content() const { return m_content; }
+    // What the group shows now: the selected tab's view or the placeholder.
+    QWidget* content() const;
+    // The tab views in this group's stack, the shown one and the ones kept for switching back.
+    QList<EditorTabView*> tabViews() const;
+    // Keeps a view in the stack without showing it.
+    void keep(EditorTabView* view);
     // The content's identity: group, "-", the tab's identifier, and for query tabs "-" and whether the
     // mirror is shown; empty for the placeholder.
     const QString& identity() const { return m_identity; }
@@ -35,17 +47,18 @@ public:
 
 private:
     void update();
-    QWidget* makeContent(EditorTabModel* tab);
+    QWidget* contentFor(EditorTabModel* tab);
     QWidget* placeholder();
 
     EditorHub& m_hub;
+    EditorTabViews& m_views;
     int m_group = 0;
     QVBoxLayout* m_layout = nullptr;
     TabStrip* m_strip = nullptr;
     QWidget* m_focusBar = nullptr;
-    QWidget* m_content = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_placeholder = nullptr;
     QString m_identity;
-    bool m_built = false;
 };
 
 class EditorGroupsArea : public QWidget {
@@ -58,11 +71,13 @@ public:
 
     EditorGroupView* groupView(int group) const;
     QSplitter* splitter() const { return m_splitter; }
+    EditorTabViews& tabViews() { return m_views; }
 
 private:
     void layoutGroups();
 
     EditorHub& m_hub;
+    EditorTabViews m_views;
     QVBoxLayout* m_layout = nullptr;
     QSplitter* m_splitter = nullptr;
     QPointer<EditorGroupView> m_groups[2];

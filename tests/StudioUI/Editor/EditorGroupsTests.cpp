@@ -5,12 +5,15 @@
 #include "StudioUI/Editor/EditorGroupsArea.h"
 #include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Editor/EditorTabView.h"
+#include "StudioUI/Editor/ResultsPane.h"
 #include "StudioUI/Editor/TabStrip.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
+
+#include <qcoro/qcorotask.h>
 
 namespace orvek::testing {
 namespace {
@@ -133,6 +136,80 @@ TEST_F(EditorGroups, SelectingATabAgainBringsBackTheSameEditor) {
     EXPECT_EQ(&tabView(0)->controller(), editorOfFirst);
     EXPECT_EQ(editorOfFirst->selection(), (TextRange{3, 5}));
     EXPECT_EQ(editorOfFirst->textView()->parentWidget()->parentWidget(), tabView(0));
+}
+
+TEST_F(EditorGroups, SwitchingBackRaisesTheTabsViewAsItWasLeft) {
+    addRule(u"SELECT n FROM numbers"_s, {intRows(3)});
+    QString script;
+    for (int line = 0; line < 400; ++line)
+        script += u"SELECT n FROM numbers WHERE n = "_s + QString::number(line) + u"; -- row check\n"_s;
+    auto* first = newTab(script);
+    area();
+    QCoro::waitFor(first->runModel()->run(u"SELECT n FROM numbers"_s, std::nullopt, 0, RunMode::script));
+    EditorTabView* view = tabView(0);
+    ASSERT_NE(view, nullptr);
+    auto* pane = qobject_cast<ResultsPane*>(view->results());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane->tabButton(ResultsPane::messagesTag) != nullptr; }));
+    pane->setTab(ResultsPane::messagesTag);
+    SQLTextView* text = view->controller().textView();
+    text->setFirstVisibleLine(120);
+    QPointer<EditorTabView> kept(view);
+
+    auto* second = newTab(u"SELECT 2"_s);
+    ASSERT_NE(tabView(0), nullptr);
+    EXPECT_NE(tabView(0), view);
+    EXPECT_FALSE(view->isVisible()); // kept behind the shown tab
+    model->select(first->id(), 0);
+    EXPECT_EQ(tabView(0), view); // the very same widget, not a rebuilt one
+    EXPECT_EQ(view->results(), pane);
+    EXPECT_EQ(pane->tab(), ResultsPane::messagesTag);
+    EXPECT_EQ(text->firstVisibleLine(), 120);
+    EXPECT_EQ(area().tabViews().count(), 2u);
+
+    // A closed tab's view goes with it.
+    QTest::mouseClick(area().groupView(0)->strip()->closeButton(first->id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->tabs().size() == 1; }));
+    EXPECT_TRUE(kept.isNull());
+    EXPECT_EQ(area().tabViews().count(), 1u);
+    EXPECT_EQ(&tabView(0)->controller(), hub->controllers().own(second->id()));
+}
+
+TEST_F(EditorGroups, SplittingAndUnsplittingKeepTheViewsOfTheFirstGroup) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    area();
+    EditorTabView* secondView = tabView(0);
+    model->select(first->id(), 0);
+    EditorTabView* firstView = tabView(0);
+    ASSERT_NE(firstView, nullptr);
+    EditorGroupView* firstGroup = area().groupView(0);
+
+    // Group 0 and its views stay; the copy in group 1 gets the mirror's view.
+    model->split(*first, SplitOrientation::right);
+    EXPECT_EQ(area().groupView(0), firstGroup);
+    EXPECT_EQ(tabView(0), firstView);
+    ASSERT_NE(tabView(1), nullptr);
+    EXPECT_EQ(&tabView(1)->controller(), hub->mirrors().mirror(first->id()));
+    model->split(*first, SplitOrientation::down); // already in both: only turns the split
+    EXPECT_EQ(area().splitter()->orientation(), Qt::Vertical);
+    EXPECT_EQ(tabView(0), firstView);
+
+    // A tab moved wholly into group 1 takes its view along.
+    model->moveToOtherGroup(*second, 0);
+    ASSERT_TRUE(model->isSplit());
+    model->select(second->id(), 1);
+    EXPECT_EQ(tabView(1), secondView);
+
+    // Unsplitting drops the mirror's view and keeps the others.
+    model->unsplit();
+    EXPECT_EQ(area().groupView(0), firstGroup);
+    EXPECT_EQ(area().groupView(1), nullptr);
+    EXPECT_EQ(area().tabViews().count(), 2u);
+    model->select(second->id(), 0);
+    EXPECT_EQ(tabView(0), secondView);
+    model->select(first->id(), 0);
+    EXPECT_EQ(tabView(0), firstView);
 }
 
 TEST_F(EditorGroups, KindsWithoutTheirModelOrViewShowThePlaceholder) {
