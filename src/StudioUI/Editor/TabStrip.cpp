@@ -113,9 +113,9 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
     row->addWidget(m_newTab);
 
     EditorWindowModel& model = hub.model();
-    for (auto signal : {&EditorWindowModel::tabsChanged, &EditorWindowModel::groupsChanged,
-                        &EditorWindowModel::selectedTabIDChanged})
-        connect(&model, signal, this, [this] { rebuild(); });
+    connect(&model, &EditorWindowModel::tabsChanged, this, [this] { rebuild(); });
+    for (auto signal : {&EditorWindowModel::groupsChanged, &EditorWindowModel::selectedTabIDChanged})
+        connect(&model, signal, this, [this] { follow(); });
     rebuild();
     m_lastSelected = model.selectedTabIDInGroup(m_group);
     connect(&model, &EditorWindowModel::selectedTabIDChanged, this, [this] { scrollToSelected(); });
@@ -226,7 +226,28 @@ QToolButton* TabStrip::closeButton(const QUuid& id) const {
     return m_chipArea->findChild<QToolButton*>(chipName(id) + u"-close"_s);
 }
 
+void TabStrip::follow() {
+    std::vector<QUuid> ids;
+    for (const EditorTabModel* tab : m_hub.model().tabsInGroup(m_group))
+        ids.push_back(tab->id());
+    if (ids == m_builtTabs)
+        markSelected();
+    else
+        rebuild();
+}
+
+void TabStrip::markSelected() {
+    const auto selected = m_hub.model().selectedTabIDInGroup(m_group);
+    for (int i = 0; i < m_chips->count(); ++i) {
+        auto* chip = qobject_cast<QToolButton*>(m_chips->itemAt(i)->widget());
+        if (!chip) continue;
+        if (const QVariant id = chip->property("tabID"); id.isValid())
+            chip->setChecked(selected == id.toUuid());
+    }
+}
+
 void TabStrip::rebuild() {
+    m_builtTabs.clear();
     while (QLayoutItem* item = m_chips->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
@@ -235,6 +256,7 @@ void TabStrip::rebuild() {
     const auto selected = model.selectedTabIDInGroup(m_group);
     for (EditorTabModel* tab : model.tabsInGroup(m_group)) {
         const QUuid id = tab->id();
+        m_builtTabs.push_back(id);
         const QString name = chipName(id);
         if (const auto saved = model.connection(*tab); saved && saved->colorTag != ConnectionColorTag::none) {
             auto* bar = new QWidget(m_chipArea);
@@ -262,7 +284,10 @@ void TabStrip::rebuild() {
         if (tab->isPinned()) chip->setProperty("pinned", true);
         chip->setToolTip(tab->fileURL().value_or(tab->title()));
         chip->setAccessibleDescription(EditorContextMenus::icon(*tab));
-        connect(chip, &QToolButton::clicked, this, [this, id] { m_hub.model().select(id, m_group); });
+        connect(chip, &QToolButton::clicked, this, [this, id] {
+            m_hub.model().select(id, m_group);
+            markSelected(); // a click on the selected chip unchecks it; the model's selection holds
+        });
         m_chips->addWidget(chip);
         if (tab->isPinned()) {
             auto* pin = markLabel(name + u"-pin"_s, QString(), u"Pinned"_s, m_chipArea);

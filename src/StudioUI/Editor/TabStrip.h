@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QHBoxLayout;
 class QScrollArea;
@@ -47,6 +48,9 @@ protected:
 
 private:
     void rebuild();
+    // A selection within the same tabs only moves the check between chips; other changes rebuild.
+    void follow();
+    void markSelected();
     void scrollToSelected();
 
     EditorHub& m_hub;
@@ -59,6 +63,7 @@ private:
     bool m_dropTargeted = false;
     QPoint m_pressAt;
     std::optional<QUuid> m_lastSelected;
+    std::vector<QUuid> m_builtTabs;
 };
 
 } // namespace orvek

@@ -212,6 +212,22 @@ TEST_F(EditorGroups, SplittingAndUnsplittingKeepTheViewsOfTheFirstGroup) {
     EXPECT_EQ(tabView(0), firstView);
 }
 
+TEST_F(EditorGroups, SelectingMovesTheCheckBetweenTheSameChips) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    TabStrip* strip = area().groupView(0)->strip();
+    QPointer<QToolButton> chip(strip->chip(first->id()));
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(strip->chip(first->id()), chip.data()); // not remade
+    EXPECT_TRUE(chip->isChecked());
+    EXPECT_FALSE(strip->chip(second->id())->isChecked());
+    QTest::mouseClick(chip, Qt::LeftButton); // the selected chip again stays checked
+    EXPECT_TRUE(chip->isChecked());
+    EXPECT_EQ(model->selectedTabID(), first->id());
+}
+
 TEST_F(EditorGroups, KindsWithoutTheirModelOrViewShowThePlaceholder) {
     auto problems = std::make_unique<EditorTabModel>(EditorTabKind::problems);
     problems->setTitle(u"Problems"_s);
