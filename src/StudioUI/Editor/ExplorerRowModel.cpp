@@ -2,6 +2,8 @@
 
 #include <QMimeData>
 
+#include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,12 +25,13 @@ ExplorerRowModel::ExplorerRowModel(ObjectExplorerModel* explorer, QObject* paren
 }
 
 int ExplorerRowModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    if (parent.isValid()) return 0;
+    return m_applying ? m_done + int(m_rows.size()) - m_oldFrom : int(m_rows.size());
 }
 
 QVariant ExplorerRowModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_rows.size())) return {};
-    const ExplorerRow& r = m_rows[std::size_t(index.row())];
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const ExplorerRow& r = row(index.row());
     switch (role) {
     case idRole:
         return r.id;
@@ -46,7 +49,7 @@ QVariant ExplorerRowModel::data(const QModelIndex& index, int role) const {
 Qt::ItemFlags ExplorerRowModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (m_rows[std::size_t(index.row())].kind == ExplorerRow::Kind::node) f |= Qt::ItemIsDragEnabled;
+    if (row(index.row()).kind == ExplorerRow::Kind::node) f |= Qt::ItemIsDragEnabled;
     return f;
 }
 
@@ -67,8 +70,9 @@ QMimeData* ExplorerRowModel::mimeData(const QModelIndexList& indexes) const {
 }
 
 int ExplorerRowModel::indexOf(const QString& id) const {
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id) return int(i);
+    const int count = rowCount();
+    for (int i = 0; i < count; ++i)
+        if (row(i).id == id) return i;
     return -1;
 }
 
@@ -82,75 +86,264 @@ QString ExplorerRowModel::dragText(const QString& id) const {
 
 void ExplorerRowModel::sync() {
     if (!m_explorer) return;
-    std::vector<ExplorerRow> next = m_explorer->rows();
-    const bool same = next.size() == m_rows.size() &&
-                      std::equal(next.begin(), next.end(), m_rows.begin(),
-                                 [](const ExplorerRow& a, const ExplorerRow& b) { return a.id == b.id; });
-    if (same) {
-        m_rows = std::move(next);
-        if (!m_rows.empty()) Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
-        Q_EMIT synced();
+    if (m_applying) {
+        // A view reacting to an edit changed the explorer: take that on once this change is in.
+        QMetaObject::invokeMethod(this, &ExplorerRowModel::sync, Qt::QueuedConnection);
         return;
     }
-    IdSet nextIDs;
-    nextIDs.reserve(next.size());
-    for (const ExplorerRow& r : next)
-        nextIDs.insert(r.id);
-    // Removals, from the back so earlier positions stay put.
-    for (int i = int(m_rows.size()) - 1; i >= 0;) {
-        if (nextIDs.count(m_rows[std::size_t(i)].id)) {
-            --i;
-            continue;
+    apply(m_explorer->rows());
+    Q_EMIT synced();
+}
+
+namespace {
+
+// Same id assumed. Rows of an unchanged list share their node; a filtered list copies it.
+bool sameContent(const ExplorerRow& a, const ExplorerRow& b) {
+    if (a.depth != b.depth || a.kind != b.kind || a.error != b.error || bool(a.node) != bool(b.node))
+        return false;
+    return a.node == b.node || *a.node == *b.node;
+}
+
+} // namespace
+
+void ExplorerRowModel::apply(std::vector<ExplorerRow> next) {
+    using Kind = Edit::Kind;
+    const std::vector<ExplorerRow>& old = m_rows;
+    const int n = int(old.size());
+    const int m = int(next.size());
+    const auto oldID = [&](int i) -> const QString& { return old[std::size_t(i)].id; };
+    const auto newID = [&](int j) -> const QString& { return next[std::size_t(j)].id; };
+
+    // The unchanged stretches at either end, by id.
+    int prefix = 0;
+    while (prefix < n && prefix < m && oldID(prefix) == newID(prefix))
+        ++prefix;
+    int suffix = 0;
+    while (suffix < n - prefix && suffix < m - prefix && oldID(n - 1 - suffix) == newID(m - 1 - suffix))
+        ++suffix;
+    const int oldEnd = n - suffix;
+    const int newEnd = m - suffix;
+
+    std::vector<Edit> edits;
+    const auto add = [&](Kind kind, int count) {
+        if (count <= 0) return;
+        if (!edits.empty() && edits.back().kind == kind)
+            edits.back().count += count;
+        else
+            edits.push_back({kind, count});
+    };
+    // Only removals (a narrower filter, a collapse) or only insertions (a load, an expansion): one
+    // walk, the ids compared in order; anything else goes through id sets.
+    const auto onlyRemovals = [&] {
+        edits.clear();
+        int i = prefix;
+        for (int j = prefix; j < newEnd; ++j) {
+            int from = i;
+            while (i < oldEnd && oldID(i) != newID(j))
+                ++i;
+            if (i == oldEnd) return false;
+            add(Kind::remove, i - from);
+            add(Kind::keep, 1);
+            ++i;
         }
-        int first = i;
-        while (first > 0 && !nextIDs.count(m_rows[std::size_t(first - 1)].id))
-            --first;
-        beginRemoveRows({}, first, i);
-        m_rows.erase(m_rows.begin() + first, m_rows.begin() + i + 1);
-        endRemoveRows();
-        i = first - 1;
+        add(Kind::remove, oldEnd - i);
+        return true;
+    };
+    const auto onlyInsertions = [&] {
+        edits.clear();
+        int j = prefix;
+        for (int i = prefix; i < oldEnd; ++i) {
+            int from = j;
+            while (j < newEnd && newID(j) != oldID(i))
+                ++j;
+            if (j == newEnd) return false;
+            add(Kind::insert, j - from);
+            add(Kind::keep, 1);
+            ++j;
+        }
+        add(Kind::insert, newEnd - j);
+        return true;
+    };
+    const auto mixed = [&] {
+        edits.clear();
+        IdSet oldIDs, newIDs;
+        oldIDs.reserve(std::size_t(oldEnd - prefix));
+        newIDs.reserve(std::size_t(newEnd - prefix));
+        for (int i = prefix; i < oldEnd; ++i)
+            oldIDs.insert(oldID(i));
+        for (int j = prefix; j < newEnd; ++j)
+            newIDs.insert(newID(j));
+        int i = prefix, j = prefix;
+        while (i < oldEnd || j < newEnd) {
+            if (i < oldEnd && j < newEnd && oldID(i) == newID(j)) {
+                add(Kind::keep, 1);
+                ++i, ++j;
+            } else if (i < oldEnd && !newIDs.count(oldID(i))) {
+                add(Kind::remove, 1);
+                ++i;
+            } else if (j < newEnd && !oldIDs.count(newID(j))) {
+                add(Kind::insert, 1);
+                ++j;
+            } else {
+                // Rows that stay changed order (servers reordered): the stretch goes and comes back.
+                edits.clear();
+                add(Kind::remove, oldEnd - prefix);
+                add(Kind::insert, newEnd - prefix);
+                return;
+            }
+        }
+    };
+    if (oldEnd - prefix < newEnd - prefix) {
+        if (!onlyInsertions()) mixed();
+    } else if (!onlyRemovals()) {
+        mixed();
     }
-    IdSet kept;
-    kept.reserve(m_rows.size());
-    for (const ExplorerRow& r : m_rows)
-        kept.insert(r.id);
-    // The rows that stay must keep their order; the tree's rows do, but servers may be reordered.
+
+    // The rows to announce: kept rows whose content changed, and the rows whose children came or
+    // went (their count and chevron). The last new row passed at each depth is a row's parent.
+    std::vector<int> changed;
+    std::vector<int> lastAtDepth;
+    const auto pass = [&](int j) {
+        const auto depth = std::size_t(next[std::size_t(j)].depth);
+        if (lastAtDepth.size() <= depth) lastAtDepth.resize(depth + 1, -1);
+        lastAtDepth[depth] = j;
+    };
+    const auto parentAt = [&](int depth) {
+        return depth > 0 && std::size_t(depth - 1) < lastAtDepth.size() ? lastAtDepth[std::size_t(depth - 1)]
+                                                                        : -1;
+    };
+    for (int k = 0; k < prefix; ++k) {
+        if (!sameContent(old[std::size_t(k)], next[std::size_t(k)])) changed.push_back(k);
+        pass(k);
+    }
+    int edited = 0;
     {
-        std::size_t k = 0;
-        bool ordered = true;
-        for (const ExplorerRow& r : next) {
-            if (!kept.count(r.id)) continue;
-            if (k >= m_rows.size() || m_rows[k].id != r.id) {
-                ordered = false;
+        int i = prefix, j = prefix;
+        for (const Edit& e : edits) {
+            switch (e.kind) {
+            case Kind::keep:
+                for (int k = 0; k < e.count; ++k, ++i, ++j) {
+                    if (!sameContent(old[std::size_t(i)], next[std::size_t(j)])) changed.push_back(j);
+                    pass(j);
+                }
+                break;
+            case Kind::remove: {
+                ++edited;
+                int shallowest = std::numeric_limits<int>::max();
+                for (int k = 0; k < e.count; ++k, ++i) {
+                    const int depth = old[std::size_t(i)].depth;
+                    if (depth >= shallowest) continue; // its parent went too
+                    shallowest = depth;
+                    if (const int parent = parentAt(depth); parent >= 0) changed.push_back(parent);
+                }
                 break;
             }
-            ++k;
+            case Kind::insert: {
+                ++edited;
+                const int first = j;
+                for (int k = 0; k < e.count; ++k, ++j) {
+                    if (const int parent = parentAt(next[std::size_t(j)].depth);
+                        parent >= 0 && parent < first)
+                        changed.push_back(parent);
+                    pass(j);
+                }
+                break;
+            }
+            }
         }
-        if (!ordered) {
-            beginRemoveRows({}, 0, int(m_rows.size()) - 1);
-            m_rows.clear();
+    }
+    for (int k = 0; k < suffix; ++k)
+        if (!sameContent(old[std::size_t(n - 1 - k)], next[std::size_t(m - 1 - k)]))
+            changed.push_back(m - 1 - k);
+
+    if (edited == 0) {
+        m_rows = std::move(next);
+    } else {
+        m_next = std::move(next);
+        if (edited <= m_maxEdits)
+            applyEdits(edits, prefix);
+        else
+            applyAsLayout(edits, prefix);
+    }
+    emitChanged(std::move(changed));
+}
+
+void ExplorerRowModel::applyEdits(const std::vector<Edit>& edits, int prefix) {
+    // Row positions before the edit read the new rows, those after it the old ones, so each
+    // insertion or removal costs nothing however long the list.
+    m_applying = true;
+    m_done = prefix;
+    m_oldFrom = prefix;
+    for (const Edit& e : edits) {
+        switch (e.kind) {
+        case Edit::Kind::keep:
+            m_done += e.count;
+            m_oldFrom += e.count;
+            break;
+        case Edit::Kind::remove:
+            beginRemoveRows({}, m_done, m_done + e.count - 1);
+            m_oldFrom += e.count;
             endRemoveRows();
-            kept.clear();
+            break;
+        case Edit::Kind::insert:
+            beginInsertRows({}, m_done, m_done + e.count - 1);
+            m_done += e.count;
+            endInsertRows();
+            break;
         }
     }
-    // Insertions, front to back, in runs.
-    for (std::size_t i = 0; i < next.size();) {
-        if (kept.count(next[i].id)) {
-            m_rows[i] = next[i];
-            ++i;
-            continue;
+    m_rows = std::move(m_next);
+    m_next = {};
+    m_applying = false;
+}
+
+void ExplorerRowModel::applyAsLayout(const std::vector<Edit>& edits, int prefix) {
+    Q_EMIT layoutAboutToBeChanged();
+    // Where each old row went; -1 for those that went away.
+    const int n = int(m_rows.size());
+    std::vector<int> moved(std::size_t(n), -1);
+    for (int k = 0; k < prefix; ++k)
+        moved[std::size_t(k)] = k;
+    int i = prefix, j = prefix;
+    for (const Edit& e : edits) {
+        switch (e.kind) {
+        case Edit::Kind::keep:
+            for (int k = 0; k < e.count; ++k)
+                moved[std::size_t(i++)] = j++;
+            break;
+        case Edit::Kind::remove:
+            i += e.count;
+            break;
+        case Edit::Kind::insert:
+            j += e.count;
+            break;
         }
-        std::size_t end = i;
-        while (end < next.size() && !kept.count(next[end].id))
+    }
+    for (; i < n; ++i)
+        moved[std::size_t(i)] = j++;
+    m_rows = std::move(m_next);
+    m_next = {};
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const int r = index.row() >= 0 && index.row() < n ? moved[std::size_t(index.row())] : -1;
+        to << (r >= 0 ? this->index(r) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged();
+}
+
+void ExplorerRowModel::emitChanged(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (std::size_t k = 0; k < rows.size();) {
+        std::size_t end = k + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
             ++end;
-        beginInsertRows({}, int(i), int(end) - 1);
-        m_rows.insert(m_rows.begin() + qsizetype(i), next.begin() + qsizetype(i),
-                      next.begin() + qsizetype(end));
-        endInsertRows();
-        i = end;
+        Q_EMIT dataChanged(index(rows[k]), index(rows[end - 1]));
+        k = end;
     }
-    if (!m_rows.empty()) Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
-    Q_EMIT synced();
 }
 
 } // namespace orvek

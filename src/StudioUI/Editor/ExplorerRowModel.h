@@ -1,7 +1,10 @@
 #pragma once
 // The explorer's rows as a flat Qt list model. Each change of the explorer's rows is applied as
 // removals and insertions by row id, never a reset, so the tree's selection, current row and
-// scroll position survive loading and filtering.
+// scroll position survive loading and filtering. Only the changed stretch is compared: the rows
+// before and after it are matched by id, and dataChanged names only the rows whose own content
+// changed and the rows whose children did. A change scattered over very many places (a filter
+// over a large tree) is applied as one layout change that moves the views' indexes by id.
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 
@@ -25,7 +28,11 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
-    const ExplorerRow& row(int index) const { return m_rows[std::size_t(index)]; }
+    const ExplorerRow& row(int index) const {
+        if (!m_applying) return m_rows[std::size_t(index)];
+        // While a change is applied: the new rows up to the edit, then the old rows not yet passed.
+        return index < m_done ? m_next[std::size_t(index)] : m_rows[std::size_t(m_oldFrom + index - m_done)];
+    }
     const std::vector<ExplorerRow>& rows() const { return m_rows; }
     // -1 when no row has the id.
     int indexOf(const QString& id) const;
@@ -35,13 +42,32 @@ public:
 
     // Reads the explorer's rows now and applies the difference.
     void sync();
+    // More separate insertions and removals than this in one change go as one layout change.
+    void setMaxEdits(int count) { m_maxEdits = count; }
 
 Q_SIGNALS:
     void synced();
 
 private:
+    struct Edit {
+        enum class Kind { keep, remove, insert };
+        Kind kind;
+        int count;
+    };
+    void apply(std::vector<ExplorerRow> next);
+    void applyEdits(const std::vector<Edit>& edits, int prefix);
+    void applyAsLayout(const std::vector<Edit>& edits, int prefix);
+    void emitChanged(std::vector<int> rows);
+
     QPointer<ObjectExplorerModel> m_explorer;
     std::vector<ExplorerRow> m_rows;
+    // While apply() runs its edits: the rows being taken on, how many of them are in place, and
+    // where the old rows not yet passed begin.
+    std::vector<ExplorerRow> m_next;
+    bool m_applying = false;
+    int m_done = 0;
+    int m_oldFrom = 0;
+    int m_maxEdits = 64;
 };
 
 } // namespace orvek

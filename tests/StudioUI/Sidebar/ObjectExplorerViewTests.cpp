@@ -390,3 +390,117 @@ TEST_F(ObjectExplorerViewTest, functionKeysActOnlyOnNamedObjects) {
     EXPECT_EQ(documented.size(), 1);
     EXPECT_EQ(shown.size(), 1u);
 }
+
+namespace {
+
+// What the row model announced, read at the moment of each signal.
+struct RowSignals {
+    QStringList inserted, removed, changed;
+    int resets = 0, layouts = 0;
+    RowSignals(ExplorerRowModel* rows) {
+        QObject::connect(rows, &QAbstractItemModel::rowsInserted, rows,
+                         [this, rows](const QModelIndex&, int a, int b) {
+                             for (int r = a; r <= b; ++r)
+                                 inserted << rows->row(r).id;
+                         });
+        QObject::connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, rows,
+                         [this, rows](const QModelIndex&, int a, int b) {
+                             for (int r = a; r <= b; ++r)
+                                 removed << rows->row(r).id;
+                         });
+        QObject::connect(rows, &QAbstractItemModel::dataChanged, rows,
+                         [this, rows](const QModelIndex& a, const QModelIndex& b) {
+                             for (int r = a.row(); r <= b.row(); ++r)
+                                 changed << rows->row(r).id;
+                         });
+        QObject::connect(rows, &QAbstractItemModel::modelReset, rows, [this] { ++resets; });
+        QObject::connect(rows, &QAbstractItemModel::layoutChanged, rows, [this] { ++layouts; });
+    }
+};
+
+std::vector<QString> ids(const ExplorerRowModel& rows) {
+    std::vector<QString> out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out.push_back(rows.row(r).id);
+    return out;
+}
+
+std::vector<QString> ids(const std::vector<ExplorerRow>& rows) {
+    std::vector<QString> out;
+    for (const ExplorerRow& r : rows)
+        out.push_back(r.id);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ObjectExplorerViewTest, aLandingFolderInsertsOnlyItsOwnRowsAndAnnouncesOnlyItsFolder) {
+    // A second server below the first, opened, so the folder lands between unchanged rows.
+    SavedConnection other = savedConnection(*server, u"Other"_s);
+    ASSERT_TRUE(filePasswords->setPassword(server->options().password, other.id).has_value());
+    makeView();
+    openDownToOrders();
+    QCoro::waitFor(explorer->connect(other));
+    settle(2);
+    const QString otherKey = ExplorerIds::server(other.id);
+    open(otherKey);
+    open(otherKey + u"/f:databases"_s);
+    open(ordersID());
+    select(otherKey + u"/f:databases"_s);
+    const int rowsBefore = tree()->rows()->rowCount();
+    const int selectedBefore = rowOf(otherKey + u"/f:databases"_s);
+
+    RowSignals seen(tree()->rows());
+    open(ordersColumnsID());
+    ASSERT_TRUE(explorer->children(node(ordersColumnsID())).isLoaded());
+    settle(2);
+
+    EXPECT_EQ(seen.resets, 0);
+    EXPECT_EQ(seen.layouts, 0);
+    ASSERT_FALSE(seen.inserted.isEmpty());
+    for (const QStringList* list : {&seen.inserted, &seen.removed})
+        for (const QString& id : *list)
+            EXPECT_TRUE(ExplorerIds::inSubtree(id.section(u'#', 0, 0), ordersColumnsID()))
+                << id.toStdString();
+    // The folder's own row (its count and chevron) and nothing else of the list.
+    for (const QString& id : seen.changed)
+        EXPECT_TRUE(ExplorerIds::inSubtree(id.section(u'#', 0, 0), ordersColumnsID())) << id.toStdString();
+    EXPECT_TRUE(seen.changed.contains(ordersColumnsID()));
+    EXPECT_LT(seen.changed.size(), 3);
+    const int landed = int(explorer->visibleChildren(node(ordersColumnsID())).size());
+    EXPECT_EQ(tree()->rows()->rowCount(), rowsBefore + landed);
+    EXPECT_EQ(ids(*tree()->rows()), ids(explorer->rows()));
+    // The selection below moved with its row.
+    EXPECT_EQ(tree()->selectedIDs(), QStringList{otherKey + u"/f:databases"_s});
+    EXPECT_EQ(tree()->currentIndex().row(), selectedBefore + landed);
+}
+
+TEST_F(ObjectExplorerViewTest, aChangeInManyPlacesMovesTheSelectionAndCurrentRowByID) {
+    makeView();
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    select(ordersColumnsID());
+    // Every separate edit past none goes as one layout change.
+    tree()->rows()->setMaxEdits(0);
+    RowSignals seen(tree()->rows());
+    view->filterField()->setFocus();
+    QTest::keyClicks(view->filterField(), u"Order"_s);
+    settle(2);
+    EXPECT_EQ(seen.resets, 0);
+    EXPECT_GT(seen.layouts, 0);
+    EXPECT_TRUE(seen.inserted.isEmpty());
+    EXPECT_LT(rowOf(tablesID() + u"/i:table:dbo.Customers"_s), 0);
+    EXPECT_EQ(ids(*tree()->rows()), ids(explorer->rows()));
+    EXPECT_EQ(tree()->selectedIDs(), QStringList{ordersColumnsID()});
+    EXPECT_EQ(tree()->currentIndex().row(), rowOf(ordersColumnsID()));
+    // Back to every row, in place.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(view->filterField(), Qt::Key_Backspace);
+    ASSERT_TRUE(explorer->filter().isEmpty());
+    settle(2);
+    EXPECT_GE(rowOf(tablesID() + u"/i:table:dbo.Customers"_s), 0);
+    EXPECT_EQ(ids(*tree()->rows()), ids(explorer->rows()));
+    EXPECT_EQ(tree()->selectedIDs(), QStringList{ordersColumnsID()});
+    EXPECT_EQ(seen.resets, 0);
+}
