@@ -1,18 +1,32 @@
 // The main road through the whole editor window against the TDS test server: a saved connection,
 // a query tab, a typed SELECT run with the keymap's chord, its rows and count; an open
 // transaction, and closing its tab answered Roll Back (the server gets the ROLLBACK) or Cancel
-// (the tab stays).
+// (the tab stays). The first road starts from an empty list of connections and adds the server
+// through the sidebar's connection form.
 
+#include "AppLogic/Connections/ConnectionsViewModel.h"
+#include "AppLogic/Explorer/ExplorerCatalog.h"
 #include "EditorWindowTestSupport.h"
+#include "StudioUI/Connections/ConnectionFormSheet.h"
 #include "StudioUI/Editor/EditorGroupsArea.h"
+#include "StudioUI/Editor/EditorSidebar.h"
+#include "StudioUI/Editor/EditorSidebarPane.h"
 #include "StudioUI/Editor/EditorTabView.h"
 #include "StudioUI/Editor/EditorToolbar.h"
+#include "StudioUI/Editor/ObjectExplorerView.h"
 #include "StudioUI/Editor/ResultGridModel.h"
 #include "StudioUI/Editor/ResultGridView.h"
 #include "StudioUI/Editor/ResultsPane.h"
 #include "StudioUI/Editor/TabStrip.h"
+#include "StudioUI/Tools/ObjectActions.h"
+#include "StudioUI/Tools/StudioNavigator.h"
+#include "StudioUI/Tools/StudioTools.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace orvek::testing {
@@ -53,6 +67,113 @@ protected:
                            [&](const RunMessage& m) { return m.text.startsWith(prefix); });
     }
 };
+
+QAction* menuItem(const QMenu& menu, const QString& text) {
+    for (QAction* a : menu.actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+void retype(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+TEST_F(EditorWindowMainRoad, AddTheServerThroughTheFormThenQueryIt) {
+    addExplorerCatalog(*server);
+    server->addRule(
+        containing(u"CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)) AS version"_s, {probeResult()}));
+    addRule(u"SELECT name FROM sys.tables"_s, {intRows(4, u"name"_s)});
+    ASSERT_TRUE(store->save({}).has_value());
+    passwords->stored.reset();
+
+    // The sidebar as the application makes it, over the same stores as the window's model.
+    AppEnvironment env;
+    env.connect = FreeTDSConnection::connectFunction();
+    env.installID = u"INSTALL"_s;
+    env.passwords = passwords;
+    env.connectionStore = store;
+    ConnectionsViewModel connections(env);
+    ObjectExplorerModel explorer(env, std::make_shared<ConnectedServersStore>(dir.path()));
+    explorer.setChangeInterval(0);
+    StudioNavigator navigator;
+    ObjectActions actions;
+    StudioTools tools;
+    EditorSidebarPane sidebarPane(defaults.get());
+    hub->makeSidebar = [&](QWidget* parent) -> QWidget* {
+        EditorSidebarContext c;
+        c.explorer.editor = model.get();
+        c.explorer.explorer = &explorer;
+        c.explorer.connections = &connections;
+        c.explorer.navigator = &navigator;
+        c.explorer.actions = &actions;
+        c.explorer.tools = &tools;
+        c.panes = hub->panes;
+        c.pane = &sidebarPane;
+        return new EditorSidebar(std::move(c), parent);
+    };
+    EditorWindowOptions options;
+    options.explorer = &explorer;
+    options.connections = &connections;
+    EditorWindow& w = open(std::move(options));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* sidebar = qobject_cast<EditorSidebar*>(w.sidebar());
+    ASSERT_NE(sidebar, nullptr);
+    ObjectExplorerView* explorerView = sidebar->explorerView();
+    ASSERT_NE(explorerView, nullptr);
+
+    // New Connection… from the explorer's connect menu, filled in and connected.
+    QMenu connect;
+    explorerView->fillConnectMenu(&connect);
+    QAction* add = menuItem(connect, u"New Connection\u2026"_s);
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    auto* sheet = qobject_cast<ConnectionFormSheet*>(explorerView->presented());
+    ASSERT_NE(sheet, nullptr);
+    retype(sheet->nameField(), u"Test Server"_s);
+    retype(sheet->serverField(), u"127.0.0.1"_s);
+    retype(sheet->portField(), QString::number(server->port()));
+    retype(sheet->usernameField(), server->options().user);
+    retype(sheet->passwordField(), server->options().password);
+    sheet->encryptToggle()->setChecked(false);
+    ASSERT_TRUE(sheet->primaryButton()->isEnabled());
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return explorer.servers().size() == 1 && explorer.connecting().empty(); }));
+    ASSERT_FALSE(explorer.servers().front().error.has_value())
+        << explorer.lastError().value_or(QString()).toStdString();
+    const auto stored = store->load();
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->size(), 1u);
+    const QUuid id = stored->front().id;
+    EXPECT_EQ(passwords->stored, server->options().password); // in the password store, not the file
+
+    // New Query on the connected server's menu: a tab on that connection, typed and run.
+    const auto node = explorer.find(ExplorerIds::server(id));
+    ASSERT_TRUE(node.has_value());
+    QMenu serverMenu;
+    explorerView->fillMenu(&serverMenu, *node);
+    QAction* newQuery = menuItem(serverMenu, u"New Query"_s);
+    ASSERT_NE(newQuery, nullptr);
+    const std::size_t before = model->tabs().size();
+    newQuery->trigger();
+    ASSERT_TRUE(waitUntil([&] { return model->tabs().size() == before + 1; }));
+    settle();
+    EditorTabModel* tab = model->selectedTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->connectionID(), id);
+    ASSERT_NE(view(), nullptr);
+    ASSERT_EQ(view()->tab(), tab);
+    type(u"SELECT name FROM sys.tables"_s);
+    press(KeyCommand::runSelectionOrScript);
+    QueryRunModel& run = *tab->runModel();
+    ASSERT_TRUE(waitUntil([&] { return !run.results().empty() && !run.isRunning(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 4; }));
+    EXPECT_TRUE(has(run, u"(4 rows affected)"_s));
+    EXPECT_TRUE(wasSent(u"SELECT name FROM sys.tables"_s));
+}
 
 TEST_F(EditorWindowMainRoad, ConnectRunCloseWithAnOpenTransaction) {
     addRule(u"SELECT n FROM numbers"_s, {intRows(3)});
