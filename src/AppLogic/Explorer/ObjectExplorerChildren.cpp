@@ -69,7 +69,8 @@ std::vector<ExplorerNode> ObjectExplorerModel::staticChildren(const ExplorerNode
             child.note = availability.reason;
             child.isExpandable = false;
         } else {
-            child.isExpandable = !ExplorerFolders::children(folder).empty() || folderHasStatement(child, info) ||
+            child.isExpandable = !ExplorerFolders::children(folder).empty() ||
+                                 folderHasStatement(child, info) ||
                                  !ExplorerFolders::staticItems(folder).empty();
         }
         result.push_back(std::move(child));
@@ -87,7 +88,8 @@ NodeState ObjectExplorerModel::children(const ExplorerNode& node) const {
     if (const auto* group = node.schemaGroup()) return schemaGroupChildren(group->folderID, group->schema);
     if (!node.note && folderHasStatement(node, *info)) return grouped(m_states.value(node.id), node);
     const auto cached = m_fixedChildren.constFind(node.id);
-    if (cached != m_fixedChildren.constEnd() && cached->info == *info && cached->node == node) return cached->children;
+    if (cached != m_fixedChildren.constEnd() && cached->info == *info && cached->node == node)
+        return cached->children;
     NodeState fixed = NodeState::loaded(staticChildren(node, *info));
     m_fixedChildren.insert(node.id, FixedChildren{node, *info, fixed});
     return fixed;
@@ -134,10 +136,14 @@ std::optional<ExplorerNode> ObjectExplorerModel::find(const QString& id, const E
 
 const QSet<ExplorerFolder>& ObjectExplorerModel::schemaGroupedFolders() {
     static const QSet<ExplorerFolder> folders = {
-        ExplorerFolder::tables,         ExplorerFolder::views,
-        ExplorerFolder::storedProcedures, ExplorerFolder::tableValuedFunctions,
-        ExplorerFolder::scalarValuedFunctions, ExplorerFolder::aggregateFunctions,
-        ExplorerFolder::synonyms,       ExplorerFolder::sequences,
+        ExplorerFolder::tables,
+        ExplorerFolder::views,
+        ExplorerFolder::storedProcedures,
+        ExplorerFolder::tableValuedFunctions,
+        ExplorerFolder::scalarValuedFunctions,
+        ExplorerFolder::aggregateFunctions,
+        ExplorerFolder::synonyms,
+        ExplorerFolder::sequences,
         ExplorerFolder::userDefinedTableTypes,
     };
     return folders;
@@ -145,7 +151,15 @@ const QSet<ExplorerFolder>& ObjectExplorerModel::schemaGroupedFolders() {
 
 NodeState ObjectExplorerModel::grouped(const NodeState& state, const ExplorerNode& node) const {
     const auto folder = node.folder();
-    if (!m_groupBySchema || !folder || !schemaGroupedFolders().contains(*folder) || !state.isLoaded()) return state;
+    if (!m_groupBySchema || !folder || !schemaGroupedFolders().contains(*folder) || !state.isLoaded())
+        return state;
+    if (const auto cached = m_groupedChildren.constFind(node.id);
+        cached != m_groupedChildren.constEnd() && cached->source == state.list)
+        return cached->groups;
+    const auto keep = [&](NodeState groups) {
+        m_groupedChildren.insert(node.id, GroupedChildren{state.list, groups});
+        return groups;
+    };
     QStringList schemas;
     QSet<QString> seen;
     for (const ExplorerNode& child : state.children())
@@ -156,7 +170,7 @@ NodeState ObjectExplorerModel::grouped(const NodeState& state, const ExplorerNod
                 schemas << schema;
             }
         }
-    if (schemas.size() < 2) return state;
+    if (schemas.size() < 2) return keep(state);
     QCollator collator;
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -178,17 +192,23 @@ NodeState ObjectExplorerModel::grouped(const NodeState& state, const ExplorerNod
         group.isExpandable = true;
         result.push_back(std::move(group));
     }
-    return NodeState::loaded(std::move(result));
+    return keep(NodeState::loaded(std::move(result)));
 }
 
 NodeState ObjectExplorerModel::schemaGroupChildren(const QString& folderID, const QString& schema) const {
     const auto it = m_states.constFind(folderID);
     if (it == m_states.constEnd() || !it->isLoaded()) return NodeState::loaded({});
+    SchemaChildren& cached = m_schemaChildren[folderID];
+    if (cached.source != it->list) cached = SchemaChildren{it->list, {}};
+    if (const auto found = cached.bySchema.constFind(schema); found != cached.bySchema.constEnd())
+        return *found;
     NodeState::List result;
     for (const ExplorerNode& child : it->children())
         if (const auto* item = child.item(); item && item->schema.value_or(QString()) == schema)
             result.push_back(child);
-    return NodeState::loaded(std::move(result));
+    const NodeState children = NodeState::loaded(std::move(result));
+    cached.bySchema.insert(schema, children);
+    return children;
 }
 
 std::vector<ExplorerNode> ObjectExplorerModel::flattenGroups(const std::vector<ExplorerNode>& nodes) const {

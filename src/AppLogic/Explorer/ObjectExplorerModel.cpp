@@ -78,14 +78,14 @@ void ObjectExplorerModel::setFilter(const QString& filter) {
     if (filter == m_filter) return;
     m_filter = filter;
     m_foldedFilter = ExplorerMatch::foldedFilter(filter);
-    invalidateAllRows();
+    revalidateAllRows();
     Q_EMIT filterChanged();
     noteChange();
 }
 
 void ObjectExplorerModel::setExpandedSet(QSet<QString> ids) {
     if (ids == m_expanded) return;
-    if (!m_segments.isEmpty()) {
+    if (!m_segments.empty()) {
         for (const QString& id : std::as_const(ids))
             if (!m_expanded.contains(id)) invalidateRows(id);
         for (const QString& id : std::as_const(m_expanded))
@@ -115,6 +115,7 @@ void ObjectExplorerModel::removeState(const QString& id) {
 void ObjectExplorerModel::setGroupBySchema(bool on) {
     if (on == m_groupBySchema) return;
     m_groupBySchema = on;
+    m_groupedChildren.clear();
     invalidateAllRows();
     if (m_defaults) {
         m_defaults->setBoolean(AppSettings::groupBySchemaKey(), on);
@@ -185,6 +186,10 @@ void ObjectExplorerModel::forget(const QString& prefix) {
         removeState(id);
     for (auto it = m_fixedChildren.begin(); it != m_fixedChildren.end();)
         it = ExplorerIds::inSubtree(it.key(), prefix) ? m_fixedChildren.erase(it) : std::next(it);
+    for (auto it = m_groupedChildren.begin(); it != m_groupedChildren.end();)
+        it = ExplorerIds::inSubtree(it.key(), prefix) ? m_groupedChildren.erase(it) : std::next(it);
+    for (auto it = m_schemaChildren.begin(); it != m_schemaChildren.end();)
+        it = ExplorerIds::inSubtree(it.key(), prefix) ? m_schemaChildren.erase(it) : std::next(it);
     invalidateAllRows();
 }
 

@@ -9,6 +9,7 @@
 #include "AppLogic/Explorer/CatalogSession.h"
 #include "AppLogic/Explorer/ConnectedServersStore.h"
 #include "AppLogic/Explorer/ExplorerNode.h"
+#include "AppLogic/Explorer/ExplorerRowSegment.h"
 #include "AppLogic/Explorer/ExplorerServerNode.h"
 
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace orvek {
@@ -54,7 +56,9 @@ public:
     // A change is written to the user defaults at once; the same value writes nothing.
     void setGroupBySchema(bool on);
     bool hasSession(const QUuid& serverID) const { return m_sessions.contains(serverID); }
-    std::shared_ptr<CatalogSession> session(const QUuid& serverID) const { return m_sessions.value(serverID); }
+    std::shared_ptr<CatalogSession> session(const QUuid& serverID) const {
+        return m_sessions.value(serverID);
+    }
 
     std::optional<ServerNode> server(const QUuid& id) const;
 
@@ -82,6 +86,9 @@ public:
 
     // --- Rows, filters, titles ---
     std::vector<ExplorerRow> rows() const;
+    // The same rows as a tree of shared segments (the servers' rows at the root), for views that
+    // take on only what changed since the tree they last read.
+    std::shared_ptr<const ExplorerRowSegment> rowTree() const;
     std::vector<ExplorerNode> visibleChildren(const ExplorerNode& node) const;
     QString title(const ExplorerNode& node) const;
     QString folderFilter(const ExplorerNode& node) const;
@@ -167,25 +174,20 @@ private:
     static bool folderHasStatement(const ExplorerNode& node, const ServerInfo& info);
     const ServerInfo* infoOf(const QUuid& serverID) const;
 
-    // The rows below one expanded node, each followed by the rows below it: kept per node and reused
-    // until something in the node's subtree changes, so a landing folder rebuilds only its own path.
-    struct RowSegment {
-        struct Part {
-            ExplorerRow row;
-            std::shared_ptr<const RowSegment> below; // the row's own subtree, when expanded
-        };
-        std::shared_ptr<const ExplorerNode> owner; // the node the segment is below
-        int depth = 0;                             // of that node
-        std::size_t total = 0;                     // rows, nested ones included
-        std::vector<Part> parts;
-    };
-    std::shared_ptr<const RowSegment> segmentBelow(const std::shared_ptr<const ExplorerNode>& node, int depth) const;
+    // The rows below each expanded node, kept per node and reused until something in the node's
+    // subtree changes, so a landing folder rebuilds only its own path.
+    using RowSegment = ExplorerRowSegment;
+    std::shared_ptr<const RowSegment> segmentBelow(const std::shared_ptr<const ExplorerNode>& node,
+                                                   int depth) const;
     static void flatten(const RowSegment& segment, std::vector<ExplorerRow>& rows);
     // Forgets the kept rows of the node and of every node above it.
     void invalidateRows(const QString& id);
     void invalidateAllRows();
+    // Keeps the rows but checks each kept segment again before reusing it (a filter changed).
+    void revalidateAllRows();
     // The visible children as a shared list: the loaded list itself when no filter applies.
     NodeState visibleState(const ExplorerNode& node) const;
+    NodeState visibleState(const ExplorerNode& node, const NodeState& state) const;
     const QSet<QString>& ancestorsOfMatches(const QString& folded) const;
 
     // The fixed children of each node as last computed, reused while the node and its server's
@@ -196,7 +198,29 @@ private:
         NodeState children;
     };
     mutable QHash<QString, FixedChildren> m_fixedChildren;
-    mutable QHash<QString, std::shared_ptr<const RowSegment>> m_segments;
+    // A grouped folder's groups and each group's objects, reused while the folder's loaded list is the
+    // same: the rows ask for them at every rebuild, and a list of thousands is not copied each time.
+    struct GroupedChildren {
+        std::shared_ptr<const NodeState::List> source;
+        NodeState groups;
+    };
+    struct SchemaChildren {
+        std::shared_ptr<const NodeState::List> source;
+        QHash<QString, NodeState> bySchema;
+    };
+    mutable QHash<QString, GroupedChildren> m_groupedChildren;
+    mutable QHash<QString, SchemaChildren> m_schemaChildren;
+    struct CachedSegment {
+        std::shared_ptr<const RowSegment> segment;
+        std::shared_ptr<const NodeState::List> source; // the children it shows, when loaded
+        mutable quint64 generation = 0;                // checked for this generation of filters
+    };
+    struct IdHash {
+        std::size_t operator()(const QString& id) const { return qHash(id); }
+    };
+    // Node-based, so an entry held while its children's entries are made stays where it is.
+    mutable std::unordered_map<QString, CachedSegment, IdHash> m_segments;
+    quint64 m_rowsGeneration = 0;
     QString m_foldedFilter; // the tree filter, folded once
 
     AppEnvironment m_env;

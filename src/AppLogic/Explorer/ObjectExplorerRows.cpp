@@ -9,23 +9,27 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 std::vector<ExplorerRow> ObjectExplorerModel::rows() const {
-    // Every segment knows its size: one allocation, no regrowth copying the rows again.
-    std::vector<std::pair<std::shared_ptr<const ExplorerNode>, std::shared_ptr<const RowSegment>>> tops;
-    std::size_t total = 0;
+    const auto tree = rowTree();
+    std::vector<ExplorerRow> result;
+    result.reserve(tree->total); // every segment knows its size: no regrowth copying the rows again
+    flatten(*tree, result);
+    return result;
+}
+
+std::shared_ptr<const ExplorerRowSegment> ObjectExplorerModel::rowTree() const {
+    auto root = std::make_shared<RowSegment>();
+    root->depth = -1;
+    root->parts.reserve(m_servers.size());
     for (const ServerNode& s : m_servers) {
         auto node = std::make_shared<const ExplorerNode>(s.node());
         std::shared_ptr<const RowSegment> below;
         if (node->isExpandable && m_expanded.contains(node->id)) below = segmentBelow(node, 0);
-        total += 1 + (below ? below->total : 0);
-        tops.emplace_back(std::move(node), std::move(below));
+        root->total += 1 + (below ? below->total : 0);
+        const QString id = node->id;
+        root->parts.push_back(
+            {ExplorerRow{id, 0, ExplorerRow::Kind::node, id, std::move(node), {}}, std::move(below)});
     }
-    std::vector<ExplorerRow> result;
-    result.reserve(total);
-    for (const auto& [node, below] : tops) {
-        result.push_back(ExplorerRow{node->id, 0, ExplorerRow::Kind::node, node->id, node, {}});
-        if (below) flatten(*below, result);
-    }
-    return result;
+    return root;
 }
 
 void ObjectExplorerModel::flatten(const RowSegment& segment, std::vector<ExplorerRow>& rows) {
@@ -41,11 +45,35 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
     // Group nodes aren't kept: their folder's segment, rebuilt when any of its objects changes, makes
     // them anew.
     const bool kept = !node.schemaGroup();
+    const CachedSegment* cached = nullptr;
     if (kept)
-        if (const auto found = m_segments.constFind(node.id);
-            found != m_segments.constEnd() && (*found)->depth == depth &&
-            ((*found)->owner == shared || *(*found)->owner == node))
-            return *found;
+        if (const auto found = m_segments.find(node.id);
+            found != m_segments.end() && found->second.segment->depth == depth &&
+            (found->second.segment->owner == shared || *found->second.segment->owner == node)) {
+            if (found->second.generation == m_rowsGeneration) return found->second.segment;
+            cached = &found->second;
+        }
+    const NodeState state = children(node);
+    const NodeState visible = state.isLoaded() ? visibleState(node, state) : NodeState{};
+    const auto belowChild = [&](const ExplorerNode& child) -> std::shared_ptr<const RowSegment> {
+        if (!child.isExpandable || !m_expanded.contains(child.id)) return nullptr;
+        return segmentBelow(std::shared_ptr<const ExplorerNode>(visible.list, &child), depth + 1);
+    };
+
+    // Made under other filters: still good when the node shows the same list and each expanded child
+    // the same rows, which a filter that hides nothing here leaves so.
+    if (cached && state.isLoaded() && visible.list == cached->source) {
+        const auto& parts = cached->segment->parts;
+        const NodeState::List& shown = visible.children();
+        bool same = shown.empty() || shown.size() == parts.size();
+        for (std::size_t k = 0; same && k < shown.size(); ++k)
+            same = belowChild(shown[k]) == parts[k].below;
+        if (same) {
+            cached->generation = m_rowsGeneration;
+            return cached->segment;
+        }
+    }
+
     auto segment = std::make_shared<RowSegment>();
     segment->owner = shared;
     segment->depth = depth;
@@ -53,7 +81,6 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
         segment->parts.push_back(
             {ExplorerRow{node.id + suffix, depth + 1, kind, node.id, nullptr, std::move(error)}, {}});
     };
-    const NodeState state = children(node);
     switch (state.kind) {
     case NodeState::Kind::failed:
         marker(u"#error"_s, ExplorerRow::Kind::error, state.error);
@@ -63,21 +90,20 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
         marker(u"#loading"_s, ExplorerRow::Kind::loading);
         break;
     case NodeState::Kind::loaded: {
-        const NodeState visible = visibleState(node);
         if (visible.children().empty()) {
             marker(u"#empty"_s, ExplorerRow::Kind::empty);
             break;
         }
         segment->parts.reserve(visible.children().size());
         for (const ExplorerNode& child : visible.children()) {
-            std::shared_ptr<const ExplorerNode> childNode(visible.list, &child);
-            std::shared_ptr<const RowSegment> below;
-            if (child.isExpandable && m_expanded.contains(child.id))
-                below = segmentBelow(childNode, depth + 1);
-            segment->parts.push_back(
-                {ExplorerRow{
-                     child.id, depth + 1, ExplorerRow::Kind::node, child.id, std::move(childNode), {}},
-                 std::move(below)});
+            std::shared_ptr<const RowSegment> below = belowChild(child);
+            segment->parts.push_back({ExplorerRow{child.id,
+                                                  depth + 1,
+                                                  ExplorerRow::Kind::node,
+                                                  child.id,
+                                                  std::shared_ptr<const ExplorerNode>(visible.list, &child),
+                                                  {}},
+                                      std::move(below)});
         }
         break;
     }
@@ -85,25 +111,27 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
     segment->total = segment->parts.size();
     for (const RowSegment::Part& part : segment->parts)
         if (part.below) segment->total += part.below->total;
-    if (kept) m_segments.insert(node.id, segment);
+    if (kept) m_segments.insert_or_assign(node.id, CachedSegment{segment, visible.list, m_rowsGeneration});
     return segment;
 }
 
 void ObjectExplorerModel::invalidateRows(const QString& id) {
-    if (m_segments.isEmpty()) return;
-    // A tree filter shows ancestors of matches anywhere: any change may change what it shows.
-    if (!m_foldedFilter.isEmpty()) {
-        invalidateAllRows();
-        return;
-    }
-    m_segments.remove(id);
+    if (m_segments.empty()) return;
+    // A tree filter shows ancestors of matches anywhere: any change may change what it shows, so
+    // every kept segment is checked again before it is reused.
+    if (!m_foldedFilter.isEmpty()) ++m_rowsGeneration;
+    m_segments.erase(id);
     qsizetype cut = id.size();
     while ((cut = id.lastIndexOf(u'/', cut - 1)) > 0)
-        m_segments.remove(QStringView(id).left(cut).toString());
+        m_segments.erase(id.left(cut));
 }
 
 void ObjectExplorerModel::invalidateAllRows() {
     m_segments.clear();
+}
+
+void ObjectExplorerModel::revalidateAllRows() {
+    ++m_rowsGeneration;
 }
 
 std::vector<ExplorerNode> ObjectExplorerModel::visibleChildren(const ExplorerNode& node) const {
@@ -111,7 +139,10 @@ std::vector<ExplorerNode> ObjectExplorerModel::visibleChildren(const ExplorerNod
 }
 
 NodeState ObjectExplorerModel::visibleState(const ExplorerNode& node) const {
-    const NodeState state = children(node);
+    return visibleState(node, children(node));
+}
+
+NodeState ObjectExplorerModel::visibleState(const ExplorerNode& node, const NodeState& state) const {
     if (!state.isLoaded()) return NodeState::loaded({});
     const QString& q = m_foldedFilter;
     const QString folderKey = node.schemaGroup() ? node.schemaGroup()->folderID : node.id;
@@ -143,8 +174,12 @@ const QSet<QString>& ObjectExplorerModel::ancestorsOfMatches(const QString& fold
     QSet<QString> ids;
     for (const NodeState& state : m_states) {
         if (!state.isLoaded()) continue;
+        QStringView lastParent; // siblings share it: one lookup for all of them
         for (const ExplorerNode& child : state.children()) {
             if (!child.item() || !child.matchKey.contains(folded)) continue;
+            const qsizetype slash = child.id.lastIndexOf(u'/');
+            if (slash > 0 && QStringView(child.id).left(slash) == lastParent) continue;
+            if (slash > 0) lastParent = QStringView(child.id).left(slash);
             qsizetype cut = child.id.size();
             while ((cut = child.id.lastIndexOf(u'/', cut - 1)) > 0) {
                 const QString above = child.id.left(cut);
@@ -162,7 +197,7 @@ QString ObjectExplorerModel::title(const ExplorerNode& node) const {
         const NodeState state = children(node);
         if (!state.isLoaded()) return node.title;
         const qsizetype n = qsizetype(state.children().size());
-        const qsizetype s = qsizetype(visibleChildren(node).size());
+        const qsizetype s = qsizetype(visibleState(node).children().size());
         const QString count =
             s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
         return node.title + u" ("_s + count + u')';
@@ -179,12 +214,14 @@ QString ObjectExplorerModel::title(const ExplorerNode& node) const {
         const ServerInfo* info = infoOf(node.serverID);
         const bool counts = (!node.note && info && folderHasStatement(node, *info)) || n > 0;
         if (!counts) return node.title;
+        // Counted over the shown list itself: a title is asked for at every paint of its row.
         qsizetype s = 0;
-        for (const ExplorerNode& child : visibleChildren(node)) {
+        const NodeState shown = visibleState(node);
+        for (const ExplorerNode& child : shown.children()) {
             if (child.item())
                 ++s;
             else if (child.schemaGroup())
-                s += qsizetype(visibleChildren(child).size());
+                s += qsizetype(visibleState(child).children().size());
         }
         const QString count =
             s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
@@ -202,7 +239,7 @@ void ObjectExplorerModel::setFolderFilter(const QString& text, const ExplorerNod
         m_folderFilters.remove(node.id);
     else
         m_folderFilters.insert(node.id, text);
-    invalidateAllRows();
+    revalidateAllRows();
     Q_EMIT folderFiltersChanged();
     noteChange();
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -96,6 +97,11 @@ void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const Q
 }
 
 QPixmap tinted(const QString& symbol, const QColor& color, int size, double ratio) {
+    // Rows paint their marks at every repaint: draw each symbol once per colour and size.
+    const QString key = u"orvek-mark:"_s + symbol + u':' + QString::number(color.rgba(), 16) + u':' +
+                        QString::number(size) + u'@' + QString::number(ratio);
+    QPixmap cachedPixmap;
+    if (QPixmapCache::find(key, &cachedPixmap)) return cachedPixmap;
     ensureResources();
     const int px = qMax(1, qRound(size * ratio));
     QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
@@ -110,6 +116,7 @@ QPixmap tinted(const QString& symbol, const QColor& color, int size, double rati
     }
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

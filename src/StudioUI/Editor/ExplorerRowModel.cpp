@@ -91,7 +91,7 @@ void ExplorerRowModel::sync() {
         QMetaObject::invokeMethod(this, &ExplorerRowModel::sync, Qt::QueuedConnection);
         return;
     }
-    apply(m_explorer->rows());
+    apply(m_explorer->rowTree());
     Q_EMIT synced();
 }
 
@@ -104,176 +104,242 @@ bool sameContent(const ExplorerRow& a, const ExplorerRow& b) {
     return a.node == b.node || *a.node == *b.node;
 }
 
+void flattenInto(const ExplorerRowSegment& segment, std::vector<const ExplorerRow*>& rows) {
+    for (const ExplorerRowSegment::Part& part : segment.parts) {
+        rows.push_back(&part.row);
+        if (part.below) flattenInto(*part.below, rows);
+    }
+}
+
+bool sameIDs(const ExplorerRowSegment& a, const ExplorerRowSegment& b) {
+    if (a.parts.size() != b.parts.size()) return false;
+    for (std::size_t k = 0; k < a.parts.size(); ++k)
+        if (a.parts[k].row.id != b.parts[k].row.id) return false;
+    return true;
+}
+
 } // namespace
 
-void ExplorerRowModel::apply(std::vector<ExplorerRow> next) {
+// The old rows against a new tree: the new rows, the runs of kept, removed and inserted rows that
+// lead from one to the other, and the new rows to announce.
+struct ExplorerRowModel::Diff {
     using Kind = Edit::Kind;
-    const std::vector<ExplorerRow>& old = m_rows;
-    const int n = int(old.size());
-    const int m = int(next.size());
-    const auto oldID = [&](int i) -> const QString& { return old[std::size_t(i)].id; };
-    const auto newID = [&](int j) -> const QString& { return next[std::size_t(j)].id; };
-
-    // The unchanged stretches at either end, by id.
-    int prefix = 0;
-    while (prefix < n && prefix < m && oldID(prefix) == newID(prefix))
-        ++prefix;
-    int suffix = 0;
-    while (suffix < n - prefix && suffix < m - prefix && oldID(n - 1 - suffix) == newID(m - 1 - suffix))
-        ++suffix;
-    const int oldEnd = n - suffix;
-    const int newEnd = m - suffix;
-
+    const Rows& old;
+    Rows next;
     std::vector<Edit> edits;
-    const auto add = [&](Kind kind, int count) {
+    std::vector<int> changed;
+    int edited = 0; // runs of removals and insertions
+
+    void add(Kind kind, int count) {
         if (count <= 0) return;
-        if (!edits.empty() && edits.back().kind == kind)
+        if (!edits.empty() && edits.back().kind == kind) {
             edits.back().count += count;
-        else
-            edits.push_back({kind, count});
-    };
-    // Only removals (a narrower filter, a collapse) or only insertions (a load, an expansion): one
-    // walk, the ids compared in order; anything else goes through id sets.
-    const auto onlyRemovals = [&] {
-        edits.clear();
-        int i = prefix;
-        for (int j = prefix; j < newEnd; ++j) {
-            int from = i;
-            while (i < oldEnd && oldID(i) != newID(j))
-                ++i;
-            if (i == oldEnd) return false;
-            add(Kind::remove, i - from);
+            return;
+        }
+        if (kind != Kind::keep) ++edited;
+        edits.push_back({kind, count});
+    }
+    void keepOld(int from, int count) {
+        next.insert(next.end(), old.begin() + from, old.begin() + from + count);
+        add(Kind::keep, count);
+    }
+
+    // The old segment's rows begin at `from`; `parent` is the new index of the segment's own row.
+    void segment(const ExplorerRowSegment* was, int from, const ExplorerRowSegment& now, int parent) {
+        if (was == &now) {
+            keepOld(from, int(now.total));
+            return;
+        }
+        if (!was || !sameIDs(*was, now)) {
+            rows(from, was ? int(was->total) : 0, now, parent);
+            return;
+        }
+        int i = from;
+        for (std::size_t k = 0; k < now.parts.size(); ++k) {
+            const ExplorerRowSegment::Part& before = was->parts[k];
+            const ExplorerRowSegment::Part& after = now.parts[k];
+            const int at = int(next.size());
+            if (!sameContent(*old[std::size_t(i)], after.row)) changed.push_back(at);
+            next.push_back(&after.row);
             add(Kind::keep, 1);
             ++i;
-        }
-        add(Kind::remove, oldEnd - i);
-        return true;
-    };
-    const auto onlyInsertions = [&] {
-        edits.clear();
-        int j = prefix;
-        for (int i = prefix; i < oldEnd; ++i) {
-            int from = j;
-            while (j < newEnd && newID(j) != oldID(i))
-                ++j;
-            if (j == newEnd) return false;
-            add(Kind::insert, j - from);
-            add(Kind::keep, 1);
-            ++j;
-        }
-        add(Kind::insert, newEnd - j);
-        return true;
-    };
-    const auto mixed = [&] {
-        edits.clear();
-        IdSet oldIDs, newIDs;
-        oldIDs.reserve(std::size_t(oldEnd - prefix));
-        newIDs.reserve(std::size_t(newEnd - prefix));
-        for (int i = prefix; i < oldEnd; ++i)
-            oldIDs.insert(oldID(i));
-        for (int j = prefix; j < newEnd; ++j)
-            newIDs.insert(newID(j));
-        int i = prefix, j = prefix;
-        while (i < oldEnd || j < newEnd) {
-            if (i < oldEnd && j < newEnd && oldID(i) == newID(j)) {
-                add(Kind::keep, 1);
-                ++i, ++j;
-            } else if (i < oldEnd && !newIDs.count(oldID(i))) {
-                add(Kind::remove, 1);
-                ++i;
-            } else if (j < newEnd && !oldIDs.count(newID(j))) {
-                add(Kind::insert, 1);
-                ++j;
-            } else {
-                // Rows that stay changed order (servers reordered): the stretch goes and comes back.
-                edits.clear();
-                add(Kind::remove, oldEnd - prefix);
-                add(Kind::insert, newEnd - prefix);
-                return;
+            if (before.below && after.below) {
+                segment(before.below.get(), i, *after.below, at);
+            } else if (before.below) {
+                add(Kind::remove, int(before.below->total));
+                changed.push_back(at);
+            } else if (after.below) {
+                flattenInto(*after.below, next);
+                add(Kind::insert, int(after.below->total));
+                changed.push_back(at);
             }
+            if (before.below) i += int(before.below->total);
         }
-    };
-    if (oldEnd - prefix < newEnd - prefix) {
-        if (!onlyInsertions()) mixed();
-    } else if (!onlyRemovals()) {
-        mixed();
     }
 
-    // The rows to announce: kept rows whose content changed, and the rows whose children came or
-    // went (their count and chevron). The last new row passed at each depth is a row's parent.
-    std::vector<int> changed;
-    std::vector<int> lastAtDepth;
-    const auto pass = [&](int j) {
-        const auto depth = std::size_t(next[std::size_t(j)].depth);
-        if (lastAtDepth.size() <= depth) lastAtDepth.resize(depth + 1, -1);
-        lastAtDepth[depth] = j;
-    };
-    const auto parentAt = [&](int depth) {
-        return depth > 0 && std::size_t(depth - 1) < lastAtDepth.size() ? lastAtDepth[std::size_t(depth - 1)]
-                                                                        : -1;
-    };
-    for (int k = 0; k < prefix; ++k) {
-        if (!sameContent(old[std::size_t(k)], next[std::size_t(k)])) changed.push_back(k);
-        pass(k);
-    }
-    int edited = 0;
-    {
-        int i = prefix, j = prefix;
-        for (const Edit& e : edits) {
+    // A segment whose rows changed: its old and new rows compared by id.
+    void rows(int from, int count, const ExplorerRowSegment& now, int parent) {
+        const int base = int(next.size());
+        Rows fresh;
+        fresh.reserve(now.total);
+        flattenInto(now, fresh);
+        const int n = count;
+        const int m = int(fresh.size());
+        const auto oldID = [&](int i) -> const QString& { return old[std::size_t(from + i)]->id; };
+        const auto newID = [&](int j) -> const QString& { return fresh[std::size_t(j)]->id; };
+
+        std::vector<Edit> local;
+        const auto put = [&](Kind kind, int c) {
+            if (c <= 0) return;
+            if (!local.empty() && local.back().kind == kind)
+                local.back().count += c;
+            else
+                local.push_back({kind, c});
+        };
+        // Only removals (a narrower filter, a collapse) or only insertions (a load, an expansion): one
+        // walk, the ids compared in order; anything else goes through id sets.
+        const auto onlyRemovals = [&] {
+            local.clear();
+            int i = 0;
+            for (int j = 0; j < m; ++j) {
+                const int start = i;
+                while (i < n && oldID(i) != newID(j))
+                    ++i;
+                if (i == n) return false;
+                put(Kind::remove, i - start);
+                put(Kind::keep, 1);
+                ++i;
+            }
+            put(Kind::remove, n - i);
+            return true;
+        };
+        const auto onlyInsertions = [&] {
+            local.clear();
+            int j = 0;
+            for (int i = 0; i < n; ++i) {
+                const int start = j;
+                while (j < m && newID(j) != oldID(i))
+                    ++j;
+                if (j == m) return false;
+                put(Kind::insert, j - start);
+                put(Kind::keep, 1);
+                ++j;
+            }
+            put(Kind::insert, m - j);
+            return true;
+        };
+        const auto mixed = [&] {
+            local.clear();
+            IdSet oldIDs, newIDs;
+            oldIDs.reserve(std::size_t(n));
+            newIDs.reserve(std::size_t(m));
+            for (int i = 0; i < n; ++i)
+                oldIDs.insert(oldID(i));
+            for (int j = 0; j < m; ++j)
+                newIDs.insert(newID(j));
+            int i = 0, j = 0;
+            while (i < n || j < m) {
+                if (i < n && j < m && oldID(i) == newID(j)) {
+                    put(Kind::keep, 1);
+                    ++i, ++j;
+                } else if (i < n && !newIDs.count(oldID(i))) {
+                    put(Kind::remove, 1);
+                    ++i;
+                } else if (j < m && !oldIDs.count(newID(j))) {
+                    put(Kind::insert, 1);
+                    ++j;
+                } else {
+                    // Rows that stay changed order (servers reordered): the stretch goes and comes back.
+                    local.clear();
+                    put(Kind::remove, n);
+                    put(Kind::insert, m);
+                    return;
+                }
+            }
+        };
+        if (n < m) {
+            if (!onlyInsertions()) mixed();
+        } else if (!onlyRemovals()) {
+            mixed();
+        }
+
+        // The rows whose children came or went (their count and chevron): the last new row passed
+        // at each depth is a row's parent, the segment's own row above them all.
+        std::vector<int> lastAtDepth;
+        const int top = now.depth;
+        if (top >= 0) lastAtDepth.assign(std::size_t(top) + 1, -1), lastAtDepth[std::size_t(top)] = parent;
+        const auto pass = [&](int j) {
+            const auto depth = std::size_t(fresh[std::size_t(j)]->depth);
+            if (lastAtDepth.size() <= depth) lastAtDepth.resize(depth + 1, -1);
+            lastAtDepth[depth] = base + j;
+        };
+        const auto parentAt = [&](int depth) {
+            return depth > 0 && std::size_t(depth - 1) < lastAtDepth.size()
+                       ? lastAtDepth[std::size_t(depth - 1)]
+                       : -1;
+        };
+        int i = 0, j = 0;
+        for (const Edit& e : local) {
             switch (e.kind) {
             case Kind::keep:
                 for (int k = 0; k < e.count; ++k, ++i, ++j) {
-                    if (!sameContent(old[std::size_t(i)], next[std::size_t(j)])) changed.push_back(j);
+                    if (!sameContent(*old[std::size_t(from + i)], *fresh[std::size_t(j)]))
+                        changed.push_back(base + j);
                     pass(j);
                 }
                 break;
             case Kind::remove: {
-                ++edited;
                 int shallowest = std::numeric_limits<int>::max();
                 for (int k = 0; k < e.count; ++k, ++i) {
-                    const int depth = old[std::size_t(i)].depth;
+                    const int depth = old[std::size_t(from + i)]->depth;
                     if (depth >= shallowest) continue; // its parent went too
                     shallowest = depth;
-                    if (const int parent = parentAt(depth); parent >= 0) changed.push_back(parent);
+                    if (const int p = parentAt(depth); p >= 0) changed.push_back(p);
                 }
                 break;
             }
             case Kind::insert: {
-                ++edited;
-                const int first = j;
+                const int first = base + j;
                 for (int k = 0; k < e.count; ++k, ++j) {
-                    if (const int parent = parentAt(next[std::size_t(j)].depth);
-                        parent >= 0 && parent < first)
-                        changed.push_back(parent);
+                    if (const int p = parentAt(fresh[std::size_t(j)]->depth); p >= 0 && p < first)
+                        changed.push_back(p);
                     pass(j);
                 }
                 break;
             }
             }
+            add(e.kind, e.count);
         }
+        next.insert(next.end(), fresh.begin(), fresh.end());
     }
-    for (int k = 0; k < suffix; ++k)
-        if (!sameContent(old[std::size_t(n - 1 - k)], next[std::size_t(m - 1 - k)]))
-            changed.push_back(m - 1 - k);
+};
 
-    if (edited == 0) {
-        m_rows = std::move(next);
+void ExplorerRowModel::apply(std::shared_ptr<const ExplorerRowSegment> tree) {
+    if (tree == m_tree) return;
+    Diff diff{m_rows, {}, {}, {}, 0};
+    diff.next.reserve(tree->total);
+    diff.segment(m_tree.get(), 0, *tree, -1);
+    if (diff.edited == 0) {
+        m_rows = std::move(diff.next);
+        m_tree = std::move(tree);
     } else {
-        m_next = std::move(next);
-        if (edited <= m_maxEdits)
-            applyEdits(edits, prefix);
+        // The old tree stays until the edits are in: the rows not yet passed point into it.
+        m_next = std::move(diff.next);
+        if (diff.edited <= m_maxEdits)
+            applyEdits(diff.edits);
         else
-            applyAsLayout(edits, prefix);
+            applyAsLayout(diff.edits);
+        m_tree = std::move(tree);
     }
-    emitChanged(std::move(changed));
+    emitChanged(std::move(diff.changed));
 }
 
-void ExplorerRowModel::applyEdits(const std::vector<Edit>& edits, int prefix) {
+void ExplorerRowModel::applyEdits(const std::vector<Edit>& edits) {
     // Row positions before the edit read the new rows, those after it the old ones, so each
     // insertion or removal costs nothing however long the list.
     m_applying = true;
-    m_done = prefix;
-    m_oldFrom = prefix;
+    m_done = 0;
+    m_oldFrom = 0;
     for (const Edit& e : edits) {
         switch (e.kind) {
         case Edit::Kind::keep:
@@ -297,14 +363,12 @@ void ExplorerRowModel::applyEdits(const std::vector<Edit>& edits, int prefix) {
     m_applying = false;
 }
 
-void ExplorerRowModel::applyAsLayout(const std::vector<Edit>& edits, int prefix) {
+void ExplorerRowModel::applyAsLayout(const std::vector<Edit>& edits) {
     Q_EMIT layoutAboutToBeChanged();
     // Where each old row went; -1 for those that went away.
     const int n = int(m_rows.size());
     std::vector<int> moved(std::size_t(n), -1);
-    for (int k = 0; k < prefix; ++k)
-        moved[std::size_t(k)] = k;
-    int i = prefix, j = prefix;
+    int i = 0, j = 0;
     for (const Edit& e : edits) {
         switch (e.kind) {
         case Edit::Kind::keep:

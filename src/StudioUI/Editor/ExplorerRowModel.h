@@ -1,10 +1,13 @@
 #pragma once
 // The explorer's rows as a flat Qt list model. Each change of the explorer's rows is applied as
 // removals and insertions by row id, never a reset, so the tree's selection, current row and
-// scroll position survive loading and filtering. Only the changed stretch is compared: the rows
-// before and after it are matched by id, and dataChanged names only the rows whose own content
-// changed and the rows whose children did. A change scattered over very many places (a filter
-// over a large tree) is applied as one layout change that moves the views' indexes by id.
+// scroll position survive loading and filtering. The explorer's row tree is compared with the one
+// last taken segment by segment: a shared segment is passed over whole, a segment whose rows kept
+// their ids is entered, and only a segment whose rows changed is compared row by row (by id).
+// dataChanged names only the rows whose own content changed and the rows whose children did. A
+// change scattered over very many places (a filter over a large tree) is applied as one layout
+// change that moves the views' indexes by id. The list holds pointers into the row tree it keeps,
+// so taking a change copies no rows.
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 
@@ -29,11 +32,11 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
     const ExplorerRow& row(int index) const {
-        if (!m_applying) return m_rows[std::size_t(index)];
+        if (!m_applying) return *m_rows[std::size_t(index)];
         // While a change is applied: the new rows up to the edit, then the old rows not yet passed.
-        return index < m_done ? m_next[std::size_t(index)] : m_rows[std::size_t(m_oldFrom + index - m_done)];
+        return index < m_done ? *m_next[std::size_t(index)]
+                              : *m_rows[std::size_t(m_oldFrom + index - m_done)];
     }
-    const std::vector<ExplorerRow>& rows() const { return m_rows; }
     // -1 when no row has the id.
     int indexOf(const QString& id) const;
     // The text a drag of the row carries: an object's quoted name, another node's title; empty for
@@ -54,16 +57,20 @@ private:
         Kind kind;
         int count;
     };
-    void apply(std::vector<ExplorerRow> next);
-    void applyEdits(const std::vector<Edit>& edits, int prefix);
-    void applyAsLayout(const std::vector<Edit>& edits, int prefix);
+    struct Diff;
+    using Rows = std::vector<const ExplorerRow*>;
+    void apply(std::shared_ptr<const ExplorerRowSegment> tree);
+    void applyEdits(const std::vector<Edit>& edits);
+    void applyAsLayout(const std::vector<Edit>& edits);
     void emitChanged(std::vector<int> rows);
 
     QPointer<ObjectExplorerModel> m_explorer;
-    std::vector<ExplorerRow> m_rows;
+    // The tree the rows point into, and the rows.
+    std::shared_ptr<const ExplorerRowSegment> m_tree;
+    Rows m_rows;
     // While apply() runs its edits: the rows being taken on, how many of them are in place, and
     // where the old rows not yet passed begin.
-    std::vector<ExplorerRow> m_next;
+    Rows m_next;
     bool m_applying = false;
     int m_done = 0;
     int m_oldFrom = 0;
