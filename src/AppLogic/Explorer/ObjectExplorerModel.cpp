@@ -173,9 +173,12 @@ void ObjectExplorerModel::persist() {
 
 void ObjectExplorerModel::persistExpanded() {
     if (m_expandedUnreadable || !m_store) return;
+    // A restore that reopened what was remembered writes nothing: thousands of ids take a while.
+    if (m_persistedExpanded && *m_persistedExpanded == m_expanded) return;
+    m_persistedExpanded = m_expanded;
     QStringList ids(m_expanded.begin(), m_expanded.end());
     std::sort(ids.begin(), ids.end());
-    (void)m_store->saveExpanded(ids);
+    if (!m_store->saveExpanded(ids)) m_persistedExpanded.reset(); // the next change writes again
 }
 
 void ObjectExplorerModel::forget(const QString& prefix) {

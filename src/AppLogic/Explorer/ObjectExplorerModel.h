@@ -242,6 +242,7 @@ private:
     bool m_restored = false;
     bool m_serversUnreadable = false;
     bool m_expandedUnreadable = false;
+    std::optional<QSet<QString>> m_persistedExpanded; // as last read or written
 
     int m_changeInterval = 100;
     bool m_changePending = false;

@@ -18,7 +18,8 @@ QCoro::Task<CatalogSession::Result<ServerInfo>> probe(CatalogSession::Connection
     auto querying = connection->query(ServerInfo::query());
     RowsResult rows = co_await std::move(querying);
     if (!rows) co_return std::unexpected(rows.error());
-    if (rows->empty()) co_return std::unexpected(SQLError::driver(u"The server didn't report its version."_s));
+    if (rows->empty())
+        co_return std::unexpected(SQLError::driver(u"The server didn't report its version."_s));
     co_return ServerInfo::parse(rows->front());
 }
 
@@ -185,7 +186,8 @@ QCoro::Task<> ObjectExplorerModel::restore() {
     }
     QStringList failures;
     for (const QUuid& id : *remembered) {
-        const auto found = std::find_if(saved.begin(), saved.end(), [&](const SavedConnection& c) { return c.id == id; });
+        const auto found =
+            std::find_if(saved.begin(), saved.end(), [&](const SavedConnection& c) { return c.id == id; });
         if (found == saved.end()) continue;
         auto opening = self->open(*found, true);
         const bool opened = co_await std::move(opening);
@@ -199,6 +201,8 @@ QCoro::Task<> ObjectExplorerModel::restore() {
         self->m_expandedUnreadable = true;
         co_return;
     }
+    // What the file holds (a first launch still writes its empty file).
+    if (!expanded->isEmpty()) self->m_persistedExpanded = QSet<QString>(expanded->begin(), expanded->end());
     QSet<QString> kept;
     for (const QString& id : *expanded)
         for (const ServerNode& s : self->m_servers)

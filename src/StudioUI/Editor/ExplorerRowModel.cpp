@@ -230,19 +230,20 @@ struct ExplorerRowModel::Diff {
         };
         const auto mixed = [&] {
             local.clear();
-            IdSet oldIDs, newIDs;
+            // The old ids, and those of them still there: no set of the new rows, which may be
+            // thousands replacing one placeholder.
+            IdSet oldIDs, staying;
             oldIDs.reserve(std::size_t(n));
-            newIDs.reserve(std::size_t(m));
             for (int i = 0; i < n; ++i)
                 oldIDs.insert(oldID(i));
             for (int j = 0; j < m; ++j)
-                newIDs.insert(newID(j));
+                if (oldIDs.count(newID(j))) staying.insert(newID(j));
             int i = 0, j = 0;
             while (i < n || j < m) {
                 if (i < n && j < m && oldID(i) == newID(j)) {
                     put(Kind::keep, 1);
                     ++i, ++j;
-                } else if (i < n && !newIDs.count(oldID(i))) {
+                } else if (i < n && !staying.count(oldID(i))) {
                     put(Kind::remove, 1);
                     ++i;
                 } else if (j < m && !oldIDs.count(newID(j))) {
