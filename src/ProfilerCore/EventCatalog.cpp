@@ -79,8 +79,15 @@ QString xeName(EventKind kind) {
     return u"sqlserver."_s + rawValue(kind);
 }
 
-QString profilerName(EventKind kind) {
-    return QString::fromUtf16(kKinds[size_t(kind)].profilerName);
+const QString& profilerName(EventKind kind) {
+    // Made once: the grid and the search ask for it for every event.
+    static const std::array<QString, allCases.size()> names = [] {
+        std::array<QString, allCases.size()> out;
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = QString::fromUtf16(kKinds[i].profilerName);
+        return out;
+    }();
+    return names[size_t(kind)];
 }
 
 EventGroup group(EventKind kind) {

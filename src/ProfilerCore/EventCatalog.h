@@ -24,7 +24,7 @@ namespace EventKinds {
 // "sqlserver." and the raw value.
 QString xeName(EventKind kind);
 // The classic profiler name the grid shows ("SQL:BatchCompleted").
-QString profilerName(EventKind kind);
+const QString& profilerName(EventKind kind);
 EventGroup group(EventKind kind);
 // Ends a piece of work and reports its duration.
 bool isCompleted(EventKind kind);

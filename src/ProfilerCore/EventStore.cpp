@@ -6,6 +6,7 @@
 #include "ProfilerCore/RowConditions.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace orvek {
 
@@ -155,7 +156,6 @@ template <typename Events>
 void EventStore::appendAll(Events&& events) {
     if (events.empty()) return;
     const bool searching = isSearching();
-    m_storage.reserve(m_storage.size() + events.size());
     for (auto& incoming : events) {
         if constexpr (std::is_rvalue_reference_v<Events&&>)
             m_storage.push_back(std::move(incoming));
@@ -177,6 +177,9 @@ void EventStore::appendAll(Events&& events) {
                 if (const auto it = m_noiseCounts.find(*rule); it != m_noiseCounts.end() && --it->second <= 0)
                     m_noiseCounts.erase(it);
             }
+            // A dropped event is never read again: its texts go back to the allocator now, for the
+            // next batch, instead of waiting for the compaction.
+            m_storage[size_t(p)] = TraceEvent{};
         }
         m_start += excess;
         m_droppedOldest += excess;
@@ -198,14 +201,19 @@ void EventStore::append(std::vector<TraceEvent>&& events) {
 void EventStore::compactIfNeeded() {
     const qsizetype live = qsizetype(m_storage.size()) - m_start;
     if (m_start > 0 && m_start >= live) {
-        m_storage.erase(m_storage.begin(), m_storage.begin() + m_start);
-        m_rules.erase(m_rules.begin(), m_rules.begin() + m_start);
-        m_groupOf.erase(m_groupOf.begin(), m_groupOf.begin() + m_start);
+        // The live events move into storage of their own size, so the block that held the dead
+        // prefix is returned rather than kept as spare room.
+        std::vector<TraceEvent> kept;
+        kept.reserve(size_t(live));
+        std::move(m_storage.begin() + m_start, m_storage.end(), std::back_inserter(kept));
+        m_storage = std::move(kept);
+        m_rules = {m_rules.begin() + m_start, m_rules.end()};
+        m_groupOf = {m_groupOf.begin() + m_start, m_groupOf.end()};
         m_start = 0;
     }
     const qsizetype liveMatches = qsizetype(m_matches.size()) - m_matchStart;
     if (m_matchStart > 0 && m_matchStart >= liveMatches) {
-        m_matches.erase(m_matches.begin(), m_matches.begin() + m_matchStart);
+        m_matches = {m_matches.begin() + m_matchStart, m_matches.end()};
         m_matchStart = 0;
     }
 }
