@@ -5,6 +5,8 @@
 #include "ProfilerCore/QueryFingerprint.h"
 #include "ProfilerCore/RowConditions.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -163,6 +165,11 @@ void EventStore::appendAll(Events&& events) {
             m_storage.push_back(incoming);
         TraceEvent& e = m_storage.back();
         e.id = m_nextID++;
+        intern(e.applicationName);
+        intern(e.databaseName);
+        intern(e.loginName);
+        intern(e.hostName);
+        intern(e.objectName);
         const std::optional<NoiseRule> rule = NoiseRules::match(e);
         m_rules.push_back(rule);
         m_groupOf.push_back(group(e));
@@ -190,6 +197,17 @@ void EventStore::appendAll(Events&& events) {
     compactIfNeeded();
 }
 
+void EventStore::intern(std::optional<QString>& text) {
+    // Bounded, so a trace of ever-new names costs no more than it would without sharing.
+    constexpr qsizetype kInternLimit = 4096;
+    if (!text) return;
+    if (const auto it = m_interned.constFind(*text); it != m_interned.constEnd()) {
+        *text = *it;
+        return;
+    }
+    if (m_interned.size() < kInternLimit) m_interned.insert(*text);
+}
+
 void EventStore::append(const std::vector<TraceEvent>& events) {
     appendAll(events);
 }
@@ -207,6 +225,9 @@ void EventStore::compactIfNeeded() {
         kept.reserve(size_t(live));
         std::move(m_storage.begin() + m_start, m_storage.end(), std::back_inserter(kept));
         m_storage = std::move(kept);
+        // The dropped events' texts were freed in small pieces all over the heap; hand the pages
+        // they leave free back to the system, once per compaction.
+        malloc_trim(0);
         m_rules = {m_rules.begin() + m_start, m_rules.end()};
         m_groupOf = {m_groupOf.begin() + m_start, m_groupOf.end()};
         m_start = 0;
@@ -224,6 +245,7 @@ void EventStore::clear() {
     m_groupOf.clear();
     m_groupTable.clear();
     m_groupIndex.clear();
+    m_interned.clear();
     m_noiseCounts.clear();
     m_matches.clear();
     m_start = 0;

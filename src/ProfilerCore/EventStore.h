@@ -9,6 +9,7 @@
 #include "ProfilerCore/TraceEvent.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <map>
@@ -71,6 +72,9 @@ private:
     bool passes(qsizetype position) const;
     void rebuildView();
     void compactIfNeeded();
+    // Session texts (application, database, login, host, object) repeat across events: each is
+    // kept once and shared.
+    void intern(std::optional<QString>& text);
     template <typename Events>
     void appendAll(Events&& events);
 
@@ -92,6 +96,7 @@ private:
     std::map<NoiseRule, qsizetype> m_noiseCounts;
     qsizetype m_totalCaptured = 0;
     qsizetype m_droppedOldest = 0;
+    QSet<QString> m_interned;
 };
 
 } // namespace orvek
