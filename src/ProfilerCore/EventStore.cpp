@@ -60,6 +60,14 @@ bool EventStore::containsCaseInsensitive(QStringView haystack, QStringView needl
 
 bool EventStore::matches(const TraceEvent& event, const QString& search, const std::vector<Column>& columns) {
     if (event.text && containsCaseInsensitive(*event.text, search)) return true;
+    // Numbers show only digits, ",", "." and "-": another character in the search rules them out
+    // without writing them.
+    bool numeric = true;
+    for (QChar c : search)
+        if (!c.isDigit() && c != u',' && c != u'.' && c != u'-') {
+            numeric = false;
+            break;
+        }
     for (Column column : columns) {
         switch (column) {
         case Column::event:
@@ -85,7 +93,7 @@ bool EventStore::matches(const TraceEvent& event, const QString& search, const s
         case Column::text:
             break;
         default:
-            if (containsCaseInsensitive(event.displayValue(column), search)) return true;
+            if (numeric && containsCaseInsensitive(event.displayValue(column), search)) return true;
             break;
         }
     }

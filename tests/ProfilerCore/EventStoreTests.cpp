@@ -116,6 +116,16 @@ TEST(EventStore, SearchColumnsAndCase) {
     EXPECT_EQ(store.visibleCount(), 5);
     store.setSearch(u"1"_s, {Column::duration}); // the grid text "1" ms
     EXPECT_EQ(store.visibleCount(), 5);
+    EventStore numbers(10);
+    TraceEvent many = batch(u"x"_s, std::nullopt, -1500);
+    many.reads = 1234567;
+    numbers.append({many, batch(u"y"_s)});
+    numbers.setSearch(u"1,234,5"_s, {Column::reads});
+    EXPECT_EQ(visibleIDs(numbers), std::vector<qint64>{1});
+    numbers.setSearch(u"-1.5"_s, {Column::duration});
+    EXPECT_EQ(visibleIDs(numbers), std::vector<qint64>{1});
+    numbers.setSearch(u"1,234,5 "_s, {Column::reads});
+    EXPECT_TRUE(visibleIDs(numbers).empty());
     EXPECT_TRUE(EventStore::containsCaseInsensitive(u"abc", u""));
     EXPECT_FALSE(EventStore::containsCaseInsensitive(u"ab", u"abc"));
     EXPECT_TRUE(EventStore::containsCaseInsensitive(u"xxABCxx", u"aBc"));
