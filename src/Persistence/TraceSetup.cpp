@@ -1,106 +1,141 @@
 #include "Persistence/TraceSetup.h"
 
-#include <QJsonDocument>
-#include <QVariant>
+#include "Persistence/JsonFields.h"
 
-#include <algorithm>
-#include <cmath>
+#include <QJsonArray>
+
 #include <limits>
-#include <optional>
-#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
 namespace {
 
-std::vector<QByteArray> canonicalElements(const QJsonArray& set) {
-    std::vector<QByteArray> texts;
-    texts.reserve(size_t(set.size()));
-    for (const QJsonValue& element : set)
-        texts.push_back(QJsonDocument(QJsonArray{element}).toJson(QJsonDocument::Compact));
-    std::sort(texts.begin(), texts.end());
-    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-    return texts;
-}
-
-bool sameSet(const QJsonArray& a, const QJsonArray& b) {
-    return canonicalElements(a) == canonicalElements(b);
-}
-
-std::optional<int> intOf(const QJsonValue& value) {
-    if (!value.isDouble()) return std::nullopt;
-    const QVariant v = value.toVariant();
-    if (v.typeId() == QMetaType::LongLong) {
-        const qlonglong n = v.toLongLong();
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return std::nullopt;
-        return int(n);
-    }
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || d < std::numeric_limits<int>::min() ||
-        d > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(d);
-}
-
 QString keyError(const QString& key, const char* what) {
-    return QStringLiteral("the trace setup's “%1” %2").arg(key, QString::fromLatin1(what));
+    return u"the trace setup's “%1” %2"_s.arg(key, QString::fromLatin1(what));
+}
+
+// A required list: missing, null and other types are errors.
+std::expected<QJsonArray, QString> requiredArray(const QJsonObject& object, const QString& key) {
+    const auto it = object.constFind(key);
+    if (it == object.constEnd() || it->isNull()) return std::unexpected(keyError(key, "is missing"));
+    if (!it->isArray()) return std::unexpected(keyError(key, "is not a list"));
+    return it->toArray();
+}
+
+template <typename T>
+std::expected<T, QString> named(const QJsonValue& element, const QString& key,
+                                std::optional<T> (*fromRawValue)(QStringView)) {
+    if (!element.isString()) return std::unexpected(keyError(key, "holds something other than a name"));
+    const auto known = fromRawValue(element.toString());
+    if (!known) return std::unexpected(keyError(key, "holds an unknown name") + u": "_s + element.toString());
+    return *known;
 }
 
 } // namespace
 
-bool TraceSetup::operator==(const TraceSetup& other) const {
-    return sameSet(events, other.events) && visibleColumns == other.visibleColumns &&
-           filters == other.filters && errorMinSeverity == other.errorMinSeverity &&
-           rowFilters == other.rowFilters && sameSet(shownNoise, other.shownNoise);
+const TraceSetup& TraceSetup::defaultSetup() {
+    static const TraceSetup setup(EventKinds::defaultSet(), Columns::defaultVisible(), {}, 11, {});
+    return setup;
+}
+
+std::set<NoiseRule> TraceSetup::hiddenNoise() const {
+    std::set<NoiseRule> hidden;
+    for (NoiseRule rule : NoiseRules::defaultHidden())
+        if (!shownNoise.contains(rule)) hidden.insert(rule);
+    return hidden;
+}
+
+std::optional<ColumnFilter> TraceSetup::filter(FilterColumn column) const {
+    for (const ColumnFilter& f : filters)
+        if (f.column == column) return f;
+    return std::nullopt;
 }
 
 QJsonObject TraceSetup::toJson() const {
-    QJsonObject object;
-    object.insert(QStringLiteral("events"), events);
-    object.insert(QStringLiteral("visibleColumns"), visibleColumns);
-    object.insert(QStringLiteral("filters"), filters);
-    object.insert(QStringLiteral("errorMinSeverity"), qint64(errorMinSeverity));
-    object.insert(QStringLiteral("rowFilters"), rowFilters);
-    object.insert(QStringLiteral("shownNoise"), shownNoise);
-    return object;
+    QJsonArray eventList, columnList, filterList, rowList, noiseList;
+    for (EventKind kind : events)
+        eventList.append(EventKinds::rawValue(kind));
+    for (Column column : visibleColumns)
+        columnList.append(Columns::rawValue(column));
+    for (const ColumnFilter& f : filters)
+        filterList.append(f.toJson());
+    for (const RowCondition& c : rowFilters)
+        rowList.append(c.toJson());
+    for (NoiseRule rule : shownNoise)
+        noiseList.append(NoiseRules::rawValue(rule));
+    return {{u"events"_s, eventList},   {u"visibleColumns"_s, columnList},
+            {u"filters"_s, filterList}, {u"errorMinSeverity"_s, qint64(errorMinSeverity)},
+            {u"rowFilters"_s, rowList}, {u"shownNoise"_s, noiseList}};
 }
 
 std::expected<TraceSetup, QString> TraceSetup::fromJson(const QJsonValue& value) {
-    if (!value.isObject()) return std::unexpected(QStringLiteral("the trace setup is not an object"));
+    if (!value.isObject()) return std::unexpected(u"the trace setup is not an object"_s);
     const QJsonObject object = value.toObject();
     TraceSetup setup;
 
-    const auto requiredArray = [&](const QString& key, QJsonArray& into) -> std::optional<QString> {
-        const auto it = object.constFind(key);
-        if (it == object.constEnd() || it->isNull()) return keyError(key, "is missing");
-        if (!it->isArray()) return keyError(key, "is not a list");
-        into = it->toArray();
-        return std::nullopt;
-    };
-    for (const auto& [key, field] : {std::pair{QStringLiteral("events"), &setup.events},
-                                     std::pair{QStringLiteral("visibleColumns"), &setup.visibleColumns},
-                                     std::pair{QStringLiteral("filters"), &setup.filters}}) {
-        if (auto failure = requiredArray(key, *field)) return std::unexpected(*failure);
+    const QString eventsKey = u"events"_s;
+    const auto events = requiredArray(object, eventsKey);
+    if (!events) return std::unexpected(events.error());
+    for (const QJsonValue& element : *events) {
+        const auto kind = named<EventKind>(element, eventsKey, &EventKinds::fromRawValue);
+        if (!kind) return std::unexpected(kind.error());
+        setup.events.insert(*kind); // repeated names collapse
     }
 
-    const QString severityKey = QStringLiteral("errorMinSeverity");
-    const auto severity = object.constFind(severityKey);
-    if (severity == object.constEnd() || severity->isNull())
-        return std::unexpected(keyError(severityKey, "is missing"));
-    const auto severityValue = intOf(*severity);
-    if (!severityValue) return std::unexpected(keyError(severityKey, "is not an integer"));
-    setup.errorMinSeverity = *severityValue;
+    const QString columnsKey = u"visibleColumns"_s;
+    const auto columns = requiredArray(object, columnsKey);
+    if (!columns) return std::unexpected(columns.error());
+    for (const QJsonValue& element : *columns) {
+        const auto column = named<Column>(element, columnsKey, &Columns::fromRawValue);
+        if (!column) return std::unexpected(column.error());
+        setup.visibleColumns.push_back(*column);
+    }
 
-    const QString rowFiltersKey = QStringLiteral("rowFilters");
-    const auto rowFilters = object.constFind(rowFiltersKey);
-    if (rowFilters != object.constEnd() && !rowFilters->isNull()) {
-        if (!rowFilters->isArray()) return std::unexpected(keyError(rowFiltersKey, "is not a list"));
-        setup.rowFilters = rowFilters->toArray();
+    const auto filters = requiredArray(object, u"filters"_s);
+    if (!filters) return std::unexpected(filters.error());
+    for (const QJsonValue& element : *filters) {
+        auto filter = ColumnFilter::fromJson(element);
+        if (!filter) return std::unexpected(filter.error());
+        setup.filters.push_back(std::move(*filter));
+    }
+
+    const QString severityKey = u"errorMinSeverity"_s;
+    const auto severity = JsonFields::integer(object, severityKey);
+    if (!severity) return std::unexpected(keyError(severityKey, "is not an integer"));
+    if (!*severity) return std::unexpected(keyError(severityKey, "is missing"));
+    if (**severity < std::numeric_limits<int>::min() || **severity > std::numeric_limits<int>::max())
+        return std::unexpected(keyError(severityKey, "is not an integer"));
+    setup.errorMinSeverity = int(**severity);
+
+    const QString rowFiltersKey = u"rowFilters"_s;
+    const QJsonValue rowFilters = object.value(rowFiltersKey);
+    if (!rowFilters.isUndefined() && !rowFilters.isNull()) {
+        if (!rowFilters.isArray()) return std::unexpected(keyError(rowFiltersKey, "is not a list"));
+        for (const QJsonValue& element : rowFilters.toArray()) {
+            auto condition = RowCondition::fromJson(element);
+            if (!condition) return std::unexpected(condition.error());
+            setup.rowFilters.push_back(std::move(*condition));
+        }
     }
 
     // The noise rules shown are a view preference: anything unreadable counts as none shown.
-    const QJsonValue noise = object.value(QStringLiteral("shownNoise"));
-    if (noise.isArray()) setup.shownNoise = noise.toArray();
+    const QJsonValue noise = object.value(u"shownNoise"_s);
+    if (noise.isArray()) {
+        std::set<NoiseRule> shown;
+        bool readable = true;
+        for (const QJsonValue& element : noise.toArray()) {
+            const auto rule =
+                element.isString() ? NoiseRules::fromRawValue(element.toString()) : std::nullopt;
+            if (!rule) {
+                readable = false;
+                break;
+            }
+            shown.insert(*rule);
+        }
+        if (readable) setup.shownNoise = std::move(shown);
+    }
     return setup;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
-// The goal presets of the new-trace picker and their inputs.
+// The goal presets of the new-trace picker: what the user is looking for, turned into a complete
+// trace setup from at most one typed value.
+
+#include "Persistence/TraceSetup.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -23,6 +26,18 @@ QString rawValue(TraceGoal goal);
 // Exact and case-sensitive.
 std::optional<TraceGoal> fromRawValue(const QString& raw);
 
+// The goals offered as cards, in order: every goal but one session.
+inline constexpr std::array pickable{TraceGoal::slowQueries, TraceGoal::errors,      TraceGoal::deadlocks,
+                                     TraceGoal::thisMac,     TraceGoal::application, TraceGoal::database,
+                                     TraceGoal::everything};
+
+QString title(TraceGoal goal);
+QString subtitle(TraceGoal goal);
+// The name of the card's picture ("tortoise").
+QString systemImage(TraceGoal goal);
+// The placeholder of the value field of the three goals that take a text.
+std::optional<QString> valuePrompt(TraceGoal goal);
+
 } // namespace TraceGoals
 
 // The inputs of a goal; each goal reads only its own field.
@@ -40,5 +55,12 @@ struct TraceGoalOptions {
 };
 
 size_t qHash(const TraceGoalOptions& options, size_t seed = 0) noexcept;
+
+namespace TraceGoals {
+// Whether the options complete the goal, so that a capture may start.
+bool isReady(TraceGoal goal, const TraceGoalOptions& options);
+// The default setup with the goal's events, server-side filter and leading columns.
+TraceSetup setup(TraceGoal goal, const TraceGoalOptions& options);
+} // namespace TraceGoals
 
 } // namespace orvek

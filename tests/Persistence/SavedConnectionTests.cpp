@@ -19,8 +19,8 @@ QJsonValue parse(const char* json) {
 
 TraceSetup sampleSetup() {
     TraceSetup setup;
-    setup.events = QJsonArray{QStringLiteral("rpcCompleted")};
-    setup.visibleColumns = QJsonArray{QStringLiteral("duration")};
+    setup.events = {EventKind::rpc_completed};
+    setup.visibleColumns = {Column::duration};
     setup.errorMinSeverity = 11;
     return setup;
 }

@@ -20,7 +20,7 @@ namespace {
 
 std::vector<SavedConnection> sampleConnections() {
     TraceSetup setup;
-    setup.events = QJsonArray{QStringLiteral("rpcCompleted"), QJsonObject{{QStringLiteral("k"), 1}}};
+    setup.events = {EventKind::rpc_completed, EventKind::xml_deadlock_report};
     setup.errorMinSeverity = 16;
     return {
         SavedConnection(QUuid::createUuid(), QStringLiteral("Zeta / prod"),
@@ -61,7 +61,7 @@ TEST(SetupStore, SaveThenLoad) {
     QTemporaryDir temp;
     const SetupStore store(temp.path());
     TraceSetup setup;
-    setup.filters = QJsonArray{QJsonObject{{QStringLiteral("column"), QStringLiteral("database")}}};
+    setup.filters = {ColumnFilter{FilterColumn::databaseName, {TextCondition{TextOp::like, QStringLiteral("db%")}}, false}};
     const std::vector<NamedSetup> list{NamedSetup(QUuid::createUuid(), QStringLiteral("b"), setup),
                                        NamedSetup(QUuid::createUuid(), QStringLiteral("a"), TraceSetup{})};
     ASSERT_TRUE(store.save(list).has_value());

@@ -1,7 +1,5 @@
 #include "AppLogic/Explorer/ProfilerTemplate.h"
 
-#include <QJsonArray>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::ProfilerTemplates {
@@ -23,14 +21,16 @@ std::optional<ProfilerTemplate> fromRawValue(QStringView raw) {
 
 QStringList events(ProfilerTemplate t) {
     if (t == ProfilerTemplate::standard)
-        return {u"attention"_s,     u"existing_connection"_s, u"login"_s,
-                u"logout"_s,        u"rpc_completed"_s,       u"sql_batch_completed"_s,
-                u"sql_batch_starting"_s};
+        return {
+            u"attention"_s,           u"existing_connection"_s, u"login"_s, u"logout"_s, u"rpc_completed"_s,
+            u"sql_batch_completed"_s, u"sql_batch_starting"_s};
     return {u"existing_connection"_s, u"login"_s, u"logout"_s, u"rpc_starting"_s, u"sql_batch_starting"_s};
 }
 
 TraceSetup setup(ProfilerTemplate t, TraceSetup defaults) {
-    defaults.events = QJsonArray::fromStringList(events(t));
+    defaults.events.clear();
+    for (const QString& name : events(t))
+        if (const auto kind = EventKinds::fromRawValue(name)) defaults.events.insert(*kind);
     return defaults;
 }
 

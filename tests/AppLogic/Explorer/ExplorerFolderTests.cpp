@@ -132,12 +132,12 @@ TEST(ServerInfo, ProbeTextAndParsing) {
 
 TEST(ProfilerTemplate, SetupsReplaceOnlyTheEvents) {
     TraceSetup defaults;
-    defaults.events = QJsonArray{QStringLiteral("rpc_completed")};
+    defaults.events = {EventKind::rpc_completed};
     defaults.errorMinSeverity = 11;
     const TraceSetup tsql = ProfilerTemplates::setup(ProfilerTemplate::tsql, defaults);
     EXPECT_EQ(tsql.errorMinSeverity, 11);
-    EXPECT_EQ(tsql.events.size(), 5);
-    EXPECT_EQ(ProfilerTemplates::setup(ProfilerTemplate::standard, defaults).events.size(), 7);
+    EXPECT_EQ(tsql.events.size(), 5u);
+    EXPECT_EQ(ProfilerTemplates::setup(ProfilerTemplate::standard, defaults).events.size(), 7u);
     EXPECT_EQ(ProfilerTemplates::fromRawValue(u"TSQL"), ProfilerTemplate::tsql);
     EXPECT_EQ(ProfilerTemplates::fromRawValue(u"tsql"), std::nullopt);
 }

@@ -1,0 +1,344 @@
+#include "ProfilerCore/EventStore.h"
+
+#include "ProfilerCore/EventCatalog.h"
+#include "ProfilerCore/NoiseRules.h"
+#include "ProfilerCore/QueryFingerprint.h"
+#include "ProfilerCore/RowConditions.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace orvek {
+
+namespace {
+
+char16_t foldASCII(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+} // namespace
+
+EventStore::EventStore(qsizetype capacity)
+    : m_capacity(std::max<qsizetype>(1, capacity)) {}
+
+bool EventStore::containsCaseInsensitive(QStringView haystack, QStringView needle) {
+    bool ascii = true;
+    for (QChar c : needle)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii) return haystack.contains(needle, Qt::CaseInsensitive);
+    // An ASCII needle: UTF-16 units of other characters never equal its units, so comparing units
+    // gives the byte-wise answer without a lower-case copy of the haystack.
+    const qsizetype n = needle.size();
+    if (n == 0) return true;
+    if (haystack.size() < n) return false;
+    char16_t folded[64];
+    std::vector<char16_t> longNeedle;
+    char16_t* f = folded;
+    if (n > 64) {
+        longNeedle.resize(size_t(n));
+        f = longNeedle.data();
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        f[i] = foldASCII(needle[i].unicode());
+    const char16_t* h = reinterpret_cast<const char16_t*>(haystack.utf16());
+    const qsizetype last = haystack.size() - n;
+    const char16_t first = f[0];
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (foldASCII(h[i]) != first) continue;
+        qsizetype k = 1;
+        while (k < n && foldASCII(h[i + k]) == f[k])
+            ++k;
+        if (k == n) return true;
+    }
+    return false;
+}
+
+bool EventStore::matches(const TraceEvent& event, const QString& search, const std::vector<Column>& columns) {
+    if (event.text && containsCaseInsensitive(*event.text, search)) return true;
+    // Numbers show only digits, ",", "." and "-": another character in the search rules them out
+    // without writing them.
+    bool numeric = true;
+    for (QChar c : search)
+        if (!c.isDigit() && c != u',' && c != u'.' && c != u'-') {
+            numeric = false;
+            break;
+        }
+    for (Column column : columns) {
+        switch (column) {
+        case Column::event:
+            if (containsCaseInsensitive(EventKinds::profilerName(event.kind), search)) return true;
+            break;
+        case Column::applicationName:
+        case Column::databaseName:
+        case Column::loginName:
+        case Column::hostName:
+        case Column::message:
+        case Column::objectName: {
+            const std::optional<QString>& field = column == Column::applicationName ? event.applicationName
+                                                  : column == Column::databaseName  ? event.databaseName
+                                                  : column == Column::loginName     ? event.loginName
+                                                  : column == Column::hostName      ? event.hostName
+                                                  : column == Column::message       ? event.message
+                                                                                    : event.objectName;
+            if (field && containsCaseInsensitive(*field, search)) return true;
+            break;
+        }
+        case Column::startTime:
+        case Column::endTime:
+        case Column::text:
+            break;
+        default:
+            if (numeric && containsCaseInsensitive(event.displayValue(column), search)) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+std::optional<qint64> EventStore::oldestID() const {
+    if (count() == 0) return std::nullopt;
+    return m_storage[size_t(m_start)].id;
+}
+
+bool EventStore::isSearching() const {
+    return !m_query.isEmpty() || !m_filters.empty() || !m_hiddenRules.empty() || m_focusGroup.has_value();
+}
+
+qsizetype EventStore::hiddenNoise() const {
+    qsizetype sum = 0;
+    for (NoiseRule rule : m_hiddenRules)
+        if (const auto it = m_noiseCounts.find(rule); it != m_noiseCounts.end()) sum += it->second;
+    return sum;
+}
+
+qsizetype EventStore::visibleCount() const {
+    return isSearching() ? qsizetype(m_matches.size()) - m_matchStart : count();
+}
+
+const TraceEvent& EventStore::visible(qsizetype row) const {
+    if (!isSearching()) return m_storage[size_t(m_start + row)];
+    const qint64 id = m_matches[size_t(m_matchStart + row)];
+    return m_storage[size_t(m_start + (id - m_storage[size_t(m_start)].id))];
+}
+
+const TraceEvent* EventStore::event(qint64 id) const {
+    const auto oldest = oldestID();
+    if (!oldest || id < *oldest || id - *oldest >= count()) return nullptr;
+    return &m_storage[size_t(m_start + (id - *oldest))];
+}
+
+std::optional<qsizetype> EventStore::visibleIndex(qint64 id) const {
+    if (!event(id)) return std::nullopt;
+    if (!isSearching()) return qsizetype(id - *oldestID());
+    const auto begin = m_matches.begin() + m_matchStart;
+    const auto it = std::lower_bound(begin, m_matches.end(), id);
+    if (it == m_matches.end() || *it != id) return std::nullopt;
+    return qsizetype(it - begin);
+}
+
+qint32 EventStore::group(const TraceEvent& event) {
+    if (!QueryGroup::isGrouped(event)) return -1;
+    QString fingerprint = QueryFingerprint::of(*event.text);
+    QString key = QueryFingerprint::key(fingerprint);
+    if (const auto it = m_groupIndex.constFind(key); it != m_groupIndex.constEnd()) return *it;
+    const qint32 number = qint32(m_groupTable.size());
+    m_groupIndex.insert(key, number);
+    m_groupTable.emplace_back(std::move(key), std::move(fingerprint));
+    return number;
+}
+
+bool EventStore::passes(qsizetype p) const {
+    if (m_focusGroup && m_groupOf[size_t(p)] != *m_focusGroup) return false;
+    if (const auto& rule = m_rules[size_t(p)]; rule && m_hiddenRules.contains(*rule)) return false;
+    const TraceEvent& e = m_storage[size_t(p)];
+    if (!m_query.isEmpty() && !matches(e, m_query, m_columns)) return false;
+    for (const RowCondition& condition : m_filters)
+        if (!RowConditions::matches(condition, e)) return false;
+    return true;
+}
+
+template <typename Events>
+void EventStore::appendAll(Events&& events) {
+    if (events.empty()) return;
+    const bool searching = isSearching();
+    for (auto& incoming : events) {
+        if constexpr (std::is_rvalue_reference_v<Events&&>)
+            m_storage.push_back(std::move(incoming));
+        else
+            m_storage.push_back(incoming);
+        TraceEvent& e = m_storage.back();
+        e.id = m_nextID++;
+        intern(e.applicationName);
+        intern(e.databaseName);
+        intern(e.loginName);
+        intern(e.hostName);
+        intern(e.objectName);
+        const std::optional<NoiseRule> rule = NoiseRules::match(e);
+        m_rules.push_back(rule);
+        m_groupOf.push_back(group(e));
+        if (rule) ++m_noiseCounts[*rule];
+        if (searching && passes(qsizetype(m_storage.size()) - 1)) m_matches.push_back(e.id);
+    }
+    m_totalCaptured += qsizetype(events.size());
+    const qsizetype excess = count() - m_capacity;
+    if (excess > 0) {
+        for (qsizetype p = m_start; p < m_start + excess; ++p) {
+            if (const auto& rule = m_rules[size_t(p)]) {
+                if (const auto it = m_noiseCounts.find(*rule); it != m_noiseCounts.end() && --it->second <= 0)
+                    m_noiseCounts.erase(it);
+            }
+            // A dropped event is never read again: its texts go back to the allocator now, for the
+            // next batch, instead of waiting for the compaction.
+            m_storage[size_t(p)] = TraceEvent{};
+        }
+        m_start += excess;
+        m_droppedOldest += excess;
+        const qint64 oldest = m_storage[size_t(m_start)].id;
+        while (m_matchStart < qsizetype(m_matches.size()) && m_matches[size_t(m_matchStart)] < oldest)
+            ++m_matchStart;
+    }
+    compactIfNeeded();
+}
+
+void EventStore::intern(std::optional<QString>& text) {
+    // Bounded, so a trace of ever-new names costs no more than it would without sharing.
+    constexpr qsizetype kInternLimit = 4096;
+    if (!text) return;
+    if (const auto it = m_interned.constFind(*text); it != m_interned.constEnd()) {
+        *text = *it;
+        return;
+    }
+    if (m_interned.size() < kInternLimit) m_interned.insert(*text);
+}
+
+void EventStore::append(const std::vector<TraceEvent>& events) {
+    appendAll(events);
+}
+
+void EventStore::append(std::vector<TraceEvent>&& events) {
+    appendAll(std::move(events));
+}
+
+void EventStore::compactIfNeeded() {
+    const qsizetype live = qsizetype(m_storage.size()) - m_start;
+    if (m_start > 0 && m_start >= live) {
+        // The live events move into storage of their own size, so the block that held the dead
+        // prefix is returned rather than kept as spare room.
+        std::vector<TraceEvent> kept;
+        kept.reserve(size_t(live));
+        std::move(m_storage.begin() + m_start, m_storage.end(), std::back_inserter(kept));
+        m_storage = std::move(kept);
+        // The dropped events' texts were freed in small pieces all over the heap; hand the pages
+        // they leave free back to the system, once per compaction.
+        malloc_trim(0);
+        m_rules = {m_rules.begin() + m_start, m_rules.end()};
+        m_groupOf = {m_groupOf.begin() + m_start, m_groupOf.end()};
+        m_start = 0;
+    }
+    const qsizetype liveMatches = qsizetype(m_matches.size()) - m_matchStart;
+    if (m_matchStart > 0 && m_matchStart >= liveMatches) {
+        m_matches = {m_matches.begin() + m_matchStart, m_matches.end()};
+        m_matchStart = 0;
+    }
+}
+
+void EventStore::clear() {
+    m_storage.clear();
+    m_rules.clear();
+    m_groupOf.clear();
+    m_groupTable.clear();
+    m_groupIndex.clear();
+    m_interned.clear();
+    m_noiseCounts.clear();
+    m_matches.clear();
+    m_start = 0;
+    m_matchStart = 0;
+    m_totalCaptured = 0;
+    m_droppedOldest = 0;
+    // Group numbers start again from 0: a focus keeps filtering but selects nothing until reset.
+    if (m_focusGroup) m_focusGroup = kUnknownGroup;
+}
+
+void EventStore::rebuildView() {
+    m_matches.clear();
+    m_matchStart = 0;
+    if (!isSearching()) return;
+    for (qsizetype p = m_start; p < qsizetype(m_storage.size()); ++p)
+        if (passes(p)) m_matches.push_back(m_storage[size_t(p)].id);
+}
+
+void EventStore::setView(const QString& search, const std::vector<RowCondition>& filters,
+                         const std::vector<Column>& columns) {
+    m_query = search;
+    m_columns = columns;
+    m_filters.clear();
+    for (const RowCondition& condition : filters)
+        if (condition.isEnabled && condition.isValid()) m_filters.push_back(condition);
+    rebuildView();
+}
+
+void EventStore::setView(const QString& search, const std::vector<RowCondition>& filters,
+                         const std::vector<Column>& columns, const std::set<NoiseRule>& hiddenNoise) {
+    m_hiddenRules = hiddenNoise;
+    setView(search, filters, columns);
+}
+
+void EventStore::setSearch(const QString& search, const std::vector<Column>& columns) {
+    m_query = search;
+    m_columns = columns;
+    rebuildView();
+}
+
+void EventStore::setNoiseHidden(const std::set<NoiseRule>& hidden) {
+    m_hiddenRules = hidden;
+    rebuildView();
+}
+
+void EventStore::setGroupFocus(const std::optional<QString>& key) {
+    if (!key)
+        m_focusGroup.reset();
+    else if (const auto it = m_groupIndex.constFind(*key); it != m_groupIndex.constEnd())
+        m_focusGroup = *it;
+    else
+        m_focusGroup = kUnknownGroup;
+    rebuildView();
+}
+
+std::optional<QString> EventStore::focusedGroup() const {
+    if (!m_focusGroup || *m_focusGroup < 0) return std::nullopt;
+    return m_groupTable[size_t(*m_focusGroup)].second;
+}
+
+std::vector<QueryGroup> EventStore::queryGroups(QueryGroupSort sort) const {
+    std::vector<QueryGroup> groups;
+    std::vector<qint32> slot(m_groupTable.size(), -1);
+    const auto add = [&](qsizetype p) {
+        const qint32 g = m_groupOf[size_t(p)];
+        if (g < 0) return;
+        const TraceEvent& e = m_storage[size_t(p)];
+        if (slot[size_t(g)] < 0) {
+            slot[size_t(g)] = qint32(groups.size());
+            groups.emplace_back(m_groupTable[size_t(g)].first, m_groupTable[size_t(g)].second, e.startTime);
+        }
+        groups[size_t(slot[size_t(g)])].add(e);
+    };
+    if (isSearching()) {
+        if (count() > 0) {
+            const qint64 oldest = m_storage[size_t(m_start)].id;
+            for (qsizetype i = m_matchStart; i < qsizetype(m_matches.size()); ++i)
+                add(m_start + (m_matches[size_t(i)] - oldest));
+        }
+    } else {
+        for (qsizetype p = m_start; p < qsizetype(m_storage.size()); ++p)
+            add(p);
+    }
+    QueryGroupSorts::sort(groups, sort);
+    return groups;
+}
+
+} // namespace orvek

@@ -1,0 +1,102 @@
+#pragma once
+// The captured events of one trace window, bounded by a capacity: each event tagged with its noise
+// rule and query group on arrival, and one filtered view (search, row conditions, hidden noise,
+// group focus) kept as the ascending ids of the events that pass it.
+
+#include "Persistence/Trace/NoiseRule.h"
+#include "Persistence/Trace/RowCondition.h"
+#include "ProfilerCore/QueryGroup.h"
+#include "ProfilerCore/TraceEvent.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace orvek {
+
+class EventStore {
+public:
+    // Capacities below 1 become 1.
+    explicit EventStore(qsizetype capacity);
+
+    // Gives the events new ids, tags, groups and matches them, then drops the oldest beyond the capacity.
+    void append(const std::vector<TraceEvent>& events);
+    void append(std::vector<TraceEvent>&& events);
+    // Removes every event and group; ids go on counting and the view settings stay.
+    void clear();
+
+    void setView(const QString& search, const std::vector<RowCondition>& filters,
+                 const std::vector<Column>& columns);
+    void setView(const QString& search, const std::vector<RowCondition>& filters,
+                 const std::vector<Column>& columns, const std::set<NoiseRule>& hiddenNoise);
+    void setSearch(const QString& search, const std::vector<Column>& columns);
+    void setNoiseHidden(const std::set<NoiseRule>& hidden);
+    // Focuses the view on the group with this key; none removes the focus.
+    void setGroupFocus(const std::optional<QString>& key);
+    // The focused group's fingerprint; none without a focus or for an unknown key.
+    std::optional<QString> focusedGroup() const;
+
+    qsizetype capacity() const { return m_capacity; }
+    qsizetype count() const { return qsizetype(m_storage.size()) - m_start; }
+    std::optional<qint64> oldestID() const;
+    bool isSearching() const;
+    // Live events whose noise rule is hidden.
+    qsizetype hiddenNoise() const;
+    const std::set<NoiseRule>& hiddenNoiseRules() const { return m_hiddenRules; }
+    const std::map<NoiseRule, qsizetype>& noiseCounts() const { return m_noiseCounts; }
+    qsizetype totalCaptured() const { return m_totalCaptured; }
+    qsizetype droppedOldest() const { return m_droppedOldest; }
+
+    qsizetype visibleCount() const;
+    // The event on a view row; the row must be below visibleCount().
+    const TraceEvent& visible(qsizetype row) const;
+    const TraceEvent* event(qint64 id) const;
+    std::optional<qsizetype> visibleIndex(qint64 id) const;
+    // The groups of the visible events, in the sort's order.
+    std::vector<QueryGroup> queryGroups(QueryGroupSort sort) const;
+
+    // Whether the event matches the search: its text always, then the listed columns.
+    static bool matches(const TraceEvent& event, const QString& search, const std::vector<Column>& columns);
+    // Case-insensitive containment: bytes folded as they are compared for an ASCII needle, Unicode
+    // case folding otherwise.
+    static bool containsCaseInsensitive(QStringView haystack, QStringView needle);
+
+private:
+    static constexpr qint32 kUnknownGroup = -2;
+    qint32 group(const TraceEvent& event);
+    bool passes(qsizetype position) const;
+    void rebuildView();
+    void compactIfNeeded();
+    // Session texts (application, database, login, host, object) repeat across events: each is
+    // kept once and shared.
+    void intern(std::optional<QString>& text);
+    template <typename Events>
+    void appendAll(Events&& events);
+
+    qsizetype m_capacity;
+    std::vector<TraceEvent> m_storage;
+    qsizetype m_start = 0;
+    qint64 m_nextID = 1;
+    std::vector<qint64> m_matches;
+    qsizetype m_matchStart = 0;
+    QString m_query;
+    std::vector<Column> m_columns;
+    std::vector<RowCondition> m_filters; // enabled and valid only
+    std::vector<std::optional<NoiseRule>> m_rules;
+    std::vector<qint32> m_groupOf;
+    std::vector<std::pair<QString, QString>> m_groupTable; // key, fingerprint
+    QHash<QString, qint32> m_groupIndex;
+    std::set<NoiseRule> m_hiddenRules;
+    std::optional<qint32> m_focusGroup;
+    std::map<NoiseRule, qsizetype> m_noiseCounts;
+    qsizetype m_totalCaptured = 0;
+    qsizetype m_droppedOldest = 0;
+    QSet<QString> m_interned;
+};
+
+} // namespace orvek

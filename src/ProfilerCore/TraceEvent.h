@@ -1,0 +1,69 @@
+#pragma once
+// One captured event: the flat value the trace grid, filters, noise rules, query groups, trace
+// documents and exports work on, and the grid text of each column.
+
+#include "Persistence/Trace/Column.h"
+#include "Persistence/Trace/EventKind.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <expected>
+#include <optional>
+
+namespace orvek {
+
+struct TraceEvent {
+    qint64 id = 0; // given by the event store; 0 until then
+    EventKind kind = EventKind::sql_batch_completed;
+    // Instants are seconds since 1970-01-01T00:00:00Z; the fraction keeps the server's digits.
+    double timestamp = 0;
+    double startTime = 0;          // timestamp less the duration for completed kinds
+    std::optional<double> endTime; // the timestamp for completed kinds with a duration
+    std::optional<qint64> durationMicros;
+    std::optional<qint64> cpuMicros;
+    std::optional<qint64> reads;
+    std::optional<qint64> physicalReads;
+    std::optional<qint64> writes;
+    std::optional<qint64> rowCount;
+    std::optional<qint64> spid;
+    std::optional<QString> applicationName;
+    std::optional<QString> databaseName;
+    std::optional<QString> loginName;
+    std::optional<QString> hostName;
+    std::optional<qint64> clientProcessID;
+    std::optional<QString> text;
+    std::optional<qint64> errorNumber;
+    std::optional<qint64> severity;
+    std::optional<QString> message;
+    std::optional<QString> objectName;
+    std::optional<QString> deadlockXML; // set by the parser only
+
+    bool operator==(const TraceEvent&) const = default;
+
+    // The longest statement text, in user-perceived characters, the text column shows uncut.
+    static constexpr qsizetype gridTextLimit = 2000;
+
+    // The grid text of one column; empty when the field is absent.
+    QString displayValue(Column column) const;
+
+    // Every present field under its own name; instants as seconds since 1970 with a fraction.
+    QJsonObject toJson() const;
+    // "id", "kind", "timestamp" and "startTime" are required; the rest read absent when missing or null.
+    static std::expected<TraceEvent, QString> fromJson(const QJsonValue& value);
+};
+
+// The grid's number and text forms, the same in every locale.
+namespace TraceText {
+// "1,234,567": "," between groups of three digits.
+QString grouped(qint64 value);
+// Microseconds as milliseconds: "1,234.567", "1.5", "-0.5", "2".
+QString milliseconds(qint64 micros);
+// HH:mm:ss.SSS in the machine's time zone at first use; milliseconds cut, not rounded.
+QString timeOfDay(double secondsSince1970);
+// White space collapsed to single spaces, at most 8000 characters read and 2000 shown, "…" after a cut.
+QString gridText(QStringView statement);
+} // namespace TraceText
+
+} // namespace orvek

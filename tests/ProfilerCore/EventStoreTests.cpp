@@ -1,0 +1,206 @@
+#include "ProfilerCore/EventStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TraceEvent batch(QString text, std::optional<QString> app = std::nullopt, qint64 duration = 1000) {
+    TraceEvent e;
+    e.kind = EventKind::sql_batch_completed;
+    e.timestamp = e.startTime = 1705314030.0;
+    e.text = std::move(text);
+    e.applicationName = std::move(app);
+    e.durationMicros = duration;
+    e.id = 999; // ignored by the store
+    return e;
+}
+
+std::vector<qint64> visibleIDs(const EventStore& store) {
+    std::vector<qint64> ids;
+    for (qsizetype row = 0; row < store.visibleCount(); ++row)
+        ids.push_back(store.visible(row).id);
+    return ids;
+}
+
+RowCondition condition(Column column, RowConditionOp op, QString value, bool enabled = true) {
+    return RowCondition{QUuid::createUuid(), enabled, column, op, std::move(value)};
+}
+
+} // namespace
+
+TEST(EventStore, CapacityIdsAndDropping) {
+    EventStore tiny(0);
+    EXPECT_EQ(tiny.capacity(), 1);
+    tiny.append({batch(u"a"_s), batch(u"b"_s)});
+    EXPECT_EQ(tiny.count(), 1);
+    EXPECT_EQ(tiny.visible(0).text, u"b"_s);
+    EXPECT_EQ(tiny.droppedOldest(), 1);
+    EXPECT_EQ(tiny.totalCaptured(), 2);
+
+    EventStore store(3);
+    store.append({batch(u"1"_s), batch(u"2"_s), batch(u"3"_s), batch(u"4"_s), batch(u"5"_s)});
+    EXPECT_EQ(store.count(), 3);
+    EXPECT_EQ(store.oldestID(), 3);
+    EXPECT_EQ(store.droppedOldest(), 2);
+    EXPECT_EQ(store.totalCaptured(), 5);
+    EXPECT_EQ(store.event(2), nullptr);
+    EXPECT_EQ(store.event(6), nullptr);
+    ASSERT_NE(store.event(4), nullptr);
+    EXPECT_EQ(store.event(4)->text, u"4"_s);
+    EXPECT_EQ(store.visible(0).id, 3);
+    EXPECT_EQ(store.visibleIndex(5), 2);
+    EXPECT_EQ(store.visibleIndex(2), std::nullopt);
+    store.append({});
+    EXPECT_EQ(store.totalCaptured(), 5);
+    // Many small batches: the dead prefix is compacted, ids stay consecutive.
+    for (int i = 0; i < 50; ++i)
+        store.append({batch(QString::number(i))});
+    EXPECT_EQ(store.oldestID(), 53);
+    EXPECT_EQ(visibleIDs(store), (std::vector<qint64>{53, 54, 55}));
+    EXPECT_EQ(store.event(55)->text, u"49"_s);
+}
+
+TEST(EventStore, ClearKeepsCountingIdsAndTheView) {
+    EventStore store(10);
+    store.append({batch(u"select 1"_s), batch(u"update t"_s)});
+    store.setView(u"select"_s, {}, {});
+    store.clear();
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_EQ(store.totalCaptured(), 0);
+    EXPECT_EQ(store.oldestID(), std::nullopt);
+    EXPECT_EQ(store.visibleCount(), 0);
+    store.append({batch(u"SELECT 2"_s), batch(u"delete t"_s)});
+    EXPECT_EQ(store.oldestID(), 3);
+    EXPECT_EQ(visibleIDs(store), std::vector<qint64>{3});
+}
+
+TEST(EventStore, NoiseIsTaggedCountedAndHidden) {
+    EventStore store(3);
+    const QString ssms = u"Microsoft SQL Server Management Studio"_s;
+    store.append({batch(u"exec sp_reset_connection"_s), batch(u"select 1"_s), batch(u"select 2"_s, ssms)});
+    EXPECT_EQ(store.noiseCounts().at(NoiseRule::connectionReset), 1);
+    EXPECT_EQ(store.noiseCounts().at(NoiseRule::toolBackground), 1);
+    store.setNoiseHidden({NoiseRule::connectionReset});
+    EXPECT_TRUE(store.isSearching());
+    EXPECT_EQ(store.hiddenNoise(), 1);
+    EXPECT_EQ(visibleIDs(store), (std::vector<qint64>{2, 3}));
+    EXPECT_EQ(store.visibleIndex(1), std::nullopt);
+    store.setNoiseHidden({});
+    EXPECT_EQ(visibleIDs(store), (std::vector<qint64>{1, 2, 3}));
+    // The reset event is dropped: its rule leaves the counts.
+    store.append({batch(u"select 3"_s)});
+    EXPECT_FALSE(store.noiseCounts().contains(NoiseRule::connectionReset));
+    EXPECT_EQ(store.noiseCounts().at(NoiseRule::toolBackground), 1);
+}
+
+TEST(EventStore, SearchColumnsAndCase) {
+    EventStore store(10);
+    store.append({batch(u"SELECT a FROM t"_s, u"Orders API"_s), batch(u"Select b"_s),
+                  batch(u"update t"_s, u"Bill"_s), batch(u"SELECT ÄPFEL"_s), batch(u"x"_s)});
+    store.setSearch(u"select"_s, {});
+    EXPECT_EQ(visibleIDs(store), (std::vector<qint64>{1, 2, 4}));
+    store.setSearch(u" select"_s, {});
+    EXPECT_TRUE(visibleIDs(store).empty());
+    store.setSearch(u"äpfel"_s, {});
+    EXPECT_EQ(visibleIDs(store), std::vector<qint64>{4});
+    store.setSearch(u"orders"_s, {});
+    EXPECT_TRUE(visibleIDs(store).empty());
+    store.setSearch(u"orders"_s, {Column::applicationName});
+    EXPECT_EQ(visibleIDs(store), std::vector<qint64>{1});
+    store.setSearch(u":"_s, {Column::startTime, Column::endTime});
+    EXPECT_TRUE(visibleIDs(store).empty()); // times are never searched
+    store.setSearch(u"SQL:Batch"_s, {Column::event});
+    EXPECT_EQ(store.visibleCount(), 5);
+    store.setSearch(u"1"_s, {Column::duration}); // the grid text "1" ms
+    EXPECT_EQ(store.visibleCount(), 5);
+    EventStore numbers(10);
+    TraceEvent many = batch(u"x"_s, std::nullopt, -1500);
+    many.reads = 1234567;
+    numbers.append({many, batch(u"y"_s)});
+    numbers.setSearch(u"1,234,5"_s, {Column::reads});
+    EXPECT_EQ(visibleIDs(numbers), std::vector<qint64>{1});
+    numbers.setSearch(u"-1.5"_s, {Column::duration});
+    EXPECT_EQ(visibleIDs(numbers), std::vector<qint64>{1});
+    numbers.setSearch(u"1,234,5 "_s, {Column::reads});
+    EXPECT_TRUE(visibleIDs(numbers).empty());
+    EXPECT_TRUE(EventStore::containsCaseInsensitive(u"abc", u""));
+    EXPECT_FALSE(EventStore::containsCaseInsensitive(u"ab", u"abc"));
+    EXPECT_TRUE(EventStore::containsCaseInsensitive(u"xxABCxx", u"aBc"));
+    EXPECT_FALSE(EventStore::containsCaseInsensitive(u"a_b", u"A-B"));
+}
+
+TEST(EventStore, RowConditionsAndAppendsWhileFiltering) {
+    EventStore store(10);
+    store.append({batch(u"a"_s, std::nullopt, 600000), batch(u"b"_s, std::nullopt, 100000)});
+    store.setView(QString(), {condition(Column::duration, RowConditionOp::greaterOrEqual, u"500"_s, false)},
+                  {});
+    EXPECT_FALSE(store.isSearching());
+    store.setView(QString(), {condition(Column::duration, RowConditionOp::greater, u"abc"_s)}, {});
+    EXPECT_FALSE(store.isSearching());
+    store.setView(QString(), {condition(Column::duration, RowConditionOp::greaterOrEqual, u"500"_s)}, {});
+    EXPECT_EQ(visibleIDs(store), std::vector<qint64>{1});
+    store.append({batch(u"c"_s, std::nullopt, 1)});
+    EXPECT_EQ(store.visibleCount(), 1);
+    store.append({batch(u"d"_s, std::nullopt, 900000)});
+    EXPECT_EQ(visibleIDs(store), (std::vector<qint64>{1, 4}));
+    EXPECT_EQ(store.visibleIndex(4), 1);
+    EXPECT_EQ(store.visibleIndex(3), std::nullopt);
+    EXPECT_EQ(store.visibleIndex(7), std::nullopt);
+    // The search keeps the conditions in force.
+    store.setSearch(u"d"_s, {});
+    EXPECT_EQ(visibleIDs(store), std::vector<qint64>{4});
+}
+
+TEST(EventStore, GroupsFocusAndSorts) {
+    EventStore store(10);
+    TraceEvent starting = batch(u"SELECT 1"_s);
+    starting.kind = EventKind::sql_batch_starting;
+    TraceEvent login = batch(u"x"_s);
+    login.kind = EventKind::login;
+    store.append({batch(u"SELECT * FROM t WHERE id = 1"_s, std::nullopt, 10),
+                  batch(u"select * from t where id = 2"_s, std::nullopt, 30),
+                  batch(u"UPDATE t SET a = 1"_s, std::nullopt, 5), starting, login});
+    auto groups = store.queryGroups(QueryGroupSort::totalDuration);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].fingerprint, u"SELECT * FROM t WHERE id = ?"_s); // the first event's spelling
+    EXPECT_EQ(groups[0].count, 2);
+    EXPECT_EQ(groups[0].totalDurationMicros, 40);
+    EXPECT_EQ(groups[0].eventIDs, (std::vector<qint64>{1, 2}));
+    EXPECT_EQ(groups[1].fingerprint, u"UPDATE t SET a = ?"_s);
+
+    store.setGroupFocus(u"update t set a = ?"_s);
+    EXPECT_EQ(store.focusedGroup(), u"UPDATE t SET a = ?"_s);
+    EXPECT_EQ(visibleIDs(store), std::vector<qint64>{3});
+    groups = store.queryGroups(QueryGroupSort::count);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].key, u"update t set a = ?"_s);
+
+    store.setGroupFocus(u"no such key"_s);
+    EXPECT_EQ(store.focusedGroup(), std::nullopt);
+    EXPECT_EQ(store.visibleCount(), 0);
+    EXPECT_TRUE(store.queryGroups(QueryGroupSort::count).empty());
+    store.setGroupFocus(std::nullopt);
+    EXPECT_EQ(store.visibleCount(), 5);
+
+    // A focus set before clearing selects nothing of the groups made afterwards.
+    store.setGroupFocus(u"update t set a = ?"_s);
+    store.clear();
+    store.append({batch(u"SELECT 1"_s)});
+    EXPECT_EQ(store.visibleCount(), 0);
+    EXPECT_EQ(store.focusedGroup(), std::nullopt);
+}
+
+TEST(EventStore, BatchLargerThanCapacityIsTaggedInFull) {
+    EventStore store(2);
+    store.append({batch(u"SELECT 1"_s), batch(u"exec sp_reset_connection"_s), batch(u"UPDATE t"_s),
+                  batch(u"DELETE t"_s)});
+    EXPECT_EQ(store.count(), 2);
+    EXPECT_TRUE(store.noiseCounts().empty());
+    // The group first met in the dropped part is still known.
+    store.setGroupFocus(u"select ?"_s);
+    EXPECT_EQ(store.focusedGroup(), u"SELECT ?"_s);
+    EXPECT_EQ(store.visibleCount(), 0);
+}

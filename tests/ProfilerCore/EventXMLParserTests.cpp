@@ -1,0 +1,315 @@
+#include "ProfilerCore/EventXMLParser.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString fixture(const char* name) {
+    QFile file(QStringLiteral(ORVEK_FIXTURES_DIR "/profiler/events/") + QString::fromUtf8(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(file.readAll());
+}
+
+// One event in the server's form, with the data and action elements given.
+QString eventXML(const char* name, const QString& inner, const char* timestamp = "2024-01-15T10:20:30.123Z") {
+    return u"<event name=\""_s + QString::fromUtf8(name) + u"\" package=\"sqlserver\" timestamp=\""_s +
+           QString::fromUtf8(timestamp) + u"\">"_s + inner + u"</event>"_s;
+}
+
+QString data(const char* name, const QString& value, const char* type = "unicode_string") {
+    return u"<data name=\""_s + QString::fromUtf8(name) + u"\"><type name=\""_s + QString::fromUtf8(type) +
+           u"\" package=\"package0\"></type><value>"_s + value + u"</value></data>"_s;
+}
+
+QString action(const char* name, const QString& value) {
+    return u"<action name=\""_s + QString::fromUtf8(name) +
+           u"\" package=\"sqlserver\"><type name=\"unicode_string\" package=\"package0\"></type><value>"_s +
+           value + u"</value></action>"_s;
+}
+
+const double kStamp = 1705314030.123; // 2024-01-15T10:20:30.123Z
+
+} // namespace
+
+TEST(EventXMLParser, BatchCompletedWithTheSixSessionActions) {
+    const auto event = EventXMLParser::parse(fixture("sql_batch_completed.xml"));
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->id, 0);
+    EXPECT_EQ(event->kind, EventKind::sql_batch_completed);
+    EXPECT_DOUBLE_EQ(event->timestamp, kStamp);
+    EXPECT_EQ(event->endTime, event->timestamp);
+    EXPECT_DOUBLE_EQ(event->startTime, event->timestamp - 1.5);
+    EXPECT_EQ(event->durationMicros, 1500000);
+    EXPECT_EQ(event->cpuMicros, 1200);
+    EXPECT_EQ(event->reads, 10);
+    EXPECT_EQ(event->physicalReads, 0);
+    EXPECT_EQ(event->writes, 0);
+    EXPECT_EQ(event->rowCount, 1);
+    EXPECT_EQ(event->text, u"SELECT 1"_s);
+    EXPECT_EQ(event->spid, 57);
+    EXPECT_EQ(event->applicationName, u"Core Microsoft SqlClient Data Provider"_s);
+    EXPECT_EQ(event->databaseName, u"Sales"_s);
+    EXPECT_EQ(event->loginName, u"app_user"_s);
+    EXPECT_EQ(event->hostName, u"build-agent-07"_s);
+    EXPECT_EQ(event->clientProcessID, 4242);
+    EXPECT_EQ(event->errorNumber, std::nullopt);
+    EXPECT_EQ(event->objectName, std::nullopt);
+}
+
+TEST(EventXMLParser, StartAndEndTimesFollowTheKindAndDuration) {
+    const auto noDuration =
+        EventXMLParser::parse(eventXML("sql_batch_completed", data("batch_text", u"SELECT 1"_s)));
+    ASSERT_TRUE(noDuration.has_value());
+    EXPECT_EQ(noDuration->endTime, std::nullopt);
+    EXPECT_EQ(noDuration->startTime, noDuration->timestamp);
+    const auto starting = EventXMLParser::parse(
+        eventXML("sql_batch_starting", data("duration", u"500"_s) + data("batch_text", u"SELECT 1"_s)));
+    ASSERT_TRUE(starting.has_value());
+    EXPECT_EQ(starting->endTime, std::nullopt);
+    EXPECT_EQ(starting->durationMicros, std::nullopt); // the starting kind has no duration field
+    const auto attention =
+        EventXMLParser::parse(eventXML("attention", data("duration", u"2000000"_s, "uint64")));
+    ASSERT_TRUE(attention.has_value());
+    EXPECT_EQ(attention->endTime, attention->timestamp);
+    EXPECT_DOUBLE_EQ(attention->startTime, attention->timestamp - 2);
+}
+
+TEST(EventXMLParser, EntitiesCDATAAndCharacterReferences) {
+    const auto parse = [](const QString& value) {
+        const auto event = EventXMLParser::parse(eventXML("sql_batch_completed", data("batch_text", value)));
+        EXPECT_TRUE(event.has_value());
+        return event ? event->text.value_or(u"<absent>"_s) : QString();
+    };
+    EXPECT_EQ(parse(u"SELECT 1 WHERE a &lt; 2 &amp; b &gt; &quot;x&quot; &apos;"_s),
+              u"SELECT 1 WHERE a < 2 & b > \"x\" '"_s);
+    EXPECT_EQ(parse(u"&amp;lt;"_s), u"&lt;"_s);
+    EXPECT_EQ(parse(u"<![CDATA[a &lt; b & <c>]]>"_s), u"a &lt; b & <c>"_s);
+    EXPECT_EQ(parse(u"x <![CDATA[&amp;]]> &amp;"_s), u"x &amp; &"_s);
+    // An emoji written as two surrogate references comes out whole; é's single reference stays.
+    EXPECT_EQ(parse(u"SELECT N'&#55357;&#56832; &#233;'"_s), u"SELECT N'😀 &#233;'"_s);
+    EXPECT_EQ(parse(u"&#55357;x&#56832;"_s), u"&#55357;x&#56832;"_s);
+    EXPECT_EQ(parse(u"&#xD83D;&#xDE00;"_s), u"&#xD83D;&#xDE00;"_s);
+    EXPECT_EQ(parse(u"ok é ü 漢字"_s), u"ok é ü 漢字"_s);
+    EXPECT_EQ(parse(QString()), QString()); // present and empty
+}
+
+TEST(EventXMLParser, CharacterReferenceRepairRules) {
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    };
+    const Case cases[] = {
+        {u"no refs", u"no refs"},
+        {u"&#55357;&#56832;", u"😀"},
+        {u"&#0055357;&#56832;", u"😀"},                      // eight digits still a reference
+        {u"&#000055357;&#56832;", u"&#000055357;&#56832;"}, // nine digits are not
+        {u"&#55357&#56832;", u"&#55357&#56832;"},           // no ";"
+        {u"&#56832;&#55357;", u"&#56832;&#55357;"},         // low before high
+        {u"&#55357;", u"&#55357;"},
+        {u"a&#55357;&#56832;b&#55357;&#56832;", u"a😀b😀"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EventXMLParser::decodeCharacterReferences(QString::fromUtf16(c.in)),
+                  QString::fromUtf16(c.out));
+}
+
+TEST(EventXMLParser, ErrorsTakeTheStatementOrTheirMessage) {
+    const QString fields = data("error_number", u"208"_s, "int32") + data("severity", u"16"_s, "int32") +
+                           data("message", u"Invalid object name 'dbo.Nope'."_s);
+    const auto bare = EventXMLParser::parse(eventXML("error_reported", fields));
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(bare->errorNumber, 208);
+    EXPECT_EQ(bare->severity, 16);
+    EXPECT_EQ(bare->message, u"Invalid object name 'dbo.Nope'."_s);
+    EXPECT_EQ(bare->text, bare->message);
+    const auto withText = EventXMLParser::parse(
+        eventXML("error_reported", fields + action("sql_text", u"SELECT * FROM dbo.Nope"_s)));
+    ASSERT_TRUE(withText.has_value());
+    EXPECT_EQ(withText->text, u"SELECT * FROM dbo.Nope"_s);
+    // A login has no text field of its own: the action gives it.
+    const auto login = EventXMLParser::parse(eventXML("login", action("sql_text", u"x &amp; y"_s)));
+    ASSERT_TRUE(login.has_value());
+    EXPECT_EQ(login->text, u"x & y"_s);
+}
+
+TEST(EventXMLParser, WarningsShowTheirDisplayText) {
+    const QString withText =
+        u"<data name=\"sort_warning_type\"><type name=\"sort_warning_type\" package=\"sqlserver\"></type>"
+        "<value>2</value><text><![CDATA[Multiple passes]]></text></data>"_s;
+    const auto shown = EventXMLParser::parse(eventXML("sort_warning", withText));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->text, u"Multiple passes"_s);
+    const auto bare = EventXMLParser::parse(eventXML("sort_warning", data("sort_warning_type", u"1"_s)));
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(bare->text, u"1"_s);
+    const auto selfClosed = EventXMLParser::parse(
+        eventXML("hash_warning", u"<data name=\"hash_warning_type\"><value>0</value><text/></data>"_s));
+    ASSERT_TRUE(selfClosed.has_value());
+    EXPECT_EQ(selfClosed->text, u"0"_s);
+}
+
+TEST(EventXMLParser, NestedDeadlockReportIsKeptAsWritten) {
+    const QString xml = fixture("xml_deadlock_report.xml");
+    const auto event = EventXMLParser::parse(xml);
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->kind, EventKind::xml_deadlock_report);
+    EXPECT_EQ(event->text, u"Deadlock: 2 processes, victim SPID 57"_s);
+    ASSERT_TRUE(event->deadlockXML.has_value());
+    const QString& report = *event->deadlockXML;
+    EXPECT_TRUE(report.startsWith(u"<deadlock><victim-list><victimProcess id=\"process1f2a3b4c8\"/>"_s));
+    EXPECT_TRUE(report.endsWith(u"</resource-list></deadlock>"_s));
+    EXPECT_TRUE(report.contains(u"OrderID &lt; 10 &amp;&amp; 1=1"_s)); // entities as written
+    // Of a CDATA section inside the report only the content stays.
+    EXPECT_TRUE(report.contains(u"sqlhandle=\"0x0200000034cd\">UPDATE dbo.Invoices SET Paid = 1</frame>"_s));
+    EXPECT_EQ(event->endTime, std::nullopt);
+}
+
+TEST(EventXMLParser, DeadlockSummaries) {
+    struct Case {
+        const char16_t* report;
+        const char16_t* summary;
+    };
+    const Case cases[] = {
+        {u"<deadlock/>", u"Deadlock: 0 processes"},
+        {u"<deadlock><process-list><process id=\"p1\" spid=\"5\"/></process-list></deadlock>",
+         u"Deadlock: 1 process"},
+        {u"<victim-list><victimProcess id=\"p2\"/></victim-list><process id=\"p1\" spid=\"56\"><process "
+         u"id=\"p2\" "
+         u"status=\"x\" spid=\"57\">",
+         u"Deadlock: 2 processes, victim SPID 57"},
+        {u"<victimProcess id=\"\"/><victimProcess id=\"p1\"/><process id=\"p1\" spid=\"x\" spid=\"9\">",
+         u"Deadlock: 1 process, victim SPID 9"},
+        {u"<victimProcess id=\"p9\"/><process id=\"p1\" spid=\"5\">", u"Deadlock: 1 process"},
+        {u"<victimProcess id=\"p1\"/><process id=\"p1\" spid=\"5\"", u"Deadlock: 1 process"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EventXMLParser::deadlockSummary(QString::fromUtf16(c.report)),
+                  QString::fromUtf16(c.summary))
+            << QString::fromUtf16(c.report).toStdString();
+}
+
+TEST(EventXMLParser, TimestampForms) {
+    struct Case {
+        const char* text;
+        std::optional<double> seconds;
+        bool fast;
+    };
+    const Case cases[] = {
+        {"2024-01-15T10:20:30.123Z", 1705314030.123, true},
+        {"2024-01-15T10:20:30Z", 1705314030.0, true},
+        {"2024-01-15T10:20:30.1234567Z", 1705314030.1234567, true},
+        {"2024-01-15T10:20:30.Z", 1705314030.0, true},
+        {"1970-01-01T00:00:00Z", 0.0, true},
+        {"2024-02-29T00:00:00Z", 1709164800.0, true},
+        {"2024-02-30T00:00:00Z", 1709251200.0, true}, // no range checks: it is March 1st
+        {"2024-01-15T11:20:30.5+0100", 1705314030.5, false},
+        {"2024-01-15T05:20:30-0500", 1705314030.0, false},
+        {"2024-01-15T10:20:30", std::nullopt, false},
+        {"2024-01-15 10:20:30Z", std::nullopt, false},
+        {"2024-01-15T10:20:30.12aZ", std::nullopt, false},
+        {"2024-02-30T00:00:00+0000", std::nullopt, false},
+        {"yesterday", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArrayView text(c.text);
+        const auto parsed = EventXMLParser::parseTimestamp(text);
+        ASSERT_EQ(parsed.has_value(), c.seconds.has_value()) << c.text;
+        if (parsed) {
+            EXPECT_NEAR(*parsed, *c.seconds, 1e-6) << c.text;
+        }
+        EXPECT_EQ(EventXMLParser::fastTimestamp(text).has_value(), c.fast) << c.text;
+    }
+    // The seven digits of the fraction are summed in doubles, not cut to milliseconds.
+    const auto fine = EventXMLParser::fastTimestamp("1970-01-01T00:00:00.1234567Z");
+    ASSERT_TRUE(fine);
+    EXPECT_NEAR(*fine, 0.1234567, 1e-12);
+}
+
+TEST(EventXMLParser, FailuresInOrder) {
+    using E = EventXMLParserError;
+    struct Case {
+        QString xml;
+        E error;
+    };
+    const Case cases[] = {
+        {u"<event name=\"login\" timestamp=\"2024-01-15T10:20:30Z\"><data name=\"x\""_s,
+         E::malformed(u"unterminated tag"_s)},
+        {u"<event name=\"login\" timestamp=\"2024-01-15T10:20:30Z\"><"_s,
+         E::malformed(u"unterminated tag"_s)},
+        {u"<event name=\"login\" timestamp=\"2024-01-15T10:20:30Z\"><data name=\"a\"><value><![CDATA[x</value>"_s,
+         E::malformed(u"unterminated CDATA"_s)},
+        {u"<data name=\"a\"><value>1</value></data>"_s, E::malformed(u"no <event>"_s)},
+        {u"<event package=\"sqlserver\" timestamp=\"2024-01-15T10:20:30Z\"></event>"_s,
+         E::malformed(u"no <event>"_s)},
+        {u"<event name=\"query_post_execution_showplan\" timestamp=\"bad\"></event>"_s,
+         E::unknownEvent(u"query_post_execution_showplan"_s)},
+        {u"<event name=\"Login\" timestamp=\"2024-01-15T10:20:30Z\"></event>"_s, E::unknownEvent(u"Login"_s)},
+        {u"<event name=\"login\" timestamp=\"someday\"></event>"_s, E::malformed(u"bad timestamp"_s)},
+        {u"<event name=\"login\"></event>"_s, E::malformed(u"bad timestamp"_s)},
+        {u"<event name='login' timestamp=\"2024-01-15T10:20:30Z\"></event>"_s, E::malformed(u"no <event>"_s)},
+    };
+    for (const Case& c : cases) {
+        const auto result = EventXMLParser::parse(c.xml);
+        ASSERT_FALSE(result.has_value()) << c.xml.toStdString();
+        EXPECT_EQ(result.error(), c.error) << c.xml.toStdString();
+    }
+}
+
+TEST(EventXMLParser, NumbersAttributesAndElementRules) {
+    const auto spidOf = [](const QString& actionXML) {
+        const auto event = EventXMLParser::parse(eventXML("login", actionXML));
+        EXPECT_TRUE(event.has_value());
+        return event ? event->spid : std::nullopt;
+    };
+    EXPECT_EQ(spidOf(action("session_id", u" \t42\u00A0"_s)), 42);
+    EXPECT_EQ(spidOf(action("session_id", u"+42"_s)), 42);
+    EXPECT_EQ(spidOf(action("session_id", u"-42"_s)), -42);
+    EXPECT_EQ(spidOf(action("session_id", u"42\n"_s)), std::nullopt);
+    EXPECT_EQ(spidOf(action("session_id", u"4.2"_s)), std::nullopt);
+    EXPECT_EQ(spidOf(action("session_id", u"99999999999999999999"_s)), std::nullopt);
+    EXPECT_EQ(spidOf(action("session_id", u""_s)), std::nullopt);
+    // Attributes only in double quotes after a space.
+    EXPECT_EQ(spidOf(u"<action name='session_id'><value>42</value></action>"_s), std::nullopt);
+    EXPECT_EQ(spidOf(u"<action\tname=\"session_id\"><value>42</value></action>"_s), std::nullopt);
+    EXPECT_EQ(spidOf(u"<action name = \"session_id\"><value>42</value></action>"_s), std::nullopt);
+    // A later element of the same name replaces the earlier; a data element never fills an action.
+    EXPECT_EQ(spidOf(action("session_id", u"1"_s) + action("session_id", u"2"_s)), 2);
+    EXPECT_EQ(spidOf(data("session_id", u"1"_s)), std::nullopt);
+    // The closing tag need not match: the map follows how the element opened.
+    EXPECT_EQ(spidOf(u"<action name=\"session_id\"><value>7</value></data>"_s), 7);
+    // A value still open at the end is not stored.
+    EXPECT_EQ(spidOf(u"<action name=\"session_id\"><value>7"_s), std::nullopt);
+
+    const auto scanned =
+        EventScanner::scan("<event name=\"a\" timestamp=\"t\"><data name=\"d\"><value/><text>shown &amp; "
+                           "<b>bold</b></text></data>"
+                           "<data name=\"e\"><value>1<x>2</x>3</value><value>&lt;</value></data></event>");
+    ASSERT_TRUE(scanned.has_value());
+    ASSERT_TRUE(scanned->data.find(u"d"));
+    EXPECT_EQ(scanned->data.find(u"d")->value, QString());
+    EXPECT_EQ(scanned->data.find(u"d")->text, u"shown & bold"_s);
+    // The first closing value ends a value; the next value starts fresh.
+    EXPECT_EQ(scanned->data.find(u"e")->value, u"<"_s);
+}
+
+TEST(EventXMLParser, ScannerEntitiesAndAttributesDirectly) {
+    EXPECT_EQ(EventScanner::decodeEntities("a &amp;amp; b"), u"a &amp; b"_s);
+    EXPECT_EQ(EventScanner::decodeEntities("\xC3\xA9\xFF"), u"é\uFFFD"_s);
+    EXPECT_EQ(EventScanner::attribute("name", "name=\"x\""), u"x"_s);
+    EXPECT_EQ(EventScanner::attribute("name", " xname=\"y\" name=\"x &amp; y\""), u"x & y"_s);
+    EXPECT_EQ(EventScanner::attribute("name", " name=\"open"), u"open"_s);
+    EXPECT_EQ(EventScanner::attribute("name", " name=x"), std::nullopt);
+}
+
+TEST(EventXMLParser, InvalidUTF8IsRepaired) {
+    const QByteArray xml = "<event name=\"sql_batch_completed\" timestamp=\"2024-01-15T10:20:30Z\"><data "
+                           "name=\"batch_text\"><value>SELECT '\xFF' &amp; 1</value></data></event>";
+    const auto event = EventXMLParser::parse(QByteArrayView(xml));
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->text, u"SELECT '\uFFFD' & 1"_s);
+}
