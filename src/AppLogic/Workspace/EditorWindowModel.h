@@ -373,6 +373,11 @@ public:
     // Shows the content in the tool tab holding the same reuseKey (refreshing its title and symbol),
     // else in a new tool tab; selects it. Entries of closed tabs are dropped first.
     EditorTabModel* openTool(ToolTabContent content);
+    // The content shown in that tab, whatever its kind; none without an entry.
+    const ToolTabContent* tool(const EditorTabModel& tab) const;
+    // A new query tab with the script, on that server and database, titled `title`; no tool tab.
+    EditorTabModel* openToolScript(const QString& script, const QString& title, std::optional<QUuid> serverID,
+                                   std::optional<QString> database);
     // A chat for the action: the prompts with the tab's table definitions (the write action with
     // the query scope takes the whole database of 60 objects or fewer), the tab's saved connection
     // name and database, and the rules text; replies stream from the client. Shows nothing.

@@ -28,4 +28,17 @@ EditorTabModel* EditorWindowModel::openTool(ToolTabContent content) {
     return adopt(std::move(made));
 }
 
+const ToolTabContent* EditorWindowModel::tool(const EditorTabModel& tab) const {
+    const auto found = toolContents.constFind(tab.id());
+    return found == toolContents.constEnd() ? nullptr : &*found;
+}
+
+EditorTabModel* EditorWindowModel::openToolScript(const QString& script, const QString& title,
+                                                  std::optional<QUuid> serverID,
+                                                  std::optional<QString> database) {
+    EditorTabModel* opened = newTab(serverID, std::move(database), script);
+    opened->setTitle(title);
+    return opened;
+}
+
 } // namespace orvek
