@@ -28,15 +28,18 @@ struct FakeDocker final : DockerControlling {
         ++psCalls;
         calls.push_back({u"ps"_s});
         if (!listing) co_return std::unexpected(ToolFailure{u"docker wasn't found."_s});
-        co_return *listing;
+        Result<QString> result = *listing; // co_return moves from lvalues
+        co_return result;
     }
     QCoro::Task<Result<QString>> copyIn(QString localFile, QString container, QString folder) override {
         calls.push_back({u"copyIn"_s, localFile, container, folder});
-        co_return copyInResult;
+        Result<QString> result = copyInResult;
+        co_return result;
     }
     QCoro::Task<Result<void>> copyOut(QString path, QString container, QString localFile) override {
         calls.push_back({u"copyOut"_s, path, container, localFile});
-        co_return copyOutResult;
+        Result<void> result = copyOutResult;
+        co_return result;
     }
 };
 

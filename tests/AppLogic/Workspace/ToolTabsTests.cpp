@@ -3,6 +3,7 @@
 
 #include "AppLogic/Tools/ToolPhase.h"
 #include "WorkspaceTestSupport.h"
+#include "support/EventLoopWait.h"
 
 namespace orvek::testing {
 namespace {
@@ -75,6 +76,46 @@ TEST(ToolPhase, CasesAndTheirTexts) {
     EXPECT_EQ(ToolPhase::failed(QStringLiteral("Login failed")).error(), QStringLiteral("Login failed"));
     EXPECT_FALSE(ToolPhase::failed(QStringLiteral("x")).isLoading());
     EXPECT_TRUE(ToolPhase::loading(QString()).isLoading());
+}
+
+} // namespace
+} // namespace orvek::testing
+
+namespace orvek::testing {
+namespace {
+
+TEST(SchemaCompareTabs, OpenFindAndDeployFromTheWindow) {
+    Workspace ws;
+    auto window = ws.window();
+    const SchemaCompareEndpoint alpha{QUuid::createUuid(), QStringLiteral("alpha"), QStringLiteral("Sales")};
+    const SchemaCompareEndpoint beta{QUuid::createUuid(), QStringLiteral("beta"), QStringLiteral("Sales")};
+    int reads = 0;
+    SchemaCompareModel::Reader reader =
+        [&reads](SchemaCompareEndpoint, SchemaCompareModel::Progress,
+                 std::stop_token) -> QCoro::Task<SchemaCompareModel::ReadResult> {
+        ++reads;
+        co_return std::vector<CompareObject>{};
+    };
+    EditorTabModel* query = window->newTab({}, {}, {});
+    EditorTabModel* compare = window->openSchemaCompare(alpha, beta, reader);
+    EXPECT_EQ(compare->title(), QStringLiteral("Compare alpha \u2014 Sales \u2194 beta \u2014 Sales"));
+    EXPECT_EQ(compare->kind().kind, EditorTabKind::Case::schemaCompare);
+    auto model = window->schemaCompare(*compare);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(window->schemaCompare(*query), nullptr);
+    ASSERT_TRUE(
+        orvek::test::waitUntil([&] { return model->phase().kind == SchemaCompareModel::Phase::Case::done; }));
+    EXPECT_EQ(reads, 2);
+
+    EditorTabModel* script = window->openUpdateScript(*model);
+    EXPECT_EQ(script->title(), QStringLiteral("Update beta \u2014 Sales"));
+    EXPECT_EQ(script->database(), QStringLiteral("Sales"));
+
+    const QUuid closed = compare->id();
+    ASSERT_TRUE(QCoro::waitFor(window->closeTab(*compare, quietClose())));
+    window->openSchemaCompare(beta, alpha, reader);
+    EXPECT_FALSE(window->schemaCompareTabs.contains(closed));
+    EXPECT_EQ(window->schemaCompareTabs.size(), 1);
 }
 
 } // namespace
