@@ -13,6 +13,7 @@
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Query/TransactionGuard.h"
 #include "AppLogic/Results/PendingEditsGuard.h"
+#include "AppLogic/Tools/SchemaCompareModel.h"
 #include "AppLogic/Tools/ToolTabContent.h"
 #include "AppLogic/Validation/ValidationSessionKey.h"
 #include "AppLogic/Workspace/CompareModel.h"
@@ -373,6 +374,20 @@ public:
     // Shows the content in the tool tab holding the same reuseKey (refreshing its title and symbol),
     // else in a new tool tab; selects it. Entries of closed tabs are dropped first.
     EditorTabModel* openTool(ToolTabContent content);
+    // The content shown in that tab, whatever its kind; none without an entry.
+    const ToolTabContent* tool(const EditorTabModel& tab) const;
+    // A new query tab with the script, on that server and database, titled `title`; no tool tab.
+    EditorTabModel* openToolScript(const QString& script, const QString& title, std::optional<QUuid> serverID,
+                                   std::optional<QString> database);
+    // A new schema compare tab of the two endpoints, its read started. Models of closed compare
+    // tabs are dropped first.
+    EditorTabModel* openSchemaCompare(const SchemaCompareEndpoint& source, const SchemaCompareEndpoint& target,
+                                      SchemaCompareModel::Reader reader);
+    // The model of a schema compare tab; none for any other tab.
+    std::shared_ptr<SchemaCompareModel> schemaCompare(const EditorTabModel& tab) const;
+    // The model's update script in a new query tab on the target, titled "Update " and its label.
+    EditorTabModel* openUpdateScript(const SchemaCompareModel& model);
+    QHash<QUuid, std::shared_ptr<SchemaCompareModel>> schemaCompareTabs;
     // A chat for the action: the prompts with the tab's table definitions (the write action with
     // the query scope takes the whole database of 60 objects or fewer), the tab's saved connection
     // name and database, and the rules text; replies stream from the client. Shows nothing.

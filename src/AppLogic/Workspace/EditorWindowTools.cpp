@@ -2,6 +2,8 @@
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 EditorTabModel* EditorWindowModel::openTool(ToolTabContent content) {
@@ -26,6 +28,47 @@ EditorTabModel* EditorWindowModel::openTool(ToolTabContent content) {
     made->setToolSystemImage(content.systemImage);
     toolContents.insert(made->id(), std::move(content));
     return adopt(std::move(made));
+}
+
+const ToolTabContent* EditorWindowModel::tool(const EditorTabModel& tab) const {
+    const auto found = toolContents.constFind(tab.id());
+    return found == toolContents.constEnd() ? nullptr : &*found;
+}
+
+EditorTabModel* EditorWindowModel::openToolScript(const QString& script, const QString& title,
+                                                  std::optional<QUuid> serverID,
+                                                  std::optional<QString> database) {
+    EditorTabModel* opened = newTab(serverID, std::move(database), script);
+    opened->setTitle(title);
+    return opened;
+}
+
+EditorTabModel* EditorWindowModel::openSchemaCompare(const SchemaCompareEndpoint& source,
+                                                     const SchemaCompareEndpoint& target,
+                                                     SchemaCompareModel::Reader reader) {
+    for (auto entry = schemaCompareTabs.begin(); entry != schemaCompareTabs.end();) {
+        if (tab(entry.key()))
+            ++entry;
+        else
+            entry = schemaCompareTabs.erase(entry);
+    }
+    auto model = std::make_shared<SchemaCompareModel>(source, target, std::move(reader));
+    auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::schemaCompare,
+                                                 model->title(), QString(), std::nullopt, std::nullopt);
+    schemaCompareTabs.insert(made->id(), model);
+    EditorTabModel* added = adopt(std::move(made));
+    model->start(); // runs on by itself; the tab's model outlives it through the registry
+    return added;
+}
+
+std::shared_ptr<SchemaCompareModel> EditorWindowModel::schemaCompare(const EditorTabModel& tab) const {
+    return schemaCompareTabs.value(tab.id());
+}
+
+EditorTabModel* EditorWindowModel::openUpdateScript(const SchemaCompareModel& model) {
+    EditorTabModel* opened = newTab(model.target().serverID, model.target().database, model.updateScript());
+    opened->setTitle(u"Update "_s + model.target().label());
+    return opened;
 }
 
 } // namespace orvek

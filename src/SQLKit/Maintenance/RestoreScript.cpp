@@ -40,9 +40,12 @@ QStringList statements(const RestoreOptions& o) {
     // One batch: a failed RESTORE ends its statement, not the batch, so the last line still runs.
     return {u"USE [master];"_s, u"IF DB_ID("_s + literal + u") IS NOT NULL ALTER DATABASE "_s +
                                     quote(o.database) + u" SET SINGLE_USER WITH ROLLBACK IMMEDIATE;\n"_s +
-                                    restore + u"\nIF DATABASEPROPERTYEX("_s + literal +
-                                    u", 'Status') = N'ONLINE' ALTER DATABASE "_s + quote(o.database) +
-                                    u" SET MULTI_USER;"_s};
+                                    restore + u'\n' + multiUser(o.database)};
+}
+
+QString multiUser(QStringView database) {
+    return u"IF DATABASEPROPERTYEX("_s + unicodeLiteral(database) +
+           u", 'Status') = N'ONLINE' ALTER DATABASE "_s + quote(database) + u" SET MULTI_USER;"_s;
 }
 
 QString script(const RestoreOptions& options) {

@@ -23,6 +23,9 @@ QString fileListOnly(QStringView path, int file);
 // slot in between and a failed RESTORE doesn't leave the database single-user.
 QStringList statements(const RestoreOptions& options);
 QString script(const RestoreOptions& options);
+// The guarded return to multi-user mode that ends the closeConnections batch, alone: the clean-up a
+// caller sends when that batch failed before reaching its last line.
+QString multiUser(QStringView database);
 // Proposed locations: the server's default folders (else the recorded folder), names made from
 // the target database, no two paths equal ignoring case.
 std::vector<FileMove> defaultMoves(const std::vector<BackupFile>& files, QStringView database,

@@ -3,6 +3,8 @@
 // first side, the test data generator and ER diagrams. The tool windows install their functions;
 // until one is installed the entry says the tool isn't available yet.
 
+#include "AppLogic/Tools/SchemaCompareEndpoint.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -13,14 +15,6 @@
 class QWidget;
 
 namespace orvek {
-
-// One database on one server as a database tool sees it.
-struct SchemaCompareEndpoint {
-    QUuid serverID;
-    QString serverName;
-    QString database;
-    bool operator==(const SchemaCompareEndpoint&) const = default;
-};
 
 // One table picked for a data tool.
 struct DataTableRef {

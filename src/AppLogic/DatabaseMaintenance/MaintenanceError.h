@@ -1,0 +1,21 @@
+#pragma once
+// What a backup or restore step can fail with: the server's error or the sheet's own.
+
+#include "AppLogic/DockerSupport/ToolFailure.h"
+#include "SQLClient/SQLError.h"
+
+#include <QString>
+
+#include <variant>
+
+namespace orvek {
+
+using MaintenanceError = std::variant<SQLError, ToolFailure>;
+
+// The text shown for the failure: the connection layer's description or the tool's message.
+inline QString failureText(const MaintenanceError& error) {
+    if (const auto* sql = std::get_if<SQLError>(&error)) return sql->description();
+    return std::get<ToolFailure>(error).message;
+}
+
+} // namespace orvek

@@ -1,0 +1,83 @@
+#include "AppLogic/IndexCatalog/IndexAdviceModel.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+IndexAdviceModel::IndexAdviceModel(IndexNamingSettings& naming, DefaultDatabase defaultDatabase,
+                                   std::optional<Loader> loader, std::optional<QString> unavailableReason,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_naming(&naming)
+    , m_defaultDatabase(std::move(defaultDatabase))
+    , m_loader(std::move(loader))
+    , m_unavailableReason(std::move(unavailableReason)) {
+    connect(&naming, &IndexNamingSettings::configChanged, this, &IndexAdviceModel::adviceChanged);
+}
+
+void IndexAdviceModel::setLoad(const QString& plan, Load load) {
+    if (const auto found = m_loads.constFind(plan); found != m_loads.cend() && *found == load) return;
+    m_loads.insert(plan, std::move(load));
+    Q_EMIT loadsChanged();
+}
+
+PlanIndexAdvice IndexAdviceModel::advice(const PlanDocument& plan) {
+    const IndexNamingConfig config = m_naming ? m_naming->config() : IndexNamingConfig{};
+    std::optional<Load> load;
+    if (const auto found = m_loads.constFind(plan.xml); found != m_loads.cend()) load = *found;
+    if (const auto cached = m_cache.constFind(plan.xml);
+        cached != m_cache.cend() && cached->config == config && cached->load == load)
+        return cached->advice;
+
+    std::optional<IndexCatalogSnapshot> catalog;
+    PlanIndexAdvice::Check check;
+    if (!load) {
+        check = m_loader ? PlanIndexAdvice::Check::checking()
+                         : PlanIndexAdvice::Check::notChecked(m_unavailableReason);
+    } else {
+        switch (load->state) {
+        case Load::State::loaded:
+            catalog = load->snapshot;
+            check = PlanIndexAdvice::Check::checked();
+            break;
+        case Load::State::failed:
+            check =
+                PlanIndexAdvice::Check::notChecked(u"Couldn't read the tables' indexes: "_s + load->message);
+            break;
+        case Load::State::loading:
+            check = PlanIndexAdvice::Check::checking();
+            break;
+        }
+    }
+    PlanIndexAdvice advice = PlanIndexAdvice::compute(plan, catalog, check, config);
+    m_cache.insert(plan.xml, Cached{config, load, advice});
+    return advice;
+}
+
+QCoro::Task<> IndexAdviceModel::load(PlanDocument plan) {
+    if (!m_loader || m_loads.contains(plan.xml)) co_return;
+    QPointer<IndexAdviceModel> self(this);
+    const QString key = plan.xml;
+    const Loader loader = *m_loader;
+    setLoad(key, Load::loading());
+    IndexCatalogSnapshot merged;
+    // QMap: the groups come ordered by database name, the empty name first.
+    const QMap<QString, QStringList> groups = PlanIndexAdvice::tables(plan);
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        std::optional<QString> database = group.key();
+        if (group.key().isEmpty())
+            database = self->m_defaultDatabase ? self->m_defaultDatabase() : std::nullopt;
+        if (!database) continue;
+        auto loading = loader(*database, group.value());
+        std::expected<IndexCatalogSnapshot, SQLError> snapshot = co_await std::move(loading);
+        if (!self) co_return;
+        if (!snapshot) {
+            self->setLoad(key, Load::failed(snapshot.error().description()));
+            co_return;
+        }
+        merged.merge(*snapshot);
+    }
+    self->setLoad(key, Load::loaded(std::move(merged)));
+}
+
+} // namespace orvek

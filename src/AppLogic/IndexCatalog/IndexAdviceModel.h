@@ -1,0 +1,78 @@
+#pragma once
+// The index advice of a query tab's plans: each plan's catalog (its tables' indexes, columns and
+// row counts) is read once, in the background, through the loader the tab's creator supplies, and
+// the advice is memoised per plan, naming configuration and load state. Main thread only.
+
+#include "AppLogic/Settings/IndexNamingSettings.h"
+#include "SQLClient/SQLError.h"
+#include "SQLKit/Advisor/PlanIndexAdvice.h"
+#include "SQLKit/Plans/PlanDocument.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+namespace orvek {
+
+class IndexAdviceModel : public QObject {
+    Q_OBJECT
+public:
+    // Reads the catalog of `tables` in `database`; may run its work off the main thread.
+    using Loader = std::function<QCoro::Task<std::expected<IndexCatalogSnapshot, SQLError>>(
+        QString database, QStringList tables)>;
+    // The tab's current database, asked on the main thread.
+    using DefaultDatabase = std::function<std::optional<QString>()>;
+
+    struct Load {
+        enum class State { loaded, failed, loading };
+        State state = State::loading;
+        IndexCatalogSnapshot snapshot; // loaded
+        QString message;               // failed: the user-facing text
+
+        static Load loading() { return {}; }
+        static Load loaded(IndexCatalogSnapshot s) { return {State::loaded, std::move(s), {}}; }
+        static Load failed(QString m) { return {State::failed, {}, std::move(m)}; }
+        bool operator==(const Load&) const = default;
+    };
+
+    // Without a loader nothing is read, and the advice says `unavailableReason`.
+    IndexAdviceModel(IndexNamingSettings& naming, DefaultDatabase defaultDatabase,
+                     std::optional<Loader> loader, std::optional<QString> unavailableReason = std::nullopt,
+                     QObject* parent = nullptr);
+
+    // Keyed by the plan's XML: two documents with the same XML share their load and advice.
+    const QHash<QString, Load>& loads() const { return m_loads; }
+    // Never waits and never starts a read.
+    PlanIndexAdvice advice(const PlanDocument& plan);
+    // Reads the plan's catalog once per model (a failed read is not retried), one read per database
+    // of the plan; returns when it is loaded or has failed, or at once when there is nothing to do.
+    QCoro::Task<> load(PlanDocument plan);
+
+Q_SIGNALS:
+    void loadsChanged();
+    // The naming configuration changed: every advice may read differently.
+    void adviceChanged();
+
+private:
+    struct Cached {
+        IndexNamingConfig config;
+        std::optional<Load> load;
+        PlanIndexAdvice advice;
+    };
+    void setLoad(const QString& plan, Load load);
+
+    QPointer<IndexNamingSettings> m_naming;
+    const DefaultDatabase m_defaultDatabase;
+    const std::optional<Loader> m_loader;
+    const std::optional<QString> m_unavailableReason;
+    QHash<QString, Load> m_loads;
+    QHash<QString, Cached> m_cache;
+};
+
+} // namespace orvek
