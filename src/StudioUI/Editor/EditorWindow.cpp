@@ -8,6 +8,7 @@
 #include "StudioUI/Editor/DestructivePrompt.h"
 #include "StudioUI/Editor/EditorContextMenus.h"
 #include "StudioUI/Editor/EditorControllers.h"
+#include "StudioUI/Editor/EditorFileActions.h"
 #include "StudioUI/Editor/EditorGroupActions.h"
 #include "StudioUI/Editor/EditorGroupsArea.h"
 #include "StudioUI/Editor/EditorHub.h"
@@ -99,33 +100,6 @@ QCoro::Task<> tickTask(QPointer<EditorWindowModel> model) {
     (void)model->saveSession(); // a failure shows through the session notice, not here
     QCoro::Task<> checking = model->checkAllFiles();
     co_await std::move(checking);
-}
-
-QCoro::Task<> saveTask(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab, bool saveAs) {
-    if (!hub || !tab) co_return;
-    const QString title = tab->title();
-    FileTabResult result;
-    if (tab->fileURL() && !saveAs) {
-        QCoro::Task<FileTabResult> saving = hub->model().save(*tab);
-        result = co_await std::move(saving);
-    } else {
-        ModalFileRequest request;
-        request.kind = ModalFileRequest::Kind::save;
-        request.title = saveAs ? u"Save As"_s : u"Save"_s;
-        request.suggestedName = tab->fileURL() ? QFileInfo(*tab->fileURL()).fileName() : title + u".sql"_s;
-        request.nameFilters = {u"SQL scripts (*.sql)"_s, u"All files (*)"_s};
-        request.defaultSuffix = u"sql"_s;
-        const QStringList paths = Modal::choose(request, hub->window());
-        if (paths.isEmpty() || !hub || !tab) co_return;
-        QCoro::Task<FileTabResult> saving = hub->model().saveAs(*tab, paths.front());
-        result = co_await std::move(saving);
-    }
-    if (result || !hub) co_return;
-    ModalAlert alert;
-    alert.text = u"Couldn't save \u201C"_s + title + u"\u201D"_s;
-    alert.informativeText = result.error().text;
-    alert.buttons = {u"OK"_s};
-    Modal::run(alert, hub->window());
 }
 
 QCoro::Task<> showAlert(QPointer<QWidget> window, ModalAlert alert) {
@@ -613,7 +587,7 @@ void EditorWindow::toggleAIPanel() {
 void EditorWindow::saveSelected(bool saveAs) {
     EditorTabModel* tab = model().selectedTab();
     if (!tab || !tab->kind().isQuery()) return;
-    saveTask(m_hub, tab, saveAs);
+    EditorFileActions::save(*m_hub, *tab, saveAs);
 }
 
 void EditorWindow::validate() {
