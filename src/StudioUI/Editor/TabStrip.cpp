@@ -235,7 +235,13 @@ bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
             m_hub.renaming().finish(id);
             return true;
         }
-        if (event->type() == QEvent::FocusOut && !m_rebuilding) m_hub.renaming().finish(id);
+        // Focus gone elsewhere in the window ends editing; another window or a popup does not. On
+        // the next turn, so a window being torn down never rebuilds the strip.
+        if (event->type() == QEvent::FocusOut && !m_rebuilding) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                QTimer::singleShot(0, this, [this, id] { m_hub.renaming().finish(id); });
+        }
         return QWidget::eventFilter(watched, event);
     }
     auto* chip = qobject_cast<QToolButton*>(watched);
