@@ -19,6 +19,7 @@
 namespace orvek {
 
 class CodeAnalysisHub;
+class CompareEditorsCache;
 class EditorControllers;
 class EditorDialect;
 class EditorMirrors;
@@ -54,6 +55,8 @@ public:
     CodeAnalysisHub& analysis() const { return *m_analysis; }
     // The tab whose title is being renamed in place.
     TabRenameState& renaming() const { return *m_renaming; }
+    // The compare editors of the window's compare tabs.
+    CompareEditorsCache& compareEditors() const { return *m_compareEditors; }
 
     // The desktop's doors; tests replace them to see what would open.
     std::function<bool(const QUrl&)> openUrl;
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<EditorDialect> m_dialect;
     std::unique_ptr<CodeAnalysisHub> m_analysis;
     std::unique_ptr<TabRenameState> m_renaming;
+    std::unique_ptr<CompareEditorsCache> m_compareEditors;
 };
 
 } // namespace orvek
