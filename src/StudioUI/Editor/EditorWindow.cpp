@@ -18,6 +18,7 @@
 #include "StudioUI/Editor/ExplorerStrip.h"
 #include "StudioUI/Editor/GoToLineSheet.h"
 #include "StudioUI/Editor/LocalHistoryPanel.h"
+#include "StudioUI/Editor/NewSnippetSheet.h"
 #include "StudioUI/Editor/PaneEventMonitor.h"
 #include "StudioUI/Editor/PlanTxActions.h"
 #include "StudioUI/Shell/Modal.h"
@@ -136,6 +137,15 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     hub.insertIntoCurrent = [self](const QString& text) {
         if (self) self->insertIntoCurrent(text);
     };
+    // Each request a fresh sheet over this window, replacing one still open.
+    hub.newSnippet = [self](const QString& body) {
+        if (!self || !self->m_hub) return;
+        if (self->m_snippetSheet) self->m_snippetSheet->reject();
+        auto* sheet = new NewSnippetSheet(self->m_hub->model(), body, self);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        self->m_snippetSheet = sheet;
+        sheet->open();
+    };
     hub.runScriptInTab = [self](EditorTabModel& tab, const QString& text) {
         if (!self || !self->m_hub) return;
         auto controller = self->m_hub->controllers().controller(tab);
@@ -246,6 +256,7 @@ EditorWindow::~EditorWindow() {
     if (m_hub) {
         m_hub->insertIntoCurrent = nullptr;
         m_hub->runScriptInTab = nullptr;
+        m_hub->newSnippet = nullptr;
         if (m_hub->window() == this) m_hub->setWindow(nullptr);
     }
 }
