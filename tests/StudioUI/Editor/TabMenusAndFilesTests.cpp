@@ -5,6 +5,7 @@
 #include "EditorWindowTestSupport.h"
 #include "StudioUI/Editor/EditorFileActions.h"
 #include "StudioUI/Editor/EditorGroupsArea.h"
+#include "StudioUI/Editor/EditorMenuCommands.h"
 #include "StudioUI/Editor/TabContextMenu.h"
 #include "StudioUI/Editor/TabRenameState.h"
 #include "StudioUI/Editor/TabStrip.h"
@@ -448,6 +449,17 @@ TEST_F(TabMenus, ClipboardAndSelectedComparesFromTheTabMenu) {
     model->close(b->id());
     settle();
     EXPECT_EQ(item(rightClick(a), u"Compare with Selected (\u201CBase\u201D)"_s), nullptr);
+}
+
+TEST_F(TabMenus, SettingsCommandsOpenTheWindowOnTheirPane) {
+    EditorWindow& w = open();
+    std::vector<SettingsPane> panes;
+    hub->openSettings = [&] { panes.push_back(SettingsNavigation::shared().pane()); };
+    SettingsNavigation::shared().setPane(SettingsPane::keyboard);
+    w.menuCommands()->item(u"Code Analysis Settings\u2026"_s)->trigger();
+    w.menuCommands()->item(u"Manage Snippets\u2026"_s)->trigger();
+    EXPECT_EQ(panes, (std::vector<SettingsPane>{SettingsPane::codeAnalysis, SettingsPane::snippets}));
+    SettingsNavigation::shared().setPane(SettingsPane::general);
 }
 
 } // namespace
