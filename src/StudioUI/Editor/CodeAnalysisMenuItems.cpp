@@ -4,6 +4,7 @@
 #include "StudioUI/Editor/CodeAnalysisHub.h"
 #include "StudioUI/Editor/EditorControllers.h"
 #include "StudioUI/Editor/EditorHub.h"
+#include "StudioUI/Settings/SettingsNavigation.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -35,6 +36,7 @@ void add(QMenu* menu, EditorHub& hub) {
     });
     QAction* settings = menu->addAction(u"Code Analysis Settings\u2026"_s);
     QObject::connect(settings, &QAction::triggered, menu, [weak] {
+        SettingsNavigation::shared().setPane(SettingsPane::codeAnalysis);
         if (weak && weak->openSettings) weak->openSettings();
     });
 }

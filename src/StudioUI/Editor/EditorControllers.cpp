@@ -7,6 +7,7 @@
 #include "StudioUI/Editor/CodeAnalysisHub.h"
 #include "StudioUI/Editor/EditorContextMenus.h"
 #include "StudioUI/Editor/EditorDialect.h"
+#include "StudioUI/Editor/CompareEditorsCache.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Editor/EditorValidation.h"
@@ -117,6 +118,7 @@ void EditorControllers::setShowLineNumbers(bool on) {
         c->setShowLineNumbers(on);
         if (SQLEditorController* mirror = m_hub.mirrors().mirror(id)) mirror->setShowLineNumbers(on);
     }
+    m_hub.compareEditors().setShowLineNumbers(on);
 }
 
 } // namespace orvek

@@ -1,6 +1,8 @@
 #include "StudioUI/Editor/EditorGroupsArea.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Editor/CompareEditorsCache.h"
+#include "StudioUI/Editor/CompareTabView.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Editor/EditorTabView.h"
@@ -57,6 +59,7 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     for (auto signal : {&EditorWindowModel::groupsChanged, &EditorWindowModel::selectedTabIDChanged,
                         &EditorWindowModel::tabsChanged, &EditorWindowModel::focusedGroupChanged})
         connect(&model, signal, this, [this] { update(); });
+    connect(&model, &EditorWindowModel::tabsChanged, this, [this] { pruneCompareViews(); });
     update();
 }
 
@@ -98,12 +101,34 @@ void EditorGroupView::update() {
 QWidget* EditorGroupView::contentFor(EditorTabModel* tab) {
     // The tab's own models first, then its kind; kinds whose views this window doesn't have yet show
     // the placeholder.
-    if (!tab || tab->browser() || tab->planDocument() || tab->compare() || !tab->kind().isQuery())
-        return placeholder();
+    if (tab && tab->compare()) return compareView(*tab);
+    if (!tab || tab->browser() || tab->planDocument() || !tab->kind().isQuery()) return placeholder();
     const std::shared_ptr<SQLEditorController> controller = m_hub.mirrors().controller(*tab, m_group);
     EditorTabView* view = m_views.view(*tab, controller, m_stack);
     keep(view);
     return view;
+}
+
+QWidget* EditorGroupView::compareView(EditorTabModel& tab) {
+    pruneCompareViews();
+    QPointer<CompareTabView>& view = m_compareViews[tab.id()];
+    if (!view) {
+        view = new CompareTabView(*tab.compare(), m_hub.compareEditors().controller(tab), m_stack);
+        m_stack->addWidget(view);
+    }
+    return view;
+}
+
+void EditorGroupView::pruneCompareViews() {
+    for (auto it = m_compareViews.begin(); it != m_compareViews.end();) {
+        const EditorTabModel* tab = m_hub.model().tab(it->first);
+        if (it->second && tab && tab->compare()) {
+            ++it;
+            continue;
+        }
+        if (it->second) it->second->deleteLater();
+        it = m_compareViews.erase(it);
+    }
 }
 
 QWidget* EditorGroupView::placeholder() {

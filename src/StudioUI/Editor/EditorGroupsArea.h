@@ -9,9 +9,12 @@
 #include "StudioUI/Editor/EditorTabViews.h"
 
 #include <QList>
+#include <QUuid>
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <map>
 
 class QSplitter;
 class QStackedWidget;
@@ -21,6 +24,7 @@ namespace orvek {
 
 class EditorHub;
 class EditorTabModel;
+class CompareTabView;
 class EditorTabView;
 class TabStrip;
 
@@ -49,6 +53,8 @@ private:
     void update();
     QWidget* contentFor(EditorTabModel* tab);
     QWidget* placeholder();
+    QWidget* compareView(EditorTabModel& tab);
+    void pruneCompareViews();
 
     EditorHub& m_hub;
     EditorTabViews& m_views;
@@ -59,6 +65,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     QWidget* m_placeholder = nullptr;
     QString m_identity;
+    std::map<QUuid, QPointer<CompareTabView>> m_compareViews;
 };
 
 class EditorGroupsArea : public QWidget {

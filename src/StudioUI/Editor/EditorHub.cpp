@@ -3,10 +3,12 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Editor/CodeAnalysisHub.h"
+#include "StudioUI/Editor/CompareEditorsCache.h"
 #include "StudioUI/Editor/EditorControllers.h"
 #include "StudioUI/Editor/EditorDialect.h"
 #include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Editor/EditorValidation.h"
+#include "StudioUI/Editor/TabRenameState.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -26,7 +28,9 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
     , m_mirrors(std::make_unique<EditorMirrors>(*this))
     , m_validation(std::make_unique<EditorValidation>(*this))
     , m_dialect(std::make_unique<EditorDialect>(*this))
-    , m_analysis(std::make_unique<CodeAnalysisHub>(*this)) {
+    , m_analysis(std::make_unique<CodeAnalysisHub>(*this))
+    , m_renaming(std::make_unique<TabRenameState>())
+    , m_compareEditors(std::make_unique<CompareEditorsCache>(*this)) {
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     startProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
         return QProcess::startDetached(program, arguments, folder);

@@ -19,6 +19,7 @@
 namespace orvek {
 
 class CodeAnalysisHub;
+class CompareEditorsCache;
 class EditorControllers;
 class EditorDialect;
 class EditorMirrors;
@@ -29,6 +30,7 @@ class EditorWindowModel;
 class FormatProfileStore;
 class KeymapStore;
 class PaneLayout;
+class TabRenameState;
 
 class EditorHub : public QObject {
     Q_OBJECT
@@ -51,6 +53,10 @@ public:
     EditorValidation& validation() const { return *m_validation; }
     EditorDialect& dialect() const { return *m_dialect; }
     CodeAnalysisHub& analysis() const { return *m_analysis; }
+    // The tab whose title is being renamed in place.
+    TabRenameState& renaming() const { return *m_renaming; }
+    // The compare editors of the window's compare tabs.
+    CompareEditorsCache& compareEditors() const { return *m_compareEditors; }
 
     // The desktop's doors; tests replace them to see what would open.
     std::function<bool(const QUrl&)> openUrl;
@@ -67,6 +73,8 @@ public:
     std::function<void(const QString& body)> newSnippet;
     // The sidebar of the editor window (object explorer, files, history); none: a placeholder.
     std::function<QWidget*(QWidget* parent)> makeSidebar;
+    // Opens a trace document in a trace window; none: "Couldn't open" says it isn't available.
+    std::function<void(const QString& path)> openTraceFile;
     // Brings up another window of the application by its id ("editor", "multi-server"); none: nothing.
     std::function<void(const QString& windowID)> openWindow;
     // Starts a trace of the tab's server session; none: "Trace This Tab" says it isn't available.
@@ -92,6 +100,8 @@ private:
     std::unique_ptr<EditorValidation> m_validation;
     std::unique_ptr<EditorDialect> m_dialect;
     std::unique_ptr<CodeAnalysisHub> m_analysis;
+    std::unique_ptr<TabRenameState> m_renaming;
+    std::unique_ptr<CompareEditorsCache> m_compareEditors;
 };
 
 } // namespace orvek

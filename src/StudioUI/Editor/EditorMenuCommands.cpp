@@ -5,6 +5,8 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Editor/CodeAnalysisMenuItems.h"
 #include "StudioUI/Editor/EditorControllers.h"
+#include "StudioUI/Editor/EditorFileActions.h"
+#include "StudioUI/Editor/TabTools.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/MultiQueryLaunch.h"
 #include "StudioUI/Shell/Modal.h"
@@ -110,6 +112,8 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     add(q, u"Show/Hide Results"_s, KeyCommand::toggleResults, true,
         [](const EditorActions& a) { a.toggleResults(); });
 
+    TabTools::addMenuItems(q, m_hub, [this] { return m_actions && m_actions().has_value(); });
+
     // --- View
     QMenu* v = m_view;
     add(v, u"Toggle Sidebar"_s, KeyCommand::toggleSidebar, true,
@@ -129,6 +133,15 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     add(v, u"Unsplit"_s, std::nullopt, true, [](const EditorActions& a) { a.unsplit(); });
 
     // --- File
+    QAction* openFiles = m_file->addAction(u"Open\u2026"_s);
+    openFiles->setShortcut(QKeySequence::Open);
+    openFiles->setShortcutContext(Qt::WindowShortcut);
+    connect(openFiles, &QAction::triggered, this, [this] { EditorFileActions::chooseAndOpen(m_hub); });
+    QAction* openFolder = m_file->addAction(u"Open Folder\u2026"_s);
+    connect(openFolder, &QAction::triggered, this, [this] {
+        EditorFileActions::chooseFolder(m_hub);
+        EditorFileActions::showEditor(m_hub);
+    });
     add(m_file, u"Local History\u2026"_s, std::nullopt, true,
         [](const EditorActions& a) { a.localHistory(); });
 

@@ -5,6 +5,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Editor/DialectBanner.h"
 #include "StudioUI/Editor/EditorAlerts.h"
+#include "StudioUI/Editor/EditorFileActions.h"
 #include "StudioUI/Editor/EditorDialect.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorValidation.h"
@@ -50,10 +51,10 @@ public:
         QPointer<EditorHub> weakHub(&hub);
         QPointer<EditorTabModel> weakTab(&tab);
         connect(reload, &QPushButton::clicked, this, [weakHub, weakTab] {
-            if (weakHub && weakTab) reloadTask(weakHub, weakTab);
+            if (weakHub && weakTab) EditorFileActions::resolveConflict(*weakHub, *weakTab, true);
         });
         connect(keep, &QPushButton::clicked, this, [weakHub, weakTab] {
-            if (weakHub && weakTab) weakHub->model().keepMine(*weakTab);
+            if (weakHub && weakTab) EditorFileActions::resolveConflict(*weakHub, *weakTab, false);
         });
     }
 
@@ -61,16 +62,6 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(255, 149, 0, 31));
-    }
-
-private:
-    static QCoro::Task<> reloadTask(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab) {
-        const QString title = tab->title();
-        QCoro::Task<FileTabResult> reloading = hub->model().reloadFromDisk(*tab);
-        const FileTabResult result = co_await std::move(reloading);
-        if (result || !hub) co_return;
-        EditorAlerts::warn(u"Couldn't reload \u201C"_s + title + u"\u201D"_s, result.error().text,
-                           hub->window());
     }
 };
 

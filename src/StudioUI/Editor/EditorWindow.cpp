@@ -8,6 +8,7 @@
 #include "StudioUI/Editor/DestructivePrompt.h"
 #include "StudioUI/Editor/EditorContextMenus.h"
 #include "StudioUI/Editor/EditorControllers.h"
+#include "StudioUI/Editor/EditorFileActions.h"
 #include "StudioUI/Editor/EditorGroupActions.h"
 #include "StudioUI/Editor/EditorGroupsArea.h"
 #include "StudioUI/Editor/EditorHub.h"
@@ -17,6 +18,7 @@
 #include "StudioUI/Editor/ExplorerStrip.h"
 #include "StudioUI/Editor/GoToLineSheet.h"
 #include "StudioUI/Editor/LocalHistoryPanel.h"
+#include "StudioUI/Editor/NewSnippetSheet.h"
 #include "StudioUI/Editor/PaneEventMonitor.h"
 #include "StudioUI/Editor/PlanTxActions.h"
 #include "StudioUI/Shell/Modal.h"
@@ -101,33 +103,6 @@ QCoro::Task<> tickTask(QPointer<EditorWindowModel> model) {
     co_await std::move(checking);
 }
 
-QCoro::Task<> saveTask(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab, bool saveAs) {
-    if (!hub || !tab) co_return;
-    const QString title = tab->title();
-    FileTabResult result;
-    if (tab->fileURL() && !saveAs) {
-        QCoro::Task<FileTabResult> saving = hub->model().save(*tab);
-        result = co_await std::move(saving);
-    } else {
-        ModalFileRequest request;
-        request.kind = ModalFileRequest::Kind::save;
-        request.title = saveAs ? u"Save As"_s : u"Save"_s;
-        request.suggestedName = tab->fileURL() ? QFileInfo(*tab->fileURL()).fileName() : title + u".sql"_s;
-        request.nameFilters = {u"SQL scripts (*.sql)"_s, u"All files (*)"_s};
-        request.defaultSuffix = u"sql"_s;
-        const QStringList paths = Modal::choose(request, hub->window());
-        if (paths.isEmpty() || !hub || !tab) co_return;
-        QCoro::Task<FileTabResult> saving = hub->model().saveAs(*tab, paths.front());
-        result = co_await std::move(saving);
-    }
-    if (result || !hub) co_return;
-    ModalAlert alert;
-    alert.text = u"Couldn't save \u201C"_s + title + u"\u201D"_s;
-    alert.informativeText = result.error().text;
-    alert.buttons = {u"OK"_s};
-    Modal::run(alert, hub->window());
-}
-
 QCoro::Task<> showAlert(QPointer<QWidget> window, ModalAlert alert) {
     QCoro::Task<ModalAnswer> showing = Modal::sheet(std::move(alert), window.data());
     co_await std::move(showing);
@@ -161,6 +136,15 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     QPointer<EditorWindow> self(this);
     hub.insertIntoCurrent = [self](const QString& text) {
         if (self) self->insertIntoCurrent(text);
+    };
+    // Each request a fresh sheet over this window, replacing one still open.
+    hub.newSnippet = [self](const QString& body) {
+        if (!self || !self->m_hub) return;
+        if (self->m_snippetSheet) self->m_snippetSheet->reject();
+        auto* sheet = new NewSnippetSheet(self->m_hub->model(), body, self);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        self->m_snippetSheet = sheet;
+        sheet->open();
     };
     hub.runScriptInTab = [self](EditorTabModel& tab, const QString& text) {
         if (!self || !self->m_hub) return;
@@ -272,6 +256,7 @@ EditorWindow::~EditorWindow() {
     if (m_hub) {
         m_hub->insertIntoCurrent = nullptr;
         m_hub->runScriptInTab = nullptr;
+        m_hub->newSnippet = nullptr;
         if (m_hub->window() == this) m_hub->setWindow(nullptr);
     }
 }
@@ -613,7 +598,7 @@ void EditorWindow::toggleAIPanel() {
 void EditorWindow::saveSelected(bool saveAs) {
     EditorTabModel* tab = model().selectedTab();
     if (!tab || !tab->kind().isQuery()) return;
-    saveTask(m_hub, tab, saveAs);
+    EditorFileActions::save(*m_hub, *tab, saveAs);
 }
 
 void EditorWindow::validate() {

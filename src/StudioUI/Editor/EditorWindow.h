@@ -11,6 +11,7 @@
 #include "AppLogic/Query/RunMessage.h"
 #include "StudioUI/Editor/EditorActions.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -75,6 +76,8 @@ public:
     QWidget* sidebarOverlay() const { return m_sidebarOverlay; }
     QWidget* assistantOverlay() const { return m_assistantOverlay; }
     GoToLineSheet* goToLineSheet() const;
+    // The New Snippet sheet while it is open.
+    QDialog* snippetSheet() const { return m_snippetSheet; }
     QTimer* saveTimer() const { return m_timer; }
 
     // The title for the window's state: the selected tab's title, connection name and database
@@ -145,6 +148,7 @@ private:
     QWidget* m_sidebarOverlay = nullptr;
     QWidget* m_assistantOverlay = nullptr;
     QPointer<GoToLineSheet> m_goToLine;
+    QPointer<QDialog> m_snippetSheet;
     QTimer* m_timer = nullptr;
     QList<QMetaObject::Connection> m_tabWatch;
     bool m_appeared = false;

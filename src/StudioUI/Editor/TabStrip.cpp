@@ -8,12 +8,17 @@
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Editor/ExplorerColors.h"
+#include "StudioUI/Editor/TabContextMenu.h"
+#include "StudioUI/Editor/TabRenameState.h"
+#include "StudioUI/Editor/TabTools.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -120,6 +125,43 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
     m_lastSelected = model.selectedTabIDInGroup(m_group);
     connect(&model, &EditorWindowModel::selectedTabIDChanged, this, [this] { scrollToSelected(); });
     connect(&model, &EditorWindowModel::groupsChanged, this, [this] { scrollToSelected(); });
+    connect(&hub.renaming(), &TabRenameState::editingIDChanged, this, [this] { rebuild(); });
+}
+
+QMenu* TabStrip::openContextMenu(const QUuid& id) {
+    EditorTabModel* tab = m_hub.model().tab(id);
+    if (!tab) return nullptr;
+    if (m_menu) m_menu->deleteLater();
+    m_menu = TabContextMenu::make(m_hub, *tab, m_group, this);
+    return m_menu;
+}
+
+QWidget* TabStrip::makeRenameField(EditorTabModel& tab, const QString& draft, bool hadFocus) {
+    auto* field = new QLineEdit(m_chipArea);
+    field->setObjectName(chipName(tab.id()) + u"-rename"_s);
+    field->setPlaceholderText(u"Tab name"_s);
+    field->setFrame(false);
+    field->setMinimumWidth(60);
+    field->setMaximumWidth(240);
+    field->setFixedWidth(140);
+    field->setText(draft);
+    field->installEventFilter(this);
+    const QUuid id = tab.id();
+    QPointer<EditorTabModel> weakTab(&tab);
+    connect(field, &QLineEdit::returnPressed, this, [this, field, id, weakTab] {
+        const QString name = field->text();
+        m_hub.renaming().finish(id);
+        if (weakTab) TabTools::commitRename(m_hub, *weakTab, name);
+    });
+    m_renameField = field;
+    QPointer<QLineEdit> weakField(field);
+    // Focused on the next turn, once the field is laid out; a field made anew keeps its focus.
+    QTimer::singleShot(0, field, [weakField, hadFocus] {
+        if (!weakField) return;
+        weakField->setFocus(Qt::OtherFocusReason);
+        if (!hadFocus) weakField->selectAll();
+    });
+    return field;
 }
 
 QWidget* TabStrip::mark(const QUuid& id, const QString& kind) const {
@@ -144,17 +186,10 @@ void TabStrip::scrollToSelected() {
 }
 
 bool TabStrip::takeDrop(const QByteArray& data) {
-    const QString text = QString::fromUtf8(data);
-    const qsizetype bar = text.indexOf(u'|');
-    if (bar < 0) return false;
-    bool ok = false;
-    const int from = text.left(bar).toInt(&ok);
-    const QUuid id = QUuid::fromString(text.mid(bar + 1));
-    if (!ok || id.isNull() || !m_hub.model().tab(id)) return false;
-    if (from == m_group) return true;
-    m_hub.model().move(id, from, m_group);
-    m_hub.mirrors().prune();
-    return true;
+    const auto dragged = EditorGroupActions::decodePayload(data);
+    const bool known = dragged && m_hub.model().tab(dragged->id);
+    EditorGroupActions::drop(m_hub, data, m_group);
+    return known;
 }
 
 void TabStrip::dragEnterEvent(QDragEnterEvent* event) {
@@ -180,10 +215,9 @@ void TabStrip::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    if (takeDrop(event->mimeData()->data(QString::fromLatin1(tabMimeType))))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    // Taken whatever its data holds: only this process offers the type.
+    takeDrop(event->mimeData()->data(QString::fromLatin1(tabMimeType)));
+    event->acceptProposedAction();
 }
 
 void TabStrip::paintEvent(QPaintEvent*) {
@@ -195,8 +229,31 @@ void TabStrip::paintEvent(QPaintEvent*) {
 }
 
 bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_renameField && m_renameField) {
+        const QUuid id = m_renameField->property("tabID").toUuid();
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_hub.renaming().finish(id);
+            return true;
+        }
+        // Focus gone elsewhere in the window ends editing; another window or a popup does not. On
+        // the next turn, so a window being torn down never rebuilds the strip.
+        if (event->type() == QEvent::FocusOut && !m_rebuilding) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                QTimer::singleShot(0, this, [this, id] { m_hub.renaming().finish(id); });
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     auto* chip = qobject_cast<QToolButton*>(watched);
     if (!chip) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (EditorTabModel* tab = m_hub.model().tab(chip->property("tabID").toUuid())) {
+            m_hub.model().select(tab->id(), m_group);
+            TabTools::startRename(m_hub, *tab);
+        }
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress)
         m_pressAt = static_cast<QMouseEvent*>(event)->position().toPoint();
     if (event->type() == QEvent::MouseMove &&
@@ -204,10 +261,9 @@ bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         if ((at - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
             auto* mime = new QMimeData;
-            mime->setData(QString::fromLatin1(tabMimeType),
-                          (QString::number(m_group) + u'|' +
-                           chip->property("tabID").toUuid().toString(QUuid::WithoutBraces))
-                              .toUtf8());
+            EditorTabModel* tab = m_hub.model().tab(chip->property("tabID").toUuid());
+            if (!tab) return true;
+            mime->setData(QString::fromLatin1(tabMimeType), EditorGroupActions::dragPayload(*tab, m_group));
             auto* drag = new QDrag(chip);
             drag->setMimeData(mime);
             drag->setPixmap(chip->grab());
@@ -247,6 +303,18 @@ void TabStrip::markSelected() {
 }
 
 void TabStrip::rebuild() {
+    // A field made anew keeps what was typed and the focus; its old one going is no loss of focus.
+    const QString draft = m_renameField ? m_renameField->text() : QString();
+    const std::optional<QUuid> draftOf =
+        m_renameField ? std::optional<QUuid>(m_renameField->property("tabID").toUuid()) : std::nullopt;
+    const bool hadFocus = m_renameField && m_renameField->hasFocus();
+    m_rebuilding = true;
+    if (m_renameField) {
+        m_renameField->removeEventFilter(this);
+        m_renameField->hide();
+        m_renameField = nullptr;
+    }
+    m_rebuilding = false;
     m_builtTabs.clear();
     while (QLayoutItem* item = m_chips->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
@@ -284,6 +352,16 @@ void TabStrip::rebuild() {
         if (tab->isPinned()) chip->setProperty("pinned", true);
         chip->setToolTip(tab->fileURL().value_or(tab->title()));
         chip->setAccessibleDescription(EditorContextMenus::icon(*tab));
+        connect(chip, &QWidget::customContextMenuRequested, this, [this, id, chip](const QPoint& at) {
+            if (QMenu* menu = openContextMenu(id)) menu->popup(chip->mapToGlobal(at));
+        });
+        if (m_hub.renaming().editingID() == id) {
+            const bool keep = draftOf == id;
+            QWidget* field = makeRenameField(*tab, keep ? draft : tab->title(), keep && hadFocus);
+            field->setProperty("tabID", id);
+            chip->hide();
+            m_chips->addWidget(field);
+        }
         connect(chip, &QToolButton::clicked, this, [this, id] {
             m_hub.model().select(id, m_group);
             markSelected(); // a click on the selected chip unchecks it; the model's selection holds

@@ -2,11 +2,16 @@
 // The row of tab chips at the top of one editor group: select, close, the menu of all tabs and a
 // new query tab. Ordering, selection and closing are the window model's; the strip shows them.
 
+#include "StudioUI/Editor/EditorGroupActions.h"
+
+#include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class QHBoxLayout;
@@ -23,14 +28,21 @@ class TabStrip : public QWidget {
 public:
     // The data of a dragged tab: "<source group>|<tab UUID>", readable in this process only.
     static constexpr auto tabMimeType = "application/x-org.orvek.rivadovero.editor-tab";
+    static_assert(std::string_view(tabMimeType) == std::string_view(EditorGroupActions::tabMimeType));
 
     TabStrip(EditorHub& hub, int group, QWidget* parent = nullptr);
 
     // A mark of a chip ("env", "pin", "dirty", "disk", "spinner"), none when the tab has none.
     QWidget* mark(const QUuid& id, const QString& kind) const;
     bool dropTargeted() const { return m_dropTargeted; }
-    // Takes a dragged tab's data into this group; false for data this strip doesn't take.
+    // Takes a dragged tab's data into this group; false when the data names no tab of the window
+    // (the drop itself is taken all the same: it carried the tab type).
     bool takeDrop(const QByteArray& data);
+    // The tab's context menu as the chip opens it; the strip keeps the last one until the next.
+    QMenu* openContextMenu(const QUuid& id);
+    QMenu* contextMenu() const { return m_menu; }
+    // The in-place rename field of the tab whose title is being edited, none otherwise.
+    QLineEdit* renameField() const { return m_renameField; }
 
     int group() const { return m_group; }
     // The chip of a tab, none when the group doesn't list it.
@@ -52,6 +64,7 @@ private:
     void follow();
     void markSelected();
     void scrollToSelected();
+    QWidget* makeRenameField(EditorTabModel& tab, const QString& draft, bool hadFocus);
 
     EditorHub& m_hub;
     int m_group = 0;
@@ -64,6 +77,9 @@ private:
     QPoint m_pressAt;
     std::optional<QUuid> m_lastSelected;
     std::vector<QUuid> m_builtTabs;
+    QPointer<QMenu> m_menu;
+    QPointer<QLineEdit> m_renameField;
+    bool m_rebuilding = false;
 };
 
 } // namespace orvek

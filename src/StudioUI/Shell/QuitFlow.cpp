@@ -4,6 +4,7 @@
 #include "AppLogic/Results/PendingEditsGuard.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Editor/EditorFileActions.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/GridEditPrompt.h"
 #include "StudioUI/Editor/PlanTxActions.h"
@@ -107,7 +108,8 @@ std::optional<TerminateReply> QuitFlow::editorReply() {
             [](QPointer<QuitFlow> flow, std::vector<QPointer<EditorTabModel>> tabs) -> QCoro::Task<> {
                 for (const QPointer<EditorTabModel>& tab : tabs) {
                     if (!tab || !flow) co_return;
-                    const FileTabResult saved = co_await flow->m_hub.model().save(*tab);
+                    QCoro::Task<bool> saving = EditorFileActions::save(flow->m_hub, *tab, false);
+                    const bool saved = co_await std::move(saving);
                     if (!saved) co_return; // the save reported its own failure
                 }
                 if (flow) Q_EMIT flow->quitRequested();
@@ -117,7 +119,15 @@ std::optional<TerminateReply> QuitFlow::editorReply() {
         if (answer.isButton(1)) {
             for (EditorTabModel* tab : dirty)
                 model.discardEdits(*tab);
-            (void)model.saveSession();
+            // Untitled query tabs live only in the session: without it they would be lost.
+            if (const auto written = model.saveSession(); !written) {
+                ModalAlert failed;
+                failed.text = tr("Couldn't save the editor session");
+                failed.informativeText = written.error();
+                failed.buttons = {tr("OK")};
+                Modal::run(failed, window());
+                return TerminateReply::cancel;
+            }
             return std::nullopt;
         }
         return TerminateReply::cancel;

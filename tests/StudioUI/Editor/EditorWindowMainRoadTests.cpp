@@ -212,9 +212,10 @@ TEST_F(EditorWindowMainRoad, ConnectRunCloseWithAnOpenTransaction) {
     EXPECT_EQ(model->tabs().size(), 1u);
     EXPECT_FALSE(wasSent(u"ROLLBACK"_s));
 
-    // Roll Back: the server gets the ROLLBACK and, its unsaved text let go, the tab closes.
+    // Roll Back: the server gets the ROLLBACK and, its unsaved text let go ("Close", after
+    // "Save As…"), the tab closes.
     Modal::queueAnswer(ModalAnswer::firstButton + 1);
-    Modal::queueAnswer(ModalAnswer::firstButton);
+    Modal::queueAnswer(ModalAnswer::firstButton + 1);
     w.actions().closeTab();
     ASSERT_TRUE(waitUntil([&] { return wasSent(u"ROLLBACK"_s); }));
     ASSERT_TRUE(waitUntil([&] { return model->tabs().empty(); }));

@@ -7,6 +7,9 @@
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "StudioUI/Shell/QuitFlow.h"
 
+#include "AppLogic/Workspace/EditorSessionStore.h"
+
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -146,6 +149,71 @@ TEST_F(QuitFlowTests, SaveAllSavesEveryFileThenAsksToQuitAgain) {
     EXPECT_EQ(flow->shouldTerminate(), TerminateReply::later);
     ASSERT_TRUE(waitUntil([&] { return confirmed.count() == 1; }));
     EXPECT_TRUE(traces.openSessionNames().isEmpty());
+}
+
+TEST_F(QuitFlowTests, OneDirtyFileNamesItsPathAndSaveGoesThroughTheSaveAlert) {
+    auto* one = dirtyFile(u"one.sql"_s);
+    // Another program changed it meanwhile: the save refuses and says so; the quit stays off.
+    QFile other(*one->fileURL());
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("SELECT 3\n");
+    other.close();
+    QSignalSpy again(flow.get(), &QuitFlow::quitRequested);
+    Modal::queueAnswer(ModalAnswer::firstButton);
+    EXPECT_EQ(flow->shouldTerminate(), TerminateReply::later);
+    ASSERT_TRUE(waitUntil([&] { return alerts().size() == 2; }));
+    EXPECT_EQ(alerts()[0].text, u"Save changes to \u201Cone.sql\u201D before quitting?"_s);
+    EXPECT_EQ(alerts()[0].informativeText, *one->fileURL());
+    EXPECT_EQ(alerts()[0].buttons, (QStringList{u"Save"_s, u"Don't Save"_s, u"Cancel"_s}));
+    EXPECT_EQ(alerts()[1].text, u"Couldn't save \u201Cone.sql\u201D"_s);
+    settle();
+    EXPECT_EQ(again.count(), 0);
+    EXPECT_TRUE(one->isDirty());
+}
+
+TEST_F(QuitFlowTests, DontSaveKeepsRunningWhenTheSessionCannotBeSaved) {
+    // A session store whose folder can't be made: a file stands where it goes.
+    const QString support = dir.filePath(u"not-a-folder"_s);
+    QFile blocker(support);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EditorWindowServices s;
+    s.env.installID = u"INSTALL"_s;
+    s.env.connectionStore = store;
+    s.defaults = defaults;
+    s.sessionStore = std::make_shared<EditorSessionStore>(support);
+    EditorWindowModel sessionModel(std::move(s));
+    EditorHub sessionHub(sessionModel, defaults, &keys);
+    QuitFlow sessionFlow(sessionHub, traces);
+    sessionModel.restoreSession();
+    EditorTabModel* untitled = sessionModel.newTab(std::nullopt, std::nullopt, QString());
+    untitled->setText(u"SELECT kept only in the session"_s);
+    const QString path = dir.filePath(u"file.sql"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SELECT 1\n");
+    file.close();
+    auto opened = QCoro::waitFor(sessionModel.openFile(path));
+    ASSERT_TRUE(opened.has_value());
+    opened->tab->setText(u"SELECT 2\n"_s);
+
+    Modal::queueAnswer(ModalAnswer::firstButton + 1); // Don't Save
+    EXPECT_EQ(sessionFlow.shouldTerminate(), TerminateReply::cancel);
+    ASSERT_EQ(alerts().size(), 2u);
+    EXPECT_EQ(alerts()[1].text, u"Couldn't save the editor session"_s);
+    EXPECT_FALSE(alerts()[1].informativeText.isEmpty());
+    EXPECT_FALSE(opened->tab->isDirty()); // the file's edits were let go as asked
+}
+
+TEST_F(QuitFlowTests, DontSaveRevertsTheFilesAndQuitsWhenTheSessionIsSaved) {
+    auto* one = dirtyFile(u"one.sql"_s);
+    auto* untitled = newTab(QString());
+    untitled->setText(u"SELECT untitled"_s); // never a dirty tab: the session keeps it
+    Modal::queueAnswer(ModalAnswer::firstButton + 1);
+    EXPECT_EQ(flow->shouldTerminate(), TerminateReply::now);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_FALSE(one->isDirty());
+    EXPECT_EQ(one->text(), u"SELECT 1\n"_s);
 }
 
 } // namespace
