@@ -35,13 +35,63 @@ LzfseError failure(const std::string& what, qsizetype offset) {
         offset};
 }
 
+// The decoded size the block headers claim, walking them without decoding; 0 where the walk fails.
+// It lets a decode make its output once instead of growing it block by block.
+std::size_t claimedSize(const std::uint8_t* src, std::size_t length) {
+    std::size_t at = 0;
+    std::size_t total = 0;
+    while (length - at >= 4) {
+        const std::size_t left = length - at;
+        switch (load32(src + at)) {
+        case endMagic:
+            return total;
+        case storedMagic:
+            if (left < 8 || left - 8 < load32(src + at + 4)) return 0;
+            total += load32(src + at + 4);
+            at += 8 + std::size_t(load32(src + at + 4));
+            break;
+        case lzvnMagic:
+            if (left < 12 || left - 12 < load32(src + at + 8)) return 0;
+            total += load32(src + at + 4);
+            at += 12 + std::size_t(load32(src + at + 8));
+            break;
+        case entropyV1Magic:
+        case entropyV2Magic: {
+            LzfseEntropy::BlockHeader header;
+            std::size_t headerSize = 0;
+            const bool v1 = load32(src + at) == entropyV1Magic;
+            if (!(v1 ? LzfseEntropy::readV1(src + at, left, header, headerSize)
+                     : LzfseEntropy::readV2(src + at, left, header, headerSize))
+                     .empty())
+                return 0;
+            const std::size_t payload = std::size_t(header.literalPayloadBytes) + header.lmdPayloadBytes;
+            if (left - headerSize < payload) return 0;
+            total += header.rawBytes;
+            at += headerSize + payload;
+            break;
+        }
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 std::expected<QByteArray, LzfseError> decode(QByteArrayView stream, qsizetype outputLimit) {
+    QByteArray out;
+    if (auto done = decodeInto(stream, out, outputLimit); !done) return std::unexpected(done.error());
+    return out;
+}
+
+std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& out, qsizetype outputLimit) {
     const auto* src = reinterpret_cast<const std::uint8_t*>(stream.data());
     const std::size_t length = std::size_t(stream.size());
     std::size_t at = 0;
-    QByteArray out;
+    out.resize(0);
+    if (const std::size_t claimed = claimedSize(src, length); claimed > 0)
+        out.reserve(qsizetype(std::min<std::size_t>(claimed, std::size_t(outputLimit))));
     std::size_t produced = 0;
     // Grows the output for a block about to decode, never past the limit.
     auto reserve = [&](std::uint32_t rawBytes) -> bool {
@@ -68,7 +118,7 @@ std::expected<QByteArray, LzfseError> decode(QByteArrayView stream, qsizetype ou
         switch (magic) {
         case endMagic:
             out.resize(qsizetype(produced));
-            return out;
+            return {};
         case storedMagic: {
             if (left < 8) return std::unexpected(failure("a block header is cut short", qsizetype(at)));
             const quint32 raw = load32(src + at + 4);

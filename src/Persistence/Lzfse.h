@@ -27,6 +27,10 @@ enum class Method { stored, lzvn };
 
 std::expected<QByteArray, LzfseError> decode(QByteArrayView stream,
                                              qsizetype outputLimit = defaultOutputLimit);
+// The same into `out`, reusing its capacity: for callers that decode many streams in turn. On a
+// failure `out` holds what decoded before the fault.
+std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& out,
+                                           qsizetype outputLimit = defaultOutputLimit);
 QByteArray encode(QByteArrayView data, Method method = Method::lzvn);
 
 // Block magics, as the little-endian words that open each block.

@@ -88,6 +88,11 @@ TEST(Lzfse, RoundTripsThroughBothEncodings) {
             EXPECT_EQ(*back, data) << data.size();
         }
     }
+    QByteArray reused = "left over from before";
+    for (const QByteArray& data : cases) {
+        ASSERT_TRUE(Lzfse::decodeInto(Lzfse::encode(data), reused).has_value());
+        EXPECT_EQ(reused, data);
+    }
     const QByteArray text = scriptText(1 << 20);
     EXPECT_LT(Lzfse::encode(text).size(), text.size() / 4);
     EXPECT_LT(Lzfse::encode(runs).size(), 3000);
