@@ -110,7 +110,9 @@ TEST_F(LocalHistory, LinesChangedCountsEveryRowThatIsNotTheSame) {
     for (const Case& c : cases) {
         auto store = make();
         const QString key = u"tab:"_s + QString::number(n++);
-        if (!c.before.isEmpty()) ASSERT_TRUE(store->record(c.before, key, LocalHistoryReason::saved));
+        if (!c.before.isEmpty()) {
+            ASSERT_TRUE(store->record(c.before, key, LocalHistoryReason::saved));
+        }
         const auto v = store->record(c.after, key, LocalHistoryReason::saved);
         ASSERT_TRUE(v);
         EXPECT_EQ(v->linesChanged, c.changed) << c.after.toStdString();
