@@ -1,8 +1,15 @@
+// Also analyses a folder of 2,000 generated scripts and prints files/s.
 // Encodes 64 MB of generated T-SQL as LZFSE (LZVN blocks) and decodes it again, beside zlib's
 // deflate (level 6) and inflate on the same text in the same run. Prints MB/s and ratios; the last
 // line is "lzfse decode MB/s: X". Goals: X at least 1.5 times zlib's inflate, LZVN encode at least
 // 100 MB/s.
+#include "AppLogic/FolderAnalysis/FolderAnalysis.h"
 #include "Persistence/Lzfse.h"
+#include "SQLKit/Analysis/JavaScriptRuleSession.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -16,6 +23,7 @@
 #include <vector>
 
 using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -70,9 +78,27 @@ qint64 bestOf(int runs, F&& f) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     const qsizetype size = qsizetype(64) << 20;
     const QByteArray text = generatedScripts(size);
+
+    {
+        QTemporaryDir folder;
+        for (int i = 0; i < 2000; ++i) {
+            QFile file(folder.path() + u"/script"_s + QString::number(i) + u".sql"_s);
+            if (!file.open(QIODevice::WriteOnly)) return 1;
+            file.write(text.mid(qsizetype(i) * 4096, 4096));
+        }
+        JavaScriptRuleSession js;
+        QElapsedTimer timer;
+        timer.start();
+        const AnalysisReport report = FolderAnalysis::run(folder.path(), {}, {}, {}, js);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        std::printf("folder analysis: %lld scripts, %zu problems, %.0f files/s\n",
+                    static_cast<long long>(report.scannedFiles), report.problems.size(),
+                    double(report.scannedFiles) / seconds);
+    }
 
     QByteArray packed;
     const qint64 encodeNs = bestOf(3, [&] { packed = Lzfse::encode(text); });
