@@ -1,16 +1,39 @@
 #pragma once
-// The local history of edited texts: where it lives and how much it keeps. Recording versions into
-// it comes with the files pane's history; creating the store touches no disk.
+// The local history of edited texts: earlier versions of each document (a caller-chosen key) kept
+// on this computer. One compact JSON file per document lists its versions; one LZFSE file per
+// distinct text holds the text, named by its SHA-256. Limited by age and by the size of the texts
+// still referenced. Writes run on the process's history queue; reads wait for the writes queued
+// before them. Nothing is reported: a file failure leaves an empty history or an unrecorded version.
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace orvek {
 
 enum class LocalHistoryReason { saved, beforeRun, auto_, reloaded };
+
+namespace LocalHistoryReasons {
+QString rawValue(LocalHistoryReason reason);
+std::optional<LocalHistoryReason> fromRawValue(const QString& raw);
+QString label(LocalHistoryReason reason); // "Saved", "Before run", "Auto", "Reloaded from disk"
+} // namespace LocalHistoryReasons
+
+struct LocalHistoryVersion {
+    QUuid id;
+    QDateTime date;
+    LocalHistoryReason reason = LocalHistoryReason::saved;
+    QString hash; // SHA-256 of the text's UTF-8 bytes, 64 lowercase hex digits
+    qint64 linesChanged = 0;
+    bool operator==(const LocalHistoryVersion&) const = default;
+};
 
 // What the local history last recorded of one tab.
 struct HistoryMark {
@@ -21,24 +44,38 @@ struct HistoryMark {
 
 class LocalHistoryStore {
 public:
-    using Clock = std::function<QDateTime()>;
+    using Clock = std::function<QDateTime()>; // callable from any thread
 
-    LocalHistoryStore(QString directory, qint64 maxAgeSeconds, qint64 maxBytes, Clock now)
-        : m_directory(std::move(directory))
-        , m_maxAge(maxAgeSeconds)
-        , m_maxBytes(maxBytes)
-        , m_now(std::move(now)) {}
+    // Keeps the values; touches no file.
+    LocalHistoryStore(QString directory, qint64 maxAgeSeconds, qint64 maxBytes, Clock now);
 
-    const QString& directory() const { return m_directory; }
-    qint64 maxAgeSeconds() const { return m_maxAge; }
-    qint64 maxBytes() const { return m_maxBytes; }
-    QDateTime now() const { return m_now ? m_now() : QDateTime::currentDateTimeUtc(); }
+    const QString& directory() const;
+    qint64 maxAgeSeconds() const;
+    qint64 maxBytes() const;
+    QDateTime now() const;
+
+    // Queues a record and returns at once; what the store needs outlives it until the record ran.
+    void recordInBackground(const QString& text, const QString& key, LocalHistoryReason reason);
+    // Stores one version now, on this thread, then prunes. Nothing when the text equals the
+    // document's last version or its object cannot be written.
+    std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,
+                                              LocalHistoryReason reason);
+
+    // Readers: they wait for the records queued before them. Never call them from the queue.
+    std::vector<LocalHistoryVersion> versions(const QString& key) const; // last appended first
+    std::optional<QString> latestHash(const QString& key) const;
+    std::optional<QString> text(const LocalHistoryVersion& version) const;
+    qint64 totalBytes() const;
+
+    // Applies the age and size limits to all documents and deletes unreferenced objects.
+    void prune();
+
+    static QString sha256(const QByteArray& bytes);
+
+    struct Core;
 
 private:
-    QString m_directory;
-    qint64 m_maxAge;
-    qint64 m_maxBytes;
-    Clock m_now;
+    std::shared_ptr<Core> m_core;
 };
 
 } // namespace orvek

@@ -156,22 +156,4 @@ TabConnector EditorWindowModel::catalogConnector(const SavedConnection& saved) c
     return opener(std::move(config), saved.id, m_env, QStringLiteral("This connection can't read the catalog."));
 }
 
-QString EditorWindowModel::historyKey(const EditorTabModel& tab) {
-    if (const auto& file = tab.fileURL()) {
-        const QFileInfo info(*file);
-        const QString real = info.canonicalFilePath();
-        return QStringLiteral("file:") + (real.isEmpty() ? info.absoluteFilePath() : real);
-    }
-    return QStringLiteral("tab:") + tab.id().toString(QUuid::WithoutBraces).toUpper();
-}
-
-void EditorWindowModel::recordLocalHistory(EditorTabModel& tab, const QString& text,
-                                           LocalHistoryReason reason) {
-    if (text.trimmed().isEmpty()) return;
-    const QString hash =
-        QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
-    historyMarks[tab.id()].hash = hash;
-    Q_EMIT localHistoryRecorded(tab.id(), text, reason);
-}
-
 } // namespace orvek

@@ -206,10 +206,24 @@ public:
     EditorTabModel* openBrowser(const TableDetail& detail, std::vector<BrowseFilter> filters,
                                 std::optional<QUuid> connectionID, std::optional<QString> database);
 
-    // Notes the text's hash as the tab's latest local-history version; blank text is not kept.
+    // --- Local history of query tabs.
+    // Keeps the text as a version of the tab in the background and makes it the tab's baseline;
+    // blank texts and tabs other than query tabs are not kept.
     void recordLocalHistory(EditorTabModel& tab, const QString& text, LocalHistoryReason reason);
+    void recordLocalHistory(EditorTabModel& tab, LocalHistoryReason reason);
     // "file:" and the real path for a file tab, else "tab:" and the identifier.
     static QString historyKey(const EditorTabModel& tab);
+    // The file key (for a file tab) first, then always the tab key.
+    static QStringList historyKeys(const EditorTabModel& tab);
+    // The versions of all the tab's keys, newest first.
+    std::vector<LocalHistoryVersion> localVersions(const EditorTabModel& tab) const;
+    // One tick of the window's two-second timer: an Auto version after 300 seconds of edits that no
+    // version holds.
+    void snapshotEdits(const QDateTime& now);
+    // Keeps the current text as an Auto version, then puts the version's text in the tab.
+    void revert(EditorTabModel& tab, const LocalHistoryVersion& version);
+    // The version's text in a new query tab titled after the source tab and the reason.
+    EditorTabModel* openVersionAsNewTab(const EditorTabModel& tab, const LocalHistoryVersion& version);
 
     // --- Session and layout.
     // The first call brings the saved tabs back in front of those already open; later calls do

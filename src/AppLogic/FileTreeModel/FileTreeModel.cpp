@@ -1,0 +1,360 @@
+#include "AppLogic/FileTreeModel/FileTreeModel.h"
+
+#include "AppLogic/Async/SignalWait.h"
+#include "AppLogic/FileTreeModel/FolderWatcher.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "Persistence/UserDefaults.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+QString pathOf(const QString& url) {
+    QString path = url;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+// The default scheduler: a single-shot timer on the main thread, cancelled by deleting it.
+std::function<void()> mainThreadSchedule(double seconds, std::function<void()> action) {
+    auto* timer = new QTimer();
+    timer->setSingleShot(true);
+    QPointer<QTimer> guard(timer);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action = std::move(action)] {
+        action();
+        timer->deleteLater();
+    });
+    timer->start(int(seconds * 1000));
+    return [guard] {
+        if (guard) guard->deleteLater();
+    };
+}
+
+} // namespace
+
+QString FileTreeModel::showHiddenKey() {
+    return u"filesShowHidden"_s;
+}
+QString FileTreeModel::confirmTrashKey() {
+    return u"filesConfirmTrash"_s;
+}
+
+FileTreeModel::FileTreeModel(EditorWindowModel& editor, std::shared_ptr<FileOperations> operations,
+                             std::shared_ptr<UserDefaults> defaults, Scheduler scheduler, bool watchFolders,
+                             QObject* parent)
+    : QObject(parent)
+    , m_editor(editor)
+    , m_operations(operations ? std::move(operations) : std::make_shared<FileOperations>())
+    , m_defaults(std::move(defaults))
+    , m_schedule(scheduler ? std::move(scheduler) : Scheduler(&mainThreadSchedule)) {
+    if (m_defaults) {
+        m_showHidden = m_defaults->boolean(showHiddenKey()).value_or(false);
+        m_confirmTrash = m_defaults->boolean(confirmTrashKey()).value_or(true);
+    }
+    if (watchFolders) {
+        QPointer<FileTreeModel> self(this);
+        m_watcher = new FolderWatcher(
+            [self](const QString& path) {
+                if (self) self->folderChanged(path);
+            },
+            this);
+    }
+}
+
+FileTreeModel::~FileTreeModel() {
+    if (m_cancelPendingRefresh) m_cancelPendingRefresh();
+}
+
+// --- Tree.
+
+QCoro::Task<> FileTreeModel::rootChanged() {
+    QPointer<FileTreeModel> self(this);
+    const std::optional<QString> now =
+        m_editor.folderRoot() ? std::optional(pathOf(*m_editor.folderRoot())) : std::nullopt;
+    if (now == m_root) {
+        if (!m_root || m_listings.contains(*m_root)) co_return;
+    }
+    m_root = now;
+    m_listings.clear();
+    m_errors.clear();
+    m_expanded.clear();
+    m_selection.clear();
+    m_edit.reset();
+    Q_EMIT rootChangedSignal();
+    Q_EMIT listingsChanged();
+    Q_EMIT expandedChanged();
+    Q_EMIT selectionChanged();
+    Q_EMIT editChanged();
+    if (m_root) {
+        auto loading = load(*m_root);
+        co_await std::move(loading);
+        if (!self) co_return;
+    }
+    rearm();
+}
+
+QCoro::Task<> FileTreeModel::load(QString folder) {
+    QPointer<FileTreeModel> self(this);
+    const bool showHidden = m_showHidden;
+    const QString key = pathOf(folder);
+    auto future = QtConcurrent::run([key, showHidden] { return FileTree::list(key, showHidden); });
+    auto listed = co_await std::move(future);
+    if (!self) co_return;
+    if (listed) {
+        self->m_listings.insert(key, std::move(*listed));
+        self->m_errors.remove(key);
+    } else {
+        self->m_listings.remove(key);
+        self->m_errors.insert(key, listed.error());
+    }
+    Q_EMIT self->listingsChanged();
+}
+
+std::optional<std::vector<FileEntry>> FileTreeModel::entries(const QString& folder) const {
+    const auto it = m_listings.find(pathOf(folder));
+    if (it == m_listings.end()) return std::nullopt;
+    return *it;
+}
+
+QCoro::Task<> FileTreeModel::refresh(std::optional<QSet<QString>> only) {
+    QPointer<FileTreeModel> self(this);
+    if (!m_root) co_return;
+    QSet<QString> expanded;
+    for (const QString& path : std::as_const(m_expanded))
+        if (QFileInfo(path).isDir()) expanded.insert(path);
+    QSet<QString> selection;
+    for (const QString& path : std::as_const(m_selection))
+        if (FileOperations::itemExists(path)) selection.insert(path);
+    if (expanded != m_expanded) {
+        m_expanded = expanded;
+        Q_EMIT expandedChanged();
+    }
+    setSelection(selection);
+    QSet<QString> folders = expanded;
+    folders.insert(*m_root);
+    if (only) {
+        QSet<QString> wanted;
+        for (const QString& path : *only)
+            wanted.insert(pathOf(path));
+        folders.intersect(wanted);
+    } else {
+        for (auto it = m_listings.begin(); it != m_listings.end();) {
+            if (!folders.contains(it.key()))
+                it = m_listings.erase(it);
+            else
+                ++it;
+        }
+        Q_EMIT listingsChanged();
+    }
+    QStringList ordered(folders.begin(), folders.end());
+    std::sort(ordered.begin(), ordered.end()); // a folder before the folders inside it
+    for (const QString& folder : ordered) {
+        auto loading = self->load(folder);
+        co_await std::move(loading);
+        if (!self) co_return;
+    }
+    self->rearm();
+}
+
+void FileTreeModel::addRows(const QString& folder, int depth, std::vector<FileTreeRow>& out) const {
+    bool editorHere = false;
+    if (m_edit && m_edit->kind != InlineEdit::Kind::rename && pathOf(m_edit->parent) == folder) {
+        out.push_back({FileTreeRow::Kind::editor, {}, {}, depth, folder, u"+edit:"_s + folder});
+        editorHere = true;
+    }
+    if (const auto it = m_listings.find(folder); it != m_listings.end()) {
+        if (it->empty()) {
+            if (!editorHere)
+                out.push_back({FileTreeRow::Kind::empty, {}, {}, depth, folder, u"empty:"_s + folder});
+            return;
+        }
+        for (const FileEntry& entry : *it) {
+            out.push_back({FileTreeRow::Kind::entry, entry, {}, depth, folder, pathOf(entry.url)});
+            if (entry.isDirectory && m_expanded.contains(pathOf(entry.url)))
+                addRows(pathOf(entry.url), depth + 1, out);
+        }
+        return;
+    }
+    if (const auto error = m_errors.find(folder); error != m_errors.end()) {
+        out.push_back({FileTreeRow::Kind::error, {}, *error, depth, folder, u"error:"_s + folder});
+        return;
+    }
+    out.push_back({FileTreeRow::Kind::loading, {}, {}, depth, folder, u"loading:"_s + folder});
+}
+
+std::vector<FileTreeRow> FileTreeModel::rows() const {
+    std::vector<FileTreeRow> out;
+    if (m_root) addRows(*m_root, 0, out);
+    return out;
+}
+
+QStringList FileTreeModel::selectedURLs() const {
+    QStringList urls;
+    for (const FileTreeRow& row : rows())
+        if (row.kind == FileTreeRow::Kind::entry && m_selection.contains(row.id)) urls << row.item.url;
+    return urls;
+}
+
+QSet<QString> FileTreeModel::visibleFolders() const {
+    QSet<QString> folders;
+    if (!m_root) return folders;
+    folders.insert(*m_root);
+    for (const FileTreeRow& row : rows())
+        if (row.kind == FileTreeRow::Kind::entry && row.item.isDirectory && m_expanded.contains(row.id))
+            folders.insert(row.id);
+    return folders;
+}
+
+QCoro::Task<> FileTreeModel::expand(QString folder) {
+    QPointer<FileTreeModel> self(this);
+    const QString key = pathOf(folder);
+    m_expanded.insert(key);
+    Q_EMIT expandedChanged();
+    if (!m_listings.contains(key)) {
+        auto loading = load(key);
+        co_await std::move(loading);
+        if (!self) co_return;
+    }
+    self->rearm();
+}
+
+void FileTreeModel::collapse(const QString& folder) {
+    m_expanded.remove(pathOf(folder));
+    Q_EMIT expandedChanged();
+    rearm();
+}
+
+QCoro::Task<> FileTreeModel::toggle(QString folder) {
+    if (m_expanded.contains(pathOf(folder))) {
+        collapse(folder);
+        co_return;
+    }
+    auto expanding = expand(std::move(folder));
+    co_await std::move(expanding);
+}
+
+void FileTreeModel::collapseAll() {
+    m_expanded.clear();
+    Q_EMIT expandedChanged();
+    rearm();
+}
+
+bool FileTreeModel::rootIsDropTarget() const {
+    return m_dropTarget && m_editor.folderRoot() && *m_dropTarget == pathOf(*m_editor.folderRoot());
+}
+
+std::optional<FileNameProblem> FileTreeModel::problem(const InlineEdit& edit) const {
+    if (edit.kind != InlineEdit::Kind::rename)
+        return FileOperations::problemCreating(edit.text, edit.parent,
+                                               edit.kind == InlineEdit::Kind::newFolder);
+    const QString name = edit.text.trimmed();
+    const QString current = QFileInfo(pathOf(edit.item)).fileName();
+    if (name == current) return std::nullopt;
+    if (auto problem = FileOperations::problemInSingleName(name)) return problem;
+    const QString target = QFileInfo(pathOf(edit.item)).path() + u'/' + name;
+    if (FileOperations::itemExists(target) && name.toLower() != current.toLower())
+        return FileNameProblem{FileNameProblem::Kind::exists, name};
+    return std::nullopt;
+}
+
+// --- Watching.
+
+void FileTreeModel::rearm() {
+    if (m_watcher) m_watcher->watch(visibleFolders());
+}
+
+void FileTreeModel::stopWatching() {
+    if (m_watcher) m_watcher->watch({});
+}
+
+void FileTreeModel::folderChanged(const QString& folder) {
+    m_pendingChanges.insert(pathOf(folder));
+    if (m_cancelPendingRefresh) m_cancelPendingRefresh();
+    QPointer<FileTreeModel> self(this);
+    m_cancelPendingRefresh = m_schedule(watchDebounce, [self] {
+        if (!self) return;
+        QSet<QString> changed = std::exchange(self->m_pendingChanges, {});
+        self->m_cancelPendingRefresh = nullptr;
+        ++self->m_refreshCount;
+        Q_EMIT self->refreshCountChanged();
+        self->m_queuedRefreshes.push_back(std::move(changed));
+        if (!self->m_refreshRunning) self->runQueuedRefreshes();
+    });
+}
+
+// Coalesced refreshes run one at a time, in the order they were started.
+QCoro::Task<> FileTreeModel::runQueuedRefreshes() {
+    QPointer<FileTreeModel> self(this);
+    m_refreshRunning = true;
+    while (self && !self->m_queuedRefreshes.empty()) {
+        QSet<QString> changed = std::move(self->m_queuedRefreshes.front());
+        self->m_queuedRefreshes.erase(self->m_queuedRefreshes.begin());
+        auto refreshing = self->refresh(std::move(changed));
+        co_await std::move(refreshing);
+    }
+    if (!self) co_return;
+    self->m_refreshRunning = false;
+    Q_EMIT self->refreshesSettled();
+}
+
+QCoro::Task<> FileTreeModel::settle() {
+    QPointer<FileTreeModel> self(this);
+    while (self && self->m_refreshRunning) {
+        auto wait = nextEmission(self.data(), &FileTreeModel::refreshesSettled);
+        co_await std::move(wait);
+    }
+}
+
+// --- Observed state.
+
+void FileTreeModel::setSelection(QSet<QString> selection) {
+    if (selection == m_selection) return;
+    m_selection = std::move(selection);
+    Q_EMIT selectionChanged();
+}
+
+void FileTreeModel::setEdit(std::optional<InlineEdit> edit) {
+    if (edit == m_edit) return;
+    m_edit = std::move(edit);
+    Q_EMIT editChanged();
+}
+
+void FileTreeModel::setDropTarget(std::optional<QString> target) {
+    if (target == m_dropTarget) return;
+    m_dropTarget = std::move(target);
+    Q_EMIT dropTargetChanged();
+}
+
+void FileTreeModel::setRevealRequest(std::optional<QString> path) {
+    if (path == m_revealRequest) return;
+    m_revealRequest = std::move(path);
+    Q_EMIT revealRequestChanged();
+}
+
+void FileTreeModel::setShowHidden(bool show) {
+    if (m_defaults) m_defaults->setBoolean(showHiddenKey(), show);
+    if (show == m_showHidden) return;
+    m_showHidden = show;
+    Q_EMIT showHiddenChanged();
+    refresh(std::nullopt);
+}
+
+void FileTreeModel::setConfirmTrash(bool confirm) {
+    if (m_defaults) m_defaults->setBoolean(confirmTrashKey(), confirm);
+    if (confirm == m_confirmTrash) return;
+    m_confirmTrash = confirm;
+    Q_EMIT confirmTrashChanged();
+}
+
+} // namespace orvek

@@ -1,0 +1,416 @@
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
+
+#include "AppLogic/LocalHistory/LocalHistoryQueue.h"
+#include "Persistence/AtomicFile.h"
+#include "Persistence/Lzfse.h"
+#include "SQLKit/Diff/TextDiff.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <charconv>
+#include <cmath>
+#include <sys/stat.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace LocalHistoryReasons {
+
+QString rawValue(LocalHistoryReason reason) {
+    switch (reason) {
+    case LocalHistoryReason::saved:
+        return u"saved"_s;
+    case LocalHistoryReason::beforeRun:
+        return u"beforeRun"_s;
+    case LocalHistoryReason::auto_:
+        return u"auto"_s;
+    case LocalHistoryReason::reloaded:
+        return u"reloaded"_s;
+    }
+    return {};
+}
+
+std::optional<LocalHistoryReason> fromRawValue(const QString& raw) {
+    for (auto r : {LocalHistoryReason::saved, LocalHistoryReason::beforeRun, LocalHistoryReason::auto_,
+                   LocalHistoryReason::reloaded})
+        if (rawValue(r) == raw) return r;
+    return std::nullopt;
+}
+
+QString label(LocalHistoryReason reason) {
+    switch (reason) {
+    case LocalHistoryReason::saved:
+        return u"Saved"_s;
+    case LocalHistoryReason::beforeRun:
+        return u"Before run"_s;
+    case LocalHistoryReason::auto_:
+        return u"Auto"_s;
+    case LocalHistoryReason::reloaded:
+        return u"Reloaded from disk"_s;
+    }
+    return {};
+}
+
+} // namespace LocalHistoryReasons
+
+namespace {
+
+// Dates are kept as seconds since 2001-01-01 00:00:00 UTC.
+constexpr qint64 referenceEpochSeconds = 978307200;
+
+double toReferenceSeconds(const QDateTime& date) {
+    return double(date.toMSecsSinceEpoch()) / 1000.0 - double(referenceEpochSeconds);
+}
+
+QDateTime fromReferenceSeconds(double seconds) {
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(std::llround((seconds + double(referenceEpochSeconds)) * 1000.0)), Qt::UTC);
+}
+
+struct Document {
+    QString key;
+    std::vector<LocalHistoryVersion> versions;
+};
+
+void appendJsonString(QByteArray& out, const QString& text) {
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+                out += buffer;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(QByteArray& out, double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+// Compact JSON with the members in their documented order.
+QByteArray encodeDocument(const Document& document) {
+    QByteArray out = "{\"key\":";
+    appendJsonString(out, document.key);
+    out += ",\"versions\":[";
+    bool first = true;
+    for (const LocalHistoryVersion& v : document.versions) {
+        if (!first) out += ',';
+        first = false;
+        out += "{\"id\":";
+        appendJsonString(out, v.id.toString(QUuid::WithoutBraces).toUpper());
+        out += ",\"date\":";
+        appendNumber(out, toReferenceSeconds(v.date));
+        out += ",\"reason\":";
+        appendJsonString(out, LocalHistoryReasons::rawValue(v.reason));
+        out += ",\"hash\":";
+        appendJsonString(out, v.hash);
+        out += ",\"linesChanged\":" + QByteArray::number(v.linesChanged) + '}';
+    }
+    out += "]}";
+    return out;
+}
+
+std::optional<Document> decodeDocument(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !json.isObject()) return std::nullopt;
+    const QJsonObject root = json.object();
+    if (!root.value(u"key"_s).isString() || !root.value(u"versions"_s).isArray()) return std::nullopt;
+    Document document{root.value(u"key"_s).toString(), {}};
+    for (const QJsonValue& item : root.value(u"versions"_s).toArray()) {
+        if (!item.isObject()) return std::nullopt;
+        const QJsonObject o = item.toObject();
+        const QJsonValue id = o.value(u"id"_s), date = o.value(u"date"_s), reason = o.value(u"reason"_s),
+                         hash = o.value(u"hash"_s), lines = o.value(u"linesChanged"_s);
+        if (!id.isString() || !date.isDouble() || !reason.isString() || !hash.isString() || !lines.isDouble())
+            return std::nullopt;
+        const QUuid uuid = QUuid::fromString(id.toString());
+        const auto why = LocalHistoryReasons::fromRawValue(reason.toString());
+        const double count = lines.toDouble();
+        if (uuid.isNull() || !why || count != std::floor(count)) return std::nullopt;
+        document.versions.push_back(
+            {uuid, fromReferenceSeconds(date.toDouble()), *why, hash.toString(), qint64(count)});
+    }
+    return document;
+}
+
+std::optional<QByteArray> readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QString> decodeText(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+struct LocalHistoryStore::Core {
+    QString directory;
+    qint64 maxAge = 0;
+    qint64 maxBytes = 0;
+    Clock now;
+    mutable std::recursive_mutex lock;
+
+    QDateTime currentDate() const { return now ? now() : QDateTime::currentDateTimeUtc(); }
+    QString docsFolder() const { return directory + u"/docs"_s; }
+    QString objectsFolder() const { return directory + u"/objects"_s; }
+    QString docPath(const QString& key) const {
+        return docsFolder() + u'/' + sha256(key.toUtf8()) + u".json"_s;
+    }
+    QString blobPath(const QString& hash) const { return objectsFolder() + u'/' + hash + u".lzfse"_s; }
+
+    // The history holds whole scripts: its folders are the owner's alone.
+    void makeFolder(const QString& folder) const {
+        if (QFileInfo(folder).isDir()) return;
+        QDir().mkpath(QFileInfo(directory).absolutePath());
+        for (const QString& path : {directory, folder}) {
+            const QByteArray native = QFile::encodeName(path);
+            if (::mkdir(native.constData(), 0700) == 0) ::chmod(native.constData(), 0700);
+        }
+    }
+
+    std::optional<Document> load(const QString& path) const {
+        const auto bytes = readFile(path);
+        if (!bytes) return std::nullopt;
+        return decodeDocument(*bytes);
+    }
+
+    void store(const Document& document) const {
+        makeFolder(docsFolder());
+        if (!document.versions.empty())
+            (void)AtomicFile::write(docPath(document.key), encodeDocument(document),
+                                    AtomicFile::Access::ownerOnly);
+        else
+            QFile::remove(docPath(document.key));
+    }
+
+    std::optional<QString> textOf(const QString& hash) const {
+        const auto bytes = readFile(blobPath(hash));
+        if (!bytes) return std::nullopt;
+        const auto raw = Lzfse::decode(*bytes);
+        if (!raw) return std::nullopt;
+        return decodeText(*raw);
+    }
+
+    std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,
+                                              LocalHistoryReason reason) {
+        std::lock_guard guard(lock);
+        const QByteArray utf8 = text.toUtf8();
+        const QString hash = sha256(utf8);
+        Document document = load(docPath(key)).value_or(Document{key, {}});
+        document.key = key;
+        if (!document.versions.empty() && document.versions.back().hash == hash) return std::nullopt;
+        const QString blob = blobPath(hash);
+        if (!QFileInfo::exists(blob)) {
+            makeFolder(objectsFolder());
+            if (!AtomicFile::write(blob, Lzfse::encode(utf8), AtomicFile::Access::ownerOnly))
+                return std::nullopt;
+        }
+        const QString previous =
+            document.versions.empty() ? QString() : textOf(document.versions.back().hash).value_or(QString());
+        const TextDiff diff(previous, text, TextDiff::Options{});
+        qint64 changed = 0;
+        for (const auto& row : diff.rows())
+            if (row.kind != TextDiff::Kind::same) ++changed;
+        LocalHistoryVersion version{QUuid::createUuid(), currentDate(), reason, hash, changed};
+        document.versions.push_back(version);
+        store(document);
+        prune();
+        return version;
+    }
+
+    void prune() {
+        std::lock_guard guard(lock);
+        std::vector<Document> documents;
+        bool allLoaded = true;
+        const QStringList names =
+            QDir(docsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString& name : names) {
+            if (auto document = load(docsFolder() + u'/' + name))
+                documents.push_back(std::move(*document));
+            else
+                allLoaded = false;
+        }
+        std::vector<bool> changed(documents.size(), false);
+
+        const QDateTime cutoff = currentDate().addSecs(-maxAge);
+        for (std::size_t d = 0; d < documents.size(); ++d) {
+            auto& versions = documents[d].versions;
+            const auto before = versions.size();
+            std::erase_if(versions, [&](const LocalHistoryVersion& v) { return v.date < cutoff; });
+            if (versions.size() != before) changed[d] = true;
+        }
+
+        QHash<QString, qint64> sizes;
+        const auto sizeOf = [&](const QString& hash) {
+            auto it = sizes.find(hash);
+            if (it == sizes.end()) {
+                const QFileInfo info(blobPath(hash));
+                it = sizes.insert(hash, info.exists() ? info.size() : 0);
+            }
+            return *it;
+        };
+        const auto usedBytes = [&] {
+            QSet<QString> seen;
+            qint64 total = 0;
+            for (const auto& document : documents)
+                for (const auto& v : document.versions)
+                    if (!seen.contains(v.hash)) {
+                        seen.insert(v.hash);
+                        total += sizeOf(v.hash);
+                    }
+            return total;
+        };
+        while (usedBytes() > maxBytes) {
+            std::optional<std::pair<std::size_t, std::size_t>> oldest;
+            for (std::size_t d = 0; d < documents.size(); ++d)
+                for (std::size_t v = 0; v < documents[d].versions.size(); ++v)
+                    if (!oldest || documents[d].versions[v].date <
+                                       documents[oldest->first].versions[oldest->second].date)
+                        oldest = std::pair{d, v};
+            if (!oldest) break;
+            auto& versions = documents[oldest->first].versions;
+            versions.erase(versions.begin() + qsizetype(oldest->second));
+            changed[oldest->first] = true;
+        }
+        for (std::size_t d = 0; d < documents.size(); ++d)
+            if (changed[d]) store(documents[d]);
+
+        // A document that failed to load may still reference objects the sweep cannot see: then
+        // nothing is swept, so a damaged file never costs the texts of its versions.
+        if (!allLoaded) return;
+        QSet<QString> referenced;
+        for (const auto& document : documents)
+            for (const auto& v : document.versions)
+                referenced.insert(v.hash);
+        QDir objects(objectsFolder());
+        for (const QString& name : objects.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System |
+                                                     QDir::NoDotAndDotDot)) {
+            const qsizetype dot = name.lastIndexOf(u'.');
+            const QString stem = dot < 0 ? name : name.left(dot);
+            if (!referenced.contains(stem)) {
+                if (!objects.remove(name)) QDir(objects.filePath(name)).removeRecursively();
+            }
+        }
+    }
+};
+
+LocalHistoryStore::LocalHistoryStore(QString directory, qint64 maxAgeSeconds, qint64 maxBytes, Clock now)
+    : m_core(std::make_shared<Core>()) {
+    m_core->directory = std::move(directory);
+    m_core->maxAge = maxAgeSeconds;
+    m_core->maxBytes = maxBytes;
+    m_core->now = std::move(now);
+}
+
+const QString& LocalHistoryStore::directory() const {
+    return m_core->directory;
+}
+qint64 LocalHistoryStore::maxAgeSeconds() const {
+    return m_core->maxAge;
+}
+qint64 LocalHistoryStore::maxBytes() const {
+    return m_core->maxBytes;
+}
+QDateTime LocalHistoryStore::now() const {
+    return m_core->currentDate();
+}
+
+void LocalHistoryStore::recordInBackground(const QString& text, const QString& key,
+                                           LocalHistoryReason reason) {
+    LocalHistoryQueue::shared().async(
+        [core = m_core, text, key, reason] { (void)core->record(text, key, reason); });
+}
+
+std::optional<LocalHistoryVersion> LocalHistoryStore::record(const QString& text, const QString& key,
+                                                             LocalHistoryReason reason) {
+    return m_core->record(text, key, reason);
+}
+
+std::vector<LocalHistoryVersion> LocalHistoryStore::versions(const QString& key) const {
+    LocalHistoryQueue::shared().sync();
+    std::lock_guard guard(m_core->lock);
+    auto document = m_core->load(m_core->docPath(key));
+    if (!document) return {};
+    return {document->versions.rbegin(), document->versions.rend()};
+}
+
+std::optional<QString> LocalHistoryStore::latestHash(const QString& key) const {
+    LocalHistoryQueue::shared().sync();
+    std::lock_guard guard(m_core->lock);
+    const auto document = m_core->load(m_core->docPath(key));
+    if (!document || document->versions.empty()) return std::nullopt;
+    return document->versions.back().hash;
+}
+
+std::optional<QString> LocalHistoryStore::text(const LocalHistoryVersion& version) const {
+    LocalHistoryQueue::shared().sync();
+    std::lock_guard guard(m_core->lock);
+    return m_core->textOf(version.hash);
+}
+
+qint64 LocalHistoryStore::totalBytes() const {
+    LocalHistoryQueue::shared().sync();
+    std::lock_guard guard(m_core->lock);
+    qint64 total = 0;
+    for (const QFileInfo& info :
+         QDir(m_core->objectsFolder()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        total += info.size();
+    return total;
+}
+
+void LocalHistoryStore::prune() {
+    m_core->prune();
+}
+
+QString LocalHistoryStore::sha256(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace orvek

@@ -1,0 +1,200 @@
+#include "Persistence/Lzfse.h"
+
+#include "Persistence/LzfseEntropy.h"
+#include "Persistence/Lzvn.h"
+
+#include <cstring>
+#include <string>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek::Lzfse {
+
+namespace {
+
+// Stored and LZVN blocks are cut at this size so no block is longer than a reader may hold at once.
+constexpr qsizetype blockSize = qsizetype(1) << 20;
+
+quint32 load32(const std::uint8_t* p) {
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+void append32(QByteArray& out, quint32 v) {
+    const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    out.append(bytes, 4);
+}
+
+void put32(QByteArray& out, qsizetype at, quint32 v) {
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = char(v >> (8 * i));
+}
+
+LzfseError failure(const std::string& what, qsizetype offset) {
+    return {
+        u"The compressed data is damaged: %1 (at byte %2)."_s.arg(QString::fromStdString(what)).arg(offset),
+        offset};
+}
+
+// The decoded size the block headers claim, walking them without decoding; 0 where the walk fails.
+// It lets a decode make its output once instead of growing it block by block.
+std::size_t claimedSize(const std::uint8_t* src, std::size_t length) {
+    std::size_t at = 0;
+    std::size_t total = 0;
+    while (length - at >= 4) {
+        const std::size_t left = length - at;
+        switch (load32(src + at)) {
+        case endMagic:
+            return total;
+        case storedMagic:
+            if (left < 8 || left - 8 < load32(src + at + 4)) return 0;
+            total += load32(src + at + 4);
+            at += 8 + std::size_t(load32(src + at + 4));
+            break;
+        case lzvnMagic:
+            if (left < 12 || left - 12 < load32(src + at + 8)) return 0;
+            total += load32(src + at + 4);
+            at += 12 + std::size_t(load32(src + at + 8));
+            break;
+        case entropyV1Magic:
+        case entropyV2Magic: {
+            LzfseEntropy::BlockHeader header;
+            std::size_t headerSize = 0;
+            const bool v1 = load32(src + at) == entropyV1Magic;
+            if (!(v1 ? LzfseEntropy::readV1(src + at, left, header, headerSize)
+                     : LzfseEntropy::readV2(src + at, left, header, headerSize))
+                     .empty())
+                return 0;
+            const std::size_t payload = std::size_t(header.literalPayloadBytes) + header.lmdPayloadBytes;
+            if (left - headerSize < payload) return 0;
+            total += header.rawBytes;
+            at += headerSize + payload;
+            break;
+        }
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::expected<QByteArray, LzfseError> decode(QByteArrayView stream, qsizetype outputLimit) {
+    QByteArray out;
+    if (auto done = decodeInto(stream, out, outputLimit); !done) return std::unexpected(done.error());
+    return out;
+}
+
+std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& out, qsizetype outputLimit) {
+    const auto* src = reinterpret_cast<const std::uint8_t*>(stream.data());
+    const std::size_t length = std::size_t(stream.size());
+    std::size_t at = 0;
+    out.resize(0);
+    if (const std::size_t claimed = claimedSize(src, length); claimed > 0)
+        out.reserve(qsizetype(std::min<std::size_t>(claimed, std::size_t(outputLimit))));
+    std::size_t produced = 0;
+    // Grows the output for a block about to decode, never past the limit.
+    auto reserve = [&](std::uint32_t rawBytes) -> bool {
+        if (qsizetype(rawBytes) > outputLimit - qsizetype(produced)) return false;
+        const std::size_t need = produced + rawBytes;
+        if (need > std::size_t(out.size())) {
+            if (need > std::size_t(out.capacity())) {
+                const qsizetype grown = std::min<qsizetype>(
+                    outputLimit, std::max<qsizetype>(qsizetype(need), out.capacity() * 2));
+                out.reserve(grown);
+            }
+            out.resize(qsizetype(need));
+        }
+        return true;
+    };
+    const auto tooLarge = [&] {
+        return LzfseError{u"The compressed data decodes to more than %1 bytes."_s.arg(outputLimit),
+                          qsizetype(at)};
+    };
+    for (;;) {
+        if (length - at < 4) return std::unexpected(failure("it ends without its end marker", qsizetype(at)));
+        const quint32 magic = load32(src + at);
+        const std::size_t left = length - at;
+        switch (magic) {
+        case endMagic:
+            out.resize(qsizetype(produced));
+            return {};
+        case storedMagic: {
+            if (left < 8) return std::unexpected(failure("a block header is cut short", qsizetype(at)));
+            const quint32 raw = load32(src + at + 4);
+            if (left - 8 < raw)
+                return std::unexpected(failure("a stored block runs past the input", qsizetype(at)));
+            if (!reserve(raw)) return std::unexpected(tooLarge());
+            if (raw) std::memcpy(out.data() + produced, src + at + 8, raw);
+            produced += raw;
+            at += 8 + std::size_t(raw);
+            break;
+        }
+        case lzvnMagic: {
+            if (left < 12) return std::unexpected(failure("a block header is cut short", qsizetype(at)));
+            const quint32 raw = load32(src + at + 4);
+            const quint32 payload = load32(src + at + 8);
+            if (left - 12 < payload)
+                return std::unexpected(failure("an LZVN block runs past the input", qsizetype(at)));
+            if (!reserve(raw)) return std::unexpected(tooLarge());
+            auto* base = reinterpret_cast<std::uint8_t*>(out.data());
+            const std::string fault = Lzvn::decode(src + at + 12, payload, base, produced, produced + raw);
+            if (!fault.empty()) return std::unexpected(failure(fault, qsizetype(at)));
+            produced += raw;
+            at += 12 + std::size_t(payload);
+            break;
+        }
+        case entropyV1Magic:
+        case entropyV2Magic: {
+            LzfseEntropy::BlockHeader header;
+            std::size_t headerSize = 0;
+            const std::string fault = magic == entropyV1Magic
+                                          ? LzfseEntropy::readV1(src + at, left, header, headerSize)
+                                          : LzfseEntropy::readV2(src + at, left, header, headerSize);
+            if (!fault.empty()) return std::unexpected(failure(fault, qsizetype(at)));
+            const std::size_t payload = std::size_t(header.literalPayloadBytes) + header.lmdPayloadBytes;
+            if (left - headerSize < payload)
+                return std::unexpected(failure("an LZFSE block runs past the input", qsizetype(at)));
+            if (!reserve(header.rawBytes)) return std::unexpected(tooLarge());
+            auto* base = reinterpret_cast<std::uint8_t*>(out.data());
+            const std::string bad =
+                LzfseEntropy::decodePayload(header, src + at + headerSize, payload, base, produced);
+            if (!bad.empty()) return std::unexpected(failure(bad, qsizetype(at)));
+            produced += header.rawBytes;
+            at += headerSize + payload;
+            break;
+        }
+        default:
+            return std::unexpected(failure("a block has an unknown kind", qsizetype(at)));
+        }
+    }
+}
+
+QByteArray encode(QByteArrayView data, Method method) {
+    QByteArray out;
+    out.reserve(data.size() / 2 + 64);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    for (qsizetype at = 0; at < data.size(); at += blockSize) {
+        const qsizetype n = std::min(blockSize, data.size() - at);
+        if (method == Method::lzvn) {
+            const qsizetype header = out.size();
+            append32(out, lzvnMagic);
+            append32(out, quint32(n));
+            append32(out, 0);
+            Lzvn::encode(bytes + at, std::size_t(n), out);
+            const qsizetype payload = out.size() - header - 12;
+            if (payload + 4 < n) {
+                put32(out, header + 8, quint32(payload));
+                continue;
+            }
+            out.truncate(header); // it did not shrink: store it instead
+        }
+        append32(out, storedMagic);
+        append32(out, quint32(n));
+        out.append(data.data() + at, n);
+    }
+    append32(out, endMagic);
+    return out;
+}
+
+} // namespace orvek::Lzfse

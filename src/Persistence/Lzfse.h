@@ -1,0 +1,45 @@
+#pragma once
+// LZFSE streams: a sequence of blocks, each opened by a four-byte magic ("bvx-" stored, "bvxn"
+// LZVN, "bvx1"/"bvx2" entropy-coded), closed by "bvx$". The decoder reads every block kind; the
+// encoder writes LZVN blocks, or stored blocks where LZVN would not shrink the data.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <expected>
+
+namespace orvek {
+
+struct LzfseError {
+    QString text;
+    qsizetype offset = 0; // input offset of the block where the fault was found
+    bool operator==(const LzfseError&) const = default;
+};
+
+namespace Lzfse {
+
+// The most a decode will produce unless told otherwise: a stream may claim any size in its block
+// headers, so output grows only as blocks really decode, up to this bound.
+inline constexpr qsizetype defaultOutputLimit = qsizetype(1) << 30;
+
+enum class Method { stored, lzvn };
+
+std::expected<QByteArray, LzfseError> decode(QByteArrayView stream,
+                                             qsizetype outputLimit = defaultOutputLimit);
+// The same into `out`, reusing its capacity: for callers that decode many streams in turn. On a
+// failure `out` holds what decoded before the fault.
+std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& out,
+                                           qsizetype outputLimit = defaultOutputLimit);
+QByteArray encode(QByteArrayView data, Method method = Method::lzvn);
+
+// Block magics, as the little-endian words that open each block.
+inline constexpr quint32 endMagic = 0x24787662;       // "bvx$"
+inline constexpr quint32 storedMagic = 0x2d787662;    // "bvx-"
+inline constexpr quint32 entropyV1Magic = 0x31787662; // "bvx1"
+inline constexpr quint32 entropyV2Magic = 0x32787662; // "bvx2"
+inline constexpr quint32 lzvnMagic = 0x6e787662;      // "bvxn"
+
+} // namespace Lzfse
+
+} // namespace orvek

@@ -1,0 +1,108 @@
+#include "AppLogic/Workspace/WorkspaceTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <qcoro/qcorotask.h>
+
+namespace orvek {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::Workspace;
+
+struct WindowHistory : ::testing::Test {
+    Workspace ws;
+    std::shared_ptr<LocalHistoryStore> store = std::make_shared<LocalHistoryStore>(
+        ws.dir.path() + u"/history-local"_s, 2592000, 52428800, [this] { return ws.clock; });
+    std::unique_ptr<EditorWindowModel> window = [this] {
+        auto services = ws.services();
+        services.localHistory = store;
+        return std::make_unique<EditorWindowModel>(std::move(services));
+    }();
+    QDateTime at(int seconds) const { return ws.clock.addSecs(seconds); }
+};
+
+TEST_F(WindowHistory, RecordsUnderTheTabKeyAndSkipsBlankTexts) {
+    EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
+    window->recordLocalHistory(*tab, u"  \n\t"_s, LocalHistoryReason::saved);
+    EXPECT_FALSE(window->historyMarks.contains(tab->id()));
+    window->recordLocalHistory(*tab, LocalHistoryReason::beforeRun);
+    const auto versions = window->localVersions(*tab);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].reason, LocalHistoryReason::beforeRun);
+    EXPECT_EQ(store->versions(u"tab:"_s + tab->id().toString(QUuid::WithoutBraces).toUpper()).size(), 1u);
+    EXPECT_EQ(window->historyMarks[tab->id()].hash, LocalHistoryStore::sha256("SELECT 1;"));
+}
+
+TEST_F(WindowHistory, LinkAndRealPathShareOneFileKey) {
+    QFile file(ws.file(u"real.sql"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(ws.file(u"real.sql"_s), ws.file(u"link.sql"_s)));
+    EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"x"_s);
+    tab->setFileURL(ws.file(u"link.sql"_s));
+    const QStringList keys = EditorWindowModel::historyKeys(*tab);
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys[0], u"file:"_s + QFileInfo(ws.file(u"real.sql"_s)).canonicalFilePath());
+    EXPECT_TRUE(keys[1].startsWith(u"tab:"_s));
+}
+
+TEST_F(WindowHistory, TimerKeepsAnAutoVersionAfterFiveMinutesOfEdits) {
+    EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
+    window->snapshotEdits(at(0)); // baseline: the current text
+    EXPECT_FALSE(window->historyMarks[tab->id()].editedSince);
+    tab->setText(u"SELECT 2;"_s);
+    window->snapshotEdits(at(2));
+    EXPECT_EQ(window->historyMarks[tab->id()].editedSince, at(2));
+    tab->setText(u"SELECT 1;"_s); // back to the baseline: the count stops
+    window->snapshotEdits(at(4));
+    EXPECT_FALSE(window->historyMarks[tab->id()].editedSince);
+    tab->setText(u"SELECT 3;"_s);
+    window->snapshotEdits(at(10));
+    window->snapshotEdits(at(309));
+    EXPECT_TRUE(window->localVersions(*tab).empty());
+    window->snapshotEdits(at(310));
+    const auto versions = window->localVersions(*tab);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].reason, LocalHistoryReason::auto_);
+    EXPECT_EQ(store->text(versions[0]), u"SELECT 3;"_s);
+}
+
+TEST_F(WindowHistory, RestoredTabDifferingFromItsLatestVersionStartsCountingAtOnce) {
+    EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
+    const QString key = EditorWindowModel::historyKey(*tab);
+    ASSERT_TRUE(store->record(u"SELECT 0;"_s, key, LocalHistoryReason::saved));
+    window->snapshotEdits(at(0));
+    EXPECT_EQ(window->historyMarks[tab->id()].hash, LocalHistoryStore::sha256("SELECT 0;"));
+    EXPECT_EQ(window->historyMarks[tab->id()].editedSince, at(0));
+}
+
+TEST_F(WindowHistory, RevertKeepsTheCurrentTextAndOpenAsNewTabTitlesIt) {
+    EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"first"_s);
+    window->recordLocalHistory(*tab, LocalHistoryReason::reloaded);
+    tab->setText(u"second"_s);
+    const auto old = window->localVersions(*tab).front();
+    window->revert(*tab, old);
+    EXPECT_EQ(tab->text(), u"first"_s);
+    auto versions = window->localVersions(*tab);
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[0].reason, LocalHistoryReason::auto_);
+    EXPECT_EQ(store->text(versions[0]), u"second"_s);
+    window->revert(*tab, old); // same text: nothing
+    EXPECT_EQ(window->localVersions(*tab).size(), 2u);
+
+    const QString title = tab->title();
+    EditorTabModel* opened = window->openVersionAsNewTab(*tab, old);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->text(), u"first"_s);
+    EXPECT_EQ(opened->title(), title + u" (Reloaded from disk)"_s);
+    EXPECT_EQ(window->selectedTab(), opened);
+    QDir(ws.dir.path() + u"/history-local/objects"_s).removeRecursively();
+    EXPECT_FALSE(window->openVersionAsNewTab(*tab, old));
+    window->revert(*tab, versions[0]);
+    EXPECT_EQ(tab->text(), u"first"_s);
+}
+
+} // namespace
+} // namespace orvek

@@ -1,0 +1,220 @@
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
+#include "Persistence/Lzfse.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct LocalHistory : ::testing::Test {
+    QTemporaryDir dir;
+    std::atomic<qint64> seconds{1'800'000'000};
+    QString root() const { return dir.path() + u"/history-local"_s; }
+    std::shared_ptr<LocalHistoryStore> make(qint64 maxAge = 2592000, qint64 maxBytes = 52428800) {
+        return std::make_shared<LocalHistoryStore>(root(), maxAge, maxBytes, [this] {
+            return QDateTime::fromSecsSinceEpoch(seconds.load(), Qt::UTC);
+        });
+    }
+    QStringList objects() const { return QDir(root() + u"/objects"_s).entryList(QDir::Files, QDir::Name); }
+    QStringList docs() const { return QDir(root() + u"/docs"_s).entryList(QDir::Files, QDir::Name); }
+    QString docPath(const QString& key) const {
+        return root() + u"/docs/"_s + LocalHistoryStore::sha256(key.toUtf8()) + u".json"_s;
+    }
+    static mode_t mode(const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 0777;
+    }
+};
+
+TEST_F(LocalHistory, SameTextTwiceIsOneVersionAndTextsShareObjects) {
+    auto store = make();
+    const auto first = store->record(u"SELECT 1;"_s, u"tab:A"_s, LocalHistoryReason::saved);
+    ASSERT_TRUE(first);
+    const QFileInfo docBefore(docPath(u"tab:A"_s));
+    EXPECT_FALSE(store->record(u"SELECT 1;"_s, u"tab:A"_s, LocalHistoryReason::auto_));
+    EXPECT_EQ(QFileInfo(docPath(u"tab:A"_s)).lastModified(), docBefore.lastModified());
+    ASSERT_TRUE(store->record(u"SELECT 2;"_s, u"tab:A"_s, LocalHistoryReason::beforeRun));
+    ASSERT_TRUE(store->record(u"SELECT 1;"_s, u"tab:A"_s, LocalHistoryReason::reloaded));
+    const auto versions = store->versions(u"tab:A"_s);
+    ASSERT_EQ(versions.size(), 3u);
+    EXPECT_EQ(versions[0].reason, LocalHistoryReason::reloaded); // last appended first
+    EXPECT_EQ(versions[2].reason, LocalHistoryReason::saved);
+    EXPECT_EQ(versions[0].hash, versions[2].hash);
+    EXPECT_EQ(objects().size(), 2u);
+    // Another key, same text: a second document, no new object.
+    ASSERT_TRUE(store->record(u"SELECT 2;"_s, u"file:/tmp/x.sql"_s, LocalHistoryReason::saved));
+    EXPECT_EQ(docs().size(), 2u);
+    EXPECT_EQ(objects().size(), 2u);
+    EXPECT_EQ(store->text(versions[1]), u"SELECT 2;"_s);
+    EXPECT_EQ(store->latestHash(u"tab:A"_s), versions[0].hash);
+    EXPECT_EQ(versions[0].hash, LocalHistoryStore::sha256("SELECT 1;"));
+}
+
+TEST_F(LocalHistory, FilesKeepTheirLayoutAndAreTheOwnersAlone) {
+    auto store = make();
+    const auto v =
+        store->record(u"SELECT N'é' /* a/b */;\n"_s, u"file:/srv/q.sql"_s, LocalHistoryReason::beforeRun);
+    ASSERT_TRUE(v);
+    QFile doc(docPath(u"file:/srv/q.sql"_s));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QByteArray json = doc.readAll();
+    const QByteArray expectedStart = "{\"key\":\"file:\\/srv\\/q.sql\",\"versions\":[{\"id\":\"" +
+                                     v->id.toString(QUuid::WithoutBraces).toUpper().toLatin1() +
+                                     "\",\"date\":";
+    EXPECT_TRUE(json.startsWith(expectedStart)) << json.toStdString();
+    // Two lines for the diff: the text's own and the empty one after its final line break.
+    EXPECT_TRUE(json.contains(",\"reason\":\"beforeRun\",\"hash\":\"" + v->hash.toLatin1() +
+                              "\",\"linesChanged\":2}]}"))
+        << json.toStdString();
+    // Seconds since 2001-01-01 UTC.
+    const double date =
+        QJsonDocument::fromJson(json).object()[u"versions"_s].toArray()[0].toObject()[u"date"_s].toDouble();
+    EXPECT_DOUBLE_EQ(date, 1'800'000'000.0 - 978307200.0);
+    QFile object(root() + u"/objects/"_s + v->hash + u".lzfse"_s);
+    ASSERT_TRUE(object.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Lzfse::decode(object.readAll()).value_or(QByteArray()), u"SELECT N'é' /* a/b */;\n"_s.toUtf8());
+    EXPECT_EQ(mode(root()), 0700u);
+    EXPECT_EQ(mode(root() + u"/docs"_s), 0700u);
+    EXPECT_EQ(mode(root() + u"/objects"_s), 0700u);
+    EXPECT_EQ(mode(doc.fileName()), 0600u);
+    EXPECT_EQ(mode(object.fileName()), 0600u);
+}
+
+TEST_F(LocalHistory, LinesChangedCountsEveryRowThatIsNotTheSame) {
+    struct Case {
+        QString before;
+        QString after;
+        qint64 changed;
+    };
+    const Case cases[] = {
+        {{}, u"a\nb\nc"_s, 3},
+        {u"a\nb\nc"_s, u"a\nX\nc"_s, 1},
+        {u"a\nb\nc\nd"_s, u"a\nX\nY\nZ\nd"_s, 3},
+        {u"a\nb"_s, u"a\nb\nc"_s, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        auto store = make();
+        const QString key = u"tab:"_s + QString::number(n++);
+        if (!c.before.isEmpty()) {
+            ASSERT_TRUE(store->record(c.before, key, LocalHistoryReason::saved));
+        }
+        const auto v = store->record(c.after, key, LocalHistoryReason::saved);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->linesChanged, c.changed) << c.after.toStdString();
+    }
+}
+
+TEST_F(LocalHistory, DamagedDocumentListsNothingAndIsReplacedAndBlocksTheSweep) {
+    auto store = make();
+    ASSERT_TRUE(store->record(u"one\ntwo"_s, u"tab:A"_s, LocalHistoryReason::saved));
+    ASSERT_TRUE(store->record(u"kept"_s, u"tab:B"_s, LocalHistoryReason::saved));
+    const auto old = store->versions(u"tab:B"_s);
+    // A document with a reason this system does not know cannot be read.
+    QFile b(docPath(u"tab:B"_s));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    QByteArray json = b.readAll();
+    b.close();
+    json.replace("\"saved\"", "\"someday\"");
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    b.write(json);
+    b.close();
+    EXPECT_TRUE(store->versions(u"tab:B"_s).empty());
+    // The next record for A prunes: B's object stays, as B could not be read.
+    ASSERT_TRUE(store->record(u"three"_s, u"tab:A"_s, LocalHistoryReason::saved));
+    EXPECT_EQ(store->text(old[0]), u"kept"_s);
+
+    QFile a(docPath(u"tab:A"_s));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    a.write("not json");
+    a.close();
+    EXPECT_TRUE(store->versions(u"tab:A"_s).empty());
+    EXPECT_FALSE(store->latestHash(u"tab:A"_s));
+    const auto fresh = store->record(u"x\ny"_s, u"tab:A"_s, LocalHistoryReason::saved);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->linesChanged, 2); // against the empty text
+    EXPECT_EQ(store->versions(u"tab:A"_s).size(), 1u);
+}
+
+TEST_F(LocalHistory, AgeLimitDropsOldVersionsDocumentsAndObjects) {
+    auto store = make(100);
+    ASSERT_TRUE(store->record(u"old A"_s, u"tab:A"_s, LocalHistoryReason::saved));
+    ASSERT_TRUE(store->record(u"old B"_s, u"tab:B"_s, LocalHistoryReason::saved));
+    QFile stray(root() + u"/objects/stray.txt"_s);
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    seconds += 100; // exactly at the cutoff: stays
+    ASSERT_TRUE(store->record(u"new A"_s, u"tab:A"_s, LocalHistoryReason::saved));
+    EXPECT_EQ(store->versions(u"tab:B"_s).size(), 1u);
+    EXPECT_FALSE(QFile::exists(stray.fileName()));
+    seconds += 1;
+    ASSERT_TRUE(store->record(u"newer A"_s, u"tab:A"_s, LocalHistoryReason::saved));
+    EXPECT_TRUE(store->versions(u"tab:B"_s).empty());
+    EXPECT_FALSE(QFile::exists(docPath(u"tab:B"_s)));
+    const auto a = store->versions(u"tab:A"_s);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(objects().size(), 2u);
+    EXPECT_EQ(store->text(a[0]), u"newer A"_s);
+}
+
+TEST_F(LocalHistory, SizeLimitRemovesOldestFirstAndLeavesNothingWhenTooSmall) {
+    {
+        auto store = make(2592000, 1);
+        const auto v = store->record(u"SELECT 1"_s, u"tab:A"_s, LocalHistoryReason::saved);
+        ASSERT_TRUE(v); // returned, yet gone
+        EXPECT_TRUE(store->versions(u"tab:A"_s).empty());
+        EXPECT_FALSE(QFile::exists(docPath(u"tab:A"_s)));
+        EXPECT_TRUE(objects().isEmpty());
+        EXPECT_EQ(store->totalBytes(), 0);
+    }
+    // Two texts fit, three do not; the oldest date goes, on a tie the first listed document's.
+    auto probe = make();
+    ASSERT_TRUE(probe->record(u"x"_s, u"probe"_s, LocalHistoryReason::saved));
+    const qint64 one = probe->totalBytes();
+    QDir(root()).removeRecursively();
+    auto store = make(2592000, 2 * one);
+    QString first = u"tab:A"_s, second = u"tab:B"_s;
+    if (LocalHistoryStore::sha256(second.toUtf8()) < LocalHistoryStore::sha256(first.toUtf8()))
+        std::swap(first, second);
+    ASSERT_TRUE(store->record(u"a"_s, second, LocalHistoryReason::saved));
+    ASSERT_TRUE(store->record(u"b"_s, first, LocalHistoryReason::saved)); // same date as "a"
+    seconds += 10;
+    ASSERT_TRUE(store->record(u"c"_s, second, LocalHistoryReason::saved));
+    EXPECT_TRUE(store->versions(first).empty());
+    const auto left = store->versions(second);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(store->totalBytes(), 2 * one);
+}
+
+TEST_F(LocalHistory, BackgroundRecordsAreSeenByTheNextRead) {
+    auto store = make();
+    for (int i = 0; i < 20; ++i)
+        store->recordInBackground(u"SELECT "_s + QString::number(i), u"tab:A"_s, LocalHistoryReason::auto_);
+    EXPECT_EQ(store->versions(u"tab:A"_s).size(), 20u);
+    // From another thread too, and the store may go before its queued work runs.
+    std::thread other([&] {
+        auto temporary = make();
+        temporary->recordInBackground(u"late"_s, u"tab:B"_s, LocalHistoryReason::saved);
+    });
+    other.join();
+    EXPECT_EQ(store->versions(u"tab:B"_s).size(), 1u);
+    const auto v = store->versions(u"tab:A"_s)[0];
+    QFile::remove(root() + u"/objects/"_s + v.hash + u".lzfse"_s);
+    EXPECT_FALSE(store->text(v));
+}
+
+} // namespace
