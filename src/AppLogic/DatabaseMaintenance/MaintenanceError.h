@@ -1,7 +1,7 @@
 #pragma once
 // What a backup or restore step can fail with: the server's error or the sheet's own.
 
-#include "AppLogic/DockerSupport/ToolFailure.h"
+#include "AppLogic/Tools/ToolError.h"
 #include "SQLClient/SQLError.h"
 
 #include <QString>
@@ -10,12 +10,12 @@
 
 namespace orvek {
 
-using MaintenanceError = std::variant<SQLError, ToolFailure>;
+using MaintenanceError = std::variant<SQLError, ToolError>;
 
 // The text shown for the failure: the connection layer's description or the tool's message.
 inline QString failureText(const MaintenanceError& error) {
     if (const auto* sql = std::get_if<SQLError>(&error)) return sql->description();
-    return std::get<ToolFailure>(error).message;
+    return std::get<ToolError>(error).message;
 }
 
 } // namespace orvek

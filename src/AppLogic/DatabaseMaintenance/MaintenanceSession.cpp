@@ -17,7 +17,7 @@ namespace orvek {
 
 struct MaintenanceSession::Opening {
     bool done = false;
-    Result<Opened> result = std::unexpected(MaintenanceError(ToolFailure{closedText()}));
+    Result<Opened> result = std::unexpected(MaintenanceError(ToolError{closedText()}));
 };
 
 // Carries one step's server messages from the connection's thread to the main thread, in order;
@@ -86,7 +86,7 @@ void MaintenanceSession::setLog(QStringList value) {
 }
 
 QCoro::Task<MaintenanceSession::Result<MaintenanceSession::Opened>> MaintenanceSession::connection() {
-    if (m_closed) co_return std::unexpected(MaintenanceError(ToolFailure{closedText()}));
+    if (m_closed) co_return std::unexpected(MaintenanceError(ToolError{closedText()}));
     if (m_connection) co_return Opened{m_connection};
     std::shared_ptr<Opening> opening = m_opening;
     if (!opening) {
@@ -97,7 +97,7 @@ QCoro::Task<MaintenanceSession::Result<MaintenanceSession::Opened>> MaintenanceS
     if (!opening->done) {
         auto waiting = nextEmission(this, &MaintenanceSession::openEnded);
         const bool alive = co_await std::move(waiting);
-        if (!alive || !opening->done) co_return std::unexpected(MaintenanceError(ToolFailure{closedText()}));
+        if (!alive || !opening->done) co_return std::unexpected(MaintenanceError(ToolError{closedText()}));
     }
     Result<Opened> shared = opening->result; // a copy: every waiter gets the same outcome
     co_return shared;
@@ -114,7 +114,7 @@ QCoro::Task<> MaintenanceSession::runOpen(std::shared_ptr<Opening> opening) {
         // The sheet went away while the open ran: the new connection is not kept.
         auto closing = opened->pointer->close();
         co_await std::move(closing);
-        opening->result = std::unexpected(MaintenanceError(ToolFailure{closedText()}));
+        opening->result = std::unexpected(MaintenanceError(ToolError{closedText()}));
     } else {
         self->m_connection = opened->pointer;
         opening->result = Opened{self->m_connection};

@@ -200,12 +200,12 @@ QCoro::Task<std::expected<void, MaintenanceError>> RestoreDatabaseModel::loadFil
     auto connecting = m_session->connection();
     MaintenanceSession::Result<MaintenanceSession::Opened> connection = co_await std::move(connecting);
     if (!connection) co_return std::unexpected(connection.error());
-    if (!self) co_return std::unexpected(MaintenanceError(ToolFailure{MaintenanceSession::closedText()}));
+    if (!self) co_return std::unexpected(MaintenanceError(ToolError{MaintenanceSession::closedText()}));
     auto querying =
         connection->pointer->query(RestoreScript::fileListOnly(path, self->m_selectedSet.value_or(1)));
     RowsResult rows = co_await std::move(querying);
     if (!rows) co_return std::unexpected(MaintenanceError(rows.error()));
-    if (!self) co_return std::unexpected(MaintenanceError(ToolFailure{MaintenanceSession::closedText()}));
+    if (!self) co_return std::unexpected(MaintenanceError(ToolError{MaintenanceSession::closedText()}));
     self->setFiles(BackupCatalog::files(*rows));
     co_return std::expected<void, MaintenanceError>{};
 }
@@ -291,20 +291,20 @@ QCoro::Task<bool> RestoreDatabaseModel::restore() {
     co_return ok;
 }
 
-QCoro::Task<std::expected<std::vector<ServerFolderEntry>, ToolFailure>>
+QCoro::Task<std::expected<std::vector<ServerFolderEntry>, ToolError>>
 RestoreDatabaseModel::browse(QString folder) {
-    if (refuses()) co_return std::unexpected(ToolFailure{u"Wait for the current step to finish."_s});
+    if (refuses()) co_return std::unexpected(ToolError{u"Wait for the current step to finish."_s});
     QPointer<RestoreDatabaseModel> self(this);
     const QString prefix = u"The server's folder couldn't be listed (xp_dirtree): "_s;
     auto connecting = m_session->connection();
     MaintenanceSession::Result<MaintenanceSession::Opened> connection = co_await std::move(connecting);
-    if (!self) co_return std::unexpected(ToolFailure{MaintenanceSession::closedText()});
+    if (!self) co_return std::unexpected(ToolError{MaintenanceSession::closedText()});
     if (!connection)
-        co_return std::unexpected(ToolFailure{prefix + self->m_session->failure(connection.error())});
+        co_return std::unexpected(ToolError{prefix + self->m_session->failure(connection.error())});
     auto querying = connection->pointer->query(BackupCatalog::dirtree(folder));
     RowsResult rows = co_await std::move(querying);
-    if (!self) co_return std::unexpected(ToolFailure{MaintenanceSession::closedText()});
-    if (!rows) co_return std::unexpected(ToolFailure{prefix + self->m_session->failure(rows.error())});
+    if (!self) co_return std::unexpected(ToolError{MaintenanceSession::closedText()});
+    if (!rows) co_return std::unexpected(ToolError{prefix + self->m_session->failure(rows.error())});
     std::vector<ServerFolderEntry> entries = BackupCatalog::entries(*rows);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ServerFolderEntry& a, const ServerFolderEntry& b) {

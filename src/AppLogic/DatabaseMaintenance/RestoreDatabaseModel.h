@@ -73,7 +73,7 @@ public:
     // True when every statement of the restore ran.
     QCoro::Task<bool> restore();
     // Folders first, then files, each by lower-cased name; or the text the browser shows.
-    QCoro::Task<std::expected<std::vector<ServerFolderEntry>, ToolFailure>> browse(QString folder);
+    QCoro::Task<std::expected<std::vector<ServerFolderEntry>, ToolError>> browse(QString folder);
     QCoro::Task<> close();
 
 Q_SIGNALS:

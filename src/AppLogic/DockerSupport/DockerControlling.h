@@ -2,7 +2,7 @@
 // The docker operations the backup and restore sheets use; the models hold their controller only
 // through this interface, so tests hand in their own.
 
-#include "AppLogic/DockerSupport/ToolFailure.h"
+#include "AppLogic/Tools/ToolError.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ namespace orvek {
 class DockerControlling {
 public:
     template <typename T>
-    using Result = std::expected<T, ToolFailure>;
+    using Result = std::expected<T, ToolError>;
 
     virtual ~DockerControlling() = default;
     // The running containers, one "{{.Names}} {{.Ports}}" line each.

@@ -112,7 +112,7 @@ TEST_F(BackupModelTest, TheBackupRunsWithProgressAndTheFileWrittenIsTheOneCopied
     EXPECT_EQ(docker->calls.back(), (QStringList{u"copyOut"_s, written, u"sql1"_s, u"/home/ada/Shop.bak"_s}));
     EXPECT_EQ(model->session().error(), std::nullopt);
 
-    docker->copyOutResult = std::unexpected(ToolFailure{u"Error: No such container:path: sql1:/x"_s});
+    docker->copyOutResult = std::unexpected(ToolError{u"Error: No such container:path: sql1:/x"_s});
     wait(model->copyToMac(u"/home/ada/Shop.bak"_s));
     EXPECT_EQ(model->session().error(),
               u"Couldn't copy the backup out of sql1: Error: No such container:path: sql1:/x"_s);

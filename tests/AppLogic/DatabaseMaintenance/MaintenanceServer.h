@@ -19,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 
 struct FakeDocker final : DockerControlling {
     std::optional<Result<QString>> listing; // none: ps fails
-    Result<QString> copyInResult = std::unexpected(ToolFailure{u"docker cp failed (exit 1)."_s});
+    Result<QString> copyInResult = std::unexpected(ToolError{u"docker cp failed (exit 1)."_s});
     Result<void> copyOutResult{};
     int psCalls = 0;
     std::vector<QStringList> calls;
@@ -27,7 +27,7 @@ struct FakeDocker final : DockerControlling {
     QCoro::Task<Result<QString>> ps() override {
         ++psCalls;
         calls.push_back({u"ps"_s});
-        if (!listing) co_return std::unexpected(ToolFailure{u"docker wasn't found."_s});
+        if (!listing) co_return std::unexpected(ToolError{u"docker wasn't found."_s});
         Result<QString> result = *listing; // co_return moves from lvalues
         co_return result;
     }

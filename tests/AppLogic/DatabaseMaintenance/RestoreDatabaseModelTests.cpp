@@ -220,7 +220,7 @@ TEST_F(RestoreModelTest, AFileOnThisComputerIsCopiedIntoTheContainerAndRead) {
     EXPECT_EQ(model->serverPath(), u"/var/opt/mssql/backup/shop.bak"_s);
     EXPECT_EQ(model->sets().size(), 1u);
 
-    docker->copyInResult = std::unexpected(ToolFailure{u"no space left on device"_s});
+    docker->copyInResult = std::unexpected(ToolError{u"no space left on device"_s});
     wait(model->copyMacFileIntoContainer());
     EXPECT_EQ(model->session().error(), u"Couldn't copy the file into sql1: no space left on device"_s);
     EXPECT_EQ(model->session().busy(), std::nullopt);
