@@ -1,6 +1,7 @@
 #include "AppLogic/DatabaseMaintenance/BackupDatabaseModel.h"
 
 #include "AppLogic/DockerSupport/DockerSupport.h"
+#include "SQLClient/SQLValue.h"
 
 #include <QPointer>
 #include <QTimeZone>
@@ -10,20 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
-
-namespace {
-
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 BackupDatabaseModel::BackupDatabaseModel(QString database, QString host, int port, BackupCatalog::Opener open,
                                          std::shared_ptr<DockerControlling> docker, Clock now,
@@ -102,7 +89,8 @@ bool BackupDatabaseModel::supportsCompression() const {
 }
 
 BackupOptions BackupDatabaseModel::options() const {
-    BackupOptions o = BackupOptions::make(m_database, m_kind, trimBlanks(m_path));
+    BackupOptions o =
+        BackupOptions::make(m_database, m_kind, SQLValueText::trimSpacesAndTabs(m_path).toString());
     o.copyOnly = m_copyOnly;
     o.compression = m_compression && supportsCompression();
     o.checksum = m_checksum;

@@ -1,6 +1,7 @@
 #include "AppLogic/DatabaseMaintenance/RestoreDatabaseModel.h"
 
 #include "AppLogic/DockerSupport/DockerSupport.h"
+#include "SQLClient/SQLValue.h"
 #include "SQLKit/Maintenance/BackupScript.h"
 #include "SQLKit/Maintenance/RestoreScript.h"
 
@@ -16,15 +17,6 @@ namespace orvek {
 namespace {
 
 // Spaces and tabs only: line breaks are part of what the user typed.
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 template <typename T>
 bool assign(T& field, T value) {
@@ -95,9 +87,9 @@ QString RestoreDatabaseModel::macFileExplanation() const {
 
 std::vector<FileMove> RestoreDatabaseModel::moves() const {
     const auto& defaults = m_session->defaults();
-    std::vector<FileMove> out = RestoreScript::defaultMoves(m_files, trimBlanks(m_targetName),
-                                                            defaults ? defaults->dataPath : std::nullopt,
-                                                            defaults ? defaults->logPath : std::nullopt);
+    std::vector<FileMove> out = RestoreScript::defaultMoves(
+        m_files, SQLValueText::trimSpacesAndTabs(m_targetName).toString(),
+        defaults ? defaults->dataPath : std::nullopt, defaults ? defaults->logPath : std::nullopt);
     for (FileMove& move : out)
         if (const auto found = m_pathOverrides.constFind(move.logicalName); found != m_pathOverrides.cend())
             move.physicalPath = *found;
@@ -105,14 +97,14 @@ std::vector<FileMove> RestoreDatabaseModel::moves() const {
 }
 
 bool RestoreDatabaseModel::targetExists() const {
-    return m_existingDatabases.contains(trimBlanks(m_targetName).toLower());
+    return m_existingDatabases.contains(SQLValueText::trimSpacesAndTabs(m_targetName).toString().toLower());
 }
 
 RestoreOptions RestoreDatabaseModel::options() const {
     RestoreOptions o;
     o.source = m_readPath.value_or(m_serverPath);
     o.fileNumber = m_selectedSet.value_or(1);
-    o.database = trimBlanks(m_targetName);
+    o.database = SQLValueText::trimSpacesAndTabs(m_targetName).toString();
     o.moves = moves();
     o.recovery = m_recovery;
     o.replace = m_replace;
@@ -126,7 +118,7 @@ QString RestoreDatabaseModel::script() const {
 }
 
 bool RestoreDatabaseModel::canScript() const {
-    return !m_sets.empty() && !trimBlanks(m_targetName).isEmpty();
+    return !m_sets.empty() && !SQLValueText::trimSpacesAndTabs(m_targetName).toString().isEmpty();
 }
 
 bool RestoreDatabaseModel::canRestore() const {
@@ -211,7 +203,7 @@ QCoro::Task<std::expected<void, MaintenanceError>> RestoreDatabaseModel::loadFil
 }
 
 QCoro::Task<> RestoreDatabaseModel::readBackup() {
-    const QString path = trimBlanks(m_serverPath);
+    const QString path = SQLValueText::trimSpacesAndTabs(m_serverPath).toString();
     if (refuses() || path.isEmpty()) co_return;
     QPointer<RestoreDatabaseModel> self(this);
     m_session->setBusy(u"Reading the backup…"_s);

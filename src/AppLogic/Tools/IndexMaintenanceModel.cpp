@@ -1,6 +1,7 @@
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 
 #include "AppLogic/Tools/ToolValues.h"
+#include "SQLClient/SQLValue.h"
 #include "SQLKit/Tools/ToolSQL.h"
 
 #include <QPointer>
@@ -8,20 +9,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
-
-namespace {
-
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 QString IndexMaintenanceModel::rawValue(Show show) {
     return show == Show::all ? u"all"_s : u"needingWork"_s;
@@ -120,7 +107,7 @@ QCoro::Task<> IndexMaintenanceModel::load() {
 }
 
 std::vector<IndexFragment> IndexMaintenanceModel::rows() const {
-    const QString filter = ToolValues::folded(trimBlanks(m_nameFilter));
+    const QString filter = ToolValues::folded(SQLValueText::trimSpacesAndTabs(m_nameFilter).toString());
     std::vector<IndexFragment> out;
     for (const IndexFragment& f : m_fragments) {
         if (m_show == Show::needingWork && !action(f).needsWork()) continue;

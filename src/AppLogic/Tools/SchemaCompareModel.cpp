@@ -1,4 +1,5 @@
 #include "AppLogic/Tools/SchemaCompareModel.h"
+#include "SQLClient/SQLValue.h"
 
 #include <QPointer>
 
@@ -20,16 +21,6 @@ struct ProgressPair {
         return (values[0] + values[1]) * 0.5;
     }
 };
-
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 } // namespace
 
@@ -165,7 +156,7 @@ void SchemaCompareModel::swapSides() {
 std::vector<SchemaCompareModel::Group> SchemaCompareModel::groups() const {
     std::vector<Group> out;
     if (!m_comparison) return out;
-    const QString query = trimBlanks(m_nameFilter).toLower();
+    const QString query = SQLValueText::trimSpacesAndTabs(m_nameFilter).toString().toLower();
     for (const CompareObjectType type : CompareObjectTypes::allCases) {
         if (!m_typeFilter.isEmpty() && !m_typeFilter.contains(type)) continue;
         Group group{type, {}};
