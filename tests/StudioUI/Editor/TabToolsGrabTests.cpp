@@ -1,6 +1,7 @@
 // The tab tools' views drawn in a light and a dark palette: the tab menu, the rename field, the
 // compare tab and the New Snippet sheet. With ORVEK_GRAB_DIR set each is saved as a PNG.
 
+#include "../GrabPalette.h"
 #include "AppLogic/Workspace/CompareModel.h"
 #include "EditorWindowTestSupport.h"
 #include "StudioUI/Editor/CompareTabView.h"
@@ -15,25 +16,6 @@
 namespace orvek::testing {
 namespace {
 
-QPalette darkPalette() {
-    QPalette p;
-    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xe8, 0xe8, 0xea);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0x98, 0x98, 0x9e));
-    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x70, 0x70, 0x74));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x70, 0x74));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x70, 0x74));
-    return p;
-}
-
 using TabToolsGrab = EditorWindowTest;
 
 TEST_F(TabToolsGrab, MenuRenameFieldCompareAndSnippetSheetDrawInLightAndDark) {
@@ -45,7 +27,8 @@ TEST_F(TabToolsGrab, MenuRenameFieldCompareAndSnippetSheetDrawInLightAndDark) {
         EXPECT_GT(image.width(), 40);
         if (!out.isEmpty()) image.save(out + u"/"_s + name + u".png"_s);
     };
-    for (const auto& [name, palette] : {std::pair{u"light"_s, before}, std::pair{u"dark"_s, darkPalette()}}) {
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         open();
         EditorTabModel* a = model->tabs().front();

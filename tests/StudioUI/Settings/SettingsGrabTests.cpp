@@ -2,6 +2,7 @@
 // text colour differs from its background) and, with ORVEK_GRAB_DIR set, each is saved as a PNG
 // to be looked at.
 
+#include "../GrabPalette.h"
 #include "SettingsTestSupport.h"
 
 #include "AppLogic/Trace/HighlightRules.h"
@@ -14,29 +15,6 @@
 using namespace orvek;
 using namespace orvek::testing;
 
-namespace {
-
-QPalette darkPalette() {
-    QPalette p;
-    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xe8, 0xe8, 0xea);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0x98, 0x98, 0x9e));
-    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x70, 0x70, 0x74));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x70, 0x74));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x70, 0x74));
-    return p;
-}
-
-} // namespace
-
 using SettingsGrabTests = SettingsFixture;
 
 TEST_F(SettingsGrabTests, EveryTabDrawsInLightAndDark) {
@@ -48,7 +26,8 @@ TEST_F(SettingsGrabTests, EveryTabDrawsInLightAndDark) {
     rules.push_back(HighlightRules::newRule());
     rules[1].condition.isEnabled = false;
     HighlightRules::save(rules, *defaults);
-    for (const auto& [name, palette] : {std::pair{u"light"_s, before}, std::pair{u"dark"_s, darkPalette()}}) {
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         SettingsNavigation navigation;
         SettingsWindow window(services(), navigation);
