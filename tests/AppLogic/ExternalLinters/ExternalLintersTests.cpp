@@ -1,4 +1,5 @@
 #include "AppLogic/ExternalLinters/ExternalLinters.h"
+#include "AppLogic/Tools/FakeProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,19 +8,10 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using orvek::testing::fakeProgram;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString fakeProgram(const QTemporaryDir& dir, const QString& name, const QByteArray& body) {
-    const QString path = dir.path() + u'/' + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\n" + body);
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
 
 QStringList workFolders() {
     return QDir(QDir::tempPath()).entryList({u"orvek-lint-*"_s}, QDir::Dirs);

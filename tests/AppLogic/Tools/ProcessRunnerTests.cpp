@@ -1,4 +1,5 @@
 #include "AppLogic/Tools/ExecutableLocator.h"
+#include "AppLogic/Tools/FakeProgram.h"
 #include "AppLogic/Tools/ProcessRunner.h"
 
 #include <QFile>
@@ -12,19 +13,10 @@
 #include <thread>
 
 using namespace orvek;
+using orvek::testing::fakeProgram;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString script(const QTemporaryDir& dir, const QString& name, const QByteArray& body) {
-    const QString path = dir.path() + u'/' + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\n" + body);
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
 
 ProcessRunner::Options quick(int timeoutMs = 10000) {
     ProcessRunner::Options options;
@@ -54,13 +46,13 @@ TEST(ExecutableLocator, SearchesFixedFoldersThenThePath) {
 
 TEST(ProcessRunner, CollectsOutputStatusAndRepairsUtf8) {
     QTemporaryDir dir;
-    const QString silent = script(dir, u"silent"_s, "exit 0\n");
+    const QString silent = fakeProgram(dir, u"silent"_s, "exit 0\n");
     auto r = ProcessRunner::runBlocking(silent, {}, quick());
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, (ProcessResult{0, {}, {}, false}));
 
     const QString noisy =
-        script(dir, u"noisy"_s, "printf 'out %s\\n' \"$1\"; printf 'bad \\377 byte' >&2; cat; exit 3\n");
+        fakeProgram(dir, u"noisy"_s, "printf 'out %s\\n' \"$1\"; printf 'bad \\377 byte' >&2; cat; exit 3\n");
     r = ProcessRunner::runBlocking(noisy, {u"two words; rm -rf x"_s}, quick());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 3);
@@ -68,9 +60,10 @@ TEST(ProcessRunner, CollectsOutputStatusAndRepairsUtf8) {
     EXPECT_EQ(r->stderr_, u"bad \uFFFD byte"_s);
 
     // Much output on both streams never blocks the child.
-    const QString flood = script(dir, u"flood"_s,
-                                 "i=0; while [ $i -lt 3000 ]; do echo "
-                                 "0123456789012345678901234567890123456789; echo e >&2; i=$((i+1)); done\n");
+    const QString flood =
+        fakeProgram(dir, u"flood"_s,
+                    "i=0; while [ $i -lt 3000 ]; do echo "
+                    "0123456789012345678901234567890123456789; echo e >&2; i=$((i+1)); done\n");
     r = ProcessRunner::runBlocking(flood, {}, quick());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->stdout_.size(), 3000 * 41);
@@ -78,13 +71,13 @@ TEST(ProcessRunner, CollectsOutputStatusAndRepairsUtf8) {
 
 TEST(ProcessRunner, TimeOutTerminatesThenKills) {
     QTemporaryDir dir;
-    const QString sleeper = script(dir, u"sleeper"_s, "exec sleep 30\n");
+    const QString sleeper = fakeProgram(dir, u"sleeper"_s, "exec sleep 30\n");
     auto options = quick(200);
     auto r = ProcessRunner::runBlocking(sleeper, {}, options);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->timedOut);
     EXPECT_EQ(r->status, SIGTERM);
-    const QString stubborn = script(dir, u"stubborn"_s, "trap '' TERM; while :; do sleep 0.05; done\n");
+    const QString stubborn = fakeProgram(dir, u"stubborn"_s, "trap '' TERM; while :; do sleep 0.05; done\n");
     options.killAfter = std::chrono::milliseconds(100);
     r = ProcessRunner::runBlocking(stubborn, {}, options);
     ASSERT_TRUE(r);
@@ -94,7 +87,7 @@ TEST(ProcessRunner, TimeOutTerminatesThenKills) {
 
 TEST(ProcessRunner, CancelStopsTheRunWhichReturnsNormally) {
     QTemporaryDir dir;
-    const QString sleeper = script(dir, u"sleeper"_s, "exec sleep 30\n");
+    const QString sleeper = fakeProgram(dir, u"sleeper"_s, "exec sleep 30\n");
     auto options = quick();
     options.cancel = std::make_shared<ProcessCancel>();
     options.cancel->cancel(); // cancelled before the call: started, then stopped at once

@@ -6,6 +6,8 @@
 #include "EditorTestSupport.h"
 #include "StudioUI/Editor/EditorWindow.h"
 
+#include <QFile>
+
 namespace orvek::testing {
 
 class EditorWindowTest : public EditorServerTest {
@@ -59,6 +61,20 @@ protected:
         e.durationMs = 34;
         e.rows = 12;
         model->history()->record(e);
+    }
+
+    // A file in the test's folder, and it opened as a tab.
+    QString writeFile(const QString& name, const QByteArray& text) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+    EditorTabModel* openFile(const QString& path) {
+        auto opened = QCoro::waitFor(model->openFile(path));
+        EXPECT_TRUE(opened.has_value());
+        return opened ? opened->tab : nullptr;
     }
 
     std::unique_ptr<EditorWindow> main;

@@ -32,18 +32,6 @@ protected:
             out.push_back(t->title());
         return out;
     }
-    QString writeFile(const QString& name, const QByteArray& text) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return path;
-    }
-    EditorTabModel* openFile(const QString& path) {
-        auto opened = QCoro::waitFor(model->openFile(path));
-        EXPECT_TRUE(opened.has_value());
-        return opened ? opened->tab : nullptr;
-    }
     // Query 1 (open() makes it), then Query 2 and Query 3, all edited.
     std::vector<EditorTabModel*> threeEdited() {
         open();

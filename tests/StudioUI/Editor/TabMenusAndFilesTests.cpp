@@ -56,18 +56,6 @@ protected:
             if (!a->isSeparator()) out << a->text();
         return out;
     }
-    QString writeFile(const QString& name, const QByteArray& text) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return path;
-    }
-    EditorTabModel* openFile(const QString& path) {
-        auto opened = QCoro::waitFor(model->openFile(path));
-        EXPECT_TRUE(opened.has_value());
-        return opened ? opened->tab : nullptr;
-    }
     QLineEdit* field() { return strip()->renameField(); }
 };
 
