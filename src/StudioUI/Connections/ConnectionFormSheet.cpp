@@ -1,7 +1,7 @@
 #include "StudioUI/Connections/ConnectionFormSheet.h"
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
-#include "StudioUI/Editor/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerColors.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorValidation.h"
-#include "StudioUI/Editor/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerColors.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "StudioUI/Editor/ConnectionStatusDot.h"
 
-#include "StudioUI/Editor/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerColors.h"
 
 #include <QEvent>
 #include <QHelpEvent>

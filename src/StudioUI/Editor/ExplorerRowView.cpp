@@ -1,8 +1,8 @@
 #include "StudioUI/Editor/ExplorerRowView.h"
 
 #include "StudioUI/Editor/ConnectionStatusDot.h"
-#include "StudioUI/Editor/ExplorerColors.h"
-#include "StudioUI/Editor/ExplorerIcons.h"
+#include "OrvekUI/Style/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "StudioUI/Editor/PaneIcons.h"
 
-#include "StudioUI/Editor/ExplorerIcons.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

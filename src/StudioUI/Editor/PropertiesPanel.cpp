@@ -1,6 +1,6 @@
 #include "StudioUI/Editor/PropertiesPanel.h"
 
-#include "StudioUI/Editor/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerColors.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "StudioUI/Editor/EditorGroupActions.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorMirrors.h"
-#include "StudioUI/Editor/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerColors.h"
 #include "StudioUI/Editor/TabContextMenu.h"
 #include "StudioUI/Editor/TabRenameState.h"
 #include "StudioUI/Editor/TabTools.h"

@@ -1,5 +1,5 @@
 #include "StudioUI/Editor/ConnectionStatusDot.h"
-#include "StudioUI/Editor/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerColors.h"
 
 #include <QApplication>
 #include <QImage>

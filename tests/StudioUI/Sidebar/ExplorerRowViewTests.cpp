@@ -1,6 +1,6 @@
 #include "SidebarTestSupport.h"
 
-#include "StudioUI/Editor/ExplorerIcons.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
 #include "StudioUI/Editor/ExplorerRowView.h"
 
 using namespace orvek;

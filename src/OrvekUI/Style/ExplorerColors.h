@@ -1,5 +1,5 @@
 #pragma once
-// The named hues of the explorer views (green, blue, orange, red), each in a light and a dark
+// The named hues of the explorer views (green, blue, orange, red, yellow), each in a light and a dark
 // variant picked from the palette's window colour; everything else comes from palette roles.
 
 #include "Persistence/ConnectionColorTag.h"
@@ -10,7 +10,7 @@ class QPalette;
 
 namespace orvek::ExplorerColors {
 
-enum class Hue { green, blue, orange, red };
+enum class Hue { green, blue, orange, red, yellow };
 
 bool isDark(const QPalette& palette);
 QColor hue(Hue hue, const QPalette& palette);

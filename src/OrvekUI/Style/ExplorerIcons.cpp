@@ -1,4 +1,4 @@
-#include "StudioUI/Editor/ExplorerIcons.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
 
 #include <QFile>
 #include <QHash>

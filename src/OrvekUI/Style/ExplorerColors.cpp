@@ -1,4 +1,4 @@
-#include "StudioUI/Editor/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerColors.h"
 
 #include <QPalette>
 
@@ -19,6 +19,8 @@ QColor hue(Hue hue, const QPalette& palette) {
         return dark ? QColor(255, 159, 10) : QColor(230, 126, 0);
     case Hue::red:
         return dark ? QColor(255, 69, 58) : QColor(215, 38, 38);
+    case Hue::yellow:
+        return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
     }
     return {};
 }

@@ -1,0 +1,566 @@
+#include "OrvekUI/Plans/PlanDiagramCanvas.h"
+
+#include "OrvekUI/Plans/PlanLabels.h"
+#include "OrvekUI/Plans/PlanPan.h"
+#include "OrvekUI/Plans/PlanScroller.h"
+#include "OrvekUI/Style/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
+#include "SQLKit/Plans/PlanExplainer.h"
+#include "SQLKit/Plans/PlanLayout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThread>
+#include <QToolTip>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+namespace {
+
+enum Font { nameFont, regularFont, semiboldFont, summaryFont, pillFont, fontCount };
+enum Colour { labelColour, secondaryColour, redColour, tertiaryColour };
+
+// Sizes are diagram units, one pixel at zoom 1: the painter scales them with everything else.
+QFont fontOf(int which, const QWidget* widget) {
+    QFont font = widget->font();
+    const double perPoint = 72.0 / std::max(1, widget->logicalDpiY());
+    font.setHintingPreference(QFont::PreferNoHinting);
+    switch (which) {
+    case nameFont:
+        font.setPointSizeF(10.5 * perPoint), font.setWeight(QFont::DemiBold);
+        break;
+    case regularFont:
+        font.setPointSizeF(10 * perPoint);
+        break;
+    case semiboldFont:
+        font.setPointSizeF(10 * perPoint), font.setWeight(QFont::DemiBold);
+        break;
+    case summaryFont:
+        font.setPointSizeF(9.5 * perPoint), font.setItalic(true);
+        break;
+    default:
+        font.setPointSizeF(9.5 * perPoint), font.setWeight(QFont::Bold);
+        break;
+    }
+    return font;
+}
+
+QColor colourOf(int which, const QPalette& palette) {
+    switch (which) {
+    case secondaryColour:
+        return ExplorerColors::secondary(palette);
+    case redColour:
+        return ExplorerColors::hue(ExplorerColors::Hue::red, palette);
+    case tertiaryColour:
+        return ExplorerColors::tertiary(palette);
+    default:
+        return palette.color(QPalette::Text);
+    }
+}
+
+QColor withAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(float(colour.alphaF() * alpha));
+    return colour;
+}
+
+// The X11 and Wayland lock bit: Qt reports no Caps Lock modifier of its own.
+constexpr quint32 capsLockMask = 0x2;
+
+} // namespace
+
+QRectF PlanDiagramCanvas::badgeRect(const QRectF& frame) {
+    return {frame.right() - 22, frame.top() + 22, 18, 18};
+}
+
+std::optional<PlanDiagramCanvas::ZoomCommand> PlanDiagramCanvas::zoomCommand(double magnification) {
+    if (magnification == 0) return std::nullopt;
+    return ZoomCommand{ZoomCommand::Kind::scale, 1 + magnification, std::nullopt};
+}
+
+PlanDiagramCanvas::PlanDiagramCanvas(QWidget* parent)
+    : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(u"Execution plan diagram, 0 steps"_s);
+    m_copy = new QAction(u"Copy"_s, this);
+    m_copy->setShortcut(QKeySequence::Copy);
+    m_copy->setShortcutContext(Qt::WidgetShortcut);
+    m_copy->setEnabled(false);
+    connect(m_copy, &QAction::triggered, this, [this] { copySelection(QGuiApplication::clipboard()); });
+    addAction(m_copy);
+    resize(0, 0);
+}
+
+PlanDiagramCanvas::~PlanDiagramCanvas() = default;
+
+void PlanDiagramCanvas::setPlan(const PlanStatement& statement, std::optional<qint64> selected, double zoom,
+                                const QHash<qint64, QString>& badges) {
+    Q_ASSERT(thread() == QThread::currentThread());
+    if (badges != m_badgeTips) m_badgeTips = badges;
+    if (!m_statement || *m_statement != statement) {
+        layOut(statement);
+        update();
+    }
+    if (selected != m_selected) {
+        m_selected = selected;
+        m_copy->setEnabled(selected.has_value());
+        update();
+    }
+    if (zoom != m_zoom) {
+        m_zoom = zoom;
+        update();
+    }
+    const QSize size = m_diagram ? (m_diagram->size * m_zoom).toSize() : QSize(0, 0);
+    if (this->size() != size) {
+        resize(size);
+        updateGeometry();
+    }
+}
+
+void PlanDiagramCanvas::layOut(const PlanStatement& statement) {
+    m_statement = statement;
+    m_nodesByID.clear();
+    m_explanations.clear();
+    m_boxes.clear();
+    m_cards.clear();
+    m_diagram.reset();
+    m_steps.reset();
+    m_fonts.clear();
+    for (int font = 0; font < fontCount; ++font)
+        m_fonts.push_back(fontOf(font, this));
+    if (const auto& root = m_statement->nodes) {
+        ++m_layouts;
+        m_steps = PlanSteps(*root);
+        m_diagram = PlanLayout::layout(*root);
+        std::vector<const PlanNode*> stack{&*root};
+        while (!stack.empty()) {
+            const PlanNode* node = stack.back();
+            stack.pop_back();
+            m_nodesByID.insert(node->id, node);
+            for (const PlanNode& child : node->children)
+                stack.push_back(&child);
+        }
+        for (auto it = m_nodesByID.cbegin(); it != m_nodesByID.cend(); ++it) {
+            const NodeExplanation explanation = PlanExplainer::explain(*it.value(), *m_statement, m_steps);
+            m_explanations.insert(it.key(), explanation);
+            m_boxes.insert(it.key(), PlanDiagramText::box(*it.value(), explanation));
+        }
+        for (const PlanDiagram::Node& node : m_diagram->nodes)
+            if (m_boxes.contains(node.id)) m_cards.insert(node.id, cardFor(node, m_boxes.value(node.id)));
+    }
+    setAccessibleName(u"Execution plan diagram, "_s + QString::number(m_steps ? m_steps->count() : 0) +
+                      u" steps"_s);
+}
+
+// Texts are elided and laid out once per statement, so a zoom step only rescales them.
+PlanDiagramCanvas::Card PlanDiagramCanvas::cardFor(const PlanDiagram::Node& node,
+                                                   const PlanDiagramText::Box& box) const {
+    const QRectF f = node.frame;
+    Card card;
+    auto add = [&](const QString& text, double top, double height, int font, int colour) {
+        const QFont& qfont = m_fonts[size_t(font)];
+        const QFontMetricsF metrics(qfont);
+        const QString shown = metrics.elidedText(text, Qt::ElideMiddle, f.width() - 12);
+        QStaticText staticText(shown);
+        staticText.setTextFormat(Qt::PlainText);
+        staticText.setPerformanceHint(QStaticText::AggressiveCaching);
+        staticText.prepare(QTransform(), qfont);
+        const double width = metrics.horizontalAdvance(shown);
+        const QRectF rect(f.left() + 6 + (f.width() - 12 - width) / 2, top + (height - metrics.height()) / 2,
+                          width, metrics.height());
+        card.lines.push_back({staticText, rect, font, colour});
+    };
+    add(box.name, f.top() + 32, 14.5, nameFont, labelColour);
+    double y = f.top() + 45.5;
+    auto middle = [&](const std::optional<QString>& text, int font, int colour) {
+        if (!text) return;
+        add(*text, y, 14, font, colour);
+        y += 13;
+    };
+    middle(box.logical, regularFont, secondaryColour);
+    middle(box.object, regularFont, secondaryColour);
+    middle(box.cost, regularFont, labelColour);
+    middle(box.rows, box.rowsAreOff ? semiboldFont : regularFont, box.rowsAreOff ? redColour : labelColour);
+    middle(box.elapsed, regularFont, secondaryColour);
+    add(box.summary, std::max(y, f.bottom() - 17), 13.5, summaryFont, tertiaryColour);
+    if (m_steps) {
+        if (const auto step = m_steps->step(node.id)) {
+            const QFont& pill = m_fonts[pillFont];
+            QStaticText text(QString::number(*step));
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), pill);
+            card.step = text;
+            card.stepWidth = std::max(QFontMetricsF(pill).horizontalAdvance(text.text()) + 7, 17.0);
+        }
+    }
+    return card;
+}
+
+void PlanDiagramCanvas::setScroller(PlanScroller* scroller) {
+    if (scroller == m_scroller) return;
+    m_scroller = scroller;
+    if (m_scroller) m_scroller->attach(enclosingScrollArea());
+}
+
+QScrollArea* PlanDiagramCanvas::enclosingScrollArea() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) return area;
+    return nullptr;
+}
+
+QSize PlanDiagramCanvas::sizeHint() const {
+    return m_diagram ? (m_diagram->size * m_zoom).toSize() : QSize(0, 0);
+}
+
+std::optional<qint64> PlanDiagramCanvas::nodeID(QPointF viewPoint) const {
+    if (!m_diagram) return std::nullopt;
+    if (const auto node = m_diagram->node(viewPoint / m_zoom)) return node->id;
+    return std::nullopt;
+}
+
+void PlanDiagramCanvas::select(QPointF viewPoint) {
+    if (const auto id = nodeID(viewPoint); id && m_onSelect) m_onSelect(*id);
+}
+
+std::array<QRectF, 3> PlanDiagramCanvas::edgeRects(const PlanDiagram::Edge& edge) const {
+    const double m = (edge.start.x() + edge.end.x()) / 2;
+    const QPointF route[4] = {edge.start, {m, edge.start.y()}, {m, edge.end.y()}, edge.end};
+    const double grow = std::max(PlanDiagramText::arrowWidth(edge.rows) / 2 + 2, 4.0);
+    std::array<QRectF, 3> rects;
+    for (int i = 0; i < 3; ++i) {
+        const QPointF a = route[i], b = route[i + 1];
+        rects[size_t(i)] = QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()),
+                                  std::abs(b.y() - a.y()))
+                               .adjusted(-grow, -grow, grow, grow);
+    }
+    return rects;
+}
+
+std::optional<QString> PlanDiagramCanvas::badgeTip(QPointF p) const {
+    for (const PlanDiagram::Node& node : m_diagram->nodes)
+        if (badgeRect(node.frame).contains(p) && m_badgeTips.contains(node.id))
+            return m_badgeTips.value(node.id);
+    return std::nullopt;
+}
+
+std::optional<QString> PlanDiagramCanvas::tooltip(QPointF viewPoint) const {
+    if (!m_diagram || !m_statement || !m_steps) return std::nullopt;
+    const QPointF p = viewPoint / m_zoom;
+    if (auto tip = badgeTip(p)) return tip;
+    for (const PlanDiagram::Node& node : m_diagram->nodes)
+        if (node.frame.contains(p)) {
+            if (const PlanNode* operatorNode = m_nodesByID.value(node.id))
+                return PlanDiagramText::nodeTooltip(*operatorNode, *m_statement, *m_steps);
+            break;
+        }
+    // The first segment of any arrow wins over the second of another.
+    for (size_t segment = 0; segment < 3; ++segment)
+        for (const PlanDiagram::Edge& edge : m_diagram->edges) {
+            const PlanNode* child = m_nodesByID.value(edge.child);
+            const PlanNode* parent = m_nodesByID.value(edge.parent);
+            if (child && parent && edgeRects(edge)[segment].contains(p))
+                return PlanDiagramText::arrowTooltip(*child, *parent, *m_steps);
+        }
+    return std::nullopt;
+}
+
+// The area a tooltip stays up for: the card, badge or arrow segment under the point.
+QRectF PlanDiagramCanvas::tooltipRect(QPointF viewPoint) const {
+    if (!m_diagram) return {};
+    const QPointF p = viewPoint / m_zoom;
+    auto scaled = [this](const QRectF& r) { return QRectF(r.topLeft() * m_zoom, r.size() * m_zoom); };
+    for (const PlanDiagram::Node& node : m_diagram->nodes)
+        if (badgeRect(node.frame).contains(p) && m_badgeTips.contains(node.id))
+            return scaled(badgeRect(node.frame));
+    if (const auto node = m_diagram->node(p)) return scaled(node->frame);
+    for (size_t segment = 0; segment < 3; ++segment)
+        for (const PlanDiagram::Edge& edge : m_diagram->edges)
+            if (edgeRects(edge)[segment].contains(p)) return scaled(edgeRects(edge)[segment]);
+    return {};
+}
+
+bool PlanDiagramCanvas::copySelection(QClipboard* clipboard) const {
+    if (!m_selected || !m_statement || !m_steps) return false;
+    const PlanNode* node = m_nodesByID.value(*m_selected);
+    if (!node) return false;
+    clipboard->setText(PlanDiagramText::copyText(*node, *m_statement, *m_steps));
+    return true;
+}
+
+bool PlanDiagramCanvas::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto text = tooltip(help->pos()))
+            QToolTip::showText(help->globalPos(), *text, this, tooltipRect(help->pos()).toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    case QEvent::ShortcutOverride:
+        // The zoom chords belong to the focused canvas before any window shortcut.
+        if (zoomChord(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::NativeGesture: {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            if (const auto command = zoomCommand(gesture->value()); command && m_onZoom) m_onZoom(*command);
+            return true;
+        }
+        break;
+    }
+    case QEvent::PaletteChange:
+        update();
+        break;
+    case QEvent::ParentChange:
+        if (m_scroller) m_scroller->attach(enclosingScrollArea());
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+std::optional<PlanDiagramCanvas::ZoomCommand> PlanDiagramCanvas::zoomChord(const QKeyEvent* event) const {
+    if (event->nativeModifiers() & capsLockMask) return std::nullopt;
+    const Qt::KeyboardModifiers m = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (m == Qt::ControlModifier && (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus))
+        return ZoomCommand{ZoomCommand::Kind::zoomIn, 1, std::nullopt};
+    if (m == Qt::ControlModifier && event->key() == Qt::Key_Minus)
+        return ZoomCommand{ZoomCommand::Kind::zoomOut, 1, std::nullopt};
+    if (m == (Qt::ControlModifier | Qt::AltModifier) && event->key() == Qt::Key_0)
+        return ZoomCommand{ZoomCommand::Kind::fit, 1, std::nullopt};
+    return std::nullopt;
+}
+
+void PlanDiagramCanvas::pushCursor(Qt::CursorShape shape) {
+    m_cursors.push_back(shape);
+    setCursor(shape);
+}
+
+void PlanDiagramCanvas::popCursor() {
+    if (!m_cursors.empty()) m_cursors.pop_back();
+    if (m_cursors.empty())
+        unsetCursor();
+    else
+        setCursor(m_cursors.back());
+}
+
+void PlanDiagramCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    if (!m_spaceHeld && nodeID(event->position())) {
+        select(event->position());
+        return;
+    }
+    m_panFrom = event->globalPosition();
+    pushCursor(Qt::ClosedHandCursor);
+}
+
+void PlanDiagramCanvas::mouseMoveEvent(QMouseEvent* event) {
+    QScrollArea* area = enclosingScrollArea();
+    if (!m_panFrom || !area) return;
+    const QPointF d = event->globalPosition() - *m_panFrom;
+    m_panFrom = event->globalPosition();
+    const QPointF origin(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+    // Qt's y grows downward: hand the arithmetic an upward delta in a flipped view.
+    panTo(PlanPan::dragged(origin, QSizeF(d.x(), -d.y()), true));
+}
+
+void PlanDiagramCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    if (m_panFrom) popCursor();
+    m_panFrom.reset();
+}
+
+void PlanDiagramCanvas::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        const double steps = event->angleDelta().y() / 120.0;
+        if (steps != 0 && m_onZoom)
+            m_onZoom(ZoomCommand{ZoomCommand::Kind::scale, std::pow(1.25, steps), event->position()});
+        event->accept();
+        return;
+    }
+    event->ignore(); // the scroll area scrolls
+}
+
+void PlanDiagramCanvas::panTo(QPointF target) {
+    QScrollArea* area = enclosingScrollArea();
+    if (m_scroller && m_scroller->scrollArea() == area) {
+        m_scroller->scrollTo(target);
+        return;
+    }
+    if (!area || !area->widget()) return;
+    QScrollBar* h = area->horizontalScrollBar();
+    QScrollBar* v = area->verticalScrollBar();
+    const QPointF origin(h->value(), v->value());
+    const QPointF to = PlanPan::clamped(target, area->widget()->size(), area->viewport()->size(), origin);
+    if (to == origin) return;
+    h->setValue(qRound(to.x()));
+    v->setValue(qRound(to.y()));
+}
+
+void PlanDiagramCanvas::keyPressEvent(QKeyEvent* event) {
+    if (const auto chord = zoomChord(event)) {
+        if (m_onZoom) m_onZoom(*chord);
+        return;
+    }
+    QScrollArea* area = enclosingScrollArea();
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !area)
+        return QWidget::keyPressEvent(event);
+    const QPointF o(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (!m_spaceHeld) {
+            m_spaceHeld = true;
+            pushCursor(Qt::OpenHandCursor);
+        }
+        return;
+    case Qt::Key_Up:
+        return panTo({o.x(), o.y() - arrowStep});
+    case Qt::Key_Down:
+        return panTo({o.x(), o.y() + arrowStep});
+    case Qt::Key_Left:
+        return panTo({o.x() - arrowStep, o.y()});
+    case Qt::Key_Right:
+        return panTo({o.x() + arrowStep, o.y()});
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+}
+
+void PlanDiagramCanvas::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space) return QWidget::keyReleaseEvent(event);
+    if (event->isAutoRepeat()) return;
+    if (m_spaceHeld) popCursor();
+    m_spaceHeld = false;
+}
+
+void PlanDiagramCanvas::focusOutEvent(QFocusEvent* event) {
+    if (m_spaceHeld) popCursor();
+    m_spaceHeld = false;
+    QWidget::focusOutEvent(event);
+}
+
+void PlanDiagramCanvas::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(m_copy);
+    menu->popup(event->globalPos());
+}
+
+void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRectF dirty = QRectF(event->rect()).intersected(rect());
+    painter.fillRect(dirty, palette().color(QPalette::Base));
+    if (!m_diagram || m_zoom <= 0) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(m_zoom, m_zoom);
+    const QRectF visible(dirty.topLeft() / m_zoom, dirty.size() / m_zoom);
+    for (const PlanDiagram::Edge& edge : m_diagram->edges) {
+        const auto rects = edgeRects(edge);
+        if (rects[0].united(rects[1]).united(rects[2]).intersects(visible)) drawArrow(painter, edge);
+    }
+    for (const PlanDiagram::Node& node : m_diagram->nodesIn(visible))
+        drawCard(painter, node);
+}
+
+void PlanDiagramCanvas::drawArrow(QPainter& painter, const PlanDiagram::Edge& edge) const {
+    const double w = PlanDiagramText::arrowWidth(edge.rows);
+    const double m = (edge.start.x() + edge.end.x()) / 2;
+    const QPointF t = edge.end;
+    const double h = std::max(w + 4, 7.0);
+    const QColor colour = withAlpha(ExplorerColors::secondary(palette()), 0.55);
+    QPainterPath shaft(edge.start);
+    shaft.lineTo(m, edge.start.y());
+    shaft.lineTo(m, t.y());
+    shaft.lineTo(t.x() + h, t.y());
+    painter.setPen(QPen(colour, w, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shaft);
+    QPainterPath head(t);
+    head.lineTo(t.x() + h, t.y() - h / 2 - w / 2);
+    head.lineTo(t.x() + h, t.y() + h / 2 + w / 2);
+    head.closeSubpath();
+    painter.fillPath(head, colour);
+}
+
+void PlanDiagramCanvas::drawCard(QPainter& painter, const PlanDiagram::Node& node) const {
+    const PlanNode* operatorNode = m_nodesByID.value(node.id);
+    const auto card = m_cards.constFind(node.id);
+    if (!operatorNode || card == m_cards.cend()) return;
+    const QPalette& pal = palette();
+    const QRectF f = node.frame;
+    const auto explanation = m_explanations.constFind(node.id);
+    const auto severity =
+        explanation == m_explanations.cend() ? NodeExplanation::Severity::neutral : explanation->severity;
+    const bool selected = m_selected == node.id;
+
+    QPainterPath outline;
+    outline.addRoundedRect(f.adjusted(1, 1, -1, -1), 7, 7);
+    painter.fillPath(outline, pal.color(QPalette::Button));
+    if (selected) painter.fillPath(outline, withAlpha(pal.color(QPalette::Highlight), 0.14));
+    QPen pen(pal.color(QPalette::Mid), 1);
+    if (selected)
+        pen = QPen(pal.color(QPalette::Highlight), 2.5);
+    else if (severity == NodeExplanation::Severity::problem)
+        pen = QPen(withAlpha(ExplorerColors::hue(ExplorerColors::Hue::red, pal), 0.7), 1.8);
+    else if (severity == NodeExplanation::Severity::notice)
+        // Never colour alone: a notice is also dashed.
+        pen = QPen(withAlpha(ExplorerColors::hue(ExplorerColors::Hue::orange, pal), 0.5), 1.2, Qt::DashLine);
+    painter.strokePath(outline, pen);
+
+    const double ratio = devicePixelRatioF() * m_zoom;
+    auto mark = [&](const QString& symbol, const QColor& colour, double size, QPointF centre) {
+        const QRectF target(centre.x() - size / 2, centre.y() - size / 2, size, size);
+        painter.drawPixmap(target, ExplorerIcons::tinted(symbol, colour, qRound(size), ratio), QRectF());
+    };
+    mark(PlanLabels::symbol(*operatorNode), pal.color(QPalette::Text), 20, {f.center().x(), f.top() + 18});
+
+    if (card->step) {
+        const QRectF pill(f.left() + 5, f.top() + 5, card->stepWidth, 17);
+        QPainterPath pillPath;
+        pillPath.addRoundedRect(pill, 8.5, 8.5);
+        painter.fillPath(pillPath, pal.color(QPalette::Highlight));
+        painter.setFont(m_fonts[pillFont]);
+        painter.setPen(Qt::white);
+        const QSizeF size = card->step->size();
+        painter.drawStaticText(
+            QPointF(pill.center().x() - size.width() / 2, pill.center().y() - size.height() / 2),
+            *card->step);
+    }
+    double x = f.right() - 13;
+    const QColor yellow = ExplorerColors::hue(ExplorerColors::Hue::yellow, pal);
+    if (!operatorNode->warnings.isEmpty()) {
+        mark(u"exclamationmark.triangle.fill"_s, yellow, 12, {x, f.top() + 13});
+        mark(u"exclamationmark"_s, Qt::black, 12, {x, f.top() + 13});
+        x -= 17;
+    }
+    if (operatorNode->isParallel) {
+        mark(u"circle.fill"_s, yellow, 13, {x, f.top() + 13});
+        mark(u"arrow.left.arrow.right"_s, Qt::black, 13, {x, f.top() + 13});
+    }
+    for (const Line& line : card->lines) {
+        painter.setFont(m_fonts[size_t(line.font)]);
+        painter.setPen(colourOf(line.colour, pal));
+        painter.drawStaticText(line.rect.topLeft(), line.text);
+    }
+}
+
+} // namespace orvek
