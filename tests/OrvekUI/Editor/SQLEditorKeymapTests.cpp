@@ -131,8 +131,7 @@ TEST_F(EditorTest, CtrlSpaceCompletesInEveryPreset) {
         editor->setText(QStringLiteral("SEL"));
         caret(3);
         key(Qt::Key_Space, Qt::ControlModifier);
-        settle();
-        EXPECT_TRUE(editor->popup()->isVisible()) << rawValue(preset).toStdString();
+        EXPECT_TRUE(popupShown()) << rawValue(preset).toStdString();
         EXPECT_EQ(editor->text(), QStringLiteral("SEL"));
         editor->dismissCompletion();
     }

@@ -1,0 +1,408 @@
+#include "OrvekUI/Diagrams/ERDiagramCanvas.h"
+
+#include "OrvekUI/Diagrams/ERDiagramController.h"
+#include "OrvekUI/Style/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+namespace {
+
+QColor withAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(float(colour.alphaF() * alpha));
+    return colour;
+}
+
+// Font sizes are canvas points: one pixel at magnification 1, scaled by the painter.
+QFont sized(QFont font, double size, const QWidget* widget, QFont::Weight weight = QFont::Normal) {
+    font.setPointSizeF(size * 72.0 / std::max(1, widget->logicalDpiY()));
+    font.setWeight(weight);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// Left and top edges inside, right and bottom outside.
+bool holds(const QRectF& rect, QPointF p) {
+    return rect.left() <= p.x() && p.x() < rect.right() && rect.top() <= p.y() && p.y() < rect.bottom();
+}
+
+QRectF rectOf(const ERRect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+double exportFactor(double w, double h, double scale) {
+    return std::min({scale, std::sqrt(ERDiagramCanvas::maxExportPixels / (w * h)),
+                     ERDiagramCanvas::maxExportSide / w, ERDiagramCanvas::maxExportSide / h});
+}
+
+} // namespace
+
+ERDiagramCanvas::ERDiagramCanvas(ERDiagramController* controller)
+    : QWidget(controller)
+    , m_controller(controller) {
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void ERDiagramCanvas::apply(const ERDiagramState& incoming) {
+    ERDiagramState state = incoming;
+    // A host update in the middle of a drag never moves the box being dragged.
+    if (m_drag && m_state)
+        if (const auto held = m_state->frames.constFind(m_drag->id); held != m_state->frames.cend())
+            state.frames.insert(m_drag->id, *held);
+    if (m_state && state == *m_state) return;
+    const bool geometry = !m_state || !state.sameGeometry(*m_state);
+    m_state = std::move(state);
+    if (geometry && !m_drag) {
+        rebuildRoutes();
+        const ERSize content = ERLayout::contentSize(m_state->frames, m_metrics);
+        const QSizeF visible = m_controller ? m_controller->visibleBounds().size() : QSizeF();
+        const QSizeF size(std::max(content.width, visible.width()),
+                          std::max(content.height, visible.height()));
+        if (size != m_size) {
+            m_size = size;
+            if (m_controller) m_controller->canvasResized();
+        }
+    }
+    update();
+    setAccessibleName(u"ER diagram, "_s + QString::number(m_state->model.tables.size()) + u" tables, "_s +
+                      QString::number(m_state->model.relationships.size()) + u" relationships"_s);
+}
+
+void ERDiagramCanvas::rebuildRoutes() {
+    ++m_routeRebuilds;
+    m_routes.clear();
+    for (const ERRelationship& relationship : m_state->model.relationships)
+        m_routes[relationship.id] =
+            ERLayout::route(relationship, m_state->model, m_state->frames, m_state->expanded, m_metrics);
+}
+
+std::optional<QString> ERDiagramCanvas::tableID(QPointF point) const {
+    if (!m_state) return std::nullopt;
+    const auto& tables = m_state->model.tables;
+    for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
+        const auto frame = m_state->frames.constFind(table->id);
+        if (frame != m_state->frames.cend() && holds(rectOf(*frame), point)) return table->id;
+    }
+    return std::nullopt;
+}
+
+bool ERDiagramCanvas::isExpander(QPointF point, const QString& id) const {
+    if (!m_state) return false;
+    const auto table = m_state->model.table(id);
+    const auto frame = m_state->frames.constFind(id);
+    if (!table || frame == m_state->frames.cend() || !ERLayout::isCollapsible(*table, m_metrics))
+        return false;
+    const ERRows rows = ERLayout::rows(*table, m_state->expanded.contains(id), m_metrics);
+    const double y0 = frame->y + m_metrics.headerHeight + m_metrics.rowHeight * double(rows.columns.size());
+    return y0 <= point.y() && point.y() <= y0 + m_metrics.expanderHeight && frame->x <= point.x() &&
+           point.x() <= frame->maxX();
+}
+
+std::optional<QString> ERDiagramCanvas::relationshipID(QPointF point) const {
+    if (!m_state) return std::nullopt;
+    for (const auto& [id, points] : m_routes)
+        for (size_t i = 1; i < points.size(); ++i) {
+            const QRectF segment =
+                QRectF(QPointF(points[i - 1].x, points[i - 1].y), QPointF(points[i].x, points[i].y))
+                    .normalized()
+                    .adjusted(-4, -4, 4, 4);
+            if (holds(segment, point)) return id;
+        }
+    return std::nullopt;
+}
+
+void ERDiagramCanvas::pushCursor(Qt::CursorShape shape) {
+    m_cursors.push_back(shape);
+    setCursor(shape);
+}
+
+void ERDiagramCanvas::popCursor() {
+    if (!m_cursors.empty()) m_cursors.pop_back();
+    if (m_cursors.empty())
+        unsetCursor();
+    else
+        setCursor(m_cursors.back());
+}
+
+void ERDiagramCanvas::pressed(QPointF point, QPointF window, int clickCount) {
+    setFocus(Qt::MouseFocusReason);
+    if (const auto id = tableID(point); id && m_state && m_state->frames.contains(*id)) {
+        if (clickCount == 2) {
+            if (onDoubleClick) onDoubleClick(*id);
+            return;
+        }
+        if (isExpander(point, *id)) {
+            if (onToggleExpanded) onToggleExpanded(*id);
+            return;
+        }
+        if (onSelect) onSelect(*id);
+        const ERRect frame = m_state->frames.value(*id);
+        m_drag = Drag{*id, point - QPointF(frame.x, frame.y), frame};
+        return;
+    }
+    if (onSelect) onSelect(std::nullopt);
+    m_panFrom = window;
+    pushCursor(Qt::ClosedHandCursor);
+}
+
+void ERDiagramCanvas::dragged(QPointF point, QPointF window, QPointF viewportPoint) {
+    if (m_drag && m_state) {
+        const QPointF corner = point - m_drag->grab;
+        const ERRect frame{std::max(corner.x(), 0.0), std::max(corner.y(), 0.0), m_drag->frame.width,
+                           m_drag->frame.height};
+        m_state->frames.insert(m_drag->id, frame);
+        // Only the lines of the dragged table move.
+        for (const ERRelationship& relationship : m_state->model.relationships)
+            if (relationship.child == m_drag->id || relationship.parent == m_drag->id)
+                m_routes[relationship.id] = ERLayout::route(relationship, m_state->model, m_state->frames,
+                                                            m_state->expanded, m_metrics);
+        if (m_controller) m_controller->autoscroll(viewportPoint);
+        update();
+        return;
+    }
+    if (!m_panFrom || !m_controller) return;
+    const QPointF previous = *m_panFrom;
+    m_panFrom = window;
+    const double m = m_controller->zoom();
+    const QRectF bounds = m_controller->visibleBounds();
+    const double dx = (window.x() - previous.x()) / m;
+    const double dy = (window.y() - previous.y()) / m; // Qt's y grows downward, as the canvas's does
+    const double x = m_size.width() <= bounds.width()
+                         ? bounds.x()
+                         : std::min(m_size.width() - bounds.width(), std::max(bounds.x() - dx, 0.0));
+    const double y = m_size.height() <= bounds.height()
+                         ? bounds.y()
+                         : std::min(m_size.height() - bounds.height(), std::max(bounds.y() - dy, 0.0));
+    m_controller->scrollTo({x, y});
+}
+
+void ERDiagramCanvas::released() {
+    if (m_panFrom) popCursor();
+    m_panFrom.reset();
+    if (m_drag && m_state) {
+        const auto frame = m_state->frames.constFind(m_drag->id);
+        if (frame != m_state->frames.cend() && *frame != m_drag->frame && onMove)
+            onMove(m_drag->id, ERPoint{frame->x, frame->y});
+    }
+    m_drag.reset();
+}
+
+void ERDiagramCanvas::moved(QPointF point) {
+    // A line running under a box can't be hovered through the box.
+    const std::optional<QString> hovered = tableID(point) ? std::nullopt : relationshipID(point);
+    if (m_state ? hovered == m_state->hovered : !hovered) return;
+    if (onHover) onHover(hovered);
+}
+
+void ERDiagramCanvas::left() {
+    if (m_state && m_state->hovered && onHover) onHover(std::nullopt);
+}
+
+void ERDiagramCanvas::contextMenu(QPointF point, QPoint global) {
+    const auto id = tableID(point);
+    if (!id) return;
+    if (onSelect) onSelect(*id);
+    if (!menuForTable) return;
+    if (QMenu* menu = menuForTable(*id)) menu->popup(global);
+}
+
+void ERDiagramCanvas::paint(QPainter& painter, const QRectF& dirty, const QPalette& palette) const {
+    painter.fillRect(dirty.intersected(QRectF(QPointF(0, 0), m_size)), palette.color(QPalette::Base));
+    if (!m_state) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ERRelationship* emphasised = nullptr;
+    for (const ERRelationship& relationship : m_state->model.relationships)
+        if (m_state->hovered && relationship.id == *m_state->hovered) {
+            emphasised = &relationship;
+            break;
+        }
+    for (const ERRelationship& relationship : m_state->model.relationships) {
+        if (m_state->hovered && relationship.id == *m_state->hovered) continue;
+        const auto route = m_routes.find(relationship.id);
+        if (route == m_routes.end() || route->second.empty()) continue;
+        double left = route->second.front().x, right = left, top = route->second.front().y, bottom = top;
+        for (const ERPoint& p : route->second) {
+            left = std::min(left, p.x), right = std::max(right, p.x);
+            top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+        }
+        if (QRectF(left - 20, top - 20, right - left + 40, bottom - top + 40).intersects(dirty))
+            drawRelationship(painter, relationship, route->second, false, palette);
+    }
+    for (const ERTable& table : m_state->model.tables) {
+        const auto frame = m_state->frames.constFind(table.id);
+        if (frame != m_state->frames.cend() && rectOf(*frame).adjusted(-2, -2, 2, 2).intersects(dirty))
+            drawTable(painter, table, *frame, palette);
+    }
+    if (emphasised)
+        if (const auto route = m_routes.find(emphasised->id); route != m_routes.end())
+            drawRelationship(painter, *emphasised, route->second, true, palette);
+}
+
+void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const ERRect& box,
+                                const QPalette& palette) const {
+    const QRectF f = rectOf(box);
+    const ERMetrics& m = m_metrics;
+    const QColor accent = palette.color(QPalette::Highlight);
+    QPainterPath outline;
+    outline.addRoundedRect(f.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter.fillPath(outline, palette.color(QPalette::Button));
+    painter.save();
+    painter.setClipPath(outline);
+    painter.fillRect(QRectF(f.left(), f.top(), f.width(), m.headerHeight), withAlpha(accent, 0.16));
+    painter.restore();
+    const bool selected = m_state->selected == table.id;
+    painter.strokePath(outline, selected ? QPen(accent, 2) : QPen(palette.color(QPalette::Mid), 1));
+
+    const QFont title = sized(font(), 11.5, this, QFont::DemiBold);
+    const QFont name = sized(font(), 11, this);
+    const QFont keyName = sized(font(), 11, this, QFont::DemiBold);
+    const QFont type = sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), 10, this);
+    const QColor label = palette.color(QPalette::Text);
+    painter.setFont(title);
+    painter.setPen(label);
+    const QRectF titleRect(f.left() + m.padding, f.top() + 6, f.width() - 2 * m.padding, 16);
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop,
+                     QFontMetricsF(title).elidedText(table.displayName(), Qt::ElideRight, titleRect.width()));
+
+    const bool expanded = m_state->expanded.contains(table.id);
+    const ERRows rows = ERLayout::rows(table, expanded, m);
+    const QSet<QString> tinted = m_state->highlighted.value(table.id);
+    const double ratio =
+        painter.device() ? painter.device()->devicePixelRatioF() * painter.transform().m11() : 1;
+    const QFontMetricsF typeMetrics(type);
+    for (size_t i = 0; i < rows.columns.size(); ++i) {
+        const ERColumn& column = rows.columns[i];
+        const double rowY = f.top() + m.headerHeight + m.rowHeight * double(i);
+        const QRectF row(f.left() + 1, rowY, f.width() - 2, m.rowHeight);
+        if (tinted.contains(column.name.toLower())) painter.fillRect(row, withAlpha(accent, 0.22));
+        if (column.isPrimaryKey || column.isForeignKey) {
+            const bool key = column.isPrimaryKey;
+            const QColor colour =
+                ExplorerColors::hue(key ? ExplorerColors::Hue::yellow : ExplorerColors::Hue::blue, palette);
+            const QRectF icon(f.left() + 6, row.center().y() - 5.5, 11, 11);
+            painter.drawPixmap(
+                icon, ExplorerIcons::tinted(key ? u"key.fill"_s : u"arrow.up.right"_s, colour, 11, ratio),
+                QRectF());
+        }
+        const QString typeText = ERLayout::typeLabel(column);
+        const double typeWidth = std::min(typeMetrics.horizontalAdvance(typeText) + 2, f.width() / 2);
+        const QFont& nameFont = column.isPrimaryKey ? keyName : name;
+        const QRectF nameRect(f.left() + m.padding + m.iconWidth - 4, rowY + 2,
+                              f.width() - typeWidth - m.iconWidth - 2 * m.padding, m.rowHeight);
+        painter.setFont(nameFont);
+        painter.setPen(label);
+        painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignTop,
+                         QFontMetricsF(nameFont).elidedText(column.name, Qt::ElideRight, nameRect.width()));
+        const QRectF typeRect(f.right() - m.padding - typeWidth, rowY + 3, typeWidth, m.rowHeight);
+        painter.setFont(type);
+        painter.setPen(ExplorerColors::secondary(palette));
+        painter.drawText(typeRect, Qt::AlignRight | Qt::AlignTop,
+                         typeMetrics.elidedText(typeText, Qt::ElideLeft, typeRect.width()));
+    }
+    if (ERLayout::isCollapsible(table, m)) {
+        const QString text = rows.hidden > 0 ? u"\u25B8 "_s + QString::number(rows.hidden) +
+                                                   u" more column"_s + (rows.hidden == 1 ? QString() : u"s"_s)
+                                             : u"\u25B4 Keys only"_s;
+        painter.setFont(sized(font(), 10.5, this));
+        painter.setPen(palette.color(QPalette::Link));
+        painter.drawText(QRectF(f.left() + m.padding,
+                                f.top() + m.headerHeight + m.rowHeight * double(rows.columns.size()) + 2,
+                                f.width() - 2 * m.padding, m.expanderHeight),
+                         Qt::AlignLeft | Qt::AlignTop, text);
+    }
+}
+
+void ERDiagramCanvas::drawRelationship(QPainter& painter, const ERRelationship& relationship,
+                                       const std::vector<ERPoint>& points, bool emphasised,
+                                       const QPalette& palette) const {
+    if (points.size() < 2) return;
+    const QColor colour =
+        emphasised ? palette.color(QPalette::Highlight) : withAlpha(ExplorerColors::secondary(palette), 0.6);
+    const double width = emphasised ? 2.2 : 1.2;
+    const QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath line(QPointF(points[0].x, points[0].y));
+    for (size_t i = 1; i < points.size(); ++i)
+        line.lineTo(points[i].x, points[i].y);
+    painter.drawPath(line);
+
+    auto ring = [&](QPointF centre) {
+        painter.setBrush(palette.color(QPalette::Base));
+        painter.drawEllipse(centre, 3.5, 3.5);
+        painter.setBrush(Qt::NoBrush);
+    };
+    const ERPoint p0 = points[0], p1 = points[1];
+    const double s = p0.x <= p1.x ? 1 : -1;
+    if (relationship.childEnd == ERCardinality::many) {
+        QPainterPath foot(QPointF(p0.x, p0.y - 6));
+        foot.lineTo(p0.x + 10 * s, p0.y);
+        foot.lineTo(p0.x, p0.y + 6);
+        painter.drawPath(foot);
+    } else {
+        painter.drawLine(QPointF(p0.x + 6 * s, p0.y - 6), QPointF(p0.x + 6 * s, p0.y + 6));
+    }
+    ring({p0.x + 15 * s, p0.y});
+
+    const ERPoint pn = points.back(), before = points[points.size() - 2];
+    const double t = pn.x <= before.x ? 1 : -1;
+    painter.drawLine(QPointF(pn.x + 6 * t, pn.y - 6), QPointF(pn.x + 6 * t, pn.y + 6));
+    if (relationship.parentOptional)
+        ring({pn.x + 15 * t, pn.y});
+    else
+        painter.drawLine(QPointF(pn.x + 11 * t, pn.y - 6), QPointF(pn.x + 11 * t, pn.y + 6));
+}
+
+std::optional<QSize> ERDiagramCanvas::exportSize(ERSize content, double scale) {
+    const double w = content.width, h = content.height;
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return std::nullopt;
+    const double f = exportFactor(w, h, scale);
+    const double pw = std::trunc(w * f), ph = std::trunc(h * f);
+    if (!(pw >= 1) || !(ph >= 1)) return std::nullopt;
+    return QSize(int(pw), int(ph));
+}
+
+std::optional<QByteArray> ERDiagramCanvas::pngData(double scale) {
+    if (!m_state) return std::nullopt;
+    const ERSize content = ERLayout::contentSize(m_state->frames, m_metrics);
+    const auto pixels = exportSize(content, scale);
+    if (!pixels) return std::nullopt;
+    const double w = content.width, h = content.height;
+    const double f = exportFactor(w, h, scale);
+    QImage image(*pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return std::nullopt;
+    image.fill(Qt::transparent);
+
+    // The image shows the diagram plainly: no hover, selection or tints, in the light palette.
+    const ERDiagramState held = *m_state;
+    m_state->hovered.reset();
+    m_state->selected.reset();
+    m_state->highlighted.clear();
+    {
+        QPainter painter(&image);
+        painter.scale(f, f);
+        paint(painter, QRectF(0, 0, w, h), QApplication::style()->standardPalette());
+    }
+    m_state = held;
+
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return std::nullopt;
+    return data;
+}
+
+} // namespace orvek

@@ -1,0 +1,99 @@
+#pragma once
+// The drawing and pointer surface of an ER diagram: one box per table, one routed line per
+// relationship. It is the viewport of its ERDiagramController, which scrolls and magnifies it; all
+// geometry here is in canvas points. It never changes the host's model: selecting, hovering,
+// expanding and moving are reported, and the host answers with a new state.
+
+#include "OrvekUI/Diagrams/ERDiagramState.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace orvek {
+
+class ERDiagramController;
+
+class ERDiagramCanvas : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double maxExportPixels = 64'000'000;
+    static constexpr double maxExportSide = 32'000;
+
+    explicit ERDiagramCanvas(ERDiagramController* controller);
+
+    // The pixel size of an export of `content` points at `scale`: large diagrams are scaled down to
+    // at most 64 million pixels and 32,000 pixels a side rather than refused; none below a pixel.
+    static std::optional<QSize> exportSize(ERSize content, double scale);
+
+    // The one way a diagram gets in. A state equal to the held one costs one comparison.
+    void apply(const ERDiagramState& state);
+    const std::optional<ERDiagramState>& state() const { return m_state; }
+    const ERMetrics& metrics() const { return m_metrics; }
+    // The canvas's size in points: the content, at least the visible area at the last geometry change.
+    QSizeF canvasSize() const { return m_size; }
+    const std::map<QString, std::vector<ERPoint>>& routes() const { return m_routes; }
+    // How many times every route was computed afresh.
+    int routeRebuilds() const { return m_routeRebuilds; }
+
+    std::optional<QString> tableID(QPointF point) const;
+    bool isExpander(QPointF point, const QString& table) const;
+    std::optional<QString> relationshipID(QPointF point) const;
+
+    std::function<void(const QString&, ERPoint)> onMove;
+    std::function<void(const std::optional<QString>&)> onHover;
+    std::function<void(const std::optional<QString>&)> onSelect;
+    std::function<void(const QString&)> onDoubleClick;
+    std::function<void(const QString&)> onToggleExpanded;
+    // The context menu of a table; the canvas pops it up and owns it no longer.
+    std::function<QMenu*(const QString&)> menuForTable;
+
+    // The whole diagram as PNG at `scale` pixels per point (less for very large diagrams), in the
+    // light palette, without hover, selection or tints; none when there is nothing to draw.
+    std::optional<QByteArray> pngData(double scale);
+
+    // Pointer input in canvas points, from the controller (which owns the viewport's events);
+    // `window` is the pointer in window pixels, for panning.
+    void pressed(QPointF point, QPointF window, int clickCount);
+    void dragged(QPointF point, QPointF window, QPointF viewportPoint);
+    void released();
+    void moved(QPointF point);
+    void left();
+    void contextMenu(QPointF point, QPoint global);
+    // Draws the part of the canvas inside `dirty` (canvas points).
+    void paint(QPainter& painter, const QRectF& dirty, const QPalette& palette) const;
+
+private:
+    struct Drag {
+        QString id;
+        QPointF grab;
+        ERRect frame;
+    };
+
+    void rebuildRoutes();
+    void drawTable(QPainter& painter, const ERTable& table, const ERRect& frame,
+                   const QPalette& palette) const;
+    void drawRelationship(QPainter& painter, const ERRelationship& relationship,
+                          const std::vector<ERPoint>& points, bool emphasised, const QPalette& palette) const;
+    void pushCursor(Qt::CursorShape shape);
+    void popCursor();
+
+    QPointer<ERDiagramController> m_controller;
+    std::optional<ERDiagramState> m_state;
+    ERMetrics m_metrics;
+    std::map<QString, std::vector<ERPoint>> m_routes; // by relationship id, in id order
+    QSizeF m_size;
+    std::optional<Drag> m_drag;
+    std::optional<QPointF> m_panFrom;
+    std::vector<Qt::CursorShape> m_cursors;
+    int m_routeRebuilds = 0;
+};
+
+} // namespace orvek
