@@ -1,5 +1,6 @@
 // Live traces end to end: TraceSession through FreeTDS against the TDS test server with its Extended
 // Events stand-in.
+#include "ProfilerCore/LeftoverSessions.h"
 #include "ProfilerCore/SessionSQL.h"
 #include "ProfilerCore/TimeLimit.h"
 #include "ProfilerCore/TraceSession.h"
@@ -399,4 +400,31 @@ TEST(TimeLimit, ReturnsWhenTheOperationEndsOrTheLimitPassesAndResumesOnce) {
     while (finished < 2)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     EXPECT_EQ(resumed, 1);
+}
+
+TEST_F(TraceSessionTest, LeftoverSessionsOfThisInstallAreFoundAndDroppedOnTheServer) {
+    // A capture that is killed without its clean-up leaves its session running on the server.
+    auto crashed = makeSession();
+    auto started = QCoro::waitFor(crashed->start());
+    ASSERT_TRUE(started);
+    const QString leftover = crashed->sessionName();
+    auto running = makeSession();
+    ASSERT_TRUE(QCoro::waitFor(running->start()));
+    xe.with([](XEventsState& s) {
+        s.sessions[u"orvek_0a1b2c3d_0000000A"_s] = {};  // upper-case digits: not one of ours
+        s.sessions[u"orvek_99999999_00000001"_s] = {};  // another install
+        s.sessions[u"orvek_0a1b2c3d_00000001x"_s] = {}; // a longer tail
+    });
+    auto connection = connect();
+    ASSERT_TRUE(connection);
+    auto found = QCoro::waitFor(LeftoverSessions::find(connection, install, {running->sessionName()}));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, QStringList{leftover});
+    ASSERT_TRUE(QCoro::waitFor(LeftoverSessions::drop(connection, *found)));
+    EXPECT_FALSE(xe.snapshot().sessions.contains(leftover));
+    EXPECT_TRUE(xe.snapshot().sessions.contains(running->sessionName()));
+    QCoro::waitFor(running->stop());
+    // Its server session is gone: the capture notices or the stop's clean-up runs; either way it ends.
+    QCoro::waitFor(crashed->stop());
+    EXPECT_EQ(readAll(*started).back().kind, TraceUpdate::Kind::stopped);
 }
