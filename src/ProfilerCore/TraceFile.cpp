@@ -1,0 +1,139 @@
+#include "ProfilerCore/TraceFile.h"
+
+#include "Persistence/JsonFields.h"
+#include "Persistence/JsonWriter.h"
+#include "Persistence/Lzfse.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+constexpr qsizetype bytesPerEvent = 400;
+
+std::optional<QJsonObject> objectOf(QByteArrayView line) {
+    QJsonParseError error;
+    // fromRawData: the line is parsed where it lies in the plain text, not copied.
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    return document.object();
+}
+
+} // namespace
+
+QJsonObject TraceFileHeader::toJson() const {
+    QJsonObject object{{u"format"_s, format},
+                       {u"version"_s, version},
+                       {u"savedAt"_s, savedAt},
+                       {u"eventCount"_s, eventCount}};
+    if (connectionName) object.insert(u"connectionName"_s, *connectionName);
+    if (sessionName) object.insert(u"sessionName"_s, *sessionName);
+    if (setup) object.insert(u"setup"_s, setup->toJson());
+    return object;
+}
+
+std::expected<TraceFileHeader, QString> TraceFileHeader::fromJson(const QJsonValue& value) {
+    if (!value.isObject()) return std::unexpected(u"the header is not an object"_s);
+    const QJsonObject object = value.toObject();
+    TraceFileHeader header;
+    const auto format = JsonFields::text(object, u"format"_s);
+    if (!format || !*format) return std::unexpected(JsonFields::missing(u"format"_s));
+    header.format = **format;
+    for (const auto& [key, member] : {std::pair{u"version"_s, &TraceFileHeader::version},
+                                      std::pair{u"eventCount"_s, &TraceFileHeader::eventCount}}) {
+        const auto number = JsonFields::integer(object, key);
+        if (!number || !*number) return std::unexpected(JsonFields::missing(key));
+        header.*member = **number;
+    }
+    const QJsonValue saved = object.value(u"savedAt"_s);
+    if (!saved.isDouble()) return std::unexpected(JsonFields::missing(u"savedAt"_s));
+    header.savedAt = saved.toDouble();
+    for (const auto& [key, member] : {std::pair{u"connectionName"_s, &TraceFileHeader::connectionName},
+                                      std::pair{u"sessionName"_s, &TraceFileHeader::sessionName}}) {
+        const auto text = JsonFields::text(object, key);
+        if (!text) return std::unexpected(text.error());
+        header.*member = *text;
+    }
+    const QJsonValue setup = object.value(u"setup"_s);
+    if (!setup.isUndefined() && !setup.isNull()) {
+        auto read = TraceSetup::fromJson(setup);
+        if (!read) return std::unexpected(read.error());
+        header.setup = std::move(*read);
+    }
+    return header;
+}
+
+QByteArray TraceFile::encode(const TraceDocument& document) {
+    QByteArray plain;
+    plain.reserve(qsizetype(document.events.size() + 1) * bytesPerEvent);
+    plain += JsonWriter::compact(document.header.toJson());
+    for (const TraceEvent& event : document.events) {
+        plain += '\n';
+        plain += JsonWriter::compact(event.toJson());
+    }
+    return Lzfse::encode(plain);
+}
+
+std::expected<QByteArray, TraceFileError> TraceFile::decompress(const QByteArray& bytes, qint64 limit) {
+    const qsizetype bound = qsizetype(std::min<qint64>(limit, std::numeric_limits<qsizetype>::max()));
+    auto plain = Lzfse::decode(bytes, bound);
+    if (plain) return std::move(*plain);
+    // The decoder stops before it holds more than the bound: that alone is "too large".
+    if (plain.error().text.startsWith(u"The compressed data decodes to more than"_s))
+        return std::unexpected(TraceFileError::tooLarge());
+    return std::unexpected(TraceFileError::notATrace());
+}
+
+std::expected<TraceDocument, TraceFileError> TraceFile::decode(const QByteArray& bytes,
+                                                               qint64 maxPlainBytes) {
+    auto plain = decompress(bytes, maxPlainBytes);
+    if (!plain) return std::unexpected(plain.error());
+    const QByteArray& text = *plain;
+    if (text.isEmpty()) return std::unexpected(TraceFileError::notATrace());
+
+    // Non-empty lines, as views into the plain text.
+    std::vector<QByteArrayView> lines;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0) end = text.size();
+        if (end > start) lines.emplace_back(text.constData() + start, end - start);
+        start = end + 1;
+    }
+    if (lines.empty()) return std::unexpected(TraceFileError::notATrace());
+
+    const auto first = objectOf(lines.front());
+    if (!first) return std::unexpected(TraceFileError::notATrace());
+    const QJsonValue format = first->value(u"format"_s);
+    const auto probedVersion = JsonFields::integer(*first, u"version"_s);
+    if (!format.isString() || !probedVersion || !*probedVersion)
+        return std::unexpected(TraceFileError::notATrace());
+    if (format.toString() != TraceFile::format) return std::unexpected(TraceFileError::notATrace());
+    if (**probedVersion > TraceFile::version) return std::unexpected(TraceFileError::newerVersion());
+
+    auto header = TraceFileHeader::fromJson(*first);
+    if (!header) return std::unexpected(TraceFileError::corrupt(u"the header can't be read"_s));
+
+    TraceDocument document;
+    document.header = std::move(*header);
+    document.events.reserve(lines.size() - 1);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto object = objectOf(lines[i]);
+        auto event = object ? TraceEvent::fromJson(*object) : std::unexpected(QString());
+        if (!event)
+            return std::unexpected(
+                TraceFileError::corrupt(u"event "_s + QString::number(i) + u" can't be read"_s));
+        document.events.push_back(std::move(*event));
+    }
+    if (qint64(document.events.size()) != document.header.eventCount)
+        return std::unexpected(
+            TraceFileError::corrupt(u"expected "_s + QString::number(document.header.eventCount) +
+                                    u" events, found "_s + QString::number(document.events.size())));
+    return document;
+}
+
+} // namespace orvek

@@ -1,0 +1,58 @@
+#pragma once
+// Trace documents (".orvektrace"): one LZFSE stream of UTF-8 text, a header line and one compact JSON
+// line per event, joined by line feeds. Pure functions of their arguments, safe on any thread.
+
+#include "Persistence/TraceSetup.h"
+#include "ProfilerCore/TraceEvent.h"
+#include "ProfilerCore/TraceFileError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <expected>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+struct TraceFileHeader {
+    QString format;
+    qint64 version = 0;
+    double savedAt = 0; // seconds since 1970, with the fraction
+    std::optional<QString> connectionName;
+    std::optional<QString> sessionName;
+    std::optional<TraceSetup> setup;
+    qint64 eventCount = 0;
+
+    bool operator==(const TraceFileHeader&) const = default;
+
+    // Absent optional fields are left out.
+    QJsonObject toJson() const;
+    static std::expected<TraceFileHeader, QString> fromJson(const QJsonValue& value);
+};
+
+struct TraceDocument {
+    TraceFileHeader header;
+    std::vector<TraceEvent> events;
+    qint64 skippedEvents = 0; // never written: events a producer failed to read
+    bool truncated = false;   // never written: the producer stopped at its limit
+};
+
+namespace TraceFile {
+
+inline const QString format = QStringLiteral("orvektrace");
+inline constexpr qint64 version = 1;
+inline const QString fileExtension = QStringLiteral("orvektrace");
+inline constexpr qint64 defaultMaxPlainBytes = qint64(1) << 31;
+
+// The bytes of the file. Cannot fail with these value kinds.
+QByteArray encode(const TraceDocument& document);
+// The document of a file; the first failing check decides the error, no partial document.
+std::expected<TraceDocument, TraceFileError> decode(const QByteArray& bytes,
+                                                    qint64 maxPlainBytes = defaultMaxPlainBytes);
+// The plain text of the stream; tooLarge as soon as it would pass the limit, notATrace otherwise.
+std::expected<QByteArray, TraceFileError> decompress(const QByteArray& bytes, qint64 limit);
+
+} // namespace TraceFile
+
+} // namespace orvek
