@@ -113,7 +113,7 @@ TEST(MonitorQueries, StatementsAreCutFromTheBatchWithoutLosingTheirStart) {
     EXPECT_EQ(MonitorQueries::statement(r), u"SELECT * FROM dbo.Orders WHERE id = 1;"_s);
     EXPECT_EQ(MonitorQueries::detail(57, {}), (SessionDetail{57, {}, {}}));
     EXPECT_EQ(MonitorQueries::detail(57, {r}).batch,
-              u"SET NOCOUNT ON;\n  SELECT * FROM dbo.Orders WHERE id = 1;\n"_s);
+              batch.mid(3)); // spaces and tabs only: the line break stays
 }
 
 TEST(MonitorQueries, FilesWaitsOverviewAndBusyReadings) {
