@@ -12,6 +12,7 @@
 #include "SQLClient/CancelGeneration.h"
 #include "SQLClient/FreeTDSBatch.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "SQLClient/FreeTDSEnvironment.h"
 #include "support/TdsTestServer.h"
 
 #include <QCoreApplication>
@@ -263,7 +264,10 @@ double streamMs(const TdsTestServer& server) {
                                   server.options().password, std::nullopt, false, false, u"monitor_bench"_s);
     auto cancels = std::make_shared<CancelGeneration>();
     auto opened = FreeTDSConnection::openSync(config, cancels);
-    if (!opened) return -1;
+    if (!opened) {
+        std::fprintf(stderr, "connect: %s\n", qPrintable(opened.error().description()));
+        return -1;
+    }
     double best = 1e99;
     for (int round = 0; round < 5; ++round) {
         std::size_t rows = 0;
@@ -284,7 +288,12 @@ double streamMs(const TdsTestServer& server) {
 } // namespace
 
 int main(int argc, char** argv) {
+    FreeTDSEnvironment::setUp(); // before any thread
     QCoreApplication app(argc, argv);
+    if (!FreeTDSEnvironment::libraryInitialized()) {
+        std::fprintf(stderr, "FreeTDS failed to initialize\n");
+        return 1;
+    }
     TdsTestServer server;
     server.addRule({u"orvek:am-processes"_s, true, {sessionSet()}});
     if (!server.start()) {
