@@ -48,6 +48,8 @@ class AIChatModel;
 class OpenAICompatibleClient;
 class PersistedToggle;
 class UserDefaults;
+class ServerReportModel;
+struct ServerFinding;
 
 // The window's prompts for closing tabs.
 struct TabClosePrompts {
@@ -402,6 +404,16 @@ public:
     // The model's update script in a new query tab on the target, titled "Update " and its label.
     EditorTabModel* openUpdateScript(const SchemaCompareModel& model);
     QHash<QUuid, std::shared_ptr<SchemaCompareModel>> schemaCompareTabs;
+    // Shows the report in the report tab of the same title (case-sensitive), replacing the model
+    // it showed, else in a new report tab; selects it. Models of closed tabs are dropped first.
+    EditorTabModel* openServerReport(std::shared_ptr<ServerReportModel> model);
+    // The model of a report tab; none for any other tab.
+    std::shared_ptr<ServerReportModel> serverReport(const EditorTabModel& tab) const;
+    // The finding's fix script in a new query tab on that server and the fix's database, titled
+    // "Fix: " and the finding's title; nothing runs. None when the finding has no script.
+    EditorTabModel* openFix(const ServerFinding& finding, std::optional<QUuid> serverID);
+    // Report tab models by tab id; kept by the window rather than process-wide.
+    QHash<QUuid, std::shared_ptr<ServerReportModel>> serverReports;
     // A chat for the action: the prompts with the tab's table definitions (the write action with
     // the query scope takes the whole database of 60 objects or fewer), the tab's saved connection
     // name and database, and the rules text; replies stream from the client. Shows nothing.
