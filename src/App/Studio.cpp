@@ -15,6 +15,7 @@
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "Persistence/AppPaths.h"
+#include "StudioUI/Editor/AIHub.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorSidebar.h"
 #include "StudioUI/Editor/EditorSidebarPane.h"
@@ -68,6 +69,7 @@ Studio::Studio(QObject* parent)
     m_model->restoreSession();
     m_hub = std::make_unique<EditorHub>(*m_model, standardDefaults(), &KeymapStore::shared());
     m_explorer = &ObjectExplorerHub::model();
+    m_hub->assistant = &AIHub::shared();
     m_connections = std::make_unique<ConnectionsViewModel>(AppEnvironment::live());
     m_sidebarPane = std::make_unique<EditorSidebarPane>(&AppDefaults::shared());
     m_navigator = std::make_unique<StudioNavigator>();

@@ -18,6 +18,7 @@
 
 namespace orvek {
 
+class AIHub;
 class CodeAnalysisHub;
 class CompareEditorsCache;
 class EditorControllers;
@@ -87,6 +88,8 @@ public:
     std::function<void(EditorTabModel& tab, const QString& text)> runScriptInTab;
     // The pane layout of the window the views are in; none: results always docked.
     QPointer<PaneLayout> panes;
+    // The assistant's actions and shared state; none: no AI items, and answers are only appended.
+    QPointer<AIHub> assistant;
     // The formatting profiles the toolbar offers; none: the application's store.
     FormatProfileStore* formatProfiles = nullptr;
 
