@@ -15,11 +15,13 @@
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "Persistence/AppPaths.h"
+#include "StudioUI/Editor/AIHub.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorSidebar.h"
 #include "StudioUI/Editor/EditorSidebarPane.h"
 #include "StudioUI/Editor/EditorWindow.h"
 #include "StudioUI/Editor/HistorySidebar.h"
+#include "StudioUI/Editor/IndexAdviceHub.h"
 #include "StudioUI/Editor/ObjectExplorerHub.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/Modal.h"
@@ -68,6 +70,9 @@ Studio::Studio(QObject* parent)
     m_model->restoreSession();
     m_hub = std::make_unique<EditorHub>(*m_model, standardDefaults(), &KeymapStore::shared());
     m_explorer = &ObjectExplorerHub::model();
+    m_hub->assistant = &AIHub::shared();
+    // Lives as long as the hub whose plan tabs it checks.
+    (new IndexAdviceHub(*m_model, *m_explorer, IndexNamingSettings::shared(), m_hub.get()))->install(*m_hub);
     m_connections = std::make_unique<ConnectionsViewModel>(AppEnvironment::live());
     m_sidebarPane = std::make_unique<EditorSidebarPane>(&AppDefaults::shared());
     m_navigator = std::make_unique<StudioNavigator>();

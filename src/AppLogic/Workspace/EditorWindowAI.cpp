@@ -57,4 +57,16 @@ EditorWindowModel::openAIChat(AIAction action, const QString& sql, const std::op
     return chat;
 }
 
+bool EditorWindowModel::insert(const QString& text, const QUuid& tabID) {
+    EditorTabModel* target = tab(tabID);
+    if (!target || !target->kind().isQuery()) return false;
+    if (!insertText || !insertText(tabID, text)) {
+        QString stored = target->text();
+        if (!stored.isEmpty() && !stored.endsWith(u'\n')) stored += u'\n';
+        target->setText(stored + text);
+    }
+    setSelectedTabID(tabID);
+    return true;
+}
+
 } // namespace orvek

@@ -420,6 +420,10 @@ public:
     std::shared_ptr<AIChatModel> makeAIChat(AIAction action, const QString& sql, const std::optional<QString>& extra,
                                             const EditorTabModel* from, const OpenAICompatibleClient& client,
                                             const AISchemaScope& scope, const std::optional<QString>& rules);
+    // An answer of the assistant put into the query tab: through `insertText` into its editor, else
+    // appended to its text on a line of its own; the tab is selected. False, changing nothing, when
+    // no query tab has that identifier.
+    bool insert(const QString& text, const QUuid& tabID);
     // The same chat shown in a tool tab, its reply started unless it is blank.
     std::shared_ptr<AIChatModel> openAIChat(AIAction action, const QString& sql, const std::optional<QString>& extra,
                                             const EditorTabModel* from, const OpenAICompatibleClient& client,

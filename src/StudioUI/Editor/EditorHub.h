@@ -18,6 +18,7 @@
 
 namespace orvek {
 
+class AIHub;
 class CodeAnalysisHub;
 class CompareEditorsCache;
 class EditorControllers;
@@ -26,6 +27,7 @@ class EditorMirrors;
 class EditorTabModel;
 class SQLEditorController;
 class EditorValidation;
+class IndexAdviceHub;
 class EditorWindowModel;
 class FormatProfileStore;
 class KeymapStore;
@@ -87,6 +89,10 @@ public:
     std::function<void(EditorTabModel& tab, const QString& text)> runScriptInTab;
     // The pane layout of the window the views are in; none: results always docked.
     QPointer<PaneLayout> panes;
+    // The index advice of the tabs' plans; none until installed.
+    QPointer<IndexAdviceHub> indexAdvice;
+    // The assistant's actions and shared state; none: no AI items, and answers are only appended.
+    QPointer<AIHub> assistant;
     // The formatting profiles the toolbar offers; none: the application's store.
     FormatProfileStore* formatProfiles = nullptr;
 

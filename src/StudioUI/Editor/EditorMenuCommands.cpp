@@ -3,6 +3,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Editor/AIMenuItems.h"
 #include "StudioUI/Editor/CodeAnalysisMenuItems.h"
 #include "StudioUI/Editor/EditorControllers.h"
 #include "StudioUI/Editor/EditorFileActions.h"
@@ -111,6 +112,9 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     add(q, u"Lower Case"_s, KeyCommand::lowerCase, true, [](const EditorActions& a) { a.changeCase(false); });
     add(q, u"Show/Hide Results"_s, KeyCommand::toggleResults, true,
         [](const EditorActions& a) { a.toggleResults(); });
+
+    q->addSeparator();
+    AIMenuItems::add(q, m_hub);
 
     TabTools::addMenuItems(q, m_hub, [this] { return m_actions && m_actions().has_value(); });
 

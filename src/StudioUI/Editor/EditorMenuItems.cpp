@@ -5,6 +5,7 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLKit/Text/Unicode.h"
+#include "StudioUI/Editor/AIHub.h"
 #include "StudioUI/Editor/EditorAlerts.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Shell/Modal.h"
@@ -90,7 +91,7 @@ std::vector<std::vector<EditorMenuItem>> editorGroups(EditorHub& hub, EditorTabM
         edit.push_back({title(command), keyText(hub, command),
                         onController([command](SQLEditorController& c) { c.perform(command); })});
 
-    // groups[2]: the assistant's items come with the assistant.
+    if (hub.assistant) groups[2] = hub.assistant->menuItems(hub, tab, controller);
 
     auto& tools = groups[3];
     if (sql)

@@ -5,6 +5,7 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLKit/Lexing/EditorText.h"
+#include "StudioUI/Editor/AIHub.h"
 #include "StudioUI/Editor/DestructivePrompt.h"
 #include "StudioUI/Editor/EditorContextMenus.h"
 #include "StudioUI/Editor/EditorControllers.h"
@@ -313,13 +314,8 @@ void EditorWindow::appear() {
         [self](DestructiveConfirmation c) { return confirmDestructive(self, std::move(c)); });
     QPointer<EditorHub> hub(m_hub);
     model.settleTransaction = [hub](EditorTabModel& tab) { return settleForSwitch(hub, tab); };
-    model.insertText = [hub](const QUuid& id, const QString& text) {
-        if (!hub) return false;
-        SQLEditorController* editor = hub->controllers().existing(id);
-        if (!editor) return false;
-        editor->replace(editor->selection(), text);
-        return true;
-    };
+    model.insertText = AIHub::insertion(*m_hub);
+    if (m_hub->assistant) m_hub->assistant->install(*m_hub, *m_panes);
     // The explorer restores on its own; the window doesn't wait for it.
     if (m_options.explorer) restoreExplorer(m_options.explorer);
     showSessionNotice();

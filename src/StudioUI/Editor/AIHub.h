@@ -1,0 +1,94 @@
+#pragma once
+// The assistant's state that the editor windows share (its settings, the side panel's chat, the
+// pane layout that holds the panel) and the editor's AI actions: each gathers one tab's SQL,
+// errors or plans, refuses with a plain message when there is nothing to send, asks before SQL
+// of a production connection goes out, reads the SQL rules and shows the chat in the side panel
+// or in a tool tab. The context menu's items and the window's insertion hook come from here too.
+// Main thread only.
+
+#include "AppLogic/AI/AIAction.h"
+#include "AppLogic/AI/AIRules.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "SQLKit/Plans/PlanDocument.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+class AIAssistantSettings;
+class AIPanelModel;
+class EditorHub;
+class EditorTabModel;
+class PaneLayout;
+
+class AIHub : public QObject {
+    Q_OBJECT
+public:
+    explicit AIHub(std::shared_ptr<AIAssistantSettings> settings, QObject* parent = nullptr);
+    ~AIHub() override;
+
+    // The process's one assistant, made on first use over the standard user defaults, the live
+    // password store and the network.
+    static AIHub& shared();
+
+    AIAssistantSettings& settings() const { return *m_settings; }
+    AIPanelModel& panel() const { return *m_panel; }
+    // The layout holding the side panel; none until a window installed it (then every action goes
+    // to a tool tab).
+    PaneLayout* panes() const;
+    // How rule files are read; tests may replace it.
+    AIRules::Reader readRule = AIRules::readFile;
+
+    // `inPanel` none: the side panel's visibility decides.
+    void ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorController* controller,
+             std::optional<bool> inPanel = std::nullopt);
+    // The question typed in the side panel, with the selected query tab's SQL when it is included.
+    void sendFromPanel(const QString& question, EditorHub& hub);
+    // A quick action of the side panel on the selected query tab.
+    void runFromPanel(AIAction action, EditorHub& hub);
+    // The plans shown; `tab` produced them (none for a plan file), `connectionTab` stands for their
+    // server in the production check when there is no `tab`.
+    void reviewPlan(const std::vector<PlanDocument>& plans, EditorTabModel* tab,
+                    EditorTabModel* connectionTab, EditorHub& hub);
+    // True when the user chose to send.
+    bool confirmProduction(const QString& connectionName, const QString& host, QWidget* parent) const;
+    // The rules text for one request; an alert first names the rule files that couldn't be read.
+    std::optional<QString> loadRules(QWidget* parent) const;
+    // Which table definitions would go with a request from the selected tab.
+    QString contextSummary(EditorHub& hub) const;
+    // The schemas of the selected tab's snapshot, once each, in name order.
+    QStringList schemas(EditorHub& hub) const;
+    // The settings window on its assistant pane.
+    void openSettings(EditorHub& hub) const;
+    // The host named to the user: the endpoint's, else "the AI server".
+    QString host() const;
+
+    // "Ask AI: …" for each action, when the assistant is ready and the tab holds SQL; else none.
+    std::vector<EditorMenuItem> menuItems(EditorHub& hub, EditorTabModel& tab,
+                                          SQLEditorController& controller);
+    // Called each time an editor window is shown: the side panel is in `panes`, and answers go into
+    // the tabs' editors.
+    void install(EditorHub& hub, PaneLayout& panes);
+    // Puts a text into the editor showing a tab (over its selection, else at the caret); false when
+    // the tab has no editor.
+    static std::function<bool(const QUuid&, const QString&)> insertion(EditorHub& hub);
+
+private:
+    bool productionAllowed(const EditorTabModel* tab, EditorHub& hub) const;
+    void revealPanel() const;
+
+    std::shared_ptr<AIAssistantSettings> m_settings;
+    std::unique_ptr<AIPanelModel> m_panel;
+    QPointer<PaneLayout> m_panes;
+};
+
+} // namespace orvek
