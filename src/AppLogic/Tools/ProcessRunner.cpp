@@ -1,13 +1,12 @@
 #include "AppLogic/Tools/ProcessRunner.h"
 
+#include "AppLogic/Workspace/OffMainThread.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,11 +72,12 @@ std::expected<ProcessResult, ToolError> runBlocking(const QString& executable, c
 
 QCoro::Task<std::expected<ProcessResult, ToolError>> run(QString executable, QStringList arguments,
                                                          Options options) {
-    auto future = QtConcurrent::run(
-        [executable = std::move(executable), arguments = std::move(arguments), options = std::move(options)] {
-            return runBlocking(executable, arguments, options);
-        });
-    co_return co_await std::move(future);
+    // Not an awaited QFuture: its watcher can report a run that ends while it attaches twice, resuming
+    // this coroutine after it has ended.
+    auto job =
+        offMainThread([executable = std::move(executable), arguments = std::move(arguments),
+                       options = std::move(options)] { return runBlocking(executable, arguments, options); });
+    co_return co_await job;
 }
 
 } // namespace orvek::ProcessRunner
