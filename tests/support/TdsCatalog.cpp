@@ -442,6 +442,388 @@ std::optional<std::vector<TdsAction>> module(const TdsCatalog& catalog, const QR
     return rows(std::move(set));
 }
 
+// --- The whole-database reads, sent inside the database (`EXEC [db].sys.sp_executesql`).
+
+// The database a scoped statement runs in, or SQL Server's error for one that is not there.
+const TdsCatalogDatabase* scopedDatabase(const TdsCatalog& catalog, const TdsStatement& statement,
+                                         std::vector<TdsAction>& failure) {
+    const TdsCatalogDatabase* found = catalog.findDatabase(statement.database);
+    if (!found)
+        failure = {TdsMessage{911,
+                              1,
+                              16,
+                              1,
+                              QStringLiteral("Database '%1' does not exist. Make sure that the name is "
+                                             "entered correctly.")
+                                  .arg(statement.database),
+                              {}}};
+    return found;
+}
+
+bool isCharacter(const TypeInfo& t) {
+    const QString base = t.baseName.isEmpty() ? t.name : t.baseName;
+    static const QStringList character{u"char"_s,     u"varchar"_s, u"nchar"_s,
+                                       u"nvarchar"_s, u"text"_s,    u"ntext"_s};
+    return character.contains(base.toLower());
+}
+
+// The user tables the statement's filter lets through: each exclusion applies only when the
+// statement asks for it, as the server would.
+std::vector<TdsCatalogEntry> userTables(const TdsCatalog& catalog, const TdsCatalogDatabase& d,
+                                        const QString& sql) {
+    std::vector<TdsCatalogEntry> out;
+    for (const TdsCatalogEntry& e : catalog.entries(d)) {
+        if (!e.object || e.type != u"U") continue;
+        const TdsCatalogObject& o = *e.object;
+        if (o.msShipped && sql.contains(u"o.is_ms_shipped = 0"_s)) continue;
+        if (o.fileTable && sql.contains(u"o.is_filetable = 0"_s)) continue;
+        if (o.external && sql.contains(u"o.is_external = 0"_s)) continue;
+        if (o.graphNode && sql.contains(u"o.is_node = 0"_s)) continue;
+        if (o.graphEdge && sql.contains(u"o.is_edge = 0"_s)) continue;
+        if (o.toolSupport && sql.contains(u"microsoft_database_tools_support"_s)) continue;
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::optional<std::vector<TdsAction>> wholeCollation(const TdsCatalog& catalog,
+                                                     const QRegularExpressionMatch&, const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::text(u"c"_s, 256)};
+    set.rows.push_back({d->collation});
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeTables(const TdsCatalog& catalog, const QRegularExpressionMatch&,
+                                                  const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::integer(u"id"_s), TdsCatalog::sysname(u"sch"_s),
+                   TdsCatalog::sysname(u"name"_s)};
+    for (const TdsCatalogEntry& e : userTables(catalog, *d, s.text))
+        set.rows.push_back({number(e.id), e.schema, e.name});
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeColumns(const TdsCatalog& catalog, const QRegularExpressionMatch&,
+                                                   const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::integer(u"oid"_s),
+                   TdsCatalog::integer(u"cid"_s),
+                   TdsCatalog::sysname(u"name"_s),
+                   TdsCatalog::sysname(u"type"_s),
+                   bitColumn(u"udt"_s),
+                   TdsCatalog::sysname(u"tschema"_s),
+                   TdsCatalog::integer(u"len"_s, TdsType::SmallInt),
+                   TdsCatalog::integer(u"prec"_s, TdsType::TinyInt),
+                   TdsCatalog::integer(u"scale"_s, TdsType::TinyInt),
+                   TdsCatalog::sysname(u"coll"_s),
+                   bitColumn(u"nullable"_s, true),
+                   bitColumn(u"ident"_s),
+                   TdsCatalog::integer(u"seed"_s, TdsType::BigInt),
+                   TdsCatalog::integer(u"inc"_s, TdsType::BigInt),
+                   TdsCatalog::sysname(u"dfname"_s),
+                   TdsCatalog::text(u"df"_s),
+                   TdsCatalog::text(u"comp"_s),
+                   bitColumn(u"persisted"_s, true)};
+    for (const TdsCatalogEntry& e : userTables(catalog, *d, s.text)) {
+        const TdsCatalogObject& o = *e.object;
+        int cid = 0;
+        for (const TdsCatalogColumn& c : o.columns) {
+            ++cid;
+            const TypeInfo t = typeInfo(*d, c.type);
+            const std::optional<QString> dfName =
+                c.defaultDefinition ? std::optional(c.defaultName.value_or(u"DF_"_s + o.name + u'_' + c.name))
+                                    : std::nullopt;
+            const QVariant collation =
+                isCharacter(t) ? QVariant(c.collation.value_or(d->collation)) : QVariant();
+            set.rows.push_back({number(e.id), number(cid), c.name, t.name, flag(t.userDefined), t.schema,
+                                number(t.maxLength), number(t.precision), number(t.scale), collation,
+                                flag(c.nullable), flag(c.identity), c.identity ? number(c.seed) : QVariant(),
+                                c.identity ? number(c.increment) : QVariant(), textOrNull(dfName),
+                                textOrNull(c.defaultDefinition), textOrNull(c.computed),
+                                c.computed ? flag(c.persisted) : QVariant()});
+        }
+    }
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeIndexes(const TdsCatalog& catalog, const QRegularExpressionMatch&,
+                                                   const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::integer(u"oid"_s),
+                   TdsCatalog::integer(u"iid"_s),
+                   TdsCatalog::sysname(u"name"_s),
+                   bitColumn(u"pk"_s, true),
+                   bitColumn(u"uq"_s, true),
+                   bitColumn(u"isunique"_s, true),
+                   TdsCatalog::integer(u"itype"_s, TdsType::TinyInt),
+                   TdsCatalog::text(u"filter"_s),
+                   TdsCatalog::integer(u"cid"_s),
+                   bitColumn(u"descending"_s, true),
+                   bitColumn(u"included"_s, true)};
+    for (const TdsCatalogEntry& e : userTables(catalog, *d, s.text)) {
+        const TdsCatalogObject& o = *e.object;
+        for (const auto& [iid, index] : indexIDs(o)) {
+            const int type = index->type ? index->type : (index->clustered ? 1 : 2);
+            if ((type != 1 && type != 2) || index->hypothetical) continue;
+            const bool pk = index->kind == TdsCatalogIndex::Kind::primaryKey;
+            const bool uq = index->kind == TdsCatalogIndex::Kind::unique;
+            auto row = [&, iid = iid](const QString& column, bool descending, bool included) {
+                set.rows.push_back({number(e.id), number(iid), index->name, flag(pk), flag(uq),
+                                    flag(pk || uq || index->unique), number(type), textOrNull(index->filter),
+                                    number(columnID(o, column)), flag(descending), flag(included)});
+            };
+            for (const TdsCatalogKeyColumn& k : index->keys)
+                row(k.column, k.descending, false);
+            for (const QString& column : index->included)
+                row(column, false, true);
+        }
+    }
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>>
+wholeForeignKeys(const TdsCatalog& catalog, const QRegularExpressionMatch&, const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::integer(u"oid"_s),        TdsCatalog::sysname(u"name"_s),
+                   TdsCatalog::sysname(u"rs"_s),         TdsCatalog::sysname(u"rt"_s),
+                   TdsCatalog::text(u"ondelete"_s, 120), TdsCatalog::text(u"onupdate"_s, 120),
+                   TdsCatalog::sysname(u"fc"_s),         TdsCatalog::sysname(u"rc"_s)};
+    for (const TdsCatalogEntry& e : userTables(catalog, *d, s.text)) {
+        std::vector<TdsCatalogForeignKey> keys = e.object->foreignKeys;
+        sortByName(keys, [](const TdsCatalogForeignKey& k) { return k.name; });
+        for (const TdsCatalogForeignKey& k : keys) {
+            const TdsCatalogObject* target = nullptr;
+            for (const TdsCatalogObject& o : d->objects)
+                if (TdsCatalog::sameName(o.schema, k.refSchema) && TdsCatalog::sameName(o.name, k.refTable))
+                    target = &o;
+            if (!target || target->type != u"U") continue;
+            for (qsizetype i = 0; i < std::min(k.columns.size(), k.refColumns.size()); ++i)
+                set.rows.push_back({number(e.id), k.name, target->schema, target->name, k.onDelete,
+                                    k.onUpdate, k.columns[i], k.refColumns[i]});
+        }
+    }
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeChecks(const TdsCatalog& catalog, const QRegularExpressionMatch&,
+                                                  const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::integer(u"oid"_s), TdsCatalog::sysname(u"name"_s),
+                   TdsCatalog::text(u"definition"_s)};
+    std::vector<std::pair<std::int64_t, TdsCatalogCheck>> all;
+    for (const TdsCatalogEntry& e : userTables(catalog, *d, s.text))
+        for (const TdsCatalogCheck& c : e.object->checks)
+            all.push_back({e.id, c});
+    sortByName(all, [](const auto& c) { return c.second.name; });
+    for (const auto& [id, c] : all)
+        set.rows.push_back({number(id), c.name, c.definition});
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeTriggers(const TdsCatalog& catalog, const QRegularExpressionMatch&,
+                                                    const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::integer(u"oid"_s), TdsCatalog::sysname(u"name"_s), bitColumn(u"disabled"_s)};
+    std::vector<std::pair<std::int64_t, TdsCatalogTrigger>> all;
+    for (const TdsCatalogEntry& e : userTables(catalog, *d, s.text))
+        for (const TdsCatalogTrigger& t : e.object->triggers)
+            all.push_back({e.id, t});
+    sortByName(all, [](const auto& t) { return t.second.name; });
+    for (const auto& [id, t] : all)
+        set.rows.push_back({number(id), t.name, flag(t.disabled)});
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>>
+wholeDependencies(const TdsCatalog& catalog, const QRegularExpressionMatch&, const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::integer(u"id"_s), TdsCatalog::sysname(u"rs"_s), TdsCatalog::sysname(u"rn"_s)};
+    const std::vector<TdsCatalogEntry> entries = catalog.entries(*d);
+    for (const TdsCatalogEntry& e : entries) {
+        if (!e.object) continue;
+        for (const QString& reference : e.object->references) {
+            const QString schema = reference.section(u'.', 0, 0), name = reference.section(u'.', 1);
+            for (const TdsCatalogEntry& target : entries)
+                if (target.object && TdsCatalog::sameName(target.schema, schema) &&
+                    TdsCatalog::sameName(target.name, name))
+                    set.rows.push_back({number(e.id), target.schema, target.name});
+        }
+    }
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeTableNames(const TdsCatalog& catalog,
+                                                      const QRegularExpressionMatch&, const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::sysname(u"s"_s), TdsCatalog::sysname(u"n"_s), TdsCatalog::integer(u"id"_s)};
+    for (const TdsCatalogEntry& e : catalog.entries(*d))
+        if (e.object && e.type == u"U" && !e.object->msShipped)
+            set.rows.push_back({e.schema, e.name, number(e.id)});
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeModules(const TdsCatalog& catalog, const QRegularExpressionMatch&,
+                                                   const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::integer(u"id"_s),   TdsCatalog::sysname(u"sch"_s),
+                   TdsCatalog::sysname(u"name"_s), {u"type"_s, TdsType::Char, 2, 0, 0, true},
+                   TdsCatalog::text(u"def"_s),     TdsCatalog::sysname(u"ps"_s),
+                   TdsCatalog::sysname(u"pn"_s)};
+    static const QStringList types{u"V"_s, u"P"_s, u"FN"_s, u"IF"_s, u"TF"_s, u"TR"_s};
+    const std::vector<TdsCatalogEntry> entries = catalog.entries(*d);
+    std::vector<TdsCatalogEntry> modules;
+    for (const TdsCatalogEntry& e : entries)
+        if (types.contains(e.type) && !(e.object && e.object->msShipped)) modules.push_back(e);
+    sortByName(modules, [](const TdsCatalogEntry& e) { return e.schema + QChar(1) + e.name; });
+    for (const TdsCatalogEntry& e : modules) {
+        QVariant parentSchema, parentName;
+        std::optional<QString> definition = e.object ? e.object->definition : e.trigger->definition;
+        if (e.trigger)
+            for (const TdsCatalogEntry& p : entries)
+                if (p.id == e.parentID) parentSchema = p.schema, parentName = p.name;
+        set.rows.push_back({number(e.id), e.schema, e.name, padded(e.type), textOrNull(definition),
+                            parentSchema, parentName});
+    }
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeAliasTypes(const TdsCatalog& catalog,
+                                                      const QRegularExpressionMatch&, const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::sysname(u"s"_s),
+                   TdsCatalog::sysname(u"n"_s),
+                   TdsCatalog::sysname(u"base"_s),
+                   TdsCatalog::integer(u"len"_s, TdsType::SmallInt),
+                   TdsCatalog::integer(u"prec"_s, TdsType::TinyInt),
+                   TdsCatalog::integer(u"scale"_s, TdsType::TinyInt),
+                   bitColumn(u"nullable"_s, true)};
+    for (const TdsCatalogType& t : d->types) {
+        if (t.tableType) continue;
+        const TypeInfo info = typeInfo(*d, t.schema + u'.' + t.name);
+        set.rows.push_back({t.schema, t.name, info.baseName, number(info.maxLength), number(info.precision),
+                            number(info.scale), flag(t.nullable)});
+    }
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeTableTypes(const TdsCatalog& catalog,
+                                                      const QRegularExpressionMatch&, const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::sysname(u"s"_s),
+                   TdsCatalog::sysname(u"tn"_s),
+                   TdsCatalog::sysname(u"n"_s),
+                   TdsCatalog::sysname(u"type"_s),
+                   TdsCatalog::integer(u"len"_s, TdsType::SmallInt),
+                   TdsCatalog::integer(u"prec"_s, TdsType::TinyInt),
+                   TdsCatalog::integer(u"scale"_s, TdsType::TinyInt),
+                   bitColumn(u"nullable"_s, true)};
+    std::vector<TdsCatalogType> types;
+    for (const TdsCatalogType& t : d->types)
+        if (t.tableType) types.push_back(t);
+    sortByName(types, [](const TdsCatalogType& t) { return t.schema + QChar(1) + t.name; });
+    for (const TdsCatalogType& t : types)
+        for (const TdsCatalogColumn& c : t.columns) {
+            const TypeInfo info = typeInfo(*d, c.type);
+            set.rows.push_back({t.schema, t.name, c.name, info.name, number(info.maxLength),
+                                number(info.precision), number(info.scale), flag(c.nullable)});
+        }
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeSequences(const TdsCatalog& catalog,
+                                                     const QRegularExpressionMatch&, const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::sysname(u"s"_s),
+                   TdsCatalog::sysname(u"n"_s),
+                   TdsCatalog::sysname(u"data_type"_s),
+                   TdsCatalog::integer(u"precision"_s, TdsType::TinyInt),
+                   TdsCatalog::integer(u"scale"_s, TdsType::TinyInt),
+                   TdsCatalog::text(u"start_value"_s, 80),
+                   TdsCatalog::text(u"increment"_s, 80),
+                   TdsCatalog::text(u"minimum_value"_s, 80),
+                   TdsCatalog::text(u"maximum_value"_s, 80),
+                   bitColumn(u"cycling"_s, true),
+                   bitColumn(u"cached"_s, true),
+                   TdsCatalog::integer(u"cache_size"_s)};
+    for (const TdsCatalogSequence& q : d->sequences) {
+        const TypeInfo t = typeInfo(*d, q.type);
+        set.rows.push_back({q.schema, q.name, t.name, number(t.precision), number(t.scale), q.start,
+                            q.increment, q.minimum, q.maximum, flag(q.cycling), flag(q.cached),
+                            q.cacheSize ? number(*q.cacheSize) : QVariant()});
+    }
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeSynonyms(const TdsCatalog& catalog, const QRegularExpressionMatch&,
+                                                    const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::sysname(u"s"_s), TdsCatalog::sysname(u"n"_s),
+                   TdsCatalog::text(u"base"_s, 2070)};
+    for (const TdsCatalogObject& o : d->objects)
+        if (o.type == u"SN")
+            set.rows.push_back(
+                {o.schema, o.name, o.baseObject.isEmpty() ? QVariant() : QVariant(o.baseObject)});
+    return rows(std::move(set));
+}
+
+std::optional<std::vector<TdsAction>> wholeSchemas(const TdsCatalog& catalog, const QRegularExpressionMatch&,
+                                                   const TdsStatement& s) {
+    std::vector<TdsAction> failure;
+    const TdsCatalogDatabase* d = scopedDatabase(catalog, s, failure);
+    if (!d) return failure;
+    TdsResultSet set;
+    set.columns = {TdsCatalog::sysname(u"n"_s), TdsCatalog::sysname(u"owner"_s)};
+    for (const QString& schema : d->schemas) {
+        if (schemaID(*d, schema) < 5) continue;
+        const auto owner = d->owners.find(schema);
+        set.rows.push_back({schema, owner == d->owners.end() ? u"dbo"_s : owner->second});
+    }
+    return rows(std::move(set));
+}
+
 struct Known {
     const char* pattern;
     std::optional<std::vector<TdsAction>> (*answer)(const TdsCatalog&, const QRegularExpressionMatch&,
@@ -479,6 +861,33 @@ const Known known[] = {
      "p\\.parameter_id$",
      parameters},
     {"^SELECT definition FROM {db}\\.sys\\.sql_modules WHERE object_id = (-?\\d+)$", module},
+    // A whole database's reads, scoped to it.
+    {"^SELECT CAST\\(DATABASEPROPERTYEX\\(DB_NAME\\(\\), 'Collation'\\) AS nvarchar\\(128\\)\\) AS c$",
+     wholeCollation},
+    {"^SELECT o\\.object_id AS id, s\\.name AS sch, o\\.name AS name FROM sys\\.tables o ", wholeTables},
+    {"^SELECT c\\.object_id AS oid, c\\.column_id AS cid, .*FROM sys\\.columns c\\s", wholeColumns},
+    {"^SELECT i\\.object_id AS oid, i\\.index_id AS iid, .*FROM sys\\.indexes i\\s.*AND i\\.type IN \\(1, "
+     "2\\) AND "
+     "i\\.is_hypothetical = 0",
+     wholeIndexes},
+    {"^SELECT fk\\.parent_object_id AS oid, fk\\.name AS name, .*FROM sys\\.foreign_keys fk\\s",
+     wholeForeignKeys},
+    {"^SELECT parent_object_id AS oid, name, definition FROM sys\\.check_constraints ", wholeChecks},
+    {"^SELECT parent_id AS oid, name, is_disabled AS disabled FROM sys\\.triggers WHERE parent_class = 1 ",
+     wholeTriggers},
+    {"^SELECT d\\.referencing_id AS id, rs\\.name AS rs, ro\\.name AS rn\\s+FROM "
+     "sys\\.sql_expression_dependencies d",
+     wholeDependencies},
+    {"^SELECT s\\.name AS s, o\\.name AS n, o\\.object_id AS id FROM sys\\.tables o ", wholeTableNames},
+    {"^SELECT o\\.object_id AS id, s\\.name AS sch, o\\.name AS name, o\\.type AS type, m\\.definition AS "
+     "def",
+     wholeModules},
+    {"^SELECT s\\.name AS s, t\\.name AS n, bt\\.name AS base, ", wholeAliasTypes},
+    {"^SELECT s\\.name AS s, tt\\.name AS tn, c\\.name AS n, ", wholeTableTypes},
+    {"^SELECT s\\.name AS s, o\\.name AS n, t\\.name AS data_type, ", wholeSequences},
+    {"^SELECT s\\.name AS s, o\\.name AS n, o\\.base_object_name AS base FROM sys\\.synonyms o ",
+     wholeSynonyms},
+    {"^SELECT s\\.name AS n, p\\.name AS owner FROM sys\\.schemas s ", wholeSchemas},
 };
 
 QRegularExpression expression(const QString& pattern) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct TdsCatalogColumn {
     std::optional<QString> defaultName;       // when absent with a default: DF_<table>_<column>
     std::optional<QString> computed;          // definition of a computed column
     bool persisted = false;
+    // Of a character column; absent: the database's collation.
+    std::optional<QString> collation;
 };
 
 struct TdsCatalogKeyColumn {
@@ -99,6 +102,15 @@ struct TdsCatalogObject {
     QString baseObject; // a synonym's target, "[Shop].[dbo].[Customers]"
     bool msShipped = false;
     std::optional<QString> returns; // a scalar function's return type
+    // Tables the whole-database reads leave out: FileTables, external, graph node and edge tables,
+    // and tables marked with the extended property microsoft_database_tools_support.
+    bool fileTable = false;
+    bool external = false;
+    bool graphNode = false;
+    bool graphEdge = false;
+    bool toolSupport = false;
+    // sys.sql_expression_dependencies: "schema.name" of the objects this one refers to, as written.
+    QStringList references;
 };
 
 // An alias type ("CREATE TYPE dbo.Phone FROM varchar(20)") or a table type.
@@ -108,6 +120,20 @@ struct TdsCatalogType {
     QString base; // declared like a column's type
     bool nullable = true;
     bool tableType = false;
+    std::vector<TdsCatalogColumn> columns; // of a table type
+};
+
+struct TdsCatalogSequence {
+    QString schema;
+    QString name;
+    QString type = QStringLiteral("bigint"); // declared like a column's type
+    QString start = QStringLiteral("1");
+    QString increment = QStringLiteral("1");
+    QString minimum = QStringLiteral("-9223372036854775808");
+    QString maximum = QStringLiteral("9223372036854775807");
+    bool cycling = false;
+    bool cached = true;
+    std::optional<std::int64_t> cacheSize;
 };
 
 struct TdsCatalogDatabase {
@@ -117,6 +143,9 @@ struct TdsCatalogDatabase {
     std::vector<TdsCatalogObject> objects;
     int state = 0; // sys.databases state: 0 online, 1 restoring, 6 offline
     std::optional<QString> defaultSchema = QStringLiteral("dbo"); // SCHEMA_NAME(); absent: NULL
+    QString collation = QStringLiteral("SQL_Latin1_General_CP1_CI_AS");
+    std::vector<TdsCatalogSequence> sequences;
+    std::map<QString, QString> owners; // schema → owner; absent: dbo
 
     TdsCatalogObject* object(const QString& schema, const QString& name);
 };

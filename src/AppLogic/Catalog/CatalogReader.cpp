@@ -1,12 +1,12 @@
 #include "AppLogic/Catalog/CatalogReader.h"
 
+#include "AppLogic/Catalog/CatalogRows.h"
+
 #include "AppLogic/Tools/SchemaLoader.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Tools/ToolSQL.h"
 
 #include <QHash>
-
-#include <charconv>
 
 namespace orvek {
 
@@ -14,28 +14,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString decimal(std::int64_t value) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return QString::fromLatin1(buffer, end - buffer);
-}
-
 QString db(const QString& database) {
     return ObjectScripter::quote(database);
 }
 
-// A flag is on only when its column reads as the integer 1.
-bool flag(const SQLRow& row, QStringView column) {
-    return row.value(column).intValue() == 1;
-}
-
-std::optional<QString> text(const SQLRow& row, QStringView column) {
-    return row.value(column).stringValue();
-}
-
-std::optional<std::int64_t> integer(const SQLRow& row, QStringView column) {
-    return row.value(column).intValue();
-}
+using CatalogRows::decimal;
+using CatalogRows::flag;
+using CatalogRows::integer;
+using CatalogRows::text;
+using CatalogRows::trimmedBlanks;
 
 CatalogReadError failed(SQLError error) {
     return CatalogReadError{std::move(error)};
@@ -44,27 +31,6 @@ CatalogReadError failed(SQLError error) {
 CatalogReadError missing(const QString& schema, const QString& name) {
     return CatalogReadError{CatalogError::notFound(schema + u'.' + name)};
 }
-
-// Spaces and tabs off both ends.
-QString trimmedBlanks(QString text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && (text[from] == u' ' || text[from] == u'\t'))
-        ++from;
-    while (to > from && (text[to - 1] == u' ' || text[to - 1] == u'\t'))
-        --to;
-    return text.mid(from, to - from);
-}
-
-struct IndexAccumulator {
-    QString name;
-    bool pk = false;
-    bool uq = false;
-    bool unique = false;
-    bool clustered = false;
-    std::optional<QString> filter;
-    std::vector<KeyColumn> keys;
-    QStringList included;
-};
 
 ColumnDetail columnOf(const SQLRow& row, const QString& name, const QString& typeName) {
     ColumnDetail c;
@@ -90,7 +56,7 @@ ColumnDetail columnOf(const SQLRow& row, const QString& name, const QString& typ
 
 void addIndexes(const std::vector<SQLRow>& rows, const QHash<std::int64_t, QString>& columnNames,
                 TableDetail& detail) {
-    QHash<std::int64_t, IndexAccumulator> accumulators;
+    QHash<std::int64_t, CatalogRows::IndexAccumulator> accumulators;
     std::vector<std::int64_t> order;
     for (const SQLRow& row : rows) {
         const auto iid = integer(row, u"iid");
@@ -99,55 +65,17 @@ void addIndexes(const std::vector<SQLRow>& rows, const QHash<std::int64_t, QStri
         auto it = accumulators.find(*iid);
         if (it == accumulators.end()) {
             order.push_back(*iid);
-            IndexAccumulator a;
-            a.name = text(row, u"name").value_or(QString());
-            a.pk = flag(row, u"pk");
-            a.uq = flag(row, u"uq");
-            a.unique = flag(row, u"isunique");
-            a.clustered = integer(row, u"itype") == 1;
-            a.filter = text(row, u"filter");
-            it = accumulators.insert(*iid, std::move(a));
+            it = accumulators.insert(*iid, CatalogRows::IndexAccumulator::from(row));
         }
-        const QString& column = columnNames[*cid];
-        if (flag(row, u"included"))
-            it->included.append(column);
-        else
-            it->keys.push_back(KeyColumn{column, flag(row, u"descending")});
+        it->add(row, columnNames[*cid]);
     }
-    for (const std::int64_t iid : order) {
-        const IndexAccumulator& a = accumulators[iid];
-        if (a.pk) {
-            detail.primaryKey = KeyDetail{a.name, KeyDetail::Kind::primaryKey, a.clustered, a.keys};
-        } else if (a.uq) {
-            detail.uniques.push_back(KeyDetail{a.name, KeyDetail::Kind::unique, a.clustered, a.keys});
-        } else {
-            detail.indexes.push_back(
-                IndexDetail{a.name, a.unique, a.clustered, a.keys, a.included, a.filter});
-        }
-    }
+    for (const std::int64_t iid : order)
+        accumulators[iid].finish(detail);
 }
 
 void addForeignKeys(const std::vector<SQLRow>& rows, TableDetail& detail) {
-    for (const SQLRow& row : rows) {
-        const auto name = text(row, u"name");
-        if (!name) continue;
-        const QString from = text(row, u"fc").value_or(QString());
-        const QString to = text(row, u"rc").value_or(QString());
-        auto it = std::find_if(detail.foreignKeys.begin(), detail.foreignKeys.end(),
-                               [&](const ForeignKeyDetail& k) { return k.name == *name; });
-        if (it != detail.foreignKeys.end()) {
-            it->columns.append(from);
-            it->refColumns.append(to);
-            continue;
-        }
-        detail.foreignKeys.push_back(ForeignKeyDetail{*name,
-                                                      {from},
-                                                      text(row, u"rs").value_or(u"dbo"_s),
-                                                      text(row, u"rt").value_or(QString()),
-                                                      {to},
-                                                      text(row, u"ondelete").value_or(u"NO_ACTION"_s),
-                                                      text(row, u"onupdate").value_or(u"NO_ACTION"_s)});
-    }
+    for (const SQLRow& row : rows)
+        CatalogRows::addForeignKeyColumn(row, detail);
 }
 
 // Runs one statement; the rows, or the connection's error as a read error.
