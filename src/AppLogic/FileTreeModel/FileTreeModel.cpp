@@ -19,13 +19,6 @@ namespace orvek {
 
 namespace {
 
-QString pathOf(const QString& url) {
-    QString path = url;
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
-
 // The default scheduler: a single-shot timer on the main thread, cancelled by deleting it.
 std::function<void()> mainThreadSchedule(double seconds, std::function<void()> action) {
     auto* timer = new QTimer();
@@ -42,6 +35,13 @@ std::function<void()> mainThreadSchedule(double seconds, std::function<void()> a
 }
 
 } // namespace
+
+QString FileTreeModel::pathKey(const QString& url) {
+    QString path = url;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
 
 QString FileTreeModel::showHiddenKey() {
     return u"filesShowHidden"_s;
@@ -74,6 +74,7 @@ FileTreeModel::FileTreeModel(EditorWindowModel& editor, std::shared_ptr<FileOper
 
 FileTreeModel::~FileTreeModel() {
     if (m_cancelPendingRefresh) m_cancelPendingRefresh();
+    if (m_cancelToast) m_cancelToast();
 }
 
 // --- Tree.
@@ -81,7 +82,7 @@ FileTreeModel::~FileTreeModel() {
 QCoro::Task<> FileTreeModel::rootChanged() {
     QPointer<FileTreeModel> self(this);
     const std::optional<QString> now =
-        m_editor.folderRoot() ? std::optional(pathOf(*m_editor.folderRoot())) : std::nullopt;
+        m_editor.folderRoot() ? std::optional(pathKey(*m_editor.folderRoot())) : std::nullopt;
     if (now == m_root) {
         if (!m_root || m_listings.contains(*m_root)) co_return;
     }
@@ -107,7 +108,7 @@ QCoro::Task<> FileTreeModel::rootChanged() {
 QCoro::Task<> FileTreeModel::load(QString folder) {
     QPointer<FileTreeModel> self(this);
     const bool showHidden = m_showHidden;
-    const QString key = pathOf(folder);
+    const QString key = pathKey(folder);
     auto future = QtConcurrent::run([key, showHidden] { return FileTree::list(key, showHidden); });
     auto listed = co_await std::move(future);
     if (!self) co_return;
@@ -122,7 +123,7 @@ QCoro::Task<> FileTreeModel::load(QString folder) {
 }
 
 std::optional<std::vector<FileEntry>> FileTreeModel::entries(const QString& folder) const {
-    const auto it = m_listings.find(pathOf(folder));
+    const auto it = m_listings.find(pathKey(folder));
     if (it == m_listings.end()) return std::nullopt;
     return *it;
 }
@@ -146,7 +147,7 @@ QCoro::Task<> FileTreeModel::refresh(std::optional<QSet<QString>> only) {
     if (only) {
         QSet<QString> wanted;
         for (const QString& path : *only)
-            wanted.insert(pathOf(path));
+            wanted.insert(pathKey(path));
         folders.intersect(wanted);
     } else {
         for (auto it = m_listings.begin(); it != m_listings.end();) {
@@ -169,7 +170,7 @@ QCoro::Task<> FileTreeModel::refresh(std::optional<QSet<QString>> only) {
 
 void FileTreeModel::addRows(const QString& folder, int depth, std::vector<FileTreeRow>& out) const {
     bool editorHere = false;
-    if (m_edit && m_edit->kind != InlineEdit::Kind::rename && pathOf(m_edit->parent) == folder) {
+    if (m_edit && m_edit->kind != InlineEdit::Kind::rename && pathKey(m_edit->parent) == folder) {
         out.push_back({FileTreeRow::Kind::editor, {}, {}, depth, folder, u"+edit:"_s + folder});
         editorHere = true;
     }
@@ -180,9 +181,9 @@ void FileTreeModel::addRows(const QString& folder, int depth, std::vector<FileTr
             return;
         }
         for (const FileEntry& entry : *it) {
-            out.push_back({FileTreeRow::Kind::entry, entry, {}, depth, folder, pathOf(entry.url)});
-            if (entry.isDirectory && m_expanded.contains(pathOf(entry.url)))
-                addRows(pathOf(entry.url), depth + 1, out);
+            out.push_back({FileTreeRow::Kind::entry, entry, {}, depth, folder, pathKey(entry.url)});
+            if (entry.isDirectory && m_expanded.contains(pathKey(entry.url)))
+                addRows(pathKey(entry.url), depth + 1, out);
         }
         return;
     }
@@ -218,7 +219,7 @@ QSet<QString> FileTreeModel::visibleFolders() const {
 
 QCoro::Task<> FileTreeModel::expand(QString folder) {
     QPointer<FileTreeModel> self(this);
-    const QString key = pathOf(folder);
+    const QString key = pathKey(folder);
     m_expanded.insert(key);
     Q_EMIT expandedChanged();
     if (!m_listings.contains(key)) {
@@ -230,13 +231,13 @@ QCoro::Task<> FileTreeModel::expand(QString folder) {
 }
 
 void FileTreeModel::collapse(const QString& folder) {
-    m_expanded.remove(pathOf(folder));
+    m_expanded.remove(pathKey(folder));
     Q_EMIT expandedChanged();
     rearm();
 }
 
 QCoro::Task<> FileTreeModel::toggle(QString folder) {
-    if (m_expanded.contains(pathOf(folder))) {
+    if (m_expanded.contains(pathKey(folder))) {
         collapse(folder);
         co_return;
     }
@@ -251,7 +252,7 @@ void FileTreeModel::collapseAll() {
 }
 
 bool FileTreeModel::rootIsDropTarget() const {
-    return m_dropTarget && m_editor.folderRoot() && *m_dropTarget == pathOf(*m_editor.folderRoot());
+    return m_dropTarget && m_editor.folderRoot() && *m_dropTarget == pathKey(*m_editor.folderRoot());
 }
 
 std::optional<FileNameProblem> FileTreeModel::problem(const InlineEdit& edit) const {
@@ -259,13 +260,27 @@ std::optional<FileNameProblem> FileTreeModel::problem(const InlineEdit& edit) co
         return FileOperations::problemCreating(edit.text, edit.parent,
                                                edit.kind == InlineEdit::Kind::newFolder);
     const QString name = edit.text.trimmed();
-    const QString current = QFileInfo(pathOf(edit.item)).fileName();
+    const QString current = QFileInfo(pathKey(edit.item)).fileName();
     if (name == current) return std::nullopt;
     if (auto problem = FileOperations::problemInSingleName(name)) return problem;
-    const QString target = QFileInfo(pathOf(edit.item)).path() + u'/' + name;
+    const QString target = QFileInfo(pathKey(edit.item)).path() + u'/' + name;
     if (FileOperations::itemExists(target) && name.toLower() != current.toLower())
         return FileNameProblem{FileNameProblem::Kind::exists, name};
     return std::nullopt;
+}
+
+std::optional<FileEntry> FileTreeModel::entry(const QString& path) const {
+    const QString key = pathKey(path);
+    for (const FileTreeRow& row : rows())
+        if (row.kind == FileTreeRow::Kind::entry && row.id == key) return row.item;
+    return std::nullopt;
+}
+
+std::vector<FileEntry> FileTreeModel::visibleEntries() const {
+    std::vector<FileEntry> entries;
+    for (const FileTreeRow& row : rows())
+        if (row.kind == FileTreeRow::Kind::entry) entries.push_back(row.item);
+    return entries;
 }
 
 // --- Watching.
@@ -279,7 +294,7 @@ void FileTreeModel::stopWatching() {
 }
 
 void FileTreeModel::folderChanged(const QString& folder) {
-    m_pendingChanges.insert(pathOf(folder));
+    m_pendingChanges.insert(pathKey(folder));
     if (m_cancelPendingRefresh) m_cancelPendingRefresh();
     QPointer<FileTreeModel> self(this);
     m_cancelPendingRefresh = m_schedule(watchDebounce, [self] {

@@ -1,8 +1,9 @@
 #pragma once
 // The model behind the Files pane: the folder tree under the window's folder root, listed lazily
-// folder by folder, with expansion, selection, the inline name edit, the two Files preferences,
-// and a watch on the visible folders whose reports are coalesced into one refresh of just the
-// changed folders. Main thread.
+// folder by folder, with expansion, selection (clicks, arrow keys, type-select), the inline name
+// edit that creates and renames, the file actions with their undo (Trash, duplicate, drag and
+// drop), a transient message, the two Files preferences, and a watch on the visible folders whose
+// reports are coalesced into one refresh of just the changed folders. Main thread.
 
 #include "AppLogic/FileOperations/FileOperations.h"
 #include "AppLogic/Workspace/FileTree.h"
@@ -15,7 +16,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <expected>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -61,6 +64,8 @@ public:
     static constexpr double watchDebounce = 0.2;
     static constexpr double toastDuration = 3;
     static constexpr double typeSelectGap = 1;
+    // The key of an item in every set and map: its path without a trailing "/".
+    static QString pathKey(const QString& url);
     static QString showHiddenKey();   // "filesShowHidden"
     static QString confirmTrashKey(); // "filesConfirmTrash"
 
@@ -85,6 +90,48 @@ public:
     void collapseAll();
     bool rootIsDropTarget() const;
     std::optional<FileNameProblem> problem(const InlineEdit& edit) const;
+    // The visible entry row's item at this path; none when no row shows it.
+    std::optional<FileEntry> entry(const QString& path) const;
+
+    // --- Selection and keys.
+    // Command toggles the item; shift selects the visible range from the anchor; a plain click
+    // selects the item alone and opens or closes a folder.
+    QCoro::Task<> click(QString path, bool command, bool shift);
+    QCoro::Task<> moveRight(); // opens the selected folder, or selects its first child
+    QCoro::Task<> moveLeft();  // closes the selected folder, or selects the parent
+    // Selects the next visible item whose name starts with what was typed; `time` is the key's
+    // monotonic time in seconds, a pause longer than typeSelectGap starts afresh.
+    void typeSelect(const QString& text, double time);
+    // The folder a new item goes into: the selected folder, the selected file's folder, else the root.
+    std::optional<QString> targetFolder() const;
+    // Copy Path: one line per item; relative lines are taken from the root ("." for the root).
+    QString paths(const QStringList& items, bool relative) const;
+    const std::optional<QString>& clickAnchor() const { return m_clickAnchor; }
+
+    // --- Inline create and rename.
+    QCoro::Task<> beginNew(bool isDirectory);
+    void beginRename(std::optional<QString> item = std::nullopt); // none: the first selected item
+    void setEditText(const QString& text);
+    void cancelEdit();
+    QCoro::Task<> endEditing(); // focus lost: a blank name cancels, anything else commits
+    // True when the edit is finished; false without an edit or when it stays open with a problem.
+    QCoro::Task<bool> commitEdit();
+
+    // --- File actions. Each re-lists the tree, also when it fails; what was done stays undoable.
+    using ActionResult = std::expected<void, FileOperationError>;
+    QCoro::Task<ActionResult> trash(QStringList items);
+    QCoro::Task<ActionResult> duplicate(QStringList items);
+    // False when a dragged folder would land on itself or inside itself.
+    bool canDrop(const QStringList& items, const QString& folder) const;
+    QCoro::Task<ActionResult> drop(QStringList items, QString folder, bool copy,
+                                   FileOperations::Resolver resolve);
+    // None on success; else the failure's text, also shown as the toast.
+    QCoro::Task<std::optional<QString>> undo();
+    // Opens the folders down to the tab's file and selects it; false (with a toast) when it has
+    // no file or lies outside the root.
+    QCoro::Task<bool> locate(std::optional<QString> file);
+    // Shows the text for toastDuration; a newer toast replaces it at once.
+    void showToast(const QString& text);
 
     // --- Watching.
     void folderChanged(const QString& folder);
@@ -127,6 +174,12 @@ Q_SIGNALS:
 private:
     void rearm();
     void addRows(const QString& folder, int depth, std::vector<FileTreeRow>& out) const;
+    std::vector<FileEntry> visibleEntries() const;
+    void setToast(std::optional<QString> text);
+    // Carries tabs, open folders and selected paths over to a moved item's new place.
+    void moved(const QString& from, const QString& to);
+    // Lists and opens the folders from `top` down to the item, then selects it.
+    QCoro::Task<> reveal(QString item, QString top);
     QCoro::Task<> runQueuedRefreshes();
 
     EditorWindowModel& m_editor;
@@ -138,6 +191,9 @@ private:
     std::function<void()> m_cancelPendingRefresh;
     std::vector<QSet<QString>> m_queuedRefreshes; // coalesced refreshes waiting their turn
     bool m_refreshRunning = false;
+    std::function<void()> m_cancelToast;
+    QString m_typed; // lower case
+    double m_lastTyped = -std::numeric_limits<double>::infinity();
 
     std::optional<QString> m_root;
     QHash<QString, std::vector<FileEntry>> m_listings;
@@ -150,6 +206,7 @@ private:
     int m_refreshCount = 0;
     bool m_showHidden = false;
     bool m_confirmTrash = true;
+    std::optional<QString> m_clickAnchor;
     std::optional<QString> m_revealRequest;
 };
 

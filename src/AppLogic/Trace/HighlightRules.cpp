@@ -2,6 +2,8 @@
 
 #include "Persistence/JsonWriter.h"
 #include "Persistence/UserDefaults.h"
+#include "ProfilerCore/RowConditions.h"
+#include "ProfilerCore/TraceEvent.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,11 +47,11 @@ namespace HighlightRules {
 const std::vector<HighlightRule>& defaults() {
     static const std::vector<HighlightRule> rules{
         {QUuid(u"6A1C0001-0000-4000-8000-000000000001"_s),
-         {QUuid(u"6A1C0001-0000-4000-8000-000000000011"_s), true, TraceColumn::duration,
+         {QUuid(u"6A1C0001-0000-4000-8000-000000000011"_s), true, Column::duration,
           RowConditionOp::greaterOrEqual, u"1000"_s},
          HighlightColor::red},
         {QUuid(u"6A1C0001-0000-4000-8000-000000000002"_s),
-         {QUuid(u"6A1C0001-0000-4000-8000-000000000012"_s), true, TraceColumn::reads,
+         {QUuid(u"6A1C0001-0000-4000-8000-000000000012"_s), true, Column::reads,
           RowConditionOp::greaterOrEqual, u"10000"_s},
          HighlightColor::orange},
     };
@@ -84,12 +86,30 @@ void save(const std::vector<HighlightRule>& rules, UserDefaults& store) {
     Q_EMIT HighlightRulesNotifier::shared().changed();
 }
 
+std::optional<HighlightColor> color(const TraceEvent& event, const std::vector<HighlightRule>& rules) {
+    switch (event.kind) {
+    case EventKind::error_reported:
+    case EventKind::attention:
+    case EventKind::xml_deadlock_report:
+        return std::nullopt;
+    default:
+        break;
+    }
+    // As a row filter a switched-off or unfinished condition lets everything through; as a rule
+    // it colours nothing.
+    for (const HighlightRule& rule : rules)
+        if (rule.condition.isEnabled && rule.condition.isValid() &&
+            RowConditions::matches(rule.condition, event))
+            return rule.color;
+    return std::nullopt;
+}
+
 HighlightRule newRule() {
     HighlightRule rule;
     rule.id = QUuid::createUuid();
     rule.condition.id = QUuid::createUuid();
     rule.condition.isEnabled = true;
-    rule.condition.column = TraceColumn::duration;
+    rule.condition.column = Column::duration;
     rule.condition.op = RowConditionOp::greaterOrEqual;
     rule.color = HighlightColor::yellow;
     return rule;

@@ -3,7 +3,7 @@
 // under "highlightRules". Every save tells the process (HighlightRulesNotifier), so open event tables
 // reload them. Main thread only.
 
-#include "AppLogic/Trace/RowCondition.h"
+#include "Persistence/Trace/RowCondition.h"
 
 #include <QObject>
 #include <QUuid>
@@ -14,6 +14,7 @@
 namespace orvek {
 
 class UserDefaults;
+struct TraceEvent;
 
 enum class HighlightColor { red, orange, yellow, green, blue, purple, gray };
 
@@ -55,6 +56,9 @@ const std::vector<HighlightRule>& defaults();
 std::vector<HighlightRule> load(const UserDefaults& store);
 // Stores the whole list, then notifies.
 void save(const std::vector<HighlightRule>& rules, UserDefaults& store);
+// The tint of the event's row: the colour of the first rule whose condition is switched on, valid
+// and matches. None for errors, attentions and deadlocks: the table tints those itself.
+std::optional<HighlightColor> color(const TraceEvent& event, const std::vector<HighlightRule>& rules);
 // A rule as Add Rule makes it: Duration (ms) ≥ (no value yet), yellow, switched on.
 HighlightRule newRule();
 // Moves the rules at `sources` (offsets before the move) as one block before the rule at

@@ -39,14 +39,18 @@ QSet<QString> TraceRegistry::openSessionNames() const {
 
 QCoro::Task<> TraceRegistry::stopAll() {
     assertMainThread();
-    // Each stop starts at once (and runs to its first wait) before any is awaited.
-    std::vector<Stop> stops(m_stoppers.cbegin(), m_stoppers.cend());
+    // The entries as they are now; each stop starts at once (and runs to its first wait) before
+    // any is awaited, so the stops of several traces overlap.
+    const QHash<QString, Stop> snapshot = m_stoppers;
     std::vector<QCoro::Task<>> running;
-    running.reserve(stops.size());
-    for (const Stop& stop : stops)
+    running.reserve(std::size_t(snapshot.size()));
+    for (const Stop& stop : snapshot)
         running.push_back(stop());
     for (QCoro::Task<>& task : running)
         co_await task;
+    // By name: also a name its trace registered again while stopping. Later names stay.
+    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
+        m_stoppers.remove(it.key());
 }
 
 } // namespace orvek

@@ -25,7 +25,8 @@ public:
     void unregister(const QString& sessionName);
     // The names of the traces running now.
     QSet<QString> openSessionNames() const;
-    // Runs every registered stop at once and returns when all have returned.
+    // Runs every registered stop at once and returns when all have returned; then the names it
+    // stopped are no longer open. No time limit of its own: the caller bounds the wait.
     QCoro::Task<> stopAll();
 
 private:

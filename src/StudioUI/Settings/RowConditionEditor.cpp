@@ -18,8 +18,8 @@ RowConditionEditor::RowConditionEditor(RowCondition condition, QWidget* parent)
     layout->setSpacing(6);
     m_enabled = new QCheckBox(this);
     m_column = new QComboBox(this);
-    for (TraceColumn column : TraceColumns::allCases())
-        m_column->addItem(TraceColumns::displayName(column), int(column));
+    for (Column column : Columns::allCases)
+        m_column->addItem(Columns::displayName(column), int(column));
     m_op = new QComboBox(this);
     m_value = new QLineEdit(this);
     m_value->setMinimumWidth(90);
@@ -33,7 +33,7 @@ RowConditionEditor::RowConditionEditor(RowCondition condition, QWidget* parent)
         commit();
     });
     connect(m_column, &QComboBox::activated, this, [this](int index) {
-        m_condition.column = TraceColumn(m_column->itemData(index).toInt());
+        m_condition.column = Column(m_column->itemData(index).toInt());
         // An operator the new column doesn't offer gives way to its first one.
         const auto offered = RowConditionOps::ops(m_condition.column);
         if (!offered.contains(m_condition.op)) m_condition.op = offered.front();
@@ -58,7 +58,7 @@ void RowConditionEditor::commit() {
 void RowConditionEditor::fillOps() {
     const QSignalBlocker blocker(m_op);
     m_op->clear();
-    const bool numeric = TraceColumns::isNumeric(m_condition.column);
+    const bool numeric = Columns::isNumeric(m_condition.column);
     for (RowConditionOp op : RowConditionOps::ops(m_condition.column))
         m_op->addItem(RowConditionOps::displayName(op, numeric), int(op));
     m_op->setCurrentIndex(m_op->findData(int(m_condition.op)));
@@ -78,7 +78,7 @@ void RowConditionEditor::refresh() {
     m_value->setStyleSheet(invalid ? u"QLineEdit { border: 1px solid #d7261e; border-radius: 3px; }"_s
                                    : QString());
     m_value->setToolTip(!invalid ? QString()
-                        : TraceColumns::isNumeric(m_condition.column)
+                        : Columns::isNumeric(m_condition.column)
                             ? tr("Type a number. This condition is ignored until then.")
                             : tr("Type a value. This condition is ignored until then."));
     for (QWidget* part :

@@ -3,7 +3,7 @@
 // count yet (no number for a numeric column, no text for a text column) outlines its value field in
 // red with a tooltip saying so; a switched-off one is drawn dimmed.
 
-#include "AppLogic/Trace/RowCondition.h"
+#include "Persistence/Trace/RowCondition.h"
 
 #include <QWidget>
 

@@ -2,6 +2,7 @@
 // What the editor workspace tests share: a run model that never connects, saved connections in a
 // throw-away support folder, and a password store whose answers the test sets.
 
+#include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/PasswordStore.h"
@@ -53,6 +54,10 @@ struct Workspace {
         std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"));
     std::vector<SavedConnection> saved;
     QDateTime clock = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+
+    // The window's local history records in the background into "history-local" of this folder:
+    // they land before the folder is removed, or they would make it again.
+    ~Workspace() { LocalHistoryQueue::shared().sync(); }
 
     SavedConnection& add(const QString& name, std::optional<QString> database = std::nullopt,
                          ConnectionColorTag tag = ConnectionColorTag::none,

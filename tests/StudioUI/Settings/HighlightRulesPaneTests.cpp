@@ -109,7 +109,7 @@ TEST_F(HighlightRulesPaneTests, ColourAndColumnChoicesAreSavedInPlace) {
     pane.colorMenu(0)->activated(4);
     EXPECT_EQ(HighlightRules::load(*defaults).front().color, HighlightColor::blue);
     RowConditionEditor* editor = pane.conditionEditor(0);
-    editor->columnMenu()->activated(int(TraceColumn::text));
+    editor->columnMenu()->activated(int(Column::text));
     // "≥" isn't offered for text: the column's first operator takes its place.
     EXPECT_EQ(HighlightRules::load(*defaults).front().condition.op, RowConditionOp::contains);
     EXPECT_EQ(editor->opMenu()->currentText(), u"contains"_s);
