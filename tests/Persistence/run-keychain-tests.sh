@@ -42,6 +42,16 @@ dbus-run-session --config-file="$config" -- sh -c '
     printf "%s" "throw-away-$$" | gnome-keyring-daemon --unlock --components=secrets >/dev/null || {
         ORVEK_TEST_KEYRING_UNAVAILABLE="gnome-keyring-daemon did not start" exec "$1" --gtest_filter="$2"
     }
+    # The daemon may answer before it owns its bus name or has made the default collection: wait for
+    # the alias, so the first test does not meet a half-started service.
+    tries=0
+    until dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+            org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null |
+            grep -q "object path \"/org/freedesktop/secrets/collection/"; do
+        tries=$((tries + 1))
+        [ "$tries" -ge 200 ] && break
+        sleep 0.05
+    done
     # The daemon leaves with the bus when this session ends.
     ORVEK_TEST_KEYRING=1 exec "$1" --gtest_filter="$2"
 ' sh "$binary" "$filter"
