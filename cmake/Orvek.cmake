@@ -23,6 +23,7 @@ function(orvek_module_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name}Tests ${sources})
+  orvek_compile_alone("${sources}")
   if(ARG_VIEWS)
     target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_LIBS} OrvekViewTestMain)
   else()
@@ -91,4 +92,17 @@ function(orvek_precompile target)
     # ccache hashes the preprocessed text; with -fpch-preprocess it sees the header by name.
     target_compile_options(${target} PRIVATE -fpch-preprocess)
   endif()
+endfunction()
+
+# orvek_compile_alone(<sources>)
+# Test files that tests/unity-alone.txt lists compile on their own in a batched build: their
+# file-local helper names repeat those of a neighbour. Renaming the helpers takes a file off the list.
+function(orvek_compile_alone sources)
+  file(STRINGS "${PROJECT_SOURCE_DIR}/tests/unity-alone.txt" alone REGEX "^[^#]")
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}/tests" "${source}")
+    if(relative IN_LIST alone)
+      set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()

@@ -1,5 +1,7 @@
 #include "SQLClient/SQLQuote.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek::SQLQuote {
 
 namespace {
@@ -24,6 +26,10 @@ QString identifier(QStringView name) {
 
 QString unicodeLiteral(QStringView text) {
     return u'N' + enclosed(text, u'\'', u'\'');
+}
+
+QString doubledQuotes(QStringView text) {
+    return text.toString().replace(u'\'', u"''"_s);
 }
 
 } // namespace orvek::SQLQuote

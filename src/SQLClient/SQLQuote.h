@@ -11,5 +11,7 @@ namespace orvek::SQLQuote {
 QString identifier(QStringView name);
 // "N'" + the text with every "'" doubled + "'".
 QString unicodeLiteral(QStringView text);
+// The text with every "'" doubled, for a literal whose quotes are written around it elsewhere.
+QString doubledQuotes(QStringView text);
 
 } // namespace orvek::SQLQuote

@@ -11,7 +11,7 @@ using namespace orvek;
 
 namespace {
 
-QJsonValue parse(const char* json) {
+QJsonValue parseJson(const char* json) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
@@ -29,7 +29,7 @@ const char* fullSetup = R"({"events":["rpc_completed","xml_deadlock_report"],
 } // namespace
 
 TEST(TraceSetup, ElementsReadTypedAndWriteBackUnchanged) {
-    const QJsonValue original = parse(fullSetup);
+    const QJsonValue original = parseJson(fullSetup);
     const auto setup = TraceSetup::fromJson(original);
     ASSERT_TRUE(setup.has_value()) << setup.error().toStdString();
     EXPECT_EQ(setup->errorMinSeverity, 11);
@@ -100,7 +100,7 @@ TEST(TraceSetup, RequiredStrictAndForgivingKeys) {
         {R"([])", false},
     };
     for (const Case& c : cases) {
-        const auto setup = TraceSetup::fromJson(parse(c.json));
+        const auto setup = TraceSetup::fromJson(parseJson(c.json));
         EXPECT_EQ(setup.has_value(), c.reads) << c.json;
         if (setup && c.reads) {
             EXPECT_TRUE(setup->rowFilters.empty()) << c.json;
@@ -110,9 +110,9 @@ TEST(TraceSetup, RequiredStrictAndForgivingKeys) {
 }
 
 TEST(TraceSetup, SetsCompareWithoutOrderListsWithOrder) {
-    const auto a = TraceSetup::fromJson(parse(
+    const auto a = TraceSetup::fromJson(parseJson(
         R"({"events":["attention","login","login"],"visibleColumns":["spid","text"],"filters":[],"errorMinSeverity":1})"));
-    const auto b = TraceSetup::fromJson(parse(
+    const auto b = TraceSetup::fromJson(parseJson(
         R"({"events":["login","attention"],"visibleColumns":["spid","text"],"filters":[],"errorMinSeverity":1})"));
     ASSERT_TRUE(a && b);
     EXPECT_EQ(*a, *b);

@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-RowCondition condition(Column column, RowConditionOp op, QString value, bool enabled = true) {
+RowCondition rowCondition(Column column, RowConditionOp op, QString value, bool enabled = true) {
     return RowCondition{QUuid::createUuid(), enabled, column, op, std::move(value)};
 }
 
@@ -53,7 +53,7 @@ TEST(RowCondition, Validity) {
         {Column::event, Op::startsWith, u"RPC", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(condition(c.column, c.op, QString::fromUtf16(c.value)).isValid(), c.valid)
+        EXPECT_EQ(rowCondition(c.column, c.op, QString::fromUtf16(c.value)).isValid(), c.valid)
             << Columns::rawValue(c.column).toStdString() << " "
             << RowConditionOps::rawValue(c.op).toStdString() << " '"
             << QString::fromUtf16(c.value).toStdString() << "'";
@@ -83,12 +83,14 @@ TEST(RowCondition, NumericTests) {
         {Column::duration, Op::greater, u"abc", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RowConditions::matches(condition(c.column, c.op, QString::fromUtf16(c.value)), e), c.passes)
+        EXPECT_EQ(RowConditions::matches(rowCondition(c.column, c.op, QString::fromUtf16(c.value)), e),
+                  c.passes)
             << Columns::rawValue(c.column).toStdString() << " "
             << RowConditionOps::rawValue(c.op).toStdString();
     e.durationMicros = 499999;
-    EXPECT_FALSE(RowConditions::matches(condition(Column::duration, Op::greaterOrEqual, u"500"_s), e));
-    EXPECT_TRUE(RowConditions::matches(condition(Column::duration, Op::greaterOrEqual, u"500"_s, false), e));
+    EXPECT_FALSE(RowConditions::matches(rowCondition(Column::duration, Op::greaterOrEqual, u"500"_s), e));
+    EXPECT_TRUE(
+        RowConditions::matches(rowCondition(Column::duration, Op::greaterOrEqual, u"500"_s, false), e));
 }
 
 TEST(RowCondition, TextTests) {
@@ -119,15 +121,16 @@ TEST(RowCondition, TextTests) {
         {Column::startTime, Op::isNotEmpty, u"", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RowConditions::matches(condition(c.column, c.op, QString::fromUtf16(c.value)), e), c.passes)
+        EXPECT_EQ(RowConditions::matches(rowCondition(c.column, c.op, QString::fromUtf16(c.value)), e),
+                  c.passes)
             << Columns::rawValue(c.column).toStdString() << " "
             << RowConditionOps::rawValue(c.op).toStdString() << " '"
             << QString::fromUtf16(c.value).toStdString() << "'";
     e.text = u"SELECT 1"_s;
-    EXPECT_FALSE(RowConditions::matches(condition(Column::text, Op::contains, u" "_s), TraceEvent{}));
+    EXPECT_FALSE(RowConditions::matches(rowCondition(Column::text, Op::contains, u" "_s), TraceEvent{}));
     e.applicationName = u"ÄPFEL App"_s;
-    EXPECT_TRUE(RowConditions::matches(condition(Column::applicationName, Op::contains, u"äpfel"_s), e));
-    EXPECT_TRUE(RowConditions::matches(condition(Column::applicationName, Op::equals, u"äpfel app"_s), e));
+    EXPECT_TRUE(RowConditions::matches(rowCondition(Column::applicationName, Op::contains, u"äpfel"_s), e));
+    EXPECT_TRUE(RowConditions::matches(rowCondition(Column::applicationName, Op::equals, u"äpfel app"_s), e));
 }
 
 TEST(RowCondition, OperatorsAndTheirTexts) {

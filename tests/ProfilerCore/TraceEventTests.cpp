@@ -20,7 +20,7 @@ TraceEvent event(EventKind kind = EventKind::sql_batch_completed) {
     return e;
 }
 
-QJsonValue parse(const char* json) {
+QJsonValue parseJson(const char* json) {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
@@ -142,17 +142,17 @@ TEST(TraceEvent, JsonRoundTripAndRequiredKeys) {
     EXPECT_EQ(json.value(u"kind"_s), u"rpc_completed"_s);
     EXPECT_EQ(TraceEvent::fromJson(json), e);
 
-    const auto noEnd = TraceEvent::fromJson(parse(
+    const auto noEnd = TraceEvent::fromJson(parseJson(
         R"({"id":1,"kind":"sql_batch_completed","timestamp":1.5,"startTime":1.5,"cpuMicros":null,"extra":1})"));
     ASSERT_TRUE(noEnd.has_value());
     EXPECT_EQ(noEnd->endTime, std::nullopt);
     EXPECT_EQ(noEnd->cpuMicros, std::nullopt);
-    EXPECT_FALSE(TraceEvent::fromJson(parse(R"({"id":1,"kind":"sql_batch_completed","timestamp":1.5})")));
-    EXPECT_FALSE(
-        TraceEvent::fromJson(parse(R"({"id":1,"kind":"SQL:BatchCompleted","timestamp":1,"startTime":1})")));
-    EXPECT_FALSE(TraceEvent::fromJson(parse(R"({"kind":"login","timestamp":1,"startTime":1})")));
-    EXPECT_FALSE(
-        TraceEvent::fromJson(parse(R"({"id":1,"kind":"login","timestamp":1,"startTime":1,"reads":1.5})")));
+    EXPECT_FALSE(TraceEvent::fromJson(parseJson(R"({"id":1,"kind":"sql_batch_completed","timestamp":1.5})")));
+    EXPECT_FALSE(TraceEvent::fromJson(
+        parseJson(R"({"id":1,"kind":"SQL:BatchCompleted","timestamp":1,"startTime":1})")));
+    EXPECT_FALSE(TraceEvent::fromJson(parseJson(R"({"kind":"login","timestamp":1,"startTime":1})")));
+    EXPECT_FALSE(TraceEvent::fromJson(
+        parseJson(R"({"id":1,"kind":"login","timestamp":1,"startTime":1,"reads":1.5})")));
 }
 
 TEST(EventCatalog, KindsNamesAndGroups) {

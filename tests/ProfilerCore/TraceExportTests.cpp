@@ -31,7 +31,7 @@ private:
     QByteArray m_saved;
 };
 
-TraceEvent batch(const QString& text) {
+TraceEvent exportBatch(const QString& text) {
     TraceEvent e;
     e.kind = EventKind::sql_batch_completed;
     e.startTime = 1765541109.123; // 2025-12-12T12:05:09.123Z
@@ -49,11 +49,11 @@ const std::vector<Column> exampleColumns{Column::event, Column::startTime,    Co
 } // namespace
 
 TEST_F(TraceExportTest, TheWorkedExampleInBothFormats) {
-    EXPECT_EQ(TraceExport::csv({batch(u"SELECT 1"_s)}, exampleColumns),
+    EXPECT_EQ(TraceExport::csv({exportBatch(u"SELECT 1"_s)}, exampleColumns),
               QByteArray("\xEF\xBB\xBF"
                          "Event,Start Time,Duration (ms),CPU (ms),Reads,Database Name,Text\r\n"
                          "\"SQL:BatchCompleted\",2025-12-12T13:05:09.123,12.345,1.5,42,,\"SELECT 1\"\r\n"));
-    EXPECT_EQ(TraceExport::json({batch(u"SELECT 1"_s)}, exampleColumns),
+    EXPECT_EQ(TraceExport::json({exportBatch(u"SELECT 1"_s)}, exampleColumns),
               QByteArray("[\n  {\n    \"cpu\" : 1.5,\n    \"duration\" : 12.345,\n    \"event\" : "
                          "\"SQL:BatchCompleted\",\n    \"reads\" : 42,\n    \"startTime\" : "
                          "\"2025-12-12T13:05:09.123+01:00\",\n    \"text\" : \"SELECT 1\"\n  }\n]"));
@@ -77,15 +77,15 @@ TEST_F(TraceExportTest, TextsAreQuotedAndGuardedAgainstFormulas) {
         {u"a/b"_s, "\"a/b\""},
     };
     for (const auto& c : cases) {
-        const QByteArray csv = TraceExport::csv({batch(c.text)}, {Column::text});
+        const QByteArray csv = TraceExport::csv({exportBatch(c.text)}, {Column::text});
         EXPECT_EQ(csv, QByteArray("\xEF\xBB\xBFText\r\n") + c.field + "\r\n") << c.field;
     }
-    TraceEvent negative = batch(u"x"_s);
+    TraceEvent negative = exportBatch(u"x"_s);
     negative.errorNumber = -5;
     EXPECT_EQ(TraceExport::csv({negative}, {Column::errorNumber}), QByteArray("\xEF\xBB\xBF"
                                                                               "Error\r\n-5\r\n"));
     // JSON keeps the text as it is, "/" unescaped.
-    EXPECT_EQ(TraceExport::json({batch(u"=1/\"2\""_s)}, {Column::text}),
+    EXPECT_EQ(TraceExport::json({exportBatch(u"=1/\"2\""_s)}, {Column::text}),
               QByteArray("[\n  {\n    \"text\" : \"=1/\\\"2\\\"\"\n  }\n]"));
 }
 
@@ -94,10 +94,11 @@ TEST_F(TraceExportTest, EdgesOfEventsColumnsAndNumbers) {
               QByteArray("\xEF\xBB\xBF"
                          "Event,Start Time,Duration (ms),CPU (ms),Reads,Database Name,Text\r\n"));
     EXPECT_EQ(TraceExport::json({}, exampleColumns), QByteArray("[\n\n]"));
-    EXPECT_EQ(TraceExport::csv({batch(u"x"_s), batch(u"y"_s)}, {}), QByteArray("\xEF\xBB\xBF\r\n\r\n\r\n"));
-    EXPECT_EQ(TraceExport::json({batch(u"x"_s)}, {}), QByteArray("[\n  {\n\n  }\n]"));
+    EXPECT_EQ(TraceExport::csv({exportBatch(u"x"_s), exportBatch(u"y"_s)}, {}),
+              QByteArray("\xEF\xBB\xBF\r\n\r\n\r\n"));
+    EXPECT_EQ(TraceExport::json({exportBatch(u"x"_s)}, {}), QByteArray("[\n  {\n\n  }\n]"));
 
-    TraceEvent e = batch(u"x"_s);
+    TraceEvent e = exportBatch(u"x"_s);
     e.durationMicros = 2000;
     e.cpuMicros = 1234;
     e.endTime.reset();

@@ -1,4 +1,5 @@
 #pragma once
+#include "QStringPrinting.h"
 // A TDS test server and a real FreeTDS connection to it, for the profiler's server steps.
 
 #include "SQLClient/FreeTDSConnection.h"
@@ -9,10 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace orvek::testing {
 

@@ -10,7 +10,7 @@ struct QuoteCase {
     const char16_t* literal;
 };
 
-class SQLQuoteCases : public testing::TestWithParam<QuoteCase> {};
+class SQLQuoteCases : public ::testing::TestWithParam<QuoteCase> {};
 
 TEST_P(SQLQuoteCases, DoublesOnlyTheClosingCharacter) {
     const QuoteCase& c = GetParam();
@@ -20,9 +20,9 @@ TEST_P(SQLQuoteCases, DoublesOnlyTheClosingCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SQLQuoteCases,
-    testing::Values(QuoteCase{u"", u"[]", u"N''"}, QuoteCase{u"Orders", u"[Orders]", u"N'Orders'"},
-                    QuoteCase{u"a]b", u"[a]]b]", u"N'a]b'"},
-                    QuoteCase{u"O'Brien", u"[O'Brien]", u"N'O''Brien'"},
-                    QuoteCase{u"[x]];--", u"[[x]]]];--]", u"N'[x]];--'"},
-                    QuoteCase{u"'; DROP TABLE t; --", u"['; DROP TABLE t; --]", u"N'''; DROP TABLE t; --'"},
-                    QuoteCase{u"Straße 😀", u"[Straße 😀]", u"N'Straße 😀'"}));
+    ::testing::Values(QuoteCase{u"", u"[]", u"N''"}, QuoteCase{u"Orders", u"[Orders]", u"N'Orders'"},
+                      QuoteCase{u"a]b", u"[a]]b]", u"N'a]b'"},
+                      QuoteCase{u"O'Brien", u"[O'Brien]", u"N'O''Brien'"},
+                      QuoteCase{u"[x]];--", u"[[x]]]];--]", u"N'[x]];--'"},
+                      QuoteCase{u"'; DROP TABLE t; --", u"['; DROP TABLE t; --]", u"N'''; DROP TABLE t; --'"},
+                      QuoteCase{u"Straße 😀", u"[Straße 😀]", u"N'Straße 😀'"}));

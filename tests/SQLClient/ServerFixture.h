@@ -1,4 +1,5 @@
 #pragma once
+#include "QStringPrinting.h"
 // A TDS test server with the answers every session needs (session options, @@SPID), and helpers to
 // connect and run through the real client.
 
@@ -13,11 +14,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace orvek::testing {
 

@@ -1,6 +1,7 @@
 #include "AppLogic/AI/AIAssistantSettings.h"
 
 #include "AppLogic/AI/AISettings.h"
+#include "AppLogic/Async/MainThread.h"
 #include "Persistence/PasswordStore.h"
 #include "Persistence/UserDefaults.h"
 #include "SQLKit/Text/Unicode.h"
@@ -15,10 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-void assertMainThread() {
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-}
 
 QString trimmedURL(const QString& text) {
     return Unicode::trimmedWhitespaceAndLineBreaks(text).toString();

@@ -1,6 +1,7 @@
 #include "AppLogic/AI/AIChatModel.h"
 
 #include "AppLogic/AI/AIPrompts.h"
+#include "AppLogic/Async/MainThread.h"
 #include "SQLKit/Text/Unicode.h"
 
 #include <QCoreApplication>
@@ -11,10 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-void assertMainThread() {
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-}
 
 bool isAssistant(const ChatMessage& message) {
     return message.role == ChatMessage::Role::assistant;

@@ -1,17 +1,10 @@
 #include "AppLogic/AI/AIPanelModel.h"
+#include "AppLogic/Async/MainThread.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 namespace orvek {
-
-namespace {
-
-void assertMainThread() {
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-}
-
-} // namespace
 
 AIPanelModel::AIPanelModel(QObject* parent)
     : QObject(parent) {}

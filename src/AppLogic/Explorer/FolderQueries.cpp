@@ -15,12 +15,12 @@ namespace {
 
 using F = ExplorerFolder;
 
-QString lines(std::initializer_list<QString> parts) {
+QString queryLines(std::initializer_list<QString> parts) {
     return QStringList(parts).join(u'\n');
 }
 
 const QString& dbColumns() {
-    static const QString text = lines({
+    static const QString text = queryLines({
         u"SELECT name AS n, state_desc AS state, database_id, SUSER_SNAME(owner_sid) AS owner, CONVERT(nvarchar(19), create_date, 120) AS created,"_s,
         u"       compatibility_level, collation_name AS collation, recovery_model_desc AS recovery_model, user_access_desc AS user_access,"_s,
         u"       is_read_only AS read_only, DB_NAME(source_database_id) AS source_database"_s,
@@ -40,7 +40,7 @@ const QString& systemList() {
 }
 
 QString errorLogs(int which) {
-    return lines({
+    return queryLines({
         u"DECLARE @logs TABLE (archive int, log_date nvarchar(40), size bigint);"_s,
         u"INSERT @logs EXEC master.sys.xp_enumerrorlogs "_s + QString::number(which) + u';',
         u"SELECT CASE archive WHEN 0 THEN N'Current' ELSE N'Archive #' + CAST(archive AS nvarchar(10)) END + N' - ' + log_date AS n,"_s,
@@ -118,7 +118,7 @@ std::optional<QString> serverSQL(ExplorerFolder folder, const std::optional<Expl
     case F::databaseSnapshots:
         return dbColumns() + u"\nWHERE source_database_id IS NOT NULL ORDER BY name"_s;
     case F::logins:
-        return lines({
+        return queryLines({
             u"SELECT p.name AS n, p.type_desc AS type, p.is_disabled AS disabled, p.default_database_name AS default_database,"_s,
             u"       p.default_language_name AS default_language, CONVERT(nvarchar(19), p.create_date, 120) AS created, CONVERT(nvarchar(19), p.modify_date, 120) AS modified,"_s,
             u"       l.is_policy_checked AS check_policy, l.is_expiration_checked AS check_expiration"_s,
@@ -126,7 +126,7 @@ std::optional<QString> serverSQL(ExplorerFolder folder, const std::optional<Expl
             u"WHERE p.type IN ('S', 'U', 'G', 'E', 'X', 'C', 'K') ORDER BY p.name"_s,
         });
     case F::serverRoles:
-        return lines({
+        return queryLines({
             u"SELECT name AS n, is_fixed_role AS fixed, SUSER_NAME(owning_principal_id) AS owner, CONVERT(nvarchar(19), create_date, 120) AS created, CONVERT(nvarchar(19), modify_date, 120) AS modified"_s,
             u"FROM sys.server_principals WHERE type = 'R' ORDER BY name"_s,
         });
@@ -139,13 +139,13 @@ std::optional<QString> serverSQL(ExplorerFolder folder, const std::optional<Expl
     case F::backupDevices:
         return u"SELECT name AS n, type_desc AS type, physical_name FROM sys.backup_devices ORDER BY name"_s;
     case F::endpoints:
-        return lines({
+        return queryLines({
             u"SELECT e.name AS n, e.endpoint_id, e.protocol_desc AS protocol, e.type_desc AS type, e.state_desc AS state,"_s,
             u"       SUSER_NAME(e.principal_id) AS owner, t.port, t.ip_address"_s,
             u"FROM sys.endpoints e LEFT JOIN sys.tcp_endpoints t ON t.endpoint_id = e.endpoint_id ORDER BY e.name"_s,
         });
     case F::linkedServers:
-        return lines({
+        return queryLines({
             u"SELECT name AS n, product, provider, data_source, location, provider_string, catalog, CONVERT(nvarchar(19), modify_date, 120) AS modified"_s,
             u"FROM sys.servers WHERE is_linked = 1 ORDER BY name"_s,
         });
@@ -158,18 +158,19 @@ std::optional<QString> serverSQL(ExplorerFolder folder, const std::optional<Expl
     case F::availabilityGroups:
         return u"SELECT name AS n, CAST(group_id AS nvarchar(36)) AS group_id, failure_condition_level, automated_backup_preference_desc AS backup_preference FROM sys.availability_groups ORDER BY name"_s;
     case F::availabilityReplicas:
-        return lines({
+        return queryLines({
             u"SELECT replica_server_name AS n, availability_mode_desc AS availability_mode, failover_mode_desc AS failover_mode, endpoint_url"_s,
-            u"FROM sys.availability_replicas WHERE CAST(group_id AS nvarchar(36)) = "_s + groupLiteral(parent) +
-                u" ORDER BY replica_server_name"_s,
+            u"FROM sys.availability_replicas WHERE CAST(group_id AS nvarchar(36)) = "_s +
+                groupLiteral(parent) + u" ORDER BY replica_server_name"_s,
         });
     case F::availabilityDatabases:
-        return lines({
+        return queryLines({
             u"SELECT database_name AS n FROM sys.availability_databases_cluster"_s,
-            u"WHERE CAST(group_id AS nvarchar(36)) = "_s + groupLiteral(parent) + u" ORDER BY database_name"_s,
+            u"WHERE CAST(group_id AS nvarchar(36)) = "_s + groupLiteral(parent) +
+                u" ORDER BY database_name"_s,
         });
     case F::xeSessions:
-        return lines({
+        return queryLines({
             u"SELECT s.name AS n, CASE WHEN r.name IS NULL THEN 0 ELSE 1 END AS running, s.startup_state AS starts_with_server"_s,
             u"FROM sys.server_event_sessions s LEFT JOIN sys.dm_xe_sessions r ON r.name = s.name ORDER BY s.name"_s,
         });
@@ -184,18 +185,18 @@ std::optional<QString> serverSQL(ExplorerFolder folder, const std::optional<Expl
     case F::integrationServices:
         return u"SELECT name AS n, folder_id, description, created_by_name AS created_by, CONVERT(nvarchar(19), created_time, 120) AS created FROM SSISDB.catalog.folders ORDER BY name"_s;
     case F::ssisProjects:
-        return lines({
+        return queryLines({
             u"SELECT name AS n, project_id, description, deployed_by_name AS deployed_by, CONVERT(nvarchar(19), last_deployed_time, 120) AS deployed"_s,
             u"FROM SSISDB.catalog.projects WHERE folder_id = "_s + folderNumber(parent) + u" ORDER BY name"_s,
         });
     case F::jobs:
-        return lines({
+        return queryLines({
             u"SELECT j.name AS n, CAST(j.job_id AS nvarchar(36)) AS job_id, j.enabled, j.description, SUSER_SNAME(j.owner_sid) AS owner,"_s,
             u"       c.name AS category, CONVERT(nvarchar(19), j.date_created, 120) AS created, CONVERT(nvarchar(19), j.date_modified, 120) AS modified"_s,
             u"FROM msdb.dbo.sysjobs j LEFT JOIN msdb.dbo.syscategories c ON c.category_id = j.category_id ORDER BY j.name"_s,
         });
     case F::jobActivity:
-        return lines({
+        return queryLines({
             u"SELECT j.name AS n, j.enabled,"_s,
             u"       CASE WHEN a.start_execution_date IS NOT NULL AND a.stop_execution_date IS NULL THEN N'Executing' ELSE N'Idle' END AS status,"_s,
             u"       CONVERT(nvarchar(19), a.start_execution_date, 120) AS last_started, CONVERT(nvarchar(19), a.stop_execution_date, 120) AS last_finished, CONVERT(nvarchar(19), a.next_scheduled_run_date, 120) AS next_run"_s,
@@ -217,13 +218,13 @@ std::optional<QString> serverSQL(ExplorerFolder folder, const std::optional<Expl
 std::optional<QString> objectSQL(ExplorerFolder folder, const QString& ref) {
     switch (folder) {
     case F::columns:
-        return lines({
+        return queryLines({
             u"SELECT c.name AS n, TYPE_NAME(c.user_type_id) AS type, c.max_length, c.precision, c.scale, c.is_nullable AS nullable,"_s,
             u"       c.is_identity AS is_identity, c.is_computed AS computed, c.column_id, c.collation_name AS collation"_s,
             u"FROM sys.columns c WHERE c.object_id = "_s + ref + u" ORDER BY c.column_id"_s,
         });
     case F::keys:
-        return lines({
+        return queryLines({
             u"SELECT k.name AS n, CASE k.type WHEN 'PK' THEN N'primaryKey' ELSE N'uniqueKey' END AS k, k.type_desc AS type, CONVERT(nvarchar(19), k.create_date, 120) AS created"_s,
             u"FROM sys.key_constraints k WHERE k.parent_object_id = "_s + ref,
             u"UNION ALL"_s,
@@ -232,7 +233,7 @@ std::optional<QString> objectSQL(ExplorerFolder folder, const QString& ref) {
             u"ORDER BY n"_s,
         });
     case F::constraints:
-        return lines({
+        return queryLines({
             u"SELECT c.name AS n, N'checkConstraint' AS k, c.definition, CAST(NULL AS sysname) AS column_name, c.is_disabled AS disabled"_s,
             u"FROM sys.check_constraints c WHERE c.parent_object_id = "_s + ref,
             u"UNION ALL"_s,
@@ -244,20 +245,20 @@ std::optional<QString> objectSQL(ExplorerFolder folder, const QString& ref) {
         return u"SELECT t.name AS n, t.object_id, t.is_disabled AS disabled, t.is_instead_of_trigger AS instead_of, CONVERT(nvarchar(19), t.create_date, 120) AS created, CONVERT(nvarchar(19), t.modify_date, 120) AS modified FROM sys.triggers t WHERE t.parent_id = "_s +
                ref + u" ORDER BY t.name"_s;
     case F::indexes:
-        return lines({
+        return queryLines({
             u"SELECT i.name AS n, i.index_id, i.type_desc AS type, i.is_unique AS is_unique, i.is_primary_key AS primary_key,"_s,
             u"       i.is_unique_constraint AS unique_constraint, i.filter_definition AS filter, i.fill_factor"_s,
             u"FROM sys.indexes i WHERE i.object_id = "_s + ref +
                 u" AND i.index_id > 0 AND i.is_hypothetical = 0 AND i.name IS NOT NULL ORDER BY i.name"_s,
         });
     case F::statistics:
-        return lines({
+        return queryLines({
             u"SELECT st.name AS n, st.stats_id, st.auto_created, st.user_created, st.no_recompute, st.filter_definition AS filter,"_s,
             u"       CONVERT(nvarchar(19), STATS_DATE(st.object_id, st.stats_id), 120) AS updated"_s,
             u"FROM sys.stats st WHERE st.object_id = "_s + ref + u" ORDER BY st.name"_s,
         });
     case F::parameters:
-        return lines({
+        return queryLines({
             u"SELECT CASE WHEN p.parameter_id = 0 THEN N'Returns' ELSE p.name END AS n, TYPE_NAME(p.user_type_id) AS type, p.max_length, p.precision, p.scale,"_s,
             u"       p.is_output AS is_output, p.has_default_value AS has_default, p.parameter_id"_s,
             u"FROM sys.parameters p WHERE p.object_id = "_s + ref + u" ORDER BY p.parameter_id"_s,
@@ -335,9 +336,9 @@ std::vector<ExplorerItem> items(ExplorerFolder folder, const std::vector<SQLRow>
         if (key && item.detail.contains(*key) && item.detail.contains(u"max_length"_s)) {
             item.detail.insert(u"data_type"_s,
                                SchemaLoader::typeText(item.detail.value(*key),
-                                                        strictNumber(item.value(u"max_length"_s)),
-                                                        strictNumber(item.value(u"precision"_s)),
-                                                        strictNumber(item.value(u"scale"_s))));
+                                                      strictNumber(item.value(u"max_length"_s)),
+                                                      strictNumber(item.value(u"precision"_s)),
+                                                      strictNumber(item.value(u"scale"_s))));
         }
         item.kind = *folderKind;
         if (auto k = row.value(u"k").stringValue())

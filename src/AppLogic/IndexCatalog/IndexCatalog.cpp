@@ -1,5 +1,6 @@
 #include "AppLogic/IndexCatalog/IndexCatalog.h"
 
+#include "AppLogic/Catalog/CatalogRows.h"
 #include "AppLogic/Tools/SchemaLoader.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Plans/MissingIndex.h"
@@ -24,16 +25,8 @@ QString condition(const QString& table) {
     return u"(s.name = "_s + quoted(schema) + u" AND o.name = "_s + quoted(name) + u')';
 }
 
-std::optional<std::int64_t> integer(const SQLRow& row, QStringView column) {
-    return row.value(column).intValue();
-}
-
-bool flag(const SQLRow& row, QStringView column) {
-    return integer(row, column) == 1;
-}
-
 std::optional<bool> optionalFlag(const SQLRow& row, QStringView column) {
-    const auto value = integer(row, column);
+    const auto value = CatalogRows::integer(row, column);
     if (!value) return std::nullopt;
     return *value == 1;
 }
@@ -59,7 +52,7 @@ ExistingIndex::Kind kind(std::optional<std::int64_t> type) {
 
 IndexStorageOptions storage(const SQLRow& row) {
     IndexStorageOptions o;
-    if (const auto ff = integer(row, u"fillfactor")) o.fillFactor = int(*ff);
+    if (const auto ff = CatalogRows::integer(row, u"fillfactor")) o.fillFactor = int(*ff);
     o.padIndex = optionalFlag(row, u"padded");
     o.ignoreDupKey = optionalFlag(row, u"ignoredup");
     o.statisticsNoRecompute = optionalFlag(row, u"norecompute");
@@ -137,22 +130,22 @@ IndexCatalogSnapshot parse(const std::vector<SQLRow>& rows) {
         if (row.value(u"k").stringValue() == u"c"_s) {
             const auto column = row.value(u"col").stringValue();
             if (!column) continue;
-            const auto length = integer(row, u"len");
+            const auto length = CatalogRows::integer(row, u"len");
             auto found = snapshot.tables.find(key);
             if (found == snapshot.tables.end()) {
                 CatalogTable entry;
-                entry.rowCount = integer(row, u"nrows");
-                const auto same = integer(row, u"samename");
+                entry.rowCount = CatalogRows::integer(row, u"nrows");
+                const auto same = CatalogRows::integer(row, u"samename");
                 entry.nameIsShared = same && *same > 1;
                 found = snapshot.tables.insert(key, entry);
             }
-            const QString type =
-                SchemaLoader::typeText(row.value(u"type").stringValue().value_or(QString()),
-                                       length.value_or(0), integer(row, u"prec"), integer(row, u"scale"));
-            found->columns.push_back({*column, type, length.value_or(0), flag(row, u"ident")});
+            const QString type = SchemaLoader::typeText(
+                row.value(u"type").stringValue().value_or(QString()), length.value_or(0),
+                CatalogRows::integer(row, u"prec"), CatalogRows::integer(row, u"scale"));
+            found->columns.push_back({*column, type, length.value_or(0), CatalogRows::flag(row, u"ident")});
             continue;
         }
-        const auto number = integer(row, u"iid");
+        const auto number = CatalogRows::integer(row, u"iid");
         if (!number) continue;
         auto& list = indexes[key];
         if (list.empty()) keysWithIndexes << key;
@@ -160,21 +153,22 @@ IndexCatalogSnapshot parse(const std::vector<SQLRow>& rows) {
             std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == *number; });
         if (index == list.end()) {
             ExistingIndex created(row.value(u"iname").stringValue().value_or(QString()),
-                                  kind(integer(row, u"itype")), flag(row, u"isunique"), flag(row, u"pk"),
-                                  flag(row, u"uq"), {}, {}, row.value(u"filter").stringValue(),
-                                  flag(row, u"disabled"), storage(row));
+                                  kind(CatalogRows::integer(row, u"itype")),
+                                  CatalogRows::flag(row, u"isunique"), CatalogRows::flag(row, u"pk"),
+                                  CatalogRows::flag(row, u"uq"), {}, {}, row.value(u"filter").stringValue(),
+                                  CatalogRows::flag(row, u"disabled"), storage(row));
             list.emplace_back(*number, std::move(created));
             index = std::prev(list.end());
         }
         const auto column = row.value(u"col").stringValue();
         if (!column) continue;
-        if (flag(row, u"included")) {
+        if (CatalogRows::flag(row, u"included")) {
             index->second.includes << *column;
             continue;
         }
-        const auto ordinal = integer(row, u"ord");
+        const auto ordinal = CatalogRows::integer(row, u"ord");
         if (!ordinal || *ordinal < 1) continue;
-        index->second.keys.push_back({*column, flag(row, u"descending")});
+        index->second.keys.push_back({*column, CatalogRows::flag(row, u"descending")});
     }
     for (const QString& key : keysWithIndexes) {
         std::vector<ExistingIndex> list;

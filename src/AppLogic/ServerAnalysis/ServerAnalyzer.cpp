@@ -1,6 +1,7 @@
 #include "AppLogic/ServerAnalysis/ServerAnalyzer.h"
 
 #include "AppLogic/ActivityMonitor/MonitorQueries.h"
+#include "AppLogic/Catalog/CatalogRows.h"
 #include "AppLogic/IndexCatalog/IndexCatalog.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Plans/MissingIndex.h"
@@ -52,10 +53,6 @@ QString lines(std::initializer_list<const char16_t*> parts) {
     for (const char16_t* p : parts)
         out << QString::fromUtf16(p);
     return out.join(u'\n');
-}
-
-std::optional<std::int64_t> integer(const SQLRow& row, QStringView column) {
-    return row.value(column).intValue();
 }
 
 double number(const SQLRow& row, QStringView column) {
@@ -211,12 +208,12 @@ std::vector<DatabaseFacts> databases(const std::vector<SQLRow>& rows) {
         if (!name) continue;
         DatabaseFacts d;
         d.name = *name;
-        const auto id = integer(row, u"database_id");
+        const auto id = CatalogRows::integer(row, u"database_id");
         d.isUserDatabase = id && *id > 4;
-        d.autoShrink = integer(row, u"shrink") == 1;
-        d.autoClose = integer(row, u"autoclose") == 1;
+        d.autoShrink = CatalogRows::integer(row, u"shrink") == 1;
+        d.autoClose = CatalogRows::integer(row, u"autoclose") == 1;
         d.pageVerify = row.value(u"page_verify").stringValue().value_or(QString());
-        d.compatibilityLevel = integer(row, u"compatibility_level").value_or(0);
+        d.compatibilityLevel = CatalogRows::integer(row, u"compatibility_level").value_or(0);
         d.dataMB = number(row, u"data_mb");
         d.logMB = number(row, u"log_mb");
         const auto checkdb = row.value(u"checkdb").stringValue();
@@ -225,7 +222,7 @@ std::vector<DatabaseFacts> databases(const std::vector<SQLRow>& rows) {
         else if (checkdb->startsWith(u"1900"_s))
             d.checkDB = CheckDBState::never();
         else
-            d.checkDB = CheckDBState::daysAgo(integer(row, u"checkdb_days").value_or(0));
+            d.checkDB = CheckDBState::daysAgo(CatalogRows::integer(row, u"checkdb_days").value_or(0));
         out.push_back(std::move(d));
     }
     return out;
@@ -235,10 +232,10 @@ CachedPlan cachedPlan(const SQLRow& row, bool* unreadable) {
     CachedPlan p;
     p.statement = MonitorQueries::statement(row);
     p.database = row.value(u"database_name").stringValue();
-    p.executions = integer(row, u"execution_count").value_or(0);
-    p.totalCPUMs = integer(row, u"cpu_ms").value_or(0);
-    p.totalReads = integer(row, u"reads").value_or(0);
-    p.totalSpills = integer(row, u"spills");
+    p.executions = CatalogRows::integer(row, u"execution_count").value_or(0);
+    p.totalCPUMs = CatalogRows::integer(row, u"cpu_ms").value_or(0);
+    p.totalReads = CatalogRows::integer(row, u"reads").value_or(0);
+    p.totalSpills = CatalogRows::integer(row, u"spills");
     *unreadable = true;
     const auto xml = row.value(u"query_plan").stringValue();
     if (xml && !xml->isEmpty()) {
@@ -265,7 +262,7 @@ QCoro::Task<std::optional<std::vector<CachedPlan>>> cachedPlans(Query query, QSt
     }
     std::vector<CachedPlan> plans;
     if (rows->empty()) co_return plans;
-    const std::int64_t skipped = integer(rows->front(), u"skipped").value_or(0);
+    const std::int64_t skipped = CatalogRows::integer(rows->front(), u"skipped").value_or(0);
     if (skipped >= 1)
         notes->append(NumberText::integer(skipped) + u" cached plan"_s + (skipped == 1 ? QString() : u"s"_s) +
                       u" couldn't be read (a database was being restored or was offline) and "_s +
@@ -340,9 +337,9 @@ QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig con
         auto step = attempt(query, u"Single-use plans"_s, singleUseStatement(), &notes);
         const auto rows = co_await std::move(step);
         if (const SQLRow* row = first(rows)) {
-            const std::int64_t count = integer(*row, u"single_count").value_or(0);
-            const std::int64_t bytes = integer(*row, u"single_bytes").value_or(0);
-            const std::int64_t total = integer(*row, u"total_bytes").value_or(0);
+            const std::int64_t count = CatalogRows::integer(*row, u"single_count").value_or(0);
+            const std::int64_t bytes = CatalogRows::integer(*row, u"single_bytes").value_or(0);
+            const std::int64_t total = CatalogRows::integer(*row, u"total_bytes").value_or(0);
             findings.push_back(PlanCacheFindings::singleUse(count, bytes, total));
             singleUsePercent = PlanCacheFindings::singleUsePercent(bytes, total);
         }
@@ -371,14 +368,14 @@ QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig con
         auto step = attempt(query, u"Server facts (cores, memory)"_s, serverStatement(), &notes);
         const auto rows = co_await std::move(step);
         if (const SQLRow* row = first(rows)) facts = *row;
-        if (facts && integer(*facts, u"major")) {
-            major = integer(*facts, u"major");
+        if (facts && CatalogRows::integer(*facts, u"major")) {
+            major = CatalogRows::integer(*facts, u"major");
         } else {
             auto version = query(versionStatement());
             const RowsResult v = co_await std::move(version);
-            if (v && !v->empty()) major = integer(v->front(), u"major");
+            if (v && !v->empty()) major = CatalogRows::integer(v->front(), u"major");
         }
-        if (facts) cores = integer(*facts, u"cores");
+        if (facts) cores = CatalogRows::integer(*facts, u"cores");
     }
     {
         auto step = attempt(query, u"Server configuration"_s, configStatement(), &notes);
@@ -387,7 +384,7 @@ QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig con
         if (rows)
             for (const SQLRow& row : *rows) {
                 const auto name = row.value(u"name").stringValue();
-                const auto value = integer(row, u"value");
+                const auto value = CatalogRows::integer(row, u"value");
                 if (name && value) options.insert(name->toLower(), *value);
             }
         if (!options.isEmpty()) {
@@ -395,7 +392,7 @@ QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig con
                 auto numa = attempt(query, u"MAXDOP (schedulers per NUMA node)"_s, numaStatement(), &notes);
                 const auto numaRows = co_await std::move(numa);
                 std::optional<std::int64_t> perNode;
-                if (const SQLRow* row = first(numaRows)) perNode = integer(*row, u"per_node");
+                if (const SQLRow* row = first(numaRows)) perNode = CatalogRows::integer(*row, u"per_node");
                 if (!perNode) perNode = cores;
                 if (perNode)
                     findings.push_back(
@@ -406,7 +403,7 @@ QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig con
                     ConfigChecks::costThreshold(options.value(u"cost threshold for parallelism"_s)));
             if (options.contains(u"max server memory (mb)"_s)) {
                 std::optional<std::int64_t> physical;
-                if (facts) physical = integer(*facts, u"physical_mb");
+                if (facts) physical = CatalogRows::integer(*facts, u"physical_mb");
                 findings.push_back(
                     ConfigChecks::maxServerMemory(options.value(u"max server memory (mb)"_s), physical));
             }
@@ -428,7 +425,7 @@ QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig con
                 QHash<QString, std::int64_t> hours;
                 for (const SQLRow& row : *backupRows) {
                     const auto name = row.value(u"database_name").stringValue();
-                    const auto h = integer(row, u"hours");
+                    const auto h = CatalogRows::integer(row, u"hours");
                     if (name && h) hours.insert(name->toLower(), *h);
                 }
                 for (DatabaseFacts& d : list) {
@@ -451,7 +448,7 @@ QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig con
         auto step = attempt(query, u"TempDB files"_s, tempdbStatement(), &notes);
         const auto rows = co_await std::move(step);
         if (const SQLRow* row = first(rows)) {
-            const auto files = integer(*row, u"n");
+            const auto files = CatalogRows::integer(*row, u"n");
             if (files && cores) findings.push_back(ConfigChecks::tempdbFiles(*files, *cores));
         }
     }

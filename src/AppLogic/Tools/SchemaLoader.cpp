@@ -1,4 +1,5 @@
 #include "AppLogic/Tools/SchemaLoader.h"
+#include "AppLogic/Catalog/CatalogRows.h"
 
 #include <algorithm>
 #include <charconv>
@@ -90,18 +91,6 @@ QStringList loadStatements(const QString& database) {
     };
 }
 
-std::optional<QString> text(const SQLRow& row, QStringView column) {
-    return row.value(column).stringValue();
-}
-
-std::optional<std::int64_t> integer(const SQLRow& row, QStringView column) {
-    return row.value(column).intValue();
-}
-
-bool flag(const SQLRow& row, QStringView column) {
-    return integer(row, column) == 1;
-}
-
 } // namespace
 
 QCoro::Task<std::expected<SchemaSnapshot, SQLError>> SchemaLoader::load(SQLConnection& connection,
@@ -116,37 +105,42 @@ QCoro::Task<std::expected<SchemaSnapshot, SQLError>> SchemaLoader::load(SQLConne
     }
     SchemaSnapshot snapshot;
     for (const auto& row : reads[0])
-        if (const auto name = text(row, u"name")) snapshot.databases << *name;
+        if (const auto name = CatalogRows::text(row, u"name")) snapshot.databases << *name;
     snapshot.defaultSchema = u"dbo"_s;
     if (!reads[1].empty())
-        if (const auto s = text(reads[1].front(), u"s")) snapshot.defaultSchema = *s;
+        if (const auto s = CatalogRows::text(reads[1].front(), u"s")) snapshot.defaultSchema = *s;
     for (const auto& row : reads[2])
-        if (const auto name = text(row, u"name")) snapshot.schemas << *name;
+        if (const auto name = CatalogRows::text(row, u"name")) snapshot.schemas << *name;
 
     std::unordered_map<std::int64_t, std::vector<SchemaColumn>> columns;
     for (const auto& row : reads[4]) {
-        const auto id = integer(row, u"id");
-        const auto name = text(row, u"name");
-        const auto type = text(row, u"type");
+        const auto id = CatalogRows::integer(row, u"id");
+        const auto name = CatalogRows::text(row, u"name");
+        const auto type = CatalogRows::text(row, u"type");
         if (!id || !name || !type) continue;
         columns[*id].push_back(
-            {*name, typeText(*type, integer(row, u"len"), integer(row, u"prec"), integer(row, u"scale")),
-             flag(row, u"nullable"), flag(row, u"ident"), flag(row, u"dflt")});
+            {*name,
+             typeText(*type, CatalogRows::integer(row, u"len"), CatalogRows::integer(row, u"prec"),
+                      CatalogRows::integer(row, u"scale")),
+             CatalogRows::flag(row, u"nullable"), CatalogRows::flag(row, u"ident"),
+             CatalogRows::flag(row, u"dflt")});
     }
     for (const auto& row : reads[5]) {
-        const auto id = integer(row, u"id");
-        const auto name = text(row, u"name");
-        const auto type = text(row, u"type");
+        const auto id = CatalogRows::integer(row, u"id");
+        const auto name = CatalogRows::text(row, u"name");
+        const auto type = CatalogRows::text(row, u"type");
         if (!id || !name || !type) continue;
         columns[*id].push_back(
-            {*name, typeText(*type, integer(row, u"len"), integer(row, u"prec"), integer(row, u"scale")),
+            {*name,
+             typeText(*type, CatalogRows::integer(row, u"len"), CatalogRows::integer(row, u"prec"),
+                      CatalogRows::integer(row, u"scale")),
              true, false, false});
     }
     for (const auto& row : reads[3]) {
-        const auto id = integer(row, u"id");
-        const auto sch = text(row, u"sch");
-        const auto name = text(row, u"name");
-        const auto type = text(row, u"type");
+        const auto id = CatalogRows::integer(row, u"id");
+        const auto sch = CatalogRows::text(row, u"sch");
+        const auto name = CatalogRows::text(row, u"name");
+        const auto type = CatalogRows::text(row, u"type");
         if (!id || !sch || !name || !type) continue;
         QString code = *type;
         while (!code.isEmpty() && (code.back() == u' ' || code.back() == u'\t'))
@@ -167,10 +161,10 @@ QCoro::Task<std::expected<SchemaSnapshot, SQLError>> SchemaLoader::load(SQLConne
         snapshot.objects.push_back(std::move(object));
     }
     for (const auto& row : reads[6]) {
-        const auto name = text(row, u"name");
+        const auto name = CatalogRows::text(row, u"name");
         if (!name) continue;
-        const QString fc = text(row, u"fc").value_or(QString());
-        const QString tc = text(row, u"tc").value_or(QString());
+        const QString fc = CatalogRows::text(row, u"fc").value_or(QString());
+        const QString tc = CatalogRows::text(row, u"tc").value_or(QString());
         const auto existing = std::find_if(snapshot.foreignKeys.begin(), snapshot.foreignKeys.end(),
                                            [&](const ForeignKey& key) { return key.name == *name; });
         if (existing != snapshot.foreignKeys.end()) {
@@ -178,15 +172,15 @@ QCoro::Task<std::expected<SchemaSnapshot, SQLError>> SchemaLoader::load(SQLConne
             existing->toColumns << tc;
             continue;
         }
-        snapshot.foreignKeys.push_back({*name, text(row, u"fs").value_or(u"dbo"_s),
-                                        text(row, u"ft").value_or(QString()), QStringList{fc},
-                                        text(row, u"ts").value_or(u"dbo"_s),
-                                        text(row, u"tt").value_or(QString()), QStringList{tc}});
+        snapshot.foreignKeys.push_back({*name, CatalogRows::text(row, u"fs").value_or(u"dbo"_s),
+                                        CatalogRows::text(row, u"ft").value_or(QString()), QStringList{fc},
+                                        CatalogRows::text(row, u"ts").value_or(u"dbo"_s),
+                                        CatalogRows::text(row, u"tt").value_or(QString()), QStringList{tc}});
     }
     QStringList synonyms;
     for (const auto& row : reads[7])
-        if (const auto name = text(row, u"name"))
-            synonyms << text(row, u"sch").value_or(u"dbo"_s) + u'.' + *name;
+        if (const auto name = CatalogRows::text(row, u"name"))
+            synonyms << CatalogRows::text(row, u"sch").value_or(u"dbo"_s) + u'.' + *name;
     snapshot.synonyms = synonyms;
     snapshot.database = database;
     co_return snapshot;

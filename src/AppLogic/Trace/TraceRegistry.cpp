@@ -1,4 +1,5 @@
 #include "AppLogic/Trace/TraceRegistry.h"
+#include "AppLogic/Async/MainThread.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -6,13 +7,6 @@
 #include <vector>
 
 namespace orvek {
-
-namespace {
-void assertMainThread() {
-    Q_ASSERT(!QCoreApplication::instance() ||
-             QThread::currentThread() == QCoreApplication::instance()->thread());
-}
-} // namespace
 
 TraceRegistry& TraceRegistry::shared() {
     static TraceRegistry registry;

@@ -3,6 +3,7 @@
 #include "OrvekUI/Diagrams/ERDiagramController.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
+#include "OrvekUI/Style/Tint.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -20,11 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 namespace {
-
-QColor withAlpha(QColor colour, double alpha) {
-    colour.setAlphaF(float(colour.alphaF() * alpha));
-    return colour;
-}
 
 // Font sizes are canvas points: one pixel at magnification 1, scaled by the painter.
 QFont sized(QFont font, double size, const QWidget* widget, QFont::Weight weight = QFont::Normal) {

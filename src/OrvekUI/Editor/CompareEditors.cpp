@@ -21,7 +21,7 @@ namespace {
 constexpr int removedMarker = 1, addedMarker = 2, changedMarker = 3;
 constexpr int changedIndicator = Sci::INDIC_CONTAINER;
 
-QColor withAlpha(QColor c, double alpha) {
+QColor withOpacity(QColor c, double alpha) {
     c.setAlphaF(float(alpha));
     return c;
 }
@@ -219,11 +219,11 @@ std::optional<QColor> DiffPane::lineColor(qsizetype line) const {
     case TextDiff::Kind::same:
         return std::nullopt;
     case TextDiff::Kind::removed:
-        return withAlpha(colors.red, 0.14);
+        return withOpacity(colors.red, 0.14);
     case TextDiff::Kind::added:
-        return withAlpha(colors.green, 0.14);
+        return withOpacity(colors.green, 0.14);
     case TextDiff::Kind::changed:
-        return withAlpha(colors.orange, 0.13);
+        return withOpacity(colors.orange, 0.13);
     }
     return std::nullopt;
 }

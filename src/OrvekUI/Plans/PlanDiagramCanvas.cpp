@@ -5,6 +5,7 @@
 #include "OrvekUI/Plans/PlanScroller.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
+#include "OrvekUI/Style/Tint.h"
 #include "SQLKit/Plans/PlanExplainer.h"
 #include "SQLKit/Plans/PlanLayout.h"
 
@@ -69,11 +70,6 @@ QColor colourOf(int which, const QPalette& palette) {
     default:
         return palette.color(QPalette::Text);
     }
-}
-
-QColor withAlpha(QColor colour, double alpha) {
-    colour.setAlphaF(float(colour.alphaF() * alpha));
-    return colour;
 }
 
 // The X11 and Wayland lock bit: Qt reports no Caps Lock modifier of its own.

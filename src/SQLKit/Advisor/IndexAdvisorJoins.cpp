@@ -10,7 +10,7 @@ namespace orvek::IndexAdvisor {
 
 namespace {
 
-constexpr double minRowsRead = 10000;
+constexpr double minJoinRowsRead = 10000;
 constexpr double minRatio = 10;
 
 bool isConsideredJoin(const PlanNode& node) {
@@ -28,7 +28,7 @@ std::optional<Candidate> sideCandidate(const PlanNode& join, const PlanNode& inp
     if (!table) return std::nullopt;
     const double read = rowsRead(*feed);
     const double otherRows = rowsReturned(other);
-    if (!(read >= minRowsRead) || !(read >= otherRows * minRatio)) return std::nullopt;
+    if (!(read >= minJoinRowsRead) || !(read >= otherRows * minRatio)) return std::nullopt;
 
     QStringList keys;
     for (const PlanColumn& column : joinColumns)

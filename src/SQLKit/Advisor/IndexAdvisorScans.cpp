@@ -9,7 +9,7 @@ namespace orvek::IndexAdvisor {
 
 namespace {
 
-constexpr double minRowsRead = 1000;
+constexpr double minScanRowsRead = 1000;
 constexpr double maxReturnedShare = 0.1;
 
 std::optional<Candidate> scanCandidate(const PlanNode& node, const Context& ctx) {
@@ -18,7 +18,7 @@ std::optional<Candidate> scanCandidate(const PlanNode& node, const Context& ctx)
     if (!table) return std::nullopt;
     const double read = rowsRead(node);
     const double returned = rowsReturned(node);
-    if (!(read >= minRowsRead) || !(returned / read <= maxReturnedShare)) return std::nullopt;
+    if (!(read >= minScanRowsRead) || !(returned / read <= maxReturnedShare)) return std::nullopt;
 
     QStringList equality, inequality;
     for (const PlanComparison& comparison : node.predicateComparisons) {

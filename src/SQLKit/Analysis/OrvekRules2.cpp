@@ -16,8 +16,8 @@ using S = AnalysisSeverity;
 
 namespace {
 
-BuiltInRule rule(const char16_t* id, const char16_t* title, C category, S severity,
-                 const char16_t* explanation, BuiltInRule::Detect detect) {
+BuiltInRule orvekRule(const char16_t* id, const char16_t* title, C category, S severity,
+                      const char16_t* explanation, BuiltInRule::Detect detect) {
     return BuiltInRule(QString::fromUtf16(id), QString::fromUtf16(title), category, severity,
                        QString::fromUtf16(explanation), u"SqlServer.Rules"_s, false, detect);
 }
@@ -25,29 +25,29 @@ BuiltInRule rule(const char16_t* id, const char16_t* title, C category, S severi
 } // namespace
 
 const BuiltInRule& OrvekRules2::ov011() {
-    static const BuiltInRule r = rule(u"OV011", u"Dynamic SQL with EXEC()", C::security, S::warning,
-                                      u"EXEC(@sql) runs a string built at run time, so any value "
-                                      u"concatenated into it can inject SQL, and each "
-                                      u"distinct string compiles a new plan. Use sp_executesql with "
-                                      u"parameters: EXEC sp_executesql N'… WHERE id "
-                                      u"= @id', N'@id int', @id = @id.",
-                                      detectOV011);
+    static const BuiltInRule r = orvekRule(u"OV011", u"Dynamic SQL with EXEC()", C::security, S::warning,
+                                           u"EXEC(@sql) runs a string built at run time, so any value "
+                                           u"concatenated into it can inject SQL, and each "
+                                           u"distinct string compiles a new plan. Use sp_executesql with "
+                                           u"parameters: EXEC sp_executesql N'… WHERE id "
+                                           u"= @id', N'@id int', @id = @id.",
+                                           detectOV011);
     return r;
 }
 
 const BuiltInRule& OrvekRules2::ov012() {
-    static const BuiltInRule r =
-        rule(u"OV012", u"Deprecated syntax", C::deprecated, S::warning,
-             u"text, ntext and image, SET ROWCOUNT before INSERT/UPDATE/DELETE, and RAISERROR without "
-             u"parentheses are "
-             u"deprecated and will stop working in a future SQL Server. Use varchar(max), nvarchar(max) and "
-             u"varbinary(max), TOP (n) in the statement, and RAISERROR(…) or THROW.",
-             detectOV012);
+    static const BuiltInRule r = orvekRule(
+        u"OV012", u"Deprecated syntax", C::deprecated, S::warning,
+        u"text, ntext and image, SET ROWCOUNT before INSERT/UPDATE/DELETE, and RAISERROR without "
+        u"parentheses are "
+        u"deprecated and will stop working in a future SQL Server. Use varchar(max), nvarchar(max) and "
+        u"varbinary(max), TOP (n) in the statement, and RAISERROR(…) or THROW.",
+        detectOV012);
     return r;
 }
 
 const BuiltInRule& OrvekRules2::ov013() {
-    static const BuiltInRule r = rule(
+    static const BuiltInRule r = orvekRule(
         u"OV013", u"Transaction without COMMIT or ROLLBACK", C::correctness, S::warning,
         u"A BEGIN TRAN with no COMMIT or ROLLBACK in the same batch leaves the transaction open, holding its "
         u"locks "
@@ -58,41 +58,43 @@ const BuiltInRule& OrvekRules2::ov013() {
 }
 
 const BuiltInRule& OrvekRules2::ov014() {
-    static const BuiltInRule r = rule(u"OV014", u"Cursor", C::performance, S::info,
-                                      u"A cursor works one row at a time, which is usually far slower than "
-                                      u"one set-based statement and holds "
-                                      u"locks longer. Try a single UPDATE/INSERT … SELECT, a window function "
-                                      u"or a temp table first; if a cursor "
-                                      u"is really needed, declare it LOCAL FAST_FORWARD.",
-                                      detectOV014);
+    static const BuiltInRule r =
+        orvekRule(u"OV014", u"Cursor", C::performance, S::info,
+                  u"A cursor works one row at a time, which is usually far slower than "
+                  u"one set-based statement and holds "
+                  u"locks longer. Try a single UPDATE/INSERT … SELECT, a window function "
+                  u"or a temp table first; if a cursor "
+                  u"is really needed, declare it LOCAL FAST_FORWARD.",
+                  detectOV014);
     return r;
 }
 
 const BuiltInRule& OrvekRules2::ov015() {
-    static const BuiltInRule r =
-        rule(u"OV015", u"Unused variable", C::design, S::info,
-             u"A variable that's declared but never read or set again in its batch is dead code: often a "
-             u"leftover, or "
-             u"a sign that the wrong variable is used somewhere. Remove it or use it.",
-             detectOV015);
+    static const BuiltInRule r = orvekRule(
+        u"OV015", u"Unused variable", C::design, S::info,
+        u"A variable that's declared but never read or set again in its batch is dead code: often a "
+        u"leftover, or "
+        u"a sign that the wrong variable is used somewhere. Remove it or use it.",
+        detectOV015);
     return r;
 }
 
 const BuiltInRule& OrvekRules2::ov016() {
-    static const BuiltInRule r = rule(u"OV016", u"OS access or inline credentials", C::security, S::warning,
-                                      u"xp_cmdshell and the sp_OA… procedures run operating-system commands "
-                                      u"with the server's service account, "
-                                      u"and an OPENROWSET or OPENDATASOURCE with a user name and password "
-                                      u"puts a credential in plain text in the "
-                                      u"script and the plan cache. Use a SQL Agent job, an external process, "
-                                      u"or a linked server with stored "
-                                      u"credentials.",
-                                      detectOV016);
+    static const BuiltInRule r =
+        orvekRule(u"OV016", u"OS access or inline credentials", C::security, S::warning,
+                  u"xp_cmdshell and the sp_OA… procedures run operating-system commands "
+                  u"with the server's service account, "
+                  u"and an OPENROWSET or OPENDATASOURCE with a user name and password "
+                  u"puts a credential in plain text in the "
+                  u"script and the plan cache. Use a SQL Agent job, an external process, "
+                  u"or a linked server with stored "
+                  u"credentials.",
+                  detectOV016);
     return r;
 }
 
 const BuiltInRule& OrvekRules2::ov017() {
-    static const BuiltInRule r = rule(
+    static const BuiltInRule r = orvekRule(
         u"OV017", u"SELECT … INTO a permanent table", C::design, S::info,
         u"SELECT … INTO creates a table with types, nullability and no keys or indexes inferred from the "
         u"query, "
@@ -103,23 +105,24 @@ const BuiltInRule& OrvekRules2::ov017() {
 }
 
 const BuiltInRule& OrvekRules2::ov018() {
-    static const BuiltInRule r =
-        rule(u"OV018", u"Linked-server four-part name", C::design, S::info,
-             u"A four-part name (server.database.schema.object) queries a linked server, which may pull "
-             u"whole tables "
-             u"across the network to filter them locally and ties the script to that server's name. Consider "
-             u"OPENQUERY "
-             u"to run the filter remotely, or a synonym so the server name lives in one place.",
-             detectOV018);
+    static const BuiltInRule r = orvekRule(
+        u"OV018", u"Linked-server four-part name", C::design, S::info,
+        u"A four-part name (server.database.schema.object) queries a linked server, which may pull "
+        u"whole tables "
+        u"across the network to filter them locally and ties the script to that server's name. Consider "
+        u"OPENQUERY "
+        u"to run the filter remotely, or a synonym so the server name lives in one place.",
+        detectOV018);
     return r;
 }
 
 const BuiltInRule& OrvekRules2::ov019() {
-    static const BuiltInRule r = rule(u"OV019", u"GOTO", C::style, S::info,
-                                      u"GOTO jumps make control flow hard to follow and easy to break when "
-                                      u"the script changes. Use IF … ELSE, "
-                                      u"WHILE, BREAK / CONTINUE, or TRY … CATCH for error handling.",
-                                      detectOV019);
+    static const BuiltInRule r =
+        orvekRule(u"OV019", u"GOTO", C::style, S::info,
+                  u"GOTO jumps make control flow hard to follow and easy to break when "
+                  u"the script changes. Use IF … ELSE, "
+                  u"WHILE, BREAK / CONTINUE, or TRY … CATCH for error handling.",
+                  detectOV019);
     return r;
 }
 

@@ -18,8 +18,8 @@ using S = AnalysisSeverity;
 
 namespace {
 
-BuiltInRule rule(const char16_t* id, const char16_t* title, C category, S severity,
-                 const char16_t* explanation, BuiltInRule::Detect detect) {
+BuiltInRule ssdtRule(const char16_t* id, const char16_t* title, C category, S severity,
+                     const char16_t* explanation, BuiltInRule::Detect detect) {
     return BuiltInRule(QString::fromUtf16(id), QString::fromUtf16(title), category, severity,
                        QString::fromUtf16(explanation), u"SSDT"_s, false, detect);
 }
@@ -47,42 +47,43 @@ QString operandText(const AnalysisContext& c, TextRange range) {
 
 const BuiltInRule& SSDTRules::sr0001() {
     // The quick-fix chord is the Linux one of the default keymap.
-    static const BuiltInRule r = rule(u"SR0001", u"Avoid SELECT *", C::design, S::warning,
-                                      u"SELECT * returns every column, so the query breaks or slows down "
-                                      u"when columns are added, and it can't be "
-                                      u"served from a narrow index. Name the columns you need; put the caret "
-                                      u"on the * and use Expand * into "
-                                      u"columns (Alt+Return).",
-                                      detectSR0001);
+    static const BuiltInRule r =
+        ssdtRule(u"SR0001", u"Avoid SELECT *", C::design, S::warning,
+                 u"SELECT * returns every column, so the query breaks or slows down "
+                 u"when columns are added, and it can't be "
+                 u"served from a narrow index. Name the columns you need; put the caret "
+                 u"on the * and use Expand * into "
+                 u"columns (Alt+Return).",
+                 detectSR0001);
     return r;
 }
 
 const BuiltInRule& SSDTRules::sr0005() {
-    static const BuiltInRule r =
-        rule(u"SR0005", u"Avoid LIKE patterns that start with %", C::performance, S::info,
-             u"A pattern that starts with a wildcard can't seek an index, so every row is scanned. If you "
-             u"search inside "
-             u"text often, consider a full-text index, or store a reversed or computed column you can match "
-             u"from the "
-             u"start.",
-             detectSR0005);
+    static const BuiltInRule r = ssdtRule(
+        u"SR0005", u"Avoid LIKE patterns that start with %", C::performance, S::info,
+        u"A pattern that starts with a wildcard can't seek an index, so every row is scanned. If you "
+        u"search inside "
+        u"text often, consider a full-text index, or store a reversed or computed column you can match "
+        u"from the "
+        u"start.",
+        detectSR0005);
     return r;
 }
 
 const BuiltInRule& SSDTRules::sr0006() {
-    static const BuiltInRule r =
-        rule(u"SR0006", u"Keep columns bare in WHERE and JOIN comparisons", C::performance, S::warning,
-             u"When a column is wrapped in a function or arithmetic (WHERE YEAR(d) = 2024, WHERE col + 1 = "
-             u"5), SQL "
-             u"Server must compute it for every row and can't seek an index on the column. Move the work to "
-             u"the other "
-             u"side: WHERE d >= '2024-01-01' AND d < '2025-01-01', WHERE col = 4.",
-             detectSR0006);
+    static const BuiltInRule r = ssdtRule(
+        u"SR0006", u"Keep columns bare in WHERE and JOIN comparisons", C::performance, S::warning,
+        u"When a column is wrapped in a function or arithmetic (WHERE YEAR(d) = 2024, WHERE col + 1 = "
+        u"5), SQL "
+        u"Server must compute it for every row and can't seek an index on the column. Move the work to "
+        u"the other "
+        u"side: WHERE d >= '2024-01-01' AND d < '2025-01-01', WHERE col = 4.",
+        detectSR0006);
     return r;
 }
 
 const BuiltInRule& SSDTRules::sr0008() {
-    static const BuiltInRule r = rule(
+    static const BuiltInRule r = ssdtRule(
         u"SR0008", u"Use SCOPE_IDENTITY() instead of @@IDENTITY", C::correctness, S::warning,
         u"@@IDENTITY returns the last identity value made in the session, including one made by a trigger on "
         u"another table, so it can return the wrong row's ID. SCOPE_IDENTITY() returns the value from your "
@@ -93,55 +94,57 @@ const BuiltInRule& SSDTRules::sr0008() {
 }
 
 const BuiltInRule& SSDTRules::sr0009() {
-    static const BuiltInRule r =
-        rule(u"SR0009", u"Avoid variable-length types of size 1 or 2", C::design, S::info,
-             u"A variable-length column or variable of 1 or 2 bytes stores 2 extra bytes of length "
-             u"information, more "
-             u"than the data itself. Use the fixed-length type (char, nchar, binary) for values this short.",
-             detectSR0009);
+    static const BuiltInRule r = ssdtRule(
+        u"SR0009", u"Avoid variable-length types of size 1 or 2", C::design, S::info,
+        u"A variable-length column or variable of 1 or 2 bytes stores 2 extra bytes of length "
+        u"information, more "
+        u"than the data itself. Use the fixed-length type (char, nchar, binary) for values this short.",
+        detectSR0009);
     return r;
 }
 
 const BuiltInRule& SSDTRules::sr0010() {
-    static const BuiltInRule r = rule(u"SR0010", u"Avoid old-style joins", C::deprecated, S::warning,
-                                      u"FROM a, b WHERE a.id = b.id mixes the join condition with the "
-                                      u"filters, and forgetting it silently makes a "
-                                      u"cross join. Write JOIN … ON instead. The old outer join operators *= "
-                                      u"and =* are no longer supported at "
-                                      u"all and fail on current SQL Server versions.",
-                                      detectSR0010);
+    static const BuiltInRule r =
+        ssdtRule(u"SR0010", u"Avoid old-style joins", C::deprecated, S::warning,
+                 u"FROM a, b WHERE a.id = b.id mixes the join condition with the "
+                 u"filters, and forgetting it silently makes a "
+                 u"cross join. Write JOIN … ON instead. The old outer join operators *= "
+                 u"and =* are no longer supported at "
+                 u"all and fail on current SQL Server versions.",
+                 detectSR0010);
     return r;
 }
 
 const BuiltInRule& SSDTRules::sr0011() {
-    static const BuiltInRule r =
-        rule(u"SR0011", u"Avoid special characters in object names", C::naming, S::info,
-             u"A name with spaces or punctuation has to be [bracketed] everywhere it's used, and tools and "
-             u"scripts that "
-             u"forget the brackets break. Use letters, digits and underscores.",
-             detectSR0011);
+    static const BuiltInRule r = ssdtRule(
+        u"SR0011", u"Avoid special characters in object names", C::naming, S::info,
+        u"A name with spaces or punctuation has to be [bracketed] everywhere it's used, and tools and "
+        u"scripts that "
+        u"forget the brackets break. Use letters, digits and underscores.",
+        detectSR0011);
     return r;
 }
 
 const BuiltInRule& SSDTRules::sr0012() {
-    static const BuiltInRule r = rule(u"SR0012", u"Avoid reserved words as names", C::naming, S::warning,
-                                      u"A table, view, procedure or column named with a T-SQL reserved word "
-                                      u"(Order, User, Key…) must be quoted in "
-                                      u"every query, and an unquoted use is a syntax error that's easy to "
-                                      u"miss. Pick a name that isn't reserved, "
-                                      u"such as OrderHeader or UserAccount.",
-                                      detectSR0012);
+    static const BuiltInRule r =
+        ssdtRule(u"SR0012", u"Avoid reserved words as names", C::naming, S::warning,
+                 u"A table, view, procedure or column named with a T-SQL reserved word "
+                 u"(Order, User, Key…) must be quoted in "
+                 u"every query, and an unquoted use is a syntax error that's easy to "
+                 u"miss. Pick a name that isn't reserved, "
+                 u"such as OrderHeader or UserAccount.",
+                 detectSR0012);
     return r;
 }
 
 const BuiltInRule& SSDTRules::sr0016() {
-    static const BuiltInRule r =
-        rule(u"SR0016", u"Avoid the sp_ prefix for procedures", C::naming, S::warning,
-             u"SQL Server looks for procedures named sp_… in the master database first, which costs a lookup "
-             u"on every "
-             u"call, and a future system procedure with the same name would silently win. Use another "
-             u"prefix, or none.",
-             detectSR0016);
+    static const BuiltInRule r = ssdtRule(
+        u"SR0016", u"Avoid the sp_ prefix for procedures", C::naming, S::warning,
+        u"SQL Server looks for procedures named sp_… in the master database first, which costs a lookup "
+        u"on every "
+        u"call, and a future system procedure with the same name would silently win. Use another "
+        u"prefix, or none.",
+        detectSR0016);
     return r;
 }
 

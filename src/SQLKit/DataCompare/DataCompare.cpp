@@ -1,5 +1,6 @@
 #include "SQLKit/DataCompare/DataCompare.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Catalog/SQLTypeRules.h"
 #include "SQLKit/DataEdit/DataEditLiteral.h"
 #include "SQLKit/Text/NumberText.h"
@@ -10,10 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QString quoted(const QString& name) {
-    return u'[' + QString(name).replace(u"]"_s, u"]]"_s) + u']';
-}
 
 const ColumnDetail* find(const QString& name, const TableDetail& table) {
     for (const ColumnDetail& c : table.columns)
@@ -113,7 +110,7 @@ private:
 
 // The read of one column: exact numerics and fine-grained times as text made on the server.
 QString selectItem(const EditColumn& c) {
-    const QString name = quoted(c.name);
+    const QString name = SQLQuote::identifier(c.name);
     const QString base = SQLTypeRules::base(c.type);
     if (base == u"money" || base == u"smallmoney")
         return u"CONVERT(varchar(40), "_s + name + u", 2) AS "_s + name;
@@ -239,9 +236,10 @@ QString DataCompare::selectSQL(const QString& schema, const QString& table, cons
     for (const EditColumn& c : layout.columns)
         items.append(selectItem(c));
     for (const QString& k : layout.key)
-        order.append(quoted(k));
+        order.append(SQLQuote::identifier(k));
     return u"SELECT TOP ("_s + QString::number(std::max<qint64>(cap, 1) + 1) + u") "_s + items.join(u", "_s) +
-           u" FROM "_s + quoted(schema) + u'.' + quoted(table) + u" ORDER BY "_s + order.join(u", "_s);
+           u" FROM "_s + SQLQuote::identifier(schema) + u'.' + SQLQuote::identifier(table) + u" ORDER BY "_s +
+           order.join(u", "_s);
 }
 
 DataComparison DataCompare::compare(const DataCompareLayout& layout, const std::vector<CellRow>& source,
@@ -306,7 +304,7 @@ DataCompare::syncScript(const DataComparison& comparison, const std::set<DataDif
     QString out = ToolSQL::header(title, server, database, date);
     if (chosen.empty()) return out + u"-- Nothing to change.\n"_s;
 
-    const QString name = quoted(targetSchema) + u'.' + quoted(targetTable);
+    const QString name = SQLQuote::identifier(targetSchema) + u'.' + SQLQuote::identifier(targetTable);
     std::vector<int> writable;
     for (size_t i = 0; i < layout.columns.size(); ++i)
         if (!layout.columns[i].isComputed && !layout.columns[i].isRowversion()) writable.push_back(int(i));
@@ -319,7 +317,7 @@ DataCompare::syncScript(const DataComparison& comparison, const std::set<DataDif
             const auto column = std::find_if(layout.columns.begin(), layout.columns.end(),
                                              [&](const EditColumn& c) { return c.name == keyName; });
             const QString type = column == layout.columns.end() ? QString() : column->type;
-            const auto m = DataEditLiteral::match(quoted(keyName), d.key[size_t(p)], type);
+            const auto m = DataEditLiteral::match(SQLQuote::identifier(keyName), d.key[size_t(p)], type);
             if (!m) return std::unexpected(m.error());
             parts.append(*m);
         }
@@ -358,7 +356,7 @@ DataCompare::syncScript(const DataComparison& comparison, const std::set<DataDif
                 if (c.isComputed || c.isRowversion() || c.isIdentity) continue;
                 const auto lit = literalAt(d->source.value_or(CellRow{}), i);
                 if (!lit) return std::unexpected(lit.error());
-                assignments.append(quoted(c.name) + u" = "_s + *lit);
+                assignments.append(SQLQuote::identifier(c.name) + u" = "_s + *lit);
             }
             if (assignments.isEmpty()) continue;
             const auto where = keyCondition(*d);
@@ -375,7 +373,7 @@ DataCompare::syncScript(const DataComparison& comparison, const std::set<DataDif
         if (identity) out += u"SET IDENTITY_INSERT "_s + name + u" ON;\n"_s;
         QStringList names;
         for (int i : writable)
-            names.append(quoted(layout.columns[size_t(i)].name));
+            names.append(SQLQuote::identifier(layout.columns[size_t(i)].name));
         for (const DataDifference* d : chosen) {
             if (d->kind != K::onlyInSource) continue;
             QStringList literals;

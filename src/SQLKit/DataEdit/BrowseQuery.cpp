@@ -1,5 +1,6 @@
 #include "SQLKit/DataEdit/BrowseQuery.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Catalog/SQLTypeRules.h"
 #include "SQLKit/Text/Regex.h"
 
@@ -10,14 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QString quoted(const QString& name) {
-    return u'[' + QString(name).replace(u"]"_s, u"]]"_s) + u']';
-}
-
-QString doubledQuotes(QString text) {
-    return text.replace(u"'"_s, u"''"_s);
-}
 
 bool isLineBreak(QChar c) {
     const char16_t u = c.unicode();
@@ -35,7 +28,7 @@ QString trimHorizontal(QStringView text) {
     return text.mid(from, to - from).toString();
 }
 
-bool isPlainType(const QString& type) {
+bool isPlainBrowseType(const QString& type) {
     static const Regex pattern = *Regex::compile(u"^[A-Za-z_][A-Za-z0-9_]*(\\((\\d+(,\\d+)?|max)\\))?$",
                                                  Regex::Options{.caseInsensitive = true, .multiline = false});
     return pattern.matchesWhole(type);
@@ -162,8 +155,8 @@ BrowseQuery::Conditions BrowseQuery::conditions() const {
 
         const QString base = baseType(column->type);
         const bool isText = textTypes().contains(base);
-        const bool isFree = !isText && (base == u"xml" || !isPlainType(column->type));
-        const QString c = quoted(column->name);
+        const bool isFree = !isText && (base == u"xml" || !isPlainBrowseType(column->type));
+        const QString c = SQLQuote::identifier(column->name);
         const QString asText = u"CAST("_s + c + u" AS nvarchar(max))"_s;
         const QString left = isFree ? asText : c;
         auto right = [&](QString value) {
@@ -241,8 +234,9 @@ std::pair<QString, QStringList> BrowseQuery::statement() const {
     const Conditions cond = conditions();
     QStringList names;
     for (const BrowseColumn& c : columns)
-        names.append(quoted(c.name));
-    QString sql = u"SELECT "_s + names.join(u", "_s) + u"\nFROM "_s + quoted(schema) + u'.' + quoted(table);
+        names.append(SQLQuote::identifier(c.name));
+    QString sql = u"SELECT "_s + names.join(u", "_s) + u"\nFROM "_s + SQLQuote::identifier(schema) + u'.' +
+                  SQLQuote::identifier(table);
     if (!cond.predicates.isEmpty()) sql += u"\nWHERE "_s + cond.predicates.join(u"\n  AND "_s);
 
     QStringList order;
@@ -250,12 +244,12 @@ std::pair<QString, QStringList> BrowseQuery::statement() const {
                                                 [&](const BrowseColumn& c) { return c.name == sort->column; })
                                  : columns.end();
     if (sortColumn != columns.end() && sortColumn->isSortable()) {
-        order.append(quoted(sortColumn->name) + (sort->ascending ? u" ASC"_s : u" DESC"_s));
+        order.append(SQLQuote::identifier(sortColumn->name) + (sort->ascending ? u" ASC"_s : u" DESC"_s));
         for (const QString& k : keyColumns)
-            if (k != sortColumn->name) order.append(quoted(k) + u" ASC"_s);
+            if (k != sortColumn->name) order.append(SQLQuote::identifier(k) + u" ASC"_s);
     } else {
         for (const QString& k : keyColumns)
-            order.append(quoted(k) + u" ASC"_s);
+            order.append(SQLQuote::identifier(k) + u" ASC"_s);
     }
     sql += u"\nORDER BY "_s + (order.isEmpty() ? u"(SELECT NULL)"_s : order.join(u", "_s));
     sql += u"\nOFFSET "_s + QString::number(std::max<qint64>(offset, 0)) + u" ROWS FETCH NEXT "_s +
@@ -264,14 +258,14 @@ std::pair<QString, QStringList> BrowseQuery::statement() const {
 }
 
 QString BrowseQuery::wrap(const QString& statement, const QStringList& values) {
-    QString out = u"EXEC sp_executesql N'"_s + doubledQuotes(statement) + u"'"_s;
+    QString out = u"EXEC sp_executesql N'"_s + SQLQuote::doubledQuotes(statement) + u"'"_s;
     if (values.isEmpty()) return out;
     QStringList declarations;
     for (qsizetype i = 0; i < values.size(); ++i)
         declarations.append(u"@p"_s + QString::number(i + 1) + u" nvarchar(max)"_s);
     out += u", N'"_s + declarations.join(u", "_s) + u"'"_s;
     for (qsizetype i = 0; i < values.size(); ++i)
-        out += u", @p"_s + QString::number(i + 1) + u" = N'"_s + doubledQuotes(values[i]) + u"'"_s;
+        out += u", @p"_s + QString::number(i + 1) + u" = N'"_s + SQLQuote::doubledQuotes(values[i]) + u"'"_s;
     return out;
 }
 
@@ -282,7 +276,8 @@ QString BrowseQuery::pageSQL() const {
 
 QString BrowseQuery::countSQL() const {
     const Conditions cond = conditions();
-    QString sql = u"SELECT COUNT_BIG(*) AS [count]\nFROM "_s + quoted(schema) + u'.' + quoted(table);
+    QString sql = u"SELECT COUNT_BIG(*) AS [count]\nFROM "_s + SQLQuote::identifier(schema) + u'.' +
+                  SQLQuote::identifier(table);
     if (!cond.predicates.isEmpty()) sql += u"\nWHERE "_s + cond.predicates.join(u"\n  AND "_s);
     return wrap(sql, cond.values);
 }
@@ -292,7 +287,7 @@ QString BrowseQuery::displaySQL() const {
     QStringList lines;
     for (qsizetype i = 0; i < values.size(); ++i)
         lines.append(u"DECLARE @p"_s + QString::number(i + 1) + u" nvarchar(max) = N'"_s +
-                     doubledQuotes(values[i]) + u"';"_s);
+                     SQLQuote::doubledQuotes(values[i]) + u"';"_s);
     if (lines.isEmpty()) return sql + u";"_s;
     return lines.join(u"\n"_s) + u"\n\n"_s + sql + u";"_s;
 }

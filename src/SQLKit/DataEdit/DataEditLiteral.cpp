@@ -1,5 +1,6 @@
 #include "SQLKit/DataEdit/DataEditLiteral.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/DataEdit/DateParts.h"
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Text/Regex.h"
@@ -34,10 +35,6 @@ QString quotedValue(const CellValue& value) {
 
 std::unexpected<DataEditValueError> refuse(QString message) {
     return std::unexpected(DataEditValueError{std::move(message)});
-}
-
-QString doubledQuotes(QString text) {
-    return text.replace(u'\'', u"''"_s);
 }
 
 QString hex(const QByteArray& bytes) {
@@ -140,7 +137,7 @@ std::expected<QString, DataEditValueError> DataEditLiteral::literal(const CellVa
         bool wide = family.unicode;
         for (QChar c : plain)
             wide = wide || c.unicode() > 0x7F;
-        return (wide ? u"N'"_s : u"'"_s) + doubledQuotes(plain) + u"'"_s;
+        return (wide ? u"N'"_s : u"'"_s) + SQLQuote::doubledQuotes(plain) + u"'"_s;
     }
     case K::exact: {
         if (const auto* i = value.asInt()) return NumberText::integer(*i);
@@ -184,7 +181,7 @@ std::expected<QString, DataEditValueError> DataEditLiteral::literal(const CellVa
     case K::xml:
         if (const auto problem = XMLCheck::problem(plain))
             return refuse(u"Not well-formed XML: "_s + *problem);
-        return u"N'"_s + doubledQuotes(plain) + u"'"_s;
+        return u"N'"_s + SQLQuote::doubledQuotes(plain) + u"'"_s;
     case K::guid: {
         const QString trimmed = trimBraces(plain);
         if (!pattern(guidPattern).matchesWhole(trimmed))

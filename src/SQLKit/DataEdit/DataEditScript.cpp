@@ -1,5 +1,6 @@
 #include "SQLKit/DataEdit/DataEditScript.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/DataEdit/DataEditLiteral.h"
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Text/Regex.h"
@@ -9,14 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QString quoted(const QString& name) {
-    return u'[' + QString(name).replace(u"]"_s, u"]]"_s) + u']';
-}
-
-QString nliteral(const QString& text) {
-    return u"N'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s;
-}
 
 bool isPlainKeyType(const QString& type) {
     static const Regex pattern =
@@ -45,7 +38,7 @@ struct Writer {
                                                   const CellValues& values) const {
         const auto it = values.find(c.name);
         if (it == values.end()) return fail(i, c.name, u"The row's key value is missing."_s);
-        const auto m = DataEditLiteral::match(quoted(c.name), it->second, c.type);
+        const auto m = DataEditLiteral::match(SQLQuote::identifier(c.name), it->second, c.type);
         if (!m) return fail(i, c.name, m.error().message);
         return *m;
     }
@@ -86,14 +79,15 @@ struct Writer {
     }
 
     QString label(int n, const QString& what) const {
-        return u"    SET @change = "_s + nliteral(u"Change "_s + QString::number(n) + what) + u";\n"_s;
+        return u"    SET @change = "_s + SQLQuote::unicodeLiteral(u"Change "_s + QString::number(n) + what) +
+               u";\n"_s;
     }
 
     QString rowCountCheck() const {
         return u"    IF @@ROWCOUNT <> 1 THROW "_s + QString::number(DataEditScript::concurrencyError) +
                u", "_s +
-               nliteral(QString::fromUtf16(target.isKeyless ? DataEditScript::keylessMessage
-                                                            : DataEditScript::concurrencyMessage)) +
+               SQLQuote::unicodeLiteral(QString::fromUtf16(
+                   target.isKeyless ? DataEditScript::keylessMessage : DataEditScript::concurrencyMessage)) +
                u", 1;\n"_s;
     }
 
@@ -106,7 +100,7 @@ struct Writer {
             if (it == change.values.end() || isSkipped(c)) continue;
             const auto lit = DataEditLiteral::literal(it->second, c.family());
             if (!lit) return fail(i, c.name, lit.error().message);
-            assignments.append(quoted(c.name) + u" = "_s + *lit);
+            assignments.append(SQLQuote::identifier(c.name) + u" = "_s + *lit);
         }
         if (assignments.isEmpty()) return fail(i, std::nullopt, u"Nothing to update."_s);
         const auto extra = guards(i, change.original, &change.values);
@@ -132,13 +126,13 @@ struct Writer {
             if (it == change.values.end() || isSkipped(c)) continue;
             const auto lit = DataEditLiteral::literal(it->second, c.family());
             if (!lit) return fail(i, c.name, lit.error().message);
-            names.append(quoted(c.name));
+            names.append(SQLQuote::identifier(c.name));
             literals.append(*lit);
         }
         QStringList inserted, keyNames;
         for (const EditColumn& k : keyColumns) {
-            inserted.append(u"INSERTED."_s + quoted(k.name));
-            keyNames.append(quoted(k.name));
+            inserted.append(u"INSERTED."_s + SQLQuote::identifier(k.name));
+            keyNames.append(SQLQuote::identifier(k.name));
         }
         const QString output = u"    OUTPUT "_s + QString::number(i + 1) + u", "_s + inserted.join(u", "_s) +
                                u" INTO @inserted ([__change], "_s + keyNames.join(u", "_s) + u")\n"_s;
@@ -156,7 +150,7 @@ std::expected<QString, DataEditError> DataEditScript::build(const EditTarget& ta
     if (changes.empty()) return std::unexpected(DataEditError{{}, {}, u"There are no changes to apply."_s});
     if (target.key.isEmpty())
         return std::unexpected(DataEditError{{}, {}, u"The table has no primary or unique key."_s});
-    Writer w{target, {}, quoted(target.schema) + u'.' + quoted(target.table)};
+    Writer w{target, {}, SQLQuote::identifier(target.schema) + u'.' + SQLQuote::identifier(target.table)};
     for (const QString& name : target.key) {
         const auto c = target.column(name);
         if (!c) return std::unexpected(DataEditError{{}, name, u"The key column isn't in the table."_s});
@@ -170,8 +164,8 @@ std::expected<QString, DataEditError> DataEditScript::build(const EditTarget& ta
             return std::unexpected(
                 DataEditError{{}, k.name, u"Unsupported key type \u201C"_s + k.type + u"\u201D."_s});
     for (const EditColumn& k : w.keyColumns) {
-        definitions.append(quoted(k.name) + u' ' + k.type + u" NULL"_s);
-        keyNames.append(quoted(k.name));
+        definitions.append(SQLQuote::identifier(k.name) + u' ' + k.type + u" NULL"_s);
+        keyNames.append(SQLQuote::identifier(k.name));
     }
 
     QString out = u"SET XACT_ABORT ON;\nSET NOCOUNT ON;\nDECLARE @change nvarchar(4000) = N'';\n"_s;
@@ -210,8 +204,8 @@ DataEditScript::reread(const EditTarget& target, const QStringList& columns,
                        const std::vector<CellValues>& keys) {
     QStringList list;
     for (const QString& c : columns)
-        list.append(quoted(c));
-    const QString table = quoted(target.schema) + u'.' + quoted(target.table);
+        list.append(SQLQuote::identifier(c));
+    const QString table = SQLQuote::identifier(target.schema) + u'.' + SQLQuote::identifier(target.table);
     QString out;
     for (size_t pos = 0; pos < keys.size(); ++pos) {
         QStringList conditions;
@@ -220,7 +214,7 @@ DataEditScript::reread(const EditTarget& target, const QStringList& columns,
             const auto it = keys[pos].find(name);
             if (!column || it == keys[pos].end())
                 return std::unexpected(DataEditError{int(pos), name, u"The row's key value is missing."_s});
-            const auto m = DataEditLiteral::match(quoted(name), it->second, column->type);
+            const auto m = DataEditLiteral::match(SQLQuote::identifier(name), it->second, column->type);
             if (!m) return std::unexpected(m.error());
             conditions.append(*m);
         }

@@ -12,7 +12,7 @@ namespace orvek {
 
 namespace {
 
-Regex wholePattern(QStringView pattern) {
+Regex anchoredDatePattern(QStringView pattern) {
     return *Regex::compile(pattern, Regex::Options{.multiline = false});
 }
 
@@ -49,14 +49,14 @@ QString twoDigits(int v) {
 } // namespace
 
 std::optional<DateParts> DateParts::parse(QStringView input) {
-    static const Regex server = wholePattern(
+    static const Regex server = anchoredDatePattern(
         u"^([A-Za-z]{3}) +([0-9]{1,2}) ([0-9]{4}) +([0-9]{1,2}):([0-9]{2}):([0-9]{2}):([0-9]{0,7})(AM|PM)$");
     static const Regex isoForm =
-        wholePattern(u"^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})(?:[T "
-                     u"]([0-9]{1,2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{1,7}))?)?)?"
-                     u"(?: ?(?:([+-][0-9]{2}:[0-9]{2})|Z))?$");
+        anchoredDatePattern(u"^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})(?:[T "
+                            u"]([0-9]{1,2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{1,7}))?)?)?"
+                            u"(?: ?(?:([+-][0-9]{2}:[0-9]{2})|Z))?$");
     static const Regex timeForm =
-        wholePattern(u"^([0-9]{1,2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{1,7}))?)?$");
+        anchoredDatePattern(u"^([0-9]{1,2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{1,7}))?)?$");
     static const QStringList months = {u"jan"_s, u"feb"_s, u"mar"_s, u"apr"_s, u"may"_s, u"jun"_s,
                                        u"jul"_s, u"aug"_s, u"sep"_s, u"oct"_s, u"nov"_s, u"dec"_s};
 

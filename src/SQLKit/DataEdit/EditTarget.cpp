@@ -10,7 +10,7 @@ namespace orvek {
 namespace {
 
 // A plain type name with an optional length, max, or precision and scale.
-bool isPlainType(const QString& type) {
+bool isPlainTargetType(const QString& type) {
     static const Regex pattern =
         *Regex::compile(u"^[A-Za-z_][A-Za-z0-9_]*( *\\( *([0-9]+|max)( *, *[0-9]+)? *\\))?$"_s,
                         Regex::Options{.caseInsensitive = true, .multiline = false});
@@ -63,7 +63,7 @@ std::optional<EditTarget> EditTarget::fromDetail(const TableDetail& detail) {
         if (k == EditTypeFamily::Kind::large || k == EditTypeFamily::Kind::other ||
             k == EditTypeFamily::Kind::xml)
             continue;
-        if (isPlainType(c.type)) target.key.append(c.name);
+        if (isPlainTargetType(c.type)) target.key.append(c.name);
     }
     if (target.key.isEmpty()) return std::nullopt;
     return target;

@@ -1,5 +1,6 @@
 #include "SQLKit/Dependencies/DependencyQueries.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Dependencies/DependencyObjectType.h"
 #include "SQLKit/Text/NumberText.h"
 
@@ -11,16 +12,8 @@ namespace orvek {
 
 namespace {
 
-QString quoted(const QString& name) {
-    return u'[' + QString(name).replace(u"]"_s, u"]]"_s) + u']';
-}
-
-QString nliteral(const QString& text) {
-    return u"N'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s;
-}
-
 QString objectLiteral(const QString& schema, const QString& name) {
-    return nliteral(quoted(schema) + u'.' + quoted(name));
+    return SQLQuote::unicodeLiteral(SQLQuote::identifier(schema) + u'.' + SQLQuote::identifier(name));
 }
 
 std::optional<QString> value(const CatalogRow& row, const QString& column) {
@@ -111,8 +104,9 @@ QString DependencyQueries::dependencies(const DBObjectName& object) {
 QString DependencyQueries::usages(const DBObjectName& object) {
     return u"SET NOCOUNT ON;\n"
            u"DECLARE @obj nvarchar(600) = "_s +
-           objectLiteral(object.schema, object.name) + u", @s sysname = "_s + nliteral(object.schema) +
-           u", @n sysname = "_s + nliteral(object.name) +
+           objectLiteral(object.schema, object.name) + u", @s sysname = "_s +
+           SQLQuote::unicodeLiteral(object.schema) + u", @n sysname = "_s +
+           SQLQuote::unicodeLiteral(object.name) +
            u";\n"
            u"DECLARE @id int = OBJECT_ID(@obj);\n"
            u"DECLARE @r TABLE (role nvarchar(4) NOT NULL, rid int NULL, t nvarchar(4) NULL, how "
@@ -188,8 +182,9 @@ QString DependencyQueries::usages(const DBObjectName& object) {
 QString DependencyQueries::usagesFromOtherDatabases(const DBObjectName& object) {
     return u"SET NOCOUNT ON;\n"
            u"DECLARE @target sysname = "_s +
-           nliteral(object.database) + u", @s sysname = "_s + nliteral(object.schema) + u", @n sysname = "_s +
-           nliteral(object.name) +
+           SQLQuote::unicodeLiteral(object.database) + u", @s sysname = "_s +
+           SQLQuote::unicodeLiteral(object.schema) + u", @n sysname = "_s +
+           SQLQuote::unicodeLiteral(object.name) +
            u";\n"
            u"DECLARE @r TABLE (db sysname NOT NULL, s sysname NULL, n sysname NULL, t nvarchar(4) NULL, sb "
            u"int "

@@ -1,4 +1,5 @@
 #include "SQLKit/ER/ERModel.h"
+#include "SQLKit/Text/Unicode.h"
 
 #include <algorithm>
 
@@ -15,18 +16,6 @@ QSet<QString> lowered(const std::vector<KeyColumn>& columns) {
     return out;
 }
 
-bool codePointLess(const QString& a, const QString& b) {
-    // UTF-16 order equals code point order once surrogates are moved above the rest of the BMP.
-    auto weight = [](char16_t u) -> unsigned {
-        if (u < 0xD800) return u;
-        return u < 0xE000 ? unsigned(u) + 0x2000 : unsigned(u) - 0x800;
-    };
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i)
-        if (a[i] != b[i]) return weight(a[i].unicode()) < weight(b[i].unicode());
-    return a.size() < b.size();
-}
-
 } // namespace
 
 ERModel::ERModel(const std::vector<TableDetail>& details) {
@@ -35,7 +24,7 @@ ERModel::ERModel(const std::vector<TableDetail>& details) {
     for (size_t i = 0; i < details.size(); ++i)
         order.emplace_back(ERTable::makeId(details[i].schema, details[i].name), i);
     std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return codePointLess(a.first, b.first); });
+                     [](const auto& a, const auto& b) { return Unicode::codePointLess(a.first, b.first); });
     QSet<QString> ids;
     for (const auto& [id, i] : order) {
         if (ids.contains(id)) continue; // a second table of the same id: keep the first
@@ -91,8 +80,8 @@ ERModel::ERModel(const std::vector<TableDetail>& details) {
     }
     std::stable_sort(relationships.begin(), relationships.end(),
                      [](const ERRelationship& a, const ERRelationship& b) {
-                         if (a.child != b.child) return codePointLess(a.child, b.child);
-                         return codePointLess(a.name.toLower(), b.name.toLower());
+                         if (a.child != b.child) return Unicode::codePointLess(a.child, b.child);
+                         return Unicode::codePointLess(a.name.toLower(), b.name.toLower());
                      });
     for (size_t i = 0; i < tables.size(); ++i)
         index.insert(tables[i].id, int(i));

@@ -7,13 +7,13 @@
 namespace orvek {
 namespace {
 
-struct Paren {
+struct OpenBracket {
     qsizetype offset;
     bool open;
 };
 
-std::vector<Paren> parentheses(const std::vector<Token>& tokens, QStringView text, bool reversed) {
-    std::vector<Paren> out;
+std::vector<OpenBracket> parentheses(const std::vector<Token>& tokens, QStringView text, bool reversed) {
+    std::vector<OpenBracket> out;
     for (const Token& t : tokens) {
         if (t.kind != TokenKind::punctuation || t.range.length() != 1 || t.range.start < 0 ||
             t.range.start >= text.size())
@@ -31,12 +31,12 @@ std::optional<qsizetype> BracketMatcher::match(qsizetype offset, qsizetype line,
                                                const std::function<std::vector<Token>(qsizetype)>& tokens,
                                                QStringView text) {
     if (line < 0 || line >= lineCount) return std::nullopt;
-    const std::vector<Paren> own = parentheses(tokens(line), text, false);
+    const std::vector<OpenBracket> own = parentheses(tokens(line), text, false);
     const auto start =
-        std::find_if(own.begin(), own.end(), [offset](const Paren& p) { return p.offset == offset; });
+        std::find_if(own.begin(), own.end(), [offset](const OpenBracket& p) { return p.offset == offset; });
     if (start == own.end()) return std::nullopt;
     const bool forward = start->open;
-    std::vector<Paren> list;
+    std::vector<OpenBracket> list;
     if (forward)
         list.assign(start, own.end());
     else
@@ -45,7 +45,7 @@ std::optional<qsizetype> BracketMatcher::match(qsizetype offset, qsizetype line,
     qsizetype depth = 0;
     qsizetype current = line;
     for (;;) {
-        for (const Paren& p : list) {
+        for (const OpenBracket& p : list) {
             depth += p.open == forward ? 1 : -1;
             if (depth == 0) return p.offset;
         }

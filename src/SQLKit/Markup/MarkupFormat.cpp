@@ -15,11 +15,11 @@ namespace {
 bool isJsonBlank(char16_t c) {
     return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
 }
-bool isDigit(char16_t c) {
+bool isAsciiDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 bool isHex(char16_t c) {
-    return isDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    return isAsciiDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 
 struct JsonFailure {
@@ -97,7 +97,7 @@ private:
                 continue;
             }
             if (c == u'"') return string();
-            if (c == u'-' || isDigit(c)) return number();
+            if (c == u'-' || isAsciiDigit(c)) return number();
             for (std::u16string_view literal : {std::u16string_view(u"true"), std::u16string_view(u"false"),
                                                 std::u16string_view(u"null")}) {
                 if (m_pos + qint64(literal.size()) <= m_n &&
@@ -162,7 +162,7 @@ private:
         const auto invalid = [&] { return JsonFailure{start, u"Invalid number."_s}; };
         const auto digits = [&] {
             const qint64 from = m_pos;
-            while (m_pos < m_n && isDigit(m_u[m_pos]))
+            while (m_pos < m_n && isAsciiDigit(m_u[m_pos]))
                 ++m_pos;
             return m_pos > from;
         };

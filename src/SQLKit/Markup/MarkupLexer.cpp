@@ -15,7 +15,7 @@ bool isBlank(char16_t c) {
     return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
 }
 
-bool isDigit(char16_t c) {
+bool isMarkupDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
@@ -247,9 +247,9 @@ MarkupLexResult json(QStringView text, MarkupState from) {
                 ++j;
             out.push_back({j < t.n && t.u[j] == u':' ? Kind::key : Kind::string, {i, k}});
             i = k;
-        } else if (c == u'-' || isDigit(c)) {
+        } else if (c == u'-' || isMarkupDigit(c)) {
             qint64 k = i + 1;
-            while (k < t.n && (isDigit(t.u[k]) || t.u[k] == u'+' || t.u[k] == u'-' || t.u[k] == u'.' ||
+            while (k < t.n && (isMarkupDigit(t.u[k]) || t.u[k] == u'+' || t.u[k] == u'-' || t.u[k] == u'.' ||
                                t.u[k] == u'E' || t.u[k] == u'e'))
                 ++k;
             out.push_back({Kind::number, {i, k}});

@@ -17,7 +17,7 @@ using ObjectScripter::quote;
 namespace {
 // Of two entries with one key the first counts.
 template <typename H, typename K, typename V>
-void keepFirst(H& hash, const K& key, V value) {
+void keepFirstValue(H& hash, const K& key, V value) {
     if (!hash.contains(key)) hash.insert(key, value);
 }
 } // namespace
@@ -37,7 +37,7 @@ Plan rebuild(const TableDetail& source, const TableDetail& target, const QString
 
     QHash<QString, const ColumnDetail*> targetColumns;
     for (const ColumnDetail& c : target.columns)
-        keepFirst(targetColumns, c.name.toLower(), &c);
+        keepFirstValue(targetColumns, c.name.toLower(), &c);
     QSet<QString> sourceNames;
     for (const ColumnDetail& c : source.columns)
         sourceNames.insert(c.name.toLower());

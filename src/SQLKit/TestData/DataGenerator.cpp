@@ -1,5 +1,6 @@
 #include "SQLKit/TestData/DataGenerator.h"
 
+#include "SQLClient/SQLQuote.h"
 #include "SQLKit/DataEdit/DataEditLiteral.h"
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Tools/ToolSQL.h"
@@ -97,10 +98,6 @@ std::optional<qint64> firstArgument(const QString& lower) {
         first.chop(1);
     if (first.startsWith(u'+')) first.remove(0, 1);
     return NumberText::parseInt64(first);
-}
-
-QString quoted(const QString& name) {
-    return u'[' + QString(name).replace(u"]"_s, u"]]"_s) + u']';
 }
 
 } // namespace
@@ -439,11 +436,11 @@ DataGenerator::script(const QString& schema, const QString& table, const std::ve
     QStringList names;
     std::vector<EditTypeFamily> families;
     for (const ColumnPlan* p : kept) {
-        names.append(quoted(p->column.name));
+        names.append(SQLQuote::identifier(p->column.name));
         families.push_back(p->column.family());
     }
-    const QString head = u"INSERT INTO "_s + quoted(schema) + u'.' + quoted(table) + u" ("_s +
-                         names.join(u", "_s) + u") VALUES\n    "_s;
+    const QString head = u"INSERT INTO "_s + SQLQuote::identifier(schema) + u'.' +
+                         SQLQuote::identifier(table) + u" ("_s + names.join(u", "_s) + u") VALUES\n    "_s;
     out += u"SET NOCOUNT ON;\nSET XACT_ABORT ON;\nBEGIN TRANSACTION;\n"_s;
     const size_t perStatement = size_t(std::clamp(batch, 1, 1000));
     for (size_t start = 0; start < generated.size(); start += perStatement) {

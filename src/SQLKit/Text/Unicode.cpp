@@ -149,4 +149,16 @@ bool Unicode::canonicallyEqual(QStringView a, QStringView b) {
            b.toString().normalized(QString::NormalizationForm_C);
 }
 
+bool Unicode::codePointLess(QStringView a, QStringView b) {
+    // UTF-16 order equals code point order once surrogates are moved above the rest of the BMP.
+    auto weight = [](char16_t u) -> unsigned {
+        if (u < 0xD800) return u;
+        return u < 0xE000 ? unsigned(u) + 0x2000 : unsigned(u) - 0x800;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return weight(a[i].unicode()) < weight(b[i].unicode());
+    return a.size() < b.size();
+}
+
 } // namespace orvek

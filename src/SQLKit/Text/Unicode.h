@@ -44,5 +44,8 @@ qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype offset);
 // Canonical equality: equal after normalisation to NFC ("é" precomposed equals "e" + U+0301).
 bool canonicallyEqual(QStringView a, QStringView b);
 
+// Code point order on UTF-16 text: a surrogate pair sorts above every other BMP character.
+bool codePointLess(QStringView a, QStringView b);
+
 } // namespace Unicode
 } // namespace orvek

@@ -28,7 +28,7 @@ TdsCatalogObject table(const QString& name, std::vector<TdsCatalogColumn> column
     return o;
 }
 
-TdsCatalog shop() {
+TdsCatalog generatorShop() {
     TdsCatalog catalog;
     TdsCatalogDatabase& d = catalog.database(u"Shop"_s);
     for (const char* parent : {"Orders", "OrderArchive", "Warehouses"})
@@ -81,7 +81,7 @@ protected:
             ToolSQL::inDatabase(
                 u"Shop"_s, u"SELECT TOP (500) [Id] AS v FROM [dbo].[Warehouses] WHERE [Id] IS NOT NULL"_s),
             {TdsMessage{229, 5, 14, 1, denied, {}}});
-        server->addRule(shop().rule());
+        server->addRule(generatorShop().rule());
         connection = connect();
         ASSERT_TRUE(connection);
     }

@@ -18,7 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QUuid serverID = QUuid(u"5a1f0c3e-9b2d-4e47-8c61-2d0f7e3b9a14"_s);
+const QUuid erServerID = QUuid(u"5a1f0c3e-9b2d-4e47-8c61-2d0f7e3b9a14"_s);
 
 class ERDiagramModelTest : public ServerFixture {
 protected:
@@ -49,7 +49,7 @@ protected:
         };
     }
     std::unique_ptr<ERDiagramModel> diagram(ERScope scope, const QString& database = u"Shop"_s) {
-        return std::make_unique<ERDiagramModel>(serverID, database, std::move(scope), store,
+        return std::make_unique<ERDiagramModel>(erServerID, database, std::move(scope), store,
                                                 loader(database));
     }
 
@@ -125,14 +125,14 @@ TEST_F(ERDiagramModelTest, MovedBoxesAreSavedAndAResetForgetsOnlyTheShownTables)
     m->move(u"sales.regions"_s, {7, 8});
     EXPECT_EQ(m->frames().value(u"dbo.customers"_s).x, 101);
     EXPECT_EQ(m->frames().value(u"dbo.customers"_s).y, 0) << "-0.5 rounds to -1, raised to 0";
-    const auto saved = store->load(serverID, u"shop"_s);
+    const auto saved = store->load(erServerID, u"shop"_s);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->at(u"dbo.orders"_s), (ERPoint{0, 31}));
     EXPECT_EQ(saved->size(), 3u);
 
     // A table that isn't shown doesn't move and nothing is saved for it.
     m->move(u"dbo.nothing"_s, {1, 1});
-    EXPECT_EQ(store->load(serverID, u"Shop"_s)->size(), 3u);
+    EXPECT_EQ(store->load(erServerID, u"Shop"_s)->size(), 3u);
 
     // The diagram reopens as left.
     auto again = diagram(ERScope::all());
@@ -143,7 +143,7 @@ TEST_F(ERDiagramModelTest, MovedBoxesAreSavedAndAResetForgetsOnlyTheShownTables)
     // A reset of two shown tables keeps the third's position.
     again->setScope(ERScope::tables({u"dbo.orders"_s, u"dbo.customers"_s}));
     again->resetLayout();
-    const auto kept = store->load(serverID, u"Shop"_s);
+    const auto kept = store->load(erServerID, u"Shop"_s);
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, (ERPositionStore::Positions{{u"sales.regions"_s, {7, 8}}}));
 }
@@ -186,7 +186,7 @@ TEST_F(ERDiagramModelTest, AFailedReloadKeepsTheDiagramAndHoveringHighlightsItsC
 
     // The server turns the database away: the error shows, the diagram stays.
     auto gone =
-        std::make_unique<ERDiagramModel>(serverID, u"Shop"_s, ERScope::all(), store, loader(u"Gone"_s));
+        std::make_unique<ERDiagramModel>(erServerID, u"Shop"_s, ERScope::all(), store, loader(u"Gone"_s));
     QCoro::waitFor(gone->load());
     EXPECT_EQ(
         gone->error(),
@@ -196,7 +196,7 @@ TEST_F(ERDiagramModelTest, AFailedReloadKeepsTheDiagramAndHoveringHighlightsItsC
 
     int calls = 0;
     ERDiagramModel flaky(
-        serverID, u"Shop"_s, ERScope::all(), store,
+        erServerID, u"Shop"_s, ERScope::all(), store,
         [&, good = loader(u"Shop"_s), bad = loader(u"Gone"_s)]() { return ++calls == 1 ? good() : bad(); });
     QCoro::waitFor(flaky.load());
     ASSERT_TRUE(flaky.model());

@@ -13,16 +13,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString db = u"Sh]op"_s;
+const QString docsDatabase = u"Sh]op"_s;
 
 class QuickDocsTest : public ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
-        catalog.database(u"Shop"_s).name = db;
+        catalog.database(u"Shop"_s).name = docsDatabase;
         TdsCatalogObject obrien{u"dbo"_s, u"O'Brien"_s};
         obrien.columns = {{u"Id"_s, u"int"_s, false}};
-        catalog.database(db).objects.push_back(obrien);
+        catalog.database(docsDatabase).objects.push_back(obrien);
     }
 
     // The lookup of (schema, name) as the caller spells them answers with the catalog's facts.
@@ -39,7 +39,7 @@ protected:
             set.rows.push_back({found->first, found->second, type, base.isEmpty() ? null : QVariant(base),
                                 null, null, u"2026-11-07 14:30:00"_s, u"2026-11-08 09:00:00"_s,
                                 type == u"U" ? QVariant(qlonglong(42)) : null, null});
-        addRule(ToolSQL::inDatabase(db, DependencyQueries::lookup(schema, name)), {set});
+        addRule(ToolSQL::inDatabase(docsDatabase, DependencyQueries::lookup(schema, name)), {set});
     }
 
     TdsCatalog catalog = TdsCatalog::sample();
@@ -81,12 +81,12 @@ TEST_F(QuickDocsTest, EachKindReadsWhatSuitsItUnderTheCatalogsSpelling) {
         {u"dbo"_s, u"Nowhere"_s, false},
     };
     for (const Case& c : cases) {
-        const auto doc = QCoro::waitFor(QuickDocs::load(*connection, db, c.schema, c.name));
+        const auto doc = QCoro::waitFor(QuickDocs::load(*connection, docsDatabase, c.schema, c.name));
         ASSERT_TRUE(doc) << c.name.toStdString() << ": " << doc.error().description().toStdString();
         ASSERT_EQ(doc->has_value(), c.found) << c.name.toStdString();
         if (!c.found) continue;
         const QuickDoc& d = **doc;
-        EXPECT_EQ(d.lookup.object.database, db);
+        EXPECT_EQ(d.lookup.object.database, docsDatabase);
         EXPECT_EQ(d.table.has_value(), c.table.has_value()) << c.name.toStdString();
         if (d.table) {
             EXPECT_EQ(d.table->name, *c.table) << "the catalog's spelling";
@@ -97,7 +97,7 @@ TEST_F(QuickDocsTest, EachKindReadsWhatSuitsItUnderTheCatalogsSpelling) {
         EXPECT_EQ(d.definitionHead.isEmpty(), c.lines == 0) << c.name.toStdString();
         if (!c.firstLine.isEmpty()) EXPECT_EQ(d.definitionHead.value(0), c.firstLine);
     }
-    const auto synonym = QCoro::waitFor(QuickDocs::load(*connection, db, u"dbo"_s, u"Clients"_s));
+    const auto synonym = QCoro::waitFor(QuickDocs::load(*connection, docsDatabase, u"dbo"_s, u"Clients"_s));
     EXPECT_EQ((*synonym)->lookup.baseObject, u"[Shop].[dbo].[Customers]"_s);
     EXPECT_EQ(connection->currentDatabase(), u"master"_s);
     QCoro::waitFor(connection->close());
@@ -106,19 +106,19 @@ TEST_F(QuickDocsTest, EachKindReadsWhatSuitsItUnderTheCatalogsSpelling) {
 TEST_F(QuickDocsTest, FailuresReachTheCallerWithoutAPartialCard) {
     // The lookup finds an object the catalog no longer has: the reader's not-found error.
     facts(u"dbo"_s, u"Vanished"_s, std::pair{u"dbo"_s, u"Vanished"_s}, u"U"_s);
-    addRule(ToolSQL::inDatabase(db, DependencyQueries::lookup(u"dbo"_s, u"Locked"_s)),
+    addRule(ToolSQL::inDatabase(docsDatabase, DependencyQueries::lookup(u"dbo"_s, u"Locked"_s)),
             {TdsMessage{229, 5, 14, 1, u"The SELECT permission was denied on the object 'objects'."_s, {}}});
     server->addRule(catalog.rule());
     auto connection = connect();
     ASSERT_TRUE(connection);
 
-    const auto vanished = QCoro::waitFor(QuickDocs::load(*connection, db, u"dbo"_s, u"Vanished"_s));
+    const auto vanished = QCoro::waitFor(QuickDocs::load(*connection, docsDatabase, u"dbo"_s, u"Vanished"_s));
     ASSERT_FALSE(vanished);
     ASSERT_TRUE(vanished.error().notFound());
     EXPECT_EQ(vanished.error().description(),
               u"dbo.Vanished no longer exists (or this login can't see it)."_s);
 
-    const auto locked = QCoro::waitFor(QuickDocs::load(*connection, db, u"dbo"_s, u"Locked"_s));
+    const auto locked = QCoro::waitFor(QuickDocs::load(*connection, docsDatabase, u"dbo"_s, u"Locked"_s));
     ASSERT_FALSE(locked);
     ASSERT_TRUE(locked.error().sqlError());
     EXPECT_EQ(locked.error().sqlError()->number, 229);

@@ -16,9 +16,9 @@ namespace {
 
 // A stand-in `docker`: it records each call's arguments (one bracketed line each, calls separated by
 // "--") and then runs the behaviour file of its first argument ("on-ps", "on-exec", "on-cp"), if any.
-class FakeDocker {
+class ScriptedDocker {
 public:
-    FakeDocker() {
+    ScriptedDocker() {
         path = fakeProgram(dir, u"docker"_s,
                            "here=$(dirname \"$0\")\n"
                            "echo -- >> \"$here/calls\"\n"
@@ -79,7 +79,7 @@ TEST(DockerCLI, ListsContainersAndReportsFailuresInDockersWords) {
         {"hang", "exec sleep 30\n", std::nullopt, u"docker ps took too long and was stopped."_s, 200ms},
     };
     for (const Case& c : cases) {
-        FakeDocker docker;
+        ScriptedDocker docker;
         docker.on(u"ps"_s, c.onPs);
         DockerCLI cli = docker.cli({c.timeout, c.timeout});
         const auto listing = QCoro::waitFor(cli.ps());
@@ -91,7 +91,7 @@ TEST(DockerCLI, ListsContainersAndReportsFailuresInDockersWords) {
     }
 
     // The sheets' road: the listing chooses the container that publishes the server's port.
-    FakeDocker docker;
+    ScriptedDocker docker;
     docker.on(u"ps"_s,
               "printf 'web 0.0.0.0:8080->80/tcp\\nsql1 0.0.0.0:14330->1433/tcp, :::14330->1433/tcp\\n'\n");
     auto found = QCoro::waitFor(
@@ -124,7 +124,7 @@ TEST(DockerCLI, CopiesInAndOutWithExactArgumentsAndNoShell) {
          u"Error response from daemon: No such container: sql1"_s, 2},
     };
     for (const Case& c : cases) {
-        FakeDocker docker;
+        ScriptedDocker docker;
         docker.on(u"exec"_s, c.onExec);
         docker.on(u"cp"_s, c.onCp);
         const QString local = docker.dir.path() + u"/Sales $(touch x) 'v2'.bak"_s;
@@ -147,7 +147,7 @@ TEST(DockerCLI, CopiesInAndOutWithExactArgumentsAndNoShell) {
         EXPECT_FALSE(QFile::exists(docker.dir.path() + u"/x"_s)) << c.name << ": no shell ran the name";
     }
 
-    FakeDocker docker;
+    ScriptedDocker docker;
     DockerCLI cli = docker.cli();
     const QString local = docker.dir.path() + u"/out/Sales.bak"_s;
     const auto out = QCoro::waitFor(cli.copyOut(u"/var/opt/mssql/backup/Sales.bak"_s, u"sql1"_s, local));

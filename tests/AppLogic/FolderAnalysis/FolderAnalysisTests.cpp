@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeAnalysedFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -34,7 +34,7 @@ TEST(FolderAnalysis, WalkKeepsScriptsInPathOrder) {
     const auto p = [&](const QString& r) { return dir.path() + u'/' + r; };
     for (const char* name : {"a10.sql", "a2.sql", "B.sql", "sub/UPPER.SQL", ".hidden.sql", ".git/x.sql",
                              "notes.sql.bak", "plain"})
-        writeFile(p(QString::fromUtf8(name)), "SELECT 1;");
+        writeAnalysedFile(p(QString::fromUtf8(name)), "SELECT 1;");
     QDir().mkpath(p(u"folder.sql"_s));
     ASSERT_TRUE(QFile::link(p(u"a2.sql"_s), p(u"link.sql"_s)));
     EXPECT_EQ(FolderAnalysis::sqlFiles(dir.path()),
@@ -62,12 +62,12 @@ TEST(FolderAnalysis, LinesAndColumnsCountLineFeedsOnly) {
 TEST(FolderAnalysis, RunAnalysesSkipsLargeFilesReportsProgressAndStopsOnCancel) {
     QTemporaryDir dir;
     const auto p = [&](const QString& r) { return dir.path() + u'/' + r; };
-    writeFile(p(u"1.sql"_s), "SELECT * FROM t\nGO\n");
+    writeAnalysedFile(p(u"1.sql"_s), "SELECT * FROM t\nGO\n");
     QByteArray exact(FolderAnalysis::maxFileSize, ' ');
     exact.replace(0, 9, "SELECT 1;");
-    writeFile(p(u"2.sql"_s), exact);
-    writeFile(p(u"3.sql"_s), exact + " ");
-    writeFile(p(u"4.sql"_s), "SELECT 2;");
+    writeAnalysedFile(p(u"2.sql"_s), exact);
+    writeAnalysedFile(p(u"3.sql"_s), exact + " ");
+    writeAnalysedFile(p(u"4.sql"_s), "SELECT 2;");
     QFile::setPermissions(p(u"4.sql"_s), QFileDevice::Permissions{});
     const bool unreadable = !QFile(p(u"4.sql"_s)).open(QIODevice::ReadOnly);
 

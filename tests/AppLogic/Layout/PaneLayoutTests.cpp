@@ -19,7 +19,7 @@ using RM = PaneLayout::ResultsMode;
 
 namespace {
 
-struct Fixture {
+struct PaneLayoutFixture {
     TempDefaults defaults;
     FakeClock clock;
     std::unique_ptr<PaneLayout> layout = std::make_unique<PaneLayout>(defaults.get(), clock.scheduler());
@@ -28,7 +28,7 @@ struct Fixture {
 } // namespace
 
 TEST(PaneLayout, FreshStore) {
-    Fixture f;
+    PaneLayoutFixture f;
     EXPECT_EQ(f.layout->explorerMode(), PaneLayout::ExplorerMode::docked);
     EXPECT_TRUE(f.layout->sidebarVisible());
     EXPECT_TRUE(f.layout->ai().pinned());
@@ -89,7 +89,7 @@ TEST(PaneLayout, StoredHeightIsBroughtIntoAUsableRange) {
 }
 
 TEST(PaneLayout, DraggingTheResultsHeight) {
-    Fixture f;
+    PaneLayoutFixture f;
     QSignalSpy spy(f.layout.get(), &PaneLayout::resultsHeightChanged);
     for (const double ignored : {59.5, 260.5, 259.2, std::numeric_limits<double>::quiet_NaN(),
                                  std::numeric_limits<double>::infinity()})
@@ -126,7 +126,7 @@ TEST(PaneLayout, ResultsBadge) {
 }
 
 TEST(PaneLayout, PinnedResultsToggleTheTabsFlagOnly) {
-    Fixture f;
+    PaneLayoutFixture f;
     EXPECT_EQ(f.layout->toggleResults(false), true);
     EXPECT_EQ(f.layout->resultsMode(true), RM::hidden);
     EXPECT_EQ(f.layout->toggleResults(true), false);
@@ -136,7 +136,7 @@ TEST(PaneLayout, PinnedResultsToggleTheTabsFlagOnly) {
 }
 
 TEST(PaneLayout, UnpinnedResultsUseTheOverlay) {
-    Fixture f;
+    PaneLayoutFixture f;
     f.layout->setResultsPinned(false);
     EXPECT_EQ(f.defaults->boolean(AppSettings::resultsPinnedKey()), false);
     EXPECT_EQ(f.layout->resultsMode(true), RM::bar);
@@ -161,7 +161,7 @@ TEST(PaneLayout, UnpinnedResultsUseTheOverlay) {
 }
 
 TEST(PaneLayout, EscapeClosesEveryOverlayAndSaysWhetherOneWasOpen) {
-    Fixture f;
+    PaneLayoutFixture f;
     EXPECT_FALSE(f.layout->escape());
     f.layout->ai().setVisible(true);
     f.layout->ai().setPinned(false);
@@ -172,7 +172,7 @@ TEST(PaneLayout, EscapeClosesEveryOverlayAndSaysWhetherOneWasOpen) {
 }
 
 TEST(PaneLayout, ClicksCloseTheOverlaysThePointerIsNotIn) {
-    Fixture f;
+    PaneLayoutFixture f;
     f.layout->setExplorerPinned(false);
     f.layout->ai().setVisible(true);
     f.layout->ai().setPinned(false);
@@ -201,7 +201,7 @@ TEST(PaneLayout, ClicksCloseTheOverlaysThePointerIsNotIn) {
 }
 
 TEST(PaneLayout, ExplorerHoverThroughTheLayoutWithTheFakeClock) {
-    Fixture f;
+    PaneLayoutFixture f;
     f.layout->setExplorerPinned(false);
     EXPECT_EQ(f.defaults->boolean(AppSettings::explorerPinnedKey()), false);
     f.layout->explorerPointer(true);

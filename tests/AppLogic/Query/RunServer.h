@@ -1,4 +1,5 @@
 #pragma once
+#include "QStringPrinting.h"
 // A TDS test server with the answers every session needs, and a run model connected to it through
 // the real FreeTDS client.
 
@@ -17,10 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace orvek::testing {
 

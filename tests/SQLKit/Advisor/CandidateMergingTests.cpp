@@ -7,7 +7,7 @@ using namespace orvek::AdvisorFixtures;
 using namespace Qt::Literals::StringLiterals;
 using IndexAdvisor::Candidate;
 using IndexAdvisor::Context;
-using Kind = IndexSuggestion::Kind;
+using SuggestionKind = IndexSuggestion::Kind;
 using Source = IndexSuggestion::Source;
 using Storage = ExistingIndex::Kind;
 
@@ -19,7 +19,7 @@ Candidate candidate(std::vector<IndexKey> keys, QStringList includes, Source sou
                     double costShare = 10, const QString& reason = QString()) {
     Candidate c;
     c.table = orders;
-    c.kind = Kind::createNonclustered;
+    c.kind = SuggestionKind::createNonclustered;
     c.keys = std::move(keys);
     c.includes = std::move(includes);
     c.sources = {source};
@@ -92,7 +92,7 @@ TEST(CandidateMerging, WhatDescribesTheSameIndex) {
     Candidate otherTable = candidate(keys({u"a"}), {}, Source::join, 2);
     otherTable.table = u"[dbo].[Lines]"_s;
     Candidate widenX = candidate(keys({u"a"}), {}, Source::lookup, 1);
-    widenX.kind = Kind::widenExisting;
+    widenX.kind = SuggestionKind::widenExisting;
     widenX.target = index(u"IX_X"_s, Storage::nonclustered, keys({u"a"}));
     Candidate widenx = widenX;
     widenx.target->name = u"ix_x"_s;
@@ -131,7 +131,7 @@ TEST(CandidateMerging, ReasonsHintsAndClustered) {
 
     auto clustered = [](double costShare, qint64 node, QString key) {
         Candidate c = candidate(keys({}), {}, Source::heap, node, costShare);
-        c.kind = Kind::createClustered;
+        c.kind = SuggestionKind::createClustered;
         c.keys = {{key, false}};
         return c;
     };
@@ -148,7 +148,7 @@ TEST(CandidateMerging, Dedupe) {
         const char* what;
         std::vector<ExistingIndex> existing;
         Candidate candidate;
-        std::optional<Kind> kind; // none: dropped
+        std::optional<SuggestionKind> kind; // none: dropped
         std::optional<QString> target;
         std::vector<IndexKey> keys;
         QStringList includes;
@@ -170,7 +170,7 @@ TEST(CandidateMerging, Dedupe) {
     const Candidate onCustomerDate =
         candidate(keys({u"CustomerID", u"OrderDate"}), {u"Total"_s}, Source::lookup, 1);
     Candidate clustered = candidate(keys({u"OrderID"}), {}, Source::heap, 1);
-    clustered.kind = Kind::createClustered;
+    clustered.kind = SuggestionKind::createClustered;
     Candidate uniqueCandidate = onCustomer;
     uniqueCandidate.isUnique = true;
     Candidate sortDesc = candidate(keys({u"CustomerID DESC"}), {u"X"_s}, Source::sort, 1);
@@ -186,56 +186,56 @@ TEST(CandidateMerging, Dedupe) {
         {"widening by included columns",
          {cix, ixA},
          onCustomer,
-         Kind::widenExisting,
+         SuggestionKind::widenExisting,
          u"IX_A"_s,
          keys({u"CustomerID"}),
          {u"Total"_s, u"OrderDate"_s}},
         {"widening by key columns",
          {ixA},
          onCustomerDate,
-         Kind::widenExisting,
+         SuggestionKind::widenExisting,
          u"IX_A"_s,
          keys({u"CustomerID", u"OrderDate"}),
          {u"Total"_s}},
         {"a unique index is widened by included columns",
          {ixAUnique},
          onCustomer,
-         Kind::widenExisting,
+         SuggestionKind::widenExisting,
          u"IX_A"_s,
          keys({u"CustomerID"}),
          {u"Total"_s, u"OrderDate"_s}},
         {"but never by key columns",
          {ixAUnique},
          onCustomerDate,
-         Kind::createNonclustered,
+         SuggestionKind::createNonclustered,
          std::nullopt,
          keys({u"CustomerID", u"OrderDate"}),
          {u"Total"_s}},
         {"a disabled index is never used",
          {ixADisabled},
          onCustomer,
-         Kind::createNonclustered,
+         SuggestionKind::createNonclustered,
          std::nullopt,
          keys({u"CustomerID"}),
          {u"Total"_s, u"OrderDate"_s}},
         {"a filtered index is never used",
          {ixAFiltered},
          onCustomer,
-         Kind::createNonclustered,
+         SuggestionKind::createNonclustered,
          std::nullopt,
          keys({u"CustomerID"}),
          {u"Total"_s, u"OrderDate"_s}},
         {"a primary key is never widened",
          {pkNonclustered},
          onCustomer,
-         Kind::createNonclustered,
+         SuggestionKind::createNonclustered,
          std::nullopt,
          keys({u"CustomerID"}),
          {u"Total"_s, u"OrderDate"_s}},
         {"a unique candidate is never a widening",
          {ixA},
          uniqueCandidate,
-         Kind::createNonclustered,
+         SuggestionKind::createNonclustered,
          std::nullopt,
          keys({u"CustomerID"}),
          {u"Total"_s, u"OrderDate"_s}},
@@ -249,7 +249,7 @@ TEST(CandidateMerging, Dedupe) {
         {"sort directions count",
          {ixA},
          sortDesc,
-         Kind::createNonclustered,
+         SuggestionKind::createNonclustered,
          std::nullopt,
          keys({u"CustomerID DESC"}),
          {u"X"_s}},
@@ -257,7 +257,7 @@ TEST(CandidateMerging, Dedupe) {
         {"clustered on a heap",
          {heap},
          clustered,
-         Kind::createClustered,
+         SuggestionKind::createClustered,
          std::nullopt,
          keys({u"OrderID"}),
          {}},

@@ -6,7 +6,7 @@ using namespace orvek;
 using namespace orvek::AdvisorFixtures;
 using namespace Qt::Literals::StringLiterals;
 using IndexAdvisor::Context;
-using Kind = ExistingIndex::Kind;
+using IndexKind = ExistingIndex::Kind;
 
 namespace {
 const QString events = u"[dbo].[Events]"_s;
@@ -21,16 +21,16 @@ TEST(HeapCandidates, FromThePlan) {
         QString keySentence;
         bool rebuild;
     };
-    const ExistingIndex heap(QString(), Kind::heap, false, false, false, {}, {}, {}, false);
-    const ExistingIndex pk(u"PK_Events"_s, Kind::nonclustered, true, true, false, {{u"EventID"_s, true}}, {},
-                           {}, false);
+    const ExistingIndex heap(QString(), IndexKind::heap, false, false, false, {}, {}, {}, false);
+    const ExistingIndex pk(u"PK_Events"_s, IndexKind::nonclustered, true, true, false, {{u"EventID"_s, true}},
+                           {}, {}, false);
     ExistingIndexMap withPK, heapOnly, clustered, columnstore;
     withPK.insert(events, {heap, pk});
     heapOnly.insert(events, {heap});
-    clustered.insert(events, {ExistingIndex(u"CIX"_s, Kind::clustered, false, false, false,
+    clustered.insert(events, {ExistingIndex(u"CIX"_s, IndexKind::clustered, false, false, false,
                                             {{u"At"_s, false}}, {}, {}, true)});
-    columnstore.insert(events, {ExistingIndex(u"CCI"_s, Kind::clusteredColumnstore, false, false, false, {},
-                                              {}, {}, false)});
+    columnstore.insert(events, {ExistingIndex(u"CCI"_s, IndexKind::clusteredColumnstore, false, false, false,
+                                              {}, {}, {}, false)});
     CatalogTableMap withIdentity;
     withIdentity.insert(events,
                         CatalogTable{100000, {intColumn(u"EventID"_s, true), intColumn(u"Status"_s)}, false});

@@ -8,7 +8,7 @@
 
 using namespace orvek;
 using namespace Qt::Literals::StringLiterals;
-using Kind = ExistingIndex::Kind;
+using IndexKind = ExistingIndex::Kind;
 
 TEST(IndexCatalog, KeyScriptedAndJson) {
     EXPECT_EQ((IndexKey{u"Order]Date"_s, true}.scripted()), u"[Order]]Date] DESC"_s);
@@ -32,7 +32,7 @@ TEST(IndexCatalog, Definitions) {
     };
     const Case cases[] = {
         {{u"IX"_s,
-          Kind::nonclustered,
+          IndexKind::nonclustered,
           true,
           false,
           false,
@@ -41,10 +41,10 @@ TEST(IndexCatalog, Definitions) {
           u"Status = 1"_s,
           false},
          u"([OrderDate] DESC, [CustomerID]) INCLUDE ([Total]) WHERE Status = 1"_s},
-        {{QString(), Kind::heap, false, false, false, {{u"a"_s, false}}, {}, std::nullopt, false},
+        {{QString(), IndexKind::heap, false, false, false, {{u"a"_s, false}}, {}, std::nullopt, false},
          u"(no clustered index)"_s},
         {{u"NCCI"_s,
-          Kind::nonclusteredColumnstore,
+          IndexKind::nonclusteredColumnstore,
           false,
           false,
           false,
@@ -53,7 +53,15 @@ TEST(IndexCatalog, Definitions) {
           std::nullopt,
           false},
          u"INCLUDE ([a], [b]]])"_s},
-        {{u"IX"_s, Kind::nonclustered, false, false, false, {{u"x]y"_s, false}}, {}, std::nullopt, false},
+        {{u"IX"_s,
+          IndexKind::nonclustered,
+          false,
+          false,
+          false,
+          {{u"x]y"_s, false}},
+          {},
+          std::nullopt,
+          false},
          u"([x]]y])"_s},
     };
     for (const Case& c : cases)
@@ -61,10 +69,11 @@ TEST(IndexCatalog, Definitions) {
 }
 
 TEST(IndexCatalog, KindsAndLabels) {
-    EXPECT_EQ(ExistingIndex::rawValue(Kind::clusteredColumnstore), u"clusteredColumnstore"_s);
-    EXPECT_EQ(ExistingIndex::kindFromRawValue(u"nonclusteredColumnstore"_s), Kind::nonclusteredColumnstore);
+    EXPECT_EQ(ExistingIndex::rawValue(IndexKind::clusteredColumnstore), u"clusteredColumnstore"_s);
+    EXPECT_EQ(ExistingIndex::kindFromRawValue(u"nonclusteredColumnstore"_s),
+              IndexKind::nonclusteredColumnstore);
     EXPECT_EQ(ExistingIndex::kindFromRawValue(u"Heap"_s), std::nullopt);
-    EXPECT_EQ(ExistingIndex::label(Kind::clusteredColumnstore), u"Clustered columnstore"_s);
+    EXPECT_EQ(ExistingIndex::label(IndexKind::clusteredColumnstore), u"Clustered columnstore"_s);
     EXPECT_EQ(IndexSuggestion::label(IndexSuggestion::Kind::widenExisting), u"Widen existing index"_s);
     EXPECT_EQ(IndexSuggestion::label(IndexSuggestion::Confidence::lower), u"Lower confidence"_s);
     EXPECT_EQ(IndexSuggestion::confidenceFromRawValue(2), IndexSuggestion::Confidence::high);
@@ -75,7 +84,8 @@ TEST(IndexCatalog, KindsAndLabels) {
     EXPECT_EQ(IndexSuggestion::sourceFromRawValue(u"scan"_s), std::nullopt);
     EXPECT_EQ(IndexSuggestion::rawValue(IndexSuggestion::Source::join), u"join"_s);
 
-    ExistingIndex index{u"PK"_s, Kind::clusteredColumnstore, false, true, false, {}, {}, std::nullopt, false};
+    ExistingIndex index{u"PK"_s, IndexKind::clusteredColumnstore, false, true, false, {}, {}, std::nullopt,
+                        false};
     EXPECT_TRUE(index.isConstraint());
     EXPECT_TRUE(index.isClusteredStorage());
 }
@@ -121,9 +131,9 @@ TEST(IndexCatalog, TableLookup) {
 }
 
 TEST(IndexCatalog, SnapshotMergeKeepsEntriesAlreadyThere) {
-    const ExistingIndex a{u"IX_A"_s, Kind::nonclustered, false, false, false, {{u"a"_s, false}}, {}, {},
+    const ExistingIndex a{u"IX_A"_s, IndexKind::nonclustered, false, false, false, {{u"a"_s, false}}, {}, {},
                           false};
-    const ExistingIndex b{u"IX_B"_s, Kind::nonclustered, false, false, false, {{u"b"_s, false}}, {}, {},
+    const ExistingIndex b{u"IX_B"_s, IndexKind::nonclustered, false, false, false, {{u"b"_s, false}}, {}, {},
                           false};
     IndexCatalogSnapshot snapshot;
     snapshot.indexes.insert(u"[dbo].[Orders]"_s, {a});

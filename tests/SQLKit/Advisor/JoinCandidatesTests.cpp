@@ -6,7 +6,7 @@ using namespace orvek;
 using namespace orvek::AdvisorFixtures;
 using namespace Qt::Literals::StringLiterals;
 using IndexAdvisor::Context;
-using Kind = ExistingIndex::Kind;
+using IndexKind = ExistingIndex::Kind;
 
 TEST(JoinCandidates, FromThePlan) {
     const auto candidates =
@@ -38,8 +38,8 @@ TEST(JoinCandidates, Cases) {
         std::optional<ExistingIndex> index;
         std::vector<QString> tables; // tables of the candidates, in order
     };
-    const ExistingIndex onK(u"IX_B_K"_s, Kind::nonclustered, false, false, false, {{u"k"_s, false}}, {}, {},
-                            false);
+    const ExistingIndex onK(u"IX_B_K"_s, IndexKind::nonclustered, false, false, false, {{u"k"_s, false}}, {},
+                            {}, false);
     ExistingIndex disabled = onK;
     disabled.isDisabled = true;
     ExistingIndex filtered = onK;

@@ -6,20 +6,20 @@ using namespace orvek;
 using namespace orvek::AdvisorFixtures;
 using namespace Qt::Literals::StringLiterals;
 using IndexAdvisor::Context;
-using Kind = ExistingIndex::Kind;
+using IndexKind = ExistingIndex::Kind;
 
 namespace {
 
-const QString orders = u"[dbo].[Orders]"_s;
+const QString ordersTable = u"[dbo].[Orders]"_s;
 
 ExistingIndex clusteredPK() {
-    return ExistingIndex(u"PK_Orders"_s, Kind::clustered, true, true, false, {{u"OrderID"_s, false}}, {}, {},
-                         false);
+    return ExistingIndex(u"PK_Orders"_s, IndexKind::clustered, true, true, false, {{u"OrderID"_s, false}}, {},
+                         {}, false);
 }
 
 ExistingIndexMap catalogWith(ExistingIndex index) {
     ExistingIndexMap map;
-    map.insert(orders, {clusteredPK(), std::move(index)});
+    map.insert(ordersTable, {clusteredPK(), std::move(index)});
     return map;
 }
 
@@ -59,29 +59,30 @@ TEST(LookupCandidates, AgainstTheCatalog) {
     const std::vector<IndexKey> key{{u"CustomerID"_s, false}};
     const Case cases[] = {
         {"covers everything already",
-         ExistingIndex(u"IX_Orders_CustomerID"_s, Kind::nonclustered, false, false, false, key,
+         ExistingIndex(u"IX_Orders_CustomerID"_s, IndexKind::nonclustered, false, false, false, key,
                        {u"OrderDate"_s, u"Total"_s}, {}, false),
          std::nullopt,
          {},
          false,
          std::nullopt},
         {"lacks Total: widened, keeping filter and uniqueness",
-         ExistingIndex(u"ix_orders_customerid"_s, Kind::nonclustered, true, false, false, key,
+         ExistingIndex(u"ix_orders_customerid"_s, IndexKind::nonclustered, true, false, false, key,
                        {u"orderdate"_s}, u"([Total]>(0))"_s, false),
          IndexSuggestion::Kind::widenExisting, QStringList{u"orderdate"_s, u"Total"_s}, true,
          u"([Total]>(0))"_s},
         {"a nonclustered primary key gets a new index",
-         ExistingIndex(u"IX_Orders_CustomerID"_s, Kind::nonclustered, true, true, false, key, {}, {}, false),
+         ExistingIndex(u"IX_Orders_CustomerID"_s, IndexKind::nonclustered, true, true, false, key, {}, {},
+                       false),
          IndexSuggestion::Kind::createNonclustered, QStringList{u"OrderDate"_s, u"Total"_s}, true,
          std::nullopt},
         {"a unique constraint gets a new index",
-         ExistingIndex(u"IX_Orders_CustomerID"_s, Kind::nonclustered, false, false, true, key, {u"Total"_s},
-                       {}, false),
+         ExistingIndex(u"IX_Orders_CustomerID"_s, IndexKind::nonclustered, false, false, true, key,
+                       {u"Total"_s}, {}, false),
          IndexSuggestion::Kind::createNonclustered, QStringList{u"OrderDate"_s, u"Total"_s}, false,
          std::nullopt},
         {"a columnstore index gets a new index",
-         ExistingIndex(u"IX_Orders_CustomerID"_s, Kind::nonclusteredColumnstore, false, false, false, key, {},
-                       {}, false),
+         ExistingIndex(u"IX_Orders_CustomerID"_s, IndexKind::nonclusteredColumnstore, false, false, false,
+                       key, {}, {}, false),
          IndexSuggestion::Kind::createNonclustered, QStringList{u"OrderDate"_s, u"Total"_s}, false,
          std::nullopt},
     };
@@ -159,7 +160,7 @@ TEST(LookupCandidates, ClusteredKeysAreNeverMissing) {
     PlanNode& lookup = s.nodes->children[1];
     lookup.outputColumnRefs = {column(u"[Orders]"_s, u"OrderID"_s)};
     ExistingIndexMap map;
-    map.insert(orders, {clusteredPK()});
+    map.insert(ordersTable, {clusteredPK()});
     EXPECT_TRUE(IndexAdvisor::lookupCandidates(Context(s, map, {})).empty());
 }
 

@@ -5,12 +5,12 @@
 using namespace orvek;
 using namespace orvek::AdvisorFixtures;
 using namespace Qt::Literals::StringLiterals;
-using Kind = IndexSuggestion::Kind;
+using SuggestionKind = IndexSuggestion::Kind;
 
 namespace {
 
-IndexSuggestion suggestion(Kind kind, const QString& table, const QString& name, std::vector<IndexKey> keys,
-                           QStringList includes = {}) {
+IndexSuggestion suggestion(SuggestionKind kind, const QString& table, const QString& name,
+                           std::vector<IndexKey> keys, QStringList includes = {}) {
     IndexSuggestion s;
     s.kind = kind;
     s.table = table;
@@ -21,7 +21,7 @@ IndexSuggestion suggestion(Kind kind, const QString& table, const QString& name,
 }
 
 // The hostile names: brackets, apostrophes and line breaks wherever a name or text can carry them.
-IndexSuggestion hostile(Kind kind) {
+IndexSuggestion hostile(SuggestionKind kind) {
     IndexSuggestion s = suggestion(kind, u"[s'x].[Or]]der's]"_s, u"IX_Or]der's\nGO"_s,
                                    {{u"Cust]ID"_s, true}, {u"O'Date"_s, false}}, {u"To'tal"_s});
     s.database = u"[Sh]]op]"_s;
@@ -42,8 +42,8 @@ const QString hostileHeader =
 } // namespace
 
 TEST(SuggestionScript, ExampleNonclustered) {
-    IndexSuggestion s = suggestion(Kind::createNonclustered, u"[dbo].[Orders]"_s, u"IX_Orders_CustomerID"_s,
-                                   {{u"CustomerID"_s, false}}, {u"Total"_s});
+    IndexSuggestion s = suggestion(SuggestionKind::createNonclustered, u"[dbo].[Orders]"_s,
+                                   u"IX_Orders_CustomerID"_s, {{u"CustomerID"_s, false}}, {u"Total"_s});
     s.isUnique = true;
     s.database = u"Sales"_s;
     s.reasons = {u"One."_s, u"Two."_s};
@@ -66,7 +66,7 @@ TEST(SuggestionScript, ExampleNonclustered) {
 }
 
 TEST(SuggestionScript, HostileNonclustered) {
-    IndexSuggestion s = hostile(Kind::createNonclustered);
+    IndexSuggestion s = hostile(SuggestionKind::createNonclustered);
     s.filter = u"[Status]=(1)"_s;
     EXPECT_EQ(IndexAdvisor::script(s, hostileStatement, std::nullopt),
               hostileHeader + u"IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE object_id = "
@@ -82,7 +82,7 @@ TEST(SuggestionScript, HostileNonclustered) {
 }
 
 TEST(SuggestionScript, HostileClusteredNeverIncludesOrFilters) {
-    IndexSuggestion s = hostile(Kind::createClustered);
+    IndexSuggestion s = hostile(SuggestionKind::createClustered);
     s.isUnique = true;
     s.filter = u"[a]>(0)"_s;
     EXPECT_EQ(IndexAdvisor::script(s, hostileStatement, std::nullopt),
@@ -109,7 +109,7 @@ TEST(SuggestionScript, HostileClusteredNeverIncludesOrFilters) {
 }
 
 TEST(SuggestionScript, HostilePrimaryKeyRebuild) {
-    IndexSuggestion s = hostile(Kind::createClustered);
+    IndexSuggestion s = hostile(SuggestionKind::createClustered);
     s.rebuildsPrimaryKey = true;
     s.isUnique = true;
     s.name = u"PK_O]'\r\nx"_s;
@@ -151,7 +151,7 @@ TEST(SuggestionScript, HostilePrimaryKeyRebuild) {
 }
 
 TEST(SuggestionScript, HostileWideningRestatesStorage) {
-    IndexSuggestion s = hostile(Kind::widenExisting);
+    IndexSuggestion s = hostile(SuggestionKind::widenExisting);
     s.isUnique = true;
     s.includes = {u"Old"_s, u"To'tal"_s};
     ExistingIndex target(s.name, ExistingIndex::Kind::nonclustered, true, false, false,
@@ -218,7 +218,7 @@ TEST(SuggestionScript, WideningConditions) {
              u"           AND ((ic.key_ordinal > 0 AND c.name IN (N'A', N'B')) OR c.name IN (N'X', N'Y'))) < "
              "4\n"_s},
     };
-    IndexSuggestion s = suggestion(Kind::widenExisting, u"[dbo].[T]"_s, u"IX"_s,
+    IndexSuggestion s = suggestion(SuggestionKind::widenExisting, u"[dbo].[T]"_s, u"IX"_s,
                                    {{u"A"_s, false}, {u"B"_s, false}}, {u"X"_s, u"Y"_s});
     for (const Case& c : cases) {
         const QString text = IndexAdvisor::script(s, u"SELECT 1"_s, c.target);
@@ -233,7 +233,8 @@ TEST(SuggestionScript, WideningConditions) {
 }
 
 TEST(SuggestionScript, UnknownStorageIsSaid) {
-    IndexSuggestion s = suggestion(Kind::widenExisting, u"[dbo].[T]"_s, u"IX"_s, {{u"A"_s, false}}, {u"X"_s});
+    IndexSuggestion s =
+        suggestion(SuggestionKind::widenExisting, u"[dbo].[T]"_s, u"IX"_s, {{u"A"_s, false}}, {u"X"_s});
     ExistingIndex target(u"IX"_s, ExistingIndex::Kind::nonclustered, false, false, false, {{u"A"_s, false}},
                          {}, {}, false);
     target.storage.fillFactor = 0;
@@ -265,7 +266,8 @@ TEST(SuggestionScript, StatementLine) {
         {QString(198, u'z') + u"\U0001F600\U0001F600\U0001F600"_s,
          QString(198, u'z') + u"\U0001F600\u2026"_s},
     };
-    IndexSuggestion s = suggestion(Kind::createNonclustered, u"[dbo].[T]"_s, u"IX"_s, {{u"A"_s, false}});
+    IndexSuggestion s =
+        suggestion(SuggestionKind::createNonclustered, u"[dbo].[T]"_s, u"IX"_s, {{u"A"_s, false}});
     for (const Case& c : cases) {
         const QString text = IndexAdvisor::script(s, c.statement, std::nullopt);
         EXPECT_EQ(text.section(u'\n', 0, 0),
@@ -279,7 +281,8 @@ TEST(SuggestionScript, StatementLine) {
 }
 
 TEST(SuggestionScript, PrimaryKeyRebuildKeepsTheKeysStorage) {
-    IndexSuggestion s = suggestion(Kind::createClustered, u"[dbo].[T]"_s, u"PK_T"_s, {{u"Id"_s, false}});
+    IndexSuggestion s =
+        suggestion(SuggestionKind::createClustered, u"[dbo].[T]"_s, u"PK_T"_s, {{u"Id"_s, false}});
     s.rebuildsPrimaryKey = true;
     s.isUnique = true;
     ExistingIndex key(u"PK_T"_s, ExistingIndex::Kind::nonclustered, true, true, false, {{u"Id"_s, false}}, {},

@@ -12,7 +12,7 @@
 using namespace orvek;
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
-using Kind = JavaScriptRuleRunner::Evaluation::Kind;
+using EvaluationKind = JavaScriptRuleRunner::Evaluation::Kind;
 
 namespace {
 
@@ -200,48 +200,48 @@ TEST(JavaScriptRuleRunner, RulesRunInTheRealEngine) {
     struct Case {
         const char* name;
         QString source;
-        Kind kind;
+        EvaluationKind kind;
         QString failure; // failed: the text; value: the result's JSON
     };
     const Case cases[] = {
         {"check",
          u"function check(c) { return [{offset: c.tokens[1].offset, message: c.statements[0].kind}]; }"_s,
-         Kind::value, u"[{\"message\":\"SELECT\",\"offset\":7}]"_s},
+         EvaluationKind::value, u"[{\"message\":\"SELECT\",\"offset\":7}]"_s},
         {"top-level return", u"return ctx.tokens.map(t => ({offset: t.offset, length: t.length}));"_s,
-         Kind::value, u"[{\"length\":6,\"offset\":0},{\"length\":1,\"offset\":7}]"_s},
-        {"nothing", u"const x = 1"_s, Kind::value, u"null"_s},
+         EvaluationKind::value, u"[{\"length\":6,\"offset\":0},{\"length\":1,\"offset\":7}]"_s},
+        {"nothing", u"const x = 1"_s, EvaluationKind::value, u"null"_s},
         // No host objects: nothing reaches files, the network or processes.
         {"globals",
          u"return [console, WebAssembly, require, fetch, XMLHttpRequest, load, readFile, print, quit, "
          u"process,"
          u" Deno, Worker, importScripts, $vm].map(f => typeof f).filter(t => t !== 'undefined');"_s,
-         Kind::failed,
+         EvaluationKind::failed,
          {}},
         {"no host globals",
          u"return ['console', 'WebAssembly', 'require', 'fetch', 'XMLHttpRequest', 'load', 'readFile', "
          u"'print',"
          u" 'quit', 'process', 'Worker', 'importScripts', '$vm', 'open'].filter(n => n in globalThis);"_s,
-         Kind::value, u"[]"_s},
-        {"syntax error on line 3", u"// one\nconst a = 1;\nconst = 2;\n"_s, Kind::failed, {}},
-        {"throws", u"\nthrow new Error('nope');"_s, Kind::failed, u"Error: nope (line 2)"_s},
-        {"function result", u"return function () {};"_s, Kind::failed,
+         EvaluationKind::value, u"[]"_s},
+        {"syntax error on line 3", u"// one\nconst a = 1;\nconst = 2;\n"_s, EvaluationKind::failed, {}},
+        {"throws", u"\nthrow new Error('nope');"_s, EvaluationKind::failed, u"Error: nope (line 2)"_s},
+        {"function result", u"return function () {};"_s, EvaluationKind::failed,
          u"its result couldn't be read (it must be plain data)"_s},
-        {"cyclic result", u"const a = []; a.push(a); return a;"_s, Kind::failed,
+        {"cyclic result", u"const a = []; a.push(a); return a;"_s, EvaluationKind::failed,
          u"its result couldn't be read (it must be plain data)"_s},
         {"frozen",
          u"'use strict';\nconst out = [];\ntry { context.text = 'x'; } catch (e) { out.push(e.name); }\n"
          u"try { ctx.tokens.push(1); } catch (e) { out.push(e.name); }\n"
          u"try { ctx.statements[0].tokens[0].text = 'y'; } catch (e) { out.push(e.name); }\n"
          u"out.push(ctx.text, ctx.tokens.length, ctx.statements[0].tokens[0].text);\nreturn out;"_s,
-         Kind::value, u"[\"TypeError\",\"TypeError\",\"TypeError\",\"SELECT 1\",2,\"SELECT\"]"_s},
+         EvaluationKind::value, u"[\"TypeError\",\"TypeError\",\"TypeError\",\"SELECT 1\",2,\"SELECT\"]"_s},
     };
     for (const Case& c : cases) {
         const auto e = evaluate(c.source);
         ASSERT_EQ(int(e.kind), int(c.kind)) << c.name << ": " << e.failure.toStdString();
-        if (c.kind == Kind::failed && !c.failure.isEmpty()) {
+        if (c.kind == EvaluationKind::failed && !c.failure.isEmpty()) {
             EXPECT_EQ(e.failure, c.failure) << c.name;
         }
-        if (c.kind == Kind::value) {
+        if (c.kind == EvaluationKind::value) {
             ASSERT_TRUE(e.value) << c.name;
             const QJsonArray wrapped{*e.value};
             const QByteArray compact = QJsonDocument(wrapped).toJson(QJsonDocument::Compact);
@@ -257,7 +257,7 @@ TEST(JavaScriptRuleRunner, ARuleLoopingForeverIsStoppedAndSwitchedOffUntilItsSou
     ASSERT_TRUE(JavaScriptRuleRunner::hasEngineTimeLimit());
     // The evaluation gives up at the budget; the engine ends the thread within its own limit.
     const auto e = evaluate(u"while (true) {}"_s, u"SELECT 1"_s, JavaScriptRuleRunner::budget);
-    EXPECT_EQ(e.kind, Kind::timedOut);
+    EXPECT_EQ(e.kind, EvaluationKind::timedOut);
     EXPECT_TRUE(ends(e.worker, 10s));
 
     JavaScriptRuleSession session;

@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::vector<SQLDiagnostic> analyze(const QString& text) {
+std::vector<SQLDiagnostic> diagnose(const QString& text) {
     JavaScriptRuleSession session;
     return CodeAnalyzer::analyze(text, std::nullopt, {}, std::nullopt, session);
 }
@@ -43,7 +43,7 @@ AnalysisFinding finding(std::vector<AnalysisEdit> edits) {
 TEST(CodeAnalyzerQuickFixes, OwnFixThenFixAllForStatementAndScriptThenSuppression) {
     const QString text = u"SELECT a FROM t WHERE a = NULL OR b = NULL OR c = NULL;\n"
                          u"SELECT a FROM u WHERE d = NULL;\n"_s;
-    const auto diagnostics = analyze(text);
+    const auto diagnostics = diagnose(text);
     const qsizetype caret = text.indexOf(u"= NULL") + 1;
     const auto fixes = CodeAnalyzer::quickFixes(text, caret, diagnostics, std::nullopt);
     const QString rule = CodeAnalyzer::rule(u"OV003")->title();
@@ -61,14 +61,14 @@ TEST(CodeAnalyzerQuickFixes, OwnFixThenFixAllForStatementAndScriptThenSuppressio
                                        u"SELECT a FROM u WHERE d IS NULL;\n"_s);
     EXPECT_EQ(applied(text, fixes[3]), u"-- orvek-disable-next-line OV003\n"_s + text);
     // Applying the suppression and analysing again silences the line.
-    const auto after = analyze(applied(text, fixes[3]));
+    const auto after = diagnose(applied(text, fixes[3]));
     for (const SQLDiagnostic& d : after)
         EXPECT_FALSE(d.ruleID == u"OV003"_s && d.range.start < 90) << d.range.start;
 }
 
 TEST(CodeAnalyzerQuickFixes, OneInTheStatementAndOneElsewhereGiveOnlyAScriptFixAll) {
     const QString text = u"SELECT a FROM t WHERE a = NULL;\nSELECT a FROM u WHERE d = NULL;\n"_s;
-    const auto fixes = CodeAnalyzer::quickFixes(text, 3, analyze(text), std::nullopt);
+    const auto fixes = CodeAnalyzer::quickFixes(text, 3, diagnose(text), std::nullopt);
     const QString rule = CodeAnalyzer::rule(u"OV003")->title();
     EXPECT_EQ(titles(fixes),
               (QStringList{u"Change to IS NULL"_s, u"Fix all: "_s + rule + u" (2) in the script"_s,

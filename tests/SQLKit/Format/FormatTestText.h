@@ -1,8 +1,4 @@
 #pragma once
+#include "QStringPrinting.h"
 #include <QString>
 #include <ostream>
-
-// Failures show formatter output as text, line breaks and all.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}

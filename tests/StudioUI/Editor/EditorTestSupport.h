@@ -1,4 +1,5 @@
 #pragma once
+#include "QStringPrinting.h"
 // An editor window's models over a saved connection to the TDS test server, with the hub the
 // editor views share, a shown window for sheets, and the Modal test host cleared.
 
@@ -26,10 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace orvek::testing {
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "QStringPrinting.h"
 // The settings panes over their own defaults file and support folder, with the Modal test host
 // cleared.
 
@@ -15,10 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace orvek::testing {
 

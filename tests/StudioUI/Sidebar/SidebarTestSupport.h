@@ -1,4 +1,5 @@
 #pragma once
+#include "QStringPrinting.h"
 // The sidebar over the explorer's small TDS catalog: a saved connection to the test server whose
 // password sits in the development password file of a throw-away support folder, the real
 // saved-connections model over the real stores, an editor window model for the tabs scripts open
@@ -24,10 +25,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace orvek::testing {
 

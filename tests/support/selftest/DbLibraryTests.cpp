@@ -14,9 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString user = QStringLiteral("orvek");
-const QString password = QStringLiteral("orvek-test-password");
-
 TdsRule rule(const QString& pattern, std::vector<TdsAction> actions) {
     return TdsRule{pattern, false, std::move(actions)};
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "QStringPrinting.h"
 // The real FreeTDS client pointed at the test server: its command-line tools through QProcess and
 // DB-Library (sybdb) directly.
 
@@ -13,14 +14,11 @@
 
 #include <sybdb.h>
 
-// Readable QStrings in GoogleTest failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace orvek::test {
+
+// The login every self-test signs in with (the test server's default).
+inline const QString user = QStringLiteral("orvek");
+inline const QString password = QStringLiteral("orvek-test-password");
 
 // GoogleTest redefines SUCCEED; DB-Library's return codes under names of their own.
 inline constexpr RETCODE DbSucceed = SUCCEED;

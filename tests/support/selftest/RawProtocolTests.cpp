@@ -13,9 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString user = QStringLiteral("orvek");
-const QString password = QStringLiteral("orvek-test-password");
-
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;
     for (int v : values)

@@ -13,9 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString user = QStringLiteral("orvek");
-const QString password = QStringLiteral("orvek-test-password");
-
 class Tls : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

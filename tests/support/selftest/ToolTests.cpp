@@ -17,8 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString password = QStringLiteral("orvek-test-password");
-
 QStringList login(const QString& secret = password) {
     return {QStringLiteral("-S"),    QStringLiteral("orvektest"), QStringLiteral("-U"),
             QStringLiteral("orvek"), QStringLiteral("-P"),        secret};
