@@ -4,6 +4,7 @@
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/UserDefaults.h"
+#include "ProfilerCore/TimeLimit.h"
 #include "TraceFakes.h"
 
 #include <QFile>
@@ -468,6 +469,29 @@ TEST_F(TraceCapture, ADocumentModelKeepsEveryEventAppliesSettingsAndNeverStoresT
     EXPECT_FALSE(again.truncated);
     EXPECT_EQ(again.header.connectionName, std::nullopt);
     EXPECT_EQ(again.header.sessionName, document.header.sessionName);
+}
+
+TEST_F(TraceCapture, QuittingStopsEveryRunningCaptureThroughTheRegistry) {
+    auto first = make(100);
+    auto second = make(100);
+    QCoro::waitFor(first->start());
+    QCoro::waitFor(second->start());
+    second->pause();
+    sessions[1]->lastRead = batches(1, 2);
+    ASSERT_TRUE(registered(first->sessionName()));
+    ASSERT_TRUE(registered(second->sessionName()));
+
+    // The quit path: every registered stop, bounded as the application bounds it.
+    QCoro::waitFor(
+        withTimeLimit(std::chrono::milliseconds(5000), [] { return TraceRegistry::shared().stopAll(); }));
+    drainEvents();
+    EXPECT_EQ(sessions[0]->stops, 1);
+    EXPECT_EQ(sessions[1]->stops, 1);
+    EXPECT_EQ(first->state(), State::stopped());
+    EXPECT_EQ(second->state(), State::stopped());
+    EXPECT_EQ(second->store().count(), 2); // the last read, kept
+    EXPECT_FALSE(registered(first->sessionName()));
+    EXPECT_FALSE(registered(second->sessionName()));
 }
 
 TEST_F(TraceCapture, ANeverStartedModelShowsTwoStatusItems) {
