@@ -1,22 +1,32 @@
 #pragma once
-// The model behind one trace window: the captured events in a bounded store, the revision the event
-// grid reloads on (bumped at most once per throttle for arriving events), and what the grid and the
-// query-groups view show of the events: the search, the row conditions (applied after a short
+// The model behind one trace window: a live capture of a saved connection (start, pause, resume,
+// clear, stop, restart) or a trace document; the captured events in a bounded store, the revision the
+// event grid reloads on (bumped at most once per throttle for arriving events), and what the grid and
+// the query-groups view show of the events: the search, the row conditions (applied after a short
 // pause), the noise rules shown, the visible columns, the view mode with its group focus, and the
 // selected event. Changes of the row conditions, shown noise and columns are stored as the saved
-// connection's last setup. Main thread.
+// connection's last setup. Also the status bar's texts, saving as a trace document and exporting
+// the visible rows. Main thread.
 
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Environment/AppError.h"
 #include "Persistence/SavedConnection.h"
 #include "Persistence/TraceSetup.h"
 #include "ProfilerCore/EventStore.h"
+#include "ProfilerCore/TraceExport.h"
+#include "ProfilerCore/TraceFile.h"
+#include "ProfilerCore/TraceSession.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +36,20 @@ class TraceViewModel : public QObject {
     Q_OBJECT
 public:
     enum class ViewMode { events, queries };
+
+    // The capture state. Only `stopped` carries a message: the failure text, none for a normal end.
+    struct State {
+        enum class Kind { stopped, idle, starting, capturing, paused, viewing };
+        Kind kind = Kind::idle;
+        std::optional<QString> message;
+
+        static State stopped(std::optional<QString> message = std::nullopt) {
+            return {Kind::stopped, std::move(message)};
+        }
+        static State of(Kind kind) { return {kind, std::nullopt}; }
+        bool operator==(const State&) const = default;
+    };
+
     // Delays an action; returns a function that cancels it if it has not run yet. Main thread.
     using Schedule = std::function<std::function<void()>(double seconds, std::function<void()> action)>;
     // Seconds on a monotonic clock.
@@ -37,6 +61,11 @@ public:
     // store of that capacity. No schedule or clock: a main-thread timer and the monotonic clock.
     TraceViewModel(AppEnvironment env, SavedConnection connection, QString password, qsizetype capacity,
                    double throttle, Schedule schedule = {}, Clock clock = {}, QObject* parent = nullptr);
+    // A document model: every event of the document in a store that holds them all (at least the
+    // maximum-rows setting); it never captures.
+    TraceViewModel(AppEnvironment env, const TraceDocument& document, QString title,
+                   std::optional<QString> filePath, Schedule schedule = {}, Clock clock = {},
+                   QObject* parent = nullptr);
     ~TraceViewModel() override;
 
     const EventStore& store() const { return m_store; }
@@ -44,10 +73,55 @@ public:
     const TraceSetup& setup() const { return m_setup; }
     const std::optional<SavedConnection>& connection() const { return m_connection; }
     const QString& title() const { return m_title; }
+    const std::optional<QString>& filePath() const { return m_filePath; }
     double throttle() const { return m_throttle; }
 
-    // --- Arriving events: into the store at once; the grid sees them with the next throttled bump.
+    // --- Capture.
+    const State& state() const { return m_state; }
+    bool isRunning() const;
+    const std::vector<TraceEvent>& pending() const { return m_pending; }
+    qsizetype pendingWhilePaused() const { return qsizetype(m_pending.size()); }
+    qsizetype droppedWhilePaused() const { return m_droppedWhilePaused; }
+    qint64 serverDropped() const { return m_serverDropped; }
+    bool readerLostEvents() const { return m_readerLostEvents; }
+    const std::optional<QString>& fileLocation() const { return m_fileLocation; }
+    const std::optional<QString>& sessionName() const { return m_sessionName; }
+    qint64 skippedEvents() const { return m_skippedEvents; }
+    bool truncatedAtLimit() const { return m_truncatedAtLimit; }
+
+    // Stops a running capture, takes the setup, empties the model and captures with that setup. A
+    // start still under way is waited for, so the new setup's capture always begins. The setup is
+    // not stored. Nothing for a document model.
+    QCoro::Task<> restart(TraceSetup setup);
+    // Captures with the current setup; nothing while running or for a document model.
+    QCoro::Task<> start();
+    // Returns once the model has stopped; while starting, once the session was asked to stop (the
+    // start then ends the capture).
+    QCoro::Task<> stop();
+    void pause();  // capturing only; arriving events then wait in pending()
+    void resume(); // paused only; the waiting events go into the store
+    void clear();  // any state; the capture goes on
+
+    // One update of the session's stream. Events arriving while paused wait, at most the store's
+    // capacity of them: the oldest beyond it are dropped and counted.
+    void handle(TraceUpdate update);
+    // Arriving events: into the store (or pending() while paused); the grid sees them with the next
+    // throttled bump.
     void appendEvents(std::vector<TraceEvent> events);
+
+    // "1,234,567": a comma before every group of three digits, whatever the locale.
+    static QString grouped(qint64 number);
+
+    // --- Status, saving and export.
+    // The status bar's items in display order.
+    QStringList statusItems() const;
+    // Every stored event, then those waiting while paused, oldest first, whatever the view shows.
+    TraceDocument makeDocument() const;
+    // Encodes off the main thread and replaces the file at once, owner-only (it holds whole
+    // statements); then the model's file is that one and its title the file's base name.
+    QCoro::Task<std::expected<void, AppError>> save(QString path);
+    // The visible rows in view order, the visible columns in order; title and file stay.
+    QCoro::Task<std::expected<void, AppError>> exportTo(QString path, ExportFormat format);
 
     // --- Search, row conditions, columns and noise.
     const QString& searchText() const { return m_searchText; }
@@ -81,6 +155,9 @@ public:
     std::expected<std::optional<TraceSetup>, AppError> savedLastSetup() const;
 
 Q_SIGNALS:
+    void stateChanged();
+    void statusChanged(); // pending, dropped counts, reader loss, session name, file location
+    void titleChanged();
     void storeChanged();
     void revisionChanged();
     void setupChanged();
@@ -88,8 +165,15 @@ Q_SIGNALS:
     void viewModeChanged();
     void querySortChanged();
     void selectedEventIDChanged();
+    void consumerEnded(); // the stream of a capture was read to its end
 
 private:
+    struct Consumer;
+    static QCoro::Task<> consume(QPointer<TraceViewModel> self, TraceUpdateStream stream,
+                                 std::shared_ptr<Consumer> consumer);
+    void setState(State state);
+    void finish(State final);
+    void flushPending();
     void applyView();
     void saveLastSetup() const;
     void bumpNow();
@@ -114,6 +198,20 @@ private:
     QString m_title;
     std::function<void()> m_cancelBump; // while a throttled bump waits
     double m_lastBump = 0;
+
+    State m_state;
+    std::optional<QString> m_filePath;
+    std::vector<TraceEvent> m_pending;
+    qsizetype m_droppedWhilePaused = 0;
+    qint64 m_serverDropped = 0;
+    bool m_readerLostEvents = false;
+    std::optional<QString> m_fileLocation;
+    std::optional<QString> m_sessionName;
+    qint64 m_skippedEvents = 0;
+    bool m_truncatedAtLimit = false;
+    bool m_stopRequested = false;
+    std::shared_ptr<TraceSessionProtocol> m_session;
+    std::shared_ptr<Consumer> m_consumer;
 };
 
 } // namespace orvek

@@ -1,4 +1,5 @@
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "TraceFakes.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -9,45 +10,10 @@
 #include <memory>
 
 using namespace orvek;
+using orvek::testing::ManualTime;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Delayed actions and the monotonic clock move only when the test says.
-struct ManualTime {
-    struct Item {
-        double due = 0;
-        std::function<void()> action;
-        bool done = false;
-    };
-    double now = 1000;
-    std::vector<std::shared_ptr<Item>> items;
-
-    TraceViewModel::Schedule schedule() {
-        return [this](double delay, std::function<void()> action) {
-            auto item = std::make_shared<Item>(Item{now + delay, std::move(action)});
-            items.push_back(item);
-            return std::function<void()>([item] { item->done = true; });
-        };
-    }
-    TraceViewModel::Clock clock() {
-        return [this] { return now; };
-    }
-    int waiting() const {
-        return int(std::count_if(items.begin(), items.end(), [](const auto& i) { return !i->done; }));
-    }
-    void advance(double seconds) {
-        now += seconds;
-        for (;;) {
-            std::shared_ptr<Item> next;
-            for (const auto& item : items)
-                if (!item->done && item->due <= now && (!next || item->due < next->due)) next = item;
-            if (!next) return;
-            next->done = true;
-            next->action();
-        }
-    }
-};
 
 TraceEvent event(EventKind kind, QString text, qint64 reads = 0) {
     TraceEvent e;

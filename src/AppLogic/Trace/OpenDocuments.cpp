@@ -1,0 +1,26 @@
+#include "AppLogic/Trace/OpenDocuments.h"
+
+namespace orvek {
+
+OpenDocuments& OpenDocuments::shared() {
+    static OpenDocuments documents;
+    return documents;
+}
+
+QUuid OpenDocuments::add(TraceDocument document, QString title, std::optional<QString> filePath) {
+    QUuid id = QUuid::createUuid();
+    while (m_pending.contains(id))
+        id = QUuid::createUuid();
+    m_pending.insert(id, ParkedDocument{std::move(document), std::move(title), std::move(filePath)});
+    return id;
+}
+
+std::optional<ParkedDocument> OpenDocuments::take(const QUuid& id) {
+    const auto it = m_pending.find(id);
+    if (it == m_pending.end()) return std::nullopt;
+    ParkedDocument parked = std::move(*it);
+    m_pending.erase(it);
+    return parked;
+}
+
+} // namespace orvek

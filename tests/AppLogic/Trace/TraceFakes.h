@@ -1,0 +1,161 @@
+#pragma once
+// Stand-ins for the trace window models' tests: time that moves only when the test says, and a
+// scripted live trace session whose start and stop the test holds and releases.
+
+#include "AppLogic/Trace/TraceViewModel.h"
+#include "Persistence/PasswordStore.h"
+#include "ProfilerCore/TraceSession.h"
+#include "ProfilerCore/TraceUpdate.h"
+
+#include "AppLogic/Async/SignalWait.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QObject>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvek::testing {
+
+// Delayed actions and the monotonic clock move only when the test says; an action runs at its due
+// time (the clock reads that time while it runs).
+struct ManualTime {
+    struct Item {
+        double due = 0;
+        std::function<void()> action;
+        bool done = false;
+    };
+    double now = 1000;
+    std::vector<std::shared_ptr<Item>> items;
+
+    TraceViewModel::Schedule schedule() {
+        return [this](double delay, std::function<void()> action) {
+            auto item = std::make_shared<Item>(Item{now + delay, std::move(action)});
+            items.push_back(item);
+            return std::function<void()>([item] { item->done = true; });
+        };
+    }
+    TraceViewModel::Clock clock() {
+        return [this] { return now; };
+    }
+    int waiting() const {
+        return int(std::count_if(items.begin(), items.end(), [](const auto& i) { return !i->done; }));
+    }
+    void advance(double seconds) {
+        const double target = now + seconds;
+        for (;;) {
+            std::shared_ptr<Item> next;
+            for (const auto& item : items)
+                if (!item->done && item->due <= target + 1e-9 && (!next || item->due < next->due))
+                    next = item;
+            if (!next) break;
+            now = std::max(now, next->due);
+            next->done = true;
+            next->action();
+        }
+        now = target;
+    }
+};
+
+// A gate a coroutine waits at until the test opens it (an object name change stands for the signal).
+struct Gate {
+    QObject object;
+    bool opened = false;
+    void open() {
+        opened = true;
+        object.setObjectName(object.objectName() + QStringLiteral("x"));
+    }
+    QCoro::Task<> pass() {
+        while (!opened) {
+            auto wait = nextEmission(&object, &QObject::objectNameChanged);
+            co_await std::move(wait);
+        }
+    }
+};
+
+// A live session scripted by the test: start() may wait at a gate and may fail; stop() sends the
+// events of a last read, then `stopped`, and ends the stream, as the real session does.
+class ScriptedSession final : public TraceSessionProtocol {
+public:
+    explicit ScriptedSession(QString name)
+        : m_name(std::move(name)) {}
+
+    QString sessionName() const override { return m_name; }
+
+    QCoro::Task<TraceStartResult> start() override {
+        ++starts;
+        if (holdStart) {
+            auto passing = startGate.pass();
+            co_await passing;
+        }
+        if (startFailure) co_return std::unexpected(*startFailure);
+        auto [stream, sending] = TraceUpdateStream::make();
+        producer = sending;
+        if (stopped) { // stopped before the start ended: a stream of `stopped` only
+            producer.send(TraceUpdate::stopped());
+            producer.finish();
+        }
+        co_return std::move(stream);
+    }
+
+    QCoro::Task<> stop() override {
+        ++stops;
+        stopped = true;
+        if (!producer.isFinished()) {
+            if (!lastRead.empty()) producer.send(TraceUpdate::eventsOf(std::exchange(lastRead, {})));
+            producer.send(TraceUpdate::stopped());
+            producer.finish();
+        }
+        co_return;
+    }
+
+    // A `stopped` update ends the stream, as it does from the real session.
+    void send(TraceUpdate update) {
+        const bool last = update.kind == TraceUpdate::Kind::stopped;
+        producer.send(std::move(update));
+        if (last) producer.finish();
+    }
+
+    bool holdStart = false;
+    Gate startGate;
+    std::optional<TraceFailure> startFailure;
+    std::vector<TraceEvent> lastRead;
+    TraceUpdateProducer producer;
+    int starts = 0;
+    int stops = 0;
+    bool stopped = false;
+
+private:
+    QString m_name;
+};
+
+class MemoryPasswords final : public PasswordStore {
+public:
+    std::expected<void, StoreError> setPassword(const QString& password, const QUuid& id) override {
+        passwords.insert(id, password);
+        return {};
+    }
+    std::expected<std::optional<QString>, StoreError> password(const QUuid& id) override {
+        if (failing)
+            return std::unexpected(StoreError{StoreError::Kind::keychain, QStringLiteral("Locked."), 2});
+        if (!passwords.contains(id)) return std::optional<QString>();
+        return std::optional<QString>(passwords.value(id));
+    }
+    std::expected<void, StoreError> deletePassword(const QUuid& id) override {
+        passwords.remove(id);
+        return {};
+    }
+    QHash<QUuid, QString> passwords;
+    bool failing = false;
+};
+
+// Lets queued work (stream updates, resumptions) run; never waits for a real delay.
+inline void drainEvents() {
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace orvek::testing
