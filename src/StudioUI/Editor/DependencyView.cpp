@@ -389,7 +389,11 @@ void DependencyView::refreshFooter() {
     }
     const QString name = node->object.qualifiedName();
     m_name->setToolTip(name);
-    m_name->setText(QFontMetrics(m_name->font()).elidedText(name, Qt::ElideMiddle, m_name->maximumWidth()));
+    const QFontMetrics metrics(m_name->font());
+    const QString shown = metrics.elidedText(name, Qt::ElideMiddle, m_name->maximumWidth());
+    m_name->setText(shown);
+    // The label keeps room for its (shortened) name: the note beside it gives way first.
+    m_name->setMinimumWidth(metrics.horizontalAdvance(shown) + 2);
     m_script->setEnabled(!node->unresolved);
     m_reveal->setEnabled(isRevealable(*node) && !node->unresolved);
 }
