@@ -21,6 +21,16 @@ QColor hue(Hue hue, const QPalette& palette) {
         return dark ? QColor(255, 69, 58) : QColor(215, 38, 38);
     case Hue::yellow:
         return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
+    case Hue::teal:
+        return dark ? QColor(64, 200, 224) : QColor(0, 128, 140);
+    case Hue::purple:
+        return dark ? QColor(191, 90, 242) : QColor(137, 68, 171);
+    case Hue::indigo:
+        return dark ? QColor(110, 108, 240) : QColor(88, 86, 214);
+    case Hue::brown:
+        return dark ? QColor(172, 142, 104) : QColor(140, 100, 60);
+    case Hue::gray:
+        return dark ? QColor(152, 152, 157) : QColor(128, 128, 133);
     }
     return {};
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The named hues of the explorer views (green, blue, orange, red, yellow), each in a light and a dark
+// The named hues of the explorer and diagram views, each in a light and a dark
 // variant picked from the palette's window colour; everything else comes from palette roles.
 
 #include "Persistence/ConnectionColorTag.h"
@@ -10,7 +10,7 @@ class QPalette;
 
 namespace orvek::ExplorerColors {
 
-enum class Hue { green, blue, orange, red, yellow };
+enum class Hue { green, blue, orange, red, yellow, teal, purple, indigo, brown, gray };
 
 bool isDark(const QPalette& palette);
 QColor hue(Hue hue, const QPalette& palette);

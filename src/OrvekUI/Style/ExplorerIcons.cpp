@@ -63,6 +63,12 @@ constexpr Entry table[] = {
     {u"minus", u"list-remove"},
     {u"pin.slash", u"window-unpin"},
     {u"ellipsis", u"open-menu"},
+    {u"t.square", u"font-x-generic"},
+    {u"questionmark.diamond", u"dialog-question"},
+    {u"arrow.up.right.circle", u"go-up"},
+    {u"arrow.down.left.circle", u"go-down"},
+    {u"checkmark.circle", u"emblem-ok"},
+    {u"arrow.triangle.2.circlepath", u"view-refresh"},
 };
 
 QString resourcePath(const QString& symbol) {
