@@ -424,6 +424,18 @@ TEST_F(ERDiagramTab, grabsInLightAndDark) {
             v->controller()->mapTo(v, QPoint(v->controller()->width() - 5, v->controller()->height() - 5));
         EXPECT_EQ(image.pixelColor(inArea * image.devicePixelRatio()).lightness() < 100, dark);
     }
+    // A failed reload: the error box over the old diagram.
+    QCoro::waitFor(explorer->disconnect(saved.id));
+    v->reloadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !v->diagram()->isLoading(); }));
+    for (const bool dark : {false, true}) {
+        window->setPalette(dark ? grabDarkPalette() : QPalette());
+        settle(2);
+        const QImage image = v->grab().toImage();
+        EXPECT_FALSE(v->errorOverlay()->isHidden());
+        if (!out.isEmpty())
+            image.save(out + u"/er-tab-error-"_s + (dark ? u"dark"_s : u"light"_s) + u".png"_s);
+    }
 }
 
 } // namespace
