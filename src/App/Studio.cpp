@@ -16,6 +16,7 @@
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "Persistence/AppPaths.h"
 #include "StudioUI/Editor/AIHub.h"
+#include "StudioUI/Editor/ERDiagramHost.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorSidebar.h"
 #include "StudioUI/Editor/EditorSidebarPane.h"
@@ -78,6 +79,19 @@ Studio::Studio(QObject* parent)
     m_navigator = std::make_unique<StudioNavigator>();
     m_actions = std::make_unique<ObjectActions>();
     m_tools = std::make_unique<StudioTools>();
+    {
+        // The window's ER tabs live with the hub, past the windows that show them.
+        ERDiagramServices er;
+        er.editor = m_model.get();
+        er.explorer = m_explorer;
+        er.actions = m_actions.get();
+        QPointer<ERDiagramHost> diagrams(new ERDiagramHost(std::move(er), m_hub.get()));
+        m_hub->erDiagrams = diagrams;
+        m_tools->install(
+            {.openDiagram = [diagrams](const QUuid& serverID, const QString& database, const ERScope& scope) {
+                if (diagrams) diagrams->open(serverID, database, scope);
+            }});
+    }
     m_hub->makeSidebar = [this](QWidget* parent) -> QWidget* {
         QPointer<EditorHub> hub(m_hub.get());
         EditorSidebarContext c;

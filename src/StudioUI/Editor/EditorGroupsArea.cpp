@@ -3,6 +3,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Editor/CompareEditorsCache.h"
 #include "StudioUI/Editor/CompareTabView.h"
+#include "StudioUI/Editor/ERDiagramHost.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Editor/EditorTabView.h"
@@ -96,12 +97,15 @@ void EditorGroupView::update() {
     m_identity = EditorGroupView::identity(m_hub, m_group, tab);
     QWidget* content = contentFor(tab);
     if (m_stack->currentWidget() != content) m_stack->setCurrentWidget(content);
+    dropERView(content);
 }
 
 QWidget* EditorGroupView::contentFor(EditorTabModel* tab) {
     // The tab's own models first, then its kind; kinds whose views this window doesn't have yet show
     // the placeholder.
     if (tab && tab->compare()) return compareView(*tab);
+    if (tab && tab->kind() == EditorTabKind::erDiagram)
+        if (QWidget* view = erDiagramView(*tab)) return view;
     if (!tab || tab->browser() || tab->planDocument() || !tab->kind().isQuery()) return placeholder();
     const std::shared_ptr<SQLEditorController> controller = m_hub.mirrors().controller(*tab, m_group);
     EditorTabView* view = m_views.view(*tab, controller, m_stack);
@@ -129,6 +133,28 @@ void EditorGroupView::pruneCompareViews() {
         if (it->second) it->second->deleteLater();
         it = m_compareViews.erase(it);
     }
+}
+
+QWidget* EditorGroupView::erDiagramView(EditorTabModel& tab) {
+    if (m_erView && m_erTab == tab.id()) return m_erView;
+    if (!m_hub.erDiagrams) return nullptr;
+    QWidget* view = m_hub.erDiagrams->makeView(tab, m_stack);
+    if (!view) return nullptr;
+    dropERView(nullptr);
+    m_erView = view;
+    m_erTab = tab.id();
+    m_stack->addWidget(view);
+    return view;
+}
+
+void EditorGroupView::dropERView(QWidget* keep) {
+    if (!m_erView || m_erView == keep) return;
+    QWidget* gone = m_erView;
+    m_erView = nullptr;
+    m_stack->removeWidget(gone);
+    gone->hide();
+    // Later, as its own menu may be what switched tabs; dying, it hands its tab's scroll area back.
+    gone->deleteLater();
 }
 
 QWidget* EditorGroupView::placeholder() {

@@ -55,6 +55,8 @@ private:
     QWidget* placeholder();
     QWidget* compareView(EditorTabModel& tab);
     void pruneCompareViews();
+    QWidget* erDiagramView(EditorTabModel& tab);
+    void dropERView(QWidget* keep);
 
     EditorHub& m_hub;
     EditorTabViews& m_views;
@@ -66,6 +68,10 @@ private:
     QWidget* m_placeholder = nullptr;
     QString m_identity;
     std::map<QUuid, QPointer<CompareTabView>> m_compareViews;
+    // The shown ER tab's view: built when the tab shows, gone when another shows, so the tab's one
+    // scroll area can follow it into whichever group shows it.
+    QPointer<QWidget> m_erView;
+    QUuid m_erTab;
 };
 
 class EditorGroupsArea : public QWidget {

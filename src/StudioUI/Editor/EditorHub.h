@@ -29,6 +29,7 @@ class SQLEditorController;
 class EditorValidation;
 class IndexAdviceHub;
 class EditorWindowModel;
+class ERDiagramHost;
 class FormatProfileStore;
 class KeymapStore;
 class PaneLayout;
@@ -93,6 +94,8 @@ public:
     QPointer<IndexAdviceHub> indexAdvice;
     // The assistant's actions and shared state; none: no AI items, and answers are only appended.
     QPointer<AIHub> assistant;
+    // The window's ER diagram tabs; none: those tabs show the placeholder.
+    QPointer<ERDiagramHost> erDiagrams;
     // The formatting profiles the toolbar offers; none: the application's store.
     FormatProfileStore* formatProfiles = nullptr;
 

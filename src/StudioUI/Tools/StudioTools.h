@@ -3,6 +3,7 @@
 // first side, the test data generator and ER diagrams. The tool windows install their functions;
 // until one is installed the entry says the tool isn't available yet.
 
+#include "AppLogic/DataTools/ERScope.h"
 #include "AppLogic/Tools/SchemaCompareEndpoint.h"
 
 #include <QString>
@@ -22,22 +23,6 @@ struct DataTableRef {
     std::optional<QString> schema;
     QString table;
     bool operator==(const DataTableRef&) const = default;
-};
-
-// The part of a database an ER diagram shows.
-struct ERScope {
-    enum class Kind { neighbourhood, tables, all };
-    Kind kind = Kind::all;
-    QString root; // neighbourhood
-    int depth = 0;
-    QStringList tables; // tables
-
-    static ERScope all() { return {}; }
-    static ERScope neighbourhood(QString root, int depth) {
-        return {Kind::neighbourhood, std::move(root), depth, {}};
-    }
-    static ERScope ofTables(QStringList ids) { return {Kind::tables, {}, 0, std::move(ids)}; }
-    bool operator==(const ERScope&) const = default;
 };
 
 class StudioTools {

@@ -220,13 +220,12 @@ TEST_F(ObjectExplorerViewTest, menusFollowTheNodeKind) {
         QMenu menu;
         EXPECT_EQ(contextTitles({ordersID(), tablesID() + u"/i:table:dbo.Customers"_s}, menu),
                   QStringList{u"Diagram Selected"_s});
-        QStringList diagrammed;
+        std::optional<std::pair<QString, ERScope>> diagrammed;
         tools.install({.openDiagram = [&](const QUuid&, const QString& db, const ERScope& scope) {
-            diagrammed = scope.tables;
-            diagrammed.prepend(db);
+            diagrammed = {db, scope};
         }});
         menuAction(&menu, u"Diagram Selected"_s)->trigger();
-        EXPECT_EQ(diagrammed, (QStringList{u"Sales"_s, u"dbo.orders"_s, u"dbo.customers"_s}));
+        EXPECT_EQ(diagrammed, std::pair(u"Sales"_s, ERScope::tables({u"dbo.orders"_s, u"dbo.customers"_s})));
     }
     {
         QMenu menu;
