@@ -35,14 +35,13 @@ IndexSuggestionsSection::IndexSuggestionsSection(PlanView& pane, qint64 document
     header->setSpacing(6);
     m_header = new QToolButton(this);
     m_header->setAutoRaise(true);
-    m_header->setCheckable(true);
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QFont bold = m_header->font();
     bold.setBold(true);
     m_header->setFont(bold);
     m_header->setIcon(
         ExplorerIcons::icon(u"key.fill"_s, ExplorerColors::hue(ExplorerColors::Hue::green, palette())));
-    connect(m_header, &QToolButton::clicked, this, [this](bool on) { setOpen(on); });
+    connect(m_header, &QToolButton::clicked, this, [this] { setOpen(!isOpen()); });
     m_chevron = new QToolButton(this);
     m_chevron->setAutoRaise(true);
     m_chevron->setFixedSize(16, 16);
@@ -177,7 +176,6 @@ void IndexSuggestionsSection::setOpen(bool open) {
 
 void IndexSuggestionsSection::updateOpen() {
     const bool open = isOpen();
-    m_header->setChecked(open);
     m_chevron->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_content->setVisible(open);
 }

@@ -19,13 +19,13 @@ namespace {
 // A sample mark drawn in its 26-point column.
 class Sample : public QWidget {
 public:
-    enum class Kind { symbol, text, outline };
+    enum class Kind { symbol, step, text, outline };
     Sample(Kind kind, QString what, QColor colour, QWidget* parent)
         : QWidget(parent)
         , m_kind(kind)
         , m_what(std::move(what))
         , m_colour(colour) {
-        setFixedSize(26, 18);
+        setFixedSize(40, 18);
     }
 
 protected:
@@ -35,8 +35,20 @@ protected:
         const QColor colour = m_colour.isValid() ? m_colour : palette().color(QPalette::WindowText);
         switch (m_kind) {
         case Kind::symbol:
-            ExplorerIcons::paint(p, QRectF(5, 1, 16, 16), m_what, colour);
+            ExplorerIcons::paint(p, QRectF(12, 1, 16, 16), m_what, colour);
             break;
+        case Kind::step: {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawEllipse(QRectF(12, 1, 16, 16));
+            QFont f = font();
+            f.setBold(true);
+            f.setPointSizeF(f.pointSizeF() * 0.7);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(12, 1, 16, 16), Qt::AlignCenter, m_what);
+            break;
+        }
         case Kind::text: {
             QFont f = font();
             f.setBold(true);
@@ -50,7 +62,7 @@ protected:
             QColor c = colour;
             c.setAlphaF(0.7f);
             p.setPen(QPen(c, 2));
-            p.drawRoundedRect(QRectF(4, 3, 18, 12), 3, 3);
+            p.drawRoundedRect(QRectF(11, 3, 18, 12), 3, 3);
             break;
         }
         }
@@ -102,6 +114,7 @@ PlanLegend::PlanLegend(QWidget* parent)
         u"Data flows right to left: the first step is on the right, the final result (the root) on the left."_s,
         this);
     direction->setWordWrap(true);
+    direction->setMinimumHeight(direction->heightForWidth(380 - 28));
     direction->setStyleSheet(u"color: %1"_s.arg(ExplorerColors::secondary(palette()).name(QColor::HexArgb)));
     column->addWidget(direction);
     auto divider = [&] {
@@ -118,6 +131,8 @@ PlanLegend::PlanLegend(QWidget* parent)
         text->setObjectName(u"description"_s);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
+        // A popup's layout gives wrapped labels one line unless told their height at this width.
+        text->setMinimumHeight(text->heightForWidth(380 - 28 - 40 - 8));
         r->addWidget(text, 1);
         column->addLayout(r);
     };
@@ -126,7 +141,7 @@ PlanLegend::PlanLegend(QWidget* parent)
     const QColor yellow = ExplorerColors::hue(ExplorerColors::Hue::yellow, pal);
     const QColor red = ExplorerColors::hue(ExplorerColors::Hue::red, pal);
     using K = Sample::Kind;
-    row(new Sample(K::text, u"1"_s, pal.color(QPalette::Highlight), this),
+    row(new Sample(K::step, u"1"_s, pal.color(QPalette::Highlight), this),
         u"Step number: follow 1, 2, 3… to read the plan in the order rows are produced"_s);
     row(new Sample(K::symbol, u"exclamationmark.triangle.fill"_s, yellow, this),
         u"Warning: hover or select the step to see it"_s);

@@ -4,6 +4,7 @@
 #include "OrvekUI/Plans/PlanLabels.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Plans/PlanExplainer.h"
 #include "SQLKit/Plans/PlanFormat.h"
 #include "SQLKit/Plans/PlanSteps.h"
@@ -141,11 +142,17 @@ void PlanNodeDetails::refresh() {
     const auto suggestions =
         advice ? advice->suggestions(m_pane.selected()->statement) : std::vector<IndexSuggestion>();
     if (const auto line = IndexSuggestionText::detailLine(node.id, suggestions)) {
-        m_indexLine = plain(u"🔑 "_s + *line, page);
+        const QColor green = ExplorerColors::hue(ExplorerColors::Hue::green, pal);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(4);
+        auto* key = new QLabel(page);
+        key->setPixmap(ExplorerIcons::tinted(u"key.fill"_s, green, 12, devicePixelRatioF()));
+        m_indexLine = plain(*line, page);
         m_indexLine->setFont(scaled(font(), 0.85));
-        m_indexLine->setStyleSheet(
-            u"color: %1"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::green, pal))));
-        column->addWidget(m_indexLine);
+        m_indexLine->setStyleSheet(u"color: %1"_s.arg(css(green)));
+        row->addWidget(key, 0, Qt::AlignTop);
+        row->addWidget(m_indexLine, 1);
+        column->addLayout(row);
     }
     column->addWidget(plain(explanation.what, page));
     if (!explanation.tips.isEmpty()) {

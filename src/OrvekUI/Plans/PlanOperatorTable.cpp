@@ -251,7 +251,8 @@ PlanOperatorTable::PlanOperatorTable(PlanView& pane, QWidget* parent)
     h->setSortIndicatorShown(true);
     const int widths[] = {50, 170, 220, 60, 70, 70, 80, 110, 70, 75};
     for (int c = 0; c < columnCount; ++c) {
-        setColumnWidth(c, widths[c]);
+        // The least widths of the columns, or their titles where this font is wider.
+        setColumnWidth(c, std::max(widths[c], h->fontMetrics().horizontalAdvance(title(Column(c))) + 20));
         const bool fixed =
             Column(c) != Column::name && Column(c) != Column::object && Column(c) != Column::actualRows;
         h->setSectionResizeMode(c, fixed ? QHeaderView::Fixed : QHeaderView::Interactive);

@@ -111,13 +111,14 @@ public:
         x += chevronWidth + 6;
         ExplorerIcons::paint(*p, QRectF(x, cy - 7, 14, 14), PlanLabels::symbol(node), text);
         x += 16 + 6;
+        p->setFont(option.font);
+        const QFontMetrics fm = p->fontMetrics();
+        const QString rows = PlanLabels::rows(node);
         const int right = r.right() - 4;
-        const int rowsLeft = right - rowsWidth;
+        const int rowsLeft = right - std::max(rowsWidth, fm.horizontalAdvance(rows) + 4);
         const int percentLeft = rowsLeft - 6 - percentWidth;
         const int textRight = percentLeft - 8;
-        const QFontMetrics fm(option.font);
         const QString name = operatorName(node);
-        p->setFont(option.font);
         p->setPen(text);
         const int nameWidth = std::min(fm.horizontalAdvance(name), std::max(0, textRight - x));
         p->drawText(QRect(x, r.top(), nameWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -149,8 +150,8 @@ public:
             p->setFont(digits);
             p->setPen(ExplorerColors::hue(ExplorerColors::Hue::red, pal));
         }
-        p->drawText(QRect(rowsLeft, r.top(), rowsWidth, r.height()), Qt::AlignVCenter | Qt::AlignRight,
-                    PlanLabels::rows(node));
+        p->drawText(QRect(rowsLeft, r.top(), right - rowsLeft, r.height()), Qt::AlignVCenter | Qt::AlignRight,
+                    rows);
         p->restore();
     }
 

@@ -28,6 +28,7 @@ QPalette darkPalette() {
     p.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
     p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xe1));
     p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x5a, 0xa9, 0xff));
     p.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
     p.setColor(QPalette::ToolTipText, QColor(0xe8, 0xe8, 0xe8));
     return p;
