@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <vector>
 
 using namespace orvek;
@@ -101,7 +100,9 @@ int main(int argc, char** argv) {
     for (Load& load : loads) {
         QElapsedTimer t;
         t.start();
-        PlanView pane(PlanView::Inputs{load.documents});
+        PlanView::Inputs inputs;
+        inputs.documents = load.documents;
+        PlanView pane(std::move(inputs));
         pane.resize(1280, 860);
         pane.show();
         QApplication::processEvents();
@@ -111,8 +112,9 @@ int main(int argc, char** argv) {
         std::vector<double> zooms;
         for (int i = 0; i < 8; ++i) {
             t.restart();
-            pane.applyZoom(
-                {i < 4 ? PlanView::ZoomCommand::Kind::zoomOut : PlanView::ZoomCommand::Kind::zoomIn});
+            PlanView::ZoomCommand step;
+            step.kind = i < 4 ? PlanView::ZoomCommand::Kind::zoomOut : PlanView::ZoomCommand::Kind::zoomIn;
+            pane.applyZoom(step);
             QApplication::processEvents();
             pane.repaint();
             zooms.push_back(ms(t));

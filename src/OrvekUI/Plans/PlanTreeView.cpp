@@ -120,7 +120,8 @@ public:
         const int textRight = percentLeft - 8;
         const QString name = operatorName(node);
         p->setPen(text);
-        const int nameWidth = std::min(fm.horizontalAdvance(name), std::max(0, textRight - x));
+        // Advances are rounded: one pixel more keeps a name that fits from being elided.
+        const int nameWidth = std::min(fm.horizontalAdvance(name) + 1, std::max(0, textRight - x));
         p->drawText(QRect(x, r.top(), nameWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
                     fm.elidedText(name, Qt::ElideRight, nameWidth));
         x += nameWidth + 6;
