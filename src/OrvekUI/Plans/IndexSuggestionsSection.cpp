@@ -70,7 +70,7 @@ IndexSuggestionsSection::IndexSuggestionsSection(PlanView& pane, qint64 document
 }
 
 void IndexSuggestionsSection::refresh() {
-    const auto advice = m_pane.indexAdvice(m_document);
+    const auto advice = m_pane.adviceOf(m_document);
     std::vector<IndexSuggestion> suggestions =
         advice ? advice->suggestions(m_statement) : std::vector<IndexSuggestion>();
     const PlanIndexAdvice::Check check = advice ? advice->check : PlanIndexAdvice::Check::notChecked();

@@ -251,7 +251,7 @@ void PlanDiagramArea::updateSummary(Section& s) {
     if (!document) return;
     const PlanStatement& statement = document->statements[size_t(s.statement)];
     auto parts = PlanSummary::parts(statement);
-    const auto advice = m_pane.indexAdvice(s.document);
+    const auto advice = m_pane.adviceOf(s.document);
     const qsizetype count = advice ? qsizetype(advice->suggestions(s.statement).size()) : 0;
     for (auto& part : IndexSuggestionText::summaryParts(count))
         parts.push_back(std::move(part));
@@ -263,7 +263,7 @@ void PlanDiagramArea::updateBadges(Section& s) {
     if (!s.canvas) return;
     const PlanDocument* document = m_pane.document(s.document);
     const PlanStatement& statement = document->statements[size_t(s.statement)];
-    const auto advice = m_pane.indexAdvice(s.document);
+    const auto advice = m_pane.adviceOf(s.document);
     const auto suggestions = advice ? advice->suggestions(s.statement) : std::vector<IndexSuggestion>();
     const auto& sel = m_pane.selected();
     const std::optional<qint64> node = sel && sel->document == s.document && sel->statement == s.statement
@@ -290,7 +290,7 @@ void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& befor
         s.canvas->setPlan(
             document->statements[size_t(s.statement)], is ? std::optional<qint64>(after->node) : std::nullopt,
             m_pane.zoom(),
-            IndexSuggestionText::badgeTips(m_pane.indexAdvice(s.document)->suggestions(s.statement)));
+            IndexSuggestionText::badgeTips(m_pane.adviceOf(s.document)->suggestions(s.statement)));
     }
 }
 

@@ -138,7 +138,7 @@ void PlanNodeDetails::refresh() {
     step->setStyleSheet(secondary);
     column->addWidget(step);
 
-    const auto advice = m_pane.indexAdvice(m_pane.selected()->document);
+    const auto advice = m_pane.adviceOf(m_pane.selected()->document);
     const auto suggestions =
         advice ? advice->suggestions(m_pane.selected()->statement) : std::vector<IndexSuggestion>();
     if (const auto line = IndexSuggestionText::detailLine(node.id, suggestions)) {

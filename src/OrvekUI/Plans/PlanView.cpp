@@ -91,6 +91,7 @@ PlanView::PlanView(Inputs inputs, QWidget* parent)
     buildToolbar();
     if (m_in.indexAdvice)
         connect(m_in.indexAdvice, &IndexAdviceProvider::changed, this, [this] {
+            m_advice.clear();
             m_diagram->refreshAdvice();
             m_tree->refreshAdvice();
             m_details->refresh();
@@ -231,15 +232,27 @@ void PlanView::updateToolbar() {
 }
 
 void PlanView::rebuild() {
+    // The tree and the table are built when first shown: a large plan's first paint is the diagram's.
     m_diagram->rebuild();
-    m_tree->rebuild();
-    m_table->rebuild();
+    m_treeBuilt = m_tableBuilt = false;
+    buildShownMode();
     m_details->refresh();
+}
+
+void PlanView::buildShownMode() {
+    if (m_mode == Mode::tree && !m_treeBuilt) {
+        m_treeBuilt = true;
+        m_tree->rebuild();
+    }
+    if (m_mode == Mode::operators && !m_tableBuilt) {
+        m_tableBuilt = true;
+        m_table->rebuild();
+    }
 }
 
 void PlanView::setDocuments(std::vector<PlanDocument> documents) {
     m_in.documents = std::move(documents);
-    m_localAdvice.clear();
+    m_advice.clear();
     rebuild();
 }
 
@@ -248,6 +261,7 @@ void PlanView::setMode(Mode mode) {
     // Leaving the tree unfolds every row: its folds live only while it is shown.
     if (changed && m_mode == Mode::tree) m_tree->unfoldAll();
     m_mode = mode;
+    buildShownMode();
     m_stack->setCurrentIndex(int(mode));
     updateToolbar();
     if (mode == Mode::operators) m_table->showSelection();
@@ -294,7 +308,7 @@ void PlanView::setViewport(QSizeF size) {
 void PlanView::setOperatorSort(std::vector<SortKey> sort) {
     if (sort == m_operatorSort) return;
     m_operatorSort = std::move(sort);
-    m_table->rebuild();
+    if (m_tableBuilt) m_table->rebuild();
 }
 
 bool PlanView::followLink(const QString& link) {
@@ -309,16 +323,20 @@ void PlanView::openLink(const QString& link) {
 }
 
 std::optional<PlanIndexAdvice> PlanView::indexAdvice(qint64 id) const {
+    if (const PlanIndexAdvice* advice = adviceOf(id)) return *advice;
+    return std::nullopt;
+}
+
+const PlanIndexAdvice* PlanView::adviceOf(qint64 id) const {
     const PlanDocument* d = document(id);
-    if (!d) return std::nullopt;
-    if (m_in.indexAdvice) return m_in.indexAdvice->advice(*d);
-    // Computed once per document: every section, summary, badge layer and the details ask.
-    auto it = m_localAdvice.find(id);
-    if (it == m_localAdvice.end())
-        it = m_localAdvice.insert(id, PlanIndexAdvice::compute(*d, std::nullopt,
-                                                               PlanIndexAdvice::Check::notChecked(),
-                                                               IndexNamingConfig()));
-    return *it;
+    if (!d) return nullptr;
+    // Every section, summary, badge layer and the details ask: once per document and change.
+    if (const auto it = m_advice.find(id); it != m_advice.end()) return &it->second;
+    PlanIndexAdvice advice =
+        m_in.indexAdvice ? m_in.indexAdvice->advice(*d)
+                         : PlanIndexAdvice::compute(*d, std::nullopt, PlanIndexAdvice::Check::notChecked(),
+                                                    IndexNamingConfig());
+    return &m_advice.insert_or_assign(id, std::move(advice)).first->second;
 }
 
 void PlanView::loadAdvice(qint64 id) {

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -116,6 +117,9 @@ public:
     void openLink(const QString& link);
     // The provider's advice, or the advice computed here without a catalog; none for an unknown id.
     std::optional<PlanIndexAdvice> indexAdvice(qint64 document) const;
+    // The same advice, asked once per document until the provider reports a change or other
+    // documents arrive; none for an unknown id.
+    const PlanIndexAdvice* adviceOf(qint64 document) const;
     // The catalog read of a document, started once per plan text when its first section is shown.
     void loadAdvice(qint64 document);
     // Replaces the documents: the views are rebuilt, the selection stays as it is.
@@ -156,6 +160,7 @@ private:
     void buildToolbar();
     void updateToolbar();
     void rebuild();
+    void buildShownMode();
 
     Inputs m_in;
     Mode m_mode = Mode::diagram;
@@ -163,8 +168,10 @@ private:
     double m_zoom = 1;
     QSizeF m_viewport;
     std::vector<SortKey> m_operatorSort{SortKey{}};
-    QStringList m_loadsStarted;                           // plan texts
-    mutable QHash<qint64, PlanIndexAdvice> m_localAdvice; // by document id, without a provider
+    QStringList m_loadsStarted;                                   // plan texts
+    mutable std::unordered_map<qint64, PlanIndexAdvice> m_advice; // by document id
+    bool m_treeBuilt = false;
+    bool m_tableBuilt = false;
     PlanScroller* m_scroller = nullptr;
 
     std::array<QToolButton*, 3> m_modeButtons{};

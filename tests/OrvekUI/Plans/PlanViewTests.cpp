@@ -82,6 +82,10 @@ TEST_F(PlanPane, ACardAStepLinkATableRowAndATreeRowSelectOneOperatorThatEveryMod
     ASSERT_EQ(documents[1].statements.size(), 2u);
     auto& p = makePane({documents});
     EXPECT_EQ(p.mode(), PlanView::Mode::diagram);
+    // The table is built when first shown; from then on it follows the selection in every mode.
+    EXPECT_EQ(p.operatorTable()->model()->rowCount(), 0);
+    p.setMode(PlanView::Mode::operators);
+    p.setMode(PlanView::Mode::diagram);
     EXPECT_EQ(p.details()->texts(),
               QStringList{u"Select an operator to see what it does and its details."_s});
 
