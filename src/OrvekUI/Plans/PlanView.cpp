@@ -1,96 +1,380 @@
 #include "OrvekUI/Plans/PlanView.h"
 
-#include <QComboBox>
+#include "OrvekUI/Plans/PlanDiagramArea.h"
+#include "OrvekUI/Plans/PlanDiagramText.h"
+#include "OrvekUI/Plans/PlanDiffView.h"
+#include "OrvekUI/Plans/PlanLegend.h"
+#include "OrvekUI/Plans/PlanNodeDetails.h"
+#include "OrvekUI/Plans/PlanOperatorTable.h"
+#include "OrvekUI/Plans/PlanScroller.h"
+#include "OrvekUI/Plans/PlanTreeView.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
+#include "SQLKit/Plans/IndexNamingConfig.h"
+#include "SQLKit/Plans/PlanLayout.h"
+
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLocale>
-#include <QPushButton>
-#include <QTreeWidget>
+#include <QLabel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
-#include <charconv>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
-
 namespace {
 
-QString number(double value, int digits) {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
-    return QString::fromLatin1(buffer, int(r.ptr - buffer));
-}
-
-void addNode(QTreeWidgetItem* parent, const PlanNode& node) {
-    auto* item = new QTreeWidgetItem(parent);
-    item->setText(0, node.physicalOp == node.logicalOp || node.logicalOp.isEmpty()
-                         ? node.physicalOp
-                         : node.physicalOp + u" ("_s + node.logicalOp + u')');
-    item->setText(1, node.object.value_or(QString()));
-    item->setText(2, number(node.estimatedRows, node.estimatedRows < 100 ? 1 : 0));
-    item->setText(3, number(node.operatorCostPercent, 0) + u" %"_s);
-    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-    item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-    for (const PlanNode& child : node.children)
-        addNode(item, child);
+QToolButton* toolButton(QWidget* parent, const QString& text, const QString& tip,
+                        const QString& symbol = {}) {
+    auto* b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setText(text);
+    b->setToolTip(tip);
+    if (!symbol.isEmpty() && ExplorerIcons::hasBundled(symbol)) {
+        b->setIcon(ExplorerIcons::icon(symbol, parent->palette().color(QPalette::ButtonText)));
+        b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    } else {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    return b;
 }
 
 } // namespace
 
-PlanView::PlanView(std::vector<PlanDocument> documents, std::function<void(const PlanDocument&)> onSave, Mode,
-                   QWidget* parent)
+PlanView::PlanView(std::vector<PlanDocument> documents, std::function<void(const PlanDocument&)> onSave,
+                   Mode initialMode, QWidget* parent)
+    : PlanView(Inputs{std::move(documents), std::move(onSave), {}, {}, initialMode, {}, {}, {}}, parent) {}
+
+PlanView::PlanView(Inputs inputs, QWidget* parent)
     : QWidget(parent)
-    , m_documents(std::move(documents))
-    , m_onSave(std::move(onSave))
-    , m_choice(new QComboBox(this))
-    , m_save(new QPushButton(u"Save Plan…"_s, this))
-    , m_tree(new QTreeWidget(this)) {
+    , m_in(std::move(inputs))
+    , m_mode(m_in.initialMode)
+    , m_scroller(new PlanScroller(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 4, 8, 4);
-    for (size_t i = 0; i < m_documents.size(); ++i)
-        m_choice->addItem(u"Plan "_s + QString::number(i + 1) +
-                          (m_documents[i].isActual ? u" (actual)"_s : u" (estimated)"_s));
-    m_choice->setVisible(m_documents.size() > 1);
-    bar->addWidget(m_choice);
-    bar->addStretch(1);
-    m_save->setEnabled(bool(m_onSave) && !m_documents.empty());
-    bar->addWidget(m_save);
-    layout->addLayout(bar);
-    m_tree->setHeaderLabels({u"Operator"_s, u"Object"_s, u"Estimated rows"_s, u"Cost"_s});
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    layout->addWidget(m_tree, 1);
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"planToolbar"_s);
+    layout->addWidget(bar);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
 
-    connect(m_choice, &QComboBox::currentIndexChanged, this, &PlanView::showDocument);
-    connect(m_save, &QPushButton::clicked, this, [this] {
-        const int i = current();
-        if (m_onSave && i >= 0 && i < int(m_documents.size())) m_onSave(m_documents[size_t(i)]);
-    });
-    showDocument(0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_stack = new QStackedWidget(m_splitter);
+    m_stack->setMinimumWidth(420);
+    m_diagram = new PlanDiagramArea(*this, m_stack);
+    m_tree = new PlanTreeView(*this, m_stack);
+    m_table = new PlanOperatorTable(*this, m_stack);
+    m_stack->addWidget(m_diagram);
+    m_stack->addWidget(m_tree);
+    m_stack->addWidget(m_table);
+    m_details = new PlanNodeDetails(*this, m_splitter);
+    m_details->setMinimumWidth(220);
+    m_details->setMaximumWidth(420);
+    m_splitter->addWidget(m_stack);
+    m_splitter->addWidget(m_details);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setSizes({4000, 280});
+    layout->addWidget(m_splitter, 1);
+
+    buildToolbar();
+    if (m_in.indexAdvice)
+        connect(m_in.indexAdvice, &IndexAdviceProvider::changed, this, [this] {
+            m_advice.clear();
+            m_diagram->refreshAdvice();
+            m_tree->refreshAdvice();
+            m_details->refresh();
+            Q_EMIT adviceChanged();
+        });
+    rebuild();
+    setMode(m_mode);
 }
 
-int PlanView::current() const {
-    return m_documents.empty() ? -1 : std::max(0, m_choice->currentIndex());
+PlanView::~PlanView() {
+    if (m_legend) delete m_legend;
 }
 
-void PlanView::setCurrent(int index) {
-    m_choice->setCurrentIndex(index);
-}
-
-void PlanView::showDocument(int index) {
-    m_tree->clear();
-    if (index < 0 || index >= int(m_documents.size())) return;
-    for (const PlanStatement& statement : m_documents[size_t(index)].statements) {
-        auto* top = new QTreeWidgetItem(m_tree);
-        top->setText(0, statement.text.simplified().left(200));
-        top->setText(3, number(statement.costPercent, 0) + u" %"_s);
-        top->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-        if (statement.nodes) addNode(top, *statement.nodes);
+QString PlanView::label(Mode mode) {
+    switch (mode) {
+    case Mode::diagram:
+        return u"Diagram"_s;
+    case Mode::tree:
+        return u"Tree"_s;
+    case Mode::operators:
+        return u"Top Operators"_s;
     }
-    m_tree->expandAll();
+    return {};
+}
+
+std::optional<PlanView::Mode> PlanView::mode(const QString& label) {
+    for (Mode m : {Mode::diagram, Mode::tree, Mode::operators})
+        if (PlanView::label(m) == label) return m;
+    return std::nullopt;
+}
+
+double PlanView::zoomed(double zoom, const ZoomCommand& command, const std::vector<QSizeF>& sizes,
+                        QSizeF viewport) {
+    double next = zoom;
+    switch (command.kind) {
+    case ZoomCommand::Kind::scale:
+        next = zoom * command.factor;
+        break;
+    case ZoomCommand::Kind::zoomIn:
+        next = zoom * zoomStep;
+        break;
+    case ZoomCommand::Kind::zoomOut:
+        next = zoom / zoomStep;
+        break;
+    case ZoomCommand::Kind::fit: {
+        double width = 0, height = 0;
+        for (const QSizeF& s : sizes)
+            width = std::max(width, s.width()), height = std::max(height, s.height());
+        if (sizes.empty() || !(width > 0) || !(height > 0) || !(viewport.width() > 0)) return zoom;
+        next = std::min((viewport.width() - 24) / width, (viewport.height() - 120) / height);
+        break;
+    }
+    }
+    // Raise first, then lower: a NaN fails both comparisons' "within" and must end finite.
+    if (!(next >= minZoom)) next = minZoom;
+    if (next > maxZoom) next = maxZoom;
+    return next;
+}
+
+QString PlanView::percentText(double zoom) {
+    return QString::number(qint64(std::round(zoom * 100))) + u"%"_s;
+}
+
+const PlanDocument* PlanView::document(qint64 id) const {
+    for (const PlanDocument& d : m_in.documents)
+        if (d.id == id) return &d;
+    return nullptr;
+}
+
+void PlanView::buildToolbar() {
+    auto* bar = findChild<QWidget*>(u"planToolbar"_s);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(10, 5, 10, 5);
+    row->setSpacing(8);
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    const QString modeTip =
+        u"Show the plan as a diagram (as SSMS draws it), an indented tree, or every operator in a sortable table"_s;
+    for (Mode m : {Mode::diagram, Mode::tree, Mode::operators}) {
+        auto* b = toolButton(bar, label(m), modeTip);
+        b->setCheckable(true);
+        group->addButton(b);
+        row->addWidget(b);
+        m_modeButtons[size_t(m)] = b;
+        connect(b, &QToolButton::clicked, this, [this, m] { setMode(m); });
+    }
+    m_zoomOut = toolButton(bar, u"−"_s, u"Zoom out (Ctrl+−, with the diagram focused)"_s);
+    m_zoomLabel = new QLabel(percentText(m_zoom), bar);
+    m_zoomLabel->setFixedWidth(40);
+    m_zoomLabel->setAlignment(Qt::AlignCenter);
+    QFont small = m_zoomLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_zoomLabel->setFont(small);
+    m_zoomIn = toolButton(bar, u"+"_s, u"Zoom in (Ctrl+=, with the diagram focused)"_s);
+    m_fit = toolButton(bar, u"Fit"_s, u"Zoom to fit (Ctrl+Alt+0, with the diagram focused)"_s);
+    m_legendButton = toolButton(bar, u"?"_s, u"What the icons, badges, numbers and arrows mean"_s);
+    for (QWidget* w : {static_cast<QWidget*>(m_zoomOut), static_cast<QWidget*>(m_zoomLabel),
+                       static_cast<QWidget*>(m_zoomIn), static_cast<QWidget*>(m_fit),
+                       static_cast<QWidget*>(m_legendButton)})
+        row->addWidget(w);
+    row->addStretch(1);
+    m_compare = toolButton(
+        bar, u"Compare with Previous Run"_s,
+        u"What changed since the last plan: cost, time, rows, and operators that appeared, went or changed"_s,
+        u"arrow.left.arrow.right"_s);
+    m_askAI = toolButton(
+        bar, u"Ask AI to Review"_s,
+        u"Send this plan to the AI and get fixes: its statements as written (including any values typed in them, as Explain and Optimize send), costly operators, row estimates, warnings and missing indexes. Result rows are never sent."_s);
+    m_open = toolButton(bar, u"Open Plan…"_s, QString());
+    row->addWidget(m_compare);
+    row->addWidget(m_askAI);
+    row->addWidget(m_open);
+    m_compare->setVisible(!m_in.previous.empty());
+    m_askAI->setVisible(bool(m_in.onAskAI));
+    m_open->setVisible(bool(m_in.onOpen));
+
+    connect(m_zoomOut, &QToolButton::clicked, this, [this] { applyZoom({ZoomCommand::Kind::zoomOut}); });
+    connect(m_zoomIn, &QToolButton::clicked, this, [this] { applyZoom({ZoomCommand::Kind::zoomIn}); });
+    connect(m_fit, &QToolButton::clicked, this, [this] { applyZoom({ZoomCommand::Kind::fit}); });
+    connect(m_legendButton, &QToolButton::clicked, this, &PlanView::toggleLegend);
+    connect(m_compare, &QToolButton::clicked, this, &PlanView::showComparison);
+    connect(m_askAI, &QToolButton::clicked, this, [this] {
+        if (m_in.onAskAI) m_in.onAskAI(m_in.documents);
+    });
+    connect(m_open, &QToolButton::clicked, this, [this] {
+        if (m_in.onOpen) m_in.onOpen();
+    });
+}
+
+void PlanView::updateToolbar() {
+    const bool diagram = m_mode == Mode::diagram;
+    for (QWidget* w : {static_cast<QWidget*>(m_zoomOut), static_cast<QWidget*>(m_zoomLabel),
+                       static_cast<QWidget*>(m_zoomIn), static_cast<QWidget*>(m_fit)})
+        w->setVisible(diagram);
+    m_zoomLabel->setText(percentText(m_zoom));
+    for (Mode m : {Mode::diagram, Mode::tree, Mode::operators})
+        m_modeButtons[size_t(m)]->setChecked(m == m_mode);
+}
+
+void PlanView::rebuild() {
+    // The tree and the table are built when first shown: a large plan's first paint is the diagram's.
+    m_diagram->rebuild();
+    m_treeBuilt = m_tableBuilt = false;
+    buildShownMode();
+    m_details->refresh();
+}
+
+void PlanView::buildShownMode() {
+    if (m_mode == Mode::tree && !m_treeBuilt) {
+        m_treeBuilt = true;
+        m_tree->rebuild();
+    }
+    if (m_mode == Mode::operators && !m_tableBuilt) {
+        m_tableBuilt = true;
+        m_table->rebuild();
+    }
+}
+
+void PlanView::setDocuments(std::vector<PlanDocument> documents) {
+    m_in.documents = std::move(documents);
+    m_advice.clear();
+    rebuild();
+}
+
+void PlanView::setMode(Mode mode) {
+    const bool changed = mode != m_mode;
+    // Leaving the tree unfolds every row: its folds live only while it is shown.
+    if (changed && m_mode == Mode::tree) m_tree->unfoldAll();
+    m_mode = mode;
+    buildShownMode();
+    m_stack->setCurrentIndex(int(mode));
+    updateToolbar();
+    if (mode == Mode::operators) m_table->showSelection();
+    if (changed) Q_EMIT modeChanged(mode);
+}
+
+void PlanView::setSelected(std::optional<Selection> selection) {
+    if (selection == m_selected) return;
+    const std::optional<Selection> before = m_selected;
+    m_selected = selection;
+    m_diagram->selectionChanged(before);
+    m_tree->selectionChanged();
+    m_table->showSelection();
+    m_details->refresh();
+    Q_EMIT selectionChanged();
+}
+
+void PlanView::applyZoom(const ZoomCommand& command) {
+    std::vector<QSizeF> sizes;
+    if (command.kind == ZoomCommand::Kind::fit)
+        for (const PlanDocument& d : m_in.documents)
+            for (const PlanStatement& s : d.statements)
+                if (s.nodes) sizes.push_back(PlanLayout::layout(*s.nodes).size);
+    const double next = zoomed(m_zoom, command, sizes, m_viewport);
+    if (next == m_zoom) return;
+    m_zoom = next;
+    m_zoomLabel->setText(percentText(m_zoom));
+    m_diagram->setZoom(m_zoom);
+    // The canvases take their new size first; the scroller measures a turn later.
+    if (m_mode == Mode::diagram)
+        QTimer::singleShot(0, m_scroller, [s = QPointer<PlanScroller>(m_scroller)] {
+            if (s) s->refresh();
+        });
+    Q_EMIT zoomChanged(m_zoom);
+}
+
+void PlanView::setViewport(QSizeF size) {
+    if (size == m_viewport) return;
+    const bool roomyBefore = m_viewport.height() >= 420;
+    m_viewport = size;
+    if ((size.height() >= 420) != roomyBefore) m_diagram->roomyChanged();
+}
+
+void PlanView::setOperatorSort(std::vector<SortKey> sort) {
+    if (sort == m_operatorSort) return;
+    m_operatorSort = std::move(sort);
+    if (m_tableBuilt) m_table->rebuild();
+}
+
+bool PlanView::followLink(const QString& link) {
+    const auto selection = PlanDiagramText::selection(link);
+    if (!selection) return false;
+    setSelected(*selection);
+    return true;
+}
+
+void PlanView::openLink(const QString& link) {
+    if (!followLink(link)) QDesktopServices::openUrl(QUrl(link));
+}
+
+std::optional<PlanIndexAdvice> PlanView::indexAdvice(qint64 id) const {
+    if (const PlanIndexAdvice* advice = adviceOf(id)) return *advice;
+    return std::nullopt;
+}
+
+const PlanIndexAdvice* PlanView::adviceOf(qint64 id) const {
+    const PlanDocument* d = document(id);
+    if (!d) return nullptr;
+    // Every section, summary, badge layer and the details ask: once per document and change.
+    if (const auto it = m_advice.find(id); it != m_advice.end()) return &it->second;
+    PlanIndexAdvice advice =
+        m_in.indexAdvice ? m_in.indexAdvice->advice(*d)
+                         : PlanIndexAdvice::compute(*d, std::nullopt, PlanIndexAdvice::Check::notChecked(),
+                                                    IndexNamingConfig());
+    return &m_advice.insert_or_assign(id, std::move(advice)).first->second;
+}
+
+void PlanView::loadAdvice(qint64 id) {
+    const PlanDocument* d = document(id);
+    if (!d || !m_in.indexAdvice || m_loadsStarted.contains(d->xml)) return;
+    m_loadsStarted.append(d->xml);
+    // The provider reads once per plan text and reports through `changed`.
+    [](QPointer<IndexAdviceProvider> provider, PlanDocument plan) -> QCoro::Task<> {
+        if (!provider) co_return;
+        QCoro::Task<> load = provider->load(std::move(plan));
+        co_await load;
+    }(m_in.indexAdvice, *d);
+}
+
+PlanLegend* PlanView::legend() const {
+    return m_legend;
+}
+
+PlanDiffView* PlanView::comparison() const {
+    return m_diff;
+}
+
+void PlanView::toggleLegend() {
+    if (m_legend && m_legend->isVisible()) {
+        m_legend->close();
+        return;
+    }
+    if (!m_legend) m_legend = new PlanLegend(this);
+    m_legend->popUp(m_legendButton);
+}
+
+PlanDiffView* PlanView::showComparison() {
+    if (m_in.previous.empty()) return nullptr;
+    if (m_diff) m_diff->deleteLater();
+    m_diff = new PlanDiffView(m_in.previous, m_in.documents, this);
+    m_diff->setAttribute(Qt::WA_DeleteOnClose);
+    m_diff->open();
+    return m_diff;
 }
 
 } // namespace orvek

@@ -6,6 +6,8 @@
 
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/TestDefaults.h"
+#include "OrvekUI/Plans/PlanDiagramArea.h"
+#include "OrvekUI/Plans/PlanTreeView.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "StudioUI/Editor/FindInResultsBar.h"
 #include "StudioUI/Editor/PaneOptionsMenu.h"
@@ -45,9 +47,12 @@ TEST_F(ResultsPanePlans, AnEstimatedPlanLandsOnExecutionPlanAndSaves) {
     EXPECT_EQ(p.tab(), ResultsPane::planTag);
     auto* plan = qobject_cast<PlanView*>(p.content());
     ASSERT_NE(plan, nullptr);
-    ASSERT_GE(plan->tree()->topLevelItemCount(), 1);
-    EXPECT_GE(plan->tree()->topLevelItem(0)->childCount(), 1); // the operator tree under the statement
-    plan->saveButton()->click();
+    ASSERT_EQ(plan->treeView()->outlines().size(), 1u);
+    EXPECT_GE(plan->treeView()->outlines()[0]->rows().size(), 1u); // the operator tree under the statement
+    ASSERT_EQ(plan->diagramArea()->headers().size(), 1);
+    auto* save = plan->diagramArea()->headers()[0]->findChild<QPushButton*>(u"save"_s);
+    ASSERT_NE(save, nullptr);
+    save->click();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].xml, model->planDocuments()[0].xml);
     const auto tabs = p.tabButtons();

@@ -1,0 +1,338 @@
+#include "OrvekUI/Plans/PlanDiagramArea.h"
+
+#include "OrvekUI/Plans/IndexSuggestionBadges.h"
+#include "OrvekUI/Plans/IndexSuggestionText.h"
+#include "OrvekUI/Plans/IndexSuggestionsSection.h"
+#include "OrvekUI/Plans/PlanDiagramCanvas.h"
+#include "OrvekUI/Plans/PlanDiagramText.h"
+#include "OrvekUI/Plans/PlanLabels.h"
+#include "OrvekUI/Plans/PlanScroller.h"
+#include "OrvekUI/Plans/PlanView.h"
+#include "OrvekUI/Style/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
+#include "SQLKit/Plans/PlanLayout.h"
+#include "SQLKit/Plans/PlanSummary.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+namespace {
+
+QString css(const QColor& c) {
+    return c.name(QColor::HexArgb);
+}
+
+QFont scaled(QFont font, double factor, bool bold = false) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setBold(bold);
+    return font;
+}
+
+// The gradient at the right edge: it takes no clicks, they reach the canvas below.
+class MoreStrip : public QWidget {
+public:
+    explicit MoreStrip(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QColor from = palette().color(QPalette::Base), to = from;
+        from.setAlphaF(0);
+        to.setAlphaF(0.85f);
+        QLinearGradient g(0, 0, width(), 0);
+        g.setColorAt(0, from);
+        g.setColorAt(1, to);
+        p.fillRect(rect(), g);
+    }
+};
+
+QLabel* warningLabel(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(u"⚠ "_s + text);
+    l->setWordWrap(true);
+    l->setFont(scaled(l->font(), 0.85));
+    l->setStyleSheet(
+        u"color: %1"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::orange, parent->palette()))));
+    return l;
+}
+
+} // namespace
+
+PlanDiagramArea::PlanDiagramArea(PlanView& pane, QWidget* parent)
+    : QWidget(parent)
+    , m_pane(pane) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setBackgroundRole(QPalette::Base);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(m_scroll);
+    m_strip = new MoreStrip(this);
+    m_more = new QToolButton(this);
+    m_more->setText(u"»"_s);
+    m_more->setAccessibleName(u"More"_s);
+    m_more->setToolTip(
+        u"More of the plan to the right: click to scroll, or drag the canvas, use the arrow keys or scroll sideways"_s);
+    m_more->setAutoRaise(true);
+    m_more->setFixedSize(28, 28);
+    m_more->setStyleSheet(u"QToolButton { border-radius: 14px; background: %1; }"_s.arg(
+        css(palette().color(QPalette::Button))));
+    connect(m_more, &QToolButton::clicked, pane.scroller(), &PlanScroller::scrollRight);
+    connect(pane.scroller(), &PlanScroller::moreRightChanged, this, [this] { placeHint(); });
+    placeHint();
+}
+
+QString PlanDiagramArea::statementTitle(qsizetype position, double costPercent) {
+    return u"Query "_s + QString::number(position + 1) + u": Query cost (relative to the batch): "_s +
+           PlanLabels::percent(costPercent);
+}
+
+QWidget* PlanDiagramArea::documentHeader(const PlanView& pane, const PlanDocument& document,
+                                         QWidget* parent) {
+    auto* header = new QWidget(parent);
+    header->setObjectName(u"documentHeader"_s);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* kind =
+        new QLabel(document.isActual ? u"Actual execution plan"_s : u"Estimated execution plan"_s, header);
+    kind->setObjectName(u"kind"_s);
+    kind->setFont(scaled(kind->font(), 1.05, true));
+    row->addWidget(kind);
+    if (pane.documents().size() >= 2) {
+        auto* place = new QLabel(
+            QString::number(document.id + 1) + u" of "_s + QString::number(pane.documents().size()), header);
+        place->setObjectName(u"place"_s);
+        place->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(header->palette()))));
+        row->addWidget(place);
+    }
+    if (pane.onSave()) {
+        auto* save = new QPushButton(u"Save Plan…"_s, header);
+        save->setObjectName(u"save"_s);
+        QObject::connect(save, &QPushButton::clicked, header, [p = &pane, id = document.id] {
+            if (const PlanDocument* d = p->document(id); d && p->onSave()) p->onSave()(*d);
+        });
+        row->addWidget(save);
+    }
+    row->addStretch(1);
+    return header;
+}
+
+bool PlanDiagramArea::roomy() const {
+    return m_pane.viewport().height() >= 420;
+}
+
+const PlanDiagramArea::Section* PlanDiagramArea::section(qint64 document, qint64 statement) const {
+    for (const Section& s : m_sections)
+        if (s.document == document && s.statement == statement) return &s;
+    return nullptr;
+}
+
+void PlanDiagramArea::rebuild() {
+    m_sections.clear();
+    m_headers.clear();
+    delete m_scroll->takeWidget();
+    m_column = new QWidget;
+    m_column->setBackgroundRole(QPalette::Base);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(18);
+    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (const PlanDocument& document : m_pane.documents()) {
+        QWidget* header = documentHeader(m_pane, document, m_column);
+        m_headers << header;
+        column->addWidget(header);
+        for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i)
+            addStatement(document, i);
+    }
+    column->addStretch(1);
+    m_scroll->setWidget(m_column);
+    m_pane.scroller()->attach(m_scroll);
+}
+
+void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype position) {
+    const PlanStatement& statement = document.statements[size_t(position)];
+    auto* box = new QWidget(m_column);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Section s;
+    s.document = document.id;
+    s.statement = position;
+    s.title = new QLabel(statementTitle(position, statement.costPercent), box);
+    s.title->setTextFormat(Qt::PlainText);
+    s.title->setFont(scaled(s.title->font(), 1.0, true));
+    layout->addWidget(s.title);
+
+    s.text = new QLabel(box);
+    s.text->setTextFormat(Qt::PlainText);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(mono.pointSizeF() * 0.85);
+    s.text->setFont(mono);
+    s.text->setWordWrap(true);
+    s.text->setMaximumWidth(900);
+    // Two lines at most: cut the one-line form to what two lines of the widest text hold.
+    const QFontMetrics metrics(mono);
+    QString oneLine = statement.text;
+    oneLine.replace(u'\n', u' ');
+    s.text->setText(
+        metrics.elidedText(oneLine, Qt::ElideRight, 2 * 900 - 2 * metrics.averageCharWidth() * 8));
+    s.text->setMaximumHeight(2 * metrics.lineSpacing() + 2);
+    s.text->setToolTip(statement.text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
+    s.text->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(palette()))));
+    layout->addWidget(s.text);
+
+    s.summary = new QLabel(box);
+    s.summary->setObjectName(u"summary"_s);
+    s.summary->setTextFormat(Qt::RichText);
+    s.summary->setWordWrap(true);
+    s.summary->setMaximumWidth(900);
+    s.summary->setOpenExternalLinks(false);
+    s.summary->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    s.summary->setToolTip(u"Plan summary. Click a step to select it."_s);
+    QColor accent = palette().color(QPalette::Highlight);
+    accent.setAlphaF(0.07f);
+    s.summary->setStyleSheet(
+        u"QLabel#summary { background: %1; border-radius: 6px; padding: 5px 8px; }"_s.arg(css(accent)));
+    connect(s.summary, &QLabel::linkActivated, this, [this](const QString& link) { m_pane.openLink(link); });
+    layout->addWidget(s.summary);
+
+    for (const QString& warning : statement.warnings)
+        layout->addWidget(warningLabel(warning, box));
+
+    s.index = new IndexSuggestionsSection(m_pane, document.id, position, roomy(), box);
+    layout->addWidget(s.index);
+
+    if (statement.nodes) {
+        s.canvas = new PlanDiagramCanvas(box);
+        s.canvas->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        const qint64 id = document.id;
+        s.canvas->setOnSelect([this, id, position](qint64 node) {
+            m_pane.setSelected(PlanSelection{id, position, node});
+        });
+        s.canvas->setOnZoom([this](PlanDiagramCanvas::ZoomCommand c) { m_pane.applyZoom(c); });
+        s.badges = new IndexSuggestionBadges(s.canvas);
+        const auto& sel = m_pane.selected();
+        const std::optional<qint64> node = sel && sel->document == id && sel->statement == position
+                                               ? std::optional<qint64>(sel->node)
+                                               : std::nullopt;
+        s.canvas->setPlan(statement, node, m_pane.zoom());
+        s.canvas->setScroller(m_pane.scroller());
+        layout->addWidget(s.canvas);
+    } else {
+        s.noPlan = new QLabel(u"No plan for this statement."_s, box);
+        s.noPlan->setFont(scaled(s.noPlan->font(), 0.85));
+        s.noPlan->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(palette()))));
+        layout->addWidget(s.noPlan);
+    }
+    m_column->layout()->addWidget(box);
+    m_sections.push_back(s);
+    updateSummary(m_sections.back());
+    updateBadges(m_sections.back());
+}
+
+void PlanDiagramArea::updateSummary(Section& s) {
+    const PlanDocument* document = m_pane.document(s.document);
+    if (!document) return;
+    const PlanStatement& statement = document->statements[size_t(s.statement)];
+    auto parts = PlanSummary::parts(statement);
+    const auto advice = m_pane.adviceOf(s.document);
+    const qsizetype count = advice ? qsizetype(advice->suggestions(s.statement).size()) : 0;
+    for (auto& part : IndexSuggestionText::summaryParts(count))
+        parts.push_back(std::move(part));
+    s.summary->setText(PlanDiagramText::summary(parts, s.document, s.statement,
+                                                ExplorerColors::hue(ExplorerColors::Hue::red, palette())));
+}
+
+void PlanDiagramArea::updateBadges(Section& s) {
+    if (!s.canvas) return;
+    const PlanDocument* document = m_pane.document(s.document);
+    const PlanStatement& statement = document->statements[size_t(s.statement)];
+    const auto advice = m_pane.adviceOf(s.document);
+    const auto suggestions = advice ? advice->suggestions(s.statement) : std::vector<IndexSuggestion>();
+    const auto& sel = m_pane.selected();
+    const std::optional<qint64> node = sel && sel->document == s.document && sel->statement == s.statement
+                                           ? std::optional<qint64>(sel->node)
+                                           : std::nullopt;
+    // Fixed at its laid-out size times the zoom: the column's layout must not squeeze it.
+    const QSizeF laidOut =
+        s.canvas->diagram() ? s.canvas->diagram()->size : PlanLayout::layout(*statement.nodes).size;
+    s.canvas->setFixedSize((laidOut * m_pane.zoom()).toSize());
+    s.canvas->setPlan(statement, node, m_pane.zoom(), IndexSuggestionText::badgeTips(suggestions));
+    s.badges->setGeometry(QRect(QPoint(0, 0), s.canvas->size()));
+    s.badges->setPoints(IndexSuggestionBadges::points(*statement.nodes, suggestions, m_pane.zoom()),
+                        m_pane.zoom());
+}
+
+void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& before) {
+    const auto& after = m_pane.selected();
+    for (Section& s : m_sections) {
+        if (!s.canvas) continue;
+        const bool was = before && before->document == s.document && before->statement == s.statement;
+        const bool is = after && after->document == s.document && after->statement == s.statement;
+        if (!was && !is) continue;
+        const PlanDocument* document = m_pane.document(s.document);
+        s.canvas->setPlan(
+            document->statements[size_t(s.statement)], is ? std::optional<qint64>(after->node) : std::nullopt,
+            m_pane.zoom(),
+            IndexSuggestionText::badgeTips(m_pane.adviceOf(s.document)->suggestions(s.statement)));
+    }
+}
+
+void PlanDiagramArea::setZoom(double) {
+    for (Section& s : m_sections)
+        updateBadges(s);
+}
+
+void PlanDiagramArea::refreshAdvice() {
+    for (Section& s : m_sections) {
+        updateSummary(s);
+        s.index->refresh();
+        updateBadges(s);
+    }
+}
+
+void PlanDiagramArea::roomyChanged() {
+    const bool r = roomy();
+    for (Section& s : m_sections)
+        s.index->setRoomy(r);
+}
+
+void PlanDiagramArea::placeHint() {
+    const bool shown = m_pane.scroller()->moreRight();
+    m_strip->setVisible(shown);
+    m_more->setVisible(shown);
+    if (!shown) return;
+    m_strip->setGeometry(width() - 36 - m_more->width() - 6, 0, 36, height());
+    m_more->move(width() - m_more->width() - 6, (height() - m_more->height()) / 2);
+    m_strip->raise();
+    m_more->raise();
+}
+
+void PlanDiagramArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_pane.setViewport(QSizeF(size()));
+    placeHint();
+}
+
+void PlanDiagramArea::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_pane.setViewport(QSizeF(size()));
+}
+
+} // namespace orvek

@@ -1,0 +1,84 @@
+#pragma once
+// The diagram mode of the plan pane: one scrolling column with each document's header and each
+// statement's title, text, summary with step links, warnings, index suggestions and canvas, and a
+// "More" hint at the right edge while the plans go on past it. Selection and zoom apply in place:
+// a selection marks two canvases, a zoom resizes the canvases and their badges; only new
+// documents rebuild the column.
+
+#include "OrvekUI/Plans/PlanSelection.h"
+#include "SQLKit/Plans/PlanDocument.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace orvek {
+
+class IndexSuggestionBadges;
+class IndexSuggestionsSection;
+class PlanDiagramCanvas;
+class PlanView;
+
+class PlanDiagramArea : public QWidget {
+    Q_OBJECT
+public:
+    struct Section {
+        qint64 document = 0;
+        qint64 statement = 0;
+        QLabel* title = nullptr;
+        QLabel* text = nullptr;
+        QLabel* summary = nullptr;
+        IndexSuggestionsSection* index = nullptr;
+        PlanDiagramCanvas* canvas = nullptr; // none without a plan
+        IndexSuggestionBadges* badges = nullptr;
+        QLabel* noPlan = nullptr;
+    };
+
+    PlanDiagramArea(PlanView& pane, QWidget* parent = nullptr);
+
+    // "Query 2: Query cost (relative to the batch): 37%"
+    static QString statementTitle(qsizetype position, double costPercent);
+    // The header of one document: its kind, its place among several, and its save button.
+    static QWidget* documentHeader(const PlanView& pane, const PlanDocument& document, QWidget* parent);
+
+    void rebuild();
+    void selectionChanged(const std::optional<PlanSelection>& before);
+    void setZoom(double zoom);
+    void refreshAdvice();
+    void roomyChanged();
+
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* column() const { return m_column; }
+    const std::vector<Section>& sections() const { return m_sections; }
+    const Section* section(qint64 document, qint64 statement) const;
+    QList<QWidget*> headers() const { return m_headers; }
+    QToolButton* moreButton() const { return m_more; }
+    QWidget* moreStrip() const { return m_strip; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void addStatement(const PlanDocument& document, qsizetype position);
+    void updateSummary(Section& section);
+    void updateBadges(Section& section);
+    void placeHint();
+    bool roomy() const;
+
+    PlanView& m_pane;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_column = nullptr;
+    std::vector<Section> m_sections;
+    QList<QWidget*> m_headers;
+    QWidget* m_strip = nullptr;
+    QToolButton* m_more = nullptr;
+};
+
+} // namespace orvek

@@ -1,0 +1,324 @@
+#include "OrvekUI/Plans/PlanOperatorTable.h"
+
+#include "OrvekUI/Style/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
+#include "SQLKit/Plans/PlanFormat.h"
+
+#include <QCollator>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <charconv>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+namespace {
+
+using Column = PlanView::Column;
+
+int compareNumbers(double a, double b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The misestimate badge after the actual row count: never colour alone, it is bold too.
+class ActualRowsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString badge = index.data(Qt::UserRole).toString();
+        if (badge.isEmpty()) return;
+        QFont bold = option.font;
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 0.9);
+        const QFontMetrics number(option.font);
+        const int x = option.rect.left() + 4 + number.horizontalAdvance(index.data().toString()) + 4;
+        painter->save();
+        painter->setFont(bold);
+        painter->setPen(ExplorerColors::hue(ExplorerColors::Hue::red, option.palette));
+        painter->drawText(QRect(x, option.rect.top(), option.rect.right() - x, option.rect.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft, badge);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+class PlanOperatorTable::Model : public QAbstractTableModel {
+public:
+    std::vector<Entry> entries;
+    bool manyStatements = false;
+    QIcon warning;
+
+    void reset(std::vector<Entry> next, bool many) {
+        beginResetModel();
+        entries = std::move(next);
+        manyStatements = many;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(entries.size());
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : PlanOperatorTable::columnCount;
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole) return title(Column(section));
+        return {};
+    }
+
+    QString text(const Entry& e, Column c) const {
+        const QLocale locale;
+        const PlanOperatorRow& r = e.row;
+        switch (c) {
+        case Column::step:
+            return manyStatements ? QString::number(e.statement + 1) + u"·"_s + QString::number(r.step)
+                                  : QString::number(r.step);
+        case Column::name:
+            return r.operatorName;
+        case Column::object:
+            return r.shortObject.value_or(QString());
+        case Column::costPercent:
+            return locale.toString(r.costPercent, 'f', 1);
+        case Column::cpu:
+            return significant(r.estimatedCPU);
+        case Column::io:
+            return significant(r.estimatedIO);
+        case Column::estimatedRows:
+            return PlanFormat::count(r.estimatedRows);
+        case Column::actualRows:
+            return r.actualRows ? locale.toString(*r.actualRows) : QString();
+        case Column::executions:
+            return r.actualExecutions ? locale.toString(*r.actualExecutions) : QString();
+        case Column::elapsed:
+            return r.elapsedMs ? locale.toString(*r.elapsedMs) : QString();
+        }
+        return {};
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= int(entries.size())) return {};
+        const Entry& e = entries[size_t(index.row())];
+        const Column c = Column(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+            return text(e, c);
+        case Qt::ToolTipRole:
+            if (c == Column::name && !e.row.warnings.isEmpty()) return e.row.warnings.join(u'\n');
+            if (c == Column::object) return e.row.object.value_or(QString());
+            if (c == Column::actualRows && e.row.estimateIsOff && e.row.estimateFactor)
+                return u"The estimate is off by "_s + PlanFormat::count(*e.row.estimateFactor) +
+                       u"×: statistics or a predicate the optimizer can't see"_s;
+            return {};
+        case Qt::DecorationRole:
+            if (c == Column::name && !e.row.warnings.isEmpty()) return warning;
+            return {};
+        case Qt::UserRole:
+            if (c == Column::actualRows && e.row.estimateIsOff && e.row.estimateFactor)
+                return u"×"_s + PlanFormat::count(*e.row.estimateFactor);
+            return {};
+        case Qt::TextAlignmentRole:
+            if (c != Column::name && c != Column::object && c != Column::actualRows)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+};
+
+QString PlanOperatorTable::Entry::id() const {
+    return QString::number(document) + u"-"_s + QString::number(statement) + u"-"_s +
+           QString::number(row.nodeID);
+}
+
+QString PlanOperatorTable::title(Column column) {
+    static const QString titles[] = {u"Step"_s,       u"Operator"_s,  u"Object"_s,    u"Cost %"_s,
+                                     u"Est. CPU"_s,   u"Est. I/O"_s,  u"Est. rows"_s, u"Actual rows"_s,
+                                     u"Executions"_s, u"Elapsed ms"_s};
+    return titles[int(column)];
+}
+
+bool PlanOperatorTable::sortable(Column column) {
+    return column != Column::object && column != Column::executions;
+}
+
+std::vector<PlanOperatorTable::Entry> PlanOperatorTable::entries(const std::vector<PlanDocument>& documents) {
+    std::vector<Entry> out;
+    for (const PlanDocument& d : documents)
+        for (qsizetype s = 0; s < qsizetype(d.statements.size()); ++s)
+            for (PlanOperatorRow& row : PlanOperators::rows(d.statements[size_t(s)]))
+                out.push_back({d.id, s, std::move(row)});
+    return out;
+}
+
+void PlanOperatorTable::sort(std::vector<Entry>& entries, const std::vector<SortKey>& keys) {
+    QCollator collator;
+    collator.setNumericMode(true);
+    auto compare = [&](const Entry& a, const Entry& b, Column c) {
+        switch (c) {
+        case Column::step:
+            return compareNumbers(a.step(), b.step());
+        case Column::name:
+            return collator.compare(a.row.operatorName, b.row.operatorName);
+        case Column::costPercent:
+            return compareNumbers(a.row.costPercent, b.row.costPercent);
+        case Column::cpu:
+            return compareNumbers(a.row.estimatedCPU, b.row.estimatedCPU);
+        case Column::io:
+            return compareNumbers(a.row.estimatedIO, b.row.estimatedIO);
+        case Column::estimatedRows:
+            return compareNumbers(a.row.estimatedRows, b.row.estimatedRows);
+        case Column::actualRows:
+            return compareNumbers(a.actualRows(), b.actualRows());
+        case Column::elapsed:
+            return compareNumbers(a.elapsed(), b.elapsed());
+        default:
+            return 0;
+        }
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        for (const SortKey& k : keys) {
+            const int c = compare(a, b, k.column);
+            if (c != 0) return k.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+}
+
+std::vector<PlanView::SortKey> PlanOperatorTable::clicked(std::vector<SortKey> keys, Column column) {
+    if (!keys.empty() && keys.front().column == column) {
+        keys.front().descending = !keys.front().descending;
+        return keys;
+    }
+    SortKey key{column, false};
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        if (it->column == column) {
+            key = *it;
+            keys.erase(it);
+            break;
+        }
+    keys.insert(keys.begin(), key);
+    return keys;
+}
+
+QString PlanOperatorTable::significant(double value) {
+    if (!std::isfinite(value)) return u"?"_s;
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 2);
+    const std::string_view text(buffer, size_t(result.ptr - buffer)); // "d.dde-XX"
+    const QString digits = QString::fromLatin1(text.substr(0, 1)) + QString::fromLatin1(text.substr(2, 2));
+    const int exponent = std::atoi(std::string(text.substr(5)).c_str());
+    const QString point = QLocale().decimalPoint();
+    const int pointAt = exponent + 1;
+    QString written;
+    if (pointAt >= 3)
+        written = digits + QString(pointAt - 3, u'0');
+    else if (pointAt <= 0)
+        written = u"0"_s + point + QString(-pointAt, u'0') + digits;
+    else
+        written = digits.left(pointAt) + point + digits.mid(pointAt);
+    return value < 0 ? u"-"_s + written : written;
+}
+
+PlanOperatorTable::PlanOperatorTable(PlanView& pane, QWidget* parent)
+    : QTableView(parent)
+    , m_pane(pane)
+    , m_model(new Model) {
+    m_model->setParent(this);
+    m_model->warning = ExplorerIcons::icon(u"exclamationmark.triangle.fill"_s,
+                                           ExplorerColors::hue(ExplorerColors::Hue::orange, palette()));
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    setItemDelegateForColumn(int(Column::actualRows), new ActualRowsDelegate(this));
+    QHeaderView* h = horizontalHeader();
+    h->setSectionsClickable(true);
+    h->setSortIndicatorShown(true);
+    const int widths[] = {50, 170, 220, 60, 70, 70, 80, 110, 70, 75};
+    for (int c = 0; c < columnCount; ++c) {
+        // The least widths of the columns, or their titles where this font is wider.
+        setColumnWidth(c, std::max(widths[c], h->fontMetrics().horizontalAdvance(title(Column(c))) + 20));
+        const bool fixed =
+            Column(c) != Column::name && Column(c) != Column::object && Column(c) != Column::actualRows;
+        h->setSectionResizeMode(c, fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
+    }
+    h->setMinimumSectionSize(40);
+    connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (!sortable(Column(section))) {
+            showSelection();
+            return;
+        }
+        m_pane.setOperatorSort(clicked(m_pane.operatorSort(), Column(section)));
+    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_syncing) return;
+        const auto rows = selectionModel()->selectedRows();
+        if (rows.isEmpty()) {
+            m_pane.setSelected(std::nullopt);
+            return;
+        }
+        const Entry& e = m_model->entries[size_t(rows.first().row())];
+        m_pane.setSelected(PlanSelection{e.document, e.statement, e.row.nodeID});
+    });
+}
+
+void PlanOperatorTable::rebuild() {
+    m_syncing = true;
+    std::vector<Entry> next = entries(m_pane.documents());
+    sort(next, m_pane.operatorSort());
+    qsizetype statements = 0;
+    for (const PlanDocument& d : m_pane.documents())
+        statements += qsizetype(d.statements.size());
+    m_model->reset(std::move(next), statements > 1);
+    const SortKey first = m_pane.operatorSort().empty() ? SortKey{} : m_pane.operatorSort().front();
+    horizontalHeader()->setSortIndicator(int(first.column),
+                                         first.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_syncing = false;
+    showSelection();
+}
+
+void PlanOperatorTable::showSelection() {
+    m_syncing = true;
+    const auto& sel = m_pane.selected();
+    int found = -1;
+    if (sel)
+        for (size_t i = 0; i < m_model->entries.size(); ++i) {
+            const Entry& e = m_model->entries[i];
+            if (e.document == sel->document && e.statement == sel->statement && e.row.nodeID == sel->node) {
+                found = int(i);
+                break;
+            }
+        }
+    if (found < 0) {
+        clearSelection();
+    } else {
+        selectRow(found);
+        scrollTo(m_model->index(found, 0));
+    }
+    m_syncing = false;
+}
+
+const std::vector<PlanOperatorTable::Entry>& PlanOperatorTable::shownEntries() const {
+    return m_model->entries;
+}
+
+QString PlanOperatorTable::cellText(int row, Column column) const {
+    return m_model->text(m_model->entries[size_t(row)], column);
+}
+
+} // namespace orvek

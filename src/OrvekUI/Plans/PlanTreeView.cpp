@@ -1,0 +1,361 @@
+#include "OrvekUI/Plans/PlanTreeView.h"
+
+#include "OrvekUI/Plans/IndexSuggestionsSection.h"
+#include "OrvekUI/Plans/PlanDiagramArea.h"
+#include "OrvekUI/Plans/PlanLabels.h"
+#include "OrvekUI/Plans/PlanView.h"
+#include "OrvekUI/Style/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
+
+#include <QAbstractListModel>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+namespace {
+
+QString css(const QColor& c) {
+    return c.name(QColor::HexArgb);
+}
+
+QFont scaled(QFont font, double factor, bool bold = false) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setBold(bold);
+    return font;
+}
+
+QColor alpha(QColor c, double a) {
+    c.setAlphaF(float(a));
+    return c;
+}
+
+QString operatorName(const PlanNode& node) {
+    return node.logicalOp == node.physicalOp || node.logicalOp.isEmpty()
+               ? node.physicalOp
+               : node.physicalOp + u" ("_s + node.logicalOp + u")"_s;
+}
+
+constexpr int chevronWidth = 10;
+constexpr int percentWidth = 44;
+constexpr int rowsWidth = 110;
+
+} // namespace
+
+class PlanOutline::Model : public QAbstractListModel {
+public:
+    std::vector<Row> rows;
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const PlanNode& node = *rows[size_t(index.row())].node;
+        if (role == Qt::DisplayRole) return operatorName(node);
+        if (role == Qt::ToolTipRole && node.rowEstimateIsOff())
+            return u"Actual rows are more than 10× off the estimate"_s;
+        return {};
+    }
+    void reset(std::vector<Row> next) {
+        beginResetModel();
+        rows = std::move(next);
+        endResetModel();
+    }
+};
+
+namespace {
+
+class RowDelegate : public QStyledItemDelegate {
+public:
+    RowDelegate(PlanView& pane, const PlanOutline& outline)
+        : QStyledItemDelegate(const_cast<PlanOutline*>(&outline))
+        , m_pane(pane)
+        , m_outline(outline) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {200, option.fontMetrics.height() + 8};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const PlanOutline::Row& row = m_outline.rows()[size_t(index.row())];
+        const PlanNode& node = *row.node;
+        const QPalette& pal = option.palette;
+        const QRect r = option.rect;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const auto& sel = m_pane.selected();
+        const bool selected = sel && sel->document == m_outline.document() &&
+                              sel->statement == m_outline.statement() && sel->node == node.id;
+        const bool off = node.rowEstimateIsOff();
+        // The background spans the indentation too; the selection beats the misestimate tint.
+        const QColor fill = selected ? alpha(pal.color(QPalette::Highlight), 0.2)
+                            : off    ? alpha(ExplorerColors::hue(ExplorerColors::Hue::red, pal), 0.1)
+                                     : QColor(Qt::transparent);
+        if (fill.alpha() > 0) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+            p->fillPath(path, fill);
+        }
+        const QColor text = pal.color(QPalette::Text);
+        const QColor secondary = ExplorerColors::secondary(pal);
+        int x = r.left() + 4 + row.depth * PlanOutline::indent;
+        const int cy = r.center().y();
+        if (!node.children.empty())
+            ExplorerIcons::paint(*p, QRectF(x, cy - 5, chevronWidth, chevronWidth),
+                                 m_outline.isFolded(node.id) ? u"chevron.right"_s : u"chevron.down"_s,
+                                 secondary);
+        x += chevronWidth + 6;
+        ExplorerIcons::paint(*p, QRectF(x, cy - 7, 14, 14), PlanLabels::symbol(node), text);
+        x += 16 + 6;
+        p->setFont(option.font);
+        const QFontMetrics fm = p->fontMetrics();
+        const QString rows = PlanLabels::rows(node);
+        const int right = r.right() - 4;
+        const int rowsLeft = right - std::max(rowsWidth, fm.horizontalAdvance(rows) + 4);
+        const int percentLeft = rowsLeft - 6 - percentWidth;
+        const int textRight = percentLeft - 8;
+        const QString name = operatorName(node);
+        p->setPen(text);
+        // Advances are rounded: one pixel more keeps a name that fits from being elided.
+        const int nameWidth = std::min(fm.horizontalAdvance(name) + 1, std::max(0, textRight - x));
+        p->drawText(QRect(x, r.top(), nameWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                    fm.elidedText(name, Qt::ElideRight, nameWidth));
+        x += nameWidth + 6;
+        if (node.isParallel && x + 12 < textRight) {
+            ExplorerIcons::paint(*p, QRectF(x, cy - 6, 12, 12), u"arrow.triangle.branch"_s,
+                                 ExplorerColors::hue(ExplorerColors::Hue::yellow, pal));
+            x += 12 + 6;
+        }
+        if (!node.warnings.isEmpty() && x + 12 < textRight) {
+            ExplorerIcons::paint(*p, QRectF(x, cy - 6, 12, 12), u"exclamationmark.triangle.fill"_s,
+                                 ExplorerColors::hue(ExplorerColors::Hue::orange, pal));
+            x += 12 + 6;
+        }
+        if (const auto object = PlanLabels::object(node); object && x < textRight) {
+            p->setPen(secondary);
+            p->drawText(QRect(x, r.top(), textRight - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                        fm.elidedText(*object, Qt::ElideMiddle, textRight - x));
+        }
+        QFont digits = option.font;
+        p->setFont(digits);
+        p->setPen(text);
+        p->drawText(QRect(percentLeft, r.top(), percentWidth, r.height()), Qt::AlignVCenter | Qt::AlignRight,
+                    PlanLabels::percent(node.operatorCostPercent));
+        if (off) {
+            // Never colour alone: an off count is semibold too.
+            digits.setWeight(QFont::DemiBold);
+            p->setFont(digits);
+            p->setPen(ExplorerColors::hue(ExplorerColors::Hue::red, pal));
+        }
+        p->drawText(QRect(rowsLeft, r.top(), right - rowsLeft, r.height()), Qt::AlignVCenter | Qt::AlignRight,
+                    rows);
+        p->restore();
+    }
+
+private:
+    PlanView& m_pane;
+    const PlanOutline& m_outline;
+};
+
+} // namespace
+
+PlanOutline::PlanOutline(PlanView& pane, qint64 document, qint64 statement, const PlanNode& root,
+                         QWidget* parent)
+    : QListView(parent)
+    , m_pane(pane)
+    , m_document(document)
+    , m_statement(statement)
+    , m_root(root)
+    , m_model(new Model) {
+    m_model->setParent(this);
+    setModel(m_model);
+    setItemDelegate(new RowDelegate(pane, *this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(u"QListView { background: transparent; }"_s);
+    relist();
+}
+
+std::vector<PlanOutline::Row> PlanOutline::visibleRows(const PlanNode& root, const QSet<qint64>& folded) {
+    std::vector<Row> rows;
+    std::vector<Row> stack{{&root, 0}};
+    while (!stack.empty()) {
+        const Row row = stack.back();
+        stack.pop_back();
+        rows.push_back(row);
+        if (folded.contains(row.node->id)) continue;
+        for (auto it = row.node->children.rbegin(); it != row.node->children.rend(); ++it)
+            stack.push_back({&*it, row.depth + 1});
+    }
+    return rows;
+}
+
+const std::vector<PlanOutline::Row>& PlanOutline::rows() const {
+    return m_model->rows;
+}
+
+void PlanOutline::relist() {
+    m_model->reset(visibleRows(m_root, m_folded));
+    updateGeometry();
+    setFixedHeight(sizeHint().height());
+}
+
+QSize PlanOutline::sizeHint() const {
+    const int rowHeight = fontMetrics().height() + 8;
+    return {400, int(m_model->rows.size()) * rowHeight + 2};
+}
+
+void PlanOutline::toggle(qint64 node) {
+    if (m_folded.remove(node)) {
+        relist();
+        return;
+    }
+    // Folding forgets the folds below: unfolding again shows everything below unfolded.
+    std::vector<const PlanNode*> stack;
+    const PlanNode* found = nullptr;
+    std::vector<const PlanNode*> walk{&m_root};
+    while (!walk.empty() && !found) {
+        const PlanNode* n = walk.back();
+        walk.pop_back();
+        if (n->id == node) found = n;
+        for (const PlanNode& c : n->children)
+            walk.push_back(&c);
+    }
+    if (!found || found->children.empty()) return;
+    for (const PlanNode& c : found->children)
+        stack.push_back(&c);
+    while (!stack.empty()) {
+        const PlanNode* n = stack.back();
+        stack.pop_back();
+        m_folded.remove(n->id);
+        for (const PlanNode& c : n->children)
+            stack.push_back(&c);
+    }
+    m_folded.insert(node);
+    relist();
+}
+
+void PlanOutline::unfoldAll() {
+    if (m_folded.isEmpty()) return;
+    m_folded.clear();
+    relist();
+}
+
+QRect PlanOutline::chevronRect(int row) const {
+    const QRect r = visualRect(m_model->index(row));
+    return {r.left() + 4 + m_model->rows[size_t(row)].depth * indent, r.top(), chevronWidth, r.height()};
+}
+
+void PlanOutline::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || event->button() != Qt::LeftButton) return;
+    const Row& row = m_model->rows[size_t(index.row())];
+    if (chevronRect(index.row()).adjusted(-2, 0, 2, 0).contains(event->position().toPoint())) {
+        if (!row.node->children.empty()) toggle(row.node->id);
+        return;
+    }
+    m_pane.setSelected(PlanSelection{m_document, m_statement, row.node->id});
+}
+
+PlanTreeView::PlanTreeView(PlanView& pane, QWidget* parent)
+    : QScrollArea(parent)
+    , m_pane(pane) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void PlanTreeView::rebuild() {
+    m_outlines.clear();
+    m_sections.clear();
+    m_headings.clear();
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(14);
+    const QPalette& pal = palette();
+    QColor card = pal.color(QPalette::WindowText);
+    card.setAlphaF(0.06f);
+    for (const PlanDocument& document : m_pane.documents()) {
+        column->addWidget(PlanDiagramArea::documentHeader(m_pane, document, page));
+        for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i) {
+            const PlanStatement& statement = document.statements[size_t(i)];
+            auto* box = new QFrame(page);
+            box->setObjectName(u"statementCard"_s);
+            box->setStyleSheet(u"#statementCard { background: %1; border-radius: 6px; }"_s.arg(css(card)));
+            auto* layout = new QVBoxLayout(box);
+            layout->setContentsMargins(8, 8, 8, 8);
+            layout->setSpacing(6);
+            auto* heading = new QLabel(PlanDiagramArea::statementTitle(i, statement.costPercent), box);
+            heading->setTextFormat(Qt::PlainText);
+            heading->setFont(scaled(heading->font(), 1.0, true));
+            layout->addWidget(heading);
+            m_headings << heading;
+            auto* text = new QLabel(statement.text, box);
+            text->setTextFormat(Qt::PlainText);
+            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            mono.setPointSizeF(mono.pointSizeF() * 0.85);
+            text->setFont(mono);
+            text->setWordWrap(true);
+            text->setMaximumHeight(4 * QFontMetrics(mono).lineSpacing() + 2);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            text->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(pal))));
+            layout->addWidget(text);
+            for (const QString& warning : statement.warnings) {
+                auto* w = new QLabel(u"⚠ "_s + warning, box);
+                w->setTextFormat(Qt::PlainText);
+                w->setStyleSheet(
+                    u"color: %1"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::orange, pal))));
+                layout->addWidget(w);
+            }
+            auto* section = new IndexSuggestionsSection(m_pane, document.id, i, true, box);
+            layout->addWidget(section);
+            m_sections.push_back(section);
+            if (statement.nodes) {
+                auto* outline = new PlanOutline(m_pane, document.id, i, *statement.nodes, box);
+                layout->addWidget(outline);
+                m_outlines.push_back(outline);
+            } else {
+                auto* none = new QLabel(u"No plan for this statement."_s, box);
+                none->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(pal))));
+                layout->addWidget(none);
+            }
+            column->addWidget(box);
+        }
+    }
+    column->addStretch(1);
+    delete takeWidget();
+    setWidget(page);
+}
+
+void PlanTreeView::selectionChanged() {
+    for (PlanOutline* o : m_outlines)
+        o->viewport()->update();
+}
+
+void PlanTreeView::refreshAdvice() {
+    for (IndexSuggestionsSection* s : m_sections)
+        s->refresh();
+}
+
+void PlanTreeView::unfoldAll() {
+    for (PlanOutline* o : m_outlines)
+        o->unfoldAll();
+}
+
+PlanOutline* PlanTreeView::outline(qint64 document, qint64 statement) const {
+    for (PlanOutline* o : m_outlines)
+        if (o->document() == document && o->statement() == statement) return o;
+    return nullptr;
+}
+
+} // namespace orvek

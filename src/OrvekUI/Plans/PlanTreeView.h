@@ -1,0 +1,84 @@
+#pragma once
+// The tree mode of the plan pane: each document's header, then a card per statement with its
+// heading, text, warnings and index suggestions over an outline of its operators that folds per
+// row. An outline is a flat list of its visible rows, walked with an explicit stack, drawn by one
+// delegate; collapsing a row forgets the folds below it.
+
+#include "SQLKit/Plans/PlanDocument.h"
+
+#include <QListView>
+#include <QScrollArea>
+#include <QSet>
+
+#include <vector>
+
+class QLabel;
+
+namespace orvek {
+
+class IndexSuggestionsSection;
+class PlanView;
+
+class PlanOutline : public QListView {
+    Q_OBJECT
+public:
+    struct Row {
+        const PlanNode* node = nullptr;
+        int depth = 0;
+    };
+    static constexpr int indent = 16;
+
+    PlanOutline(PlanView& pane, qint64 document, qint64 statement, const PlanNode& root,
+                QWidget* parent = nullptr);
+
+    // The visible rows of a tree under the folded node ids: a folded row hides all below it.
+    static std::vector<Row> visibleRows(const PlanNode& root, const QSet<qint64>& folded);
+
+    const std::vector<Row>& rows() const;
+    bool isFolded(qint64 node) const { return m_folded.contains(node); }
+    void toggle(qint64 node);
+    void unfoldAll();
+    qint64 document() const { return m_document; }
+    qint64 statement() const { return m_statement; }
+    // The chevron's area of a visible row, in viewport coordinates.
+    QRect chevronRect(int row) const;
+    QSize sizeHint() const override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    class Model;
+    void relist();
+
+    PlanView& m_pane;
+    const qint64 m_document;
+    const qint64 m_statement;
+    const PlanNode& m_root;
+    QSet<qint64> m_folded;
+    Model* m_model = nullptr;
+};
+
+class PlanTreeView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit PlanTreeView(PlanView& pane, QWidget* parent = nullptr);
+
+    void rebuild();
+    void selectionChanged();
+    void refreshAdvice();
+    void unfoldAll();
+
+    const std::vector<PlanOutline*>& outlines() const { return m_outlines; }
+    PlanOutline* outline(qint64 document, qint64 statement) const;
+    const std::vector<IndexSuggestionsSection*>& sections() const { return m_sections; }
+    QList<QLabel*> headings() const { return m_headings; }
+
+private:
+    PlanView& m_pane;
+    std::vector<PlanOutline*> m_outlines;
+    std::vector<IndexSuggestionsSection*> m_sections;
+    QList<QLabel*> m_headings;
+};
+
+} // namespace orvek
