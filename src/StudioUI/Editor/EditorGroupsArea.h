@@ -54,6 +54,8 @@ private:
     QWidget* contentFor(EditorTabModel* tab);
     QWidget* placeholder();
     QWidget* compareView(EditorTabModel& tab);
+    // The data browser view of a browser tab, made on first use and kept while the tab lives.
+    QWidget* browserView(EditorTabModel& tab);
     void pruneCompareViews();
 
     EditorHub& m_hub;
@@ -66,6 +68,7 @@ private:
     QWidget* m_placeholder = nullptr;
     QString m_identity;
     std::map<QUuid, QPointer<CompareTabView>> m_compareViews;
+    std::map<QUuid, QPointer<QWidget>> m_browserViews;
 };
 
 class EditorGroupsArea : public QWidget {
