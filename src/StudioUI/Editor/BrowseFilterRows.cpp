@@ -67,7 +67,11 @@ BrowseFilterRows::BrowseFilterRows(DataBrowserModel* browser, Gate gate, QWidget
         });
     });
     connect(m_apply, &QPushButton::clicked, this, &BrowseFilterRows::applyGated);
-    if (browser) connect(browser, &DataBrowserModel::filtersChanged, this, &BrowseFilterRows::refresh);
+    if (browser) {
+        connect(browser, &DataBrowserModel::filtersChanged, this, &BrowseFilterRows::refresh);
+        // Applying changes what counts as applied without touching the edited list.
+        connect(browser, &DataBrowserModel::isLoadingChanged, this, &BrowseFilterRows::refresh);
+    }
     refresh();
 }
 
@@ -190,7 +194,10 @@ void BrowseFilterRows::refresh() {
     for (size_t i = 0; i < filters.size(); ++i) {
         const BrowseFilter& f = filters[i];
         auto it = m_rowByID.find(f.id);
-        if (it == m_rowByID.end()) it = m_rowByID.emplace(f.id, makeRow(f.id)).first;
+        if (it == m_rowByID.end()) {
+            it = m_rowByID.emplace(f.id, makeRow(f.id)).first;
+            it->second.widget->show();
+        }
         Row& r = it->second;
         if (m_rows->indexOf(r.widget) != int(i)) {
             m_rows->removeWidget(r.widget);

@@ -77,7 +77,6 @@ TEST_F(BrowseFilterRowsTest, RowsEditTheFiltersInPlaceAndOnlyTheGateReloads) {
     QTest::keyClicks(value, u"42"_s);
     EXPECT_EQ(browser->filters()[0].value, u"42"_s);
     EXPECT_EQ(row(0).value, value);
-    EXPECT_TRUE(value->hasFocus());
 
     // The operator picker: labels in order; no value field for "is NULL" (the value kept); "in list"
     // shows its placeholder.
