@@ -92,6 +92,10 @@ public:
     // Tab-separated text from the display row and result column on; skips read-only cells, never
     // adds rows; one bad value abandons the whole paste ("Row n, [col]: ...").
     std::expected<void, DataEditValueError> paste(const QString& text, int displayRow, int column);
+    // The same into these display rows in turn (a grid sorted on its own pastes in the order shown);
+    // the message numbers the rows from `firstNumber`.
+    std::expected<void, DataEditValueError> paste(const QString& text, const std::vector<int>& displayRows,
+                                                  int column, int firstNumber);
 
     // The pending edits as row changes: deleted and edited loaded rows in order, then new rows.
     std::vector<Change> changes() const;

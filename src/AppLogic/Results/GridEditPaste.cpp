@@ -11,11 +11,20 @@ using namespace Qt::Literals::StringLiterals;
 
 std::expected<void, DataEditValueError> GridEditModel::paste(const QString& text, int displayRow,
                                                              int column) {
+    std::vector<int> targets;
+    for (int d = std::max(0, displayRow); d < displayCount(); ++d)
+        targets.push_back(d);
+    return paste(text, targets, column, displayRow + 1);
+}
+
+std::expected<void, DataEditValueError>
+GridEditModel::paste(const QString& text, const std::vector<int>& displayRows, int column, int firstNumber) {
     std::vector<PendingEdits::CellChange> list;
     const std::vector<QStringList> rows = PasteGrid::parse(text);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const int target = displayRow + int(r);
-        if (target >= displayCount()) break;
+        if (r >= displayRows.size()) break;
+        const int target = displayRows[r];
+        if (target < 0 || target >= displayCount()) break;
         const GridRowID row = rowID(target);
         for (qsizetype c = 0; c < rows[r].size(); ++c) {
             const int col = column + int(c);
@@ -31,9 +40,9 @@ std::expected<void, DataEditValueError> GridEditModel::paste(const QString& text
             } else {
                 const auto literal = DataEditLiteral::literal(CellValue::ofText(cell), edit->type);
                 if (!literal)
-                    return std::unexpected(DataEditValueError{u"Row "_s + QString::number(target + 1) +
-                                                              u", "_s + ObjectScripter::quote(edit->name) +
-                                                              u": "_s + literal.error().message});
+                    return std::unexpected(DataEditValueError{
+                        u"Row "_s + QString::number(firstNumber + int(r)) + u", "_s +
+                        ObjectScripter::quote(edit->name) + u": "_s + literal.error().message});
                 value = edit->family().kind == EditTypeFamily::Kind::bit
                             ? SQLValue::fromInt(*literal == u"1" ? 1 : 0)
                             : SQLValue::fromString(cell);

@@ -3,6 +3,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Editor/CompareEditorsCache.h"
 #include "StudioUI/Editor/CompareTabView.h"
+#include "StudioUI/Editor/DataBrowserView.h"
 #include "StudioUI/Editor/ERDiagramHost.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorMirrors.h"
@@ -106,6 +107,7 @@ QWidget* EditorGroupView::contentFor(EditorTabModel* tab) {
     if (tab && tab->compare()) return compareView(*tab);
     if (tab && tab->kind() == EditorTabKind::erDiagram)
         if (QWidget* view = erDiagramView(*tab)) return view;
+    if (tab && tab->browser()) return browserView(*tab);
     if (!tab || tab->browser() || tab->planDocument() || !tab->kind().isQuery()) return placeholder();
     const std::shared_ptr<SQLEditorController> controller = m_hub.mirrors().controller(*tab, m_group);
     EditorTabView* view = m_views.view(*tab, controller, m_stack);
@@ -155,6 +157,19 @@ void EditorGroupView::dropERView(QWidget* keep) {
     gone->hide();
     // Later, as its own menu may be what switched tabs; dying, it hands its tab's scroll area back.
     gone->deleteLater();
+}
+
+QWidget* EditorGroupView::browserView(EditorTabModel& tab) {
+    // Made afresh each time the tab comes to the front (its view states start over), kept while shown.
+    QPointer<QWidget>& view = m_browserViews[tab.id()];
+    if (view && m_stack->currentWidget() == view) return view;
+    for (auto& [id, other] : m_browserViews)
+        if (other && other != m_stack->currentWidget()) other->deleteLater();
+    std::erase_if(m_browserViews, [](const auto& entry) { return !entry.second; });
+    QPointer<QWidget>& fresh = m_browserViews[tab.id()];
+    fresh = new DataBrowserView(&m_hub.model(), &tab, tab.browser().get(), m_stack);
+    m_stack->addWidget(fresh);
+    return fresh;
 }
 
 QWidget* EditorGroupView::placeholder() {

@@ -54,6 +54,8 @@ private:
     QWidget* contentFor(EditorTabModel* tab);
     QWidget* placeholder();
     QWidget* compareView(EditorTabModel& tab);
+    // The data browser view of a browser tab, made on first use and kept while the tab lives.
+    QWidget* browserView(EditorTabModel& tab);
     void pruneCompareViews();
     QWidget* erDiagramView(EditorTabModel& tab);
     void dropERView(QWidget* keep);
@@ -72,6 +74,7 @@ private:
     // scroll area can follow it into whichever group shows it.
     QPointer<QWidget> m_erView;
     QUuid m_erTab;
+    std::map<QUuid, QPointer<QWidget>> m_browserViews;
 };
 
 class EditorGroupsArea : public QWidget {

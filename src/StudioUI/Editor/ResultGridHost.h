@@ -1,34 +1,82 @@
 #pragma once
-// The grid of one result set in the editor window. This form shows the read-only grid (it takes no
-// find state) and reports every selection change.
+// The grid of one result set of a query tab's last run. It asks the window model whether the result
+// maps to one table it can edit and shows the editable grid with the pending changes bar when it
+// does, else the read-only grid with a strip that says why. A run in progress always shows the
+// read-only grid. The check is keyed by (index, the result's source SQL, running): it runs again
+// whenever the key changes, and an answer for an older key is dropped. The host takes no find state.
 
+#include "AppLogic/Results/GridRowID.h"
 #include "AppLogic/Results/ResultAnalysis.h"
+#include "AppLogic/Results/ResultEditorState.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+
+class QLabel;
 
 namespace orvek {
 
+class EditableGridView;
 class EditorTabModel;
 class EditorWindowModel;
+class PendingChangesBar;
 class QueryRunModel;
 class ResultGridView;
 
 class ResultGridHost : public QWidget {
     Q_OBJECT
 public:
+    struct Key {
+        std::int64_t index = 0;
+        std::optional<QString> sql;
+        bool running = false;
+        bool operator==(const Key&) const = default;
+    };
+
     ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, QueryRunModel* run, std::int64_t index,
                    bool dataBars, std::function<void(const GridSelection&)> onSelection,
                    QWidget* parent = nullptr);
 
     ResultGridView* grid() const { return m_grid; }
+    EditableGridView* editableGrid() const { return m_editable; }
+    PendingChangesBar* bar() const { return m_bar; }
+    QLabel* readOnlyStrip() const { return m_strip; }
+    QLabel* readOnlyReason() const { return m_reason; }
+    const std::optional<ResultEditorState>& state() const { return m_state; }
+    const std::vector<GridRowID>& selection() const { return m_selection; }
+    const std::optional<QString>& message() const { return m_message; }
     void setDataBars(bool on);
-    // The run's results changed.
+    // The run's results or running state changed: shows what they call for and checks again when
+    // the key changed.
     void refresh();
+    // The key now; none when the run holds no result set at the index.
+    std::optional<Key> key() const;
 
 private:
+    void check(Key key);
+    void showState();
+
+    QPointer<EditorWindowModel> m_model;
+    QPointer<EditorTabModel> m_tab;
+    QPointer<QueryRunModel> m_run;
+    std::int64_t m_index = 0;
+    std::function<void(const GridSelection&)> m_onSelection;
     ResultGridView* m_grid = nullptr;
+    QWidget* m_stripRow = nullptr;
+    QLabel* m_strip = nullptr;
+    QLabel* m_reason = nullptr;
+    EditableGridView* m_editable = nullptr;
+    QWidget* m_divider = nullptr;
+    PendingChangesBar* m_bar = nullptr;
+
+    std::optional<ResultEditorState> m_state;
+    std::optional<Key> m_checked;
+    quint64 m_generation = 0;
+    std::vector<GridRowID> m_selection;
+    std::optional<QString> m_message;
 };
 
 } // namespace orvek

@@ -148,6 +148,24 @@ TEST(GridEditModel, PasteSkipsReadOnlyCellsAndNeverAddsRows) {
     EXPECT_EQ(model->value(r0, 1), SQLValue::fromString(u"null"_s));
 }
 
+TEST(GridEditModel, PasteIntoListedRowsFollowsTheirOrder) {
+    auto model = ordersModel();
+    // Rows as a grid sorted on its own shows them: 2, 0, 1.
+    ASSERT_TRUE(model->paste(u"Cy2\nAda2\nBob2"_s, std::vector<int>{2, 0, 1}, 1, 1));
+    EXPECT_EQ(model->value(r2, 1), SQLValue::fromString(u"Cy2"_s));
+    EXPECT_EQ(model->value(r0, 1), SQLValue::fromString(u"Ada2"_s));
+    EXPECT_EQ(model->value(r1, 1), SQLValue::fromString(u"Bob2"_s));
+    model->undo();
+    EXPECT_FALSE(model->hasChanges()) << "one step";
+
+    // Lines beyond the listed rows are dropped; a refusal names the row as numbered.
+    ASSERT_TRUE(model->paste(u"1\n2\n3"_s, std::vector<int>{1}, 2, 1));
+    EXPECT_EQ(model->pending().cells().size(), 1u);
+    const auto bad = model->paste(u"5\nlots"_s, std::vector<int>{2, 0}, 2, 7);
+    ASSERT_FALSE(bad);
+    EXPECT_TRUE(bad.error().message.startsWith(u"Row 8, [Price]: "_s)) << bad.error().message.toStdString();
+}
+
 TEST(GridEditModel, OneBadValueAbandonsThePaste) {
     auto model = ordersModel();
     const qint64 version = model->version();
