@@ -2,6 +2,7 @@
 
 #include "OrvekUI/Diagrams/DeadlockLabels.h"
 #include "OrvekUI/Style/ExplorerColors.h"
+#include "OrvekUI/Style/Tint.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -25,11 +26,6 @@ constexpr double headLength = 10;
 constexpr double headHalfWidth = 5;
 constexpr double lineGap = 2; // between the text lines of a node
 constexpr QSizeF labelLimit{200, 40};
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
 
 QFont sized(int pixels, bool bold) {
     // Diagram units: one pixel per point, whatever the screen's resolution.

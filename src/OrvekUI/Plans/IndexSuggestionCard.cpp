@@ -1,6 +1,7 @@
 #include "OrvekUI/Plans/IndexSuggestionCard.h"
 
 #include "OrvekUI/Plans/IndexSuggestionText.h"
+#include "OrvekUI/Plans/PlanPaneStyle.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 
 #include <QApplication>
@@ -20,16 +21,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     return l;
-}
-
-QFont scaled(QFont font, double factor, bool bold = false) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setBold(bold);
-    return font;
-}
-
-QString css(const QColor& c) {
-    return c.name(QColor::HexArgb);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
 #include "OrvekUI/Plans/PlanDiagramText.h"
 #include "OrvekUI/Plans/PlanLabels.h"
+#include "OrvekUI/Plans/PlanPaneStyle.h"
 #include "OrvekUI/Plans/PlanScroller.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/ExplorerColors.h"
@@ -26,16 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 namespace {
-
-QString css(const QColor& c) {
-    return c.name(QColor::HexArgb);
-}
-
-QFont scaled(QFont font, double factor, bool bold = false) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setBold(bold);
-    return font;
-}
 
 // The gradient at the right edge: it takes no clicks, they reach the canvas below.
 class MoreStrip : public QWidget {

@@ -1,5 +1,6 @@
 #include "OrvekUI/Plans/PlanDiffView.h"
 
+#include "OrvekUI/Plans/PlanPaneStyle.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "SQLKit/Plans/PlanFormat.h"
 
@@ -20,11 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 namespace {
 
-QString css(const QColor& c) {
-    return c.name(QColor::HexArgb);
-}
-
-QLabel* plain(const QString& text, QWidget* parent) {
+QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     return l;
@@ -68,7 +65,7 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
-    auto* title = plain(u"Compared with the previous run"_s, this);
+    auto* title = plainLabel(u"Compared with the previous run"_s, this);
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.25);
     big.setBold(true);
@@ -78,7 +75,7 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
     const QString secondary = u"color: %1"_s.arg(css(ExplorerColors::secondary(pal)));
     const auto paired = pairs(before, after);
     if (paired.empty()) {
-        m_empty = plain(u"Neither run has a statement with a plan to compare."_s, this);
+        m_empty = plainLabel(u"Neither run has a statement with a plan to compare."_s, this);
         m_empty->setStyleSheet(secondary);
         column->addWidget(m_empty);
     }
@@ -101,14 +98,14 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(12, 12, 12, 12);
         layout->setSpacing(8);
-        auto* heading = plain(u"Statement "_s + QString::number(i + 1), card);
+        auto* heading = plainLabel(u"Statement "_s + QString::number(i + 1), card);
         QFont bold = heading->font();
         bold.setBold(true);
         heading->setFont(bold);
         layout->addWidget(heading);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(mono.pointSizeF() * 0.85);
-        auto* text = plain(a.text.trimmed(), card);
+        auto* text = plainLabel(a.text.trimmed(), card);
         text->setFont(mono);
         text->setWordWrap(true);
         text->setMaximumHeight(2 * QFontMetrics(mono).lineSpacing() + 2);
@@ -119,7 +116,7 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
         grid->setVerticalSpacing(4);
         int col = 1;
         for (const QString& h : {u"Before"_s, u"After"_s, u"Change"_s}) {
-            auto* l = plain(h, card);
+            auto* l = plainLabel(h, card);
             l->setStyleSheet(secondary);
             grid->addWidget(l, 0, col++);
         }
@@ -138,7 +135,7 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
             const Cell cell = metric(row.metric, row.lower);
             const QString cells[] = {row.name, cell.before, cell.after, cell.change};
             for (int c = 0; c < 4; ++c) {
-                auto* l = plain(cells[c], card);
+                auto* l = plainLabel(cells[c], card);
                 l->setFont(digits);
                 grid->addWidget(l, r, c);
                 if (c != 3) continue;
@@ -164,7 +161,7 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
         grid->setColumnStretch(4, 1);
         layout->addLayout(grid);
         if (diff.changes.empty()) {
-            auto* same = plain(u"= Same operators"_s, card);
+            auto* same = plainLabel(u"= Same operators"_s, card);
             same->setStyleSheet(secondary);
             layout->addWidget(same);
         } else {
@@ -172,7 +169,7 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
                 const QString mark = change.kind == PlanDiff::Change::Kind::changed ? u"⇄ "_s
                                      : change.kind == PlanDiff::Change::Kind::added ? u"⊕ "_s
                                                                                     : u"⊖ "_s;
-                layout->addWidget(plain(mark + change.description(), card));
+                layout->addWidget(plainLabel(mark + change.description(), card));
             }
         }
         cards->addWidget(card);

@@ -2,6 +2,7 @@
 
 #include "OrvekUI/Plans/IndexSuggestionText.h"
 #include "OrvekUI/Plans/PlanLabels.h"
+#include "OrvekUI/Plans/PlanPaneStyle.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -20,16 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 namespace {
-
-QString css(const QColor& c) {
-    return c.name(QColor::HexArgb);
-}
-
-QFont scaled(QFont font, double factor, bool bold = false) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setBold(bold);
-    return font;
-}
 
 QLabel* plain(const QString& text, QWidget* parent, bool wrap = true) {
     auto* l = new QLabel(text, parent);

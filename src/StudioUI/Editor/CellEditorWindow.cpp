@@ -23,7 +23,7 @@ namespace orvek {
 
 namespace {
 
-QFrame* divider(QWidget* parent) {
+QFrame* editorDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -87,7 +87,7 @@ CellEditorWindow::CellEditorWindow(std::unique_ptr<CellEditorModel> model, Hooks
         });
     }
     layout->addLayout(header);
-    layout->addWidget(divider(this));
+    layout->addWidget(editorDivider(this));
 
     // The find bar above the text: Ctrl+F shows it, Return finds the next hit, Escape hides it.
     m_find = new QLineEdit(this);
@@ -107,7 +107,7 @@ CellEditorWindow::CellEditorWindow(std::unique_ptr<CellEditorModel> model, Hooks
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->document()->setDocumentMargin(6);
     layout->addWidget(m_editor, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(editorDivider(this));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(10, 10, 10, 10);

@@ -31,7 +31,7 @@ namespace orvek {
 
 namespace {
 
-QFrame* divider(QWidget* parent) {
+QFrame* browserDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -64,7 +64,7 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
     m_filters = new BrowseFilterRows(
         browser, [this](std::function<QCoro::Task<>()> action) { gate(std::move(action)); }, this);
     layout->addWidget(m_filters);
-    layout->addWidget(divider(this));
+    layout->addWidget(browserDivider(this));
 
     m_split = new QSplitter(Qt::Horizontal, this);
     m_area = new QStackedWidget(m_split);
@@ -103,7 +103,7 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
     m_editable = new EditableGridView(m_editablePane);
     m_bar = new PendingChangesBar(m_editablePane);
     editLayout->addWidget(m_editable, 1);
-    editLayout->addWidget(divider(m_editablePane));
+    editLayout->addWidget(browserDivider(m_editablePane));
     editLayout->addWidget(m_bar);
     m_area->addWidget(m_editablePane);
     m_editable->onSort = [this](int column, bool ascending) { sort(column, ascending); };
@@ -144,7 +144,7 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
     m_loading->setTextVisible(false);
     m_loading->hide();
 
-    layout->addWidget(divider(this));
+    layout->addWidget(browserDivider(this));
     auto* footerWidget = new QWidget(this);
     auto* footer = new QHBoxLayout(footerWidget);
     footer->setContentsMargins(10, 5, 10, 5);

@@ -33,7 +33,7 @@ namespace orvek {
 
 namespace {
 
-QFrame* divider(QWidget* parent) {
+QFrame* sheetDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -75,7 +75,7 @@ DependencyView::DependencyView(DependencyModel* model, QUuid serverID, Dependenc
     auto* header = new QWidget(this);
     buildHeader(header);
     layout->addWidget(header);
-    layout->addWidget(divider(this));
+    layout->addWidget(sheetDivider(this));
 
     m_stack = new QStackedWidget(this);
     auto* progressPage = new QWidget(m_stack);
@@ -139,7 +139,7 @@ DependencyView::DependencyView(DependencyModel* model, QUuid serverID, Dependenc
     m_stack->addWidget(m_tree);
     layout->addWidget(m_stack, 1);
 
-    layout->addWidget(divider(this));
+    layout->addWidget(sheetDivider(this));
     auto* footer = new QWidget(this);
     buildFooter(footer);
     layout->addWidget(footer);
