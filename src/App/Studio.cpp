@@ -16,6 +16,7 @@
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "Persistence/AppPaths.h"
 #include "StudioUI/Editor/AIHub.h"
+#include "StudioUI/Editor/DependencyActions.h"
 #include "StudioUI/Editor/ERDiagramHost.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorSidebar.h"
@@ -33,6 +34,7 @@
 #include "StudioUI/Tools/StudioNavigator.h"
 #include "StudioUI/Tools/StudioTools.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -92,6 +94,20 @@ Studio::Studio(QObject* parent)
                 if (diagrams) diagrams->open(serverID, database, scope);
             }});
     }
+    {
+        // The explorer's Dependencies and Find Usages entries open the dependency sheet over the
+        // window in front.
+        DependencyActions::Context dependencies;
+        dependencies.explorer = m_explorer;
+        dependencies.editor = m_model.get();
+        dependencies.pane = m_sidebarPane.get();
+        dependencies.navigator = m_navigator.get();
+        dependencies.defaults = &AppDefaults::shared();
+        m_actions->install({.show = [dependencies](const DBObjectName& object, DependencyDirection direction,
+                                                   const QUuid& serverID) {
+            DependencyActions::show(dependencies, object, direction, serverID, QApplication::activeWindow());
+        }});
+    }
     m_hub->makeSidebar = [this](QWidget* parent) -> QWidget* {
         QPointer<EditorHub> hub(m_hub.get());
         EditorSidebarContext c;
@@ -101,6 +117,11 @@ Studio::Studio(QObject* parent)
         c.explorer.navigator = m_navigator.get();
         c.explorer.actions = m_actions.get();
         c.explorer.tools = m_tools.get();
+        EditorWindowModel* editor = m_model.get();
+        c.explorer.openBrowser = [editor](const TableDetail& table, const QUuid& serverID,
+                                          const std::optional<QString>& database) {
+            editor->openBrowser(table, {}, serverID, database);
+        };
         c.explorer.onRunScript = [hub](EditorTabModel* tab, const QString& text) {
             if (hub && tab && hub->runScriptInTab) hub->runScriptInTab(*tab, text);
         };
