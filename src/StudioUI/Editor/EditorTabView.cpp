@@ -5,10 +5,11 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Editor/DialectBanner.h"
 #include "StudioUI/Editor/EditorAlerts.h"
-#include "StudioUI/Editor/EditorFileActions.h"
 #include "StudioUI/Editor/EditorDialect.h"
+#include "StudioUI/Editor/EditorFileActions.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorValidation.h"
+#include "StudioUI/Editor/IndexAdviceHub.h"
 #include "StudioUI/Editor/PlanTxActions.h"
 #include "StudioUI/Editor/ResultsBar.h"
 #include "StudioUI/Editor/ResultsPane.h"
@@ -275,6 +276,11 @@ void EditorTabView::rebuildResults() {
         QPointer<EditorHub> hub(m_hub);
         inputs.onSavePlan = [hub](const PlanDocument& document) {
             if (hub) PlanTxActions::save(*hub, document);
+        };
+        if (m_hub->indexAdvice) inputs.indexAdvice = &m_hub->indexAdvice->provider(*m_tab);
+        QPointer<EditorTabModel> source(m_tab);
+        inputs.onOpenScript = [hub, source](const QString& script) {
+            if (hub && source) hub->model().openScript(script, std::nullopt, *source, std::nullopt);
         };
         m_results = new ResultsPane(std::move(inputs), m_split);
     }

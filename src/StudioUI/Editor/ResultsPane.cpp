@@ -443,7 +443,12 @@ void ResultsPane::updateContent() {
         next = m_grid;
     } else if (m_tab == planTag && m_run && !m_run->planDocuments().empty()) {
         if (!m_plan) {
-            m_plan = new PlanView(m_run->planDocuments(), m_in.onSavePlan, PlanView::Mode::tree, this);
+            PlanView::Inputs plan;
+            plan.documents = m_run->planDocuments();
+            plan.onSave = m_in.onSavePlan;
+            plan.onOpenScript = m_in.onOpenScript;
+            plan.indexAdvice = m_in.indexAdvice;
+            m_plan = new PlanView(std::move(plan), this);
             m_body->addWidget(m_plan);
         }
         next = m_plan;

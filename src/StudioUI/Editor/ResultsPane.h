@@ -5,6 +5,7 @@
 // Messages when a run starts, the first result set when it arrives, Execution plan for plans
 // without results, Messages for errors without results. Main thread only.
 
+#include "AppLogic/IndexCatalog/IndexAdviceProvider.h"
 #include "AppLogic/Results/ResultAnalysis.h"
 #include "SQLKit/Plans/PlanDocument.h"
 #include "StudioUI/Editor/FindInResults.h"
@@ -52,6 +53,9 @@ struct ResultsPaneInputs {
     PersistedToggle* dataBars = nullptr;
     // Saves a plan of the Execution plan tab.
     std::function<void(const PlanDocument&)> onSavePlan;
+    // The Execution plan tab's index suggestions and their Open Script; none: no suggestions.
+    QPointer<IndexAdviceProvider> indexAdvice;
+    std::function<void(const QString&)> onOpenScript;
 };
 
 class ResultsPane : public QWidget {

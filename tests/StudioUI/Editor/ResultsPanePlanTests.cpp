@@ -47,6 +47,8 @@ TEST_F(ResultsPanePlans, AnEstimatedPlanLandsOnExecutionPlanAndSaves) {
     EXPECT_EQ(p.tab(), ResultsPane::planTag);
     auto* plan = qobject_cast<PlanView*>(p.content());
     ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plan->mode(), PlanView::Mode::diagram); // plans open as diagrams
+    plan->setMode(PlanView::Mode::tree);
     ASSERT_EQ(plan->treeView()->outlines().size(), 1u);
     EXPECT_GE(plan->treeView()->outlines()[0]->rows().size(), 1u); // the operator tree under the statement
     ASSERT_EQ(plan->diagramArea()->headers().size(), 1);
