@@ -17,6 +17,23 @@ QStringList workFolders() {
     return QDir(QDir::tempPath()).entryList({u"orvek-lint-*"_s}, QDir::Dirs);
 }
 
+// Other test processes lint in the shared temporary folder at the same time: a test that counts
+// work folders gives the linters a temporary folder of its own.
+class OwnTemporaryFolder {
+public:
+    OwnTemporaryFolder() { qputenv("TMPDIR", m_folder.path().toLocal8Bit()); }
+    ~OwnTemporaryFolder() {
+        if (m_previous.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_previous);
+    }
+
+private:
+    QByteArray m_previous = qgetenv("TMPDIR");
+    QTemporaryDir m_folder;
+};
+
 } // namespace
 
 TEST(ExternalLinters, NamesLocationsAndInvocations) {
@@ -92,6 +109,7 @@ TEST(ExternalLinters, RealSqlfluffFindsTsqlProblems) {
     const auto sqlfluff =
         ExternalLinters::locate(ExternalLinterKind::sqlfluff, qEnvironmentVariable("PATH"), QDir::homePath());
     if (!sqlfluff) GTEST_SKIP() << "sqlfluff is not installed";
+    const OwnTemporaryFolder temporary;
     const QStringList before = workFolders();
     const QString text = u"select a,b from dbo.t  \n"_s;
     AnalysisConfig config;

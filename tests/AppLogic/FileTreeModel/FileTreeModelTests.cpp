@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 using testing::Workspace;
 
 // Changes the tree as another program would: a process of its own, no shell.
-void outside(const QString& program, const QStringList& arguments) {
+void runOutside(const QString& program, const QStringList& arguments) {
     ASSERT_EQ(QProcess::execute(program, arguments), 0) << program.toStdString();
 }
 
@@ -96,7 +96,7 @@ TEST_F(Tree, ChangesByAnotherProcessAreCoalescedIntoOneRefresh) {
     QCoro::waitFor(model->rootChanged());
     QCoro::waitFor(model->expand(p(u"a"_s)));
     QCoro::waitFor(model->expand(p(u"b"_s)));
-    outside(u"touch"_s, {p(u"a/new.sql"_s), p(u"b/other.sql"_s)});
+    runOutside(u"touch"_s, {p(u"a/new.sql"_s), p(u"b/other.sql"_s)});
     // Wait for the watcher's reports of both folders.
     for (int i = 0; i < 100 && scheduled.size() < 2; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -108,7 +108,7 @@ TEST_F(Tree, ChangesByAnotherProcessAreCoalescedIntoOneRefresh) {
     EXPECT_TRUE(ids().contains(u"~/b/other.sql"_s));
 
     // A watched folder removed by another program drops out and leaves `expanded`.
-    outside(u"rm"_s, {u"-r"_s, p(u"b"_s)});
+    runOutside(u"rm"_s, {u"-r"_s, p(u"b"_s)});
     for (int i = 0; i < 100 && scheduled.empty(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_FALSE(scheduled.empty());
@@ -125,10 +125,10 @@ TEST_F(Tree, ChangesByAnotherProcessAreCoalescedIntoOneRefresh) {
     EXPECT_EQ(model->watcher()->watched(), (QSet<QString>{scripts.path(), p(u"a"_s)}));
 
     // Renamed, then renamed back: the next watch takes the folder up again.
-    outside(u"mv"_s, {p(u"a"_s), p(u"a2"_s)});
+    runOutside(u"mv"_s, {p(u"a"_s), p(u"a2"_s)});
     for (int i = 0; i < 100 && !model->watcher()->watched().size(); ++i)
         QCoreApplication::processEvents();
-    outside(u"mv"_s, {p(u"a2"_s), p(u"a"_s)});
+    runOutside(u"mv"_s, {p(u"a2"_s), p(u"a"_s)});
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     model->watcher()->watch({scripts.path(), p(u"a"_s)});

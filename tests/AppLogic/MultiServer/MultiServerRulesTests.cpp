@@ -11,7 +11,7 @@ SavedConnection saved(const char* name, ConnectionColorTag tag = ConnectionColor
     return SavedConnection(QUuid::createUuid(), QString::fromUtf8(name), QStringLiteral("h"), 1433,
                            QStringLiteral("u"), std::nullopt, false, false, std::nullopt, tag);
 }
-SQLValue text(const char* s) {
+SQLValue textValue(const char* s) {
     return SQLValue::fromString(QString::fromUtf8(s));
 }
 } // namespace
@@ -80,14 +80,14 @@ TEST(MergedGrid, UnionOfColumnsInOrderOfFirstAppearance) {
     results[1] = {{QStringLiteral("B"),
                    QStringLiteral("db2"),
                    {QStringLiteral("ID"), QStringLiteral("Server")},
-                   {{SQLValue::fromInt(2), text("own")}},
+                   {{SQLValue::fromInt(2), textValue("own")}},
                    std::nullopt,
                    7}};
     results[0] = {
         {QStringLiteral("A"),
          QStringLiteral("db1"),
          {QStringLiteral("id"), QStringLiteral("n"), QStringLiteral("n")},
-         {{SQLValue::fromInt(1), text("first"), text("second")}},
+         {{SQLValue::fromInt(1), textValue("first"), textValue("second")}},
          std::nullopt,
          5},
         {QStringLiteral("A"), std::nullopt, {}, {}, QStringLiteral("boom"), 3},
@@ -98,10 +98,10 @@ TEST(MergedGrid, UnionOfColumnsInOrderOfFirstAppearance) {
               (QStringList{QStringLiteral("Server"), QStringLiteral("Database"), QStringLiteral("id"),
                            QStringLiteral("n"), QStringLiteral("ID"), QStringLiteral("Server")}));
     ASSERT_EQ(grid.rows.size(), 2u);
-    EXPECT_EQ(grid.rows[0], (std::vector<SQLValue>{text("A"), text("db1"), SQLValue::fromInt(1),
-                                                   text("first"), SQLValue::null(), SQLValue::null()}));
-    EXPECT_EQ(grid.rows[1], (std::vector<SQLValue>{text("B"), text("db2"), SQLValue::null(), SQLValue::null(),
-                                                   SQLValue::fromInt(2), text("own")}));
+    EXPECT_EQ(grid.rows[0], (std::vector<SQLValue>{textValue("A"), textValue("db1"), SQLValue::fromInt(1),
+                                                   textValue("first"), SQLValue::null(), SQLValue::null()}));
+    EXPECT_EQ(grid.rows[1], (std::vector<SQLValue>{textValue("B"), textValue("db2"), SQLValue::null(), SQLValue::null(),
+                                                   SQLValue::fromInt(2), textValue("own")}));
     ASSERT_EQ(grid.outcomes.size(), 4u);
     EXPECT_EQ(grid.outcomes[1].error, QStringLiteral("boom"));
     EXPECT_EQ(grid.outcomes[1].rowCount, 0);

@@ -17,7 +17,7 @@
 namespace orvek::testing {
 namespace {
 
-QPalette darkPalette() {
+QPalette planDarkPalette() {
     QPalette p;
     p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
     p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
@@ -49,7 +49,7 @@ TEST_F(PlanViewShots, EachModeLightAndDark) {
         true);
     const QPalette light = QApplication::palette();
     for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : light);
+        QApplication::setPalette(dark ? planDarkPalette() : light);
         const QString theme = dark ? u"dark"_s : u"light"_s;
         auto& p = makePane({documents,
                             [](const PlanDocument&) {},

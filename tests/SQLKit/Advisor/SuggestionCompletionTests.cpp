@@ -12,7 +12,7 @@ using Storage = ExistingIndex::Kind;
 
 namespace {
 
-Candidate candidate(const QString& table, SuggestionKind kind, QStringList keys, QStringList includes = {}) {
+Candidate suggestionCandidate(const QString& table, SuggestionKind kind, QStringList keys, QStringList includes = {}) {
     Candidate c;
     c.table = table;
     c.kind = kind;
@@ -51,40 +51,40 @@ TEST(SuggestionCompletion, Names) {
         QSet<QString> assigned;
         QString name;
     };
-    Candidate widen = candidate(u"[dbo].[Lines]"_s, SuggestionKind::widenExisting, {u"a"_s});
+    Candidate widen = suggestionCandidate(u"[dbo].[Lines]"_s, SuggestionKind::widenExisting, {u"a"_s});
     widen.target = ExistingIndex(u"IX_Old"_s, Storage::nonclustered, false, false, false, {}, {}, {}, false);
-    Candidate rebuild = candidate(u"[dbo].[Lines]"_s, SuggestionKind::createClustered, {u"a"_s});
+    Candidate rebuild = suggestionCandidate(u"[dbo].[Lines]"_s, SuggestionKind::createClustered, {u"a"_s});
     rebuild.rebuildsPrimaryKey = true;
     rebuild.target =
         ExistingIndex(u"PK_Lines"_s, Storage::nonclustered, true, true, false, {}, {}, {}, false);
-    Candidate uniqueOne = candidate(u"[dbo].[T]"_s, SuggestionKind::createNonclustered, {u"a"_s});
+    Candidate uniqueOne = suggestionCandidate(u"[dbo].[T]"_s, SuggestionKind::createNonclustered, {u"a"_s});
     uniqueOne.isUnique = true;
     const Case cases[] = {
         {"a widening keeps its target's name, even when assigned", widen, {u"IX_Old"_s}, u"IX_Old"_s},
         {"so does a primary key rebuild", rebuild, {}, u"PK_Lines"_s},
         {"one part: schema dbo",
-         candidate(u"[Lines]"_s, SuggestionKind::createNonclustered, {u"b"_s}),
+         suggestionCandidate(u"[Lines]"_s, SuggestionKind::createNonclustered, {u"b"_s}),
          {},
          u"IX_Lines_b"_s},
         {"a clustered index",
-         candidate(u"[dbo].[T]"_s, SuggestionKind::createClustered, {u"a"_s}),
+         suggestionCandidate(u"[dbo].[T]"_s, SuggestionKind::createClustered, {u"a"_s}),
          {},
          u"CIX_T_a"_s},
         {"a unique index", uniqueOne, {}, u"UX_T_a"_s},
         {"an existing name, ignoring case",
-         candidate(u"[dbo].[Lines]"_s, SuggestionKind::createNonclustered, {u"A"_s}),
+         suggestionCandidate(u"[dbo].[Lines]"_s, SuggestionKind::createNonclustered, {u"A"_s}),
          {},
          u"IX_Lines_A_2"_s},
         {"a name the plan uses; the schema of a shared name",
-         candidate(u"[dbo].[Orders]"_s, SuggestionKind::createNonclustered, {u"A"_s}),
+         suggestionCandidate(u"[dbo].[Orders]"_s, SuggestionKind::createNonclustered, {u"A"_s}),
          {},
          u"IX_dbo_Orders_A"_s},
         {"a name shared in the catalog",
-         candidate(u"[Sales].[Lines]"_s, SuggestionKind::createNonclustered, {u"a"_s}),
+         suggestionCandidate(u"[Sales].[Lines]"_s, SuggestionKind::createNonclustered, {u"a"_s}),
          {},
          u"IX_Sales_Lines_a"_s},
         {"a name just assigned",
-         candidate(u"[dbo].[T]"_s, SuggestionKind::createNonclustered, {u"a"_s}),
+         suggestionCandidate(u"[dbo].[T]"_s, SuggestionKind::createNonclustered, {u"a"_s}),
          {u"ix_t_a"_s},
          u"IX_T_a_2"_s},
     };
@@ -95,7 +95,7 @@ TEST(SuggestionCompletion, Names) {
     PlanStatement plan = ordersPlan();
     plan.nodes->children.pop_back(); // [sales].[Orders] no longer shares the name
     const Context single(plan, std::nullopt, {});
-    EXPECT_EQ(IndexAdvisor::name(candidate(u"[dbo].[Orders]"_s, SuggestionKind::createNonclustered, {u"A"_s}),
+    EXPECT_EQ(IndexAdvisor::name(suggestionCandidate(u"[dbo].[Orders]"_s, SuggestionKind::createNonclustered, {u"A"_s}),
                                  single, config, {}),
               u"IX_Orders_A_2"_s);
 }
@@ -145,7 +145,7 @@ TEST(SuggestionCompletion, CostTexts) {
         Candidate candidate;
         QStringList costs;
     };
-    Candidate widen = candidate(heapTable, SuggestionKind::widenExisting, {u"a"_s}, {u"b"_s, u"c"_s});
+    Candidate widen = suggestionCandidate(heapTable, SuggestionKind::widenExisting, {u"a"_s}, {u"b"_s, u"c"_s});
     widen.target = ExistingIndex(u"IX_H"_s, Storage::nonclustered, false, false, false, {{u"A"_s, false}},
                                  {u"B"_s}, {}, false);
     widen.target->storage = IndexStorageOptions{
@@ -154,20 +154,20 @@ TEST(SuggestionCompletion, CostTexts) {
     widenUnknown.includes = {u"b"_s, u"c"_s, u"d"_s};
     widenUnknown.target->storage = {};
     widenUnknown.notes = {u"A note."_s};
-    Candidate rebuild = candidate(heapTable, SuggestionKind::createClustered, {u"a"_s});
+    Candidate rebuild = suggestionCandidate(heapTable, SuggestionKind::createClustered, {u"a"_s});
     rebuild.rebuildsPrimaryKey = true;
     rebuild.target = ExistingIndex(u"PK]H"_s, Storage::nonclustered, true, true, false, {}, {}, {}, false);
     const Case cases[] = {
         {"a nonclustered index on a heap",
-         candidate(heapTable, SuggestionKind::createNonclustered, {u"a"_s}),
+         suggestionCandidate(heapTable, SuggestionKind::createNonclustered, {u"a"_s}),
          {u"Every INSERT and DELETE on Heap also writes this index, and so does an UPDATE of [a]."_s,
           u"About 205 KB (10,000 rows \u00D7 about 21 bytes)."_s, u"Duplicates nothing existing"_s}},
         {"five columns",
-         candidate(heapTable, SuggestionKind::createNonclustered, {u"a"_s, u"b"_s}, {u"c"_s, u"d"_s, u"n"_s}),
+         suggestionCandidate(heapTable, SuggestionKind::createNonclustered, {u"a"_s, u"b"_s}, {u"c"_s, u"d"_s, u"n"_s}),
          {u"Every INSERT and DELETE on Heap also writes this index, and so does an UPDATE of any of its 5 columns."_s,
           u"About 811 KB (10,000 rows \u00D7 about 83 bytes)."_s, u"Duplicates nothing existing"_s}},
         {"four columns",
-         candidate(heapTable, SuggestionKind::createNonclustered, {u"a"_s, u"b"_s}, {u"c"_s, u"Missing"_s}),
+         suggestionCandidate(heapTable, SuggestionKind::createNonclustered, {u"a"_s, u"b"_s}, {u"c"_s, u"Missing"_s}),
          {u"Every INSERT and DELETE on Heap also writes this index, and so does an UPDATE of [a], [b], [c], "
           "[Missing]."_s,
           u"Duplicates nothing existing"_s}},
@@ -195,21 +195,21 @@ TEST(SuggestionCompletion, CostTexts) {
           "and its nonclustered indexes are rebuilt."_s,
           u"Replaces [PK]]H]"_s}},
         {"a clustered index",
-         candidate(heapTable, SuggestionKind::createClustered, {u"a"_s}),
+         suggestionCandidate(heapTable, SuggestionKind::createClustered, {u"a"_s}),
          {u"Builds by rewriting all 10,000 rows of Heap in [a] order, and rebuilds its nonclustered indexes "
           u"(they "
           "then point at the clustered key instead of row IDs)."_s,
           u"Duplicates nothing existing"_s}},
         {"one row, not in the index catalog",
-         candidate(u"[dbo].[One]"_s, SuggestionKind::createNonclustered, {u"a"_s}),
+         suggestionCandidate(u"[dbo].[One]"_s, SuggestionKind::createNonclustered, {u"a"_s}),
          {u"Every INSERT and DELETE on One also writes this index, and so does an UPDATE of [a]."_s,
           u"About 21 B (1 row \u00D7 about 21 bytes)."_s, u"Not checked against the database"_s}},
         {"rows from the plan, the clustered key as locator",
-         candidate(u"[dbo].[Clustered]"_s, SuggestionKind::createNonclustered, {u"a"_s}),
+         suggestionCandidate(u"[dbo].[Clustered]"_s, SuggestionKind::createNonclustered, {u"a"_s}),
          {u"Every INSERT and DELETE on Clustered also writes this index, and so does an UPDATE of [a]."_s,
           u"About 50 KB (3,000 rows \u00D7 about 17 bytes)."_s, u"Duplicates nothing existing"_s}},
         {"an unknown table",
-         candidate(u"[dbo].[Nowhere]"_s, SuggestionKind::createClustered, {u"a"_s}),
+         suggestionCandidate(u"[dbo].[Nowhere]"_s, SuggestionKind::createClustered, {u"a"_s}),
          {u"Builds by rewriting Nowhere in [a] order, and rebuilds its nonclustered indexes (they then point "
           u"at the "
           "clustered key instead of row IDs)."_s,
@@ -227,7 +227,7 @@ TEST(SuggestionCompletion, Finish) {
     plan.text = u"SELECT * FROM dbo.Orders"_s;
     plan.missingIndexes = {MissingIndex{10, u"[Hinted]"_s, u"[dbo].[Lines]"_s, {}, {}, {}}};
     const Context ctx(plan, std::nullopt, {});
-    Candidate c = candidate(u"[dbo].[Orders]"_s, SuggestionKind::createNonclustered, {u"A"_s}, {u"B"_s});
+    Candidate c = suggestionCandidate(u"[dbo].[Orders]"_s, SuggestionKind::createNonclustered, {u"A"_s}, {u"B"_s});
     c.nodeIDs = {3, 99, 2};
     c.costShare = 130;
     c.confidence = IndexSuggestion::Confidence::high;

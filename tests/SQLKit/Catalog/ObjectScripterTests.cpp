@@ -17,7 +17,7 @@ ColumnDetail col(const char* name, const char* type, bool nullable = true) {
     return c;
 }
 
-TableDetail orders() {
+TableDetail ordersDetail() {
     TableDetail t;
     t.schema = u"dbo"_s;
     t.name = u"Orders"_s;
@@ -51,7 +51,7 @@ TEST(ObjectScripter, CommentSafeReplacesEveryLineBreak) {
 }
 
 TEST(ObjectScripter, GoldenTemplates) {
-    const TableDetail t = orders();
+    const TableDetail t = ordersDetail();
     EXPECT_EQ(
         ObjectScripter::select(t, 1000),
         u"SELECT TOP (1000)\n    [Id],\n    [Region],\n    [Total],\n    [Stamp]\nFROM [dbo].[Orders];");
