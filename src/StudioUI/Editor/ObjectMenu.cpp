@@ -96,11 +96,11 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
             };
             add(menu, u"Generate Test Data\u2026"_s, [v, tools, endpoint, item] {
                 if (v && tools())
-                    tools()->openDataGenerator(DataTableRef{endpoint(), item.schema, item.name}, v->window());
+                    tools()->openDataGenerator(DataTableRef{endpoint(), item.schema.value_or(QString()), item.name}, v->window());
             });
             add(menu, u"Compare Data With\u2026"_s, [v, tools, endpoint, item] {
                 if (v && tools())
-                    tools()->dataComparePick(DataTableRef{endpoint(), item.schema, item.name}, v->window());
+                    tools()->dataComparePick(DataTableRef{endpoint(), item.schema.value_or(QString()), item.name}, v->window());
             });
             add(menu, u"Show in ER Diagram"_s, [v, tools, serverID, db, item] {
                 if (v && tools())

@@ -3,6 +3,7 @@
 // first side, the test data generator and ER diagrams. The tool windows install their functions;
 // until one is installed the entry says the tool isn't available yet.
 
+#include "AppLogic/DataTools/DataTableRef.h"
 #include "AppLogic/DataTools/ERScope.h"
 #include "AppLogic/Tools/SchemaCompareEndpoint.h"
 
@@ -16,14 +17,6 @@
 class QWidget;
 
 namespace orvek {
-
-// One table picked for a data tool.
-struct DataTableRef {
-    SchemaCompareEndpoint endpoint;
-    std::optional<QString> schema;
-    QString table;
-    bool operator==(const DataTableRef&) const = default;
-};
 
 class StudioTools {
 public:
