@@ -271,6 +271,28 @@ TEST_F(DataCompareModelTest, ARunWhoseSidesWereSwappedPublishesNothing) {
     EXPECT_EQ(m->syncCount(), 1);
 }
 
+TEST_F(DataCompareModelTest, AMatchThatEndsAfterASwapIsDropped) {
+    serve({range(1, 3)}, {range(1, 2)});
+    auto m = model(ref(prodID, u"Prod"_s), ref(testID, u"Test"_s));
+    // The sides trade places while the rows are matched off the main thread.
+    int swaps = 0;
+    QObject::connect(m.get(), &DataCompareModel::phaseChanged, [&] {
+        if (m->phase() == ToolPhase::loading(u"Comparing\u2026"_s) && swaps++ == 0) m->swapSides();
+    });
+    QCoro::waitFor(m->load());
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(m->phase(), ToolPhase::idle());
+    EXPECT_FALSE(m->comparison()) << "the old sides' comparison is not kept";
+    EXPECT_EQ(m->source(), ref(testID, u"Test"_s));
+    const auto script = m->syncScript(QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC));
+    ASSERT_TRUE(script);
+    EXPECT_EQ(*script, QString()) << "no script aimed at the old target";
+
+    QCoro::waitFor(m->load());
+    ASSERT_EQ(m->phase(), ToolPhase::loaded());
+    EXPECT_EQ(differences(*m), (std::vector<std::pair<Kind, int>>{{Kind::onlyInTarget, 3}}));
+}
+
 TEST_F(DataCompareModelTest, FailuresEndInTheFailedPhaseWithTheSourcesErrorFirst) {
     serve({range(1, 3)}, {range(1, 3)});
     const struct {

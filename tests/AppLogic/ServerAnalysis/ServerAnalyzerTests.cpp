@@ -198,6 +198,117 @@ TEST_F(ServerAnalyzerTest, ALoginWithoutServerStateGetsNotesAndTheChecksItCanSti
     wait(session->close());
 }
 
+TEST_F(ServerAnalyzerTest, WhatOneStepLacksTheNextStepsDoWithoutOrTakeFromElsewhere) {
+    struct Case {
+        const char* name;
+        bool singleUseFails;
+        QVariant major;   // of the server facts row
+        QVariant perNode; // schedulers per NUMA node
+        std::vector<std::pair<QString, qint64>> options;
+        QStringList progress;
+        QStringList notes;
+        QStringList categories;
+        int versionReads, numaReads;
+    };
+    const QString plural = u"Analyzing 0 cached plans\u2026"_s;
+    const QString backups =
+        u"Backups skipped: SQL Server error 229: The SELECT permission was denied on the object 'backupset'."_s;
+    const std::vector<Case> cases = {
+        {"an empty cache, no major version and only the cost threshold",
+         false,
+         QVariant(),
+         12,
+         {{u"cost threshold for parallelism"_s, 50}},
+         {u"Reading the plan cache\u2026"_s, plural, u"Checking the configuration\u2026"_s},
+         {backups},
+         {u"singleUsePlans"_s, u"costThreshold"_s, u"autoShrinkClose"_s, u"pageVerify"_s, u"logSize"_s,
+          u"checkDB"_s, u"compatibility"_s, u"tempdbFiles"_s},
+         1,
+         0},
+        {"no single-use read, no schedulers per node and ad hoc on",
+         true,
+         16,
+         QVariant(),
+         {{u"max degree of parallelism"_s, 0}, {u"optimize for ad hoc workloads"_s, 1}},
+         {u"Reading the plan cache\u2026"_s, plural, u"Checking the configuration\u2026"_s},
+         {u"Single-use plans skipped: needs VIEW SERVER STATE"_s, backups},
+         {u"maxdop"_s, u"optimizeForAdHoc"_s, u"autoShrinkClose"_s, u"pageVerify"_s, u"logSize"_s,
+          u"checkDB"_s, u"compatibility"_s, u"tempdbFiles"_s},
+         0,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearRules();
+        if (c.singleUseFails)
+            answer(u"orvek:analyze-singleuse"_s,
+                   {error(300,
+                          u"VIEW SERVER STATE permission was denied on object 'server', database 'master'."_s,
+                          14)});
+        else // an empty cache: the sums are NULL
+            answer(u"orvek:analyze-singleuse"_s, {one({{u"single_count"_s, TdsType::BigInt},
+                                                       {u"single_bytes"_s, TdsType::BigInt},
+                                                       {u"total_bytes"_s, TdsType::BigInt}},
+                                                      {QVariant(), QVariant(), QVariant()})});
+        TdsResultSet plans;
+        plans.columns = {{u"execution_count"_s, TdsType::BigInt, 0, 0, 0, false},
+                         {u"cpu_ms"_s, TdsType::BigInt},
+                         {u"reads"_s, TdsType::BigInt},
+                         {u"spills"_s, TdsType::BigInt},
+                         {u"statement_start_offset"_s, TdsType::Int},
+                         {u"statement_end_offset"_s, TdsType::Int},
+                         text(u"text"_s, -1),
+                         text(u"database_name"_s),
+                         text(u"query_plan"_s, -1),
+                         {u"skipped"_s, TdsType::Int}};
+        answer(u"orvek:analyze-plans"_s, {plans});
+        answer(u"orvek:analyze-server"_s, {one({{u"major"_s, TdsType::Int},
+                                                {u"cores"_s, TdsType::Int},
+                                                {u"physical_mb"_s, TdsType::BigInt}},
+                                               {c.major, 6, 16384})});
+        answer(u"orvek:analyze-version"_s, {one({{u"major"_s, TdsType::Int}}, {15})});
+        answer(u"orvek:analyze-numa"_s, {one({{u"per_node"_s, TdsType::Int}}, {c.perNode})});
+        answer(u"orvek:analyze-config"_s, {configSet(c.options)});
+        answer(u"orvek:analyze-databases"_s, {databasesSet()});
+        answer(u"orvek:analyze-backups"_s,
+               {error(229, u"The SELECT permission was denied on the object 'backupset'."_s, 14)});
+        answer(u"orvek:analyze-tempdb"_s, {one({{u"n"_s, TdsType::Int}}, {2})});
+        const int versionBefore = requestsMatching(u"orvek:analyze-version"_s);
+        const int numaBefore = requestsMatching(u"orvek:analyze-numa"_s);
+        const int catalogsBefore = requestsMatching(u"sp_executesql"_s);
+
+        auto session = CatalogSession::make(opener());
+        QStringList progress;
+        ServerAnalyzer::Progress onProgress = [&progress](QString text) {
+            return record(&progress, std::move(text));
+        };
+        const ServerReport report =
+            wait(ServerAnalyzer::run(u"sql1"_s, query(session), IndexNamingConfig{}, onProgress));
+        wait(session->close());
+        EXPECT_EQ(progress, c.progress);
+        EXPECT_EQ(report.notes, c.notes);
+        QStringList categories;
+        for (const auto& f : report.findings)
+            categories << FindingCategories::rawValue(f.category);
+        EXPECT_EQ(categories, c.categories);
+        EXPECT_EQ(requestsMatching(u"orvek:analyze-version"_s) - versionBefore, c.versionReads);
+        EXPECT_EQ(requestsMatching(u"orvek:analyze-numa"_s) - numaBefore, c.numaReads);
+        EXPECT_EQ(requestsMatching(u"sp_executesql"_s), catalogsBefore) << "no plans, no catalogs";
+        for (const ServerFinding& f : report.findings) {
+            if (f.category == FindingCategory::maxdop)
+                EXPECT_EQ(f.evidence.value(1), u"6 schedulers per NUMA node"_s) << "the cores stand in";
+            if (f.category == FindingCategory::optimizeForAdHoc) {
+                EXPECT_EQ(f.severity, FindingSeverity::pass);
+                EXPECT_EQ(f.evidence, QStringList{u"optimize for ad hoc workloads = 1"_s})
+                    << "no share known";
+            }
+            if (f.category == FindingCategory::compatibility) // Sales at 150 against 15 or 16 times 10
+                EXPECT_EQ(f.severity, c.major.isNull() ? FindingSeverity::pass : FindingSeverity::low)
+                    << f.title.toStdString();
+        }
+    }
+}
+
 TEST_F(ServerAnalyzerTest, AFailingConnectionFailsTheJobAndTryAgainStartsOver) {
     auto refusing = [this]() -> QCoro::Task<ConnectResult> {
         ConnectionConfig c = config();
