@@ -14,8 +14,10 @@ DockerCLI::DockerCLI(std::optional<QString> executable, Timeouts timeouts)
     : m_executable(std::move(executable))
     , m_timeouts(timeouts) {}
 
-std::shared_ptr<DockerCLI> DockerCLI::located() {
-    return std::make_shared<DockerCLI>(ExecutableLocator::find(u"docker"_s));
+std::shared_ptr<DockerCLI> DockerCLI::located(std::optional<QString> searchPath,
+                                              const ExecutableLocator::IsExecutable& isExecutable) {
+    return std::make_shared<DockerCLI>(
+        ExecutableLocator::find(u"docker"_s, std::move(searchPath), isExecutable));
 }
 
 QCoro::Task<DockerControlling::Result<QString>>

@@ -3,6 +3,7 @@
 // shell), a time-out, and the program's standard error as the failure text.
 
 #include "AppLogic/DockerSupport/DockerControlling.h"
+#include "AppLogic/Tools/ExecutableLocator.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,8 +25,10 @@ public:
 
     // `executable` none: every operation fails with the not-found text.
     explicit DockerCLI(std::optional<QString> executable, Timeouts timeouts = {});
-    // docker as found in /usr/local/bin, /opt/homebrew/bin, then along PATH.
-    static std::shared_ptr<DockerCLI> located();
+    // docker as found in /usr/local/bin, /opt/homebrew/bin, then along `searchPath` (none: PATH);
+    // `isExecutable` none: a file this user may execute.
+    static std::shared_ptr<DockerCLI> located(std::optional<QString> searchPath = std::nullopt,
+                                              const ExecutableLocator::IsExecutable& isExecutable = {});
 
     const std::optional<QString>& executable() const { return m_executable; }
 

@@ -316,6 +316,7 @@ std::expected<void, FileSystemError> FileOperations::copyItem(const QString& fro
 
 void FileOperations::record(FileChange change) {
     m_undoStack.push_back(std::move(change));
+    ++m_loggedChanges;
     while (m_undoStack.size() > std::size_t(undoLimit))
         m_undoStack.erase(m_undoStack.begin());
 }

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -64,6 +65,9 @@ public:
     explicit FileOperations(Trasher trash = {});
 
     const std::vector<FileChange>& undoStack() const { return m_undoStack; }
+    // How many changes were ever logged: a caller compares it around a failed action to learn whether
+    // the part done before the failure was logged (then it is the newest change).
+    std::uint64_t loggedChanges() const { return m_loggedChanges; }
 
     // --- Rules (they read the disk, never change it).
     static std::optional<FileNameProblem> problemInSingleName(const QString& name);
@@ -102,6 +106,7 @@ private:
 
     Trasher m_trasher;
     std::vector<FileChange> m_undoStack;
+    std::uint64_t m_loggedChanges = 0;
 };
 
 } // namespace orvek

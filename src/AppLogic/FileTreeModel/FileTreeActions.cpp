@@ -17,10 +17,20 @@ namespace orvek {
 QCoro::Task<FileTreeModel::ActionResult> FileTreeModel::trash(QStringList items) {
     QPointer<FileTreeModel> self(this);
     if (items.isEmpty()) co_return ActionResult{};
+    const std::uint64_t logged = m_operations->loggedChanges();
     const auto trashed = m_operations->trash(items);
+    // After a failure midway, the items moved before it are the newest logged change: their tabs
+    // and selection are brought up to date like those of a whole Trash.
+    QStringList gone;
     if (trashed) {
+        gone = *trashed;
+    } else if (m_operations->loggedChanges() != logged) {
+        for (const FileStep& step : m_operations->undoStack().back().steps)
+            if (step.kind == FileStep::Kind::trashed) gone << step.path;
+    }
+    if (!gone.isEmpty()) {
         QSet<QString> selection = m_selection;
-        for (const QString& former : *trashed) {
+        for (const QString& former : std::as_const(gone)) {
             // Their tabs stay open with their text and say the file changed on disk.
             m_editor.markFilesGone(pathKey(former));
             for (auto it = selection.begin(); it != selection.end();)
@@ -67,8 +77,14 @@ bool FileTreeModel::canDrop(const QStringList& items, const QString& folder) con
 QCoro::Task<FileTreeModel::ActionResult> FileTreeModel::drop(QStringList items, QString folder, bool copy,
                                                              FileOperations::Resolver resolve) {
     QPointer<FileTreeModel> self(this);
+    const std::uint64_t logged = m_operations->loggedChanges();
     const auto transferred = m_operations->transfer(items, folder, copy, resolve);
     if (!transferred) {
+        // Items moved before the failure stay moved (and undoable): their tabs, open folders and
+        // selected paths follow them, so no tab is left on a path that no longer holds its file.
+        if (!copy && m_operations->loggedChanges() != logged)
+            for (const FileStep& step : std::vector(m_operations->undoStack().back().steps))
+                if (step.kind == FileStep::Kind::moved) moved(step.path, step.target);
         auto refreshing = refresh(std::nullopt);
         co_await std::move(refreshing);
         co_return std::unexpected(transferred.error());

@@ -100,6 +100,40 @@ TEST_F(FailingTrash, AFailureMidwayStillRelistsAndWhatMovedCanBeRestored) {
     EXPECT_TRUE(trashed().isEmpty());
 }
 
+TEST_F(FailingTrash, WhatWentBeforeAFailureMarksItsTabsAndLeavesTheSelection) {
+    EditorTabModel* top = open(u"top.sql"_s);
+    EditorTabModel* sales = open(u"sales.sql"_s);
+    ASSERT_TRUE(top && sales);
+    model->setSelection(paths({u"top.sql"_s, u"b"_s, u"sales.sql"_s}));
+    EXPECT_FALSE(trash({u"top.sql"_s, u"b"_s, u"sales.sql"_s}));
+    EXPECT_TRUE(top->diskChanged()) << "its file is in the Trash";
+    EXPECT_FALSE(sales->diskChanged()) << "never reached";
+    EXPECT_EQ(selection(), (QStringList{u"b"_s, u"sales.sql"_s}));
+    EXPECT_EQ(undo(), std::nullopt);
+    EXPECT_FALSE(top->diskChanged());
+    EXPECT_TRUE(exists(u"top.sql"_s));
+}
+
+TEST_F(FilePaneActions, ADropFailingMidwayTakesTheTabsOfWhatMovedAlong) {
+    ASSERT_TRUE(QDir(p(u"b"_s)).mkpath(u"b"_s)); // b/b would replace the folder holding it
+    EditorTabModel* tab = open(u"a/one.sql"_s);
+    ASSERT_TRUE(tab);
+    run(model->expand(p(u"a"_s)));
+    model->setSelection(paths({u"a/one.sql"_s}));
+    EXPECT_EQ(failure(drop({u"a/one.sql"_s, u"b/b"_s}, u""_s, false, ConflictChoice::replace)),
+              u"“b” can't replace the folder that contains it."_s);
+    EXPECT_TRUE(exists(u"one.sql"_s));
+    EXPECT_EQ(tab->fileURL(), p(u"one.sql"_s)) << "the tab follows its file";
+    EXPECT_EQ(selection(), QStringList{u"one.sql"_s});
+    EXPECT_TRUE(ids().contains(u"one.sql"_s));
+    // Undoing the part that was done takes the file and its tab back.
+    EXPECT_EQ(undo(), std::nullopt);
+    EXPECT_TRUE(exists(u"a/one.sql"_s));
+    EXPECT_EQ(tab->fileURL(), p(u"a/one.sql"_s));
+    EXPECT_EQ(selection(), QStringList{u"a/one.sql"_s});
+    EXPECT_TRUE(ids().contains(u"a/one.sql"_s));
+}
+
 TEST_F(FilePaneActions, DuplicateSelectsExactlyTheCopies) {
     model->setSelection(paths({u"b"_s}));
     EXPECT_EQ(failure(QCoro::waitFor(model->duplicate({p(u"top.sql"_s), p(u"notes.txt"_s)}))), QString());

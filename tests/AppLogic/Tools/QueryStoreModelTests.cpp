@@ -2,6 +2,7 @@
 
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Tools/QueryStoreModel.h"
+#include "SQLKit/Tools/ToolSQL.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -348,4 +349,37 @@ TEST(QueryStoreModel, RowsDecodeWithDefaultsAndSettingsNotifyOnlyOnChange) {
     model.setHours(720);
     EXPECT_EQ(hours.count(), 1);
     EXPECT_EQ(model.topMaximum(), 0.0);
+}
+
+TEST(QueryStoreModel, RegressedQueriesCompareTheWindowWithTheSixWindowsBeforeIt) {
+    struct Case {
+        int hours, limit;
+        QueryStoreMetric metric;
+        int historyHours;
+    };
+    const Case cases[] = {
+        {1, 50, QueryStoreMetric::cpu, 7},
+        {24, 50, QueryStoreMetric::cpu, 168},
+        {168, 10, QueryStoreMetric::reads, 1176},
+        {720, 200, QueryStoreMetric::memory, 5040}, // the metric plays no part
+    };
+    for (const Case& c : cases) {
+        QStringList sent;
+        QueryStoreModel model(shop, [&](QString sql) -> QCoro::Task<RowsResult> {
+            sent << sql;
+            if (sql.contains(u"database_query_store_options"_s))
+                co_return rows({statusRow(SQLValue::fromString(u"READ_WRITE"_s))});
+            co_return rows({});
+        });
+        model.setMode(QueryStoreModel::Mode::regressed);
+        model.setHours(c.hours);
+        model.setLimit(c.limit);
+        model.setMetric(c.metric);
+        QCoro::waitFor(model.load());
+        EXPECT_EQ(model.phase(), ToolPhase::loaded()) << c.hours;
+        ASSERT_EQ(sent.size(), 2) << c.hours;
+        const auto expected = QueryStoreQueries::regressed(c.hours, c.historyHours, 1.5, c.limit);
+        ASSERT_TRUE(expected) << c.hours;
+        EXPECT_EQ(sent[1], ToolSQL::inDatabase(u"Shop", *expected)) << c.hours;
+    }
 }

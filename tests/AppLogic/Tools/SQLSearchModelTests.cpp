@@ -243,6 +243,7 @@ struct FakeServer {
     QStringList databases{u"Sales"_s, u"Shop"_s};
     int objects = 2;
     QString stamp = u"1|x"_s;
+    bool stampless = false; // the stamp queries return no row
     std::optional<SQLError> listingError;
     QTimer* hold = nullptr; // when set, index reads wait for it
     QStringList sent;
@@ -257,6 +258,7 @@ struct FakeServer {
                     rows.emplace_back(QStringList{u"name"_s}, std::vector<SQLValue>{SQLValue::fromString(d)});
                 co_return RowsResult(std::move(rows));
             }
+            if (sql.contains(u"COUNT_BIG"_s) && stampless) co_return RowsResult(std::vector<SQLRow>{});
             if (sql.contains(u"COUNT_BIG"_s))
                 co_return RowsResult(
                     std::vector<SQLRow>{SQLRow({u"stamp"_s}, {SQLValue::fromString(stamp)})});
@@ -420,4 +422,43 @@ TEST(SQLSearchModel, ARetiredPassPublishesNothingMore) {
         QCoro::waitFor(model.start());
         EXPECT_EQ(server.sent.size(), 5) << c.name << ": two stamps, Shop's index, the jobs' stamp and index";
     }
+}
+
+TEST(SQLSearchModel, AReloadDuringAPassKeepsItsTargetsAndItsBuildsAndAnEmptyStampMatches) {
+    FakeServer server;
+    server.stampless = true;
+    QTimer hold;
+    hold.setSingleShot(true);
+    server.hold = &hold;
+    SQLSearchModel model(u"alpha"_s, server.query(), english);
+    model.setTerm(u"order"_s);
+    auto running = model.start();
+    EXPECT_EQ(model.status(), u"Indexing Sales (1 of 2)…"_s);
+    model.reload(); // while Sales' index is being read
+    EXPECT_TRUE(model.databases().isEmpty());
+    server.hold = nullptr;
+    hold.start(0);
+    QCoro::waitFor(std::move(running));
+    EXPECT_EQ(model.status(), u"5 results in 2 databases"_s) << "the pass kept its own targets";
+    EXPECT_TRUE(model.databases().isEmpty()) << "the reload stays";
+    ASSERT_EQ(model.hits().size(), 5u);
+    const auto job = std::find_if(model.hits().begin(), model.hits().end(), [](const SQLSearchHit& h) {
+        return h.type == SQLSearchObjectType::agentJob;
+    });
+    ASSERT_NE(job, model.hits().end());
+    EXPECT_EQ(model.preview(*job), (SQLSearchModel::Preview{u"SELECT 1"_s, {}}))
+        << "the jobs' index, built after the reload, is cached";
+
+    // The databases are listed again; the stamps without a row are empty and match the cached ones.
+    server.sent.clear();
+    QStringList statuses;
+    QObject::connect(&model, &SQLSearchModel::statusChanged, [&] { statuses << model.status(); });
+    QCoro::waitFor(model.start());
+    ASSERT_EQ(server.sent.size(), 4) << server.sent.join(u"\n---\n"_s).toStdString();
+    EXPECT_EQ(server.sent[0], SQLSearch::databasesQuery());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(server.sent[i].contains(u"COUNT_BIG"_s)) << "stamps only";
+    EXPECT_TRUE(statuses.isEmpty()) << "no indexing, and the same result line notifies nobody";
+    EXPECT_EQ(model.status(), u"5 results in 2 databases"_s);
+    EXPECT_EQ(model.databases(), (QStringList{u"Sales"_s, u"Shop"_s}));
 }
