@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,14 @@ double seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// Processor time of this thread: on a shared, busy machine the wall clock also counts the waits for
+// a core, which this does not.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -129,30 +138,36 @@ int main(int argc, char** argv) {
 
         QElapsedTimer timer;
         timer.start();
+        const double saveCPU = cpuSeconds();
         const QByteArray bytes = TraceFile::encode(document);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return 1;
         file.close();
         const double save = seconds(timer);
+        const double saveCPUSeconds = cpuSeconds() - saveCPU;
         fileSize = bytes.size();
 
         const QByteArray plain = *Lzfse::decode(bytes, qsizetype(1) << 31);
         plainSize = plain.size();
         timer.restart();
+        const double deflateCPU = cpuSeconds();
         const qsizetype deflated = rawDeflate(plain);
-        std::printf("anchor zlib raw deflate: %.1f MB plain -> %.1f MB in %.2f s\n", double(plainSize) / 1e6,
-                    double(deflated) / 1e6, seconds(timer));
-        std::printf("trace doc 1M save s: %.2f\n", save);
+        std::printf("anchor zlib raw deflate: %.1f MB plain -> %.1f MB in %.2f s (cpu %.2f s)\n",
+                    double(plainSize) / 1e6, double(deflated) / 1e6, seconds(timer),
+                    cpuSeconds() - deflateCPU);
+        std::printf("trace doc 1M save s: %.2f (cpu %.2f s)\n", save, saveCPUSeconds);
     }
 
     const qint64 before = statusKB("VmRSS:");
     resetPeak();
     QElapsedTimer timer;
     timer.start();
+    const double openCPU = cpuSeconds();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return 1;
     auto document = TraceFile::decode(file.readAll());
     const double open = seconds(timer);
+    const double openCPUSeconds = cpuSeconds() - openCPU;
     if (!document || document->events.size() != std::size_t(eventCount)) {
         std::printf("open FAILED\n");
         return 1;
@@ -164,6 +179,7 @@ int main(int argc, char** argv) {
                 "budget (compressed + plain + events): %.1f MB\n",
                 double(peak - before) / 1e3, double(before) / 1e3, double(after - before) / 1e3,
                 double(fileSize) / 1e6 + double(plainSize) / 1e6 + double(after - before) / 1e3);
+    std::printf("open cpu s: %.2f\n", openCPUSeconds);
     std::printf("trace doc 1M open s: %.2f\n", open);
     return 0;
 }

@@ -136,6 +136,23 @@ TEST_F(ServerTraceFileTest, FailuresNameThePathOrPassOnUnchanged) {
     EXPECT_TRUE(std::holds_alternative<TaskCancelled>(cancelled.error()));
 }
 
+TEST_F(ServerTraceFileTest, ACancelDuringTheReadEndsItBeforeTheNextPage) {
+    blocks({2, 2, 2, 2});
+    std::stop_source stop;
+    int reports = 0;
+    auto read = QCoro::waitFor(ServerTraceFile::read(
+        u"C:\\Logs\\system_health*.xel"_s, connection, 3, 1000,
+        [&](ServerTraceFileProgress) {
+            ++reports;
+            stop.request_stop(); // the user cancels while the first page is taken in
+        },
+        stop.get_token()));
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(std::holds_alternative<TaskCancelled>(read.error()));
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(topsSent(), std::vector<int>{3}); // no page asked for after the cancel
+}
+
 TEST_F(ServerTraceFileTest, ListsTheErrorLogFolderWhenTheServerCan) {
     xe.with([](XEventsState& s) {
         s.folder = {{u"/var/opt/mssql/log/system_health_0_2.xel"_s, qlonglong(2048),

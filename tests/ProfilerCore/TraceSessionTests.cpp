@@ -9,6 +9,7 @@
 #include "XEventsStandIn.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -285,6 +286,49 @@ TEST_F(TraceSessionTest, ASessionRemovedOnTheServerEndsTheCaptureWithItsReason) 
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), TraceUpdate::stopped(TraceSession::sessionGoneText()));
     QCoro::waitFor(session->stop()); // nothing more reaches the stream
+}
+
+TEST_F(TraceSessionTest, AStopPastItsBudgetEndsTheStreamWhileTheCleanUpRunsOnUnseen) {
+    ConnectionConfig config(u"127.0.0.1"_s, server.port(), server.options().user, server.options().password,
+                            std::nullopt, false, false, u"Orvek Riva Dovero 0a1b2c3d"_s);
+    auto session = std::make_shared<TraceSession>(
+        config, TraceSetup::defaultSetup(), install, TraceTuning{0ms, 10, 5, 0ms},
+        FreeTDSConnection::connectFunction(), TraceBudgets{20ms, 20ms});
+    auto started = QCoro::waitFor(session->start());
+    ASSERT_TRUE(started);
+    const QString name = session->sessionName();
+    spinUntil([&] { return xe.snapshot().reads >= 2; });
+
+    // From now on the server answers each read only after a long pause, with one late event.
+    test::TdsResultSet late;
+    late.columns = {{u"event_data"_s, test::TdsType::NVarChar, -1},
+                    {u"file_name"_s, test::TdsType::NVarChar, 520},
+                    {u"file_offset"_s, test::TdsType::BigInt}};
+    late.rows = {{batchXML(9), u"/var/opt/mssql/log/late_0_1.xel"_s, qlonglong(0)}};
+    xe.with([&](XEventsState& s) {
+        s.readAnswers = {{test::TdsDelay{800ms}, late}, {test::TdsDelay{800ms}, late}};
+    });
+    QCoro::waitFor(session->stop());
+    // The budget passed first: the stream has ended while the server session still exists.
+    EXPECT_TRUE(xe.snapshot().sessions.contains(name));
+    const auto updates = readAll(*started);
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back(), TraceUpdate::stopped());
+    EXPECT_EQ(std::count(updates.begin(), updates.end(), TraceUpdate::stopped()), 1);
+
+    // The clean-up was not cancelled: it reads, drops and closes in the background, and what it
+    // reads no longer reaches the finished stream.
+    QDeadlineTimer patience(20s);
+    while (!xe.snapshot().sessions.empty() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_TRUE(xe.snapshot().sessions.empty());
+    EXPECT_EQ(started->buffered(), 0u);
+    EXPECT_TRUE(readAll(*started).empty());
+    std::vector<QString> sent;
+    const auto recorded = server.sessions();
+    for (const auto& request : recorded.front().requests)
+        sent.push_back(request.text);
+    EXPECT_TRUE(std::find(sent.begin(), sent.end(), SessionSQL::drop(name)) != sent.end());
 }
 
 TEST_F(TraceServerTest, FileReaderMovesItsCursorOnlyFromACompleteLastRowAndRestartsOnce) {

@@ -65,9 +65,10 @@ QCoro::Task<bool> ensureExplorerSession(QPointer<ObjectExplorerModel> explorer,
     co_return connected();
 }
 
-QCoro::Task<CatalogResult> loadCatalog(QPointer<IndexAdviceHub> hub, QPointer<ObjectExplorerModel> explorer,
-                                       QUuid tabID, QString database, QStringList tables) {
-    if (!hub) co_return std::unexpected(SQLError::driver(u"The window was closed."_s));
+QCoro::Task<CatalogResult> loadCatalog(QPointer<IndexAdviceHub> hub, QPointer<EditorWindowModel> editor,
+                                       QPointer<ObjectExplorerModel> explorer, QUuid tabID, QString database,
+                                       QStringList tables) {
+    if (!hub || !editor) co_return std::unexpected(SQLError::driver(u"The window was closed."_s));
     const std::optional<QUuid> server = hub->serverID(tabID);
     if (!server) co_return std::unexpected(SQLError::driver(u"No connection to check against."_s));
     const IndexAdviceHub::EnsureSession ensure = hub->ensureSession;
@@ -116,9 +117,10 @@ IndexAdviceHub::Entry& IndexAdviceHub::entry(const EditorTabModel& tab) {
         IndexAdviceModel::DefaultDatabase database = [weakTab]() -> std::optional<QString> {
             return weakTab ? weakTab->database() : std::nullopt;
         };
-        IndexAdviceModel::Loader loader = [self = QPointer<IndexAdviceHub>(this), explorer = m_explorer,
+        IndexAdviceModel::Loader loader = [self = QPointer<IndexAdviceHub>(this), editor = m_editor,
+                                           explorer = m_explorer,
                                            id = tab.id()](QString database, QStringList tables) {
-            return loadCatalog(self, explorer, id, std::move(database), std::move(tables));
+            return loadCatalog(self, editor, explorer, id, std::move(database), std::move(tables));
         };
         found = std::make_unique<Entry>();
         found->model = std::make_unique<IndexAdviceModel>(*m_naming, std::move(database), std::move(loader));

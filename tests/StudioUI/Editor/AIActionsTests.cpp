@@ -14,6 +14,7 @@
 #include "StudioUI/Editor/AIHub.h"
 #include "StudioUI/Editor/EditorContextMenus.h"
 #include "StudioUI/Editor/EditorMenuCommands.h"
+#include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Settings/SettingsNavigation.h"
 
 #include <QFile>
@@ -537,6 +538,67 @@ TEST_F(AIEditorActions, AnswersGoIntoTheEditorOverItsSelectionElseAreAppended) {
     auto* json = model->openText(u"{}"_s, EditorLanguage::json, u"data.json"_s);
     EXPECT_TRUE(model->insert(u"x"_s, json->id())); // a text tab is a query tab of another language
     EXPECT_FALSE(model->insert(u"x"_s, QUuid::createUuid()));
+}
+
+TEST_F(AIEditorActions, QuickActionsAndPlanReviewsOpenTheirChatInTheVisiblePanel) {
+    installPanel(true);
+    auto* tab = newTab(u"SELECT 1;\nSELECT 2;"_s);
+    editor(*tab).setSelection({10, 19});
+    model->setSelectedTabID(tab->id());
+    const std::size_t tabs = model->tabs().size();
+
+    // A quick action takes the selected tab's editor: its selection is what goes.
+    ai->runFromPanel(AIAction::explain, *hub);
+    const std::shared_ptr<AIChatModel> explained = ai->panel().chat();
+    ASSERT_TRUE(explained);
+    EXPECT_EQ(explained->action(), AIAction::explain);
+    EXPECT_EQ(explained->originTabID(), tab->id());
+    EXPECT_TRUE(userText(*explained).contains(u"SELECT 2;"_s));
+    EXPECT_FALSE(userText(*explained).contains(u"SELECT 1;"_s));
+    ASSERT_TRUE(waitUntil([&] { return !explained->isStreaming(); }));
+
+    // A plan review of the tab's plans replaces the panel's chat; no tool tab opens.
+    const auto document = PlanDocument::parse(1, fixture(u"nested_lookup.sqlplan"_s));
+    ASSERT_TRUE(document.has_value());
+    panes->ai().closeOverlay();
+    ai->reviewPlan({*document}, tab, nullptr, *hub);
+    const std::shared_ptr<AIChatModel> reviewed = ai->panel().chat();
+    ASSERT_TRUE(reviewed);
+    EXPECT_NE(reviewed, explained);
+    EXPECT_EQ(reviewed->action(), AIAction::reviewPlan);
+    EXPECT_EQ(reviewed->originTabID(), tab->id());
+    EXPECT_TRUE(panes->ai().overlayOpen());
+    EXPECT_EQ(model->tabs().size(), tabs);
+    EXPECT_TRUE(Modal::shown().empty());
+    ASSERT_TRUE(waitUntil([&] { return !reviewed->isStreaming(); }));
+}
+
+TEST_F(AIEditorActions, AnAnswerGoesIntoTheMirrorOfASplitTabWhileItsGroupHasTheFocus) {
+    installPanel(true);
+    const QString text = u"SELECT name FROM people"_s;
+    auto* tab = newTab(text);
+    SQLEditorController& own = editor(*tab);
+    model->split(*tab, SplitOrientation::right);
+    ASSERT_TRUE(model->isInBothGroups(*tab));
+    const std::shared_ptr<SQLEditorController> mirror = hub->mirrors().controller(*tab, 1);
+    ASSERT_NE(mirror.get(), &own);
+    struct Case {
+        int focusedGroup;
+        QString result;
+    };
+    const Case cases[] = {
+        {1, u"SELECT id FROM people"_s},     // over the mirror's selection
+        {0, u"idSELECT name FROM people"_s}, // at the tab's own caret
+    };
+    for (const auto& c : cases) {
+        own.setText(text);
+        own.setSelection({0, 0});
+        mirror->setSelection({7, 11});
+        model->focus(c.focusedGroup);
+        EXPECT_TRUE(model->insertText(tab->id(), u"id"_s)) << c.focusedGroup;
+        EXPECT_EQ(own.text(), c.result) << c.focusedGroup;
+        EXPECT_EQ(tab->text(), c.result) << c.focusedGroup;
+    }
 }
 
 } // namespace

@@ -177,5 +177,28 @@ TEST_F(IndexAdvice, ModelsArePerTabAndGoWithTheirTabs) {
     EXPECT_EQ(advice->serverID(planID), local().id); // the last connected tab, no longer the record
 }
 
+TEST_F(IndexAdvice, ACheckAfterItsWindowClosedSaysSo) {
+    EditorWindowServices services;
+    services.env.connect = FreeTDSConnection::connectFunction();
+    services.env.installID = u"INSTALL"_s;
+    services.env.passwords = passwords;
+    services.env.connectionStore = store;
+    services.defaults = defaults;
+    services.actualPlan = &actualPlan;
+    services.statistics = &statistics;
+    auto other = std::make_unique<EditorWindowModel>(std::move(services));
+    IndexAdviceHub closing(*other, *explorer, naming);
+    auto* tab = other->newTab(local().id, std::nullopt, u"SELECT 1"_s);
+    IndexAdviceModel& advised = closing.model(*tab);
+    other.reset();
+
+    const PlanDocument document = plan(u"nested_lookup.sqlplan"_s);
+    QCoro::waitFor(advised.load(document));
+    const auto load = advised.loads().value(document.xml);
+    EXPECT_EQ(load.state, IndexAdviceModel::Load::State::failed);
+    EXPECT_EQ(load.message, u"The window was closed."_s);
+    EXPECT_EQ(explorer->connectionState(local().id).kind, ConnectionState::Kind::notConnected);
+}
+
 } // namespace
 } // namespace orvek::testing

@@ -79,6 +79,11 @@ TEST_F(QuitFlowTests, NothingToAskAndNoTraceQuitsNow) {
     EXPECT_TRUE(Modal::shown().empty());
 }
 
+TEST_F(QuitFlowTests, RunningTracesAreGivenFiveSecondsToStop) {
+    const QuitFlow fresh(*hub, traces);
+    EXPECT_EQ(fresh.stopLimit, std::chrono::milliseconds(5000));
+}
+
 TEST_F(QuitFlowTests, TransactionThenFileThenTheTraceStopsWithinTheLimit) {
     auto* tx = openTransaction();
     auto* file = dirtyFile(u"report.sql"_s);
