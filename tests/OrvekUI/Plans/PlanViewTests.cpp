@@ -16,11 +16,13 @@
 #include "SQLKit/Plans/PlanLayout.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <QScopeGuard>
 
@@ -371,6 +373,70 @@ TEST_F(PlanPane, TheTreeFoldsPerRowForgetsFoldsBelowAndUnfoldsWhenLeft) {
     EXPECT_GT(selected.blue() - selected.red(), off.blue() - off.red() + 10) << selected.name().toStdString();
     EXPECT_EQ(outline->model()->index(3, 0).data(Qt::ToolTipRole).toString(),
               u"Actual rows are more than 10× off the estimate"_s);
+}
+
+TEST_F(PlanPane, EachMarkOfATreeRowHasItsOwnTooltip) {
+    PlanNode root(0, u"Parallelism"_s, u"Gather Streams"_s);
+    root.isParallel = true;
+    root.warnings = {u"Columns With No Statistics: [t].[Key]"_s, u"Spill level < 2 & <b>more</b>"_s};
+    root.estimatedRows = 100;
+    root.actualRows = 100;
+    root.actualExecutions = 1;
+    PlanNode scan(1, u"Index Scan"_s, u"Index Scan"_s);
+    scan.estimatedRows = 10;
+    scan.actualRows = 5000;
+    scan.actualExecutions = 1;
+    scan.object = u"[Shop].[dbo].[Orders].[IX_Orders_Date] [o]"_s;
+    root.children.push_back(scan);
+    PlanStatement statement(u"SELECT COUNT(*) FROM dbo.Orders"_s, u"SELECT"_s, 1.0);
+    statement.nodes = root;
+    std::vector<PlanDocument> documents;
+    documents.emplace_back(0, u"<marks/>"_s, std::vector<PlanStatement>{statement});
+    documents[0].isActual = true;
+    auto& p = makePane({documents});
+    p.setMode(PlanView::Mode::tree);
+    PlanOutline* outline = p.treeView()->outline(0, 0);
+    ASSERT_NE(outline, nullptr);
+    ASSERT_EQ(outline->rows().size(), 2u);
+    const QString misestimate = u"Actual rows are more than 10× off the estimate"_s;
+
+    // Across each row, left to right, the marks' tooltips and nothing between them.
+    auto tips = [&](int row) {
+        const QRect r = outline->visualRect(outline->model()->index(row, 0));
+        const QString rowsTip = outline->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+        QStringList out;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const auto tip = PlanOutline::markTip(outline->rows()[size_t(row)], r, outline->fontMetrics(),
+                                                  {x, r.center().y()}, rowsTip);
+            const QString text = tip ? tip->first : QString();
+            if (!text.isEmpty() && (out.isEmpty() || out.back() != text)) out << text;
+        }
+        return out;
+    };
+    const QString warnings =
+        u"<p style=\"white-space:pre-wrap\">Columns With No Statistics: [t].[Key]\nSpill level &lt; 2 &amp; &lt;b&gt;more&lt;/b&gt;</p>"_s;
+    EXPECT_EQ(tips(0), (QStringList{u"Parallel"_s, warnings})); // its count is on the estimate: no tip
+    EXPECT_EQ(tips(1), QStringList{misestimate});
+
+    // A tooltip event on the viewport shows the mark's own text.
+    auto shown = [&](int row, const QString& wanted) {
+        const QRect r = outline->visualRect(outline->model()->index(row, 0));
+        const QString rowsTip = outline->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QPoint at(x, r.center().y());
+            const auto tip =
+                PlanOutline::markTip(outline->rows()[size_t(row)], r, outline->fontMetrics(), at, rowsTip);
+            if (!tip || tip->first != wanted) continue;
+            QHelpEvent help(QEvent::ToolTip, at, outline->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(outline->viewport(), &help);
+            return QToolTip::text();
+        }
+        return QString();
+    };
+    EXPECT_EQ(shown(0, u"Parallel"_s), u"Parallel"_s);
+    EXPECT_EQ(shown(0, warnings), warnings);
+    EXPECT_EQ(shown(1, misestimate), misestimate);
+    QToolTip::hideText();
 }
 
 TEST_F(PlanPane, TheDetailsResolveTheSelectionAndListTheOperatorsProperties) {
