@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QToolTip>
@@ -437,6 +438,59 @@ TEST_F(PlanPane, EachMarkOfATreeRowHasItsOwnTooltip) {
     EXPECT_EQ(shown(0, warnings), warnings);
     EXPECT_EQ(shown(1, misestimate), misestimate);
     QToolTip::hideText();
+}
+
+TEST_F(PlanPane, StatementsFarBelowAreMadeAsTheyScrollIntoView) {
+    // Twenty statements of three operators each; the one selected before it is made shows selected.
+    std::vector<PlanStatement> statements;
+    for (int i = 0; i < 20; ++i) {
+        PlanNode root(0, u"Hash Match"_s, u"Inner Join"_s);
+        root.children.push_back(PlanNode(1, u"Index Seek"_s, u"Index Seek"_s));
+        root.children.push_back(PlanNode(2, u"Clustered Index Scan"_s, u"Clustered Index Scan"_s));
+        PlanStatement statement(u"SELECT "_s + QString::number(i), u"SELECT"_s, 1.0);
+        statement.costPercent = 5;
+        statement.nodes = root;
+        statements.push_back(std::move(statement));
+    }
+    std::vector<PlanDocument> documents;
+    documents.emplace_back(0, u"<many/>"_s, std::move(statements));
+    auto& p = makePane({documents}, {1100, 500});
+    PlanDiagramArea* area = p.diagramArea();
+    ASSERT_EQ(area->sections().size(), 20u);
+    const auto& last = area->sections().back();
+    EXPECT_TRUE(area->sections().front().built);
+    EXPECT_FALSE(last.built);
+    EXPECT_EQ(last.canvas, nullptr);
+    p.setSelected(PlanSelection{0, 19, 2});
+    p.applyZoom({PlanView::ZoomCommand::Kind::zoomOut});
+    QScrollBar* bar = area->scrollArea()->verticalScrollBar();
+    // Each step down makes what comes near; the column grows as boxes take their real size.
+    for (int i = 0; i < 40 && !area->sections().back().built; ++i) {
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+    }
+    const auto& made = area->sections().back();
+    ASSERT_TRUE(made.built);
+    ASSERT_NE(made.canvas, nullptr);
+    EXPECT_EQ(made.canvas->selected(), std::optional<qint64>(2));
+    EXPECT_DOUBLE_EQ(made.canvas->zoom(), p.zoom());
+    EXPECT_EQ(made.title->text(), u"Query 20: Query cost (relative to the batch): 5%"_s);
+    QApplication::processEvents();
+    EXPECT_TRUE(made.canvas->isVisible());
+
+    // The tree makes its cards the same way.
+    p.setMode(PlanView::Mode::tree);
+    QApplication::processEvents();
+    EXPECT_LT(p.treeView()->outlines().size(), 20u);
+    EXPECT_EQ(p.treeView()->outline(0, 19), nullptr);
+    QScrollBar* treeBar = p.treeView()->verticalScrollBar();
+    for (int i = 0; i < 40 && !p.treeView()->outline(0, 19); ++i) {
+        treeBar->setValue(treeBar->maximum());
+        QApplication::processEvents();
+    }
+    PlanOutline* outline = p.treeView()->outline(0, 19);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->rows().size(), 3u);
 }
 
 TEST_F(PlanPane, TheDetailsResolveTheSelectionAndListTheOperatorsProperties) {
