@@ -62,6 +62,28 @@ QLabel* warningLabel(const QString& text, QWidget* parent) {
     return l;
 }
 
+// The statement summary. A large plan's summary names hundreds of problems; a word-wrapped label
+// would lay such a text out five times to find its sizes. A long text is certainly wider than the
+// 80 characters the label wraps at by itself, so its sizes come from that width alone.
+class PlanSummaryLabel : public RoundedFill<SteadyLabel<QLabel>> {
+public:
+    using RoundedFill::RoundedFill;
+    static constexpr qsizetype longText = 2000;
+
+    QSize sizeHint() const override {
+        if (text().size() < longText) return RoundedFill::sizeHint();
+        const QMargins m = contentsMargins();
+        const int width =
+            std::min(maximumWidth(), fontMetrics().averageCharWidth() * 80 + m.left() + m.right());
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override {
+        if (text().size() < longText) return RoundedFill::minimumSizeHint();
+        const QMargins m = contentsMargins();
+        return {std::min(sizeHint().width(), 160), fontMetrics().lineSpacing() + m.top() + m.bottom()};
+    }
+};
+
 } // namespace
 
 PlanDiagramArea::PlanDiagramArea(PlanView& pane, QWidget* parent)
@@ -228,7 +250,7 @@ void PlanDiagramArea::build(Section& s) {
 
     QColor accent = palette().color(QPalette::Highlight);
     accent.setAlphaF(0.07f);
-    s.summary = new RoundedFill<SteadyLabel<QLabel>>(accent, 6, box);
+    s.summary = new PlanSummaryLabel(accent, 6, box);
     s.summary->setContentsMargins(8, 5, 8, 5);
     s.summary->setObjectName(u"summary"_s);
     s.summary->setTextFormat(Qt::RichText);
