@@ -2,6 +2,7 @@
 
 #include "OrvekUI/Plans/IndexSuggestionCard.h"
 #include "OrvekUI/Plans/IndexSuggestionText.h"
+#include "OrvekUI/Plans/PlanPaneStyle.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -55,7 +56,7 @@ IndexSuggestionsSection::IndexSuggestionsSection(PlanView& pane, qint64 document
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_check->setFont(caption);
-    m_check->setStyleSheet(u"color: %1"_s.arg(ExplorerColors::secondary(palette()).name(QColor::HexArgb)));
+    setTextColour(m_check, ExplorerColors::secondary(palette()));
     header->addWidget(m_chevron);
     header->addWidget(m_header);
     header->addWidget(m_progress);
@@ -138,7 +139,7 @@ void IndexSuggestionsSection::buildHints() {
         text->setWordWrap(true);
         text->setFont(mono);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setStyleSheet(u"color: %1"_s.arg(green.name()));
+        setTextColour(text, green);
         auto* copy = new QPushButton(u"Copy"_s, m_hints);
         const QString script = hint.createScript();
         connect(copy, &QPushButton::clicked, this, [script] { QApplication::clipboard()->setText(script); });

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,10 +58,31 @@ QLabel* warningLabel(const QString& text, QWidget* parent) {
     l->setText(u"⚠ "_s + text);
     l->setWordWrap(true);
     l->setFont(scaled(l->font(), 0.85));
-    l->setStyleSheet(
-        u"color: %1"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::orange, parent->palette()))));
+    setTextColour(l, ExplorerColors::hue(ExplorerColors::Hue::orange, parent->palette()));
     return l;
 }
+
+// The statement summary. A large plan's summary names hundreds of problems; a word-wrapped label
+// would lay such a text out five times to find its sizes. A long text is certainly wider than the
+// 80 characters the label wraps at by itself, so its sizes come from that width alone.
+class PlanSummaryLabel : public RoundedFill<SteadyLabel<QLabel>> {
+public:
+    using RoundedFill::RoundedFill;
+    static constexpr qsizetype longText = 2000;
+
+    QSize sizeHint() const override {
+        if (text().size() < longText) return RoundedFill::sizeHint();
+        const QMargins m = contentsMargins();
+        const int width =
+            std::min(maximumWidth(), fontMetrics().averageCharWidth() * 80 + m.left() + m.right());
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override {
+        if (text().size() < longText) return RoundedFill::minimumSizeHint();
+        const QMargins m = contentsMargins();
+        return {std::min(sizeHint().width(), 160), fontMetrics().lineSpacing() + m.top() + m.bottom()};
+    }
+};
 
 } // namespace
 
@@ -108,7 +131,7 @@ QWidget* PlanDiagramArea::documentHeader(const PlanView& pane, const PlanDocumen
         auto* place = new QLabel(
             QString::number(document.id + 1) + u" of "_s + QString::number(pane.documents().size()), header);
         place->setObjectName(u"place"_s);
-        place->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(header->palette()))));
+        setTextColour(place, ExplorerColors::secondary(header->palette()));
         row->addWidget(place);
     }
     if (pane.onSave()) {
@@ -151,20 +174,57 @@ void PlanDiagramArea::rebuild() {
             addStatement(document, i);
     }
     column->addStretch(1);
+    for (size_t i = 0; i < m_sections.size() && qsizetype(i) < builtAtOnce; ++i)
+        build(m_sections[i]);
     m_scroll->setWidget(m_column);
     m_pane.scroller()->attach(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_column, [this] { buildNear(); });
+}
+
+int PlanDiagramArea::heldHeight(const Section& s) const {
+    // Title, two lines of text, a summary of about two lines and the diagram: near enough that
+    // the scroll bar barely moves when the box is made.
+    const int line = fontMetrics().lineSpacing();
+    return 6 * line + 40 + int(s.diagramSize.height() * m_pane.zoom());
+}
+
+void PlanDiagramArea::buildNear() {
+    if (!m_column || !m_scroll->isVisible()) return;
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int height = m_scroll->viewport()->height();
+    const int from = top - height, to = top + 2 * height;
+    for (Section& s : m_sections) {
+        if (s.built) continue;
+        const QRect at = s.box->geometry();
+        if (at.bottom() < from || at.top() > to) continue;
+        build(s);
+    }
 }
 
 void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype position) {
     const PlanStatement& statement = document.statements[size_t(position)];
-    auto* box = new QWidget(m_column);
+    Section s;
+    s.document = document.id;
+    s.statement = position;
+    s.box = new QWidget(m_column);
+    if (statement.nodes) s.diagramSize = PlanLayout::layout(*statement.nodes).size;
+    s.box->setFixedHeight(heldHeight(s));
+    m_column->layout()->addWidget(s.box);
+    m_sections.push_back(s);
+}
+
+void PlanDiagramArea::build(Section& s) {
+    const PlanDocument& document = *m_pane.document(s.document);
+    const qsizetype position = s.statement;
+    const PlanStatement& statement = document.statements[size_t(position)];
+    s.built = true;
+    QWidget* box = s.box;
+    box->setMinimumHeight(0);
+    box->setMaximumHeight(QWIDGETSIZE_MAX);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
     layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Section s;
-    s.document = document.id;
-    s.statement = position;
     s.title = new QLabel(statementTitle(position, statement.costPercent), box);
     s.title->setTextFormat(Qt::PlainText);
     s.title->setFont(scaled(s.title->font(), 1.0, true));
@@ -185,10 +245,13 @@ void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype posit
         metrics.elidedText(oneLine, Qt::ElideRight, 2 * 900 - 2 * metrics.averageCharWidth() * 8));
     s.text->setMaximumHeight(2 * metrics.lineSpacing() + 2);
     s.text->setToolTip(statement.text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
-    s.text->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(palette()))));
+    setTextColour(s.text, ExplorerColors::secondary(palette()));
     layout->addWidget(s.text);
 
-    s.summary = new QLabel(box);
+    QColor accent = palette().color(QPalette::Highlight);
+    accent.setAlphaF(0.07f);
+    s.summary = new PlanSummaryLabel(accent, 6, box);
+    s.summary->setContentsMargins(8, 5, 8, 5);
     s.summary->setObjectName(u"summary"_s);
     s.summary->setTextFormat(Qt::RichText);
     s.summary->setWordWrap(true);
@@ -196,10 +259,6 @@ void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype posit
     s.summary->setOpenExternalLinks(false);
     s.summary->setTextInteractionFlags(Qt::TextBrowserInteraction);
     s.summary->setToolTip(u"Plan summary. Click a step to select it."_s);
-    QColor accent = palette().color(QPalette::Highlight);
-    accent.setAlphaF(0.07f);
-    s.summary->setStyleSheet(
-        u"QLabel#summary { background: %1; border-radius: 6px; padding: 5px 8px; }"_s.arg(css(accent)));
     connect(s.summary, &QLabel::linkActivated, this, [this](const QString& link) { m_pane.openLink(link); });
     layout->addWidget(s.summary);
 
@@ -228,16 +287,15 @@ void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype posit
     } else {
         s.noPlan = new QLabel(u"No plan for this statement."_s, box);
         s.noPlan->setFont(scaled(s.noPlan->font(), 0.85));
-        s.noPlan->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(palette()))));
+        setTextColour(s.noPlan, ExplorerColors::secondary(palette()));
         layout->addWidget(s.noPlan);
     }
-    m_column->layout()->addWidget(box);
-    m_sections.push_back(s);
-    updateSummary(m_sections.back());
-    updateBadges(m_sections.back());
+    updateSummary(s);
+    updateBadges(s);
 }
 
 void PlanDiagramArea::updateSummary(Section& s) {
+    if (!s.built) return;
     const PlanDocument* document = m_pane.document(s.document);
     if (!document) return;
     const PlanStatement& statement = document->statements[size_t(s.statement)];
@@ -251,6 +309,10 @@ void PlanDiagramArea::updateSummary(Section& s) {
 }
 
 void PlanDiagramArea::updateBadges(Section& s) {
+    if (!s.built) {
+        s.box->setFixedHeight(heldHeight(s));
+        return;
+    }
     if (!s.canvas) return;
     const PlanDocument* document = m_pane.document(s.document);
     const PlanStatement& statement = document->statements[size_t(s.statement)];
@@ -288,10 +350,13 @@ void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& befor
 void PlanDiagramArea::setZoom(double) {
     for (Section& s : m_sections)
         updateBadges(s);
+    // The held places moved: make what now comes into view once the column has its new layout.
+    QTimer::singleShot(0, this, [this] { buildNear(); });
 }
 
 void PlanDiagramArea::refreshAdvice() {
     for (Section& s : m_sections) {
+        if (!s.built) continue;
         updateSummary(s);
         s.index->refresh();
         updateBadges(s);
@@ -301,7 +366,7 @@ void PlanDiagramArea::refreshAdvice() {
 void PlanDiagramArea::roomyChanged() {
     const bool r = roomy();
     for (Section& s : m_sections)
-        s.index->setRoomy(r);
+        if (s.built) s.index->setRoomy(r);
 }
 
 void PlanDiagramArea::placeHint() {
@@ -317,12 +382,14 @@ void PlanDiagramArea::placeHint() {
 
 void PlanDiagramArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { buildNear(); });
     m_pane.setViewport(QSizeF(size()));
     placeHint();
 }
 
 void PlanDiagramArea::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { buildNear(); });
     m_pane.setViewport(QSizeF(size()));
 }
 

@@ -16,6 +16,7 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 class QToolButton;
 
 namespace orvek {
@@ -28,9 +29,14 @@ class PlanView;
 class PlanDiagramArea : public QWidget {
     Q_OBJECT
 public:
+    // One statement's box. Its contents are made when the box first comes near the viewport (the
+    // first few at once); until then the box only holds the place, and its widgets are none.
     struct Section {
         qint64 document = 0;
         qint64 statement = 0;
+        QWidget* box = nullptr;
+        bool built = false;
+        QSizeF diagramSize; // the laid-out diagram at 100 %, for the held place
         QLabel* title = nullptr;
         QLabel* text = nullptr;
         QLabel* summary = nullptr;
@@ -39,6 +45,9 @@ public:
         IndexSuggestionBadges* badges = nullptr;
         QLabel* noPlan = nullptr;
     };
+
+    // Statements whose boxes are made with the column, whatever the viewport.
+    static constexpr qsizetype builtAtOnce = 8;
 
     PlanDiagramArea(PlanView& pane, QWidget* parent = nullptr);
 
@@ -67,6 +76,10 @@ protected:
 
 private:
     void addStatement(const PlanDocument& document, qsizetype position);
+    void build(Section& section);
+    // Makes the boxes within a screen of the viewport.
+    void buildNear();
+    int heldHeight(const Section& section) const;
     void updateSummary(Section& section);
     void updateBadges(Section& section);
     void placeHint();

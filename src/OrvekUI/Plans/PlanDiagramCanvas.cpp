@@ -130,7 +130,6 @@ void PlanDiagramCanvas::layOut(const PlanStatement& statement) {
     m_statement = statement;
     m_nodesByID.clear();
     m_explanations.clear();
-    m_boxes.clear();
     m_cards.clear();
     m_diagram.reset();
     m_steps.reset();
@@ -149,16 +148,20 @@ void PlanDiagramCanvas::layOut(const PlanStatement& statement) {
             for (const PlanNode& child : node->children)
                 stack.push_back(&child);
         }
-        for (auto it = m_nodesByID.cbegin(); it != m_nodesByID.cend(); ++it) {
-            const NodeExplanation explanation = PlanExplainer::explain(*it.value(), *m_statement, m_steps);
-            m_explanations.insert(it.key(), explanation);
-            m_boxes.insert(it.key(), PlanDiagramText::box(*it.value(), explanation));
-        }
-        for (const PlanDiagram::Node& node : m_diagram->nodes)
-            if (m_boxes.contains(node.id)) m_cards.insert(node.id, cardFor(node, m_boxes.value(node.id)));
+        // A card's explanation and texts are made when it is first drawn: a large plan shows only
+        // a few of its cards at a time.
     }
     setAccessibleName(u"Execution plan diagram, "_s + QString::number(m_steps ? m_steps->count() : 0) +
                       u" steps"_s);
+}
+
+const PlanDiagramCanvas::Card* PlanDiagramCanvas::cardOf(const PlanDiagram::Node& node) const {
+    if (const auto card = m_cards.constFind(node.id); card != m_cards.cend()) return &*card;
+    const PlanNode* operatorNode = m_nodesByID.value(node.id);
+    if (!operatorNode || !m_statement) return nullptr;
+    const NodeExplanation explanation = PlanExplainer::explain(*operatorNode, *m_statement, m_steps);
+    m_explanations.insert(node.id, explanation);
+    return &*m_cards.insert(node.id, cardFor(node, PlanDiagramText::box(*operatorNode, explanation)));
 }
 
 // Texts are elided and laid out once per statement, so a zoom step only rescales them.
@@ -499,8 +502,8 @@ void PlanDiagramCanvas::drawArrow(QPainter& painter, const PlanDiagram::Edge& ed
 
 void PlanDiagramCanvas::drawCard(QPainter& painter, const PlanDiagram::Node& node) const {
     const PlanNode* operatorNode = m_nodesByID.value(node.id);
-    const auto card = m_cards.constFind(node.id);
-    if (!operatorNode || card == m_cards.cend()) return;
+    const Card* card = operatorNode ? cardOf(node) : nullptr;
+    if (!card) return;
     const QPalette& pal = palette();
     const QRectF f = node.frame;
     const auto explanation = m_explanations.constFind(node.id);

@@ -97,6 +97,8 @@ private:
 
     void layOut(const PlanStatement& statement);
     Card cardFor(const PlanDiagram::Node& node, const PlanDiagramText::Box& box) const;
+    // The card of an operator, made on first use.
+    const Card* cardOf(const PlanDiagram::Node& node) const;
     std::array<QRectF, 3> edgeRects(const PlanDiagram::Edge& edge) const;
     std::optional<QString> badgeTip(QPointF diagramPoint) const;
     QRectF tooltipRect(QPointF viewPoint) const;
@@ -112,9 +114,9 @@ private:
     std::optional<PlanStatement> m_statement;
     std::optional<PlanSteps> m_steps;
     QHash<qint64, const PlanNode*> m_nodesByID; // into m_statement's tree
-    QHash<qint64, NodeExplanation> m_explanations;
-    QHash<qint64, PlanDiagramText::Box> m_boxes;
-    QHash<qint64, Card> m_cards;
+    // Made as cards are first drawn.
+    mutable QHash<qint64, NodeExplanation> m_explanations;
+    mutable QHash<qint64, Card> m_cards;
     std::optional<qint64> m_selected;
     double m_zoom = 1;
     QHash<qint64, QString> m_badgeTips;

@@ -23,7 +23,7 @@ namespace orvek {
 namespace {
 
 QLabel* plain(const QString& text, QWidget* parent, bool wrap = true) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new SteadyLabel<QLabel>(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(wrap);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -102,11 +102,11 @@ void PlanNodeDetails::refresh() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     const auto found = resolve(m_pane.documents(), m_pane.selected());
-    const QString secondary = u"color: %1"_s.arg(css(ExplorerColors::secondary(palette())));
+    const QColor secondary = ExplorerColors::secondary(palette());
     if (!found) {
         auto* invite = plain(u"Select an operator to see what it does and its details."_s, page);
         invite->setAlignment(Qt::AlignCenter);
-        invite->setStyleSheet(secondary);
+        setTextColour(invite, secondary);
         column->addWidget(invite, 1, Qt::AlignCenter);
         delete takeWidget();
         setWidget(page);
@@ -126,7 +126,7 @@ void PlanNodeDetails::refresh() {
     auto* step = plain(
         steps.label(node.id).value_or(QString()) + u" (NodeId "_s + QString::number(node.id) + u")"_s, page);
     step->setFont(scaled(font(), 0.85));
-    step->setStyleSheet(secondary);
+    setTextColour(step, secondary);
     column->addWidget(step);
 
     const auto advice = m_pane.adviceOf(m_pane.selected()->document);
@@ -140,7 +140,7 @@ void PlanNodeDetails::refresh() {
         key->setPixmap(ExplorerIcons::tinted(u"key.fill"_s, green, 12, devicePixelRatioF()));
         m_indexLine = plain(*line, page);
         m_indexLine->setFont(scaled(font(), 0.85));
-        m_indexLine->setStyleSheet(u"color: %1"_s.arg(css(green)));
+        setTextColour(m_indexLine, green);
         row->addWidget(key, 0, Qt::AlignTop);
         row->addWidget(m_indexLine, 1);
         column->addLayout(row);
@@ -150,11 +150,9 @@ void PlanNodeDetails::refresh() {
         m_tipsHeading = plain(u"What to try"_s, page);
         m_tipsHeading->setFont(scaled(font(), 1.0, true));
         if (explanation.severity == NodeExplanation::Severity::notice)
-            m_tipsHeading->setStyleSheet(
-                u"color: %1"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::orange, pal))));
+            setTextColour(m_tipsHeading, ExplorerColors::hue(ExplorerColors::Hue::orange, pal));
         else if (explanation.severity == NodeExplanation::Severity::problem)
-            m_tipsHeading->setStyleSheet(
-                u"color: %1"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::red, pal))));
+            setTextColour(m_tipsHeading, ExplorerColors::hue(ExplorerColors::Hue::red, pal));
         column->addWidget(m_tipsHeading);
         for (const QString& tip : explanation.tips) {
             auto* row = new QHBoxLayout;
@@ -169,18 +167,22 @@ void PlanNodeDetails::refresh() {
     divider->setFrameShadow(QFrame::Sunken);
     column->addWidget(divider);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const QString red =
-        u"color: %1; font-weight: bold"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::red, pal)));
+    const QColor red = ExplorerColors::hue(ExplorerColors::Hue::red, pal);
+    QFont boldMono = mono;
+    boldMono.setBold(true);
     for (const Block& b : blocks(node)) {
         auto* block = new QVBoxLayout;
         block->setSpacing(1);
         auto* label = plain(b.label, page);
         label->setFont(scaled(font(), 0.85));
-        label->setStyleSheet(secondary);
+        setTextColour(label, secondary);
         auto* value = plain(b.value, page);
         value->setFont(mono);
         // Never colour alone: an off row count is also bold.
-        if (b.red) value->setStyleSheet(red);
+        if (b.red) {
+            value->setFont(boldMono);
+            setTextColour(value, red);
+        }
         block->addWidget(label);
         block->addWidget(value);
         column->addLayout(block);
@@ -189,7 +191,7 @@ void PlanNodeDetails::refresh() {
     for (const QString& warning : node.warnings) {
         auto* w = plain(u"⚠ "_s + warning, page);
         w->setFont(scaled(font(), 0.85));
-        w->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::orange, pal))));
+        setTextColour(w, ExplorerColors::hue(ExplorerColors::Hue::orange, pal));
         column->addWidget(w);
     }
     column->addStretch(1);

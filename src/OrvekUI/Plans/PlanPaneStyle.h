@@ -1,9 +1,17 @@
 #pragma once
-// Text styles shared by the plan pane's widgets.
+// Text styles shared by the plan pane's widgets. Colours and fills go through palettes and
+// painting rather than style sheets: a pane of many statements makes hundreds of these widgets,
+// and a style sheet each would cost more than the rest of the pane.
 
 #include <QColor>
+#include <QEvent>
 #include <QFont>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
 #include <QString>
+#include <QWidget>
 
 namespace orvek {
 
@@ -18,5 +26,70 @@ inline QFont scaled(QFont font, double factor, bool bold = false) {
     font.setBold(bold);
     return font;
 }
+
+// A label's (or any widget's) text in that colour.
+inline void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+// A word-wrapped label that remembers its height for each width it was asked, for as long as its
+// text and font stay: a column's layouts ask again on every pass, and a long text (a large plan's
+// summary) takes long to lay out.
+template <typename Base = QLabel>
+class SteadyLabel : public Base {
+public:
+    using Base::Base;
+
+    int heightForWidth(int width) const override {
+        if (Base::text() != m_text) {
+            m_heights.clear();
+            m_text = Base::text();
+        }
+        if (const auto known = m_heights.constFind(width); known != m_heights.cend()) return *known;
+        const int height = Base::heightForWidth(width);
+        if (m_heights.size() >= 16) m_heights.clear();
+        m_heights.insert(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
+        Base::changeEvent(event);
+    }
+
+private:
+    mutable QString m_text;
+    mutable QHash<int, int> m_heights;
+};
+
+// A widget drawn over a rounded fill of its whole area.
+template <typename Base>
+class RoundedFill : public Base {
+public:
+    RoundedFill(QColor fill, double radius, QWidget* parent)
+        : Base(parent)
+        , m_fill(fill)
+        , m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_fill);
+            painter.drawRoundedRect(QRectF(this->rect()), m_radius, m_radius);
+        }
+        Base::paintEvent(event);
+    }
+
+private:
+    QColor m_fill;
+    double m_radius = 0;
+};
 
 } // namespace orvek

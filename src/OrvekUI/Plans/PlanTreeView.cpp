@@ -10,11 +10,15 @@
 
 #include <QAbstractListModel>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -60,6 +64,53 @@ public:
 
 namespace {
 
+// Where each item of a row stands; painting and the marks' tooltips read the same places.
+struct RowPlaces {
+    QRect chevron;
+    QRectF symbol;
+    QRect name;
+    QString shownName;
+    std::optional<QRect> parallel;
+    std::optional<QRect> warning;
+    std::optional<QRect> object;
+    QRect percent;
+    QRect rows;
+};
+
+RowPlaces rowPlaces(const PlanOutline::Row& row, const QRect& r, const QFontMetrics& fm) {
+    const PlanNode& node = *row.node;
+    RowPlaces at;
+    int x = r.left() + 4 + row.depth * PlanOutline::indent;
+    const int cy = r.center().y();
+    at.chevron = QRect(x, cy - 5, chevronWidth, chevronWidth);
+    x += chevronWidth + 6;
+    at.symbol = QRectF(x, cy - 7, 14, 14);
+    x += 16 + 6;
+    const QString rows = PlanLabels::rows(node);
+    const int right = r.right() - 4;
+    const int rowsLeft = right - std::max(rowsWidth, fm.horizontalAdvance(rows) + 4);
+    const int percentLeft = rowsLeft - 6 - percentWidth;
+    const int textRight = percentLeft - 8;
+    const QString name = operatorName(node);
+    // Advances are rounded: one pixel more keeps a name that fits from being elided.
+    const int nameWidth = std::min(fm.horizontalAdvance(name) + 1, std::max(0, textRight - x));
+    at.name = QRect(x, r.top(), nameWidth, r.height());
+    at.shownName = fm.elidedText(name, Qt::ElideRight, nameWidth);
+    x += nameWidth + 6;
+    if (node.isParallel && x + 12 < textRight) {
+        at.parallel = QRect(x, cy - 6, 12, 12);
+        x += 12 + 6;
+    }
+    if (!node.warnings.isEmpty() && x + 12 < textRight) {
+        at.warning = QRect(x, cy - 6, 12, 12);
+        x += 12 + 6;
+    }
+    if (PlanLabels::object(node) && x < textRight) at.object = QRect(x, r.top(), textRight - x, r.height());
+    at.percent = QRect(percentLeft, r.top(), percentWidth, r.height());
+    at.rows = QRect(rowsLeft, r.top(), right - rowsLeft, r.height());
+    return at;
+}
+
 class RowDelegate : public QStyledItemDelegate {
 public:
     RowDelegate(PlanView& pane, const PlanOutline& outline)
@@ -93,48 +144,31 @@ public:
         }
         const QColor text = pal.color(QPalette::Text);
         const QColor secondary = ExplorerColors::secondary(pal);
-        int x = r.left() + 4 + row.depth * PlanOutline::indent;
-        const int cy = r.center().y();
-        if (!node.children.empty())
-            ExplorerIcons::paint(*p, QRectF(x, cy - 5, chevronWidth, chevronWidth),
-                                 m_outline.isFolded(node.id) ? u"chevron.right"_s : u"chevron.down"_s,
-                                 secondary);
-        x += chevronWidth + 6;
-        ExplorerIcons::paint(*p, QRectF(x, cy - 7, 14, 14), PlanLabels::symbol(node), text);
-        x += 16 + 6;
         p->setFont(option.font);
         const QFontMetrics fm = p->fontMetrics();
-        const QString rows = PlanLabels::rows(node);
-        const int right = r.right() - 4;
-        const int rowsLeft = right - std::max(rowsWidth, fm.horizontalAdvance(rows) + 4);
-        const int percentLeft = rowsLeft - 6 - percentWidth;
-        const int textRight = percentLeft - 8;
-        const QString name = operatorName(node);
+        const RowPlaces at = rowPlaces(row, r, fm);
+        if (!node.children.empty())
+            ExplorerIcons::paint(*p, at.chevron,
+                                 m_outline.isFolded(node.id) ? u"chevron.right"_s : u"chevron.down"_s,
+                                 secondary);
+        ExplorerIcons::paint(*p, at.symbol, PlanLabels::symbol(node), text);
         p->setPen(text);
-        // Advances are rounded: one pixel more keeps a name that fits from being elided.
-        const int nameWidth = std::min(fm.horizontalAdvance(name) + 1, std::max(0, textRight - x));
-        p->drawText(QRect(x, r.top(), nameWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                    fm.elidedText(name, Qt::ElideRight, nameWidth));
-        x += nameWidth + 6;
-        if (node.isParallel && x + 12 < textRight) {
-            ExplorerIcons::paint(*p, QRectF(x, cy - 6, 12, 12), u"arrow.triangle.branch"_s,
+        p->drawText(at.name, Qt::AlignVCenter | Qt::AlignLeft, at.shownName);
+        if (at.parallel)
+            ExplorerIcons::paint(*p, *at.parallel, u"arrow.triangle.branch"_s,
                                  ExplorerColors::hue(ExplorerColors::Hue::yellow, pal));
-            x += 12 + 6;
-        }
-        if (!node.warnings.isEmpty() && x + 12 < textRight) {
-            ExplorerIcons::paint(*p, QRectF(x, cy - 6, 12, 12), u"exclamationmark.triangle.fill"_s,
+        if (at.warning)
+            ExplorerIcons::paint(*p, *at.warning, u"exclamationmark.triangle.fill"_s,
                                  ExplorerColors::hue(ExplorerColors::Hue::orange, pal));
-            x += 12 + 6;
-        }
-        if (const auto object = PlanLabels::object(node); object && x < textRight) {
+        if (at.object) {
             p->setPen(secondary);
-            p->drawText(QRect(x, r.top(), textRight - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                        fm.elidedText(*object, Qt::ElideMiddle, textRight - x));
+            p->drawText(*at.object, Qt::AlignVCenter | Qt::AlignLeft,
+                        fm.elidedText(*PlanLabels::object(node), Qt::ElideMiddle, at.object->width()));
         }
         QFont digits = option.font;
         p->setFont(digits);
         p->setPen(text);
-        p->drawText(QRect(percentLeft, r.top(), percentWidth, r.height()), Qt::AlignVCenter | Qt::AlignRight,
+        p->drawText(at.percent, Qt::AlignVCenter | Qt::AlignRight,
                     PlanLabels::percent(node.operatorCostPercent));
         if (off) {
             // Never colour alone: an off count is semibold too.
@@ -142,9 +176,23 @@ public:
             p->setFont(digits);
             p->setPen(ExplorerColors::hue(ExplorerColors::Hue::red, pal));
         }
-        p->drawText(QRect(rowsLeft, r.top(), right - rowsLeft, r.height()), Qt::AlignVCenter | Qt::AlignRight,
-                    rows);
+        p->drawText(at.rows, Qt::AlignVCenter | Qt::AlignRight, PlanLabels::rows(node));
         p->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid()) return false;
+        const auto tip = PlanOutline::markTip(m_outline.rows()[size_t(index.row())], option.rect,
+                                              QFontMetrics(option.font), event->pos(),
+                                              index.data(Qt::ToolTipRole).toString());
+        if (!tip) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), tip->first, view->viewport(), tip->second);
+        return true;
     }
 
 private:
@@ -172,7 +220,9 @@ PlanOutline::PlanOutline(PlanView& pane, qint64 document, qint64 statement, cons
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(u"QListView { background: transparent; }"_s);
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
     relist();
 }
 
@@ -241,6 +291,22 @@ void PlanOutline::unfoldAll() {
     relist();
 }
 
+std::optional<std::pair<QString, QRect>> PlanOutline::markTip(const Row& row, const QRect& rect,
+                                                              const QFontMetrics& metrics, QPoint point,
+                                                              const QString& rowsTip) {
+    const RowPlaces at = rowPlaces(row, rect, metrics);
+    // Tooltips show rich text when a text looks like markup: plan texts go escaped.
+    auto escaped = [](const QString& text) {
+        return u"<p style=\"white-space:pre-wrap\">"_s + text.toHtmlEscaped() + u"</p>"_s;
+    };
+    if (at.parallel && at.parallel->adjusted(-2, -2, 2, 2).contains(point))
+        return std::pair{u"Parallel"_s, *at.parallel};
+    if (at.warning && at.warning->adjusted(-2, -2, 2, 2).contains(point))
+        return std::pair{escaped(row.node->warnings.join(u'\n')), *at.warning};
+    if (!rowsTip.isEmpty() && at.rows.contains(point)) return std::pair{rowsTip, at.rows};
+    return std::nullopt;
+}
+
 QRect PlanOutline::chevronRect(int row) const {
     const QRect r = visualRect(m_model->index(row));
     return {r.left() + 4 + m_model->rows[size_t(row)].depth * indent, r.top(), chevronWidth, r.height()};
@@ -269,6 +335,7 @@ void PlanTreeView::rebuild() {
     m_outlines.clear();
     m_sections.clear();
     m_headings.clear();
+    m_cards.clear();
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(10, 10, 10, 10);
@@ -276,56 +343,97 @@ void PlanTreeView::rebuild() {
     const QPalette& pal = palette();
     QColor card = pal.color(QPalette::WindowText);
     card.setAlphaF(0.06f);
+    const int rowHeight = fontMetrics().height() + 8;
     for (const PlanDocument& document : m_pane.documents()) {
         column->addWidget(PlanDiagramArea::documentHeader(m_pane, document, page));
         for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i) {
             const PlanStatement& statement = document.statements[size_t(i)];
-            auto* box = new QFrame(page);
+            auto* box = new RoundedFill<QFrame>(card, 6, page);
             box->setObjectName(u"statementCard"_s);
-            box->setStyleSheet(u"#statementCard { background: %1; border-radius: 6px; }"_s.arg(css(card)));
-            auto* layout = new QVBoxLayout(box);
-            layout->setContentsMargins(8, 8, 8, 8);
-            layout->setSpacing(6);
-            auto* heading = new QLabel(PlanDiagramArea::statementTitle(i, statement.costPercent), box);
-            heading->setTextFormat(Qt::PlainText);
-            heading->setFont(scaled(heading->font(), 1.0, true));
-            layout->addWidget(heading);
-            m_headings << heading;
-            auto* text = new QLabel(statement.text, box);
-            text->setTextFormat(Qt::PlainText);
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPointSizeF(mono.pointSizeF() * 0.85);
-            text->setFont(mono);
-            text->setWordWrap(true);
-            text->setMaximumHeight(4 * QFontMetrics(mono).lineSpacing() + 2);
-            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            text->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(pal))));
-            layout->addWidget(text);
-            for (const QString& warning : statement.warnings) {
-                auto* w = new QLabel(u"⚠ "_s + warning, box);
-                w->setTextFormat(Qt::PlainText);
-                w->setStyleSheet(
-                    u"color: %1"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::orange, pal))));
-                layout->addWidget(w);
-            }
-            auto* section = new IndexSuggestionsSection(m_pane, document.id, i, true, box);
-            layout->addWidget(section);
-            m_sections.push_back(section);
-            if (statement.nodes) {
-                auto* outline = new PlanOutline(m_pane, document.id, i, *statement.nodes, box);
-                layout->addWidget(outline);
-                m_outlines.push_back(outline);
-            } else {
-                auto* none = new QLabel(u"No plan for this statement."_s, box);
-                none->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(pal))));
-                layout->addWidget(none);
-            }
+            // Until it is made the card holds its place: heading, text, and one line per operator.
+            qsizetype operators = 0;
+            if (statement.nodes) operators = qsizetype(PlanOutline::visibleRows(*statement.nodes, {}).size());
+            box->setFixedHeight(6 * fontMetrics().lineSpacing() + 30 + int(operators) * rowHeight);
             column->addWidget(box);
+            m_cards.push_back({document.id, i, box, false});
         }
     }
     column->addStretch(1);
     delete takeWidget();
     setWidget(page);
+    for (size_t i = 0; i < m_cards.size() && qsizetype(i) < PlanDiagramArea::builtAtOnce; ++i)
+        build(m_cards[i]);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, page, [this] { buildNear(); });
+}
+
+void PlanTreeView::build(Card& c) {
+    c.built = true;
+    const PlanDocument* document = m_pane.document(c.document);
+    if (!document) return;
+    const qsizetype i = c.statement;
+    const PlanStatement& statement = document->statements[size_t(i)];
+    const QPalette& pal = palette();
+    QFrame* box = c.box;
+    box->setMinimumHeight(0);
+    box->setMaximumHeight(QWIDGETSIZE_MAX);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+    auto* heading = new QLabel(PlanDiagramArea::statementTitle(i, statement.costPercent), box);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(scaled(heading->font(), 1.0, true));
+    layout->addWidget(heading);
+    m_headings << heading;
+    auto* text = new QLabel(statement.text, box);
+    text->setTextFormat(Qt::PlainText);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(mono.pointSizeF() * 0.85);
+    text->setFont(mono);
+    text->setWordWrap(true);
+    text->setMaximumHeight(4 * QFontMetrics(mono).lineSpacing() + 2);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColour(text, ExplorerColors::secondary(pal));
+    layout->addWidget(text);
+    for (const QString& warning : statement.warnings) {
+        auto* w = new QLabel(u"⚠ "_s + warning, box);
+        w->setTextFormat(Qt::PlainText);
+        setTextColour(w, ExplorerColors::hue(ExplorerColors::Hue::orange, pal));
+        layout->addWidget(w);
+    }
+    auto* section = new IndexSuggestionsSection(m_pane, document->id, i, true, box);
+    layout->addWidget(section);
+    m_sections.push_back(section);
+    if (statement.nodes) {
+        auto* outline = new PlanOutline(m_pane, document->id, i, *statement.nodes, box);
+        layout->addWidget(outline);
+        m_outlines.push_back(outline);
+    } else {
+        auto* none = new QLabel(u"No plan for this statement."_s, box);
+        setTextColour(none, ExplorerColors::secondary(pal));
+        layout->addWidget(none);
+    }
+}
+
+void PlanTreeView::buildNear() {
+    if (!widget() || !isVisible()) return;
+    const int top = verticalScrollBar()->value();
+    const int height = viewport()->height();
+    for (Card& c : m_cards) {
+        if (c.built) continue;
+        const QRect at = c.box->geometry();
+        if (at.bottom() < top - height || at.top() > top + 2 * height) continue;
+        build(c);
+    }
+}
+
+void PlanTreeView::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    QTimer::singleShot(0, this, [this] { buildNear(); });
+}
+
+void PlanTreeView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { buildNear(); });
 }
 
 void PlanTreeView::selectionChanged() {

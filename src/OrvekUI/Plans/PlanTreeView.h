@@ -6,12 +6,16 @@
 
 #include "SQLKit/Plans/PlanDocument.h"
 
+#include <QFontMetrics>
 #include <QListView>
 #include <QScrollArea>
 #include <QSet>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
+class QFrame;
 class QLabel;
 
 namespace orvek {
@@ -40,6 +44,12 @@ public:
     void unfoldAll();
     qint64 document() const { return m_document; }
     qint64 statement() const { return m_statement; }
+    // The tooltip of the mark under a point of a row drawn in `rect`, and the mark's area: "Parallel"
+    // on the parallel mark, the warnings on the warning mark, `rowsTip` on the row count; none
+    // elsewhere.
+    static std::optional<std::pair<QString, QRect>> markTip(const Row& row, const QRect& rect,
+                                                            const QFontMetrics& metrics, QPoint point,
+                                                            const QString& rowsTip);
     // The chevron's area of a visible row, in viewport coordinates.
     QRect chevronRect(int row) const;
     QSize sizeHint() const override;
@@ -69,13 +79,29 @@ public:
     void refreshAdvice();
     void unfoldAll();
 
+    // The made cards' parts, in the order the cards were made: a card is made when it first comes
+    // near the viewport (the first few at once).
     const std::vector<PlanOutline*>& outlines() const { return m_outlines; }
     PlanOutline* outline(qint64 document, qint64 statement) const;
     const std::vector<IndexSuggestionsSection*>& sections() const { return m_sections; }
     QList<QLabel*> headings() const { return m_headings; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    struct Card {
+        qint64 document = 0;
+        qint64 statement = 0;
+        QFrame* box = nullptr;
+        bool built = false;
+    };
+    void build(Card& card);
+    void buildNear();
+
     PlanView& m_pane;
+    std::vector<Card> m_cards;
     std::vector<PlanOutline*> m_outlines;
     std::vector<IndexSuggestionsSection*> m_sections;
     QList<QLabel*> m_headings;

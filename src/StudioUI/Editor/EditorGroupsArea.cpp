@@ -8,6 +8,7 @@
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Editor/EditorTabView.h"
+#include "StudioUI/Editor/PlanTabHost.h"
 #include "StudioUI/Editor/TabStrip.h"
 
 #include <QFrame>
@@ -61,7 +62,10 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     for (auto signal : {&EditorWindowModel::groupsChanged, &EditorWindowModel::selectedTabIDChanged,
                         &EditorWindowModel::tabsChanged, &EditorWindowModel::focusedGroupChanged})
         connect(&model, signal, this, [this] { update(); });
-    connect(&model, &EditorWindowModel::tabsChanged, this, [this] { pruneCompareViews(); });
+    connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
+        pruneCompareViews();
+        prunePlanViews();
+    });
     update();
 }
 
@@ -108,6 +112,7 @@ QWidget* EditorGroupView::contentFor(EditorTabModel* tab) {
     if (tab && tab->kind() == EditorTabKind::erDiagram)
         if (QWidget* view = erDiagramView(*tab)) return view;
     if (tab && tab->browser()) return browserView(*tab);
+    if (tab && tab->planDocument()) return planView(*tab);
     if (!tab || tab->browser() || tab->planDocument() || !tab->kind().isQuery()) return placeholder();
     const std::shared_ptr<SQLEditorController> controller = m_hub.mirrors().controller(*tab, m_group);
     EditorTabView* view = m_views.view(*tab, controller, m_stack);
@@ -170,6 +175,25 @@ QWidget* EditorGroupView::browserView(EditorTabModel& tab) {
     fresh = new DataBrowserView(&m_hub.model(), &tab, tab.browser().get(), m_stack);
     m_stack->addWidget(fresh);
     return fresh;
+}
+
+void EditorGroupView::prunePlanViews() {
+    std::erase_if(m_planViews, [this](auto& entry) {
+        if (entry.second && m_hub.model().tab(entry.first)) return false;
+        if (entry.second) entry.second->deleteLater();
+        return true;
+    });
+}
+
+QWidget* EditorGroupView::planView(EditorTabModel& tab) {
+    // Kept while the tab lives, so its mode, selection and zoom are there when the tab comes back.
+    prunePlanViews();
+    QPointer<QWidget>& view = m_planViews[tab.id()];
+    if (!view) {
+        view = PlanTabHost::make(m_hub, tab, m_stack);
+        m_stack->addWidget(view);
+    }
+    return view;
 }
 
 QWidget* EditorGroupView::placeholder() {

@@ -57,6 +57,9 @@ private:
     // The data browser view of a browser tab, made on first use and kept while the tab lives.
     QWidget* browserView(EditorTabModel& tab);
     void pruneCompareViews();
+    // The plan pane of a plan tab, made on first use and kept while the tab lives.
+    QWidget* planView(EditorTabModel& tab);
+    void prunePlanViews();
     QWidget* erDiagramView(EditorTabModel& tab);
     void dropERView(QWidget* keep);
 
@@ -75,6 +78,7 @@ private:
     QPointer<QWidget> m_erView;
     QUuid m_erTab;
     std::map<QUuid, QPointer<QWidget>> m_browserViews;
+    std::map<QUuid, QPointer<QWidget>> m_planViews;
 };
 
 class EditorGroupsArea : public QWidget {

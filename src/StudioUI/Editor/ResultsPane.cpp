@@ -448,6 +448,8 @@ void ResultsPane::updateContent() {
             plan.onSave = m_in.onSavePlan;
             plan.onOpenScript = m_in.onOpenScript;
             plan.indexAdvice = m_in.indexAdvice;
+            // The run before the last one: what the comparison sets these plans against.
+            plan.previous = m_run->previousPlanDocuments();
             m_plan = new PlanView(std::move(plan), this);
             m_body->addWidget(m_plan);
         }

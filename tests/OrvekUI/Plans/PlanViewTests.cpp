@@ -16,11 +16,14 @@
 #include "SQLKit/Plans/PlanLayout.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <QScopeGuard>
 
@@ -371,6 +374,123 @@ TEST_F(PlanPane, TheTreeFoldsPerRowForgetsFoldsBelowAndUnfoldsWhenLeft) {
     EXPECT_GT(selected.blue() - selected.red(), off.blue() - off.red() + 10) << selected.name().toStdString();
     EXPECT_EQ(outline->model()->index(3, 0).data(Qt::ToolTipRole).toString(),
               u"Actual rows are more than 10× off the estimate"_s);
+}
+
+TEST_F(PlanPane, EachMarkOfATreeRowHasItsOwnTooltip) {
+    PlanNode root(0, u"Parallelism"_s, u"Gather Streams"_s);
+    root.isParallel = true;
+    root.warnings = {u"Columns With No Statistics: [t].[Key]"_s, u"Spill level < 2 & <b>more</b>"_s};
+    root.estimatedRows = 100;
+    root.actualRows = 100;
+    root.actualExecutions = 1;
+    PlanNode scan(1, u"Index Scan"_s, u"Index Scan"_s);
+    scan.estimatedRows = 10;
+    scan.actualRows = 5000;
+    scan.actualExecutions = 1;
+    scan.object = u"[Shop].[dbo].[Orders].[IX_Orders_Date] [o]"_s;
+    root.children.push_back(scan);
+    PlanStatement statement(u"SELECT COUNT(*) FROM dbo.Orders"_s, u"SELECT"_s, 1.0);
+    statement.nodes = root;
+    std::vector<PlanDocument> documents;
+    documents.emplace_back(0, u"<marks/>"_s, std::vector<PlanStatement>{statement});
+    documents[0].isActual = true;
+    auto& p = makePane({documents});
+    p.setMode(PlanView::Mode::tree);
+    PlanOutline* outline = p.treeView()->outline(0, 0);
+    ASSERT_NE(outline, nullptr);
+    ASSERT_EQ(outline->rows().size(), 2u);
+    const QString misestimate = u"Actual rows are more than 10× off the estimate"_s;
+
+    // Across each row, left to right, the marks' tooltips and nothing between them.
+    auto tips = [&](int row) {
+        const QRect r = outline->visualRect(outline->model()->index(row, 0));
+        const QString rowsTip = outline->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+        QStringList out;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const auto tip = PlanOutline::markTip(outline->rows()[size_t(row)], r, outline->fontMetrics(),
+                                                  {x, r.center().y()}, rowsTip);
+            const QString text = tip ? tip->first : QString();
+            if (!text.isEmpty() && (out.isEmpty() || out.back() != text)) out << text;
+        }
+        return out;
+    };
+    const QString warnings =
+        u"<p style=\"white-space:pre-wrap\">Columns With No Statistics: [t].[Key]\nSpill level &lt; 2 &amp; &lt;b&gt;more&lt;/b&gt;</p>"_s;
+    EXPECT_EQ(tips(0), (QStringList{u"Parallel"_s, warnings})); // its count is on the estimate: no tip
+    EXPECT_EQ(tips(1), QStringList{misestimate});
+
+    // A tooltip event on the viewport shows the mark's own text.
+    auto shown = [&](int row, const QString& wanted) {
+        const QRect r = outline->visualRect(outline->model()->index(row, 0));
+        const QString rowsTip = outline->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QPoint at(x, r.center().y());
+            const auto tip =
+                PlanOutline::markTip(outline->rows()[size_t(row)], r, outline->fontMetrics(), at, rowsTip);
+            if (!tip || tip->first != wanted) continue;
+            QHelpEvent help(QEvent::ToolTip, at, outline->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(outline->viewport(), &help);
+            return QToolTip::text();
+        }
+        return QString();
+    };
+    EXPECT_EQ(shown(0, u"Parallel"_s), u"Parallel"_s);
+    EXPECT_EQ(shown(0, warnings), warnings);
+    EXPECT_EQ(shown(1, misestimate), misestimate);
+    QToolTip::hideText();
+}
+
+TEST_F(PlanPane, StatementsFarBelowAreMadeAsTheyScrollIntoView) {
+    // Twenty statements of three operators each; the one selected before it is made shows selected.
+    std::vector<PlanStatement> statements;
+    for (int i = 0; i < 20; ++i) {
+        PlanNode root(0, u"Hash Match"_s, u"Inner Join"_s);
+        root.children.push_back(PlanNode(1, u"Index Seek"_s, u"Index Seek"_s));
+        root.children.push_back(PlanNode(2, u"Clustered Index Scan"_s, u"Clustered Index Scan"_s));
+        PlanStatement statement(u"SELECT "_s + QString::number(i), u"SELECT"_s, 1.0);
+        statement.costPercent = 5;
+        statement.nodes = root;
+        statements.push_back(std::move(statement));
+    }
+    std::vector<PlanDocument> documents;
+    documents.emplace_back(0, u"<many/>"_s, std::move(statements));
+    auto& p = makePane({documents}, {1100, 500});
+    PlanDiagramArea* area = p.diagramArea();
+    ASSERT_EQ(area->sections().size(), 20u);
+    const auto& last = area->sections().back();
+    EXPECT_TRUE(area->sections().front().built);
+    EXPECT_FALSE(last.built);
+    EXPECT_EQ(last.canvas, nullptr);
+    p.setSelected(PlanSelection{0, 19, 2});
+    p.applyZoom({PlanView::ZoomCommand::Kind::zoomOut});
+    QScrollBar* bar = area->scrollArea()->verticalScrollBar();
+    // Each step down makes what comes near; the column grows as boxes take their real size.
+    for (int i = 0; i < 40 && !area->sections().back().built; ++i) {
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+    }
+    const auto& made = area->sections().back();
+    ASSERT_TRUE(made.built);
+    ASSERT_NE(made.canvas, nullptr);
+    EXPECT_EQ(made.canvas->selected(), std::optional<qint64>(2));
+    EXPECT_DOUBLE_EQ(made.canvas->zoom(), p.zoom());
+    EXPECT_EQ(made.title->text(), u"Query 20: Query cost (relative to the batch): 5%"_s);
+    QApplication::processEvents();
+    EXPECT_TRUE(made.canvas->isVisible());
+
+    // The tree makes its cards the same way.
+    p.setMode(PlanView::Mode::tree);
+    QApplication::processEvents();
+    EXPECT_LT(p.treeView()->outlines().size(), 20u);
+    EXPECT_EQ(p.treeView()->outline(0, 19), nullptr);
+    QScrollBar* treeBar = p.treeView()->verticalScrollBar();
+    for (int i = 0; i < 40 && !p.treeView()->outline(0, 19); ++i) {
+        treeBar->setValue(treeBar->maximum());
+        QApplication::processEvents();
+    }
+    PlanOutline* outline = p.treeView()->outline(0, 19);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->rows().size(), 3u);
 }
 
 TEST_F(PlanPane, TheDetailsResolveTheSelectionAndListTheOperatorsProperties) {

@@ -7,6 +7,7 @@
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/TestDefaults.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
+#include "OrvekUI/Plans/PlanDiffView.h"
 #include "OrvekUI/Plans/PlanTreeView.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "StudioUI/Editor/FindInResultsBar.h"
@@ -60,6 +61,45 @@ TEST_F(ResultsPanePlans, AnEstimatedPlanLandsOnExecutionPlanAndSaves) {
     const auto tabs = p.tabButtons();
     EXPECT_TRUE(
         std::any_of(tabs.begin(), tabs.end(), [](const auto& t) { return t.title == u"Execution plan"_s; }));
+}
+
+TEST_F(ResultsPanePlans, ASecondRunComparesItsPlansWithTheFirstRuns) {
+    const QString text = u"SELECT o.OrderID, o.Total FROM dbo.Orders AS o WHERE o.Status = 3"_s;
+    TdsRule scan{text, false, {intRows(1)}};
+    scan.plan = planFixture("estimated_scan.sqlplan");
+    server->addRule(scan);
+    auto& p = makePane();
+    QCoro::waitFor(model->explain(text, std::nullopt, 0));
+    auto* first = qobject_cast<PlanView*>(p.content());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->previous().empty());
+    EXPECT_FALSE(first->compareButton()->isVisible()); // nothing to compare with yet
+
+    // The second run finds a seek at half the cost.
+    server->clearRules();
+    TdsRule seek = scan;
+    seek.plan.replace(u"PhysicalOp=\"Clustered Index Scan\""_s, u"PhysicalOp=\"Index Seek\""_s);
+    seek.plan.replace(u"StatementSubTreeCost=\"0.75\""_s, u"StatementSubTreeCost=\"0.375\""_s);
+    server->addRule(seek);
+    QCoro::waitFor(model->explain(text, std::nullopt, 0));
+    QApplication::processEvents();
+    auto* second = qobject_cast<PlanView*>(p.content());
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->previous().size(), 1u);
+    EXPECT_EQ(second->previous()[0].xml, scan.plan);
+    EXPECT_EQ(second->documents()[0].xml, seek.plan);
+    ASSERT_TRUE(second->compareButton()->isVisible());
+    second->compareButton()->click();
+    PlanDiffView* diff = second->comparison();
+    ASSERT_NE(diff, nullptr);
+    EXPECT_TRUE(diff->isVisible());
+    EXPECT_EQ(diff->cardCount(), 1);
+    const QStringList texts = diff->texts();
+    const std::string shown = texts.join(u'|').toStdString();
+    for (const QString& expected :
+         {u"0.750"_s, u"0.375"_s, u"-50%"_s, u"⇄ Clustered Index Scan → Index Seek on [dbo].[Orders]"_s})
+        EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << shown;
+    diff->close();
 }
 
 TEST_F(ResultsPanePlans, StatisticsGetATabButAreNeverChosenByThemselves) {
