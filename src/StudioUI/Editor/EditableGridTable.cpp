@@ -69,6 +69,12 @@ bool EditableGridTable::event(QEvent* event) {
 }
 
 void EditableGridTable::keyPressEvent(QKeyEvent* event) {
+    // A key the open in-place editor passed on (its Return, which commits it) is not the grid's:
+    // taken, it would start a second edit of the same cell while the first is still open.
+    if (state() == EditingState) {
+        event->ignore();
+        return;
+    }
     if (!handles(*event)) {
         QTableView::keyPressEvent(event);
         return;

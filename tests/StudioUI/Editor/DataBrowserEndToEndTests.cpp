@@ -134,8 +134,7 @@ void grab(QWidget& widget, const QString& name) {
     QApplication::setPalette(light);
 }
 
-// In-place editing through the table fails offscreen ("edit: editing failed"); being fixed.
-TEST_F(DataTabEndToEnd, DISABLED_PagesFiltersEditsAndAppliesAgainstTheServer) {
+TEST_F(DataTabEndToEnd, PagesFiltersEditsAndAppliesAgainstTheServer) {
     // The model's own browser, for the statements it sends.
     DataBrowserModel shape(detail, u"Shop"_s, {}, {});
     addRule(at(shape, 0, {}).pageSQL(), {rows(1, 100)});
