@@ -82,11 +82,15 @@ double cellCost(EditableGridView& grid, int row, int rounds) {
     int columnsShown = 0;
     for (int c = 0; c < columnCount; ++c)
         if (table->columnViewportPosition(c) < table->viewport()->width()) ++columnsShown;
+    // The median round: the machine is shared, and one descheduled round would skew a mean.
+    std::vector<double> each;
     QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < rounds; ++i)
+    for (int i = 0; i < rounds; ++i) {
+        t.restart();
         table->viewport()->repaint();
-    return double(t.nsecsElapsed()) / double(rounds) / double(std::max(1, rowsShown * columnsShown));
+        each.push_back(double(t.nsecsElapsed()));
+    }
+    return median(std::move(each)) / double(std::max(1, rowsShown * columnsShown));
 }
 
 } // namespace
@@ -101,9 +105,9 @@ int main(int argc, char** argv) {
     grid.show();
     grid.setEditor(big.get());
     QCoreApplication::processEvents();
-    const double top = cellCost(grid, 0, 20);
-    const double middle = cellCost(grid, 500000, 20);
-    const double end = cellCost(grid, 999999, 20);
+    const double top = cellCost(grid, 0, 60);
+    const double middle = cellCost(grid, 500000, 60);
+    const double end = cellCost(grid, 999999, 60);
     const double worst = std::max({top, middle, end});
     const double best = std::min({top, middle, end});
     std::printf(
