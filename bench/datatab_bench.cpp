@@ -56,9 +56,12 @@ GridRows rows(int count) {
         std::vector<SQLValue> row;
         row.reserve(columnCount);
         for (int c = 0; c < columnCount; ++c)
-            row.push_back(c % 5 == 1
-                              ? SQLValue::fromString(u"customer "_s + QString::number((i * 7919) % 1000003))
-                              : SQLValue::fromInt(std::int64_t(i) * 31 + c));
+            // Every row's texts have the same width (nine-digit numbers, seven-digit names), so the
+            // top, the middle and the end differ only by where they are, not by how much text they draw.
+            row.push_back(c % 5 == 1 ? SQLValue::fromString(
+                                           u"customer "_s +
+                                           QString::number((i * 7919) % 1000003).rightJustified(7, u'0'))
+                                     : SQLValue::fromInt(100000000 + std::int64_t(i) * 31 + c));
         out.push_back(std::move(row));
     }
     return out;
