@@ -230,6 +230,20 @@ TEST_F(EditableGridTest, InPlaceEditsStoreWhatTheColumnTakes) {
     QApplication::processEvents();
     EXPECT_EQ(editor->value(row(1), 1), SQLValue::fromString(u"Ann"_s));
     EXPECT_EQ(table().model()->rowCount(), 4);
+
+    // A cell inside a selection whose cursor is elsewhere, edited: the Return that commits goes to
+    // that cell, not to the cursor's (the table takes no key its open editor passes on).
+    editor->discard();
+    click(0, 1);
+    click(2, 1, Qt::ShiftModifier);
+    grid->edit(1, 1);
+    ASSERT_TRUE(grid->editing());
+    ASSERT_NE(inPlaceEditor(), nullptr);
+    typeAndReturn(u"Mid"_s);
+    EXPECT_EQ(editor->value(row(1), 1), SQLValue::fromString(u"Mid"_s));
+    EXPECT_EQ(editor->value(row(0), 1), SQLValue::fromString(u"Cy"_s));
+    EXPECT_EQ(editor->value(row(2), 1), SQLValue::fromString(u"Bob"_s));
+    EXPECT_FALSE(grid->editing());
 }
 
 TEST_F(EditableGridTest, ReadOnlyCellsBitsDialogsAndNull) {
