@@ -56,9 +56,12 @@ GridRows rows(int count) {
         std::vector<SQLValue> row;
         row.reserve(columnCount);
         for (int c = 0; c < columnCount; ++c)
-            row.push_back(c % 5 == 1
-                              ? SQLValue::fromString(u"customer "_s + QString::number((i * 7919) % 1000003))
-                              : SQLValue::fromInt(std::int64_t(i) * 31 + c));
+            // Every row's texts have the same width (nine-digit numbers, seven-digit names), so the
+            // top, the middle and the end differ only by where they are, not by how much text they draw.
+            row.push_back(c % 5 == 1 ? SQLValue::fromString(
+                                           u"customer "_s +
+                                           QString::number((i * 7919) % 1000003).rightJustified(7, u'0'))
+                                     : SQLValue::fromInt(100000000 + std::int64_t(i) * 31 + c));
         out.push_back(std::move(row));
     }
     return out;
@@ -82,11 +85,15 @@ double cellCost(EditableGridView& grid, int row, int rounds) {
     int columnsShown = 0;
     for (int c = 0; c < columnCount; ++c)
         if (table->columnViewportPosition(c) < table->viewport()->width()) ++columnsShown;
+    // The median round: the machine is shared, and one descheduled round would skew a mean.
+    std::vector<double> each;
     QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < rounds; ++i)
+    for (int i = 0; i < rounds; ++i) {
+        t.restart();
         table->viewport()->repaint();
-    return double(t.nsecsElapsed()) / double(rounds) / double(std::max(1, rowsShown * columnsShown));
+        each.push_back(double(t.nsecsElapsed()));
+    }
+    return median(std::move(each)) / double(std::max(1, rowsShown * columnsShown));
 }
 
 } // namespace
@@ -101,9 +108,9 @@ int main(int argc, char** argv) {
     grid.show();
     grid.setEditor(big.get());
     QCoreApplication::processEvents();
-    const double top = cellCost(grid, 0, 20);
-    const double middle = cellCost(grid, 500000, 20);
-    const double end = cellCost(grid, 999999, 20);
+    const double top = cellCost(grid, 0, 60);
+    const double middle = cellCost(grid, 500000, 60);
+    const double end = cellCost(grid, 999999, 60);
     const double worst = std::max({top, middle, end});
     const double best = std::min({top, middle, end});
     std::printf(

@@ -135,7 +135,8 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
     m_split->addWidget(m_area);
     m_split->addWidget(m_inspector);
     m_split->setStretchFactor(0, 1);
-    m_split->setSizes({700, 300});
+    // The grid side first: its changes bar needs about 660 pixels for its commands.
+    m_split->setSizes({760, 240});
     layout->addWidget(m_split, 1);
 
     m_loading = new QProgressBar(m_area);

@@ -14,10 +14,6 @@ namespace orvek {
 
 namespace {
 
-bool isArrow(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-}
-
 bool isBit(const EditableGridView& grid, int column) {
     GridEditModel* editor = grid.editor();
     if (!editor) return false;
@@ -40,7 +36,7 @@ bool EditableGridTable::handles(const QKeyEvent& event) const {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return mods == Qt::NoModifier && !caps;
     if (key == Qt::Key_Space)
         return mods == Qt::NoModifier && !caps && isBit(*m_grid, m_grid->focusedColumn());
-    if (isArrow(key)) return (mods & ~Qt::ShiftModifier) == 0 && !caps;
+    if (ResultTableView::isArrow(key)) return (mods & ~Qt::ShiftModifier) == 0 && !caps;
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) return mods == Qt::ControlModifier;
     const bool ctrl = mods == Qt::ControlModifier;
     const bool ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
@@ -69,6 +65,12 @@ bool EditableGridTable::event(QEvent* event) {
 }
 
 void EditableGridTable::keyPressEvent(QKeyEvent* event) {
+    // A key the open in-place editor passed on (its Return, which commits it) is not the grid's:
+    // taken, it would start a second edit of the same cell while the first is still open.
+    if (state() == EditingState) {
+        event->ignore();
+        return;
+    }
     if (!handles(*event)) {
         QTableView::keyPressEvent(event);
         return;
@@ -81,16 +83,10 @@ void EditableGridTable::keyPressEvent(QKeyEvent* event) {
         if (const int row = m_grid->currentRow(); row >= 0) m_grid->edit(row, m_grid->focusedColumn());
         break;
     case Qt::Key_Left:
-        m_grid->selector().move(0, -1, shift);
-        break;
     case Qt::Key_Right:
-        m_grid->selector().move(0, 1, shift);
-        break;
     case Qt::Key_Down:
-        m_grid->selector().move(1, 0, shift);
-        break;
     case Qt::Key_Up:
-        m_grid->selector().move(-1, 0, shift);
+        ResultTableView::moveByArrow(m_grid->selector(), event->key(), shift);
         break;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:

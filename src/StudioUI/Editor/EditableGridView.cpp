@@ -203,13 +203,14 @@ void EditableGridView::fullSort() {
     m_sortValues.reserve(size_t(loaded));
     for (int r = 0; r < loaded; ++r)
         m_sortValues.push_back(m_editor->value(GridRowID::existing(r), column));
-    m_sorted.resize(size_t(loaded));
-    for (int r = 0; r < loaded; ++r)
-        m_sorted[size_t(r)] = r;
-    const bool ascending = m_ascending;
-    std::sort(m_sorted.begin(), m_sorted.end(), [this, ascending](int a, int b) {
-        return before(m_sortValues[size_t(a)], a, m_sortValues[size_t(b)], b, ascending);
-    });
+    // The shared sort makes one collation key per distinct text: a comparison per pair would build
+    // a collator each time (a million rows took minutes).
+    ResultRows values;
+    values.reserve(size_t(loaded));
+    for (const SQLValue& v : m_sortValues)
+        values.push_back({v});
+    const std::vector<std::int64_t> sorted = ResultSort::order(values, 0, m_ascending);
+    m_sorted.assign(sorted.begin(), sorted.end());
     m_sortEdited.clear();
     for (const auto& [row, cells] : m_editor->pending().cells())
         if (cells.contains(column)) m_sortEdited.insert(row);

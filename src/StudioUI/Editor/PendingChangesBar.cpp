@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,9 +43,14 @@ void colour(QLabel* label, const QColor& color) {
 
 PendingChangesBar::PendingChangesBar(QWidget* parent)
     : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 4, 10, 4);
-    row->setSpacing(8);
+    // The notice has a line of its own above the commands: a server's refusal is a sentence or two,
+    // and beside the commands it was squeezed to a word.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 4, 10, 4);
+    column->setSpacing(2);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
     m_add = toolButton(
         this, u"+ Add Row"_s,
         u"Add a blank row (identity, computed and rowversion columns are filled in by the server)"_s);
@@ -58,7 +64,8 @@ PendingChangesBar::PendingChangesBar(QWidget* parent)
     m_notice = new QLabel(this);
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_notice->setMaximumHeight(2 * fontMetrics().lineSpacing() + 2);
+    m_notice->setMaximumHeight(3 * fontMetrics().lineSpacing() + 2);
+    m_notice->hide();
     m_notice->setWordWrap(true);
     m_summary = new QLabel(this);
     QFont mono = m_summary->font();
@@ -77,11 +84,18 @@ PendingChangesBar::PendingChangesBar(QWidget* parent)
          {static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_delete), static_cast<QWidget*>(separator),
           static_cast<QWidget*>(m_undo), static_cast<QWidget*>(m_redo)})
         row->addWidget(w);
-    row->addWidget(m_notice, 1);
+    row->addStretch(1);
     for (QWidget* w :
          {static_cast<QWidget*>(m_summary), static_cast<QWidget*>(m_review), static_cast<QWidget*>(m_discard),
           static_cast<QWidget*>(m_apply), static_cast<QWidget*>(m_trailing)})
         row->addWidget(w);
+    // Commands keep their whole titles however narrow the bar.
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_delete), static_cast<QWidget*>(m_review),
+          static_cast<QWidget*>(m_discard), static_cast<QWidget*>(m_apply)})
+        w->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addWidget(m_notice);
+    column->addLayout(row);
 
     connect(m_add, &QToolButton::clicked, this, [this] {
         if (m_editor && !refuseBusy()) m_editor->addRow();
@@ -177,6 +191,7 @@ void PendingChangesBar::refresh() {
         m_notice->clear();
         m_notice->setToolTip({});
     }
+    m_notice->setVisible(!m_notice->text().isEmpty());
 
     const bool pending = e->hasChanges();
     m_summary->setVisible(pending);

@@ -1,5 +1,6 @@
 #include "StudioUI/Editor/ResultTableView.h"
 
+#include "StudioUI/Editor/GridCellSelector.h"
 #include "StudioUI/Editor/ResultGridView.h"
 
 #include <QContextMenuEvent>
@@ -11,11 +12,30 @@ namespace orvek {
 
 namespace {
 constexpr quint32 x11LockMask = 0x2;
+} // namespace
 
-bool isArrow(int key) {
+bool ResultTableView::isArrow(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
-} // namespace
+
+void ResultTableView::moveByArrow(GridCellSelector& selector, int key, bool extend) {
+    switch (key) {
+    case Qt::Key_Left:
+        selector.move(0, -1, extend);
+        break;
+    case Qt::Key_Right:
+        selector.move(0, 1, extend);
+        break;
+    case Qt::Key_Down:
+        selector.move(1, 0, extend);
+        break;
+    case Qt::Key_Up:
+        selector.move(-1, 0, extend);
+        break;
+    default:
+        break;
+    }
+}
 
 ResultTableView::ResultTableView(ResultGridView* grid, QWidget* parent)
     : QTableView(parent)
@@ -54,16 +74,10 @@ void ResultTableView::keyPressEvent(QKeyEvent* event) {
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
     switch (event->key()) {
     case Qt::Key_Left:
-        m_grid->selector().move(0, -1, shift);
-        break;
     case Qt::Key_Right:
-        m_grid->selector().move(0, 1, shift);
-        break;
     case Qt::Key_Down:
-        m_grid->selector().move(1, 0, shift);
-        break;
     case Qt::Key_Up:
-        m_grid->selector().move(-1, 0, shift);
+        moveByArrow(m_grid->selector(), event->key(), shift);
         break;
     case Qt::Key_F:
         m_grid->onFind();

@@ -10,6 +10,7 @@ class QKeyEvent;
 
 namespace orvek {
 
+class GridCellSelector;
 class ResultGridView;
 
 class ResultTableView : public QTableView {
@@ -19,6 +20,10 @@ public:
 
     // Caps Lock is not among Qt's modifiers: read from the platform's own key state.
     static bool capsLock(const QKeyEvent& event);
+    // Shared with the editable grid's table: the arrow keys move the selector's active cell, Shift
+    // extends the selection.
+    static bool isArrow(int key);
+    static void moveByArrow(GridCellSelector& selector, int key, bool extend);
 
 public Q_SLOTS:
     void selectAll() override;

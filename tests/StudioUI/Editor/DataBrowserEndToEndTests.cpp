@@ -134,8 +134,7 @@ void grab(QWidget& widget, const QString& name) {
     QApplication::setPalette(light);
 }
 
-// In-place editing through the table fails offscreen ("edit: editing failed"); being fixed.
-TEST_F(DataTabEndToEnd, DISABLED_PagesFiltersEditsAndAppliesAgainstTheServer) {
+TEST_F(DataTabEndToEnd, PagesFiltersEditsAndAppliesAgainstTheServer) {
     // The model's own browser, for the statements it sends.
     DataBrowserModel shape(detail, u"Shop"_s, {}, {});
     addRule(at(shape, 0, {}).pageSQL(), {rows(1, 100)});
@@ -328,7 +327,29 @@ TEST_F(DataTabEndToEnd, AQueryTabsOneTableResultEditsAndAJoinSaysWhyNot) {
     EXPECT_EQ(reported.back().rows, (std::vector<std::int64_t>{0, 1}));
     EXPECT_FALSE(reported.back().column);
     grab(host, u"result-host-editable"_s);
+
+    // A cell edited in place: a pending update of that row beside the new one.
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, point(1));
+    QLineEdit* field = nullptr;
+    for (QLineEdit* f : table->viewport()->findChildren<QLineEdit*>())
+        if (f->isVisible()) field = f;
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), u"Name 2"_s);
+    field->selectAll();
+    QTest::keyClicks(field, u"Zed"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    GridEditModel* edits = host.state()->editor();
+    ASSERT_NE(edits, nullptr);
+    EXPECT_EQ(edits->value(GridRowID::existing(1), 1), SQLValue::fromString(u"Zed"_s));
+    EXPECT_TRUE(edits->isEdited(GridRowID::existing(1), 1));
+    EXPECT_FALSE(host.editableGrid()->editing());
+    EXPECT_EQ(host.bar()->summary()->text(), edits->summary());
+    EXPECT_TRUE(host.bar()->summary()->text().contains(u"1 updated"_s))
+        << host.bar()->summary()->text().toStdString();
     host.editableGrid()->undo();
+    host.editableGrid()->undo();
+    EXPECT_FALSE(edits->hasChanges());
 
     // A join: the read-only grid with the reason, once the run has ended.
     QCoro::waitFor(run->run(join, std::nullopt, 0, RunMode::script, {}));

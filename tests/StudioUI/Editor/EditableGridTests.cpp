@@ -173,8 +173,7 @@ protected:
     std::optional<QString> message;
 };
 
-// In-place editing through the table fails offscreen ("edit: editing failed"); being fixed.
-TEST_F(EditableGridTest, DISABLED_InPlaceEditsStoreWhatTheColumnTakes) {
+TEST_F(EditableGridTest, InPlaceEditsStoreWhatTheColumnTakes) {
     struct Case {
         int column;
         int row;
@@ -183,9 +182,10 @@ TEST_F(EditableGridTest, DISABLED_InPlaceEditsStoreWhatTheColumnTakes) {
         bool edited;
     };
     const Case cases[] = {
-        {2, 1, u""_s, SQLValue::null(), false},           // a NULL left empty: no change
-        {2, 1, u"5"_s, SQLValue::fromInt(5), true},       // typed into a NULL integer
-        {2, 0, u""_s, SQLValue::null(), true},            // cleared nullable integer: NULL
+        {2, 1, u""_s, SQLValue::null(), false}, // a NULL left empty: no change
+        {2, 1, u"5"_s, SQLValue::fromString(u"5"_s),
+         true},                                // typed into a NULL integer (checked, kept as typed)
+        {2, 0, u""_s, SQLValue::null(), true}, // cleared nullable integer: NULL
         {1, 0, u""_s, SQLValue::fromString(u""_s), true}, // cleared string: empty text
         {2, 2, u"x"_s, std::nullopt, false},              // not a whole number
     };
@@ -230,10 +230,23 @@ TEST_F(EditableGridTest, DISABLED_InPlaceEditsStoreWhatTheColumnTakes) {
     QApplication::processEvents();
     EXPECT_EQ(editor->value(row(1), 1), SQLValue::fromString(u"Ann"_s));
     EXPECT_EQ(table().model()->rowCount(), 4);
+
+    // A cell inside a selection whose cursor is elsewhere, edited: the Return that commits goes to
+    // that cell, not to the cursor's (the table takes no key its open editor passes on).
+    editor->discard();
+    click(0, 1);
+    click(2, 1, Qt::ShiftModifier);
+    grid->edit(1, 1);
+    ASSERT_TRUE(grid->editing());
+    ASSERT_NE(inPlaceEditor(), nullptr);
+    typeAndReturn(u"Mid"_s);
+    EXPECT_EQ(editor->value(row(1), 1), SQLValue::fromString(u"Mid"_s));
+    EXPECT_EQ(editor->value(row(0), 1), SQLValue::fromString(u"Cy"_s));
+    EXPECT_EQ(editor->value(row(2), 1), SQLValue::fromString(u"Bob"_s));
+    EXPECT_FALSE(grid->editing());
 }
 
-// In-place editing through the table fails offscreen ("edit: editing failed"); being fixed.
-TEST_F(EditableGridTest, DISABLED_ReadOnlyCellsBitsDialogsAndNull) {
+TEST_F(EditableGridTest, ReadOnlyCellsBitsDialogsAndNull) {
     // Identity: beep and the reason; binary: a read-only viewer of the value and the reason.
     int beeps = Modal::beeps();
     doubleClick(0, 0);
@@ -282,11 +295,18 @@ TEST_F(EditableGridTest, DISABLED_ReadOnlyCellsBitsDialogsAndNull) {
     editorWindow()->close();
     QApplication::processEvents();
     EXPECT_EQ(editor->version(), version);
-    // 120 characters on one line stay in place.
-    ASSERT_TRUE(editor->setText(QString(120, u'b'), row(2), 5));
+    // A (max) column opens the window even for a short line; a short text elsewhere stays in place.
     doubleClick(2, 5);
-    EXPECT_TRUE(grid->editing());
+    ASSERT_NE(editorWindow(), nullptr);
+    EXPECT_EQ(editorWindow()->text(), u"short"_s);
+    editorWindow()->close();
+    QApplication::processEvents();
+    doubleClick(2, 1);
+    ASSERT_TRUE(grid->editing());
+    ASSERT_NE(inPlaceEditor(), nullptr);
     QTest::keyClick(inPlaceEditor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->editing());
 
     // Ctrl+0 over three rows, one of them deleted: two NULLs, one beep, that row's reason.
     editor->deleteRows({row(1)});
@@ -348,8 +368,7 @@ TEST_F(EditableGridTest, ContextMenuActsOnTheClickedRowsOrTheSelection) {
     EXPECT_EQ(grid->order().size(), 4u);
 }
 
-// In-place editing through the table fails offscreen ("edit: editing failed"); being fixed.
-TEST_F(EditableGridTest, DISABLED_OwnSortPastesInShownOrderAndKeepsNewRowsLast) {
+TEST_F(EditableGridTest, OwnSortPastesInShownOrderAndKeepsNewRowsLast) {
     QHeaderView* header = table().horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
@@ -362,10 +381,10 @@ TEST_F(EditableGridTest, DISABLED_OwnSortPastesInShownOrderAndKeepsNewRowsLast) 
     QApplication::clipboard()->setText(u"7\n8\n9\n10\n11"_s);
     click(0, 2);
     key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(editor->value(row(1), 2), SQLValue::fromInt(7));
-    EXPECT_EQ(editor->value(row(2), 2), SQLValue::fromInt(8));
-    EXPECT_EQ(editor->value(row(0), 2), SQLValue::fromInt(9));
-    EXPECT_EQ(editor->value(*grid->id(3), 2), SQLValue::fromInt(10));
+    EXPECT_EQ(editor->value(row(1), 2), SQLValue::fromString(u"7"_s));
+    EXPECT_EQ(editor->value(row(2), 2), SQLValue::fromString(u"8"_s));
+    EXPECT_EQ(editor->value(row(0), 2), SQLValue::fromString(u"9"_s));
+    EXPECT_EQ(editor->value(*grid->id(3), 2), SQLValue::fromString(u"10"_s));
     EXPECT_FALSE(message);
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(editor->isEdited(row(1), 2)) << "one undo step";
