@@ -69,18 +69,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(listing.toUtf8());
     }
-    std::vector<QStringList> dockerCalls() const {
-        QFile f(bin.path() + u"/calls"_s);
-        std::vector<QStringList> out;
-        if (!f.open(QIODevice::ReadOnly)) return out;
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-            if (line == u"--")
-                out.emplace_back();
-            else if (!out.empty())
-                out.back() << line.mid(1, line.size() - 2);
-        }
-        return out;
-    }
+    std::vector<QStringList> dockerCalls() const { return recordedCalls(bin.path() + u"/calls"_s); }
     QString inContainer(const QString& path) const { return bin.path() + u"/root"_s + path; }
     static void write(const QString& path, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(path).path());

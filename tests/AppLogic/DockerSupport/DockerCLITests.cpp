@@ -9,6 +9,7 @@
 
 using namespace orvek;
 using orvek::testing::fakeProgram;
+using orvek::testing::recordedCalls;
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -32,18 +33,7 @@ public:
         f.write(body);
     }
     // Each call's arguments, in call order.
-    std::vector<QStringList> calls() const {
-        QFile f(dir.path() + u"/calls"_s);
-        std::vector<QStringList> out;
-        if (!f.open(QIODevice::ReadOnly)) return out;
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-            if (line == u"--")
-                out.emplace_back();
-            else if (!out.empty())
-                out.back() << line.mid(1, line.size() - 2);
-        }
-        return out;
-    }
+    std::vector<QStringList> calls() const { return recordedCalls(dir.path() + u"/calls"_s); }
     DockerCLI cli(DockerCLI::Timeouts timeouts = {}) const { return DockerCLI(path, timeouts); }
 
     QTemporaryDir dir;
