@@ -23,8 +23,6 @@ function(orvek_module_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name}Tests ${sources})
-  # Test files repeat the same GoogleTest and Qt instantiations: larger batches emit them less often.
-  set_target_properties(${name}Tests PROPERTIES UNITY_BUILD_BATCH_SIZE 32)
   orvek_compile_alone("${sources}")
   if(ARG_VIEWS)
     target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_LIBS} OrvekViewTestMain)

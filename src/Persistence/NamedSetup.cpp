@@ -5,15 +5,15 @@
 namespace orvek {
 
 namespace {
-const QString kId = QStringLiteral("id");
-const QString kName = QStringLiteral("name");
+const QString kSetupID = QStringLiteral("id");
+const QString kSetupName = QStringLiteral("name");
 const QString kSetup = QStringLiteral("setup");
 } // namespace
 
 QJsonObject NamedSetup::toJson() const {
     QJsonObject object;
-    object.insert(kId, JsonFields::uuidText(id));
-    object.insert(kName, name);
+    object.insert(kSetupID, JsonFields::uuidText(id));
+    object.insert(kSetupName, name);
     object.insert(kSetup, setup.toJson());
     return object;
 }
@@ -23,14 +23,14 @@ std::expected<NamedSetup, QString> NamedSetup::fromJson(const QJsonValue& value)
     const QJsonObject object = value.toObject();
     NamedSetup record;
 
-    const auto id = JsonFields::uuid(object, kId);
+    const auto id = JsonFields::uuid(object, kSetupID);
     if (!id) return std::unexpected(id.error());
-    if (!*id) return std::unexpected(JsonFields::missing(kId));
+    if (!*id) return std::unexpected(JsonFields::missing(kSetupID));
     record.id = **id;
 
-    const auto name = JsonFields::text(object, kName);
+    const auto name = JsonFields::text(object, kSetupName);
     if (!name) return std::unexpected(name.error());
-    if (!*name) return std::unexpected(JsonFields::missing(kName));
+    if (!*name) return std::unexpected(JsonFields::missing(kSetupName));
     record.name = **name;
 
     const QJsonValue setup = object.value(kSetup);

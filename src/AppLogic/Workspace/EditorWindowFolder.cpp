@@ -1,5 +1,6 @@
 // The files pane's script folder: its root, cached listings, opening its scripts and creating one.
 
+#include "AppLogic/FileOperations/FileOperations.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
 #include "AppLogic/Workspace/OffMainThread.h"
@@ -13,17 +14,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvek {
 
 namespace {
-
-bool itemExists(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
 
 // Creates an empty file under the first free name; the create itself never takes an existing item.
 std::expected<QString, QString> createUntitled(const QString& folder) {
@@ -31,7 +26,7 @@ std::expected<QString, QString> createUntitled(const QString& folder) {
     for (qint64 n = 1;; ++n) {
         const QString candidate =
             base + (n == 1 ? QStringLiteral("Untitled.sql") : QStringLiteral("Untitled %1.sql").arg(n));
-        if (itemExists(candidate)) continue;
+        if (FileOperations::itemExists(candidate)) continue;
         const int fd =
             ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -69,7 +64,7 @@ QCoro::Task<> EditorWindowModel::openFolder(QString folder) {
 void EditorWindowModel::restoreFolder() {
     if (m_folderRoot || !m_sessionStore) return;
     const auto saved = m_sessionStore->loadFolder();
-    if (!saved || !itemExists(*saved)) return;
+    if (!saved || !FileOperations::itemExists(*saved)) return;
     m_folderRoot = *saved;
     Q_EMIT folderRootChanged();
 }

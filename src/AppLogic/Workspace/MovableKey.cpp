@@ -1,25 +1,20 @@
 #include "AppLogic/Workspace/MovableKey.h"
 
+#include "AppLogic/FileOperations/FileOperations.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
-#include <sys/stat.h>
-
 namespace orvek {
 
 namespace {
 
-bool itemExists(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0; // a link counts, dangling or not
-}
-
 QString keyOf(const QString& path, int hops) {
     QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QStringList missing;
-    while (!itemExists(current)) {
+    while (!FileOperations::itemExists(current)) {
         if (current == QStringLiteral("/") || current.isEmpty()) break;
         const qsizetype slash = current.lastIndexOf(u'/');
         missing.prepend(current.mid(slash + 1));

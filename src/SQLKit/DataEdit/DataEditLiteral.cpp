@@ -27,7 +27,7 @@ const Regex& pattern(int which) {
     };
     return patterns[which];
 }
-enum { decimalPattern, numberPattern, wholePattern, guidPattern };
+enum { decimalShape, numberShape, wholeShape, guidShape };
 
 QString quotedValue(const CellValue& value) {
     return u"\u201C"_s + DataEditLiteral::text(value) + u"\u201D"_s;
@@ -64,7 +64,7 @@ std::expected<double, DataEditValueError> floatValue(const CellValue& value) {
         return *d;
     }
     const QString plain = DataEditLiteral::text(value);
-    if (pattern(numberPattern).matchesWhole(plain)) {
+    if (pattern(numberShape).matchesWhole(plain)) {
         QString trimmed = plain.trimmed();
         if (trimmed.startsWith(u'+')) trimmed.remove(0, 1);
         if (const auto d = NumberText::parseDouble(trimmed); d && std::isfinite(*d)) return *d;
@@ -153,7 +153,7 @@ std::expected<QString, DataEditValueError> DataEditLiteral::literal(const CellVa
             return f;
         }
         QString trimmed = plain.trimmed();
-        if (!pattern(decimalPattern).matchesWhole(trimmed))
+        if (!pattern(decimalShape).matchesWhole(trimmed))
             return refuse(quotedValue(value) +
                           u" isn't a decimal number (digits and one \u201C.\u201D, no separators)"_s);
         if (trimmed.startsWith(u'+')) trimmed.remove(0, 1);
@@ -184,7 +184,7 @@ std::expected<QString, DataEditValueError> DataEditLiteral::literal(const CellVa
         return u"N'"_s + SQLQuote::doubledQuotes(plain) + u"'"_s;
     case K::guid: {
         const QString trimmed = trimBraces(plain);
-        if (!pattern(guidPattern).matchesWhole(trimmed))
+        if (!pattern(guidShape).matchesWhole(trimmed))
             return refuse(quotedValue(value) + u" isn't a uniqueidentifier"_s);
         return u"CAST('"_s + trimmed.toUpper() + u"' AS uniqueidentifier)"_s;
     }
@@ -208,7 +208,7 @@ std::expected<QString, DataEditValueError> DataEditLiteral::literal(const CellVa
             return refuse(quotedValue(value) + u" isn't a whole number"_s);
         }
         QString trimmed = plain.trimmed();
-        if (pattern(wholePattern).matchesWhole(trimmed)) {
+        if (pattern(wholeShape).matchesWhole(trimmed)) {
             if (trimmed.startsWith(u'+')) trimmed.remove(0, 1);
             if (const auto n = NumberText::parseInt64(trimmed)) return NumberText::integer(*n);
         }

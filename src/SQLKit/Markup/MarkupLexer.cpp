@@ -11,7 +11,7 @@ bool isNameUnit(char16_t c) {
            c == u'.' || c == u':' || c == u'_' || c > 0x7F;
 }
 
-bool isBlank(char16_t c) {
+bool isMarkupBlank(char16_t c) {
     return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
 }
 
@@ -72,7 +72,7 @@ void closeConstruct(const Units& t, qint64& i, std::u16string_view closer, Kind 
 
 void xmlTagStep(const Units& t, qint64& i, MarkupState& state, std::vector<MarkupToken>& out) {
     const char16_t c = t.u[i];
-    if (isBlank(c)) {
+    if (isMarkupBlank(c)) {
         ++i;
     } else if (c == u'"' || c == u'\'') {
         const qint64 k = t.find(i + 1, c);
@@ -233,7 +233,7 @@ MarkupLexResult json(QStringView text, MarkupState from) {
     result.end = MarkupState::normal();
     while (i < t.n) {
         const char16_t c = t.u[i];
-        if (isBlank(c)) {
+        if (isMarkupBlank(c)) {
             ++i;
         } else if (c == u'"') {
             const qint64 k = scanJsonString(t, i + 1);
@@ -243,7 +243,7 @@ MarkupLexResult json(QStringView text, MarkupState from) {
                 return result;
             }
             qint64 j = k;
-            while (j < t.n && isBlank(t.u[j]))
+            while (j < t.n && isMarkupBlank(t.u[j]))
                 ++j;
             out.push_back({j < t.n && t.u[j] == u':' ? Kind::key : Kind::string, {i, k}});
             i = k;
