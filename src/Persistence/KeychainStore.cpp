@@ -60,7 +60,7 @@ std::expected<void, StoreError> store(const QString& service, const QUuid& id, S
 
 StoreError keychainError(int code, const QString& message) {
     return {StoreError::Kind::keychain,
-            message.isEmpty() ? QStringLiteral("Keychain error ") + QString::number(code) : message, code};
+            message.isEmpty() ? QStringLiteral("Keyring error ") + QString::number(code) : message, code};
 }
 
 QString KeychainStore::liveService() {

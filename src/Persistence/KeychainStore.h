@@ -33,7 +33,7 @@ private:
     QString m_service;
 };
 
-// The text of a keyring failure: the keyring's own message, or "Keychain error " and the code.
+// The text of a keyring failure: the keyring's own message, or "Keyring error " and the code.
 StoreError keychainError(int code, const QString& message);
 
 } // namespace orvek

@@ -141,6 +141,6 @@ TEST(KeychainStoreWithoutService, FailsVisibly) {
 }
 
 TEST(KeychainError, TextFallsBackToCode) {
-    EXPECT_EQ(keychainError(-25300, QString()).text, QStringLiteral("Keychain error -25300"));
+    EXPECT_EQ(keychainError(-25300, QString()).text, QStringLiteral("Keyring error -25300"));
     EXPECT_EQ(keychainError(2, QStringLiteral("No such secret")).text, QStringLiteral("No such secret"));
 }

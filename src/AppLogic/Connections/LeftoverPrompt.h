@@ -16,7 +16,7 @@ struct LeftoverPrompt {
         return QStringLiteral("Found ") + QString::number(names.size()) +
                QStringLiteral(
                    " trace session(s) left on this server by an earlier run of Orvek Riva Dovero on "
-                   "this Mac. Remove them?");
+                   "this computer. Remove them?");
     }
     bool operator==(const LeftoverPrompt&) const = default;
 };

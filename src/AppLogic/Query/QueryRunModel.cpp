@@ -285,7 +285,7 @@ QCoro::Task<bool> QueryRunModel::endTransactions(bool commit) {
     if (m_isRunning) {
         add(RunMessage::Kind::info,
             QStringLiteral("Can't ") + (commit ? QStringLiteral("commit") : QStringLiteral("roll back")) +
-                QStringLiteral(" while a query is running. Cancel it first (⌘.), then try again."));
+                QStringLiteral(" while a query is running. Cancel it first (Ctrl+.), then try again."));
         co_return false;
     }
     if (!m_connection) co_return m_openTransactions <= 0 && !m_transactionStateUnknown;

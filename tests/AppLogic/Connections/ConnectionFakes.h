@@ -52,7 +52,7 @@ public:
     std::expected<void, StoreError> deletePassword(const QUuid& id) override {
         if (failDeletes)
             return std::unexpected(
-                StoreError{StoreError::Kind::keychain, QStringLiteral("Keychain error -128")});
+                StoreError{StoreError::Kind::keychain, QStringLiteral("Keyring error -128")});
         passwords.remove(id);
         return {};
     }

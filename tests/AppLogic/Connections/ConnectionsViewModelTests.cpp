@@ -243,7 +243,7 @@ TEST_F(ConnectionsModelTest, AFailedPasswordRemovalIsAWarningAndTheConnectionSta
     ASSERT_TRUE(result);
     ASSERT_TRUE(*result);
     EXPECT_EQ(**result, QStringLiteral("The connection was deleted, but its password could not be removed: "
-                                       "Keychain error -128"));
+                                       "Keyring error -128"));
     EXPECT_EQ(m->statusMessage(), **result);
     EXPECT_EQ(m->connections(), std::vector<SavedConnection>{b});
     EXPECT_EQ(m->selection(), b.id);
@@ -353,7 +353,7 @@ TEST_F(ConnectionsModelTest, ConnectAndStartOffersOnlyLeftoversOfFinishedRuns) {
     EXPECT_EQ(m->leftoverPrompt()->message(),
               QStringLiteral(
                   "Found 1 trace session(s) left on this server by an earlier run of Orvek Riva Dovero on "
-                  "this Mac. Remove them?"));
+                  "this computer. Remove them?"));
     EXPECT_EQ(steps.excluded.back(), steps.running);
     EXPECT_EQ(steps.installIDs.back(), QStringLiteral("0a1b2c3d"));
     EXPECT_EQ(fake.server.connections.back()->closes, 1);

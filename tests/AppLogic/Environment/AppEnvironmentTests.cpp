@@ -38,7 +38,7 @@ TEST(UserMessage, EachErrorTypeShowsItsOwnText) {
          "This login can't create traces. Ask a DBA to grant A to L."},
         {TraceError::sessionCreateFailed(QStringLiteral("m")), "The trace could not be created: m"},
         {ValidationError{QStringLiteral("Select at least one event.")}, "Select at least one event."},
-        {keychainError(-25300, QString()), "Keychain error -25300"},
+        {keychainError(-25300, QString()), "Keyring error -25300"},
         {TraceFileError::notATrace(), "This file isn't a Orvek Riva Dovero trace."},
         {ServerTraceFileError::cannotOpen(QStringLiteral("/x.xel"), QStringLiteral("m")),
          "Couldn't open /x.xel on the server: m"},

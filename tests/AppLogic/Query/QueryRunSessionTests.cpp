@@ -196,7 +196,7 @@ TEST_F(QueryRunSession, CommitDuringARunIsRefused) {
     EXPECT_FALSE(QCoro::waitFor(model->commit()));
     const auto lines = texts(*model);
     EXPECT_EQ(lines.back(),
-              QStringLiteral("Can't commit while a query is running. Cancel it first (⌘.), then try again."));
+              QStringLiteral("Can't commit while a query is running. Cancel it first (Ctrl+.), then try again."));
     model->cancel();
     QCoro::waitFor(std::move(task));
 }
