@@ -33,9 +33,15 @@ const SecretSchema* schema() {
 
 StoreError takeError(GError* error) {
     QString message = QString::fromUtf8(error->message);
+    // Without a session bus GLib tries to start one (dbus-launch) and reports the launcher's failure,
+    // which tells the user nothing about their passwords.
+    const bool noSessionBus = error->domain == G_SPAWN_ERROR ||
+                              (error->domain == G_IO_ERROR && message.contains(QLatin1String("autolaunch")));
     // Bus errors mean no keyring answered at all; say so, since D-Bus's own words don't.
-    if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR)
-        message = QStringLiteral("The keyring (Secret Service) could not be reached: ") + message;
+    if (noSessionBus)
+        message = KeychainStore::unreachableText() + QStringLiteral("no D-Bus session is running.");
+    else if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR)
+        message = KeychainStore::unreachableText() + message;
     const StoreError result = keychainError(error->code, message);
     g_error_free(error);
     return result;

@@ -15,6 +15,8 @@ public:
     static QString itemLabel() { return QStringLiteral("Orvek Riva Dovero connection"); }
     // The service of the live store: the application identifier followed by ".connection".
     static QString liveService();
+    // The lead of every failure to reach the keyring at all.
+    static QString unreachableText() { return QStringLiteral("The keyring (Secret Service) could not be reached: "); }
 
     explicit KeychainStore(QString service)
         : m_service(std::move(service)) {}

@@ -5,6 +5,8 @@
 
 #include "TestFiles.h"
 
+#include <QTemporaryDir>
+
 #include <libsecret/secret.h>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,42 @@ TEST(KeychainStoreWithoutService, FailsVisibly) {
     EXPECT_FALSE(set.error().text.contains(QStringLiteral("secret-value")));
     EXPECT_FALSE(store.password(id).has_value());
     EXPECT_FALSE(store.deletePassword(id).has_value());
+}
+
+// With no session bus at all GLib tries to launch one; whatever the launcher says, the user reads
+// that the keyring could not be reached. Runs outside the private sessions, which hold a bus already.
+TEST(KeychainStoreWithoutBus, NamesTheKeyringNotTheLauncher) {
+    if (qEnvironmentVariableIsSet("ORVEK_TEST_KEYRING") || qEnvironmentVariableIsSet("ORVEK_TEST_EMPTY_BUS"))
+        GTEST_SKIP() << "this process is inside a private D-Bus session";
+    const QTemporaryDir emptyFolder;
+    const char* names[] = {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XDG_RUNTIME_DIR", "PATH"};
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const char* name : names)
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    struct Case {
+        const char* display; // null: unset, so GLib can't autolaunch; set: it tries the launcher
+    };
+    const Case cases[] = {{nullptr}, {":97"}};
+    for (const Case& c : cases) {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("XDG_RUNTIME_DIR", emptyFolder.path().toUtf8());
+        qputenv("PATH", emptyFolder.path().toUtf8()); // no dbus-launch to start
+        if (c.display)
+            qputenv("DISPLAY", c.display);
+        else
+            qunsetenv("DISPLAY");
+        KeychainStore store(testService());
+        const auto read = store.password(QUuid::createUuid());
+        ASSERT_FALSE(read.has_value()) << (c.display ? c.display : "no display");
+        EXPECT_EQ(read.error().kind, StoreError::Kind::keychain);
+        EXPECT_EQ(read.error().text, KeychainStore::unreachableText() + QStringLiteral("no D-Bus session is running."))
+            << read.error().text.toStdString();
+    }
+    for (const auto& [name, value] : saved)
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
 }
 
 TEST(KeychainError, TextFallsBackToCode) {

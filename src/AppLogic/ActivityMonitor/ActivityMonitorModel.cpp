@@ -3,6 +3,7 @@
 #include "AppLogic/ActivityMonitor/BootClock.h"
 #include "AppLogic/ActivityMonitor/CPUReading.h"
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/Explorer/CatalogSession.h"
 #include "AppLogic/ServerAnalysis/PlanCacheFindings.h"
 #include "AppLogic/ServerAnalysis/ServerAnalyzer.h"
@@ -419,14 +420,8 @@ namespace MonitorConnection {
 namespace {
 
 QCoro::Task<ConnectResult> openWith(AppEnvironment env, QUuid id, ConnectionConfig config, int timeout) {
-    QString password;
-    if (env.passwords) {
-        const auto stored = env.passwords->password(id);
-        if (stored && *stored) password = **stored;
-    }
-    config.password = password;
     config.queryTimeout = timeout;
-    auto connecting = env.connect(std::move(config));
+    auto connecting = SavedPassword::connect(std::move(env), id, std::move(config));
     ConnectResult result = co_await std::move(connecting);
     co_return result;
 }

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Connections/DetachedClose.h"
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/Query/PasswordRevisions.h"
 
 #include <QPointer>
@@ -137,14 +138,14 @@ bool ConnectionsViewModel::serverChangedWithoutPassword() const {
     return saved && !sameServer(*saved, m_draft) && m_draftPassword.isEmpty();
 }
 
-QString ConnectionsViewModel::resolvedPassword() const {
+std::expected<QString, SQLError> ConnectionsViewModel::resolvedPassword() const {
     if (!hasSavedPassword()) return m_draftPassword;
-    const auto stored = m_env.passwords->password(m_draft.id);
-    return stored && *stored ? **stored : QString();
+    return SavedPassword::read(m_env, m_draft.id);
 }
 
-ConnectionConfig ConnectionsViewModel::draftConfig() const {
-    return m_draft.config(resolvedPassword(), m_env.installID, false);
+std::expected<ConnectionConfig, SQLError> ConnectionsViewModel::draftConfig() const {
+    return resolvedPassword().transform(
+        [this](const QString& password) { return m_draft.config(password, m_env.installID, false); });
 }
 
 std::optional<SavedConnection> ConnectionsViewModel::connection(const QUuid& id) const {
@@ -256,12 +257,17 @@ QCoro::Task<> ConnectionsViewModel::test() {
         setStatusMessage(passwordNeededText());
         co_return;
     }
+    // A password store that fails stops here: the server sees no login.
+    const auto config = draftConfig();
+    if (!config) {
+        setStatusMessage(userMessage(config.error()));
+        co_return;
+    }
     setIsBusy(true);
     setStatusMessage(connectingText);
-    const ConnectionConfig config = draftConfig();
     const TraceChecks checks = m_checks;
 
-    ConnectResult opened = co_await connectBriefly(m_env.connect, config);
+    ConnectResult opened = co_await connectBriefly(m_env.connect, *config);
     if (!self) co_return;
     if (!opened) {
         self->setStatusMessage(userMessage(opened.error()));
@@ -284,14 +290,18 @@ QCoro::Task<std::optional<TraceWindowRequest>> ConnectionsViewModel::connectAndS
         setStatusMessage(userMessage(saved.error()));
         co_return std::nullopt;
     }
+    const auto config = draftConfig();
+    if (!config) {
+        setStatusMessage(userMessage(config.error()));
+        co_return std::nullopt;
+    }
     setIsBusy(true);
     setStatusMessage(connectingText);
     const QUuid connectionID = m_draft.id;
     const QString installID = m_env.installID;
-    const ConnectionConfig config = draftConfig();
     const TraceChecks checks = m_checks;
 
-    ConnectResult opened = co_await connectBriefly(m_env.connect, config);
+    ConnectResult opened = co_await connectBriefly(m_env.connect, *config);
     if (!self) co_return std::nullopt;
     if (!opened) {
         self->setStatusMessage(userMessage(opened.error()));
@@ -333,9 +343,12 @@ QCoro::Task<> ConnectionsViewModel::resolveLeftovers(bool remove) {
     const auto saved = connection(prompt.connectionID);
     if (!saved) co_return;
     // The password kept for that connection, never the form's field.
-    const auto stored = m_env.passwords->password(saved->id);
-    const QString password = stored && *stored ? **stored : QString();
-    const ConnectionConfig config = saved->config(password, m_env.installID, false);
+    const auto password = SavedPassword::read(m_env, saved->id);
+    if (!password) {
+        setStatusMessage(leftoverFailureLead + userMessage(password.error()));
+        co_return;
+    }
+    const ConnectionConfig config = saved->config(*password, m_env.installID, false);
     const TraceChecks checks = m_checks;
 
     ConnectResult opened = co_await connectBriefly(m_env.connect, config);

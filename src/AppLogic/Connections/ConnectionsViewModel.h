@@ -96,8 +96,9 @@ private:
     void setIsBusy(bool busy);
     void resetPasswordField();
     bool serverChangedWithoutPassword() const;
-    QString resolvedPassword() const;
-    ConnectionConfig draftConfig() const;
+    // The typed password, else the stored one; a failing store's own error.
+    std::expected<QString, SQLError> resolvedPassword() const;
+    std::expected<ConnectionConfig, SQLError> draftConfig() const;
 
     AppEnvironment m_env;
     TraceChecks m_checks;

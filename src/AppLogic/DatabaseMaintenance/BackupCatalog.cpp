@@ -1,5 +1,7 @@
 #include "AppLogic/DatabaseMaintenance/BackupCatalog.h"
 
+#include "AppLogic/Environment/SavedPassword.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::BackupCatalog {
@@ -112,11 +114,7 @@ Opener opener(const SavedConnection& saved, const AppEnvironment& env) {
     base.queryTimeout = std::nullopt;
     const QUuid id = saved.id;
     return [id, base, env]() -> QCoro::Task<ConnectResult> {
-        ConnectionConfig config = base;
-        config.password = QString();
-        if (env.passwords)
-            if (auto stored = env.passwords->password(id); stored && *stored) config.password = **stored;
-        auto connecting = env.connect(config);
+        auto connecting = SavedPassword::connect(env, id, base);
         ConnectResult connection = co_await std::move(connecting);
         if (connection && !connection->pointer)
             co_return std::unexpected(SQLError::driver(u"This connection can't run scripts."_s));

@@ -1,6 +1,7 @@
 #include "AppLogic/Trace/ServerFileOpenModel.h"
 
 #include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceViewModel.h"
@@ -119,14 +120,9 @@ ServerFileOpenModel::connect(std::optional<int> queryTimeout) {
                                       [this](const SavedConnection& c) { return c.id == *m_connectionID; })
                        : m_connections.end();
     if (chosen == m_connections.end()) co_return std::unexpected(AppError(ValidationError{chooseText}));
-    // A password store that fails or has none: the empty password is tried.
-    QString password;
-    if (m_env.passwords)
-        if (auto stored = m_env.passwords->password(chosen->id); stored && *stored) password = **stored;
-    ConnectionConfig config = chosen->config(password, m_env.installID, false);
+    ConnectionConfig config = chosen->config(QString(), m_env.installID, false);
     config.queryTimeout = queryTimeout;
-    if (!m_env.connect) co_return std::unexpected(AppError(SQLError::driver(u"No connection available."_s)));
-    auto connecting = m_env.connect(std::move(config));
+    auto connecting = SavedPassword::connect(m_env, chosen->id, std::move(config));
     ConnectResult connected = co_await connecting;
     if (!connected) co_return std::unexpected(AppError(connected.error()));
     co_return SharedConnection<SQLConnection>{connected->pointer};

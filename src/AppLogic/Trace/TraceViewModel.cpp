@@ -1,6 +1,7 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 
 #include "AppLogic/Async/SignalWait.h"
+#include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Workspace/OffMainThread.h"
@@ -234,11 +235,14 @@ QCoro::Task<> TraceViewModel::start() {
     m_store.setView(m_searchText, m_setup.rowFilters, m_setup.visibleColumns); // noise stays
     Q_EMIT storeChanged();
 
-    // A password store that fails or has none leaves the one the window was given.
-    QString password = m_password;
-    if (m_env.passwords)
-        if (auto stored = m_env.passwords->password(m_connection->id); stored && *stored) password = **stored;
-    const ConnectionConfig config = m_connection->config(password, m_env.installID, false);
+    // A store without a password leaves the one the window was given; a failing store stops here.
+    const auto password = SavedPassword::read(m_env, m_connection->id, m_password);
+    if (!password) {
+        finish(State::stopped(userMessage(AppError(password.error()))));
+        bumpNow();
+        co_return;
+    }
+    const ConnectionConfig config = m_connection->config(*password, m_env.installID, false);
     std::shared_ptr<TraceSessionProtocol> session =
         m_env.makeTrace ? m_env.makeTrace(config, m_setup, m_env.installID) : nullptr;
     if (!session) { // an environment without traces

@@ -1,0 +1,143 @@
+// The stored password of a saved connection on every road that opens a session to it: a store that
+// fails stops the road with its own error before the server sees a login.
+#include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
+#include "AppLogic/Connections/ConnectionsViewModel.h"
+#include "AppLogic/DatabaseMaintenance/BackupCatalog.h"
+#include "AppLogic/Environment/SavedPassword.h"
+#include "AppLogic/Explorer/ExplorerOpener.h"
+#include "AppLogic/MultiServer/MultiServerConnect.h"
+#include "AppLogic/Trace/ServerFileOpenModel.h"
+#include "AppLogic/Trace/TraceViewModel.h"
+#include "../Connections/ConnectionFakes.h"
+#include "SQLClient/FreeTDSConnection.h"
+#include "support/TdsTestServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace orvek::testing;
+using namespace orvek::test;
+
+namespace {
+
+SavedConnection savedPasswordTarget(const TdsTestServer& server) {
+    SavedConnection saved(QUuid::createUuid(), QStringLiteral("Local"), QStringLiteral("127.0.0.1"),
+                          server.port(), server.options().user, std::nullopt, false, false);
+    saved.encrypt = false;
+    return saved;
+}
+
+} // namespace
+
+TEST(SavedPassword, OnlyAnAbsentPasswordIsEmpty) {
+    const QUuid id = QUuid::createUuid();
+    struct Case {
+        const char* name;
+        bool hasStore;
+        std::optional<QString> stored;
+        bool failing;
+        std::expected<QString, QString> expected; // the password, or the error's text
+    };
+    const Case cases[] = {
+        {"stored", true, QStringLiteral("p\u00e4ss"), false, QStringLiteral("p\u00e4ss")},
+        {"stored empty", true, QString(), false, QString()},
+        {"none stored", true, std::nullopt, false, QStringLiteral("fallback")},
+        {"no store", false, std::nullopt, false, QStringLiteral("fallback")},
+        {"failing store", true, QStringLiteral("p"), true, std::unexpected(QStringLiteral("read refused"))},
+    };
+    for (const Case& c : cases) {
+        AppEnvironment env;
+        auto store = std::make_shared<FakePasswordStore>();
+        if (c.stored) store->passwords.insert(id, *c.stored);
+        store->failReads = c.failing;
+        if (c.hasStore) env.passwords = store;
+        const auto read = SavedPassword::read(env, id, QStringLiteral("fallback"));
+        if (c.expected) {
+            ASSERT_TRUE(read.has_value()) << c.name;
+            EXPECT_EQ(*read, *c.expected) << c.name;
+        } else {
+            ASSERT_FALSE(read.has_value()) << c.name;
+            EXPECT_EQ(read.error().kind, SQLError::Kind::driver) << c.name;
+            EXPECT_EQ(read.error().message, c.expected.error()) << c.name;
+        }
+    }
+}
+
+// Every road through the real client: with the keyring failing each one shows the keyring's error and
+// the server records no session at all; with the keyring answering, the same road logs in.
+TEST(SavedPassword, AFailingStoreStopsEveryRoadBeforeTheServer) {
+    TdsTestServer server;
+    ASSERT_TRUE(server.start()) << server.lastError().toStdString();
+    const SavedConnection saved = savedPasswordTarget(server);
+    auto store = std::make_shared<FakePasswordStore>();
+    store->passwords.insert(saved.id, server.options().password);
+    store->failReads = true;
+    FakeEnvironment fake;
+    AppEnvironment env = fake.env();
+    env.passwords = store;
+    env.connect = FreeTDSConnection::connectFunction();
+    ASSERT_TRUE(env.connectionStore->save({saved}));
+
+    // Each road opens once and gives the text the user sees.
+    using Road = std::function<QString()>;
+    const auto shown = [](const ConnectResult& result) {
+        return result ? QStringLiteral("connected") : userMessage(result.error());
+    };
+    std::vector<ConnectionConfig> traceConfigs;
+    FakeTraceSteps steps;
+    const std::vector<std::pair<const char*, Road>> roads = {
+        {"connection form test",
+         [&] {
+             ConnectionsViewModel model(env, steps.checks());
+             model.select(saved.id);
+             QCoro::waitFor(model.test());
+             return model.statusMessage().value_or(QString()) == QStringLiteral("Connected. This login can create traces.")
+                        ? QStringLiteral("connected")
+                        : model.statusMessage().value_or(QString());
+         }},
+        {"activity monitor", [&] { return shown(QCoro::waitFor(MonitorConnection::opener(env, saved, 5)())); }},
+        {"backup catalog", [&] { return shown(QCoro::waitFor(BackupCatalog::opener(saved, env)())); }},
+        {"explorer", [&] { return shown(QCoro::waitFor(ExplorerOpener::make(env, saved)())); }},
+        {"several servers",
+         [&] { return shown(QCoro::waitFor(MultiServerConnect::fromEnvironment(env)(saved, std::nullopt))); }},
+        {"server trace file",
+         [&] {
+             ServerFileOpenModel model(env, {saved}, {}, [](std::shared_ptr<SQLConnection>) {
+                 return []() -> QCoro::Task<ServerFileOpenModel::ListResult> { co_return std::vector<ServerFileEntry>{}; }();
+             });
+             model.setConnectionID(saved.id);
+             QCoro::waitFor(model.connectAndList());
+             return model.files() ? QStringLiteral("connected") : model.status().value_or(QString());
+         }},
+        {"live trace",
+         [&] {
+             AppEnvironment traced = env;
+             traced.makeTrace = [&](ConnectionConfig config, TraceSetup, QString) {
+                 traceConfigs.push_back(config);
+                 return std::shared_ptr<TraceSessionProtocol>();
+             };
+             TraceViewModel model(traced, saved, QString(), 100, 0.25);
+             QCoro::waitFor(model.start());
+             return traceConfigs.empty() ? model.state().message.value_or(QString()) : QStringLiteral("connected");
+         }},
+    };
+    for (const auto& [name, road] : roads) {
+        EXPECT_EQ(road(), QStringLiteral("read refused")) << name;
+        EXPECT_TRUE(server.sessions().empty()) << name;
+        EXPECT_TRUE(traceConfigs.empty()) << name;
+    }
+
+    // The same roads with the keyring answering reach the server with the stored password.
+    store->failReads = false;
+    std::size_t logins = 0;
+    for (const auto& [name, road] : roads) {
+        const QString outcome = road();
+        if (std::string_view(name) == "live trace") {
+            ASSERT_EQ(traceConfigs.size(), 1u);
+            EXPECT_EQ(traceConfigs.front().password, server.options().password);
+            continue;
+        }
+        if (std::string_view(name) != "connection form test") EXPECT_EQ(outcome, QStringLiteral("connected")) << name;
+        EXPECT_EQ(server.sessions().size(), ++logins) << name;
+    }
+}
