@@ -3,11 +3,17 @@
 #include "Persistence/AppIdentity.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,11 +24,38 @@ constexpr char acknowledgement = '\x01';
 }
 
 QString SingleInstance::defaultSocketPath() {
+    auto path = socketPathIn(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
+    if (path) return *path;
+    std::fprintf(stderr, "Not listening for other starts of Orvek Riva Dovero: %s\n", qPrintable(path.error()));
+    return QString();
+}
+
+std::expected<QString, QString> SingleInstance::socketPathIn(const QString& runtimeFolder,
+                                                             const QString& tempFolder) {
     const QString name = QString::fromLatin1(AppIdentity::bundleIdentifier) + u".socket"_s;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath() + u"/orvek-"_s + qEnvironmentVariable("USER");
-    QDir().mkpath(folder);
-    return folder + u'/' + name;
+    // The runtime folder is the user's own by definition, but a wrong environment must not hand the
+    // socket to a folder others can enter.
+    if (!runtimeFolder.isEmpty())
+        if (const auto folder = privateFolder(runtimeFolder, false)) return *folder + u'/' + name;
+    // The temporary folder is shared: a folder named after the user id, trusted only once checked.
+    const auto folder = privateFolder(tempFolder + u"/orvek-"_s + QString::number(::getuid()), true);
+    if (!folder) return std::unexpected(folder.error());
+    return *folder + u'/' + name;
+}
+
+std::expected<QString, QString> SingleInstance::privateFolder(const QString& path, bool create) {
+    const QByteArray native = QFile::encodeName(path);
+    if (create && ::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected(path + u": "_s + QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info {};
+    // lstat: a link planted in the folder's place is refused, never followed.
+    if (::lstat(native.constData(), &info) != 0)
+        return std::unexpected(path + u": "_s + QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(info.st_mode)) return std::unexpected(path + u" is not a folder."_s);
+    if (info.st_uid != ::getuid()) return std::unexpected(path + u" belongs to another user."_s);
+    if ((info.st_mode & 07777) != 0700)
+        return std::unexpected(path + u" can be entered by other users (its mode is not 0700)."_s);
+    return path;
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
@@ -35,6 +68,7 @@ SingleInstance::~SingleInstance() {
 
 std::expected<SingleInstance::Role, QString> SingleInstance::claim(const InstanceMessage& message,
                                                                    int waitMilliseconds) {
+    if (m_path.isEmpty()) return Role::primary;
     QLocalSocket socket;
     socket.connectToServer(m_path);
     if (socket.waitForConnected(waitMilliseconds)) {

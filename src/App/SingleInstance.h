@@ -18,15 +18,22 @@ class SingleInstance : public QObject {
 public:
     enum class Role { primary, handedOver };
 
-    // In $XDG_RUNTIME_DIR (private to the user), else the temporary folder under the user's name.
+    // In $XDG_RUNTIME_DIR, else in <temp>/orvek-<uid>; either only when it is a private folder of this
+    // user. Empty when neither is: that start listens on no socket and hands nothing over.
     static QString defaultSocketPath();
+    // The socket's path for the given runtime and temporary folders (runtime may be empty), or why
+    // neither is safe to listen in.
+    static std::expected<QString, QString> socketPathIn(const QString& runtimeFolder, const QString& tempFolder);
+    // `path` as a folder only this user can enter: made with mode 0700 when absent; when present it must
+    // be a real folder (not a link) owned by this user with mode 0700. Otherwise the reason it isn't.
+    static std::expected<QString, QString> privateFolder(const QString& path, bool create);
 
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Hands `message` to the instance already running and answers handedOver; when none answers,
     // takes over a stale socket and becomes the primary instance. Blocks for at most about
-    // `waitMilliseconds` (called before the window exists).
+    // `waitMilliseconds` (called before the window exists). Without a path: primary, listening on nothing.
     std::expected<Role, QString> claim(const InstanceMessage& message, int waitMilliseconds = 2000);
 
 Q_SIGNALS:
