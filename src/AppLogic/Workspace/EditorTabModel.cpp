@@ -69,6 +69,8 @@ void EditorTabModel::setDatabase(std::optional<QString> database) {
     assign(m_database, std::move(database), &EditorTabModel::databaseChanged);
 }
 void EditorTabModel::setConnectionState(ConnectionState state) {
+    // Only a command of the user's opens a held tab's session (a run, a plan): the hold is over.
+    if (state.kind == ConnectionState::Kind::connected) m_held = false;
     assign(m_connectionState, std::move(state), &EditorTabModel::connectionStateChanged);
 }
 void EditorTabModel::setResultsHidden(bool hidden) {

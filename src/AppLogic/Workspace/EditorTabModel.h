@@ -72,6 +72,10 @@ public:
     void setCursor(qsizetype cursor);
     bool isPinned() const { return m_isPinned; }
     void setPinned(bool pinned);
+    // A tab whose text came from a link: it names its connection but sends nothing to the server (no
+    // session, no schema, no live check) until the user acts on it. Not kept with the session.
+    bool isHeld() const { return m_held; }
+    void setHeld(bool held) { m_held = held; }
     const std::optional<QUuid>& connectionID() const { return m_connectionID; }
     void setConnectionID(std::optional<QUuid> id);
     const std::optional<QString>& database() const { return m_database; }
@@ -201,6 +205,7 @@ private:
     QString m_text;
     qsizetype m_cursor = 0;
     bool m_isPinned = false;
+    bool m_held = false;
     std::optional<QUuid> m_connectionID;
     std::optional<QString> m_database;
     std::optional<SchemaSnapshot> m_schema;

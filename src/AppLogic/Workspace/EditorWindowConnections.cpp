@@ -1,6 +1,7 @@
 // Tabs and their saved connections: the run model a connection gives a tab, the connectors that
 // open its sessions with the password read at connect time, and the live validation's opener.
 
+#include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/Query/PasswordRevisions.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -15,19 +16,10 @@ namespace orvek {
 
 namespace {
 
-// A failing password store fails the connect with its own error: trying an empty password instead
-// would show a login failure and charge the account one more toward its lockout.
 QCoro::Task<ConnectResult> open(ConnectionConfig config, QUuid connectionID, AppEnvironment env,
                                 QString refusal) {
-    if (env.passwords) {
-        const auto stored = env.passwords->password(connectionID);
-        if (!stored) co_return std::unexpected(SQLError::driver(stored.error().description()));
-        config.password = stored->value_or(QString());
-    } else {
-        config.password.clear();
-    }
-    if (!env.connect) co_return std::unexpected(SQLError::driver(refusal));
-    ConnectResult opened = co_await env.connect(std::move(config));
+    auto connecting = SavedPassword::connect(std::move(env), connectionID, std::move(config), refusal);
+    ConnectResult opened = co_await std::move(connecting);
     if (opened && !*opened) co_return std::unexpected(SQLError::driver(refusal));
     co_return opened;
 }
@@ -77,6 +69,7 @@ TabConnector EditorWindowModel::connector(const SavedConnection& saved) const {
 }
 
 std::optional<TabConnector> EditorWindowModel::validationOpener(const EditorTabModel& tab) const {
+    if (tab.isHeld()) return std::nullopt;
     const auto saved = connection(tab);
     if (!saved) return std::nullopt;
     ConnectionConfig config = saved->config(QString(), m_env.installID, false);
@@ -85,6 +78,7 @@ std::optional<TabConnector> EditorWindowModel::validationOpener(const EditorTabM
 }
 
 std::optional<ValidationSessionKey> EditorWindowModel::validationKey(const EditorTabModel& tab) const {
+    if (tab.isHeld()) return std::nullopt; // a link's text is checked once the user acts on it
     const auto saved = connection(tab);
     if (!saved) return std::nullopt;
     return ValidationSessionKey(*saved, qint64(PasswordRevisions::current(saved->id)));
@@ -107,8 +101,14 @@ std::unique_ptr<QueryRunModel> EditorWindowModel::makeRunModel(const SavedConnec
         return askDestructive(self, std::move(c));
     };
     model->onWillRun = [self, guardedTab] {
-        if (self && guardedTab)
-            self->recordLocalHistory(*guardedTab, guardedTab->text(), LocalHistoryReason::beforeRun);
+        if (!self || !guardedTab) return;
+        self->recordLocalHistory(*guardedTab, guardedTab->text(), LocalHistoryReason::beforeRun);
+        if (guardedTab->isHeld()) { // running is the user's act: the tab reaches its server from now on
+            self->release(*guardedTab);
+            QTimer::singleShot(0, self, [self, guardedTab] {
+                if (self && guardedTab) self->loadSchema(*guardedTab, false);
+            });
+        }
     };
     model->onDatabaseChange = [self, guardedTab](QString name) {
         if (!self || !guardedTab) return;
@@ -136,6 +136,7 @@ void EditorWindowModel::attachConnection(std::optional<QUuid> connectionID, std:
 
 QCoro::Task<bool> EditorWindowModel::setConnection(std::optional<QUuid> connectionID,
                                                    std::optional<QString> database, EditorTabModel& tab) {
+    release(tab); // choosing a connection is the user's act
     const auto saved = connectionID ? savedConnection(*connectionID) : std::nullopt;
     if (!saved)
         co_return co_await tab.attachSettling(std::nullopt, std::move(database), nullptr, settleTransaction);
@@ -145,6 +146,7 @@ QCoro::Task<bool> EditorWindowModel::setConnection(std::optional<QUuid> connecti
 }
 
 void EditorWindowModel::setDatabase(std::optional<QString> database, EditorTabModel& tab) {
+    release(tab); // so is choosing a database
     tab.setDatabase(database);
     if (QueryRunModel* run = tab.runModel()) run->setDatabase(database);
     tab.setSchema(std::nullopt, std::nullopt);

@@ -1,5 +1,6 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Tools/SchemaLoader.h"
+#include "AppLogic/Urls/AppURL.h"
 
 #include "Persistence/UserDefaults.h"
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"
@@ -143,10 +144,17 @@ EditorTabModel* EditorWindowModel::adopt(std::unique_ptr<EditorTabModel> tab) {
 
 EditorTabModel* EditorWindowModel::newTab(std::optional<QUuid> connectionID, std::optional<QString> database,
                                           QString text) {
+    return makeTab(connectionID, std::move(database), std::move(text), false);
+}
+
+EditorTabModel* EditorWindowModel::makeTab(std::optional<QUuid> connectionID, std::optional<QString> database,
+                                           QString text, bool held) {
     restoreSession();
     const QString title = QStringLiteral("Query ") + QString::number(m_nextNumber);
     auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::query, title,
                                                  std::move(text), std::nullopt, std::nullopt);
+    // Held before any view sees it, so no view's first schema load reaches the server.
+    made->setHeld(held);
     if (m_nextNumber < std::numeric_limits<qint64>::max()) ++m_nextNumber;
     EditorTabModel* raw = append(std::move(made));
     attachConnection(connectionID, std::move(database), *raw);
@@ -178,18 +186,18 @@ EditorTabModel* EditorWindowModel::openFromHistory(const QueryHistoryEntry& entr
 
 EditorTabModel* EditorWindowModel::openFromLink(const QString& sql, std::optional<QString> connectionName,
                                                 std::optional<QString> database) {
-    std::optional<QUuid> connectionID;
-    if (connectionName)
-        for (const SavedConnection& saved : connections())
-            if (saved.name.compare(*connectionName, Qt::CaseInsensitive) == 0) {
-                connectionID = saved.id;
-                break;
-            }
-    EditorTabModel* made = newTab(connectionID, connectionID ? database : std::nullopt, sql);
+    // Exactly the name: a link written for "prod" never lands on a connection named "PROD".
+    const std::optional<QUuid> connectionID =
+        AppURL::connectionFor(AppURL::NewQuery{sql, std::move(connectionName), std::nullopt}, connections());
+    EditorTabModel* made = makeTab(connectionID, connectionID ? database : std::nullopt, sql, true);
     QString rest = made->title();
     rest.remove(QStringLiteral("Query "));
     made->setTitle(QStringLiteral("From link ") + rest);
     return made;
+}
+
+void EditorWindowModel::release(EditorTabModel& tab) {
+    tab.setHeld(false);
 }
 
 void EditorWindowModel::setConfirm(Confirm confirm) {

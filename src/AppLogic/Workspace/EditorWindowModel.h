@@ -136,9 +136,13 @@ public:
                                   std::optional<QString> database);
     // On the saved connection of the entry's name (any letter case), else the current tab's.
     EditorTabModel* openFromHistory(const QueryHistoryEntry& entry);
-    // "From link <n>"; on the named saved connection only, never the current tab's.
+    // "From link <n>"; on the saved connection of exactly that name only, never the current tab's. The
+    // tab is held: a link never logs in or sends its text anywhere by itself.
     EditorTabModel* openFromLink(const QString& sql, std::optional<QString> connectionName,
                                  std::optional<QString> database);
+    // The user acted on a held tab (ran it, checked it, chose its connection or database, refreshed
+    // its schema): from now on it reaches its server like any other tab.
+    void release(EditorTabModel& tab);
 
     // --- Panes.
     const std::vector<EditorGroup>& groups() const { return m_groups; }
@@ -463,6 +467,8 @@ private:
     void collapseEmptyGroups();
     // Appends, then syncs the panes and notifies.
     EditorTabModel* append(std::unique_ptr<EditorTabModel> tab);
+    EditorTabModel* makeTab(std::optional<QUuid> connectionID, std::optional<QString> database, QString text,
+                            bool held);
     void tabsDidChange(const std::vector<QUuid>& oldTabs);
 
     std::optional<SavedConnection> savedConnection(const QUuid& id) const;

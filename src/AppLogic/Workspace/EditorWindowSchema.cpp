@@ -50,6 +50,11 @@ EditorWindowModel::snapshot(SavedConnection saved, QString database, bool refres
 }
 
 QCoro::Task<> EditorWindowModel::loadSchema(EditorTabModel& tab, bool refresh) {
+    // A held tab loads nothing by itself; a refresh is the user asking.
+    if (tab.isHeld()) {
+        if (!refresh) co_return;
+        release(tab);
+    }
     Q_EMIT schemaLoadRequested(tab.id(), refresh);
     const auto saved = connection(tab);
     if (!saved) co_return;

@@ -64,6 +64,7 @@ void EditorValidation::textChanged(const QUuid& id, const QString& text) {
 QCoro::Task<> EditorValidation::parseNow(EditorTabModel& tab, SQLEditorController& controller) {
     LiveValidator* v = validator(tab.id());
     if (!v) co_return;
+    m_hub.model().release(tab); // the user asked for the check
     QPointer<EditorTabModel> weakTab(&tab);
     const QString text = controller.text();
     const std::optional<ParseCheckResult> result = co_await v->checkNow(text);

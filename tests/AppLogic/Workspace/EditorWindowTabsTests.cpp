@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace orvek::testing {
 namespace {
 
@@ -50,15 +52,66 @@ TEST(EditorWindowTabs, LinksOpenOnTheNamedConnectionOnly) {
     auto window = ws.window();
     auto* first = window->newTab(prod.id, QStringLiteral("Sales"), {});
     EXPECT_EQ(first->connectionID(), prod.id);
+    EXPECT_FALSE(first->isHeld());
     auto* link =
-        window->openFromLink(QStringLiteral("SELECT 1"), QStringLiteral("PROD"), QStringLiteral("Archive"));
+        window->openFromLink(QStringLiteral("SELECT 1"), QStringLiteral("Prod"), QStringLiteral("Archive"));
     EXPECT_EQ(link->connectionID(), prod.id);
     EXPECT_EQ(link->database(), QStringLiteral("Archive"));
     EXPECT_EQ(link->text(), QStringLiteral("SELECT 1"));
-    auto* unknown =
-        window->openFromLink(QStringLiteral("SELECT 2"), QStringLiteral("Nowhere"), QStringLiteral("X"));
-    EXPECT_EQ(unknown->connectionID(), std::nullopt); // never the current tab's connection
-    EXPECT_EQ(unknown->database(), std::nullopt);
+    EXPECT_TRUE(link->isHeld());
+    struct Case {
+        const char* name;
+    };
+    // Another letter case is another name: a link never guesses its way onto a server.
+    for (const Case c : {Case{"Nowhere"}, Case{"PROD"}, Case{"prod"}, Case{"Prod "}}) {
+        auto* unknown =
+            window->openFromLink(QStringLiteral("SELECT 2"), QString::fromUtf8(c.name), QStringLiteral("X"));
+        EXPECT_EQ(unknown->connectionID(), std::nullopt) << c.name; // never the current tab's connection
+        EXPECT_EQ(unknown->database(), std::nullopt) << c.name;
+    }
+}
+
+// A link's tab names its connection but reaches no server (no catalog session, no live check, no
+// password read) until the user acts on it; each of the user's acts lifts the hold.
+TEST(EditorWindowTabs, ALinksTabReachesItsServerOnlyAfterTheUserActs) {
+    Workspace ws;
+    const SavedConnection prod = ws.add(QStringLiteral("Prod"), QStringLiteral("Main"), ConnectionColorTag::production);
+    ws.passwords->stored = QStringLiteral("secret");
+    int connects = 0;
+    const ConnectFunction counting = [&connects](ConnectionConfig) -> QCoro::Task<ConnectResult> {
+        ++connects;
+        co_return std::unexpected(SQLError::driver(QStringLiteral("refused")));
+    };
+    struct Case {
+        const char* act;
+        std::function<void(EditorWindowModel&, EditorTabModel&)> perform;
+    };
+    const Case cases[] = {
+        {"refresh the schema", [](EditorWindowModel& w, EditorTabModel& t) { QCoro::waitFor(w.loadSchema(t, true)); }},
+        {"choose a database", [](EditorWindowModel& w, EditorTabModel& t) { w.setDatabase(QStringLiteral("Sales"), t); }},
+        {"choose the connection",
+         [&prod](EditorWindowModel& w, EditorTabModel& t) { QCoro::waitFor(w.setConnection(prod.id, std::nullopt, t)); }},
+        {"run it", [](EditorWindowModel&, EditorTabModel& t) { t.runModel()->onWillRun(); }},
+    };
+    for (const Case& c : cases) {
+        auto window = ws.window(counting);
+        auto* link = window->openFromLink(QStringLiteral("DROP TABLE dbo.Orders"), QStringLiteral("Prod"),
+                                          std::nullopt);
+        ASSERT_NE(link->runModel(), nullptr) << c.act;
+        QCoro::waitFor(window->loadSchema(*link, false)); // what a view does when it shows the tab
+        EXPECT_FALSE(window->validationKey(*link)) << c.act;
+        EXPECT_FALSE(window->validationOpener(*link)) << c.act;
+        EXPECT_EQ(connects, 0) << c.act;
+        EXPECT_EQ(ws.passwords->reads, 0) << c.act;
+        EXPECT_EQ(link->schemaStatus(), std::nullopt) << c.act;
+
+        c.perform(*window, *link);
+        EXPECT_FALSE(link->isHeld()) << c.act;
+        EXPECT_TRUE(window->validationKey(*link)) << c.act;
+        EXPECT_TRUE(window->validationOpener(*link)) << c.act;
+        connects = 0;
+        ws.passwords->reads = 0;
+    }
 }
 
 TEST(EditorWindowTabs, HistoryEntriesOpenOnTheirConnectionOrTheCurrentTabs) {

@@ -110,6 +110,24 @@ TEST_F(AppDelegateTests, LinksOpenQueryTabsInOrderInAnyLetterCase) {
     EXPECT_EQ(tabs().size(), 2u);
 }
 
+// A link only puts text in a tab: shown in the real window, its tab opens no session, reads no
+// schema and sends its text for no check, though it names a saved connection.
+TEST_F(AppDelegateTests, ALinkNamingASavedConnectionLogsInNowhere) {
+    delegate->open({u"orvek://query?sql=DROP%20TABLE%20dbo.Orders&connection=Local&database=Sales"_s,
+                    u"orvek://query?sql=SELECT%202&connection=LOCAL"_s});
+    ASSERT_EQ(tabs().size(), 2u);
+    EXPECT_EQ(tabs()[0]->connectionID(), std::optional<QUuid>(local().id));
+    EXPECT_EQ(tabs()[0]->database(), std::optional<QString>(u"Sales"_s));
+    EXPECT_EQ(tabs()[1]->connectionID(), std::nullopt); // the name matches exactly or not at all
+    ASSERT_TRUE(waitUntil([&] { return scenes->editorWindow() && scenes->editorWindow()->isVisible(); }));
+    model->setSelectedTabID(tabs()[0]->id());
+    settle();
+    EXPECT_TRUE(server->sessions().empty());
+    EXPECT_TRUE(tabs()[0]->isHeld());
+    EXPECT_EQ(tabs()[0]->connectionState().kind, ConnectionState::Kind::notConnected);
+    EXPECT_EQ(tabs()[0]->schemaStatus(), std::nullopt); // no schema load ever started
+}
+
 TEST_F(AppDelegateTests, FilesOpenAsEditorTabsAndAFailureSaysSo) {
     const QString path = dir.filePath(u"script.sql"_s);
     QFile file(path);
