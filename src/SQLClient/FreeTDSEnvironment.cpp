@@ -4,13 +4,19 @@
 #include "SQLClient/FreeTDSHandlers.h"
 #include "SQLClient/TrustedCertificates.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
 
 #include <sybdb.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -41,9 +47,48 @@ QString configFilePath() {
     return configFilePathValue();
 }
 
+namespace {
+
+// At a normal exit the file goes, whatever opens were still in flight. The path is kept outside
+// any static object, which may already be destroyed when exit handlers run.
+const char* exitPath = nullptr;
+
+void removeAtExit() {
+    if (exitPath) ::unlink(exitPath);
+}
+
+} // namespace
+
 void setUp() {
-    std::call_once(setUpOnce,
-                   [] { ::setenv("FREETDSCONF", configFilePathValue().toLocal8Bit().constData(), 1); });
+    std::call_once(setUpOnce, [] {
+        const QByteArray path = QFile::encodeName(configFilePathValue());
+        ::setenv("FREETDSCONF", path.constData(), 1);
+        sweepLeftovers(configDirectory());
+        exitPath = ::strdup(path.constData());
+        std::atexit(removeAtExit);
+    });
+}
+
+int sweepLeftovers(const QString& folder) {
+    // "orvek_" + 8 hex digits + "-" + pid + ".conf", and the save file's temporary copies of it.
+    static const QRegularExpression name(QStringLiteral("^orvek_[0-9a-f]{8}-([0-9]+)\\.conf(\\..+)?$"));
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = name.match(entry);
+        if (!match.hasMatch()) continue;
+        bool ok = false;
+        const qint64 pid = match.captured(1).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) continue;
+        // ESRCH: no such process. EPERM means it runs under another user, so its file stays.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        if (QFile::remove(dir.filePath(entry))) ++removed;
+    }
+    return removed;
+}
+
+void removeConfigFile() {
+    QFile::remove(configFilePathValue());
 }
 
 void ensureSetUp() {
@@ -143,7 +188,10 @@ std::optional<QString> writeConfigFile(const std::map<QString, QString>& section
     // hold its own entry.
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // The file names the servers the user connects to: it is the user's alone, from its first byte.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         return file.errorString();
     return std::nullopt;
 }

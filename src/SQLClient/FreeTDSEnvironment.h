@@ -18,7 +18,8 @@
 namespace orvek::FreeTDSEnvironment {
 
 // Call from main() before any thread starts (the application, test and benchmark mains do). Sets
-// FREETDSCONF to the per-process configuration file. Later calls do nothing.
+// FREETDSCONF to the per-process configuration file, sweeps the files of processes that are gone and
+// removes this process's file when it exits normally. Later calls do nothing.
 void setUp();
 // setUp() if nobody called it yet. A fallback only: called lazily, the setenv may still race with
 // threads already running, which is why mains call setUp() first.
@@ -26,8 +27,14 @@ void ensureSetUp();
 
 // AppPaths::freetdsDirectory(): "freetds" in the application support folder, created on first use.
 QString configDirectory();
-// The per-process configuration file FREETDSCONF names: "orvek_" + 8 hex digits + "-" + pid + ".conf".
+// The per-process configuration file FREETDSCONF names: "orvek_" + 8 hex digits + "-" + pid + ".conf";
+// only its owner may read it (mode 0600).
 QString configFilePath();
+// Removes from `folder` the configuration files (and their half-written copies) of processes that
+// no longer run: a process that died during a login leaves its file behind. Answers how many went.
+int sweepLeftovers(const QString& folder);
+// Removes this process's configuration file, whatever entries it held.
+void removeConfigFile();
 
 // Whether the library initialised; worked out once (dbinit, handlers, login time-out 15 s, no
 // query time-out of its own).
