@@ -1,5 +1,7 @@
 #include "Persistence/AppPaths.h"
 
+#include "Persistence/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvek::AppPaths {
@@ -19,6 +22,13 @@ const QString appFolderName = QStringLiteral("Orvek Riva Dovero");
 // Process-wide by design: the one switch that moves every store of the process.
 std::mutex overrideMutex;
 std::optional<QString> overrideFolder;
+
+// The application's own folders are its user's alone: made with mode 0700, and narrowed to it when
+// an earlier version left them open to others.
+void makeOwnFolder(const QString& path) {
+    AtomicFile::makeFolder(path);
+    ::chmod(QFile::encodeName(path).constData(), 0700);
+}
 
 QString executableName() {
     const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
@@ -49,7 +59,8 @@ QString freetdsDirectory() {
     // Worked out once: the connection layer's configuration file must stay where it was first written.
     static const QString folder = [] {
         const QString path = applicationSupportDirectory() + QStringLiteral("/freetds");
-        QDir().mkpath(path);
+        makeOwnFolder(applicationSupportDirectory());
+        makeOwnFolder(path);
         return path;
     }();
     return folder;
@@ -75,9 +86,11 @@ QString supportDirectory() {
     } else if (isTestProcess()) {
         folder = testDirectory();
     } else {
-        folder = applicationSupportDirectory();
+        makeOwnFolder(applicationSupportDirectory());
+        return applicationSupportDirectory();
     }
-    QDir().mkpath(folder);
+    // A folder someone chose may be shared on purpose: only what is missing is made, privately.
+    AtomicFile::makeFolder(folder);
     return folder;
 }
 

@@ -12,7 +12,8 @@ inline constexpr char supportDirectoryVariable[] = "ORVEK_SUPPORT_DIR";
 
 // The support directory, chosen afresh on every call: the override, else a non-empty
 // ORVEK_SUPPORT_DIR taken as it is, else a per-process folder in test runs, else
-// "Orvek Riva Dovero" in the user's data folder. The folder is created (errors ignored).
+// "Orvek Riva Dovero" in the user's data folder. The folder is created (errors ignored), with mode
+// 0700 for every folder made; the application's own folder is narrowed to 0700 when it is wider.
 QString supportDirectory();
 
 // When set, the support directory ahead of everything else. Set it, if at all, before building stores.
@@ -23,7 +24,7 @@ void setSupportDirectoryOverride(std::optional<QString> folder);
 // folder itself is not created.
 QString applicationSupportDirectory();
 // Its "freetds" folder, where the connection layer keeps the trusted roots and its configuration
-// file; worked out once per process and created on first use (a failure being ignored).
+// file; worked out once per process and created on first use (a failure being ignored), mode 0700.
 QString freetdsDirectory();
 
 // Whether the process is one of the test binaries (their names end in "Tests"); worked out once.

@@ -1,17 +1,34 @@
 #include "Persistence/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
 namespace orvek::AtomicFile {
 
+bool makeFolder(const QString& folder) {
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QFileInfo(absolute).isDir()) return true;
+    // Parents first: each component that isn't there yet is made private as it is made.
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (parent != absolute && !makeFolder(parent)) return false;
+    const QByteArray native = QFile::encodeName(absolute);
+    if (::mkdir(native.constData(), 0700) != 0) return errno == EEXIST && QFileInfo(absolute).isDir();
+    ::chmod(native.constData(), 0700); // the umask may have taken more, never less
+    return true;
+}
+
 std::expected<void, StoreError> write(const QString& path, const QByteArray& bytes, Access access) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder))
+    // Whether there is a previous file whose mode the save file carries over.
+    const bool existed = info.exists();
+    if (!makeFolder(folder))
         return std::unexpected(StoreError{
             StoreError::Kind::createFolder,
             QStringLiteral("The folder “%1” could not be created.").arg(QDir::toNativeSeparators(folder))});
@@ -26,7 +43,8 @@ std::expected<void, StoreError> write(const QString& path, const QByteArray& byt
     // commit() then puts the truncated file in place. Unbuffered, write() reports the short count.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failure(file.errorString());
     // Narrow the temporary file before any byte reaches it; the rename keeps its mode.
-    if (access == Access::ownerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+    const bool narrow = access == Access::ownerOnly || (access == Access::export_ && !existed);
+    if (narrow && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
         file.cancelWriting();
         return failure(QStringLiteral("its permissions could not be restricted."));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file replacement: readers see the old content or the new, never part of either, and a failed
-// write (full disk, unwritable folder) leaves the previous file as it was.
+// write (full disk, unwritable folder) leaves the previous file as it was. Folders it has to make are
+// the owner's alone (mode 0700).
 
 #include "Persistence/StoreError.h"
 
@@ -12,12 +13,17 @@
 namespace orvek::AtomicFile {
 
 enum class Access {
-    default_,  // the previous file's permissions, or the umask's for a new file
-    ownerOnly, // mode 0600 from the first byte on, for secrets and full SQL history
+    ownerOnly, // mode 0600 from the first byte on: every file of the application's own
+    export_,   // a file the user chose: an existing file keeps its mode, a new one is 0600
+    document,  // the user's own document: the previous file's permissions, or the umask's for a new file
 };
 
 // Creates the folder and any missing parents first.
 std::expected<void, StoreError> write(const QString& path, const QByteArray& bytes,
-                                      Access access = Access::default_);
+                                      Access access = Access::ownerOnly);
+
+// Makes `folder` and its missing parents, each new one with mode 0700; folders already there keep
+// their mode. False when it could not be made.
+bool makeFolder(const QString& folder);
 
 } // namespace orvek::AtomicFile

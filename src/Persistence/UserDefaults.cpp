@@ -1,6 +1,7 @@
 #include "Persistence/UserDefaults.h"
 
 #include "Persistence/AppPaths.h"
+#include "Persistence/AtomicFile.h"
 #include "Persistence/JsonFileIO.h"
 #include "Persistence/JsonWriter.h"
 
@@ -14,6 +15,8 @@
 #include <QStandardPaths>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace orvek {
 
@@ -140,6 +143,17 @@ std::optional<StoreError> setAsideIfDamaged(const QString& path) {
     return std::nullopt;
 }
 
+// Settings name the user's servers, folders and files: the file is its owner's alone. QSettings
+// replaces the file keeping the mode it finds, so a file made 0600 here stays so.
+std::optional<StoreError> prepareFile(const QString& path) {
+    std::optional<StoreError> problem = setAsideIfDamaged(path);
+    if (JsonFileIO::exists(path))
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+    else
+        (void)AtomicFile::write(path, QByteArrayLiteral("{}\n"), AtomicFile::Access::ownerOnly);
+    return problem;
+}
+
 } // namespace
 
 QString UserDefaults::standardPath() {
@@ -149,7 +163,7 @@ QString UserDefaults::standardPath() {
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : m_problem(setAsideIfDamaged(filePath))
+    : m_problem(prepareFile(filePath))
     , m_settings(std::make_unique<QSettings>(filePath, jsonFormat())) {}
 
 UserDefaults::UserDefaults(UserDefaults&&) noexcept = default;

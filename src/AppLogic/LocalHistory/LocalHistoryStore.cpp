@@ -208,7 +208,7 @@ struct LocalHistoryStore::Core {
     // The history holds whole scripts: its folders are the owner's alone.
     void makeFolder(const QString& folder) const {
         if (QFileInfo(folder).isDir()) return;
-        QDir().mkpath(QFileInfo(directory).absolutePath());
+        AtomicFile::makeFolder(QFileInfo(directory).absolutePath());
         for (const QString& path : {directory, folder}) {
             const QByteArray native = QFile::encodeName(path);
             if (::mkdir(native.constData(), 0700) == 0) ::chmod(native.constData(), 0700);

@@ -438,7 +438,8 @@ QCoro::Task<std::expected<void, AppError>> TraceViewModel::exportTo(QString path
                                             : TraceExport::csv(events, columns);
     });
     const QByteArray bytes = co_await making;
-    auto written = AtomicFile::write(path, bytes);
+    // The events carry the captured SQL: a new export is the user's alone, like a saved trace.
+    auto written = AtomicFile::write(path, bytes, AtomicFile::Access::export_);
     if (!written) co_return std::unexpected(AppError(written.error()));
     co_return std::expected<void, AppError>();
 }

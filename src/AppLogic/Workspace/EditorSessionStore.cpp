@@ -96,7 +96,7 @@ std::expected<void, QString> EditorSessionStore::saveFolder(const std::optional<
     const QJsonValue value = folder ? QJsonValue(QUrl::fromLocalFile(*folder).toString(QUrl::FullyEncoded))
                                     : QJsonValue(QJsonValue::Null);
     return writeFile(m_directory + QStringLiteral("/editor-folder.json"), JsonWriter::compact(value),
-                     AtomicFile::Access::default_);
+                     AtomicFile::Access::ownerOnly);
 }
 
 std::optional<QString> EditorSessionStore::loadFolder() const {
@@ -112,7 +112,7 @@ std::optional<QString> EditorSessionStore::loadFolder() const {
 
 std::expected<void, QString> EditorSessionStore::saveLayout(const EditorLayoutState& layout) const {
     return writeFile(m_directory + QStringLiteral("/editor-layout.json"),
-                     JsonWriter::compact(layout.toJson()), AtomicFile::Access::default_);
+                     JsonWriter::compact(layout.toJson()), AtomicFile::Access::ownerOnly);
 }
 
 std::optional<EditorLayoutState> EditorSessionStore::loadLayout() const {

@@ -84,7 +84,7 @@ void HistoryStore::record(const QueryHistoryEntry& entry) {
     std::lock_guard guard(m_lock);
     refreshIfChanged();
     const QString path = filePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    AtomicFile::makeFolder(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd >= 0) {

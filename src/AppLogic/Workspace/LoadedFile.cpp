@@ -42,7 +42,7 @@ std::expected<void, QString> writeKeepingFile(const QByteArray& bytes, const QSt
     const QByteArray native = QFile::encodeName(real);
     struct stat st {};
     const bool hadMode = ::stat(native.constData(), &st) == 0;
-    if (auto written = AtomicFile::write(real, bytes); !written)
+    if (auto written = AtomicFile::write(real, bytes, AtomicFile::Access::document); !written)
         return std::unexpected(written.error().description());
     if (hadMode) ::chmod(native.constData(), st.st_mode & 07777); // a failure here is not the write's
     return {};

@@ -97,7 +97,7 @@ void exportProfile(FormatProfileStore& store, const QString& id, QWidget* parent
         tell(QObject::tr("Couldn't export the profile"), bytes.error().description(), parent);
         return;
     }
-    if (const auto written = AtomicFile::write(*path, *bytes); !written)
+    if (const auto written = AtomicFile::write(*path, *bytes, AtomicFile::Access::export_); !written)
         tell(QObject::tr("Couldn't export the profile"), written.error().text, parent);
 }
 
@@ -124,7 +124,7 @@ void importKeymap(KeymapStore& store, QWidget* parent) {
 void exportKeymap(const KeymapStore& store, QWidget* parent) {
     const auto path = chooseToSave(QObject::tr("Orvek Keymap.json"), parent);
     if (!path) return;
-    auto written = AtomicFile::write(*path, store.exportKeymap());
+    auto written = AtomicFile::write(*path, store.exportKeymap(), AtomicFile::Access::export_);
     if (!written) tell(QObject::tr("Couldn't export the keymap"), written.error().text, parent);
 }
 

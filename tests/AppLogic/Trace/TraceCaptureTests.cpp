@@ -404,6 +404,16 @@ TEST_F(TraceCapture, SavingTakesEveryEventOwnerOnlyAndExportOnlyTheVisibleRowsAn
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll(), TraceExport::csv(shown, {Column::text, Column::reads}));
     EXPECT_EQ(model->title(), u"Orders at noon"_s);
+    // Exports carry the captured SQL like the saved trace: a new one is the owner's alone, while
+    // writing over a file the user shared keeps its mode.
+    for (const QString& written : {exported, dir.filePath(u"orders.csv"_s)}) {
+        ASSERT_EQ(::stat(QFile::encodeName(written).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << written.toStdString();
+    }
+    ::chmod(QFile::encodeName(exported).constData(), 0644);
+    ASSERT_TRUE(QCoro::waitFor(model->exportTo(exported, ExportFormat::json)));
+    ASSERT_EQ(::stat(QFile::encodeName(exported).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
 
     // A file that cannot be written: the error, and the model stays as it was.
     QFile blocker(dir.filePath(u"plain"_s));
