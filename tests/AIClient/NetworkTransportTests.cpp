@@ -195,6 +195,29 @@ TEST(NetworkTransport, RedirectsNeverCarryTheKeyToAnotherServer) {
     EXPECT_EQ(elsewhere.requests()[0].header("Accept"), QByteArray("application/json"));
 }
 
+// A prompt posted to a local server is never resent to another one, even over plain http where a
+// 307 or 308 would carry it (and the tab's SQL) across the network in the clear.
+TEST(NetworkTransport, APromptIsNeverRedirectedToAnotherServer) {
+    FakeChatServer elsewhere;
+    elsewhere.handler = [](const FakeRequest&) { return FakeReply::json(200, "{}"); };
+    const QByteArray away = elsewhere.baseURL().toUtf8() + "/chat/completions";
+    for (const int status : {307, 308}) {
+        FakeChatServer server;
+        server.handler = [away, status](const FakeRequest&) { return FakeReply::redirect(status, away); };
+        auto transport = std::make_shared<NetworkTransport>();
+        HTTPRequest request = get(server.baseURL() + u"/chat/completions"_s);
+        request.method = "POST";
+        request.body = QByteArray(R"({"messages":[{"role":"user","content":"SELECT secret FROM dbo.Payroll"}]})");
+        const auto answer = await(transport->data(request));
+        ASSERT_FALSE(answer.has_value()) << status;
+        EXPECT_EQ(answer.error().kind, AIError::Kind::transport) << status;
+        EXPECT_TRUE(answer.error().description().contains(u"it was not sent there"_s))
+            << answer.error().description().toStdString();
+        EXPECT_EQ(server.requests().size(), 1u) << status;
+    }
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 TEST(NetworkTransport, RedirectLoopsEndAfterFive) {
     FakeChatServer server;
     server.handler = [](const FakeRequest&) { return FakeReply::redirect(302, "/v1/again"); };
@@ -220,22 +243,30 @@ TEST(NetworkTransport, RedirectRules) {
     struct Case {
         int status;
         const char* target;
+        bool followed; // a body never goes to another origin
         QByteArray method;
         bool body;
         bool key;
     };
     const Case cases[] = {
-        {307, "https://api.example.com/v2/chat", "POST", true, true},
-        {308, "https://api.example.com:443/v2/chat", "POST", true, true},
-        {307, "https://API.example.com/v2/chat", "POST", true, true},
-        {307, "https://other.example.com/v1/chat", "POST", true, false},
-        {307, "https://api.example.com:8443/v1/chat", "POST", true, false},
-        {303, "https://api.example.com/v1/result", "GET", false, true},
-        {302, "https://api.example.com/v1/result", "GET", false, true},
+        {307, "https://api.example.com/v2/chat", true, "POST", true, true},
+        {308, "https://api.example.com:443/v2/chat", true, "POST", true, true},
+        {307, "https://API.example.com/v2/chat", true, "POST", true, true},
+        {307, "https://other.example.com/v1/chat", false, "", false, false},
+        {308, "https://other.example.com/v1/chat", false, "", false, false},
+        {307, "https://api.example.com:8443/v1/chat", false, "", false, false},
+        {303, "https://api.example.com/v1/result", true, "GET", false, true},
+        {302, "https://api.example.com/v1/result", true, "GET", false, true},
+        {303, "https://other.example.com/v1/result", true, "GET", false, false},
+        {301, "https://other.example.com/v1/result", true, "GET", false, false},
     };
     for (const auto& c : cases) {
         const auto next = NetworkTransport::redirected(post, c.status, QUrl(QString::fromUtf8(c.target)));
-        ASSERT_TRUE(next.has_value()) << c.target;
+        ASSERT_EQ(next.has_value(), c.followed) << c.target;
+        if (!next) {
+            EXPECT_EQ(next.error().kind, AIError::Kind::transport) << c.target;
+            continue;
+        }
         EXPECT_EQ(next->method, c.method) << c.target;
         EXPECT_EQ(next->body.has_value(), c.body) << c.target;
         EXPECT_EQ(next->header("Authorization").has_value(), c.key) << c.target;
