@@ -27,8 +27,27 @@ QString apply(const std::vector<Replacement>& replacements, QString text) {
     return text;
 }
 
+// A string literal: N'…' or '…', and "…" (a string while QUOTED_IDENTIFIER is off).
 QString quoted() {
-    return u"N?'(?:[^']|'')*'"_s;
+    return u"(?:N?'(?:[^']|'')*'|\"(?:[^\"]|\"\")*\")"_s;
+}
+
+// One positional argument of a procedure call: a literal, a variable, NULL or a bare word.
+QString argument() {
+    return u"(?:"_s + quoted() + u"|@?\\w+)"_s;
+}
+
+// The call of a system procedure, however qualified ("EXEC master.dbo.sp_x", "sys.sp_x").
+QString call(QStringView procedure) {
+    return u"(\\b"_s + procedure + u"\\s+"_s;
+}
+
+// `count` positional arguments and their commas.
+QString arguments(int count) {
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += argument() + u"\\s*,\\s*"_s;
+    return out;
 }
 
 } // namespace
@@ -45,11 +64,23 @@ QString redactSecrets(const QString& text) {
     static const std::vector<Replacement> replacements{
         // LOGIN/USER … PASSWORD = '…', OLD_PASSWORD, ENCRYPTION/DECRYPTION BY PASSWORD = '…', and
         // hashed passwords.
-        {compiled(u"(\\b(?:OLD_)?PASSWORD\\s*=\\s*)(?:"_s + quoted() + u"|0x[0-9A-F]*)"_s), u"$1'\u2026'"_s},
+        {compiled(u"(\\b(?:OLD_|MEDIA)?PASSWORD\\s*=\\s*)(?:"_s + quoted() + u"|0x[0-9A-F]*)"_s), u"$1'\u2026'"_s},
         // CREDENTIAL … SECRET = '…'
         {compiled(u"(\\bSECRET\\s*=\\s*)"_s + quoted()), u"$1'\u2026'"_s},
-        // @rmtpassword = '…', @passwd, @new_password, @secret …
+        // @rmtpassword = '…', @passwd, @new_password, @secret …, also SET @pwd = '…'.
         {compiled(u"(@\\w*(?:password|passwd|pwd|secret)\\w*\\s*=\\s*)"_s + quoted()), u"$1'\u2026'"_s},
+        // DECLARE @password nvarchar(128) = '…', @secret AS varchar(max) = "…"
+        {compiled(u"(@\\w*(?:password|passwd|pwd|secret)\\w*\\s+(?:AS\\s+)?\\w+(?:\\s*\\([^()]*\\))?\\s*=\\s*)"_s +
+                  quoted()),
+         u"$1'\u2026'"_s},
+        // Passwords passed by position: sp_addlinkedsrvlogin's fifth argument, sp_setapprole's
+        // second (also as the ODBC escape {Encrypt N'…'}), sp_password's first two.
+        {compiled(call(u"sp_addlinkedsrvlogin") + arguments(4) + u")"_s + quoted()), u"$1'\u2026'"_s},
+        {compiled(call(u"sp_setapprole") + arguments(1) + u")(?:"_s + quoted() +
+                  u"|\\{\\s*Encrypt\\s+N\\s*"_s + quoted() + u"\\s*\\})"_s),
+         u"$1'\u2026'"_s},
+        {compiled(call(u"sp_password") + u")"_s + quoted()), u"$1'\u2026'"_s},
+        {compiled(call(u"sp_password") + arguments(1) + u")"_s + quoted()), u"$1'\u2026'"_s},
         // Password=… and Pwd=… inside connection strings, up to the next ";" or quote.
         {compiled(u"(\\b(?:password|pwd)\\s*=\\s*)(?:\\{[^}]*\\}|[^;'\"\\s@][^;'\"]*)"), u"$1\u2026"_s},
     };

@@ -169,6 +169,42 @@ TEST(AIRedaction, SecretsNeverLeaveTheTab) {
     EXPECT_FALSE(messages[1].content.contains(u"p1'"_s));
 }
 
+TEST(AIRedaction, PositionalDoubleQuotedAndVariablePasswordsAreBlankedToo) {
+    struct Case {
+        const char* text;
+        const char* redacted;
+    };
+    const Case cases[] = {
+        {"EXEC sp_addlinkedsrvlogin 'S', 'false', NULL, 'u', 'p@ss';",
+         "EXEC sp_addlinkedsrvlogin 'S', 'false', NULL, 'u', '\u2026';"},
+        {"EXEC master.dbo.sp_addlinkedsrvlogin N'S', N'false', N'me', N'u', N'p''w'",
+         "EXEC master.dbo.sp_addlinkedsrvlogin N'S', N'false', N'me', N'u', '\u2026'"},
+        {"EXEC sp_setapprole 'app', 'Pa55';", "EXEC sp_setapprole 'app', '\u2026';"},
+        {"EXEC sys.sp_setapprole N'app', {Encrypt N'Pa55'}, 'odbc';",
+         "EXEC sys.sp_setapprole N'app', '\u2026', 'odbc';"},
+        {"EXEC sp_password 'old', 'new', 'sa';", "EXEC sp_password '\u2026', '\u2026', 'sa';"},
+        {"exec SP_PASSWORD NULL, N'new', 'sa'", "exec SP_PASSWORD NULL, '\u2026', 'sa'"},
+        {"BACKUP DATABASE d TO DISK = 'd.bak' WITH MEDIAPASSWORD = 'mp', PASSWORD = 'p';",
+         "BACKUP DATABASE d TO DISK = 'd.bak' WITH MEDIAPASSWORD = '\u2026', PASSWORD = '\u2026';"},
+        {"CREATE LOGIN a WITH PASSWORD = \"dq\"\"pw\"", "CREATE LOGIN a WITH PASSWORD = '\u2026'"},
+        {"EXEC sp_addlogin @loginame = 'u', @passwd = \"pw\"", "EXEC sp_addlogin @loginame = 'u', @passwd = '\u2026'"},
+        {"SET @pwd = N'hunter2';", "SET @pwd = '\u2026';"},
+        {"SELECT @Password = 'hunter2';", "SELECT @Password = '\u2026';"},
+        {"DECLARE @password nvarchar(128) = 'hunter2';", "DECLARE @password nvarchar(128) = '\u2026';"},
+        {"DECLARE @n int = 1, @apiSecret AS varchar(max) = \"k\";",
+         "DECLARE @n int = 1, @apiSecret AS varchar(max) = '\u2026';"},
+        // What holds no password stays.
+        {"EXEC sp_addlinkedsrvlogin 'S', 'true'", "EXEC sp_addlinkedsrvlogin 'S', 'true'"},
+        {"EXEC sp_setapprole @rolename = 'app'", "EXEC sp_setapprole @rolename = 'app'"},
+        {"SET @password = @typed;", "SET @password = @typed;"},
+        {"IF @password_expired = 1 AND @name = 'x' PRINT 'y'", "IF @password_expired = 1 AND @name = 'x' PRINT 'y'"},
+        {"SELECT \"Name\" FROM dbo.Users", "SELECT \"Name\" FROM dbo.Users"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AIRedaction::redactSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.redacted))
+            << c.text;
+}
+
 TEST(AIPrompts, PlanSummary) {
     EXPECT_EQ(AIPrompts::planSummary({}, 8), std::nullopt);
     EXPECT_EQ(AIPrompts::planSummary({PlanDocument(), PlanDocument()}, 8), std::nullopt);
