@@ -42,7 +42,22 @@ WriteOutcome writePlain(const QString& path, const QString& text, TextFileEncodi
     return FileStamp::of(path);
 }
 
+// Writes a snapshot off the main thread, as a tab's save does.
+QCoro::Task<WriteOutcome> writeSnapshot(FileSaveSnapshot snapshot) {
+    if (!snapshot.path) co_return std::unexpected(FileTabError::of(EditorFileError::needsSaveAs()));
+    if (snapshot.diskChanged) co_return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
+    auto writing = offMainThread([snapshot] {
+        return writeChecked(*snapshot.path, snapshot.text, snapshot.encoding, snapshot.expected, snapshot.saved);
+    });
+    co_return co_await writing;
+}
+
 } // namespace
+
+FileSaveSnapshot saveSnapshot(const EditorTabModel& tab) {
+    return FileSaveSnapshot{tab.fileURL(), tab.text(),      tab.fileEncoding(),
+                            tab.diskStamp(), tab.savedText(), tab.diskChanged()};
+}
 
 EditorTabModel* EditorWindowModel::tabForFile(const QString& path) const {
     const QString key = movableKey(path);
@@ -108,14 +123,27 @@ QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
     QPointer<EditorTabModel> guarded(&tab);
     const std::shared_ptr<FileSaveTask> previous = tab.saveTask;
     auto promise = std::make_shared<QPromise<FileTabResult>>();
-    auto mine = std::make_shared<FileSaveTask>(FileSaveTask{promise->future()});
+    auto mine = std::make_shared<FileSaveTask>(
+        FileSaveTask{promise->future(), previous ? previous->chain : std::make_shared<FileSaveChain>()});
     promise->start();
     tab.saveTask = mine;
     if (previous) co_await previous->done; // its outcome is its own caller's
     FileTabResult result;
     if (self && guarded) {
-        auto writing = self->writeTab(*guarded);
+        auto writing = self->writeTab(*guarded, mine->chain);
         result = co_await writing;
+    } else if (std::optional<FileSaveSnapshot> closed = mine->chain->closed) {
+        // The tab closed before this save's turn: closing cancels no save, so its last text is written.
+        if (const auto& written = mine->chain->written) std::tie(closed->expected, closed->saved) = *written;
+        auto writing = writeSnapshot(*closed);
+        const WriteOutcome outcome = co_await writing;
+        if (outcome)
+            mine->chain->written = std::pair{*outcome, closed->text};
+        else
+            result = std::unexpected(outcome.error());
+    } else {
+        // Never a success that wrote nothing.
+        result = std::unexpected(FileTabError::system(QStringLiteral("The tab closed before it could be saved.")));
     }
     promise->addResult(result);
     promise->finish();
@@ -123,25 +151,19 @@ QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
     co_return result;
 }
 
-QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab) {
-    if (!tab.fileURL()) co_return std::unexpected(FileTabError::of(EditorFileError::needsSaveAs()));
-    if (tab.diskChanged()) co_return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
-    const QString path = *tab.fileURL();
-    const QString text = tab.text();
-    const TextFileEncoding encoding = tab.fileEncoding();
-    const std::optional<FileStamp> expected = tab.diskStamp();
-    const std::optional<QString> saved = tab.savedText();
+QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab, std::shared_ptr<FileSaveChain> chain) {
+    const FileSaveSnapshot snapshot = saveSnapshot(tab);
+    const QString text = snapshot.text;
     QPointer<EditorWindowModel> self(this);
     QPointer<EditorTabModel> guarded(&tab);
-    auto writing = offMainThread([path, text, encoding, expected, saved] {
-        return writeChecked(path, text, encoding, expected, saved);
-    });
+    auto writing = writeSnapshot(snapshot);
     const WriteOutcome outcome = co_await writing;
     if (!outcome) {
         if (guarded && outcome.error().is(EditorFileError::Kind::changedOnDisk))
             guarded->setDiskChanged(true);
         co_return std::unexpected(outcome.error());
     }
+    chain->written = std::pair{*outcome, text};
     if (guarded) {
         // The text written, not the tab's text now: typing during the save leaves the tab dirty.
         guarded->setSavedText(text);

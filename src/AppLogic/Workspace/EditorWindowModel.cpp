@@ -237,6 +237,8 @@ void EditorWindowModel::close(const QUuid& id) {
     }
     if (QueryRunModel* run = closing->runModel()) run->cancel();
     if (const auto& browser = closing->browser()) (void)browser->close();
+    // A save still queued for the tab writes what the tab holds now.
+    if (closing->saveTask) closing->saveTask->chain->closed = saveSnapshot(*closing);
     // A close runs inside the tab's own close steps, which may still hold it.
     closing.release()->deleteLater();
     tabsDidChange(old);

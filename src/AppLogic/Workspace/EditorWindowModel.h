@@ -485,7 +485,7 @@ private:
     UserDefaults& defaults() const;
     QDateTime now() const;
 
-    QCoro::Task<FileTabResult> writeTab(EditorTabModel& tab);
+    QCoro::Task<FileTabResult> writeTab(EditorTabModel& tab, std::shared_ptr<FileSaveChain> chain);
     struct BuiltSide {
         CompareSide side;
         EditorLanguage language = EditorLanguage::sql;

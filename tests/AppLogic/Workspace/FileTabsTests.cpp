@@ -1,9 +1,11 @@
 #include "AppLogic/Workspace/MovableKey.h"
 #include "WorkspaceTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -242,6 +244,26 @@ TEST_F(FileTabs, SavesOfATabRunInOrderAndAFailureDoesNotStopTheNext) {
     EXPECT_TRUE(QCoro::waitFor(std::move(failing)).error().is(EditorFileError::Kind::changedOnDisk));
     EXPECT_TRUE(QCoro::waitFor(std::move(queued)).error().is(EditorFileError::Kind::changedOnDisk));
     EXPECT_EQ(contents(path("a.sql")), QByteArray("theirs"));
+}
+
+// Closing a tab cancels none of its saves: one still queued behind another writes what the tab held
+// when it closed, and never answers success without writing.
+TEST_F(FileTabs, AQueuedSaveOfAClosedTabWritesItsLastText) {
+    writeOutside(path("a.sql"), "old");
+    EditorTabModel* tab = open(path("a.sql"));
+    tab->setText(QStringLiteral("one"));
+    auto first = window->save(*tab);
+    tab->setText(QStringLiteral("two"));
+    auto queued = window->save(*tab);
+    tab->setText(QStringLiteral("as it closed"));
+    QPointer<EditorTabModel> closing(tab);
+    window->close(tab->id());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(closing); // gone before the queued save's turn
+    const FileTabResult written = QCoro::waitFor(std::move(queued));
+    EXPECT_TRUE(written.has_value()) << written.error().text.toStdString();
+    EXPECT_TRUE(QCoro::waitFor(std::move(first)));
+    EXPECT_EQ(contents(path("a.sql")), QByteArray("as it closed"));
 }
 
 TEST_F(FileTabs, SaveAsKeepsTheEncodingOfAFileTabAndTheModeOfTheTarget) {
