@@ -216,6 +216,27 @@ TEST(SchemaTableAlter, InPlaceCases) {
         EXPECT_EQ(plan.statements.last(),
                   u"ALTER TABLE [dbo].[T] ADD CONSTRAINT [DF_T_Name] DEFAULT (N'') FOR [Name];"_s);
     }
+    // A change to another family of types converts every value: never run live, however wide.
+    {
+        struct Case {
+            const char16_t* from;
+            const char16_t* to;
+        };
+        for (const Case c : {Case{u"float", u"int"}, Case{u"float", u"bigint"}, Case{u"nvarchar(20)", u"int"},
+                             Case{u"nvarchar(20)", u"bigint"}}) {
+            const QString from = QString::fromUtf16(c.from), to = QString::fromUtf16(c.to);
+            TableDetail target{.schema = u"dbo"_s, .name = u"T"_s};
+            target.columns = {col(u"Id"_s, u"int"_s, false), col(u"Amount"_s, from)};
+            TableDetail source = target;
+            source.columns[1].type = to;
+            const Plan plan = statements(source, target, context({source}, {target}));
+            EXPECT_EQ(plan.statements,
+                      (QStringList{u"-- WARNING: data loss. [Amount] changes from "_s + from + u" to "_s + to +
+                                       u", which can truncate or fail to convert values. Uncomment to change it:"_s,
+                                   u"-- ALTER TABLE [dbo].[T] ALTER COLUMN [Amount] "_s + to + u" NULL;"_s}))
+                << from.toStdString() << " -> " << to.toStdString();
+        }
+    }
     // Added columns: NOT NULL without default gets the note; nullable and identity do not.
     {
         const TableDetail target = workedTarget();
@@ -370,6 +391,19 @@ TEST(SchemaTableAlter, RebuildCases) {
         EXPECT_EQ(
             plan.statements[5],
             u"-- WARNING: data loss. The rebuild loses data (not copied: [Gone]; narrowed: [Name]). Uncomment it all to opt in:"_s);
+        for (qsizetype i = 6; i < plan.statements.size(); ++i)
+            EXPECT_TRUE(plan.statements[i].startsWith(u"-- "_s)) << plan.statements[i].toStdString();
+    }
+    // A narrowed column is loss enough on its own: with every column copied, still all commented out.
+    {
+        TableDetail source = target;
+        source.columns[0].isIdentity = true;
+        source.columns[1].type = u"nvarchar(50)"_s;
+        const Plan plan = statements(source, target, context({source}, {target}));
+        EXPECT_FALSE(plan.rebuilt);
+        ASSERT_GT(plan.statements.size(), 6);
+        EXPECT_EQ(plan.statements[5],
+                  u"-- WARNING: data loss. The rebuild loses data (narrowed: [Name]). Uncomment it all to opt in:"_s);
         for (qsizetype i = 6; i < plan.statements.size(); ++i)
             EXPECT_TRUE(plan.statements[i].startsWith(u"-- "_s)) << plan.statements[i].toStdString();
     }
