@@ -26,7 +26,8 @@ constexpr char acknowledgement = '\x01';
 QString SingleInstance::defaultSocketPath() {
     auto path = socketPathIn(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
     if (path) return *path;
-    std::fprintf(stderr, "Not listening for other starts of Orvek Riva Dovero: %s\n", qPrintable(path.error()));
+    std::fprintf(stderr, "Not listening for other starts of Orvek Riva Dovero: %s\n",
+                 qPrintable(path.error()));
     return QString();
 }
 

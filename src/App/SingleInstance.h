@@ -23,7 +23,8 @@ public:
     static QString defaultSocketPath();
     // The socket's path for the given runtime and temporary folders (runtime may be empty), or why
     // neither is safe to listen in.
-    static std::expected<QString, QString> socketPathIn(const QString& runtimeFolder, const QString& tempFolder);
+    static std::expected<QString, QString> socketPathIn(const QString& runtimeFolder,
+                                                        const QString& tempFolder);
     // `path` as a folder only this user can enter: made with mode 0700 when absent; when present it must
     // be a real folder (not a link) owned by this user with mode 0700. Otherwise the reason it isn't.
     static std::expected<QString, QString> privateFolder(const QString& path, bool create);

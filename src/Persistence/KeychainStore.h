@@ -16,7 +16,9 @@ public:
     // The service of the live store: the application identifier followed by ".connection".
     static QString liveService();
     // The lead of every failure to reach the keyring at all.
-    static QString unreachableText() { return QStringLiteral("The keyring (Secret Service) could not be reached: "); }
+    static QString unreachableText() {
+        return QStringLiteral("The keyring (Secret Service) could not be reached: ");
+    }
 
     explicit KeychainStore(QString service)
         : m_service(std::move(service)) {}

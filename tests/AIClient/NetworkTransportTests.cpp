@@ -207,7 +207,8 @@ TEST(NetworkTransport, APromptIsNeverRedirectedToAnotherServer) {
         auto transport = std::make_shared<NetworkTransport>();
         HTTPRequest request = get(server.baseURL() + u"/chat/completions"_s);
         request.method = "POST";
-        request.body = QByteArray(R"({"messages":[{"role":"user","content":"SELECT secret FROM dbo.Payroll"}]})");
+        request.body =
+            QByteArray(R"({"messages":[{"role":"user","content":"SELECT secret FROM dbo.Payroll"}]})");
         const auto answer = await(transport->data(request));
         ASSERT_FALSE(answer.has_value()) << status;
         EXPECT_EQ(answer.error().kind, AIError::Kind::transport) << status;

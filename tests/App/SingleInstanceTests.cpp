@@ -86,8 +86,8 @@ TEST(SingleInstanceTests, OnlyAPrivateFolderOfThisUserHoldsTheSocket) {
              ::chmod(ownPath.constData(), 0750);
          },
          false},
-        {"a link to a private folder", [&] { ::symlink(QFile::encodeName(elsewhere).constData(), ownPath.constData()); },
-         false},
+        {"a link to a private folder",
+         [&] { ::symlink(QFile::encodeName(elsewhere).constData(), ownPath.constData()); }, false},
         {"a file", [&] { QFile(own).open(QIODevice::WriteOnly); }, false},
         {"another user's",
          [&] {

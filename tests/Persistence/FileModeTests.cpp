@@ -98,7 +98,8 @@ TEST(FileModes, StoresWriteOwnerOnlyFiles) {
     const Case cases[] = {
         {"connections", folder + QStringLiteral("/connections.json"),
          [&] { ASSERT_TRUE(ConnectionStore(folder).save({})); }},
-        {"setups", folder + QStringLiteral("/setups.json"), [&] { ASSERT_TRUE(SetupStore(folder).save({})); }},
+        {"setups", folder + QStringLiteral("/setups.json"),
+         [&] { ASSERT_TRUE(SetupStore(folder).save({})); }},
         {"defaults", folder + QStringLiteral("/defaults.json"),
          [&] {
              UserDefaults defaults(folder + QStringLiteral("/defaults.json"));

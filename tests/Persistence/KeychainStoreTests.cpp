@@ -151,7 +151,8 @@ TEST(KeychainStoreWithoutBus, NamesTheKeyringNotTheLauncher) {
     const char* names[] = {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XDG_RUNTIME_DIR", "PATH"};
     std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
     for (const char* name : names)
-        saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        saved.emplace_back(name,
+                           qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
     struct Case {
         const char* display; // null: unset, so GLib can't autolaunch; set: it tries the launcher
     };
@@ -168,7 +169,8 @@ TEST(KeychainStoreWithoutBus, NamesTheKeyringNotTheLauncher) {
         const auto read = store.password(QUuid::createUuid());
         ASSERT_FALSE(read.has_value()) << (c.display ? c.display : "no display");
         EXPECT_EQ(read.error().kind, StoreError::Kind::keychain);
-        EXPECT_EQ(read.error().text, KeychainStore::unreachableText() + QStringLiteral("no D-Bus session is running."))
+        EXPECT_EQ(read.error().text,
+                  KeychainStore::unreachableText() + QStringLiteral("no D-Bus session is running."))
             << read.error().text.toStdString();
     }
     for (const auto& [name, value] : saved)

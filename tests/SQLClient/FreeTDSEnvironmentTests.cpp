@@ -80,7 +80,8 @@ namespace {
 constexpr char freetdsChildVariable[] = "ORVEK_FREETDS_EXIT_CHILD";
 // Read and write for the owner (Qt reports the owner's bits twice: as owner and as user).
 const int ownerOnly =
-    (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser).toInt();
+    (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+        .toInt();
 } // namespace
 
 // Run only as the child of the test below: opens an entry and ends normally with it still in flight,

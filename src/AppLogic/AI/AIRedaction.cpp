@@ -64,14 +64,16 @@ QString redactSecrets(const QString& text) {
     static const std::vector<Replacement> replacements{
         // LOGIN/USER … PASSWORD = '…', OLD_PASSWORD, ENCRYPTION/DECRYPTION BY PASSWORD = '…', and
         // hashed passwords.
-        {compiled(u"(\\b(?:OLD_|MEDIA)?PASSWORD\\s*=\\s*)(?:"_s + quoted() + u"|0x[0-9A-F]*)"_s), u"$1'\u2026'"_s},
+        {compiled(u"(\\b(?:OLD_|MEDIA)?PASSWORD\\s*=\\s*)(?:"_s + quoted() + u"|0x[0-9A-F]*)"_s),
+         u"$1'\u2026'"_s},
         // CREDENTIAL … SECRET = '…'
         {compiled(u"(\\bSECRET\\s*=\\s*)"_s + quoted()), u"$1'\u2026'"_s},
         // @rmtpassword = '…', @passwd, @new_password, @secret …, also SET @pwd = '…'.
         {compiled(u"(@\\w*(?:password|passwd|pwd|secret)\\w*\\s*=\\s*)"_s + quoted()), u"$1'\u2026'"_s},
         // DECLARE @password nvarchar(128) = '…', @secret AS varchar(max) = "…"
-        {compiled(u"(@\\w*(?:password|passwd|pwd|secret)\\w*\\s+(?:AS\\s+)?\\w+(?:\\s*\\([^()]*\\))?\\s*=\\s*)"_s +
-                  quoted()),
+        {compiled(
+             u"(@\\w*(?:password|passwd|pwd|secret)\\w*\\s+(?:AS\\s+)?\\w+(?:\\s*\\([^()]*\\))?\\s*=\\s*)"_s +
+             quoted()),
          u"$1'\u2026'"_s},
         // Passwords passed by position: sp_addlinkedsrvlogin's fifth argument, sp_setapprole's
         // second (also as the ODBC escape {Encrypt N'…'}), sp_password's first two.

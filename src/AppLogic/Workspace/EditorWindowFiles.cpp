@@ -47,7 +47,8 @@ QCoro::Task<WriteOutcome> writeSnapshot(FileSaveSnapshot snapshot) {
     if (!snapshot.path) co_return std::unexpected(FileTabError::of(EditorFileError::needsSaveAs()));
     if (snapshot.diskChanged) co_return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
     auto writing = offMainThread([snapshot] {
-        return writeChecked(*snapshot.path, snapshot.text, snapshot.encoding, snapshot.expected, snapshot.saved);
+        return writeChecked(*snapshot.path, snapshot.text, snapshot.encoding, snapshot.expected,
+                            snapshot.saved);
     });
     co_return co_await writing;
 }
@@ -55,7 +56,7 @@ QCoro::Task<WriteOutcome> writeSnapshot(FileSaveSnapshot snapshot) {
 } // namespace
 
 FileSaveSnapshot saveSnapshot(const EditorTabModel& tab) {
-    return FileSaveSnapshot{tab.fileURL(), tab.text(),      tab.fileEncoding(),
+    return FileSaveSnapshot{tab.fileURL(),   tab.text(),      tab.fileEncoding(),
                             tab.diskStamp(), tab.savedText(), tab.diskChanged()};
 }
 
@@ -143,7 +144,8 @@ QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
             result = std::unexpected(outcome.error());
     } else {
         // Never a success that wrote nothing.
-        result = std::unexpected(FileTabError::system(QStringLiteral("The tab closed before it could be saved.")));
+        result =
+            std::unexpected(FileTabError::system(QStringLiteral("The tab closed before it could be saved.")));
     }
     promise->addResult(result);
     promise->finish();
@@ -151,7 +153,8 @@ QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
     co_return result;
 }
 
-QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab, std::shared_ptr<FileSaveChain> chain) {
+QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
+                                                       std::shared_ptr<FileSaveChain> chain) {
     const FileSaveSnapshot snapshot = saveSnapshot(tab);
     const QString text = snapshot.text;
     QPointer<EditorWindowModel> self(this);

@@ -187,7 +187,8 @@ TEST(AIRedaction, PositionalDoubleQuotedAndVariablePasswordsAreBlankedToo) {
         {"BACKUP DATABASE d TO DISK = 'd.bak' WITH MEDIAPASSWORD = 'mp', PASSWORD = 'p';",
          "BACKUP DATABASE d TO DISK = 'd.bak' WITH MEDIAPASSWORD = '\u2026', PASSWORD = '\u2026';"},
         {"CREATE LOGIN a WITH PASSWORD = \"dq\"\"pw\"", "CREATE LOGIN a WITH PASSWORD = '\u2026'"},
-        {"EXEC sp_addlogin @loginame = 'u', @passwd = \"pw\"", "EXEC sp_addlogin @loginame = 'u', @passwd = '\u2026'"},
+        {"EXEC sp_addlogin @loginame = 'u', @passwd = \"pw\"",
+         "EXEC sp_addlogin @loginame = 'u', @passwd = '\u2026'"},
         {"SET @pwd = N'hunter2';", "SET @pwd = '\u2026';"},
         {"SELECT @Password = 'hunter2';", "SELECT @Password = '\u2026';"},
         {"DECLARE @password nvarchar(128) = 'hunter2';", "DECLARE @password nvarchar(128) = '\u2026';"},
@@ -197,7 +198,8 @@ TEST(AIRedaction, PositionalDoubleQuotedAndVariablePasswordsAreBlankedToo) {
         {"EXEC sp_addlinkedsrvlogin 'S', 'true'", "EXEC sp_addlinkedsrvlogin 'S', 'true'"},
         {"EXEC sp_setapprole @rolename = 'app'", "EXEC sp_setapprole @rolename = 'app'"},
         {"SET @password = @typed;", "SET @password = @typed;"},
-        {"IF @password_expired = 1 AND @name = 'x' PRINT 'y'", "IF @password_expired = 1 AND @name = 'x' PRINT 'y'"},
+        {"IF @password_expired = 1 AND @name = 'x' PRINT 'y'",
+         "IF @password_expired = 1 AND @name = 'x' PRINT 'y'"},
         {"SELECT \"Name\" FROM dbo.Users", "SELECT \"Name\" FROM dbo.Users"},
     };
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 // The stored password of a saved connection on every road that opens a session to it: a store that
 // fails stops the road with its own error before the server sees a login.
+#include "../Connections/ConnectionFakes.h"
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/DatabaseMaintenance/BackupCatalog.h"
@@ -8,7 +9,6 @@
 #include "AppLogic/MultiServer/MultiServerConnect.h"
 #include "AppLogic/Trace/ServerFileOpenModel.h"
 #include "AppLogic/Trace/TraceViewModel.h"
-#include "../Connections/ConnectionFakes.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "support/TdsTestServer.h"
 
@@ -91,19 +91,25 @@ TEST(SavedPassword, AFailingStoreStopsEveryRoadBeforeTheServer) {
              ConnectionsViewModel model(env, steps.checks());
              model.select(saved.id);
              QCoro::waitFor(model.test());
-             return model.statusMessage().value_or(QString()) == QStringLiteral("Connected. This login can create traces.")
+             return model.statusMessage().value_or(QString()) ==
+                            QStringLiteral("Connected. This login can create traces.")
                         ? QStringLiteral("connected")
                         : model.statusMessage().value_or(QString());
          }},
-        {"activity monitor", [&] { return shown(QCoro::waitFor(MonitorConnection::opener(env, saved, 5)())); }},
+        {"activity monitor",
+         [&] { return shown(QCoro::waitFor(MonitorConnection::opener(env, saved, 5)())); }},
         {"backup catalog", [&] { return shown(QCoro::waitFor(BackupCatalog::opener(saved, env)())); }},
         {"explorer", [&] { return shown(QCoro::waitFor(ExplorerOpener::make(env, saved)())); }},
         {"several servers",
-         [&] { return shown(QCoro::waitFor(MultiServerConnect::fromEnvironment(env)(saved, std::nullopt))); }},
+         [&] {
+             return shown(QCoro::waitFor(MultiServerConnect::fromEnvironment(env)(saved, std::nullopt)));
+         }},
         {"server trace file",
          [&] {
              ServerFileOpenModel model(env, {saved}, {}, [](std::shared_ptr<SQLConnection>) {
-                 return []() -> QCoro::Task<ServerFileOpenModel::ListResult> { co_return std::vector<ServerFileEntry>{}; }();
+                 return []() -> QCoro::Task<ServerFileOpenModel::ListResult> {
+                     co_return std::vector<ServerFileEntry>{};
+                 }();
              });
              model.setConnectionID(saved.id);
              QCoro::waitFor(model.connectAndList());
@@ -118,7 +124,8 @@ TEST(SavedPassword, AFailingStoreStopsEveryRoadBeforeTheServer) {
              };
              TraceViewModel model(traced, saved, QString(), 100, 0.25);
              QCoro::waitFor(model.start());
-             return traceConfigs.empty() ? model.state().message.value_or(QString()) : QStringLiteral("connected");
+             return traceConfigs.empty() ? model.state().message.value_or(QString())
+                                         : QStringLiteral("connected");
          }},
     };
     for (const auto& [name, road] : roads) {
@@ -137,7 +144,8 @@ TEST(SavedPassword, AFailingStoreStopsEveryRoadBeforeTheServer) {
             EXPECT_EQ(traceConfigs.front().password, server.options().password);
             continue;
         }
-        if (std::string_view(name) != "connection form test") EXPECT_EQ(outcome, QStringLiteral("connected")) << name;
+        if (std::string_view(name) != "connection form test")
+            EXPECT_EQ(outcome, QStringLiteral("connected")) << name;
         EXPECT_EQ(server.sessions().size(), ++logins) << name;
     }
 }

@@ -195,8 +195,9 @@ TEST_F(QueryRunSession, CommitDuringARunIsRefused) {
     ASSERT_TRUE(waitUntil([&] { return !model->results().empty(); }));
     EXPECT_FALSE(QCoro::waitFor(model->commit()));
     const auto lines = texts(*model);
-    EXPECT_EQ(lines.back(),
-              QStringLiteral("Can't commit while a query is running. Cancel it first (Ctrl+.), then try again."));
+    EXPECT_EQ(
+        lines.back(),
+        QStringLiteral("Can't commit while a query is running. Cancel it first (Ctrl+.), then try again."));
     model->cancel();
     QCoro::waitFor(std::move(task));
 }

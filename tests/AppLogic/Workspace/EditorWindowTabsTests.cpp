@@ -75,7 +75,8 @@ TEST(EditorWindowTabs, LinksOpenOnTheNamedConnectionOnly) {
 // password read) until the user acts on it; each of the user's acts lifts the hold.
 TEST(EditorWindowTabs, ALinksTabReachesItsServerOnlyAfterTheUserActs) {
     Workspace ws;
-    const SavedConnection prod = ws.add(QStringLiteral("Prod"), QStringLiteral("Main"), ConnectionColorTag::production);
+    const SavedConnection prod =
+        ws.add(QStringLiteral("Prod"), QStringLiteral("Main"), ConnectionColorTag::production);
     ws.passwords->stored = QStringLiteral("secret");
     int connects = 0;
     const ConnectFunction counting = [&connects](ConnectionConfig) -> QCoro::Task<ConnectResult> {
@@ -87,10 +88,14 @@ TEST(EditorWindowTabs, ALinksTabReachesItsServerOnlyAfterTheUserActs) {
         std::function<void(EditorWindowModel&, EditorTabModel&)> perform;
     };
     const Case cases[] = {
-        {"refresh the schema", [](EditorWindowModel& w, EditorTabModel& t) { QCoro::waitFor(w.loadSchema(t, true)); }},
-        {"choose a database", [](EditorWindowModel& w, EditorTabModel& t) { w.setDatabase(QStringLiteral("Sales"), t); }},
+        {"refresh the schema",
+         [](EditorWindowModel& w, EditorTabModel& t) { QCoro::waitFor(w.loadSchema(t, true)); }},
+        {"choose a database",
+         [](EditorWindowModel& w, EditorTabModel& t) { w.setDatabase(QStringLiteral("Sales"), t); }},
         {"choose the connection",
-         [&prod](EditorWindowModel& w, EditorTabModel& t) { QCoro::waitFor(w.setConnection(prod.id, std::nullopt, t)); }},
+         [&prod](EditorWindowModel& w, EditorTabModel& t) {
+             QCoro::waitFor(w.setConnection(prod.id, std::nullopt, t));
+         }},
         {"run it", [](EditorWindowModel&, EditorTabModel& t) { t.runModel()->onWillRun(); }},
     };
     for (const Case& c : cases) {

@@ -230,10 +230,11 @@ TEST(SchemaTableAlter, InPlaceCases) {
             TableDetail source = target;
             source.columns[1].type = to;
             const Plan plan = statements(source, target, context({source}, {target}));
-            EXPECT_EQ(plan.statements,
-                      (QStringList{u"-- WARNING: data loss. [Amount] changes from "_s + from + u" to "_s + to +
-                                       u", which can truncate or fail to convert values. Uncomment to change it:"_s,
-                                   u"-- ALTER TABLE [dbo].[T] ALTER COLUMN [Amount] "_s + to + u" NULL;"_s}))
+            EXPECT_EQ(
+                plan.statements,
+                (QStringList{u"-- WARNING: data loss. [Amount] changes from "_s + from + u" to "_s + to +
+                                 u", which can truncate or fail to convert values. Uncomment to change it:"_s,
+                             u"-- ALTER TABLE [dbo].[T] ALTER COLUMN [Amount] "_s + to + u" NULL;"_s}))
                 << from.toStdString() << " -> " << to.toStdString();
         }
     }
@@ -402,8 +403,9 @@ TEST(SchemaTableAlter, RebuildCases) {
         const Plan plan = statements(source, target, context({source}, {target}));
         EXPECT_FALSE(plan.rebuilt);
         ASSERT_GT(plan.statements.size(), 6);
-        EXPECT_EQ(plan.statements[5],
-                  u"-- WARNING: data loss. The rebuild loses data (narrowed: [Name]). Uncomment it all to opt in:"_s);
+        EXPECT_EQ(
+            plan.statements[5],
+            u"-- WARNING: data loss. The rebuild loses data (narrowed: [Name]). Uncomment it all to opt in:"_s);
         for (qsizetype i = 6; i < plan.statements.size(); ++i)
             EXPECT_TRUE(plan.statements[i].startsWith(u"-- "_s)) << plan.statements[i].toStdString();
     }
