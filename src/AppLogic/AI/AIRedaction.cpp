@@ -39,7 +39,7 @@ QString argument() {
 
 // The call of a system procedure, however qualified ("EXEC master.dbo.sp_x", "sys.sp_x").
 QString call(QStringView procedure) {
-    return u"(\\b"_s + procedure + u"\\s+"_s;
+    return u"(\\b"_s + procedure.toString() + u"\\s+"_s;
 }
 
 // `count` positional arguments and their commas.

@@ -144,8 +144,9 @@ std::expected<QString, SQLError> ConnectionsViewModel::resolvedPassword() const 
 }
 
 std::expected<ConnectionConfig, SQLError> ConnectionsViewModel::draftConfig() const {
-    return resolvedPassword().transform(
-        [this](const QString& password) { return m_draft.config(password, m_env.installID, false); });
+    const auto password = resolvedPassword();
+    if (!password) return std::unexpected(password.error());
+    return m_draft.config(*password, m_env.installID, false);
 }
 
 std::optional<SavedConnection> ConnectionsViewModel::connection(const QUuid& id) const {

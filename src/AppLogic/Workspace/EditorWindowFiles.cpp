@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <tuple>
+
 namespace orvek {
 
 namespace {
