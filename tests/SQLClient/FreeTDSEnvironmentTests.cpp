@@ -87,7 +87,7 @@ const int ownerOnly =
 // Run only as the child of the test below: opens an entry and ends normally with it still in flight,
 // as an application quitting during a login does.
 TEST(FreeTDSEnvironmentChild, EndsWithAnEntryInFlight) {
-    if (qEnvironmentVariableIsEmpty(freetdsChildVariable)) GTEST_SKIP() << "run by ConfigFileGoesAtExit";
+    if (qEnvironmentVariableIsEmpty(freetdsChildVariable)) GTEST_SKIP() << "run by ConfigFileIsItsOwnersAloneAndGoesAtExit";
     FreeTDSEnvironment::ensureSetUp();
     ASSERT_FALSE(FreeTDSEnvironment::addConfigEntry(QStringLiteral("child"), QStringLiteral("[child]\n")));
     const QString path = FreeTDSEnvironment::configFilePath();
