@@ -57,7 +57,7 @@ TEST(TextContrast, EveryTextReadsInLightAndDark) {
     };
     const ThemeCase themes[] = {
         {"light", QApplication::palette()},
-        {"dark", testing::grabDarkPalette()},
+        {"dark", orvek::testing::grabDarkPalette()},
         {"dark, placeholder left light", halfDarkenedPalette()},
     };
     for (const ThemeCase& theme : themes) {

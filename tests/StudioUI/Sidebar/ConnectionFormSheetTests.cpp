@@ -337,7 +337,7 @@ TEST_F(ConnectionFormSheetTest, theFormDrawsItsStatusReadablyInLightAndDark) {
     makeView();
     for (const auto& [name, palette] :
          {std::pair{u"light"_s, TextContrast::withReadablePlaceholders(QApplication::palette())},
-          std::pair{u"dark"_s, testing::grabDarkPalette()}}) {
+          std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
         SCOPED_TRACE(name.toStdString());
         view->setConnectionSheet(std::nullopt);
         settle(1);
