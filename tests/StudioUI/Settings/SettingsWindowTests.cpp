@@ -143,10 +143,16 @@ TEST_F(SettingsWindowTests, TheWheelScrollsThePageAndTurnsOnlyAFocusedControl) {
         const char* name;
         QWidget* control;
         std::function<QString()> value;
+        std::function<void()> middle;
     };
     const WheelCase cases[] = {
-        {"the guard picker", pane->guardMenu(), [&] { return pane->guardMenu()->currentText(); }},
-        {"the row cap", pane->rowCapField(), [&] { return pane->rowCapField()->text(); }},
+        {"the guard picker", pane->guardMenu(), [&] { return pane->guardMenu()->currentText(); },
+         [&] { pane->guardMenu()->setCurrentIndex(0); }},
+        {"the row cap", pane->rowCapField(), [&] { return pane->rowCapField()->text(); },
+         [&] {
+             GroupedNumberField* f = pane->rowCapField();
+             f->setValue(f->minimum() + (f->maximum() - f->minimum()) / 2);
+         }},
     };
     for (const WheelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,9 +175,11 @@ TEST_F(SettingsWindowTests, TheWheelScrollsThePageAndTurnsOnlyAFocusedControl) {
         // Focused by the user: the wheel is the control's.
         c.control->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(c.control->hasFocus());
+        c.middle(); // a value the wheel can move from
+        const QString turning = c.value();
         const int still = bar->value();
         wheelDownOver(c.control);
-        EXPECT_NE(c.value(), before);
+        EXPECT_NE(c.value(), turning);
         EXPECT_EQ(bar->value(), still);
         window.tabs()->setFocus();
     }
