@@ -5,6 +5,8 @@ namespace orvek {
 QString SQLError::description() const {
     switch (kind) {
     case Kind::loginFailed:
+        // The server's own text already reads "Login failed for user …": saying it twice helps no one.
+        if (message.startsWith(QStringLiteral("Login failed"), Qt::CaseInsensitive)) return message;
         return QStringLiteral("Login failed: ") + message;
     case Kind::server:
         return QStringLiteral("SQL Server error ") + QString::number(number) + QStringLiteral(": ") + message;

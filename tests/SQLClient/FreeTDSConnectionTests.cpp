@@ -67,8 +67,7 @@ TEST_F(ConnectionTest, LoginFailures) {
     };
     const Case cases[] = {
         {"wrong password", [](ConnectionConfig& c) { c.password = QStringLiteral("nope"); },
-         SQLError::Kind::loginFailed, QStringLiteral("Login failed: Login failed for user 'orvek'"),
-         QString()},
+         SQLError::Kind::loginFailed, QStringLiteral("Login failed for user 'orvek'"), QString()},
         {"wrong port", [&](ConnectionConfig& c) { c.port = closedPort; }, SQLError::Kind::loginFailed,
          QStringLiteral("Login failed: Unable to connect to 127.0.0.1,") + QString::number(closedPort) +
              QStringLiteral(". ("),

@@ -11,6 +11,13 @@ TEST(SQLError, Descriptions) {
     };
     const Case cases[] = {
         {SQLError::loginFailed(QStringLiteral("M")), QStringLiteral("Login failed: M")},
+        // A server text that already says so is shown once, as the server wrote it.
+        {SQLError::loginFailed(QStringLiteral("Login failed for user 'sa'.")),
+         QStringLiteral("Login failed for user 'sa'.")},
+        {SQLError::loginFailed(QStringLiteral("login failed. The login is from an untrusted domain.")),
+         QStringLiteral("login failed. The login is from an untrusted domain.")},
+        {SQLError::loginFailed(QStringLiteral("Unable to connect: Login failed")),
+         QStringLiteral("Login failed: Unable to connect: Login failed")},
         {SQLError::server(208, 16, QStringLiteral("Invalid object name 'x'.")),
          QStringLiteral("SQL Server error 208: Invalid object name 'x'.")},
         {SQLError::connectionLost(QStringLiteral("gone")), QStringLiteral("Connection lost: gone")},

@@ -279,8 +279,11 @@ QCoro::Task<> ConnectionsViewModel::test() {
     const auto verdict = co_await checks.preflight(connection);
     closeDetached(connection);
     if (!self) co_return;
-    self->setStatusMessage(verdict ? QStringLiteral("Connected. This login can create traces.")
-                                   : userMessage(toAppError(verdict.error())));
+    // The login got in: the first line says so whatever the trace check finds, and what the check
+    // found (a missing permission) follows on a line of its own.
+    self->setStatusMessage(verdict
+                               ? QStringLiteral("Connected. This login can create traces.")
+                               : QStringLiteral("Connected.\n") + userMessage(toAppError(verdict.error())));
     self->setIsBusy(false);
 }
 

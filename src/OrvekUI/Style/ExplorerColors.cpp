@@ -1,5 +1,7 @@
 #include "OrvekUI/Style/ExplorerColors.h"
 
+#include "OrvekUI/Style/TextContrast.h"
+
 #include <QPalette>
 
 namespace orvek::ExplorerColors {
@@ -35,16 +37,31 @@ QColor hue(Hue hue, const QPalette& palette) {
     return {};
 }
 
+namespace {
+
+// The window text at a share of its strength, but never below the least readable contrast on the
+// window or on a field: quieter, still text.
+QColor quieter(const QPalette& palette, double strength) {
+    const QColor text = palette.color(QPalette::WindowText);
+    QColor wanted = text;
+    wanted.setAlphaF(float(strength));
+    return TextContrast::readable(wanted, text,
+                                  {palette.color(QPalette::Window), palette.color(QPalette::Base)});
+}
+
+} // namespace
+
 QColor secondary(const QPalette& palette) {
-    QColor c = palette.color(QPalette::WindowText);
-    c.setAlphaF(0.6f);
-    return c;
+    return quieter(palette, 0.6);
 }
 
 QColor tertiary(const QPalette& palette) {
-    QColor c = palette.color(QPalette::WindowText);
-    c.setAlphaF(0.38f);
-    return c;
+    return quieter(palette, 0.38);
+}
+
+QColor errorText(const QPalette& palette) {
+    return TextContrast::readable(hue(Hue::red, palette), palette.color(QPalette::WindowText),
+                                  {palette.color(QPalette::Window), palette.color(QPalette::Base)});
 }
 
 QColor tag(ConnectionColorTag tag, const QPalette& palette) {

@@ -14,10 +14,14 @@ enum class Hue { green, blue, orange, red, yellow, teal, purple, indigo, brown, 
 
 bool isDark(const QPalette& palette);
 QColor hue(Hue hue, const QPalette& palette);
-// The secondary text colour: the window text at reduced strength.
+// The secondary text colour: the window text at reduced strength, opaque, and never below the
+// least readable contrast on the window or a field.
 QColor secondary(const QPalette& palette);
-// Fainter still: "None" lines.
+// Fainter still where the contrast allows: "None" lines.
 QColor tertiary(const QPalette& palette);
+// Text that reports a failure: the red hue, deepened or lightened where it would not read on the
+// window or a field.
+QColor errorText(const QPalette& palette);
 // The bar colour of an environment tag; invalid for none.
 QColor tag(ConnectionColorTag tag, const QPalette& palette);
 

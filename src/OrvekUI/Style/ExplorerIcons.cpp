@@ -62,6 +62,8 @@ constexpr Entry table[] = {
     {u"xmark", u"window-close"},
     {u"minus", u"list-remove"},
     {u"pin.slash", u"window-unpin"},
+    {u"pin", u"window-pin"},
+    {u"doc.on.clipboard", u"edit-paste"},
     {u"ellipsis", u"open-menu"},
     {u"t.square", u"font-x-generic"},
     {u"questionmark.diamond", u"dialog-question"},

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -59,7 +61,7 @@ ConnectionFormSheet::ConnectionFormSheet(ConnectionsViewModel& model, Connection
     m_loadError->setTextFormat(Qt::PlainText);
     m_loadError->setWordWrap(true);
     QPalette red = m_loadError->palette();
-    red.setColor(QPalette::WindowText, ExplorerColors::hue(ExplorerColors::Hue::red, palette()));
+    red.setColor(QPalette::WindowText, ExplorerColors::errorText(palette()));
     m_loadError->setPalette(red);
     layout->addWidget(m_loadError);
 
@@ -94,25 +96,18 @@ ConnectionFormSheet::ConnectionFormSheet(ConnectionsViewModel& model, Connection
     form->addRow(QString(), m_trust);
     layout->addWidget(group);
 
+    // The buttons keep their place whatever the status says: the row holds nothing that comes and
+    // goes except the progress indicator, whose room stays reserved while it is hidden.
     auto* row = new QHBoxLayout;
     row->setContentsMargins(4, 10, 4, 4);
-    m_status = new QLabel(this);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setWordWrap(true);
-    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont callout = m_status->font();
-    callout.setPointSizeF(callout.pointSizeF() - 0.5);
-    m_status->setFont(callout);
-    QPalette secondary = m_status->palette();
-    secondary.setColor(QPalette::WindowText, ExplorerColors::secondary(palette()));
-    m_status->setPalette(secondary);
-    // At most three lines in the row; the whole text stays selectable.
-    m_status->setMaximumHeight(QFontMetrics(callout).lineSpacing() * 3 + 2);
-    row->addWidget(m_status, 1);
+    row->addStretch(1);
     m_busy = new QProgressBar(this);
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(32, 6);
+    QSizePolicy keepRoom = m_busy->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_busy->setSizePolicy(keepRoom);
     row->addWidget(m_busy);
     m_cancel = new QPushButton(u"Cancel"_s, this);
     m_cancel->setAutoDefault(false);
@@ -124,6 +119,28 @@ ConnectionFormSheet::ConnectionFormSheet(ConnectionsViewModel& model, Connection
     m_primary->setDefault(true);
     row->addWidget(m_primary);
     layout->addLayout(row);
+
+    // The status under the buttons, whole: a server's error is often longer than a line or three,
+    // and its end (the reason, the hint) is the part that matters. Past ten lines it scrolls.
+    m_status = new QLabel;
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_status->setContentsMargins(4, 2, 4, 4);
+    QFont callout = m_status->font();
+    callout.setPointSizeF(callout.pointSizeF() - 0.5);
+    m_status->setFont(callout);
+    m_status->setForegroundRole(QPalette::PlaceholderText); // the quiet text role, readable in any theme
+    m_statusArea = new QScrollArea(this);
+    m_statusArea->setFrameShape(QFrame::NoFrame);
+    m_statusArea->setWidgetResizable(true);
+    m_statusArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_statusArea->setBackgroundRole(QPalette::Window);
+    m_statusArea->viewport()->setAutoFillBackground(false);
+    m_statusArea->setWidget(m_status);
+    m_statusArea->setVisible(false);
+    layout->addWidget(m_statusArea);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_test, &QPushButton::clicked, this, &ConnectionFormSheet::test);
@@ -198,9 +215,13 @@ void ConnectionFormSheet::showModel() {
     m_loadError->setVisible(loadError.has_value());
     m_loadError->setText(loadError.value_or(QString()));
     const auto& status = m_model->statusMessage();
-    m_status->setVisible(status.has_value());
-    m_status->setText(status.value_or(QString()));
-    const bool busy = m_model->isBusy();
+    if (m_status->text() != status.value_or(QString()) ||
+        m_statusArea->isVisibleTo(this) != status.has_value()) {
+        m_status->setText(status.value_or(QString()));
+        m_statusArea->setVisible(status.has_value());
+        fitStatus();
+    }
+    const bool busy = m_model->isBusy() || m_finishing;
     m_busy->setVisible(busy);
     m_test->setEnabled(!busy && !d.host.isEmpty());
     m_primary->setEnabled(!busy && !d.host.isEmpty() && !d.username.isEmpty());
@@ -211,6 +232,18 @@ void ConnectionFormSheet::test() {
     m_model->test();
 }
 
+void ConnectionFormSheet::fitStatus() {
+    // As tall as the wrapped text, up to the lines shown; the rest scrolls.
+    const QMargins outer = layout()->contentsMargins();
+    const int width = sheetWidth - outer.left() - outer.right();
+    const int wanted = m_status->heightForWidth(width);
+    const int most = QFontMetrics(m_status->font()).lineSpacing() * statusLinesShown +
+                     m_status->contentsMargins().top() + m_status->contentsMargins().bottom();
+    m_statusArea->setVerticalScrollBarPolicy(wanted > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_statusArea->setFixedHeight(std::min(std::max(wanted, 0), most));
+    if (isVisible()) adjustSize();
+}
+
 void ConnectionFormSheet::save() {
     if (!m_model || !m_primary->isEnabled()) return;
     auto saved = m_model->saveDraft();
@@ -219,8 +252,29 @@ void ConnectionFormSheet::save() {
         return;
     }
     const SavedConnection connection = m_model->draft();
-    if (onSaved) onSaved(connection);
-    accept();
+    if (!onSaved) {
+        accept();
+        return;
+    }
+    finishSave(connection);
+}
+
+void ConnectionFormSheet::finishSave(SavedConnection connection) {
+    m_finishing = true;
+    showModel();
+    [](QPointer<ConnectionFormSheet> self, SavedConnection connection) -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> acting = self->onSaved(std::move(connection));
+        const std::optional<QString> failure = co_await std::move(acting);
+        if (!self) co_return;
+        self->m_finishing = false;
+        if (!failure) {
+            self->accept();
+            co_return;
+        }
+        // Stay open with everything the user typed; the failure says what to change.
+        if (self->m_model) self->m_model->setStatusMessage(*failure);
+        self->showModel();
+    }(QPointer<ConnectionFormSheet>(this), std::move(connection));
 }
 
 } // namespace orvek

@@ -1,5 +1,6 @@
 #include "StudioUI/Editor/CellEditorWindow.h"
 
+#include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/Shell/Modal.h"
 
 #include <QCloseEvent>
@@ -64,7 +65,7 @@ CellEditorWindow::CellEditorWindow(std::unique_ptr<CellEditorModel> model, Hooks
     m_kind->setForegroundRole(QPalette::PlaceholderText);
     header->addWidget(m_kind);
     if (!m_model->isEditable()) {
-        auto* lock = new QLabel(u"\U0001F512 Read-only"_s, this);
+        auto* lock = new SymbolLabel(u"lock"_s, u"Read-only"_s, this);
         lock->setObjectName(u"readOnly"_s);
         lock->setForegroundRole(QPalette::PlaceholderText);
         header->addWidget(lock);

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Workspace/CompareModel.h"
 #include "OrvekUI/Editor/CompareEditors.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -217,7 +218,12 @@ void CompareTabView::showSide(const CompareSide& side, QLabel* icon, QLabel* tit
     const bool fixed = !side.sourceID.has_value();
     icon->setAccessibleName(fixed ? u"doc.on.clipboard"_s : u"terminal"_s);
     icon->setPixmap(QIcon::fromTheme(fixed ? u"edit-paste"_s : u"utilities-terminal"_s).pixmap(12, 12));
-    if (icon->pixmap().isNull()) icon->setText(fixed ? u"\U0001F4CB"_s : u">_"_s);
+    // Without a theme icon: the bundled clipboard drawing (an emoji would draw as a box).
+    if (icon->pixmap().isNull() && fixed)
+        icon->setPixmap(ExplorerIcons::tinted(u"doc.on.clipboard"_s,
+                                              icon->palette().color(icon->foregroundRole()), 12,
+                                              icon->devicePixelRatioF()));
+    if (icon->pixmap().isNull()) icon->setText(u">_"_s);
     title->setText(side.title + (side.isClosed ? u" (closed)"_s : QString()));
 }
 

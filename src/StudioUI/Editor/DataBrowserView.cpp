@@ -4,6 +4,7 @@
 #include "AppLogic/Results/PendingEditsGuard.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/Editor/BrowseFilterRows.h"
 #include "StudioUI/Editor/EditableGridView.h"
 #include "StudioUI/Editor/GridEditPrompt.h"
@@ -159,7 +160,7 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
     m_pageSize->setAccessibleName(u"Page size"_s);
     for (int size : DataBrowserModel::pageSizes)
         m_pageSize->addItem(QString::number(size) + u" rows"_s, size);
-    m_readOnlyLabel = new QLabel(u"\U0001F512 Read-only"_s, footerWidget);
+    m_readOnlyLabel = new SymbolLabel(u"lock"_s, u"Read-only"_s, footerWidget);
     m_readOnlyLabel->setForegroundRole(QPalette::PlaceholderText);
     m_copySelect = new QPushButton(u"Copy SELECT"_s, footerWidget);
     m_copySelect->setFlat(true);

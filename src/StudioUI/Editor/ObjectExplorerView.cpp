@@ -354,26 +354,40 @@ void ObjectExplorerView::setConnectionSheet(std::optional<ConnectionFormMode> mo
     }
     const ConnectionFormMode shown = *mode;
     auto* sheet = new ConnectionFormSheet(*m_context.connections, shown, this);
-    sheet->onSaved = [this, shown](const SavedConnection& c) { saved(c, shown); };
+    sheet->onSaved = [this, shown](SavedConnection c) { return saved(c, shown); };
     present(sheet, [this, shown] {
         if (m_connectionSheet == shown) m_connectionSheet.reset();
     });
 }
 
-void ObjectExplorerView::saved(const SavedConnection& connection, ConnectionFormMode mode) {
+QCoro::Task<std::optional<QString>> ObjectExplorerView::saved(const SavedConnection& connection,
+                                                              ConnectionFormMode mode) {
     const bool retry = explorer().failedConnectionID() == connection.id && !explorer().server(connection.id);
     if (m_context.connectionEdited) m_context.connectionEdited(connection.id);
     QPointer<ObjectExplorerModel> model(m_context.explorer);
+    QPointer<ConnectionsViewModel> connections(m_context.connections);
     const std::vector<SavedConnection> all = m_context.connections->connections();
     const bool connectAfter = mode.isNew() || retry;
-    [](QPointer<ObjectExplorerModel> model, std::vector<SavedConnection> all, SavedConnection c,
-       bool connectAfter) -> QCoro::Task<> {
+    if (connectAfter) m_context.connections->setStatusMessage(u"Connecting\u2026"_s);
+    // The form waits for the answer: a connection that fails keeps it open with the reason, so
+    // nothing the user typed is lost to a wrong password or port.
+    return [](QPointer<ObjectExplorerModel> model, QPointer<ConnectionsViewModel> connections,
+              std::vector<SavedConnection> all, SavedConnection c,
+              bool connectAfter) -> QCoro::Task<std::optional<QString>> {
         QCoro::Task<> changing = model->connectionsChanged(std::move(all));
         co_await std::move(changing);
-        if (!model || !connectAfter) co_return;
+        if (!model || !connectAfter) co_return std::nullopt;
         QCoro::Task<> connecting = model->connect(c);
         co_await std::move(connecting);
-    }(model, all, connection, connectAfter);
+        if (!model) co_return std::nullopt;
+        if (model->server(c.id) && model->connectionState(c.id) == ConnectionState::connected()) {
+            if (connections) connections->setStatusMessage(std::nullopt);
+            co_return std::nullopt;
+        }
+        co_return model->failedConnectionID() == c.id && model->lastError()
+            ? *model->lastError()
+            : u"Couldn't connect to "_s + c.name + u"."_s;
+    }(model, connections, all, connection, connectAfter);
 }
 
 void ObjectExplorerView::setPendingDelete(std::optional<SavedConnection> connection) {

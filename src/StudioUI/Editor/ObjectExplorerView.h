@@ -146,7 +146,7 @@ private:
     void updateToolbar();
     void applyReveal();
     void present(QWidget* dialog, std::function<void()> onClosed);
-    void saved(const SavedConnection& connection, ConnectionFormMode mode);
+    QCoro::Task<std::optional<QString>> saved(const SavedConnection& connection, ConnectionFormMode mode);
     void confirmDelete(SavedConnection connection);
     void showActionError(QString text);
 

@@ -1,6 +1,7 @@
 #include "StudioUI/Editor/PendingChangesBar.h"
 
 #include "AppLogic/Results/GridEditModel.h"
+#include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/Editor/EditableGridView.h"
 #include "StudioUI/Shell/Modal.h"
 
@@ -77,8 +78,7 @@ PendingChangesBar::PendingChangesBar(QWidget* parent)
     m_discard = flatButton(this, u"Discard"_s, u"Throw away every pending change (undoable)"_s);
     m_apply = new QPushButton(u"Apply"_s, this);
     m_apply->setToolTip(u"Write every change in one transaction (Ctrl+S in the grid)"_s);
-    m_trailing = new QLabel(this);
-    m_trailing->setTextFormat(Qt::PlainText);
+    m_trailing = new SymbolLabel(QString(), QString(), this);
     m_trailing->setForegroundRole(QPalette::PlaceholderText);
     for (QWidget* w :
          {static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_delete), static_cast<QWidget*>(separator),
@@ -204,13 +204,15 @@ void PendingChangesBar::refresh() {
         m_apply->setText(e->isApplying() ? u"Applying…"_s : u"Apply"_s);
         m_apply->setEnabled(!e->isApplying());
     } else if (e->target().isKeyless) {
-        m_trailing->setText(u"\U0001F511 "_s + QString::fromUtf16(noKey));
+        m_trailing->setSymbol(u"key"_s);
+        m_trailing->setText(QString::fromUtf16(noKey));
         m_trailing->setToolTip(
             e->target().schema + u'.' + e->target().table +
             u" has no primary key or unique index. Each change updates or deletes the row whose "
             u"values all match what you read; if none or more than one row matches, Apply rolls "
             u"everything back."_s);
     } else {
+        m_trailing->setSymbol(QString());
         m_trailing->setText(QString::fromUtf16(hint));
         m_trailing->setToolTip({});
     }

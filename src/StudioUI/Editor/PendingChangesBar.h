@@ -5,6 +5,7 @@
 // to the GridEditModel; while it applies, the bar takes no edit (beep, and the notice says why).
 
 #include "AppLogic/Results/GridRowID.h"
+#include "OrvekUI/Style/SymbolLabel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -68,7 +69,7 @@ private:
     QPushButton* m_review = nullptr;
     QPushButton* m_discard = nullptr;
     QPushButton* m_apply = nullptr;
-    QLabel* m_trailing = nullptr;
+    SymbolLabel* m_trailing = nullptr;
 };
 
 } // namespace orvek

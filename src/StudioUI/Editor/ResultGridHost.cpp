@@ -4,6 +4,7 @@
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/Editor/EditableGridView.h"
 #include "StudioUI/Editor/PendingChangesBar.h"
 #include "StudioUI/Editor/ResultGridView.h"
@@ -42,7 +43,7 @@ ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, Qu
     m_stripRow = new QWidget(this);
     auto* strip = new QHBoxLayout(m_stripRow);
     strip->setContentsMargins(10, 3, 10, 3);
-    m_strip = new QLabel(u"\U0001F512 Read-only"_s, m_stripRow);
+    m_strip = new SymbolLabel(u"lock"_s, u"Read-only"_s, m_stripRow);
     m_strip->setForegroundRole(QPalette::PlaceholderText);
     m_reason = new QLabel(m_stripRow);
     m_reason->setTextFormat(Qt::PlainText);

@@ -2,6 +2,7 @@
 
 #include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/Results/ResultCopy.h"
+#include "OrvekUI/Style/SymbolLabel.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -75,7 +76,7 @@ void RowInspector::rebuild() {
         auto* header = new QHBoxLayout;
         header->setSpacing(4);
         if (m_browser->isKeyColumn(column.name)) {
-            entry.key = new QLabel(u"\U0001F511"_s, body);
+            entry.key = new SymbolLabel(u"key"_s, QString(), body);
             entry.key->setToolTip(u"Primary key"_s);
             header->addWidget(entry.key);
         }

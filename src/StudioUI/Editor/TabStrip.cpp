@@ -2,12 +2,13 @@
 
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Style/ExplorerColors.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
 #include "Persistence/ConnectionColorTag.h"
 #include "StudioUI/Editor/EditorContextMenus.h"
 #include "StudioUI/Editor/EditorGroupActions.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorMirrors.h"
-#include "OrvekUI/Style/ExplorerColors.h"
 #include "StudioUI/Editor/TabContextMenu.h"
 #include "StudioUI/Editor/TabRenameState.h"
 #include "StudioUI/Editor/TabTools.h"
@@ -172,16 +173,31 @@ void TabStrip::scrollToSelected() {
     const auto selected = m_hub.model().selectedTabIDInGroup(m_group);
     if (selected == m_lastSelected) return;
     m_lastSelected = selected;
-    if (!selected) return;
-    QPointer<TabStrip> self(this);
-    const QUuid id = *selected;
-    // After the chips are laid out again.
-    QTimer::singleShot(0, this, [self, id] {
-        if (!self) return;
-        if (QToolButton* c = self->chip(id)) {
-            self->m_chipArea->adjustSize();
-            self->m_scroll->ensureWidgetVisible(c, 8, 0);
-        }
+    revealSelected();
+}
+
+void TabStrip::revealSelected() {
+    const auto selected = m_hub.model().selectedTabIDInGroup(m_group);
+    if (!selected || !isVisible()) return;
+    QToolButton* target = chip(*selected);
+    if (!target) return;
+    // Lay the chips out now, at the width the scroll area would give them on its next turn, so the
+    // chip's place is its final one (a new tab's chip has none until then).
+    m_chips->activate();
+    m_chipArea->resize(m_scroll->viewport()->size().expandedTo(m_chipArea->minimumSizeHint()));
+    m_scroll->ensureWidgetVisible(target->isVisible() ? target : mark(*selected, u"rename"_s), 8, 0);
+}
+
+void TabStrip::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    revealSelected(); // a restored window opens on its selected tab, wherever it sits in the row
+}
+
+void TabStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // After the scroll area has taken its new width.
+    QTimer::singleShot(0, this, [self = QPointer<TabStrip>(this)] {
+        if (self) self->revealSelected();
     });
 }
 
@@ -317,7 +333,14 @@ void TabStrip::rebuild() {
     m_rebuilding = false;
     m_builtTabs.clear();
     while (QLayoutItem* item = m_chips->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            // Out of sight now, gone later: a chip waiting for its deletion would otherwise keep
+            // drawing its label where the new chips are laid out (deletion waits for the event
+            // loop, and a rebuild inside a menu's or a dialog's loop waits longer still).
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
         delete item;
     }
     EditorWindowModel& model = m_hub.model();
@@ -347,9 +370,17 @@ void TabStrip::rebuild() {
         chip->setAutoRaise(true);
         chip->setCheckable(true);
         chip->setChecked(selected == id);
-        chip->setText((tab->isPinned() ? u"📌 "_s : QString()) + tab->title() +
-                      (tab->isDirty() ? u" •"_s : QString()));
-        if (tab->isPinned()) chip->setProperty("pinned", true);
+        chip->setText(tab->title() + (tab->isDirty() ? u" •"_s : QString()));
+        if (tab->isPinned()) {
+            // The bundled pin in the chip's text colour: an emoji pin draws as a box with the
+            // fonts a Linux desktop has by default.
+            chip->setProperty("pinned", true);
+            chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            const int side = chip->fontMetrics().height() - 2;
+            chip->setIconSize(QSize(side, side));
+            chip->setIcon(ExplorerIcons::tinted(u"pin"_s, chip->palette().color(QPalette::ButtonText), side,
+                                                chip->devicePixelRatioF()));
+        }
         chip->setToolTip(tab->fileURL().value_or(tab->title()));
         chip->setAccessibleDescription(EditorContextMenus::icon(*tab));
         connect(chip, &QWidget::customContextMenuRequested, this, [this, id, chip](const QPoint& at) {
@@ -413,6 +444,12 @@ void TabStrip::rebuild() {
         }
     }
     m_chips->addStretch(1);
+    // Shown and placed now rather than on the next turn, so the selected chip can be scrolled to.
+    for (int i = 0; i < m_chips->count(); ++i)
+        if (QWidget* w = m_chips->itemAt(i)->widget();
+            w && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            w->show();
+    revealSelected();
 }
 
 } // namespace orvek

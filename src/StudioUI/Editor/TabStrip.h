@@ -56,6 +56,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -64,6 +66,8 @@ private:
     void follow();
     void markSelected();
     void scrollToSelected();
+    // Scrolls the row so the selected tab's chip is in view.
+    void revealSelected();
     QWidget* makeRenameField(EditorTabModel& tab, const QString& draft, bool hadFocus);
 
     EditorHub& m_hub;

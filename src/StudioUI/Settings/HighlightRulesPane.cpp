@@ -61,9 +61,7 @@ public:
     DragHandle(int row, QWidget* parent)
         : QLabel(u"≡"_s, parent)
         , m_row(row) {
-        QPalette tertiary = palette();
-        tertiary.setColor(QPalette::WindowText, tertiary.color(QPalette::PlaceholderText));
-        setPalette(tertiary);
+        setForegroundRole(QPalette::PlaceholderText);
         setCursor(Qt::OpenHandCursor);
     }
 

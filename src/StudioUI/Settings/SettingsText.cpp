@@ -6,10 +6,10 @@ namespace orvek::SettingsText {
 
 namespace {
 
+// The quiet text role, looked up when drawn: a colour copied at construction would stay the light
+// theme's on a window that turns dark.
 void secondary(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
+    label->setForegroundRole(QPalette::PlaceholderText);
 }
 
 } // namespace

@@ -7,10 +7,18 @@
 #include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <array>
 
@@ -106,6 +114,60 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsNavigation& na
             [&navigation](int index) { navigation.setPane(SettingsPane(index)); });
     connect(&navigation, &SettingsNavigation::paneChanged, this,
             [this](SettingsPane pane) { m_tabs->setCurrentIndex(int(pane)); });
+
+    auto* closing = new QShortcut(QKeySequence::Close, this, this, &QWidget::close);
+    closing->setContext(Qt::WindowShortcut);
+    // Every wheel turn in the application passes here first while the window lives, so that rows a
+    // pane adds later (highlight rules, aliases) are covered as well as those built now.
+    qApp->installEventFilter(this);
+}
+
+namespace {
+
+// A control whose value the wheel would change. Scroll bars are sliders too, and the one thing
+// the wheel should turn.
+bool turnsWithTheWheel(QObject* object) {
+    return qobject_cast<QComboBox*>(object) || qobject_cast<QAbstractSpinBox*>(object) ||
+           (qobject_cast<QAbstractSlider*>(object) && !object->inherits("QScrollBar"));
+}
+
+} // namespace
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Wheel && type != QEvent::Polish) return false;
+    if (!watched->isWidgetType() || !turnsWithTheWheel(watched)) return false;
+    auto* control = static_cast<QWidget*>(watched);
+    if (!isAncestorOf(control)) return false;
+    if (type == QEvent::Polish) {
+        // A wheel turn would otherwise hand the control the focus on its way in, and with it the turn.
+        if ((control->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            control->setFocusPolicy(Qt::StrongFocus);
+        return false;
+    }
+    if (control->hasFocus()) return false;
+    // Hand the turn to the page that holds the control: it scrolls, the setting stays.
+    QAbstractScrollArea* page = nullptr;
+    for (QWidget* w = control->parentWidget(); w && w != this && !page; w = w->parentWidget())
+        page = qobject_cast<QAbstractScrollArea*>(w);
+    if (page) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QWidget* viewport = page->viewport();
+        QWheelEvent passed(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                           wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                           wheel->phase(), wheel->inverted(), wheel->source(), wheel->pointingDevice());
+        QApplication::sendEvent(viewport, &passed);
+    }
+    return true;
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape reaches the window only when no field, list editor or popup took it for itself.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QWidget* SettingsWindow::pane(SettingsPane pane) const {

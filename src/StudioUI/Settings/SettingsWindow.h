@@ -3,6 +3,10 @@
 // tab writes it; writing it anywhere switches the tab, also while the window is open). Each tab's
 // content sits at the top of an 860 × 600 area, which gives the window its size. No pane has a
 // Save or Apply button: settings take effect as they change.
+//
+// Escape and Ctrl+W close it. The wheel scrolls the page under the pointer: a picker, number field
+// or slider turns with the wheel only once it has the focus, so scrolling past one never changes
+// a setting.
 
 #include "StudioUI/Settings/SettingsNavigation.h"
 #include "StudioUI/Settings/SettingsServices.h"
@@ -23,6 +27,10 @@ public:
     QWidget* pane(SettingsPane pane) const;
 
     static QString title(SettingsPane pane);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     SettingsServices m_services;

@@ -47,9 +47,7 @@ SnippetSettingsPane::SnippetSettingsPane(const QString& supportDirectory, QWidge
     rightLayout->setSpacing(8);
     m_editorStack = new QStackedWidget(right);
     auto* none = new QLabel(tr("Select a snippet"));
-    QPalette secondary = none->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    none->setPalette(secondary);
+    none->setForegroundRole(QPalette::PlaceholderText);
     none->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_editorStack->addWidget(none);
     auto* editor = new QWidget;

@@ -4,11 +4,13 @@
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Urls/AppURL.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Style/TextContrast.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/PlanTxActions.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/StudioScenes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSessionManager>
@@ -33,6 +35,9 @@ AppDelegate::AppDelegate(StudioScenes& scenes, QuitFlow& quit, QObject* parent)
 }
 
 void AppDelegate::finishLaunching() {
+    // Before any window shows: the quiet text every view draws (row counts, status lines, help,
+    // placeholders) reads well in the theme the platform chose, dark ones included.
+    QApplication::setPalette(TextContrast::withReadablePlaceholders(QApplication::palette()));
     (void)AliasSettings::shared(); // completion's alias configuration, before any editor asks
     m_scenes.showEditorWindow();
 }

@@ -291,8 +291,10 @@ TEST_F(ConnectionsModelTest, TestReportsTheOutcomeAndNeverSaves) {
         TraceError::missingPermission(QStringLiteral("sa"), {QStringLiteral("VIEW SERVER STATE")});
     const auto m2 = model();
     QCoro::waitFor(m2->test());
+    // The login connected: that comes first, the missing permission on a line of its own.
     EXPECT_EQ(m2->statusMessage(),
-              QStringLiteral("This login can't create traces. Ask a DBA to grant VIEW SERVER STATE to sa."));
+              QStringLiteral(
+                  "Connected.\nThis login can't create traces. Ask a DBA to grant VIEW SERVER STATE to sa."));
 
     fake.server.failure = SQLError::loginFailed(QStringLiteral("bad"));
     QCoro::waitFor(m2->test());

@@ -1,5 +1,6 @@
 #include "SettingsTestSupport.h"
 
+#include "StudioUI/Settings/EditorSettingsPane.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/GroupedNumberField.h"
 #include "StudioUI/Settings/SettingsWindow.h"
@@ -7,10 +8,14 @@
 #include "AppLogic/Settings/AppSettings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -103,4 +108,114 @@ TEST_F(SettingsWindowTests, TheSchemaSwitchStoresItsValue) {
     EXPECT_EQ(defaults->boolean(AppSettings::groupBySchemaKey()), true);
     pane.groupBySchemaSwitch()->click();
     EXPECT_EQ(defaults->boolean(AppSettings::groupBySchemaKey()), false);
+}
+
+namespace {
+
+// One notch of the wheel, down, over the middle of a widget, as the platform delivers it.
+void wheelDownOver(QWidget* widget) {
+    const QPointF at = QRectF(widget->rect()).center();
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+} // namespace
+
+// Scrolling down the Editor tab passes over a picker and a number field: the page scrolls and
+// neither setting changes. Once the user has put the focus in one, the wheel turns it.
+TEST_F(SettingsWindowTests, TheWheelScrollsThePageAndTurnsOnlyAFocusedControl) {
+    SettingsNavigation navigation;
+    navigation.setPane(SettingsPane::editor);
+    SettingsWindow window(services(), navigation);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* pane = qobject_cast<EditorSettingsPane*>(window.pane(SettingsPane::editor));
+    ASSERT_NE(pane, nullptr);
+    auto* page = pane->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    QScrollBar* bar = page->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the Editor tab is taller than its area";
+    window.tabs()->setFocus();
+
+    struct WheelCase {
+        const char* name;
+        QWidget* control;
+        std::function<QString()> value;
+        std::function<void()> middle;
+    };
+    const WheelCase cases[] = {
+        {"the guard picker", pane->guardMenu(), [&] { return pane->guardMenu()->currentText(); },
+         [&] { pane->guardMenu()->setCurrentIndex(0); }},
+        {"the row cap", pane->rowCapField(), [&] { return pane->rowCapField()->text(); },
+         [&] {
+             GroupedNumberField* f = pane->rowCapField();
+             f->setValue(f->minimum() + (f->maximum() - f->minimum()) / 2);
+         }},
+    };
+    for (const WheelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(0);
+        page->ensureWidgetVisible(c.control);
+        const int scrolled = bar->value();
+        const QString before = c.value();
+        const std::optional<QString> storedGuard = defaults->text(AppSettings::dmlGuardKey());
+        const std::optional<qint64> storedCap = defaults->integer(AppSettings::editorRowCapKey());
+        ASSERT_FALSE(c.control->hasFocus());
+        // A turn over it does not give it the focus first (which would hand it the turn).
+        EXPECT_NE(c.control->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+        EXPECT_EQ(c.control->focusPolicy() & Qt::StrongFocus, Qt::StrongFocus);
+        wheelDownOver(c.control);
+        EXPECT_EQ(c.value(), before);
+        EXPECT_EQ(defaults->text(AppSettings::dmlGuardKey()), storedGuard);
+        EXPECT_EQ(defaults->integer(AppSettings::editorRowCapKey()), storedCap);
+        EXPECT_GT(bar->value(), scrolled) << "the page scrolls instead";
+
+        // Focused by the user: the wheel is the control's.
+        c.control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.control->hasFocus());
+        c.middle(); // a value the wheel can move from
+        const QString turning = c.value();
+        const int still = bar->value();
+        wheelDownOver(c.control);
+        EXPECT_NE(c.value(), turning);
+        EXPECT_EQ(bar->value(), still);
+        window.tabs()->setFocus();
+    }
+}
+
+// Escape and Ctrl+W close the window from wherever the focus is, as long as nothing there takes
+// the key for itself.
+TEST_F(SettingsWindowTests, EscapeAndCtrlWCloseTheWindow) {
+    struct CloseKeyCase {
+        const char* name;
+        SettingsPane pane;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const CloseKeyCase cases[] = {
+        {"Escape on the tabs", SettingsPane::general, Qt::Key_Escape, Qt::NoModifier},
+        {"Escape in a text field", SettingsPane::snippets, Qt::Key_Escape, Qt::NoModifier},
+        {"Ctrl+W on the tabs", SettingsPane::general, Qt::Key_W, Qt::ControlModifier},
+        {"Ctrl+W in a text field", SettingsPane::snippets, Qt::Key_W, Qt::ControlModifier},
+    };
+    for (const CloseKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsNavigation navigation;
+        navigation.setPane(c.pane);
+        SettingsWindow window(services(), navigation);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QWidget* target = window.tabs();
+        if (c.pane == SettingsPane::snippets) {
+            target = window.pane(c.pane)->findChild<QLineEdit*>();
+            ASSERT_NE(target, nullptr);
+            target->setEnabled(true);
+        }
+        target->setFocus();
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_FALSE(window.isVisible());
+    }
 }

@@ -1,5 +1,7 @@
+#include "../GrabPalette.h"
 #include "SidebarTestSupport.h"
 
+#include "OrvekUI/Style/TextContrast.h"
 #include "Persistence/ConnectionStore.h"
 #include "StudioUI/Connections/ConnectionFormSheet.h"
 #include "StudioUI/Connections/ProfilerLauncher.h"
@@ -7,10 +9,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace orvek;
@@ -65,8 +70,8 @@ TEST_F(ConnectionFormSheetTest, aNewConnectionIsSavedThroughTheRealStoresAndConn
     sheet->encryptToggle()->setChecked(false);
     EXPECT_TRUE(sheet->primaryButton()->isEnabled());
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
-    settle(1);
-    EXPECT_EQ(view->presented(), nullptr);
+    // The sheet waits for the connection and closes once it is made.
+    ASSERT_TRUE(waitUntil([&] { return view->presented() == nullptr; }));
     EXPECT_FALSE(view->connectionSheet().has_value());
 
     // Saved through the stores: the file and the development password file.
@@ -188,4 +193,168 @@ TEST_F(ConnectionFormSheetTest, theProfilerLauncherAlertsWithTheModelsReason) {
     ProfilerLauncher::chooseAndStart(none, [&](const TraceWindowRequest& r) { opened.push_back(r); });
     ASSERT_EQ(Modal::shown().size(), 1u);
     EXPECT_EQ(std::get<ModalAlert>(Modal::shown().front()).text, u"No saved connections"_s);
+}
+
+// What a user reads after each road through the real form against the test server: whether the
+// login got in comes first, and a server's own "Login failed…" is said once.
+TEST_F(ConnectionFormSheetTest, theStatusLineSaysWhetherTheLoginConnectedAndQuotesTheServerOnce) {
+    makeView();
+    struct FormStatusCase {
+        const char* name;
+        QString password; // empty: the saved one
+        QString firstLine; // how the first line starts
+    };
+    const FormStatusCase cases[] = {
+        {"the saved password", QString(), u"Connected."_s},
+        {"a wrong password", u"wrong"_s, u"Login failed for user 'orvek'."_s},
+    };
+    for (const FormStatusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setConnectionSheet(std::nullopt);
+        settle(1);
+        view->setConnectionSheet(ConnectionFormMode::edit(saved.id));
+        ConnectionFormSheet* sheet = presentedSheet();
+        ASSERT_NE(sheet, nullptr);
+        if (!c.password.isEmpty()) retype(sheet->passwordField(), c.password);
+        QTest::mouseClick(sheet->testButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !connections->isBusy(); }));
+        settle(1);
+        const QString shown = sheet->statusLabel()->text();
+        EXPECT_TRUE(shown.section(u'\n', 0, 0).startsWith(c.firstLine)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(u"Login failed: Login failed"_s)) << shown.toStdString();
+        EXPECT_FALSE(shown.startsWith(u"This login can't"_s)) << shown.toStdString();
+    }
+}
+
+// A message arriving or growing never moves a button, and the longest text is there in full.
+TEST_F(ConnectionFormSheetTest, theButtonsKeepTheirPlaceAndALongMessageShowsWhole) {
+    makeView();
+    view->setConnectionSheet(ConnectionFormMode::edit(saved.id));
+    ConnectionFormSheet* sheet = presentedSheet();
+    ASSERT_NE(sheet, nullptr);
+    settle(2);
+    auto places = [&] {
+        std::vector<QRect> out;
+        for (QPushButton* b : {sheet->cancelButton(), sheet->testButton(), sheet->primaryButton()})
+            out.emplace_back(b->mapTo(sheet, QPoint(0, 0)), b->size());
+        return out;
+    };
+    const std::vector<QRect> before = places();
+    EXPECT_FALSE(sheet->statusLabel()->isVisible());
+
+    const QString reason =
+        u"Unable to connect to sql.example.com,1433. The secure connection could not be set up: the "
+        "server's certificate was issued by an authority that is not trusted, its name does not match "
+        "the server name typed in the form, and it expired before the connection was made. If the "
+        "server uses a self-signed certificate, turn on Trust server certificate; otherwise ask the "
+        "server's administrator for a certificate that names this server."_s;
+    struct FormMessageCase {
+        const char* name;
+        QString text;
+        bool scrolls;
+    };
+    const FormMessageCase cases[] = {
+        {"one line", u"Connecting\u2026"_s, false},
+        {"longer than three lines", reason, false},
+        {"longer than the lines shown", (reason + u"\n"_s).repeated(6) + u"The end."_s, true},
+    };
+    for (const FormMessageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        connections->setStatusMessage(c.text);
+        settle(2);
+        EXPECT_EQ(places(), before);
+        QLabel* label = sheet->statusLabel();
+        ASSERT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), c.text);
+        QScrollArea* area = sheet->statusArea();
+        QScrollBar* bar = area->verticalScrollBar();
+        if (c.scrolls) {
+            // Scrolled to the end, the last line is in view.
+            EXPECT_GT(bar->maximum(), 0);
+            bar->setValue(bar->maximum());
+            settle(1);
+            EXPECT_GE(area->viewport()->height() + bar->value(), label->heightForWidth(label->width()) - 1);
+        } else {
+            // Nothing cut: the label is as tall as its wrapped text and fully in view.
+            EXPECT_EQ(bar->maximum(), 0);
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            EXPECT_GE(area->viewport()->height(), label->heightForWidth(label->width()));
+            if (c.text == reason) // the case really is longer than the three lines that used to show
+                EXPECT_GT(label->heightForWidth(label->width()),
+                          QFontMetrics(label->font()).lineSpacing() * 3);
+        }
+    }
+    // A second click where Test was still hits Test, never Cancel: the edits stay.
+    retype(sheet->nameField(), u"Renamed"_s);
+    const QPoint testCentre = sheet->testButton()->mapTo(sheet, sheet->testButton()->rect().center());
+    EXPECT_EQ(sheet->childAt(testCentre), sheet->testButton());
+    EXPECT_EQ(presentedSheet(), sheet);
+    EXPECT_EQ(connections->draft().name, u"Renamed"_s);
+}
+
+// Connect saves, then connects; when the connection fails the form stays with what was typed and
+// the reason, and a corrected password connects and closes it.
+TEST_F(ConnectionFormSheetTest, aFailedConnectKeepsTheFormOpenWithEverythingTyped) {
+    ASSERT_TRUE(connections->deleteConnection(saved.id).has_value());
+    makeView();
+    view->setConnectionSheet(ConnectionFormMode::newConnection());
+    ConnectionFormSheet* sheet = presentedSheet();
+    ASSERT_NE(sheet, nullptr);
+    retype(sheet->nameField(), u"Typed Server"_s);
+    retype(sheet->serverField(), u"127.0.0.1"_s);
+    retype(sheet->portField(), QString::number(server->port()));
+    retype(sheet->usernameField(), server->options().user);
+    retype(sheet->passwordField(), u"not-the-password"_s);
+    sheet->encryptToggle()->setChecked(false);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->primaryButton()->isEnabled());
+    EXPECT_TRUE(sheet->busyIndicator()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return sheet->primaryButton()->isEnabled(); }));
+    settle(1);
+    ASSERT_EQ(presentedSheet(), sheet);
+    EXPECT_EQ(sheet->nameField()->text(), u"Typed Server"_s);
+    EXPECT_EQ(sheet->portField()->text(), QString::number(server->port()));
+    EXPECT_EQ(sheet->usernameField()->text(), server->options().user);
+    EXPECT_EQ(sheet->passwordField()->text(), u"not-the-password"_s);
+    EXPECT_TRUE(sheet->statusLabel()->isVisible());
+    EXPECT_TRUE(sheet->statusLabel()->text().startsWith(
+        u"Couldn't connect to Typed Server: Login failed for user 'orvek'"_s))
+        << sheet->statusLabel()->text().toStdString();
+    EXPECT_FALSE(sheet->busyIndicator()->isVisible());
+
+    retype(sheet->passwordField(), server->options().password);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->presented() == nullptr; }));
+    const auto stored = ConnectionStore(dir.path()).load();
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->size(), 1u); // the second Connect saved the same connection again
+    EXPECT_EQ(explorer->connectionState(stored->front().id), ConnectionState::connected());
+}
+
+// The form with a long failure, drawn in light and dark: the status reads well on the sheet and,
+// with ORVEK_GRAB_DIR set, is saved to be looked at.
+TEST_F(ConnectionFormSheetTest, theFormDrawsItsStatusReadablyInLightAndDark) {
+    makeView();
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, TextContrast::withReadablePlaceholders(QApplication::palette())},
+          std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
+        SCOPED_TRACE(name.toStdString());
+        view->setConnectionSheet(std::nullopt);
+        settle(1);
+        view->setConnectionSheet(ConnectionFormMode::edit(saved.id));
+        ConnectionFormSheet* sheet = presentedSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->setPalette(palette);
+        connections->setStatusMessage(
+            u"Connected.\nThis login can't create traces. Ask a DBA to grant ALTER ANY EVENT SESSION and "
+            "VIEW SERVER STATE to orvek, or connect with a login that has them."_s);
+        settle(2);
+        QLabel* status = sheet->statusLabel();
+        const QColor text = status->palette().color(status->foregroundRole());
+        EXPECT_GE(TextContrast::ratio(text, sheet->palette().color(QPalette::Window)), TextContrast::least);
+        const QImage image = sheet->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty())
+            image.save(out + u"/connection-form-"_s + name + u".png"_s);
+    }
 }
