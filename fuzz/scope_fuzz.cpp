@@ -1,4 +1,4 @@
-// Feeds arbitrary UTF-16 to the statement splitter and to the scope analyzer at every offset.
+// Feeds arbitrary UTF-16 to the statement splitter and to the scope analyzer at sampled offsets.
 // Checks that batches and statements lie inside the text, in order and without overlap, that the
 // two ways of cutting a batch into statements agree, that the statement at an offset is one of
 // the batch statements, and that every analysis result points inside the text.
@@ -36,6 +36,22 @@ void checkRefs(const std::vector<TableRef>& refs) {
         check(!r.name.isEmpty(), "a table reference without a name");
         (void)r.handle();
     }
+}
+
+// The carets scope_fuzz analyses: -1, 0, n and n + 1, and a few inside the text that follow from a
+// hash of the input, so an input keeps its carets from run to run while different inputs spread them.
+std::vector<qsizetype> sampledCarets(const std::uint8_t* data, size_t size, qsizetype n) {
+    std::vector<qsizetype> carets = {-1, 0, n, n + 1};
+    std::uint64_t hash = 0xcbf29ce484222325u; // FNV-1a
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 0x100000001b3u;
+    for (int k = 0; k < 6 && n > 1; ++k) {
+        hash ^= hash >> 29;
+        hash *= 0xbf58476d1ce4e5b9u;
+        hash ^= hash >> 32;
+        carets.push_back(1 + qsizetype(hash % std::uint64_t(n - 1)));
+    }
+    return carets;
 }
 
 } // namespace
@@ -111,8 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     (void)ScopeAnalyzer::selectLevelRefs(code, text, -3, ctes);
     (void)ScopeAnalyzer::selectLevelRefs(code, text, qsizetype(code.size()) + 3, ctes);
 
-    // Every caret, and one on each side of the text.
-    for (qsizetype offset = -1; offset <= n + 1; ++offset) {
+    // Both ends, one caret past each, and a few carets drawn from the input itself. Every caret of
+    // every input would cost time quadratic in its length, and the fuzzer would try few inputs.
+    for (const qsizetype offset : sampledCarets(data, size, n)) {
         const AnalysisResult r = ScopeAnalyzer::analyze(text, offset);
         const qsizetype caret = std::clamp<qsizetype>(offset, 0, n);
         check(inside(r.prefixRange, n) && r.prefixRange.end == caret, "a prefix range outside the text");

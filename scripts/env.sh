@@ -1,5 +1,5 @@
-# Sourced by scripts/run and scripts/test: the compiler cache settings shared by every build, so a
-# clone in another folder still hits the cache.
+# Sourced by the scripts and CI: the compiler cache settings shared by every build, so a clone in
+# another folder still hits the cache, and the configure step of each build tree.
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=true
@@ -8,3 +8,33 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvek-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 jobs=${ORVEK_JOBS:-$(nproc)}
+
+# The one configure step of each build tree. The scripts and CI all configure through it, so the
+# run command's tree, the test tree and the fuzz tree keep one set of options each, wherever they
+# are configured from.
+#
+#   orvek_configure release|asan|fuzz [more cmake arguments]
+#
+# Sets `build` to the tree's folder (build/<tree>).
+orvek_configure() {
+  local tree=$1
+  shift
+  local options
+  case $tree in
+    # What scripts/run builds and starts.
+    release) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_UNITY=ON) ;;
+    # What scripts/test, scripts/stress and CI build and run the tests in.
+    asan)
+      options=(-DCMAKE_BUILD_TYPE=Debug -DORVEK_SANITIZE=ON -DORVEK_UNITY=ON -DORVEK_LINE_TABLES=ON
+               -DORVEK_BENCH_LINK=OFF) ;;
+    # The libFuzzer targets, which need clang; only the fuzz targets are built in it.
+    fuzz)
+      options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DORVEK_FUZZ=ON
+               -DORVEK_BENCH=OFF) ;;
+    *)
+      echo "orvek_configure: no build tree called '$tree' (release, asan or fuzz)" >&2
+      return 2 ;;
+  esac
+  build="$top/build/$tree"
+  cmake -S "$top" -B "$build" -G Ninja "${options[@]}" "$@"
+}

@@ -1,5 +1,7 @@
 // The main of view test binaries: widgets need a QApplication; the offscreen platform lets them be
 // shown, driven and grabbed without a display.
+#include "TestFolders.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Views that would show a blocking prompt ask this, and answer from their test queues instead.
     app.setProperty("orvekTestProcess", true);
+    const orvek::test::TestFolders folders;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -72,8 +72,8 @@ bool isTestProcess() {
 }
 
 QString testDirectory() {
-    static const QString folder =
-        QDir::tempPath() + QStringLiteral("/orvek-tests-") + QString::number(qint64(::getpid()));
+    static const QString folder = QDir::tempPath() + QLatin1Char('/') + QLatin1String(testDirectoryPrefix) +
+                                  QString::number(qint64(::getpid()));
     return folder;
 }
 

@@ -29,7 +29,10 @@ QString freetdsDirectory();
 
 // Whether the process is one of the test binaries (their names end in "Tests"); worked out once.
 bool isTestProcess();
-// The folder test runs use: "orvek-tests-" and the process id in the temporary folder.
+// The start of the name of a test run's folder, which goes on with the process id.
+inline constexpr char testDirectoryPrefix[] = "orvek-tests-";
+// The folder test runs use: "orvek-tests-" and the process id in the temporary folder. The test
+// binaries' main removes it when the run ends.
 QString testDirectory();
 
 } // namespace orvek::AppPaths

@@ -298,7 +298,8 @@ std::string decodePayload(const BlockHeader& h, const std::uint8_t* payload, std
             if (dv) distance = dv;
             if (lv > h.literals - used) return "an LZFSE block uses more literals than it holds";
             if (end - d < std::size_t(lv) + mv) return "an LZFSE block's output runs past its size";
-            std::memcpy(out + d, literals.data() + used, lv);
+            // A block may hold no literals at all: its empty list has no storage to copy from.
+            if (lv) std::memcpy(out + d, literals.data() + used, lv);
             used += lv;
             d += lv;
             if (mv) {

@@ -7,7 +7,7 @@ QString TraceFileError::description() const {
     case Kind::corrupt:
         return QStringLiteral("The trace file is damaged: ") + detail;
     case Kind::notATrace:
-        return QStringLiteral("This file isn't a Orvek Riva Dovero trace.");
+        return QStringLiteral("This file isn't an Orvek Riva Dovero trace.");
     case Kind::newerVersion:
         return QStringLiteral("This trace was saved by a newer version of Orvek Riva Dovero.");
     case Kind::tooLarge:

@@ -166,6 +166,13 @@ QCoro::Task<TraceStartResult> TraceSession::start() {
 
 QCoro::Task<> TraceSession::pollLoop(std::shared_ptr<TraceSession> self, std::shared_ptr<PollState> state) {
     Q_UNUSED(self);
+    const auto sendRead = [this](const XEReadResult& read) {
+        std::vector<TraceEvent> events;
+        for (const QString& xml : read.events)
+            if (auto event = EventXMLParser::parse(xml)) events.push_back(std::move(*event));
+        if (read.lostTrack) m_producer.send(TraceUpdate::lostEvents());
+        if (!events.empty()) m_producer.send(TraceUpdate::eventsOf(std::move(events)));
+    };
     auto lastCheck = continuousNow();
     qint64 lastDropped = 0;
     bool previousFailed = false;
@@ -173,7 +180,12 @@ QCoro::Task<> TraceSession::pollLoop(std::shared_ptr<TraceSession> self, std::sh
         bool failedPass = false;
         if (const auto reader = m_reader) {
             auto read = co_await reader->readNew();
-            if (state->cancelled) break;
+            // A read that ends after a stop still delivers what it read: the reader's position has
+            // moved past those events, so the stop's last read would not see them again.
+            if (state->cancelled) {
+                if (read) sendRead(*read);
+                break;
+            }
             if (!read) {
                 if (read.error().kind == SQLError::Kind::connectionLost || previousFailed) {
                     co_await fail(failureText(read.error()));
@@ -181,11 +193,7 @@ QCoro::Task<> TraceSession::pollLoop(std::shared_ptr<TraceSession> self, std::sh
                 }
                 failedPass = true;
             } else {
-                std::vector<TraceEvent> events;
-                for (const QString& xml : read->events)
-                    if (auto event = EventXMLParser::parse(xml)) events.push_back(std::move(*event));
-                if (read->lostTrack) m_producer.send(TraceUpdate::lostEvents());
-                if (!events.empty()) m_producer.send(TraceUpdate::eventsOf(std::move(events)));
+                sendRead(*read);
             }
         }
         if (!failedPass && continuousNow() - lastCheck >= m_tuning.droppedCheckInterval) {

@@ -193,6 +193,20 @@ TEST(Lzfse, MixedBlocksShareOneOutputWindow) {
     EXPECT_TRUE(empty->isEmpty());
 }
 
+TEST(Lzfse, EntropyBlockWithoutLiteralsCopiesOnlyMatches) {
+    // A block of matches alone reaching into the block before it: its literal list is empty, and
+    // no literal bytes are copied for any of its matches.
+    const QByteArray first = "ab";
+    for (bool packed : {false, true}) {
+        QByteArray stream = header(Lzfse::storedMagic, {quint32(first.size())}) + first;
+        stream += LzfseBlockBuilder().build(packed, 7, {}, {{0, 4, 2}, {0, 3, 0}});
+        stream += endBlock();
+        const auto out = Lzfse::decode(stream);
+        ASSERT_TRUE(out.has_value()) << packed << ": " << out.error().text.toStdString();
+        EXPECT_EQ(*out, "ababababa") << packed;
+    }
+}
+
 TEST(Lzfse, DamagedInputFailsCleanly) {
     const QByteArray tail = bytes({0x06, 0, 0, 0, 0, 0, 0, 0});
     const QByteArray good = LzfseBlockBuilder().build(false, 4, "abcd", {{4, 0, 1}});

@@ -21,7 +21,7 @@ TEST(TraceError, DescriptionsAreTheUserTexts) {
          "The trace could not be created: no room"},
         {TraceFileError::corrupt(QStringLiteral("bad header")).description(),
          "The trace file is damaged: bad header"},
-        {TraceFileError::notATrace().description(), "This file isn't a Orvek Riva Dovero trace."},
+        {TraceFileError::notATrace().description(), "This file isn't an Orvek Riva Dovero trace."},
         {TraceFileError::newerVersion().description(),
          "This trace was saved by a newer version of Orvek Riva Dovero."},
         {TraceFileError::tooLarge().description(), "This trace is too large to open."},

@@ -144,6 +144,34 @@ TEST_F(TraceSessionTest, CaptureSendsLocationEventsAndDropsThenStopsAfterOneLast
     EXPECT_EQ(managing[3], SessionSQL::drop(session->sessionName()).left(40));
 }
 
+TEST_F(TraceSessionTest, EventsOfAReadUnderWayWhenTheStopComesStillReachTheStream) {
+    auto session = makeSession();
+    auto started = QCoro::waitFor(session->start());
+    ASSERT_TRUE(started) << description(started.error()).toStdString();
+    spinUntil([&] { return xe.snapshot().reads >= 2; });
+
+    // The next poll's answer holds one event and is held back on the server, so the stop comes while
+    // the read is under way; the stop's own last read then finds nothing after it.
+    test::TdsResultSet answer;
+    answer.columns = {{u"event_data"_s, test::TdsType::NVarChar, -1},
+                      {u"file_name"_s, test::TdsType::NVarChar, 520},
+                      {u"file_offset"_s, test::TdsType::BigInt}};
+    answer.rows = {{batchXML(4), u"/var/opt/mssql/log/x_0_1.xel"_s, qlonglong(8192)}};
+    int readsBefore = 0;
+    xe.with([&](XEventsState& s) {
+        readsBefore = s.reads;
+        s.readAnswers = {{test::TdsDelay{200ms}, answer}};
+    });
+    spinUntil([&] { return xe.snapshot().readAnswers.empty(); });
+    ASSERT_GT(xe.snapshot().reads, readsBefore);
+    QCoro::waitFor(session->stop());
+    const auto updates = readAll(*started);
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back(), TraceUpdate::stopped());
+    EXPECT_EQ(texts(updates), std::vector<QString>{u"SELECT 4"_s});
+    expectNoServerSession();
+}
+
 TEST_F(TraceSessionTest, DroppedCountsAreSentOnlyWhenTheyChange) {
     auto session = makeSession();
     auto started = QCoro::waitFor(session->start());

@@ -84,7 +84,7 @@ void importProfile(FormatProfileStore& store, QWidget* parent) {
         return;
     }
     tell(QObject::tr("Couldn't import the profile"),
-         QObject::tr("That file isn't a Orvek formatting profile (") + failure + u")."_s, parent);
+         QObject::tr("That file isn't an Orvek formatting profile (") + failure + u")."_s, parent);
 }
 
 void exportProfile(FormatProfileStore& store, const QString& id, QWidget* parent) {
@@ -112,7 +112,7 @@ void importKeymap(KeymapStore& store, QWidget* parent) {
     const auto skipped = bytes ? store.importKeymap(*bytes) : std::expected<QStringList, KeymapError>();
     if (!bytes || !skipped) {
         tell(QObject::tr("Couldn't import the keymap"),
-             QObject::tr("That file isn't a Orvek keymap (") +
+             QObject::tr("That file isn't an Orvek keymap (") +
                  (bytes ? skipped.error().description() : bytes.error()) + u")."_s,
              parent);
         return;

@@ -39,7 +39,7 @@ TEST(UserMessage, EachErrorTypeShowsItsOwnText) {
         {TraceError::sessionCreateFailed(QStringLiteral("m")), "The trace could not be created: m"},
         {ValidationError{QStringLiteral("Select at least one event.")}, "Select at least one event."},
         {keychainError(-25300, QString()), "Keyring error -25300"},
-        {TraceFileError::notATrace(), "This file isn't a Orvek Riva Dovero trace."},
+        {TraceFileError::notATrace(), "This file isn't an Orvek Riva Dovero trace."},
         {ServerTraceFileError::cannotOpen(QStringLiteral("/x.xel"), QStringLiteral("m")),
          "Couldn't open /x.xel on the server: m"},
         {ForeignError{QStringLiteral("No such file or directory")}, "No such file or directory"},

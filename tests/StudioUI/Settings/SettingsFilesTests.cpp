@@ -64,7 +64,7 @@ TEST_F(SettingsFilesTests, ImportsThatFailSayWhyAndChangeNothing) {
         FormatProfileFiles::importProfile(*profiles);
         ASSERT_EQ(Modal::shown().size(), 2u);
         EXPECT_EQ(alert().text, u"Couldn't import the profile"_s);
-        EXPECT_TRUE(alert().informativeText.startsWith(u"That file isn't a Orvek formatting profile ("_s));
+        EXPECT_TRUE(alert().informativeText.startsWith(u"That file isn't an Orvek formatting profile ("_s));
         EXPECT_TRUE(alert().informativeText.endsWith(u")."_s));
     }
     EXPECT_EQ(profiles->custom().size(), before);
@@ -76,7 +76,7 @@ TEST_F(SettingsFilesTests, ImportsThatFailSayWhyAndChangeNothing) {
     KeymapFiles::importKeymap(*keymaps);
     ASSERT_EQ(Modal::shown().size(), 2u);
     EXPECT_EQ(alert().text, u"Couldn't import the keymap"_s);
-    EXPECT_TRUE(alert().informativeText.startsWith(u"That file isn't a Orvek keymap ("_s));
+    EXPECT_TRUE(alert().informativeText.startsWith(u"That file isn't an Orvek keymap ("_s));
 }
 
 TEST_F(SettingsFilesTests, AKeymapImportNamesTheEntriesItSkipped) {

@@ -1,0 +1,58 @@
+#pragma once
+// The folder a test run keeps its stores in (AppPaths::testDirectory: "orvek-tests-<pid>" in the
+// temporary folder) does not outlive the run. The test mains hold a TestFolders for the whole run:
+// it removes the run's own folder when the run ends, and at the start sweeps the folders of earlier
+// runs that died before they could remove theirs (a crash, a time-out, a kill).
+
+#include "Persistence/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvek::test {
+
+class TestFolders {
+public:
+    TestFolders() { sweepEnded(); }
+    ~TestFolders() { removeIfOurs(folderOf(qint64(::getpid()))); }
+    TestFolders(const TestFolders&) = delete;
+    TestFolders& operator=(const TestFolders&) = delete;
+
+    static QString folderOf(qint64 pid) {
+        return QDir::tempPath() + QLatin1Char('/') + QLatin1String(AppPaths::testDirectoryPrefix) +
+               QString::number(pid);
+    }
+
+    // Folders of runs whose process no longer exists. A folder whose id names a live process, its
+    // own or a later one's, is left alone.
+    static void sweepEnded() {
+        const QString prefix = QLatin1String(AppPaths::testDirectoryPrefix);
+        const QStringList names = QDir(QDir::tempPath()).entryList({prefix + u'*'}, QDir::Dirs);
+        for (const QString& name : names) {
+            bool number = false;
+            const qint64 pid = name.mid(prefix.size()).toLongLong(&number);
+            if (!number || pid <= 0 || pid == qint64(::getpid())) continue;
+            if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+            removeIfOurs(folderOf(pid));
+        }
+    }
+
+private:
+    // Only a real folder of this user's: the temporary folder is shared, and a link planted under
+    // the name must not lead the removal anywhere else.
+    static void removeIfOurs(const QString& path) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return;
+        if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return;
+        QDir(path).removeRecursively();
+    }
+};
+
+} // namespace orvek::test
