@@ -121,10 +121,10 @@ RowsResult executeSync(DbProcess* handle, const QString& sql, std::int64_t gener
 namespace {
 
 // The current result set: its columns, then its rows in blocks, each block handed over whole (moved,
-// not copied). A block goes when it holds `batchSize` rows, or as soon as a row arrives
-// `flushInterval` or more after the last hand-over, so rows that come slowly reach the caller while
-// they stream. A cancel is looked for after every row, without waiting for the library's interrupt
-// check, however slowly the rows come.
+// not copied). A block goes when it holds `batchSize` rows, as soon as a row arrives `flushInterval`
+// or more after the last hand-over, and whenever the library has waited a while for the server, so
+// rows that come slowly reach the caller while they stream. A cancel is looked for after every row,
+// without waiting for the library's interrupt check, however slowly the rows come.
 void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds flushInterval,
                      const StreamEventHandler& onEvent) {
     using Clock = std::chrono::steady_clock;
@@ -139,6 +139,14 @@ void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds
         chunk.reserve(batchSize);
         lastHandOver = Clock::now();
     };
+    // The hook runs on this thread, inside dbnextrow, while the library waits for more.
+    FreeTDSHandlers::setIdleHook(handle, [&] {
+        if (!chunk.empty()) handOver();
+    });
+    struct IdleHookScope {
+        DbProcess* handle;
+        ~IdleHookScope() { FreeTDSHandlers::setIdleHook(handle, {}); }
+    } idleHookScope{handle};
     for (STATUS status = dbnextrow(handle); status != NO_MORE_ROWS && status != BUF_FULL && status != FAIL;
          status = dbnextrow(handle)) {
         if (status != REG_ROW) continue; // compute rows

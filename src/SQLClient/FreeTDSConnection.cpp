@@ -19,8 +19,12 @@ const QString sessionOptions =
                    "SET CONCAT_NULL_YIELDS_NULL ON; SET QUOTED_IDENTIFIER ON; SET NUMERIC_ROUNDABORT OFF;\n"
                    "SET TEXTSIZE 2147483647");
 
+// Called on the session's thread each time a wait for the server ends without data (about once a
+// second) or is woken by a cancel.
 extern "C" int checkInterrupt(void* proc) {
-    return FreeTDSHandlers::shouldInterrupt(static_cast<DbProcess*>(proc));
+    auto* handle = static_cast<DbProcess*>(proc);
+    FreeTDSHandlers::runIdleHook(handle);
+    return FreeTDSHandlers::shouldInterrupt(handle);
 }
 
 extern "C" int handleInterrupt(void*) {

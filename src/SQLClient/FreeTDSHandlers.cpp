@@ -93,6 +93,7 @@ void endQuery(DbProcess* handle) {
     if (it == s.slots.end()) return;
     dropped = std::move(it->second.sink);
     it->second.sink = {};
+    it->second.idleHook = {};
     it->second.queryStart.reset();
 }
 
@@ -169,6 +170,27 @@ void removeSlot(DbProcess* handle) {
     if (it == s.slots.end()) return;
     dropped = std::move(it->second);
     s.slots.erase(it);
+}
+
+void setIdleHook(DbProcess* handle, std::function<void()> hook) {
+    std::function<void()> dropped; // destroyed after the lock is released
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    if (it == s.slots.end()) return;
+    dropped = std::exchange(it->second.idleHook, std::move(hook));
+}
+
+void runIdleHook(DbProcess* handle) {
+    std::function<void()> hook;
+    {
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        auto it = s.slots.find(handle);
+        if (it == s.slots.end() || !it->second.idleHook) return;
+        hook = it->second.idleHook;
+    }
+    hook();
 }
 
 void noteAttentionSent(DbProcess* handle) {

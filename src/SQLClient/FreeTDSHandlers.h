@@ -47,6 +47,9 @@ struct ErrorSlot {
     std::int64_t attentionGrace = 5'000'000'000;
     bool gaveUpOnAttention = false;
     MessageSink sink;
+    // Run on the session's thread whenever the library has waited a while for the server (or was
+    // woken): a stream hands over the rows it holds there.
+    std::function<void()> idleHook;
 };
 
 namespace FreeTDSHandlers {
@@ -76,6 +79,10 @@ bool peekStopped(DbProcess* handle);
 // Whether a server error has been recorded for the current query, without taking it.
 bool peekServerError(DbProcess* handle);
 void removeSlot(DbProcess* handle);
+// Sets (or, with an empty function, clears) the slot's idle hook; `runIdleHook` calls it, outside
+// the slots lock, from the library's interrupt check.
+void setIdleHook(DbProcess* handle, std::function<void()> hook);
+void runIdleHook(DbProcess* handle);
 // Records that the attention of a stop goes out now (the runner calls dbcancel itself).
 void noteAttentionSent(DbProcess* handle);
 // How long an acknowledgement of the attention is waited for before the session is given up.

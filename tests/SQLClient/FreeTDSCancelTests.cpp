@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <thread>
 
@@ -17,14 +18,17 @@ SQLError::Kind cancelKindOf(const StreamResult& r) {
     return std::get<SQLError>(r.error()).kind;
 }
 
-// Waits (a short real time at most) until the server has received a request with this text.
-bool serverReceived(const TdsTestServer& server, const QString& text) {
+// Waits (a short real time at most) until the newest session has received a request with this text,
+// or an attention when `text` is empty.
+bool newestSessionReceived(const TdsTestServer& server, const QString& text) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 5000) {
-        for (const auto& session : server.sessions())
-            for (const auto& request : session.requests)
-                if (request.text == text) return true;
+        const auto sessions = server.sessions();
+        if (!sessions.empty())
+            for (const auto& request : sessions.back().requests)
+                if (text.isEmpty() ? request.kind == TdsRequest::Kind::Attention : request.text == text)
+                    return true;
         std::this_thread::sleep_for(5ms);
     }
     return false;
@@ -95,12 +99,36 @@ TEST_F(CancelTest, SlowStreamShowsItsRowsAndStopsAtOnceOnCancel) {
     EXPECT_FALSE(batchDone);
     // Stopped long before the next row was due, and sooner than the library's own once-a-second look.
     EXPECT_LT(endedMs - blocks[0].atMs, 750) << "the cancel waited for the library's poll";
+    EXPECT_TRUE(newestSessionReceived(*server, QString()));
     EXPECT_EQ(attentionsReceived(*server), 1);
     const auto after = QCoro::waitFor(connection->query(QStringLiteral("after")));
     EXPECT_TRUE(after) << errorText(after).toStdString();
     EXPECT_EQ(connection->sessionID(), session);
     EXPECT_EQ(connection->resetCount(), 0);
     EXPECT_EQ(server->sessions().size(), 1u);
+}
+
+// Rows held back for the interval are handed over once the library has waited on a pausing server
+// (its wait ends every second), not only when the next row comes. This one waits about a second.
+TEST_F(CancelTest, RowsHeldWhileTheServerPausesAreHandedOver) {
+    addRule(QStringLiteral("pausing"), {tricklingRows(30s)});
+    auto connection = connect();
+    ASSERT_TRUE(connection);
+    connection->setStreamFlushInterval(std::chrono::hours(1));
+    std::atomic<std::size_t> handedOver{0};
+    auto onEvent = [&](StreamEvent&& e) {
+        if (auto* rows = std::get_if<StreamEvents::Rows>(&e)) {
+            handedOver += rows->rows.size();
+            connection->cancel(); // seen: stop the rest
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const auto r = QCoro::waitFor(connection->stream(QStringLiteral("pausing"), 500, onEvent));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
+    EXPECT_EQ(handedOver.load(), 1u);
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 // Rows handed over as they come: a block of the rows that arrived within the interval, never more
@@ -153,7 +181,7 @@ TEST_F(CancelTest, CancelledWaitKeepsTheSessionAndItsTransaction) {
         const int attentionsBefore = attentionsReceived(*server);
 
         std::thread canceller([&] {
-            if (serverReceived(*server, waitFor)) connection->cancel();
+            if (newestSessionReceived(*server, waitFor)) connection->cancel();
         });
         QElapsedTimer clock;
         clock.start();
@@ -170,6 +198,8 @@ TEST_F(CancelTest, CancelledWaitKeepsTheSessionAndItsTransaction) {
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(*error, SQLError::cancelled());
         EXPECT_LT(clock.elapsed(), 5000);
+        // The server records the attention once it has answered it.
+        EXPECT_TRUE(newestSessionReceived(*server, QString()));
         EXPECT_EQ(attentionsReceived(*server), attentionsBefore + 1);
 
         const auto count = QCoro::waitFor(connection->query(QStringLiteral("SELECT @@TRANCOUNT AS n")));
@@ -206,6 +236,7 @@ TEST_F(CancelTest, TimeOutKeepsTheSessionTheServerAcknowledged) {
     EXPECT_EQ(connection->sessionID(), session);
     EXPECT_EQ(connection->resetCount(), 0);
     EXPECT_EQ(connection->currentDatabase(), QStringLiteral("tempdb"));
+    EXPECT_TRUE(newestSessionReceived(*server, QString()));
     EXPECT_EQ(attentionsReceived(*server), 1);
 }
 
@@ -223,7 +254,7 @@ TEST_F(CancelTest, UnacknowledgedAttentionGivesUpTheSession) {
         connection->setSilentReopenAllowed(reopenAllowed);
         const int session = connection->sessionID();
         std::thread canceller([&] {
-            if (serverReceived(*server, stuck)) connection->cancel();
+            if (newestSessionReceived(*server, stuck)) connection->cancel();
         });
         QElapsedTimer clock;
         clock.start();
