@@ -5,6 +5,7 @@
 #include <sybdb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
 
@@ -35,6 +36,13 @@ std::optional<SQLError> startQuery(DbProcess* handle, std::int64_t generation, M
     if (!FreeTDSHandlers::beginQuery(handle, generation, std::move(sink))) return SQLError::cancelled();
     if (isDead(handle)) return SQLError::connectionLost(connectionClosedText());
     return std::nullopt;
+}
+
+// Cancels the rest of the batch in band: the library sends the attention and reads up to its
+// acknowledgement, which the grace of the interrupt check bounds.
+void cancelRest(DbProcess* handle) {
+    FreeTDSHandlers::noteAttentionSent(handle);
+    dbcancel(handle);
 }
 
 // After a failed statement the batch reads on, unless the connection died, too many statements
@@ -84,9 +92,9 @@ RowsResult collectResults(DbProcess* handle, bool sent) {
                 break;
             }
         }
-        if (stoppedEarly && !isDead(handle)) dbcancel(handle);
+        if (stoppedEarly && !isDead(handle)) cancelRest(handle);
     } else if (!isDead(handle)) {
-        dbcancel(handle);
+        cancelRest(handle);
     }
 
     const ErrorSlot slot = FreeTDSHandlers::take(handle);
@@ -112,29 +120,41 @@ RowsResult executeSync(DbProcess* handle, const QString& sql, std::int64_t gener
 
 namespace {
 
-// The current result set: its columns, then its rows in blocks of `batchSize`, each full block handed
-// over whole (moved, not copied). A cancel is noticed between blocks without waiting for the
-// library's interrupt check.
-void streamResultSet(DbProcess* handle, int batchSize, const StreamEventHandler& onEvent) {
+// The current result set: its columns, then its rows in blocks, each block handed over whole (moved,
+// not copied). A block goes when it holds `batchSize` rows, as soon as a row arrives `flushInterval`
+// or more after the last hand-over, and whenever the library has waited a while for the server, so
+// rows that come slowly reach the caller while they stream. A cancel is looked for after every row,
+// without waiting for the library's interrupt check, however slowly the rows come.
+void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds flushInterval,
+                     const StreamEventHandler& onEvent) {
+    using Clock = std::chrono::steady_clock;
     onEvent(StreamEvent(StreamEvents::ResultSet{FreeTDSDecoding::columns(handle)}));
     const std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
     std::vector<std::vector<SQLValue>> chunk;
     chunk.reserve(batchSize);
+    Clock::time_point lastHandOver = Clock::now();
     auto handOver = [&] {
         onEvent(StreamEvent(StreamEvents::Rows{std::move(chunk)}));
         chunk = {};
         chunk.reserve(batchSize);
+        lastHandOver = Clock::now();
     };
+    // The hook runs on this thread, inside dbnextrow, while the library waits for more.
+    FreeTDSHandlers::setIdleHook(handle, [&] {
+        if (!chunk.empty()) handOver();
+    });
+    struct IdleHookScope {
+        DbProcess* handle;
+        ~IdleHookScope() { FreeTDSHandlers::setIdleHook(handle, {}); }
+    } idleHookScope{handle};
     for (STATUS status = dbnextrow(handle); status != NO_MORE_ROWS && status != BUF_FULL && status != FAIL;
          status = dbnextrow(handle)) {
         if (status != REG_ROW) continue; // compute rows
         chunk.push_back(FreeTDSDecoding::rowValues(handle, types));
-        if (qsizetype(chunk.size()) == batchSize) {
-            handOver();
-            if (FreeTDSHandlers::markCancelledIfRequested(handle)) {
-                dbcancel(handle);
-                break;
-            }
+        if (qsizetype(chunk.size()) == batchSize || Clock::now() - lastHandOver >= flushInterval) handOver();
+        if (FreeTDSHandlers::markCancelledIfRequested(handle)) {
+            cancelRest(handle);
+            break;
         }
     }
     if (!chunk.empty()) handOver();
@@ -143,7 +163,7 @@ void streamResultSet(DbProcess* handle, int batchSize, const StreamEventHandler&
 } // namespace
 
 VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t generation, int batchSize,
-                      const StreamEventHandler& onEvent) {
+                      const StreamEventHandler& onEvent, std::chrono::milliseconds flushInterval) {
     if (batchSize < 1) batchSize = 1;
     MessageSink sink = [&onEvent](int number, int severity, int line, const QString& text) {
         onEvent(StreamEvent(StreamEvents::Message{number, severity, line, text}));
@@ -170,7 +190,7 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
                 break;
             }
             if (dbnumcols(handle) > 0) {
-                streamResultSet(handle, batchSize, onEvent);
+                streamResultSet(handle, batchSize, flushInterval, onEvent);
                 if (FreeTDSHandlers::peekStopped(handle)) break;
             }
             const DBINT affected = dbcount(handle);
@@ -179,7 +199,7 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
         drained = r == NO_MORE_RESULTS;
     }
     // Whatever the server still has to send would otherwise greet the next batch as results pending.
-    if (!drained && !isDead(handle)) dbcancel(handle);
+    if (!drained && !isDead(handle)) cancelRest(handle);
 
     const ErrorSlot slot = FreeTDSHandlers::take(handle);
     if (auto error = slotError(slot, handle, connectionClosedText())) return std::unexpected(*error);

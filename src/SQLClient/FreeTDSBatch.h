@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <expected>
 #include <vector>
 
@@ -20,11 +21,16 @@ struct RPCParam {
 
 namespace FreeTDSBatch {
 
+// How long rows that arrive slowly may wait before they are handed over.
+inline constexpr std::chrono::milliseconds defaultFlushInterval{100};
+
 // The rows of the first result set that has columns.
 RowsResult executeSync(DbProcess* handle, const QString& sql, std::int64_t generation);
-// Reports the batch through `onEvent`; `batchSize` is at least 1.
+// Reports the batch through `onEvent`; `batchSize` is at least 1. Rows go in blocks of at most
+// `batchSize`, a smaller block once `flushInterval` has passed since the last one.
 VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t generation, int batchSize,
-                      const StreamEventHandler& onEvent);
+                      const StreamEventHandler& onEvent,
+                      std::chrono::milliseconds flushInterval = defaultFlushInterval);
 RowsResult rpcSync(DbProcess* handle, const QString& procedure, const std::vector<RPCParam>& parameters,
                    std::int64_t generation);
 

@@ -2,6 +2,7 @@
 
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLClient/SerialQueue.h"
+#include "SQLClient/ThreadWake.h"
 
 #include <QUuid>
 
@@ -18,8 +19,12 @@ const QString sessionOptions =
                    "SET CONCAT_NULL_YIELDS_NULL ON; SET QUOTED_IDENTIFIER ON; SET NUMERIC_ROUNDABORT OFF;\n"
                    "SET TEXTSIZE 2147483647");
 
+// Called on the session's thread each time a wait for the server ends without data (about once a
+// second) or is woken by a cancel.
 extern "C" int checkInterrupt(void* proc) {
-    return FreeTDSHandlers::shouldInterrupt(static_cast<DbProcess*>(proc));
+    auto* handle = static_cast<DbProcess*>(proc);
+    FreeTDSHandlers::runIdleHook(handle);
+    return FreeTDSHandlers::shouldInterrupt(handle);
 }
 
 extern "C" int handleInterrupt(void*) {
@@ -81,6 +86,7 @@ QCoro::Task<FreeTDSConnection::ConnectResult> FreeTDSConnection::connect(Connect
     FreeTDSEnvironment::ensureSetUp();
     if (!FreeTDSEnvironment::libraryInitialized())
         return connectFailure(SQLError::driver(QStringLiteral("FreeTDS failed to initialize")));
+    ThreadWake::install();
     auto queue = std::make_shared<SerialQueue>(QStringLiteral("orvek.sql.connection.") + newUuidText());
     auto cancels = std::make_shared<CancelGeneration>();
     auto future = queue->run<OpenResult>([config, cancels]() { return openSync(config, cancels); });
@@ -194,7 +200,10 @@ R FreeTDSConnection::runOnQueue(std::move_only_function<R(DbProcess*, std::int64
         std::lock_guard guard(m_stateLock);
         ++m_resetCount;
     }
+    FreeTDSHandlers::setAttentionGrace(m_proc, m_attentionGrace.load());
+    m_inBatch.store(true);
     R result = body(m_proc, generation);
+    m_inBatch.store(false);
     if (!result &&
         (result.error().kind == SQLError::Kind::cancelled || result.error().kind == SQLError::Kind::timedOut))
         m_reopenIfDead = true;
@@ -261,10 +270,17 @@ QCoro::Task<StreamResult> FreeTDSConnection::stream(QString sql, int batchSize, 
     if (token.stop_requested()) return taskCancelled();
     if (batchSize < 1) batchSize = 1;
     return asStreamResult(withProc<VoidResult>(
-        [sql = std::move(sql), batchSize, onEvent = std::move(onEvent)](DbProcess* proc, std::int64_t g) {
-            return FreeTDSBatch::streamSync(proc, sql, g, batchSize, onEvent);
+        [sql = std::move(sql), batchSize, onEvent = std::move(onEvent),
+         interval = m_flushInterval.load()](DbProcess* proc, std::int64_t g) {
+            return FreeTDSBatch::streamSync(proc, sql, g, batchSize, onEvent, interval);
         },
         generation));
+}
+
+void FreeTDSConnection::cancel() {
+    m_cancels->raise();
+    // Only a batch is woken: the library's login waits are left to finish their own way.
+    if (m_inBatch.load() && !m_queue->isCurrent()) ThreadWake::wake(m_queue->nativeHandle());
 }
 
 QCoro::Task<RowsResult>

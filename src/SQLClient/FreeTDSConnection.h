@@ -12,6 +12,7 @@
 #include <QFuture>
 
 #include <atomic>
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -51,7 +52,8 @@ public:
     QCoro::Task<> close() override;
     QCoro::Task<StreamResult> stream(QString sql, int batchSize, StreamEventHandler onEvent,
                                      std::stop_token token = {}) override;
-    void cancel() override { m_cancels->raise(); }
+    // Raises the cancel count; a batch waiting on the server is woken to send its attention at once.
+    void cancel() override;
     std::optional<QString> currentDatabase() const override;
     int resetCount() const override;
     void setSilentReopenAllowed(bool allowed) override { m_reopenAllowed.store(allowed); }
@@ -64,6 +66,12 @@ public:
                                           std::vector<std::pair<QString, QString>> parameters);
 
     const ConnectionConfig& config() const { return m_config; }
+
+    // How long slowly arriving rows may wait before a stream hands them over (100 ms unless set).
+    void setStreamFlushInterval(std::chrono::milliseconds interval) { m_flushInterval.store(interval); }
+    // How long the acknowledgement of a cancel's attention is waited for before the session is given
+    // up as lost (5 s unless set). The library looks about once a second.
+    void setAttentionGrace(std::chrono::milliseconds grace) { m_attentionGrace.store(grace); }
 
 private:
     using OpenResult = std::expected<OpenedProc, SQLError>;
@@ -85,6 +93,9 @@ private:
     std::shared_ptr<CancelGeneration> m_cancels;
     std::atomic<int> m_sessionID{0};
     std::atomic<bool> m_reopenAllowed{true};
+    std::atomic<bool> m_inBatch{false}; // a runner is using the handle on the queue
+    std::atomic<std::chrono::milliseconds> m_flushInterval{FreeTDSBatch::defaultFlushInterval};
+    std::atomic<std::chrono::milliseconds> m_attentionGrace{std::chrono::seconds(5)};
     // Queue only (and the destructor, when no job can be running).
     DbProcess* m_proc = nullptr;
     bool m_reopenIfDead = false;

@@ -2,6 +2,7 @@
 
 #include <sybdb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -74,6 +75,8 @@ bool beginQuery(DbProcess* handle, std::int64_t generation, MessageSink sink) {
     slot.clientError.reset();
     slot.cancelled = false;
     slot.timedOut = false;
+    slot.attentionSent.reset();
+    slot.gaveUpOnAttention = false;
     slot.startGeneration = generation;
     slot.queryStart = bootTimeNow();
     slot.sink = std::move(sink);
@@ -90,6 +93,7 @@ void endQuery(DbProcess* handle) {
     if (it == s.slots.end()) return;
     dropped = std::move(it->second.sink);
     it->second.sink = {};
+    it->second.idleHook = {};
     it->second.queryStart.reset();
 }
 
@@ -123,6 +127,12 @@ int shouldInterruptAt(DbProcess* handle, std::int64_t now) {
     auto it = s.slots.find(handle);
     if (it == s.slots.end()) return 0;
     ErrorSlot& slot = it->second;
+    if (slot.attentionSent) {
+        // A server that does not acknowledge the attention is given up on once the grace is over.
+        if (slot.gaveUpOnAttention || now - *slot.attentionSent < slot.attentionGrace) return 0;
+        slot.gaveUpOnAttention = true;
+        return 1;
+    }
     if (slot.cancelled || slot.timedOut) return 0;
     const bool cancelRequested =
         slot.cancels ? slot.startGeneration < slot.cancels->count() : slot.startGeneration < 0;
@@ -162,6 +172,41 @@ void removeSlot(DbProcess* handle) {
     s.slots.erase(it);
 }
 
+void setIdleHook(DbProcess* handle, std::function<void()> hook) {
+    std::function<void()> dropped; // destroyed after the lock is released
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    if (it == s.slots.end()) return;
+    dropped = std::exchange(it->second.idleHook, std::move(hook));
+}
+
+void runIdleHook(DbProcess* handle) {
+    std::function<void()> hook;
+    {
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        auto it = s.slots.find(handle);
+        if (it == s.slots.end() || !it->second.idleHook) return;
+        hook = it->second.idleHook;
+    }
+    hook();
+}
+
+void noteAttentionSent(DbProcess* handle) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    if (it != s.slots.end() && !it->second.attentionSent) it->second.attentionSent = bootTimeNow();
+}
+
+void setAttentionGrace(DbProcess* handle, std::chrono::nanoseconds grace) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    if (it != s.slots.end()) it->second.attentionGrace = std::max<std::int64_t>(0, grace.count());
+}
+
 bool markCancelledIfRequested(DbProcess* handle) {
     State& s = state();
     std::lock_guard guard(s.lock);
@@ -174,6 +219,21 @@ bool markCancelledIfRequested(DbProcess* handle) {
 }
 
 int errorHandler(DbProcess* handle, int, int dberr, int, const char* dberrstr, const char* oserrstr) {
+    if (dberr == SYBETIME && handle) {
+        // The interrupt check stopped a wait. The first time, the library is asked to send the
+        // attention and read on: the server ends the batch with an acknowledgement and the session,
+        // with its open transaction, stays. Answering INT_CANCEL here would close the connection.
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        auto it = s.slots.find(handle);
+        if (it != s.slots.end() && (it->second.cancelled || it->second.timedOut) &&
+            !it->second.attentionSent) {
+            it->second.attentionSent = bootTimeNow();
+            return INT_TIMEOUT;
+        }
+        if (it != s.slots.end() && it->second.attentionSent && !it->second.clientError)
+            it->second.clientError = QStringLiteral("The server did not acknowledge the cancel");
+    }
     QString text = dberrstr && *dberrstr ? QString::fromUtf8(dberrstr)
                                          : QStringLiteral("db-lib error ") + QString::number(dberr);
     // The library passes the text of errno 0 ("Success") when there was no system error.

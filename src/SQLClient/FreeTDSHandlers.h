@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +41,15 @@ struct ErrorSlot {
     std::int64_t startGeneration = 0;
     bool cancelled = false;
     bool timedOut = false;
+    // When the attention of a cancel or a time-out went out (boot-time clock, nanoseconds); the
+    // session is kept while the server acknowledges it within `attentionGrace`.
+    std::optional<std::int64_t> attentionSent;
+    std::int64_t attentionGrace = 5'000'000'000;
+    bool gaveUpOnAttention = false;
     MessageSink sink;
+    // Run on the session's thread whenever the library has waited a while for the server (or was
+    // woken): a stream hands over the rows it holds there.
+    std::function<void()> idleHook;
 };
 
 namespace FreeTDSHandlers {
@@ -60,18 +70,30 @@ ErrorSlot take(DbProcess* handle);
 // library makes on the opening thread. Each thread has its own, so opens run side by side.
 void resetLoginSlot();
 ErrorSlot takeLoginSlot();
-// 1 to interrupt the command the library waits on, else 0. Asks once per batch.
+// 1 to interrupt the command the library waits on, else 0. Asks once per batch for the stop (the
+// library then sends an attention and reads on for its acknowledgement), and once more when that
+// acknowledgement has not come within the grace (the library then drops the session).
 int shouldInterrupt(DbProcess* handle);
 int shouldInterruptAt(DbProcess* handle, std::int64_t nowNanoseconds);
 bool peekStopped(DbProcess* handle);
 // Whether a server error has been recorded for the current query, without taking it.
 bool peekServerError(DbProcess* handle);
 void removeSlot(DbProcess* handle);
-// The chunk check of a stream: marks the slot cancelled when a cancel came after the batch began and
+// Sets (or, with an empty function, clears) the slot's idle hook; `runIdleHook` calls it, outside
+// the slots lock, from the library's interrupt check.
+void setIdleHook(DbProcess* handle, std::function<void()> hook);
+void runIdleHook(DbProcess* handle);
+// Records that the attention of a stop goes out now (the runner calls dbcancel itself).
+void noteAttentionSent(DbProcess* handle);
+// How long an acknowledgement of the attention is waited for before the session is given up.
+void setAttentionGrace(DbProcess* handle, std::chrono::nanoseconds grace);
+// The row check of a stream: marks the slot cancelled when a cancel came after the batch began and
 // nothing has marked it yet; true when it did (the caller then cancels the rest of the batch).
 bool markCancelledIfRequested(DbProcess* handle);
 
 // The library's callbacks, callable directly.
+// The library's time-out report after an interrupt answers INT_TIMEOUT the first time, so the library
+// sends the attention and keeps the session; after an attention it answers INT_CANCEL, which closes it.
 int errorHandler(DbProcess* handle, int severity, int dberr, int oserr, const char* dberrstr,
                  const char* oserrstr);
 int messageHandler(DbProcess* handle, int msgno, int msgstate, int severity, const char* msgtext,

@@ -56,6 +56,10 @@ bool SerialQueue::isCurrent() const {
     return m_shared->thread.get_id() == std::this_thread::get_id();
 }
 
+pthread_t SerialQueue::nativeHandle() const {
+    return m_shared->thread.native_handle();
+}
+
 namespace {
 
 void workerLoop(std::shared_ptr<SerialQueue::Shared> shared) {

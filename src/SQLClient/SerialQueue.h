@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include <pthread.h>
+
 namespace orvek {
 
 class SerialQueue {
@@ -21,7 +23,8 @@ public:
 
     const QString& label() const { return m_label; }
     void submit(std::move_only_function<void()> job);
-    bool isCurrent() const; // the calling thread is this queue's worker
+    bool isCurrent() const;         // the calling thread is this queue's worker
+    pthread_t nativeHandle() const; // the worker's thread, running while the queue lives
 
     // Runs `job` on the queue; the future holds its result (moved out of the pointer by the awaiter).
     template <typename T>

@@ -104,14 +104,15 @@ TEST_F(FaultTest, BatchOutlivingItsTimeOut) {
     EXPECT_EQ(next->size(), 2u);
 }
 
-// The library drops the session when its interrupt check stops a command it waits on.
+// A session is lost when the server leaves the time-out's attention unanswered past the grace.
 TEST_F(FaultTest, SilentReopenAfterATimeOutAndItsOptOut) {
-    addRule(QStringLiteral("slow"), {TdsDelay{3s}});
+    addRule(QStringLiteral("slow"), {TdsDelay{3s, false}});
     addRule(QStringLiteral("USE tempdb"), {TdsUseDatabase{QStringLiteral("tempdb")}});
     addRule(QStringLiteral("ok"), {intRows(1)});
     for (bool allowed : {true, false}) {
         SCOPED_TRACE(allowed);
         auto connection = connect(1);
+        connection->setAttentionGrace(0ms);
         connection->setSilentReopenAllowed(allowed);
         const int firstSession = connection->sessionID();
         ASSERT_TRUE(QCoro::waitFor(connection->execute(QStringLiteral("USE tempdb"))));
@@ -169,8 +170,9 @@ TEST_F(FaultTest, SessionKilledWithoutACancelStaysLost) {
 }
 
 TEST_F(FaultTest, FailedReopenLeavesTheConnectionClosed) {
-    addRule(QStringLiteral("slow"), {TdsDelay{3s}});
+    addRule(QStringLiteral("slow"), {TdsDelay{3s, false}});
     auto connection = connect(1);
+    connection->setAttentionGrace(0ms);
     EXPECT_EQ(QCoro::waitFor(connection->execute(QStringLiteral("slow"))),
               std::unexpected(SQLError::timedOut()));
     server->stop(); // the reopen cannot log in

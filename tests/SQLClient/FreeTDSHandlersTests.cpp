@@ -139,3 +139,40 @@ TEST(FreeTDSHandlers, SinkIsDroppedAtTheEndOfTheBatch) {
     FreeTDSHandlers::messageHandler(h, 0, 1, 0, "two", "", "", 1);
     EXPECT_EQ(calls, 1);
 }
+
+// The library's time-out report after a stop: the first asks for the attention to be sent and the
+// session kept (INT_TIMEOUT); once the grace has passed without an acknowledgement the interrupt
+// check fires once more and the next report gives the session up (INT_CANCEL).
+TEST(FreeTDSHandlers, StopSendsAnAttentionAndGivesUpOnlyAfterTheGrace) {
+    DbProcess* h = fakeHandle(7);
+    SlotGuard guard{h};
+    auto cancels = std::make_shared<CancelGeneration>();
+    FreeTDSHandlers::registerSlot(h, std::nullopt, cancels);
+    FreeTDSHandlers::setAttentionGrace(h, std::chrono::seconds(5));
+    const std::int64_t second = 1'000'000'000;
+    constexpr int sybetime = 20003, intCancel = 2, intTimeout = 3;
+    ASSERT_TRUE(FreeTDSHandlers::beginQuery(h, 0));
+    // A time-out report with no stop behind it is a failure like any other.
+    EXPECT_EQ(FreeTDSHandlers::errorHandler(h, 6, sybetime, 0, "timed out", nullptr), intCancel);
+    FreeTDSHandlers::take(h);
+
+    cancels->raise();
+    EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(h), 1);
+    const std::int64_t sent = FreeTDSHandlers::bootTimeNow();
+    EXPECT_EQ(FreeTDSHandlers::errorHandler(h, 6, sybetime, 0, "timed out", nullptr), intTimeout);
+    EXPECT_EQ(FreeTDSHandlers::shouldInterruptAt(h, sent + 4 * second), 0);
+    EXPECT_EQ(FreeTDSHandlers::shouldInterruptAt(h, sent + 6 * second), 1);
+    EXPECT_EQ(FreeTDSHandlers::shouldInterruptAt(h, sent + 7 * second), 0);
+    EXPECT_EQ(FreeTDSHandlers::errorHandler(h, 6, sybetime, 0, "timed out", nullptr), intCancel);
+    const ErrorSlot slot = FreeTDSHandlers::take(h);
+    EXPECT_TRUE(slot.cancelled);
+    EXPECT_EQ(slot.clientError, QStringLiteral("The server did not acknowledge the cancel"));
+    FreeTDSHandlers::endQuery(h);
+
+    // The next batch starts afresh: its own stop gets its own attention.
+    ASSERT_TRUE(FreeTDSHandlers::beginQuery(h, cancels->count()));
+    cancels->raise();
+    EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(h), 1);
+    EXPECT_EQ(FreeTDSHandlers::errorHandler(h, 6, sybetime, 0, "timed out", nullptr), intTimeout);
+    FreeTDSHandlers::endQuery(h);
+}

@@ -171,7 +171,8 @@ std::optional<TdsRule> TdsTestServer::ruleFromJson(const QJsonObject& object, QS
             rule.actions.push_back(TdsUseDatabase{a.value(QStringLiteral("use")).toString()});
         } else if (a.contains(QStringLiteral("delayMs"))) {
             rule.actions.push_back(
-                TdsDelay{std::chrono::milliseconds(a.value(QStringLiteral("delayMs")).toInt())});
+                TdsDelay{std::chrono::milliseconds(a.value(QStringLiteral("delayMs")).toInt()),
+                         a.value(QStringLiteral("answersAttention")).toBool(true)});
         } else if (a.contains(QStringLiteral("disconnect"))) {
             rule.actions.push_back(TdsDisconnect{});
         } else {

@@ -872,14 +872,20 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
         return !std::holds_alternative<TdsDelay>(a) && !std::holds_alternative<TdsDisconnect>(a);
     };
     // Waits, answering an attention or the peer closing at once.
-    auto wait = [&](std::chrono::milliseconds duration) {
+    // A server that does not answer at once keeps the attention for the end of the pause.
+    auto wait = [&](std::chrono::milliseconds duration, bool answersAttention = true) {
         QElapsedTimer timer;
         timer.start();
+        bool attended = false;
         for (;;) {
             const qint64 left = duration.count() - timer.elapsed();
             const Interrupt i = pollInterrupt(static_cast<int>(std::clamp<qint64>(left, 0, 1 << 30)));
+            if (i == Interrupt::Attention && !answersAttention) {
+                attended = true;
+                continue;
+            }
             if (i != Interrupt::None) return i;
-            if (left <= 0) return Interrupt::None;
+            if (left <= 0) return attended ? Interrupt::Attention : Interrupt::None;
         }
     };
     auto stop = [&](Interrupt why) {
@@ -954,7 +960,8 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
                                           actions.end(), emitsTokens);
             if (more) flushPending(true);
             if (!out.flush()) return stop(out.interrupt);
-            if ((result = wait(delay->duration)) != Interrupt::None) return stop(result);
+            if ((result = wait(delay->duration, delay->answersAttention)) != Interrupt::None)
+                return stop(result);
         } else if (std::holds_alternative<TdsDisconnect>(action)) {
             out.flush();
             ::shutdown(socket, SHUT_RDWR);

@@ -254,8 +254,8 @@ TEST_F(QueryRun, CancelKeepsWhatArrivedAndSwitchesTheDatabaseBeforeTurningOption
 }
 
 TEST_F(QueryRun, ACancelThatEndsTheSessionLeavesTheNextRunWorking) {
-    // Interrupting a batch the server is still working on ends the client's session; the run says
-    // so, and the next run opens a new one instead of failing on the dead one.
+    // Interrupting a batch the server is still working on stops it with an attention; the run says
+    // so, and the next run works.
     addRule(QStringLiteral("WAITFOR DELAY '00:00:30'"), {TdsDelay{std::chrono::seconds(30)}});
     addRule(QStringLiteral("SELECT n FROM numbers"), {intRows(3)});
     auto model = makeModel();

@@ -1,0 +1,275 @@
+#include "ServerFixture.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+using namespace orvek;
+using namespace orvek::testing;
+using namespace std::chrono_literals;
+
+using CancelTest = ServerFixture;
+
+namespace {
+
+SQLError::Kind cancelKindOf(const StreamResult& r) {
+    return std::get<SQLError>(r.error()).kind;
+}
+
+// Waits (a short real time at most) until the newest session has received a request with this text,
+// or an attention when `text` is empty.
+bool newestSessionReceived(const TdsTestServer& server, const QString& text) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        const auto sessions = server.sessions();
+        if (!sessions.empty())
+            for (const auto& request : sessions.back().requests)
+                if (text.isEmpty() ? request.kind == TdsRequest::Kind::Attention : request.text == text)
+                    return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+int attentionsReceived(const TdsTestServer& server) {
+    int count = 0;
+    for (const auto& session : server.sessions())
+        for (const auto& request : session.requests)
+            count += request.kind == TdsRequest::Kind::Attention;
+    return count;
+}
+
+// Rows that come one at a time: the first at once, each next one only after `gap`.
+TdsResultSet tricklingRows(std::chrono::milliseconds gap) {
+    TdsResultSet set = intRows(2);
+    set.generatedRowCount = 1000;
+    set.delayBetweenRows = gap;
+    return set;
+}
+
+// A row block as it reached the caller and when (since the stream began).
+struct TimedBlock {
+    std::size_t rows = 0;
+    qint64 atMs = 0;
+};
+
+} // namespace
+
+// Rows that come slowly reach the caller while they stream, and a cancel while the next row is
+// awaited stops the batch at once, in band: the session stays.
+TEST_F(CancelTest, SlowStreamShowsItsRowsAndStopsAtOnceOnCancel) {
+    addRule(QStringLiteral("trickle"), {tricklingRows(30s)});
+    addRule(QStringLiteral("after"), {intRows(1)});
+    auto connection = connect();
+    ASSERT_TRUE(connection);
+    connection->setStreamFlushInterval(0ms);
+    const int session = connection->sessionID();
+
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<TimedBlock> blocks;
+    bool batchDone = false;
+    QElapsedTimer clock;
+    clock.start();
+    auto onEvent = [&](StreamEvent&& e) {
+        std::lock_guard g(lock);
+        if (auto* rows = std::get_if<StreamEvents::Rows>(&e))
+            blocks.push_back({rows->rows.size(), clock.elapsed()});
+        if (std::holds_alternative<StreamEvents::BatchDone>(e)) batchDone = true;
+        arrived.notify_all();
+    };
+    std::thread canceller([&] {
+        std::unique_lock g(lock);
+        // The first row is handed over while the server still holds the rest back.
+        arrived.wait_for(g, 10s, [&] { return !blocks.empty(); });
+        g.unlock();
+        connection->cancel();
+    });
+    const auto r = QCoro::waitFor(connection->stream(QStringLiteral("trickle"), 500, onEvent));
+    const qint64 endedMs = clock.elapsed();
+    canceller.join();
+
+    ASSERT_FALSE(r);
+    EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].rows, 1u);
+    EXPECT_FALSE(batchDone);
+    // Stopped long before the next row was due, and sooner than the library's own once-a-second look.
+    EXPECT_LT(endedMs - blocks[0].atMs, 750) << "the cancel waited for the library's poll";
+    EXPECT_TRUE(newestSessionReceived(*server, QString()));
+    EXPECT_EQ(attentionsReceived(*server), 1);
+    const auto after = QCoro::waitFor(connection->query(QStringLiteral("after")));
+    EXPECT_TRUE(after) << errorText(after).toStdString();
+    EXPECT_EQ(connection->sessionID(), session);
+    EXPECT_EQ(connection->resetCount(), 0);
+    EXPECT_EQ(server->sessions().size(), 1u);
+}
+
+// Rows held back for the interval are handed over once the library has waited on a pausing server
+// (its wait ends every second), not only when the next row comes. This one waits about a second.
+TEST_F(CancelTest, RowsHeldWhileTheServerPausesAreHandedOver) {
+    addRule(QStringLiteral("pausing"), {tricklingRows(30s)});
+    auto connection = connect();
+    ASSERT_TRUE(connection);
+    connection->setStreamFlushInterval(std::chrono::hours(1));
+    std::atomic<std::size_t> handedOver{0};
+    auto onEvent = [&](StreamEvent&& e) {
+        if (auto* rows = std::get_if<StreamEvents::Rows>(&e)) {
+            handedOver += rows->rows.size();
+            connection->cancel(); // seen: stop the rest
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const auto r = QCoro::waitFor(connection->stream(QStringLiteral("pausing"), 500, onEvent));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
+    EXPECT_EQ(handedOver.load(), 1u);
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+// Rows handed over as they come: a block of the rows that arrived within the interval, never more
+// than the batch size, and nothing held back until the result ends.
+TEST_F(CancelTest, RowsAreHandedOverByTimeAsWellAsBySize) {
+    TdsResultSet paced = intRows(3);
+    paced.generatedRowCount = 6;
+    paced.delayBetweenRows = 40ms;
+    addRule(QStringLiteral("paced"), {paced});
+    addRule(QStringLiteral("bulk"), {intRows(10)});
+    auto connection = connect();
+    ASSERT_TRUE(connection);
+
+    struct Case {
+        const char* sql;
+        std::chrono::milliseconds interval;
+        std::vector<std::size_t> blocks;
+    };
+    const Case cases[] = {
+        {"paced", 0ms, {1, 1, 1, 1, 1, 1}}, // each row goes as it comes
+        {"paced", 1h, {4, 2}},              // only full blocks, then the rest
+        {"bulk", 0ms, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"bulk", 1h, {4, 4, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sql) + " every " + std::to_string(c.interval.count()) + " ms");
+        connection->setStreamFlushInterval(c.interval);
+        EventLog log;
+        ASSERT_TRUE(QCoro::waitFor(connection->stream(QString::fromUtf8(c.sql), 4, log.handler())));
+        std::vector<std::size_t> sizes;
+        for (const auto& block : log.all<StreamEvents::Rows>())
+            sizes.push_back(block.rows.size());
+        EXPECT_EQ(sizes, c.blocks);
+        EXPECT_EQ(log.all<StreamEvents::BatchDone>().size(), 1u);
+    }
+}
+
+// A cancel of a statement the server is still working on (WAITFOR) sends an attention the server
+// acknowledges: the same session goes on, and the transaction it had open is still open.
+TEST_F(CancelTest, CancelledWaitKeepsTheSessionAndItsTransaction) {
+    const QString waitFor = QStringLiteral("WAITFOR DELAY '00:00:30'");
+    server->addRule({waitFor, false, {TdsDelay{30s}}});
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "stream" : "query");
+        auto connection = connect();
+        ASSERT_TRUE(connection);
+        connection->setSilentReopenAllowed(false); // an open transaction must not be lost quietly
+        const int session = connection->sessionID();
+        ASSERT_TRUE(QCoro::waitFor(connection->execute(QStringLiteral("BEGIN TRAN"))));
+        const int attentionsBefore = attentionsReceived(*server);
+
+        std::thread canceller([&] {
+            if (newestSessionReceived(*server, waitFor)) connection->cancel();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<SQLError> error;
+        if (streamed) {
+            EventLog log;
+            const auto r = QCoro::waitFor(connection->stream(waitFor, 500, log.handler()));
+            if (!r) error = std::get<SQLError>(r.error());
+        } else {
+            const auto r = QCoro::waitFor(connection->query(waitFor));
+            if (!r) error = r.error();
+        }
+        canceller.join();
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, SQLError::cancelled());
+        EXPECT_LT(clock.elapsed(), 5000);
+        // The server records the attention once it has answered it.
+        EXPECT_TRUE(newestSessionReceived(*server, QString()));
+        EXPECT_EQ(attentionsReceived(*server), attentionsBefore + 1);
+
+        const auto count = QCoro::waitFor(connection->query(QStringLiteral("SELECT @@TRANCOUNT AS n")));
+        ASSERT_TRUE(count) << errorText(count).toStdString();
+        ASSERT_EQ(count->size(), 1u);
+        EXPECT_EQ(count->front().value(u"n").intValue(), 1);
+        EXPECT_EQ(connection->sessionID(), session);
+        EXPECT_EQ(connection->resetCount(), 0);
+        ASSERT_TRUE(QCoro::waitFor(connection->execute(QStringLiteral("ROLLBACK"))));
+        // One session per connection, and this one was never dropped.
+        const auto sessions = server->sessions();
+        EXPECT_EQ(sessions.size(), streamed ? 2u : 1u);
+        EXPECT_FALSE(sessions.back().closed.has_value());
+    }
+}
+
+// A query time-out stops the batch the same way: attention, acknowledgement, same session.
+TEST_F(CancelTest, TimeOutKeepsTheSessionTheServerAcknowledged) {
+    addRule(QStringLiteral("slow"), {TdsDelay{20s}});
+    addRule(QStringLiteral("USE tempdb"), {TdsUseDatabase{QStringLiteral("tempdb")}});
+    addRule(QStringLiteral("quick"), {intRows(2)});
+    auto connection = connect(1);
+    ASSERT_TRUE(connection);
+    const int session = connection->sessionID();
+    ASSERT_TRUE(QCoro::waitFor(connection->execute(QStringLiteral("USE tempdb"))));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(QCoro::waitFor(connection->query(QStringLiteral("slow"))),
+              std::unexpected(SQLError::timedOut()));
+    EXPECT_LT(clock.elapsed(), 10000);
+    const auto next = QCoro::waitFor(connection->query(QStringLiteral("quick")));
+    ASSERT_TRUE(next) << errorText(next).toStdString();
+    EXPECT_EQ(next->size(), 2u);
+    EXPECT_EQ(connection->sessionID(), session);
+    EXPECT_EQ(connection->resetCount(), 0);
+    EXPECT_EQ(connection->currentDatabase(), QStringLiteral("tempdb"));
+    EXPECT_TRUE(newestSessionReceived(*server, QString()));
+    EXPECT_EQ(attentionsReceived(*server), 1);
+}
+
+// A server that does not acknowledge the attention within the grace loses the session: the batch
+// still reports the cancel, and what follows is a lost connection or, where allowed, a new session.
+TEST_F(CancelTest, UnacknowledgedAttentionGivesUpTheSession) {
+    const QString stuck = QStringLiteral("stuck");
+    server->addRule({stuck, false, {TdsDelay{20s, false}}});
+    addRule(QStringLiteral("ok"), {intRows(1)});
+    for (const bool reopenAllowed : {true, false}) {
+        SCOPED_TRACE(reopenAllowed);
+        auto connection = connect();
+        ASSERT_TRUE(connection);
+        connection->setAttentionGrace(0ms);
+        connection->setSilentReopenAllowed(reopenAllowed);
+        const int session = connection->sessionID();
+        std::thread canceller([&] {
+            if (newestSessionReceived(*server, stuck)) connection->cancel();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(QCoro::waitFor(connection->query(stuck)), std::unexpected(SQLError::cancelled()));
+        canceller.join();
+        EXPECT_LT(clock.elapsed(), 10000) << "gave up only when the server's pause ended";
+        const auto next = QCoro::waitFor(connection->query(QStringLiteral("ok")));
+        if (reopenAllowed) {
+            EXPECT_TRUE(next) << errorText(next).toStdString();
+            EXPECT_EQ(connection->resetCount(), 1);
+            EXPECT_NE(connection->sessionID(), session);
+        } else {
+            ASSERT_FALSE(next);
+            EXPECT_EQ(next.error().kind, SQLError::Kind::connectionLost);
+            EXPECT_EQ(connection->resetCount(), 0);
+        }
+    }
+}
