@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -66,15 +67,20 @@ void appendText(QString& out, const SQLValue& v) {
     }
 }
 
-// The cell text with tabs and line feeds as spaces; carriage returns stay.
+// The cell text with each tab, CR LF pair, line feed and carriage return as one space: a line break
+// of any kind inside a value would split its row in every reader of the text.
 void appendTsvCell(QString& out, const SQLValue& v) {
     const qsizetype from = out.size();
     appendText(out, v);
     if (v.kind() != SQLValue::Kind::string) return;
-    QChar* p = out.data() + from;
+    QChar* const begin = out.data() + from;
     QChar* const end = out.data() + out.size();
-    for (; p != end; ++p)
-        if (*p == u'\t' || *p == u'\n') *p = u' ';
+    QChar* to = begin;
+    for (const QChar* p = begin; p != end; ++p) {
+        if (*p == u'\r' && p + 1 != end && p[1] == u'\n') ++p;
+        *to++ = (*p == u'\t' || *p == u'\n' || *p == u'\r') ? QChar(u' ') : *p;
+    }
+    out.truncate(to - out.data());
 }
 
 QString csvHeaderName(const QString& name) {
@@ -191,12 +197,29 @@ QString jsonOf(const std::vector<ResultColumn>& columns, const Rows& rows) {
     return out;
 }
 
+// The name a column takes in an INSERT's column list. The server refuses an empty quoted name ([]), so
+// an unnamed column (an expression without an alias) is named by its position, Column1 for the first,
+// with a suffix when a named column already has that name.
+QString insertColumnName(const std::vector<ResultColumn>& columns, size_t index) {
+    if (!columns[index].name.isEmpty()) return columns[index].name;
+    const auto taken = [&](const QString& candidate) {
+        return std::any_of(columns.begin(), columns.end(), [&](const ResultColumn& c) {
+            return c.name.compare(candidate, Qt::CaseInsensitive) == 0;
+        });
+    };
+    const QString base = QStringLiteral("Column") + QString::number(index + 1);
+    QString name = base;
+    for (int n = 2; taken(name); ++n)
+        name = base + u'_' + QString::number(n);
+    return name;
+}
+
 template <class Rows>
 QString insertsOf(const QString& table, const std::vector<ResultColumn>& columns, const Rows& rows) {
     QString list;
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i) list += QStringLiteral(", ");
-        list += ObjectScripter::quote(columns[i].name);
+        list += ObjectScripter::quote(insertColumnName(columns, i));
     }
     const QString head =
         QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + list + QStringLiteral(") VALUES (");

@@ -1,28 +1,26 @@
 #include "AppLogic/Results/XLSXWriter.h"
 
 #include "AppLogic/Results/SQLDateText.h"
+#include "AppLogic/Results/ZipBuilder.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QSet>
-#include <QTemporaryDir>
 
-#include <xlsxwriter.h>
-
-#include <array>
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 
 namespace orvek {
 
 namespace {
+
+constexpr char xlsxDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+constexpr char xlsxMainNamespace[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr char xlsxRelationshipsNamespace[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr char xlsxPackageRelationships[] = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 QString grouped(std::int64_t n) {
     const QLocale user;
@@ -30,79 +28,42 @@ QString grouped(std::int64_t n) {
     return locale.toString(qlonglong(n));
 }
 
-bool isHex(char16_t c) {
+bool isXlsxHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-void appendEscape(std::string& out, unsigned value) {
-    char buf[8] = {'_', 'x'};
+void appendXlsxEscape(QByteArray& out, unsigned value) {
     static constexpr char hex[] = "0123456789ABCDEF";
+    char buf[7] = {'_', 'x', 0, 0, 0, 0, '_'};
     for (int i = 0; i < 4; ++i)
         buf[2 + i] = hex[(value >> (12 - 4 * i)) & 0xF];
-    buf[6] = '_';
     out.append(buf, 7);
 }
 
-// Counts Unicode code points of UTF-8, as the library measures its text limit.
-qsizetype codePoints(const std::string& s) {
-    qsizetype n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-// The cell styles, in the order of the workbook's formats.
-enum Style {
-    plainStyle,
-    headerStyle,
-    dateStyle,
-    dateTimeStyle,
-    dateTimeFractionStyle,
-    timeStyle,
-    formulaStyle,
-    bigIntegerStyle
+// The cell styles: indices into the styles part's cellXfs.
+enum XlsxStyle {
+    xlsxPlain = 0,
+    xlsxHeaderStyle = 1,
+    xlsxDate = 2,
+    xlsxDateTime = 3,
+    xlsxDateTimeFraction = 4,
+    xlsxTime = 6,
+    xlsxFormulaLook = 7,
+    xlsxBigInteger = 8
 };
 
-struct Workbook {
-    lxw_workbook* book = nullptr;
-    std::array<lxw_format*, 8> formats{};
-    ~Workbook() {
-        if (book) workbook_close(book); // only reached on failure paths, which discard the file
-    }
-    lxw_error close() {
-        lxw_error e = workbook_close(book);
-        book = nullptr;
-        return e;
-    }
-};
-
-XLSXFailure fileFailure(const QString& detail) {
-    XLSXFailure f;
-    f.kind = XLSXFailure::Kind::file;
-    f.detail = detail;
-    return f;
-}
-XLSXFailure libraryFailure(lxw_error e) {
-    if (e == LXW_ERROR_ZIP_BAD_ZIP_FILE) return {XLSXFailure::Kind::tooLarge, {}, 0, {}};
-    return fileFailure(QString::fromUtf8(lxw_strerror(e)));
-}
-
-std::optional<XLSXDateKind> dateKindOf(const ResultColumn& c) {
-    return XLSXDate::kind(c.typeName);
-}
-
-lxw_format* dateFormat(const Workbook& w, XLSXDateKind k) {
-    switch (k) {
+int xlsxDateStyle(XLSXDateKind kind) {
+    switch (kind) {
     case XLSXDateKind::date:
-        return w.formats[dateStyle];
+        return xlsxDate;
     case XLSXDateKind::dateTime:
-        return w.formats[dateTimeStyle];
+        return xlsxDateTime;
     case XLSXDateKind::dateTimeFraction:
-        return w.formats[dateTimeFractionStyle];
+        return xlsxDateTimeFraction;
     case XLSXDateKind::time:
-        return w.formats[timeStyle];
+        return xlsxTime;
     }
-    return nullptr;
+    return xlsxPlain;
 }
 
 bool looksLikeFormula(QStringView text) {
@@ -130,184 +91,280 @@ qsizetype utf8Length(QStringView text) {
     return n;
 }
 
-class SheetWriter {
+// A serial number as the shortest text that reads back as the same double, an integral one with a
+// trailing ".0".
+void appendSerial(QByteArray& out, double serial) {
+    char buf[40];
+    char* end = std::to_chars(buf, buf + sizeof buf, serial).ptr;
+    const bool integral = std::none_of(buf, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+    out.append(buf, end - buf);
+    if (integral) out.append(".0");
+}
+
+class XlsxSheetWriter {
 public:
-    SheetWriter(Workbook& w, lxw_worksheet* sheet, const std::vector<ResultColumn>& columns)
-        : m_w(w)
-        , m_sheet(sheet)
-        , m_columns(columns) {
-        for (const ResultColumn& c : columns) {
-            m_kinds.push_back(dateKindOf(c));
-            m_widths.push_back(utf8Length(c.name));
+    XlsxSheetWriter(const std::vector<ResultColumn>& columns, std::span<const ResultRow> rows)
+        : m_columns(columns)
+        , m_rows(rows) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            m_letters.push_back(XLSXWriter::columnLetters(std::int64_t(i)));
+            m_kinds.push_back(XLSXDate::kind(columns[i].typeName));
+            m_widths.push_back(utf8Length(columns[i].name));
         }
     }
 
-    lxw_error header() {
-        for (size_t i = 0; i < m_columns.size(); ++i) {
-            if (lxw_error e = text(0, i, m_columns[i].name, m_w.formats[headerStyle], false)) return e;
+    QByteArray build() {
+        QByteArray cells;
+        cells.reserve(qsizetype(28 * m_columns.size() * m_rows.size() + 64));
+        m_out = &cells;
+        startRow(1);
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            text(i, m_columns[i].name, xlsxHeaderStyle);
+        cells += "</row>";
+        std::int64_t number = 2;
+        for (const ResultRow& row : m_rows) {
+            startRow(number++);
+            const size_t n = std::min(row.size(), m_columns.size());
+            for (size_t i = 0; i < n; ++i)
+                cell(i, row[i]);
+            cells += "</row>";
         }
-        return LXW_NO_ERROR;
-    }
 
-    lxw_error row(lxw_row_t r, const ResultRow& values) {
-        const size_t n = std::min(values.size(), m_columns.size());
-        for (size_t i = 0; i < n; ++i)
-            if (lxw_error e = cell(r, i, values[i])) return e;
-        return LXW_NO_ERROR;
-    }
-
-    void widths() {
-        for (size_t i = 0; i < m_columns.size(); ++i) {
-            const double width =
-                double(std::clamp<qsizetype>(m_widths[i] + 2, 8, XLSXWriter::maxColumnWidth));
-            worksheet_set_column(m_sheet, lxw_col_t(i), lxw_col_t(i), width, nullptr);
+        QByteArray out;
+        out.reserve(cells.size() + 1024 + 64 * qsizetype(m_columns.size()));
+        out += xlsxDeclaration;
+        out += "<worksheet xmlns=\"";
+        out += xlsxMainNamespace;
+        out += "\" xmlns:r=\"";
+        out += xlsxRelationshipsNamespace;
+        out += "\"><dimension ref=\"A1";
+        if (!m_columns.empty() && (m_columns.size() > 1 || !m_rows.empty())) {
+            out += ':';
+            out += m_letters.back();
+            out += QByteArray::number(qint64(m_rows.size()) + 1);
         }
+        out += "\"/><sheetViews><sheetView workbookViewId=\"0\">";
+        if (!m_columns.empty())
+            out += "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+                   "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/>";
+        out += "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+        if (!m_columns.empty()) {
+            out += "<cols>";
+            for (size_t i = 0; i < m_columns.size(); ++i) {
+                const QByteArray n = QByteArray::number(qint64(i) + 1);
+                const qsizetype width = std::clamp<qsizetype>(m_widths[i] + 2, 8, XLSXWriter::maxColumnWidth);
+                out += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + QByteArray::number(width) +
+                       ".0\" customWidth=\"1\"/>";
+            }
+            out += "</cols>";
+        }
+        out += "<sheetData>";
+        out += cells;
+        out += "</sheetData></worksheet>";
+        return out;
     }
 
 private:
-    lxw_error number(lxw_row_t r, size_t c, double v, lxw_format* f, qsizetype measure) {
-        m_widths[c] = std::max(m_widths[c], measure);
-        return worksheet_write_number(m_sheet, r, lxw_col_t(c), v, f);
+    void startRow(std::int64_t number) {
+        m_rowNumber = QByteArray::number(number);
+        *m_out += "<row r=\"" + m_rowNumber + "\">";
     }
 
-    lxw_error text(lxw_row_t r, size_t c, const QString& value, lxw_format* f, bool formulaLook) {
+    void start(size_t column, int style) {
+        QByteArray& out = *m_out;
+        out += "<c r=\"";
+        out += m_letters[column];
+        out += m_rowNumber;
+        out += '"';
+        if (style != xlsxPlain) {
+            out += " s=\"";
+            out += char('0' + style);
+            out += '"';
+        }
+    }
+
+    void widen(size_t column, qsizetype measure) { m_widths[column] = std::max(m_widths[column], measure); }
+
+    // `style` is the cell's own; a data text that looks like a formula is kept as text instead.
+    void text(size_t column, const QString& value, int style, bool formulaLook = false) {
         QStringView view = value;
         QString cut;
-        if (value.size() > XLSXWriter::maxCellText / 3 && utf8Length(value) > XLSXWriter::maxCellText) {
+        // The limit is the text's own length, never its escaped form's.
+        if (value.size() * 3 >= XLSXWriter::cutCellTextFrom &&
+            utf8Length(value) >= XLSXWriter::cutCellTextFrom) {
             cut = XLSXWriter::truncated(value, XLSXWriter::maxCellText);
             view = cut;
         }
-        if (formulaLook && looksLikeFormula(view)) f = m_w.formats[formulaStyle];
-        XLSXWriter::escapedUtf8(view, m_buffer);
-        // The library counts code points, after our escapes: cut further until it fits.
-        while (codePoints(m_buffer) > XLSXWriter::maxCellText) {
-            cut = XLSXWriter::truncated(view.toString(),
-                                        view.size() - (codePoints(m_buffer) - XLSXWriter::maxCellText));
-            view = cut;
-            XLSXWriter::escapedUtf8(view, m_buffer);
-        }
-        // The escaped form is never shorter than the text: measure only when it could widen the column.
-        if (qsizetype(m_buffer.size()) > m_widths[c] && m_widths[c] < XLSXWriter::maxColumnWidth)
-            m_widths[c] = std::max(m_widths[c], std::min<qsizetype>(utf8Length(view), 1000));
-        return worksheet_write_string(m_sheet, r, lxw_col_t(c), m_buffer.c_str(), f);
+        if (formulaLook && looksLikeFormula(view)) style = xlsxFormulaLook;
+        start(column, style);
+        QByteArray& out = *m_out;
+        out += " t=\"inlineStr\"><is><t";
+        const auto edge = [](QChar c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; };
+        if (!view.isEmpty() && (edge(view.front()) || edge(view.back()))) out += " xml:space=\"preserve\"";
+        out += '>';
+        XLSXWriter::appendEscaped(view, out);
+        out += "</t></is></c>";
+        // A text's UTF-8 length is at least its UTF-16 length: measure only when it could widen.
+        if (m_widths[column] < XLSXWriter::maxColumnWidth && view.size() > 0)
+            widen(column, std::min<qsizetype>(utf8Length(view), 1000));
     }
 
-    lxw_error cell(lxw_row_t r, size_t c, const SQLValue& v) {
+    void number(size_t column, QByteArrayView digits, int style, qsizetype measure) {
+        start(column, style);
+        QByteArray& out = *m_out;
+        out += "><v>";
+        out += digits;
+        out += "</v></c>";
+        widen(column, measure);
+    }
+
+    void cell(size_t column, const SQLValue& v) {
         char buf[40];
         switch (v.kind()) {
         case SQLValue::Kind::null:
-            return LXW_NO_ERROR;
+            return;
         case SQLValue::Kind::int_: {
             const std::int64_t i = v.toInt();
             const std::uint64_t magnitude = i < 0 ? 0 - std::uint64_t(i) : std::uint64_t(i);
             const qsizetype length = std::to_chars(buf, buf + sizeof buf, i).ptr - buf;
-            if (magnitude < 100'000'000'000ULL) return number(r, c, double(i), nullptr, length);
+            if (magnitude < 100'000'000'000ULL)
+                return number(column, QByteArrayView(buf, length), xlsxPlain, length);
             if (magnitude < 1'000'000'000'000'000ULL)
-                return number(r, c, double(i), m_w.formats[bigIntegerStyle], length);
-            return text(r, c, QString::fromLatin1(buf, length), nullptr, true);
+                return number(column, QByteArrayView(buf, length), xlsxBigInteger, length);
+            return text(column, QString::fromLatin1(buf, length), xlsxPlain, true);
         }
         case SQLValue::Kind::double_: {
-            const double d = v.toDouble();
-            if (!std::isfinite(d)) return text(r, c, ResultCopy::text(v), nullptr, true);
+            if (!std::isfinite(v.toDouble())) return text(column, ResultCopy::text(v), xlsxPlain, true);
             m_number.clear();
             ResultCopy::appendUtf8(v, m_number);
-            return number(r, c, d, nullptr, m_number.size());
+            return number(column, m_number, xlsxPlain, m_number.size());
         }
         case SQLValue::Kind::string: {
-            if (const auto& kind = m_kinds[c]) {
-                const QString& s = v.toString();
-                char utf8[64];
-                if (s.size() < qsizetype(sizeof utf8)) {
-                    qsizetype n = 0;
-                    bool ascii = true;
-                    for (QChar ch : s) {
-                        if (ch.unicode() >= 0x80) ascii = false;
-                        utf8[n++] = char(ch.unicode());
-                    }
-                    if (ascii) {
-                        if (auto parsed = SQLDateText::parse(QByteArrayView(utf8, n)))
-                            if (auto serial = XLSXDate::serial(*kind, *parsed))
-                                return number(r, c, *serial, dateFormat(m_w, *kind),
-                                              XLSXDate::widthMeasure(*kind));
-                    }
+            const QString& s = v.toString();
+            if (const auto& kind = m_kinds[column]; kind && s.size() < qsizetype(sizeof m_dateText)) {
+                bool ascii = true;
+                for (qsizetype k = 0; k < s.size(); ++k) {
+                    ascii = ascii && s[k].unicode() < 0x80;
+                    m_dateText[k] = char(s[k].unicode());
                 }
+                if (ascii)
+                    if (auto parsed = SQLDateText::parse(QByteArrayView(m_dateText, s.size())))
+                        if (auto serial = XLSXDate::serial(*kind, *parsed)) {
+                            m_number.clear();
+                            appendSerial(m_number, *serial);
+                            return number(column, m_number, xlsxDateStyle(*kind),
+                                          XLSXDate::widthMeasure(*kind));
+                        }
             }
-            return text(r, c, v.toString(), nullptr, true);
+            return text(column, s, xlsxPlain, true);
         }
         case SQLValue::Kind::bytes:
-            return text(r, c, ResultCopy::text(v), nullptr, false);
+            return text(column, ResultCopy::text(v), xlsxPlain);
         }
-        return LXW_NO_ERROR;
     }
 
-    Workbook& m_w;
-    lxw_worksheet* m_sheet;
     const std::vector<ResultColumn>& m_columns;
+    std::span<const ResultRow> m_rows;
+    std::vector<QByteArray> m_letters;
     std::vector<std::optional<XLSXDateKind>> m_kinds;
     std::vector<qsizetype> m_widths;
-    std::string m_buffer;
-    QByteArray m_number; // a number's cell text, for its width
+    QByteArray* m_out = nullptr;
+    QByteArray m_rowNumber;
+    QByteArray m_number;   // a number's text
+    char m_dateText[64]{}; // a date column's text as ASCII, for the date parser
 };
 
-// Writes the workbook to `file`, its temporary files in `tmpdir`.
-std::expected<void, XLSXFailure> writeWorkbook(const std::vector<ResultSheet>& sheets, const QString& file,
-                                               const QString& tmpdir) {
-    if (sheets.empty()) return std::unexpected(XLSXFailure{XLSXFailure::Kind::noSheets, {}, 0, {}});
-    QStringList requested;
-    for (const ResultSheet& s : sheets)
-        requested << s.name;
-    const QStringList names = XLSXWriter::safeSheetNames(requested);
-    for (size_t i = 0; i < sheets.size(); ++i) {
-        if (std::int64_t(sheets[i].rows.size()) > XLSXWriter::maxRows)
-            return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooManyRows,
-                                               names[qsizetype(i)],
-                                               std::int64_t(sheets[i].rows.size()),
-                                               {}});
-        if (std::int64_t(sheets[i].columns.size()) > XLSXWriter::maxColumns)
-            return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooManyColumns,
-                                               names[qsizetype(i)],
-                                               std::int64_t(sheets[i].columns.size()),
-                                               {}});
-    }
+QByteArray xlsxContentTypes(qsizetype sheetCount) {
+    QByteArray out = xlsxDeclaration;
+    out += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"/xl/workbook.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+           "<Override PartName=\"/xl/styles.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+    for (qsizetype n = 1; n <= sheetCount; ++n)
+        out += "<Override PartName=\"/xl/worksheets/sheet" + QByteArray::number(n) +
+               ".xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    out += "</Types>";
+    return out;
+}
 
-    QByteArray tmp = QFile::encodeName(tmpdir);
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = tmp.data();
-    options.use_zip64 = LXW_FALSE; // no ZIP64: a workbook over 4 GB fails as too large
-    Workbook w;
-    w.book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
-    if (!w.book)
-        return std::unexpected(fileFailure(QStringLiteral("The workbook file could not be created.")));
-    for (lxw_format*& f : w.formats)
-        f = workbook_add_format(w.book);
-    format_set_bold(w.formats[headerStyle]);
-    format_set_num_format(w.formats[dateStyle], XLSXDate::numberFormat(XLSXDateKind::date));
-    format_set_num_format(w.formats[dateTimeStyle], XLSXDate::numberFormat(XLSXDateKind::dateTime));
-    format_set_num_format(w.formats[dateTimeFractionStyle],
-                          XLSXDate::numberFormat(XLSXDateKind::dateTimeFraction));
-    format_set_num_format(w.formats[timeStyle], XLSXDate::numberFormat(XLSXDateKind::time));
-    format_set_num_format_index(w.formats[formulaStyle], 49);   // "@": the cell stays text when edited
-    format_set_num_format_index(w.formats[bigIntegerStyle], 1); // "0": no exponent form
-    w.formats[plainStyle] = nullptr;
+QByteArray xlsxPackageRels() {
+    QByteArray out = xlsxDeclaration;
+    out += QByteArray("<Relationships xmlns=\"") + xlsxPackageRelationships +
+           "\"><Relationship Id=\"rId1\" Type=\"" + xlsxRelationshipsNamespace +
+           "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    return out;
+}
 
-    for (size_t i = 0; i < sheets.size(); ++i) {
-        const ResultSheet& sheet = sheets[i];
-        lxw_worksheet* ws = workbook_add_worksheet(w.book, names[qsizetype(i)].toUtf8().constData());
-        if (!ws) return std::unexpected(fileFailure(QStringLiteral("The worksheet could not be added.")));
-        SheetWriter writer(w, ws, sheet.columns);
-        if (!sheet.columns.empty()) worksheet_freeze_panes(ws, 1, 0);
-        if (lxw_error e = writer.header()) return std::unexpected(libraryFailure(e));
-        lxw_row_t r = 1;
-        for (const ResultRow& row : sheet.rows)
-            if (lxw_error e = writer.row(r++, row)) return std::unexpected(libraryFailure(e));
-        writer.widths();
+QByteArray xlsxWorkbook(const QStringList& names) {
+    QByteArray out = xlsxDeclaration;
+    out += QByteArray("<workbook xmlns=\"") + xlsxMainNamespace + "\" xmlns:r=\"" +
+           xlsxRelationshipsNamespace + "\"><bookViews><workbookView/></bookViews><sheets>";
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        out += "<sheet name=\"";
+        XLSXWriter::appendEscaped(names[i], out);
+        out += "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     }
-    if (lxw_error e = w.close()) return std::unexpected(libraryFailure(e));
-    // Without ZIP64 the archive's offsets are 32 bits; a file this large would be unreadable.
-    if (QFileInfo(file).size() >= (qint64(1) << 32))
-        return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooLarge, {}, 0, {}});
-    return {};
+    out += "</sheets></workbook>";
+    return out;
+}
+
+QByteArray xlsxWorkbookRels(qsizetype sheetCount) {
+    QByteArray out = xlsxDeclaration;
+    out += QByteArray("<Relationships xmlns=\"") + xlsxPackageRelationships + "\">";
+    for (qsizetype n = 1; n <= sheetCount; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        out += "<Relationship Id=\"rId" + number + "\" Type=\"" + xlsxRelationshipsNamespace +
+               "/worksheet\" Target=\"worksheets/sheet" + number + ".xml\"/>";
+    }
+    out += "<Relationship Id=\"rId" + QByteArray::number(sheetCount + 1) + "\" Type=\"" +
+           xlsxRelationshipsNamespace + "/styles\" Target=\"styles.xml\"/></Relationships>";
+    return out;
+}
+
+QByteArray xlsxStyles() {
+    QByteArray out = xlsxDeclaration;
+    out += QByteArray("<styleSheet xmlns=\"") + xlsxMainNamespace + "\">";
+    out += "<numFmts count=\"5\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
+           "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd hh:mm:ss\"/>"
+           "<numFmt numFmtId=\"166\" formatCode=\"yyyy-mm-dd hh:mm:ss.000\"/>"
+           "<numFmt numFmtId=\"167\" formatCode=\"hh:mm:ss\"/>"
+           "<numFmt numFmtId=\"168\" formatCode=\"hh:mm:ss.000\"/></numFmts>"
+           "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+           "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+           "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+           "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+           "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+           "borderId=\"0\"/></cellStyleXfs>"
+           "<cellXfs count=\"9\">";
+    struct Xf {
+        const char* numFmt;
+        const char* font;
+        const char* extra;
+    };
+    static constexpr Xf xfs[] = {
+        {"0", "0", ""},
+        {"0", "1", " applyFont=\"1\""},
+        {"164", "0", " applyNumberFormat=\"1\""},
+        {"165", "0", " applyNumberFormat=\"1\""},
+        {"166", "0", " applyNumberFormat=\"1\""},
+        {"167", "0", " applyNumberFormat=\"1\""},
+        {"168", "0", " applyNumberFormat=\"1\""},
+        {"0", "0", " quotePrefix=\"1\""},
+        {"1", "0", " applyNumberFormat=\"1\""},
+    };
+    for (const Xf& xf : xfs)
+        out += QByteArray("<xf numFmtId=\"") + xf.numFmt + "\" fontId=\"" + xf.font +
+               "\" fillId=\"0\" borderId=\"0\" xfId=\"0\"" + xf.extra + "/>";
+    out += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+           "</cellStyles></styleSheet>";
+    return out;
 }
 
 } // namespace
@@ -333,31 +390,53 @@ QString XLSXFailure::text() const {
     return {};
 }
 
-std::expected<void, XLSXFailure> XLSXWriter::write(const std::vector<ResultSheet>& sheets,
-                                                   const QString& path) {
-    const QFileInfo target(path);
-    // Beside the target, so the rename stays on one file system and no memory-backed folder fills up.
-    QTemporaryDir dir(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                      QStringLiteral("-XXXXXX"));
-    if (!dir.isValid()) return std::unexpected(fileFailure(dir.errorString()));
-    const QString file = dir.filePath(QStringLiteral("workbook.xlsx"));
-    if (auto written = writeWorkbook(sheets, file, dir.path()); !written) return written;
-    if (std::rename(QFile::encodeName(file).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return std::unexpected(fileFailure(QString::fromLocal8Bit(std::strerror(errno))));
-    return {};
+std::expected<QByteArray, XLSXFailure> XLSXWriter::data(const std::vector<ResultSheet>& sheets) {
+    if (sheets.empty()) return std::unexpected(XLSXFailure{XLSXFailure::Kind::noSheets, {}, 0, {}});
+    QStringList requested;
+    for (const ResultSheet& s : sheets)
+        requested << s.name;
+    const QStringList names = safeSheetNames(requested);
+    ZipBuilder zip;
+    zip.add("[Content_Types].xml", xlsxContentTypes(names.size()));
+    zip.add("_rels/.rels", xlsxPackageRels());
+    zip.add("xl/workbook.xml", xlsxWorkbook(names));
+    zip.add("xl/_rels/workbook.xml.rels", xlsxWorkbookRels(names.size()));
+    zip.add("xl/styles.xml", xlsxStyles());
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const ResultSheet& sheet = sheets[i];
+        if (std::int64_t(sheet.rows.size()) > maxRows)
+            return std::unexpected(XLSXFailure{
+                XLSXFailure::Kind::tooManyRows, names[qsizetype(i)], std::int64_t(sheet.rows.size()), {}});
+        if (std::int64_t(sheet.columns.size()) > maxColumns)
+            return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooManyColumns,
+                                               names[qsizetype(i)],
+                                               std::int64_t(sheet.columns.size()),
+                                               {}});
+        const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+        zip.add(part, XlsxSheetWriter(sheet.columns, sheet.rows).build());
+    }
+    std::optional<QByteArray> bytes = zip.finish();
+    if (!bytes) return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooLarge, {}, 0, {}});
+    return std::move(*bytes);
 }
 
-std::expected<QByteArray, XLSXFailure> XLSXWriter::data(const std::vector<ResultSheet>& sheets,
-                                                        const QString& folder) {
-    QTemporaryDir dir((folder.isEmpty() ? QDir::tempPath() : folder) + QStringLiteral("/orvek-xlsx-XXXXXX"));
-    if (!dir.isValid()) return std::unexpected(fileFailure(dir.errorString()));
-    const QString file = dir.filePath(QStringLiteral("workbook.xlsx"));
-    if (auto written = writeWorkbook(sheets, file, dir.path()); !written)
-        return std::unexpected(written.error());
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return std::unexpected(fileFailure(in.errorString()));
-    return in.readAll();
+std::expected<void, XLSXFailure> XLSXWriter::write(const std::vector<ResultSheet>& sheets,
+                                                   const QString& path) {
+    auto bytes = data(sheets);
+    if (!bytes) return std::unexpected(bytes.error());
+    // QSaveFile writes beside the target and renames onto it, giving the new file the permissions of
+    // the one it replaces.
+    QSaveFile file(path);
+    const auto failed = [&] {
+        return std::unexpected(XLSXFailure{XLSXFailure::Kind::file, {}, 0, file.errorString()});
+    };
+    if (!file.open(QIODevice::WriteOnly)) return failed();
+    if (file.write(*bytes) != bytes->size()) {
+        file.cancelWriting();
+        return failed();
+    }
+    if (!file.commit()) return failed();
+    return {};
 }
 
 QStringList XLSXWriter::safeSheetNames(const QStringList& names) {
@@ -413,21 +492,42 @@ QString XLSXWriter::truncated(const QString& text, qsizetype limit) {
     return text.left(end);
 }
 
-void XLSXWriter::escapedUtf8(QStringView text, std::string& out) {
-    out.clear();
-    out.reserve(size_t(text.size()) + 8);
+void XLSXWriter::appendEscaped(QStringView text, QByteArray& out) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = text[i].unicode();
         if (c < 0x80) {
-            if (c < 0x20 && c != u'\t' && c != u'\n') {
-                appendEscape(out, c);
-            } else if (c == u'_' && i + 6 < n && text[i + 1] == u'x' && isHex(text[i + 2].unicode()) &&
-                       isHex(text[i + 3].unicode()) && isHex(text[i + 4].unicode()) &&
-                       isHex(text[i + 5].unicode()) && text[i + 6] == u'_') {
-                appendEscape(out, u'_'); // the pattern's own underscore, so it reads as itself
-            } else {
+            switch (c) {
+            case u'\r':
+                out += "&#13;";
+                break;
+            case u'"':
+                out += "&quot;";
+                break;
+            case u'&':
+                out += "&amp;";
+                break;
+            case u'<':
+                out += "&lt;";
+                break;
+            case u'>':
+                out += "&gt;";
+                break;
+            case u'\t':
+            case u'\n':
                 out += char(c);
+                break;
+            default:
+                if (c < 0x20) {
+                    appendXlsxEscape(out, c);
+                } else if (c == u'_' && i + 6 < n && text[i + 1] == u'x' &&
+                           isXlsxHexDigit(text[i + 2].unicode()) && isXlsxHexDigit(text[i + 3].unicode()) &&
+                           isXlsxHexDigit(text[i + 4].unicode()) && isXlsxHexDigit(text[i + 5].unicode()) &&
+                           text[i + 6] == u'_') {
+                    appendXlsxEscape(out, u'_'); // the pattern's own underscore, so it reads as itself
+                } else {
+                    out += char(c);
+                }
             }
             continue;
         }
@@ -437,7 +537,7 @@ void XLSXWriter::escapedUtf8(QStringView text, std::string& out) {
             c = 0xFFFD; // a lone surrogate has no UTF-8 form
         }
         if (c == 0xFFFE || c == 0xFFFF) {
-            appendEscape(out, unsigned(c));
+            appendXlsxEscape(out, unsigned(c));
         } else if (c < 0x800) {
             out += char(0xC0 | (c >> 6));
             out += char(0x80 | (c & 0x3F));

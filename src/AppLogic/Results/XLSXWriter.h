@@ -1,7 +1,8 @@
 #pragma once
-// Result sets as an XLSX workbook, one worksheet per set, written by libxlsxwriter in its
-// constant-memory mode: a bold frozen header, numbers as numbers, date texts of date-typed columns
-// as spreadsheet dates, everything else as inline text.
+// Result sets as an XLSX workbook (Office Open XML, ECMA-376), one worksheet per set, written
+// in memory without a spreadsheet library: a bold frozen header, numbers as the shortest text that
+// reads back as the same double, date texts of date-typed columns as spreadsheet dates, everything
+// else as inline text.
 
 #include "AppLogic/Results/ResultCopy.h"
 
@@ -38,23 +39,24 @@ inline constexpr std::int64_t maxRows = 1'048'575; // data rows; the header make
 inline constexpr std::int64_t maxColumns = 16'384;
 inline constexpr int maxColumnWidth = 60;
 inline constexpr qsizetype maxCellText = 32'767; // UTF-16 code units
+// A text of this many UTF-8 bytes or more is cut to maxCellText units.
+inline constexpr qsizetype cutCellTextFrom = 32'768;
 
-// Writes the workbook beside `path` (its temporary files too), then renames it onto `path`; an
-// earlier file there stays intact when anything fails.
+// Writes the workbook atomically (beside `path`, then renamed onto it): an earlier file there stays
+// intact when anything fails, and a replaced file keeps its permissions.
 std::expected<void, XLSXFailure> write(const std::vector<ResultSheet>& sheets, const QString& path);
-// The workbook's bytes, written through a file in `folder` (the system's temporary folder when empty).
-std::expected<QByteArray, XLSXFailure> data(const std::vector<ResultSheet>& sheets,
-                                            const QString& folder = {});
+// The workbook's bytes.
+std::expected<QByteArray, XLSXFailure> data(const std::vector<ResultSheet>& sheets);
 
 // Valid, distinct worksheet names, same length and order.
 QStringList safeSheetNames(const QStringList& names);
 QByteArray columnLetters(std::int64_t index);
 // The longest prefix of whole characters within `limit` UTF-16 code units.
 QString truncated(const QString& text, qsizetype limit);
-// The text as UTF-8 with the escapes the library does not make: "_x" + four hex digits + "_" is
-// guarded as "_x005F_...", U+FFFE and U+FFFF and control characters but tab and line feed become
-// "_xHHHH_". Replaces the contents of `out`.
-void escapedUtf8(QStringView text, std::string& out);
+// Appends the text as UTF-8 escaped for XML: CR as "&#13;", the XML specials as entities, other
+// control characters but tab and line feed and U+FFFE and U+FFFF as "_xHHHH_", and the underscore of
+// a literal "_x" + four hex digits + "_" as "_x005F_" so a spreadsheet shows the text unchanged.
+void appendEscaped(QStringView text, QByteArray& out);
 } // namespace XLSXWriter
 
 } // namespace orvek

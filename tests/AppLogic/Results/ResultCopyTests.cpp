@@ -101,9 +101,23 @@ TEST(ResultCopy, CsvRowsHeaderAndLineEnds) {
 TEST(ResultCopy, TabSeparatedKeepsPlacesAndWritesNull) {
     const auto columns = cols({"a\tb", "c"});
     const ResultRows rows = {{S("x\ty\nz\r"), N, D(3.0)}, {}};
-    EXPECT_EQ(ResultCopy::tsv(columns, rows, true), Q("a\tb\tc\nx y z\r\tNULL\t3\n"));
-    EXPECT_EQ(ResultCopy::tsv(columns, rows, false), Q("x y z\r\tNULL\t3\n"));
+    EXPECT_EQ(ResultCopy::tsv(columns, rows, true), Q("a\tb\tc\nx y z \tNULL\t3\n"));
+    EXPECT_EQ(ResultCopy::tsv(columns, rows, false), Q("x y z \tNULL\t3\n"));
     EXPECT_EQ(ResultCopy::tsv(columns, ResultRows{}, false), QString());
+}
+
+TEST(ResultCopy, TabSeparatedValuesNeverBreakTheirRow) {
+    // Every kind of line break inside a value becomes one space, so each row stays one line.
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\rb", "a b"},      {"a\r\nb", "a b"}, {"a\n\rb", "a  b"}, {"\r\n\r\n", "  "},
+        {"a\tb\nc", "a b c"}, {"end\r", "end "}, {"plain", "plain"},
+    };
+    for (auto [value, cell] : cases) {
+        const QString text =
+            ResultCopy::tsv(cols({"v", "n"}), ResultRows{{S(value), I(1)}, {S(value), I(2)}}, false);
+        EXPECT_EQ(text, Q(cell) + Q("\t1\n") + Q(cell) + Q("\t2")) << value;
+        EXPECT_FALSE(text.contains(u'\r')) << value;
+    }
 }
 
 TEST(ResultCopy, JsonObjectsSortedKeysShortRowsAndDuplicates) {
@@ -129,6 +143,33 @@ TEST(ResultCopy, InsertStatements) {
               Q("INSERT INTO #tmp x ([id], [na]]me], [v]) VALUES (1, N'O''Brien', 0x);\n"
                 "INSERT INTO #tmp x ([id], [na]]me], [v]) VALUES (2, NULL);"));
     EXPECT_EQ(ResultCopy::inserts(Q("t"), columns, ResultRows{}), QString());
+}
+
+TEST(ResultCopy, InsertStatementsNameUnnamedColumns) {
+    // An unnamed column ([] is refused by the server) is named by its position, clear of real names.
+    struct Case {
+        std::vector<const char*> names;
+        const char* list;
+    };
+    const Case cases[] = {
+        {{"id", ""}, "[id], [Column2]"},
+        {{"", ""}, "[Column1], [Column2]"},
+        {{"", "column1"}, "[Column1_2], [column1]"},
+        {{"", "Column1", "Column1_2"}, "[Column1_3], [Column1], [Column1_2]"},
+        {{" "}, "[ ]"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ResultColumn> columns;
+        for (const char* name : c.names)
+            columns.push_back({Q(name), Q("int")});
+        ResultRow row(columns.size(), I(1));
+        QString values;
+        for (size_t i = 0; i < columns.size(); ++i)
+            values += (i ? Q(", ") : QString()) + Q("1");
+        EXPECT_EQ(ResultCopy::inserts(Q("[TableName]"), columns, ResultRows{row}),
+                  Q("INSERT INTO [TableName] (") + Q(c.list) + Q(") VALUES (") + values + Q(");"))
+            << c.list;
+    }
 }
 
 TEST(ResultCopy, OneColumnAsLines) {

@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cfloat>
+#include <cstdlib>
+#include <sys/stat.h>
+
 #include <qcoro/qcorotask.h>
 
 using namespace orvek;
@@ -43,7 +47,8 @@ struct Book {
     QString styles() const { return QString::fromUtf8(parts.value(QStringLiteral("xl/styles.xml"))); }
     // The cell element with reference `ref`, or empty.
     QString cell(int n, const QString& ref) const {
-        const QRegularExpression re(QStringLiteral("<c r=\"%1\"[^>]*(/>|>.*?</c>)").arg(ref));
+        const QRegularExpression re(QStringLiteral("<c r=\"%1\"[^>]*(/>|>.*?</c>)").arg(ref),
+                                    QRegularExpression::DotMatchesEverythingOption);
         return re.match(sheet(n)).captured(0);
     }
     // The cellXfs entry a cell's style refers to.
@@ -131,19 +136,19 @@ TEST(XLSXWriter, CellsByValue) {
     EXPECT_TRUE(book.cell(1, Q("A4")).contains(Q("<t>1000000000000000</t>")));
     EXPECT_TRUE(book.xfOf(1, Q("A4")).contains(Q("numFmtId=\"0\"")));
     EXPECT_TRUE(book.cell(1, Q("A5")).contains(Q("<t>-1000000000000000</t>")));
-    EXPECT_TRUE(book.xfOf(1, Q("A5")).contains(Q("numFmtId=\"49\"")))
+    EXPECT_TRUE(book.xfOf(1, Q("A5")).contains(Q("quotePrefix=\"1\"")))
         << "a negative one looks like a formula";
     EXPECT_EQ(book.cell(1, Q("A6")), Q("<c r=\"A6\"><v>0.5</v></c>"));
     // Texts: formula look kept as text, only spaces skipped; a leading tab is preserved.
     EXPECT_TRUE(book.cell(1, Q("B2")).contains(Q("<t>=SUM(A1)</t>")));
-    EXPECT_TRUE(book.xfOf(1, Q("B2")).contains(Q("numFmtId=\"49\"")));
-    EXPECT_TRUE(book.xfOf(1, Q("B3")).contains(Q("numFmtId=\"49\"")));
+    EXPECT_TRUE(book.xfOf(1, Q("B2")).contains(Q("quotePrefix=\"1\"")));
+    EXPECT_TRUE(book.xfOf(1, Q("B3")).contains(Q("quotePrefix=\"1\"")));
     EXPECT_TRUE(book.cell(1, Q("B4")).contains(Q("<t xml:space=\"preserve\">\tlead</t>")));
     EXPECT_TRUE(book.xfOf(1, Q("B4")).contains(Q("numFmtId=\"0\"")));
     EXPECT_EQ(book.cell(1, Q("B5")), Q("<c r=\"B5\"><v>2</v></c>"));
     EXPECT_TRUE(book.cell(1, Q("B6")).contains(Q("<t>0x01FF</t>")));
     // Dates: serials with their formats; unrecognised and pre-1900 dates stay text.
-    EXPECT_TRUE(book.cell(1, Q("C2")).contains(Q("<v>45306</v>")));
+    EXPECT_TRUE(book.cell(1, Q("C2")).contains(Q("<v>45306.0</v>")));
     EXPECT_TRUE(book.xfOf(1, Q("C2")).contains(Q("applyNumberFormat")));
     EXPECT_TRUE(book.styles().contains(Q("formatCode=\"yyyy-mm-dd\"")));
     EXPECT_TRUE(book.styles().contains(Q("formatCode=\"yyyy-mm-dd hh:mm:ss.000\"")));
@@ -158,14 +163,88 @@ TEST(XLSXWriter, CellsByValue) {
     EXPECT_FALSE(sheet.contains(Q("beyond the columns")));
 }
 
-TEST(XLSXWriter, EscapesTheLibraryDoesNotMake) {
-    const QString text = Q("a\rb_x0041_c\x0c") + QChar(0xFFFE) + Q("<&>") + QChar(0xD83D) + QChar(0xDE00);
+TEST(XLSXWriter, CellsReadBackAsTheValuesWritten) {
+    // Each value in its own row of a one-column sheet, and the cell element it must become.
+    const QString breaks = [] {
+        QString t;
+        while (t.size() < 30'000)
+            t += Q("line of text\r\n");
+        return t;
+    }();
+    QString escapedBreaks = breaks;
+    escapedBreaks.replace(Q("\r"), Q("&#13;"));
+    struct Case {
+        const char* type;
+        SQLValue value;
+        QString cell; // the whole <c> element in row 2
+    };
+    const Case cases[] = {
+        {"float", D(0.1 + 0.2), Q("<c r=\"A2\"><v>0.30000000000000004</v></c>")},
+        {"float", D(DBL_MAX), Q("<c r=\"A2\"><v>1.7976931348623157e+308</v></c>")},
+        {"float", D(-DBL_MAX), Q("<c r=\"A2\"><v>-1.7976931348623157e+308</v></c>")},
+        {"float", D(123456.789), Q("<c r=\"A2\"><v>123456.789</v></c>")},
+        {"nvarchar", S(""), Q("<c r=\"A2\" t=\"inlineStr\"><is><t></t></is></c>")},
+        {"nvarchar", S("a\r\nb\x01"), Q("<c r=\"A2\" t=\"inlineStr\"><is><t>a&#13;\nb_x0001_</t></is></c>")},
+        {"nvarchar", S("x\r"),
+         Q("<c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">x&#13;</t></is></c>")},
+        {"nvarchar", S(breaks),
+         Q("<c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">") + escapedBreaks +
+             Q("</t></is></c>")},
+        {"nvarchar", S(QString(32'767, u'q')),
+         Q("<c r=\"A2\" t=\"inlineStr\"><is><t>") + QString(32'767, u'q') + Q("</t></is></c>")},
+        {"nvarchar", S(QString(32'768, u'q')),
+         Q("<c r=\"A2\" t=\"inlineStr\"><is><t>") + QString(32'767, u'q') + Q("</t></is></c>")},
+        {"datetime2", S("9999-12-31 23:59:59.9999999"),
+         Q("<c r=\"A2\" s=\"4\"><v>2958465.9999999884</v></c>")},
+        {"date", S("2024-01-15"), Q("<c r=\"A2\" s=\"2\"><v>45306.0</v></c>")},
+        {"time", S("00:00:00"), Q("<c r=\"A2\" s=\"6\"><v>0.0</v></c>")},
+    };
+    for (const Case& c : cases) {
+        const Book book = read({{Q("S"), columns({{"v", c.type}}), ResultRows{{c.value}}}});
+        EXPECT_EQ(book.cell(1, Q("A2")), c.cell)
+            << c.type << " " << ResultCopy::text(c.value).left(40).toStdString();
+    }
+    // A number's text reads back as the very double that was written.
+    for (double d : {0.1 + 0.2, DBL_MAX, -DBL_MAX, DBL_MIN, 2958465.0 + (86'399 + 0.999) / 86'400, 1.0 / 3}) {
+        const Book book = read({{Q("S"), columns({{"v", "float"}}), ResultRows{{D(d)}}}});
+        const QString v = QRegularExpression(Q("<v>(.*)</v>")).match(book.cell(1, Q("A2"))).captured(1);
+        EXPECT_EQ(std::strtod(v.toLatin1().constData(), nullptr), d) << v.toStdString();
+    }
+    // A row of an empty text and a NULL keeps the empty text's cell; the NULL leaves a gap.
+    const Book row = read({{Q("S"), columns({{"a", "nvarchar"}, {"b", "nvarchar"}, {"c", "int"}}),
+                            ResultRows{{S(""), N(), I(1)}, {N(), S("")}}}});
+    EXPECT_TRUE(row.sheet(1).contains(
+        Q("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t></t></is></c><c r=\"C2\"><v>1</v></c></row>"
+          "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t></t></is></c></row>")))
+        << row.sheet(1).toStdString();
+}
+
+TEST(XLSXWriter, PartsAreTheWorkbookASpreadsheetReads) {
+    const Book book = read({{Q("A&B"), columns({{"x", "int"}}), ResultRows{{I(1)}}}});
+    EXPECT_EQ(book.parts.keys(),
+              (QStringList{Q("[Content_Types].xml"), Q("_rels/.rels"), Q("xl/_rels/workbook.xml.rels"),
+                           Q("xl/styles.xml"), Q("xl/workbook.xml"), Q("xl/worksheets/sheet1.xml")}));
+    EXPECT_TRUE(book.workbook().contains(Q("<sheet name=\"A&amp;B\" sheetId=\"1\" r:id=\"rId1\"/>")));
+    EXPECT_TRUE(QString::fromUtf8(book.parts.value(Q("xl/_rels/workbook.xml.rels")))
+                    .contains(Q("<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                                "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>")));
+    EXPECT_TRUE(QString::fromUtf8(book.parts.value(Q("[Content_Types].xml")))
+                    .contains(Q("<Override PartName=\"/xl/worksheets/sheet1.xml\"")));
+    EXPECT_TRUE(book.styles().contains(Q("<cellXfs count=\"9\">")));
+    for (const QByteArray& part : book.parts)
+        EXPECT_TRUE(part.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><"));
+    EXPECT_TRUE(book.sheet(1).contains(Q("<dimension ref=\"A1:A2\"/>")));
+}
+
+TEST(XLSXWriter, EscapesTextForTheSheet) {
+    const QString text = Q("a\rb_x0041_c\x0c") + QChar(0xFFFE) + Q("<&>\"'") + QChar(0xD83D) + QChar(0xDE00);
     const Book book = read({{Q("S"), columns({{"t", "nvarchar"}}), ResultRows{{S(text)}}}});
-    EXPECT_TRUE(book.cell(1, Q("A2"))
-                    .contains(Q("<t>a_x000D_b_x005F_x0041_c_x000C__xFFFE_&lt;&amp;&gt;\xF0\x9F\x98\x80</t>")))
+    EXPECT_TRUE(
+        book.cell(1, Q("A2"))
+            .contains(Q("<t>a&#13;b_x005F_x0041_c_x000C__xFFFE_&lt;&amp;&gt;&quot;'\xF0\x9F\x98\x80</t>")))
         << book.cell(1, Q("A2")).toStdString();
-    std::string out;
-    XLSXWriter::escapedUtf8(Q("_x12G4_ _xabcd_"), out);
+    QByteArray out;
+    XLSXWriter::appendEscaped(Q("_x12G4_ _xabcd_"), out);
     EXPECT_EQ(out, "_x12G4_ _x005F_xabcd_");
 }
 
@@ -186,10 +265,9 @@ TEST(XLSXWriter, WidthsDimensionsAndEmptySheets) {
     const Book book = read({{Q("A"), columns({{"fivec", "int"}, {"b", "int"}}), rows},
                             {Q("NoRows"), columns({{"x", "int"}, {"y", "int"}}), {}},
                             {Q("NoColumns"), {}, {}}});
-    EXPECT_TRUE(book.sheet(1).contains(Q("<col min=\"1\" max=\"1\" width=\"8.7109375\" customWidth=\"1\"/>")))
+    EXPECT_TRUE(book.sheet(1).contains(Q("<col min=\"1\" max=\"1\" width=\"8.0\" customWidth=\"1\"/>")))
         << book.sheet(1).toStdString().substr(0, 900);
-    EXPECT_TRUE(
-        book.sheet(1).contains(Q("<col min=\"2\" max=\"2\" width=\"60.7109375\" customWidth=\"1\"/>")));
+    EXPECT_TRUE(book.sheet(1).contains(Q("<col min=\"2\" max=\"2\" width=\"60.0\" customWidth=\"1\"/>")));
     EXPECT_TRUE(book.sheet(2).contains(Q("<dimension ref=\"A1:B1\"/>")));
     EXPECT_TRUE(book.sheet(2).contains(Q("state=\"frozen\"")));
     EXPECT_TRUE(book.sheet(2).contains(Q("<cols>")));
@@ -278,4 +356,29 @@ TEST(ResultExport, WriteReplacesAtomicallyAndLeavesNothingBehind) {
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{Q("out.csv"), Q("out.xlsx")}));
+}
+
+TEST(ResultExport, ReplacingAFileKeepsItsPermissions) {
+    QTemporaryDir dir;
+    const auto cols = columns({{"a", "int"}});
+    const ResultRows rows = {{I(7)}};
+    for (auto format : {ResultExport::Format::csv, ResultExport::Format::json, ResultExport::Format::xlsx})
+        for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0644)}) {
+            const QString path = dir.filePath(Q("kept.") + ResultExport::fileExtension(format));
+            {
+                QFile earlier(path);
+                ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+                earlier.write("earlier");
+            }
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+            auto written = finish(ResultExport::write(format, {{Q("s"), cols, rows}}, path));
+            ASSERT_TRUE(written) << written.error().text().toStdString();
+            struct stat after {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+            EXPECT_EQ(after.st_mode & 07777, mode)
+                << ResultExport::fileExtension(format).toStdString() << " " << std::oct << mode;
+            QFile now(path);
+            ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+            EXPECT_NE(now.readAll(), "earlier");
+        }
 }
