@@ -281,9 +281,9 @@ TEST_F(FindBarTest, DrawsOverThePaneWithMarkedHitsLightAndDark) {
                 }
             return n;
         };
-        const int area = (right - left) * height;
-        ASSERT_GT(area, 0);
-        EXPECT_GT(yellowish(left), area / 3);
+        const int boxArea = (right - left) * height;
+        ASSERT_GT(boxArea, 0);
+        EXPECT_GT(yellowish(left), boxArea / 3);
         EXPECT_EQ(yellowish(right + 200), 0);
         QTest::keyClick(bar().field(), Qt::Key_Escape);
     }
