@@ -87,9 +87,9 @@ public:
         const auto& key = *static_cast<QKeyEvent*>(event);
         const FindKey find = findKeyOf(key);
         if (find == FindKey::none) return false;
-        // A chord the user's keymap gives to an editor command stays that command's.
+        // A chord the user's keymap gives to a command (the editor's or a menu's) stays that command's.
         if (const auto chord = EditorKeyChord::fromEvent(key);
-            chord && m_controller->keymap().command(*chord, KeyCommandScope::editor))
+            chord && m_controller->keymap().command(*chord, std::nullopt))
             return false;
         return runFindKey(*FindBar::of(*m_controller), find);
     }

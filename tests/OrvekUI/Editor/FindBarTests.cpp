@@ -32,6 +32,9 @@ protected:
         EditorTest::SetUp();
         editor->setText(findBarSample);
         caret(0);
+        // Focus moves between the text and the bar's fields only in the active window.
+        QApplication::setActiveWindow(editor->textView());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor->textView()));
     }
     FindBar& bar() { return *FindBar::of(*editor); }
     // Replaces the field's term as typing does; the whole term comes as one key's text, so a
@@ -52,7 +55,12 @@ protected:
         std::vector<TextRange> runs;
         const QString& t = editor->text();
         for (qsizetype i = 0; i < t.size(); ++i) {
-            if (t.at(i).isLowSurrogate() || !marked(i)) continue;
+            // A character's low half goes with its high half.
+            if (t.at(i).isLowSurrogate()) {
+                if (!runs.empty() && runs.back().end == i) runs.back().end = i + 1;
+                continue;
+            }
+            if (!marked(i)) continue;
             if (!runs.empty() && runs.back().end == i)
                 runs.back().end = i + 1;
             else

@@ -42,7 +42,7 @@ std::vector<std::vector<SQLValue>> manyKeyValues() {
     return rows;
 }
 
-struct KeyPress {
+struct GridKeyPress {
     Qt::Key key;
     Qt::KeyboardModifiers mods = {};
 };
@@ -51,7 +51,7 @@ struct KeyPress {
 // row plus a number of pages) and the selection's one rectangle.
 struct CellKeyCase {
     const char* name;
-    std::vector<KeyPress> keys;
+    std::vector<GridKeyPress> keys;
     std::int64_t row;
     int pages;
     std::int64_t column;
@@ -146,7 +146,7 @@ void runCellKeyCases(QTableView& table, const std::function<const GridCellSelect
         const QPoint start = table.visualRect(table.model()->index(2, 1)).center();
         QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, start);
         ASSERT_EQ(cells().cursor(), (GridCell{2, 1}));
-        for (const KeyPress& k : c.keys)
+        for (const GridKeyPress& k : c.keys)
             QTest::keyClick(&table, k.key, k.mods);
         QApplication::processEvents();
         const GridCell expected{std::clamp<std::int64_t>(c.row + std::int64_t(c.pages) * page, 0, lastKeyRow),
