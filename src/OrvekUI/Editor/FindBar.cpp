@@ -29,9 +29,8 @@ using FindSci = QsciScintillaBase;
 
 // A one-line selection at most this long becomes the term when the bar opens.
 constexpr qsizetype longestSeededTerm = 200;
-// The bar's gap to the pane's right edge, and its widest.
+// The bar's gap to the pane's right edge.
 constexpr int findBarInset = 12;
-constexpr int findBarWidest = 560;
 
 enum class FindKey { none, open, openReplace, next, previous };
 
@@ -146,10 +145,12 @@ FindBar::FindBar(SQLEditorController& controller)
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(u"Find"_s);
     m_field->setClearButtonEnabled(true);
-    m_field->setMinimumWidth(160);
+    m_field->setMinimumWidth(140);
     m_count = new QLabel(this);
     m_count->setForegroundRole(QPalette::PlaceholderText);
-    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(u"888 of 888"_s));
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Wide enough for most counts, so the bar does not jump as they change.
+    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(u"8888 matches"_s));
     m_previous = new QToolButton(this);
     m_previous->setArrowType(Qt::UpArrow);
     m_previous->setAutoRaise(true);
@@ -288,10 +289,9 @@ void FindBar::styleIndicator() {
 void FindBar::place() {
     SQLTextView* v = view();
     const QRect area = v->viewport()->geometry();
-    const int width =
-        std::min({findBarWidest, std::max(sizeHint().width(), 360), area.width() - 2 * findBarInset});
-    const int height = sizeHint().height();
-    setGeometry(area.right() - findBarInset - width + 1, area.top(), std::max(width, 120), height);
+    // As wide as its contents ask, within the pane.
+    const int width = std::max(120, std::min(sizeHint().width(), area.width() - 2 * findBarInset));
+    setGeometry(area.right() - findBarInset - width + 1, area.top(), width, sizeHint().height());
 }
 
 void FindBar::search(bool moveSelection) {
