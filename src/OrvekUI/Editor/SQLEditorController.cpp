@@ -2,6 +2,7 @@
 #include "OrvekUI/Editor/WhenReady.h"
 
 #include "OrvekUI/Editor/CompletionPopup.h"
+#include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "SQLKit/Lexing/BracketMatcher.h"
@@ -86,6 +87,7 @@ void SQLEditorController::construct() {
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
     m_slot = m_document->add(this);
     m_view->controller = this;
+    FindBar::attach(*this);
     sci(m_view, Sci::SCI_SETLEXER, Sci::SCLEX_CONTAINER);
     // The gutter: two symbol margins and the numbers' margin, all painted by the editor itself.
     for (int margin = 0; margin < 3; ++margin) {

@@ -36,7 +36,7 @@ bool EditableGridTable::handles(const QKeyEvent& event) const {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return mods == Qt::NoModifier && !caps;
     if (key == Qt::Key_Space)
         return mods == Qt::NoModifier && !caps && isBit(*m_grid, m_grid->focusedColumn());
-    if (ResultTableView::isArrow(key)) return (mods & ~Qt::ShiftModifier) == 0 && !caps;
+    if (ResultTableView::isCellMove(event)) return true;
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) return mods == Qt::ControlModifier;
     const bool ctrl = mods == Qt::ControlModifier;
     const bool ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
@@ -75,18 +75,17 @@ void EditableGridTable::keyPressEvent(QKeyEvent* event) {
         QTableView::keyPressEvent(event);
         return;
     }
+    if (ResultTableView::isCellMove(*event)) {
+        ResultTableView::moveCell(*this, m_grid->selector(), *event);
+        event->accept();
+        return;
+    }
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (const int row = m_grid->currentRow(); row >= 0) m_grid->edit(row, m_grid->focusedColumn());
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-    case Qt::Key_Up:
-        ResultTableView::moveByArrow(m_grid->selector(), event->key(), shift);
         break;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:

@@ -1,6 +1,7 @@
 #pragma once
 // The table of the editable grid. Keys: Return or Enter edits the current cell, Space toggles a bit
-// cell, arrows move the cell cursor (Shift extends), Ctrl+Backspace or Ctrl+Delete marks the
+// cell, the cell keys (arrows, Ctrl+arrows, Home, End, Page Up, Page Down) move the cell cursor
+// (Shift extends), Ctrl+Backspace or Ctrl+Delete marks the
 // selected rows deleted, and the chords Ctrl+S (apply), Ctrl+0 (NULL), Ctrl+Z, Ctrl+Shift+Z,
 // Ctrl+C, Ctrl+Shift+C, Ctrl+V and Ctrl+A, which win over the window's shortcuts while the table
 // has the focus. Single clicks and drags go to the cell selector, double clicks edit, a click on a

@@ -3,18 +3,23 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/FindBar.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Editor/AIMenuItems.h"
 #include "StudioUI/Editor/CodeAnalysisMenuItems.h"
 #include "StudioUI/Editor/EditorControllers.h"
 #include "StudioUI/Editor/EditorFileActions.h"
-#include "StudioUI/Editor/TabTools.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/MultiQueryLaunch.h"
+#include "StudioUI/Editor/TabTools.h"
 #include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Shell/StudioCommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -149,7 +154,11 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     add(m_file, u"Local History\u2026"_s, std::nullopt, true,
         [](const EditorActions& a) { a.localHistory(); });
 
-    for (QMenu* menu : {m_file, m_view, m_query})
+    // --- Edit
+    m_edit = editMenuOf(bar);
+    addFindItems();
+
+    for (QMenu* menu : {m_file, m_view, m_query, m_edit})
         connect(menu, &QMenu::aboutToShow, this, &EditorMenuCommands::refresh);
     bindKeys();
     refresh();
@@ -158,7 +167,7 @@ void EditorMenuCommands::install(QMenuBar* bar) {
 QAction* EditorMenuCommands::item(const QString& title) const {
     for (const Item& i : m_items)
         if (i.action->text() == title) return i.action;
-    for (QMenu* menu : {m_query, m_view, m_file})
+    for (QMenu* menu : {m_query, m_view, m_file, m_edit})
         if (menu)
             for (QAction* a : menu->actions())
                 if (a->text() == title) return a;
@@ -188,6 +197,61 @@ void EditorMenuCommands::bindKeys() {
         const auto keys = chord ? chord->qtKeyCombination() : std::nullopt;
         i.action->setShortcut(keys ? QKeySequence(*keys) : QKeySequence());
     }
+    bindFindKeys();
+}
+
+// ---- Edit: find ----
+
+QMenu* EditorMenuCommands::editMenuOf(QMenuBar* bar) {
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text().remove(u'&') == u"Edit"_s) return a->menu();
+    // Made here first, it carries the standard items the application would have put in it.
+    auto* edit = new QMenu(QObject::tr("&Edit"), bar);
+    edit->addActions(StudioCommands::editActions(bar));
+    const QList<QAction*> menus = bar->actions();
+    const qsizetype at = m_file ? menus.indexOf(m_file->menuAction()) : -1;
+    if (at >= 0 && at + 1 < menus.size())
+        bar->insertMenu(menus[at + 1], edit);
+    else
+        bar->addMenu(edit);
+    return edit;
+}
+
+void EditorMenuCommands::addFindItems() {
+    if (!m_edit->isEmpty()) m_edit->addSeparator();
+    const auto addFind = [this](const QString& title, QKeySequence keys, std::function<void(FindBar&)> act) {
+        QAction* action = m_edit->addAction(title);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, act] {
+            if (FindBar* bar = findTarget()) act(*bar);
+        });
+        m_findItems.push_back({action, keys});
+    };
+    addFind(u"Find\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_F), [](FindBar& b) { b.open(false); });
+    addFind(u"Find Next"_s, QKeySequence(Qt::CTRL | Qt::Key_G), [](FindBar& b) { b.findNext(); });
+    addFind(u"Find Previous"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G),
+            [](FindBar& b) { b.findPrevious(); });
+    addFind(u"Replace\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_H), [](FindBar& b) { b.open(true); });
+    bindFindKeys();
+}
+
+FindBar* EditorMenuCommands::findTarget() const {
+    if (FindBar* bar = FindBar::around(QApplication::focusWidget())) return bar;
+    // Elsewhere in the window (the sidebar, a toolbar): the selected tab's editor, when it has one.
+    if (!m_actions || !m_actions()) return nullptr;
+    EditorTabModel* tab = m_hub.model().selectedTab();
+    SQLEditorController* editor = tab ? m_hub.controllers().existing(tab->id()) : nullptr;
+    return editor ? FindBar::of(*editor) : nullptr;
+}
+
+void EditorMenuCommands::bindFindKeys() {
+    // A chord the user's keymap gives to a command stays that command's: the find item goes without.
+    QSet<int> taken;
+    for (const auto& [command, chord] : m_hub.keys().keymap().bindings())
+        if (const auto keys = chord ? chord->qtKeyCombination() : std::nullopt)
+            taken.insert(keys->toCombined());
+    for (const FindItem& f : m_findItems)
+        f.action->setShortcut(taken.contains(f.keys[0].toCombined()) ? QKeySequence() : f.keys);
 }
 
 } // namespace orvek

@@ -4,9 +4,13 @@
 #include "StudioUI/Editor/ResultGridView.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace orvek {
 
@@ -14,27 +18,78 @@ namespace {
 constexpr quint32 x11LockMask = 0x2;
 } // namespace
 
-bool ResultTableView::isArrow(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+bool ResultTableView::isCellMove(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    const Qt::KeyboardModifiers shiftless = mods & ~Qt::ShiftModifier;
+    switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return (shiftless == Qt::NoModifier || shiftless == Qt::ControlModifier) && !capsLock(event);
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return shiftless == Qt::NoModifier || shiftless == Qt::ControlModifier;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // Ctrl+Page Up and Ctrl+Page Down stay the window's (tab switching).
+        return shiftless == Qt::NoModifier;
+    default:
+        return false;
+    }
 }
 
-void ResultTableView::moveByArrow(GridCellSelector& selector, int key, bool extend) {
-    switch (key) {
+int ResultTableView::pageRows(const QTableView& table) {
+    const int rowHeight = std::max(1, table.verticalHeader()->defaultSectionSize());
+    return std::max(1, table.viewport()->height() / rowHeight);
+}
+
+void ResultTableView::moveCell(QTableView& table, GridCellSelector& selector, const QKeyEvent& event) {
+    const GridCellSelection& cells = selector.cells();
+    if (cells.rowCount() == 0 || cells.columnCount() == 0) return;
+    const bool extend = event.modifiers().testFlag(Qt::ShiftModifier);
+    const bool edge = event.modifiers().testFlag(Qt::ControlModifier);
+    const GridCell from = cells.cursor().value_or(GridCell{0, 0});
+    const std::int64_t lastRow = cells.rowCount() - 1;
+    const std::int64_t lastColumn = cells.columnCount() - 1;
+    GridCell to = from;
+    switch (event.key()) {
     case Qt::Key_Left:
-        selector.move(0, -1, extend);
+        to.column = edge ? 0 : from.column - 1;
         break;
     case Qt::Key_Right:
-        selector.move(0, 1, extend);
-        break;
-    case Qt::Key_Down:
-        selector.move(1, 0, extend);
+        to.column = edge ? lastColumn : from.column + 1;
         break;
     case Qt::Key_Up:
-        selector.move(-1, 0, extend);
+        to.row = edge ? 0 : from.row - 1;
         break;
-    default:
+    case Qt::Key_Down:
+        to.row = edge ? lastRow : from.row + 1;
+        break;
+    case Qt::Key_Home:
+        to = {edge ? 0 : from.row, 0};
+        break;
+    case Qt::Key_End:
+        to = {edge ? lastRow : from.row, lastColumn};
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int page = pageRows(table);
+        const int sign = event.key() == Qt::Key_PageDown ? 1 : -1;
+        to.row = std::clamp<std::int64_t>(from.row + sign * page, 0, lastRow);
+        // The view turns the same page, so the active cell keeps its place on screen; the move's
+        // own scrolling then only corrects at the grid's ends.
+        QScrollBar* bar = table.verticalScrollBar();
+        const int step = table.verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                             ? page
+                             : page * table.verticalHeader()->defaultSectionSize();
+        bar->setValue(bar->value() + sign * step);
         break;
     }
+    default:
+        return;
+    }
+    selector.move(to.row - from.row, to.column - from.column, extend);
 }
 
 ResultTableView::ResultTableView(ResultGridView* grid, QWidget* parent)
@@ -49,7 +104,7 @@ bool ResultTableView::handles(const QKeyEvent& event) const {
     if (!m_grid) return false;
     const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
     const int key = event.key();
-    if (isArrow(key)) return (mods & ~Qt::ShiftModifier) == 0 && !capsLock(event);
+    if (isCellMove(event)) return true;
     if (key == Qt::Key_F) return mods == Qt::ControlModifier && !capsLock(event) && bool(m_grid->onFind);
     if (key == Qt::Key_C)
         return mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier);
@@ -72,13 +127,12 @@ void ResultTableView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (isCellMove(*event)) {
+        moveCell(*this, m_grid->selector(), *event);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-    case Qt::Key_Up:
-        moveByArrow(m_grid->selector(), event->key(), shift);
-        break;
     case Qt::Key_F:
         m_grid->onFind();
         break;

@@ -1,7 +1,7 @@
 #pragma once
 // The table of a result grid: single clicks and drags go to the grid's cell selector, row numbers
-// select rows, arrows move the active cell (Shift extends), Ctrl+C and Shift+Ctrl+C copy, Ctrl+F
-// asks the host for its find bar, the corner button and Ctrl+A select everything.
+// select rows, the cell keys move the active cell (Shift extends), Ctrl+C and Shift+Ctrl+C copy,
+// Ctrl+F asks the host for its find bar, the corner button and Ctrl+A select everything.
 
 #include <QPointer>
 #include <QTableView>
@@ -20,10 +20,15 @@ public:
 
     // Caps Lock is not among Qt's modifiers: read from the platform's own key state.
     static bool capsLock(const QKeyEvent& event);
-    // Shared with the editable grid's table: the arrow keys move the selector's active cell, Shift
-    // extends the selection.
-    static bool isArrow(int key);
-    static void moveByArrow(GridCellSelector& selector, int key, bool extend);
+    // Shared with the editable grid's table, the keys that move the selector's active cell as in a
+    // spreadsheet: an arrow one cell (with Ctrl to the grid's edge that way), Home and End to the
+    // row's first and last cell (with Ctrl to the grid's first and last cell), Page Up and Page Down
+    // a page of rows, the view following by the same page. Shift extends the selection from its
+    // anchor. An arrow with Alt, Meta or Caps Lock, and any other chord, is not a cell move.
+    static bool isCellMove(const QKeyEvent& event);
+    static void moveCell(QTableView& table, GridCellSelector& selector, const QKeyEvent& event);
+    // The rows a page key moves: the rows the viewport shows whole, at least one.
+    static int pageRows(const QTableView& table);
 
 public Q_SLOTS:
     void selectAll() override;

@@ -64,7 +64,7 @@ TEST_F(ResultGridRun, DragsFollowThePointerAndRowNumbersSelectWholeRows) {
     EXPECT_EQ(rows->width(), 30);
 }
 
-TEST_F(ResultGridRun, ArrowsMoveAndExtendButAltAndCtrlGoToTheTable) {
+TEST_F(ResultGridRun, ArrowsMoveAndExtendAltGoesToTheTableCtrlGoesToTheEdge) {
     click(1, 1);
     key(Qt::Key_Right);
     EXPECT_EQ(cells().cursor(), (GridCell{1, 2}));
@@ -73,8 +73,9 @@ TEST_F(ResultGridRun, ArrowsMoveAndExtendButAltAndCtrlGoToTheTable) {
     EXPECT_EQ(cells().rects()[0], (GridCellSelection::Rect{{1, 2}, {2, 2}}));
     key(Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(cells().cursor(), (GridCell{2, 2}));
+    // Ctrl+Down reaches the last of the four rows, as in a spreadsheet.
     key(Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(cells().cursor(), (GridCell{2, 2}));
+    EXPECT_EQ(cells().cursor(), (GridCell{3, 2}));
     // Ctrl+A and the corner button select everything.
     key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(cells().rects(), (std::vector<GridCellSelection::Rect>{{{0, 3}, {0, 3}}}));

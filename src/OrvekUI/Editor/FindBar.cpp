@@ -1,0 +1,486 @@
+#include "OrvekUI/Editor/FindBar.h"
+
+#include "OrvekUI/Editor/EditorDocument.h"
+#include "OrvekUI/Editor/EditorKeyChord.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/SQLTheme.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+using FindSci = QsciScintillaBase;
+
+// A one-line selection at most this long becomes the term when the bar opens.
+constexpr qsizetype longestSeededTerm = 200;
+// The bar's gap to the pane's right edge.
+constexpr int findBarInset = 12;
+
+enum class FindKey { none, open, openReplace, next, previous };
+
+FindKey findKeyOf(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    switch (event.key()) {
+    case Qt::Key_F:
+        return ctrl ? FindKey::open : FindKey::none;
+    case Qt::Key_H:
+        return ctrl ? FindKey::openReplace : FindKey::none;
+    case Qt::Key_G:
+        return ctrl ? FindKey::next : ctrlShift ? FindKey::previous : FindKey::none;
+    case Qt::Key_F3:
+        return mods == Qt::NoModifier      ? FindKey::next
+               : mods == Qt::ShiftModifier ? FindKey::previous
+                                           : FindKey::none;
+    default:
+        return FindKey::none;
+    }
+}
+
+bool runFindKey(FindBar& bar, FindKey key) {
+    switch (key) {
+    case FindKey::open:
+        bar.open(false);
+        return true;
+    case FindKey::openReplace:
+        bar.open(true);
+        return true;
+    case FindKey::next:
+        bar.findNext();
+        return true;
+    case FindKey::previous:
+        bar.findPrevious();
+        return true;
+    case FindKey::none:
+        break;
+    }
+    return false;
+}
+
+// Watches one text view for the find keys the keymap leaves free; the bar is made on first use.
+class FindBarKeys : public QObject {
+public:
+    FindBarKeys(SQLEditorController& controller, QObject* parent)
+        : QObject(parent)
+        , m_controller(&controller) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !m_controller) return QObject::eventFilter(watched, event);
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        const FindKey find = findKeyOf(key);
+        if (find == FindKey::none) return false;
+        // A chord the user's keymap gives to a command (the editor's or a menu's) stays that command's.
+        if (const auto chord = EditorKeyChord::fromEvent(key);
+            chord && m_controller->keymap().command(*chord, std::nullopt))
+            return false;
+        return runFindKey(*FindBar::of(*m_controller), find);
+    }
+
+private:
+    QPointer<SQLEditorController> m_controller;
+};
+
+} // namespace
+
+int FindBar::indicator() {
+    // Past the panes' statement, bracket, run and occurrence indicators.
+    return FindSci::INDIC_CONTAINER + 4 * EditorDocument::maxPanes;
+}
+
+void FindBar::attach(SQLEditorController& controller) {
+    SQLTextView* view = controller.textView();
+    view->installEventFilter(new FindBarKeys(controller, view));
+    // The hits live in the shared text; a pane whose bar is closed does not show another's.
+    sci(view, FindSci::SCI_INDICSETSTYLE, indicator(), FindSci::INDIC_HIDDEN);
+}
+
+FindBar* FindBar::of(SQLEditorController& controller) {
+    if (auto* bar = controller.textView()->findChild<FindBar*>(QString(), Qt::FindDirectChildrenOnly))
+        return bar;
+    return new FindBar(controller);
+}
+
+FindBar* FindBar::around(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* bar = qobject_cast<FindBar*>(w)) return bar;
+        if (auto* view = qobject_cast<SQLTextView*>(w))
+            return view->controller ? of(*view->controller) : nullptr;
+    }
+    return nullptr;
+}
+
+FindBar::FindBar(SQLEditorController& controller)
+    : QFrame(controller.textView())
+    , m_controller(&controller) {
+    setObjectName(u"findBar"_s);
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    // The text's cursor would show through otherwise.
+    setCursor(Qt::ArrowCursor);
+
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(6, 4, 6, 4);
+    rows->setSpacing(4);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(4);
+    m_field = new QLineEdit(this);
+    m_field->setPlaceholderText(u"Find"_s);
+    m_field->setClearButtonEnabled(true);
+    m_field->setMinimumWidth(140);
+    m_count = new QLabel(this);
+    m_count->setForegroundRole(QPalette::PlaceholderText);
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Wide enough for most counts, so the bar does not jump as they change.
+    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(u"8888 matches"_s));
+    m_previous = new QToolButton(this);
+    m_previous->setArrowType(Qt::UpArrow);
+    m_previous->setAutoRaise(true);
+    m_previous->setToolTip(u"Find Previous (Shift+Ctrl+G)"_s);
+    m_next = new QToolButton(this);
+    m_next->setArrowType(Qt::DownArrow);
+    m_next->setAutoRaise(true);
+    m_next->setToolTip(u"Find Next (Ctrl+G)"_s);
+    m_matchCase = new QCheckBox(u"Match Case"_s, this);
+    m_wholeWords = new QCheckBox(u"Whole Words"_s, this);
+    m_done = new QToolButton(this);
+    m_done->setText(u"Done"_s);
+    m_done->setToolTip(u"Close the find bar (Escape)"_s);
+    top->addWidget(m_field, 1);
+    top->addWidget(m_count);
+    top->addWidget(m_previous);
+    top->addWidget(m_next);
+    top->addWidget(m_matchCase);
+    top->addWidget(m_wholeWords);
+    top->addWidget(m_done);
+    rows->addLayout(top);
+
+    m_replaceRow = new QWidget(this);
+    auto* bottom = new QHBoxLayout(m_replaceRow);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(4);
+    m_replaceField = new QLineEdit(m_replaceRow);
+    m_replaceField->setPlaceholderText(u"Replace"_s);
+    m_replace = new QPushButton(u"Replace"_s, m_replaceRow);
+    m_replaceAll = new QPushButton(u"Replace All"_s, m_replaceRow);
+    for (QPushButton* b : {m_replace, m_replaceAll})
+        b->setAutoDefault(false);
+    bottom->addWidget(m_replaceField, 1);
+    bottom->addWidget(m_replace);
+    bottom->addWidget(m_replaceAll);
+    rows->addWidget(m_replaceRow);
+    m_replaceRow->hide();
+
+    connect(m_field, &QLineEdit::textEdited, this, [this] { search(true); });
+    connect(m_matchCase, &QCheckBox::toggled, this, [this] { search(true); });
+    connect(m_wholeWords, &QCheckBox::toggled, this, [this] { search(true); });
+    connect(m_previous, &QToolButton::clicked, this, &FindBar::findPrevious);
+    connect(m_next, &QToolButton::clicked, this, &FindBar::findNext);
+    connect(m_done, &QToolButton::clicked, this, &FindBar::close);
+    connect(m_replace, &QPushButton::clicked, this, &FindBar::replaceCurrent);
+    connect(m_replaceAll, &QPushButton::clicked, this, &FindBar::replaceAll);
+
+    SQLTextView* v = view();
+    // Edits elsewhere (typing, undo, another pane) move the hits; a click moves the current one.
+    // Searched again once the edit is over: indicators must not change inside Scintilla's
+    // modification notice, and a burst of edits searches once.
+    connect(v, &QsciScintilla::textChanged, this, [this] {
+        if (!isVisible() || m_researchQueued) return;
+        m_researchQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_researchQueued = false;
+                if (isVisible()) search(false);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(v, &QsciScintilla::selectionChanged, this, [this] {
+        if (isVisible()) refreshCount();
+    });
+    v->installEventFilter(this);
+    for (QLineEdit* f : {m_field, m_replaceField})
+        f->installEventFilter(this);
+    hide();
+}
+
+SQLTextView* FindBar::view() const {
+    return static_cast<SQLTextView*>(parentWidget());
+}
+
+bool FindBar::showsReplace() const {
+    return !m_replaceRow->isHidden();
+}
+
+QString FindBar::countText(std::optional<int> current, int total, bool hasTerm) {
+    if (!hasTerm) return {};
+    if (total == 0) return u"Not found"_s;
+    if (current) return u"%1 of %2"_s.arg(*current + 1).arg(total);
+    return total == 1 ? u"1 match"_s : u"%1 matches"_s.arg(total);
+}
+
+std::optional<int> FindBar::currentHit() const {
+    if (!m_controller) return std::nullopt;
+    const TextRange selected = m_controller->selection();
+    const auto it = std::lower_bound(m_hits.begin(), m_hits.end(), selected.start,
+                                     [](const TextRange& hit, qsizetype at) { return hit.start < at; });
+    if (it == m_hits.end() || *it != selected) return std::nullopt;
+    return int(it - m_hits.begin());
+}
+
+void FindBar::open(bool withReplace) {
+    if (!m_controller) return;
+    const TextRange selected = m_controller->selection();
+    if (!selected.isEmpty() && selected.length() <= longestSeededTerm) {
+        const QString picked = m_controller->text().mid(selected.start, selected.length());
+        if (!picked.contains(u'\n') && !picked.contains(u'\r')) m_field->setText(picked);
+    }
+    m_origin = selected.start;
+    m_replaceRow->setVisible(withReplace);
+    const bool editable = !view()->isReadOnly();
+    m_replace->setEnabled(editable);
+    m_replaceAll->setEnabled(editable);
+    styleIndicator();
+    show();
+    adjustSize();
+    place();
+    raise();
+    search(false);
+    QLineEdit* focus = withReplace && !m_field->text().isEmpty() ? m_replaceField : m_field;
+    focus->setFocus(Qt::ShortcutFocusReason);
+    focus->selectAll();
+}
+
+void FindBar::close() {
+    hide();
+    clearMarks();
+    sci(view(), FindSci::SCI_INDICSETSTYLE, indicator(), FindSci::INDIC_HIDDEN);
+    view()->setFocus(Qt::OtherFocusReason);
+}
+
+void FindBar::styleIndicator() {
+    SQLTextView* v = view();
+    const EditorColors colors = SQLTheme::colors(v->palette());
+    sci(v, FindSci::SCI_INDICSETSTYLE, indicator(), FindSci::INDIC_ROUNDBOX);
+    v->SendScintilla(FindSci::SCI_INDICSETFORE, static_cast<unsigned long>(indicator()), colors.yellow);
+    sci(v, FindSci::SCI_INDICSETALPHA, indicator(), SQLTheme::isDark(v->palette()) ? 90 : 110);
+    sci(v, FindSci::SCI_INDICSETOUTLINEALPHA, indicator(), 200);
+    sci(v, FindSci::SCI_INDICSETUNDER, indicator(), 1);
+}
+
+void FindBar::place() {
+    SQLTextView* v = view();
+    const QRect area = v->viewport()->geometry();
+    // As wide as its contents ask, within the pane.
+    const int width = std::max(120, std::min(sizeHint().width(), area.width() - 2 * findBarInset));
+    setGeometry(area.right() - findBarInset - width + 1, area.top(), width, sizeHint().height());
+}
+
+void FindBar::search(bool moveSelection) {
+    if (!m_controller) return;
+    SQLTextView* v = view();
+    const Utf16Positions& positions = m_controller->positions();
+    m_hits.clear();
+    const QByteArray needle = m_field->text().toUtf8();
+    if (!needle.isEmpty()) {
+        int flags = 0;
+        if (m_matchCase->isChecked()) flags |= FindSci::SCFIND_MATCHCASE;
+        if (m_wholeWords->isChecked()) flags |= FindSci::SCFIND_WHOLEWORD;
+        sci(v, FindSci::SCI_SETSEARCHFLAGS, flags);
+        const qint64 end = positions.byteLength();
+        qint64 from = 0;
+        while (from < end) {
+            sci(v, FindSci::SCI_SETTARGETRANGE, from, end);
+            const qint64 at = v->SendScintilla(FindSci::SCI_SEARCHINTARGET,
+                                               static_cast<unsigned long>(needle.size()), needle.constData());
+            if (at < 0) break;
+            const qint64 stop = sci(v, FindSci::SCI_GETTARGETEND);
+            m_hits.push_back({positions.offset(at), positions.offset(stop)});
+            from = std::max(stop, at + 1);
+        }
+    }
+    markHits();
+    if (moveSelection && !m_hits.empty()) {
+        // As the term grows, the nearest hit at or after where the search began.
+        const auto it = std::find_if(m_hits.begin(), m_hits.end(),
+                                     [this](const TextRange& hit) { return hit.start >= m_origin; });
+        select(it == m_hits.end() ? 0 : int(it - m_hits.begin()));
+    }
+    refreshCount();
+}
+
+void FindBar::markHits() {
+    clearMarks();
+    if (!m_controller || m_hits.empty()) return;
+    SQLTextView* v = view();
+    const Utf16Positions& positions = m_controller->positions();
+    sci(v, FindSci::SCI_SETINDICATORCURRENT, indicator());
+    for (const TextRange& hit : m_hits) {
+        const qint64 a = positions.position(hit.start);
+        sci(v, FindSci::SCI_INDICATORFILLRANGE, a, positions.position(hit.end) - a);
+    }
+    m_marked = true;
+}
+
+void FindBar::clearMarks() {
+    if (!m_marked || !m_controller) return;
+    SQLTextView* v = view();
+    sci(v, FindSci::SCI_SETINDICATORCURRENT, indicator());
+    sci(v, FindSci::SCI_INDICATORCLEARRANGE, 0, m_controller->positions().byteLength());
+    m_marked = false;
+}
+
+void FindBar::refreshCount() {
+    m_count->setText(countText(currentHit(), int(m_hits.size()), !m_field->text().isEmpty()));
+}
+
+void FindBar::select(int hit) {
+    if (!m_controller || hit < 0 || hit >= int(m_hits.size())) return;
+    m_controller->setSelection(m_hits[size_t(hit)]);
+    refreshCount();
+}
+
+void FindBar::findNext() {
+    if (!m_controller) return;
+    if (m_field->text().isEmpty()) {
+        open(false);
+        return;
+    }
+    search(false);
+    if (m_hits.empty()) {
+        if (m_controller->beep) m_controller->beep();
+        return;
+    }
+    const TextRange selected = m_controller->selection();
+    const auto it = std::find_if(m_hits.begin(), m_hits.end(), [&](const TextRange& hit) {
+        return hit.start > selected.start || (hit.start == selected.start && hit != selected);
+    });
+    const int at = it == m_hits.end() ? 0 : int(it - m_hits.begin());
+    m_origin = m_hits[size_t(at)].start;
+    select(at);
+}
+
+void FindBar::findPrevious() {
+    if (!m_controller) return;
+    if (m_field->text().isEmpty()) {
+        open(false);
+        return;
+    }
+    search(false);
+    if (m_hits.empty()) {
+        if (m_controller->beep) m_controller->beep();
+        return;
+    }
+    const TextRange selected = m_controller->selection();
+    const auto it = std::find_if(m_hits.rbegin(), m_hits.rend(),
+                                 [&](const TextRange& hit) { return hit.start < selected.start; });
+    const int at = it == m_hits.rend() ? int(m_hits.size()) - 1 : int(m_hits.rend() - it) - 1;
+    m_origin = m_hits[size_t(at)].start;
+    select(at);
+}
+
+void FindBar::replaceCurrent() {
+    if (!m_controller || view()->isReadOnly()) return;
+    search(false);
+    if (const auto current = currentHit()) {
+        const TextRange hit = m_hits[size_t(*current)];
+        const QString with = m_replaceField->text();
+        const qsizetype after = hit.start + with.size();
+        m_controller->replace(hit, with, TextRange{after, after});
+    }
+    findNext();
+}
+
+int FindBar::replaceAll() {
+    if (!m_controller || view()->isReadOnly()) return 0;
+    search(false);
+    if (m_hits.empty()) {
+        if (m_controller->beep) m_controller->beep();
+        return 0;
+    }
+    const QString& old = m_controller->text();
+    const QString with = m_replaceField->text();
+    QString changed;
+    changed.reserve(old.size() + qsizetype(m_hits.size()) * (with.size() - m_hits.front().length()));
+    qsizetype copied = 0;
+    for (const TextRange& hit : m_hits) {
+        changed += QStringView(old).mid(copied, hit.start - copied);
+        changed += with;
+        copied = hit.end;
+    }
+    changed += QStringView(old).mid(copied);
+    const int count = int(m_hits.size());
+    // The caret after the last replacement.
+    const qsizetype caret =
+        m_hits.back().end + qsizetype(m_hits.size()) * with.size() -
+        std::accumulate(m_hits.begin(), m_hits.end(), qsizetype(0),
+                        [](qsizetype sum, const TextRange& h) { return sum + h.length(); });
+    // One edit of the changed middle: one undo step.
+    m_controller->replaceAll(changed, TextRange{caret, caret});
+    search(false);
+    return count;
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view()) {
+        if (event->type() == QEvent::Resize && isVisible()) place();
+        if (event->type() == QEvent::PaletteChange && isVisible()) styleIndicator();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool escape = key->key() == Qt::Key_Escape && mods == Qt::NoModifier;
+    const bool ours = escape || (enter && (mods == Qt::NoModifier || mods == Qt::ShiftModifier));
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Return and Escape in the fields are the bar's, before any window shortcut.
+        if (!ours) return false;
+        event->accept();
+        return true;
+    }
+    if (escape) {
+        close();
+        return true;
+    }
+    if (enter && ours) {
+        if (watched == m_replaceField)
+            replaceCurrent();
+        else if (mods == Qt::ShiftModifier)
+            findPrevious();
+        else
+            findNext();
+        return true;
+    }
+    // The find keys, where no menu item took them first.
+    return runFindKey(*this, findKeyOf(*key));
+}
+
+void FindBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (runFindKey(*this, findKeyOf(*event))) return;
+    QFrame::keyPressEvent(event);
+}
+
+} // namespace orvek

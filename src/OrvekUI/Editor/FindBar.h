@@ -1,0 +1,110 @@
+#pragma once
+// The find bar of one editor pane, a small bar of ours over the top of the text (QScintilla has
+// none): the term, its count ("3 of 12"), previous and next, match case, whole words, and a replace
+// row with Replace and Replace All. Hits are found with Scintilla's target search and marked with an
+// indicator as the term is typed; the nearest hit from where the search began is selected. Return
+// and Shift+Return in the field step forward and back, Escape closes the bar and gives the focus back
+// to the text. Replace All is one undo step.
+//
+// A pane gets its bar on first use (`of`); `attach` lets the pane's own Ctrl+F, Ctrl+G,
+// Shift+Ctrl+G and Ctrl+H reach it where no menu item took those keys first.
+
+#include "SQLKit/Text/TextRange.h"
+
+#include <QFrame>
+#include <QPointer>
+
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace orvek {
+
+class SQLEditorController;
+class SQLTextView;
+
+class FindBar : public QFrame {
+    Q_OBJECT
+public:
+    // The pane's bar, made hidden on first call; the text view owns it.
+    static FindBar* of(SQLEditorController& controller);
+    // The bar of the pane that holds this widget (the text view, the bar or a child), none elsewhere.
+    static FindBar* around(QWidget* widget);
+    // Routes the pane's own find keys to its bar.
+    static void attach(SQLEditorController& controller);
+
+    // Shows the bar (with the replace row when asked), takes a one-line selection as the term,
+    // selects the term in the field and focuses it.
+    void open(bool withReplace);
+    // Hides the bar, clears the marks and focuses the text.
+    void close();
+    // The next or previous hit from the selection, wrapping at the ends; with no term yet the bar
+    // opens instead, with no hit the alert sounds.
+    void findNext();
+    void findPrevious();
+    // Replaces the selected hit and goes on to the next one.
+    void replaceCurrent();
+    // Replaces every hit, as one undo step; returns how many.
+    int replaceAll();
+
+    QLineEdit* field() const { return m_field; }
+    QLineEdit* replaceField() const { return m_replaceField; }
+    QLabel* countLabel() const { return m_count; }
+    QCheckBox* matchCase() const { return m_matchCase; }
+    QCheckBox* wholeWords() const { return m_wholeWords; }
+    QToolButton* previousButton() const { return m_previous; }
+    QToolButton* nextButton() const { return m_next; }
+    QToolButton* doneButton() const { return m_done; }
+    QPushButton* replaceButton() const { return m_replace; }
+    QPushButton* replaceAllButton() const { return m_replaceAll; }
+    bool showsReplace() const;
+
+    // The hits of the current term, in text order (UTF-16 offsets), and the selected one's index.
+    const std::vector<TextRange>& hits() const { return m_hits; }
+    std::optional<int> currentHit() const;
+    // The indicator that marks the hits.
+    static int indicator();
+
+    // "3 of 12", "12 matches", "1 match", "Not found", or nothing without a term.
+    static QString countText(std::optional<int> current, int total, bool hasTerm);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    explicit FindBar(SQLEditorController& controller);
+    void search(bool moveSelection);
+    void refreshCount();
+    void markHits();
+    void clearMarks();
+    void styleIndicator();
+    void place();
+    void select(int hit);
+    SQLTextView* view() const;
+
+    QPointer<SQLEditorController> m_controller;
+    QLineEdit* m_field = nullptr;
+    QLineEdit* m_replaceField = nullptr;
+    QWidget* m_replaceRow = nullptr;
+    QLabel* m_count = nullptr;
+    QCheckBox* m_matchCase = nullptr;
+    QCheckBox* m_wholeWords = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QToolButton* m_done = nullptr;
+    QPushButton* m_replace = nullptr;
+    QPushButton* m_replaceAll = nullptr;
+    std::vector<TextRange> m_hits;
+    // Where the incremental search starts: the selection's start when the bar opened or last moved.
+    qsizetype m_origin = 0;
+    bool m_marked = false;
+    bool m_researchQueued = false;
+};
+
+} // namespace orvek
