@@ -171,7 +171,8 @@ TEST_F(LiveValidation, TabsThatCannotBeCheckedSendNothing) {
     settle();
     EXPECT_EQ(checkingSessions(), 0u);
 
-    // Switching to SQL checks the text.
+    // Switching to SQL checks the text (its view makes the editor an SQL editor).
+    EditorTabView view(*hub, *xml, hub->controllers().controller(*xml), window.get());
     xml->setLanguage(EditorLanguage::sql);
     hub->validation().connectionChanged(*xml);
     ASSERT_TRUE(waitUntil([&] { return !server(editor(*xml)).empty(); }));

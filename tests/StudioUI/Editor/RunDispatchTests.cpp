@@ -96,7 +96,7 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     ASSERT_EQ(marks.size(), 1u);
     const QString markedLine = c.text().mid(marks[0].range.start, marks[0].range.length());
     EXPECT_EQ(markedLine, u"SELECT broken"_s);
-    EXPECT_EQ(marks[0].message, u"Invalid column name 'broken'."_s);
+    EXPECT_EQ(marks[0].message, u"Msg 207, Level 16, Line 4: Invalid column name 'broken'."_s);
     // Drawn: the failing line is filled and its gutter carries the error icon.
     const std::vector<TextRange> fills = c.runErrorFills();
     ASSERT_EQ(fills.size(), 1u);

@@ -2,10 +2,11 @@
 // drawn on the failing line, the toolbar's comment commands, exports from the grid the window shows,
 // the Messages list's declare link, the results overlay's hover and the docked results' height.
 
+#include "../GrabPalette.h"
 #include "AppLogic/Layout/PaneLayout.h"
+#include "AppLogic/Layout/PaneSettings.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "EditorWindowTestSupport.h"
-#include "GrabPalette.h"
 #include "StudioUI/Editor/EditorGroupsArea.h"
 #include "StudioUI/Editor/EditorTabView.h"
 #include "StudioUI/Editor/EditorToolbar.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace orvek::testing {
 namespace {
@@ -53,8 +55,11 @@ TEST_F(TabViewRoads, AFailingLineIsFilledAndFlaggedInTheWindowsEditor) {
         {TdsMessage{207, 1, 16, 1, u"Invalid column name 'missing'."_s, {}}, TdsDone{std::nullopt, true}});
     addRule(u"SELECT 1"_s, {intRows(1)});
     EditorTabModel* tab = openWith(u"SELECT 1\nGO\n\nSELECT missing FROM numbers"_s);
-    runFromToolbar(*tab);
     SQLEditorController& editor = view()->controller();
+    // Run runs the statement at the caret: the caret sits in the failing one.
+    const qsizetype caret = editor.text().indexOf(u"missing"_s);
+    editor.setSelection({caret, caret});
+    runFromToolbar(*tab);
     ASSERT_TRUE(waitUntil([&] { return !editor.runErrorFills().empty(); }));
     const TextRange fill = editor.runErrorFills().front();
     EXPECT_EQ(editor.text().mid(fill.start, fill.length()), u"SELECT missing FROM numbers"_s);
@@ -64,7 +69,7 @@ TEST_F(TabViewRoads, AFailingLineIsFilledAndFlaggedInTheWindowsEditor) {
         std::find_if(editor.diagnostics().begin(), editor.diagnostics().end(),
                      [](const SQLDiagnostic& d) { return d.source == SQLDiagnostic::Source::run; });
     ASSERT_NE(run, editor.diagnostics().end());
-    EXPECT_EQ(run->message, u"Invalid column name 'missing'."_s);
+    EXPECT_TRUE(run->message.endsWith(u"Invalid column name 'missing'."_s)) << run->message.toStdString();
 
     // The next run of fixed text takes the marks away.
     addRule(u"SELECT n FROM numbers"_s, {intRows(2)});
@@ -76,6 +81,7 @@ TEST_F(TabViewRoads, AFailingLineIsFilledAndFlaggedInTheWindowsEditor) {
     const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
     if (folder.isEmpty()) return;
     editor.setText(u"SELECT 1\nGO\n\nSELECT missing FROM numbers"_s);
+    editor.setSelection({caret, caret});
     runFromToolbar(*tab);
     for (const auto& [name, palette] :
          {std::pair{u"light"_s, QPalette()}, std::pair{u"dark"_s, grabDarkPalette()}}) {
@@ -120,7 +126,7 @@ TEST_F(TabViewRoads, TheGridMenuExportsTheWindowsResultToAFile) {
     const QString path = out.filePath(u"numbers.csv"_s);
     Modal::setChosenPaths({path});
     Modal::queueAnswer(ModalAnswer::ok);
-    Modal::queueAnswer({ModalAnswer::firstButton + 2, false}); // the export-complete dialog: Done
+    Modal::queueAnswer(ModalAnswer{ModalAnswer::firstButton + 2, false, {}}); // the export-complete dialog: Done
     QAction* exportCSV = nullptr;
     for (QAction* a : pane()->grid()->menu()->actions())
         if (a->text() == u"Export as CSV\u2026"_s) exportCSV = a;
@@ -171,23 +177,24 @@ TEST_F(TabViewRoads, APressInsideTheOpenOverlayKeepsItOpenAndOneOutsideClosesIt)
     settle();
     QWidget* overlay = view()->resultsOverlay();
     ASSERT_TRUE(overlay->isVisible());
-    const QPoint inside = overlay->rect().center();
-    QTest::mouseMove(overlay, inside);
+    // The pointer and presses come to the window, as the window system sends them.
+    QWindow* window = main->windowHandle();
+    const QPoint inside = overlay->mapTo(main.get(), overlay->rect().center());
+    QTest::mouseMove(window, inside);
     settle();
     EXPECT_TRUE(panes.resultsPointerInside());
-    QWidget* target = overlay->childAt(inside) ? overlay->childAt(inside) : overlay;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(overlay, inside));
+    QTest::mouseClick(window, Qt::LeftButton, {}, inside);
     settle();
     EXPECT_TRUE(panes.resultsOverlayOpen());
     EXPECT_TRUE(overlay->isVisible());
 
     // Out into the editor above it: a press there closes the overlay.
     QWidget* editor = view()->controller().textView()->viewport();
-    const QPoint above(editor->width() / 2, 10);
-    QTest::mouseMove(editor, above);
+    const QPoint above = editor->mapTo(main.get(), QPoint(editor->width() / 2, 10));
+    QTest::mouseMove(window, above);
     settle();
     EXPECT_FALSE(panes.resultsPointerInside());
-    QTest::mouseClick(editor, Qt::LeftButton, {}, above);
+    QTest::mouseClick(window, Qt::LeftButton, {}, above);
     settle();
     EXPECT_FALSE(panes.resultsOverlayOpen());
     EXPECT_FALSE(overlay->isVisible());
