@@ -204,6 +204,10 @@ public:
     void setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source);
     // The merged problems; empty unless the language is T-SQL.
     const std::vector<SQLDiagnostic>& diagnostics() const;
+    // What a run's errors show: the ranges the run-error fill covers (read back from the view) and the
+    // 0-based lines whose gutter carries the run-error icon.
+    std::vector<TextRange> runErrorFills() const;
+    std::vector<qsizetype> runErrorLines();
     // Each problem with its 0-based line (LF lines); empty unless the language is T-SQL.
     std::vector<std::pair<SQLDiagnostic, qsizetype>> diagnosticLines();
     EditorDiagnosticsState& diagnosticsState() { return m_diagnostics; }

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -34,6 +36,30 @@ void SQLEditorController::setDiagnostics(std::vector<SQLDiagnostic> list, SQLDia
 
 const std::vector<SQLDiagnostic>& SQLEditorController::diagnostics() const {
     return runsSQL() ? m_diagnostics.all() : noDiagnostics;
+}
+
+std::vector<TextRange> SQLEditorController::runErrorFills() const {
+    std::vector<TextRange> fills;
+    const int indicator = runIndicator();
+    const qint64 length = m_positions.byteLength();
+    for (qint64 at = 0; at < length;) {
+        const qint64 end = sci(m_view, Sci::SCI_INDICATOREND, indicator, at);
+        if (sci(m_view, Sci::SCI_INDICATORVALUEAT, indicator, at) != 0)
+            fills.push_back({m_positions.offset(at), m_positions.offset(end)});
+        if (end <= at) break;
+        at = end;
+    }
+    return fills;
+}
+
+std::vector<qsizetype> SQLEditorController::runErrorLines() {
+    std::vector<qsizetype> lines;
+    for (const auto& [d, line] : diagnosticLines())
+        if (d.source == SQLDiagnostic::Source::run &&
+            std::find(lines.begin(), lines.end(), line) == lines.end())
+            lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 std::vector<std::pair<SQLDiagnostic, qsizetype>> SQLEditorController::diagnosticLines() {

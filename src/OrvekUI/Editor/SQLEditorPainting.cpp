@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvek {
@@ -230,14 +231,12 @@ void SQLEditorController::paintGutter(QPainter& painter, const QRect& dirty) {
             number);
     }
     if (!runsSQL()) return;
-    std::map<qsizetype, bool> runLines;
-    for (const auto& [d, line] : diagnosticLines())
-        if (d.source == SQLDiagnostic::Source::run) runLines[line] = true;
+    const std::vector<qsizetype> runLines = runErrorLines();
     const auto bulb = lightbulbLine();
     const int bulbX = lightbulbX();
     for (const LineLabel& label : labels) {
         const int iconY = label.y + (label.height - 12) / 2;
-        if (runLines.count(label.number - 1))
+        if (std::binary_search(runLines.begin(), runLines.end(), label.number - 1))
             EditorIcons::runError().paint(&painter, QRect(2, iconY, 12, 12));
         if (bulb && label.number == *bulb + 1)
             EditorIcons::lightbulb().paint(&painter, QRect(bulbX, iconY, 12, 12));

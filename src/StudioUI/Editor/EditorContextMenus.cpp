@@ -7,7 +7,6 @@
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "StudioUI/Editor/EditorAlerts.h"
 #include "StudioUI/Editor/EditorHub.h"
-#include "StudioUI/Editor/EditorMarks.h"
 #include "StudioUI/Editor/GridEditPrompt.h"
 #include "StudioUI/Editor/ParametersSheet.h"
 
@@ -43,20 +42,22 @@ QCoro::Task<> performTask(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab,
     QCoro::Task<bool> settling = PendingEditsGuard::settle(*tab, ask);
     const bool settled = co_await std::move(settling);
     if (!settled || !tab || !controller) co_return;
-    EditorMarks::setDiagnostics(*controller, {}, SQLDiagnostic::Source::run);
-    EditorMarks::setStatementTimings(*controller, {});
+    controller->setDiagnostics({}, SQLDiagnostic::Source::run);
+    controller->setStatementTimings({});
     QPointer<QueryRunModel> run(tab->runModel());
     if (!run) co_return;
     QCoro::Task<> job = action(*run, snapshot, selectionRange(selection), selection.start);
     co_await std::move(job);
     if (!controller || !run || controller->text() != snapshot) co_return;
-    EditorMarks::setStatementTimings(*controller, run->statementTimings());
+    std::vector<EditorStatementTiming> timings;
+    for (const StatementTiming& t : run->statementTimings())
+        timings.push_back({t.startLine, t.ms});
+    controller->setStatementTimings(std::move(timings));
     std::vector<LineErrorMark> marks;
     for (const ErrorMark& m : run->errorMarks())
         marks.push_back({m.line, m.message});
-    EditorMarks::setDiagnostics(*controller,
-                                SQLDiagnostics::lineErrors(snapshot, marks, SQLDiagnostic::Source::run),
-                                SQLDiagnostic::Source::run);
+    controller->setDiagnostics(SQLDiagnostics::lineErrors(snapshot, marks, SQLDiagnostic::Source::run),
+                               SQLDiagnostic::Source::run);
 }
 
 void perform(EditorHub& hub, EditorTabModel& tab, SQLEditorController& controller, Action action) {

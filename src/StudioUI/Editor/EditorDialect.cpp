@@ -1,10 +1,10 @@
 #include "StudioUI/Editor/EditorDialect.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Editor/CodeAnalysisHub.h"
 #include "StudioUI/Editor/EditorControllers.h"
 #include "StudioUI/Editor/EditorHub.h"
-#include "StudioUI/Editor/EditorMarks.h"
 #include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Editor/EditorValidation.h"
 
@@ -39,8 +39,7 @@ void EditorDialect::apply(EditorTabModel& tab) {
     if (!controller) controller = m_hub.controllers().own(tab.id());
     if (!controller) return;
     const bool on = tab.dialect().tsqlChecksOn();
-    if (EditorMarks::localDiagnosticsEnabled(*controller) != on)
-        EditorMarks::setLocalDiagnosticsEnabled(*controller, on);
+    if (controller->localDiagnosticsEnabled() != on) controller->setLocalDiagnosticsEnabled(on);
     m_hub.validation().connectionChanged(tab);
     m_hub.analysis().configure(tab.id());
 }

@@ -14,6 +14,7 @@
 #include "StudioUI/Editor/ResultsBar.h"
 #include "StudioUI/Editor/ResultsPane.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -138,6 +139,25 @@ void EditorTabView::resizeEvent(QResizeEvent* event) {
     if (m_overlay && m_overlay->isVisible()) arrange();
 }
 
+bool EditorTabView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_overlay && m_hub && m_hub->panes) {
+        // Inside the open overlay a press is not a press outside it: the layout keeps it open.
+        if (event->type() == QEvent::Enter) m_hub->panes->resultsPointer(true);
+        if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+            m_hub->panes->resultsPointer(false);
+    } else if (watched == m_results && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        reportDockedHeight();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditorTabView::reportDockedHeight() {
+    if (!m_hub || !m_hub->panes || !m_results || !m_tab) return;
+    if (m_results->parentWidget() != m_split || !m_results->isVisible()) return;
+    if (m_hub->panes->resultsMode(m_tab->resultsHidden()) != PaneLayout::ResultsMode::docked) return;
+    m_hub->panes->dockedResultsHeight(m_results->height());
+}
+
 void EditorTabView::watchRun() {
     for (const auto& c : m_runWatch)
         disconnect(c);
@@ -181,6 +201,7 @@ void EditorTabView::arrange() {
         auto* overlayLayout = new QVBoxLayout(m_overlay);
         overlayLayout->setContentsMargins(0, 1, 0, 0);
         m_overlay->hide();
+        m_overlay->installEventFilter(this);
     }
     m_bar->setVisible(sql && mode != PaneLayout::ResultsMode::docked);
     QPointer<EditorTabModel> tab(m_tab);
@@ -269,9 +290,10 @@ void EditorTabView::rebuildResults() {
                 panes->toggleResults(false);
         };
         inputs.editing = ResultsPaneEditing{&m_hub->model(), m_tab};
-        inputs.onDeclare = [editor](const QString&, std::optional<int>) {
-            // Declaring comes with the editor's assists; until then the request only sounds.
-            if (editor && editor->beep) editor->beep();
+        inputs.onDeclare = [editor](const QString& name, std::optional<int> line) {
+            if (!editor) return;
+            const std::optional<qsizetype> near = line ? std::optional<qsizetype>(*line) : std::nullopt;
+            if (!editor->declareVariable(name, near) && editor->beep) editor->beep();
         };
         QPointer<EditorHub> hub(m_hub);
         inputs.onSavePlan = [hub](const PlanDocument& document) {
@@ -282,8 +304,12 @@ void EditorTabView::rebuildResults() {
         inputs.onOpenScript = [hub, source](const QString& script) {
             if (hub && source) hub->model().openScript(script, std::nullopt, *source, std::nullopt);
         };
-        m_results = new ResultsPane(std::move(inputs), m_split);
+        auto* pane = new ResultsPane(std::move(inputs), m_split);
+        // The export-complete dialog's switch lives with the window's other settings.
+        pane->exportContext.defaults = &m_hub->defaults();
+        m_results = pane;
     }
+    m_results->installEventFilter(this);
     m_results->setMinimumHeight(120);
     m_split->addWidget(m_results);
     m_split->setSizes({340, 260});

@@ -49,6 +49,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The overlay's hover and the docked results' height go to the pane layout.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -58,6 +60,8 @@ private:
     void arrange();
     void updateBar();
     void watchRun();
+    // The docked results' height, when they are docked and shown.
+    void reportDockedHeight();
 
     QPointer<EditorHub> m_hub;
     QPointer<EditorTabModel> m_tab;

@@ -4,7 +4,6 @@
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "SQLKit/Lexing/CommentToggler.h"
 #include "SQLKit/Lexing/EditorText.h"
 #include "StudioUI/Editor/ConnectionPickers.h"
 #include "StudioUI/Editor/EditorContextMenus.h"
@@ -33,14 +32,6 @@ QWidget* spacer(QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return w;
-}
-
-// Comments out (or uncomments) the selected lines; nothing when the lines are already so.
-void comment(SQLEditorController& editor, bool on) {
-    const QString text = editor.text();
-    const auto toggled = CommentToggler::toggle(text, editor.selection());
-    if (toggled.text == text || (toggled.text.size() > text.size()) != on) return;
-    editor.replaceAll(toggled.text, toggled.selection);
 }
 
 FormatProfileStore& profiles(EditorHub& hub) {
@@ -95,10 +86,10 @@ EditorToolbar::EditorToolbar(EditorWindow& window, QWidget* parent)
         };
     };
     m_comment = button(u"Comment"_s, u"format-text-code"_s, u"Comment out the selected lines"_s);
-    connect(m_comment, &QAction::triggered, this, onEditor([](SQLEditorController& e) { comment(e, true); }));
+    connect(m_comment, &QAction::triggered, this, onEditor([](SQLEditorController& e) { e.comment(true); }));
     m_uncomment = button(u"Uncomment"_s, u"format-text-code"_s, u"Uncomment the selected lines"_s);
     connect(m_uncomment, &QAction::triggered, this,
-            onEditor([](SQLEditorController& e) { comment(e, false); }));
+            onEditor([](SQLEditorController& e) { e.comment(false); }));
     m_indent = button(u"Indent"_s, u"format-indent-more"_s, u"Indent the selected lines (Tab)"_s);
     connect(m_indent, &QAction::triggered, this,
             onEditor([](SQLEditorController& e) { e.indentSelection(); }));

@@ -3,7 +3,6 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Editor/EditorHub.h"
-#include "StudioUI/Editor/EditorMarks.h"
 
 #include <QPointer>
 
@@ -50,7 +49,7 @@ void EditorValidation::attach(SQLEditorController& controller, EditorTabModel& t
     validator->onDiagnostics = [weakController](const std::vector<SQLDiagnostic>& diagnostics,
                                                 const QString& text) {
         if (!weakController || weakController->text() != text) return;
-        EditorMarks::setDiagnostics(*weakController, diagnostics, SQLDiagnostic::Source::server);
+        weakController->setDiagnostics(diagnostics, SQLDiagnostic::Source::server);
     };
     LiveValidator& fed = *validator;
     m_validators[tab.id()] = std::move(validator);

@@ -9,6 +9,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "StudioUI/Connections/ProfilerLauncher.h"
+#include "StudioUI/Editor/DependencyActions.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/WindowOpener.h"
 
@@ -42,6 +43,20 @@ QCoro::Task<std::expected<T, QString>> readOnSession(QPointer<ObjectExplorerMode
     if (!outcome) co_return std::unexpected(userMessage(AppError(outcome.error())));
     if (!*outcome) co_return std::unexpected(outcome->error().description());
     co_return std::move(**outcome);
+}
+
+// The object whose users a rename script lists: a child's parent, else the item itself; none for a
+// database (its script lists nobody) and for an item outside a database.
+std::optional<DBObjectName> renameSubject(const ExplorerItem& item) {
+    if (item.kind == ExplorerItemKind::database || !item.database) return std::nullopt;
+    const QString fallbackSchema = u"dbo"_s;
+    if (const std::optional<QString> parent = item.value(u"parent_name"_s))
+        return DBObjectName{*item.database,
+                            item.value(u"parent_schema"_s).value_or(item.schema.value_or(fallbackSchema)),
+                            *parent};
+    return DBObjectName{*item.database,
+                        item.schema.value_or(item.value(u"parent_schema"_s).value_or(fallbackSchema)),
+                        item.name};
 }
 
 } // namespace
@@ -140,10 +155,27 @@ void ObjectExplorerView::rename(const ExplorerItem& item, const ExplorerNode& no
     if (!answer.isButton(0)) return;
     const QString newName = answer.text.trimmed();
     if (newName.isEmpty() || newName == item.name) return;
-    // Without a usage reader the script is written without its list of users (absent, not empty).
-    const auto script = ObjectExplorerScripting::renameScript(item, newName, std::nullopt);
-    if (!script) return;
-    open(*script, u"Rename "_s + item.name, node);
+    if (!ObjectExplorerScripting::canRename(item) ||
+        !ObjectExplorerScripting::renameScript(item, newName, std::nullopt))
+        return;
+    QPointer<ObjectExplorerView> self(this);
+    [](QPointer<ObjectExplorerView> self, ExplorerItem item, ExplorerNode node,
+       QString newName) -> QCoro::Task<> {
+        // The users are read on the explorer's session; a failed read still opens the script, which
+        // then says they couldn't be listed (absent, not empty).
+        std::optional<std::vector<DependencyRelation>> usages;
+        if (const std::optional<DBObjectName> subject = renameSubject(item)) {
+            std::unique_ptr<DependencyReading> reader = DependencyActions::reader(
+                QPointer<ObjectExplorerModel>(self->m_context.explorer), node.serverID);
+            QCoro::Task<DependencyVisitResult> visiting =
+                reader->visit(*subject, DependencyDirection::usages, true);
+            const DependencyVisitResult visit = co_await std::move(visiting);
+            if (!self) co_return;
+            if (visit) usages = visit->relations;
+        }
+        const auto script = ObjectExplorerScripting::renameScript(item, newName, usages);
+        if (script) self->open(*script, u"Rename "_s + item.name, node);
+    }(self, item, node, newName);
 }
 
 void ObjectExplorerView::startProfiler(const QUuid& serverID, std::optional<ProfilerTemplate> templ) {

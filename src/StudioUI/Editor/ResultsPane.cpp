@@ -188,7 +188,7 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
         updateSummary();
     };
     m_grid->onExport = [this](ResultExport::Format format, std::vector<ExportSheet> sheets) {
-        ResultExporter::exportSheets(format, std::move(sheets), exportContext);
+        exportSheets(format, std::move(sheets));
     };
     m_grid->setDataBars(m_dataBars->isOn());
     m_body->addWidget(m_grid);
@@ -434,6 +434,8 @@ void ResultsPane::updateContent() {
                     updateSummary();
                 },
                 this);
+            // The host's grid menu exports the way the pane's own grid does.
+            m_host->grid()->onExport = m_grid->onExport;
             m_hostTab = m_tab;
             m_body->addWidget(m_host);
         }
@@ -503,11 +505,17 @@ void ResultsPane::exportCurrent(ResultExport::Format format) {
     if (!sheet) return;
     std::vector<ExportSheet> sheets;
     sheets.push_back(std::move(*sheet));
-    ResultExporter::exportSheets(format, std::move(sheets), exportContext);
+    exportSheets(format, std::move(sheets));
 }
 
 void ResultsPane::exportAll() {
-    ResultExporter::exportSheets(ResultExport::Format::xlsx, allSheets(), exportContext);
+    exportSheets(ResultExport::Format::xlsx, allSheets());
+}
+
+void ResultsPane::exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets) {
+    ResultExportContext context = exportContext;
+    if (!context.window) context.window = window();
+    ResultExporter::exportSheets(format, std::move(sheets), std::move(context));
 }
 
 ResultGridView* ResultsPane::grid() const {

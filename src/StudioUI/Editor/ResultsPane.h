@@ -94,6 +94,8 @@ public:
     std::vector<ExportSheet> allSheets() const;
     void exportCurrent(ResultExport::Format format);
     void exportAll();
+    // Every export of the pane and its grids, through the export context.
+    void exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets);
 
     // The widgets, for the window and for tests.
     QToolButton* tabButton(int tag) const;

@@ -4,7 +4,6 @@
 #include "StudioUI/Editor/CodeAnalysisHub.h"
 #include "StudioUI/Editor/DialectBanner.h"
 #include "StudioUI/Editor/EditorDialect.h"
-#include "StudioUI/Editor/EditorMarks.h"
 #include "StudioUI/Editor/EditorMirrors.h"
 #include "StudioUI/Editor/EditorTabView.h"
 
@@ -43,7 +42,7 @@ TEST_F(DialectHook, AForeignScriptTurnsTheChecksOffAndShowsTheBanner) {
     clock += 3s;
     paste(c, postgres);
     EXPECT_EQ(tab->dialect().foreign(), SQLDialect::postgres);
-    EXPECT_FALSE(EditorMarks::localDiagnosticsEnabled(c));
+    EXPECT_FALSE(c.localDiagnosticsEnabled());
     EXPECT_FALSE(hub->analysis().analysisOn(tab->id()));
 
     EditorTabView view(*hub, *tab, hub->controllers().controller(*tab), window.get());
@@ -57,7 +56,7 @@ TEST_F(DialectHook, AForeignScriptTurnsTheChecksOffAndShowsTheBanner) {
     // Hiding keeps the checks off.
     QTest::mouseClick(banner->hide(), Qt::LeftButton);
     EXPECT_TRUE(banner->isHidden());
-    EXPECT_FALSE(EditorMarks::localDiagnosticsEnabled(c));
+    EXPECT_FALSE(c.localDiagnosticsEnabled());
 
     // "Check as T-SQL anyway" brings them back at once, for good.
     tab->dialect().textChanged(postgres, clock + 10s, EditorLanguage::sql);
@@ -68,11 +67,11 @@ TEST_F(DialectHook, AForeignScriptTurnsTheChecksOffAndShowsTheBanner) {
     ASSERT_FALSE(second.dialectBanner()->isHidden());
     QTest::mouseClick(second.dialectBanner()->checkAnyway(), Qt::LeftButton);
     EXPECT_TRUE(second.dialectBanner()->isHidden());
-    EXPECT_TRUE(EditorMarks::localDiagnosticsEnabled(editor(*other)));
+    EXPECT_TRUE(editor(*other).localDiagnosticsEnabled());
     EXPECT_TRUE(hub->analysis().analysisOn(other->id()));
     clock += 3s;
     paste(editor(*other), postgres + u" -- again"_s);
-    EXPECT_TRUE(EditorMarks::localDiagnosticsEnabled(editor(*other)));
+    EXPECT_TRUE(editor(*other).localDiagnosticsEnabled());
 }
 
 TEST_F(DialectHook, ChangesWithinTheIntervalAreJudgedOnceOnTheLatestText) {
@@ -91,7 +90,7 @@ TEST_F(DialectHook, ChangesWithinTheIntervalAreJudgedOnceOnTheLatestText) {
     clock += 1s;
     ASSERT_TRUE(waitUntil([&] { return !hub->dialect().isPending(tab->id()); }));
     EXPECT_EQ(tab->dialect().foreign(), SQLDialect::postgres); // the latest text, judged once
-    EXPECT_FALSE(EditorMarks::localDiagnosticsEnabled(c));
+    EXPECT_FALSE(c.localDiagnosticsEnabled());
 
     // Closing the tab's editor drops its pending judgement.
     clock += 100ms;
@@ -121,7 +120,10 @@ protected:
         addRule(u"^oops$"_s, {TdsMessage{102, 1, 15, 2, u"Incorrect syntax near 'oops'."_s, {}}}, true);
     }
     std::vector<SQLDiagnostic> server(const SQLEditorController& c) {
-        return EditorMarks::diagnostics(c, SQLDiagnostic::Source::server);
+        std::vector<SQLDiagnostic> shown;
+        for (const SQLDiagnostic& d : c.diagnostics())
+            if (d.source == SQLDiagnostic::Source::server) shown.push_back(d);
+        return shown;
     }
     std::size_t checkingSessions() const {
         std::size_t n = 0;
@@ -162,13 +164,15 @@ TEST_F(LiveValidation, TabsThatCannotBeCheckedSendNothing) {
     editor(*xml);
     auto* unconnected = newTab(u"oops"_s, false);
     SQLEditorController& u = editor(*unconnected);
-    EditorMarks::setDiagnostics(u, {SQLDiagnostic{{0, 4}}}, SQLDiagnostic::Source::server);
+    u.setDiagnostics({SQLDiagnostic{{0, 4}}}, SQLDiagnostic::Source::server);
+    ASSERT_FALSE(server(u).empty());
     hub->validation().textChanged(unconnected->id(), u.text());
     EXPECT_TRUE(server(u).empty()); // old squiggles go when there's nothing to check on
     settle();
     EXPECT_EQ(checkingSessions(), 0u);
 
-    // Switching to SQL checks the text.
+    // Switching to SQL checks the text (its view makes the editor an SQL editor).
+    EditorTabView view(*hub, *xml, hub->controllers().controller(*xml), window.get());
     xml->setLanguage(EditorLanguage::sql);
     hub->validation().connectionChanged(*xml);
     ASSERT_TRUE(waitUntil([&] { return !server(editor(*xml)).empty(); }));

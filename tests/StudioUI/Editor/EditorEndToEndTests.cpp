@@ -5,7 +5,6 @@
 
 #include "EditorTestSupport.h"
 #include "StudioUI/Editor/EditorGroupsArea.h"
-#include "StudioUI/Editor/EditorMarks.h"
 #include "StudioUI/Editor/EditorRunCommands.h"
 #include "StudioUI/Editor/EditorTabView.h"
 #include "StudioUI/Editor/MessagesList.h"
@@ -126,10 +125,14 @@ TEST_F(EditorEndToEnd, TypeRunFillParametersFollowAnErrorAndCancel) {
     ASSERT_EQ(tab->text(), u"SELECT n FROM numbers\nGO\n\nSELECT missing FROM numbers"_s);
     press(KeyCommand::runSelectionOrScript);
     SQLEditorController& editor = view()->controller();
-    ASSERT_TRUE(
-        waitUntil([&] { return !EditorMarks::diagnostics(editor, SQLDiagnostic::Source::run).empty(); }));
-    const SQLDiagnostic mark = EditorMarks::diagnostics(editor, SQLDiagnostic::Source::run)[0];
-    EXPECT_EQ(editor.text().mid(mark.range.start, mark.range.length()), u"SELECT missing FROM numbers"_s);
+    ASSERT_TRUE(waitUntil([&] { return !editor.runErrorFills().empty(); }));
+    const TextRange fill = editor.runErrorFills()[0];
+    EXPECT_EQ(editor.text().mid(fill.start, fill.length()), u"SELECT missing FROM numbers"_s);
+    EXPECT_EQ(editor.runErrorLines(), std::vector<qsizetype>{3});
+    EXPECT_TRUE(
+        std::any_of(editor.diagnostics().begin(), editor.diagnostics().end(), [](const SQLDiagnostic& d) {
+            return d.source == SQLDiagnostic::Source::run && d.message.contains(u"missing"_s);
+        }));
     MessagesList* list = pane()->messagesList();
     pane()->setTab(ResultsPane::messagesTag);
     ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));

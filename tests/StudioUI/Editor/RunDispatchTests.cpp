@@ -6,7 +6,6 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "EditorTestSupport.h"
 #include "StudioUI/Editor/EditorContextMenus.h"
-#include "StudioUI/Editor/EditorMarks.h"
 #include "StudioUI/Editor/ParametersSheet.h"
 
 #include <QCheckBox>
@@ -18,6 +17,14 @@ namespace orvek::testing {
 namespace {
 
 using EditorContextMenus::run;
+
+// The run's marks as the editor shows them: its problems from the run, in text order.
+std::vector<SQLDiagnostic> dispatchRunMarks(const SQLEditorController& c) {
+    std::vector<SQLDiagnostic> marks;
+    for (const SQLDiagnostic& d : c.diagnostics())
+        if (d.source == SQLDiagnostic::Source::run) marks.push_back(d);
+    return marks;
+}
 
 class RunDispatch : public EditorServerTest {
 protected:
@@ -82,15 +89,21 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     addRule(u"SELECT broken"_s, {TdsMessage{207, 1, 16, 1, u"Invalid column name 'broken'."_s, {}}});
     auto* tab = newTab(u"SELECT 1\nGO\n\nSELECT broken"_s);
     SQLEditorController& c = editor(*tab);
-    EditorMarks::setDiagnostics(c, {SQLDiagnostic{{0, 1}}}, SQLDiagnostic::Source::run);
+    c.setDiagnostics({SQLDiagnostic{{0, 1}}}, SQLDiagnostic::Source::run);
     run(*hub, *tab, c, RunMode::script);
-    ASSERT_TRUE(waitUntil([&] { return !EditorMarks::statementTimings(c).empty(); }));
-    const auto marks = EditorMarks::diagnostics(c, SQLDiagnostic::Source::run);
+    ASSERT_TRUE(waitUntil([&] { return !c.timings().empty(); }));
+    const auto marks = dispatchRunMarks(c);
     ASSERT_EQ(marks.size(), 1u);
     const QString markedLine = c.text().mid(marks[0].range.start, marks[0].range.length());
     EXPECT_EQ(markedLine, u"SELECT broken"_s);
-    EXPECT_EQ(marks[0].source, SQLDiagnostic::Source::run);
-    EXPECT_EQ(EditorMarks::statementTimings(c).size(), 2u);
+    EXPECT_EQ(marks[0].message, u"Msg 207, Level 16, Line 4: Invalid column name 'broken'."_s);
+    // Drawn: the failing line is filled and its gutter carries the error icon.
+    const std::vector<TextRange> fills = c.runErrorFills();
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(c.text().mid(fills[0].start, fills[0].length()), u"SELECT broken"_s);
+    EXPECT_EQ(c.runErrorLines(), std::vector<qsizetype>{3});
+    EXPECT_EQ(c.timings().size(), 2u);
+    EXPECT_EQ(c.timings().front().line, 0);
 
     // Typing while it runs: the marks stay cleared.
     addRule(u"SELECT slow"_s,
@@ -98,12 +111,15 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     c.setText(u"SELECT slow"_s);
     run(*hub, *tab, c, RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return tab->runModel()->isRunning(); }));
-    EXPECT_TRUE(EditorMarks::diagnostics(c, SQLDiagnostic::Source::run).empty());
+    EXPECT_TRUE(dispatchRunMarks(c).empty());
+    EXPECT_TRUE(c.runErrorFills().empty());
     c.replace({0, 0}, u"-- edited\n"_s);
     ASSERT_TRUE(idle(*tab));
     settle();
-    EXPECT_TRUE(EditorMarks::diagnostics(c, SQLDiagnostic::Source::run).empty());
-    EXPECT_TRUE(EditorMarks::statementTimings(c).empty());
+    EXPECT_TRUE(dispatchRunMarks(c).empty());
+    EXPECT_TRUE(c.runErrorFills().empty());
+    EXPECT_TRUE(c.runErrorLines().empty());
+    EXPECT_TRUE(c.timings().empty());
 }
 
 TEST_F(RunDispatch, UndeclaredParametersAreAskedRememberedAndSentTyped) {
@@ -176,7 +192,7 @@ TEST_F(RunDispatch, PendingGridEditsAreSettledBeforeTheRun) {
     ASSERT_TRUE(edits->setText(u"Ann"_s, GridRowID::existing(0), 1));
     tab->runModel()->setResultEditor(0, ResultEditorState::editable(edits));
     const std::vector<SQLDiagnostic> earlier{SQLDiagnostic{{0, 6}}};
-    EditorMarks::setDiagnostics(c, earlier, SQLDiagnostic::Source::run);
+    c.setDiagnostics(earlier, SQLDiagnostic::Source::run);
 
     run(*hub, *tab, c, RunMode::script); // unanswered: Cancel
     settle();
@@ -186,7 +202,8 @@ TEST_F(RunDispatch, PendingGridEditsAreSettledBeforeTheRun) {
     EXPECT_EQ(asked.informativeText,
               u"The grid has changes that aren't saved to the database (1 updated)."_s);
     EXPECT_EQ(asked.buttons, (QStringList{u"Apply"_s, u"Discard"_s, u"Cancel"_s}));
-    EXPECT_EQ(EditorMarks::diagnostics(c, SQLDiagnostic::Source::run).size(), 1u); // left in place
+    EXPECT_EQ(dispatchRunMarks(c).size(), 1u); // left in place
+    EXPECT_EQ(c.runErrorFills().size(), 1u);
     EXPECT_TRUE(tab->runModel()->messages().empty());
 
     Modal::queueAnswer(ModalAnswer::firstButton + 1); // Discard

@@ -1,5 +1,7 @@
 #include "SidebarTestSupport.h"
 
+#include "SQLKit/Dependencies/DependencyQueries.h"
+#include "SQLKit/Tools/ToolSQL.h"
 #include "StudioUI/Editor/ExplorerRowView.h"
 #include "StudioUI/Editor/FolderFilterSheet.h"
 #include "StudioUI/Editor/PropertiesPanel.h"
@@ -12,6 +14,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+
+#include <array>
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -502,4 +506,81 @@ TEST_F(ObjectExplorerViewTest, aChangeInManyPlacesMovesTheSelectionAndCurrentRow
     EXPECT_EQ(ids(*tree()->rows()), ids(explorer->rows()));
     EXPECT_EQ(tree()->selectedIDs(), QStringList{ordersColumnsID()});
     EXPECT_EQ(seen.resets, 0);
+}
+
+namespace {
+
+// A usages visit as the catalog batch answers it: the object itself, then one row per user.
+TdsResultSet renameUsageRows(const std::vector<std::array<QString, 4>>& users) {
+    const auto text = [](const QString& name) { return TdsColumn{name, TdsType::NVarChar, 256}; };
+    TdsResultSet set;
+    set.columns = {text(u"role"_s), text(u"srv"_s), text(u"db"_s),
+                   text(u"s"_s),    text(u"n"_s),   text(u"col"_s),
+                   text(u"how"_s),  text(u"t"_s),   {u"found"_s, TdsType::Int}};
+    const QVariant null;
+    set.rows.push_back({u"self"_s, null, u"Sales"_s, u"dbo"_s, null, null, null, u"U"_s, qlonglong(1)});
+    for (const auto& [db, schema, name, how] : users)
+        set.rows.push_back({u"rel"_s, null, db, schema, name, null, how, u"V"_s, qlonglong(1)});
+    return set;
+}
+
+} // namespace
+
+TEST_F(ObjectExplorerViewTest, renameOpensAScriptListingTheUsersReadFromTheServer) {
+    const DBObjectName orders{u"Sales"_s, u"dbo"_s, u"Orders"_s};
+    TdsRule failing;
+    failing.pattern = ToolSQL::inDatabase(u"Sales"_s, DependencyQueries::usages(orders));
+    failing.actions = {
+        TdsMessage{229,
+                   5,
+                   14,
+                   1,
+                   u"The SELECT permission was denied on the object 'sql_expression_dependencies'."_s,
+                   {}}};
+    failing.remainingUses = 1;
+    server->addRule(failing);
+    TdsRule usages;
+    usages.pattern = failing.pattern;
+    usages.actions = {renameUsageRows({{u"Sales"_s, u"dbo"_s, u"vOrders"_s, u"selects from"_s},
+                                       {u"Sales"_s, u"dbo"_s, u"trOrders"_s, u"trigger on"_s}})};
+    server->addRule(usages);
+    TdsRule across;
+    across.pattern = DependencyQueries::usagesFromOtherDatabases(orders);
+    across.actions = {renameUsageRows({{u"Reports"_s, u"dbo"_s, u"OrdersByMonth"_s, u"references"_s}})};
+    server->addRule(across);
+
+    makeView();
+    openDownToOrders();
+    const struct {
+        const char* what;
+        QStringList lines; // after the first line, before the dynamic-SQL note
+    } cases[] = {
+        {"the users can't be read",
+         {u"-- The objects that use [dbo].[Orders] couldn't be listed. sp_rename doesn't change them; check "
+          u"them "
+          u"before running this."_s}},
+        {"the users are read",
+         {u"-- sp_rename doesn't change the objects that use it. These name [dbo].[Orders] and break after "
+          u"the "
+          u"rename unless you change them too:"_s,
+          u"--   dbo.vOrders (view, selects from)"_s,
+          u"--   [Reports].[dbo].[OrdersByMonth] (view, references by name)"_s}},
+    };
+    for (const auto& c : cases) {
+        const std::size_t tabs = editor->tabs().size();
+        QMenu menu;
+        ASSERT_FALSE(contextTitles({ordersID()}, menu).isEmpty());
+        ModalAnswer answer{ModalAnswer::firstButton, false, u" Orders2 "_s};
+        Modal::queueAnswer(answer);
+        menuAction(&menu, u"Rename\u2026"_s)->trigger();
+        ASSERT_TRUE(waitUntil([&] { return editor->tabs().size() > tabs; })) << c.what;
+        EditorTabModel* tab = editor->tabs().back();
+        EXPECT_EQ(tab->title(), u"Rename Orders"_s) << c.what;
+        const QStringList lines = tab->text().split(u'\n');
+        ASSERT_GE(lines.size(), c.lines.size() + 3) << c.what;
+        EXPECT_EQ(lines.front(), u"-- Rename [dbo].[Orders] to [Orders2]."_s) << c.what;
+        EXPECT_EQ(lines.mid(1, c.lines.size()), c.lines) << c.what << "\n" << tab->text().toStdString();
+        EXPECT_EQ(lines.back(), u"EXEC sp_rename N'[dbo].[Orders]', N'Orders2';"_s) << c.what;
+    }
+    EXPECT_TRUE(ran.empty()); // opened, never run
 }
