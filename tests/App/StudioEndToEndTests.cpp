@@ -12,6 +12,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "../StudioUI/GrabPalette.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Connections/ConnectionFormSheet.h"
 #include "StudioUI/Editor/EditorGroupView.h"
@@ -30,6 +31,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
@@ -133,6 +135,29 @@ protected:
     ResultsPane* pane() { return view() ? qobject_cast<ResultsPane*>(view()->results()) : nullptr; }
     QWidget* editor() { return view()->controller().textView(); }
 
+    // With ORVEK_GRAB_DIR set: the window and its File and Plan menus as PNGs, light and dark.
+    void grabWindow(const QString& name) {
+        const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
+        if (out.isEmpty()) return;
+        const QPalette before = QApplication::palette();
+        for (const auto& [look, palette] :
+             {std::pair{u"light"_s, before}, std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
+            QApplication::setPalette(palette);
+            QCoreApplication::processEvents();
+            app.window()->grab().toImage().save(out + u"/"_s + name + u"-"_s + look + u".png"_s);
+            for (const QString& menu : {u"File"_s, u"Plan"_s}) {
+                for (QAction* top : app.window()->menuBar()->actions()) {
+                    if (!top->menu() || top->text().remove(u'&') != menu) continue;
+                    top->menu()->adjustSize();
+                    top->menu()->grab().toImage().save(out + u"/"_s + name + u"-"_s + menu.toLower() + u"-menu-"_s +
+                                                       look + u".png"_s);
+                }
+            }
+        }
+        QApplication::setPalette(before);
+        QCoreApplication::processEvents();
+    }
+
     void press(KeyCommand command) {
         const auto chord = app.window()->hub().keys().chord(command);
         ASSERT_TRUE(chord && chord->qtKeyCombination());
@@ -229,6 +254,7 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     ASSERT_TRUE(app.waitUntil([&] { return planTx->badge()->isVisible(); }));
     EXPECT_EQ(planTx->badge()->text(), u"Tx open"_s);
     EXPECT_TRUE(planTx->commit()->isVisible());
+    grabWindow(u"studio-transaction"_s);
 
     // A file tab saved with Ctrl+S: the text is on disk.
     const QString path = app.folder() + u"/notes.sql"_s;
