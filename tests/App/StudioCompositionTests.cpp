@@ -12,12 +12,12 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioTestHarness.h"
-#include "StudioUI/Editor/EditorGroupView.h"
 #include "StudioUI/Editor/EditorGroupsArea.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorMenuCommands.h"
 #include "StudioUI/Editor/EditorSidebar.h"
 #include "StudioUI/Editor/EditorTabView.h"
+#include "StudioUI/Editor/EditorToolbar.h"
 #include "StudioUI/Editor/ObjectExplorerView.h"
 #include "StudioUI/Editor/PlanTxToolbar.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
@@ -41,7 +41,7 @@ namespace {
 // The names of the std::function members a type declares in a header, read from the header
 // itself: nested bodies (inline functions, nested types) and parameters are not members.
 QStringList declaredHooks(const QString& header, const QString& type) {
-    QFile file(QStringLiteral(ORVEK_SOURCE_DIR) + u"/src/"_s + header);
+    QFile file(QString::fromUtf8(ORVEK_SOURCE_DIR) + u"/src/"_s + header);
     if (!file.open(QIODevice::ReadOnly)) return {u"<unreadable "_s + header + u">"_s};
     QString text = QString::fromUtf8(file.readAll());
     text.remove(QRegularExpression(u"//[^\n]*"_s));
@@ -58,7 +58,14 @@ QStringList declaredHooks(const QString& header, const QString& type) {
     }
     QStringList names;
     const QString marker = u"std::function<"_s;
+    const bool structDefault = found.captured(0).trimmed().startsWith(u"struct"_s);
+    static const QRegularExpression access(u"\\b(public|private|protected)\\s*:(?!:)"_s);
     for (qsizetype at = body.indexOf(marker); at >= 0; at = body.indexOf(marker, at + 1)) {
+        // Hooks are public; a class's private state is not one.
+        bool isPublic = structDefault;
+        for (auto label = access.globalMatch(body.left(at)); label.hasNext();)
+            isPublic = label.next().captured(1) == u"public";
+        if (!isPublic) continue;
         qsizetype i = at + marker.size();
         for (int angle = 1; i < body.size() && angle > 0; ++i) {
             if (body[i] == u'<') ++angle;
@@ -252,14 +259,14 @@ TEST(StudioRoads, TheFileMenuSavesWithCtrlSAndClosesTheTabWithCtrlW) {
     typeInto(view, u"-- checked "_s);
     ASSERT_TRUE(tab->isDirty());
 
-    app.press(view.controller().textView(), Qt::CTRL | Qt::Key_S);
+    app.press(view.controller().textView(), QKeyCombination(Qt::ControlModifier, Qt::Key_S));
     ASSERT_TRUE(app.waitUntil([&] { return !tab->isDirty(); }));
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), u"-- checked SELECT 1;\n"_s);
 
     // Ctrl+W closes the tab, and only the tab.
-    app.press(view.controller().textView(), Qt::CTRL | Qt::Key_W);
+    app.press(view.controller().textView(), QKeyCombination(Qt::ControlModifier, Qt::Key_W));
     ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == tabs - 1; }));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(Modal::shown().empty());

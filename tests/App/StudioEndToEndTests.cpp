@@ -5,17 +5,17 @@
 // transaction is open, and a second start that restores the tabs. The run-error mark and the quick
 // cancel of a slow stream are a test of their own.
 
+#include "../StudioUI/GrabPalette.h"
 #include "App/Studio.h"
+#include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
-#include "../StudioUI/GrabPalette.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Connections/ConnectionFormSheet.h"
-#include "StudioUI/Editor/EditorGroupView.h"
 #include "StudioUI/Editor/EditorGroupsArea.h"
 #include "StudioUI/Editor/EditorSidebar.h"
 #include "StudioUI/Editor/EditorTabView.h"
@@ -79,7 +79,7 @@ public:
                 .toJson());
         file.close();
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(TDS_TEST_SERVER_PROGRAM), {m_script});
+        m_process.start(QString::fromUtf8(TDS_TEST_SERVER_PROGRAM), {m_script});
         if (!m_process.waitForStarted(10000)) return false;
         while (!m_process.canReadLine())
             if (!m_process.waitForReadyRead(10000)) return false;
@@ -95,7 +95,7 @@ private:
 };
 
 QString planFixture() {
-    QFile file(QStringLiteral(ORVEK_SOURCE_DIR) + u"/tests/fixtures/plans/estimated_scan.sqlplan"_s);
+    QFile file(QString::fromUtf8(ORVEK_SOURCE_DIR) + u"/tests/fixtures/plans/estimated_scan.sqlplan"_s);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
 }
@@ -149,8 +149,8 @@ protected:
                 for (QAction* top : app.window()->menuBar()->actions()) {
                     if (!top->menu() || top->text().remove(u'&') != menu) continue;
                     top->menu()->adjustSize();
-                    top->menu()->grab().toImage().save(out + u"/"_s + name + u"-"_s + menu.toLower() + u"-menu-"_s +
-                                                       look + u".png"_s);
+                    top->menu()->grab().toImage().save(out + u"/"_s + name + u"-"_s + menu.toLower() +
+                                                       u"-menu-"_s + look + u".png"_s);
                 }
             }
         }
@@ -265,13 +265,13 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     }
     Modal::setChosenPaths({path});
     Modal::queueAnswer(ModalAnswer::ok);
-    app.press(editor(), Qt::CTRL | Qt::Key_O);
+    app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_O));
     ASSERT_TRUE(app.waitUntil([&] { return app.model().selectedTab()->fileURL() == path; }));
     EditorTabModel& notes = *app.model().selectedTab();
     ASSERT_TRUE(app.waitUntil([&] { return view() && view()->tab() == &notes; }));
     view()->controller().setSelection({0, 0});
     typeText(u"SELECT 2; "_s);
-    app.press(editor(), Qt::CTRL | Qt::Key_S);
+    app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_S));
     ASSERT_TRUE(app.waitUntil([&] { return !notes.isDirty(); }));
     {
         QFile file(path);
@@ -290,7 +290,7 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     const std::size_t before = app.model().tabs().size();
     Modal::clearShown();
     Modal::queueAnswer(ModalAnswer::firstButton + 1); // Roll Back
-    app.press(editor(), Qt::CTRL | Qt::Key_W);
+    app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_W));
     ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == before - 1; }));
     ASSERT_EQ(Modal::shown().size(), 1u);
     EXPECT_TRUE(
@@ -301,7 +301,7 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     const QString queryTitle = query.title();
     ASSERT_NE(app.model().selectedTab(), &query);
     Modal::clearShown();
-    app.press(editor(), Qt::CTRL | Qt::Key_Q);
+    app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_Q));
     ASSERT_EQ(Modal::shown().size(), 1u);
     EXPECT_EQ(std::get<ModalAlert>(Modal::shown().front()).text,
               u"\u201C"_s + queryTitle + u"\u201D has an open transaction."_s);
@@ -313,7 +313,7 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
         texts << tab->text();
     Modal::clearShown();
     Modal::queueAnswer(ModalAnswer::firstButton); // Commit
-    app.press(editor(), Qt::CTRL | Qt::Key_Q);
+    app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_Q));
     ASSERT_TRUE(app.waitUntil([&] { return !query.hasOpenTransaction(); }));
     QTest::qWait(0);
     app.stop();

@@ -9,6 +9,7 @@
 #include "App/Studio.h"
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLTextView.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/FilePasswordStore.h"
 #include "Persistence/SetupStore.h"
@@ -39,7 +40,7 @@ public:
     StudioHarness() {
         Modal::clearShown();
         Modal::clearAnswers();
-        clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::UTC);
+        clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
     }
     ~StudioHarness() { stop(); }
 
