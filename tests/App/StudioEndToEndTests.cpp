@@ -121,11 +121,11 @@ protected:
             {u"version"_s, u"edition"_s, u"engine"_s, u"agent"_s, u"ssisdb"_s, u"distributor"_s, u"login"_s},
             {{u"16.0.1000.6"_s, u"Developer Edition (64-bit)"_s, u"3"_s, u"1"_s, u"0"_s, u"0"_s, u"orvek"_s}},
             -1, true));
-        // The query runs once into the grid; asked again under SHOWPLAN_XML, its plan comes back.
-        server.rules.append(resultRule(u"SELECT id, name FROM items"_s, {u"id"_s, u"name"_s},
-                                       {{u"1"_s, u"Ada"_s}, {u"2"_s, u"Grace"_s}, {u"3"_s, u"Edsger"_s}}, 1));
-        server.rules.append(resultRule(u"SELECT id, name FROM items"_s,
-                                       {u"Microsoft SQL Server 2005 XML Showplan"_s}, {{planFixture()}}, -1));
+        // The query's rows; under SHOWPLAN_XML the server answers with its plan instead.
+        QJsonObject items = resultRule(u"SELECT id, name FROM items"_s, {u"id"_s, u"name"_s},
+                                       {{u"1"_s, u"Ada"_s}, {u"2"_s, u"Grace"_s}, {u"3"_s, u"Edsger"_s}});
+        items[u"plan"_s] = planFixture();
+        server.rules.append(items);
     }
 
     EditorTabView* view() {
@@ -182,10 +182,20 @@ protected:
         retypeField(sheet->portField(), QString::number(server.port));
         retypeField(sheet->usernameField(), u"orvek"_s);
         retypeField(sheet->passwordField(), u"orvek-test-password"_s);
-        if (sheet->encryptToggle()->isChecked()) QTest::mouseClick(sheet->encryptToggle(), Qt::LeftButton);
+        // The test server speaks TLS only when asked to; encryption off, with the keyboard.
+        if (sheet->encryptToggle()->isChecked()) {
+            sheet->encryptToggle()->setFocus();
+            QTest::keyClick(sheet->encryptToggle(), Qt::Key_Space);
+        }
+        ASSERT_FALSE(sheet->encryptToggle()->isChecked());
         QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
         ObjectExplorerModel& model = app.studio->explorer();
-        ASSERT_TRUE(app.waitUntil([&] { return model.servers().size() == 1 && model.connecting().empty(); }));
+        ASSERT_TRUE(app.waitUntil([&] { return model.servers().size() == 1 && model.connecting().empty(); }))
+            << "servers " << model.servers().size() << ", connecting " << model.connecting().size() << ", error "
+            << model.lastError().value_or(QString()).toStdString() << ", saved "
+            << app.studio->connections().connections().size() << ", form "
+            << (explorer->presented() ? explorer->presented()->isVisible() : false) << ", server "
+            << server.errors().toStdString();
         ASSERT_FALSE(model.servers().front().error.has_value())
             << model.lastError().value_or(QString()).toStdString();
     }
@@ -237,8 +247,16 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
 
     // Ctrl+Alt+L: the estimated plan in the results' plan tab.
     press(KeyCommand::estimatedPlan);
-    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning() && !run.planDocuments().empty(); }))
-        << server.errors().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning() && !run.planDocuments().empty(); })) << [&] {
+        QStringList lines;
+        for (const RunMessage& m : run.messages())
+            lines << m.text;
+        for (const auto& r : run.results())
+            for (const auto& c : r.columns)
+                lines << u"col:"_s + c.name;
+        lines << u"results "_s + QString::number(run.results().size());
+        return (lines.join(u" | "_s) + u" || "_s + server.errors()).toStdString();
+    }();
     ASSERT_TRUE(app.waitUntil([&] { return pane()->tab() == ResultsPane::planTag; }));
 
     // Manual transactions from the toolbar: the next UPDATE leaves a transaction open, and the
