@@ -21,10 +21,13 @@
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/EditorSidebar.h"
 #include "StudioUI/Editor/EditorSidebarPane.h"
+#include "StudioUI/Editor/EditorValidation.h"
 #include "StudioUI/Editor/EditorWindow.h"
 #include "StudioUI/Editor/HistorySidebar.h"
 #include "StudioUI/Editor/IndexAdviceHub.h"
 #include "StudioUI/Editor/ObjectExplorerHub.h"
+#include "StudioUI/Editor/ObjectExplorerView.h"
+#include "StudioUI/Monitor/MonitorActions.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/QuitFlow.h"
@@ -55,13 +58,18 @@ std::shared_ptr<UserDefaults> standardDefaults() {
 
 } // namespace
 
-Studio::Studio(QObject* parent)
+Studio::Studio(StudioOptions options, QObject* parent)
     : QObject(parent)
+    , m_options(std::move(options))
     , m_actualPlan(u"editorIncludeActualPlan"_s, &AppDefaults::shared(), false)
     , m_statistics(u"editorStatisticsIOTime"_s, &AppDefaults::shared(), false) {
-    const QString support = AppPaths::supportDirectory();
+    const QString support =
+        m_options.supportDirectory.isEmpty() ? AppPaths::supportDirectory() : m_options.supportDirectory;
+    const AppEnvironment env = m_options.env.value_or(AppEnvironment::live());
+    KeymapStore* keys = m_options.keys ? m_options.keys : &KeymapStore::shared();
     EditorWindowServices services;
-    services.env = AppEnvironment::live();
+    services.env = env;
+    services.now = m_options.now;
     services.sessionStore = std::make_shared<EditorSessionStore>(support);
     services.history = std::make_shared<HistoryStore>(support);
     services.actualPlan = &m_actualPlan;
@@ -71,12 +79,19 @@ Studio::Studio(QObject* parent)
     services.snippets = std::make_shared<SnippetStore>(support);
     m_model = std::make_unique<EditorWindowModel>(std::move(services));
     m_model->restoreSession();
-    m_hub = std::make_unique<EditorHub>(*m_model, standardDefaults(), &KeymapStore::shared());
-    m_explorer = &ObjectExplorerHub::model();
+    m_hub = std::make_unique<EditorHub>(*m_model, standardDefaults(), keys);
+    if (m_options.env) {
+        m_ownExplorer = std::make_unique<ObjectExplorerModel>(
+            env, std::make_shared<ConnectedServersStore>(support), &AppDefaults::shared());
+        m_explorer = m_ownExplorer.get();
+    } else {
+        m_explorer = &ObjectExplorerHub::model();
+    }
+    m_hub->openWindow = [this](const QString& windowID) { openWindow(windowID); };
     m_hub->assistant = &AIHub::shared();
     // Lives as long as the hub whose plan tabs it checks.
     (new IndexAdviceHub(*m_model, *m_explorer, IndexNamingSettings::shared(), m_hub.get()))->install(*m_hub);
-    m_connections = std::make_unique<ConnectionsViewModel>(AppEnvironment::live());
+    m_connections = std::make_unique<ConnectionsViewModel>(env);
     m_sidebarPane = std::make_unique<EditorSidebarPane>(&AppDefaults::shared());
     m_navigator = std::make_unique<StudioNavigator>();
     m_actions = std::make_unique<ObjectActions>();
@@ -109,42 +124,20 @@ Studio::Studio(QObject* parent)
         }});
     }
     m_hub->makeSidebar = [this](QWidget* parent) -> QWidget* {
-        QPointer<EditorHub> hub(m_hub.get());
-        EditorSidebarContext c;
-        c.explorer.editor = m_model.get();
-        c.explorer.explorer = m_explorer;
-        c.explorer.connections = m_connections.get();
-        c.explorer.navigator = m_navigator.get();
-        c.explorer.actions = m_actions.get();
-        c.explorer.tools = m_tools.get();
-        EditorWindowModel* editor = m_model.get();
-        c.explorer.openBrowser = [editor](const TableDetail& table, const QUuid& serverID,
-                                          const std::optional<QString>& database) {
-            editor->openBrowser(table, {}, serverID, database);
-        };
-        c.explorer.onRunScript = [hub](EditorTabModel* tab, const QString& text) {
-            if (hub && tab && hub->runScriptInTab) hub->runScriptInTab(*tab, text);
-        };
-        c.panes = m_hub->panes;
-        c.pane = m_sidebarPane.get();
-        c.onOpen = [hub](const QString& text) {
-            if (hub && hub->insertIntoCurrent) hub->insertIntoCurrent(text);
-        };
-        EditorWindowModel* model = m_model.get();
-        c.historyPane = [model](std::function<void(const QString&)> onOpen, QWidget* parent) -> QWidget* {
-            return new HistorySidebar(*model, std::move(onOpen), std::chrono::seconds(3), parent);
-        };
-        return new EditorSidebar(std::move(c), parent);
+        return new EditorSidebar(sidebarContext(), parent);
     };
 
     SettingsServices settings;
     settings.defaults = &AppDefaults::shared();
     settings.aliases = &AliasSettings::shared();
     settings.indexNaming = &IndexNamingSettings::shared();
-    settings.keymaps = &KeymapStore::shared();
+    settings.keymaps = keys;
+    // The schema switch regroups the explorer's tree at once, not at the next start.
+    settings.explorer = m_explorer;
     settings.formatProfiles = &FormatProfileStore::shared();
     settings.supportDirectory = support;
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
+    m_scenes->makeEditorWindow = [this] { return editorWindow(); };
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
     m_delegate->terminate = [this] {
@@ -160,6 +153,44 @@ Studio::~Studio() {
     m_scenes.reset(); // the windows before the hub and the models they show
     m_hub.reset();
     m_model.reset();
+    m_ownExplorer.reset();
+}
+
+EditorSidebarContext Studio::sidebarContext() {
+    QPointer<EditorHub> hub(m_hub.get());
+    EditorSidebarContext c;
+    c.explorer.editor = m_model.get();
+    c.explorer.explorer = m_explorer;
+    c.explorer.connections = m_connections.get();
+    c.explorer.navigator = m_navigator.get();
+    c.explorer.actions = m_actions.get();
+    c.explorer.tools = m_tools.get();
+    EditorWindowModel* editor = m_model.get();
+    c.explorer.openBrowser = [editor](const TableDetail& table, const QUuid& serverID,
+                                      const std::optional<QString>& database) {
+        editor->openBrowser(table, {}, serverID, database);
+    };
+    c.explorer.onRunScript = [hub](EditorTabModel* tab, const QString& text) {
+        if (hub && tab && hub->runScriptInTab) hub->runScriptInTab(*tab, text);
+    };
+    // An edited connection's tabs check their text again against what it now reaches.
+    c.explorer.connectionEdited = [hub](const QUuid& connectionID) {
+        if (hub) hub->validation().connectionEdited(connectionID);
+    };
+    ConnectionsViewModel* connections = m_connections.get();
+    c.explorer.analyzeServer = [editor, connections](const QUuid& connectionID) {
+        MonitorActions::analyzeServer(connectionID, *editor, *connections);
+    };
+    c.panes = m_hub->panes;
+    c.pane = m_sidebarPane.get();
+    c.onOpen = [hub](const QString& text) {
+        if (hub && hub->insertIntoCurrent) hub->insertIntoCurrent(text);
+    };
+    EditorWindowModel* model = m_model.get();
+    c.historyPane = [model](std::function<void(const QString&)> onOpen, QWidget* parent) -> QWidget* {
+        return new HistorySidebar(*model, std::move(onOpen), std::chrono::seconds(3), parent);
+    };
+    return c;
 }
 
 StudioCommandHooks Studio::commandHooks() {
@@ -199,12 +230,29 @@ QWidget* Studio::editorWindow() {
     EditorWindowOptions options;
     options.explorer = m_explorer;
     options.connections = m_connections.get();
+    options.tick = m_options.tick;
+    options.now = m_options.now;
     auto* window = new EditorWindow(*m_hub, std::move(options));
     const StudioCommandHooks hooks = commandHooks();
     m_hub->openSettings = hooks.settings;
     StudioCommands::addToMenus(window->menuBar(), hooks);
     guardClose(window);
     return window;
+}
+
+void Studio::openWindow(const QString& windowID) {
+    if (windowID == u"editor") {
+        m_scenes->showEditorWindow();
+        return;
+    }
+    // Queries over several servers get a window of their own; until it is built, its items say so.
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::informational;
+    alert.text = tr("Run on Several Servers");
+    alert.informativeText =
+        tr("Running a query on several servers or databases isn't available in this version yet.");
+    alert.buttons = {tr("OK")};
+    Modal::run(alert, m_scenes->editorWindow());
 }
 
 void Studio::guardClose(QWidget* window) {

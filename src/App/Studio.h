@@ -4,11 +4,17 @@
 // windows, the quit flow and the application delegate, made once at start and kept for the whole run. Main
 // thread only.
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Query/PersistedToggle.h"
 
+#include <QDateTime>
 #include <QObject>
+#include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -25,12 +31,33 @@ class StudioTools;
 class EditorWindowModel;
 class QuitFlow;
 class StudioScenes;
+struct EditorSidebarContext;
 struct StudioCommandHooks;
+class KeymapStore;
+
+// What the studio is built over. The defaults are the live ones main uses; a test points the
+// environment at itself (a temporary folder, the test server, a file password store) and builds
+// the same composition.
+struct StudioOptions {
+    // Where the session, history, favourites, snippets and connected servers live; empty: the
+    // application's support directory.
+    QString supportDirectory;
+    // Server connections and the connection and password stores; none: the live environment
+    // (and the process's one object explorer over it).
+    std::optional<AppEnvironment> env;
+    // The keymap the menus and editors follow; none: the application's store.
+    KeymapStore* keys = nullptr;
+    // How often the editor window saves its session, checks open files and keeps versions of
+    // unsaved edits.
+    std::chrono::milliseconds tick = std::chrono::seconds(2);
+    // The clock of those versions; none: the current time.
+    std::function<QDateTime()> now;
+};
 
 class Studio : public QObject {
     Q_OBJECT
 public:
-    explicit Studio(QObject* parent = nullptr);
+    explicit Studio(StudioOptions options = {}, QObject* parent = nullptr);
     ~Studio() override;
 
     EditorWindowModel& model() const { return *m_model; }
@@ -38,7 +65,11 @@ public:
     StudioScenes& scenes() const { return *m_scenes; }
     QuitFlow& quit() const { return *m_quit; }
     AppDelegate& delegate() const { return *m_delegate; }
+    ObjectExplorerModel& explorer() const { return *m_explorer; }
+    ConnectionsViewModel& connections() const { return *m_connections; }
 
+    // What the editor window's sidebar and its object explorer work with.
+    EditorSidebarContext sidebarContext();
     // What the application-wide menu items do.
     StudioCommandHooks commandHooks();
     // The editor window over this studio's hub: the sidebar with the object explorer, the
@@ -50,11 +81,16 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window ids "editor" and "multi-server", as the menus name them.
+    void openWindow(const QString& windowID);
+
+    StudioOptions m_options;
     PersistedToggle m_actualPlan;
     PersistedToggle m_statistics;
     std::unique_ptr<EditorWindowModel> m_model;
     std::unique_ptr<EditorHub> m_hub;
-    ObjectExplorerModel* m_explorer = nullptr; // the process's one explorer
+    std::unique_ptr<ObjectExplorerModel> m_ownExplorer; // over a given environment
+    ObjectExplorerModel* m_explorer = nullptr;          // the process's one explorer, or m_ownExplorer
     std::unique_ptr<ConnectionsViewModel> m_connections;
     std::unique_ptr<EditorSidebarPane> m_sidebarPane;
     std::unique_ptr<StudioNavigator> m_navigator;

@@ -85,7 +85,6 @@ int main(int argc, char** argv) {
     if (*role == SingleInstance::Role::handedOver) return 0;
 
     Studio studio;
-    studio.scenes().makeEditorWindow = [&studio] { return studio.editorWindow(); };
 
     AppDelegate& delegate = studio.delegate();
     QObject::connect(&instance, &SingleInstance::messageReceived, &studio,

@@ -116,6 +116,7 @@ std::optional<TdsRule> TdsTestServer::ruleFromJson(const QJsonObject& object, QS
     rule.pattern = object.value(QStringLiteral("pattern")).toString();
     rule.regex = object.value(QStringLiteral("regex")).toBool(false);
     rule.remainingUses = object.value(QStringLiteral("uses")).toInt(-1);
+    rule.plan = object.value(QStringLiteral("plan")).toString();
     if (rule.pattern.isEmpty()) {
         setError(error, QStringLiteral("a rule needs a \"pattern\""));
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "StudioUI/Editor/EditorFileActions.h"
 #include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Editor/MultiQueryLaunch.h"
+#include "StudioUI/Editor/PlanTxActions.h"
 #include "StudioUI/Editor/TabTools.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/StudioCommands.h"
@@ -141,18 +142,49 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     add(v, u"Split Right"_s, KeyCommand::splitRight, true, [](const EditorActions& a) { a.splitRight(); });
     add(v, u"Unsplit"_s, std::nullopt, true, [](const EditorActions& a) { a.unsplit(); });
 
-    // --- File
+    // --- File: opening, then closing and saving, then plans.
     QAction* openFiles = m_file->addAction(u"Open\u2026"_s);
-    openFiles->setShortcut(QKeySequence::Open);
+    openFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     openFiles->setShortcutContext(Qt::WindowShortcut);
     connect(openFiles, &QAction::triggered, this, [this] { EditorFileActions::chooseAndOpen(m_hub); });
     QAction* openFolder = m_file->addAction(u"Open Folder\u2026"_s);
+    openFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    openFolder->setShortcutContext(Qt::WindowShortcut);
     connect(openFolder, &QAction::triggered, this, [this] {
         EditorFileActions::chooseFolder(m_hub);
         EditorFileActions::showEditor(m_hub);
     });
+    m_file->addSeparator();
+    // Ctrl+W closes the tab, never the window; the window closes through its own item (and the
+    // quit questions).
+    QAction* closeTab = m_file->addAction(u"Close Tab"_s);
+    closeTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeTab->setShortcutContext(Qt::WindowShortcut);
+    connect(closeTab, &QAction::triggered, this, [this] {
+        if (const auto record = m_actions ? m_actions() : std::nullopt) {
+            record->closeTab();
+            return;
+        }
+        if (QWidget* key = QApplication::activeWindow()) key->close();
+    });
+    QAction* closeWindow = m_file->addAction(u"Close Window"_s);
+    closeWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    closeWindow->setShortcutContext(Qt::WindowShortcut);
+    connect(closeWindow, &QAction::triggered, this, [] {
+        if (QWidget* key = QApplication::activeWindow()) key->close();
+    });
+    m_file->addSeparator();
+    QAction* save = add(m_file, u"Save"_s, std::nullopt, true, [](const EditorActions& a) { a.save(); });
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    QAction* saveAs =
+        add(m_file, u"Save As\u2026"_s, std::nullopt, true, [](const EditorActions& a) { a.saveAs(); });
+    saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     add(m_file, u"Local History\u2026"_s, std::nullopt, true,
         [](const EditorActions& a) { a.localHistory(); });
+    m_file->addSeparator();
+    QAction* openPlan = PlanTxActions::makeOpenPlanAction(m_hub, this);
+    m_file->addAction(openPlan);
+    m_items.push_back({openPlan, std::nullopt, true});
 
     // --- Edit
     m_edit = editMenuOf(bar);

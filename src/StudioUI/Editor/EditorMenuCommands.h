@@ -1,10 +1,11 @@
 #pragma once
-// The editor's share of the menu bar: the "Query" menu, the editor's View items, "Local
-// History…" in the File menu and the find items of the Edit menu (Find…, Find Next, Find Previous,
-// Replace…), which act on the find bar of the focused editor, else of the selected tab's. Items of the
-// bindable commands take their chords from the keymap and follow it when it changes; items that need the
-// window act on the record of commands it hands out and are disabled while there is none; "Cancel Query" also
-// follows the running state.
+// The editor's share of the menu bar: the "Query" menu, the editor's View items, the File menu's
+// opening, closing and saving group ("Close Tab" on Ctrl+W closes the tab, "Save" on Ctrl+S saves it),
+// "Local History…" and "Open Execution Plan…", and the find items of the Edit menu (Find…, Find Next,
+// Find Previous, Replace…), which act on the find bar of the focused editor, else of the selected tab's.
+// Items of the bindable commands take their chords from the keymap and follow it when it changes; items
+// that need the window act on the record of commands it hands out and are disabled while there is none;
+// "Cancel Query" also follows the running state.
 
 #include "Keymaps/KeyCommand.h"
 #include "StudioUI/Editor/EditorActions.h"

@@ -22,6 +22,7 @@
 #include "StudioUI/Editor/NewSnippetSheet.h"
 #include "StudioUI/Editor/PaneEventMonitor.h"
 #include "StudioUI/Editor/PlanTxActions.h"
+#include "StudioUI/Editor/PlanTxToolbar.h"
 #include "StudioUI/Shell/Modal.h"
 #include "ToolsUI/Assistant/AssistantPanel.h"
 #include "ToolsUI/Assistant/PaneStrip.h"
@@ -31,6 +32,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPropertyAnimation>
 #include <QSplitter>
 #include <QTimer>
@@ -164,9 +166,21 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
         m_options.launch, this);
     m_menus->install(menuBar());
     connect(this, &EditorWindow::actionsChanged, m_menus, &EditorMenuCommands::refresh);
+    // "Plan" follows "Query", the last of the editor's menus.
+    m_planMenu = PlanTxActions::makePlanMenu(hub, this);
+    menuBar()->addMenu(m_planMenu);
 
     m_toolbar = new EditorToolbar(*this, this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
+    // The plan and transaction group leads the trailing controls, before the editing tools.
+    m_planTx = new PlanTxToolbar(hub, m_toolbar);
+    QAction* trailing = nullptr;
+    for (QAction* a : m_toolbar->actions())
+        if (a->text() == u"Validate") trailing = a;
+    if (trailing)
+        m_toolbar->insertWidget(trailing, m_planTx);
+    else
+        m_toolbar->addWidget(m_planTx);
 
     m_central = new QWidget(this);
     auto* row = new QHBoxLayout(m_central);
@@ -331,6 +345,7 @@ void EditorWindow::disappear() {
 
 void EditorWindow::tick() {
     if (!m_hub) return;
+    m_hub->model().snapshotEdits(m_options.now ? m_options.now() : QDateTime::currentDateTime());
     tickTask(&m_hub->model());
 }
 

@@ -11,13 +11,16 @@
 #include "AppLogic/Query/RunMessage.h"
 #include "StudioUI/Editor/EditorActions.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
+class QMenu;
 class QSplitter;
 class QTimer;
 
@@ -34,6 +37,7 @@ class GoToLineSheet;
 class MultiQueryLaunch;
 class ObjectExplorerModel;
 class PaneEventMonitor;
+class PlanTxToolbar;
 class PaneStrip;
 class AssistantPanel;
 
@@ -46,8 +50,11 @@ struct EditorWindowOptions {
     MultiQueryLaunch* launch = nullptr;
     // The delays of the auto-hiding panes; none: their own timers.
     PaneScheduler scheduler;
-    // How often the session is saved and open files are checked.
+    // How often the session is saved, open files are checked and unsaved edits are kept as
+    // local-history versions.
     std::chrono::milliseconds tick = std::chrono::seconds(2);
+    // The clock of those versions; none: the current time.
+    std::function<QDateTime()> now;
 };
 
 class EditorWindow : public QMainWindow {
@@ -66,6 +73,9 @@ public:
     // --- Parts, for the window's callers and tests.
     EditorToolbar* editorToolbar() const { return m_toolbar; }
     EditorMenuCommands* menuCommands() const { return m_menus; }
+    // The plan and transaction group of the toolbar, and the "Plan" menu.
+    PlanTxToolbar* planTxToolbar() const { return m_planTx; }
+    QMenu* planMenu() const { return m_planMenu; }
     EditorGroupsArea* groupsArea() const { return m_groups; }
     QSplitter* workArea() const { return m_work; }
     ExplorerStrip* explorerStrip() const { return m_explorerStrip; }
@@ -107,7 +117,8 @@ public:
     void localHistory();
     void insertIntoCurrent(const QString& text);
 
-    // One tick of the save timer: saves the session and checks open files.
+    // One tick of the save timer: saves the session, checks open files and keeps a version of
+    // edits no version holds yet.
     void tick();
 
 Q_SIGNALS:
@@ -138,6 +149,8 @@ private:
     PaneEventMonitor* m_paneEvents = nullptr;
     EditorToolbar* m_toolbar = nullptr;
     EditorMenuCommands* m_menus = nullptr;
+    PlanTxToolbar* m_planTx = nullptr;
+    QMenu* m_planMenu = nullptr;
     QWidget* m_central = nullptr;
     QSplitter* m_work = nullptr;
     EditorGroupsArea* m_groups = nullptr;

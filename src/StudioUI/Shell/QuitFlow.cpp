@@ -12,6 +12,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,6 +23,16 @@ namespace {
 
 QString tabLabel(const EditorTabModel& tab) {
     return tab.fileURL().value_or(tab.title());
+}
+
+// Brings the tab forward in the group that holds it, so the question about it is asked over it.
+void selectForQuestion(EditorWindowModel& model, const EditorTabModel& tab) {
+    for (int group = 0; group < model.groupCount(); ++group) {
+        const auto tabs = model.tabsInGroup(group);
+        if (std::find(tabs.begin(), tabs.end(), &tab) == tabs.end()) continue;
+        model.select(tab.id(), group);
+        return;
+    }
 }
 
 } // namespace
@@ -43,6 +54,7 @@ std::optional<TerminateReply> QuitFlow::editorReply() {
     if (const auto open = model.tabsWithOpenTransactions(); !open.empty()) {
         std::vector<TransactionDecision> decisions;
         for (EditorTabModel* tab : open) {
+            selectForQuestion(model, *tab);
             const OpenTransactionChoice choice = PlanTxActions::ask(*tab, tr("quitting"), window());
             if (choice == OpenTransactionChoice::cancel) return TerminateReply::cancel;
             decisions.push_back({tab, choice});

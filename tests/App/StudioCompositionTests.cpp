@@ -1,0 +1,339 @@
+// The application as main composes it: every hook its hubs, contexts and services declare is set
+// (a hook added to a header without a decision here fails at once), and the roads of the editor
+// window that only the composition makes: the Plan menu and its chords, the File menu's closing
+// and saving group on Ctrl+S and Ctrl+W, the window commands, versions of unsaved edits on the
+// window's tick, and the settings window's schema switch regrouping the explorer at once.
+
+#include "App/Studio.h"
+#include "App/Updater.h"
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
+#include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioTestHarness.h"
+#include "StudioUI/Editor/EditorGroupsArea.h"
+#include "StudioUI/Editor/EditorHub.h"
+#include "StudioUI/Editor/EditorMenuCommands.h"
+#include "StudioUI/Editor/EditorSidebar.h"
+#include "StudioUI/Editor/EditorTabView.h"
+#include "StudioUI/Editor/EditorToolbar.h"
+#include "StudioUI/Editor/ObjectExplorerView.h"
+#include "StudioUI/Editor/PlanTxToolbar.h"
+#include "StudioUI/Settings/GeneralSettingsPane.h"
+#include "StudioUI/Settings/SettingsWindow.h"
+#include "StudioUI/Shell/StudioCommands.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QRegularExpression>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace orvek::apptest {
+namespace {
+
+// --- The hook check
+
+// The names of the std::function members a type declares in a header, read from the header
+// itself: nested bodies (inline functions, nested types) and parameters are not members.
+QStringList declaredHooks(const QString& header, const QString& type) {
+    QFile file(QString::fromUtf8(ORVEK_SOURCE_DIR) + u"/src/"_s + header);
+    if (!file.open(QIODevice::ReadOnly)) return {u"<unreadable "_s + header + u">"_s};
+    QString text = QString::fromUtf8(file.readAll());
+    text.remove(QRegularExpression(u"//[^\n]*"_s));
+    const QRegularExpression start(u"\\b(?:struct|class)\\s+"_s + type + u"\\b[^;{]*\\{"_s);
+    const auto found = start.match(text);
+    if (!found.hasMatch()) return {u"<no "_s + type + u" in "_s + header + u">"_s};
+    QString body; // the text at the type's own brace depth
+    int depth = 1;
+    for (qsizetype i = found.capturedEnd(); i < text.size() && depth > 0; ++i) {
+        const QChar c = text[i];
+        if (c == u'{') ++depth;
+        if (c == u'}') --depth;
+        if (depth == 1 && c != u'}') body += c;
+    }
+    QStringList names;
+    const QString marker = u"std::function<"_s;
+    const bool structDefault = found.captured(0).trimmed().startsWith(u"struct"_s);
+    static const QRegularExpression access(u"\\b(public|private|protected)\\s*:(?!:)"_s);
+    for (qsizetype at = body.indexOf(marker); at >= 0; at = body.indexOf(marker, at + 1)) {
+        // Hooks are public; a class's private state is not one.
+        bool isPublic = structDefault;
+        for (auto label = access.globalMatch(body.left(at)); label.hasNext();)
+            isPublic = label.next().captured(1) == u"public";
+        if (!isPublic) continue;
+        qsizetype i = at + marker.size();
+        for (int angle = 1; i < body.size() && angle > 0; ++i) {
+            if (body[i] == u'<') ++angle;
+            if (body[i] == u'>' && body[i - 1] != u'-') --angle;
+        }
+        static const QRegularExpression member(u"^\\s*([A-Za-z_]\\w*)\\s*[;=]"_s);
+        const auto name = member.match(body.mid(i));
+        if (name.hasMatch()) names << name.captured(1);
+    }
+    return names;
+}
+
+struct StudioHook {
+    QString name;
+    bool set = false;
+    // Why the composition leaves it unset; empty: it must be set.
+    QString unsetBecause;
+};
+
+struct StudioHookSet {
+    QString header;
+    QString type;
+    std::vector<StudioHook> hooks;
+};
+
+std::vector<StudioHookSet> composedHooks(Studio& studio) {
+    EditorHub& hub = studio.hub();
+    const EditorSidebarContext sidebar = studio.sidebarContext();
+    const ObjectExplorerContext& explorer = sidebar.explorer;
+    const StudioCommandHooks commands = studio.commandHooks();
+    const QString notBuilt = u"its window isn't built yet; the view says so itself"_s;
+    return {
+        {u"StudioUI/Editor/EditorHub.h"_s,
+         u"EditorHub"_s,
+         {{u"openUrl"_s, bool(hub.openUrl)},
+          {u"startProgram"_s, bool(hub.startProgram)},
+          {u"showInFolder"_s, bool(hub.showInFolder)},
+          {u"planConnection"_s, bool(hub.planConnection)},
+          {u"makeResults"_s, bool(hub.makeResults),
+           u"a seam for another results view; none is the results pane itself"_s},
+          {u"newSnippet"_s, bool(hub.newSnippet)},
+          {u"makeSidebar"_s, bool(hub.makeSidebar)},
+          {u"openTraceFile"_s, bool(hub.openTraceFile), notBuilt},
+          {u"openWindow"_s, bool(hub.openWindow)},
+          {u"traceTab"_s, bool(hub.traceTab), notBuilt},
+          {u"openSettings"_s, bool(hub.openSettings)},
+          {u"insertIntoCurrent"_s, bool(hub.insertIntoCurrent)},
+          {u"runScriptInTab"_s, bool(hub.runScriptInTab)}}},
+        {u"StudioUI/Editor/EditorSidebar.h"_s,
+         u"EditorSidebarContext"_s,
+         {{u"onOpen"_s, bool(sidebar.onOpen)}, {u"historyPane"_s, bool(sidebar.historyPane)}}},
+        {u"StudioUI/Editor/ObjectExplorerView.h"_s,
+         u"ObjectExplorerContext"_s,
+         {{u"onRunScript"_s, bool(explorer.onRunScript)},
+          {u"openTraceWindow"_s, bool(explorer.openTraceWindow), notBuilt},
+          {u"connectionEdited"_s, bool(explorer.connectionEdited)},
+          {u"openBrowser"_s, bool(explorer.openBrowser)},
+          {u"openActivityMonitor"_s, bool(explorer.openActivityMonitor), notBuilt},
+          {u"analyzeServer"_s, bool(explorer.analyzeServer)}}},
+        {u"StudioUI/Shell/StudioCommands.h"_s,
+         u"StudioCommandHooks"_s,
+         {{u"settings"_s, bool(commands.settings)},
+          {u"quit"_s, bool(commands.quit)},
+          {u"about"_s, bool(commands.about)},
+          {u"checkForUpdates"_s, bool(commands.checkForUpdates),
+           Updater::isActiveHere() ? QString() : u"this build has no update feed"_s}}},
+        {u"StudioUI/Shell/AppDelegate.h"_s,
+         u"AppDelegate"_s,
+         {{u"terminate"_s, bool(studio.delegate().terminate)}}},
+        {u"StudioUI/Shell/StudioScenes.h"_s,
+         u"StudioScenes"_s,
+         {{u"makeEditorWindow"_s, bool(studio.scenes().makeEditorWindow)}}},
+        {u"AppLogic/Workspace/EditorWindowModel.h"_s,
+         u"EditorWindowModel"_s,
+         {{u"insertText"_s, bool(studio.model().insertText)}}},
+    };
+}
+
+TEST(StudioHookCheck, EveryHookTheComposedApplicationDeclaresIsSet) {
+    StudioHarness app;
+    app.start();
+    for (const StudioHookSet& set : composedHooks(*app.studio)) {
+        SCOPED_TRACE((set.type + u" in "_s + set.header).toStdString());
+        QStringList listed;
+        for (const StudioHook& hook : set.hooks)
+            listed << hook.name;
+        // Every hook the header declares is decided here, and nothing here is stale.
+        EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()),
+                  [&] {
+                      const QStringList declared = declaredHooks(set.header, set.type);
+                      return QSet<QString>(declared.begin(), declared.end());
+                  }())
+            << "declared: " << declaredHooks(set.header, set.type).join(u", "_s).toStdString();
+        for (const StudioHook& hook : set.hooks)
+            if (hook.unsetBecause.isEmpty())
+                EXPECT_TRUE(hook.set) << hook.name.toStdString() << " is not set by the composition";
+    }
+}
+
+TEST(StudioHookCheck, TheHeaderReadingSeesMembersNotParametersOrAliases) {
+    // The reader itself, on headers whose hooks are known: members with and without initialisers,
+    // across lines; not the parameters of functions, nor type aliases.
+    const QStringList scenes = declaredHooks(u"StudioUI/Shell/StudioScenes.h"_s, u"StudioScenes"_s);
+    EXPECT_EQ(scenes, QStringList{u"makeEditorWindow"_s});
+    const QStringList menus =
+        declaredHooks(u"StudioUI/Editor/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
+    EXPECT_TRUE(menus.isEmpty()) << menus.join(u", "_s).toStdString(); // `using Provider` and parameters
+    const QStringList hub = declaredHooks(u"StudioUI/Editor/EditorHub.h"_s, u"EditorHub"_s);
+    EXPECT_TRUE(hub.contains(u"startProgram"_s)); // declared over two lines
+    EXPECT_TRUE(hub.contains(u"makeResults"_s));
+}
+
+// --- Roads of the composed window
+
+EditorTabView* selectedTabView(EditorWindow& window) {
+    return qobject_cast<EditorTabView*>(window.groupsArea()->groupView(0)->content());
+}
+
+void typeInto(EditorTabView& view, const QString& text) {
+    QWidget* editor = view.controller().textView();
+    editor->setFocus();
+    QTest::keyClicks(editor, text);
+}
+
+TEST(StudioRoads, PlanFollowsQueryInTheMenuBarWithTheKeymapsChords) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    const QStringList menus = app.menuTitles();
+    const qsizetype query = menus.indexOf(u"Query"_s);
+    ASSERT_GE(query, 0) << menus.join(u", "_s).toStdString();
+    ASSERT_LT(query + 1, menus.size());
+    EXPECT_EQ(menus[query + 1], u"Plan"_s);
+
+    struct PlanItem {
+        QString title;
+        KeyCommand command;
+    };
+    for (const PlanItem& item : {PlanItem{u"Display Estimated Plan"_s, KeyCommand::estimatedPlan},
+                                 PlanItem{u"Include Actual Plan"_s, KeyCommand::actualPlan},
+                                 PlanItem{u"Include Statistics (IO, TIME)"_s, KeyCommand::statistics}}) {
+        QAction* action = app.menuItem(u"Plan"_s, item.title);
+        ASSERT_NE(action, nullptr) << item.title.toStdString();
+        const auto chord = window.hub().keys().chord(item.command);
+        ASSERT_TRUE(chord && chord->qtKeyCombination());
+        EXPECT_EQ(action->shortcut(), QKeySequence(*chord->qtKeyCombination())) << item.title.toStdString();
+    }
+    // Ctrl+Alt+L under the standard keymap.
+    EXPECT_EQ(app.menuItem(u"Plan"_s, u"Display Estimated Plan"_s)->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L));
+    // The toolbar carries the plan and transaction group; empty for a tab without a connection.
+    ASSERT_NE(window.planTxToolbar(), nullptr);
+    EXPECT_EQ(window.planTxToolbar()->parentWidget(), window.editorToolbar());
+    EXPECT_FALSE(window.planTxToolbar()->hasContent());
+    // The Plan menu's toggle and the toolbar's are the same setting.
+    QAction* actual = app.menuItem(u"Plan"_s, u"Include Actual Plan"_s);
+    const bool before = actual->isChecked();
+    actual->trigger();
+    EXPECT_EQ(app.model().actualPlan()->isOn(), !before);
+    EXPECT_EQ(window.planTxToolbar()->actualPlan()->isChecked(), !before);
+    actual->trigger();
+}
+
+TEST(StudioRoads, TheFileMenuSavesWithCtrlSAndClosesTheTabWithCtrlW) {
+    StudioHarness app;
+    const QString path = app.folder() + u"/report.sql"_s;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SELECT 1;\n");
+    }
+    EditorWindow& window = app.start();
+    for (const QString& title : {u"Open\u2026"_s, u"Open Folder\u2026"_s, u"Close Tab"_s, u"Close Window"_s,
+                                 u"Save"_s, u"Save As\u2026"_s, u"Local History\u2026"_s,
+                                 u"Open Execution Plan\u2026"_s, u"Settings\u2026"_s, u"Quit"_s})
+        EXPECT_NE(app.menuItem(u"File"_s, title), nullptr) << title.toStdString();
+    EXPECT_EQ(app.menuItem(u"File"_s, u"Save"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(app.menuItem(u"File"_s, u"Close Tab"_s)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+
+    // The file as main hands it over: a tab of its own.
+    app.studio->delegate().open({path});
+    ASSERT_TRUE(app.waitUntil([&] {
+        const EditorTabModel* tab = app.model().selectedTab();
+        return tab && tab->fileURL() == path;
+    }));
+    EditorTabModel* tab = app.model().selectedTab();
+    const std::size_t tabs = app.model().tabs().size();
+    ASSERT_TRUE(
+        app.waitUntil([&] { return selectedTabView(window) && selectedTabView(window)->tab() == tab; }));
+    EditorTabView& view = *selectedTabView(window);
+    view.controller().setSelection({0, 0});
+    typeInto(view, u"-- checked "_s);
+    ASSERT_TRUE(tab->isDirty());
+
+    app.press(view.controller().textView(), QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    ASSERT_TRUE(app.waitUntil([&] { return !tab->isDirty(); }));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), u"-- checked SELECT 1;\n"_s);
+
+    // Ctrl+W closes the tab, and only the tab.
+    app.press(view.controller().textView(), QKeyCombination(Qt::ControlModifier, Qt::Key_W));
+    ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == tabs - 1; }));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(Modal::shown().empty());
+}
+
+TEST(StudioRoads, WindowCommandsOpenTheEditorOrSaySoInAnAlert) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    struct SeveralCase {
+        QString item;
+    };
+    for (const SeveralCase& c :
+         {SeveralCase{u"Run on Several Servers\u2026"_s}, SeveralCase{u"Run on Several Databases\u2026"_s}}) {
+        Modal::clearShown();
+        QAction* action = app.menuItem(u"Query"_s, c.item);
+        ASSERT_NE(action, nullptr) << c.item.toStdString();
+        action->trigger();
+        ASSERT_EQ(Modal::shown().size(), 1u) << c.item.toStdString();
+        const auto* alert = std::get_if<ModalAlert>(&Modal::shown().front());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text, u"Run on Several Servers"_s);
+        EXPECT_TRUE(alert->informativeText.contains(u"isn't available in this version yet"_s));
+    }
+    // "Open Query Editor" brings a hidden editor window back, with the tabs it had.
+    const std::size_t tabs = app.model().tabs().size();
+    window.hide();
+    app.menuItem(u"Query"_s, u"Open Query Editor"_s)->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(app.studio->scenes().editorWindow(), &window);
+    EXPECT_EQ(app.model().tabs().size(), tabs);
+}
+
+TEST(StudioRoads, TheWindowsTickKeepsAVersionOfEditsLeftUnsaved) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    EditorTabModel* tab = app.model().selectedTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(app.waitUntil([&] { return selectedTabView(window) != nullptr; }));
+    window.tick(); // the baseline
+    typeInto(*selectedTabView(window), u"SELECT name FROM sys.databases"_s);
+    window.tick(); // edits begin
+    app.clock = app.clock.addSecs(299);
+    window.tick();
+    EXPECT_TRUE(app.model().localVersions(*tab).empty());
+    app.clock = app.clock.addSecs(2);
+    window.tick();
+    const auto versions = app.model().localVersions(*tab);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions.front().reason, LocalHistoryReason::auto_);
+}
+
+TEST(StudioRoads, TheSettingsSchemaSwitchRegroupsTheExplorerAtOnce) {
+    StudioHarness app;
+    app.start();
+    app.studio->commandHooks().settings();
+    SettingsWindow* settings = app.studio->scenes().settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    auto* general = qobject_cast<GeneralSettingsPane*>(settings->pane(SettingsPane::general));
+    ASSERT_NE(general, nullptr);
+    const bool before = app.studio->explorer().groupBySchema();
+    QTest::mouseClick(general->groupBySchemaSwitch(), Qt::LeftButton, {},
+                      QPoint(8, general->groupBySchemaSwitch()->height() / 2));
+    EXPECT_EQ(app.studio->explorer().groupBySchema(), !before);
+    QTest::mouseClick(general->groupBySchemaSwitch(), Qt::LeftButton, {},
+                      QPoint(8, general->groupBySchemaSwitch()->height() / 2));
+    EXPECT_EQ(app.studio->explorer().groupBySchema(), before);
+}
+
+} // namespace
+} // namespace orvek::apptest

@@ -1,0 +1,131 @@
+#pragma once
+// The application as main composes it (Studio, launched the way main launches it), with only its
+// environment pointed at the test: a temporary support folder, its own connection, password and
+// setup stores there, the real connection layer (FreeTDS), the application's keymap and a clock
+// the test moves. The editor window's tick is a day long, so no test waits on it; a test calls the
+// window's tick itself.
+
+#include "../support/EventLoopWait.h"
+#include "App/Studio.h"
+#include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "Persistence/ConnectionStore.h"
+#include "Persistence/FilePasswordStore.h"
+#include "Persistence/SetupStore.h"
+#include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Editor/EditorWindow.h"
+#include "StudioUI/Shell/AppDelegate.h"
+#include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Shell/StudioScenes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvek::apptest {
+
+using namespace Qt::Literals::StringLiterals;
+
+class StudioHarness {
+public:
+    StudioHarness() {
+        Modal::clearShown();
+        Modal::clearAnswers();
+        clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    }
+    ~StudioHarness() { stop(); }
+
+    const QString& folder() const { return m_folder; }
+
+    // The options main's defaults are replaced with; the same folder on every start.
+    StudioOptions options() {
+        StudioOptions o;
+        o.supportDirectory = m_folder;
+        AppEnvironment env;
+        env.connect = FreeTDSConnection::connectFunction();
+        env.installID = u"STUDIO-TEST"_s;
+        env.passwords = passwords;
+        env.connectionStore = connections;
+        env.setupStore = std::make_shared<SetupStore>(m_folder);
+        o.env = env;
+        o.tick = std::chrono::hours(24);
+        o.now = [this] { return clock; };
+        return o;
+    }
+
+    // What main does after the window system is up: the studio, then the launch.
+    EditorWindow& start() {
+        studio = std::make_unique<Studio>(options());
+        studio->delegate().finishLaunching();
+        auto* window = qobject_cast<EditorWindow*>(studio->scenes().editorWindow());
+        [&] { ASSERT_NE(window, nullptr); }();
+        QTest::qWaitForWindowActive(window);
+        QCoreApplication::processEvents();
+        return *window;
+    }
+    void stop() {
+        studio.reset();
+        QCoreApplication::processEvents();
+    }
+    EditorWindow* window() const {
+        return studio ? qobject_cast<EditorWindow*>(studio->scenes().editorWindow()) : nullptr;
+    }
+    EditorWindowModel& model() const { return studio->model(); }
+
+    // The menu bar's item of a menu and title, as the user sees them.
+    QAction* menuItem(const QString& menu, const QString& title) const {
+        EditorWindow* w = window();
+        if (!w) return nullptr;
+        for (QAction* top : w->menuBar()->actions()) {
+            if (!top->menu() || top->text().remove(u'&') != menu) continue;
+            Q_EMIT top->menu()->aboutToShow(); // enablement follows the window, as on opening
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == title) return a;
+        }
+        return nullptr;
+    }
+    QStringList menuTitles() const {
+        QStringList titles;
+        if (EditorWindow* w = window())
+            for (QAction* top : w->menuBar()->actions())
+                if (top->menu()) titles << top->text().remove(u'&');
+        return titles;
+    }
+
+    // A chord pressed in the window, as the keyboard sends it: the shortcut map decides.
+    void press(QWidget* target, QKeyCombination keys) {
+        if (QApplication::activeWindow() != window()) {
+            window()->activateWindow();
+            QTest::qWaitForWindowActive(window());
+        }
+        QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::processEvents();
+    }
+
+    template <typename F>
+    static bool waitUntil(F condition) {
+        return orvek::test::waitUntil(condition);
+    }
+
+    QDateTime clock;
+    std::unique_ptr<Studio> studio;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder = m_dir.path();
+
+public:
+    std::shared_ptr<FilePasswordStore> passwords = std::make_shared<FilePasswordStore>(m_folder);
+    std::shared_ptr<ConnectionStore> connections = std::make_shared<ConnectionStore>(m_folder);
+};
+
+} // namespace orvek::apptest
