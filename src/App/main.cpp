@@ -6,6 +6,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "Persistence/AppIdentity.h"
 #include "SQLClient/FreeTDSEnvironment.h"
+#include "SQLClient/LibraryLocale.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/StudioScenes.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     FreeTDSEnvironment::setUp();
 
     QApplication app(argc, argv);
+    LibraryLocale::pin(); // the application object took the user's locale; the libraries need "C"
     QApplication::setApplicationName(u"Orvek Riva Dovero"_s);
     QApplication::setApplicationVersion(QString::fromLatin1(ORVEK_VERSION));
     QApplication::setDesktopFileName(QString::fromLatin1(AppIdentity::bundleIdentifier));
