@@ -74,12 +74,14 @@ TEST(MonitorConnection, TheOpenerReadsThePasswordAtEveryOpening) {
     (void)QCoro::waitFor(open());
     ws.passwords->stored = u"s3cret"_s;
     (void)QCoro::waitFor(open());
-    ws.passwords->failure = StoreError{};
-    (void)QCoro::waitFor(open());
-    ASSERT_EQ(opened.size(), 3u);
+    // A keyring that fails stops the opening with its error: no login with an empty password.
+    ws.passwords->failure = StoreError{StoreError::Kind::keychain, u"The keyring is locked."_s};
+    const ConnectResult refused = QCoro::waitFor(open());
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(userMessage(refused.error()), u"The keyring is locked."_s);
+    ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].password, QString());
     EXPECT_EQ(opened[1].password, u"s3cret"_s);
-    EXPECT_EQ(opened[2].password, QString());
     EXPECT_EQ(opened[0].queryTimeout, 5);
     EXPECT_EQ(opened[0].appName, u"Orvek Riva Dovero INSTALL"_s);
 }

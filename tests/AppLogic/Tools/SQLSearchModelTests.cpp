@@ -239,7 +239,7 @@ namespace {
 
 // A server in memory: each database holds `objects` tables whose names contain "Order"; answers
 // may be held back until a timer fires.
-struct FakeServer {
+struct SearchFakeServer {
     QStringList databases{u"Sales"_s, u"Shop"_s};
     int objects = 2;
     QString stamp = u"1|x"_s;
@@ -340,7 +340,7 @@ TEST(SQLSearchModel, TheResultLineCountsHitsAndTargets) {
         {"at the cap", {T::table}, {}, {u"Sales"_s, u"Shop"_s}, 2500, "5,000 results in 2 databases", 5000},
     };
     for (const Case& c : cases) {
-        FakeServer server;
+        SearchFakeServer server;
         server.databases = c.databases;
         server.objects = c.objects;
         SQLSearchModel model(u"alpha"_s, server.query(), english);
@@ -361,7 +361,7 @@ TEST(SQLSearchModel, TheResultLineCountsHitsAndTargets) {
 }
 
 TEST(SQLSearchModel, AFailedListingEndsThePassWithItsProblem) {
-    FakeServer server;
+    SearchFakeServer server;
     SQLSearchModel model(u"alpha"_s, server.query(), english);
     model.setTerm(u"order"_s);
     QCoro::waitFor(model.start());
@@ -394,7 +394,7 @@ TEST(SQLSearchModel, ARetiredPassPublishesNothingMore) {
         {"cancel", [](SQLSearchModel& m) { m.cancel(); }, false},
     };
     for (const Case& c : cases) {
-        FakeServer server;
+        SearchFakeServer server;
         QTimer hold;
         hold.setSingleShot(true);
         server.hold = &hold;
@@ -425,7 +425,7 @@ TEST(SQLSearchModel, ARetiredPassPublishesNothingMore) {
 }
 
 TEST(SQLSearchModel, AReloadDuringAPassKeepsItsTargetsAndItsBuildsAndAnEmptyStampMatches) {
-    FakeServer server;
+    SearchFakeServer server;
     server.stampless = true;
     QTimer hold;
     hold.setSingleShot(true);
