@@ -14,6 +14,12 @@ QCoro::Task<ConnectResult> CatalogSession::ensure() {
     co_return SharedConnection<StreamingSQLConnection>{self->m_connection};
 }
 
+void CatalogSession::setLost(std::optional<SQLError> error) {
+    if (m_lost == error) return;
+    m_lost = std::move(error);
+    Q_EMIT lostChanged();
+}
+
 QCoro::Task<> CatalogSession::close() {
     std::shared_ptr<CatalogSession> self = shared_from_this();
     m_closed = true;

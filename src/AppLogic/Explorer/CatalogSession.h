@@ -4,6 +4,10 @@
 // connection or a driver failure (and the operation runs again on the new one), and every
 // operation fails with "Disconnected." once the session is closed. Operations start in the order
 // their `run` calls came in; each runs to its end even when its caller stops waiting. Main thread.
+// A body's value that carries a lost connection (a read's own failure) counts as that failure.
+// The session also tells whether its server is reachable as far as the last operation found: lost
+// when the connection died and could not be opened again, reachable again once an operation reaches
+// the server.
 
 #include "AppLogic/Async/SignalWait.h"
 #include "SQLClient/SQLConnection.h"
@@ -13,11 +17,41 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <concepts>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace orvek {
+
+namespace CatalogSessionFailure {
+template <typename T>
+inline constexpr bool isExpected = false;
+template <typename U, typename E>
+inline constexpr bool isExpected<std::expected<U, E>> = true;
+
+// The server's or the connection's error that a body's own value carries: a body may hand back a
+// read's failure as its value (an expected holding an SQLError, or an error that holds one), and a
+// lost connection inside it must still be noticed and retried.
+template <typename T>
+const SQLError* carried(const T& value) {
+    if constexpr (isExpected<T>) {
+        if (value) return carried(*value);
+        if constexpr (std::is_same_v<typename T::error_type, SQLError>)
+            return &value.error();
+        else if constexpr (requires {
+                               { value.error().sqlError() } -> std::convertible_to<const SQLError*>;
+                           })
+            return value.error().sqlError();
+        else
+            return nullptr;
+    } else {
+        return nullptr;
+    }
+}
+} // namespace CatalogSessionFailure
 
 class CatalogSession : public QObject, public std::enable_shared_from_this<CatalogSession> {
     Q_OBJECT
@@ -43,12 +77,15 @@ public:
 
     bool isClosed() const { return m_closed; }
     bool hasConnection() const { return bool(m_connection); }
+    // Why the server could not be reached by the last operation that tried; none while it answers.
+    const std::optional<SQLError>& lost() const { return m_lost; }
 
     static QString disconnectedText() { return QStringLiteral("Disconnected."); }
     static QString noLongerConnectedText() { return QStringLiteral("That server is no longer connected."); }
 
 Q_SIGNALS:
     void turnEnded();
+    void lostChanged();
 
 private:
     explicit CatalogSession(Open open)
@@ -60,10 +97,12 @@ private:
     static bool retries(const SQLError& error) {
         return error.kind == SQLError::Kind::connectionLost || error.kind == SQLError::Kind::driver;
     }
+    void setLost(std::optional<SQLError> error);
 
     Open m_open;
     Connection m_connection;
     bool m_closed = false;
+    std::optional<SQLError> m_lost;
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;
 };
@@ -84,21 +123,36 @@ QCoro::Task<CatalogSession::Result<T>> CatalogSession::run(Body<T> body) {
 
 template <typename T>
 QCoro::Task<CatalogSession::Result<T>> CatalogSession::perform(Body<T>& body) {
+    const auto failureOf = [](const Result<T>& r) -> const SQLError* {
+        return r ? CatalogSessionFailure::carried(*r) : &r.error();
+    };
     auto ensuring = ensure();
     ConnectResult connection = co_await std::move(ensuring);
-    if (!connection) co_return std::unexpected(connection.error());
+    if (!connection) {
+        if (!m_closed) setLost(connection.error());
+        co_return std::unexpected(connection.error());
+    }
     auto first = body(connection->pointer);
     Result<T> outcome = co_await std::move(first);
-    if (outcome || !retries(outcome.error())) co_return outcome;
+    if (const SQLError* failure = failureOf(outcome); !failure || !retries(*failure)) {
+        setLost(std::nullopt); // the server answered
+        co_return outcome;
+    }
     // One reconnect and one more attempt; what it gives is final.
-    m_connection.reset();
+    if (m_connection == connection->pointer) m_connection.reset();
     auto closing = connection->pointer->close();
     co_await std::move(closing);
     auto reopening = ensure();
     ConnectResult again = co_await std::move(reopening);
-    if (!again) co_return std::unexpected(again.error());
+    if (!again) {
+        if (!m_closed) setLost(again.error());
+        co_return std::unexpected(again.error());
+    }
     auto second = body(again->pointer);
     Result<T> retried = co_await std::move(second);
+    const SQLError* failure = failureOf(retried);
+    setLost(failure && failure->kind == SQLError::Kind::connectionLost ? std::optional<SQLError>(*failure)
+                                                                       : std::nullopt);
     co_return retried;
 }
 

@@ -126,6 +126,11 @@ void ObjectExplorerModel::setGroupBySchema(bool on) {
 }
 
 void ObjectExplorerModel::setSession(const QUuid& id, std::shared_ptr<CatalogSession> session) {
+    // The status dot follows the session: red once its server can't be reached, green when it answers.
+    QObject::connect(session.get(), &CatalogSession::lostChanged, this, [this] {
+        Q_EMIT connectionStatesChanged();
+        noteChange();
+    });
     m_sessions.insert(id, std::move(session));
     Q_EMIT sessionsChanged();
     noteChange();
@@ -134,6 +139,7 @@ void ObjectExplorerModel::setSession(const QUuid& id, std::shared_ptr<CatalogSes
 std::shared_ptr<CatalogSession> ObjectExplorerModel::takeSession(const QUuid& id) {
     std::shared_ptr<CatalogSession> session = m_sessions.take(id);
     if (session) {
+        QObject::disconnect(session.get(), &CatalogSession::lostChanged, this, nullptr);
         Q_EMIT sessionsChanged();
         noteChange();
     }

@@ -134,6 +134,9 @@ Q_SIGNALS:
     void groupBySchemaChanged();
     void folderFiltersChanged();
     void sessionsChanged();
+    // A server's connection state changed without a change of its node (its session lost or regained
+    // its server).
+    void connectionStatesChanged();
     // Any of the above, coalesced: what a view rebuilds its rows on.
     void changed();
 

@@ -133,7 +133,12 @@ ConnectionState ObjectExplorerModel::connectionState(const QUuid& id) const {
         return ConnectionState::connecting();
     const auto s = server(id);
     if (!s) return ConnectionState::notConnected();
-    if (!s->error) return ConnectionState::connected();
+    if (!s->error) {
+        // A connected server whose session lost its connection and couldn't open it again.
+        if (const auto session = m_sessions.value(id); session && session->lost())
+            return ConnectionState::failed(userMessage(AppError(*session->lost())));
+        return ConnectionState::connected();
+    }
     if (*s->error == reconnectingText()) return ConnectionState::connecting();
     return ConnectionState::failed(*s->error);
 }

@@ -113,9 +113,14 @@ public:
         }
     }
 
-    QByteArray build() {
+    // The worksheet part: the bytes of the result from `from` on. Its head (dimension, column widths)
+    // is known only after every cell was measured, so the cells are written behind room kept for it,
+    // and the part is never copied whole.
+    QByteArray build(qsizetype& from) {
+        const qsizetype room = 1024 + 64 * qsizetype(m_columns.size());
         QByteArray cells;
-        cells.reserve(qsizetype(28 * m_columns.size() * m_rows.size() + 64));
+        cells.reserve(room + qsizetype(28 * m_columns.size() * m_rows.size() + 64));
+        cells.resize(room);
         m_out = &cells;
         startRow(1);
         for (size_t i = 0; i < m_columns.size(); ++i)
@@ -130,8 +135,9 @@ public:
             cells += "</row>";
         }
 
+        cells += "</sheetData></worksheet>";
+
         QByteArray out;
-        out.reserve(cells.size() + 1024 + 64 * qsizetype(m_columns.size()));
         out += xlsxDeclaration;
         out += "<worksheet xmlns=\"";
         out += xlsxMainNamespace;
@@ -159,9 +165,10 @@ public:
             out += "</cols>";
         }
         out += "<sheetData>";
-        out += cells;
-        out += "</sheetData></worksheet>";
-        return out;
+        Q_ASSERT(out.size() <= room);
+        from = room - out.size();
+        std::copy(out.begin(), out.end(), cells.begin() + from);
+        return cells;
     }
 
 private:
@@ -413,7 +420,9 @@ std::expected<QByteArray, XLSXFailure> XLSXWriter::data(const std::vector<Result
                                                std::int64_t(sheet.columns.size()),
                                                {}});
         const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-        zip.add(part, XlsxSheetWriter(sheet.columns, sheet.rows).build());
+        qsizetype from = 0;
+        const QByteArray worksheet = XlsxSheetWriter(sheet.columns, sheet.rows).build(from);
+        zip.add(part, QByteArrayView(worksheet).sliced(from));
     }
     std::optional<QByteArray> bytes = zip.finish();
     if (!bytes) return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooLarge, {}, 0, {}});

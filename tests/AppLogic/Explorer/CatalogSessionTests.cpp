@@ -1,3 +1,4 @@
+#include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Explorer/CatalogSession.h"
 #include "AppLogic/Explorer/ExplorerOpener.h"
 #include "ExplorerServer.h"
@@ -151,4 +152,77 @@ TEST_F(CatalogSessionTest, AFailingPasswordStoreFailsTheOpenWithItsOwnError) {
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().description(), QStringLiteral("The keyring is locked."));
     EXPECT_TRUE(server->sessions().empty());
+}
+
+TEST_F(CatalogSessionTest, TheSessionTellsWhenItsServerCanNoLongerBeReached) {
+    auto session = makeSession();
+    int changes = 0;
+    QObject::connect(session.get(), &CatalogSession::lostChanged, [&] { ++changes; });
+    EXPECT_TRUE(QCoro::waitFor(session->run<QString>(asking(QStringLiteral("SELECT 1")))).has_value());
+    EXPECT_EQ(session->lost(), std::nullopt);
+
+    // The server goes away: the retry can't open a connection, and the session says so.
+    const quint16 port = server->port();
+    server->stop();
+    auto failed = QCoro::waitFor(session->run<QString>(asking(QStringLiteral("SELECT 1"))));
+    ASSERT_FALSE(failed.has_value());
+    ASSERT_TRUE(session->lost().has_value());
+    EXPECT_EQ(*session->lost(), failed.error());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(opens, 2);
+
+    // A server error still means the server answered.
+    TdsServerOptions options = server->options();
+    options.port = port;
+    server = std::make_unique<TdsTestServer>(options);
+    server->addRule(
+        containing(QStringLiteral("SELECT 'missing'"),
+                   {TdsMessage{208, 1, 16, 1, QStringLiteral("Invalid object name 'missing'."), {}}}));
+    ASSERT_TRUE(server->start()) << server->lastError().toStdString();
+    auto answered = QCoro::waitFor(session->run<QString>(asking(QStringLiteral("SELECT 'missing'"))));
+    ASSERT_FALSE(answered.has_value());
+    EXPECT_EQ(answered.error().kind, SQLError::Kind::server);
+    EXPECT_EQ(session->lost(), std::nullopt);
+    EXPECT_EQ(changes, 2);
+
+    // Closing is not losing the server.
+    QCoro::waitFor(session->close());
+    EXPECT_FALSE(QCoro::waitFor(session->run<QString>(asking(QStringLiteral("SELECT 1")))).has_value());
+    EXPECT_EQ(session->lost(), std::nullopt);
+}
+
+TEST_F(CatalogSessionTest, AReadThatHandsBackALostConnectionAsItsValueIsRetriedToo) {
+    // Script and table-detail actions hand a catalog read's failure back as the body's value.
+    using Read = CatalogResult<QString>;
+    const auto reading = [](QString sql, int* calls) {
+        return [sql, calls](CatalogSession::Connection c) -> QCoro::Task<CatalogSession::Result<Read>> {
+            ++*calls;
+            auto asked = firstCell(std::move(c), sql);
+            CatalogSession::Result<QString> cell = co_await std::move(asked);
+            if (!cell) co_return Read(std::unexpected(CatalogReadError{cell.error()}));
+            co_return Read(*cell);
+        };
+    };
+    server->addRule(containing(QStringLiteral("SELECT 'flaky'"), {TdsDisconnect{}}, 1));
+    server->addRule(containing(QStringLiteral("SELECT 'flaky'"),
+                               {textResult({QStringLiteral("v")}, {{QStringLiteral("back")}})}));
+    server->addRule(
+        containing(QStringLiteral("SELECT 'missing'"),
+                   {TdsMessage{208, 1, 16, 1, QStringLiteral("Invalid object name 'missing'."), {}}}));
+    auto session = makeSession();
+    int calls = 0;
+    auto flaky = QCoro::waitFor(session->run<Read>(reading(QStringLiteral("SELECT 'flaky'"), &calls)));
+    ASSERT_TRUE(flaky.has_value());
+    EXPECT_EQ(*flaky, Read(QStringLiteral("back")));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(opens, 2);
+
+    // A server error carried the same way is final at once, on the same connection.
+    calls = 0;
+    auto missing = QCoro::waitFor(session->run<Read>(reading(QStringLiteral("SELECT 'missing'"), &calls)));
+    ASSERT_TRUE(missing.has_value());
+    ASSERT_FALSE(missing->has_value());
+    EXPECT_EQ(missing->error().sqlError()->kind, SQLError::Kind::server);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(opens, 2);
 }

@@ -1,3 +1,4 @@
+#include "AppLogic/Catalog/CatalogReader.h"
 #include "ExplorerModelFixture.h"
 
 #include <QFile>
@@ -12,6 +13,22 @@ QByteArray contents(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
+}
+
+// A fresh server with the explorer's catalog where a stopped one listened, as after a restart.
+std::unique_ptr<TdsTestServer> restartOnTheSamePort(const TdsTestServer& stopped) {
+    TdsServerOptions options = stopped.options();
+    options.port = stopped.port();
+    auto restarted = std::make_unique<TdsTestServer>(options);
+    restarted->addRule(
+        containing(QStringLiteral("CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)) AS version"),
+                   {probeResult()}));
+    addExplorerCatalog(*restarted);
+    if (!restarted->start()) {
+        ADD_FAILURE() << restarted->lastError().toStdString();
+        return nullptr;
+    }
+    return restarted;
 }
 
 void write(const QString& path, const QByteArray& bytes) {
@@ -280,4 +297,54 @@ TEST(ExplorerReveal, PathsByKind) {
                              "f:programmability/f:functions/f:scalarValuedFunctions/i:scalarFunction:dbo.Fn"));
     EXPECT_TRUE(path(QStringLiteral("Sales"), ExplorerItemKind::table, QStringLiteral("a/b")).back().endsWith(
         QStringLiteral("i:table:dbo.a%2Fb")));
+}
+
+TEST_F(ExplorerModelTest, AnActionAfterAServerRestartReconnectsOnceAndSucceeds) {
+    connectLocal();
+    for (const QString& id : {serverKey(), databasesID()})
+        open(id);
+    server->stop();
+    const auto restarted = restartOnTheSamePort(*server);
+    ASSERT_TRUE(restarted);
+
+    // First a script action's read, which hands its failure back as its value: it reconnects too.
+    using Read = CatalogResult<CatalogObjectID>;
+    auto read = QCoro::waitFor(model->withSession<Read>(
+        saved.id, [](CatalogSession::Connection c) -> QCoro::Task<CatalogSession::Result<Read>> {
+            auto looking = CatalogReader::objectID(*c, QStringLiteral("Sales"), QStringLiteral("dbo"),
+                                                   QStringLiteral("Orders"));
+            Read found = co_await std::move(looking);
+            co_return found;
+        }));
+    ASSERT_TRUE(read.has_value()) << read.error().description().toStdString();
+    if (!read->has_value() && read->error().sqlError())
+        EXPECT_NE(read->error().sqlError()->kind, SQLError::Kind::connectionLost)
+            << read->error().description().toStdString();
+    open(salesID());
+    open(tablesID());
+    EXPECT_TRUE(model->states().value(tablesID()).isLoaded())
+        << model->states().value(tablesID()).error.toStdString();
+    EXPECT_EQ(model->connectionState(saved.id), ConnectionState::connected());
+    EXPECT_EQ(restarted->sessions().size(), 1u) << "one reconnect serves every later action";
+}
+
+TEST_F(ExplorerModelTest, AServerThatWentAwayShowsItsSessionLost) {
+    connectLocal();
+    open(serverKey());
+    server->stop();
+    open(databasesID());
+    const NodeState state = model->states().value(databasesID());
+    EXPECT_FALSE(state.isLoaded());
+    EXPECT_FALSE(state.error.isEmpty());
+    const ConnectionState now = model->connectionState(saved.id);
+    EXPECT_EQ(now.kind, ConnectionState::Kind::failed) << now.message.toStdString();
+    EXPECT_FALSE(now.message.isEmpty());
+
+    // The server is back: the next action reconnects and the state follows.
+    const auto restarted = restartOnTheSamePort(*server);
+    ASSERT_TRUE(restarted);
+    QCoro::waitFor(model->refresh(node(databasesID())));
+    EXPECT_TRUE(model->states().value(databasesID()).isLoaded())
+        << model->states().value(databasesID()).error.toStdString();
+    EXPECT_EQ(model->connectionState(saved.id), ConnectionState::connected());
 }
