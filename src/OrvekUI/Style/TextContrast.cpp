@@ -66,7 +66,7 @@ QColor readable(const QColor& wanted, const QColor& strongest, std::initializer_
     return onBlack >= onWhite ? black : white;
 }
 
-QPalette withReadablePlaceholders(QPalette palette) {
+QPalette readablePalette(QPalette palette) {
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         // Placeholders are the quiet text of fields, and the quiet labels on the window use the same
         // role: readable on both.
@@ -75,6 +75,12 @@ QPalette withReadablePlaceholders(QPalette palette) {
         const QColor window = palette.color(group, QPalette::Window);
         const QColor wanted = palette.color(group, QPalette::PlaceholderText);
         palette.setColor(group, QPalette::PlaceholderText, readable(wanted, text, {base, window}));
+        // The selection deepens (or pales) until its text reads on it; the text keeps its colour.
+        const QColor selected = palette.color(group, QPalette::HighlightedText);
+        const QColor selection = palette.color(group, QPalette::Highlight);
+        const QColor away = relativeLuminance(selected) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+        if (ratio(selected, selection) < least)
+            palette.setColor(group, QPalette::Highlight, readable(selection, away, {selected}));
     }
     return palette;
 }

@@ -62,7 +62,7 @@ TEST(TextContrast, EveryTextReadsInLightAndDark) {
     };
     for (const ThemeCase& theme : themes) {
         SCOPED_TRACE(theme.name);
-        const QPalette p = TextContrast::withReadablePlaceholders(theme.palette);
+        const QPalette p = TextContrast::readablePalette(theme.palette);
         struct RoleCase {
             const char* role;
             QColor text, background;

@@ -27,9 +27,8 @@ TEST_F(SettingsGrabTests, EveryTabDrawsInLightAndDark) {
     rules.push_back(HighlightRules::newRule());
     rules[1].condition.isEnabled = false;
     HighlightRules::save(rules, *defaults);
-    for (const auto& [name, palette] :
-         {std::pair{u"light"_s, TextContrast::withReadablePlaceholders(before)},
-          std::pair{u"dark"_s, grabDarkPalette()}}) {
+    for (const auto& [name, palette] : {std::pair{u"light"_s, TextContrast::readablePalette(before)},
+                                        std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         SettingsNavigation navigation;
         SettingsWindow window(services(), navigation);
