@@ -50,10 +50,11 @@ QColor readable(const QColor& wanted, const QColor& strongest, std::initializer_
     };
     // Translucent colours are flattened over the first background, where they are mostly drawn.
     const QColor over = backgrounds.size() ? *backgrounds.begin() : QColor(Qt::white);
-    const QColor from = flattened(wanted, over);
+    const QColor from = QColor(flattened(wanted, over).rgb());
     const QColor to = flattened(strongest, over);
     for (int step = 0; step <= 20; ++step) {
-        const QColor c = between(from, to, step / 20.0);
+        // In whole 8-bit channels, as the colour will be drawn and read back.
+        const QColor c = QColor(between(from, to, step / 20.0).rgb());
         if (enough(c)) return c;
     }
     // Even the strongest is not enough: the furthest of black and white from the backgrounds.
