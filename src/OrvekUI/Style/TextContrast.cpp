@@ -50,10 +50,11 @@ QColor readable(const QColor& wanted, const QColor& strongest, std::initializer_
     };
     // Translucent colours are flattened over the first background, where they are mostly drawn.
     const QColor over = backgrounds.size() ? *backgrounds.begin() : QColor(Qt::white);
-    const QColor from = flattened(wanted, over);
+    const QColor from = QColor(flattened(wanted, over).rgb());
     const QColor to = flattened(strongest, over);
     for (int step = 0; step <= 20; ++step) {
-        const QColor c = between(from, to, step / 20.0);
+        // In whole 8-bit channels, as the colour will be drawn and read back.
+        const QColor c = QColor(between(from, to, step / 20.0).rgb());
         if (enough(c)) return c;
     }
     // Even the strongest is not enough: the furthest of black and white from the backgrounds.
@@ -66,7 +67,7 @@ QColor readable(const QColor& wanted, const QColor& strongest, std::initializer_
     return onBlack >= onWhite ? black : white;
 }
 
-QPalette withReadablePlaceholders(QPalette palette) {
+QPalette readablePalette(QPalette palette) {
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         // Placeholders are the quiet text of fields, and the quiet labels on the window use the same
         // role: readable on both.
@@ -75,6 +76,12 @@ QPalette withReadablePlaceholders(QPalette palette) {
         const QColor window = palette.color(group, QPalette::Window);
         const QColor wanted = palette.color(group, QPalette::PlaceholderText);
         palette.setColor(group, QPalette::PlaceholderText, readable(wanted, text, {base, window}));
+        // The selection deepens (or pales) until its text reads on it; the text keeps its colour.
+        const QColor selected = palette.color(group, QPalette::HighlightedText);
+        const QColor selection = palette.color(group, QPalette::Highlight);
+        const QColor away = relativeLuminance(selected) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+        if (ratio(selected, selection) < least)
+            palette.setColor(group, QPalette::Highlight, readable(selection, away, {selected}));
     }
     return palette;
 }

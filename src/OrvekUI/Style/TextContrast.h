@@ -25,10 +25,10 @@ double ratio(const QColor& text, const QColor& background);
 QColor readable(const QColor& wanted, const QColor& strongest, std::initializer_list<QColor> backgrounds,
                 double atLeast = least);
 
-// A palette whose placeholder text (also the role of quiet labels) is readable on its fields and
-// on the window. Platform themes that switch to dark
-// by setting the text colours alone leave the placeholder at the light theme's translucent black,
-// about 1.4:1 on a dark field.
-QPalette withReadablePlaceholders(QPalette palette);
+// The palette with every text readable: the placeholder (also the role of quiet labels) on fields
+// and on the window, and selected text on the selection. Platform themes that switch to dark by
+// setting the text colours alone leave the placeholder at the light theme's translucent black,
+// about 1.4:1 on a dark field; some selection blues leave white text at 3.7:1.
+QPalette readablePalette(QPalette palette);
 
 } // namespace orvek::TextContrast

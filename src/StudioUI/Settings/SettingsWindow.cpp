@@ -55,6 +55,19 @@ QWidget* pending(const QString& text) {
     return widget;
 }
 
+// A control whose value the wheel would change. Scroll bars are sliders too, and the one thing
+// the wheel should turn.
+bool turnsWithTheWheel(QObject* object) {
+    return qobject_cast<QComboBox*>(object) || qobject_cast<QAbstractSpinBox*>(object) ||
+           (qobject_cast<QAbstractSlider*>(object) && !object->inherits("QScrollBar"));
+}
+
+// A wheel turn would otherwise hand the control the focus on its way in, and with it the turn.
+void keepTheWheelOff(QWidget* control) {
+    if (turnsWithTheWheel(control) && (control->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+        control->setFocusPolicy(Qt::StrongFocus);
+}
+
 } // namespace
 
 QString SettingsWindow::title(SettingsPane pane) {
@@ -120,18 +133,9 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsNavigation& na
     // Every wheel turn in the application passes here first while the window lives, so that rows a
     // pane adds later (highlight rules, aliases) are covered as well as those built now.
     qApp->installEventFilter(this);
+    for (QWidget* control : findChildren<QWidget*>())
+        keepTheWheelOff(control);
 }
-
-namespace {
-
-// A control whose value the wheel would change. Scroll bars are sliders too, and the one thing
-// the wheel should turn.
-bool turnsWithTheWheel(QObject* object) {
-    return qobject_cast<QComboBox*>(object) || qobject_cast<QAbstractSpinBox*>(object) ||
-           (qobject_cast<QAbstractSlider*>(object) && !object->inherits("QScrollBar"));
-}
-
-} // namespace
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
@@ -140,9 +144,7 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* control = static_cast<QWidget*>(watched);
     if (!isAncestorOf(control)) return false;
     if (type == QEvent::Polish) {
-        // A wheel turn would otherwise hand the control the focus on its way in, and with it the turn.
-        if ((control->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
-            control->setFocusPolicy(Qt::StrongFocus);
+        keepTheWheelOff(control); // a row a pane adds later
         return false;
     }
     if (control->hasFocus()) return false;

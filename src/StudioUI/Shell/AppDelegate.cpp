@@ -36,8 +36,8 @@ AppDelegate::AppDelegate(StudioScenes& scenes, QuitFlow& quit, QObject* parent)
 
 void AppDelegate::finishLaunching() {
     // Before any window shows: the quiet text every view draws (row counts, status lines, help,
-    // placeholders) reads well in the theme the platform chose, dark ones included.
-    QApplication::setPalette(TextContrast::withReadablePlaceholders(QApplication::palette()));
+    // placeholders) and selected text read well in the theme the platform chose, dark ones included.
+    QApplication::setPalette(TextContrast::readablePalette(QApplication::palette()));
     (void)AliasSettings::shared(); // completion's alias configuration, before any editor asks
     m_scenes.showEditorWindow();
 }

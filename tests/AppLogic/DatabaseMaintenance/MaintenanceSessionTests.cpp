@@ -29,8 +29,10 @@ TEST_F(MaintenanceSessionTest, AFailedOpenLeavesNothingAndTheNextCallTriesAgain)
     MaintenanceSession session(u"127.0.0.1"_s, 1433, opener(u"wrong"_s), docker);
     auto failed = wait(session.connection());
     ASSERT_FALSE(failed);
-    EXPECT_TRUE(session.failure(failed.error()).startsWith(u"Login failed: "_s))
+    // The server's own "Login failed for user …", said once.
+    EXPECT_TRUE(session.failure(failed.error()).startsWith(u"Login failed"_s))
         << session.failure(failed.error()).toStdString();
+    EXPECT_FALSE(session.failure(failed.error()).contains(u"Login failed: Login failed"_s));
     auto again = wait(session.connection());
     EXPECT_FALSE(again);
     EXPECT_EQ(opens, 2);

@@ -11,16 +11,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// How many pixels of the image's left square are the colour asked for, within a little.
-int pixelsNear(const QImage& image, int side, const QColor& colour) {
+int symbolDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// How many pixels of the image's left square are nearer the colour asked for than the other one
+// (thin strokes are smoothed into their background).
+int pixelsNear(const QImage& image, int side, const QColor& colour, const QColor& other) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < side && x < image.width(); ++x) {
             const QColor p = image.pixelColor(x, y);
-            if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
-                    std::abs(p.blue() - colour.blue()) <
-                60)
-                ++count;
+            if (symbolDistance(p, colour) < symbolDistance(p, other)) ++count;
         }
     return count;
 }
@@ -55,8 +57,9 @@ TEST(SymbolLabel, DrawsTheBundledSymbolInTheTextColour) {
         EXPECT_EQ(label.text(), c.text);
         EXPECT_GE(label.contentsMargins().left(), label.symbolSize());
         const QImage image = label.grab().toImage();
-        EXPECT_GT(pixelsNear(image, label.symbolSize(), c.ink), 4) << "the symbol is drawn in the ink";
-        EXPECT_GT(pixelsNear(image, label.symbolSize(), c.paper), 4) << "on the paper";
+        EXPECT_GT(pixelsNear(image, label.symbolSize(), c.ink, c.paper), 8)
+            << "the symbol is drawn in the ink";
+        EXPECT_GT(pixelsNear(image, label.symbolSize(), c.paper, c.ink), 8) << "on the paper";
     }
     // Without a symbol the text has the label to itself.
     SymbolLabel plain(u"lock"_s, u"Read-only"_s);

@@ -62,7 +62,7 @@ TEST(TextContrast, EveryTextReadsInLightAndDark) {
     };
     for (const ThemeCase& theme : themes) {
         SCOPED_TRACE(theme.name);
-        const QPalette p = TextContrast::withReadablePlaceholders(theme.palette);
+        const QPalette p = TextContrast::readablePalette(theme.palette);
         struct RoleCase {
             const char* role;
             QColor text, background;
@@ -103,4 +103,8 @@ TEST(TextContrast, ReadableKeepsAColourThatAlreadyReads) {
     EXPECT_GE(TextContrast::ratio(mended, Qt::white), TextContrast::least);
     EXPECT_LT(TextContrast::ratio(mended, Qt::white), 6.0);
     EXPECT_EQ(mended.alpha(), 255);
+    // Whole 8-bit channels: a pixel drawn in it reads back as the same colour.
+    EXPECT_EQ(mended, QColor(mended.rgb()));
+    EXPECT_EQ(TextContrast::readable(QColor(0, 0, 0, 100), Qt::black, {Qt::white}),
+              QColor(TextContrast::readable(QColor(0, 0, 0, 100), Qt::black, {Qt::white}).rgb()));
 }

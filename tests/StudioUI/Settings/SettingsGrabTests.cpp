@@ -6,6 +6,7 @@
 #include "SettingsTestSupport.h"
 
 #include "AppLogic/Trace/HighlightRules.h"
+#include "OrvekUI/Style/TextContrast.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 
 #include <QApplication>
@@ -26,8 +27,8 @@ TEST_F(SettingsGrabTests, EveryTabDrawsInLightAndDark) {
     rules.push_back(HighlightRules::newRule());
     rules[1].condition.isEnabled = false;
     HighlightRules::save(rules, *defaults);
-    for (const auto& [name, palette] :
-         {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+    for (const auto& [name, palette] : {std::pair{u"light"_s, TextContrast::readablePalette(before)},
+                                        std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         SettingsNavigation navigation;
         SettingsWindow window(services(), navigation);
@@ -42,6 +43,11 @@ TEST_F(SettingsGrabTests, EveryTabDrawsInLightAndDark) {
                 image.save(out + u"/settings-"_s + QString::number(i) + u"-"_s + name + u".png"_s);
         }
         EXPECT_NE(window.palette().color(QPalette::WindowText), window.palette().color(QPalette::Window));
+        // The help under each setting is quiet text, still readable (as the application's palette,
+        // mended at launch, has it).
+        EXPECT_GE(TextContrast::ratio(window.palette().color(QPalette::PlaceholderText),
+                                      window.palette().color(QPalette::Window)),
+                  TextContrast::least);
     }
     QApplication::setPalette(before);
 }

@@ -336,7 +336,7 @@ TEST_F(ConnectionFormSheetTest, aFailedConnectKeepsTheFormOpenWithEverythingType
 TEST_F(ConnectionFormSheetTest, theFormDrawsItsStatusReadablyInLightAndDark) {
     makeView();
     for (const auto& [name, palette] :
-         {std::pair{u"light"_s, TextContrast::withReadablePlaceholders(QApplication::palette())},
+         {std::pair{u"light"_s, TextContrast::readablePalette(QApplication::palette())},
           std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
         SCOPED_TRACE(name.toStdString());
         view->setConnectionSheet(std::nullopt);
