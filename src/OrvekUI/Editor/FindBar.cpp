@@ -101,7 +101,9 @@ private:
 
 int FindBar::indicator() {
     // Past the panes' statement, bracket, run and occurrence indicators.
-    return FindSci::INDIC_CONTAINER + 4 * EditorDocument::maxPanes;
+    constexpr int hits = FindSci::INDIC_CONTAINER + 4 * EditorDocument::maxPanes;
+    static_assert(hits <= FindSci::INDIC_MAX);
+    return hits;
 }
 
 void FindBar::attach(SQLEditorController& controller) {

@@ -6,8 +6,8 @@
 // and Shift+Return in the field step forward and back, Escape closes the bar and gives the focus back
 // to the text. Replace All is one undo step.
 //
-// A pane gets its bar on first use (`of`); `attach` lets the pane's own Ctrl+F, Ctrl+G,
-// Shift+Ctrl+G and Ctrl+H reach it where no menu item took those keys first.
+// A pane gets its bar on first use (`of`); `attach` lets the pane's own Ctrl+F, Ctrl+H, Ctrl+G,
+// Shift+Ctrl+G, F3 and Shift+F3 reach it where no menu item or keymap command took those keys.
 
 #include "SQLKit/Text/TextRange.h"
 
