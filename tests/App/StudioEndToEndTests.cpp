@@ -191,8 +191,8 @@ protected:
         QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
         ObjectExplorerModel& model = app.studio->explorer();
         ASSERT_TRUE(app.waitUntil([&] { return model.servers().size() == 1 && model.connecting().empty(); }))
-            << "servers " << model.servers().size() << ", connecting " << model.connecting().size() << ", error "
-            << model.lastError().value_or(QString()).toStdString() << ", saved "
+            << "servers " << model.servers().size() << ", connecting " << model.connecting().size()
+            << ", error " << model.lastError().value_or(QString()).toStdString() << ", saved "
             << app.studio->connections().connections().size() << ", form "
             << (explorer->presented() ? explorer->presented()->isVisible() : false) << ", server "
             << server.errors().toStdString();
@@ -297,8 +297,8 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
         EXPECT_EQ(QString::fromUtf8(file.readAll()), u"SELECT 2; -- notes\n"_s);
     }
 
-    // A second connected tab with a transaction of its own, closed with Ctrl+W and answered Roll
-    // Back: the tab goes, nothing else is asked.
+    // A second connected tab with a transaction of its own, closed with Ctrl+W: asked about the
+    // transaction first (Roll Back), then about its unsaved text (Close), the tab goes.
     EditorTabModel& second = newConnectedTab();
     ASSERT_FALSE(HasFatalFailure());
     typeText(u"BEGIN TRAN"_s);
@@ -308,9 +308,16 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     const std::size_t before = app.model().tabs().size();
     Modal::clearShown();
     Modal::queueAnswer(ModalAnswer::firstButton + 1); // Roll Back
+    Modal::queueAnswer(ModalAnswer::firstButton + 1); // Close (its text is in no file)
     app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_W));
-    ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == before - 1; }));
-    ASSERT_EQ(Modal::shown().size(), 1u);
+    ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == before - 1; })) << [&] {
+        QStringList asked;
+        for (const auto& shown : Modal::shown())
+            if (const auto* alert = std::get_if<ModalAlert>(&shown))
+                asked << alert->text + u": "_s + alert->informativeText;
+        return (asked.join(u" | "_s) + u" selected "_s + app.model().selectedTab()->title()).toStdString();
+    }();
+    ASSERT_EQ(Modal::shown().size(), 2u);
     EXPECT_TRUE(
         std::get<ModalAlert>(Modal::shown().front()).text.endsWith(u"\u201D has an open transaction."_s));
 
