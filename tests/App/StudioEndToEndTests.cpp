@@ -212,10 +212,15 @@ protected:
         return tab;
     }
 
+    // Types as a user does, line by line; a completion list still open is dismissed with Escape.
     void typeText(const QString& text) {
         editor()->setFocus();
-        QTest::keyClicks(editor(), text);
-        if (view()->controller().popup()->isVisible()) QTest::keyClick(editor(), Qt::Key_Escape);
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(editor(), Qt::Key_Return);
+            QTest::keyClicks(editor(), lines[i]);
+            if (view()->controller().popup()->isVisible()) QTest::keyClick(editor(), Qt::Key_Escape);
+        }
     }
 
     StudioHarness app;
@@ -351,7 +356,7 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     EXPECT_EQ(restored, texts);
 }
 
-TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamWithinASecond) {
+TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamLongBeforeItEnds) {
     QJsonObject error{{u"message"_s, QJsonObject{{u"number"_s, 208},
                                                  {u"state"_s, 1},
                                                  {u"severity"_s, 16},
@@ -383,9 +388,11 @@ TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamWithinAS
     ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning(); }));
     // The failing line (the second) is marked in the editor itself.
     const auto marks = view()->controller().diagnosticLines();
-    ASSERT_FALSE(marks.empty());
-    EXPECT_EQ(marks.front().first.source, SQLDiagnostic::Source::run);
-    EXPECT_EQ(marks.front().second, 1);
+    EXPECT_FALSE(marks.empty());
+    if (!marks.empty()) {
+        EXPECT_EQ(marks.front().first.source, SQLDiagnostic::Source::run);
+        EXPECT_EQ(marks.front().second, 1);
+    }
 
     // A slow stream (a row every 100 ms, 1000 rows: 100 s in all) cancelled with the keymap's
     // chord: rows reach the grid while they come, and the run ends long before the stream would.
