@@ -1,8 +1,8 @@
 #pragma once
 // The editor's share of the menu bar: the "Query" menu, the editor's View items and the File
 // menu's opening, closing and saving group ("Close Tab" on Ctrl+W closes the tab, "Save" on Ctrl+S
-// saves it), "Local History…" and "Open Execution Plan…". Items of the bindable commands take their chords from the keymap
-// and follow it when it changes; items that need the window act on the record of commands it
+// saves it), "Local History…" and "Open Execution Plan…". Items of the bindable commands take their chords
+// from the keymap and follow it when it changes; items that need the window act on the record of commands it
 // hands out and are disabled while there is none; "Cancel Query" also follows the running state.
 
 #include "Keymaps/KeyCommand.h"
