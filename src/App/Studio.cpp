@@ -80,6 +80,7 @@ Studio::Studio(StudioOptions options, QObject* parent)
     m_model = std::make_unique<EditorWindowModel>(std::move(services));
     m_model->restoreSession();
     m_hub = std::make_unique<EditorHub>(*m_model, standardDefaults(), keys);
+    if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
     if (m_options.env) {
         m_ownExplorer = std::make_unique<ObjectExplorerModel>(
             env, std::make_shared<ConnectedServersStore>(support), &AppDefaults::shared());

@@ -52,6 +52,8 @@ struct StudioOptions {
     std::chrono::milliseconds tick = std::chrono::seconds(2);
     // The clock of those versions; none: the current time.
     std::function<QDateTime()> now;
+    // The quiet time after typing before a tab's text is checked on its server; none: the editor's.
+    std::optional<std::chrono::milliseconds> validationDebounce;
 };
 
 class Studio : public QObject {

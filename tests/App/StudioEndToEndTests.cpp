@@ -191,8 +191,8 @@ protected:
         QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
         ObjectExplorerModel& model = app.studio->explorer();
         ASSERT_TRUE(app.waitUntil([&] { return model.servers().size() == 1 && model.connecting().empty(); }))
-            << "servers " << model.servers().size() << ", connecting " << model.connecting().size() << ", error "
-            << model.lastError().value_or(QString()).toStdString() << ", saved "
+            << "servers " << model.servers().size() << ", connecting " << model.connecting().size()
+            << ", error " << model.lastError().value_or(QString()).toStdString() << ", saved "
             << app.studio->connections().connections().size() << ", form "
             << (explorer->presented() ? explorer->presented()->isVisible() : false) << ", server "
             << server.errors().toStdString();
@@ -212,10 +212,15 @@ protected:
         return tab;
     }
 
+    // Types as a user does, line by line; a completion list still open is dismissed with Escape.
     void typeText(const QString& text) {
         editor()->setFocus();
-        QTest::keyClicks(editor(), text);
-        if (view()->controller().popup()->isVisible()) QTest::keyClick(editor(), Qt::Key_Escape);
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(editor(), Qt::Key_Return);
+            QTest::keyClicks(editor(), lines[i]);
+            if (view()->controller().popup()->isVisible()) QTest::keyClick(editor(), Qt::Key_Escape);
+        }
     }
 
     StudioHarness app;
@@ -297,8 +302,8 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
         EXPECT_EQ(QString::fromUtf8(file.readAll()), u"SELECT 2; -- notes\n"_s);
     }
 
-    // A second connected tab with a transaction of its own, closed with Ctrl+W and answered Roll
-    // Back: the tab goes, nothing else is asked.
+    // A second connected tab with a transaction of its own, closed with Ctrl+W: asked about the
+    // transaction first (Roll Back), then about its unsaved text (Close), the tab goes.
     EditorTabModel& second = newConnectedTab();
     ASSERT_FALSE(HasFatalFailure());
     typeText(u"BEGIN TRAN"_s);
@@ -308,9 +313,16 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     const std::size_t before = app.model().tabs().size();
     Modal::clearShown();
     Modal::queueAnswer(ModalAnswer::firstButton + 1); // Roll Back
+    Modal::queueAnswer(ModalAnswer::firstButton + 1); // Close (its text is in no file)
     app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_W));
-    ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == before - 1; }));
-    ASSERT_EQ(Modal::shown().size(), 1u);
+    ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == before - 1; })) << [&] {
+        QStringList asked;
+        for (const auto& shown : Modal::shown())
+            if (const auto* alert = std::get_if<ModalAlert>(&shown))
+                asked << alert->text + u": "_s + alert->informativeText;
+        return (asked.join(u" | "_s) + u" selected "_s + app.model().selectedTab()->title()).toStdString();
+    }();
+    ASSERT_EQ(Modal::shown().size(), 2u);
     EXPECT_TRUE(
         std::get<ModalAlert>(Modal::shown().front()).text.endsWith(u"\u201D has an open transaction."_s));
 
@@ -344,7 +356,7 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     EXPECT_EQ(restored, texts);
 }
 
-TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamWithinASecond) {
+TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamLongBeforeItEnds) {
     QJsonObject error{{u"message"_s, QJsonObject{{u"number"_s, 208},
                                                  {u"state"_s, 1},
                                                  {u"severity"_s, 16},
@@ -376,9 +388,11 @@ TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamWithinAS
     ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning(); }));
     // The failing line (the second) is marked in the editor itself.
     const auto marks = view()->controller().diagnosticLines();
-    ASSERT_FALSE(marks.empty());
-    EXPECT_EQ(marks.front().first.source, SQLDiagnostic::Source::run);
-    EXPECT_EQ(marks.front().second, 1);
+    EXPECT_FALSE(marks.empty());
+    if (!marks.empty()) {
+        EXPECT_EQ(marks.front().first.source, SQLDiagnostic::Source::run);
+        EXPECT_EQ(marks.front().second, 1);
+    }
 
     // A slow stream (a row every 100 ms, 1000 rows: 100 s in all) cancelled with the keymap's
     // chord: rows reach the grid while they come, and the run ends long before the stream would.

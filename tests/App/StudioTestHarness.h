@@ -8,12 +8,15 @@
 #include "../support/EventLoopWait.h"
 #include "App/Studio.h"
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Validation/LiveValidator.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/FilePasswordStore.h"
 #include "Persistence/SetupStore.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Editor/EditorHub.h"
+#include "StudioUI/Editor/EditorValidation.h"
 #include "StudioUI/Editor/EditorWindow.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/Modal.h"
@@ -59,6 +62,7 @@ public:
         o.env = env;
         o.tick = std::chrono::hours(24);
         o.now = [this] { return clock; };
+        o.validationDebounce = std::chrono::milliseconds(0);
         return o;
     }
 
@@ -73,6 +77,15 @@ public:
         return *window;
     }
     void stop() {
+        // The tabs' server checks finish first, so none is left suspended when the studio goes.
+        if (studio)
+            waitUntil([this] {
+                for (EditorTabModel* tab : studio->model().tabs())
+                    if (LiveValidator* v = studio->hub().validation().validator(tab->id());
+                        v && v->hasPendingCheck())
+                        return false;
+                return true;
+            });
         studio.reset();
         QCoreApplication::processEvents();
     }
