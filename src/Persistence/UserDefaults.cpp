@@ -144,14 +144,17 @@ std::optional<StoreError> setAsideIfDamaged(const QString& path) {
 }
 
 // Settings name the user's servers, folders and files: the file is its owner's alone. QSettings
-// replaces the file keeping the mode it finds, so a file made 0600 here stays so.
+// replaces the file keeping the mode it finds, so a file that is 0600 stays so: one left open by an
+// earlier version is narrowed here, and a new one is made 0600 (empty) before the first value goes in.
 std::optional<StoreError> prepareFile(const QString& path) {
     std::optional<StoreError> problem = setAsideIfDamaged(path);
-    if (JsonFileIO::exists(path))
-        ::chmod(QFile::encodeName(path).constData(), 0600);
-    else
-        (void)AtomicFile::write(path, QByteArrayLiteral("{}\n"), AtomicFile::Access::ownerOnly);
+    if (JsonFileIO::exists(path)) ::chmod(QFile::encodeName(path).constData(), 0600);
     return problem;
+}
+
+void makePrivateFile(const QString& path) {
+    if (!JsonFileIO::exists(path))
+        (void)AtomicFile::write(path, QByteArrayLiteral("{}\n"), AtomicFile::Access::ownerOnly);
 }
 
 } // namespace
@@ -215,21 +218,27 @@ std::optional<QByteArray> UserDefaults::bytes(const QString& key) const {
 }
 
 void UserDefaults::setText(const QString& key, const QString& value) {
+    makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
 }
 void UserDefaults::setBoolean(const QString& key, bool value) {
+    makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
 }
 void UserDefaults::setInteger(const QString& key, qint64 value) {
+    makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, qlonglong(value));
 }
 void UserDefaults::setNumber(const QString& key, double value) {
+    makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
 }
 void UserDefaults::setBytes(const QString& key, const QByteArray& value) {
+    makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
 }
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
+    makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
 }
 void UserDefaults::remove(const QString& key) {
