@@ -76,6 +76,10 @@ QPalette readablePalette(QPalette palette) {
         const QColor window = palette.color(group, QPalette::Window);
         const QColor wanted = palette.color(group, QPalette::PlaceholderText);
         palette.setColor(group, QPalette::PlaceholderText, readable(wanted, text, {base, window}));
+        // Links (the messages' "Go to line", help links) keep the light theme's blue in some dark
+        // themes: dark blue on dark grey.
+        for (QPalette::ColorRole link : {QPalette::Link, QPalette::LinkVisited})
+            palette.setColor(group, link, readable(palette.color(group, link), text, {base, window}));
         // The selection deepens (or pales) until its text reads on it; the text keeps its colour.
         const QColor selected = palette.color(group, QPalette::HighlightedText);
         const QColor selection = palette.color(group, QPalette::Highlight);

@@ -25,8 +25,8 @@ double ratio(const QColor& text, const QColor& background);
 QColor readable(const QColor& wanted, const QColor& strongest, std::initializer_list<QColor> backgrounds,
                 double atLeast = least);
 
-// The palette with every text readable: the placeholder (also the role of quiet labels) on fields
-// and on the window, and selected text on the selection. Platform themes that switch to dark by
+// The palette with every text readable: the placeholder (also the role of quiet labels) and links on
+// fields and on the window, and selected text on the selection. Platform themes that switch to dark by
 // setting the text colours alone leave the placeholder at the light theme's translucent black,
 // about 1.4:1 on a dark field; some selection blues leave white text at 3.7:1.
 QPalette readablePalette(QPalette palette);

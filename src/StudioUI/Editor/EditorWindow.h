@@ -171,12 +171,3 @@ private:
 };
 
 } // namespace orvek
-
-namespace orvek {
-
-// The application's editor window over the live environment, with its window model (the session,
-// history of 10,000 runs, favourites and snippets in the support directory) and hub, which go
-// with the window when it is destroyed. Not shown yet.
-EditorWindow* makeEditorWindow(EditorWindowOptions options = {});
-
-} // namespace orvek

@@ -1,5 +1,6 @@
 #include "StudioUI/Editor/MessagesListDelegate.h"
 
+#include "OrvekUI/Style/ExplorerColors.h"
 #include "StudioUI/Editor/MessagesList.h"
 
 #include <QFontDatabase>
@@ -140,7 +141,8 @@ void MessagesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     drawMark(*painter, l.mark, m->kind, markColor(m->kind, palette));
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setFont(textFont(option.font));
-    painter->setPen(m->kind == RunMessage::Kind::error ? errorRed() : palette.color(QPalette::Text));
+    painter->setPen(m->kind == RunMessage::Kind::error ? ExplorerColors::errorText(palette)
+                                                    : palette.color(QPalette::Text));
     painter->drawText(l.text, Qt::AlignLeft | Qt::AlignVCenter, m->text);
     painter->setFont(linkFont(option.font));
     painter->setPen(palette.color(QPalette::Link));

@@ -79,6 +79,9 @@ TEST(TextContrast, EveryTextReadsInLightAndDark) {
             {"tertiary on the window", ExplorerColors::tertiary(p), p.color(QPalette::Window)},
             {"tertiary on a field", ExplorerColors::tertiary(p), p.color(QPalette::Base)},
             {"error on the window", ExplorerColors::errorText(p), p.color(QPalette::Window)},
+            {"error on a field", ExplorerColors::errorText(p), p.color(QPalette::Base)},
+            {"link on a field", p.color(QPalette::Link), p.color(QPalette::Base)},
+            {"link on the window", p.color(QPalette::Link), p.color(QPalette::Window)},
         };
         for (const RoleCase& r : roles)
             EXPECT_GE(TextContrast::ratio(r.text, r.background), TextContrast::least)
