@@ -34,9 +34,10 @@ std::expected<QByteArray, XLSXFailure> ResultExport::data(Format format,
 
 std::expected<void, XLSXFailure> ResultExport::writeNow(Format format, const std::vector<ResultSheet>& sheets,
                                                         const QString& path) {
-    if (format == Format::xlsx) return XLSXWriter::write(sheets, path);
     auto bytes = data(format, sheets);
     if (!bytes) return std::unexpected(bytes.error());
+    // QSaveFile writes beside the target and renames onto it, giving the new file the permissions of
+    // the one it replaces.
     QSaveFile file(path);
     const auto failed = [&] {
         return std::unexpected(XLSXFailure{XLSXFailure::Kind::file, {}, 0, file.errorString()});

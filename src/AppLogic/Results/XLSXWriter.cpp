@@ -4,7 +4,6 @@
 #include "AppLogic/Results/ZipBuilder.h"
 
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -427,25 +426,6 @@ std::expected<QByteArray, XLSXFailure> XLSXWriter::data(const std::vector<Result
     std::optional<QByteArray> bytes = zip.finish();
     if (!bytes) return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooLarge, {}, 0, {}});
     return std::move(*bytes);
-}
-
-std::expected<void, XLSXFailure> XLSXWriter::write(const std::vector<ResultSheet>& sheets,
-                                                   const QString& path) {
-    auto bytes = data(sheets);
-    if (!bytes) return std::unexpected(bytes.error());
-    // QSaveFile writes beside the target and renames onto it, giving the new file the permissions of
-    // the one it replaces.
-    QSaveFile file(path);
-    const auto failed = [&] {
-        return std::unexpected(XLSXFailure{XLSXFailure::Kind::file, {}, 0, file.errorString()});
-    };
-    if (!file.open(QIODevice::WriteOnly)) return failed();
-    if (file.write(*bytes) != bytes->size()) {
-        file.cancelWriting();
-        return failed();
-    }
-    if (!file.commit()) return failed();
-    return {};
 }
 
 QStringList XLSXWriter::safeSheetNames(const QStringList& names) {

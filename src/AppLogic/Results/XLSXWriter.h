@@ -42,10 +42,7 @@ inline constexpr qsizetype maxCellText = 32'767; // UTF-16 code units
 // A text of this many UTF-8 bytes or more is cut to maxCellText units.
 inline constexpr qsizetype cutCellTextFrom = 32'768;
 
-// Writes the workbook atomically (beside `path`, then renamed onto it): an earlier file there stays
-// intact when anything fails, and a replaced file keeps its permissions.
-std::expected<void, XLSXFailure> write(const std::vector<ResultSheet>& sheets, const QString& path);
-// The workbook's bytes.
+// The workbook's bytes; ResultExport writes them to a file.
 std::expected<QByteArray, XLSXFailure> data(const std::vector<ResultSheet>& sheets);
 
 // Valid, distinct worksheet names, same length and order.

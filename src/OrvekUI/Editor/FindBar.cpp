@@ -360,17 +360,23 @@ void FindBar::select(int hit) {
     refreshCount();
 }
 
-void FindBar::findNext() {
-    if (!m_controller) return;
+bool FindBar::searchBeforeStep() {
+    if (!m_controller) return false;
+    // With no term a step opens the bar to ask for one.
     if (m_field->text().isEmpty()) {
         open(false);
-        return;
+        return false;
     }
     search(false);
     if (m_hits.empty()) {
         if (m_controller->beep) m_controller->beep();
-        return;
+        return false;
     }
+    return true;
+}
+
+void FindBar::findNext() {
+    if (!searchBeforeStep()) return;
     const TextRange selected = m_controller->selection();
     const auto it = std::find_if(m_hits.begin(), m_hits.end(), [&](const TextRange& hit) {
         return hit.start > selected.start || (hit.start == selected.start && hit != selected);
@@ -381,16 +387,7 @@ void FindBar::findNext() {
 }
 
 void FindBar::findPrevious() {
-    if (!m_controller) return;
-    if (m_field->text().isEmpty()) {
-        open(false);
-        return;
-    }
-    search(false);
-    if (m_hits.empty()) {
-        if (m_controller->beep) m_controller->beep();
-        return;
-    }
+    if (!searchBeforeStep()) return;
     const TextRange selected = m_controller->selection();
     const auto it = std::find_if(m_hits.rbegin(), m_hits.rend(),
                                  [&](const TextRange& hit) { return hit.start < selected.start; });

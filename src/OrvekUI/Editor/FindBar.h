@@ -80,6 +80,8 @@ protected:
 private:
     explicit FindBar(SQLEditorController& controller);
     void search(bool moveSelection);
+    // Searches for a step to the next or previous hit: false when there is nothing to step to.
+    bool searchBeforeStep();
     void refreshCount();
     void markHits();
     void clearMarks();
