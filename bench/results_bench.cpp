@@ -3,9 +3,9 @@
 // Goals: first paint of the grid < 100 ms; select all and copy < 1 s; messages shown < 200 ms.
 
 #include "AppLogic/Query/ResultSetModel.h"
-#include "StudioUI/Editor/MessagesList.h"
-#include "StudioUI/Editor/ResultGridView.h"
-#include "StudioUI/Editor/ResultTableView.h"
+#include "StudioUI/Results/MessagesList.h"
+#include "StudioUI/Results/ResultGridView.h"
+#include "StudioUI/Results/ResultTableView.h"
 
 #include <QApplication>
 #include <QClipboard>

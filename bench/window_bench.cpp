@@ -12,11 +12,11 @@
 #include "Persistence/UserDefaults.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
-#include "StudioUI/Editor/EditorControllers.h"
-#include "StudioUI/Editor/EditorGroupsArea.h"
-#include "StudioUI/Editor/EditorHub.h"
-#include "StudioUI/Editor/EditorWindow.h"
-#include "StudioUI/Editor/TabStrip.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/TabStrip.h"
+#include "StudioUI/Window/EditorControllers.h"
+#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/EditorWindow.h"
 #include "support/TdsTestServer.h"
 
 #include <QApplication>

@@ -12,17 +12,17 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioTestHarness.h"
-#include "StudioUI/Editor/EditorGroupsArea.h"
-#include "StudioUI/Editor/EditorHub.h"
-#include "StudioUI/Editor/EditorMenuCommands.h"
-#include "StudioUI/Editor/EditorSidebar.h"
-#include "StudioUI/Editor/EditorTabView.h"
-#include "StudioUI/Editor/EditorToolbar.h"
-#include "StudioUI/Editor/ObjectExplorerView.h"
-#include "StudioUI/Editor/PlanTxToolbar.h"
+#include "StudioUI/Results/PlanTxToolbar.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/StudioCommands.h"
+#include "StudioUI/Sidebar/EditorSidebar.h"
+#include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/EditorMenuCommands.h"
+#include "StudioUI/Window/EditorToolbar.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -98,7 +98,7 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
     const StudioCommandHooks commands = studio.commandHooks();
     const QString notBuilt = u"its window isn't built yet; the view says so itself"_s;
     return {
-        {u"StudioUI/Editor/EditorHub.h"_s,
+        {u"StudioUI/Window/EditorHub.h"_s,
          u"EditorHub"_s,
          {{u"openUrl"_s, bool(hub.openUrl)},
           {u"startProgram"_s, bool(hub.startProgram)},
@@ -114,10 +114,10 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"openSettings"_s, bool(hub.openSettings)},
           {u"insertIntoCurrent"_s, bool(hub.insertIntoCurrent)},
           {u"runScriptInTab"_s, bool(hub.runScriptInTab)}}},
-        {u"StudioUI/Editor/EditorSidebar.h"_s,
+        {u"StudioUI/Sidebar/EditorSidebar.h"_s,
          u"EditorSidebarContext"_s,
          {{u"onOpen"_s, bool(sidebar.onOpen)}, {u"historyPane"_s, bool(sidebar.historyPane)}}},
-        {u"StudioUI/Editor/ObjectExplorerView.h"_s,
+        {u"StudioUI/Sidebar/ObjectExplorerView.h"_s,
          u"ObjectExplorerContext"_s,
          {{u"onRunScript"_s, bool(explorer.onRunScript)},
           {u"openTraceWindow"_s, bool(explorer.openTraceWindow), notBuilt},
@@ -171,9 +171,9 @@ TEST(StudioHookCheck, TheHeaderReadingSeesMembersNotParametersOrAliases) {
     const QStringList scenes = declaredHooks(u"StudioUI/Shell/StudioScenes.h"_s, u"StudioScenes"_s);
     EXPECT_EQ(scenes, QStringList{u"makeEditorWindow"_s});
     const QStringList menus =
-        declaredHooks(u"StudioUI/Editor/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
+        declaredHooks(u"StudioUI/Window/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
     EXPECT_TRUE(menus.isEmpty()) << menus.join(u", "_s).toStdString(); // `using Provider` and parameters
-    const QStringList hub = declaredHooks(u"StudioUI/Editor/EditorHub.h"_s, u"EditorHub"_s);
+    const QStringList hub = declaredHooks(u"StudioUI/Window/EditorHub.h"_s, u"EditorHub"_s);
     EXPECT_TRUE(hub.contains(u"startProgram"_s)); // declared over two lines
     EXPECT_TRUE(hub.contains(u"makeResults"_s));
 }

@@ -15,14 +15,14 @@
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioTestHarness.h"
-#include "StudioUI/Connections/ConnectionFormSheet.h"
-#include "StudioUI/Editor/EditorGroupsArea.h"
-#include "StudioUI/Editor/EditorSidebar.h"
-#include "StudioUI/Editor/EditorTabView.h"
-#include "StudioUI/Editor/ObjectExplorerView.h"
-#include "StudioUI/Editor/PlanTxToolbar.h"
-#include "StudioUI/Editor/ResultGridView.h"
-#include "StudioUI/Editor/ResultsPane.h"
+#include "StudioUI/Results/PlanTxToolbar.h"
+#include "StudioUI/Results/ResultGridView.h"
+#include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Sidebar/ConnectionFormSheet.h"
+#include "StudioUI/Sidebar/EditorSidebar.h"
+#include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
 
 #include <QCheckBox>
 #include <QFile>

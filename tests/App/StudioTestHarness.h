@@ -15,12 +15,12 @@
 #include "Persistence/FilePasswordStore.h"
 #include "Persistence/SetupStore.h"
 #include "SQLClient/FreeTDSConnection.h"
-#include "StudioUI/Editor/EditorHub.h"
-#include "StudioUI/Editor/EditorValidation.h"
-#include "StudioUI/Editor/EditorWindow.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/StudioScenes.h"
+#include "StudioUI/Tabs/EditorValidation.h"
+#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/EditorWindow.h"
 
 #include <QAction>
 #include <QApplication>

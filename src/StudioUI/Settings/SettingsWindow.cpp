@@ -3,9 +3,9 @@
 #include "StudioUI/Settings/EditorSettingsPane.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/HighlightRulesPane.h"
-#include "StudioUI/Settings/ProfileAndKeymapPanes.h"
 #include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/Settings/SnippetSettingsPane.h"
+#include "StudioUI/SettingsPanes/ProfileAndKeymapPanes.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>

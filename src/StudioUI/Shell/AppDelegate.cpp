@@ -5,10 +5,10 @@
 #include "AppLogic/Urls/AppURL.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Style/TextContrast.h"
-#include "StudioUI/Editor/EditorHub.h"
-#include "StudioUI/Editor/PlanTxActions.h"
+#include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/StudioScenes.h"
+#include "StudioUI/Window/EditorHub.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "StudioUI/Shell/Modal.h"
 
 #include "AppLogic/Async/SignalWait.h"
-#include "StudioUI/Shell/ToolModal.h"
+#include "ToolsUI/Modal/ToolModal.h"
 
 #include <QAbstractButton>
 #include <QApplication>

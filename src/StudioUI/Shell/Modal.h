@@ -7,7 +7,7 @@
 // queued, so an unanswered confirmation never proceeds. Choosers answered OK return the chosen
 // paths the test set. Main thread only.
 
-#include "StudioUI/Shell/ModalAlert.h"
+#include "ToolsUI/Modal/ModalAlert.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

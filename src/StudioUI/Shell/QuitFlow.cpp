@@ -4,11 +4,11 @@
 #include "AppLogic/Results/PendingEditsGuard.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Editor/EditorFileActions.h"
-#include "StudioUI/Editor/EditorHub.h"
-#include "StudioUI/Editor/GridEditPrompt.h"
-#include "StudioUI/Editor/PlanTxActions.h"
+#include "StudioUI/DataTabs/GridEditPrompt.h"
+#include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Tabs/EditorFileActions.h"
+#include "StudioUI/Window/EditorHub.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #include "StudioUI/Shell/StudioScenes.h"
 
-#include "StudioUI/Editor/EditorHub.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Window/EditorHub.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 // Launch, links and files handed to the application, and the quit road through the delegate.
 
-#include "../Editor/EditorTestSupport.h"
+#include "../Support/EditorTestSupport.h"
 
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
@@ -9,7 +9,7 @@
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/StudioScenes.h"
-#include "StudioUI/Shell/ToolModal.h"
+#include "ToolsUI/Modal/ToolModal.h"
 
 #include <QFile>
 #include <QTabWidget>

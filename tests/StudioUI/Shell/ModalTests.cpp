@@ -1,5 +1,5 @@
 #include "StudioUI/Shell/Modal.h"
-#include "StudioUI/Shell/ToolModal.h"
+#include "ToolsUI/Modal/ToolModal.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

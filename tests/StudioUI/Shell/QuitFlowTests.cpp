@@ -1,7 +1,7 @@
 // The road out: Quit asks about open transactions, then unsaved files, then stops running traces
 // within the limit; Cancel at any question keeps everything.
 
-#include "../Editor/EditorTestSupport.h"
+#include "../Support/EditorTestSupport.h"
 
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Trace/TraceRegistry.h"

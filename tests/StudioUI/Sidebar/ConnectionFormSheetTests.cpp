@@ -3,8 +3,8 @@
 
 #include "OrvekUI/Style/TextContrast.h"
 #include "Persistence/ConnectionStore.h"
-#include "StudioUI/Connections/ConnectionFormSheet.h"
-#include "StudioUI/Connections/ProfilerLauncher.h"
+#include "StudioUI/Sidebar/ConnectionFormSheet.h"
+#include "StudioUI/Trace/ProfilerLauncher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,7 +201,7 @@ TEST_F(ConnectionFormSheetTest, theStatusLineSaysWhetherTheLoginConnectedAndQuot
     makeView();
     struct FormStatusCase {
         const char* name;
-        QString password; // empty: the saved one
+        QString password;  // empty: the saved one
         QString firstLine; // how the first line starts
     };
     const FormStatusCase cases[] = {

@@ -1,5 +1,5 @@
-#include "StudioUI/Editor/ConnectionStatusDot.h"
 #include "OrvekUI/Style/ExplorerColors.h"
+#include "StudioUI/Sidebar/ConnectionStatusDot.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "SidebarTestSupport.h"
 
-#include "StudioUI/Editor/PaneOptionsMenu.h"
+#include "StudioUI/Results/PaneOptionsMenu.h"
 
 #include <QButtonGroup>
 #include <QLabel>

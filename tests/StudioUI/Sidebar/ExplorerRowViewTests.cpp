@@ -1,7 +1,7 @@
 #include "SidebarTestSupport.h"
 
 #include "OrvekUI/Style/ExplorerIcons.h"
-#include "StudioUI/Editor/ExplorerRowView.h"
+#include "StudioUI/Sidebar/ExplorerRowView.h"
 
 using namespace orvek;
 using namespace orvek::testing;

@@ -2,9 +2,9 @@
 
 #include "SQLKit/Dependencies/DependencyQueries.h"
 #include "SQLKit/Tools/ToolSQL.h"
-#include "StudioUI/Editor/ExplorerRowView.h"
-#include "StudioUI/Editor/FolderFilterSheet.h"
-#include "StudioUI/Editor/PropertiesPanel.h"
+#include "StudioUI/Sidebar/ExplorerRowView.h"
+#include "StudioUI/Sidebar/FolderFilterSheet.h"
+#include "StudioUI/Sidebar/PropertiesPanel.h"
 
 #include <QClipboard>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // (not blank), the dark variant is dark. With ORVEK_GRAB_DIR set the images are kept there.
 #include "SidebarTestSupport.h"
 
-#include "StudioUI/Connections/ConnectionFormSheet.h"
+#include "StudioUI/Sidebar/ConnectionFormSheet.h"
 
 #include <QStyleFactory>
 

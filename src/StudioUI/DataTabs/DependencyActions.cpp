@@ -1,0 +1,136 @@
+#include "StudioUI/DataTabs/DependencyActions.h"
+
+#include "AppLogic/DataTools/CatalogDependencyReader.h"
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Explorer/ObjectExplorerScripting.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "SQLKit/Tools/ToolSQL.h"
+#include "StudioUI/Sidebar/EditorSidebarPane.h"
+#include "StudioUI/Tools/StudioNavigator.h"
+
+#include <QApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+void beep(const DependencyActions::Context& context) {
+    if (context.beep)
+        context.beep();
+    else
+        QApplication::beep();
+}
+
+using ScriptResult = CatalogResult<std::optional<QString>>;
+
+// Looks the object up by name in its database and scripts it; none when it isn't there.
+QCoro::Task<CatalogSession::Result<ScriptResult>> script(DBObjectName object,
+                                                         CatalogSession::Connection session) {
+    std::shared_ptr<SQLConnection> connection(session);
+    QString lookupSQL =
+        ToolSQL::inDatabase(object.database, DependencyQueries::lookup(object.schema, object.name));
+    RowsResult rows = co_await connection->query(std::move(lookupSQL));
+    if (!rows) co_return std::unexpected(rows.error());
+    const std::optional<ObjectLookup> lookup =
+        DependencyQueries::decodeLookup(CatalogDependencyReader::strings(*rows), object.database);
+    if (!lookup) co_return ScriptResult(std::nullopt);
+    QCoro::Task<ScriptResult> scripting = ObjectExplorerScripting::createScript(*lookup, connection);
+    ScriptResult text = co_await std::move(scripting);
+    co_return text;
+}
+
+} // namespace
+
+std::unique_ptr<DependencyReading> DependencyActions::reader(QPointer<ObjectExplorerModel> explorer,
+                                                             QUuid serverID) {
+    CatalogDependencyReader::Query query = [explorer, serverID](QString sql) -> QCoro::Task<RowsResult> {
+        return [](QPointer<ObjectExplorerModel> explorer, QUuid serverID,
+                  QString sql) -> QCoro::Task<RowsResult> {
+            if (!explorer)
+                co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
+            CatalogSession::Body<std::vector<SQLRow>> body =
+                [sql](CatalogSession::Connection connection) -> QCoro::Task<RowsResult> {
+                return connection->query(sql);
+            };
+            QCoro::Task<CatalogSession::Result<std::vector<SQLRow>>> running =
+                explorer->withSession<std::vector<SQLRow>>(serverID, std::move(body));
+            RowsResult rows = co_await std::move(running);
+            co_return rows;
+        }(explorer, serverID, std::move(sql));
+    };
+    return std::make_unique<CatalogDependencyReader>(std::move(query));
+}
+
+DependencyViewContext DependencyActions::viewContext(const Context& context) {
+    DependencyViewContext c;
+    c.defaults = context.defaults;
+    c.openDefinition = [context](const DBObjectName& object, const QUuid& serverID) {
+        openDefinition(context, object, serverID);
+    };
+    c.reveal = [context](const DBObjectName& object, const std::optional<QString>& typeCode,
+                         const QUuid& serverID) { reveal(context, object, typeCode, serverID); };
+    c.beep = context.beep;
+    return c;
+}
+
+DependencyView* DependencyActions::show(const Context& context, const DBObjectName& object,
+                                        DependencyDirection direction, const QUuid& serverID,
+                                        QWidget* window) {
+    auto* model = new DependencyModel(object, direction, reader(context.explorer, serverID));
+    return DependencyView::present(model, serverID, viewContext(context), window);
+}
+
+QCoro::Task<> DependencyActions::openDefinition(Context context, DBObjectName object, QUuid serverID) {
+    if (!context.explorer || !context.editor) {
+        beep(context);
+        co_return;
+    }
+    if (!context.explorer->hasSession(serverID)) {
+        for (const SavedConnection& saved : context.editor->connections()) {
+            if (saved.id != serverID) continue;
+            QCoro::Task<> connecting = context.explorer->connect(saved);
+            co_await std::move(connecting);
+            break;
+        }
+    }
+    if (!context.explorer || !context.editor) co_return;
+    CatalogSession::Body<ScriptResult> body = [object](CatalogSession::Connection connection) {
+        return script(object, std::move(connection));
+    };
+    QCoro::Task<CatalogSession::Result<ScriptResult>> running =
+        context.explorer->withSession<ScriptResult>(serverID, std::move(body));
+    const CatalogSession::Result<ScriptResult> outcome = co_await std::move(running);
+    if (!context.editor) co_return;
+    if (!outcome || !*outcome || !**outcome) {
+        beep(context);
+        co_return;
+    }
+    EditorTabModel* tab = context.editor->newTab(serverID, object.database, ***outcome);
+    if (tab) tab->setTitle(object.displayName() + u" (definition)"_s);
+}
+
+QCoro::Task<> DependencyActions::reveal(Context context, DBObjectName object, std::optional<QString> typeCode,
+                                        QUuid serverID) {
+    const std::optional<ExplorerItemKind> kind = DependencyObjectTypes::explorerKind(typeCode);
+    if (!kind || !context.explorer) {
+        beep(context);
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> revealing =
+        context.explorer->reveal(serverID, object.database, object.schema, object.name, *kind);
+    const std::optional<QString> id = co_await std::move(revealing);
+    if (!id) {
+        beep(context);
+        co_return;
+    }
+    if (context.pane) context.pane->setValue(u"explorer"_s);
+    if (context.navigator) {
+        context.navigator->setRevealID(std::nullopt); // the same id twice is revealed twice
+        context.navigator->setRevealID(*id);
+    }
+}
+
+} // namespace orvek

@@ -1,0 +1,49 @@
+#pragma once
+// What the dependency sheet does beyond itself, over Object Explorer's catalog session of the
+// object's server: the walk's catalog reads, opening an object's CREATE script in a new query tab
+// (connecting the saved connection first when the explorer holds no session for it), and revealing
+// an object in the explorer's tree. Failures after the sheet has closed beep.
+
+#include "AppLogic/DataTools/DependencyReading.h"
+#include "StudioUI/DataTabs/DependencyView.h"
+
+#include <QPointer>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvek {
+
+class EditorSidebarPane;
+class EditorWindowModel;
+class ObjectExplorerModel;
+class StudioNavigator;
+
+class DependencyActions {
+public:
+    struct Context {
+        QPointer<ObjectExplorerModel> explorer;
+        QPointer<EditorWindowModel> editor; // the window script tabs open in
+        QPointer<EditorSidebarPane> pane;   // switched to the explorer on a reveal
+        QPointer<StudioNavigator> navigator;
+        UserDefaults* defaults = nullptr; // the sheet's mode
+        std::function<void()> beep;       // none: the system beep
+    };
+
+    // Catalog reads that run on the explorer's session of the server.
+    static std::unique_ptr<DependencyReading> reader(QPointer<ObjectExplorerModel> explorer, QUuid serverID);
+    // The sheet for one object and direction, window-modal over `window`.
+    static DependencyView* show(const Context& context, const DBObjectName& object,
+                                DependencyDirection direction, const QUuid& serverID, QWidget* window);
+    static DependencyViewContext viewContext(const Context& context);
+
+    // Opens the object's CREATE script in a new query tab titled "<schema>.<name> (definition)", or beeps.
+    static QCoro::Task<> openDefinition(Context context, DBObjectName object, QUuid serverID);
+    // Shows the object in Object Explorer, or beeps.
+    static QCoro::Task<> reveal(Context context, DBObjectName object, std::optional<QString> typeCode,
+                                QUuid serverID);
+};
+
+} // namespace orvek

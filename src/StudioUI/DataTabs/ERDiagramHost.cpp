@@ -1,0 +1,53 @@
+#include "StudioUI/DataTabs/ERDiagramHost.h"
+
+#include "AppLogic/Catalog/DatabaseCatalog.h"
+#include "AppLogic/DataTools/ERPositionStore.h"
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "Persistence/AppPaths.h"
+#include "StudioUI/DataTabs/ERDiagramTabView.h"
+
+namespace orvek {
+
+ERDiagramHost::ERDiagramHost(ERDiagramServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services)) {
+    if (!m_services.store) m_services.store = std::make_shared<ERPositionStore>(AppPaths::supportDirectory());
+}
+
+ERDiagramHost::~ERDiagramHost() = default;
+
+EditorTabModel* ERDiagramHost::open(const QUuid& serverID, const QString& database, const ERScope& scope) {
+    if (!m_services.editor) return nullptr;
+    QPointer<ObjectExplorerModel> explorer(m_services.explorer);
+    // The whole database once, on the explorer's session: the tab opens no connection of its own.
+    ERDiagramModel::Loader loader =
+        [explorer, serverID, database]() -> QCoro::Task<std::expected<std::vector<TableDetail>, SQLError>> {
+        if (!explorer) co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
+        CatalogSession::Body<std::vector<TableDetail>> body =
+            [database](CatalogSession::Connection connection)
+            -> QCoro::Task<CatalogSession::Result<std::vector<TableDetail>>> {
+            DatabaseCatalog::Query query = [connection](QString sql) {
+                return connection->query(std::move(sql));
+            };
+            auto reading = DatabaseCatalog::readTables(query, database);
+            CatalogSession::Result<std::vector<TableDetail>> tables = co_await std::move(reading);
+            co_return tables;
+        };
+        auto running = explorer->withSession<std::vector<TableDetail>>(serverID, body);
+        CatalogSession::Result<std::vector<TableDetail>> outcome = co_await std::move(running);
+        co_return outcome;
+    };
+    auto model =
+        std::make_shared<ERDiagramModel>(serverID, database, scope, m_services.store, std::move(loader));
+    return m_tabs.open(*m_services.editor, std::move(model));
+}
+
+QWidget* ERDiagramHost::makeView(EditorTabModel& tab, QWidget* parent) {
+    ERDiagramModel* model = m_tabs.erDiagram(tab);
+    if (!model || !m_services.editor) return nullptr;
+    ERDiagramController* controller = m_controllers.controller(tab, *m_services.editor);
+    return new ERDiagramTabView(*this, *model, tab, controller, parent);
+}
+
+} // namespace orvek

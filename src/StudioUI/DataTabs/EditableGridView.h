@@ -1,0 +1,168 @@
+#pragma once
+// The editable grid: the rows of one result set or table page with the user's pending edits, over a
+// GridEditModel that keeps every value, state and undo step. The grid shows the loaded rows (sorted
+// on its own by a header click unless the host sorts) followed by the pending new rows, tints rows
+// by their state, selects cells through GridCellSelector, edits cells in place, in the large-value
+// editor or by toggling a check box, sets NULL, copies and pastes tab-separated text, adds, deletes
+// and restores rows, and applies, undoes and redoes. It follows the model's version: a new version
+// updates cells and adds or removes rows at the end, so an open in-place editor survives; new
+// columns rebuild the grid. Failures beep and are told through `onMessage`. Main thread only.
+
+#include "AppLogic/Results/GridRowID.h"
+#include "SQLClient/SQLValue.h"
+#include "SQLKit/Language/EditorLanguage.h"
+#include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/GridCellSelector.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QMenu;
+class QAction;
+
+namespace orvek {
+
+class EditableGridModel;
+class EditableGridTable;
+class GridEditModel;
+struct DataEditValueError;
+
+class EditableGridView : public QWidget {
+    Q_OBJECT
+public:
+    struct Editing {
+        GridRowID row;
+        int column = 0;
+        QString initial;
+    };
+
+    explicit EditableGridView(QWidget* parent = nullptr);
+    ~EditableGridView() override;
+
+    // Present: header clicks are handed to the host, which sorts and delivers new rows.
+    std::function<void(int column, bool ascending)> onSort;
+    std::function<void(std::optional<GridRowID>)> onSelectRow;
+    std::function<void(const std::vector<GridRowID>&)> onSelection;
+    std::function<void(const std::optional<QString>&)> onMessage;
+    // "Open in Tab" of the large-value editor; absent: the editor offers none.
+    std::function<void(const QString& text, EditorLanguage language, const QString& title)> onOpenInTab;
+
+    // The model shown (held weakly); the grid follows its version from then on.
+    void setEditor(GridEditModel* editor);
+    GridEditModel* editor() const { return m_editor; }
+    // Brings the grid up to the model's version (called on every version change).
+    void update();
+
+    EditableGridTable* table() const { return m_table; }
+    EditableGridModel* model() const { return m_model; }
+    GridCellSelector& selector() { return m_selector; }
+    const GridCellSelector& selector() const { return m_selector; }
+    QMenu* menu() const { return m_menu; }
+    QAction* menuAction(const QString& title) const;
+
+    const std::vector<int>& order() const { return m_order; }
+    std::optional<int> sortColumn() const { return m_sortColumn; }
+    bool ascending() const { return m_ascending; }
+    int focusedColumn() const { return m_focusedColumn; }
+    const std::optional<Editing>& editing() const { return m_editing; }
+
+    // Lookups.
+    std::optional<GridRowID> id(int tableRow) const;
+    std::vector<GridRowID> selectedIDs() const;
+    // The cursor's row, else the first selected row, else -1.
+    int currentRow() const;
+    bool selected(int tableRow, int modelColumn) const;
+
+    // Editing.
+    void edit(int tableRow, int column);
+    void toggle(const GridRowID& row, int column);
+    // A click on the check box of a table row and model column: the column takes the focus.
+    void toggleBit(int tableRow, int column);
+    void finishDialogEdit(std::optional<CellEditorResult> result, const GridRowID& row, int column);
+    // The in-place editor ended: with a text to store, or cancelled (Escape).
+    void commitEdit(const QString& text);
+    void endEdit();
+    void setNullOnSelection();
+    void apply();
+    void undo();
+    void redo();
+    void sortBy(int column);
+    void doubleClicked(int tableRow, int column);
+
+    // Clipboard and rows.
+    void copyRows(bool header);
+    QString copyText(bool header) const;
+    void copyCell();
+    void paste();
+    void addRow();
+    void deleteRows(const std::vector<GridRowID>& rows);
+    void restoreRows(const std::vector<GridRowID>& rows);
+    void setNullOnClicked();
+
+    // The context menu's target, set by a right press (table row, model column).
+    void setClicked(int tableRow, int modelColumn);
+    struct Target {
+        std::vector<GridRowID> rows;
+        std::optional<int> column;
+    };
+    Target clickedTarget() const;
+    void updateMenu();
+
+    // What the row numbers show beside the number: "+" new, "−" deleted, "!" failed to apply.
+    QString rowMark(int tableRow) const;
+    // Why the model takes no edit now ("Applying…"), or none.
+    std::optional<QString> busyReason() const;
+    static QString busyText();
+
+    // Re-placing under the grid's own sort: how many rows the last new version moved; -1 for a full sort.
+    int lastSortMoves() const { return m_lastSortMoves; }
+
+Q_SIGNALS:
+    void messageChanged();
+
+private:
+    void rebuildColumns();
+    void rebuildOrder();
+    void fullSort();
+    void replaceChanged();
+    void report(const std::optional<QString>& message);
+    bool refuseBusy();
+    void selectionChanged();
+    void columnMoved();
+    void buildMenu();
+    void openDialog(std::unique_ptr<class CellEditorModel> model, CellEditorWindow::Done done);
+    void scrollToRow(int tableRow);
+    void reportFailure(const DataEditValueError& error);
+
+    QPointer<GridEditModel> m_editor;
+    QPointer<GridEditModel> m_shownEditor;
+    EditableGridModel* m_model = nullptr;
+    EditableGridTable* m_table = nullptr;
+    GridCellSelector m_selector;
+    QMenu* m_menu = nullptr;
+
+    qint64 m_shownVersion = -1;
+    std::vector<QString> m_shownColumns; // names and type names, in order
+    std::vector<int> m_order;
+    std::optional<int> m_sortColumn;
+    bool m_ascending = true;
+    int m_focusedColumn = 0;
+    std::optional<Editing> m_editing;
+    int m_clickedRow = -1;
+    std::optional<int> m_clickedColumn;
+
+    // The grid's own sort: the loaded rows in sorted order, the sort values they were placed by and
+    // the rows that had a pending value in the sort column then.
+    std::vector<int> m_sorted;
+    std::vector<SQLValue> m_sortValues;
+    std::set<int> m_sortEdited;
+    bool m_sortDirty = true;
+    int m_lastSortMoves = -1;
+};
+
+} // namespace orvek

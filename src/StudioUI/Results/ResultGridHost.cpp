@@ -1,0 +1,158 @@
+#include "StudioUI/Results/ResultGridHost.h"
+
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Results/GridEditModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Style/SymbolLabel.h"
+#include "StudioUI/DataTabs/EditableGridView.h"
+#include "StudioUI/DataTabs/PendingChangesBar.h"
+#include "StudioUI/Results/ResultGridView.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, QueryRunModel* run,
+                               std::int64_t index, bool dataBars,
+                               std::function<void(const GridSelection&)> onSelection, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_tab(tab)
+    , m_run(run)
+    , m_index(index)
+    , m_onSelection(std::move(onSelection))
+    , m_grid(new ResultGridView(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_grid, 1);
+    QPointer<QueryRunModel> guard(run);
+    m_grid->setSource([guard, index]() -> const ResultSetModel* {
+        if (!guard || index < 0 || index >= std::int64_t(guard->results().size())) return nullptr;
+        return &guard->results()[size_t(index)];
+    });
+    m_grid->onSelection = m_onSelection;
+    m_grid->setDataBars(dataBars);
+
+    m_stripRow = new QWidget(this);
+    auto* strip = new QHBoxLayout(m_stripRow);
+    strip->setContentsMargins(10, 3, 10, 3);
+    m_strip = new SymbolLabel(u"lock"_s, u"Read-only"_s, m_stripRow);
+    m_strip->setForegroundRole(QPalette::PlaceholderText);
+    m_reason = new QLabel(m_stripRow);
+    m_reason->setTextFormat(Qt::PlainText);
+    m_reason->setForegroundRole(QPalette::PlaceholderText);
+    strip->addWidget(m_strip);
+    strip->addWidget(m_reason);
+    strip->addStretch(1);
+    layout->addWidget(m_stripRow);
+
+    m_editable = new EditableGridView(this);
+    layout->addWidget(m_editable, 1);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    m_divider = divider;
+    layout->addWidget(m_divider);
+    m_bar = new PendingChangesBar(this);
+    layout->addWidget(m_bar);
+
+    m_editable->onSelection = [this](const std::vector<GridRowID>& rows) {
+        m_selection = rows;
+        m_bar->setSelection(rows);
+        if (!m_onSelection) return;
+        GridSelection selection;
+        for (const GridRowID& r : rows)
+            if (r.isExisting()) selection.rows.push_back(r.index);
+        m_onSelection(selection);
+    };
+    m_editable->onMessage = [this](const std::optional<QString>& message) {
+        m_message = message;
+        m_bar->setMessage(message);
+    };
+    m_editable->onOpenInTab = [this](const QString& text, EditorLanguage language, const QString& title) {
+        if (m_model) m_model->openText(text, language, title);
+    };
+    m_bar->onReview = [this](const QString& script) {
+        GridEditModel* editor = m_state ? m_state->editor() : nullptr;
+        if (!m_model || !m_tab || !editor) return;
+        m_model->openScript(script, u"Edit "_s + editor->target().table, *m_tab, editor->database());
+    };
+    if (run) {
+        connect(run, &QueryRunModel::isRunningChanged, this, &ResultGridHost::refresh);
+        connect(run, &QueryRunModel::resultsChanged, this, &ResultGridHost::refresh);
+    }
+    refresh();
+}
+
+void ResultGridHost::setDataBars(bool on) {
+    m_grid->setDataBars(on);
+}
+
+std::optional<ResultGridHost::Key> ResultGridHost::key() const {
+    if (!m_run || m_index < 0 || m_index >= std::int64_t(m_run->results().size())) return std::nullopt;
+    return Key{m_index, m_run->results()[size_t(m_index)].sourceSQL, m_run->isRunning()};
+}
+
+void ResultGridHost::refresh() {
+    const auto now = key();
+    if (now && now != m_checked) {
+        m_checked = now;
+        check(*now);
+    } else if (!now) {
+        m_checked.reset();
+    }
+    showState();
+}
+
+void ResultGridHost::check(Key key) {
+    m_selection.clear();
+    m_message.reset();
+    m_bar->setSelection({});
+    m_bar->setMessage(std::nullopt);
+    const quint64 generation = ++m_generation;
+    // The running state is read first, so a run replaces the editable grid at once.
+    if (key.running || !m_model || !m_tab) {
+        m_state.reset();
+        return;
+    }
+    [](QPointer<ResultGridHost> self, QPointer<EditorWindowModel> model, QPointer<EditorTabModel> tab,
+       std::int64_t index, quint64 generation) -> QCoro::Task<> {
+        QCoro::Task<ResultEditorState> asking = model->resultEditor(*tab, index);
+        ResultEditorState answer = co_await std::move(asking);
+        // An answer for an older key is dropped.
+        if (!self || self->m_generation != generation) co_return;
+        self->m_state = std::move(answer);
+        self->showState();
+    }(this, m_model, m_tab, key.index, generation);
+}
+
+void ResultGridHost::showState() {
+    const auto now = key();
+    const bool present = now.has_value();
+    GridEditModel* editor = present && !now->running && m_state ? m_state->editor() : nullptr;
+    const bool readOnly =
+        present && !now->running && m_state && m_state->kind == ResultEditorState::Kind::readOnly;
+    m_editable->setEditor(editor);
+    m_bar->setEditor(editor);
+    m_editable->setVisible(editor);
+    m_divider->setVisible(editor);
+    m_bar->setVisible(editor);
+    m_grid->setVisible(present && !editor);
+    if (present && !editor) m_grid->refresh(std::nullopt);
+    m_stripRow->setVisible(readOnly);
+    if (readOnly) {
+        m_strip->setToolTip(m_state->reason);
+        QString reason = m_state->reason;
+        reason.remove(u"Read-only: "_s);
+        m_reason->setText(reason);
+    }
+}
+
+} // namespace orvek

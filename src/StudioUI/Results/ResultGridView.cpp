@@ -1,0 +1,395 @@
+#include "StudioUI/Results/ResultGridView.h"
+
+#include "AppLogic/Results/ResultSort.h"
+#include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/ResultGridDelegate.h"
+#include "StudioUI/Results/ResultTableView.h"
+#include "StudioUI/Results/RowNumberHeader.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+ResultGridView::ResultGridView(QWidget* parent)
+    : QWidget(parent)
+    , m_model(new ResultGridModel(this)) {
+    m_table = new ResultTableView(this, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_table);
+
+    m_table->setVerticalHeader(new RowNumberHeader(m_selector, m_table));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new ResultGridDelegate(this));
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(true);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setCornerButtonEnabled(true);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView* rows = m_table->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(19);
+    rows->setMinimumSectionSize(19);
+    QHeaderView* columns = m_table->horizontalHeader();
+    columns->setSectionsMovable(true);
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(false);
+    columns->setHighlightSections(false);
+    columns->setStretchLastSection(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_selector.setTable(m_table);
+    m_selector.reset(0, 0);
+
+    QPointer<ResultGridView> self(this);
+    m_selector.onChange = [self] {
+        if (!self) return;
+        // The active cell's column is the column in focus.
+        if (const auto& cursor = self->m_selector.cells().cursor())
+            if (const auto model = self->m_selector.modelColumn(cursor->column)) self->m_focusColumn = *model;
+        self->reportSelection();
+    };
+    connect(rows, &QHeaderView::sectionPressed, this,
+            [this](int row) { m_selector.pressRow(row, QApplication::keyboardModifiers()); });
+    connect(rows, &QHeaderView::sectionEntered, this, [this](int row) { m_selector.dragRow(row); });
+    connect(columns, &QHeaderView::sectionClicked, this, &ResultGridView::sortBy);
+    connect(columns, &QHeaderView::sectionMoved, this, [this] { columnMoved(); });
+    buildMenu();
+}
+
+ResultGridView::~ResultGridView() {
+    m_selector.onChange = nullptr;
+    // The table's row numbers read the selector, which goes before the children would.
+    delete m_table;
+}
+
+void ResultGridView::setSource(ResultGridModel::Source source) {
+    m_model->setSource(std::move(source));
+}
+
+int ResultGridView::columnWidth(const QString& name) {
+    return std::clamp(int(name.size()) * 8 + 24, 70, 320);
+}
+
+void ResultGridView::setDataBars(bool on) {
+    if (on == m_dataBars) return;
+    m_dataBars = on;
+    m_table->viewport()->update();
+}
+
+void ResultGridView::refresh(std::optional<FindInResults> search) {
+    const ResultSetModel* r = m_model->result();
+    if (!r) {
+        if (m_hasResult) {
+            m_hasResult = false;
+            m_columns.clear();
+            m_rowCount = 0;
+            m_model->setIdentity(0);
+            m_model->reload(0);
+            m_selector.reset(0, 0);
+        }
+        m_search = search;
+        return;
+    }
+    const bool rebuild = !m_hasResult || r->columns != m_columns || r->id != m_resultID;
+    const bool sameCount = m_hasResult && m_rowCount == std::int64_t(r->rows.size());
+    const bool sameSearch = search == m_search;
+    m_search = std::move(search);
+    const bool changed = rebuild || !sameCount;
+    if (changed) m_scales.clear();
+    if (rebuild) m_focusColumn.reset();
+    m_hasResult = true;
+    m_resultID = r->id;
+    m_rowCount = std::int64_t(r->rows.size());
+    if (rebuild) {
+        m_columns = r->columns;
+        if (!onSort) m_sortColumn.reset();
+        m_model->setIdentity(0);
+        m_model->reload(int(m_columns.size()));
+        QHeaderView* header = m_table->horizontalHeader();
+        header->setSortIndicatorShown(false);
+        for (int i = 0; i < int(m_columns.size()); ++i)
+            header->resizeSection(i, columnWidth(m_columns[size_t(i)].name));
+    }
+    if (!rebuild && sameCount && sameSearch) return;
+    computeDisplayRows();
+    m_selector.reset(m_model->displayedRows(), std::int64_t(m_columns.size()));
+    m_table->viewport()->update();
+    goToCurrentMatch();
+}
+
+void ResultGridView::computeDisplayRows() {
+    const ResultSetModel* r = m_model->result();
+    if (!r) return;
+    std::vector<std::int64_t> order;
+    const bool sorted = !onSort && m_sortColumn;
+    if (sorted) order = ResultSort::order(r->rows, *m_sortColumn, m_ascending);
+    m_matched.clear();
+    m_matchList.clear();
+    m_currentMatch.reset();
+
+    if (m_search && !m_search->isBlank()) {
+        std::vector<ResultCellMatch> hits =
+            ResultSearch::matches(r->rows, m_search->term, m_search->matchCase);
+        if (sorted) {
+            // Matches are found in result order; the grid counts them in display order.
+            std::vector<std::int64_t> displayOf(r->rows.size());
+            for (size_t d = 0; d < order.size(); ++d)
+                displayOf[size_t(order[d])] = std::int64_t(d);
+            for (ResultCellMatch& m : hits)
+                m.row = displayOf[size_t(m.row)];
+            std::stable_sort(
+                hits.begin(), hits.end(),
+                [](const ResultCellMatch& a, const ResultCellMatch& b) { return a.row < b.row; });
+        }
+        const std::vector<std::int64_t> matchingRows = ResultSearch::matchingRows(hits);
+        if (m_search->onlyMatchingRows) {
+            std::vector<std::int64_t> reduced;
+            reduced.reserve(matchingRows.size());
+            QHash<std::int64_t, std::int64_t> place;
+            for (std::int64_t d : matchingRows) {
+                place.insert(d, std::int64_t(reduced.size()));
+                reduced.push_back(sorted ? order[size_t(d)] : d);
+            }
+            for (ResultCellMatch& m : hits)
+                m.row = place.value(m.row);
+            order = std::move(reduced);
+        }
+        m_matchList = std::move(hits);
+        m_matched = QSet<ResultCellMatch>(m_matchList.begin(), m_matchList.end());
+        if (m_search->current && *m_search->current >= 0 &&
+            *m_search->current < std::int64_t(m_matchList.size()))
+            m_currentMatch = m_matchList[size_t(*m_search->current)];
+        // Told after this update, so the host does not change its state in the middle of it.
+        const std::int64_t cells = std::int64_t(m_matchList.size());
+        const std::int64_t rows = std::int64_t(matchingRows.size());
+        QPointer<ResultGridView> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, cells, rows] {
+                if (self && self->onSearchCount) self->onSearchCount(cells, rows);
+            },
+            Qt::QueuedConnection);
+        if (sorted || m_search->onlyMatchingRows)
+            m_model->setOrder(std::move(order));
+        else
+            m_model->setIdentity(std::int64_t(r->rows.size()));
+        return;
+    }
+    if (onSearchCount) onSearchCount(0, 0);
+    if (sorted)
+        m_model->setOrder(std::move(order));
+    else
+        m_model->setIdentity(std::int64_t(r->rows.size()));
+}
+
+void ResultGridView::goToCurrentMatch() {
+    if (!m_currentMatch || m_currentMatch->row >= m_model->displayedRows()) return;
+    const ResultCellMatch match = *m_currentMatch;
+    if (const auto position = m_selector.dataPosition(match.column))
+        m_selector.clickQuietly({match.row, *position});
+    else
+        m_selector.selectRowQuietly(match.row);
+    m_selector.changed();
+    m_table->scrollTo(m_model->index(int(match.row), int(match.column)));
+}
+
+ResultGridView::Hit ResultGridView::hit(std::int64_t row, std::int64_t column) const {
+    if (m_matched.isEmpty()) return Hit::none;
+    const ResultCellMatch cell{row, column};
+    if (!m_matched.contains(cell)) return Hit::none;
+    return m_currentMatch == cell ? Hit::current : Hit::match;
+}
+
+bool ResultGridView::selected(std::int64_t row, std::int64_t column) const {
+    if (m_selector.cells().isEmpty()) return false;
+    const auto position = m_selector.dataPosition(column);
+    return position && m_selector.cells().contains({row, *position});
+}
+
+std::optional<DataBarScale::Bar> ResultGridView::bar(std::int64_t row, std::int64_t column) {
+    const ResultSetModel* r = m_model->result();
+    if (!r) return std::nullopt;
+    auto it = m_scales.find(column);
+    if (it == m_scales.end()) it = m_scales.emplace(column, ResultAnalysis::dataBarScale(*r, column)).first;
+    const SQLValue* v = m_model->value(row, column);
+    if (!it->second || !v) return std::nullopt;
+    return it->second->bar(toCell(*v));
+}
+
+void ResultGridView::sortBy(int column) {
+    const ResultSetModel* r = m_model->result();
+    if (!r || column < 0 || column >= int(r->columns.size())) return;
+    const bool ascending = m_sortColumn == column ? !m_ascending : true;
+    m_table->horizontalHeader()->setSortIndicatorShown(true);
+    m_table->horizontalHeader()->setSortIndicator(column,
+                                                  ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (onSort) {
+        m_sortColumn = column;
+        m_ascending = ascending;
+        onSort(column, ascending);
+        return;
+    }
+    m_sortColumn = column;
+    m_focusColumn = column;
+    m_ascending = ascending;
+    computeDisplayRows();
+    m_selector.reset(m_model->displayedRows(), std::int64_t(m_columns.size()));
+    m_table->viewport()->update();
+}
+
+void ResultGridView::columnMoved() {
+    m_selector.reset(m_model->displayedRows(), std::int64_t(m_columns.size()));
+    m_table->viewport()->update();
+    m_table->verticalHeader()->viewport()->update();
+}
+
+void ResultGridView::reportSelection() {
+    if (!onSelection) return;
+    GridSelection selection;
+    for (std::int64_t d : m_selector.cells().rows()) {
+        const std::int64_t s = m_model->sourceRow(d);
+        if (s >= 0) selection.rows.push_back(s);
+    }
+    selection.column = m_focusColumn;
+    onSelection(selection);
+}
+
+QString ResultGridView::copyText(CopyFormat format) const {
+    const ResultSetModel* r = m_model->result();
+    if (!r) return {};
+    const ResultBlock b = m_selector.block(r->columns, m_model->displayedRows(),
+                                           [this](std::int64_t d) { return m_model->row(d); });
+    switch (format) {
+    case CopyFormat::tsv:
+        return ResultCopy::tsv(b.columns, b.rows, false);
+    case CopyFormat::tsvHeader:
+        return ResultCopy::tsv(b.columns, b.rows, true);
+    case CopyFormat::csv:
+        return ResultCopy::csv(b.columns, b.rows);
+    case CopyFormat::json:
+        return ResultCopy::json(b.columns, b.rows);
+    case CopyFormat::insert:
+        return ResultCopy::inserts(u"[TableName]"_s, b.columns, b.rows);
+    }
+    return {};
+}
+
+namespace {
+void putOnClipboard(const QString& text) {
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+} // namespace
+
+void ResultGridView::copyRows(CopyFormat format) {
+    if (!m_model->result()) return;
+    putOnClipboard(copyText(format));
+}
+
+void ResultGridView::setClicked(int row, int column) {
+    m_clickedRow = row < m_model->displayedRows() ? row : -1;
+    m_clickedColumn = column >= 0 && column < int(m_columns.size()) ? column : -1;
+}
+
+void ResultGridView::copyCell() {
+    if (m_clickedColumn < 0 || m_clickedRow < 0) return;
+    if (const SQLValue* v = m_model->value(m_clickedRow, m_clickedColumn))
+        putOnClipboard(ResultCopy::text(*v));
+}
+
+void ResultGridView::copyColumn() {
+    if (m_clickedColumn < 0 || !m_model->result()) return;
+    ResultRows rows;
+    std::vector<std::int64_t> displayRows = m_selector.cells().rows();
+    if (displayRows.empty())
+        for (std::int64_t d = 0; d < m_model->displayedRows(); ++d)
+            displayRows.push_back(d);
+    rows.reserve(displayRows.size());
+    for (std::int64_t d : displayRows)
+        if (const ResultRow* row = m_model->row(d)) rows.push_back(*row);
+    putOnClipboard(ResultCopy::column(m_clickedColumn, rows));
+}
+
+void ResultGridView::exportRows(ResultExport::Format format) {
+    const ResultSetModel* r = m_model->result();
+    if (!r || !onExport) return;
+    onExport(format, {ExportSheet{u"Results"_s, r->columns, m_model->displayedRowValues()}});
+}
+
+void ResultGridView::buildMenu() {
+    m_menu = new QMenu(this);
+    const struct {
+        const char16_t* title;
+        CopyFormat format;
+        QKeySequence keys;
+    } copies[] = {
+        {u"Copy", CopyFormat::tsv, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {u"Copy with Headers", CopyFormat::tsvHeader, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+        {u"Copy as CSV", CopyFormat::csv, {}},
+        {u"Copy as JSON", CopyFormat::json, {}},
+        {u"Copy as INSERT", CopyFormat::insert, {}},
+    };
+    for (const auto& c : copies) {
+        QAction* action = m_menu->addAction(QString::fromUtf16(c.title));
+        action->setData(int(c.format));
+        action->setShortcut(c.keys);
+        // Shown in the menu only: the keys reach the grid through its table.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this,
+                [this, action] { copyRows(copyFormat(action->data().toInt()).value_or(CopyFormat::tsv)); });
+    }
+    QAction* cell = m_menu->addAction(u"Copy Cell"_s);
+    cell->setObjectName(u"copyCell"_s);
+    connect(cell, &QAction::triggered, this, &ResultGridView::copyCell);
+    QAction* column = m_menu->addAction(u"Copy Column"_s);
+    column->setObjectName(u"copyColumn"_s);
+    connect(column, &QAction::triggered, this, &ResultGridView::copyColumn);
+    m_menu->addSeparator();
+    const struct {
+        const char16_t* title;
+        ResultExport::Format format;
+    } exports[] = {
+        {u"Export as CSV…", ResultExport::Format::csv},
+        {u"Export as Excel (.xlsx)…", ResultExport::Format::xlsx},
+        {u"Export as JSON…", ResultExport::Format::json},
+    };
+    for (const auto& e : exports) {
+        QAction* action = m_menu->addAction(QString::fromUtf16(e.title));
+        const auto format = e.format;
+        connect(action, &QAction::triggered, this, [this, format] { exportRows(format); });
+    }
+}
+
+void ResultGridView::updateMenu() {
+    const bool any = m_model->result() != nullptr;
+    for (QAction* action : m_menu->actions()) {
+        if (action->isSeparator()) continue;
+        bool enabled = any;
+        if (action->objectName() == u"copyCell")
+            enabled = any && m_clickedColumn >= 0 && m_clickedRow >= 0;
+        else if (action->objectName() == u"copyColumn")
+            enabled = any && m_clickedColumn >= 0;
+        action->setEnabled(enabled);
+    }
+}
+
+void ResultGridView::openCell(int row, int column) {
+    const ResultSetModel* r = m_model->result();
+    if (!r || row < 0 || column < 0 || column >= int(r->columns.size())) return;
+    const SQLValue* v = m_model->value(row, column);
+    if (!v) return;
+    CellEditorWindow::show({r->columns[size_t(column)].name, ResultCopy::pretty(ResultCopy::text(*v))}, this);
+}
+
+} // namespace orvek

@@ -1,0 +1,113 @@
+#pragma once
+// The read-only grid of one result set: a table of its rows behind the row numbers, drawing every
+// cell itself (text, NULL, numbers to the right, data bars, find hits, the cell selection), sorting
+// locally by a header click or asking its host to sort, applying the pane's find state, selecting
+// cells through GridCellSelector, copying in five forms and opening a cell's whole value on a
+// double click. Main thread only.
+
+#include "AppLogic/Results/ResultAnalysis.h"
+#include "AppLogic/Results/ResultExport.h"
+#include "AppLogic/Results/ResultSearch.h"
+#include "StudioUI/Results/CopyFormat.h"
+#include "StudioUI/Results/FindInResults.h"
+#include "StudioUI/Results/GridCellSelector.h"
+#include "StudioUI/Results/ResultExporter.h"
+#include "StudioUI/Results/ResultGridModel.h"
+
+#include <QHash>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QMenu;
+
+namespace orvek {
+
+class ResultTableView;
+
+class ResultGridView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Hit { none, match, current };
+
+    explicit ResultGridView(QWidget* parent = nullptr);
+    ~ResultGridView() override;
+
+    // The result set, read afresh on every call (null: nothing to show).
+    void setSource(ResultGridModel::Source source);
+
+    // Present: the host sorts and the grid keeps the incoming order.
+    std::function<void(std::int64_t column, bool ascending)> onSort;
+    std::function<void(std::int64_t cells, std::int64_t rows)> onSearchCount;
+    std::function<void()> onFind;
+    std::function<void(const GridSelection&)> onSelection;
+    // The context menu's export items; absent: they do nothing.
+    std::function<void(ResultExport::Format, std::vector<ExportSheet>)> onExport;
+
+    void setDataBars(bool on);
+    bool dataBars() const { return m_dataBars; }
+    // The whole refresh: columns, rows, find; cheap when nothing changed.
+    void refresh(std::optional<FindInResults> search);
+
+    ResultTableView* table() const { return m_table; }
+    ResultGridModel* model() const { return m_model; }
+    GridCellSelector& selector() { return m_selector; }
+    const GridCellSelector& selector() const { return m_selector; }
+    QMenu* menu() const { return m_menu; }
+    std::optional<std::int64_t> focusColumn() const { return m_focusColumn; }
+    std::optional<std::int64_t> sortColumn() const { return m_sortColumn; }
+    const std::vector<ResultCellMatch>& matches() const { return m_matchList; }
+
+    // Drawing.
+    Hit hit(std::int64_t displayRow, std::int64_t modelColumn) const;
+    bool selected(std::int64_t displayRow, std::int64_t modelColumn) const;
+    std::optional<DataBarScale::Bar> bar(std::int64_t displayRow, std::int64_t modelColumn);
+
+    // Width of a column with this name: 8 per character + 24, within 70…320.
+    static int columnWidth(const QString& name);
+
+    // Copies (to the clipboard as plain text).
+    void copyRows(CopyFormat format);
+    QString copyText(CopyFormat format) const;
+    // The clicked cell for the context menu (display row, model column), set by a right press.
+    void setClicked(int row, int column);
+    void copyCell();
+    void copyColumn();
+    void exportRows(ResultExport::Format format);
+    void updateMenu();
+    void sortBy(int modelColumn);
+    void openCell(int displayRow, int modelColumn);
+    void columnMoved();
+    void reportSelection();
+
+private:
+    void computeDisplayRows();
+    void goToCurrentMatch();
+    void buildMenu();
+
+    ResultGridModel* m_model = nullptr;
+    ResultTableView* m_table = nullptr;
+    GridCellSelector m_selector;
+    QMenu* m_menu = nullptr;
+
+    bool m_hasResult = false;
+    std::int64_t m_resultID = 0;
+    std::vector<ResultColumn> m_columns;
+    std::int64_t m_rowCount = 0;
+    std::optional<FindInResults> m_search;
+    std::optional<std::int64_t> m_focusColumn;
+    bool m_dataBars = false;
+    std::map<std::int64_t, std::optional<DataBarScale>> m_scales;
+    std::optional<std::int64_t> m_sortColumn;
+    bool m_ascending = true;
+    QSet<ResultCellMatch> m_matched;
+    std::vector<ResultCellMatch> m_matchList;
+    std::optional<ResultCellMatch> m_currentMatch;
+    int m_clickedRow = -1;
+    int m_clickedColumn = -1;
+};
+
+} // namespace orvek

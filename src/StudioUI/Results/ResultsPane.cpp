@@ -1,0 +1,525 @@
+#include "StudioUI/Results/ResultsPane.h"
+
+#include "AppLogic/Layout/PaneLayout.h"
+#include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "OrvekUI/Plans/PlanView.h"
+#include "StudioUI/Results/FindInResultsBar.h"
+#include "StudioUI/Results/MessagesList.h"
+#include "StudioUI/Results/PaneIconButton.h"
+#include "StudioUI/Results/PaneOptionsMenu.h"
+#include "StudioUI/Results/ResultGridHost.h"
+#include "StudioUI/Results/ResultGridView.h"
+#include "StudioUI/Window/PinMenuItems.h"
+#include "ToolsUI/Results/ResultAnalysisMenu.h"
+#include "ToolsUI/Results/SelectionSummaryBar.h"
+#include "ToolsUI/Statistics/StatisticsView.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+// A tab of the row: its title, a red dot when it carries a badge, the accent band when selected.
+class ResultsTabButton : public QToolButton {
+public:
+    ResultsTabButton(const QString& title, bool badge, QWidget* parent)
+        : QToolButton(parent)
+        , m_badge(badge) {
+        setText(title);
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(title);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics m(font());
+        return {m.horizontalAdvance(text()) + 16 + (m_badge ? 10 : 0), m.height() + 6};
+    }
+    bool badge() const { return m_badge; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        if (isChecked()) {
+            QColor band = palette().color(QPalette::Highlight);
+            band.setAlphaF(0.18f);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 5, 5);
+            p.fillPath(path, band);
+        }
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics m(font());
+        const int w = m.horizontalAdvance(text());
+        p.drawText(QRect(8, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (m_badge) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(220, 50, 47));
+            p.drawEllipse(QRectF(8 + w + 4, (height() - 6) / 2.0, 6, 6));
+        }
+    }
+
+private:
+    bool m_badge = false;
+};
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    line->setFixedHeight(1);
+    return line;
+}
+
+} // namespace
+
+ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_in(std::move(inputs))
+    , m_run(m_in.run)
+    , m_dataBars(m_in.dataBars ? m_in.dataBars : &PersistedToggle::dataBars()) {
+    exportContext.window = this;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    m_tabs = new QHBoxLayout;
+    m_tabs->setSpacing(4);
+    row->addLayout(m_tabs);
+    row->addStretch(1);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(48, 8);
+    row->addWidget(m_progress);
+    m_status = new QLabel(this);
+    m_status->setForegroundRole(QPalette::PlaceholderText);
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.9);
+    m_status->setFont(caption);
+    row->addWidget(m_status);
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(4);
+    row->addLayout(m_actions);
+
+    m_findButton = new PaneIconButton(
+        u"magnifyingglass"_s, u"Find in results (Ctrl+F in the grid)"_s, [this] { setShowFind(!m_showFind); },
+        this);
+    m_actions->addWidget(m_findButton);
+    m_exportButton = new QToolButton(this);
+    m_exportButton->setText(u"Export"_s);
+    m_exportButton->setAutoRaise(true);
+    m_exportButton->setPopupMode(QToolButton::InstantPopup);
+    auto* exportMenu = new QMenu(m_exportButton);
+    connect(exportMenu->addAction(u"Export as CSV…"_s), &QAction::triggered, this,
+            [this] { exportCurrent(ResultExport::Format::csv); });
+    connect(exportMenu->addAction(u"Export as Excel (.xlsx)…"_s), &QAction::triggered, this,
+            [this] { exportCurrent(ResultExport::Format::xlsx); });
+    connect(exportMenu->addAction(u"Export All Result Sets as Excel…"_s), &QAction::triggered, this,
+            [this] { exportAll(); });
+    connect(exportMenu->addAction(u"Export as JSON…"_s), &QAction::triggered, this,
+            [this] { exportCurrent(ResultExport::Format::json); });
+    m_exportButton->setMenu(exportMenu);
+    m_actions->addWidget(m_exportButton);
+    if (m_in.panes) {
+        QPointer<PaneLayout> panes(m_in.panes);
+        m_options = new PaneOptionsMenu(
+            [this, panes](QMenu* menu) {
+                if (!panes) return;
+                PinMenuItems::add(menu, panes->resultsPinned(), [panes](bool pinned) {
+                    if (panes) panes->setResultsPinned(pinned);
+                });
+                menu->addSeparator();
+                connect(menu->addAction(u"Hide Results  Shift+Ctrl+R"_s), &QAction::triggered, this, [this] {
+                    if (m_in.onHide) m_in.onHide();
+                });
+            },
+            this);
+        row->addWidget(m_options);
+        m_hide = new PaneIconButton(
+            u"minus"_s, u"Hide the results (Shift+Ctrl+R shows them again)"_s,
+            [this] {
+                if (m_in.onHide) m_in.onHide();
+            },
+            this);
+        row->addWidget(m_hide);
+    }
+    column->addLayout(row);
+    column->addWidget(divider(this));
+
+    m_findBar = new FindInResultsBar(this);
+    m_findBar->onChange = [this](FindInResults find) { setFind(std::move(find)); };
+    m_findBar->onClose = [this] { setShowFind(false); };
+    column->addWidget(m_findBar);
+    m_findDivider = divider(this);
+    column->addWidget(m_findDivider);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(0);
+    column->addLayout(m_body, 1);
+    m_summaryDivider = divider(this);
+    column->addWidget(m_summaryDivider);
+    m_summary = new SelectionSummaryBar(this);
+    column->addWidget(m_summary);
+
+    m_grid = new ResultGridView(this);
+    m_grid->onSearchCount = [this](std::int64_t cells, std::int64_t rows) {
+        m_findCount = {cells, rows};
+        m_findBar->show(m_find, cells, rows);
+    };
+    m_grid->onFind = [this] { setShowFind(true); };
+    m_grid->onSelection = [this](const GridSelection& s) {
+        m_gridSelection = s;
+        updateSummary();
+    };
+    m_grid->onExport = [this](ResultExport::Format format, std::vector<ExportSheet> sheets) {
+        exportSheets(format, std::move(sheets));
+    };
+    m_grid->setDataBars(m_dataBars->isOn());
+    m_body->addWidget(m_grid);
+    m_messages = new MessagesList(this);
+    m_messages->onJumpToLine = [this](int line) {
+        if (m_in.onJumpToLine) m_in.onJumpToLine(line);
+    };
+    if (m_in.onDeclare) m_messages->onDeclare = m_in.onDeclare;
+    m_body->addWidget(m_messages);
+
+    connect(m_dataBars, &PersistedToggle::isOnChanged, this, [this] {
+        m_grid->setDataBars(m_dataBars->isOn());
+        if (m_host) m_host->setDataBars(m_dataBars->isOn());
+    });
+    if (m_run) {
+        m_resultCount = m_run->results().size();
+        m_planCount = m_run->planDocuments().size();
+        m_running = m_run->isRunning();
+        connect(m_run, &QueryRunModel::resultsChanged, this, &ResultsPane::resultsChanged);
+        connect(m_run, &QueryRunModel::messagesChanged, this, [this] {
+            m_messages->sync();
+            rebuildTabRow();
+            updateStatus();
+        });
+        connect(m_run, &QueryRunModel::planDocumentsChanged, this, &ResultsPane::planDocumentsChanged);
+        connect(m_run, &QueryRunModel::statisticsReportChanged, this, [this] {
+            delete m_statistics;
+            m_statistics = nullptr;
+            rebuildTabRow();
+            updateContent();
+        });
+        connect(m_run, &QueryRunModel::isRunningChanged, this, &ResultsPane::runningChanged);
+        connect(m_run, &QueryRunModel::elapsedChanged, this, &ResultsPane::updateStatus);
+        QPointer<QueryRunModel> source = m_run;
+        m_messages->setSource(
+            [source]() -> const std::vector<RunMessage>* { return source ? &source->messages() : nullptr; });
+    }
+    QPointer<QueryRunModel> run = m_run;
+    m_grid->setSource([this, run]() -> const ResultSetModel* {
+        if (!run || !namesResult(m_tab)) return nullptr;
+        return &run->results()[size_t(m_tab)];
+    });
+    rebuildTabRow();
+    updateContent();
+}
+
+ResultsPane::~ResultsPane() {
+    if (m_run) disconnect(m_run, nullptr, this, nullptr);
+    m_messages->setSource({});
+    m_grid->onSearchCount = nullptr;
+    m_grid->onSelection = nullptr;
+    m_grid->onFind = nullptr;
+    m_grid->setSource({});
+    delete m_host;
+    m_host = nullptr;
+}
+
+bool ResultsPane::namesResult(int tag) const {
+    return m_run && tag >= 0 && tag < int(m_run->results().size());
+}
+
+void ResultsPane::setTab(int tag) {
+    if (tag == m_tab) return;
+    m_tab = tag;
+    m_gridSelection = GridSelection{};
+    rebuildTabRow();
+    updateContent();
+}
+
+void ResultsPane::setShowFind(bool on) {
+    if (!on) m_find.current.reset();
+    if (on == m_showFind && on) return;
+    m_showFind = on;
+    updateContent();
+}
+
+void ResultsPane::setFind(FindInResults find) {
+    m_find = std::move(find);
+    m_findBar->show(m_find, m_findCount.first, m_findCount.second);
+    updateContent();
+}
+
+void ResultsPane::resultsChanged() {
+    const size_t n = m_run->results().size();
+    if (n != m_resultCount) {
+        m_resultCount = n;
+        if (n > 0 && m_tab < 0)
+            setTab(0);
+        else if (n == 0)
+            setTab(messagesTag);
+    }
+    rebuildTabRow();
+    updateContent();
+}
+
+void ResultsPane::planDocumentsChanged() {
+    const size_t n = m_run->planDocuments().size();
+    delete m_plan;
+    m_plan = nullptr;
+    if (n != m_planCount) {
+        m_planCount = n;
+        if (n > 0 && m_run->results().empty()) setTab(planTag);
+    }
+    rebuildTabRow();
+    updateContent();
+}
+
+void ResultsPane::runningChanged() {
+    const bool running = m_run->isRunning();
+    if (running != m_running) {
+        m_running = running;
+        if (running) {
+            setTab(messagesTag);
+        } else if (m_run->results().empty()) {
+            for (const RunMessage& m : m_run->messages())
+                if (m.kind == RunMessage::Kind::error) {
+                    setTab(messagesTag);
+                    break;
+                }
+        }
+    }
+    rebuildTabRow();
+    updateContent();
+}
+
+std::vector<ResultsPane::TabButton> ResultsPane::tabButtons() const {
+    std::vector<TabButton> out;
+    if (!m_run) return {{u"Messages"_s, messagesTag, false}};
+    const auto& results = m_run->results();
+    for (const ResultSetModel& r : results)
+        out.push_back({ResultAnalysis::tabTitle(r, std::int64_t(results.size())), int(r.id), false});
+    bool errors = false;
+    for (const RunMessage& m : m_run->messages())
+        if (m.kind == RunMessage::Kind::error) {
+            errors = true;
+            break;
+        }
+    out.push_back({u"Messages"_s, messagesTag, errors});
+    if (!m_run->planDocuments().empty()) out.push_back({u"Execution plan"_s, planTag, false});
+    if (!m_run->statisticsReport().isEmpty()) out.push_back({u"Statistics"_s, statisticsTag, false});
+    return out;
+}
+
+QToolButton* ResultsPane::tabButton(int tag) const {
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (auto* b = qobject_cast<QToolButton*>(m_tabs->itemAt(i)->widget()))
+            if (b->property("tag").toInt() == tag) return b;
+    return nullptr;
+}
+
+void ResultsPane::rebuildTabRow() {
+    const std::vector<TabButton> tabs = tabButtons();
+    if (tabs != m_shownTabs) {
+        m_shownTabs = tabs;
+        while (QLayoutItem* item = m_tabs->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const TabButton& t : tabs) {
+            auto* b = new ResultsTabButton(t.title, t.badge, this);
+            b->setProperty("tag", t.tag);
+            const int tag = t.tag;
+            connect(b, &QToolButton::clicked, this, [this, tag] { setTab(tag); });
+            m_tabs->addWidget(b);
+        }
+    }
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (auto* b = qobject_cast<QToolButton*>(m_tabs->itemAt(i)->widget()))
+            b->setChecked(b->property("tag").toInt() == m_tab);
+
+    const bool running = m_run && m_run->isRunning();
+    const bool anyResult = m_run && !m_run->results().empty();
+    m_progress->setVisible(running);
+    m_findButton->setVisible(anyResult);
+    m_exportButton->setVisible(anyResult);
+    m_exportButton->setEnabled(!running);
+    m_exportButton->setToolTip(
+        m_tab < 0 ? u"Choose a result tab to export it, or export every result set as Excel"_s
+                  : u"Export the results"_s);
+    const bool wantsAnalysis = anyResult && namesResult(m_tab);
+    if (!wantsAnalysis || (m_analysis && m_analysis->property("tag").toInt() != m_tab)) {
+        delete m_analysis;
+        m_analysis = nullptr;
+    }
+    if (wantsAnalysis && !m_analysis) {
+        m_analysis = new ResultAnalysisMenu(
+            m_run, m_tab, m_dataBars, [this](std::int64_t index) { setTab(int(index)); }, this);
+        m_analysis->setProperty("tag", m_tab);
+        m_actions->insertWidget(1, m_analysis);
+    }
+    updateStatus();
+}
+
+QString ResultsPane::elapsedText(std::chrono::milliseconds elapsed) {
+    const std::int64_t ms = elapsed.count();
+    QStringList parts;
+    if (ms / 1000 > 0) parts.append(QLocale().toString(qlonglong(ms / 1000)) + u"s"_s);
+    if (ms % 1000 > 0 || parts.isEmpty()) parts.append(QString::number(ms % 1000) + u"ms"_s);
+    return parts.join(u' ');
+}
+
+QString ResultsPane::status() const {
+    if (!m_run) return {};
+    const QLocale locale;
+    if (namesResult(m_tab)) {
+        const ResultSetModel& r = m_run->results()[size_t(m_tab)];
+        QString text = r.isCapped() ? u"Showing first "_s + locale.toString(qlonglong(r.rows.size())) +
+                                          u" of "_s + locale.toString(qlonglong(r.totalRows))
+                                    : locale.toString(qlonglong(r.totalRows));
+        text += u" rows"_s;
+        if (const auto elapsed = m_run->elapsed()) text += u" · "_s + elapsedText(*elapsed);
+        return text;
+    }
+    const auto& messages = m_run->messages();
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+        if (it->kind == RunMessage::Kind::timing) return it->text;
+    return {};
+}
+
+void ResultsPane::updateStatus() {
+    m_status->setText(status());
+}
+
+void ResultsPane::updateSummary() {
+    const bool shown =
+        m_run && !m_run->isRunning() && namesResult(m_tab) && !m_run->results()[size_t(m_tab)].rows.empty();
+    m_summary->setVisible(shown);
+    m_summaryDivider->setVisible(shown);
+    if (shown) m_summary->show(m_run->results()[size_t(m_tab)], m_gridSelection);
+}
+
+void ResultsPane::updateContent() {
+    QWidget* next = m_messages;
+    const bool result = namesResult(m_tab);
+    const bool readOnlyGrid = result && !m_in.editing;
+    if (result && m_in.editing) {
+        if (!m_host || m_hostTab != m_tab) {
+            delete m_host;
+            m_host = new ResultGridHost(
+                m_in.editing->model, m_in.editing->tab, m_run, m_tab, m_dataBars->isOn(),
+                [this](const GridSelection& s) {
+                    m_gridSelection = s;
+                    updateSummary();
+                },
+                this);
+            // The host's grid menu exports the way the pane's own grid does.
+            m_host->grid()->onExport = m_grid->onExport;
+            m_hostTab = m_tab;
+            m_body->addWidget(m_host);
+        }
+        m_host->refresh();
+        next = m_host;
+    } else if (readOnlyGrid) {
+        next = m_grid;
+    } else if (m_tab == planTag && m_run && !m_run->planDocuments().empty()) {
+        if (!m_plan) {
+            PlanView::Inputs plan;
+            plan.documents = m_run->planDocuments();
+            plan.onSave = m_in.onSavePlan;
+            plan.onOpenScript = m_in.onOpenScript;
+            plan.indexAdvice = m_in.indexAdvice;
+            // The run before the last one: what the comparison sets these plans against.
+            plan.previous = m_run->previousPlanDocuments();
+            m_plan = new PlanView(std::move(plan), this);
+            m_body->addWidget(m_plan);
+        }
+        next = m_plan;
+    } else if (m_tab == statisticsTag && m_run && !m_run->statisticsReport().isEmpty()) {
+        if (!m_statistics) {
+            m_statistics = new StatisticsView(m_run->statisticsReport(), false, this);
+            m_body->addWidget(m_statistics);
+        }
+        next = m_statistics;
+    }
+    if (!result && m_host) {
+        delete m_host;
+        m_host = nullptr;
+        m_hostTab = -100;
+    }
+    const bool findShown = readOnlyGrid && m_showFind;
+    m_findBar->setVisible(findShown);
+    m_findDivider->setVisible(findShown);
+    if (findShown) m_findBar->show(m_find, m_findCount.first, m_findCount.second);
+    // The grid follows the selected result set (its source reads `m_tab`).
+    m_grid->refresh(readOnlyGrid && m_showFind ? std::optional<FindInResults>(m_find) : std::nullopt);
+    for (QWidget* w : {static_cast<QWidget*>(m_grid), static_cast<QWidget*>(m_messages), m_plan, m_statistics,
+                       static_cast<QWidget*>(m_host)})
+        if (w) w->setVisible(w == next);
+    m_current = next;
+    updateSummary();
+}
+
+QString ResultsPane::sheetName(std::int64_t index) const {
+    const auto& results = m_run->results();
+    return ResultAnalysis::tabTitle(results[size_t(index)], std::int64_t(results.size())).left(31);
+}
+
+std::optional<ExportSheet> ResultsPane::currentSheet() const {
+    if (!namesResult(m_tab)) return std::nullopt;
+    const ResultSetModel& r = m_run->results()[size_t(m_tab)];
+    return ExportSheet{sheetName(m_tab), r.columns, r.rows};
+}
+
+std::vector<ExportSheet> ResultsPane::allSheets() const {
+    std::vector<ExportSheet> out;
+    if (!m_run) return out;
+    for (size_t i = 0; i < m_run->results().size(); ++i)
+        out.push_back({sheetName(std::int64_t(i)), m_run->results()[i].columns, m_run->results()[i].rows});
+    return out;
+}
+
+void ResultsPane::exportCurrent(ResultExport::Format format) {
+    auto sheet = currentSheet();
+    if (!sheet) return;
+    std::vector<ExportSheet> sheets;
+    sheets.push_back(std::move(*sheet));
+    exportSheets(format, std::move(sheets));
+}
+
+void ResultsPane::exportAll() {
+    exportSheets(ResultExport::Format::xlsx, allSheets());
+}
+
+void ResultsPane::exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets) {
+    ResultExportContext context = exportContext;
+    if (!context.window) context.window = window();
+    ResultExporter::exportSheets(format, std::move(sheets), std::move(context));
+}
+
+ResultGridView* ResultsPane::grid() const {
+    return m_host ? m_host->grid() : m_grid;
+}
+
+} // namespace orvek

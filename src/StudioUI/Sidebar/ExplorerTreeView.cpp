@@ -1,0 +1,231 @@
+#include "StudioUI/Sidebar/ExplorerTreeView.h"
+
+#include "StudioUI/Sidebar/ExplorerRowModel.h"
+#include "StudioUI/Sidebar/ExplorerRowView.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QVariantAnimation>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+class RowDelegate : public QStyledItemDelegate {
+public:
+    RowDelegate(ExplorerTreeView* view, ObjectExplorerModel* explorer)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+        , m_explorer(explorer) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!m_explorer) return;
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        opt.features &= ~QStyleOptionViewItem::HasDisplay;
+        // The selection and hover background of the style, then the row's own drawing.
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())
+            ->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        const bool selected = option.state & QStyle::State_Selected;
+        ExplorerRowView::paint(*painter, *m_explorer, m_view->rows()->row(index.row()), QRectF(option.rect),
+                               option.font, option.palette, selected, m_view->pulseOpacity());
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const ExplorerRow& row = m_view->rows()->row(index.row());
+        const int width = m_view->viewport()->width();
+        return QSize(width, ExplorerRowView::height(row, width, option.font));
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (!m_explorer || !index.isValid()) return false;
+        const QString text = ExplorerRowView::tooltip(*m_explorer, m_view->rows()->row(index.row()),
+                                                      QRectF(option.rect), option.font, event->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        // Names come from servers and users: never read as markup.
+        QToolTip::showText(event->globalPos(),
+                           u"<p style='white-space:pre-wrap'>"_s + text.toHtmlEscaped() + u"</p>"_s,
+                           view->viewport(), option.rect);
+        return true;
+    }
+
+private:
+    ExplorerTreeView* m_view;
+    QPointer<ObjectExplorerModel> m_explorer;
+};
+
+} // namespace
+
+ExplorerTreeView::ExplorerTreeView(ObjectExplorerModel* explorer, QWidget* parent)
+    : QTreeView(parent)
+    , m_explorer(explorer) {
+    m_rows = new ExplorerRowModel(explorer, this);
+    setModel(m_rows);
+    setItemDelegate(new RowDelegate(this, explorer));
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setIndentation(0);
+    setUniformRowHeights(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    setAccessibleName(u"Object Explorer"_s);
+    m_pulseAnimation = new QVariantAnimation(this);
+    m_pulseAnimation->setDuration(1400);
+    m_pulseAnimation->setStartValue(1.0);
+    m_pulseAnimation->setKeyValueAt(0.5, 0.3);
+    m_pulseAnimation->setEndValue(1.0);
+    m_pulseAnimation->setLoopCount(-1);
+    m_pulseAnimation->setEasingCurve(QEasingCurve::InOutSine);
+    connect(m_pulseAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_pulse = v.toDouble();
+        viewport()->update();
+    });
+    connect(m_rows, &ExplorerRowModel::synced, this, [this] {
+        updatePulse();
+        viewport()->update();
+    });
+    updatePulse();
+}
+
+void ExplorerTreeView::updatePulse() {
+    bool any = false;
+    if (m_explorer)
+        for (const auto& s : m_explorer->servers())
+            if (m_explorer->connectionState(s.id()).kind == ConnectionState::Kind::connecting) any = true;
+    if (any && m_pulseAnimation->state() != QAbstractAnimation::Running) m_pulseAnimation->start();
+    if (!any) {
+        m_pulseAnimation->stop();
+        m_pulse = 1.0;
+    }
+}
+
+QStringList ExplorerTreeView::selectedIDs() const {
+    QList<int> rowsSelected;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rowsSelected << index.row();
+    std::sort(rowsSelected.begin(), rowsSelected.end());
+    QStringList ids;
+    for (int r : rowsSelected)
+        ids << m_rows->row(r).id;
+    return ids;
+}
+
+void ExplorerTreeView::selectOnly(const QString& id) {
+    const int r = m_rows->indexOf(id);
+    if (r < 0) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_rows->index(r);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+QStringList ExplorerTreeView::menuIDs(int row) const {
+    if (row < 0) return {};
+    const QModelIndex index = m_rows->index(row);
+    if (selectionModel()->isSelected(index)) return selectedIDs();
+    return {m_rows->row(row).id};
+}
+
+QRect ExplorerTreeView::rowRect(int row) const {
+    return visualRect(m_rows->index(row));
+}
+
+void ExplorerTreeView::keyPressEvent(QKeyEvent* event) {
+    if (keyHandler && keyHandler(event)) {
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        const QStringList ids = selectedIDs();
+        if (!ids.isEmpty()) {
+            Q_EMIT primaryAction(ids);
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void ExplorerTreeView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && m_explorer && event->button() == Qt::LeftButton) {
+        const ExplorerRow& row = m_rows->row(index.row());
+        const auto g = ExplorerRowView::layout(*m_explorer, row, QRectF(visualRect(index)), font());
+        if (row.kind == ExplorerRow::Kind::node && row.node && g.chevron.contains(event->position())) {
+            const ExplorerNode node = *row.node;
+            m_explorer->setExpanded(node, !m_explorer->isExpanded(node), true);
+            event->accept();
+            return;
+        }
+        if (row.kind == ExplorerRow::Kind::error && g.retry.contains(event->position())) {
+            if (const auto node = m_explorer->find(row.nodeID); node && onRetry) onRetry(*node);
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void ExplorerTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || event->button() != Qt::LeftButton) {
+        QTreeView::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QStringList ids = menuIDs(index.row());
+    Q_EMIT primaryAction(ids);
+    event->accept();
+}
+
+void ExplorerTreeView::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index = indexAt(event->pos());
+    Q_EMIT contextMenuRequested(menuIDs(index.isValid() ? index.row() : -1), event->globalPos());
+    event->accept();
+}
+
+bool ExplorerTreeView::viewportEvent(QEvent* event) {
+    return QTreeView::viewportEvent(event);
+}
+
+void ExplorerTreeView::startDrag(Qt::DropActions supported) {
+    // One item: the row under the drag, looked up again now.
+    const QModelIndex index = currentIndex();
+    if (!index.isValid()) return;
+    const QString text = m_rows->dragText(m_rows->row(index.row()).id);
+    if (text.isEmpty()) return;
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    drag->setMimeData(mime);
+    drag->exec(supported & Qt::CopyAction ? Qt::CopyAction : supported);
+}
+
+} // namespace orvek

@@ -1,0 +1,55 @@
+#include "StudioUI/Tabs/AIMenuItems.h"
+
+#include "AppLogic/AI/AIAssistantSettings.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Window/AIHub.h"
+#include "StudioUI/Window/EditorControllers.h"
+#include "StudioUI/Window/EditorHub.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek::AIMenuItems {
+
+namespace {
+
+void follow(QMenu* submenu, EditorHub& hub) {
+    AIHub* ai = hub.assistant;
+    submenu->menuAction()->setVisible(ai && ai->settings().isReady());
+}
+
+} // namespace
+
+QMenu* add(QMenu* menu, EditorHub& hub) {
+    auto* submenu = new QMenu(u"Ask AI"_s, menu);
+    menu->addMenu(submenu);
+    QPointer<EditorHub> weakHub(&hub);
+    for (AIAction action : AIActions::menuOrder) {
+        QAction* item = submenu->addAction(AIActions::title(action));
+        QObject::connect(item, &QAction::triggered, submenu, [weakHub, action] {
+            if (!weakHub || !weakHub->assistant) return;
+            EditorTabModel* tab = weakHub->model().selectedTab();
+            if (!tab || !tab->kind().isQuery()) return;
+            weakHub->assistant->ask(action, *weakHub, *tab, weakHub->controllers().existing(tab->id()));
+        });
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, submenu, [submenu, weakHub] {
+        if (weakHub) follow(submenu, *weakHub);
+    });
+    if (AIHub* ai = hub.assistant) {
+        AIAssistantSettings* settings = &ai->settings();
+        for (auto signal : {&AIAssistantSettings::isEnabledChanged, &AIAssistantSettings::verifiedChanged,
+                            &AIAssistantSettings::baseURLChanged, &AIAssistantSettings::modelChanged,
+                            &AIAssistantSettings::apiKeyChanged})
+            QObject::connect(settings, signal, submenu, [submenu, weakHub] {
+                if (weakHub) follow(submenu, *weakHub);
+            });
+    }
+    follow(submenu, hub);
+    return submenu;
+}
+
+} // namespace orvek::AIMenuItems

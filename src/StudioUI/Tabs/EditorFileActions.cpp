@@ -1,0 +1,236 @@
+#include "StudioUI/Tabs/EditorFileActions.h"
+
+#include "AppLogic/PlanFiles/PlanFiles.h"
+#include "AppLogic/Workspace/TabNaming.h"
+#include "StudioUI/DataTabs/GridEditPrompt.h"
+#include "StudioUI/Results/PlanTxActions.h"
+#include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Window/EditorAlerts.h"
+#include "StudioUI/Window/EditorControllers.h"
+#include "StudioUI/Window/EditorHub.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek::EditorFileActions {
+
+namespace {
+
+QString quoted(const QString& name) {
+    return u"\u201C"_s + name + u"\u201D"_s;
+}
+
+QString fileName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+QCoro::Task<> openTexts(QPointer<EditorHub> hub, QStringList paths) {
+    for (const QString& path : paths) {
+        if (!hub) co_return;
+        QCoro::Task<std::expected<TabRef, FileTabError>> opening = hub->model().openFile(path);
+        const auto opened = co_await std::move(opening);
+        if (opened || !hub) continue;
+        EditorAlerts::warn(u"Couldn't open "_s + quoted(fileName(path)), opened.error().text, hub->window());
+    }
+}
+
+QCoro::Task<> openFolderTask(QPointer<EditorHub> hub, QString folder) {
+    if (!hub) co_return;
+    QCoro::Task<> opening = hub->model().openFolder(folder);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> closeTabsTask(QPointer<EditorHub> hub, std::vector<QPointer<EditorTabModel>> tabs) {
+    if (!hub) co_return;
+    std::vector<EditorTabModel*> alive;
+    for (const auto& tab : tabs)
+        if (tab) alive.push_back(tab);
+    QCoro::Task<bool> closing = hub->model().closeTabs(std::move(alive), prompts(*hub));
+    co_await std::move(closing);
+}
+
+QCoro::Task<> resolveTask(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab, bool reload) {
+    if (!hub || !tab) co_return;
+    const QString title = tab->title();
+    if (!reload) {
+        QCoro::Task<> keeping = hub->model().keepMine(*tab);
+        co_await std::move(keeping);
+        co_return;
+    }
+    QCoro::Task<FileTabResult> reloading = hub->model().reloadFromDisk(*tab);
+    const FileTabResult result = co_await std::move(reloading);
+    if (result || !hub) co_return;
+    EditorAlerts::warn(u"Couldn't reload "_s + quoted(title), result.error().text, hub->window());
+}
+
+} // namespace
+
+FileKind kind(const QString& path) {
+    if (QFileInfo(path).suffix().toLower() == u"orvektrace"_s) return FileKind::trace;
+    if (PlanFiles::isPlanFile(path)) return FileKind::plan;
+    return FileKind::text;
+}
+
+void chooseAndOpen(EditorHub& hub) {
+    ModalFileRequest request;
+    request.kind = ModalFileRequest::Kind::openFiles;
+    request.title = u"Open"_s;
+    request.directory = hub.model().folderRoot().value_or(QString());
+    const QStringList paths = Modal::choose(request, hub.window());
+    if (!paths.isEmpty()) open(hub, paths);
+}
+
+void open(EditorHub& hub, const QStringList& paths) {
+    QStringList traces, plans, texts;
+    for (const QString& path : paths) {
+        switch (kind(path)) {
+        case FileKind::trace:
+            traces << path;
+            break;
+        case FileKind::plan:
+            plans << path;
+            break;
+        case FileKind::text:
+            texts << path;
+            break;
+        }
+    }
+    for (const QString& path : traces) {
+        if (hub.openTraceFile) {
+            hub.openTraceFile(path);
+            continue;
+        }
+        EditorAlerts::warn(u"Couldn't open "_s + quoted(fileName(path)),
+                           u"Trace documents open in the trace window, which isn't available here."_s,
+                           hub.window());
+    }
+    if (!plans.isEmpty()) {
+        showEditor(hub);
+        PlanTxActions::open(hub, plans);
+    }
+    if (!texts.isEmpty()) {
+        showEditor(hub);
+        openTexts(&hub, texts);
+    }
+}
+
+void showEditor(EditorHub& hub) {
+    QPointer<EditorHub> weak(&hub);
+    QTimer::singleShot(0, &hub, [weak] {
+        if (weak && weak->openWindow) weak->openWindow(u"editor"_s);
+    });
+}
+
+void chooseFolder(EditorHub& hub) {
+    ModalFileRequest request;
+    request.kind = ModalFileRequest::Kind::openFolder;
+    request.title = u"Open Folder"_s;
+    request.directory = hub.model().folderRoot().value_or(QString());
+    const QStringList paths = Modal::choose(request, hub.window());
+    if (paths.isEmpty()) return;
+    openFolderTask(&hub, paths.front());
+}
+
+std::optional<QString> askWhere(EditorHub& hub, const EditorTabModel& tab) {
+    ModalFileRequest request;
+    request.kind = ModalFileRequest::Kind::save;
+    request.title = u"Save As"_s;
+    if (const auto& file = tab.fileURL()) {
+        request.suggestedName = fileName(*file);
+        request.directory = QFileInfo(*file).absolutePath();
+    } else {
+        request.suggestedName = TabNaming::suggestedFileName(tab.title(), tab.language());
+        request.directory = hub.model().folderRoot().value_or(QString());
+    }
+    // Any type and no extension of the chooser's own: the proposed name carries it.
+    const QStringList paths = Modal::choose(request, hub.window());
+    if (paths.isEmpty()) return std::nullopt;
+    return paths.front();
+}
+
+QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
+    QPointer<EditorHub> weakHub(&hub);
+    QPointer<EditorTabModel> weakTab(&tab);
+    if (!saveAs && tab.fileURL()) {
+        const QString title = tab.title();
+        QCoro::Task<FileTabResult> saving = hub.model().save(tab);
+        const FileTabResult saved = co_await std::move(saving);
+        if (saved) co_return true;
+        if (weakHub)
+            EditorAlerts::warn(u"Couldn't save "_s + quoted(title), saved.error().text, weakHub->window());
+        co_return false;
+    }
+    const std::optional<QString> where = askWhere(hub, tab);
+    if (!where || !weakHub || !weakTab) co_return false;
+    QCoro::Task<FileTabResult> saving = weakHub->model().saveAs(*weakTab, *where);
+    const FileTabResult saved = co_await std::move(saving);
+    if (saved) co_return true;
+    if (weakHub)
+        EditorAlerts::warn(u"Couldn't save "_s + quoted(fileName(*where)), saved.error().text,
+                           weakHub->window());
+    co_return false;
+}
+
+CloseAnswer ask(EditorHub& hub, EditorTabModel& tab, CloseQuestion question) {
+    hub.model().setSelectedTabID(tab.id());
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::warning;
+    if (question == CloseQuestion::closeWithoutSaving) {
+        alert.text = u"Close "_s + quoted(tab.title()) + u" without saving?"_s;
+        alert.informativeText =
+            u"The query isn't saved to a file. Reopen Closed Tab (Ctrl+Shift+T) can still bring it back."_s;
+        alert.buttons = {u"Save As\u2026"_s, u"Close"_s, u"Cancel"_s};
+    } else {
+        alert.text = u"Save changes to "_s + quoted(tab.title()) + u"?"_s;
+        alert.informativeText = u"Your changes will be lost if you don't save them."_s;
+        alert.buttons = {u"Save"_s, u"Don't Save"_s, u"Cancel"_s};
+    }
+    const ModalAnswer answer = Modal::run(alert, hub.window());
+    if (answer.isButton(0)) return CloseAnswer::save;
+    if (answer.isButton(1)) return CloseAnswer::discard;
+    return CloseAnswer::cancel;
+}
+
+TabClosePrompts prompts(EditorHub& hub) {
+    QPointer<EditorHub> weakHub(&hub);
+    TabClosePrompts p;
+    p.settle = [weakHub](EditorTabModel& tab) -> QCoro::Task<bool> {
+        if (!weakHub) co_return false;
+        weakHub->model().setSelectedTabID(tab.id());
+        QCoro::Task<bool> settling = PlanTxActions::settle(*weakHub, tab, u"closing the tab"_s);
+        co_return co_await std::move(settling);
+    };
+    p.ask = [weakHub](EditorTabModel& tab, CloseQuestion question) -> QCoro::Task<CloseAnswer> {
+        if (!weakHub) co_return CloseAnswer::cancel;
+        co_return ask(*weakHub, tab, question);
+    };
+    p.save = [weakHub](EditorTabModel& tab) -> QCoro::Task<bool> {
+        if (!weakHub) co_return false;
+        QCoro::Task<bool> saving = save(*weakHub, tab, false);
+        co_return co_await std::move(saving);
+    };
+    p.didClose = [weakHub](EditorTabModel& tab) {
+        if (weakHub) weakHub->controllers().remove(tab.id());
+    };
+    p.settleEdits = [weakHub](EditorTabModel& tab) -> QCoro::Task<PendingEditsChoice> {
+        if (!weakHub) co_return PendingEditsChoice::cancel;
+        weakHub->model().setSelectedTabID(tab.id());
+        const QString summary = tab.pendingEditsSummary();
+        co_return GridEditPrompt::ask(tab.title(), summary, weakHub->window());
+    };
+    return p;
+}
+
+void closeTabs(EditorHub& hub, std::vector<EditorTabModel*> tabs) {
+    std::vector<QPointer<EditorTabModel>> guarded(tabs.begin(), tabs.end());
+    closeTabsTask(&hub, std::move(guarded));
+}
+
+void resolveConflict(EditorHub& hub, EditorTabModel& tab, bool reload) {
+    resolveTask(&hub, &tab, reload);
+}
+
+} // namespace orvek::EditorFileActions

@@ -1,0 +1,297 @@
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/DataTabs/DataBrowserView.h"
+#include "StudioUI/DataTabs/ERDiagramHost.h"
+#include "StudioUI/Results/PlanTabHost.h"
+#include "StudioUI/Tabs/CompareEditorsCache.h"
+#include "StudioUI/Tabs/CompareTabView.h"
+#include "StudioUI/Tabs/EditorMirrors.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tabs/TabStrip.h"
+#include "StudioUI/Window/EditorHub.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+// The 2-pixel accent line over the focused group's strip.
+class FocusBar : public QWidget {
+public:
+    explicit FocusBar(QWidget* parent)
+        : QWidget(parent) {
+        setFixedHeight(2);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Highlight);
+    }
+};
+
+} // namespace
+
+EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int group, QWidget* parent)
+    : QWidget(parent)
+    , m_hub(hub)
+    , m_views(views)
+    , m_group(group) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_focusBar = new FocusBar(this);
+    m_layout->addWidget(m_focusBar);
+    m_strip = new TabStrip(hub, group, this);
+    m_layout->addWidget(m_strip);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    m_layout->addWidget(divider);
+    m_stack = new QStackedWidget(this);
+    m_layout->addWidget(m_stack, 1);
+
+    EditorWindowModel& model = hub.model();
+    for (auto signal : {&EditorWindowModel::groupsChanged, &EditorWindowModel::selectedTabIDChanged,
+                        &EditorWindowModel::tabsChanged, &EditorWindowModel::focusedGroupChanged})
+        connect(&model, signal, this, [this] { update(); });
+    connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
+        pruneCompareViews();
+        prunePlanViews();
+    });
+    update();
+}
+
+QString EditorGroupView::identity(EditorHub& hub, int group, const EditorTabModel* tab) {
+    if (!tab) return {};
+    QString id = QString::number(group) + u'-' + tab->id().toString(QUuid::WithoutBraces).toUpper();
+    const bool query = !tab->browser() && !tab->planDocument() && !tab->compare() && tab->kind().isQuery();
+    if (query) id += (group == 1 && hub.model().isInBothGroups(*tab)) ? u"-true"_s : u"-false"_s;
+    return id;
+}
+
+QWidget* EditorGroupView::content() const {
+    return m_stack->currentWidget();
+}
+
+QList<EditorTabView*> EditorGroupView::tabViews() const {
+    QList<EditorTabView*> views;
+    for (int i = 0; i < m_stack->count(); ++i)
+        if (auto* view = qobject_cast<EditorTabView*>(m_stack->widget(i))) views << view;
+    return views;
+}
+
+void EditorGroupView::keep(EditorTabView* view) {
+    if (m_stack->indexOf(view) >= 0) return;
+    // Out of the other group's stack first, so no layout still lists it.
+    if (auto* other = qobject_cast<QStackedWidget*>(view->parentWidget())) other->removeWidget(view);
+    m_stack->addWidget(view);
+}
+
+void EditorGroupView::update() {
+    EditorWindowModel& model = m_hub.model();
+    m_focusBar->setVisible(model.isSplit() && model.focusedGroup() == m_group);
+    EditorTabModel* tab = m_group < model.groupCount() ? model.selectedTabInGroup(m_group) : nullptr;
+    m_identity = EditorGroupView::identity(m_hub, m_group, tab);
+    QWidget* content = contentFor(tab);
+    if (m_stack->currentWidget() != content) m_stack->setCurrentWidget(content);
+    dropERView(content);
+}
+
+QWidget* EditorGroupView::contentFor(EditorTabModel* tab) {
+    // The tab's own models first, then its kind; kinds whose views this window doesn't have yet show
+    // the placeholder.
+    if (tab && tab->compare()) return compareView(*tab);
+    if (tab && tab->kind() == EditorTabKind::erDiagram)
+        if (QWidget* view = erDiagramView(*tab)) return view;
+    if (tab && tab->browser()) return browserView(*tab);
+    if (tab && tab->planDocument()) return planView(*tab);
+    if (!tab || tab->browser() || tab->planDocument() || !tab->kind().isQuery()) return placeholder();
+    const std::shared_ptr<SQLEditorController> controller = m_hub.mirrors().controller(*tab, m_group);
+    EditorTabView* view = m_views.view(*tab, controller, m_stack);
+    keep(view);
+    return view;
+}
+
+QWidget* EditorGroupView::compareView(EditorTabModel& tab) {
+    pruneCompareViews();
+    QPointer<CompareTabView>& view = m_compareViews[tab.id()];
+    if (!view) {
+        view = new CompareTabView(*tab.compare(), m_hub.compareEditors().controller(tab), m_stack);
+        m_stack->addWidget(view);
+    }
+    return view;
+}
+
+void EditorGroupView::pruneCompareViews() {
+    for (auto it = m_compareViews.begin(); it != m_compareViews.end();) {
+        const EditorTabModel* tab = m_hub.model().tab(it->first);
+        if (it->second && tab && tab->compare()) {
+            ++it;
+            continue;
+        }
+        if (it->second) it->second->deleteLater();
+        it = m_compareViews.erase(it);
+    }
+}
+
+QWidget* EditorGroupView::erDiagramView(EditorTabModel& tab) {
+    if (m_erView && m_erTab == tab.id()) return m_erView;
+    if (!m_hub.erDiagrams) return nullptr;
+    QWidget* view = m_hub.erDiagrams->makeView(tab, m_stack);
+    if (!view) return nullptr;
+    dropERView(nullptr);
+    m_erView = view;
+    m_erTab = tab.id();
+    m_stack->addWidget(view);
+    return view;
+}
+
+void EditorGroupView::dropERView(QWidget* keep) {
+    if (!m_erView || m_erView == keep) return;
+    QWidget* gone = m_erView;
+    m_erView = nullptr;
+    m_stack->removeWidget(gone);
+    gone->hide();
+    // Later, as its own menu may be what switched tabs; dying, it hands its tab's scroll area back.
+    gone->deleteLater();
+}
+
+QWidget* EditorGroupView::browserView(EditorTabModel& tab) {
+    // Made afresh each time the tab comes to the front (its view states start over), kept while shown.
+    QPointer<QWidget>& view = m_browserViews[tab.id()];
+    if (view && m_stack->currentWidget() == view) return view;
+    for (auto& [id, other] : m_browserViews)
+        if (other && other != m_stack->currentWidget()) other->deleteLater();
+    std::erase_if(m_browserViews, [](const auto& entry) { return !entry.second; });
+    QPointer<QWidget>& fresh = m_browserViews[tab.id()];
+    fresh = new DataBrowserView(&m_hub.model(), &tab, tab.browser().get(), m_stack);
+    m_stack->addWidget(fresh);
+    return fresh;
+}
+
+void EditorGroupView::prunePlanViews() {
+    std::erase_if(m_planViews, [this](auto& entry) {
+        if (entry.second && m_hub.model().tab(entry.first)) return false;
+        if (entry.second) entry.second->deleteLater();
+        return true;
+    });
+}
+
+QWidget* EditorGroupView::planView(EditorTabModel& tab) {
+    // Kept while the tab lives, so its mode, selection and zoom are there when the tab comes back.
+    prunePlanViews();
+    QPointer<QWidget>& view = m_planViews[tab.id()];
+    if (!view) {
+        view = PlanTabHost::make(m_hub, tab, m_stack);
+        m_stack->addWidget(view);
+    }
+    return view;
+}
+
+QWidget* EditorGroupView::placeholder() {
+    if (m_placeholder) return m_placeholder;
+    auto* box = new QWidget(m_stack);
+    auto* stack = new QVBoxLayout(box);
+    stack->setSpacing(12);
+    stack->addStretch(1);
+    auto* note = new QLabel(u"No query tabs open."_s, box);
+    note->setForegroundRole(QPalette::PlaceholderText);
+    note->setAlignment(Qt::AlignCenter);
+    stack->addWidget(note);
+    auto* button = new QPushButton(u"New Query"_s, box);
+    button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    button->setToolTip(u"New Query (Ctrl+T)"_s);
+    stack->addWidget(button, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    connect(button, &QPushButton::clicked, this, [this] {
+        EditorWindowModel& model = m_hub.model();
+        model.focus(m_group);
+        const auto saved = model.connections();
+        model.newTab(saved.empty() ? std::nullopt : std::optional<QUuid>(saved.front().id), std::nullopt,
+                     QString());
+    });
+    m_placeholder = box;
+    m_stack->addWidget(box);
+    return box;
+}
+
+EditorGroupsArea::EditorGroupsArea(EditorHub& hub, QWidget* parent)
+    : QWidget(parent)
+    , m_hub(hub)
+    , m_views(hub) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    EditorWindowModel& model = hub.model();
+    connect(&model, &EditorWindowModel::groupsChanged, this, [this] {
+        layoutGroups();
+        m_hub.mirrors().prune();
+        m_views.prune();
+    });
+    connect(&model, &EditorWindowModel::tabsChanged, this, [this] { m_views.prune(); });
+    connect(&model, &EditorWindowModel::splitOrientationChanged, this, [this] { layoutGroups(); });
+    layoutGroups();
+}
+
+EditorGroupView* EditorGroupsArea::groupView(int group) const {
+    return group >= 0 && group < 2 ? m_groups[group].data() : nullptr;
+}
+
+void EditorGroupsArea::layoutGroups() {
+    const EditorWindowModel& model = m_hub.model();
+    const int count = model.isSplit() ? 2 : 1;
+    const bool down = model.splitOrientation() == SplitOrientation::down;
+    if (m_groups[0] && count == m_shownCount && (count == 1 || down == m_shownSplitDown)) return;
+    m_shownCount = count;
+    m_shownSplitDown = down;
+    // The first group stays through splits, so its tabs keep their views.
+    if (!m_groups[0]) {
+        m_groups[0] = new EditorGroupView(m_hub, m_views, 0, this);
+        m_layout->addWidget(m_groups[0]);
+    }
+    EditorGroupView* first = m_groups[0];
+    if (count == 1) {
+        if (EditorGroupView* second = m_groups[1]) {
+            // The second group's tabs join the first; their views go with them.
+            for (EditorTabView* view : second->tabViews())
+                first->keep(view);
+            delete second;
+        }
+        if (m_splitter) {
+            first->setParent(this);
+            m_layout->addWidget(first);
+            delete m_splitter;
+            m_splitter = nullptr;
+        }
+        first->setMinimumSize(0, 0);
+        first->show();
+        return;
+    }
+    if (!m_splitter) {
+        m_layout->removeWidget(first);
+        m_splitter = new QSplitter(this);
+        m_splitter->setChildrenCollapsible(false);
+        m_splitter->addWidget(first);
+        m_layout->addWidget(m_splitter);
+    }
+    m_splitter->setOrientation(down ? Qt::Vertical : Qt::Horizontal);
+    if (!m_groups[1]) {
+        m_groups[1] = new EditorGroupView(m_hub, m_views, 1, m_splitter);
+        m_splitter->addWidget(m_groups[1]);
+    }
+    for (EditorGroupView* group : {first, m_groups[1].data()}) {
+        group->setMinimumSize(down ? QSize(0, minimumGroupHeight) : QSize(minimumGroupWidth, 0));
+        group->show();
+    }
+    // Halves, whichever way the groups now stand.
+    m_splitter->setSizes({1, 1});
+}
+
+} // namespace orvek

@@ -1,0 +1,108 @@
+#pragma once
+// The middle of the editor window: one editor group, or two side by side or stacked when the window
+// is split. Each group is its tab strip over a stack of the views of its tabs, raising the selected
+// tab's, chosen by the tab's own models first, then its kind. A tab's view is made the first time the
+// tab shows and kept until the tab leaves (switching only raises it); splitting keeps the first group
+// and its views, and unsplitting hands the second group's views to the first. Groups, selection,
+// focus and orientation are the window model's; editors come from the controller caches.
+
+#include "StudioUI/Tabs/EditorTabViews.h"
+
+#include <QList>
+#include <QUuid>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <map>
+
+class QSplitter;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace orvek {
+
+class EditorHub;
+class EditorTabModel;
+class CompareTabView;
+class EditorTabView;
+class TabStrip;
+
+class EditorGroupView : public QWidget {
+    Q_OBJECT
+public:
+    EditorGroupView(EditorHub& hub, EditorTabViews& views, int group, QWidget* parent = nullptr);
+
+    int group() const { return m_group; }
+    TabStrip* strip() const { return m_strip; }
+    QWidget* focusBar() const { return m_focusBar; }
+    // What the group shows now: the selected tab's view or the placeholder.
+    QWidget* content() const;
+    // The tab views in this group's stack, the shown one and the ones kept for switching back.
+    QList<EditorTabView*> tabViews() const;
+    // Keeps a view in the stack without showing it.
+    void keep(EditorTabView* view);
+    // The content's identity: group, "-", the tab's identifier, and for query tabs "-" and whether the
+    // mirror is shown; empty for the placeholder.
+    const QString& identity() const { return m_identity; }
+
+    // The identity the content of a tab in a group carries.
+    static QString identity(EditorHub& hub, int group, const EditorTabModel* tab);
+
+private:
+    void update();
+    QWidget* contentFor(EditorTabModel* tab);
+    QWidget* placeholder();
+    QWidget* compareView(EditorTabModel& tab);
+    // The data browser view of a browser tab, made on first use and kept while the tab lives.
+    QWidget* browserView(EditorTabModel& tab);
+    void pruneCompareViews();
+    // The plan pane of a plan tab, made on first use and kept while the tab lives.
+    QWidget* planView(EditorTabModel& tab);
+    void prunePlanViews();
+    QWidget* erDiagramView(EditorTabModel& tab);
+    void dropERView(QWidget* keep);
+
+    EditorHub& m_hub;
+    EditorTabViews& m_views;
+    int m_group = 0;
+    QVBoxLayout* m_layout = nullptr;
+    TabStrip* m_strip = nullptr;
+    QWidget* m_focusBar = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_placeholder = nullptr;
+    QString m_identity;
+    std::map<QUuid, QPointer<CompareTabView>> m_compareViews;
+    // The shown ER tab's view: built when the tab shows, gone when another shows, so the tab's one
+    // scroll area can follow it into whichever group shows it.
+    QPointer<QWidget> m_erView;
+    QUuid m_erTab;
+    std::map<QUuid, QPointer<QWidget>> m_browserViews;
+    std::map<QUuid, QPointer<QWidget>> m_planViews;
+};
+
+class EditorGroupsArea : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minimumGroupWidth = 300;
+    static constexpr int minimumGroupHeight = 200;
+
+    explicit EditorGroupsArea(EditorHub& hub, QWidget* parent = nullptr);
+
+    EditorGroupView* groupView(int group) const;
+    QSplitter* splitter() const { return m_splitter; }
+    EditorTabViews& tabViews() { return m_views; }
+
+private:
+    void layoutGroups();
+
+    EditorHub& m_hub;
+    EditorTabViews m_views;
+    QVBoxLayout* m_layout = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QPointer<EditorGroupView> m_groups[2];
+    int m_shownCount = 0;
+    bool m_shownSplitDown = false;
+};
+
+} // namespace orvek

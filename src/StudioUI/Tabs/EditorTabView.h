@@ -1,0 +1,80 @@
+#pragma once
+// What an editor group shows for a query tab: the banners (file changed on disk, another dialect),
+// the tab's editor and, for SQL, the results area below it in a split the user can drag. Holds no
+// state of its own: the editor comes from the controller caches, so rebuilding the view keeps it.
+
+#include "OrvekUI/Editor/SQLEditorController.h"
+
+#include "AppLogic/Workspace/EditorTabModel.h"
+#include "StudioUI/Window/EditorHub.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QSplitter;
+class QVBoxLayout;
+
+namespace orvek {
+
+class DialectBanner;
+class QueryRunModel;
+class ResultsBar;
+
+class EditorTabView : public QWidget {
+    Q_OBJECT
+public:
+    EditorTabView(EditorHub& hub, EditorTabModel& tab, std::shared_ptr<SQLEditorController> controller,
+                  QWidget* parent = nullptr);
+    ~EditorTabView() override;
+
+    SQLEditorController& controller() const { return *m_controller; }
+    EditorTabModel* tab() const { return m_tab; }
+    DialectBanner* dialectBanner() const { return m_dialectBanner; }
+    QWidget* conflictBanner() const { return m_conflict; }
+    // The results area under an SQL editor; none for other languages.
+    QWidget* results() const { return m_results; }
+    QSplitter* split() const { return m_split; }
+    // The collapsed results strip, shown while the results are not docked.
+    ResultsBar* resultsBar() const { return m_bar; }
+    // Where the results are shown over the editor while the overlay is open.
+    QWidget* resultsOverlay() const { return m_overlay; }
+
+    // What the results bar lists and shows for a run model (none: the tab has no connection).
+    static QStringList barTitles(const QueryRunModel* run);
+    static bool hasErrors(const QueryRunModel* run);
+    static std::optional<QString> barBadge(const QueryRunModel* run);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // The overlay's hover and the docked results' height go to the pane layout.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void rebuildResults();
+    void languageChanged();
+    // Places the results by the pane layout's mode for this tab.
+    void arrange();
+    void updateBar();
+    void watchRun();
+    // The docked results' height, when they are docked and shown.
+    void reportDockedHeight();
+
+    QPointer<EditorHub> m_hub;
+    QPointer<EditorTabModel> m_tab;
+    std::shared_ptr<SQLEditorController> m_controller;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_conflict = nullptr;
+    DialectBanner* m_dialectBanner = nullptr;
+    QSplitter* m_split = nullptr;
+    QWidget* m_results = nullptr;
+    bool m_wasRunning = false;
+    ResultsBar* m_bar = nullptr;
+    QWidget* m_overlay = nullptr;
+    QList<QMetaObject::Connection> m_runWatch;
+};
+
+} // namespace orvek

@@ -1,0 +1,60 @@
+#include "StudioUI/Tabs/EditorTabViews.h"
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Tabs/EditorMirrors.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Window/EditorControllers.h"
+#include "StudioUI/Window/EditorHub.h"
+
+#include <vector>
+
+namespace orvek {
+
+EditorTabViews::EditorTabViews(EditorHub& hub)
+    : m_hub(hub) {}
+
+EditorTabView* EditorTabViews::view(EditorTabModel& tab,
+                                    const std::shared_ptr<SQLEditorController>& controller, QWidget* parent) {
+    if (EditorTabView* found = existing(*controller); found && found->tab() == &tab) return found;
+    auto* made = new EditorTabView(m_hub, tab, controller, parent);
+    m_byController[controller.get()] = made;
+    return made;
+}
+
+EditorTabView* EditorTabViews::existing(const SQLEditorController& controller) const {
+    const auto found = m_byController.find(&controller);
+    return found == m_byController.end() ? nullptr : found->second.data();
+}
+
+bool EditorTabViews::current(const EditorTabView& view) const {
+    const EditorTabModel* tab = view.tab();
+    if (!tab || !m_hub.model().tab(tab->id())) return false;
+    const SQLEditorController* controller = &view.controller();
+    return controller == m_hub.controllers().own(tab->id()) ||
+           controller == m_hub.mirrors().mirror(tab->id());
+}
+
+void EditorTabViews::prune() {
+    std::vector<EditorTabView*> gone;
+    for (auto it = m_byController.begin(); it != m_byController.end();) {
+        if (it->second && current(*it->second)) {
+            ++it;
+            continue;
+        }
+        if (it->second) gone.push_back(it->second.data());
+        it = m_byController.erase(it);
+    }
+    for (EditorTabView* view : gone) {
+        view->hide();
+        delete view;
+    }
+}
+
+std::size_t EditorTabViews::count() const {
+    std::size_t n = 0;
+    for (const auto& [controller, view] : m_byController)
+        if (view) ++n;
+    return n;
+}
+
+} // namespace orvek

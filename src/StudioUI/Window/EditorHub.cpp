@@ -1,0 +1,57 @@
+#include "StudioUI/Window/EditorHub.h"
+
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Tabs/CompareEditorsCache.h"
+#include "StudioUI/Tabs/EditorDialect.h"
+#include "StudioUI/Tabs/EditorMirrors.h"
+#include "StudioUI/Tabs/EditorValidation.h"
+#include "StudioUI/Tabs/TabRenameState.h"
+#include "StudioUI/Window/CodeAnalysisHub.h"
+#include "StudioUI/Window/EditorControllers.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace orvek {
+
+EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> defaults, KeymapStore* keys,
+                     QObject* parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_defaults(defaults ? std::move(defaults)
+                          : std::make_shared<UserDefaults>(UserDefaults::standardPath()))
+    , m_keys(keys ? keys : &KeymapStore::shared())
+    , m_controllers(std::make_unique<EditorControllers>(*this))
+    , m_mirrors(std::make_unique<EditorMirrors>(*this))
+    , m_validation(std::make_unique<EditorValidation>(*this))
+    , m_dialect(std::make_unique<EditorDialect>(*this))
+    , m_analysis(std::make_unique<CodeAnalysisHub>(*this))
+    , m_renaming(std::make_unique<TabRenameState>())
+    , m_compareEditors(std::make_unique<CompareEditorsCache>(*this)) {
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    startProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
+        return QProcess::startDetached(program, arguments, folder);
+    };
+    // The file manager's own view of the folder; selecting the item needs the desktop's D-Bus
+    // service, which the files pane brings.
+    showInFolder = [](const QString& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    };
+    // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
+    connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
+        if (m_controllers) m_controllers->pruneClosed();
+    });
+}
+
+EditorHub::~EditorHub() {
+    // Mirrors first: they share the text of the tabs' own controllers.
+    m_mirrors.reset();
+    m_validation.reset();
+    m_dialect.reset();
+    m_controllers.reset();
+}
+
+} // namespace orvek

@@ -1,0 +1,289 @@
+#include "StudioUI/Window/EditorMenuCommands.h"
+
+#include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/FindBar.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "StudioUI/Results/PlanTxActions.h"
+#include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Shell/StudioCommands.h"
+#include "StudioUI/Tabs/AIMenuItems.h"
+#include "StudioUI/Tabs/EditorFileActions.h"
+#include "StudioUI/Tabs/TabTools.h"
+#include "StudioUI/Tools/MultiQueryLaunch.h"
+#include "StudioUI/Window/CodeAnalysisMenuItems.h"
+#include "StudioUI/Window/EditorControllers.h"
+#include "StudioUI/Window/EditorHub.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+EditorMenuCommands::EditorMenuCommands(EditorHub& hub, Provider actions, MultiQueryLaunch* launch,
+                                       QObject* parent)
+    : QObject(parent)
+    , m_hub(hub)
+    , m_actions(std::move(actions))
+    , m_launch(launch) {
+    connect(&hub.keys(), &KeymapStore::keymapChanged, this, &EditorMenuCommands::bindKeys);
+}
+
+QMenu* EditorMenuCommands::menuOf(QMenuBar* bar, const QString& title) {
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text().remove(u'&') == title) return a->menu();
+    return bar->addMenu(title);
+}
+
+QAction* EditorMenuCommands::add(QMenu* menu, const QString& title, std::optional<KeyCommand> command,
+                                 bool needsWindow, std::function<void(const EditorActions&)> act) {
+    auto* action = menu->addAction(title);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, act] {
+        if (const auto record = m_actions ? m_actions() : std::nullopt) act(*record);
+    });
+    m_items.push_back({action, command, needsWindow});
+    return action;
+}
+
+void EditorMenuCommands::install(QMenuBar* bar) {
+    m_file = menuOf(bar, u"File"_s);
+    m_view = menuOf(bar, u"View"_s);
+    m_query = menuOf(bar, u"Query"_s);
+
+    // --- Query
+    QMenu* q = m_query;
+    // Without a window's record it only brings the editor window up.
+    QAction* newTab = q->addAction(u"New Query Tab"_s);
+    newTab->setShortcutContext(Qt::WindowShortcut);
+    m_items.push_back({newTab, KeyCommand::newQueryTab, false});
+    connect(newTab, &QAction::triggered, this, [this] {
+        if (const auto record = m_actions ? m_actions() : std::nullopt)
+            record->newTab();
+        else if (m_hub.openWindow)
+            m_hub.openWindow(u"editor"_s);
+    });
+    QAction* open = q->addAction(u"Open Query Editor"_s);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    connect(open, &QAction::triggered, this, [this] {
+        if (m_hub.openWindow) m_hub.openWindow(u"editor"_s);
+    });
+    m_items.push_back({open, std::nullopt, false});
+    add(q, u"Reopen Closed Tab"_s, KeyCommand::reopenClosedTab, true,
+        [](const EditorActions& a) { a.reopenClosedTab(); });
+    q->addSeparator();
+    add(q, u"Run Selection or Script"_s, KeyCommand::runSelectionOrScript, true,
+        [](const EditorActions& a) { a.runSelectionOrScript(); });
+    add(q, u"Run Statement"_s, KeyCommand::runStatement, true, [](const EditorActions& a) { a.run(); });
+    add(q, u"Run Script"_s, KeyCommand::runScript, true, [](const EditorActions& a) { a.runScript(); });
+    m_cancel =
+        add(q, u"Cancel Query"_s, KeyCommand::cancelQuery, true, [](const EditorActions& a) { a.cancel(); });
+    q->addSeparator();
+    add(q, u"Format"_s, KeyCommand::format, true, [](const EditorActions& a) { a.format(); });
+    add(q, u"Validate XML or JSON"_s, std::nullopt, true, [](const EditorActions& a) { a.validate(); });
+    add(q, u"Parse"_s, KeyCommand::parse, true, [](const EditorActions& a) { a.parse(); });
+    CodeAnalysisMenuItems::add(q, m_hub);
+    add(q, u"Trace This Tab"_s, std::nullopt, true, [this](const EditorActions&) {
+        EditorTabModel* tab = m_hub.model().selectedTab();
+        if (tab && tab->kind().isQuery() && tab->connectionID() && tab->runModel() && m_hub.traceTab) {
+            m_hub.traceTab(*tab);
+            return;
+        }
+        ModalAlert alert;
+        alert.text = u"Trace This Tab"_s;
+        alert.informativeText = tab && tab->kind().isQuery() && tab->connectionID() && tab->runModel()
+                                    ? u"Tracing isn't available in this window."_s
+                                    : u"Select a query tab that has a connection."_s;
+        alert.buttons = {u"OK"_s};
+        Modal::run(alert, m_hub.window());
+    });
+    QAction* servers = q->addAction(u"Run on Several Servers\u2026"_s);
+    connect(servers, &QAction::triggered, this, [this] {
+        if (m_hub.openWindow) m_hub.openWindow(u"multi-server"_s);
+    });
+    QAction* databases = q->addAction(u"Run on Several Databases\u2026"_s);
+    connect(databases, &QAction::triggered, this, [this] {
+        if (m_launch) m_launch->requestDatabases();
+        if (m_hub.openWindow) m_hub.openWindow(u"multi-server"_s);
+    });
+    q->addSeparator();
+    add(q, u"Go to Line\u2026"_s, KeyCommand::goToLine, true, [](const EditorActions& a) { a.goToLine(); });
+    add(q, u"Upper Case"_s, KeyCommand::upperCase, true, [](const EditorActions& a) { a.changeCase(true); });
+    add(q, u"Lower Case"_s, KeyCommand::lowerCase, true, [](const EditorActions& a) { a.changeCase(false); });
+    add(q, u"Show/Hide Results"_s, KeyCommand::toggleResults, true,
+        [](const EditorActions& a) { a.toggleResults(); });
+
+    q->addSeparator();
+    AIMenuItems::add(q, m_hub);
+
+    TabTools::addMenuItems(q, m_hub, [this] { return m_actions && m_actions().has_value(); });
+
+    // --- View
+    QMenu* v = m_view;
+    add(v, u"Toggle Sidebar"_s, KeyCommand::toggleSidebar, true,
+        [](const EditorActions& a) { a.toggleSidebar(); });
+    add(v, u"Show/Hide AI Assistant"_s, KeyCommand::toggleAIPanel, true,
+        [](const EditorActions& a) { a.toggleAIPanel(); });
+    m_wordWrap = v->addAction(u"Word Wrap"_s);
+    m_wordWrap->setCheckable(true);
+    m_items.push_back({m_wordWrap, KeyCommand::wordWrap, false});
+    connect(m_wordWrap, &QAction::toggled, this, [this](bool on) { m_hub.controllers().setWordWrap(on); });
+    m_lineNumbers = v->addAction(u"Show Line Numbers"_s);
+    m_lineNumbers->setCheckable(true);
+    connect(m_lineNumbers, &QAction::toggled, this,
+            [this](bool on) { m_hub.controllers().setShowLineNumbers(on); });
+    v->addSeparator();
+    add(v, u"Split Right"_s, KeyCommand::splitRight, true, [](const EditorActions& a) { a.splitRight(); });
+    add(v, u"Unsplit"_s, std::nullopt, true, [](const EditorActions& a) { a.unsplit(); });
+
+    // --- File: opening, then closing and saving, then plans.
+    QAction* openFiles = m_file->addAction(u"Open\u2026"_s);
+    openFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    openFiles->setShortcutContext(Qt::WindowShortcut);
+    connect(openFiles, &QAction::triggered, this, [this] { EditorFileActions::chooseAndOpen(m_hub); });
+    QAction* openFolder = m_file->addAction(u"Open Folder\u2026"_s);
+    openFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    openFolder->setShortcutContext(Qt::WindowShortcut);
+    connect(openFolder, &QAction::triggered, this, [this] {
+        EditorFileActions::chooseFolder(m_hub);
+        EditorFileActions::showEditor(m_hub);
+    });
+    m_file->addSeparator();
+    // Ctrl+W closes the tab, never the window; the window closes through its own item (and the
+    // quit questions).
+    QAction* closeTab = m_file->addAction(u"Close Tab"_s);
+    closeTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeTab->setShortcutContext(Qt::WindowShortcut);
+    connect(closeTab, &QAction::triggered, this, [this] {
+        if (const auto record = m_actions ? m_actions() : std::nullopt) {
+            record->closeTab();
+            return;
+        }
+        if (QWidget* key = QApplication::activeWindow()) key->close();
+    });
+    QAction* closeWindow = m_file->addAction(u"Close Window"_s);
+    closeWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    closeWindow->setShortcutContext(Qt::WindowShortcut);
+    connect(closeWindow, &QAction::triggered, this, [] {
+        if (QWidget* key = QApplication::activeWindow()) key->close();
+    });
+    m_file->addSeparator();
+    QAction* save = add(m_file, u"Save"_s, std::nullopt, true, [](const EditorActions& a) { a.save(); });
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    QAction* saveAs =
+        add(m_file, u"Save As\u2026"_s, std::nullopt, true, [](const EditorActions& a) { a.saveAs(); });
+    saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    add(m_file, u"Local History\u2026"_s, std::nullopt, true,
+        [](const EditorActions& a) { a.localHistory(); });
+    m_file->addSeparator();
+    QAction* openPlan = PlanTxActions::makeOpenPlanAction(m_hub, this);
+    m_file->addAction(openPlan);
+    m_items.push_back({openPlan, std::nullopt, true});
+
+    // --- Edit
+    m_edit = editMenuOf(bar);
+    addFindItems();
+
+    for (QMenu* menu : {m_file, m_view, m_query, m_edit})
+        connect(menu, &QMenu::aboutToShow, this, &EditorMenuCommands::refresh);
+    bindKeys();
+    refresh();
+}
+
+QAction* EditorMenuCommands::item(const QString& title) const {
+    for (const Item& i : m_items)
+        if (i.action->text() == title) return i.action;
+    for (QMenu* menu : {m_query, m_view, m_file, m_edit})
+        if (menu)
+            for (QAction* a : menu->actions())
+                if (a->text() == title) return a;
+    return nullptr;
+}
+
+void EditorMenuCommands::refresh() {
+    const auto record = m_actions ? m_actions() : std::nullopt;
+    for (const Item& i : m_items)
+        if (i.needsWindow) i.action->setEnabled(record.has_value());
+    if (m_cancel) m_cancel->setEnabled(record && record->isRunning);
+    // The check items show the stored settings.
+    if (m_wordWrap) {
+        const QSignalBlocker block(m_wordWrap);
+        m_wordWrap->setChecked(AppSettings::wordWrap(m_hub.defaults()));
+    }
+    if (m_lineNumbers) {
+        const QSignalBlocker block(m_lineNumbers);
+        m_lineNumbers->setChecked(AppSettings::showLineNumbers(m_hub.defaults()));
+    }
+}
+
+void EditorMenuCommands::bindKeys() {
+    for (const Item& i : m_items) {
+        if (!i.command) continue;
+        const auto chord = m_hub.keys().chord(*i.command);
+        const auto keys = chord ? chord->qtKeyCombination() : std::nullopt;
+        i.action->setShortcut(keys ? QKeySequence(*keys) : QKeySequence());
+    }
+    bindFindKeys();
+}
+
+// ---- Edit: find ----
+
+QMenu* EditorMenuCommands::editMenuOf(QMenuBar* bar) {
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text().remove(u'&') == u"Edit"_s) return a->menu();
+    // Made here first, it carries the standard items the application would have put in it.
+    auto* edit = new QMenu(QObject::tr("&Edit"), bar);
+    edit->addActions(StudioCommands::editActions(bar));
+    const QList<QAction*> menus = bar->actions();
+    const qsizetype at = m_file ? menus.indexOf(m_file->menuAction()) : -1;
+    if (at >= 0 && at + 1 < menus.size())
+        bar->insertMenu(menus[at + 1], edit);
+    else
+        bar->addMenu(edit);
+    return edit;
+}
+
+void EditorMenuCommands::addFindItems() {
+    if (!m_edit->isEmpty()) m_edit->addSeparator();
+    const auto addFind = [this](const QString& title, QKeySequence keys, std::function<void(FindBar&)> act) {
+        QAction* action = m_edit->addAction(title);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, act] {
+            if (FindBar* bar = findTarget()) act(*bar);
+        });
+        m_findItems.push_back({action, keys});
+    };
+    addFind(u"Find\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_F), [](FindBar& b) { b.open(false); });
+    addFind(u"Find Next"_s, QKeySequence(Qt::CTRL | Qt::Key_G), [](FindBar& b) { b.findNext(); });
+    addFind(u"Find Previous"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G),
+            [](FindBar& b) { b.findPrevious(); });
+    addFind(u"Replace\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_H), [](FindBar& b) { b.open(true); });
+    bindFindKeys();
+}
+
+FindBar* EditorMenuCommands::findTarget() const {
+    if (FindBar* bar = FindBar::around(QApplication::focusWidget())) return bar;
+    // Elsewhere in the window (the sidebar, a toolbar): the selected tab's editor, when it has one.
+    if (!m_actions || !m_actions()) return nullptr;
+    EditorTabModel* tab = m_hub.model().selectedTab();
+    SQLEditorController* editor = tab ? m_hub.controllers().existing(tab->id()) : nullptr;
+    return editor ? FindBar::of(*editor) : nullptr;
+}
+
+void EditorMenuCommands::bindFindKeys() {
+    // A chord the user's keymap gives to a command stays that command's: the find item goes without.
+    QSet<int> taken;
+    for (const auto& [command, chord] : m_hub.keys().keymap().bindings())
+        if (const auto keys = chord ? chord->qtKeyCombination() : std::nullopt)
+            taken.insert(keys->toCombined());
+    for (const FindItem& f : m_findItems)
+        f.action->setShortcut(taken.contains(f.keys[0].toCombined()) ? QKeySequence() : f.keys);
+}
+
+} // namespace orvek

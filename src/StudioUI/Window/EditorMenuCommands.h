@@ -1,0 +1,85 @@
+#pragma once
+// The editor's share of the menu bar: the "Query" menu, the editor's View items, the File menu's
+// opening, closing and saving group ("Close Tab" on Ctrl+W closes the tab, "Save" on Ctrl+S saves it),
+// "Local History…" and "Open Execution Plan…", and the find items of the Edit menu (Find…, Find Next,
+// Find Previous, Replace…), which act on the find bar of the focused editor, else of the selected tab's.
+// Items of the bindable commands take their chords from the keymap and follow it when it changes; items
+// that need the window act on the record of commands it hands out and are disabled while there is none;
+// "Cancel Query" also follows the running state.
+
+#include "Keymaps/KeyCommand.h"
+#include "StudioUI/Window/EditorActions.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace orvek {
+
+class EditorHub;
+class FindBar;
+class MultiQueryLaunch;
+
+class EditorMenuCommands : public QObject {
+    Q_OBJECT
+public:
+    using Provider = std::function<std::optional<EditorActions>()>;
+
+    EditorMenuCommands(EditorHub& hub, Provider actions, MultiQueryLaunch* launch, QObject* parent = nullptr);
+
+    // Adds "File", "View" and "Query" menus (reusing menus of those titles already there).
+    void install(QMenuBar* bar);
+    QMenu* queryMenu() const { return m_query; }
+    QMenu* viewMenu() const { return m_view; }
+    QMenu* fileMenu() const { return m_file; }
+    QMenu* editMenu() const { return m_edit; }
+    // The item of a title among those added, none when there is none.
+    QAction* item(const QString& title) const;
+    // Enablement from the current record (also run on every show of a menu).
+    void refresh();
+    // Chords from the keymap.
+    void bindKeys();
+
+private:
+    QAction* add(QMenu* menu, const QString& title, std::optional<KeyCommand> command, bool needsWindow,
+                 std::function<void(const EditorActions&)> act);
+    QMenu* menuOf(QMenuBar* bar, const QString& title);
+    // The Edit menu, made with the standard edit items beside File when the bar has none yet.
+    QMenu* editMenuOf(QMenuBar* bar);
+    void addFindItems();
+    // The find bar the find items act on: the focused pane's, else the selected tab's editor's.
+    FindBar* findTarget() const;
+    void bindFindKeys();
+
+    EditorHub& m_hub;
+    Provider m_actions;
+    QPointer<MultiQueryLaunch> m_launch;
+    QMenu* m_query = nullptr;
+    QMenu* m_view = nullptr;
+    QMenu* m_file = nullptr;
+    QMenu* m_edit = nullptr;
+    struct FindItem {
+        QAction* action = nullptr;
+        QKeySequence keys;
+    };
+    std::vector<FindItem> m_findItems;
+    struct Item {
+        QAction* action = nullptr;
+        std::optional<KeyCommand> command;
+        bool needsWindow = false;
+    };
+    std::vector<Item> m_items;
+    QAction* m_cancel = nullptr;
+    QAction* m_wordWrap = nullptr;
+    QAction* m_lineNumbers = nullptr;
+};
+
+} // namespace orvek

@@ -1,0 +1,256 @@
+#include "StudioUI/Window/EditorToolbar.h"
+
+#include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Settings/FormatProfileStore.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "SQLKit/Lexing/EditorText.h"
+#include "StudioUI/Tabs/EditorContextMenus.h"
+#include "StudioUI/Window/ConnectionPickers.h"
+#include "StudioUI/Window/EditorControllers.h"
+#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/EditorWindow.h"
+#include "StudioUI/Window/TabHistoryPopover.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+// A fixed chord of the help texts, in the form the desktop shows ("Ctrl+0").
+QString chordText(QStringView symbols) {
+    const auto chord = KeyChord::parse(symbols);
+    return chord ? chord->displayText() : symbols.toString();
+}
+
+QWidget* spacer(QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return w;
+}
+
+FormatProfileStore& profiles(EditorHub& hub) {
+    return hub.formatProfiles ? *hub.formatProfiles : FormatProfileStore::shared();
+}
+
+} // namespace
+
+EditorToolbar::EditorToolbar(EditorWindow& window, QWidget* parent)
+    : QToolBar(u"Editor"_s, parent)
+    , m_window(window) {
+    setObjectName(u"editorToolbar"_s);
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    EditorHub& hub = window.hub();
+
+    m_sidebar = button(u"Sidebar"_s, u"view-split-left-right"_s,
+                       u"Show or hide the explorer, files and history ("_s + chordText(u"⌘0") + u")"_s);
+    connect(m_sidebar, &QAction::triggered, this, [this] { m_window.panes().toggleSidebar(); });
+    addWidget(spacer(this));
+
+    m_cancel = button(u"Cancel"_s, u"process-stop"_s, u"Cancel ("_s + chordText(u"⌘.") + u")"_s);
+    connect(m_cancel, &QAction::triggered, this, [this] { m_window.cancel(); });
+    m_run = button(u"Run"_s, u"media-playback-start"_s,
+                   u"Run the statement at the cursor or the selection ("_s + chordText(u"⌘↩") + u")"_s);
+    connect(m_run, &QAction::triggered, this, [this] { m_window.run(RunMode::statement); });
+    m_runScript = button(u"Run Script"_s, u"media-skip-forward"_s,
+                         u"Run everything, batch by batch ("_s + chordText(u"⇧⌘↩") +
+                             u", F5 runs the selection or script)"_s);
+    connect(m_runScript, &QAction::triggered, this, [this] { m_window.run(RunMode::script); });
+    m_pickersHost = new QWidget(this);
+    auto* hostRow = new QHBoxLayout(m_pickersHost);
+    hostRow->setContentsMargins(8, 0, 0, 0);
+    m_pickersSlot = addWidget(m_pickersHost);
+    addWidget(spacer(this));
+
+    m_validate = button(u"Validate"_s, u"dialog-ok-apply"_s, QString());
+    connect(m_validate, &QAction::triggered, this, [this] { m_window.validate(); });
+    m_parameters = button(u"Parameters"_s, QString(), QString());
+    m_parameters->setCheckable(true);
+    connect(m_parameters, &QAction::triggered, this, [this] {
+        UserDefaults& d = m_window.hub().defaults();
+        d.setBoolean(AppSettings::queryParametersKey(), !AppSettings::queryParameters(d));
+        refresh();
+    });
+    auto onEditor = [this](std::function<void(SQLEditorController&)> act) {
+        return [this, act] {
+            EditorTabModel* tab = m_window.model().selectedTab();
+            if (!tab || !tab->kind().isQuery()) return;
+            if (SQLEditorController* editor = m_window.hub().controllers().existing(tab->id())) act(*editor);
+        };
+    };
+    m_comment = button(u"Comment"_s, u"format-text-code"_s, u"Comment out the selected lines"_s);
+    connect(m_comment, &QAction::triggered, this, onEditor([](SQLEditorController& e) { e.comment(true); }));
+    m_uncomment = button(u"Uncomment"_s, u"format-text-code"_s, u"Uncomment the selected lines"_s);
+    connect(m_uncomment, &QAction::triggered, this,
+            onEditor([](SQLEditorController& e) { e.comment(false); }));
+    m_indent = button(u"Indent"_s, u"format-indent-more"_s, u"Indent the selected lines (Tab)"_s);
+    connect(m_indent, &QAction::triggered, this,
+            onEditor([](SQLEditorController& e) { e.indentSelection(); }));
+    m_outdent = button(u"Outdent"_s, u"format-indent-less"_s, u"Outdent the selected lines (Shift+Tab)"_s);
+    connect(m_outdent, &QAction::triggered, this,
+            onEditor([](SQLEditorController& e) { e.outdentSelection(); }));
+    m_history = button(u"History"_s, u"document-open-recent"_s, u"This tab's query history"_s);
+    connect(m_history, &QAction::triggered, this, [this] { showHistory(); });
+    m_format = button(u"Format"_s, u"format-justify-left"_s,
+                      u"Format the selection or statement ("_s + chordText(u"⇧⌘F") + u")"_s);
+    m_formatMenu = new QMenu(this);
+    m_format->setMenu(m_formatMenu);
+    connect(m_formatMenu, &QMenu::aboutToShow, this, &EditorToolbar::rebuildFormatMenu);
+    connect(m_format, &QAction::triggered, this, [this] { m_window.format(); });
+    if (auto* b = qobject_cast<QToolButton*>(widgetForAction(m_format)))
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+    m_assistant = button(u"AI Assistant"_s, QString(), QString());
+    connect(m_assistant, &QAction::triggered, this, [this] { m_window.toggleAIPanel(); });
+
+    EditorWindowModel& model = hub.model();
+    connect(&window, &EditorWindow::actionsChanged, this, &EditorToolbar::refresh);
+    connect(&model, &EditorWindowModel::tabsChanged, this, &EditorToolbar::refresh);
+    connect(&window.panes().ai(), &AutoHidePane::visibleChanged, this, &EditorToolbar::refresh);
+    connect(&hub.keys(), &KeymapStore::keymapChanged, this, &EditorToolbar::refresh);
+    refresh();
+}
+
+ConnectionPickers* EditorToolbar::pickers() const {
+    return m_pickers;
+}
+
+TabHistoryPopover* EditorToolbar::historyPopover() const {
+    return m_popover;
+}
+
+QAction* EditorToolbar::button(const QString& title, const QString& icon, const QString& help) {
+    QAction* action = addAction(title);
+    action->setObjectName(title);
+    if (!icon.isEmpty()) action->setIcon(QIcon::fromTheme(icon));
+    action->setToolTip(help);
+    return action;
+}
+
+void EditorToolbar::refresh() {
+    EditorWindowModel& model = m_window.model();
+    EditorTabModel* tab = model.selectedTab();
+    const bool query = tab && tab->kind().isQuery();
+    const bool running = tab && tab->runModel() && tab->runModel()->isRunning();
+    m_cancel->setVisible(running);
+    m_run->setVisible(!running);
+    m_runScript->setVisible(!running);
+    const bool canRun = m_window.canRun();
+    m_run->setEnabled(canRun);
+    m_runScript->setEnabled(canRun);
+
+    const bool markup =
+        tab && (tab->language() == EditorLanguage::xml || tab->language() == EditorLanguage::json);
+    m_validate->setVisible(markup);
+    if (markup)
+        m_validate->setToolTip(u"Check the "_s +
+                               (tab->language() == EditorLanguage::xml ? u"XML"_s : u"JSON"_s) +
+                               u" and go to the first error"_s);
+    const bool on = AppSettings::queryParameters(m_window.hub().defaults());
+    m_parameters->setChecked(on);
+    m_parameters->setToolTip(
+        on ? u"Parameters: on \u2014 undeclared @names are asked for before a run (click to turn off)"_s
+           : u"Parameters: off \u2014 @names are sent as written (click to turn on)"_s);
+    for (QAction* a : {m_parameters, m_comment, m_uncomment, m_indent, m_outdent, m_history})
+        a->setVisible(query);
+
+    const auto chord = m_window.hub().keys().chord(KeyCommand::toggleAIPanel);
+    const QString shortcut = chord ? chord->displayText() : chordText(u"⇧⌘A");
+    m_assistant->setToolTip(u"Show or hide the AI assistant ("_s + shortcut + u")"_s);
+    m_assistant->setCheckable(true);
+    m_assistant->setChecked(m_window.panes().ai().visible());
+    placePickers();
+
+    // Follow what changes the items: the selected tab's kind, language and run.
+    for (const auto& c : m_tabWatch)
+        disconnect(c);
+    m_tabWatch.clear();
+    if (tab) {
+        m_tabWatch << connect(tab, &EditorTabModel::languageChanged, this, &EditorToolbar::refresh);
+        m_tabWatch << connect(tab, &EditorTabModel::runModelChanged, this, &EditorToolbar::refresh);
+        if (QueryRunModel* run = tab->runModel())
+            m_tabWatch << connect(run, &QueryRunModel::isRunningChanged, this, &EditorToolbar::refresh);
+    }
+}
+
+void EditorToolbar::placePickers() {
+    EditorTabModel* tab = m_window.model().selectedTab();
+    const bool query = tab && tab->kind().isQuery();
+    if (m_pickers && (!query || m_pickers->property("tabID").toUuid() != tab->id())) {
+        delete m_pickers.data();
+    }
+    if (query && !m_pickers) {
+        m_pickers = new ConnectionPickers(m_window.hub(), *tab, m_pickersHost);
+        m_pickers->setProperty("tabID", tab->id());
+        m_pickersHost->layout()->addWidget(m_pickers);
+    }
+    m_pickersSlot->setVisible(query);
+}
+
+void EditorToolbar::rebuildFormatMenu() {
+    m_formatMenu->clear();
+    FormatProfileStore& store = profiles(m_window.hub());
+    const auto all = store.all();
+    const auto& builtIns = FormatProfile::builtIns();
+    const bool custom = all.size() > builtIns.size();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const FormatProfile& p = all[i];
+        const QString title = (p.id == store.selectedID() ? u"\u2713 "_s : QString()) + p.name;
+        QAction* item = m_formatMenu->addAction(title);
+        const QString id = p.id;
+        connect(item, &QAction::triggered, this, [this, id] {
+            profiles(m_window.hub()).select(id);
+            m_window.format();
+        });
+        if (custom && i == builtIns.size() - 1) m_formatMenu->addSeparator();
+    }
+}
+
+void EditorToolbar::showHistory() {
+    if (m_popover) {
+        m_popover->close();
+        return;
+    }
+    EditorTabModel* tab = m_window.model().selectedTab();
+    if (!tab || !tab->kind().isQuery()) return;
+    QPointer<EditorTabModel> weakTab(tab);
+    m_popover = new TabHistoryPopover(
+        m_window.model(), *tab,
+        [this, weakTab](const QString& sql, bool run) {
+            if (m_popover) m_popover->close();
+            if (weakTab) pickFromHistory(*weakTab, sql, run);
+        },
+        this);
+    m_popover->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* anchor = widgetForAction(m_history);
+    const QPoint below =
+        anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : mapToGlobal(QPoint(0, height()));
+    m_popover->move(below);
+    m_popover->show();
+}
+
+void EditorToolbar::pickFromHistory(EditorTabModel& tab, const QString& sql, bool run) {
+    EditorHub& hub = m_window.hub();
+    if (!run) {
+        SQLEditorController* editor = hub.controllers().existing(tab.id());
+        if (!editor) return;
+        const TextRange range = editor->selection();
+        editor->replace(range, EditorText::blockInsertion(sql, editor->text(), range.start, range.length()));
+        return;
+    }
+    // On the tab's own connection and database: a history entry names its server only by a name,
+    // which need not be unique, so going by the name could run the script on another server.
+    EditorTabModel* opened = m_window.model().newTab(tab.connectionID(), tab.database(), sql);
+    if (!opened) return;
+    auto controller = hub.controllers().controller(*opened);
+    controller->setSelection({0, 0});
+    EditorContextMenus::run(hub, *opened, *controller, RunMode::script);
+}
+
+} // namespace orvek

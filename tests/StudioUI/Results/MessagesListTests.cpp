@@ -1,0 +1,147 @@
+// The messages list over real runs and over hand-made lines: kinds, the line and declare links and
+// what pressing them passes on.
+
+#include "../Support/PaneServer.h"
+
+#include "StudioUI/Results/MessagesList.h"
+
+#include <QSignalSpy>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek::testing {
+namespace {
+
+std::vector<RunMessage> lines() {
+    return {
+        {1, RunMessage::Kind::error,
+         u"Msg 137, Level 15, Line 1: Must declare the scalar variable \"@id\"."_s, 0},
+        {2, RunMessage::Kind::error,
+         u"Msg 137, Level 15, Line 3: Must declare the scalar variable \"@name\"."_s, std::nullopt},
+        {3, RunMessage::Kind::info, u"Must declare the scalar variable \"@x\"."_s, std::nullopt},
+        {4, RunMessage::Kind::rowsAffected, u"(1 row affected)"_s, std::nullopt},
+        {5, RunMessage::Kind::timing, u"Completed in 12ms"_s, std::nullopt},
+    };
+}
+
+class MessagesListView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        list.resize(900, 300);
+        list.onJumpToLine = [this](int line) { jumps.push_back(line); };
+        list.onDeclare = [this](QString name, std::optional<int> line) { declares.emplace_back(name, line); };
+        list.setMessages(lines());
+        list.show();
+    }
+    void press(const QRect& r) {
+        ASSERT_FALSE(r.isEmpty());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, r.center());
+    }
+    MessagesList list;
+    std::vector<int> jumps;
+    std::vector<std::pair<QString, std::optional<int>>> declares;
+};
+
+TEST_F(MessagesListView, LinksOnlyWhereTheMessageOffersThem) {
+    EXPECT_EQ(MessagesList::goToLineText(lines()[0]), u"Go to line 1"_s);
+    EXPECT_FALSE(list.goToLineRect(0).isEmpty());
+    EXPECT_FALSE(list.declareRect(0).isEmpty());
+    EXPECT_TRUE(list.goToLineRect(1).isEmpty()); // no line: only the declare link
+    EXPECT_FALSE(list.declareRect(1).isEmpty());
+    EXPECT_TRUE(list.declareRect(2).isEmpty()); // not an error
+    EXPECT_TRUE(list.declareRect(3).isEmpty());
+    press(list.goToLineRect(0));
+    EXPECT_EQ(jumps, std::vector<int>{0});
+    press(list.declareRect(0));
+    press(list.declareRect(1));
+    ASSERT_EQ(declares.size(), 2u);
+    EXPECT_EQ(declares[0], (std::pair<QString, std::optional<int>>{u"@id"_s, 0}));
+    EXPECT_EQ(declares[1], (std::pair<QString, std::optional<int>>{u"@name"_s, std::nullopt}));
+}
+
+TEST_F(MessagesListView, WithoutADeclareCallbackNoRowOffersIt) {
+    list.onDeclare = nullptr;
+    EXPECT_TRUE(list.declareRect(0).isEmpty());
+    EXPECT_FALSE(list.goToLineRect(0).isEmpty());
+}
+
+TEST_F(MessagesListView, CtrlCCopiesTheSelectedLines) {
+    list.selectionModel()->select(list.model()->index(3, 0), QItemSelectionModel::Select);
+    list.selectionModel()->select(list.model()->index(4, 0), QItemSelectionModel::Select);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"(1 row affected)\nCompleted in 12ms"_s);
+}
+
+TEST_F(MessagesListView, ErrorsAreRedAndAnEmptyListShowsNothing) {
+    const QImage image = list.viewport()->grab().toImage();
+    const QRect row = list.visualRect(list.model()->index(0, 0));
+    bool red = false;
+    for (int x = row.left() + 30; x < row.left() + 200 && !red; ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 110 && c.blue() < 110) red = true;
+        }
+    EXPECT_TRUE(red);
+    list.setMessages({});
+    EXPECT_EQ(list.model()->rowCount(), 0);
+}
+
+class MessagesListRun : public PaneServerTest {};
+
+TEST_F(MessagesListRun, AServerErrorLinksToItsEditorLine) {
+    addRule(u"SELECT @id"_s, {TdsMessage{137, 1, 15, 1, u"Must declare the scalar variable \"@id\"."_s, {}},
+                              TdsDone{std::nullopt, true}});
+    std::vector<int> jumps;
+    std::vector<QString> declared;
+    ResultsPaneInputs in;
+    in.onJumpToLine = [&](int line) { jumps.push_back(line); };
+    in.onDeclare = [&](QString name, std::optional<int>) { declared.push_back(name); };
+    auto& p = makePane(std::move(in));
+    runScript(*model, u"\n\nSELECT @id"_s);
+    MessagesList* list = p.messagesList();
+    ASSERT_TRUE(list->isVisible());
+    int errorRow = -1;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (list->messagesModel()->message(i)->kind == RunMessage::Kind::error) errorRow = i;
+    ASSERT_GE(errorRow, 0);
+    const RunMessage& error = *list->messagesModel()->message(errorRow);
+    ASSERT_TRUE(error.editorLine);
+    EXPECT_EQ(*error.editorLine, 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->goToLineRect(errorRow).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->declareRect(errorRow).center());
+    EXPECT_EQ(jumps, std::vector<int>{2});
+    EXPECT_EQ(declared, std::vector<QString>{u"@id"_s});
+}
+
+} // namespace
+} // namespace orvek::testing
+
+namespace orvek::testing {
+namespace {
+
+TEST(MessagesModelSource, LinesAddedAtTheEndAreInsertionsAndANewRunResets) {
+    std::vector<RunMessage> run{{1, RunMessage::Kind::info, u"one"_s, std::nullopt}};
+    MessagesModel model;
+    model.setSource([&] { return &run; });
+    EXPECT_EQ(model.rowCount(), 1);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    run.push_back({2, RunMessage::Kind::rowsAffected, u"(1 row affected)"_s, std::nullopt});
+    run.push_back({3, RunMessage::Kind::timing, u"Completed in 1ms"_s, std::nullopt});
+    model.sync();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    model.sync();
+    EXPECT_EQ(inserted.count(), 1);
+    run = {{4, RunMessage::Kind::info, u"next run"_s, std::nullopt}};
+    model.sync();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.message(0)->text, u"next run"_s);
+    EXPECT_EQ(model.message(1), nullptr);
+}
+
+} // namespace
+} // namespace orvek::testing

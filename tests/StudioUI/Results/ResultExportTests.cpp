@@ -1,0 +1,190 @@
+// Exports answered through Modal into a temporary folder and read back: the chooser's proposal,
+// the bytes written, the export-complete dialog and its switch, failures that leave the old file,
+// and Cancel while the worker writes.
+
+#include "../Support/PaneServer.h"
+
+#include "Persistence/UserDefaults.h"
+#include "StudioUI/Shell/Modal.h"
+
+#include <QFile>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek::testing {
+namespace {
+
+class ResultExportRun : public PaneServerTest {
+protected:
+    void SetUp() override {
+        PaneServerTest::SetUp();
+        Modal::clearShown();
+        Modal::clearAnswers();
+        ASSERT_TRUE(folder.isValid());
+        defaults = std::make_unique<UserDefaults>(folder.filePath(u"defaults.json"_s));
+        makePane();
+        runPeople();
+        pane->exportContext.defaults = defaults.get();
+        pane->exportContext.desktop.open = [this](const QString& p) { opened.append(p); };
+        pane->exportContext.desktop.showInFolder = [this](const QString& p) { shownInFolder.append(p); };
+        pane->exportContext.onFinished = [this](bool written) { finished.push_back(written); };
+    }
+
+    // Answers the chooser with `path`, then the alert (dialog or failure) with `answer`.
+    void answer(const QString& path, ModalAnswer dialog = {ModalAnswer::firstButton + 2, false}) {
+        Modal::setChosenPaths({path});
+        Modal::queueAnswer(ModalAnswer::ok);
+        Modal::queueAnswer(dialog);
+    }
+    bool waitFinished(size_t n = 1) {
+        return waitUntil([&] { return finished.size() >= n; });
+    }
+    static QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    std::vector<ModalAlert> alerts() const {
+        std::vector<ModalAlert> out;
+        for (const auto& s : Modal::shown())
+            if (const auto* a = std::get_if<ModalAlert>(&s)) out.push_back(*a);
+        return out;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    QStringList opened;
+    QStringList shownInFolder;
+    std::vector<bool> finished;
+};
+
+TEST_F(ResultExportRun, CsvStartsWithAByteOrderMarkAndTheDialogOpensTheFile) {
+    const QString path = folder.filePath(u"people.csv"_s);
+    answer(path, {ModalAnswer::firstButton, false});
+    pane->exportCurrent(ResultExport::Format::csv);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_TRUE(finished[0]);
+    const QByteArray bytes = read(path);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFid,name,score,note\r\n1,\"Ada\",10.5,\"first\"\r\n"));
+    const auto& request = std::get<ModalFileRequest>(Modal::shown().front());
+    EXPECT_EQ(request.suggestedName, u"results.csv"_s);
+    EXPECT_EQ(request.kind, ModalFileRequest::Kind::save);
+    const auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Export complete"_s);
+    EXPECT_EQ(shown[0].informativeText, u"Saved “people.csv” to "_s + folder.path() + u"."_s);
+    EXPECT_EQ(shown[0].buttons, (QStringList{u"Open"_s, u"Show in Folder"_s, u"Done"_s}));
+    EXPECT_EQ(shown[0].checkBoxText, u"Don’t show this again"_s);
+    EXPECT_EQ(opened, QStringList{path});
+    // No partial file is left beside it.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"people.csv"_s});
+}
+
+TEST_F(ResultExportRun, JsonTakesTheFirstSheetAndShowInFolderRevealsIt) {
+    const QString path = folder.filePath(u"people.json"_s);
+    answer(path, {ModalAnswer::firstButton + 1, false});
+    pane->exportCurrent(ResultExport::Format::json);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(std::get<ModalFileRequest>(Modal::shown().front()).suggestedName, u"results.json"_s);
+    EXPECT_TRUE(read(path).startsWith("["));
+    EXPECT_TRUE(read(path).contains("\"Grace\""));
+    EXPECT_EQ(shownInFolder, QStringList{path});
+}
+
+TEST_F(ResultExportRun, DontShowAgainIsStoredAndTheNextExportShowsNoDialog) {
+    const QString path = folder.filePath(u"all.xlsx"_s);
+    answer(path, {ModalAnswer::firstButton + 2, true});
+    pane->exportAll();
+    ASSERT_TRUE(waitFinished());
+    EXPECT_TRUE(read(path).startsWith("PK"));
+    EXPECT_EQ(defaults->boolean(u"exportDoneDialogSuppressed"_s), true);
+    Modal::clearShown();
+    answer(folder.filePath(u"again.csv"_s));
+    Modal::clearAnswers();
+    Modal::queueAnswer(ModalAnswer::ok);
+    pane->exportCurrent(ResultExport::Format::csv);
+    ASSERT_TRUE(waitFinished(2));
+    EXPECT_TRUE(finished[1]);
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(ResultExportRun, AFailedWriteLeavesWhatWasThereAndSaysWhy) {
+    // The target is a folder holding a file (the rename onto it fails whoever runs the test), then a
+    // file in a folder that does not exist.
+    QDir(folder.path()).mkpath(u"old.csv"_s);
+    const QString inside = folder.filePath(u"old.csv/keep.txt"_s);
+    {
+        QFile f(inside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    answer(folder.filePath(u"old.csv"_s));
+    pane->exportCurrent(ResultExport::Format::csv);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_FALSE(finished[0]);
+    EXPECT_EQ(read(inside), "old");
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(u".part-"_s).isEmpty());
+    auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Couldn’t export to “old.csv”"_s);
+    EXPECT_FALSE(shown[0].informativeText.isEmpty());
+
+    Modal::clearShown();
+    answer(folder.filePath(u"missing/new.csv"_s));
+    pane->exportCurrent(ResultExport::Format::csv);
+    ASSERT_TRUE(waitFinished(2));
+    EXPECT_FALSE(finished[1]);
+    shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Couldn’t export to “new.csv”"_s);
+}
+
+TEST_F(ResultExportRun, CancelledChooserWritesNothing) {
+    Modal::setChosenPaths({folder.filePath(u"x.csv"_s)});
+    pane->exportCurrent(ResultExport::Format::csv); // unanswered: cancelled
+    ASSERT_TRUE(waitFinished());
+    EXPECT_FALSE(finished[0]);
+    EXPECT_FALSE(QFile::exists(folder.filePath(u"x.csv"_s)));
+}
+
+TEST_F(ResultExportRun, CancelWhileWritingLeavesNoFileAtTheTarget) {
+    const QString path = folder.filePath(u"big.csv"_s);
+    answer(path);
+    pane->exportContext.onProgress = [](QProgressDialog* progress) { progress->cancel(); };
+    pane->exportCurrent(ResultExport::Format::csv);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_FALSE(finished[0]);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(u".part-"_s).isEmpty());
+}
+
+TEST_F(ResultExportRun, TheGridMenuExportsTheDisplayedRowsInTheirOrder) {
+    grid().sortBy(1); // by name
+    const QString path = folder.filePath(u"sorted.csv"_s);
+    answer(path);
+    grid().exportRows(ResultExport::Format::csv);
+    ASSERT_TRUE(waitFinished());
+    const QList<QByteArray> lines = read(path).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("1,\"Ada\"")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("4,\"ada lovelace\"")) << lines[2].toStdString();
+}
+
+TEST_F(ResultExportRun, TooManyRowsForExcelFailsWithTheWritersText) {
+    std::vector<ExportSheet> sheets{
+        {u"Big"_s,
+         {{u"n"_s, u"int"_s}},
+         ResultRows(size_t(XLSXWriter::maxRows + 1), ResultRow{SQLValue::fromInt(1)})}};
+    const QString path = folder.filePath(u"big.xlsx"_s);
+    answer(path);
+    QCoro::waitFor(ResultExporter::run(ResultExport::Format::xlsx, std::move(sheets), pane->exportContext));
+    EXPECT_FALSE(QFile::exists(path));
+    const auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].informativeText.startsWith(u"“Big” has 1,048,576 rows"_s))
+        << shown[0].informativeText.toStdString();
+}
+
+} // namespace
+} // namespace orvek::testing

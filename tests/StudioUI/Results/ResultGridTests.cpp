@@ -1,0 +1,263 @@
+// The result grid driven as a user drives it: clicks, Shift- and Ctrl-clicks, drags, row numbers,
+// arrow keys, copies read back from the clipboard, local sorting, find and what the cells look like.
+
+#include "../Support/PaneServer.h"
+
+#include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/FindInResultsBar.h"
+#include "StudioUI/Results/ResultGridDelegate.h"
+#include "StudioUI/Results/RowNumberHeader.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek::testing {
+namespace {
+
+class ResultGridRun : public PaneServerTest {
+protected:
+    void SetUp() override {
+        PaneServerTest::SetUp();
+        makePane();
+        runPeople();
+        ASSERT_EQ(pane->tab(), 0);
+    }
+    const GridCellSelection& cells() { return grid().selector().cells(); }
+};
+
+TEST_F(ResultGridRun, ClicksShiftAndCtrlClicksBuildRectangles) {
+    click(0, 0);
+    EXPECT_EQ(cells().rects().size(), 1u);
+    EXPECT_TRUE(cells().contains({0, 0}));
+    click(2, 1, Qt::ShiftModifier);
+    ASSERT_EQ(cells().rects().size(), 1u);
+    EXPECT_EQ(cells().rects()[0], (GridCellSelection::Rect{{0, 2}, {0, 1}}));
+    click(3, 3, Qt::ControlModifier);
+    EXPECT_EQ(cells().rects().size(), 2u);
+    // Copy: rows 0-3 by the covered columns 0, 1 and 3, empty where no rectangle reaches.
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), u"1\tAda\t\n2\tGrace\t\n3\tLinus\t\n\t\tnull"_s);
+    key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(clipboard().startsWith(u"id\tname\tnote\n1\tAda\t\n"_s)) << clipboard().toStdString();
+}
+
+TEST_F(ResultGridRun, DragsFollowThePointerAndRowNumbersSelectWholeRows) {
+    QTest::mousePress(table().viewport(), Qt::LeftButton, {}, cellPoint(0, 1));
+    QMouseEvent move(QEvent::MouseMove, cellPoint(2, 2), table().viewport()->mapToGlobal(cellPoint(2, 2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table().viewport(), &move);
+    QTest::mouseRelease(table().viewport(), Qt::LeftButton, {}, cellPoint(2, 2));
+    EXPECT_EQ(cells().rects(), (std::vector<GridCellSelection::Rect>{{{0, 2}, {1, 2}}}));
+
+    auto* rows = static_cast<RowNumberHeader*>(table().verticalHeader());
+    const QPoint row1(rows->width() / 2, rows->sectionViewportPosition(1) + 5);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, row1);
+    EXPECT_EQ(cells().rects(), (std::vector<GridCellSelection::Rect>{{{1, 1}, {0, 3}}}));
+    EXPECT_EQ(rows->numberColor(1), rows->palette().color(QPalette::Highlight));
+    EXPECT_EQ(rows->numberColor(0), rows->palette().color(QPalette::PlaceholderText));
+    EXPECT_EQ(pane->gridSelection().rows, std::vector<std::int64_t>{1});
+    // Four rows: the narrowest row numbers.
+    EXPECT_EQ(rows->width(), 30);
+}
+
+TEST_F(ResultGridRun, ArrowsMoveAndExtendAltGoesToTheTableCtrlGoesToTheEdge) {
+    click(1, 1);
+    key(Qt::Key_Right);
+    EXPECT_EQ(cells().cursor(), (GridCell{1, 2}));
+    EXPECT_EQ(cells().rects().size(), 1u);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(cells().rects()[0], (GridCellSelection::Rect{{1, 2}, {2, 2}}));
+    key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(cells().cursor(), (GridCell{2, 2}));
+    // Ctrl+Down reaches the last of the four rows, as in a spreadsheet.
+    key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(cells().cursor(), (GridCell{3, 2}));
+    // Ctrl+A and the corner button select everything.
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(cells().rects(), (std::vector<GridCellSelection::Rect>{{{0, 3}, {0, 3}}}));
+}
+
+TEST_F(ResultGridRun, CopyWithoutSelectionTakesTheWholeGridInEveryFormat) {
+    grid().copyRows(CopyFormat::tsv);
+    EXPECT_EQ(clipboard(), u"1\tAda\t10.5\tfirst\n2\tGrace\tNULL\t=SUM(A1)\n3\tLinus\t-5\ttab here\n"
+                           u"4\tada lovelace\t7\tnull"_s);
+    const QString csv = grid().copyText(CopyFormat::csv);
+    EXPECT_TRUE(
+        csv.startsWith(u"id,name,score,note\r\n1,\"Ada\",10.5,\"first\"\r\n2,\"Grace\",,\"'=SUM(A1)\"\r\n"_s))
+        << csv.toStdString();
+    EXPECT_TRUE(
+        grid()
+            .copyText(CopyFormat::insert)
+            .startsWith(
+                u"INSERT INTO [TableName] ([id], [name], [score], [note]) VALUES (1, N'Ada', 10.5, N'first');"_s));
+    EXPECT_TRUE(grid().copyText(CopyFormat::json).contains(u"\"score\" : null"_s) ||
+                grid().copyText(CopyFormat::json).contains(u"\"score\": null"_s));
+}
+
+TEST_F(ResultGridRun, TheContextMenuDisablesCellCopiesOnTheRowNumbersAndCopiesACell) {
+    grid().setClicked(-1, -1);
+    grid().updateMenu();
+    QAction* cell = grid().menu()->findChild<QAction*>(u"copyCell"_s);
+    QAction* column = grid().menu()->findChild<QAction*>(u"copyColumn"_s);
+    ASSERT_TRUE(cell && column);
+    EXPECT_FALSE(cell->isEnabled());
+    EXPECT_FALSE(column->isEnabled());
+    grid().setClicked(1, 2);
+    grid().updateMenu();
+    EXPECT_TRUE(cell->isEnabled());
+    cell->trigger();
+    EXPECT_EQ(clipboard(), u"NULL"_s);
+    column->trigger();
+    EXPECT_EQ(clipboard(), u"10.5\nNULL\n-5\n7"_s);
+}
+
+TEST_F(ResultGridRun, HeaderClicksSortLocallyWithNullsFirstAndClearTheSelection) {
+    click(0, 0);
+    QHeaderView* header = table().horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 10, header->height() / 2));
+    EXPECT_TRUE(cells().isEmpty());
+    EXPECT_EQ(grid().model()->sourceRow(0), 1); // NULL first
+    EXPECT_EQ(grid().model()->sourceRow(1), 2); // -5
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 10, header->height() / 2));
+    EXPECT_EQ(grid().model()->sourceRow(0), 0); // 10.5 first descending
+    EXPECT_EQ(grid().model()->sourceRow(3), 1); // NULL last
+    // Copy follows the display order.
+    click(0, 1);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), u"Ada"_s);
+}
+
+TEST_F(ResultGridRun, MovingAColumnClearsTheSelectionAndCopiesMapBack) {
+    click(0, 0);
+    table().horizontalHeader()->moveSection(3, 0); // note first
+    EXPECT_TRUE(cells().isEmpty());
+    click(0, 3); // model column 3 is now at position 0
+    EXPECT_EQ(cells().cursor(), (GridCell{0, 0}));
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), u"first"_s);
+}
+
+TEST_F(ResultGridRun, FindCountsStepsWrapsAndShowsOnlyMatchingRows) {
+    key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(pane->showFind());
+    FindInResultsBar* bar = pane->findBar();
+    ASSERT_TRUE(bar->isVisible());
+    QTest::keyClicks(bar->field(), u"  ada\t"_s);
+    QApplication::processEvents(); // counts arrive after the update
+    EXPECT_EQ(pane->findCount(), (std::pair<std::int64_t, std::int64_t>{2, 2}));
+    EXPECT_EQ(bar->countText(), u"2 in 2 rows"_s);
+    bar->nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->countText(), u"1 of 2 in 2 rows"_s);
+    EXPECT_EQ(grid().hit(0, 1), ResultGridView::Hit::current);
+    EXPECT_EQ(grid().hit(3, 1), ResultGridView::Hit::match);
+    EXPECT_EQ(cells().cursor(), (GridCell{0, 1}));
+    // The current hit selected: orange; another hit: yellow.
+    EXPECT_EQ(pixel(0, 1).red(), 255);
+    EXPECT_GT(pixel(3, 1).green(), 200);
+    bar->nextButton()->click();
+    bar->nextButton()->click(); // wraps
+    QApplication::processEvents();
+    EXPECT_EQ(pane->find().current, 0);
+    bar->previousButton()->click();
+    EXPECT_EQ(pane->find().current, 1);
+    // An option change clears the current match; only matching rows hide the others.
+    bar->onlyMatchingRows()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(pane->find().current, std::nullopt);
+    EXPECT_EQ(grid().model()->rowCount(), 2);
+    EXPECT_EQ(grid().model()->sourceRow(1), 3);
+    bar->matchCase()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->countText(), u"1 in 1 row"_s); // "Ada" no longer matches "ada"
+    // "null" finds NULL cells (and the text "null").
+    bar->matchCase()->click();
+    bar->onlyMatchingRows()->click();
+    bar->field()->clear();
+    QTest::keyClicks(bar->field(), u"null"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(pane->findCount(), (std::pair<std::int64_t, std::int64_t>{2, 2}));
+    EXPECT_EQ(grid().hit(1, 2), ResultGridView::Hit::match);
+    // Closing keeps the term, drops the current match and the highlights.
+    bar->closeButton()->click();
+    EXPECT_FALSE(pane->showFind());
+    EXPECT_EQ(pane->find().term, u"null"_s);
+    EXPECT_EQ(grid().hit(1, 2), ResultGridView::Hit::none);
+}
+
+TEST_F(ResultGridRun, BlankTermsCountNothing) {
+    pane->setShowFind(true);
+    QTest::keyClicks(pane->findBar()->field(), u"   "_s);
+    EXPECT_EQ(pane->findCount(), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+    EXPECT_EQ(pane->findBar()->countText(), QString());
+}
+
+TEST_F(ResultGridRun, CellsDrawNullsSelectionAndDataBars) {
+    // Selected cells take the highlight colour.
+    click(0, 0);
+    const QColor highlight = table().palette().color(QPalette::Highlight);
+    EXPECT_EQ(pixel(0, 0), highlight);
+    // Data bars: scores -5..10.5; the zero line sits at 5 / 15.5 of the width.
+    dataBars.setIsOn(true);
+    EXPECT_TRUE(grid().dataBars());
+    const auto bar = grid().bar(0, 2);
+    ASSERT_TRUE(bar);
+    EXPECT_NEAR(bar->start, 5 / 15.5, 1e-9);
+    EXPECT_NEAR(bar->end, 1, 1e-9);
+    EXPECT_FALSE(grid().bar(0, 1)); // names are no numbers
+    EXPECT_FALSE(grid().bar(1, 2)); // NULL
+    const QRect r = table().visualRect(table().model()->index(0, 2));
+    const QImage image = table().viewport()->grab().toImage();
+    const QColor left = image.pixelColor(r.left() + 3, r.top() + 3);
+    const QColor right = image.pixelColor(r.right() - 3, r.top() + 3);
+    EXPECT_NE(left, right); // the bar covers the right part only
+}
+
+TEST_F(ResultGridRun, DoubleClickOpensTheWholeValueReadOnly) {
+    QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, cellPoint(1, 3));
+    CellEditorWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<CellEditorWindow*>(w)) window = c;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), u"note"_s);
+    EXPECT_EQ(window->text(), u"=SUM(A1)"_s);
+    EXPECT_TRUE(window->isReadOnly());
+    window->close();
+    QApplication::processEvents();
+}
+
+TEST(ResultGridCells, TextsWidthsAndRowNumbers) {
+    EXPECT_EQ(ResultGridModel::cellText(SQLValue::fromString(QString(600, u'x'))),
+              QString(500, u'x') + u"…"_s);
+    EXPECT_EQ(ResultGridModel::cellText(SQLValue::fromString(u"a\nb"_s)), u"a b"_s);
+    EXPECT_EQ(ResultGridView::columnWidth(u"id"_s), 70);
+    EXPECT_EQ(ResultGridView::columnWidth(QString(40, u'n')), 320);
+    EXPECT_EQ(ResultGridView::columnWidth(u"customer"_s), 88);
+    EXPECT_EQ(GridCellSelector::rowNumberWidth(9), 30);
+    EXPECT_EQ(GridCellSelector::rowNumberWidth(1000), 46);
+    EXPECT_EQ(GridCellSelector::rowNumberWidth(100000), 62);
+}
+
+TEST(FindInResultsText, CountTexts) {
+    FindInResults f;
+    f.term = u" \t "_s;
+    EXPECT_EQ(f.countText(3, 2), QString());
+    f.term = u"a"_s;
+    EXPECT_EQ(f.countText(3, 2), u"3 in 2 rows"_s);
+    EXPECT_EQ(f.countText(3, 1), u"3 in 1 row"_s);
+    EXPECT_EQ(f.countText(0, 0), u"No matches"_s);
+    f.step(3, false);
+    EXPECT_EQ(f.current, 2);
+    EXPECT_EQ(f.countText(3, 2), u"3 of 3 in 2 rows"_s);
+    f.step(0, true);
+    EXPECT_EQ(f.current, std::nullopt);
+}
+
+} // namespace
+} // namespace orvek::testing

@@ -1,0 +1,96 @@
+// Grabs the results pane, its find bar, a selection, data bars, the messages list and the collapsed
+// strips to PNG files in light and dark palettes, for people to look at. Runs only when
+// ORVEK_GRAB_DIR names a folder.
+
+#include "../Support/PaneServer.h"
+
+#include "AppLogic/Layout/PaneLayout.h"
+#include "AppLogic/TestDefaults.h"
+#include "StudioUI/Results/FindInResultsBar.h"
+#include "StudioUI/Results/ResultsBar.h"
+#include "StudioUI/Sidebar/ExplorerStrip.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QStyleFactory>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek::testing {
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(37, 37, 40));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(28, 28, 30));
+    p.setColor(QPalette::AlternateBase, QColor(40, 40, 44));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(50, 50, 54));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(140, 140, 145));
+    p.setColor(QPalette::Mid, QColor(70, 70, 74));
+    p.setColor(QPalette::Link, QColor(64, 156, 255));
+    return p;
+}
+
+class ResultsPaneGrab : public PaneServerTest {};
+
+TEST_F(ResultsPaneGrab, LightAndDark) {
+    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
+    QDir().mkpath(folder);
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    const QPalette light = QApplication::style()->standardPalette();
+    addRule(u"SELEC 2"_s, {TdsMessage{137, 1, 15, 2, u"Must declare the scalar variable \"@id\"."_s, {}},
+                           TdsDone{std::nullopt, true}});
+    for (const auto& [name, palette] : {std::pair{u"light"_s, light}, std::pair{u"dark"_s, darkPalette()}}) {
+        QApplication::setPalette(palette);
+        FakeClock clock;
+        PaneLayout layout(nullptr, clock.scheduler());
+        ResultsPaneInputs in;
+        in.panes = &layout;
+        in.onHide = [] {};
+        in.onDeclare = [](QString, std::optional<int>) {};
+        model = makeModel();
+        auto& p = makePane(std::move(in));
+        p.resize(860, 300);
+        runPeople();
+        click(0, 0);
+        click(2, 2, Qt::ShiftModifier);
+        p.grab().save(folder + u"/pane-selection-"_s + name + u".png"_s);
+        dataBars.setIsOn(true);
+        p.setShowFind(true);
+        QTest::keyClicks(p.findBar()->field(), u"ada"_s);
+        QApplication::processEvents();
+        p.findBar()->nextButton()->click();
+        QApplication::processEvents();
+        p.grab().save(folder + u"/pane-find-bars-"_s + name + u".png"_s);
+        dataBars.setIsOn(false);
+        runScript(*model, u"SELEC 2"_s);
+        QApplication::processEvents();
+        p.grab().save(folder + u"/pane-messages-"_s + name + u".png"_s);
+
+        QWidget strips;
+        auto* row = new QHBoxLayout(&strips);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new ExplorerStrip(&layout, {}));
+        auto* bar = new ResultsBar(&layout, clock.scheduler());
+        bar->setTitles({u"Result"_s, u"Messages"_s});
+        bar->setBadge(u"⚠ 4 rows"_s, true);
+        row->addWidget(bar, 1, Qt::AlignBottom);
+        strips.resize(500, 360);
+        strips.show();
+        QApplication::processEvents();
+        strips.grab().save(folder + u"/strips-"_s + name + u".png"_s);
+        pane.reset();
+    }
+    QApplication::setPalette(light);
+}
+
+} // namespace
+} // namespace orvek::testing

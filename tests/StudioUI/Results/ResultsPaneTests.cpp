@@ -1,0 +1,142 @@
+// The results pane over real runs: the tab rules while a run streams and ends, the status text,
+// the tab row's buttons and the content each tab shows.
+
+#include "../Support/PaneServer.h"
+
+#include "StudioUI/Results/MessagesList.h"
+#include "ToolsUI/Results/SelectionSummaryBar.h"
+
+#include <QProgressBar>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek::testing {
+namespace {
+
+class ResultsPaneRun : public PaneServerTest {};
+
+std::vector<QString> titles(const ResultsPane& pane) {
+    std::vector<QString> out;
+    for (const auto& t : pane.tabButtons())
+        out.push_back(t.title);
+    return out;
+}
+
+TEST_F(ResultsPaneRun, AFirstResultSetSelectsItsTabAndTheStatusCountsItsRows) {
+    auto& p = makePane();
+    EXPECT_EQ(p.tab(), ResultsPane::messagesTag);
+    EXPECT_EQ(titles(p), std::vector<QString>{u"Messages"_s});
+    EXPECT_FALSE(p.findButton()->isVisible());
+    EXPECT_FALSE(p.exportButton()->isVisible());
+    runPeople();
+    EXPECT_EQ(p.tab(), 0);
+    EXPECT_EQ(titles(p), (std::vector<QString>{u"Result"_s, u"Messages"_s}));
+    EXPECT_TRUE(p.findButton()->isVisible());
+    EXPECT_TRUE(p.exportButton()->isVisible());
+    EXPECT_NE(p.analysisMenu(), nullptr);
+    EXPECT_EQ(p.content(), p.grid());
+    EXPECT_TRUE(p.status().startsWith(u"4 rows · "_s)) << p.status().toStdString();
+    EXPECT_EQ(p.grid()->model()->rowCount(), 4);
+    EXPECT_TRUE(p.tabButton(0)->isChecked());
+
+    // The user's choice stays while result sets keep arriving; Messages shows the timing line.
+    p.setTab(ResultsPane::messagesTag);
+    EXPECT_EQ(p.content(), p.messagesList());
+    EXPECT_TRUE(p.status().startsWith(u"Completed in "_s));
+}
+
+TEST_F(ResultsPaneRun, OneRowSaysRowsAndTwoSetsAreNumbered) {
+    TdsResultSet one = intRows(1);
+    addRule(u"SELECT one"_s, {one, intRows(3, u"m"_s)});
+    auto& p = makePane();
+    runScript(*model, u"SELECT one"_s);
+    EXPECT_EQ(titles(p), (std::vector<QString>{u"Result 1"_s, u"Result 2"_s, u"Messages"_s}));
+    EXPECT_TRUE(p.status().startsWith(u"1 rows · "_s)) << p.status().toStdString();
+    p.setTab(1);
+    EXPECT_TRUE(p.status().startsWith(u"3 rows"_s));
+}
+
+TEST_F(ResultsPaneRun, ACappedSetSaysShowingFirstOfAll) {
+    model = makeModel(u"Sales"_s, 700);
+    TdsResultSet big = intRows(1);
+    big.generatedRowCount = 1200;
+    addRule(u"SELECT big"_s, {big});
+    auto& p = makePane();
+    runScript(*model, u"SELECT big"_s);
+    EXPECT_TRUE(p.status().startsWith(u"Showing first 700 of 1,200 rows · "_s)) << p.status().toStdString();
+}
+
+TEST_F(ResultsPaneRun, ErrorsWithoutResultsLandOnMessagesWithABadge) {
+    addRule(u"SELEC 2"_s, {TdsMessage{102, 1, 15, 1, u"Incorrect syntax near 'SELEC'."_s, {}},
+                           TdsDone{std::nullopt, true}});
+    auto& p = makePane();
+    runPeople();
+    ASSERT_EQ(p.tab(), 0);
+    runScript(*model, u"SELEC 2"_s);
+    EXPECT_EQ(p.tab(), ResultsPane::messagesTag);
+    const auto tabs = p.tabButtons();
+    ASSERT_EQ(tabs.size(), 1u);
+    EXPECT_TRUE(tabs[0].badge);
+    EXPECT_FALSE(p.findButton()->isVisible());
+    auto* list = p.messagesList();
+    ASSERT_GE(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->messagesModel()->message(0)->kind, RunMessage::Kind::error);
+}
+
+TEST_F(ResultsPaneRun, WhileRunningTheExportMenuIsDisabledAndTheRunLandsOnMessagesFirst) {
+    TdsResultSet slow = intRows(3);
+    slow.delayBetweenRows = std::chrono::milliseconds(30);
+    addRule(u"SELECT slow"_s, {slow});
+    auto& p = makePane();
+    runPeople();
+    p.setTab(ResultsPane::messagesTag);
+    p.setTab(0);
+    std::vector<int> seen;
+    bool exportDisabledWhileRunning = false;
+    QObject::connect(model.get(), &QueryRunModel::isRunningChanged, &p, [&] {
+        seen.push_back(p.tab());
+        if (model->isRunning()) exportDisabledWhileRunning = !p.exportButton()->isEnabled();
+    });
+    runScript(*model, u"SELECT slow"_s);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), ResultsPane::messagesTag); // a run starts on Messages
+    EXPECT_EQ(p.tab(), 0);                             // then its first set
+    EXPECT_TRUE(exportDisabledWhileRunning);
+    EXPECT_TRUE(p.exportButton()->isEnabled());
+    EXPECT_FALSE(p.progress()->isVisible());
+}
+
+TEST_F(ResultsPaneRun, SwitchingTabsClearsTheSummarySelection) {
+    auto& p = makePane();
+    runPeople();
+    click(1, 2);
+    EXPECT_EQ(p.gridSelection().rows, std::vector<std::int64_t>{1});
+    EXPECT_EQ(p.gridSelection().column, 2);
+    p.setTab(ResultsPane::messagesTag);
+    EXPECT_EQ(p.gridSelection(), GridSelection{});
+    EXPECT_FALSE(p.summaryBar()->isVisible());
+}
+
+TEST_F(ResultsPaneRun, LongTitlesAreCutTo31CharactersForSheets) {
+    auto& p = makePane();
+    runPeople();
+    const auto sheet = p.currentSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->name, u"Result"_s);
+    EXPECT_EQ(sheet->rows.size(), 4u);
+    p.setTab(ResultsPane::messagesTag);
+    EXPECT_FALSE(p.currentSheet());
+    EXPECT_EQ(p.allSheets().size(), 1u);
+}
+
+TEST(ResultsPaneText, ElapsedTimeLeavesZeroUnitsOut) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(ResultsPane::elapsedText(milliseconds(1234)), u"1s 234ms"_s);
+    EXPECT_EQ(ResultsPane::elapsedText(milliseconds(2000)), u"2s"_s);
+    EXPECT_EQ(ResultsPane::elapsedText(milliseconds(45)), u"45ms"_s);
+    EXPECT_EQ(ResultsPane::elapsedText(milliseconds(0)), u"0ms"_s);
+}
+
+} // namespace
+} // namespace orvek::testing

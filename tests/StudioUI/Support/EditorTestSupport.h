@@ -1,0 +1,176 @@
+#pragma once
+#include "QStringPrinting.h"
+// An editor window's models over a saved connection to the TDS test server, with the hub the
+// editor views share, a shown window for sheets, and the Modal test host cleared.
+
+#include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "Persistence/ConnectionStore.h"
+#include "Persistence/PasswordStore.h"
+#include "Persistence/UserDefaults.h"
+#include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Tabs/EditorValidation.h"
+#include "StudioUI/Window/EditorControllers.h"
+#include "StudioUI/Window/EditorHub.h"
+#include "support/EventLoopWait.h"
+#include "support/TdsTestServer.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvek::testing {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace orvek::test;
+
+struct StoredPassword : PasswordStore {
+    std::optional<QString> stored;
+    std::expected<void, StoreError> setPassword(const QString& password, const QUuid&) override {
+        stored = password;
+        return {};
+    }
+    std::expected<std::optional<QString>, StoreError> password(const QUuid&) override { return stored; }
+    std::expected<void, StoreError> deletePassword(const QUuid&) override {
+        stored.reset();
+        return {};
+    }
+};
+
+class EditorServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<TdsTestServer>();
+        server->addRule({u"^SET ANSI_NULLS ON;"_s, true, {}});
+        for (int spid = 51; spid < 120; ++spid) {
+            TdsResultSet set;
+            set.columns = {{u"spid"_s, TdsType::SmallInt}};
+            set.rows = {{QVariant(qlonglong(spid))}};
+            server->addRule({u"SELECT @@SPID AS spid"_s, false, {set}, 1});
+        }
+        ASSERT_TRUE(server->start()) << server->lastError().toStdString();
+        passwords->stored = server->options().password;
+        saved.push_back(SavedConnection(QUuid::createUuid(), u"Local"_s, u"127.0.0.1"_s, server->port(),
+                                        server->options().user, std::nullopt, false, false, std::nullopt,
+                                        ConnectionColorTag::development));
+        ASSERT_TRUE(store->save(saved).has_value());
+
+        EditorWindowServices s;
+        s.env.connect = FreeTDSConnection::connectFunction();
+        s.env.installID = u"INSTALL"_s;
+        s.env.passwords = passwords;
+        s.env.connectionStore = store;
+        s.defaults = defaults;
+        s.actualPlan = &actualPlan;
+        s.statistics = &statistics;
+        model = std::make_unique<EditorWindowModel>(std::move(s));
+        hub = std::make_unique<EditorHub>(*model, defaults, &keys);
+        hub->controllers().delays = EditorDelays{0, 0};
+        hub->validation().debounce = std::chrono::milliseconds(0);
+        window = std::make_unique<QWidget>();
+        window->resize(900, 640);
+        window->show();
+        hub->setWindow(window.get());
+        Modal::clearShown();
+        Modal::clearAnswers();
+    }
+
+    void TearDown() override {
+        Modal::clearAnswers();
+        window.reset(); // the views first: they follow the hub and the model
+        hub.reset();
+        model.reset();
+        settle(); // lets stopped checks and runs finish their coroutines
+    }
+
+    const SavedConnection& local() const { return saved.front(); }
+
+    EditorTabModel* newTab(const QString& text, bool connected = true) {
+        return model->newTab(connected ? std::optional<QUuid>(local().id) : std::nullopt, std::nullopt, text);
+    }
+    SQLEditorController& editor(EditorTabModel& tab) { return *hub->controllers().controller(tab); }
+
+    void addRule(const QString& text, std::vector<TdsAction> actions, bool regex = false, int uses = -1) {
+        server->addRule({text, regex, std::move(actions), uses});
+    }
+
+    // Every batch the server received on the tabs' sessions (not those of the live checks), without
+    // the logins' own.
+    std::vector<QString> sent() const {
+        std::vector<QString> out;
+        for (const auto& session : server->sessions()) {
+            if (std::any_of(session.requests.begin(), session.requests.end(),
+                            [](const TdsRequest& r) { return r.text.contains(u"PARSEONLY"); }))
+                continue;
+            for (const auto& r : session.requests) {
+                if (r.kind == TdsRequest::Kind::Attention) {
+                    out.push_back(u"<attention>"_s);
+                    continue;
+                }
+                if (r.text.startsWith(u"SET ANSI_NULLS ON;") || r.text == u"SELECT @@SPID AS spid" ||
+                    r.text.startsWith(u"set textsize"))
+                    continue;
+                out.push_back(r.text.trimmed());
+            }
+        }
+        return out;
+    }
+    bool wasSent(const QString& part) const {
+        for (const QString& s : sent())
+            if (s.contains(part)) return true;
+        return false;
+    }
+
+    static std::vector<QString> messages(const QueryRunModel& run) {
+        std::vector<QString> out;
+        for (const auto& m : run.messages())
+            out.push_back(m.text);
+        return out;
+    }
+
+    template <typename F>
+    static bool waitUntil(F condition) {
+        return orvek::test::waitUntil(condition);
+    }
+    static void settle(int rounds = 5) {
+        for (int i = 0; i < rounds; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(5);
+        }
+    }
+    static bool idle(EditorTabModel& tab) {
+        return waitUntil([&] { return !tab.runModel()->isRunning(); });
+    }
+
+    static TdsResultSet intRows(int count, const QString& column = u"n"_s) {
+        TdsResultSet set;
+        set.columns = {{column, TdsType::Int}};
+        for (int i = 0; i < count; ++i)
+            set.rows.push_back({QVariant(qlonglong(i))});
+        return set;
+    }
+
+    std::unique_ptr<TdsTestServer> server;
+    QTemporaryDir dir;
+    std::shared_ptr<ConnectionStore> store = std::make_shared<ConnectionStore>(dir.path());
+    std::shared_ptr<StoredPassword> passwords = std::make_shared<StoredPassword>();
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+    std::vector<SavedConnection> saved;
+    PersistedToggle actualPlan{u"editorIncludeActualPlan"_s, nullptr, false};
+    PersistedToggle statistics{u"editorStatisticsIOTime"_s, nullptr, false};
+    KeymapStore keys{nullptr};
+    std::unique_ptr<EditorWindowModel> model;
+    std::unique_ptr<EditorHub> hub;
+    std::unique_ptr<QWidget> window;
+};
+
+} // namespace orvek::testing

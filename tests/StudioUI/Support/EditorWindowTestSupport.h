@@ -1,0 +1,83 @@
+#pragma once
+// The editor window over the test server's models, with the history, favourites and session kept
+// in the test's folder.
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "EditorTestSupport.h"
+#include "StudioUI/Window/EditorWindow.h"
+
+#include <QFile>
+
+namespace orvek::testing {
+
+class EditorWindowTest : public EditorServerTest {
+protected:
+    void SetUp() override {
+        EditorServerTest::SetUp();
+        hub.reset();
+        model.reset();
+        EditorWindowServices s;
+        s.env.connect = FreeTDSConnection::connectFunction();
+        s.env.installID = u"INSTALL"_s;
+        s.env.passwords = passwords;
+        s.env.connectionStore = store;
+        s.defaults = defaults;
+        s.actualPlan = &actualPlan;
+        s.statistics = &statistics;
+        s.sessionStore = std::make_shared<EditorSessionStore>(dir.path());
+        s.history = std::make_shared<HistoryStore>(dir.path(), 10000);
+        s.favorites = std::make_shared<FavoritesStore>(dir.path());
+        s.snippets = std::make_shared<SnippetStore>(dir.path());
+        model = std::make_unique<EditorWindowModel>(std::move(s));
+        hub = std::make_unique<EditorHub>(*model, defaults, &keys);
+        hub->controllers().delays = EditorDelays{0, 0};
+        hub->validation().debounce = std::chrono::milliseconds(0);
+        hub->setWindow(window.get());
+    }
+
+    void TearDown() override {
+        main.reset();
+        EditorServerTest::TearDown();
+    }
+
+    // The window, shown and active.
+    EditorWindow& open(EditorWindowOptions options = {}) {
+        main = std::make_unique<EditorWindow>(*hub, std::move(options));
+        main->resize(1280, 820);
+        main->show();
+        main->activateWindow();
+        settle(2);
+        return *main;
+    }
+
+    void record(const QString& sql, const QString& connection, std::optional<QString> database = {},
+                int secondsAgo = 60) {
+        QueryHistoryEntry e;
+        e.id = QUuid::createUuid();
+        e.date = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+        e.connectionName = connection;
+        e.database = std::move(database);
+        e.sql = sql;
+        e.durationMs = 34;
+        e.rows = 12;
+        model->history()->record(e);
+    }
+
+    // A file in the test's folder, and it opened as a tab.
+    QString writeFile(const QString& name, const QByteArray& text) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+    EditorTabModel* openFile(const QString& path) {
+        auto opened = QCoro::waitFor(model->openFile(path));
+        EXPECT_TRUE(opened.has_value());
+        return opened ? opened->tab : nullptr;
+    }
+
+    std::unique_ptr<EditorWindow> main;
+};
+
+} // namespace orvek::testing

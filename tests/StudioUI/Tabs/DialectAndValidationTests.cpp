@@ -1,0 +1,217 @@
+// The dialect hook and banner, and the live server checks of a query tab's text.
+
+#include "../Support/EditorTestSupport.h"
+#include "StudioUI/Tabs/DialectBanner.h"
+#include "StudioUI/Tabs/EditorDialect.h"
+#include "StudioUI/Tabs/EditorMirrors.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Window/CodeAnalysisHub.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace orvek::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString postgres = u"SELECT now()::date"_s;
+
+class DialectHook : public EditorServerTest {
+protected:
+    void SetUp() override {
+        EditorServerTest::SetUp();
+        hub->dialect().now = [this] { return clock; };
+        hub->dialect().delay = [this](double seconds) {
+            waits.push_back(seconds);
+            return std::chrono::milliseconds(0);
+        };
+    }
+    // Types the text into the tab's own editor as one edit.
+    void paste(SQLEditorController& c, const QString& text) { c.replace({0, c.text().size()}, text); }
+
+    DialectTracker::Clock::time_point clock = DialectTracker::Clock::time_point() + 100s;
+    std::vector<double> waits;
+};
+
+TEST_F(DialectHook, AForeignScriptTurnsTheChecksOffAndShowsTheBanner) {
+    auto* tab = newTab(u"SELECT 1"_s);
+    SQLEditorController& c = editor(*tab);
+    EXPECT_TRUE(hub->analysis().analysisOn(tab->id()));
+    clock += 3s;
+    paste(c, postgres);
+    EXPECT_EQ(tab->dialect().foreign(), SQLDialect::postgres);
+    EXPECT_FALSE(c.localDiagnosticsEnabled());
+    EXPECT_FALSE(hub->analysis().analysisOn(tab->id()));
+
+    EditorTabView view(*hub, *tab, hub->controllers().controller(*tab), window.get());
+    view.show();
+    DialectBanner* banner = view.dialectBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_EQ(banner->text()->text(), u"This looks like PostgreSQL. T-SQL checks are off."_s);
+    EXPECT_EQ(banner->hide()->toolTip(), u"Hide this message (T-SQL checks stay off)"_s);
+
+    // Hiding keeps the checks off.
+    QTest::mouseClick(banner->hide(), Qt::LeftButton);
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_FALSE(c.localDiagnosticsEnabled());
+
+    // "Check as T-SQL anyway" brings them back at once, for good.
+    tab->dialect().textChanged(postgres, clock + 10s, EditorLanguage::sql);
+    auto* other = newTab(u"SELECT 2"_s);
+    EditorTabView second(*hub, *other, hub->controllers().controller(*other), window.get());
+    clock += 3s;
+    paste(editor(*other), postgres);
+    ASSERT_FALSE(second.dialectBanner()->isHidden());
+    QTest::mouseClick(second.dialectBanner()->checkAnyway(), Qt::LeftButton);
+    EXPECT_TRUE(second.dialectBanner()->isHidden());
+    EXPECT_TRUE(editor(*other).localDiagnosticsEnabled());
+    EXPECT_TRUE(hub->analysis().analysisOn(other->id()));
+    clock += 3s;
+    paste(editor(*other), postgres + u" -- again"_s);
+    EXPECT_TRUE(editor(*other).localDiagnosticsEnabled());
+}
+
+TEST_F(DialectHook, ChangesWithinTheIntervalAreJudgedOnceOnTheLatestText) {
+    auto* tab = newTab(u"SELECT 1"_s); // judged when its editor is made
+    SQLEditorController& c = editor(*tab);
+    clock += 500ms;
+    paste(c, u"SELECT 2"_s);
+    EXPECT_TRUE(hub->dialect().isPending(tab->id()));
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_NEAR(waits[0], 1.5, 1e-9);
+    clock += 500ms;
+    paste(c, postgres); // replaces the pending judgement
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_NEAR(waits[1], 1.0, 1e-9);
+    EXPECT_FALSE(tab->dialect().foreign().has_value());
+    clock += 1s;
+    ASSERT_TRUE(waitUntil([&] { return !hub->dialect().isPending(tab->id()); }));
+    EXPECT_EQ(tab->dialect().foreign(), SQLDialect::postgres); // the latest text, judged once
+    EXPECT_FALSE(c.localDiagnosticsEnabled());
+
+    // Closing the tab's editor drops its pending judgement.
+    clock += 100ms;
+    paste(c, u"SELECT 3"_s);
+    ASSERT_TRUE(hub->dialect().isPending(tab->id()));
+    hub->controllers().remove(tab->id());
+    EXPECT_FALSE(hub->dialect().isPending(tab->id()));
+}
+
+TEST_F(DialectHook, OtherLanguagesNeverShowTheBanner) {
+    for (EditorLanguage language : {EditorLanguage::xml, EditorLanguage::json, EditorLanguage::text}) {
+        auto* tab = newTab(postgres);
+        tab->setLanguage(language);
+        clock += 3s;
+        hub->dialect().textChanged(*tab, postgres);
+        EXPECT_FALSE(DialectBanner::wanted(*tab));
+        EditorTabView view(*hub, *tab, hub->controllers().controller(*tab), window.get());
+        EXPECT_TRUE(view.dialectBanner()->isHidden());
+        EXPECT_EQ(view.results(), nullptr); // no results area for markup and text
+    }
+}
+
+class LiveValidation : public EditorServerTest {
+protected:
+    void SetUp() override {
+        EditorServerTest::SetUp();
+        addRule(u"^oops$"_s, {TdsMessage{102, 1, 15, 2, u"Incorrect syntax near 'oops'."_s, {}}}, true);
+    }
+    std::vector<SQLDiagnostic> server(const SQLEditorController& c) {
+        std::vector<SQLDiagnostic> shown;
+        for (const SQLDiagnostic& d : c.diagnostics())
+            if (d.source == SQLDiagnostic::Source::server) shown.push_back(d);
+        return shown;
+    }
+    std::size_t checkingSessions() const {
+        std::size_t n = 0;
+        for (const auto& session : EditorServerTest::server->sessions())
+            for (const auto& r : session.requests)
+                if (r.text.contains(u"PARSEONLY")) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+};
+
+TEST_F(LiveValidation, ServerErrorsReachTheTabsOwnEditorOnly) {
+    auto* tab = newTab(u"SELECT 1\noops"_s);
+    SQLEditorController& c = editor(*tab);
+    ASSERT_TRUE(waitUntil([&] { return !server(c).empty(); }));
+    EXPECT_EQ(server(c)[0].message, u"Incorrect syntax near 'oops'."_s);
+
+    // A split: the mirror shows no server diagnostics, also after Parse in the mirror.
+    model->split(*tab, SplitOrientation::right);
+    auto mirror = hub->mirrors().controller(*tab, 1);
+    ASSERT_NE(mirror.get(), &c);
+    QCoro::waitFor(hub->validation().parseNow(*tab, *mirror));
+    EXPECT_TRUE(server(*mirror).empty());
+    EXPECT_FALSE(server(c).empty());
+    EXPECT_EQ(messages(*tab->runModel()).back(),
+              u"Msg 102, Level 15, Line 2: Incorrect syntax near 'oops'."_s);
+
+    // Fixed text: the marks go.
+    c.replace({9, 13}, u"SELECT 2"_s);
+    ASSERT_TRUE(waitUntil([&] { return server(c).empty(); }));
+    EXPECT_EQ(checkingSessions(), 1u); // one shared checking session
+}
+
+TEST_F(LiveValidation, TabsThatCannotBeCheckedSendNothing) {
+    auto* xml = newTab(u"oops"_s);
+    xml->setLanguage(EditorLanguage::xml);
+    editor(*xml);
+    auto* unconnected = newTab(u"oops"_s, false);
+    SQLEditorController& u = editor(*unconnected);
+    u.setDiagnostics({SQLDiagnostic{{0, 4}}}, SQLDiagnostic::Source::server);
+    ASSERT_FALSE(server(u).empty());
+    hub->validation().textChanged(unconnected->id(), u.text());
+    EXPECT_TRUE(server(u).empty()); // old squiggles go when there's nothing to check on
+    settle();
+    EXPECT_EQ(checkingSessions(), 0u);
+
+    // Switching to SQL checks the text (its view makes the editor an SQL editor).
+    EditorTabView view(*hub, *xml, hub->controllers().controller(*xml), window.get());
+    xml->setLanguage(EditorLanguage::sql);
+    hub->validation().connectionChanged(*xml);
+    ASSERT_TRUE(waitUntil([&] { return !server(editor(*xml)).empty(); }));
+}
+
+TEST_F(LiveValidation, ParseNowSaysWhenThereIsNothingToCheckOn) {
+    auto* tab = newTab(u"oops"_s);
+    SQLEditorController& c = editor(*tab);
+    tab->dialect().textChanged(u"SELECT now()::date"_s, DialectTracker::Clock::now() + std::chrono::hours(1),
+                               EditorLanguage::sql);
+    ASSERT_FALSE(tab->dialect().tsqlChecksOn()); // the checks are off: nothing to check on
+    QCoro::waitFor(hub->validation().parseNow(*tab, c));
+    EXPECT_EQ(messages(*tab->runModel()).back(), u"Choose a connection to check the SQL on the server."_s);
+}
+
+TEST_F(LiveValidation, AnEditedConnectionGetsANewSessionAndClosingTabsKeepsIt) {
+    auto* a = newTab(u"oops"_s);
+    auto* b = newTab(u"SELECT 1\noops"_s);
+    ASSERT_TRUE(waitUntil([&] { return !server(editor(*a)).empty() && !server(editor(*b)).empty(); }));
+    ASSERT_EQ(hub->validation().sessions().count(), 1);
+    const auto before = hub->validation().sessions().sessions.begin().value();
+
+    saved[0].database = u"Sales"_s; // another default database: another key
+    ASSERT_TRUE(store->save(saved).has_value());
+    hub->validation().connectionEdited(local().id);
+    ASSERT_TRUE(waitUntil([&] { return hub->validation().sessions().sessions.begin().value() != before; }));
+    EXPECT_EQ(hub->validation().sessions().count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !before->isOpen(); })); // the replaced one is closed
+
+    const auto now = hub->validation().sessions().sessions.begin().value();
+    ASSERT_TRUE(waitUntil([&] { return now->isOpen(); }));
+    hub->controllers().remove(a->id());
+    hub->controllers().remove(b->id());
+    EXPECT_EQ(hub->validation().validator(a->id()), nullptr);
+    EXPECT_EQ(hub->validation().sessions().count(), 1);
+    settle();
+    EXPECT_TRUE(now->isOpen());
+}
+
+} // namespace
+} // namespace orvek::testing

@@ -1,0 +1,262 @@
+// The editor groups area (one group or two, the focus bar, the content by tab, the placeholder)
+// and the mirror editor of a query tab shown in both groups.
+
+#include "../Support/EditorTestSupport.h"
+#include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorMirrors.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tabs/TabStrip.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+namespace orvek::testing {
+namespace {
+
+class EditorGroups : public EditorServerTest {
+protected:
+    EditorGroupsArea& area() {
+        if (!m_area) {
+            m_area = new EditorGroupsArea(*hub, window.get());
+            m_area->resize(900, 600);
+            m_area->show();
+        }
+        return *m_area;
+    }
+    EditorTabView* tabView(int group) {
+        EditorGroupView* g = area().groupView(group);
+        return g ? qobject_cast<EditorTabView*>(g->content()) : nullptr;
+    }
+    EditorGroupsArea* m_area = nullptr;
+};
+
+TEST_F(EditorGroups, AnEmptyWindowOffersANewQueryOnTheFirstSavedConnection) {
+    EditorGroupView* group = area().groupView(0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(area().groupView(1), nullptr);
+    EXPECT_TRUE(group->focusBar()->isHidden()); // one group: never the marker
+    EXPECT_TRUE(group->identity().isEmpty());
+    auto* button = group->content()->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), u"New Query"_s);
+    EXPECT_EQ(button->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    EXPECT_EQ(group->content()->findChild<QLabel*>()->text(), u"No query tabs open."_s);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(model->tabs().size(), 1u);
+    EXPECT_EQ(model->tabs()[0]->connectionID(), local().id);
+    ASSERT_NE(tabView(0), nullptr);
+    EXPECT_EQ(&tabView(0)->controller(), hub->controllers().own(model->tabs()[0]->id()));
+}
+
+TEST_F(EditorGroups, ASplitTabShowsTheOwnEditorLeftAndTheMirrorRight) {
+    auto* tab = newTab(u"SELECT name\nFROM people"_s);
+    SQLEditorController& own = editor(*tab);
+    own.setSelection({7, 11});
+    area();
+    model->split(*tab, SplitOrientation::right);
+    ASSERT_NE(area().splitter(), nullptr);
+    EXPECT_EQ(area().splitter()->orientation(), Qt::Horizontal);
+    EXPECT_EQ(area().groupView(0)->minimumWidth(), 300);
+    EXPECT_EQ(area().groupView(1)->minimumWidth(), 300);
+    const QString id = tab->id().toString(QUuid::WithoutBraces).toUpper();
+    EXPECT_EQ(area().groupView(0)->identity(), u"0-"_s + id + u"-false"_s);
+    EXPECT_EQ(area().groupView(1)->identity(), u"1-"_s + id + u"-true"_s);
+    ASSERT_NE(tabView(0), nullptr);
+    ASSERT_NE(tabView(1), nullptr);
+    SQLEditorController& mirror = tabView(1)->controller();
+    EXPECT_EQ(&tabView(0)->controller(), &own);
+    EXPECT_NE(&mirror, &own);
+    EXPECT_EQ(mirror.selection(), (TextRange{7, 7})); // the caret, no selection
+
+    // Typing in either shows in both and reaches the tab.
+    QTest::keyClicks(mirror.textView(), u"x"_s);
+    EXPECT_EQ(own.text(), u"SELECT xname\nFROM people"_s);
+    EXPECT_EQ(tab->text(), own.text());
+
+    // Typing went to the mirror, so group 1 has the focus and the mirror counts; with group 0
+    // focused the tab's own editor does.
+    EXPECT_EQ(model->focusedGroup(), 1);
+    EXPECT_FALSE(area().groupView(1)->focusBar()->isHidden());
+    EXPECT_TRUE(area().groupView(0)->focusBar()->isHidden());
+    EXPECT_EQ(hub->mirrors().focused(tab->id()), &mirror);
+    EXPECT_EQ(hub->controllers().existing(tab->id()), &mirror);
+    model->focus(0);
+    EXPECT_EQ(hub->mirrors().focused(tab->id()), nullptr);
+    EXPECT_EQ(hub->controllers().existing(tab->id()), &own);
+    EXPECT_FALSE(area().groupView(0)->focusBar()->isHidden());
+
+    // Closing it in group 1 only drops the mirror; group 0 keeps the text.
+    QToolButton* close = area().groupView(1)->strip()->closeButton(tab->id());
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model->isSplit(); }));
+    EXPECT_EQ(hub->mirrors().mirror(tab->id()), nullptr);
+    EXPECT_EQ(model->tabs().size(), 1u);
+    EXPECT_EQ(own.text(), u"SELECT xname\nFROM people"_s);
+}
+
+TEST_F(EditorGroups, SplitDownKeepsGroupsAtLeast200High) {
+    auto* tab = newTab(u"SELECT 1"_s);
+    area();
+    model->split(*tab, SplitOrientation::down);
+    ASSERT_NE(area().splitter(), nullptr);
+    EXPECT_EQ(area().splitter()->orientation(), Qt::Vertical);
+    EXPECT_EQ(area().groupView(0)->minimumHeight(), 200);
+    EXPECT_EQ(area().groupView(1)->minimumHeight(), 200);
+    area().splitter()->setSizes({10, 590});
+    EXPECT_GE(area().groupView(0)->height(), 200);
+}
+
+TEST_F(EditorGroups, ATabMovedWhollyIntoGroupOneUsesItsOwnEditor) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    area();
+    model->split(*second, SplitOrientation::right);
+    model->moveToOtherGroup(*first, 0);
+    ASSERT_TRUE(model->isSplit());
+    model->select(first->id(), 1);
+    ASSERT_NE(tabView(1), nullptr);
+    EXPECT_EQ(&tabView(1)->controller(), hub->controllers().own(first->id()));
+    EXPECT_EQ(hub->mirrors().mirror(first->id()), nullptr);
+}
+
+TEST_F(EditorGroups, SelectingATabAgainBringsBackTheSameEditor) {
+    auto* first = newTab(u"SELECT 1"_s);
+    area();
+    SQLEditorController* editorOfFirst = &tabView(0)->controller();
+    editorOfFirst->setSelection({3, 5});
+    newTab(u"SELECT 2"_s);
+    EXPECT_NE(&tabView(0)->controller(), editorOfFirst);
+    model->select(first->id(), 0);
+    EXPECT_EQ(&tabView(0)->controller(), editorOfFirst);
+    EXPECT_EQ(editorOfFirst->selection(), (TextRange{3, 5}));
+    EXPECT_EQ(editorOfFirst->textView()->parentWidget()->parentWidget(), tabView(0));
+}
+
+TEST_F(EditorGroups, SwitchingBackRaisesTheTabsViewAsItWasLeft) {
+    addRule(u"SELECT n FROM numbers"_s, {intRows(3)});
+    QString script;
+    for (int line = 0; line < 400; ++line)
+        script += u"SELECT n FROM numbers WHERE n = "_s + QString::number(line) + u"; -- row check\n"_s;
+    auto* first = newTab(script);
+    area();
+    QCoro::waitFor(first->runModel()->run(u"SELECT n FROM numbers"_s, std::nullopt, 0, RunMode::script));
+    EditorTabView* view = tabView(0);
+    ASSERT_NE(view, nullptr);
+    auto* pane = qobject_cast<ResultsPane*>(view->results());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane->tabButton(ResultsPane::messagesTag) != nullptr; }));
+    pane->setTab(ResultsPane::messagesTag);
+    SQLTextView* text = view->controller().textView();
+    text->setFirstVisibleLine(120);
+    QPointer<EditorTabView> kept(view);
+
+    auto* second = newTab(u"SELECT 2"_s);
+    ASSERT_NE(tabView(0), nullptr);
+    EXPECT_NE(tabView(0), view);
+    EXPECT_FALSE(view->isVisible()); // kept behind the shown tab
+    model->select(first->id(), 0);
+    EXPECT_EQ(tabView(0), view); // the very same widget, not a rebuilt one
+    EXPECT_EQ(view->results(), pane);
+    EXPECT_EQ(pane->tab(), ResultsPane::messagesTag);
+    EXPECT_EQ(text->firstVisibleLine(), 120);
+    EXPECT_EQ(area().tabViews().count(), 2u);
+
+    // A closed tab's view goes with it.
+    QTest::mouseClick(area().groupView(0)->strip()->closeButton(first->id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->tabs().size() == 1; }));
+    EXPECT_TRUE(kept.isNull());
+    EXPECT_EQ(area().tabViews().count(), 1u);
+    EXPECT_EQ(&tabView(0)->controller(), hub->controllers().own(second->id()));
+}
+
+TEST_F(EditorGroups, SplittingAndUnsplittingKeepTheViewsOfTheFirstGroup) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    area();
+    EditorTabView* secondView = tabView(0);
+    model->select(first->id(), 0);
+    EditorTabView* firstView = tabView(0);
+    ASSERT_NE(firstView, nullptr);
+    EditorGroupView* firstGroup = area().groupView(0);
+
+    // Group 0 and its views stay; the copy in group 1 gets the mirror's view.
+    model->split(*first, SplitOrientation::right);
+    EXPECT_EQ(area().groupView(0), firstGroup);
+    EXPECT_EQ(tabView(0), firstView);
+    ASSERT_NE(tabView(1), nullptr);
+    EXPECT_EQ(&tabView(1)->controller(), hub->mirrors().mirror(first->id()));
+    model->split(*first, SplitOrientation::down); // already in both: only turns the split
+    EXPECT_EQ(area().splitter()->orientation(), Qt::Vertical);
+    EXPECT_EQ(tabView(0), firstView);
+
+    // A tab moved wholly into group 1 takes its view along.
+    model->moveToOtherGroup(*second, 0);
+    ASSERT_TRUE(model->isSplit());
+    model->select(second->id(), 1);
+    EXPECT_EQ(tabView(1), secondView);
+
+    // Unsplitting drops the mirror's view and keeps the others.
+    model->unsplit();
+    EXPECT_EQ(area().groupView(0), firstGroup);
+    EXPECT_EQ(area().groupView(1), nullptr);
+    EXPECT_EQ(area().tabViews().count(), 2u);
+    model->select(second->id(), 0);
+    EXPECT_EQ(tabView(0), secondView);
+    model->select(first->id(), 0);
+    EXPECT_EQ(tabView(0), firstView);
+}
+
+TEST_F(EditorGroups, SelectingMovesTheCheckBetweenTheSameChips) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    TabStrip* strip = area().groupView(0)->strip();
+    QPointer<QToolButton> chip(strip->chip(first->id()));
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(strip->chip(first->id()), chip.data()); // not remade
+    EXPECT_TRUE(chip->isChecked());
+    EXPECT_FALSE(strip->chip(second->id())->isChecked());
+    QTest::mouseClick(chip, Qt::LeftButton); // the selected chip again stays checked
+    EXPECT_TRUE(chip->isChecked());
+    EXPECT_EQ(model->selectedTabID(), first->id());
+}
+
+TEST_F(EditorGroups, KindsWithoutTheirModelOrViewShowThePlaceholder) {
+    auto problems = std::make_unique<EditorTabModel>(EditorTabKind::problems);
+    problems->setTitle(u"Problems"_s);
+    model->adopt(std::move(problems));
+    area();
+    EXPECT_EQ(tabView(0), nullptr);
+    auto* note = area().groupView(0)->content()->findChild<QLabel*>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), u"No query tabs open."_s);
+}
+
+TEST_F(EditorGroups, TheStripSelectsClosesAndOpensTabs) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    TabStrip* strip = area().groupView(0)->strip();
+    ASSERT_NE(strip->chip(first->id()), nullptr);
+    EXPECT_TRUE(strip->chip(second->id())->isChecked());
+    QTest::mouseClick(strip->chip(first->id()), Qt::LeftButton);
+    EXPECT_EQ(model->selectedTabID(), first->id());
+    model->setPinned(true, *first);
+    settle();
+    EXPECT_EQ(strip->closeButton(first->id()), nullptr); // pinned: no close button
+    QTest::mouseClick(strip->closeButton(second->id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->tabs().size() == 1; }));
+    EXPECT_EQ(hub->controllers().own(second->id()), nullptr); // its editor went with it
+    QTest::mouseClick(strip->newTab(), Qt::LeftButton);
+    ASSERT_EQ(model->tabs().size(), 2u);
+    EXPECT_EQ(model->selectedTab()->connectionID(), local().id);
+}
+
+} // namespace
+} // namespace orvek::testing

@@ -1,0 +1,162 @@
+// The editor window's road end to end against the TDS test server: a query tab on a saved
+// connection, its editor over its results pane, the keymap's Run and Cancel chords bound as the
+// window binds them, typed text, the parameters sheet, a server error's line, and a cancelled
+// slow query.
+
+#include "../Support/EditorTestSupport.h"
+#include "StudioUI/Results/MessagesList.h"
+#include "StudioUI/Results/ParametersSheet.h"
+#include "StudioUI/Results/ResultGridModel.h"
+#include "StudioUI/Results/ResultGridView.h"
+#include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorRunCommands.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvek::testing {
+namespace {
+
+class EditorEndToEnd : public EditorServerTest {
+protected:
+    void SetUp() override {
+        EditorServerTest::SetUp();
+        auto* layout = new QVBoxLayout(window.get());
+        // The run commands sit in the menu bar's Query menu, as the window has them.
+        auto* bar = new QMenuBar(window.get());
+        layout->setMenuBar(bar);
+        QMenu* query = bar->addMenu(u"Query"_s);
+        area = new EditorGroupsArea(*hub, window.get());
+        layout->addWidget(area);
+        actions = EditorRunCommands::install(*hub, window.get(), query);
+        // The chords reach the window's actions only while it is the active window.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    EditorTabView* view() { return qobject_cast<EditorTabView*>(area->groupView(0)->content()); }
+    ResultsPane* pane() { return qobject_cast<ResultsPane*>(view()->results()); }
+    SQLTextView* text() { return view()->controller().textView(); }
+
+    // Presses a command's chord in the editor, as the user does.
+    void press(KeyCommand command) {
+        const auto chord = keys.chord(command);
+        ASSERT_TRUE(chord.has_value());
+        const auto combination = chord->qtKeyCombination();
+        ASSERT_TRUE(combination.has_value());
+        // A closed sheet gives the activation back to the window on a desktop; offscreen it doesn't.
+        if (QApplication::activeWindow() != window.get()) {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        }
+        const Qt::Key key = combination->key();
+        // A chord with Ctrl or Alt types nothing.
+        const bool plain =
+            !(combination->keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const QString typed = plain && key < 0x7f ? QString(QChar(key)).toLower() : QString();
+        QTest::sendKeyEvent(QTest::Press, text(), key, typed, combination->keyboardModifiers());
+        QTest::sendKeyEvent(QTest::Release, text(), key, typed, combination->keyboardModifiers());
+    }
+    void typeText(const QString& typed) {
+        text()->setFocus();
+        view()->controller().setSelection({0, view()->controller().text().size()});
+        const QStringList lines = typed.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(text(), Qt::Key_Return);
+            QTest::keyClicks(text(), lines[i]);
+        }
+    }
+    bool messageStartsWith(QueryRunModel& run, const QString& prefix) {
+        for (const QString& m : messages(run))
+            if (m.startsWith(prefix)) return true;
+        return false;
+    }
+
+    EditorGroupsArea* area = nullptr;
+    std::vector<QAction*> actions;
+};
+
+TEST_F(EditorEndToEnd, TypeRunFillParametersFollowAnErrorAndCancel) {
+    TdsResultSet numbers = intRows(3);
+    addRule(u"SELECT n FROM numbers"_s, {numbers});
+    addRule(u"sp_executesql N'SELECT n FROM numbers WHERE n > @p'"_s, {intRows(2)}, true);
+    addRule(
+        u"SELECT missing FROM numbers"_s,
+        {TdsMessage{207, 1, 16, 1, u"Invalid column name 'missing'."_s, {}}, TdsDone{std::nullopt, true}});
+    addRule(u"WAITFOR DELAY '00:00:30'"_s, {TdsDelay{std::chrono::seconds(30)}});
+
+    EditorTabModel* tab = newTab(QString());
+    ASSERT_NE(view(), nullptr);
+    ASSERT_NE(pane(), nullptr);
+    QueryRunModel& run = *tab->runModel();
+
+    // Type a SELECT and press Run: rows in the grid, the count and the timing line in Messages.
+    typeText(u"SELECT n FROM numbers"_s);
+    EXPECT_EQ(tab->text(), u"SELECT n FROM numbers"_s);
+    press(KeyCommand::runSelectionOrScript);
+    ASSERT_TRUE(waitUntil([&] { return !run.results().empty() && !run.isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane()->grid() && pane()->grid()->model()->rowCount() == 3; }));
+    EXPECT_TRUE(messageStartsWith(run, u"(3 rows affected)"_s));
+    EXPECT_TRUE(std::any_of(run.messages().begin(), run.messages().end(),
+                            [](const RunMessage& m) { return m.kind == RunMessage::Kind::timing; }));
+
+    // An undeclared @p: the sheet asks, the run sends it typed.
+    typeText(u"SELECT n FROM numbers WHERE n > @p"_s);
+    press(KeyCommand::runSelectionOrScript);
+    ParametersSheetView* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = window->findChild<ParametersSheetView*>();
+        return sheet && sheet->isVisible();
+    }));
+    sheet->rowWidgets()[0].type->setCurrentText(u"int"_s);
+    sheet->rowWidgets()[0].value->setText(u"1"_s);
+    QTest::mouseClick(sheet->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return wasSent(u"@p = 1"_s) && !run.isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane()->grid() && pane()->grid()->model()->rowCount() == 2; }));
+
+    // A server error marks its line, and its link jumps there.
+    typeText(u"SELECT n FROM numbers\nGO\n\nSELECT missing FROM numbers"_s);
+    ASSERT_EQ(tab->text(), u"SELECT n FROM numbers\nGO\n\nSELECT missing FROM numbers"_s);
+    press(KeyCommand::runSelectionOrScript);
+    SQLEditorController& editor = view()->controller();
+    ASSERT_TRUE(waitUntil([&] { return !editor.runErrorFills().empty(); }));
+    const TextRange fill = editor.runErrorFills()[0];
+    EXPECT_EQ(editor.text().mid(fill.start, fill.length()), u"SELECT missing FROM numbers"_s);
+    EXPECT_EQ(editor.runErrorLines(), std::vector<qsizetype>{3});
+    EXPECT_TRUE(
+        std::any_of(editor.diagnostics().begin(), editor.diagnostics().end(), [](const SQLDiagnostic& d) {
+            return d.source == SQLDiagnostic::Source::run && d.message.contains(u"missing"_s);
+        }));
+    MessagesList* list = pane()->messagesList();
+    pane()->setTab(ResultsPane::messagesTag);
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    int errorRow = -1;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (list->messagesModel()->message(i)->kind == RunMessage::Kind::error) errorRow = i;
+    ASSERT_GE(errorRow, 0);
+    editor.setSelection({0, 0});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->goToLineRect(errorRow).center());
+    const TextRange jumped = editor.selection();
+    EXPECT_EQ(editor.text().mid(jumped.start, jumped.length()), u"SELECT missing FROM numbers"_s);
+
+    // A slow query, Cancel: it stops, says so, and the next run works.
+    typeText(u"WAITFOR DELAY '00:00:30'"_s);
+    press(KeyCommand::runSelectionOrScript);
+    ASSERT_TRUE(waitUntil([&] { return run.isRunning() && wasSent(u"WAITFOR DELAY"_s); }));
+    press(KeyCommand::cancelQuery);
+    ASSERT_TRUE(waitUntil([&] { return !run.isRunning(); }));
+    EXPECT_TRUE(messageStartsWith(run, u"Stopped after"_s));
+    typeText(u"SELECT n FROM numbers"_s);
+    press(KeyCommand::runSelectionOrScript);
+    ASSERT_TRUE(waitUntil([&] { return !run.results().empty() && !run.isRunning(); }));
+    EXPECT_EQ(run.results()[0].rows.size(), 3u);
+}
+
+} // namespace
+} // namespace orvek::testing
