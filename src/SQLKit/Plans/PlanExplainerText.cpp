@@ -348,19 +348,30 @@ private:
         return inputs.isEmpty() ? u"its inputs"_s : joinedSteps(inputs);
     }
 
-    // The limit of a Top as a phrase ("1 row", "10 percent of the rows", "[@n] rows"); none when
-    // the plan doesn't write it.
-    std::optional<QString> topLimit() const {
-        if (!n.topExpression) return std::nullopt;
-        QStringView text = QStringView(*n.topExpression).trimmed();
+    // An amount a Top's expression gives, as a phrase: "1 row", "[@n] rows".
+    struct Amount {
+        QString text;
+        std::optional<double> number;
+    };
+    Amount amount(const QString& expression) const {
+        QStringView text = QStringView(expression).trimmed();
         while (text.size() >= 2 && text.front() == u'(' && text.back() == u')')
             text = text.mid(1, text.size() - 2).trimmed();
         bool isNumber = false;
         const double value = text.toDouble(&isNumber);
-        const QString amount = isNumber ? count(value) : shownPredicate(text.toString());
-        if (n.topIsPercent) return amount + u" percent of the rows"_s;
-        if (isNumber) return rows(value);
-        return amount + u" rows"_s;
+        if (isNumber) return {count(value), value};
+        return {shownPredicate(text.toString()), std::nullopt};
+    }
+
+    QString rowsOf(const Amount& a) const { return a.number ? rows(*a.number) : a.text + u" rows"_s; }
+
+    // The limit of a Top as a phrase ("1 row", "10 percent of the rows", "[@n] rows"); none when
+    // the plan doesn't write it.
+    std::optional<QString> topLimit() const {
+        if (!n.topExpression) return std::nullopt;
+        const Amount limit = amount(*n.topExpression);
+        if (n.topIsPercent) return limit.text + u" percent of the rows"_s;
+        return rowsOf(limit);
     }
 
     // A Top's limit holds for each execution: under a loop it runs once per outer row.
@@ -370,6 +381,12 @@ private:
         const std::optional<QString> limit = topLimit();
         QString sentence = u"passes on only the first "_s;
         QString summary = u"Keeps the first "_s;
+        if (limit && n.topOffset) {
+            // OFFSET ... FETCH: the limit counts from after the skipped rows.
+            const QString skipped = rowsOf(amount(*n.topOffset));
+            sentence = u"skips the first "_s + skipped + u" and passes on only the next "_s;
+            summary = u"Skips "_s + skipped + u", keeps "_s;
+        }
         if (limit) {
             sentence += *limit;
             summary += *limit;

@@ -98,6 +98,7 @@ struct PlanNodeData {
     bool buildsIndex = false;
     // A Top's row limit as the plan writes it ("(1)", "[@n]"), per execution of the Top.
     std::optional<QString> topExpression;
+    std::optional<QString> topOffset; // OFFSET ... FETCH: the rows skipped first
     bool topIsPercent = false;
     bool topWithTies = false;
     // The linked server and object a Remote operator works on, as the plan names them.

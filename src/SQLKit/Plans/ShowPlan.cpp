@@ -58,10 +58,11 @@ enum class El : quint8 {
     createIndex,
     top,
     topExpression,
+    offsetExpression,
     remote,
 };
 
-constexpr std::array<std::pair<std::u16string_view, El>, 46> elementNames{{
+constexpr std::array<std::pair<std::u16string_view, El>, 47> elementNames{{
     {u"QueryPlan", El::queryPlan},
     {u"RelOp", El::relOp},
     {u"ColumnReference", El::columnReference},
@@ -103,6 +104,7 @@ constexpr std::array<std::pair<std::u16string_view, El>, 46> elementNames{{
     {u"CreateIndex", El::createIndex},
     {u"Top", El::top},
     {u"TopExpression", El::topExpression},
+    {u"OffsetExpression", El::offsetExpression},
     {u"RemoteQuery", El::remote},
     {u"RemoteScan", El::remote},
     {u"RemoteRange", El::remote},
@@ -594,9 +596,12 @@ void PlanParserDelegate::scalarOperator(const Attributes& a, qsizetype d) {
     PlanNode* n = node();
     if (m_predicateDepth && d == *m_predicateDepth + 1 && n && !n->predicate)
         n->predicate = scalarString->toString();
-    if (n && !n->topExpression && d == nodeDepth() + 3 && pathAt(d - 1) == El::topExpression &&
-        pathAt(d - 2) == El::top)
-        n->topExpression = scalarString->toString();
+    if (n && d == nodeDepth() + 3 && pathAt(d - 2) == El::top) {
+        if (pathAt(d - 1) == El::topExpression && !n->topExpression)
+            n->topExpression = scalarString->toString();
+        else if (pathAt(d - 1) == El::offsetExpression && !n->topOffset)
+            n->topOffset = scalarString->toString();
+    }
     if (m_seekDepth && m_inRangeExpressions && pathAt(d - 1) == El::rangeExpressions) {
         QString column;
         if (m_seekParts.size() < m_seekColumns.size())

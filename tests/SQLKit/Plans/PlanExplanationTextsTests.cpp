@@ -64,6 +64,15 @@ TEST(PlanExplanationTexts, SayWhatTheOperatorDid) {
         {"top_per_execution.sqlplan", 1, 0,
          u"Top: passes on only the first 1 row, then stops asking step 1 for more. It passed on 0 rows."_s,
          u"Keeps the first 1 row"_s},
+        // OFFSET ... FETCH: the limit counts after the skipped rows; the scan stops early.
+        {"top_per_execution.sqlplan", 2, 0,
+         u"Top: skips the first 20 rows and passes on only the next 10 rows, then stops asking step 1 for "
+         u"more. "
+         u"It passed on 10 rows."_s,
+         u"Skips 20 rows, keeps 10 rows"_s},
+        {"top_per_execution.sqlplan", 2, 1,
+         u"Index Scan: reads 30 rows of index [IX_Orders_OrderDate] on [dbo].[Orders]."_s,
+         u"Reads 30 rows of Orders"_s},
         // A trigger's pseudo-tables are read, not written.
         {"trigger_pseudo_tables.sqlplan", 0, 2,
          u"Inserted Scan: reads the new rows of the statement that fired the trigger, from the inserted "
@@ -246,4 +255,49 @@ TEST(PlanExplanationTexts, ArticlesAndFamilies) {
     for (const Case& c : cases)
         EXPECT_EQ(PlanOperatorFamilies::of(PlanNode(1, c.physical, c.physical)), c.family)
             << c.physical.toStdString();
+}
+
+TEST(PlanExplanationTexts, TopLimitsHoldPerExecution) {
+    const auto top = [](std::optional<QString> limit, double rows, double rebinds) {
+        PlanNode node(1, u"Top"_s, u"Top"_s);
+        node.topExpression = std::move(limit);
+        node.estimatedRows = rows;
+        node.estimatedRebinds = rebinds;
+        return node;
+    };
+    struct Case {
+        PlanNode node;
+        QString what;
+        QString summary;
+    };
+    PlanNode percent = top(u"(1.000000000000000e+001)"_s, 30, 0);
+    percent.topIsPercent = true;
+    PlanNode ties = top(u"([@n])"_s, 5, 0);
+    ties.topWithTies = true;
+    ties.actualRows = 7;
+    ties.actualExecutions = 1;
+    PlanNode unwritten = top(std::nullopt, 1, 0);
+    unwritten.actualRows = 44;
+    unwritten.actualExecutions = 44;
+    const Case cases[] = {
+        {top(u"(5)"_s, 5, 9),
+         u"Top: passes on only the first 5 rows each time it runs. SQL Server expects it to run 10 times, "
+         u"about "
+         u"50 rows in all."_s,
+         u"Keeps the first 5 rows, 10 times"_s},
+        {percent, u"Top: passes on only the first 10 percent of the rows."_s,
+         u"Keeps the first 10 percent of the rows"_s},
+        {ties, u"Top: passes on only the first [@n] rows (with ties). It passed on 7 rows."_s,
+         u"Keeps the first [@n] rows"_s},
+        {unwritten,
+         u"Top: passes on only the first rows each time it runs. It ran 44 times and passed on 44 rows in all."_s,
+         u"Keeps 44 rows over 44 runs"_s},
+        {top(std::nullopt, 3, 0), u"Top: passes on only the first 3 rows."_s, u"Keeps the first 3 rows"_s},
+    };
+    const PlanStatement empty(u"x"_s, QString(), 0);
+    for (const Case& c : cases) {
+        const NodeExplanation e = PlanExplainer::explain(c.node, empty);
+        EXPECT_EQ(e.what.toStdString(), c.what.toStdString());
+        EXPECT_EQ(e.summary.toStdString(), c.summary.toStdString());
+    }
 }
