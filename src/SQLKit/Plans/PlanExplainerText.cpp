@@ -243,6 +243,15 @@ private:
         const PlanNode& first = n.children[0];
         const PlanNode& second = n.children[1];
         const QString& op = n.physicalOp;
+        // A hash or merge union combines its inputs; it doesn't join them.
+        if (n.logicalOp == u"Union"_s)
+            return {u"combines the rows of "_s + step(first) + u" and "_s + step(second) +
+                        u" and drops the duplicates (UNION)."_s,
+                    u"Unions into "_s + rows(N())};
+        if (n.logicalOp == u"Concatenation"_s)
+            return {u"appends the rows of "_s + step(first) + u" and "_s + step(second) +
+                        u", keeping them in sorted order (UNION ALL)."_s,
+                    u"Appends "_s + QString::number(n.children.size()) + u" inputs"_s};
         if (op == u"Nested Loops"_s) {
             if (first.actualRows)
                 return {u"for each of the "_s + rows(double(*first.actualRows)) + u" from "_s + step(first) +
@@ -260,14 +269,6 @@ private:
             return {u"walks the rows of "_s + step(first) + u" and "_s + step(second) +
                         u" together, both sorted on the join columns, and pairs the matches."_s,
                     u"Merges into "_s + rows(N())};
-        if (n.logicalOp == u"Union"_s)
-            return {u"combines the rows of "_s + step(first) + u" and "_s + step(second) +
-                        u" and drops the duplicates (UNION)."_s,
-                    u"Unions into "_s + rows(N())};
-        if (n.logicalOp == u"Concatenation"_s)
-            return {u"appends the rows of "_s + step(first) + u" and "_s + step(second) +
-                        u", keeping them in sorted order (UNION ALL)."_s,
-                    u"Appends "_s + QString::number(n.children.size()) + u" inputs"_s};
         if (op == u"Adaptive Join"_s)
             return {
                 u"chooses at run time between a hash join and nested loops, depending on how many rows "_s +

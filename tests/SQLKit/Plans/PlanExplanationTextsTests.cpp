@@ -301,3 +301,100 @@ TEST(PlanExplanationTexts, TopLimitsHoldPerExecution) {
         EXPECT_EQ(e.summary.toStdString(), c.summary.toStdString());
     }
 }
+
+TEST(PlanExplanationTexts, CommonOperatorsHaveTheirOwnWords) {
+    const auto node = [](qint64 id, const QString& physical, const QString& logical,
+                         std::vector<PlanNode> children = {}) {
+        PlanNode n(id, physical, logical);
+        n.estimatedRows = 12;
+        n.children = std::move(children);
+        return n;
+    };
+    const auto leaf = [&](qint64 id) { return node(id, u"Constant Scan"_s, u"Constant Scan"_s); };
+    PlanNode function = node(9, u"Table-valued function"_s, u"Table-valued function"_s);
+    function.objectRef =
+        PlanObjectRef{std::nullopt, u"[dbo]"_s, u"[SplitList]"_s, std::nullopt, std::nullopt};
+    PlanNode merge = node(9, u"Clustered Index Merge"_s, u"Merge"_s, {leaf(1)});
+    merge.objectRef = PlanObjectRef{std::nullopt, u"[dbo]"_s, u"[Stock]"_s, u"[PK_Stock]"_s, std::nullopt};
+    PlanNode remoteInsert = node(9, u"Remote Insert"_s, u"Remote Insert"_s, {leaf(1)});
+    remoteInsert.remoteSource = u"SALESSRV"_s;
+    remoteInsert.remoteObject = u"\"Sales\".\"dbo\".\"Orders\""_s;
+    PlanNode remoteSeek = node(9, u"Remote Index Seek"_s, u"Remote Index Seek"_s);
+    PlanNode window = node(9, u"Window Aggregate"_s, u"Window Aggregate"_s, {leaf(1)});
+    window.definedValues = {u"[Expr1003]=SUM([o].[Total])"_s};
+    struct Case {
+        PlanNode node;
+        QString what;
+        QString summary;
+    };
+    const Case cases[] = {
+        {node(9, u"Bitmap"_s, u"Bitmap Create"_s, {leaf(1)}),
+         u"Bitmap (Bitmap Create): builds a bitmap of the join keys of the rows from step 1, so the join's "
+         u"other input can drop rows that cannot match early."_s,
+         u"Builds a bitmap"_s},
+        {node(9, u"Sequence"_s, u"Sequence"_s, {leaf(1), leaf(2)}),
+         u"Sequence: runs step 1 and step 2 one after the other and passes on the rows of the last."_s,
+         u"Runs 2 inputs in turn"_s},
+        {node(9, u"Collapse"_s, u"Collapse"_s, {leaf(1)}),
+         u"Collapse: turns a delete and an insert of the same key from step 1 into one update."_s,
+         u"Collapses changes"_s},
+        {node(9, u"Split"_s, u"Split"_s, {leaf(1)}),
+         u"Split: turns each update from step 1 into a delete and an insert, so that index keys can change "
+         u"in "
+         u"order."_s,
+         u"Splits updates"_s},
+        {node(9, u"Merge Interval"_s, u"Merge Interval"_s, {leaf(1)}),
+         u"Merge Interval: merges overlapping ranges from step 1, so that no row is sought twice."_s,
+         u"Merges ranges"_s},
+        {node(9, u"Switch"_s, u"Switch"_s, {leaf(1), leaf(2)}),
+         u"Switch: runs one of step 1 and step 2, chosen at run time by a condition of the plan."_s,
+         u"Picks an input"_s},
+        {function,
+         u"Table-valued function: reads the rows that the table-valued function [dbo].[SplitList] returns "
+         u"(about 12 rows)."_s,
+         u"Reads 12 rows of SplitList"_s},
+        {node(9, u"Foreign Key References Check"_s, u"Foreign Key References Check"_s, {leaf(1)}),
+         u"Foreign Key References Check: checks that no rows of other tables still refer to the rows this "
+         u"statement removes or changes (FOREIGN KEY)."_s,
+         u"Checks references"_s},
+        {node(9, u"Batch Hash Table Build"_s, u"Batch Hash Table Build"_s, {leaf(1)}),
+         u"Batch Hash Table Build: builds the hash table of a batch-mode hash join from the rows of step 1."_s,
+         u"Builds a hash table"_s},
+        {window,
+         u"Window Aggregate: computes window functions (OVER) for every row from step 1: "
+         u"[Expr1003]=SUM([o].[Total]); the rows stay as they are."_s,
+         u"Computes window values"_s},
+        {node(9, u"Window Spool"_s, u"Window Spool"_s, {leaf(1)}),
+         u"Window Spool: holds the rows of each window frame from step 1 in a worktable, so the window "
+         u"function above can read them again."_s,
+         u"Holds window rows"_s},
+        {node(9, u"Hash Match"_s, u"Union"_s, {leaf(1), leaf(2)}),
+         u"Hash Match (Union): combines the rows of step 1 and step 2 and drops the duplicates (UNION)."_s,
+         u"Unions into 12 rows"_s},
+        {node(9, u"Merge Join"_s, u"Concatenation"_s, {leaf(1), leaf(2)}),
+         u"Merge Join (Concatenation): appends the rows of step 1 and step 2, keeping them in sorted order "
+         u"(UNION ALL)."_s,
+         u"Appends 2 inputs"_s},
+        {merge, u"Clustered Index Merge (Merge): applies the MERGE changes to [dbo].[Stock]."_s,
+         u"Merges rows"_s},
+        {remoteInsert,
+         u"Remote Insert: sends about 12 rows to the linked server SALESSRV to be inserted into "
+         u"\"Sales\".\"dbo\".\"Orders\"."_s,
+         u"Remote change on SALESSRV"_s},
+        {remoteSeek,
+         u"Remote Index Seek: asks a linked server for the matching rows of the remote table (about 12 "
+         u"rows); "
+         u"the reading is done there."_s,
+         u"Remote rows from a linked server"_s},
+    };
+    for (const Case& c : cases) {
+        const PlanStatement s = [&] {
+            PlanStatement statement(u"x"_s, QString(), 1);
+            statement.nodes = c.node;
+            return statement;
+        }();
+        const NodeExplanation e = PlanExplainer::explain(*s.nodes, s);
+        EXPECT_EQ(e.what.toStdString(), c.what.toStdString());
+        EXPECT_EQ(e.summary.toStdString(), c.summary.toStdString());
+    }
+}
