@@ -6,6 +6,7 @@
 #include "SQLKit/Plans/PlanRegex.h"
 #include "SQLKit/Plans/ShowPlan.h"
 #include "SQLKit/Text/Unicode.h"
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -145,10 +146,13 @@ bool isAccess(const PlanNode& node) {
     return family == PlanOperatorFamily::seek || family == PlanOperatorFamily::scan;
 }
 
+// Operators between a join and the access that feeds it that keep the rows' source: an exchange
+// (Parallelism) or a sort in front of a lookup still passes the seek's rows.
 bool passesThrough(const PlanNode& node) {
     const PlanOperatorFamily family = PlanOperatorFamilies::of(node);
     return family == PlanOperatorFamily::join || family == PlanOperatorFamily::filter ||
-           family == PlanOperatorFamily::computeScalar;
+           family == PlanOperatorFamily::computeScalar || family == PlanOperatorFamily::parallelism ||
+           family == PlanOperatorFamily::sort || family == PlanOperatorFamily::top;
 }
 
 } // namespace
@@ -189,6 +193,40 @@ const PlanNode* lookupSource(const PlanNode& lookup, const PlanNode& root) {
             if (table(*node) == lookupTable) return node;
     }
     return found.front();
+}
+
+ScanReading scanReading(const PlanNode& node) {
+    ScanReading reading;
+    reading.runs = executions(node);
+    if (node.actualRowsRead) {
+        reading.rows = double(*node.actualRowsRead);
+        reading.exact = true;
+    } else if (node.actualRows && !node.predicate) {
+        // Without a filter every row read is passed on.
+        reading.rows = double(*node.actualRows);
+        reading.exact = true;
+    } else {
+        const double perExecution = node.estimatedRowsRead  ? *node.estimatedRowsRead
+                                    : node.tableCardinality ? *node.tableCardinality
+                                                            : node.estimatedRows;
+        reading.rows = std::max(perExecution * node.estimatedExecutions(), node.estimatedRowsAllExecutions());
+        // A table variable's cardinality is 0 while it returns rows: what was passed on was read.
+        if (node.actualRows && double(*node.actualRows) > reading.rows) {
+            reading.rows = double(*node.actualRows);
+            reading.atLeast = true;
+        }
+    }
+    reading.all = node.tableCardinality && *node.tableCardinality > 0 &&
+                  std::fabs(reading.rows - *node.tableCardinality * reading.runs) < 0.5;
+    return reading;
+}
+
+QString article(const QString& word) {
+    if (word.isEmpty()) return u"a"_s;
+    const QChar first = word.front().toUpper();
+    // "UDX" is said letter by letter; "Update" is not.
+    if (first == u'U') return word.size() > 1 && word[1].isUpper() ? u"a"_s : u"an"_s;
+    return QStringView(u"AEIO").contains(first) ? u"an"_s : u"a"_s;
 }
 
 std::optional<QString> withoutBitmapProbes(const std::optional<QString>& predicate) {

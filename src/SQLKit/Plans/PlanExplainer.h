@@ -39,10 +39,24 @@ QString columnLabel(const QString& outputColumn);
 // The first other input of the operator's parent; none without a root, parent or other input.
 const PlanNode* sibling(const PlanNode& node, const PlanStatement& statement);
 
+// How many rows a scan reads: the actual rows read in an actual plan, else the estimate per
+// execution (rows to be read, else the table's rows) over all executions, never fewer than the
+// rows it passes on. `all` only when that equals the table's rows on every execution.
+struct ScanReading {
+    double rows = 0;
+    double runs = 1;      // executions of the scan
+    bool all = false;     // the plan says every row of the table is read
+    bool exact = false;   // counted by the server, not estimated
+    bool atLeast = false; // an estimate raised to the rows actually passed on
+};
+ScanReading scanReading(const PlanNode& node);
+// "a" or "an" before an operator name: "an Assert", "a UDX".
+QString article(const QString& word);
+
 // The index seek or scan whose rows a Key or RID Lookup fetches for: the access operator that feeds
 // the outer side of the nearest join above the lookup that has it on an inner side, found through
-// joins, filters and compute scalars; one on the lookup's table (and alias) first. None when there
-// is no such join or operator.
+// joins, filters, compute scalars, exchanges, sorts and tops; one on the lookup's table (and alias) first.
+// None when there is no such join or operator.
 const PlanNode* lookupSource(const PlanNode& lookup, const PlanNode& root);
 // The predicate without its bitmap probes (PROBE(Opt_Bitmap...)), which the engine adds itself and
 // no index serves; none when nothing else is left.

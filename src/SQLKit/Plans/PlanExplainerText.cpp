@@ -2,6 +2,7 @@
 #include "SQLKit/Plans/PlanExplainer.h"
 #include "SQLKit/Plans/PlanFormat.h"
 #include "SQLKit/Plans/PlanOperatorFamily.h"
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,6 +37,7 @@ public:
         , st(steps) {}
 
     Text write() const {
+        if (n.physicalOp.startsWith(u"Remote "_s)) return remote();
         switch (PlanOperatorFamilies::of(n)) {
         case PlanOperatorFamily::modify:
             return modify();
@@ -51,7 +53,7 @@ public:
         case PlanOperatorFamily::aggregate:
             return aggregate();
         case PlanOperatorFamily::join:
-            return n.children.size() >= 2 ? join() : other();
+            return n.children.size() >= 2 ? join() : oneInputJoin();
         case PlanOperatorFamily::parallelism:
             return parallelism();
         case PlanOperatorFamily::sort:
@@ -66,11 +68,7 @@ public:
                                 : u"keeps only the rows that pass its test."_s,
                     u"Keeps "_s + rows(N())};
         case PlanOperatorFamily::top:
-            return {n.children.empty()
-                        ? u"passes on only the first "_s + rows(N()) + u"."_s
-                        : u"passes on only the first "_s + rows(N()) + u", then stops asking "_s +
-                              step(n.children[0]) + u" for more."_s,
-                    u"Keeps the first "_s + rows(N())};
+            return top();
         case PlanOperatorFamily::spool:
             return spool();
         case PlanOperatorFamily::concatenation:
@@ -105,7 +103,7 @@ private:
             return {u"writes "_s + rowPhrase(n) + u" into "_s + t + u"."_s, u"Inserts "_s + rows(N())};
         if (n.physicalOp.contains(u"Delete"_s))
             return {u"removes "_s + rowPhrase(n) + u" from "_s + t + u"."_s, u"Deletes "_s + rows(N())};
-        if (n.physicalOp == u"Merge"_s)
+        if (n.physicalOp == u"Merge"_s || n.physicalOp.endsWith(u" Merge"_s))
             return {u"applies the MERGE changes to "_s + t + u"."_s, u"Merges rows"_s};
         return {u"changes "_s + rowPhrase(n) + u" in "_s + t + u"."_s, u"Updates "_s + rows(N())};
     }
@@ -148,29 +146,91 @@ private:
     }
 
     Text scan() const {
-        const double total = n.tableCardinality    ? *n.tableCardinality
-                             : n.estimatedRowsRead ? *n.estimatedRowsRead
-                                                   : n.estimatedRowsAllExecutions();
-        QString sentence;
-        if ((n.physicalOp == u"Index Scan"_s || n.physicalOp == u"Columnstore Index Scan"_s) && n.objectRef &&
-            n.objectRef->index) {
-            sentence = u"reads every entry of index "_s + *IX();
-            if (T()) sentence += u" on "_s + *T();
-            sentence += u" (about "_s + rows(total) + u')';
+        if (n.physicalOp == u"Inserted Scan"_s || n.physicalOp == u"Deleted Scan"_s) return pseudoTable();
+        const ScanReading reading = scanReading(n);
+        const QString qualifier = reading.exact ? QString() : reading.atLeast ? u"at least "_s : u"about "_s;
+        const bool manyRuns = reading.runs >= 2;
+        const bool ofIndex =
+            (n.physicalOp == u"Index Scan"_s || n.physicalOp == u"Columnstore Index Scan"_s) && n.objectRef &&
+            n.objectRef->index;
+        QString object;
+        if (ofIndex) {
+            object = u"index "_s + *IX();
+            if (T()) object += u" on "_s + *T();
         } else {
-            sentence =
-                u"reads every row of "_s + T().value_or(u"its table"_s) + u" (about "_s + rows(total) + u')';
+            object = T().value_or(u"its table"_s);
+        }
+        QString sentence;
+        if (reading.all) {
+            sentence = (ofIndex ? u"reads every entry of "_s : u"reads every row of "_s) + object + u" ("_s +
+                       qualifier + rows(reading.rows / std::max(reading.runs, 1.0)) + u')';
+            if (manyRuns)
+                sentence += u" on each of its "_s + count(reading.runs) + u" runs ("_s + qualifier +
+                            rows(reading.rows) + u" in all)"_s;
+        } else {
+            sentence = u"reads "_s + qualifier + rows(reading.rows) + u" of "_s + object;
+            if (manyRuns) sentence += u" over "_s + count(reading.runs) + u" runs"_s;
         }
         const std::optional<QString> filter = withoutBitmapProbes(n.predicate);
         sentence +=
             filter ? u" because no index matches the filter. Predicate: "_s + shownPredicate(*filter) + u"."_s
                    : u"."_s;
-        QString summary = u"Reads all "_s + rows(total);
+        QString summary = reading.all       ? u"Reads all "_s
+                          : reading.atLeast ? u"Reads at least "_s
+                                            : u"Reads "_s;
+        // Every row, many times over, is the table's rows per run: the table itself is not that big.
+        summary += rows(reading.all ? reading.rows / std::max(reading.runs, 1.0) : reading.rows);
         if (PT()) summary += u" of "_s + *PT();
+        if (reading.all && manyRuns) summary += u", "_s + count(reading.runs) + u" times"_s;
         return {sentence, summary};
     }
 
+    // A trigger reads the rows its statement changed from the inserted and deleted pseudo-tables.
+    Text pseudoTable() const {
+        const bool inserted = n.physicalOp == u"Inserted Scan"_s;
+        QString sentence =
+            inserted ? u"reads the new rows of the statement that fired the trigger, from the inserted "
+                       u"pseudo-table ("_s
+                     : u"reads the removed or old rows of the statement that fired the trigger, from the "
+                       u"deleted pseudo-table ("_s;
+        sentence += rowPhrase(n) + u")."_s;
+        if (const auto filter = withoutBitmapProbes(n.predicate))
+            sentence += u" Keeps the rows where "_s + shownPredicate(*filter) + u"."_s;
+        return {sentence, u"Reads "_s + rows(N()) + (inserted ? u" from inserted"_s : u" from deleted"_s)};
+    }
+
+    // Work done by a linked server: this server sends the request and takes the rows back.
+    Text remote() const {
+        const QString server =
+            n.remoteSource ? u"the linked server "_s + *n.remoteSource : u"a linked server"_s;
+        const QString object = n.remoteObject.value_or(u"the remote table"_s);
+        const QString& op = n.physicalOp;
+        const QString where = n.remoteSource.value_or(u"a linked server"_s);
+        if (op == u"Remote Query"_s)
+            return {u"sends a query to "_s + server + u" and passes on the rows it returns ("_s +
+                        rowPhrase(n) + u"); the work of that query is done there."_s,
+                    u"Remote query on "_s + where};
+        if (op.contains(u"Insert"_s) || op.contains(u"Update"_s) || op.contains(u"Delete"_s)) {
+            const QString verb = op.contains(u"Insert"_s)   ? u"inserted into "_s
+                                 : op.contains(u"Update"_s) ? u"updated in "_s
+                                                            : u"deleted from "_s;
+            return {u"sends "_s + rowPhrase(n) + u" to "_s + server + u" to be "_s + verb + object + u"."_s,
+                    u"Remote change on "_s + where};
+        }
+        QString sentence =
+            u"asks "_s + server + u" for the "_s +
+            (op.contains(u"Seek"_s) || op == u"Remote Fetch"_s ? u"matching rows"_s : u"rows"_s) + u" of "_s +
+            object + u" ("_s + rowPhrase(n) + u"); the reading is done there."_s;
+        if (n.predicate) sentence += u" Then keeps the rows where "_s + pred() + u"."_s;
+        return {sentence, u"Remote rows from "_s + where};
+    }
+
     Text aggregate() const {
+        if (n.physicalOp == u"Window Aggregate"_s) {
+            QString sentence = u"computes window functions (OVER) for every row from "_s + input();
+            if (!n.definedValues.isEmpty()) sentence += u": "_s + firstTwo(n.definedValues);
+            return {sentence + u"; the rows stay as they are."_s, u"Computes window values"_s};
+        }
         const QString computed = n.definedValues.isEmpty() ? u"its totals"_s : firstTwo(n.definedValues);
         if (!n.groupBy.isEmpty())
             return {u"groups rows by "_s + n.groupBy.join(u", "_s) + u" to compute "_s + computed + u"."_s,
@@ -183,6 +243,15 @@ private:
         const PlanNode& first = n.children[0];
         const PlanNode& second = n.children[1];
         const QString& op = n.physicalOp;
+        // A hash or merge union combines its inputs; it doesn't join them.
+        if (n.logicalOp == u"Union"_s)
+            return {u"combines the rows of "_s + step(first) + u" and "_s + step(second) +
+                        u" and drops the duplicates (UNION)."_s,
+                    u"Unions into "_s + rows(N())};
+        if (n.logicalOp == u"Concatenation"_s)
+            return {u"appends the rows of "_s + step(first) + u" and "_s + step(second) +
+                        u", keeping them in sorted order (UNION ALL)."_s,
+                    u"Appends "_s + QString::number(n.children.size()) + u" inputs"_s};
         if (op == u"Nested Loops"_s) {
             if (first.actualRows)
                 return {u"for each of the "_s + rows(double(*first.actualRows)) + u" from "_s + step(first) +
@@ -230,8 +299,12 @@ private:
     }
 
     Text spool() const {
-        const QString input = n.children.empty() ? u"its input"_s : step(n.children[0]);
+        const QString input = this->input();
         QString sentence;
+        if (n.physicalOp == u"Window Spool"_s)
+            return {u"holds the rows of each window frame from "_s + input +
+                        u" in a worktable, so the window function above can read them again."_s,
+                    u"Holds window rows"_s};
         if (n.physicalOp == u"Row Count Spool"_s)
             return {u"counts the rows from "_s + input +
                         u" without keeping them; when asked again it replays only that count instead of "
@@ -266,12 +339,157 @@ private:
         return {sentence, u"Appends "_s + QString::number(n.children.size()) + u" inputs"_s};
     }
 
+    // The first input's step, or "its input" when there is none.
+    QString input() const { return n.children.empty() ? u"its input"_s : step(n.children[0]); }
+
+    QString inputSteps() const {
+        QStringList inputs;
+        for (const PlanNode& child : n.children)
+            inputs.append(step(child));
+        return inputs.isEmpty() ? u"its inputs"_s : joinedSteps(inputs);
+    }
+
+    // An amount a Top's expression gives, as a phrase: "1 row", "[@n] rows".
+    struct Amount {
+        QString text;
+        std::optional<double> number;
+    };
+    Amount amount(const QString& expression) const {
+        QStringView text = QStringView(expression).trimmed();
+        while (text.size() >= 2 && text.front() == u'(' && text.back() == u')')
+            text = text.mid(1, text.size() - 2).trimmed();
+        bool isNumber = false;
+        const double value = text.toDouble(&isNumber);
+        if (isNumber) return {count(value), value};
+        return {shownPredicate(text.toString()), std::nullopt};
+    }
+
+    QString rowsOf(const Amount& a) const { return a.number ? rows(*a.number) : a.text + u" rows"_s; }
+
+    // The limit of a Top as a phrase ("1 row", "10 percent of the rows", "[@n] rows"); none when
+    // the plan doesn't write it.
+    std::optional<QString> topLimit() const {
+        if (!n.topExpression) return std::nullopt;
+        const Amount limit = amount(*n.topExpression);
+        if (n.topIsPercent) return limit.text + u" percent of the rows"_s;
+        return rowsOf(limit);
+    }
+
+    // A Top's limit holds for each execution: under a loop it runs once per outer row.
+    Text top() const {
+        const double runs = executions(n);
+        const bool manyRuns = runs >= 2;
+        const std::optional<QString> limit = topLimit();
+        QString sentence = u"passes on only the first "_s;
+        QString summary = u"Keeps the first "_s;
+        if (limit && n.topOffset) {
+            // OFFSET ... FETCH: the limit counts from after the skipped rows.
+            const QString skipped = rowsOf(amount(*n.topOffset));
+            sentence = u"skips the first "_s + skipped + u" and passes on only the next "_s;
+            summary = u"Skips "_s + skipped + u", keeps "_s;
+        }
+        if (limit) {
+            sentence += *limit;
+            summary += *limit;
+            if (n.topWithTies) sentence += u" (with ties)"_s;
+        } else if (manyRuns) {
+            sentence += u"rows"_s;
+            summary = u"Keeps "_s + rows(N());
+        } else {
+            sentence += rows(N());
+            summary += rows(N());
+        }
+        if (manyRuns) {
+            sentence += u" each time it runs"_s;
+            summary += (limit ? u", "_s : u" over "_s) + count(runs) + (limit ? u" times"_s : u" runs"_s);
+        }
+        if (!n.children.empty()) sentence += u", then stops asking "_s + step(n.children[0]) + u" for more"_s;
+        sentence += u"."_s;
+        if (n.actualRows) {
+            if (runs == 0)
+                sentence += u" It never ran."_s;
+            else if (manyRuns)
+                sentence +=
+                    u" It ran "_s + count(runs) + u" times and passed on "_s + rows(N()) + u" in all."_s;
+            else if (limit)
+                sentence += u" It passed on "_s + rows(N()) + u"."_s;
+        } else if (manyRuns) {
+            sentence += u" SQL Server expects it to run "_s + count(runs) + u" times, about "_s + rows(N()) +
+                        u" in all."_s;
+        }
+        return {sentence, summary};
+    }
+
+    // A Hash Match with one input removes duplicates instead of joining.
+    Text oneInputJoin() const {
+        if (n.logicalOp == u"Flow Distinct"_s || n.logicalOp == u"Distinct"_s)
+            return {u"removes duplicate rows from "_s + input() +
+                        (n.logicalOp == u"Flow Distinct"_s ? u" as they arrive"_s : QString()) +
+                        u", keeping "_s + (n.actualRows ? QString() : u"about "_s) + rows(N()) + u"."_s,
+                    u"Keeps "_s + count(N()) +
+                        (count(N()) == u"1"_s ? u" distinct row"_s : u" distinct rows"_s)};
+        return other();
+    }
+
     Text other() const {
+        const QString& op = n.physicalOp;
+        if (op == u"Assert"_s) {
+            QString sentence =
+                u"checks every row from "_s + input() +
+                u" against a rule the statement must keep (a CHECK or FOREIGN KEY constraint, "
+                u"or a subquery that may return only one value) and stops the statement with an "
+                u"error when a row breaks it."_s;
+            if (n.predicate) sentence += u" Predicate: "_s + pred() + u"."_s;
+            return {sentence, u"Checks rows"_s};
+        }
+        if (op == u"Bitmap"_s)
+            return {u"builds a bitmap of the join keys of the rows from "_s + input() +
+                        u", so the join's other input can drop rows that cannot match early."_s,
+                    u"Builds a bitmap"_s};
+        if (op == u"Segment"_s) {
+            QString sentence = u"marks where each group of rows from "_s + input() + u" begins"_s;
+            if (!n.groupBy.isEmpty()) sentence += u" (by "_s + n.groupBy.join(u", "_s) + u')';
+            return {sentence + u", so the step above can number or pick rows per group."_s,
+                    u"Marks groups"_s};
+        }
+        if (op == u"Sequence Project"_s) {
+            QString sentence = u"numbers the rows from "_s + input() + u" for a ranking or window function"_s;
+            if (!n.definedValues.isEmpty()) sentence += u": "_s + firstTwo(n.definedValues);
+            return {sentence + u"."_s, u"Numbers rows"_s};
+        }
+        if (op == u"Sequence"_s)
+            return {u"runs "_s + inputSteps() + u" one after the other and passes on the rows of the last."_s,
+                    u"Runs "_s + QString::number(n.children.size()) + u" inputs in turn"_s};
+        if (op == u"Collapse"_s)
+            return {u"turns a delete and an insert of the same key from "_s + input() +
+                        u" into one update."_s,
+                    u"Collapses changes"_s};
+        if (op == u"Split"_s)
+            return {u"turns each update from "_s + input() +
+                        u" into a delete and an insert, so that index keys can change in order."_s,
+                    u"Splits updates"_s};
+        if (op == u"Merge Interval"_s)
+            return {u"merges overlapping ranges from "_s + input() + u", so that no row is sought twice."_s,
+                    u"Merges ranges"_s};
+        if (op == u"Switch"_s)
+            return {u"runs one of "_s + inputSteps() + u", chosen at run time by a condition of the plan."_s,
+                    u"Picks an input"_s};
+        if (op == u"Table-valued function"_s)
+            return {u"reads the rows that the table-valued function "_s + T().value_or(QString()) +
+                        (T() ? u" "_s : QString()) + u"returns ("_s + rowPhrase(n) + u")."_s,
+                    u"Reads "_s + rows(N()) + u" of "_s + PT().value_or(u"a function"_s)};
+        if (op == u"Foreign Key References Check"_s)
+            return {u"checks that no rows of other tables still refer to the rows this statement removes or "
+                    u"changes (FOREIGN KEY)."_s,
+                    u"Checks references"_s};
+        if (op == u"Batch Hash Table Build"_s)
+            return {u"builds the hash table of a batch-mode hash join from the rows of "_s + input() + u"."_s,
+                    u"Builds a hash table"_s};
         QString sentence =
-            u"a "_s + n.physicalOp + u" step on "_s + T().value_or(u"its input rows"_s) + u"."_s;
+            article(op) + u" "_s + op + u" step on "_s + T().value_or(u"its input rows"_s) + u"."_s;
         if (n.seekPredicate) sentence += u" Seek predicate: "_s + spred() + u"."_s;
         if (n.predicate) sentence += u" Predicate: "_s + pred() + u"."_s;
-        QString summary = n.physicalOp;
+        QString summary = op;
         if (PT()) summary += u" on "_s + *PT();
         return {sentence, summary};
     }

@@ -28,10 +28,61 @@ private:
     Severity m_severity = Severity::neutral;
 };
 
-double scanTotal(const PlanNode& node) {
-    if (node.tableCardinality) return *node.tableCardinality;
-    if (node.estimatedRowsRead) return *node.estimatedRowsRead;
-    return node.estimatedRowsAllExecutions();
+// A trigger's pseudo-tables and a linked server's tables take no index of ours.
+bool readsOwnTable(const PlanNode& node) {
+    return node.physicalOp != u"Inserted Scan"_s && node.physicalOp != u"Deleted Scan"_s &&
+           !node.physicalOp.startsWith(u"Remote "_s);
+}
+
+// The filter's parts joined by AND at its top level, outside brackets, strings and parentheses.
+QStringList conjuncts(const QString& filter) {
+    QStringList parts;
+    qsizetype start = 0;
+    int depth = 0;
+    QChar closer;
+    for (qsizetype i = 0; i < filter.size(); ++i) {
+        const QChar c = filter[i];
+        if (!closer.isNull()) {
+            if (c == closer) closer = QChar();
+        } else if (c == u'[') {
+            closer = u']';
+        } else if (c == u'\'') {
+            closer = u'\'';
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && QStringView(filter).mid(i).startsWith(u" AND ")) {
+            parts.append(filter.mid(start, i - start));
+            start = i + 5;
+            i += 4;
+        }
+    }
+    parts.append(filter.mid(start));
+    return parts;
+}
+
+// A LIKE whose pattern starts with a wildcard ("like N'%x%'") matches anywhere in the value.
+bool hasLeadingWildcardLike(QStringView part) {
+    for (qsizetype at = part.indexOf(u"like", 0, Qt::CaseInsensitive); at >= 0;
+         at = part.indexOf(u"like", at + 4, Qt::CaseInsensitive)) {
+        if (at > 0 && (part[at - 1].isLetterOrNumber() || part[at - 1] == u'_')) continue;
+        qsizetype i = at + 4;
+        if (i >= part.size() || !part[i].isSpace()) continue;
+        while (i < part.size() && part[i].isSpace())
+            ++i;
+        if (i < part.size() && part[i] == u'N') ++i;
+        if (i + 1 < part.size() && part[i] == u'\'' && (part[i + 1] == u'%' || part[i + 1] == u'_'))
+            return true;
+    }
+    return false;
+}
+
+// No index can seek such a LIKE: a filter made only of them gets no seek advice.
+bool onlyLeadingWildcards(const QString& filter) {
+    for (const QString& part : conjuncts(filter))
+        if (!hasLeadingWildcardLike(part)) return false;
+    return true;
 }
 
 } // namespace
@@ -43,14 +94,16 @@ tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optiona
 
     // 1. A scan that filters many rows.
     const std::optional<QString> filter = withoutBitmapProbes(node.predicate);
-    if (family == PlanOperatorFamily::scan && filter) {
-        const double total = scanTotal(node);
+    if (family == PlanOperatorFamily::scan && filter && readsOwnTable(node)) {
+        const ScanReading reading = scanReading(node);
+        const double total = reading.rows;
         if (total >= 1000) {
             const MissingIndex* best = nullptr;
             if (const auto nodeTable = table(node)) {
                 for (const MissingIndex& hint : statement.missingIndexes)
                     if (hint.table == *nodeTable && (!best || hint.impact > best->impact)) best = &hint;
             }
+            const bool seekable = best || !onlyLeadingWildcards(*filter);
             if (best) {
                 QString tip = u"Consider an index on "_s + *table(node) + u" ("_s +
                               (best->equality + best->inequality).join(u", "_s) + u')';
@@ -58,12 +111,12 @@ tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optiona
                 tip += u"; the optimizer estimates it would cut this query's cost by "_s +
                        PlanNumbers::fixed(best->impact, 1) + u"%."_s;
                 tips.add(tip);
-            } else {
+            } else if (seekable) {
                 tips.add(u"Consider an index on the columns in the filter ("_s + shownPredicate(*filter) +
-                         u") so SQL Server can seek instead of reading all "_s + PlanFormat::rows(total) +
-                         u"."_s);
+                         u") so SQL Server can seek instead of reading "_s +
+                         (reading.all ? u"all "_s : QString()) + PlanFormat::rows(total) + u"."_s);
             }
-            tips.set(Severity::notice);
+            if (seekable) tips.set(Severity::notice);
         }
     }
 

@@ -113,10 +113,18 @@ bool PlanNode::rowEstimateIsOff() const {
     if (!actualRows) return false;
     // An operator that never ran has no rows to compare; one that builds an index writes its
     // rows into the index and passes none on.
-    if ((actualExecutions && *actualExecutions == 0) || buildsIndex) return false;
+    if ((actualExecutions && *actualExecutions == 0) || passesNoRowsByNature()) return false;
     const double actual = *actualRows < 2 ? 1.0 : double(*actualRows);
     const double estimate = estimatedRowsAllExecutions() <= 1 ? 1.0 : estimatedRowsAllExecutions();
     return std::max(actual, estimate) / std::min(actual, estimate) > 10;
+}
+
+bool PlanNode::passesNoRowsByNature() const {
+    // A parallel index build gathers its threads' Index Inserts, which pass nothing up.
+    const PlanNode* node = this;
+    while (!node->buildsIndex && node->physicalOp == u"Parallelism" && node->children.size() == 1)
+        node = &node->children.front();
+    return node->buildsIndex;
 }
 
 bool PlanNode::operator==(const PlanNode& other) const {

@@ -96,6 +96,14 @@ struct PlanNodeData {
     // An Index Insert that builds a new index (a CREATE INDEX plan): it writes the index and
     // passes no rows on.
     bool buildsIndex = false;
+    // A Top's row limit as the plan writes it ("(1)", "[@n]"), per execution of the Top.
+    std::optional<QString> topExpression;
+    std::optional<QString> topOffset; // OFFSET ... FETCH: the rows skipped first
+    bool topIsPercent = false;
+    bool topWithTies = false;
+    // The linked server and object a Remote operator works on, as the plan names them.
+    std::optional<QString> remoteSource;
+    std::optional<QString> remoteObject;
 
     bool operator==(const PlanNodeData&) const = default;
 };
@@ -117,6 +125,9 @@ struct PlanNode : PlanNodeData {
     double estimatedRowsAllExecutions() const { return estimatedRows * estimatedExecutions(); }
     // Actual rows and the estimate over all executions differ by more than ten times.
     bool rowEstimateIsOff() const;
+    // Builds an index, or only gathers the rows of one that does: it passes no rows on whatever
+    // the estimate says.
+    bool passesNoRowsByNature() const;
 
     bool operator==(const PlanNode& other) const;
 

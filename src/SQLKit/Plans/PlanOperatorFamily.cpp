@@ -8,9 +8,12 @@ PlanOperatorFamily of(const PlanNode& node) {
     const QString& physical = node.physicalOp;
     const QString& logical = node.logicalOp;
     using F = PlanOperatorFamily;
+    // A trigger's pseudo-tables are read, though their names hold "Insert" and "Delete".
+    if (physical == u"Inserted Scan"_s || physical == u"Deleted Scan"_s) return F::scan;
     if (physical.contains(u"Insert"_s) || physical.contains(u"Update"_s) || physical.contains(u"Delete"_s))
         return F::modify;
-    if (physical == u"Merge"_s) return F::modify;
+    // A MERGE statement's target: "Merge", or "Clustered Index Merge" and the like.
+    if (physical == u"Merge"_s || physical.endsWith(u" Merge"_s)) return F::modify;
     if (node.isLookup) return F::lookup;
     if (physical.contains(u"Lookup"_s)) return F::lookup;
     if (physical.contains(u"Seek"_s)) return F::seek;

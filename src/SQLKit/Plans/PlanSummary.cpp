@@ -53,12 +53,25 @@ std::vector<PlanSummaryPart> parts(const PlanStatement& statement, const std::op
 
     std::vector<PlanSummaryPart> result;
     if (!ordered.empty()) {
-        const PlanNode* top = ordered.front();
+        // The costs are the optimizer's guesses: in an actual plan an operator that never ran did
+        // none of the work, so the costliest one that ran is named.
+        const auto neverRan = [](const PlanNode* node) {
+            return node->actualExecutions && *node->actualExecutions == 0;
+        };
+        const PlanNode* top = nullptr;
         for (const PlanNode* node : ordered)
-            if (node->operatorCostPercent > top->operatorCostPercent) top = node;
-        QString lead = u"Most of the work ("_s + percentText(top->operatorCostPercent) + u") is in step "_s +
-                       stepText(*top, steps) + u", "_s + top->physicalOp;
+            if (!neverRan(node) && (!top || node->operatorCostPercent > top->operatorCostPercent)) top = node;
+        const bool nothingRan = !top;
+        if (nothingRan) {
+            top = ordered.front();
+            for (const PlanNode* node : ordered)
+                if (node->operatorCostPercent > top->operatorCostPercent) top = node;
+        }
+        QString lead = nothingRan ? u"The optimizer expected most of the work ("_s : u"Most of the work ("_s;
+        lead += percentText(top->operatorCostPercent) + (nothingRan ? u") in step "_s : u") is in step "_s) +
+                stepText(*top, steps) + u", "_s + top->physicalOp;
         if (const auto plain = PlanExplainer::plainTable(*top)) lead += u" of "_s + *plain;
+        if (nothingRan) lead += u", which never ran"_s;
         result.push_back({lead + u'.', top->id, false});
     }
 

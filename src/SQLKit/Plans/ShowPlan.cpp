@@ -56,9 +56,13 @@ enum class El : quint8 {
     definedValue,
     identifier,
     createIndex,
+    top,
+    topExpression,
+    offsetExpression,
+    remote,
 };
 
-constexpr std::array<std::pair<std::u16string_view, El>, 39> elementNames{{
+constexpr std::array<std::pair<std::u16string_view, El>, 47> elementNames{{
     {u"QueryPlan", El::queryPlan},
     {u"RelOp", El::relOp},
     {u"ColumnReference", El::columnReference},
@@ -98,6 +102,14 @@ constexpr std::array<std::pair<std::u16string_view, El>, 39> elementNames{{
     {u"DefinedValue", El::definedValue},
     {u"Identifier", El::identifier},
     {u"CreateIndex", El::createIndex},
+    {u"Top", El::top},
+    {u"TopExpression", El::topExpression},
+    {u"OffsetExpression", El::offsetExpression},
+    {u"RemoteQuery", El::remote},
+    {u"RemoteScan", El::remote},
+    {u"RemoteRange", El::remote},
+    {u"RemoteModify", El::remote},
+    {u"RemoteFetch", El::remote},
 }};
 
 // Names grouped by length, so that a lookup compares only the few names of the same length.
@@ -311,6 +323,18 @@ bool PlanParserDelegate::start(QStringView name, El kind, const QXmlStreamAttrib
         break;
     case El::createIndex:
         if (node() && d == nodeDepth() + 1) node()->buildsIndex = true;
+        break;
+    case El::top:
+        if (node() && d == nodeDepth() + 1) {
+            node()->topIsPercent = a.flag(u"IsPercent");
+            node()->topWithTies = a.flag(u"WithTies");
+        }
+        break;
+    case El::remote:
+        if (node() && d == nodeDepth() + 1) {
+            node()->remoteSource = a.text(u"RemoteSource");
+            node()->remoteObject = a.text(u"RemoteObject");
+        }
         break;
     case El::relOp:
         if (!relOp(a, d)) return false;
@@ -572,6 +596,12 @@ void PlanParserDelegate::scalarOperator(const Attributes& a, qsizetype d) {
     PlanNode* n = node();
     if (m_predicateDepth && d == *m_predicateDepth + 1 && n && !n->predicate)
         n->predicate = scalarString->toString();
+    if (n && d == nodeDepth() + 3 && pathAt(d - 2) == El::top) {
+        if (pathAt(d - 1) == El::topExpression && !n->topExpression)
+            n->topExpression = scalarString->toString();
+        else if (pathAt(d - 1) == El::offsetExpression && !n->topOffset)
+            n->topOffset = scalarString->toString();
+    }
     if (m_seekDepth && m_inRangeExpressions && pathAt(d - 1) == El::rangeExpressions) {
         QString column;
         if (m_seekParts.size() < m_seekColumns.size())
