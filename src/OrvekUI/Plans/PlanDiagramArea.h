@@ -61,6 +61,13 @@ public:
     void setZoom(double zoom);
     void refreshAdvice();
     void roomyChanged();
+    // Scrolls the selected operator's card into view, making its statement's box first.
+    void revealSelection();
+    // How far a statement's diagram stands below the top of its box: its title, text, summary,
+    // warnings and index suggestions, as laid out now (estimated for a box not made yet).
+    double aboveDiagram(qint64 document, qint64 statement) const;
+    // The width the column's margins and a vertical scroll bar take from the area.
+    int sideRoom() const;
 
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* column() const { return m_column; }

@@ -11,7 +11,10 @@
 #include <QPainter>
 #include <QPalette>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace orvek {
 
@@ -44,6 +47,9 @@ public:
     using Base::Base;
 
     int heightForWidth(int width) const override {
+        // Layouts ask at the width they have, not the one a capped label is given: the lines are
+        // counted at the width the label will really have.
+        width = std::min(width, Base::maximumWidth());
         if (Base::text() != m_text) {
             m_heights.clear();
             m_text = Base::text();
@@ -64,6 +70,25 @@ protected:
 private:
     mutable QString m_text;
     mutable QHash<int, int> m_heights;
+};
+
+// A column whose widget is capped in width (a section of at most 900 points in a wider pane). A
+// layout around it asks its height at the width the pane has, while the widget gets no more than
+// its cap: its lines must be counted at the cap, or its last ones are cut.
+class CappedColumnLayout : public QVBoxLayout {
+public:
+    CappedColumnLayout(int cap, QWidget* parent)
+        : QVBoxLayout(parent)
+        , m_cap(cap) {}
+    int heightForWidth(int width) const override {
+        return QVBoxLayout::heightForWidth(std::min(width, m_cap));
+    }
+    int minimumHeightForWidth(int width) const override {
+        return QVBoxLayout::minimumHeightForWidth(std::min(width, m_cap));
+    }
+
+private:
+    int m_cap;
 };
 
 // A widget drawn over a rounded fill of its whole area.
