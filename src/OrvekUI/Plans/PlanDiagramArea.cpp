@@ -119,6 +119,7 @@ PlanDiagramArea::PlanDiagramArea(PlanView& pane, QWidget* parent)
     m_scroll->setBackgroundRole(QPalette::Base);
     m_scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_scroll);
+    m_scroll->viewport()->installEventFilter(this);
     m_strip = new MoreStrip(this);
     m_more = new MoreButton(this);
     m_more->setText(u"»"_s);
@@ -275,8 +276,11 @@ void PlanDiagramArea::build(Section& s) {
     connect(s.summary, &QLabel::linkActivated, this, [this](const QString& link) { m_pane.openLink(link); });
     layout->addWidget(s.summary);
 
-    for (const QString& warning : statement.warnings)
-        layout->addWidget(warningLabel(warning, box));
+    for (const QString& warning : statement.warnings) {
+        QLabel* w = warningLabel(warning, box);
+        layout->addWidget(w);
+        s.prose << w;
+    }
 
     s.index = new IndexSuggestionsSection(m_pane, document.id, position, roomy(), box);
     layout->addWidget(s.index);
@@ -303,8 +307,22 @@ void PlanDiagramArea::build(Section& s) {
         setTextColour(s.noPlan, ExplorerColors::secondary(palette()));
         layout->addWidget(s.noPlan);
     }
+    s.prose << s.text << s.summary << s.index;
+    fitProse(s);
     updateSummary(s);
     updateBadges(s);
+}
+
+int PlanDiagramArea::proseWidth() const {
+    // The column's margins and room for the "More" hint at the right edge.
+    const int view = m_scroll->viewport()->width() - 12 - 48;
+    return std::clamp(view, 200, 900);
+}
+
+void PlanDiagramArea::fitProse(Section& s) {
+    const int width = proseWidth();
+    for (QWidget* w : s.prose)
+        if (w->maximumWidth() != width) w->setMaximumWidth(width);
 }
 
 void PlanDiagramArea::updateSummary(Section& s) {
@@ -432,6 +450,14 @@ void PlanDiagramArea::placeHint() {
     m_more->move(width() - m_more->width() - 6, (height() - m_more->height()) / 2);
     m_strip->raise();
     m_more->raise();
+}
+
+bool PlanDiagramArea::eventFilter(QObject* watched, QEvent* event) {
+    // The view narrows when its vertical scroll bar comes, not only when the area is resized.
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        for (Section& s : m_sections)
+            if (s.built) fitProse(s);
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlanDiagramArea::resizeEvent(QResizeEvent* event) {

@@ -44,6 +44,7 @@ public:
         PlanDiagramCanvas* canvas = nullptr; // none without a plan
         IndexSuggestionBadges* badges = nullptr;
         QLabel* noPlan = nullptr;
+        QList<QWidget*> prose; // text, summary, warnings, index suggestions: wrapped to the view
     };
 
     // Statements whose boxes are made with the column, whatever the viewport.
@@ -79,6 +80,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -91,6 +93,10 @@ private:
     void updateBadges(Section& section);
     void placeHint();
     bool roomy() const;
+    // The width the prose of a box wraps at: 900 at most, and no wider than the view, so it reads
+    // without scrolling sideways however wide the diagram below it is.
+    int proseWidth() const;
+    void fitProse(Section& section);
 
     PlanView& m_pane;
     QScrollArea* m_scroll = nullptr;

@@ -72,23 +72,23 @@ private:
     mutable QHash<int, int> m_heights;
 };
 
-// A column whose widget is capped in width (a section of at most 900 points in a wider pane). A
-// layout around it asks its height at the width the pane has, while the widget gets no more than
-// its cap: its lines must be counted at the cap, or its last ones are cut.
+// The column of a widget capped in width (a section of at most 900 points, or the visible width,
+// in a wider pane). A layout around the widget asks its height at the width the pane has, while
+// the widget gets no more than its maximum width: its lines are counted at that width, or its last
+// ones are cut.
 class CappedColumnLayout : public QVBoxLayout {
 public:
-    CappedColumnLayout(int cap, QWidget* parent)
-        : QVBoxLayout(parent)
-        , m_cap(cap) {}
-    int heightForWidth(int width) const override {
-        return QVBoxLayout::heightForWidth(std::min(width, m_cap));
-    }
+    using QVBoxLayout::QVBoxLayout;
+    int heightForWidth(int width) const override { return QVBoxLayout::heightForWidth(capped(width)); }
     int minimumHeightForWidth(int width) const override {
-        return QVBoxLayout::minimumHeightForWidth(std::min(width, m_cap));
+        return QVBoxLayout::minimumHeightForWidth(capped(width));
     }
 
 private:
-    int m_cap;
+    int capped(int width) const {
+        const QWidget* w = parentWidget();
+        return w ? std::min(width, w->maximumWidth()) : width;
+    }
 };
 
 // A widget drawn over a rounded fill of its whole area.

@@ -68,7 +68,8 @@ protected:
     template <typename Body>
     void inBothThemes(Body body) {
         for (const bool dark : {false, true}) {
-            QApplication::setPalette(dark ? grabDarkPalette() : lightPalette);
+            // As the application draws: every text readable on its background.
+            QApplication::setPalette(TextContrast::readablePalette(dark ? grabDarkPalette() : lightPalette));
             pane.reset();
             body(dark ? u"dark"_s : u"light"_s);
         }
@@ -444,19 +445,25 @@ TEST_F(PlanRealLayout, TheCardsTheComparisonAndTheLegendDrawFromThePalette) {
 }
 
 TEST_F(PlanRealLayout, Grabs) {
+    if (qEnvironmentVariable("ORVEK_GRAB_DIR").isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR names no folder";
     inBothThemes([&](const QString& theme) {
-        auto& p = open();
-        shoot(u"diagram-"_s + theme);
-        p.applyZoom({PlanView::ZoomCommand::Kind::fit});
-        settle();
-        shoot(u"fit-"_s + theme);
-        p.setSelected(PlanSelection{0, 0, 10});
-        p.setMode(PlanView::Mode::tree);
-        settle();
-        shoot(u"tree-"_s + theme);
-        p.setMode(PlanView::Mode::operators);
-        settle();
-        shoot(u"operators-"_s + theme);
+        for (const QSize size : {QSize(1280, 860), QSize(760, 560)}) {
+            const QString at = size.width() < 1000 ? u"narrow-"_s : QString();
+            auto& p = open(size);
+            shoot(at + u"diagram-"_s + theme);
+            p.applyZoom({PlanView::ZoomCommand::Kind::fit});
+            settle();
+            shoot(at + u"fit-"_s + theme);
+            p.openLink(u"orvek-plan://select/0/0/10"_s);
+            settle();
+            shoot(at + u"selected-"_s + theme);
+            p.setMode(PlanView::Mode::tree);
+            settle();
+            shoot(at + u"tree-"_s + theme);
+            p.setMode(PlanView::Mode::operators);
+            settle();
+            shoot(at + u"operators-"_s + theme);
+        }
     });
 }
 
