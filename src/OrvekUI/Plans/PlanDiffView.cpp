@@ -1,6 +1,7 @@
 #include "OrvekUI/Plans/PlanDiffView.h"
 
 #include "OrvekUI/Plans/PlanPaneStyle.h"
+#include "OrvekUI/Plans/PlanStatementText.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "SQLKit/Plans/PlanFormat.h"
 
@@ -104,10 +105,10 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
         layout->addWidget(heading);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(mono.pointSizeF() * 0.85);
-        auto* text = plainLabel(a.text.trimmed(), card);
+        // Two lines at most, cut after whole lines: a longer text was clipped at its top and bottom.
+        auto* text = new PlanStatementText(2, card);
+        text->setText(a.text.trimmed());
         text->setFont(mono);
-        text->setWordWrap(true);
-        text->setMaximumHeight(2 * QFontMetrics(mono).lineSpacing() + 2);
         setTextColour(text, secondary);
         layout->addWidget(text);
         auto* grid = new QGridLayout;

@@ -19,7 +19,9 @@ PlanStatementText::PlanStatementText(int maxLines, QWidget* parent)
 QStringList PlanStatementText::shownLines(int width) const {
     const QMargins m = contentsMargins();
     width = std::max(1, std::min(width, maximumWidth()) - m.left() - m.right());
-    const QString all = text();
+    // Line feeds break lines where they stand.
+    QString all = text();
+    all.replace(u'\n', QChar::LineSeparator);
     QStringList lines;
     if (all.isEmpty()) return lines;
     QTextLayout layout(all, font());
@@ -33,7 +35,7 @@ QStringList PlanStatementText::shownLines(int width) const {
         line.setLineWidth(width);
         if (lines.size() + 1 == m_maxLines) {
             // The last line holds the rest, cut where it no longer fits.
-            const QString rest = all.mid(line.textStart()).trimmed();
+            const QString rest = all.mid(line.textStart()).replace(QChar::LineSeparator, u' ').trimmed();
             lines << fontMetrics().elidedText(rest, Qt::ElideRight, width);
             break;
         }

@@ -399,16 +399,13 @@ void PlanTreeView::build(Card& c) {
     heading->setFont(scaled(heading->font(), 1.0, true));
     layout->addWidget(heading);
     m_headings << heading;
-    auto* text = new QLabel(statement.text, box);
-    text->setTextFormat(Qt::PlainText);
+    // Four lines at most, cut after whole lines with "…"; the whole text is the tooltip.
+    auto* text = new PlanStatementText(4, box);
+    text->setText(statement.text);
+    text->setToolTip(statement.text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(mono.pointSizeF() * 0.85);
     text->setFont(mono);
-    text->setWordWrap(true);
-    text->setMaximumHeight(4 * QFontMetrics(mono).lineSpacing() + 2);
-    // A longer text loses its last lines, not half a line at the top and the bottom.
-    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextColour(text, ExplorerColors::secondary(pal));
     layout->addWidget(text);
     for (const QString& warning : statement.warnings) {

@@ -102,6 +102,26 @@ void expectFits(QWidget* root, const QString& where) {
     }
 }
 
+// No blank bands in an index section: its cards follow its header and each other at the
+// section's spacing, not at heights asked at another width.
+void expectSectionTight(const IndexSuggestionsSection& section, const QString& where) {
+    if (!section.isOpen()) return;
+    int last = -1;
+    QWidget* content = nullptr;
+    for (IndexSuggestionCard* card : section.cards()) {
+        content = card->parentWidget();
+        if (last >= 0)
+            EXPECT_LE(card->y() - last, 9) << where.toStdString();
+        else
+            EXPECT_LE(card->y(), 5) << where.toStdString();
+        last = card->geometry().bottom();
+    }
+    if (content) {
+        EXPECT_LE(content->y() - 0, section.height()) << where.toStdString();
+        EXPECT_LE(content->height() - last, 60) << where.toStdString();
+    }
+}
+
 void expectBoxesApart(const PlanDiagramArea& area, const QString& where) {
     int bottom = -1;
     for (const auto& s : area.sections()) {
@@ -120,10 +140,12 @@ TEST_F(PlanRealLayout, EveryTextFitsItsBoxAt100AndAtFitInAWideAndANarrowPane) {
             ASSERT_TRUE(s.built);
         expectFits(area->column(), at + u" at 100 %"_s);
         expectBoxesApart(*area, at + u" at 100 %"_s);
+        expectSectionTight(*area->sections()[0].index, at + u" at 100 %"_s);
         p.applyZoom({PlanView::ZoomCommand::Kind::fit});
         settle();
         expectFits(area->column(), at + u" at Fit"_s);
         expectBoxesApart(*area, at + u" at Fit"_s);
+        expectSectionTight(*area->sections()[0].index, at + u" at Fit"_s);
         // The statement text: at most two lines, each drawn whole, the last one cut with "…".
         auto* text = static_cast<PlanStatementText*>(area->sections()[0].text);
         const QStringList lines = text->shownLines(text->width());
@@ -132,6 +154,12 @@ TEST_F(PlanRealLayout, EveryTextFitsItsBoxAt100AndAtFitInAWideAndANarrowPane) {
         for (const QString& line : lines)
             EXPECT_LE(text->fontMetrics().horizontalAdvance(line), text->contentsRect().width());
         EXPECT_EQ(text->height(), 2 * text->fontMetrics().lineSpacing());
+        // The tree's cards hold their texts, cards and outline too.
+        p.setMode(PlanView::Mode::tree);
+        settle();
+        expectFits(p.treeView()->widget(), at + u" tree"_s);
+        for (const IndexSuggestionsSection* section : p.treeView()->sections())
+            expectSectionTight(*section, at + u" tree"_s);
     }
 }
 
@@ -441,6 +469,8 @@ TEST_F(PlanRealLayout, TheCardsTheComparisonAndTheLegendDrawFromThePalette) {
     PlanDiffView* diff = pane->showComparison();
     settle();
     noSheets(diff);
+    // Its cards hold their texts, the long statement's in two whole lines.
+    expectFits(diff, u"comparison"_s);
     diff->close();
 }
 
@@ -464,6 +494,23 @@ TEST_F(PlanRealLayout, Grabs) {
             settle();
             shoot(at + u"operators-"_s + theme);
         }
+        // The legend and the comparison, which draw from the palette too.
+        PlanView::Inputs in;
+        in.documents = realShapeDocuments();
+        in.previous = realShapeDocuments();
+        pane = std::make_unique<PlanView>(std::move(in));
+        pane->resize(1100, 700);
+        pane->show();
+        settle();
+        const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
+        pane->toggleLegend();
+        settle();
+        pane->legend()->grab().save(dir + u"/plan-real-legend-"_s + theme + u".png"_s);
+        pane->toggleLegend();
+        PlanDiffView* diff = pane->showComparison();
+        settle();
+        diff->grab().save(dir + u"/plan-real-compare-"_s + theme + u".png"_s);
+        diff->close();
     });
 }
 
