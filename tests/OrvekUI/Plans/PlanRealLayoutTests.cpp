@@ -481,6 +481,10 @@ TEST_F(PlanRealLayout, Grabs) {
             const QString at = size.width() < 1000 ? u"narrow-"_s : QString();
             auto& p = open(size);
             shoot(at + u"diagram-"_s + theme);
+            // The cards at 100 %, whole: counts, long objects and the explanations' summaries.
+            if (at.isEmpty())
+                p.diagramArea()->sections()[0].canvas->grab().save(
+                    qEnvironmentVariable("ORVEK_GRAB_DIR") + u"/plan-real-cards-"_s + theme + u".png"_s);
             p.applyZoom({PlanView::ZoomCommand::Kind::fit});
             settle();
             shoot(at + u"fit-"_s + theme);
