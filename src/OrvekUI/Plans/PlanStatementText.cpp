@@ -19,8 +19,13 @@ PlanStatementText::PlanStatementText(int maxLines, QWidget* parent)
 QStringList PlanStatementText::shownLines(int width) const {
     const QMargins m = contentsMargins();
     width = std::max(1, std::min(width, maximumWidth()) - m.left() - m.right());
-    // Line feeds break lines where they stand.
-    QString all = text();
+    if (width == m_shownWidth && text() == m_shownText && font() == m_shownFont) return m_shown;
+    // A statement can be a procedure of many thousand characters: no line holds more than a few
+    // hundred, so only the first few hundred per line shown are laid out. Line feeds break lines
+    // where they stand.
+    const qsizetype laidOut = qsizetype(m_maxLines) * 400;
+    QString all = text().left(laidOut);
+    if (text().size() > laidOut) all += u'…';
     all.replace(u'\n', QChar::LineSeparator);
     QStringList lines;
     if (all.isEmpty()) return lines;
@@ -42,6 +47,10 @@ QStringList PlanStatementText::shownLines(int width) const {
         lines << all.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
+    m_shownWidth = width;
+    m_shownText = text();
+    m_shownFont = font();
+    m_shown = lines;
     return lines;
 }
 

@@ -4,7 +4,9 @@
 // follows. Its height is always its lines, so a text that wraps onto one line more than a
 // narrow pane expected is neither clipped nor centred out of its box.
 
+#include <QFont>
 #include <QLabel>
+#include <QStringList>
 
 namespace orvek {
 
@@ -27,6 +29,11 @@ protected:
 
 private:
     int m_maxLines;
+    // The lines last laid out: layouts ask the height at one width many times.
+    mutable int m_shownWidth = -1;
+    mutable QString m_shownText;
+    mutable QFont m_shownFont;
+    mutable QStringList m_shown;
 };
 
 } // namespace orvek

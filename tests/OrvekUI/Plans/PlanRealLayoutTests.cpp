@@ -474,6 +474,40 @@ TEST_F(PlanRealLayout, TheCardsTheComparisonAndTheLegendDrawFromThePalette) {
     diff->close();
 }
 
+TEST(PlanStatementTextLines, WrapAtTheWidthGivenCutAfterWholeLinesAndKeepLineFeeds) {
+    struct Case {
+        QString text;
+        int maxLines;
+        qsizetype lines;
+        bool cut;
+    };
+    const QString words = u"SELECT a, b, c FROM dbo.T WHERE a = 1 AND b = 2 "_s.repeated(20);
+    const Case cases[] = {
+        {u"SELECT 1"_s, 2, 1, false},
+        {words, 2, 2, true},
+        {words, 4, 4, true},
+        // One long word wraps anywhere rather than running past the edge.
+        {u"CONVERT_IMPLICIT(nvarchar(4000),"_s + u"x"_s.repeated(400) + u")"_s, 3, 3, true},
+        // Line feeds break where they stand.
+        {u"SELECT a\nFROM t\nWHERE b = 1"_s, 4, 3, false},
+        // The last line holds the rest, its line feeds read as blanks.
+        {u"SELECT a\nFROM t\nWHERE b = 1"_s, 2, 2, false},
+        // A procedure of many thousand characters is laid out only as far as it shows.
+        {u"EXEC dbo.p;\n"_s.repeated(5000), 4, 4, true},
+    };
+    QWidget holder;
+    for (const Case& c : cases) {
+        PlanStatementText label(c.maxLines, &holder);
+        label.setText(c.text);
+        const QStringList lines = label.shownLines(300);
+        EXPECT_EQ(lines.size(), c.lines) << c.text.left(40).toStdString();
+        EXPECT_EQ(lines.last().endsWith(u"…"_s), c.cut) << c.text.left(40).toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(label.fontMetrics().horizontalAdvance(line), 300) << line.toStdString();
+        EXPECT_EQ(label.heightForWidth(300), int(c.lines) * label.fontMetrics().lineSpacing());
+    }
+}
+
 TEST_F(PlanRealLayout, Grabs) {
     if (qEnvironmentVariable("ORVEK_GRAB_DIR").isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR names no folder";
     inBothThemes([&](const QString& theme) {
