@@ -3,12 +3,14 @@
 #include "OrvekUI/Plans/IndexSuggestionText.h"
 #include "OrvekUI/Plans/PlanPaneStyle.h"
 #include "OrvekUI/Style/ExplorerColors.h"
+#include "OrvekUI/Style/TextContrast.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,6 +25,76 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return l;
 }
 
+// The index name on a line of its own: a long name is cut in its middle to the card's width (its
+// whole text in the tooltip and the script) rather than running under the labels beside it.
+class IndexNameLabel : public QLabel {
+public:
+    IndexNameLabel(const QString& name, QWidget* parent)
+        : QLabel(name, parent)
+        , m_name(name) {
+        setTextFormat(Qt::PlainText);
+        setToolTip(name);
+    }
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(m_name) + 2 + m.left() + m.right(),
+                QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {std::min(sizeHint().width(), 120), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(m_name, Qt::ElideMiddle, contentsRect().width());
+        if (shown != text()) setText(shown);
+    }
+
+private:
+    QString m_name;
+};
+
+// The confidence badge: its text on a capsule of its colour, the text made readable on the capsule
+// whatever the theme (the lower confidence's grey read 3.6:1 on a dark card).
+class ConfidenceBadge : public QLabel {
+public:
+    ConfidenceBadge(const QString& text, const QColor& tint, const QColor& under, QWidget* parent)
+        : QLabel(text, parent)
+        , m_fill(tint) {
+        setTextFormat(Qt::PlainText);
+        m_fill.setAlphaF(0.18f);
+        setContentsMargins(6, 1, 6, 1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setTextColour(this, TextContrast::readable(tint, palette().color(QPalette::WindowText),
+                                                   {blended(m_fill, under)}));
+    }
+    QColor fill() const { return m_fill; }
+    // A translucent colour as drawn over an opaque one.
+    static QColor blended(const QColor& top, const QColor& under) {
+        const double a = top.alphaF();
+        return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+                                float(top.greenF() * a + under.greenF() * (1 - a)),
+                                float(top.blueF() * a + under.blueF() * (1 - a)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_fill);
+            const double radius = height() / 2.0;
+            painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor m_fill;
+};
+
 } // namespace
 
 IndexSuggestionCard::IndexSuggestionCard(IndexSuggestion suggestion, std::optional<PlanSteps> steps,
@@ -34,9 +106,8 @@ IndexSuggestionCard::IndexSuggestionCard(IndexSuggestion suggestion, std::option
     , m_suggestion(std::move(suggestion))
     , m_existing(std::move(existing)) {
     setObjectName(u"indexSuggestionCard"_s);
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.07f);
-    setStyleSheet(u"#indexSuggestionCard { background: %1; border-radius: 6px; }"_s.arg(css(fill)));
+    m_fill = palette().color(QPalette::WindowText);
+    m_fill.setAlphaF(0.07f);
     setToolTip(m_suggestion.script.toHtmlEscaped()
                    .replace(u'\n', u"<br>"_s)
                    .prepend(u"<pre>"_s)
@@ -45,29 +116,29 @@ IndexSuggestionCard::IndexSuggestionCard(IndexSuggestion suggestion, std::option
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(5);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    auto* name = plainLabel(m_suggestion.name, this);
+    const QColor secondary = ExplorerColors::secondary(palette());
+    auto* name = new IndexNameLabel(m_suggestion.name, this);
     name->setFont(scaled(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0, true));
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(name);
+    // Kind and table wrap beside the badge, which keeps its own width.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
     auto* kind = plainLabel(IndexSuggestion::label(m_suggestion.kind) + u" on "_s + m_suggestion.table, this);
     kind->setFont(scaled(font(), 0.85));
-    kind->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(palette()))));
+    kind->setWordWrap(true);
+    setTextColour(kind, secondary);
     const QColor tint = m_suggestion.confidence == IndexSuggestion::Confidence::high
                             ? ExplorerColors::hue(ExplorerColors::Hue::green, palette())
                         : m_suggestion.confidence == IndexSuggestion::Confidence::medium
                             ? ExplorerColors::hue(ExplorerColors::Hue::orange, palette())
-                            : ExplorerColors::secondary(palette());
-    QColor badge = tint;
-    badge.setAlphaF(0.18f);
-    m_confidence = plainLabel(IndexSuggestion::label(m_suggestion.confidence), this);
+                            : secondary;
+    m_confidence =
+        new ConfidenceBadge(IndexSuggestion::label(m_suggestion.confidence), tint,
+                            ConfidenceBadge::blended(m_fill, palette().color(QPalette::Base)), this);
     m_confidence->setFont(scaled(font(), 0.8, true));
-    m_confidence->setStyleSheet(
-        u"color: %1; background: %2; border-radius: 7px; padding: 1px 6px;"_s.arg(css(tint), css(badge)));
-    header->addWidget(name);
-    header->addWidget(kind);
-    header->addWidget(m_confidence);
-    header->addStretch(1);
+    header->addWidget(kind, 1);
+    header->addWidget(m_confidence, 0, Qt::AlignTop);
     column->addLayout(header);
 
     for (const QString& reason : std::as_const(m_suggestion.reasons)) {
@@ -94,7 +165,7 @@ IndexSuggestionCard::IndexSuggestionCard(IndexSuggestion suggestion, std::option
         auto* costs = plainLabel(m_suggestion.costs.join(u" · "_s), this);
         costs->setWordWrap(true);
         costs->setFont(scaled(font(), 0.85));
-        costs->setStyleSheet(u"color: %1"_s.arg(css(ExplorerColors::secondary(palette()))));
+        setTextColour(costs, secondary);
         column->addWidget(costs);
     }
     auto* actions = new QHBoxLayout;
@@ -118,6 +189,17 @@ IndexSuggestionCard::IndexSuggestionCard(IndexSuggestion suggestion, std::option
     column->addLayout(actions);
 }
 
+void IndexSuggestionCard::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_fill);
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    QFrame::paintEvent(event);
+}
+
 void IndexSuggestionCard::toggleExisting() {
     if (m_popup) {
         m_popup->close();
@@ -133,10 +215,10 @@ void IndexSuggestionCard::toggleExisting() {
     auto* title = plainLabel(u"Indexes on "_s + m_suggestion.table, popup);
     title->setFont(scaled(font(), 1.0, true));
     column->addWidget(title);
-    const QString secondary = u"color: %1"_s.arg(css(ExplorerColors::secondary(palette())));
+    const QColor secondary = ExplorerColors::secondary(palette());
     auto note = [&](const QString& text) {
         auto* l = plainLabel(text, popup);
-        l->setStyleSheet(secondary);
+        setTextColour(l, secondary);
         column->addWidget(l);
     };
     if (!m_existing) {
@@ -150,7 +232,7 @@ void IndexSuggestionCard::toggleExisting() {
             auto* detail = plainLabel(row.detail, popup);
             detail->setWordWrap(true);
             detail->setFont(scaled(font(), 0.85));
-            detail->setStyleSheet(secondary);
+            setTextColour(detail, secondary);
             auto* entry = new QVBoxLayout;
             entry->setSpacing(1);
             entry->addWidget(name);

@@ -38,7 +38,11 @@ public:
     QWidget* existingPopup() const { return m_popup; }
     void toggleExisting();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    QColor m_fill;
     IndexSuggestion m_suggestion;
     std::optional<std::vector<ExistingIndex>> m_existing;
     QList<QLabel*> m_reasons;

@@ -29,7 +29,7 @@ IndexSuggestionsSection::IndexSuggestionsSection(PlanView& pane, qint64 document
     , m_statement(statement)
     , m_roomy(roomy) {
     setMaximumWidth(900);
-    auto* column = new QVBoxLayout(this);
+    auto* column = new CappedColumnLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* header = new QHBoxLayout;

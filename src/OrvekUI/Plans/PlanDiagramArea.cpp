@@ -8,6 +8,7 @@
 #include "OrvekUI/Plans/PlanLabels.h"
 #include "OrvekUI/Plans/PlanPaneStyle.h"
 #include "OrvekUI/Plans/PlanScroller.h"
+#include "OrvekUI/Plans/PlanStatementText.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,11 +54,32 @@ protected:
     }
 };
 
+// The "More" button: "»" on a circle of the button colour.
+class MoreButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Button);
+        if (underMouse()) fill = fill.darker(110);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// A warning wraps anywhere within the summary's width: its expression, CONVERT_IMPLICIT(...) of a
+// four-part column name, runs for hundreds of characters without a blank.
 QLabel* warningLabel(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
+    auto* l = new PlanStatementText(8, parent);
     l->setText(u"⚠ "_s + text);
-    l->setWordWrap(true);
+    l->setToolTip(text.toHtmlEscaped());
+    l->setMaximumWidth(900);
     l->setFont(scaled(l->font(), 0.85));
     setTextColour(l, ExplorerColors::hue(ExplorerColors::Hue::orange, parent->palette()));
     return l;
@@ -96,16 +119,15 @@ PlanDiagramArea::PlanDiagramArea(PlanView& pane, QWidget* parent)
     m_scroll->setBackgroundRole(QPalette::Base);
     m_scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_scroll);
+    m_scroll->viewport()->installEventFilter(this);
     m_strip = new MoreStrip(this);
-    m_more = new QToolButton(this);
+    m_more = new MoreButton(this);
     m_more->setText(u"»"_s);
     m_more->setAccessibleName(u"More"_s);
     m_more->setToolTip(
         u"More of the plan to the right: click to scroll, or drag the canvas, use the arrow keys or scroll sideways"_s);
     m_more->setAutoRaise(true);
     m_more->setFixedSize(28, 28);
-    m_more->setStyleSheet(u"QToolButton { border-radius: 14px; background: %1; }"_s.arg(
-        css(palette().color(QPalette::Button))));
     connect(m_more, &QToolButton::clicked, pane.scroller(), &PlanScroller::scrollRight);
     connect(pane.scroller(), &PlanScroller::moreRightChanged, this, [this] { placeHint(); });
     placeHint();
@@ -165,7 +187,6 @@ void PlanDiagramArea::rebuild() {
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(18);
-    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (const PlanDocument& document : m_pane.documents()) {
         QWidget* header = documentHeader(m_pane, document, m_column);
         m_headers << header;
@@ -224,26 +245,19 @@ void PlanDiagramArea::build(Section& s) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     s.title = new QLabel(statementTitle(position, statement.costPercent), box);
     s.title->setTextFormat(Qt::PlainText);
     s.title->setFont(scaled(s.title->font(), 1.0, true));
     layout->addWidget(s.title);
 
-    s.text = new QLabel(box);
-    s.text->setTextFormat(Qt::PlainText);
+    s.text = new PlanStatementText(2, box);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(mono.pointSizeF() * 0.85);
     s.text->setFont(mono);
-    s.text->setWordWrap(true);
     s.text->setMaximumWidth(900);
-    // Two lines at most: cut the one-line form to what two lines of the widest text hold.
-    const QFontMetrics metrics(mono);
     QString oneLine = statement.text;
     oneLine.replace(u'\n', u' ');
-    s.text->setText(
-        metrics.elidedText(oneLine, Qt::ElideRight, 2 * 900 - 2 * metrics.averageCharWidth() * 8));
-    s.text->setMaximumHeight(2 * metrics.lineSpacing() + 2);
+    s.text->setText(oneLine);
     s.text->setToolTip(statement.text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
     setTextColour(s.text, ExplorerColors::secondary(palette()));
     layout->addWidget(s.text);
@@ -262,8 +276,11 @@ void PlanDiagramArea::build(Section& s) {
     connect(s.summary, &QLabel::linkActivated, this, [this](const QString& link) { m_pane.openLink(link); });
     layout->addWidget(s.summary);
 
-    for (const QString& warning : statement.warnings)
-        layout->addWidget(warningLabel(warning, box));
+    for (const QString& warning : statement.warnings) {
+        QLabel* w = warningLabel(warning, box);
+        layout->addWidget(w);
+        s.prose << w;
+    }
 
     s.index = new IndexSuggestionsSection(m_pane, document.id, position, roomy(), box);
     layout->addWidget(s.index);
@@ -290,8 +307,22 @@ void PlanDiagramArea::build(Section& s) {
         setTextColour(s.noPlan, ExplorerColors::secondary(palette()));
         layout->addWidget(s.noPlan);
     }
+    s.prose << s.text << s.summary << s.index;
+    fitProse(s);
     updateSummary(s);
     updateBadges(s);
+}
+
+int PlanDiagramArea::proseWidth() const {
+    // The column's margins and room for the "More" hint at the right edge.
+    const int view = m_scroll->viewport()->width() - 12 - 48;
+    return std::clamp(view, 200, 900);
+}
+
+void PlanDiagramArea::fitProse(Section& s) {
+    const int width = proseWidth();
+    for (QWidget* w : s.prose)
+        if (w->maximumWidth() != width) w->setMaximumWidth(width);
 }
 
 void PlanDiagramArea::updateSummary(Section& s) {
@@ -300,12 +331,19 @@ void PlanDiagramArea::updateSummary(Section& s) {
     if (!document) return;
     const PlanStatement& statement = document->statements[size_t(s.statement)];
     auto parts = PlanSummary::parts(statement);
+    // The statement's own warnings stand right below the summary: it cannot also say that nothing
+    // is wrong.
+    if (!statement.warnings.isEmpty())
+        std::erase_if(parts,
+                      [](const PlanSummaryPart& p) { return p.text.trimmed() == u"No problems found."_s; });
     const auto advice = m_pane.adviceOf(s.document);
     const qsizetype count = advice ? qsizetype(advice->suggestions(s.statement).size()) : 0;
     for (auto& part : IndexSuggestionText::summaryParts(count))
         parts.push_back(std::move(part));
     s.summary->setText(PlanDiagramText::summary(parts, s.document, s.statement,
                                                 ExplorerColors::hue(ExplorerColors::Hue::red, palette())));
+    // Without a plan the summary would only say what the line below the box says.
+    s.summary->setVisible(statement.nodes || count > 0);
 }
 
 void PlanDiagramArea::updateBadges(Section& s) {
@@ -330,6 +368,40 @@ void PlanDiagramArea::updateBadges(Section& s) {
     s.badges->setGeometry(QRect(QPoint(0, 0), s.canvas->size()));
     s.badges->setPoints(IndexSuggestionBadges::points(*statement.nodes, suggestions, m_pane.zoom()),
                         m_pane.zoom());
+}
+
+void PlanDiagramArea::revealSelection() {
+    const auto& sel = m_pane.selected();
+    if (!sel || !m_column) return;
+    Section* found = nullptr;
+    for (Section& s : m_sections)
+        if (s.document == sel->document && s.statement == sel->statement) found = &s;
+    if (!found) return;
+    if (!found->built) build(*found);
+    if (!found->canvas || !found->canvas->diagram()) return;
+    // Positions are read after the column has laid the (perhaps new) box out.
+    m_column->layout()->activate();
+    for (const PlanDiagram::Node& node : found->canvas->diagram()->nodes) {
+        if (node.id != sel->node) continue;
+        const QRectF r(node.frame.topLeft() * m_pane.zoom(), node.frame.size() * m_pane.zoom());
+        const QPoint centre = found->canvas->mapTo(m_column, r.center().toPoint());
+        m_scroll->ensureVisible(centre.x(), centre.y(), int(r.width() / 2) + 24, int(r.height() / 2) + 24);
+        return;
+    }
+}
+
+double PlanDiagramArea::aboveDiagram(qint64 document, qint64 statement) const {
+    const Section* s = section(document, statement);
+    if (!s) return 0;
+    if (s->built && s->canvas) {
+        m_column->layout()->activate();
+        return s->canvas->y();
+    }
+    return heldHeight(*s) - s->diagramSize.height() * m_pane.zoom();
+}
+
+int PlanDiagramArea::sideRoom() const {
+    return 24 + m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll) + 2;
 }
 
 void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& before) {
@@ -378,6 +450,14 @@ void PlanDiagramArea::placeHint() {
     m_more->move(width() - m_more->width() - 6, (height() - m_more->height()) / 2);
     m_strip->raise();
     m_more->raise();
+}
+
+bool PlanDiagramArea::eventFilter(QObject* watched, QEvent* event) {
+    // The view narrows when its vertical scroll bar comes, not only when the area is resized.
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        for (Section& s : m_sections)
+            if (s.built) fitProse(s);
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlanDiagramArea::resizeEvent(QResizeEvent* event) {

@@ -44,6 +44,7 @@ public:
         PlanDiagramCanvas* canvas = nullptr; // none without a plan
         IndexSuggestionBadges* badges = nullptr;
         QLabel* noPlan = nullptr;
+        QList<QWidget*> prose; // text, summary, warnings, index suggestions: wrapped to the view
     };
 
     // Statements whose boxes are made with the column, whatever the viewport.
@@ -61,6 +62,13 @@ public:
     void setZoom(double zoom);
     void refreshAdvice();
     void roomyChanged();
+    // Scrolls the selected operator's card into view, making its statement's box first.
+    void revealSelection();
+    // How far a statement's diagram stands below the top of its box: its title, text, summary,
+    // warnings and index suggestions, as laid out now (estimated for a box not made yet).
+    double aboveDiagram(qint64 document, qint64 statement) const;
+    // The width the column's margins and a vertical scroll bar take from the area.
+    int sideRoom() const;
 
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* column() const { return m_column; }
@@ -72,6 +80,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -84,6 +93,10 @@ private:
     void updateBadges(Section& section);
     void placeHint();
     bool roomy() const;
+    // The width the prose of a box wraps at: 900 at most, and no wider than the view, so it reads
+    // without scrolling sideways however wide the diagram below it is.
+    int proseWidth() const;
+    void fitProse(Section& section);
 
     PlanView& m_pane;
     QScrollArea* m_scroll = nullptr;

@@ -164,15 +164,44 @@ const PlanDiagramCanvas::Card* PlanDiagramCanvas::cardOf(const PlanDiagram::Node
     return &*m_cards.insert(node.id, cardFor(node, PlanDiagramText::box(*operatorNode, explanation)));
 }
 
+// The text cut after its last whole word that fits, then "…": a count such as 8,530,000 is shown
+// whole or not at all. A first word too long for the line is cut at its end.
+QString PlanDiagramCanvas::wordElided(const QString& text, const QFontMetricsF& metrics, double room) {
+    if (metrics.horizontalAdvance(text) <= room) return text;
+    const QString ellipsis = u"…"_s;
+    qsizetype end = text.size();
+    while ((end = text.lastIndexOf(u' ', end - 1)) > 0) {
+        const QString head = text.left(end) + ellipsis;
+        if (metrics.horizontalAdvance(head) <= room) return head;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, room);
+}
+
+// "7,368,556 of 7,368,560 (100%)" loses its share, then its estimate, before any digit of a
+// count is cut.
+QString PlanDiagramCanvas::fittedRows(const QString& text, const QFontMetricsF& metrics, double room) {
+    if (metrics.horizontalAdvance(text) <= room) return text;
+    const qsizetype share = text.lastIndexOf(u" ("_s);
+    if (share > 0 && metrics.horizontalAdvance(text.left(share)) <= room) return text.left(share);
+    const qsizetype of = text.indexOf(u" of "_s);
+    if (of > 0 && metrics.horizontalAdvance(text.left(of)) <= room) return text.left(of);
+    return wordElided(text, metrics, room);
+}
+
 // Texts are elided and laid out once per statement, so a zoom step only rescales them.
 PlanDiagramCanvas::Card PlanDiagramCanvas::cardFor(const PlanDiagram::Node& node,
                                                    const PlanDiagramText::Box& box) const {
     const QRectF f = node.frame;
     Card card;
-    auto add = [&](const QString& text, double top, double height, int font, int colour) {
+    enum class Cut { middle, words, rows };
+    auto add = [&](const QString& text, double top, double height, int font, int colour,
+                   Cut cut = Cut::words) {
         const QFont& qfont = m_fonts[size_t(font)];
         const QFontMetricsF metrics(qfont);
-        const QString shown = metrics.elidedText(text, Qt::ElideMiddle, f.width() - 12);
+        const double room = f.width() - 12;
+        const QString shown = cut == Cut::middle ? metrics.elidedText(text, Qt::ElideMiddle, room)
+                              : cut == Cut::rows ? fittedRows(text, metrics, room)
+                                                 : wordElided(text, metrics, room);
         QStaticText staticText(shown);
         staticText.setTextFormat(Qt::PlainText);
         staticText.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -182,18 +211,20 @@ PlanDiagramCanvas::Card PlanDiagramCanvas::cardFor(const PlanDiagram::Node& node
                           width, metrics.height());
         card.lines.push_back({staticText, rect, font, colour});
     };
-    add(box.name, f.top() + 32, 14.5, nameFont, labelColour);
+    add(box.name, f.top() + 32, 14.5, nameFont, labelColour, Cut::middle);
     double y = f.top() + 45.5;
-    auto middle = [&](const std::optional<QString>& text, int font, int colour) {
+    auto middle = [&](const std::optional<QString>& text, int font, int colour, Cut cut) {
         if (!text) return;
-        add(*text, y, 14, font, colour);
+        add(*text, y, 14, font, colour, cut);
         y += 13;
     };
-    middle(box.logical, regularFont, secondaryColour);
-    middle(box.object, regularFont, secondaryColour);
-    middle(box.cost, regularFont, labelColour);
-    middle(box.rows, box.rowsAreOff ? semiboldFont : regularFont, box.rowsAreOff ? redColour : labelColour);
-    middle(box.elapsed, regularFont, secondaryColour);
+    // Names keep both ends; counts and sentences are never cut inside a number.
+    middle(box.logical, regularFont, secondaryColour, Cut::middle);
+    middle(box.object, regularFont, secondaryColour, Cut::middle);
+    middle(box.cost, regularFont, labelColour, Cut::words);
+    middle(box.rows, box.rowsAreOff ? semiboldFont : regularFont, box.rowsAreOff ? redColour : labelColour,
+           Cut::rows);
+    middle(box.elapsed, regularFont, secondaryColour, Cut::words);
     add(box.summary, std::max(y, f.bottom() - 17), 13.5, summaryFont, tertiaryColour);
     if (m_steps) {
         if (const auto step = m_steps->step(node.id)) {

@@ -10,6 +10,7 @@
 #include "SQLKit/Plans/PlanStatement.h"
 #include "SQLKit/Plans/PlanSteps.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPointer>
 #include <QStaticText>
@@ -44,6 +45,10 @@ public:
     static QRectF badgeRect(const QRectF& frame);
     // None for no magnification, else a scale by 1 + magnification.
     static std::optional<ZoomCommand> zoomCommand(double magnification);
+    // A card line cut to its room after its last whole word, then "…": never inside a number.
+    static QString wordElided(const QString& text, const QFontMetricsF& metrics, double room);
+    // A rows line loses its share, then its estimate, before a count is cut.
+    static QString fittedRows(const QString& text, const QFontMetricsF& metrics, double room);
 
     explicit PlanDiagramCanvas(QWidget* parent = nullptr);
     ~PlanDiagramCanvas() override;

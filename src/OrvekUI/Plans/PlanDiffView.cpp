@@ -1,6 +1,7 @@
 #include "OrvekUI/Plans/PlanDiffView.h"
 
 #include "OrvekUI/Plans/PlanPaneStyle.h"
+#include "OrvekUI/Plans/PlanStatementText.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "SQLKit/Plans/PlanFormat.h"
 
@@ -72,11 +73,11 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
     title->setFont(big);
     column->addWidget(title);
     const QPalette& pal = palette();
-    const QString secondary = u"color: %1"_s.arg(css(ExplorerColors::secondary(pal)));
+    const QColor secondary = ExplorerColors::secondary(pal);
     const auto paired = pairs(before, after);
     if (paired.empty()) {
         m_empty = plainLabel(u"Neither run has a statement with a plan to compare."_s, this);
-        m_empty->setStyleSheet(secondary);
+        setTextColour(m_empty, secondary);
         column->addWidget(m_empty);
     }
     auto* scroll = new QScrollArea(this);
@@ -92,9 +93,8 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
     for (size_t i = 0; i < paired.size(); ++i) {
         const auto& [b, a] = paired[i];
         const PlanDiff diff(b, a);
-        auto* card = new QFrame(m_page);
+        auto* card = new RoundedFill<QFrame>(fill, 8, m_page);
         card->setObjectName(u"diffCard"_s);
-        card->setStyleSheet(u"#diffCard { background: %1; border-radius: 8px; }"_s.arg(css(fill)));
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(12, 12, 12, 12);
         layout->setSpacing(8);
@@ -105,11 +105,11 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
         layout->addWidget(heading);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(mono.pointSizeF() * 0.85);
-        auto* text = plainLabel(a.text.trimmed(), card);
+        // Two lines at most, cut after whole lines: a longer text was clipped at its top and bottom.
+        auto* text = new PlanStatementText(2, card);
+        text->setText(a.text.trimmed());
         text->setFont(mono);
-        text->setWordWrap(true);
-        text->setMaximumHeight(2 * QFontMetrics(mono).lineSpacing() + 2);
-        text->setStyleSheet(secondary);
+        setTextColour(text, secondary);
         layout->addWidget(text);
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(18);
@@ -117,7 +117,7 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
         int col = 1;
         for (const QString& h : {u"Before"_s, u"After"_s, u"Change"_s}) {
             auto* l = plainLabel(h, card);
-            l->setStyleSheet(secondary);
+            setTextColour(l, secondary);
             grid->addWidget(l, 0, col++);
         }
         struct Row {
@@ -142,17 +142,15 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
                 // Never colour alone: the tooltip says which way the change goes.
                 switch (cell.tint) {
                 case Cell::Tint::better:
-                    l->setStyleSheet(
-                        u"color: %1"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::green, pal))));
+                    setTextColour(l, ExplorerColors::hue(ExplorerColors::Hue::green, pal));
                     l->setToolTip(u"Better than the previous run"_s);
                     break;
                 case Cell::Tint::worse:
-                    l->setStyleSheet(
-                        u"color: %1"_s.arg(css(ExplorerColors::hue(ExplorerColors::Hue::red, pal))));
+                    setTextColour(l, ExplorerColors::hue(ExplorerColors::Hue::red, pal));
                     l->setToolTip(u"Worse than the previous run"_s);
                     break;
                 case Cell::Tint::none:
-                    l->setStyleSheet(secondary);
+                    setTextColour(l, secondary);
                     break;
                 }
             }
@@ -162,7 +160,7 @@ PlanDiffView::PlanDiffView(std::vector<PlanDocument> before, std::vector<PlanDoc
         layout->addLayout(grid);
         if (diff.changes.empty()) {
             auto* same = plainLabel(u"= Same operators"_s, card);
-            same->setStyleSheet(secondary);
+            setTextColour(same, secondary);
             layout->addWidget(same);
         } else {
             for (const PlanDiff::Change& change : diff.changes) {

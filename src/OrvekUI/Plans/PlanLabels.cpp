@@ -1,5 +1,6 @@
 #include "OrvekUI/Plans/PlanLabels.h"
 
+#include "SQLKit/Plans/PlanFormat.h"
 #include "SQLKit/Plans/PlanNumbers.h"
 #include "SQLKit/Text/NumberText.h"
 
@@ -70,6 +71,14 @@ QString rows(const PlanNode& node) {
     const QString estimate = number(node.estimatedRowsAllExecutions()) + u" est."_s;
     if (!node.actualRows) return estimate;
     return NumberText::integer(*node.actualRows) + u" of "_s + estimate;
+}
+
+QString groupedRows(const PlanNode& node) {
+    const double e = node.estimatedRowsAllExecutions();
+    const bool whole = std::isfinite(e) && std::fabs(e) < 1e15 && e == double(PlanNumbers::roundHalfAway(e));
+    const QString estimate = (whole ? PlanFormat::count(e) : number(e)) + u" est."_s;
+    if (!node.actualRows) return estimate;
+    return PlanFormat::count(double(*node.actualRows)) + u" of "_s + estimate;
 }
 
 QString percent(double value) {

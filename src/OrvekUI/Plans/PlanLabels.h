@@ -18,6 +18,8 @@ QString symbol(const PlanNode& node);
 std::optional<QString> object(const PlanNode& node);
 // "12 of 1 est." with actual rows, else "2.5 est.": the estimate over all executions.
 QString rows(const PlanNode& node);
+// The same label with digits grouped, "0 of 7,368,560 est.", for rows a person scans down.
+QString groupedRows(const PlanNode& node);
 // Whole values below 10^15 in plain digits, others as "%.4g".
 QString number(double value);
 // A share already scaled to 0..100: "13%"; a share above 0 that would read "0%" reads "<1%".

@@ -1,6 +1,7 @@
 #include "OrvekUI/Plans/PlanLegend.h"
 
 #include "OrvekUI/Plans/PlanLabels.h"
+#include "OrvekUI/Plans/PlanPaneStyle.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 
@@ -115,7 +116,7 @@ PlanLegend::PlanLegend(QWidget* parent)
         this);
     direction->setWordWrap(true);
     direction->setMinimumHeight(direction->heightForWidth(380 - 28));
-    direction->setStyleSheet(u"color: %1"_s.arg(ExplorerColors::secondary(palette()).name(QColor::HexArgb)));
+    setTextColour(direction, ExplorerColors::secondary(palette()));
     column->addWidget(direction);
     auto divider = [&] {
         auto* line = new QFrame(this);

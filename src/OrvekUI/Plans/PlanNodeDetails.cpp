@@ -3,6 +3,7 @@
 #include "OrvekUI/Plans/IndexSuggestionText.h"
 #include "OrvekUI/Plans/PlanLabels.h"
 #include "OrvekUI/Plans/PlanPaneStyle.h"
+#include "OrvekUI/Plans/PlanValueText.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -38,7 +39,7 @@ PlanNodeDetails::PlanNodeDetails(PlanView& pane, QWidget* parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 std::optional<std::pair<const PlanNode*, const PlanStatement*>>
@@ -145,7 +146,8 @@ void PlanNodeDetails::refresh() {
         row->addWidget(m_indexLine, 1);
         column->addLayout(row);
     }
-    column->addWidget(plain(explanation.what, page));
+    // Explanations name indexes and predicates whole; they wrap anywhere, as the values do.
+    column->addWidget(new PlanValueText(explanation.what, page));
     if (!explanation.tips.isEmpty()) {
         m_tipsHeading = plain(u"What to try"_s, page);
         m_tipsHeading->setFont(scaled(font(), 1.0, true));
@@ -158,7 +160,7 @@ void PlanNodeDetails::refresh() {
             auto* row = new QHBoxLayout;
             row->setSpacing(6);
             row->addWidget(plain(u"•"_s, page, false), 0, Qt::AlignTop);
-            row->addWidget(plain(tip, page), 1);
+            row->addWidget(new PlanValueText(tip, page), 1);
             column->addLayout(row);
         }
     }
@@ -176,7 +178,7 @@ void PlanNodeDetails::refresh() {
         auto* label = plain(b.label, page);
         label->setFont(scaled(font(), 0.85));
         setTextColour(label, secondary);
-        auto* value = plain(b.value, page);
+        auto* value = new PlanValueText(b.value, page);
         value->setFont(mono);
         // Never colour alone: an off row count is also bold.
         if (b.red) {
@@ -189,7 +191,7 @@ void PlanNodeDetails::refresh() {
         m_values << value;
     }
     for (const QString& warning : node.warnings) {
-        auto* w = plain(u"⚠ "_s + warning, page);
+        auto* w = new PlanValueText(u"⚠ "_s + warning, page);
         w->setFont(scaled(font(), 0.85));
         setTextColour(w, ExplorerColors::hue(ExplorerColors::Hue::orange, pal));
         column->addWidget(w);
@@ -202,8 +204,10 @@ void PlanNodeDetails::refresh() {
 QStringList PlanNodeDetails::texts() const {
     QStringList out;
     if (!widget()) return out;
-    for (const QLabel* l : widget()->findChildren<QLabel*>())
-        out << l->text();
+    for (const QWidget* w : widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (const auto* l = qobject_cast<const QLabel*>(w)) out << l->text();
+        if (const auto* v = qobject_cast<const PlanValueText*>(w)) out << v->text();
+    }
     return out;
 }
 

@@ -45,14 +45,14 @@ public:
     QLabel* titleLabel() const { return m_title; }
     QLabel* indexLine() const { return m_indexLine; }
     QLabel* tipsHeading() const { return m_tipsHeading; }
-    QList<QLabel*> valueLabels() const { return m_values; }
+    QList<QWidget*> valueLabels() const { return m_values; }
 
 private:
     PlanView& m_pane;
     QLabel* m_title = nullptr;
     QLabel* m_indexLine = nullptr;
     QLabel* m_tipsHeading = nullptr;
-    QList<QLabel*> m_values;
+    QList<QWidget*> m_values;
 };
 
 } // namespace orvek

@@ -4,6 +4,7 @@
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Plans/PlanFormat.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QHeaderView>
 #include <QLocale>
@@ -24,25 +25,46 @@ int compareNumbers(double a, double b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// The misestimate badge after the actual row count: never colour alone, it is bold too.
+// The actual row count, right-aligned like every other count, with its misestimate badge at the
+// cell's right end: never colour alone, the badge is bold too.
 class ActualRowsDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        const QString badge = index.data(Qt::UserRole).toString();
-        if (badge.isEmpty()) return;
-        QFont bold = option.font;
+
+    static QFont badgeFont(const QFont& font) {
+        QFont bold = font;
         bold.setBold(true);
         bold.setPointSizeF(bold.pointSizeF() * 0.9);
-        const QFontMetrics number(option.font);
-        const int x = option.rect.left() + 4 + number.horizontalAdvance(index.data().toString()) + 4;
+        return bold;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString number = opt.text;
+        opt.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const QString badge = index.data(Qt::UserRole).toString();
+        const QRect r = option.rect.adjusted(4, 0, -4, 0);
+        int right = r.right();
         painter->save();
-        painter->setFont(bold);
-        painter->setPen(ExplorerColors::hue(ExplorerColors::Hue::red, option.palette));
-        painter->drawText(QRect(x, option.rect.top(), option.rect.right() - x, option.rect.height()),
-                          Qt::AlignVCenter | Qt::AlignLeft, badge);
+        if (!badge.isEmpty()) {
+            const QFont bold = badgeFont(option.font);
+            const int width = QFontMetrics(bold).horizontalAdvance(badge);
+            painter->setFont(bold);
+            painter->setPen(ExplorerColors::hue(ExplorerColors::Hue::red, option.palette));
+            painter->drawText(QRect(right - width, r.top(), width + 1, r.height()),
+                              Qt::AlignVCenter | Qt::AlignRight, badge);
+            right -= width + 4;
+        }
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                   : QPalette::Text));
+        painter->drawText(QRect(r.left(), r.top(), right - r.left() + 1, r.height()),
+                          Qt::AlignVCenter | Qt::AlignRight, number);
         painter->restore();
     }
 };
@@ -125,8 +147,7 @@ public:
                 return u"×"_s + PlanFormat::count(*e.row.estimateFactor);
             return {};
         case Qt::TextAlignmentRole:
-            if (c != Column::name && c != Column::object && c != Column::actualRows)
-                return int(Qt::AlignRight | Qt::AlignVCenter);
+            if (c != Column::name && c != Column::object) return int(Qt::AlignRight | Qt::AlignVCenter);
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         default:
             return {};
@@ -220,7 +241,12 @@ QString PlanOperatorTable::significant(double value) {
     const QString point = QLocale().decimalPoint();
     const int pointAt = exponent + 1;
     QString written;
-    if (pointAt >= 3)
+    // 1.77585e+38 written out is 39 digits and 2e-07 nine: past seven digits either way the
+    // exponent form keeps the three digits readable in a narrow column.
+    if (exponent > 6 || exponent < -4)
+        written = digits.left(1) + point + digits.mid(1) + (exponent < 0 ? u"e-"_s : u"e+"_s) +
+                  QString::number(std::abs(exponent)).rightJustified(2, u'0');
+    else if (pointAt >= 3)
         written = digits + QString(pointAt - 3, u'0');
     else if (pointAt <= 0)
         written = u"0"_s + point + QString(-pointAt, u'0') + digits;
@@ -285,11 +311,30 @@ void PlanOperatorTable::rebuild() {
     for (const PlanDocument& d : m_pane.documents())
         statements += qsizetype(d.statements.size());
     m_model->reset(std::move(next), statements > 1);
+    fitColumns();
     const SortKey first = m_pane.operatorSort().empty() ? SortKey{} : m_pane.operatorSort().front();
     horizontalHeader()->setSortIndicator(int(first.column),
                                          first.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     m_syncing = false;
     showSelection();
+}
+
+void PlanOperatorTable::fitColumns() {
+    // A fixed column still widens to its longest text: a number is never cut to "178000…".
+    const QFontMetrics metrics(font());
+    const QFontMetrics badge(ActualRowsDelegate::badgeFont(font()));
+    for (int c = 0; c < columnCount; ++c) {
+        const Column column = Column(c);
+        if (column == Column::name || column == Column::object) continue;
+        int needed = 0;
+        for (const Entry& e : m_model->entries) {
+            int width = metrics.horizontalAdvance(m_model->text(e, column)) + 12;
+            if (column == Column::actualRows && e.row.estimateIsOff && e.row.estimateFactor)
+                width += badge.horizontalAdvance(u"×"_s + PlanFormat::count(*e.row.estimateFactor)) + 4;
+            needed = std::max(needed, width);
+        }
+        if (needed > columnWidth(c)) setColumnWidth(c, needed);
+    }
 }
 
 void PlanOperatorTable::showSelection() {

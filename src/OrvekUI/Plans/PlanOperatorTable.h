@@ -50,6 +50,7 @@ public:
 
 private:
     class Model;
+    void fitColumns();
     PlanView& m_pane;
     Model* m_model = nullptr;
     bool m_syncing = false;

@@ -11,14 +11,12 @@
 #include <QPainter>
 #include <QPalette>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
-namespace orvek {
+#include <algorithm>
 
-// A colour as a style sheet or rich-text value, alpha kept.
-inline QString css(const QColor& c) {
-    return c.name(QColor::HexArgb);
-}
+namespace orvek {
 
 // The font at a share of its size, bold or not.
 inline QFont scaled(QFont font, double factor, bool bold = false) {
@@ -44,6 +42,9 @@ public:
     using Base::Base;
 
     int heightForWidth(int width) const override {
+        // Layouts ask at the width they have, not the one a capped label is given: the lines are
+        // counted at the width the label will really have.
+        width = std::min(width, Base::maximumWidth());
         if (Base::text() != m_text) {
             m_heights.clear();
             m_text = Base::text();
@@ -64,6 +65,25 @@ protected:
 private:
     mutable QString m_text;
     mutable QHash<int, int> m_heights;
+};
+
+// The column of a widget capped in width (a section of at most 900 points, or the visible width,
+// in a wider pane). A layout around the widget asks its height at the width the pane has, while
+// the widget gets no more than its maximum width: its lines are counted at that width, or its last
+// ones are cut.
+class CappedColumnLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    int heightForWidth(int width) const override { return QVBoxLayout::heightForWidth(capped(width)); }
+    int minimumHeightForWidth(int width) const override {
+        return QVBoxLayout::minimumHeightForWidth(capped(width));
+    }
+
+private:
+    int capped(int width) const {
+        const QWidget* w = parentWidget();
+        return w ? std::min(width, w->maximumWidth()) : width;
+    }
 };
 
 // A widget drawn over a rounded fill of its whole area.

@@ -4,6 +4,7 @@
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanLabels.h"
 #include "OrvekUI/Plans/PlanPaneStyle.h"
+#include "OrvekUI/Plans/PlanStatementText.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -77,6 +80,13 @@ struct RowPlaces {
     QRect rows;
 };
 
+// The room of the row count. An off count is drawn semibold: measured in the regular font its
+// first digits fell off the left of its place. Semibold digits are at most about a tenth wider.
+int rowsAdvance(const QFontMetrics& fm, const PlanNode& node, const QString& text) {
+    const int regular = fm.horizontalAdvance(text);
+    return node.rowEstimateIsOff() ? int(std::ceil(regular * 1.15)) : regular;
+}
+
 RowPlaces rowPlaces(const PlanOutline::Row& row, const QRect& r, const QFontMetrics& fm) {
     const PlanNode& node = *row.node;
     RowPlaces at;
@@ -86,9 +96,9 @@ RowPlaces rowPlaces(const PlanOutline::Row& row, const QRect& r, const QFontMetr
     x += chevronWidth + 6;
     at.symbol = QRectF(x, cy - 7, 14, 14);
     x += 16 + 6;
-    const QString rows = PlanLabels::rows(node);
+    const QString rows = PlanLabels::groupedRows(node);
     const int right = r.right() - 4;
-    const int rowsLeft = right - std::max(rowsWidth, fm.horizontalAdvance(rows) + 4);
+    const int rowsLeft = right - std::max(rowsWidth, rowsAdvance(fm, node, rows) + 6);
     const int percentLeft = rowsLeft - 6 - percentWidth;
     const int textRight = percentLeft - 8;
     const QString name = operatorName(node);
@@ -176,7 +186,12 @@ public:
             p->setFont(digits);
             p->setPen(ExplorerColors::hue(ExplorerColors::Hue::red, pal));
         }
-        p->drawText(at.rows, Qt::AlignVCenter | Qt::AlignRight, PlanLabels::rows(node));
+        const QString rows = PlanLabels::groupedRows(node);
+        QRect rowsAt = at.rows;
+        // Whatever the font's widths, the count is drawn whole: its place grows to the left.
+        rowsAt.setLeft(
+            std::min(rowsAt.left(), rowsAt.right() - QFontMetrics(digits).horizontalAdvance(rows) - 1));
+        p->drawText(rowsAt, Qt::AlignVCenter | Qt::AlignRight, rows);
         p->restore();
     }
 
@@ -384,19 +399,20 @@ void PlanTreeView::build(Card& c) {
     heading->setFont(scaled(heading->font(), 1.0, true));
     layout->addWidget(heading);
     m_headings << heading;
-    auto* text = new QLabel(statement.text, box);
-    text->setTextFormat(Qt::PlainText);
+    // Four lines at most, cut after whole lines with "…"; the whole text is the tooltip.
+    auto* text = new PlanStatementText(4, box);
+    text->setText(statement.text);
+    text->setToolTip(statement.text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(mono.pointSizeF() * 0.85);
     text->setFont(mono);
-    text->setWordWrap(true);
-    text->setMaximumHeight(4 * QFontMetrics(mono).lineSpacing() + 2);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextColour(text, ExplorerColors::secondary(pal));
     layout->addWidget(text);
     for (const QString& warning : statement.warnings) {
-        auto* w = new QLabel(u"⚠ "_s + warning, box);
-        w->setTextFormat(Qt::PlainText);
+        // Wrapped anywhere: a long expression must not widen the card past its counts.
+        auto* w = new PlanStatementText(8, box);
+        w->setText(u"⚠ "_s + warning);
+        w->setToolTip(warning.toHtmlEscaped());
         setTextColour(w, ExplorerColors::hue(ExplorerColors::Hue::orange, pal));
         layout->addWidget(w);
     }
@@ -434,6 +450,28 @@ void PlanTreeView::showEvent(QShowEvent* event) {
 void PlanTreeView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     QTimer::singleShot(0, this, [this] { buildNear(); });
+}
+
+int PlanOutline::rowOf(qint64 node) const {
+    for (size_t i = 0; i < m_model->rows.size(); ++i)
+        if (m_model->rows[i].node->id == node) return int(i);
+    return -1;
+}
+
+void PlanTreeView::revealSelection() {
+    const auto& sel = m_pane.selected();
+    if (!sel || !widget()) return;
+    for (Card& c : m_cards)
+        if (!c.built && c.document == sel->document && c.statement == sel->statement) build(c);
+    PlanOutline* o = outline(sel->document, sel->statement);
+    if (!o) return;
+    if (o->rowOf(sel->node) < 0) o->unfoldAll();
+    const int row = o->rowOf(sel->node);
+    if (row < 0) return;
+    widget()->layout()->activate();
+    const QRect r = o->visualRect(o->model()->index(row, 0));
+    const QPoint centre = o->viewport()->mapTo(widget(), r.center());
+    ensureVisible(centre.x(), centre.y(), 40, r.height() + 16);
 }
 
 void PlanTreeView::selectionChanged() {

@@ -52,6 +52,8 @@ public:
                                                             const QString& rowsTip);
     // The chevron's area of a visible row, in viewport coordinates.
     QRect chevronRect(int row) const;
+    // The visible row of an operator, or -1.
+    int rowOf(qint64 node) const;
     QSize sizeHint() const override;
 
 protected:
@@ -78,6 +80,9 @@ public:
     void selectionChanged();
     void refreshAdvice();
     void unfoldAll();
+    // Scrolls the selected operator's row into view, making its card and unfolding its outline
+    // where the row is hidden.
+    void revealSelection();
 
     // The made cards' parts, in the order the cards were made: a card is made when it first comes
     // near the viewport (the first few at once).

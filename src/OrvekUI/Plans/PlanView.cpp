@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -151,6 +152,26 @@ double PlanView::zoomed(double zoom, const ZoomCommand& command, const std::vect
     return next;
 }
 
+double PlanView::zoomed(double zoom, const ZoomCommand& command, const std::vector<QSizeF>& sizes,
+                        QSizeF viewport, const FitRoom& room) {
+    if (command.kind != ZoomCommand::Kind::fit || room.above.size() != sizes.size())
+        return zoomed(zoom, command, sizes, viewport);
+    if (sizes.empty() || !(viewport.width() > 0)) return zoom;
+    double next = maxZoom;
+    bool any = false;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const QSizeF s = sizes[i];
+        if (!(s.width() > 0) || !(s.height() > 0)) continue;
+        any = true;
+        const double height = std::max(viewport.height() - 24 - room.above[i], viewport.height() / 3);
+        next = std::min({next, (viewport.width() - room.side) / s.width(), height / s.height()});
+    }
+    if (!any) return zoom;
+    if (!(next >= minZoom)) next = minZoom;
+    if (next > maxZoom) next = maxZoom;
+    return next;
+}
+
 QString PlanView::percentText(double zoom) {
     return QString::number(qint64(std::round(zoom * 100))) + u"%"_s;
 }
@@ -265,6 +286,7 @@ void PlanView::setMode(Mode mode) {
     m_stack->setCurrentIndex(int(mode));
     updateToolbar();
     if (mode == Mode::operators) m_table->showSelection();
+    if (changed) revealSelection();
     if (changed) Q_EMIT modeChanged(mode);
 }
 
@@ -275,17 +297,32 @@ void PlanView::setSelected(std::optional<Selection> selection) {
     m_diagram->selectionChanged(before);
     m_tree->selectionChanged();
     m_table->showSelection();
+    revealSelection();
     m_details->refresh();
     Q_EMIT selectionChanged();
 }
 
+void PlanView::revealSelection() {
+    // However the operator was chosen (a card, a step link, a table or tree row), the shown mode
+    // brings it into view; a mode shown later does so when it is shown.
+    if (!m_selected) return;
+    if (m_mode == Mode::diagram) m_diagram->revealSelection();
+    if (m_mode == Mode::tree) m_tree->revealSelection();
+}
+
 void PlanView::applyZoom(const ZoomCommand& command) {
     std::vector<QSizeF> sizes;
-    if (command.kind == ZoomCommand::Kind::fit)
+    FitRoom room;
+    if (command.kind == ZoomCommand::Kind::fit) {
+        room.side = m_diagram->sideRoom();
         for (const PlanDocument& d : m_in.documents)
-            for (const PlanStatement& s : d.statements)
-                if (s.nodes) sizes.push_back(PlanLayout::layout(*s.nodes).size);
-    const double next = zoomed(m_zoom, command, sizes, m_viewport);
+            for (qsizetype i = 0; i < qsizetype(d.statements.size()); ++i)
+                if (const PlanStatement& s = d.statements[size_t(i)]; s.nodes) {
+                    sizes.push_back(PlanLayout::layout(*s.nodes).size);
+                    room.above.push_back(m_diagram->aboveDiagram(d.id, i));
+                }
+    }
+    const double next = zoomed(m_zoom, command, sizes, m_viewport, room);
     if (next == m_zoom) return;
     m_zoom = next;
     m_zoomLabel->setText(percentText(m_zoom));

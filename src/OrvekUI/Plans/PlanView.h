@@ -91,6 +91,17 @@ public:
     // diagram sizes at 100 % and the viewport, and leaves the zoom as it is without them.
     static double zoomed(double zoom, const ZoomCommand& command, const std::vector<QSizeF>& sizes,
                          QSizeF viewport);
+    // What Fit must leave room for besides each diagram: the height that stands above it in its
+    // statement's box (title, text, summary, warnings, index suggestions) and the width the
+    // column's margins and a scroll bar take.
+    struct FitRoom {
+        std::vector<double> above; // one per size
+        double side = 24;
+    };
+    // Fit with that room: every diagram, with what stands above it, fits the area, each keeping at
+    // least a third of the area's height for itself when what stands above it is taller.
+    static double zoomed(double zoom, const ZoomCommand& command, const std::vector<QSizeF>& sizes,
+                         QSizeF viewport, const FitRoom& room);
     // "125%": halves round away from zero.
     static QString percentText(double zoom);
 
@@ -161,6 +172,7 @@ private:
     void updateToolbar();
     void rebuild();
     void buildShownMode();
+    void revealSelection();
 
     Inputs m_in;
     Mode m_mode = Mode::diagram;

@@ -237,9 +237,15 @@ TEST_F(PlanPane, ZoomStepsKeepTheLimitsAndFitTakesTheLargestDiagramAndTheArea) {
     EXPECT_TRUE(p.scroller()->moreRight()); // wider than the area now
     EXPECT_TRUE(p.diagramArea()->moreButton()->isVisible());
     p.fitButton()->click();
+    // Fit leaves room for the column's margins and a scroll bar beside the diagram, and for what
+    // stands above it in its box (a third of the area at least is the diagram's).
     const QSizeF area = p.viewport();
-    const double fit = std::clamp(
-        std::min((area.width() - 24) / laidOut.width(), (area.height() - 120) / laidOut.height()), 0.2, 3.0);
+    const double above = section.canvas->y();
+    const double side = p.diagramArea()->sideRoom();
+    const double fit =
+        std::clamp(std::min((area.width() - side) / laidOut.width(),
+                            std::max(area.height() - 24 - above, area.height() / 3) / laidOut.height()),
+                   0.2, 3.0);
     EXPECT_DOUBLE_EQ(p.zoom(), fit);
     // The zoom controls show only in the diagram and keep their zoom.
     p.setMode(PlanView::Mode::tree);
@@ -461,7 +467,6 @@ TEST_F(PlanPane, StatementsFarBelowAreMadeAsTheyScrollIntoView) {
     EXPECT_TRUE(area->sections().front().built);
     EXPECT_FALSE(last.built);
     EXPECT_EQ(last.canvas, nullptr);
-    p.setSelected(PlanSelection{0, 19, 2});
     p.applyZoom({PlanView::ZoomCommand::Kind::zoomOut});
     QScrollBar* bar = area->scrollArea()->verticalScrollBar();
     // Each step down makes what comes near; the column grows as boxes take their real size.
@@ -472,13 +477,17 @@ TEST_F(PlanPane, StatementsFarBelowAreMadeAsTheyScrollIntoView) {
     const auto& made = area->sections().back();
     ASSERT_TRUE(made.built);
     ASSERT_NE(made.canvas, nullptr);
+    // A selection names the made canvas's operator. (Selecting it before would have made the box at
+    // once, to bring the operator into view.)
+    p.setSelected(PlanSelection{0, 19, 2});
     EXPECT_EQ(made.canvas->selected(), std::optional<qint64>(2));
     EXPECT_DOUBLE_EQ(made.canvas->zoom(), p.zoom());
     EXPECT_EQ(made.title->text(), u"Query 20: Query cost (relative to the batch): 5%"_s);
     QApplication::processEvents();
     EXPECT_TRUE(made.canvas->isVisible());
 
-    // The tree makes its cards the same way.
+    // The tree makes its cards the same way (with nothing selected, which it would bring into view).
+    p.setSelected(std::nullopt);
     p.setMode(PlanView::Mode::tree);
     QApplication::processEvents();
     EXPECT_LT(p.treeView()->outlines().size(), 20u);
