@@ -15,8 +15,8 @@ using Read = std::function<QCoro::Task<CatalogResult<T>>(std::shared_ptr<SQLConn
 
 // One catalog read on the server's session: the value, or the text the alert shows.
 template <typename T>
-QCoro::Task<std::expected<T, QString>> onSession(QPointer<ObjectExplorerModel> explorer, QUuid serverID,
-                                                 Read<T> read) {
+QCoro::Task<std::expected<T, QString>> readOnExplorerSession(QPointer<ObjectExplorerModel> explorer,
+                                                             QUuid serverID, Read<T> read) {
     if (!explorer) co_return std::unexpected(CatalogSession::noLongerConnectedText());
     CatalogSession::Body<CatalogResult<T>> body =
         [read](
@@ -42,7 +42,7 @@ ExplorerSessionReads::script(QPointer<ObjectExplorerModel> explorer, QUuid serve
         return ObjectExplorerScripting::definition(item, std::move(connection));
     };
     QCoro::Task<std::expected<CatalogDefinition, QString>> reading =
-        onSession<CatalogDefinition>(explorer, serverID, read);
+        readOnExplorerSession<CatalogDefinition>(explorer, serverID, read);
     const std::expected<CatalogDefinition, QString> definition = co_await std::move(reading);
     if (!definition) co_return std::unexpected(definition.error());
     co_return kind == Script::create ? CatalogScripter::create(item, *definition)
@@ -55,7 +55,7 @@ ExplorerSessionReads::table(QPointer<ObjectExplorerModel> explorer, QUuid server
         return CatalogReader::table(*connection, table.database, table.schema, table.name);
     };
     QCoro::Task<std::expected<TableDetail, QString>> reading =
-        onSession<TableDetail>(explorer, serverID, read);
+        readOnExplorerSession<TableDetail>(explorer, serverID, read);
     std::expected<TableDetail, QString> detail = co_await std::move(reading);
     co_return detail;
 }
@@ -67,7 +67,7 @@ ExplorerSessionReads::parameters(QPointer<ObjectExplorerModel> explorer, QUuid s
         return CatalogReader::parameters(*connection, routine.database, routine.schema, routine.name);
     };
     QCoro::Task<std::expected<std::vector<ParameterDetail>, QString>> reading =
-        onSession<std::vector<ParameterDetail>>(explorer, serverID, read);
+        readOnExplorerSession<std::vector<ParameterDetail>>(explorer, serverID, read);
     std::expected<std::vector<ParameterDetail>, QString> parameters = co_await std::move(reading);
     co_return parameters;
 }
