@@ -1,6 +1,7 @@
 #include "StudioUI/DataTabs/CellEditorWindow.h"
 
 #include "OrvekUI/Style/SymbolLabel.h"
+#include "SQLKit/Text/Unicode.h"
 #include "StudioUI/Shell/Modal.h"
 
 #include <QCloseEvent>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,14 +29,6 @@ QFrame* editorDivider(QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
-}
-
-qsizetype graphemes(const QString& text) {
-    qsizetype count = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -218,7 +210,7 @@ QString CellEditorWindow::statusText(const CellEditorModel& model, const QLocale
     if (model.problem()) return *model.problem();
     if (model.isValid())
         return model.kind() == CellEditorModel::Kind::json ? u"Valid JSON"_s : u"Well-formed XML"_s;
-    return locale.toString(qlonglong(graphemes(model.text()))) + u" characters"_s;
+    return locale.toString(qlonglong(Unicode::graphemeCount(model.text()))) + u" characters"_s;
 }
 
 void CellEditorWindow::refreshState() {

@@ -1,17 +1,13 @@
-// The menu of a table box and its two server actions. Every catalog read runs on the object
-// explorer's catalog session of the diagram's server, which serialises it with the explorer's own;
-// a failure ends in the tab's alert. Menus are built afresh each time and act on what they were
-// built with, even after the diagram has reloaded.
+// The menu of a table box and its two server actions, whose catalog reads are the explorer's
+// (ExplorerSessionReads) on the diagram's server; a failure ends in the tab's alert. Menus are
+// built afresh each time and act on what they were built with, even after the diagram has reloaded.
 #include "StudioUI/DataTabs/ERDiagramTabView.h"
 
-#include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/DataTools/ERDiagramModel.h"
-#include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Explorer/ObjectExplorerScripting.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "SQLKit/Catalog/CatalogScripter.h"
 #include "StudioUI/DataTabs/ERDiagramHost.h"
+#include "StudioUI/Sidebar/ExplorerSessionReads.h"
 #include "StudioUI/Tools/ObjectActions.h"
 
 #include <QMenu>
@@ -19,33 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
-
-namespace {
-
-template <typename T>
-using Read = std::function<QCoro::Task<CatalogResult<T>>(std::shared_ptr<SQLConnection>)>;
-
-// A catalog read on the server's session: the value, or the text the alert shows.
-template <typename T>
-QCoro::Task<std::expected<T, QString>> onSession(QPointer<ObjectExplorerModel> explorer, QUuid serverID,
-                                                 Read<T> read) {
-    if (!explorer) co_return std::unexpected(CatalogSession::noLongerConnectedText());
-    CatalogSession::Body<CatalogResult<T>> body =
-        [read](
-            CatalogSession::Connection connection) -> QCoro::Task<CatalogSession::Result<CatalogResult<T>>> {
-        QCoro::Task<CatalogResult<T>> reading = read(std::shared_ptr<SQLConnection>(connection));
-        CatalogResult<T> result = co_await std::move(reading);
-        co_return CatalogSession::Result<CatalogResult<T>>(std::move(result));
-    };
-    QCoro::Task<CatalogSession::Result<CatalogResult<T>>> running =
-        explorer->withSession<CatalogResult<T>>(serverID, body);
-    CatalogSession::Result<CatalogResult<T>> outcome = co_await std::move(running);
-    if (!outcome) co_return std::unexpected(userMessage(AppError(outcome.error())));
-    if (!*outcome) co_return std::unexpected(outcome->error().description());
-    co_return std::move(**outcome);
-}
-
-} // namespace
 
 std::optional<DBObjectName> ERDiagramTabView::object(const QString& table) const {
     if (!m_diagram || !m_diagram->model()) return std::nullopt;
@@ -108,19 +77,15 @@ void ERDiagramTabView::scriptCreate(DBObjectName object) {
         item.schema = object.schema;
         item.name = object.name;
         item.database = object.database;
-        Read<CatalogDefinition> read = [item](std::shared_ptr<SQLConnection> connection) {
-            return ObjectExplorerScripting::definition(item, std::move(connection));
-        };
-        QCoro::Task<std::expected<CatalogDefinition, QString>> reading =
-            onSession<CatalogDefinition>(explorer, serverID, read);
-        const std::expected<CatalogDefinition, QString> definition = co_await std::move(reading);
-        if (!definition) {
-            if (self) self->setActionError(definition.error());
+        QCoro::Task<std::expected<QString, QString>> scripting =
+            ExplorerSessionReads::script(explorer, serverID, item, ExplorerSessionReads::Script::create);
+        const std::expected<QString, QString> script = co_await std::move(scripting);
+        if (!script) {
+            if (self) self->setActionError(script.error());
             co_return;
         }
         if (!editor) co_return;
-        if (EditorTabModel* tab =
-                editor->newTab(serverID, object.database, CatalogScripter::create(item, *definition)))
+        if (EditorTabModel* tab = editor->newTab(serverID, object.database, *script))
             tab->setTitle(object.name);
     }(QPointer<ERDiagramTabView>(this), QPointer<ObjectExplorerModel>(m_host.services().explorer),
                             QPointer<EditorWindowModel>(m_host.services().editor), m_diagram->serverID(),
@@ -132,11 +97,8 @@ void ERDiagramTabView::openData(DBObjectName object) {
     [](QPointer<ERDiagramTabView> self, QPointer<ObjectExplorerModel> explorer,
        QPointer<EditorWindowModel> editor, QUuid serverID,
        DBObjectName object) -> QCoro::Task<> {
-        Read<TableDetail> read = [object](std::shared_ptr<SQLConnection> connection) {
-            return CatalogReader::table(*connection, object.database, object.schema, object.name);
-        };
         QCoro::Task<std::expected<TableDetail, QString>> reading =
-            onSession<TableDetail>(explorer, serverID, read);
+            ExplorerSessionReads::table(explorer, serverID, object);
         const std::expected<TableDetail, QString> detail = co_await std::move(reading);
         if (!detail) {
             if (self) self->setActionError(detail.error());

@@ -3,9 +3,9 @@
 #include "AppLogic/Results/GridEditModel.h"
 #include "StudioUI/DataTabs/EditableGridModel.h"
 #include "StudioUI/DataTabs/EditableGridView.h"
+#include "StudioUI/Results/GridCellText.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,25 +86,8 @@ void EditableGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             painter->fillRect(rect, palette.color(QPalette::Highlight));
         else if (changed)
             painter->fillRect(rect, yellowCell);
-        const bool isNull = value.isNull();
-        const bool isNumber = value.kind() == SQLValue::Kind::int_ || value.kind() == SQLValue::Kind::double_;
-        QFont font = option.font;
-        if (isNull) {
-            font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            font.setPointSizeF(std::max(6.0, option.font.pointSizeF() - 1));
-        }
-        QColor color = isNull ? palette.color(QPalette::PlaceholderText) : palette.color(QPalette::Text);
-        if (state == GridRowState::deleted) {
-            color = palette.color(QPalette::PlaceholderText);
-            font.setStrikeOut(true);
-        }
-        if (selected) color = palette.color(QPalette::HighlightedText);
-        painter->setFont(font);
-        painter->setPen(color);
-        const QRect textRect = rect.adjusted(4, 0, -4, 0);
-        const QString text = isNull ? u"NULL"_s : EditableGridModel::cellText(value);
-        const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
-        painter->drawText(textRect, Qt::AlignVCenter | (isNumber ? Qt::AlignRight : Qt::AlignLeft), shown);
+        GridCellText::draw(*painter, option, value,
+                           GridCellText::Look{selected, state == GridRowState::deleted});
     }
     if (changed) {
         // Not by colour alone: a changed cell carries a mark in its top right corner.

@@ -3,8 +3,7 @@
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Results/ResultCopy.h"
 #include "StudioUI/DataTabs/EditableGridView.h"
-
-#include <QTextBoundaryFinder>
+#include "StudioUI/Results/GridCellText.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,26 +34,7 @@ void EditableGridModel::announce(int before, int after) {
 }
 
 QString EditableGridModel::cellText(const SQLValue& value) {
-    QString text = ResultCopy::text(value);
-    // UTF-16 units never undercount characters: only a longer text needs counting.
-    if (text.size() > maxCellText) {
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        qsizetype count = 0;
-        qsizetype end = 0;
-        while (count < maxCellText) {
-            const qsizetype next = finder.toNextBoundary();
-            if (next < 0) break;
-            end = next;
-            ++count;
-        }
-        if (count == maxCellText && end < text.size()) {
-            text.truncate(end);
-            text += u'…';
-            return text;
-        }
-    }
-    text.replace(u'\n', u' ');
-    return text;
+    return GridCellText::text(value);
 }
 
 int EditableGridModel::rowCount(const QModelIndex& parent) const {

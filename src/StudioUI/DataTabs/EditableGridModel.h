@@ -14,8 +14,6 @@ class SQLValue;
 class EditableGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr qsizetype maxCellText = 500;
-
     explicit EditableGridModel(EditableGridView* grid);
 
     // New columns: a reset.
@@ -23,7 +21,7 @@ public:
     // A new version: rows added or removed at the end, then every cell changed.
     void announce(int rowsBefore, int rowsAfter);
 
-    // One line: at most 500 characters (graphemes), else the first 500 and "…" with line feeds kept.
+    // What a cell shows of the value (GridCellText).
     static QString cellText(const SQLValue& value);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -47,40 +47,17 @@ EditableGridView::EditableGridView(QWidget* parent)
     layout->addWidget(m_table);
 
     QPointer<EditableGridView> weak(this);
-    m_table->setVerticalHeader(new EditableRowHeader(
-        m_selector, [weak](int row) { return weak ? weak->rowMark(row) : QString(); }, m_table));
-    m_table->setModel(m_model);
-    m_table->setItemDelegate(new EditableGridDelegate(this));
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
-    m_table->setShowGrid(false);
-    m_table->setWordWrap(false);
-    m_table->setCornerButtonEnabled(true);
-    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->showAsGrid(
+        m_selector,
+        new EditableRowHeader(
+            m_selector, [weak](int row) { return weak ? weak->rowMark(row) : QString(); }, m_table),
+        m_model, new EditableGridDelegate(this));
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QHeaderView* rows = m_table->verticalHeader();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(19);
-    rows->setMinimumSectionSize(19);
-    QHeaderView* columns = m_table->horizontalHeader();
-    columns->setSectionsMovable(true);
-    columns->setSectionsClickable(true);
-    columns->setSortIndicatorShown(false);
-    columns->setHighlightSections(false);
-    columns->setStretchLastSection(false);
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_selector.setTable(m_table);
-    m_selector.reset(0, 0);
     m_selector.onChange = [weak] {
         if (weak) weak->selectionChanged();
     };
-    connect(rows, &QHeaderView::sectionPressed, this,
-            [this](int row) { m_selector.pressRow(row, QApplication::keyboardModifiers()); });
-    connect(rows, &QHeaderView::sectionEntered, this, [this](int row) { m_selector.dragRow(row); });
-    connect(columns, &QHeaderView::sectionClicked, this, &EditableGridView::sortBy);
-    connect(columns, &QHeaderView::sectionMoved, this, [this] { columnMoved(); });
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &EditableGridView::sortBy);
     buildMenu();
 }
 
@@ -483,12 +460,6 @@ void EditableGridView::selectionChanged() {
         if (const auto model = m_selector.modelColumn(cursor->column)) m_focusedColumn = int(*model);
     if (onSelectRow) onSelectRow(id(currentRow()));
     if (onSelection) onSelection(selectedIDs());
-}
-
-void EditableGridView::columnMoved() {
-    m_selector.reset(std::int64_t(m_order.size()), m_editor ? std::int64_t(m_editor->columns().size()) : 0);
-    m_table->viewport()->update();
-    m_table->verticalHeader()->viewport()->update();
 }
 
 QString EditableGridView::copyText(bool header) const {

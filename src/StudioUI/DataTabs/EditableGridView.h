@@ -133,7 +133,6 @@ private:
     void report(const std::optional<QString>& message);
     bool refuseBusy();
     void selectionChanged();
-    void columnMoved();
     void buildMenu();
     void openDialog(std::unique_ptr<class CellEditorModel> model, CellEditorWindow::Done done);
     void scrollToRow(int tableRow);

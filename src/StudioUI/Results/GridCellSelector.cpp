@@ -97,20 +97,21 @@ void GridCellSelector::changed() {
     if (onChange) onChange();
 }
 
-std::optional<std::int64_t> GridCellSelector::dataPosition(std::int64_t modelColumn) const {
-    if (!m_table || !m_table->model() || modelColumn < 0 || modelColumn >= m_table->model()->columnCount())
+std::optional<std::int64_t> GridCellSelector::throughHeader(std::int64_t column,
+                                                            int (QHeaderView::*map)(int) const) const {
+    if (!m_table || !m_table->model() || column < 0 || column >= m_table->model()->columnCount())
         return std::nullopt;
-    const int visual = m_table->horizontalHeader()->visualIndex(int(modelColumn));
-    if (visual < 0) return std::nullopt;
-    return visual;
+    const int mapped = (m_table->horizontalHeader()->*map)(int(column));
+    if (mapped < 0) return std::nullopt;
+    return mapped;
+}
+
+std::optional<std::int64_t> GridCellSelector::dataPosition(std::int64_t modelColumn) const {
+    return throughHeader(modelColumn, &QHeaderView::visualIndex);
 }
 
 std::optional<std::int64_t> GridCellSelector::modelColumn(std::int64_t position) const {
-    if (!m_table || !m_table->model() || position < 0 || position >= m_table->model()->columnCount())
-        return std::nullopt;
-    const int logical = m_table->horizontalHeader()->logicalIndex(int(position));
-    if (logical < 0) return std::nullopt;
-    return logical;
+    return throughHeader(position, &QHeaderView::logicalIndex);
 }
 
 bool GridCellSelector::rowFullySelected(std::int64_t row) const {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include <QHeaderView>
 #include <QTableView>
 
 namespace orvek {
@@ -45,6 +46,8 @@ public:
     void selectRowQuietly(std::int64_t row) { m_cells.clickRow(row, false, false); }
     void reset(std::int64_t rowCount, std::int64_t columnCount);
     void resize(std::int64_t rowCount, std::int64_t columnCount);
+    // Nothing selected, the counts kept.
+    void clear() { reset(m_cells.rowCount(), m_cells.columnCount()); }
     // Redraw the visible rows and tell the host.
     void changed();
 
@@ -65,6 +68,8 @@ public:
 
 private:
     std::optional<GridCell> cellAt(QPoint viewportPoint) const;
+    // A column of the table's range mapped by the horizontal header one way or the other.
+    std::optional<std::int64_t> throughHeader(std::int64_t column, int (QHeaderView::*map)(int) const) const;
     void fitRowNumbers(std::int64_t rowCount);
 
     QPointer<QTableView> m_table;

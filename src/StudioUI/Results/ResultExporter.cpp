@@ -2,10 +2,8 @@
 
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Shell/ShowInFolder.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -59,25 +57,7 @@ struct Outcome {
 DesktopActions DesktopActions::system() {
     DesktopActions actions;
     actions.open = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    actions.showInFolder = [](const QString& path) {
-        const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            QDesktopServices::openUrl(folder);
-            return;
-        }
-        QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_s,
-                                                           u"/org/freedesktop/FileManager1"_s,
-                                                           u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
-        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                         [folder](QDBusPendingCallWatcher* w) {
-                             if (w->isError())
-                                 QDesktopServices::openUrl(folder); // no file manager answers: the folder
-                             w->deleteLater();
-                         });
-    };
+    actions.showInFolder = [](const QString& path) { ShowInFolder::show(path); };
     return actions;
 }
 

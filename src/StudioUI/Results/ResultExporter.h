@@ -34,8 +34,7 @@ struct ExportSheet {
 struct DesktopActions {
     std::function<void(const QString& path)> open;
     std::function<void(const QString& path)> showInFolder;
-    // The default application, and the file manager with the file selected (freedesktop
-    // FileManager1 over D-Bus, else the folder).
+    // The default application, and the file manager with the file selected (ShowInFolder).
     static DesktopActions system();
 };
 

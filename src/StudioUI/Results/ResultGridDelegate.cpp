@@ -1,9 +1,9 @@
 #include "StudioUI/Results/ResultGridDelegate.h"
 
+#include "StudioUI/Results/GridCellText.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "ToolsUI/Results/DataBarField.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 
 using namespace Qt::Literals::StringLiterals;
@@ -51,21 +51,7 @@ void ResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         if (const auto bar = m_grid->bar(row, column))
             DataBarField::paintBar(*painter, rect, *bar, DataBarField::defaultColor(palette));
 
-    const bool isNull = value->isNull();
-    const bool isNumber = value->kind() == SQLValue::Kind::int_ || value->kind() == SQLValue::Kind::double_;
-    QFont font = option.font;
-    if (isNull) {
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(std::max(6.0, option.font.pointSizeF() - 1));
-    }
-    painter->setFont(font);
-    QColor color = isNull ? palette.color(QPalette::PlaceholderText) : palette.color(QPalette::Text);
-    if (selected) color = palette.color(QPalette::HighlightedText);
-    painter->setPen(color);
-    const QRect textRect = rect.adjusted(4, 0, -4, 0);
-    const QString text = isNull ? u"NULL"_s : ResultGridModel::cellText(*value);
-    const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
-    painter->drawText(textRect, Qt::AlignVCenter | (isNumber ? Qt::AlignRight : Qt::AlignLeft), shown);
+    GridCellText::draw(*painter, option, *value, GridCellText::Look{selected, false});
     painter->restore();
 }
 

@@ -1,6 +1,6 @@
 #include "StudioUI/Results/ResultGridModel.h"
 
-#include "AppLogic/Results/ResultCopy.h"
+#include "StudioUI/Results/GridCellText.h"
 
 #include <limits>
 
@@ -68,14 +68,7 @@ ResultRows ResultGridModel::displayedRowValues() const {
 }
 
 QString ResultGridModel::cellText(const SQLValue& value) {
-    QString text = ResultCopy::text(value);
-    if (text.size() > maxCellText) {
-        text.truncate(maxCellText);
-        text += u'…';
-        return text;
-    }
-    text.replace(u'\n', u' ');
-    return text;
+    return GridCellText::text(value);
 }
 
 int ResultGridModel::rowCount(const QModelIndex& parent) const {

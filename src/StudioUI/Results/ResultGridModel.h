@@ -17,8 +17,6 @@ class ResultGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using Source = std::function<const ResultSetModel*()>;
-    static constexpr qsizetype maxCellText = 500;
-
     explicit ResultGridModel(QObject* parent = nullptr);
 
     void setSource(Source source) { m_source = std::move(source); }
@@ -36,7 +34,7 @@ public:
     // The rows shown, in display order (copies).
     ResultRows displayedRowValues() const;
 
-    // One line, at most 500 characters then "…".
+    // What a cell shows of the value (GridCellText).
     static QString cellText(const SQLValue& value);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -26,29 +26,8 @@ ResultGridView::ResultGridView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_table);
 
-    m_table->setVerticalHeader(new RowNumberHeader(m_selector, m_table));
-    m_table->setModel(m_model);
-    m_table->setItemDelegate(new ResultGridDelegate(this));
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
-    m_table->setShowGrid(false);
-    m_table->setWordWrap(false);
-    m_table->setCornerButtonEnabled(true);
-    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    QHeaderView* rows = m_table->verticalHeader();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(19);
-    rows->setMinimumSectionSize(19);
-    QHeaderView* columns = m_table->horizontalHeader();
-    columns->setSectionsMovable(true);
-    columns->setSectionsClickable(true);
-    columns->setSortIndicatorShown(false);
-    columns->setHighlightSections(false);
-    columns->setStretchLastSection(false);
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_selector.setTable(m_table);
-    m_selector.reset(0, 0);
+    m_table->showAsGrid(m_selector, new RowNumberHeader(m_selector, m_table), m_model,
+                        new ResultGridDelegate(this));
 
     QPointer<ResultGridView> self(this);
     m_selector.onChange = [self] {
@@ -58,11 +37,7 @@ ResultGridView::ResultGridView(QWidget* parent)
             if (const auto model = self->m_selector.modelColumn(cursor->column)) self->m_focusColumn = *model;
         self->reportSelection();
     };
-    connect(rows, &QHeaderView::sectionPressed, this,
-            [this](int row) { m_selector.pressRow(row, QApplication::keyboardModifiers()); });
-    connect(rows, &QHeaderView::sectionEntered, this, [this](int row) { m_selector.dragRow(row); });
-    connect(columns, &QHeaderView::sectionClicked, this, &ResultGridView::sortBy);
-    connect(columns, &QHeaderView::sectionMoved, this, [this] { columnMoved(); });
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultGridView::sortBy);
     buildMenu();
 }
 
@@ -245,12 +220,6 @@ void ResultGridView::sortBy(int column) {
     computeDisplayRows();
     m_selector.reset(m_model->displayedRows(), std::int64_t(m_columns.size()));
     m_table->viewport()->update();
-}
-
-void ResultGridView::columnMoved() {
-    m_selector.reset(m_model->displayedRows(), std::int64_t(m_columns.size()));
-    m_table->viewport()->update();
-    m_table->verticalHeader()->viewport()->update();
 }
 
 void ResultGridView::reportSelection() {

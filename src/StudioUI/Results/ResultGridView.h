@@ -80,7 +80,6 @@ public:
     void updateMenu();
     void sortBy(int modelColumn);
     void openCell(int displayRow, int modelColumn);
-    void columnMoved();
     void reportSelection();
 
 private:

@@ -1,15 +1,15 @@
 // The explorer's script actions: scripts open in new, unrun query tabs (or go to the clipboard);
-// the catalog reads they need run on the explorer's catalog session of the node's server; a failed
-// read becomes the view's action error.
+// the catalog reads they need run on the explorer's catalog session of the node's server
+// (ExplorerSessionReads); a failed read becomes the view's action error.
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
-#include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Explorer/ObjectExplorerScripting.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "StudioUI/DataTabs/DependencyActions.h"
 #include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Sidebar/ExplorerSessionReads.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
 #include "StudioUI/Trace/WindowOpener.h"
 
@@ -21,29 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-template <typename T>
-using Read = std::function<QCoro::Task<CatalogResult<T>>(std::shared_ptr<SQLConnection>)>;
-
-// Runs a catalog read on the server's session; its failure text, or the value.
-template <typename T>
-QCoro::Task<std::expected<T, QString>> readOnSession(QPointer<ObjectExplorerModel> model, QUuid serverID,
-                                                     Read<T> read) {
-    CatalogSession::Body<CatalogResult<T>> body =
-        [read](
-            CatalogSession::Connection connection) -> QCoro::Task<CatalogSession::Result<CatalogResult<T>>> {
-        QCoro::Task<CatalogResult<T>> reading = read(std::shared_ptr<SQLConnection>(connection));
-        CatalogResult<T> result = co_await std::move(reading);
-        co_return CatalogSession::Result<CatalogResult<T>>(std::move(result));
-    };
-    if (!model) co_return std::unexpected(CatalogSession::noLongerConnectedText());
-    QCoro::Task<CatalogSession::Result<CatalogResult<T>>> running =
-        model->withSession<CatalogResult<T>>(serverID, body);
-    CatalogSession::Result<CatalogResult<T>> outcome = co_await std::move(running);
-    if (!outcome) co_return std::unexpected(userMessage(AppError(outcome.error())));
-    if (!*outcome) co_return std::unexpected(outcome->error().description());
-    co_return std::move(**outcome);
-}
 
 // The object whose users a rename script lists: a child's parent, else the item itself; none for a
 // database (its script lists nobody) and for an item outside a database.
@@ -80,67 +57,57 @@ void ObjectExplorerView::script(const ExplorerItem& item, const ExplorerNode& no
     QPointer<ObjectExplorerView> self(this);
     [](QPointer<ObjectExplorerView> self, ExplorerItem item, ExplorerNode node, ScriptKind kind,
        std::optional<QString> title, bool toClipboard) -> QCoro::Task<> {
-        Read<CatalogDefinition> read = [item](std::shared_ptr<SQLConnection> c) {
-            return ObjectExplorerScripting::definition(item, c);
-        };
-        QCoro::Task<std::expected<CatalogDefinition, QString>> reading = readOnSession<CatalogDefinition>(
-            QPointer<ObjectExplorerModel>(self->m_context.explorer), node.serverID, read);
-        const std::expected<CatalogDefinition, QString> definition = co_await std::move(reading);
+        QCoro::Task<std::expected<QString, QString>> scripting = ExplorerSessionReads::script(
+            QPointer<ObjectExplorerModel>(self->m_context.explorer), node.serverID, item,
+            kind == ScriptKind::create ? ExplorerSessionReads::Script::create
+                                       : ExplorerSessionReads::Script::dropAndCreate);
+        const std::expected<QString, QString> text = co_await std::move(scripting);
         if (!self) co_return;
-        if (!definition) {
-            self->setActionError(definition.error());
+        if (!text) {
+            self->setActionError(text.error());
             co_return;
         }
-        const QString text = kind == ScriptKind::create ? CatalogScripter::create(item, *definition)
-                                                        : CatalogScripter::dropAndCreate(item, *definition);
         if (toClipboard)
-            QApplication::clipboard()->setText(text);
+            QApplication::clipboard()->setText(*text);
         else
-            self->open(text, title.value_or(item.name), node);
+            self->open(*text, title.value_or(item.name), node);
     }(self, item, node, kind, std::move(title), toClipboard);
 }
+
+namespace {
+// Hands a read's value to the action, or its failure to the view's action error; nothing once the
+// view is gone.
+template <typename T>
+QCoro::Task<> thenAct(QPointer<ObjectExplorerView> view, QCoro::Task<std::expected<T, QString>> reading,
+                      std::function<void(const T&)> action) {
+    const std::expected<T, QString> value = co_await std::move(reading);
+    if (!view) co_return;
+    if (!value) {
+        view->setActionError(value.error());
+        co_return;
+    }
+    action(*value);
+}
+} // namespace
 
 void ObjectExplorerView::withTable(const ExplorerItem& item, const ExplorerNode& node,
                                    std::function<void(const TableDetail&)> action) {
     if (!item.database || !item.schema) return;
-    QPointer<ObjectExplorerView> self(this);
-    [](QPointer<ObjectExplorerView> self, ExplorerItem item, QUuid serverID,
-       std::function<void(const TableDetail&)> action) -> QCoro::Task<> {
-        Read<TableDetail> read = [item](std::shared_ptr<SQLConnection> c) {
-            return CatalogReader::table(*c, *item.database, *item.schema, item.name);
-        };
-        QCoro::Task<std::expected<TableDetail, QString>> reading = readOnSession<TableDetail>(
-            QPointer<ObjectExplorerModel>(self->m_context.explorer), serverID, read);
-        const std::expected<TableDetail, QString> detail = co_await std::move(reading);
-        if (!self) co_return;
-        if (!detail) {
-            self->setActionError(detail.error());
-            co_return;
-        }
-        action(*detail);
-    }(self, item, node.serverID, std::move(action));
+    thenAct<TableDetail>(this,
+                         ExplorerSessionReads::table(QPointer<ObjectExplorerModel>(m_context.explorer),
+                                                     node.serverID,
+                                                     DBObjectName{*item.database, *item.schema, item.name}),
+                         std::move(action));
 }
 
 void ObjectExplorerView::withParameters(const ExplorerItem& item, const ExplorerNode& node,
                                         std::function<void(const std::vector<ParameterDetail>&)> action) {
     if (!item.database || !item.schema) return;
-    QPointer<ObjectExplorerView> self(this);
-    [](QPointer<ObjectExplorerView> self, ExplorerItem item, QUuid serverID,
-       std::function<void(const std::vector<ParameterDetail>&)> action) -> QCoro::Task<> {
-        Read<std::vector<ParameterDetail>> read = [item](std::shared_ptr<SQLConnection> c) {
-            return CatalogReader::parameters(*c, *item.database, *item.schema, item.name);
-        };
-        QCoro::Task<std::expected<std::vector<ParameterDetail>, QString>> reading =
-            readOnSession<std::vector<ParameterDetail>>(
-                QPointer<ObjectExplorerModel>(self->m_context.explorer), serverID, read);
-        const std::expected<std::vector<ParameterDetail>, QString> parameters = co_await std::move(reading);
-        if (!self) co_return;
-        if (!parameters) {
-            self->setActionError(parameters.error());
-            co_return;
-        }
-        action(*parameters);
-    }(self, item, node.serverID, std::move(action));
+    thenAct<std::vector<ParameterDetail>>(
+        this,
+        ExplorerSessionReads::parameters(QPointer<ObjectExplorerModel>(m_context.explorer), node.serverID,
+                                         DBObjectName{*item.database, *item.schema, item.name}),
+        std::move(action));
 }
 
 void ObjectExplorerView::rename(const ExplorerItem& item, const ExplorerNode& node) {

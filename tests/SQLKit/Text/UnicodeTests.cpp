@@ -49,6 +49,42 @@ TEST(Unicode, Graphemes) {
     EXPECT_EQ(Unicode::graphemeBoundaries(QString()), std::vector<qsizetype>{0});
 }
 
+TEST(Unicode, GraphemeCountsByKind) {
+    // What a reader counts as one character, however many code points and UTF-16 units it takes.
+    const struct {
+        const char* what;
+        const char16_t* text;
+        qsizetype count;
+    } cases[] = {
+        {"empty", u"", 0},
+        {"ASCII", u"abc", 3},
+        {"one combining mark", u"e\u0301", 1},
+        {"two combining marks on one base", u"a\u0323\u0302b", 2},
+        {"combining mark after a space", u" \u0308", 1},
+        {"Hangul jamo syllable", u"\u1100\u1161\u11A8", 1},
+        {"emoji ZWJ family of four", u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", 1},
+        {"emoji ZWJ with skin tone", u"\U0001F469\U0001F3FD\u200D\U0001F4BB", 1},
+        {"emoji with variation selector", u"\u2764\uFE0F", 1},
+        {"keycap", u"1\uFE0F\u20E3", 1},
+        {"one flag", u"\U0001F1E9\U0001F1EA", 1},
+        {"two flags side by side", u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2},
+        {"three regional indicators", u"\U0001F1E9\U0001F1EA\U0001F1EB", 2},
+        {"subdivision flag", u"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F", 1},
+        {"CR LF", u"\r\n", 1},
+        {"LF CR", u"\n\r", 2},
+        {"text over CR LF lines", u"a\r\nb\r\n", 4},
+        {"CR LF then a combining mark", u"\r\n\u0301", 2},
+        {"lone high surrogate", u"x\xD800y", 3},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(Unicode::graphemeCount(text), c.count) << c.what;
+        // The count and the boundaries agree, and a prefix of every character is the whole text.
+        EXPECT_EQ(qsizetype(Unicode::graphemeBoundaries(text).size()) - 1, c.count) << c.what;
+        EXPECT_EQ(Unicode::graphemePrefix(text, c.count), text) << c.what;
+    }
+}
+
 TEST(Unicode, CanonicalEquality) {
     EXPECT_TRUE(
         Unicode::canonicallyEqual(QString::fromUtf16(u"caf\u00e9"), QString::fromUtf16(u"cafe\u0301")));
