@@ -2,6 +2,7 @@
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Shell/ShowInFolder.h"
 #include "StudioUI/Tabs/CompareEditorsCache.h"
 #include "StudioUI/Tabs/EditorDialect.h"
 #include "StudioUI/Tabs/EditorMirrors.h"
@@ -12,7 +13,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 
 namespace orvek {
@@ -35,11 +35,7 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
     startProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
         return QProcess::startDetached(program, arguments, folder);
     };
-    // The file manager's own view of the folder; selecting the item needs the desktop's D-Bus
-    // service, which the files pane brings.
-    showInFolder = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    };
+    showInFolder = [](const QString& path) { ShowInFolder::show(path); };
     // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
         if (m_controllers) m_controllers->pruneClosed();
