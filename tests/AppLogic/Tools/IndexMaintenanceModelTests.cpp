@@ -1,12 +1,14 @@
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "AppLogic/Tools/ToolValues.h"
+#include "ShopEndpoint.h"
 
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -23,9 +25,6 @@ SQLRow row(const char* table, const char* index, double frag, std::int64_t pages
                    SQLValue::fromInt(2), SQLValue::fromDouble(frag), SQLValue::fromInt(pages),
                    SQLValue::fromInt(disabled), SQLValue::fromInt(pageLocks)});
 }
-
-const SchemaCompareEndpoint shopEndpoint{QUuid(u"{6f9619ff-8b86-d011-b42d-00cf4fc964ff}"_s), u"alpha"_s,
-                                         u"Shop"_s};
 
 } // namespace
 
