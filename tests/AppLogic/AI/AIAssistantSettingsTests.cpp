@@ -19,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The tests' user defaults and password store, shared with the model the way the application does.
-struct Fixture {
+struct AISettingsFixture {
     TempDefaults temp;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(temp.path());
     std::shared_ptr<FakePasswordStore> passwords = std::make_shared<FakePasswordStore>();
@@ -54,7 +54,7 @@ void configure(AIAssistantSettings& settings, const QString& url = u"https://api
 } // namespace
 
 TEST(AIAssistantSettings, NothingStored) {
-    Fixture f;
+    AISettingsFixture f;
     const auto settings = f.make();
     EXPECT_EQ(settings->baseURL(), QString());
     EXPECT_EQ(settings->model(), QString());
@@ -91,7 +91,7 @@ TEST(AIAssistantSettings, StoredEntries) {
         {"not json", QString(), true, AISchemaScope::query()},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        AISettingsFixture f;
         f.store(c.json);
         const auto settings = f.make();
         EXPECT_EQ(settings->baseURL(), c.baseURL) << c.json.toStdString();
@@ -116,7 +116,7 @@ TEST(AIAssistantSettings, EndpointFromTheFields) {
         {u"https://api.example.com/v1"_s, u"   "_s, false},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        AISettingsFixture f;
         const auto settings = f.make();
         settings->setBaseURL(c.url);
         settings->setModel(c.model);
@@ -127,7 +127,7 @@ TEST(AIAssistantSettings, EndpointFromTheFields) {
 }
 
 TEST(AIAssistantSettings, APassedTestLastsUntilURLModelOrKeyChange) {
-    Fixture f;
+    AISettingsFixture f;
     f.transport->answer = [](const HTTPRequest&) { return ScriptedTransport::reply("OK"); };
     auto settings = f.make();
     configure(*settings);
@@ -164,7 +164,7 @@ TEST(AIAssistantSettings, APassedTestLastsUntilURLModelOrKeyChange) {
 }
 
 TEST(AIAssistantSettings, TheKeyLivesOnlyInThePasswordStore) {
-    Fixture f;
+    AISettingsFixture f;
     auto settings = f.make();
     configure(*settings);
     EXPECT_EQ(f.passwords->passwords.value(AppSettings::aiKeyID()), u"sk-123"_s);
@@ -205,7 +205,7 @@ TEST(AIAssistantSettings, TestOutcomes) {
          false},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        AISettingsFixture f;
         f.transport->answer = [&c](const HTTPRequest&) { return c.answer; };
         const auto settings = f.make();
         configure(*settings);
@@ -231,7 +231,7 @@ TEST(AIAssistantSettings, TestNeedsAnEndpoint) {
          u"Fill in a base URL (http:// or https://, usually ending in /v1) and a model."_s},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        AISettingsFixture f;
         // Loaded, not typed, so that nothing has been saved before the test runs.
         f.store(QByteArray(R"({"baseURL":")") + c.url.toUtf8() + R"(","model":")" + c.model.toUtf8() +
                 R"(","temperature":0.2})");
@@ -263,7 +263,7 @@ TEST(AIAssistantSettings, KeysTravelOverPlainHTTPOnlyToThisComputer) {
         {u"http://[0:0:0:0:0:0:0:1]:8080/v1"_s, u"k"_s, std::nullopt},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        AISettingsFixture f;
         f.transport->answer = [](const HTTPRequest&) { return ScriptedTransport::reply("OK"); };
         const auto settings = f.make();
         settings->setBaseURL(c.url);
@@ -287,7 +287,7 @@ TEST(AIAssistantSettings, KeysTravelOverPlainHTTPOnlyToThisComputer) {
 }
 
 TEST(AIAssistantSettings, ModelList) {
-    Fixture f;
+    AISettingsFixture f;
     const auto settings = f.make();
     run(settings->loadModels());
     EXPECT_EQ(settings->modelsError(), u"Fill in the base URL first."_s);
@@ -321,7 +321,7 @@ TEST(AIAssistantSettings, ModelList) {
 }
 
 TEST(AIAssistantSettings, OnOffAndClear) {
-    Fixture f;
+    AISettingsFixture f;
     f.transport->answer = [](const HTTPRequest&) { return ScriptedTransport::reply("OK"); };
     const auto settings = f.make();
     configure(*settings);
@@ -347,7 +347,7 @@ TEST(AIAssistantSettings, OnOffAndClear) {
 }
 
 TEST(AIAssistantSettings, SettersNotifyOnlyOnChange) {
-    Fixture f;
+    AISettingsFixture f;
     const auto settings = f.make();
     QSignalSpy models(settings.get(), &AIAssistantSettings::modelChanged);
     settings->setModel(u"m"_s);

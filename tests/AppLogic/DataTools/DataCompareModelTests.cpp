@@ -19,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-using Kind = DataDifference::Kind;
+using DataDiffKind = DataDifference::Kind;
 
 const QUuid prodID = QUuid(u"5a1f0c3e-9b2d-4e47-8c61-2d0f7e3b9a14"_s);
 const QUuid testID = QUuid(u"00000000-0000-0000-0000-000000000001"_s);
@@ -37,7 +37,7 @@ std::vector<int> range(int from, int to) {
     return out;
 }
 
-TdsCatalog shop() {
+TdsCatalog shopCatalog() {
     TdsCatalog catalog;
     TdsCatalogDatabase& d = catalog.database(u"Shop"_s);
     TdsCatalogObject items{u"dbo"_s, u"Items"_s};
@@ -96,8 +96,8 @@ protected:
     void serve(const Side& source, const Side& target) {
         server->addRule(rowsRule(source, sourceTops));
         second->addRule(rowsRule(target, targetTops));
-        server->addRule(shop().rule());
-        second->addRule(shop().rule());
+        server->addRule(shopCatalog().rule());
+        second->addRule(shopCatalog().rule());
         connections[prodID] = connect();
         ConnectionConfig c = config();
         c.port = second->port();
@@ -125,8 +125,8 @@ protected:
         return std::make_unique<DataCompareModel>(std::move(source), std::move(target), detail, query);
     }
 
-    static std::vector<std::pair<Kind, int>> differences(const DataCompareModel& m) {
-        std::vector<std::pair<Kind, int>> out;
+    static std::vector<std::pair<DataDiffKind, int>> differences(const DataCompareModel& m) {
+        std::vector<std::pair<DataDiffKind, int>> out;
         for (const DataDifference& d : m.comparison()->differences)
             out.push_back({d.kind, d.key.at(0).asInt() ? int(*d.key.at(0).asInt()) : -1});
         return out;
@@ -147,7 +147,7 @@ TEST_F(DataCompareModelTest, ACappedSideKeepsTheScriptFromActingOnRowsPastItsCut
         Side source, target;
         qint64 cap;
         QStringList capped;
-        std::vector<std::pair<Kind, int>> differences;
+        std::vector<std::pair<DataDiffKind, int>> differences;
         qint64 syncCount; // every kind chosen
         bool deletes, inserts;
         std::optional<QString> notice;
@@ -159,7 +159,7 @@ TEST_F(DataCompareModelTest, ACappedSideKeepsTheScriptFromActingOnRowsPastItsCut
          {range(2, 4), {3}},
          3,
          {u"source"_s},
-         {{Kind::onlyInSource, 1}, {Kind::different, 3}, {Kind::onlyInTarget, 4}},
+         {{DataDiffKind::onlyInSource, 1}, {DataDiffKind::different, 3}, {DataDiffKind::onlyInTarget, 4}},
          2,
          false,
          true,
@@ -170,7 +170,7 @@ TEST_F(DataCompareModelTest, ACappedSideKeepsTheScriptFromActingOnRowsPastItsCut
          {{1, 2, 4, 5, 6}, {2}},
          3,
          {u"target"_s},
-         {{Kind::different, 2}, {Kind::onlyInSource, 3}, {Kind::onlyInTarget, 4}},
+         {{DataDiffKind::different, 2}, {DataDiffKind::onlyInSource, 3}, {DataDiffKind::onlyInTarget, 4}},
          2,
          true,
          false,
@@ -181,7 +181,7 @@ TEST_F(DataCompareModelTest, ACappedSideKeepsTheScriptFromActingOnRowsPastItsCut
          {range(1, 11), {7}},
          11,
          {},
-         {{Kind::different, 7}, {Kind::onlyInTarget, 11}},
+         {{DataDiffKind::different, 7}, {DataDiffKind::onlyInTarget, 11}},
          2,
          true,
          false,
@@ -214,7 +214,7 @@ TEST_F(DataCompareModelTest, ACappedSideKeepsTheScriptFromActingOnRowsPastItsCut
 
         auto m = model(ref(prodID, u"Prod"_s), ref(testID, u"Test"_s));
         m->setCap(c.cap);
-        m->setSyncKinds({Kind::onlyInSource, Kind::onlyInTarget, Kind::different});
+        m->setSyncKinds({DataDiffKind::onlyInSource, DataDiffKind::onlyInTarget, DataDiffKind::different});
         QSignalSpy phases(m.get(), &DataCompareModel::phaseChanged);
         QCoro::waitFor(m->load());
         ASSERT_EQ(m->phase(), ToolPhase::loaded()) << m->phase().text.toStdString();
@@ -262,12 +262,12 @@ TEST_F(DataCompareModelTest, ARunWhoseSidesWereSwappedPublishesNothing) {
     afterDetail = nullptr;
     QCoro::waitFor(m->load());
     ASSERT_EQ(m->phase(), ToolPhase::loaded());
-    EXPECT_EQ(differences(*m), (std::vector<std::pair<Kind, int>>{{Kind::onlyInTarget, 3}}));
+    EXPECT_EQ(differences(*m), (std::vector<std::pair<DataDiffKind, int>>{{DataDiffKind::onlyInTarget, 3}}));
     EXPECT_EQ(m->syncCount(), 0) << "rows only in the target aren't deleted by default";
     m->setShown({});
     EXPECT_TRUE(m->rows().empty());
     EXPECT_EQ(m->syncCount(), 0);
-    m->setSyncKinds({Kind::onlyInTarget});
+    m->setSyncKinds({DataDiffKind::onlyInTarget});
     EXPECT_EQ(m->syncCount(), 1);
 }
 
@@ -290,7 +290,7 @@ TEST_F(DataCompareModelTest, AMatchThatEndsAfterASwapIsDropped) {
 
     QCoro::waitFor(m->load());
     ASSERT_EQ(m->phase(), ToolPhase::loaded());
-    EXPECT_EQ(differences(*m), (std::vector<std::pair<Kind, int>>{{Kind::onlyInTarget, 3}}));
+    EXPECT_EQ(differences(*m), (std::vector<std::pair<DataDiffKind, int>>{{DataDiffKind::onlyInTarget, 3}}));
 }
 
 TEST_F(DataCompareModelTest, FailuresEndInTheFailedPhaseWithTheSourcesErrorFirst) {
@@ -326,9 +326,10 @@ TEST(DataCompareModel, StartsIdleWithAllKindsShownAndNoDeletes) {
     DataCompareModel m({}, {}, nullptr, nullptr);
     EXPECT_EQ(m.phase(), ToolPhase::idle());
     EXPECT_EQ(m.cap(), 1000000);
-    EXPECT_EQ(m.shown(),
-              (DataCompareModel::KindSet{Kind::onlyInSource, Kind::onlyInTarget, Kind::different}));
-    EXPECT_EQ(m.syncKinds(), (DataCompareModel::KindSet{Kind::onlyInSource, Kind::different}));
+    EXPECT_EQ(m.shown(), (DataCompareModel::KindSet{DataDiffKind::onlyInSource, DataDiffKind::onlyInTarget,
+                                                    DataDiffKind::different}));
+    EXPECT_EQ(m.syncKinds(),
+              (DataCompareModel::KindSet{DataDiffKind::onlyInSource, DataDiffKind::different}));
     EXPECT_EQ(DataCompareModel::systemImage(), u"tablecells.badge.ellipsis"_s);
     EXPECT_FALSE(m.capNotice());
 }

@@ -63,7 +63,7 @@ namespace {
 
 class BackupCatalogServerTest : public MaintenanceServerTest {};
 
-struct MemoryPasswords final : PasswordStore {
+struct SinglePasswordStore final : PasswordStore {
     std::optional<QString> stored;
     std::expected<void, StoreError> setPassword(const QString& p, const QUuid&) override {
         stored = p;
@@ -107,7 +107,7 @@ TEST_F(BackupCatalogServerTest, TheOpenerLogsIntoMasterWithThePasswordReadAtEach
                           server->options().user, u"Shop"_s, false, false);
     AppEnvironment env;
     env.connect = FreeTDSConnection::connectFunction();
-    auto passwords = std::make_shared<MemoryPasswords>();
+    auto passwords = std::make_shared<SinglePasswordStore>();
     env.passwords = passwords;
     const BackupCatalog::Opener open = BackupCatalog::opener(saved, env);
     const ConnectResult without = wait(open());

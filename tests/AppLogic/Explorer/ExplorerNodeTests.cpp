@@ -11,10 +11,11 @@ using namespace orvek;
 
 namespace {
 
-const QUuid serverID = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+const QUuid nodeServerID = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
 
 QString tableID(const QString& schema, const QString& name) {
-    const QString databases = ExplorerIds::folder(ExplorerIds::server(serverID), ExplorerFolder::databases);
+    const QString databases =
+        ExplorerIds::folder(ExplorerIds::server(nodeServerID), ExplorerFolder::databases);
     const QString sales = ExplorerIds::item(databases, ExplorerItemKind::database, std::nullopt, QStringLiteral("Sales"));
     return ExplorerIds::item(ExplorerIds::folder(sales, ExplorerFolder::tables), ExplorerItemKind::table, schema, name);
 }
@@ -56,8 +57,8 @@ TEST(ExplorerMatch, FoldsCaseAndDiacriticsAndTrimsOnlySpaces) {
 }
 
 TEST(ExplorerServerNode, TitlesAndNotes) {
-    SavedConnection c(serverID, QStringLiteral("Prod"), QStringLiteral("db1"), 1433, QStringLiteral("sa"), std::nullopt,
-                      true, false);
+    SavedConnection c(nodeServerID, QStringLiteral("Prod"), QStringLiteral("db1"), 1433, QStringLiteral("sa"),
+                      std::nullopt, true, false);
     ServerInfo info;
     info.productVersion = QStringLiteral("16.0.1000.6");
     info.login = QStringLiteral("sa");
@@ -85,7 +86,7 @@ TEST(ConnectedServersStore, CompactArraysInAFolderMadeOnDemand) {
     ConnectedServersStore store(dir.path() + QStringLiteral("/new/support"));
     EXPECT_EQ(store.load(), std::vector<QUuid>{});
     EXPECT_EQ(store.loadExpanded(), QStringList{});
-    ASSERT_TRUE(store.save({serverID}));
+    ASSERT_TRUE(store.save({nodeServerID}));
     ASSERT_TRUE(store.saveExpanded({QStringLiteral("s:X"), QStringLiteral("s:X/f:databases")}));
     QFile servers(store.url());
     ASSERT_TRUE(servers.open(QIODevice::ReadOnly));
@@ -93,7 +94,7 @@ TEST(ConnectedServersStore, CompactArraysInAFolderMadeOnDemand) {
     QFile expanded(store.expandedURL());
     ASSERT_TRUE(expanded.open(QIODevice::ReadOnly));
     EXPECT_EQ(expanded.readAll(), QByteArray("[\"s:X\",\"s:X\\/f:databases\"]"));
-    EXPECT_EQ(store.load(), std::vector<QUuid>{serverID});
+    EXPECT_EQ(store.load(), std::vector<QUuid>{nodeServerID});
     EXPECT_EQ(store.loadExpanded(), (QStringList{QStringLiteral("s:X"), QStringLiteral("s:X/f:databases")}));
 
     QFile broken(store.url());

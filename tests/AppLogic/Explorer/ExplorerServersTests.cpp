@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray contents(const QString& path) {
+QByteArray storedBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
@@ -81,8 +81,8 @@ TEST_F(ExplorerModelTest, RestoreBringsBackServersAndReloadsExpandedFoldersShall
 
 TEST_F(ExplorerModelTest, AFirstLaunchWritesBothFilesEmpty) {
     QCoro::waitFor(model->restore());
-    EXPECT_EQ(contents(store->url()), QByteArray("[]"));
-    EXPECT_EQ(contents(store->expandedURL()), QByteArray("[]"));
+    EXPECT_EQ(storedBytes(store->url()), QByteArray("[]"));
+    EXPECT_EQ(storedBytes(store->expandedURL()), QByteArray("[]"));
     EXPECT_EQ(model->lastError(), std::nullopt);
 }
 
@@ -95,7 +95,7 @@ TEST_F(ExplorerModelTest, AnUnreadableServersFileIsNeverWrittenInThatRun) {
     connectLocal();
     QCoro::waitFor(model->disconnect(saved.id));
     connectLocal();
-    EXPECT_EQ(contents(store->url()), QByteArray("{not json"));
+    EXPECT_EQ(storedBytes(store->url()), QByteArray("{not json"));
     // The expanded file wasn't read, so the next change of expansion writes it afresh.
     model->setExpanded(node(serverKey()), true, false);
     EXPECT_EQ(*store->loadExpanded(), QStringList{serverKey()});
@@ -108,7 +108,7 @@ TEST_F(ExplorerModelTest, UnreadableSavedConnectionsOrExpandedIdsStopTheRestore)
     EXPECT_EQ(model->servers().size(), 1u);
     EXPECT_TRUE(model->expanded().isEmpty());
     model->setExpanded(node(serverKey()), true, false);
-    EXPECT_EQ(contents(store->expandedURL()), QByteArray("[1, 2]"));
+    EXPECT_EQ(storedBytes(store->expandedURL()), QByteArray("[1, 2]"));
 
     auto second = makeModel();
     write(dir.path() + QStringLiteral("/connections.json"), "oops");
@@ -127,8 +127,8 @@ TEST_F(ExplorerModelTest, DisconnectForgetsTheServersStateAndWritesBothFiles) {
     EXPECT_TRUE(model->expanded().isEmpty());
     EXPECT_FALSE(model->hasSession(saved.id));
     EXPECT_TRUE(session->isClosed());
-    EXPECT_EQ(contents(store->url()), QByteArray("[]"));
-    EXPECT_EQ(contents(store->expandedURL()), QByteArray("[]"));
+    EXPECT_EQ(storedBytes(store->url()), QByteArray("[]"));
+    EXPECT_EQ(storedBytes(store->expandedURL()), QByteArray("[]"));
     EXPECT_TRUE(server->waitForClosedSessions(1, 5s));
 }
 
@@ -239,7 +239,7 @@ TEST_F(ExplorerModelTest, ExpandAllAndCollapseAll) {
     EXPECT_TRUE(model->expanded().contains(databasesID()));
     model->collapseAll();
     EXPECT_TRUE(model->expanded().isEmpty());
-    EXPECT_EQ(contents(store->expandedURL()), QByteArray("[]"));
+    EXPECT_EQ(storedBytes(store->expandedURL()), QByteArray("[]"));
 }
 
 TEST_F(ExplorerModelTest, RevealOpensEachLevelAndFindsNamesIgnoringCase) {

@@ -22,7 +22,7 @@ std::optional<QString> sqlOf(F folder, std::optional<QString> database, std::opt
     return ExplorerFolders::sql(folder, database, parent, info);
 }
 
-SQLValue text(const QString& t) {
+SQLValue textValue(const QString& t) {
     return SQLValue::fromString(t);
 }
 
@@ -111,12 +111,15 @@ TEST(FolderQueries, TablesLeaveOutGraphTablesFromVersion14) {
 TEST(FolderQueries, RowsBecomeItems) {
     const QStringList columns = {QStringLiteral("n"), QStringLiteral("k"), QStringLiteral("type"), QStringLiteral("created")};
     const std::vector<SQLRow> keys = {
-        SQLRow(columns, {text(QStringLiteral("PK_Orders")), text(QStringLiteral("primaryKey")),
-                         text(QStringLiteral("PRIMARY_KEY_CONSTRAINT")), SQLValue::null()}),
-        SQLRow(columns, {SQLValue::null(), text(QStringLiteral("foreignKey")), SQLValue::null(), SQLValue::null()}),
-        SQLRow(columns, {text(QStringLiteral("FK_Customer")), text(QStringLiteral("foreignKey")),
-                         text(QStringLiteral("FOREIGN_KEY_CONSTRAINT")), text(QStringLiteral("2024-01-02 03:04:05"))}),
-        SQLRow(columns, {text(QStringLiteral("odd")), text(QStringLiteral("nonsense")), SQLValue::null(), SQLValue::null()}),
+        SQLRow(columns, {textValue(QStringLiteral("PK_Orders")), textValue(QStringLiteral("primaryKey")),
+                         textValue(QStringLiteral("PRIMARY_KEY_CONSTRAINT")), SQLValue::null()}),
+        SQLRow(columns, {SQLValue::null(), textValue(QStringLiteral("foreignKey")), SQLValue::null(),
+                         SQLValue::null()}),
+        SQLRow(columns, {textValue(QStringLiteral("FK_Customer")), textValue(QStringLiteral("foreignKey")),
+                         textValue(QStringLiteral("FOREIGN_KEY_CONSTRAINT")),
+                         textValue(QStringLiteral("2024-01-02 03:04:05"))}),
+        SQLRow(columns, {textValue(QStringLiteral("odd")), textValue(QStringLiteral("nonsense")),
+                         SQLValue::null(), SQLValue::null()}),
     };
     const ExplorerItem orders = table(QStringLiteral("dbo"), QStringLiteral("Orders"));
     const auto items = ExplorerFolders::items(F::keys, keys, QStringLiteral("Sales"), orders);
@@ -135,8 +138,9 @@ TEST(FolderQueries, RowsBecomeItems) {
     const QStringList typed = {QStringLiteral("n"), QStringLiteral("type"), QStringLiteral("max_length"),
                                QStringLiteral("precision"), QStringLiteral("scale")};
     const auto column = [&](const char* type, qint64 length, qint64 precision, qint64 scale) {
-        return SQLRow(typed, {text(QStringLiteral("c")), text(QString::fromUtf8(type)), SQLValue::fromInt(length),
-                              SQLValue::fromInt(precision), SQLValue::fromInt(scale)});
+        return SQLRow(typed,
+                      {textValue(QStringLiteral("c")), textValue(QString::fromUtf8(type)),
+                       SQLValue::fromInt(length), SQLValue::fromInt(precision), SQLValue::fromInt(scale)});
     };
     const auto cols = ExplorerFolders::items(
         F::columns, {column("nvarchar", 100, 0, 0), column("nvarchar", -1, 0, 0), column("decimal", 9, 10, 2)},
@@ -147,7 +151,9 @@ TEST(FolderQueries, RowsBecomeItems) {
     EXPECT_EQ(cols[2].detail.value(QStringLiteral("data_type")), QStringLiteral("decimal(10,2)"));
 
     // Only "n": an empty detail; a container folder lists nothing whatever the rows.
-    const std::vector<SQLRow> bare = {SQLRow({QStringLiteral("n"), QStringLiteral("s")}, {text(QStringLiteral("Orders")), text(QStringLiteral("Sales"))})};
+    const std::vector<SQLRow> bare = {
+        SQLRow({QStringLiteral("n"), QStringLiteral("s")},
+               {textValue(QStringLiteral("Orders")), textValue(QStringLiteral("Sales"))})};
     const auto tables = ExplorerFolders::items(F::tables, bare, QStringLiteral("Shop"), std::nullopt);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0], (ExplorerItem{ExplorerItemKind::table, QStringLiteral("Sales"), QStringLiteral("Orders"),

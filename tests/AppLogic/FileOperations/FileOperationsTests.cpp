@@ -22,13 +22,13 @@ void outside(const QString& program, const QStringList& arguments) {
     ASSERT_EQ(QProcess::execute(program, arguments), 0) << program.toStdString();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeTestFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readTestFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -87,7 +87,7 @@ TEST(FileNames, DuplicateKeepBothAndRenameSelection) {
                           {u"my.scripts"_s, u"my.scripts copy"_s}};
     for (const Case& c : cases)
         EXPECT_EQ(FileOperations::duplicatePath(at(c.item)), at(c.copy));
-    writeFile(at(u"a copy.sql"_s), "");
+    writeTestFile(at(u"a copy.sql"_s), "");
     EXPECT_EQ(FileOperations::duplicatePath(at(u"a.sql"_s)), at(u"a copy 2.sql"_s));
     EXPECT_EQ(FileOperations::keepBothPath(at(u"a.sql"_s)), at(u"a 2.sql"_s));
     EXPECT_EQ(FileOperations::renameSelection(u"query.sql"_s, false), (TextSelection{0, 5}));
@@ -145,8 +145,8 @@ TEST_F(FileOps, UndoRefusesWhatChangedSince) {
 }
 
 TEST_F(FileOps, RenameRules) {
-    writeFile(p(u"a.sql"_s), "x");
-    writeFile(p(u"z.sql"_s), "z");
+    writeTestFile(p(u"a.sql"_s), "x");
+    writeTestFile(p(u"z.sql"_s), "z");
     EXPECT_EQ(*ops.rename(p(u"a.sql"_s), u"a.sql"_s), p(u"a.sql"_s));
     EXPECT_TRUE(ops.undoStack().empty());
     EXPECT_EQ(error(ops.rename(p(u"a.sql"_s), u"z.sql"_s)),
@@ -155,18 +155,18 @@ TEST_F(FileOps, RenameRules) {
     EXPECT_EQ(ops.undoStack().back(),
               (FileChange{u"Rename “a.sql”"_s, {FileStep::moved(p(u"a.sql"_s), p(u"b.sql"_s))}}));
     ASSERT_TRUE(ops.undo());
-    EXPECT_EQ(readFile(p(u"a.sql"_s)), "x");
+    EXPECT_EQ(readTestFile(p(u"a.sql"_s)), "x");
 }
 
 TEST_F(FileOps, TrashAndUndoRestoreTheItemAndRemoveItsTrashInfo) {
-    writeFile(p(u"t.sql"_s), "SELECT 1;");
+    writeTestFile(p(u"t.sql"_s), "SELECT 1;");
     const auto trashed = ops.trash({p(u"t.sql"_s)});
     ASSERT_TRUE(trashed) << error(trashed).toStdString();
     const QString inTrash = ops.undoStack().back().steps[0].target;
     EXPECT_TRUE(inTrash.startsWith(trashFiles())) << inTrash.toStdString();
     EXPECT_EQ(QDir(trashInfo()).entryList(QDir::Files).size(), 1);
     ASSERT_TRUE(ops.undo());
-    EXPECT_EQ(readFile(p(u"t.sql"_s)), "SELECT 1;");
+    EXPECT_EQ(readTestFile(p(u"t.sql"_s)), "SELECT 1;");
     EXPECT_TRUE(QDir(trashInfo()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(trashFiles()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -174,9 +174,9 @@ TEST_F(FileOps, TrashAndUndoRestoreTheItemAndRemoveItsTrashInfo) {
 TEST_F(FileOps, TransferConflictsAndUndo) {
     for (const char* folder : {"p", "q", "p/a"})
         ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromUtf8(folder)));
-    writeFile(p(u"q/b"_s), "new b");
-    writeFile(p(u"p/b"_s), "old b");
-    writeFile(p(u"p/a/a"_s), "inner");
+    writeTestFile(p(u"q/b"_s), "new b");
+    writeTestFile(p(u"p/b"_s), "old b");
+    writeTestFile(p(u"p/a/a"_s), "inner");
     EXPECT_EQ(error(ops.transfer({p(u"p"_s)}, p(u"p/a"_s), false, {})),
               u"“p” can't be moved or copied into itself."_s);
     EXPECT_TRUE(ops.undoStack().empty());
@@ -184,11 +184,11 @@ TEST_F(FileOps, TransferConflictsAndUndo) {
     const auto replaced =
         ops.transfer({p(u"q/b"_s)}, p(u"p"_s), false, [](const QString&) { return ConflictChoice::replace; });
     ASSERT_TRUE(replaced) << error(replaced).toStdString();
-    EXPECT_EQ(readFile(p(u"p/b"_s)), "new b");
+    EXPECT_EQ(readTestFile(p(u"p/b"_s)), "new b");
     EXPECT_EQ(ops.undoStack().back().title, u"Move “b”"_s);
     ASSERT_TRUE(ops.undo());
-    EXPECT_EQ(readFile(p(u"q/b"_s)), "new b");
-    EXPECT_EQ(readFile(p(u"p/b"_s)), "old b");
+    EXPECT_EQ(readTestFile(p(u"q/b"_s)), "new b");
+    EXPECT_EQ(readTestFile(p(u"p/b"_s)), "old b");
 
     EXPECT_EQ(error(ops.transfer({p(u"p/a/a"_s)}, p(u"p"_s), false,
                                  [](const QString&) { return ConflictChoice::replace; })),
@@ -204,10 +204,10 @@ TEST_F(FileOps, TransferConflictsAndUndo) {
     EXPECT_EQ(ops.transfer({p(u"p/b"_s)}, p(u"p"_s), true, {})->front().second, p(u"p/b copy"_s));
 
     // Cancel on the second of three: the first moved, one pair, "Move 3 Items".
-    writeFile(p(u"q/x"_s), "x");
-    writeFile(p(u"q/y"_s), "y");
-    writeFile(p(u"q/z"_s), "z");
-    writeFile(p(u"p/y"_s), "in the way");
+    writeTestFile(p(u"q/x"_s), "x");
+    writeTestFile(p(u"q/y"_s), "y");
+    writeTestFile(p(u"q/z"_s), "z");
+    writeTestFile(p(u"p/y"_s), "in the way");
     const auto cancelled = ops.transfer({p(u"q/x"_s), p(u"q/y"_s), p(u"q/z"_s)}, p(u"p"_s), false,
                                         [](const QString&) { return ConflictChoice::cancel; });
     ASSERT_TRUE(cancelled);
@@ -217,12 +217,12 @@ TEST_F(FileOps, TransferConflictsAndUndo) {
 }
 
 TEST_F(FileOps, MovesNeverReplaceAndCopiesKeepLinksAsLinks) {
-    writeFile(p(u"a"_s), "a");
-    writeFile(p(u"b"_s), "b");
+    writeTestFile(p(u"a"_s), "a");
+    writeTestFile(p(u"b"_s), "b");
     const auto moved = FileOperations::moveItem(p(u"a"_s), p(u"b"_s));
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error().code, EEXIST);
-    EXPECT_EQ(readFile(p(u"b"_s)), "b");
+    EXPECT_EQ(readTestFile(p(u"b"_s)), "b");
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"f"_s));
     ASSERT_EQ(::symlink("/etc/hostname", QFile::encodeName(p(u"f/link"_s)).constData()), 0);
     ASSERT_TRUE(ops.duplicate(p(u"f"_s)));

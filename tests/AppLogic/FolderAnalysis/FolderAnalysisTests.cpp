@@ -19,7 +19,7 @@ void writeAnalysedFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-SQLDiagnostic at(qsizetype start, std::optional<QString> rule = std::nullopt) {
+SQLDiagnostic diagnosticAt(qsizetype start, std::optional<QString> rule = std::nullopt) {
     SQLDiagnostic d;
     d.range = {start, start + 1};
     d.message = u"m"_s;
@@ -44,8 +44,9 @@ TEST(FolderAnalysis, WalkKeepsScriptsInPathOrder) {
 
 TEST(FolderAnalysis, LinesAndColumnsCountLineFeedsOnly) {
     const QString text = u"ab\r\ncd\nx\n"_s;
-    const auto problems =
-        FolderAnalysis::problems({at(0, u"R1"_s), at(4), at(5), at(3), at(9)}, text, std::nullopt, u"T"_s);
+    const auto problems = FolderAnalysis::problems(
+        {diagnosticAt(0, u"R1"_s), diagnosticAt(4), diagnosticAt(5), diagnosticAt(3), diagnosticAt(9)}, text,
+        std::nullopt, u"T"_s);
     ASSERT_EQ(problems.size(), 5u);
     const std::pair<qint64, qint64> expected[] = {{1, 1}, {2, 1}, {2, 2}, {1, 4}, {4, 1}};
     for (std::size_t i = 0; i < 5; ++i) {
@@ -54,7 +55,7 @@ TEST(FolderAnalysis, LinesAndColumnsCountLineFeedsOnly) {
     }
     EXPECT_EQ(problems[0].ruleID, u"R1"_s);
     EXPECT_EQ(problems[1].ruleID, QString());
-    auto again = FolderAnalysis::problems({at(0, u"R1"_s)}, text, std::nullopt, u"T"_s);
+    auto again = FolderAnalysis::problems({diagnosticAt(0, u"R1"_s)}, text, std::nullopt, u"T"_s);
     EXPECT_NE(again[0].id, problems[0].id);
     EXPECT_EQ(again[0], problems[0]); // identity is not part of equality
 }
@@ -83,7 +84,7 @@ TEST(FolderAnalysis, RunAnalysesSkipsLargeFilesReportsProgressAndStopsOnCancel) 
         [&](qint64 done, qint64 total) { progress.emplace_back(done, total); },
         [&](const QString& file, const QString&) {
             std::vector<SQLDiagnostic> extra;
-            if (file.endsWith(u"1.sql"_s)) extra.push_back(at(16, u"ext:1"_s));
+            if (file.endsWith(u"1.sql"_s)) extra.push_back(diagnosticAt(16, u"ext:1"_s));
             return extra;
         },
         js);

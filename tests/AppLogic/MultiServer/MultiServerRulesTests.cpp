@@ -7,7 +7,7 @@
 using namespace orvek;
 
 namespace {
-SavedConnection saved(const char* name, ConnectionColorTag tag = ConnectionColorTag::none) {
+SavedConnection savedTagged(const char* name, ConnectionColorTag tag = ConnectionColorTag::none) {
     return SavedConnection(QUuid::createUuid(), QString::fromUtf8(name), QStringLiteral("h"), 1433,
                            QStringLiteral("u"), std::nullopt, false, false, std::nullopt, tag);
 }
@@ -47,9 +47,9 @@ TEST(MultiServerScope, Matches) {
 }
 
 TEST(MultiServerScope, TargetsAndUseStatements) {
-    const auto a = saved("A");
-    const auto b = saved("B");
-    const auto c = saved("C");
+    const auto a = savedTagged("A");
+    const auto b = savedTagged("B");
+    const auto c = savedTagged("C");
     MultiServerScopes::Chosen chosen;
     chosen.databases[a.id] = {QStringLiteral("x")};
     chosen.databases[b.id] = {};
@@ -65,14 +65,15 @@ TEST(MultiServerScope, TargetsAndUseStatements) {
 }
 
 TEST(MultiServerScope, RiskQuestions) {
-    const std::vector<SavedConnection> three{saved("A"), saved("Live", ConnectionColorTag::production),
-                                             saved("C")};
+    const std::vector<SavedConnection> three{
+        savedTagged("A"), savedTagged("Live", ConnectionColorTag::production), savedTagged("C")};
     EXPECT_EQ(MultiServerQueryModel::riskQuestion(three, QStringLiteral("SELECT 1")),
               QStringLiteral("It runs on production: Live. Run it on 3 servers anyway?"));
-    EXPECT_EQ(MultiServerQueryModel::riskQuestion({saved("A")}, QStringLiteral("UPDATE t SET a = 1")),
+    EXPECT_EQ(MultiServerQueryModel::riskQuestion({savedTagged("A")}, QStringLiteral("UPDATE t SET a = 1")),
               QStringLiteral(
                   "It changes every row (an UPDATE or DELETE without WHERE). Run it on 1 server anyway?"));
-    EXPECT_EQ(MultiServerQueryModel::riskQuestion({saved("A")}, QStringLiteral("SELECT 1")), std::nullopt);
+    EXPECT_EQ(MultiServerQueryModel::riskQuestion({savedTagged("A")}, QStringLiteral("SELECT 1")),
+              std::nullopt);
 }
 
 TEST(MergedGrid, UnionOfColumnsInOrderOfFirstAppearance) {

@@ -2,5 +2,5 @@
 #include "SQLClient/FreeTDSEnvironment.h"
 
 namespace {
-const bool freeTDSConfigured = (orvek::FreeTDSEnvironment::setUp(), true);
+const bool freeTDSConfiguredForQueries = (orvek::FreeTDSEnvironment::setUp(), true);
 }

@@ -43,8 +43,6 @@ protected:
     }
 };
 
-const GridRowID r0 = GridRowID::existing(0), r1 = GridRowID::existing(1), r2 = GridRowID::existing(2);
-
 } // namespace
 
 TEST_F(GridEditApplyTest, AppliedEditsAreReReadAndBecomeTheLoadedRows) {

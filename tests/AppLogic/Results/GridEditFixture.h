@@ -8,6 +8,9 @@
 
 namespace orvek::testing {
 
+// The rows the grid loaded, by their place in the result.
+inline const GridRowID r0 = GridRowID::existing(0), r1 = GridRowID::existing(1), r2 = GridRowID::existing(2);
+
 inline EditTarget ordersTarget() {
     using namespace Qt::Literals::StringLiterals;
     EditTarget t;

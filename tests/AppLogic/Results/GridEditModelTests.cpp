@@ -9,10 +9,6 @@ using namespace orvek;
 using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-const GridRowID r0 = GridRowID::existing(0), r1 = GridRowID::existing(1), r2 = GridRowID::existing(2);
-}
-
 TEST(GridEditModel, ReadOnlyReasonsComeBeforeValidation) {
     auto model = ordersModel();
     EXPECT_EQ(model->readOnlyReason(r0, 5), u"Computed by the query, not a column of dbo.Orders"_s);

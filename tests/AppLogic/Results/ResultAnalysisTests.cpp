@@ -1,21 +1,16 @@
 #include "../Query/RunServer.h"
 #include "AppLogic/Results/ResultAnalysis.h"
 #include "AppLogic/Results/ResultTableModel.h"
+#include "ResultTestValues.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
 using namespace orvek;
+using namespace orvek::testing;
 
 namespace {
-SQLValue I(std::int64_t v) {
-    return SQLValue::fromInt(v);
-}
-SQLValue S(const char* v) {
-    return SQLValue::fromString(QString::fromUtf8(v));
-}
-
 ResultSetModel base(std::int64_t id, int rows) {
     ResultSetModel r;
     r.id = id;

@@ -1,4 +1,5 @@
 #include "AppLogic/Results/ResultCopy.h"
+#include "ResultTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -6,29 +7,14 @@
 #include <limits>
 
 using namespace orvek;
+using namespace orvek::testing;
 
 namespace {
-SQLValue I(std::int64_t v) {
-    return SQLValue::fromInt(v);
-}
-SQLValue D(double v) {
-    return SQLValue::fromDouble(v);
-}
-SQLValue S(const char* v) {
-    return SQLValue::fromString(QString::fromUtf8(v));
-}
-SQLValue B(QByteArray v) {
-    return SQLValue::fromBytes(std::move(v));
-}
-const SQLValue N;
 std::vector<ResultColumn> cols(std::initializer_list<const char*> names) {
     std::vector<ResultColumn> out;
     for (const char* n : names)
         out.push_back({QString::fromUtf8(n), QStringLiteral("int")});
     return out;
-}
-QString Q(const char* s) {
-    return QString::fromUtf8(s);
 }
 } // namespace
 

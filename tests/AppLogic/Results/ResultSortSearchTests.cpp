@@ -1,23 +1,15 @@
 #include "AppLogic/Results/ResultSearch.h"
 #include "AppLogic/Results/ResultSort.h"
+#include "ResultTestValues.h"
 
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
 
 using namespace orvek;
+using namespace orvek::testing;
 
 namespace {
-SQLValue I(std::int64_t v) {
-    return SQLValue::fromInt(v);
-}
-SQLValue D(double v) {
-    return SQLValue::fromDouble(v);
-}
-SQLValue S(const char* v) {
-    return SQLValue::fromString(QString::fromUtf8(v));
-}
-const SQLValue N;
 ResultRows column(std::vector<SQLValue> values) {
     ResultRows rows;
     for (auto& v : values)

@@ -1,5 +1,6 @@
 #include "AppLogic/Query/ResultSetModel.h"
 #include "AppLogic/Results/ResultTableModel.h"
+#include "ResultTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +8,13 @@
 #include <QSignalSpy>
 
 using namespace orvek;
+using namespace orvek::testing;
 
 namespace {
-SQLValue I(std::int64_t v) {
-    return SQLValue::fromInt(v);
-}
-SQLValue S(const char* v) {
-    return SQLValue::fromString(QString::fromUtf8(v));
-}
-
-struct Fixture {
+struct ResultTableFixture {
     ResultSetModel result;
     ResultTableModel model;
-    Fixture() {
+    ResultTableFixture() {
         result.columns = {{QStringLiteral("id"), QStringLiteral("int")},
                           {QStringLiteral("name"), QStringLiteral("nvarchar")}};
         result.rows = {{I(3), S("c")}, {I(1), S("a<b")}, {I(2)}};
@@ -30,7 +25,7 @@ struct Fixture {
 } // namespace
 
 TEST(ResultTableModel, ServesCellTextsInPlace) {
-    Fixture f;
+    ResultTableFixture f;
     EXPECT_EQ(f.model.rowCount(), 3);
     EXPECT_EQ(f.model.columnCount(), 2);
     EXPECT_EQ(f.text(0, 0), QStringLiteral("3"));
@@ -43,7 +38,7 @@ TEST(ResultTableModel, ServesCellTextsInPlace) {
 }
 
 TEST(ResultTableModel, SortIsAPermutationAndStreamedRowsAreInsertions) {
-    Fixture f;
+    ResultTableFixture f;
     QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&f.model, &QAbstractItemModel::rowsInserted);
     f.model.sort(0, Qt::DescendingOrder);
@@ -74,7 +69,7 @@ TEST(ResultTableModel, SortIsAPermutationAndStreamedRowsAreInsertions) {
 }
 
 TEST(ResultTableModel, NewColumnsOrFewerRowsReset) {
-    Fixture f;
+    ResultTableFixture f;
     QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
     f.result.rows.pop_back();
     f.model.sourceChanged();
@@ -87,7 +82,7 @@ TEST(ResultTableModel, NewColumnsOrFewerRowsReset) {
 }
 
 TEST(ResultTableModel, CopyOffersTabSeparatedTextAndAnEscapedTable) {
-    Fixture f;
+    ResultTableFixture f;
     f.model.sort(0, Qt::AscendingOrder);
     GridCellSelection s(f.model.rowCount(), f.model.columnCount());
     s.click({0, 0}, false, false);

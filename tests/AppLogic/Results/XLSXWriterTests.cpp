@@ -1,5 +1,6 @@
 #include "AppLogic/Results/ResultExport.h"
 #include "AppLogic/Results/XLSXWriter.h"
+#include "ResultTestValues.h"
 #include "ZipReader.h"
 #include "support/EventLoopWait.h"
 
@@ -17,26 +18,9 @@
 #include <qcoro/qcorotask.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 
 namespace {
-SQLValue I(std::int64_t v) {
-    return SQLValue::fromInt(v);
-}
-SQLValue N() {
-    return SQLValue();
-}
-SQLValue D(double v) {
-    return SQLValue::fromDouble(v);
-}
-SQLValue S(const QString& v) {
-    return SQLValue::fromString(v);
-}
-SQLValue S(const char* v) {
-    return SQLValue::fromString(QString::fromUtf8(v));
-}
-QString Q(const char* s) {
-    return QString::fromUtf8(s);
-}
 
 struct Book {
     QMap<QString, QByteArray> parts;
@@ -86,7 +70,7 @@ T finish(QCoro::Task<T> task) {
     return std::move(*out);
 }
 
-std::vector<ResultColumn> columns(std::initializer_list<std::pair<const char*, const char*>> list) {
+std::vector<ResultColumn> typedColumns(std::initializer_list<std::pair<const char*, const char*>> list) {
     std::vector<ResultColumn> out;
     for (auto [name, type] : list)
         out.push_back({QString::fromUtf8(name), QString::fromUtf8(type)});
@@ -111,14 +95,14 @@ TEST(XLSXWriter, SheetNamesAreMadeValidAndDistinct) {
 }
 
 TEST(XLSXWriter, CellsByValue) {
-    const auto cols =
-        columns({{"n", "bigint"}, {"t", "nvarchar"}, {"d", "date"}, {"ts", "datetime2"}, {"tm", "time"}});
+    const auto cols = typedColumns(
+        {{"n", "bigint"}, {"t", "nvarchar"}, {"d", "date"}, {"ts", "datetime2"}, {"tm", "time"}});
     const ResultRows rows = {
         {I(99'999'999'999), S("=SUM(A1)"), S("2024-01-15"), S("2024-01-15 10:30:00"), S("12:00:00.5")},
-        {I(100'000'000'000), S("  -5"), S("1899-12-31"), S("not a date"), N()},
-        {I(1'000'000'000'000'000), S("\tlead"), N(), S("x"), S("y")},
+        {I(100'000'000'000), S("  -5"), S("1899-12-31"), S("not a date"), N},
+        {I(1'000'000'000'000'000), S("\tlead"), N, S("x"), S("y")},
         {I(-1'000'000'000'000'000), D(2.0), S("z")},
-        {D(0.5), SQLValue::fromBytes(QByteArray("\x01\xff", 2)), N(), N(), N(), S("beyond the columns")},
+        {D(0.5), SQLValue::fromBytes(QByteArray("\x01\xff", 2)), N, N, N, S("beyond the columns")},
         {},
     };
     const Book book = read({{Q("Data"), cols, rows}});
@@ -200,19 +184,19 @@ TEST(XLSXWriter, CellsReadBackAsTheValuesWritten) {
         {"time", S("00:00:00"), Q("<c r=\"A2\" s=\"6\"><v>0.0</v></c>")},
     };
     for (const Case& c : cases) {
-        const Book book = read({{Q("S"), columns({{"v", c.type}}), ResultRows{{c.value}}}});
+        const Book book = read({{Q("S"), typedColumns({{"v", c.type}}), ResultRows{{c.value}}}});
         EXPECT_EQ(book.cell(1, Q("A2")), c.cell)
             << c.type << " " << ResultCopy::text(c.value).left(40).toStdString();
     }
     // A number's text reads back as the very double that was written.
     for (double d : {0.1 + 0.2, DBL_MAX, -DBL_MAX, DBL_MIN, 2958465.0 + (86'399 + 0.999) / 86'400, 1.0 / 3}) {
-        const Book book = read({{Q("S"), columns({{"v", "float"}}), ResultRows{{D(d)}}}});
+        const Book book = read({{Q("S"), typedColumns({{"v", "float"}}), ResultRows{{D(d)}}}});
         const QString v = QRegularExpression(Q("<v>(.*)</v>")).match(book.cell(1, Q("A2"))).captured(1);
         EXPECT_EQ(std::strtod(v.toLatin1().constData(), nullptr), d) << v.toStdString();
     }
     // A row of an empty text and a NULL keeps the empty text's cell; the NULL leaves a gap.
-    const Book row = read({{Q("S"), columns({{"a", "nvarchar"}, {"b", "nvarchar"}, {"c", "int"}}),
-                            ResultRows{{S(""), N(), I(1)}, {N(), S("")}}}});
+    const Book row = read({{Q("S"), typedColumns({{"a", "nvarchar"}, {"b", "nvarchar"}, {"c", "int"}}),
+                            ResultRows{{S(""), N, I(1)}, {N, S("")}}}});
     EXPECT_TRUE(row.sheet(1).contains(
         Q("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t></t></is></c><c r=\"C2\"><v>1</v></c></row>"
           "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t></t></is></c></row>")))
@@ -220,7 +204,7 @@ TEST(XLSXWriter, CellsReadBackAsTheValuesWritten) {
 }
 
 TEST(XLSXWriter, PartsAreTheWorkbookASpreadsheetReads) {
-    const Book book = read({{Q("A&B"), columns({{"x", "int"}}), ResultRows{{I(1)}}}});
+    const Book book = read({{Q("A&B"), typedColumns({{"x", "int"}}), ResultRows{{I(1)}}}});
     EXPECT_EQ(book.parts.keys(),
               (QStringList{Q("[Content_Types].xml"), Q("_rels/.rels"), Q("xl/_rels/workbook.xml.rels"),
                            Q("xl/styles.xml"), Q("xl/workbook.xml"), Q("xl/worksheets/sheet1.xml")}));
@@ -238,7 +222,7 @@ TEST(XLSXWriter, PartsAreTheWorkbookASpreadsheetReads) {
 
 TEST(XLSXWriter, EscapesTextForTheSheet) {
     const QString text = Q("a\rb_x0041_c\x0c") + QChar(0xFFFE) + Q("<&>\"'") + QChar(0xD83D) + QChar(0xDE00);
-    const Book book = read({{Q("S"), columns({{"t", "nvarchar"}}), ResultRows{{S(text)}}}});
+    const Book book = read({{Q("S"), typedColumns({{"t", "nvarchar"}}), ResultRows{{S(text)}}}});
     EXPECT_TRUE(
         book.cell(1, Q("A2"))
             .contains(Q("<t>a&#13;b_x005F_x0041_c_x000C__xFFFE_&lt;&amp;&gt;&quot;'\xF0\x9F\x98\x80</t>")))
@@ -253,8 +237,8 @@ TEST(XLSXWriter, LongTextsAreCutAt32767Units) {
     QString wide;
     for (int i = 0; i < 20000; ++i)
         wide += QChar(0x4E00);
-    const Book book =
-        read({{Q("S"), columns({{"t", "nvarchar"}, {"w", "nvarchar"}}), ResultRows{{S(longText), S(wide)}}}});
+    const Book book = read(
+        {{Q("S"), typedColumns({{"t", "nvarchar"}, {"w", "nvarchar"}}), ResultRows{{S(longText), S(wide)}}}});
     const QString a2 = book.cell(1, Q("A2"));
     EXPECT_EQ(a2.count(u'a'), 32767 + 0) << "cut to the limit";
     EXPECT_EQ(book.cell(1, Q("B2")).count(QChar(0x4E00)), 20000) << "20,000 units fit although 60,000 bytes";
@@ -262,8 +246,8 @@ TEST(XLSXWriter, LongTextsAreCutAt32767Units) {
 
 TEST(XLSXWriter, WidthsDimensionsAndEmptySheets) {
     const ResultRows rows = {{S("abc"), S(QString(100, u'w'))}};
-    const Book book = read({{Q("A"), columns({{"fivec", "int"}, {"b", "int"}}), rows},
-                            {Q("NoRows"), columns({{"x", "int"}, {"y", "int"}}), {}},
+    const Book book = read({{Q("A"), typedColumns({{"fivec", "int"}, {"b", "int"}}), rows},
+                            {Q("NoRows"), typedColumns({{"x", "int"}, {"y", "int"}}), {}},
                             {Q("NoColumns"), {}, {}}});
     EXPECT_TRUE(book.sheet(1).contains(Q("<col min=\"1\" max=\"1\" width=\"8.0\" customWidth=\"1\"/>")))
         << book.sheet(1).toStdString().substr(0, 900);
@@ -282,7 +266,7 @@ TEST(XLSXWriter, WidthsDimensionsAndEmptySheets) {
 TEST(XLSXWriter, LimitsFailWithTheirTexts) {
     const ResultRows tooMany(size_t(XLSXWriter::maxRows + 1));
     const auto rows = XLSXWriter::data(
-        {{Q("ok"), columns({{"a", "int"}}), {}}, {Q("Big:"), columns({{"a", "int"}}), tooMany}});
+        {{Q("ok"), typedColumns({{"a", "int"}}), {}}, {Q("Big:"), typedColumns({{"a", "int"}}), tooMany}});
     ASSERT_FALSE(rows);
     EXPECT_EQ(rows.error().kind, XLSXFailure::Kind::tooManyRows);
     EXPECT_EQ(rows.error().text(),
@@ -297,11 +281,11 @@ TEST(XLSXWriter, LimitsFailWithTheirTexts) {
         XLSXFailure{XLSXFailure::Kind::tooLarge}.text(),
         Q("The workbook is larger than 4 GB, which this writer does not support. Export as CSV instead."));
     const ResultRows atLimit(size_t(XLSXWriter::maxRows));
-    EXPECT_TRUE(XLSXWriter::data({{Q("ok"), columns({{"a", "int"}}), atLimit}}));
+    EXPECT_TRUE(XLSXWriter::data({{Q("ok"), typedColumns({{"a", "int"}}), atLimit}}));
 }
 
 TEST(ResultExport, FilesByFormat) {
-    const auto cols = columns({{"a", "int"}, {"b", "nvarchar"}});
+    const auto cols = typedColumns({{"a", "int"}, {"b", "nvarchar"}});
     const ResultRows rows = {{I(1), S("x/y")}};
     const ResultRows other = {{I(2), S("second")}};
     const std::vector<ResultSheet> three = {
@@ -327,7 +311,7 @@ TEST(ResultExport, FilesByFormat) {
 
 TEST(ResultExport, WriteReplacesAtomicallyAndLeavesNothingBehind) {
     QTemporaryDir dir;
-    const auto cols = columns({{"a", "int"}});
+    const auto cols = typedColumns({{"a", "int"}});
     const ResultRows rows = {{I(7)}};
     for (auto format : {ResultExport::Format::csv, ResultExport::Format::xlsx}) {
         const QString path = dir.filePath(Q("out.") + ResultExport::fileExtension(format));
@@ -360,7 +344,7 @@ TEST(ResultExport, WriteReplacesAtomicallyAndLeavesNothingBehind) {
 
 TEST(ResultExport, ReplacingAFileKeepsItsPermissions) {
     QTemporaryDir dir;
-    const auto cols = columns({{"a", "int"}});
+    const auto cols = typedColumns({{"a", "int"}});
     const ResultRows rows = {{I(7)}};
     for (auto format : {ResultExport::Format::csv, ResultExport::Format::json, ResultExport::Format::xlsx})
         for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0644)}) {

@@ -9,14 +9,14 @@ using orvek::testing::TempDefaults;
 
 namespace {
 
-const QString server = QStringLiteral("Sales");
+const QString salesServer = QStringLiteral("Sales");
 const QString update = QStringLiteral("UPDATE t SET a = 1");
 
 std::optional<DestructiveConfirmation> check(const QStringList& pieces, ConnectionColorTag tag,
                                              DMLGuard dml = DMLGuard::everyConnection,
                                              const DestructiveGuardLevels& levels = {},
                                              std::optional<QString> database = QStringLiteral("shop")) {
-    return DestructiveGuard::check(pieces, server, database, tag, dml, levels);
+    return DestructiveGuard::check(pieces, salesServer, database, tag, dml, levels);
 }
 
 } // namespace
@@ -72,7 +72,7 @@ TEST(DestructiveGuard, TypeNameWithoutDatabaseAsksForTheServer) {
                               "UPDATE t SET a = 1\nFROM t")},
               ConnectionColorTag::production, DMLGuard::everyConnection, {}, std::nullopt);
     ASSERT_TRUE(confirmation);
-    EXPECT_EQ(confirmation->requiredText, server);
+    EXPECT_EQ(confirmation->requiredText, salesServer);
     EXPECT_EQ(confirmation->unfilteredWrites, QStringList{update}); // the first non-empty line
     EXPECT_EQ(confirmation->target(), QStringLiteral("Sales / default database (Production)"));
     EXPECT_EQ(confirmation->message(),

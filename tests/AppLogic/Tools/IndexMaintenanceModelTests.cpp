@@ -1,29 +1,30 @@
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "AppLogic/Tools/ToolValues.h"
+#include "ShopEndpoint.h"
 
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList columns{u"schema"_s, u"table"_s, u"index"_s, u"kind"_s,     u"part"_s,
-                          u"parts"_s,  u"frag"_s,  u"pages"_s, u"disabled"_s, u"page_locks"_s};
+const QStringList maintenanceColumns{u"schema"_s, u"table"_s, u"index"_s, u"kind"_s,     u"part"_s,
+                                     u"parts"_s,  u"frag"_s,  u"pages"_s, u"disabled"_s, u"page_locks"_s};
 
 SQLRow row(const char* table, const char* index, double frag, std::int64_t pages, std::int64_t disabled = 0,
            std::int64_t pageLocks = 1, const char* kind = "NONCLUSTERED", std::int64_t part = 1) {
-    return SQLRow(columns, {SQLValue::fromString(u"dbo"_s), SQLValue::fromString(QString::fromUtf8(table)),
-                            SQLValue::fromString(QString::fromUtf8(index)),
-                            SQLValue::fromString(QString::fromUtf8(kind)), SQLValue::fromInt(part),
-                            SQLValue::fromInt(2), SQLValue::fromDouble(frag), SQLValue::fromInt(pages),
-                            SQLValue::fromInt(disabled), SQLValue::fromInt(pageLocks)});
+    return SQLRow(maintenanceColumns,
+                  {SQLValue::fromString(u"dbo"_s), SQLValue::fromString(QString::fromUtf8(table)),
+                   SQLValue::fromString(QString::fromUtf8(index)),
+                   SQLValue::fromString(QString::fromUtf8(kind)), SQLValue::fromInt(part),
+                   SQLValue::fromInt(2), SQLValue::fromDouble(frag), SQLValue::fromInt(pages),
+                   SQLValue::fromInt(disabled), SQLValue::fromInt(pageLocks)});
 }
-
-const SchemaCompareEndpoint shop{QUuid(u"{6f9619ff-8b86-d011-b42d-00cf4fc964ff}"_s), u"alpha"_s, u"Shop"_s};
 
 } // namespace
 
@@ -36,7 +37,7 @@ TEST(IndexMaintenanceModel, LoadsRecommendsPicksAndCounts) {
                              row("Lines", "CCI", 80.0, 5000, 0, 1, "CLUSTERED COLUMNSTORE"),
                              row("Lines", "PK_Lines", 1.0, 5000)};
     QStringList sent;
-    IndexMaintenanceModel model(shop, [&](QString sql) -> QCoro::Task<RowsResult> {
+    IndexMaintenanceModel model(shopEndpoint, [&](QString sql) -> QCoro::Task<RowsResult> {
         sent << sql;
         RowsResult result = rows;
         co_return result;
@@ -84,7 +85,7 @@ TEST(IndexMaintenanceModel, AnOlderLoadEndingLastIsDropped) {
     QTimer slow;
     slow.setSingleShot(true);
     int calls = 0;
-    IndexMaintenanceModel model(shop, [&](QString) -> QCoro::Task<RowsResult> {
+    IndexMaintenanceModel model(shopEndpoint, [&](QString) -> QCoro::Task<RowsResult> {
         const int call = ++calls;
         if (call == 1) {
             auto waiting = nextEmission(&slow, &QTimer::timeout);
@@ -106,7 +107,7 @@ TEST(IndexMaintenanceModel, AnOlderLoadEndingLastIsDropped) {
 
 TEST(IndexMaintenanceModel, AFailedLoadKeepsWhatWasShown) {
     bool fail = false;
-    IndexMaintenanceModel model(shop, [&](QString) -> QCoro::Task<RowsResult> {
+    IndexMaintenanceModel model(shopEndpoint, [&](QString) -> QCoro::Task<RowsResult> {
         if (fail)
             co_return std::unexpected(
                 SQLError::server(297, 16, u"The user does not have permission to perform this action."_s));

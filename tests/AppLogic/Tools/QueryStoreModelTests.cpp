@@ -3,6 +3,7 @@
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Tools/QueryStoreModel.h"
 #include "SQLKit/Tools/ToolSQL.h"
+#include "ShopEndpoint.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -14,8 +15,6 @@ using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const SchemaCompareEndpoint shop{QUuid(u"{6f9619ff-8b86-d011-b42d-00cf4fc964ff}"_s), u"alpha"_s, u"Shop"_s};
 
 // The columns as SQL Server types them: the status of sys.database_query_store_options, and the
 // sums over sys.query_store_runtime_stats (float averages, bigint counts).
@@ -102,12 +101,13 @@ TEST_F(QueryStoreServerTest, ReadsStatusListsAndPlansInTheDatabase) {
     server->addRule({u"WHERE p\\.query_id = 7\\b"_s, true, {plansSet()}});
     auto connection = connect();
     ASSERT_TRUE(connection);
-    QueryStoreModel model(shop, queryOver(connection));
+    QueryStoreModel model(shopEndpoint, queryOver(connection));
     EXPECT_EQ(model.title(), u"Query Store: Shop"_s);
     EXPECT_EQ(model.reuseKey(), u"query-store:6F9619FF-8B86-D011-B42D-00CF4FC964FF/Shop"_s);
-    EXPECT_EQ(QueryStoreModel::toolContent(std::make_shared<QueryStoreModel>(shop, queryOver(connection)))
-                  .systemImage,
-              u"chart.line.uptrend.xyaxis"_s);
+    EXPECT_EQ(
+        QueryStoreModel::toolContent(std::make_shared<QueryStoreModel>(shopEndpoint, queryOver(connection)))
+            .systemImage,
+        u"chart.line.uptrend.xyaxis"_s);
 
     QCoro::waitFor(model.load());
     ASSERT_EQ(model.phase(), ToolPhase::loaded()) << model.phase().text.toStdString();
@@ -180,7 +180,7 @@ TEST_F(QueryStoreServerTest, AFailedListKeepsTheNewStatusAndWhatWasShown) {
     server->addRule({u"WHERE p\\.query_id = 7\\b"_s, true, {denied, TdsDone{std::nullopt, true}}});
     auto connection = connect();
     ASSERT_TRUE(connection);
-    QueryStoreModel model(shop, queryOver(connection));
+    QueryStoreModel model(shopEndpoint, queryOver(connection));
     QCoro::waitFor(model.load());
     ASSERT_EQ(model.top().size(), 2u) << "a read-only store is read";
     QCoro::waitFor(model.load());
@@ -223,7 +223,7 @@ TEST(QueryStoreModel, AStoreThatIsOffEmptiesTheListsAndReadsNoList) {
     for (const Case& c : cases) {
         QStringList sent;
         bool first = true;
-        QueryStoreModel model(shop, [&](QString sql) -> QCoro::Task<RowsResult> {
+        QueryStoreModel model(shopEndpoint, [&](QString sql) -> QCoro::Task<RowsResult> {
             sent << sql;
             if (sql.contains(u"database_query_store_options"_s))
                 co_return rows(first ? std::vector<SQLRow>{statusRow(SQLValue::fromString(u"READ_WRITE"_s))}
@@ -258,7 +258,7 @@ TEST(QueryStoreModel, AnOlderLoadEndingLastIsDropped) {
     QTimer slow;
     slow.setSingleShot(true);
     int lists = 0;
-    QueryStoreModel model(shop, [&](QString sql) -> QCoro::Task<RowsResult> {
+    QueryStoreModel model(shopEndpoint, [&](QString sql) -> QCoro::Task<RowsResult> {
         if (sql.contains(u"database_query_store_options"_s))
             co_return rows({statusRow(SQLValue::fromString(u"READ_WRITE"_s))});
         const int call = ++lists;
@@ -295,7 +295,7 @@ TEST(QueryStoreModel, OnlyTheAnswerForTheCurrentSelectionIsKept) {
     for (const Case& c : cases) {
         QTimer slow;
         slow.setSingleShot(true);
-        QueryStoreModel model(shop, [&](QString sql) -> QCoro::Task<RowsResult> {
+        QueryStoreModel model(shopEndpoint, [&](QString sql) -> QCoro::Task<RowsResult> {
             const bool isFirst = sql.contains(u"query_id = 1\n"_s);
             if (isFirst) {
                 auto waiting = nextEmission(&slow, &QTimer::timeout);
@@ -343,7 +343,7 @@ TEST(QueryStoreModel, RowsDecodeWithDefaultsAndSettingsNotifyOnlyOnChange) {
     ASSERT_EQ(QueryStoreModel::windows().size(), 4u);
     EXPECT_EQ(QueryStoreModel::windows()[2], (QueryStoreModel::Window{168, u"Last 7 days"_s}));
 
-    QueryStoreModel model(shop, [](QString) -> QCoro::Task<RowsResult> { co_return rows({}); });
+    QueryStoreModel model(shopEndpoint, [](QString) -> QCoro::Task<RowsResult> { co_return rows({}); });
     QSignalSpy hours(&model, &QueryStoreModel::hoursChanged);
     model.setHours(24);
     model.setHours(720);
@@ -365,7 +365,7 @@ TEST(QueryStoreModel, RegressedQueriesCompareTheWindowWithTheSixWindowsBeforeIt)
     };
     for (const Case& c : cases) {
         QStringList sent;
-        QueryStoreModel model(shop, [&](QString sql) -> QCoro::Task<RowsResult> {
+        QueryStoreModel model(shopEndpoint, [&](QString sql) -> QCoro::Task<RowsResult> {
             sent << sql;
             if (sql.contains(u"database_query_store_options"_s))
                 co_return rows({statusRow(SQLValue::fromString(u"READ_WRITE"_s))});

@@ -48,13 +48,6 @@ std::vector<QString> texts(const std::vector<TraceEvent>& events) {
     return all;
 }
 
-std::vector<QString> storedTexts(const EventStore& store) {
-    std::vector<QString> all;
-    for (qsizetype row = 0; row < store.visibleCount(); ++row)
-        all.push_back(store.visible(row).text.value_or(QString()));
-    return all;
-}
-
 bool registered(const std::optional<QString>& name) {
     return name && TraceRegistry::shared().openSessionNames().contains(*name);
 }

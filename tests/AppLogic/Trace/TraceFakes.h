@@ -158,4 +158,12 @@ inline void drainEvents() {
         QCoreApplication::processEvents();
 }
 
+// The statement text of every event the store shows, in order.
+inline std::vector<QString> storedTexts(const EventStore& store) {
+    std::vector<QString> all;
+    for (qsizetype row = 0; row < store.visibleCount(); ++row)
+        all.push_back(store.visible(row).text.value_or(QString()));
+    return all;
+}
+
 } // namespace orvek::testing

@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
+QByteArray traceFileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -201,11 +201,11 @@ TEST_F(Properties, CommitForRunStoresTheSetupAsTheConnectionsLastOne) {
     // The connection was deleted meanwhile: the setup comes back, nothing is written.
     model->toggle(EventKind::attention);
     ASSERT_TRUE(connections->save({other}));
-    const QByteArray before = fileBytes(dir.filePath(u"connections.json"_s));
+    const QByteArray before = traceFileBytes(dir.filePath(u"connections.json"_s));
     const auto orphan = model->commitForRun();
     ASSERT_TRUE(orphan);
     EXPECT_EQ(*orphan, model->setup());
-    EXPECT_EQ(fileBytes(dir.filePath(u"connections.json"_s)), before);
+    EXPECT_EQ(traceFileBytes(dir.filePath(u"connections.json"_s)), before);
 }
 
 TEST_F(Properties, NamedSetupsSaveReplaceLoadAndDelete) {
@@ -267,10 +267,10 @@ TEST_F(Properties, UnreadableNamedSetupsAreNeverWrittenOver) {
     EXPECT_EQ(failure(model->saveAsNamed(u" "_s)), u"Give the setup a name."_s);
     // Whatever the store did with the unreadable file, no list built from nothing took its place.
     const QStringList after = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
-    EXPECT_FALSE(fileBytes(file).contains("New")) << after.join(u", "_s).toStdString();
+    EXPECT_FALSE(traceFileBytes(file).contains("New")) << after.join(u", "_s).toStdString();
     bool keptSomewhere = false;
     for (const QString& name : after)
-        keptSomewhere |= fileBytes(dir.filePath(name)).contains("Kept");
+        keptSomewhere |= traceFileBytes(dir.filePath(name)).contains("Kept");
     EXPECT_TRUE(keptSomewhere) << before.join(u", "_s).toStdString() << " / "
                                << after.join(u", "_s).toStdString();
 }

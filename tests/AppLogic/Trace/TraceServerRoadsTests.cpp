@@ -33,13 +33,6 @@ QString batchXML(int n) {
            u"</value></data><action name=\"session_id\" package=\"sqlserver\"><value>61</value></action></event>"_s;
 }
 
-std::vector<QString> storedTexts(const EventStore& store) {
-    std::vector<QString> all;
-    for (qsizetype row = 0; row < store.visibleCount(); ++row)
-        all.push_back(store.visible(row).text.value_or(QString()));
-    return all;
-}
-
 struct TraceServerRoads : ::testing::Test {
     test::TdsTestServer server;
     XEventsStandIn xe;

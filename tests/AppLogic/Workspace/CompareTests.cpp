@@ -10,17 +10,12 @@ namespace orvek {
 namespace {
 
 using testing::Workspace;
+using testing::writeFileAt;
 
 // Lets the one-shot tracking and a refresh with no delay run.
 void runEvents() {
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 const QString threeHunks = QStringLiteral("a\nX\nc\nd\nY\nf\ng\nZ\ni\n");
@@ -158,9 +153,9 @@ TEST_F(Compare, ASelectedTabThatClosedIsNoSelection) {
 }
 
 TEST_F(Compare, AFileAndTheTabThatHasItOpenAreOneDocument) {
-    writeFile(ws.file("a.sql"), "on disk");
-    writeFile(ws.file("b.xml"), "<b/>");
-    writeFile(ws.file("c.xml"), "<c/>");
+    writeFileAt(ws.file("a.sql"), "on disk");
+    writeFileAt(ws.file("b.xml"), "<b/>");
+    writeFileAt(ws.file("c.xml"), "<c/>");
     EditorTabModel* open = QCoro::waitFor(window->openFile(ws.file("a.sql")))->tab;
     open->setText(QStringLiteral("unsaved"));
     EditorTabModel* other = query(QStringLiteral("Other"), {});

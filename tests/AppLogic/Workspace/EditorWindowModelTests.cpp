@@ -323,7 +323,7 @@ TEST_F(EditorWindowTransactions, ClosingSettlesTheOpenTransactionFirst) {
     dropClosedTabs();
 }
 
-QString fixture(const char* name) {
+QString windowFixture(const char* name) {
     return QStringLiteral(ORVEK_FIXTURES_DIR "/plans/") + QString::fromUtf8(name);
 }
 
@@ -331,7 +331,7 @@ TEST(EditorWindowPlans, OpeningAPlanFileSelectsOneTabPerFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("actual.sqlplan"));
-    ASSERT_TRUE(QFile::copy(fixture("actual_parallel.sqlplan"), path));
+    ASSERT_TRUE(QFile::copy(windowFixture("actual_parallel.sqlplan"), path));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     const QString link = dir.filePath(QStringLiteral("link.sqlplan"));
     ASSERT_TRUE(QFile::link(path, link));
@@ -362,7 +362,7 @@ TEST(EditorWindowPlans, OpeningAPlanFileSelectsOneTabPerFile) {
 
     for (const char* bad : {"truncated.sqlplan", "wrong_root.xml", "missing.sqlplan"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(window.openPlan(fixture(bad)).has_value());
+        EXPECT_FALSE(window.openPlan(windowFixture(bad)).has_value());
     }
     EXPECT_EQ(window.tabs().size(), 2u);
     EXPECT_EQ(window.selectedTabID(), query->id());

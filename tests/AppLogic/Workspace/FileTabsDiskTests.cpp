@@ -16,17 +16,7 @@ namespace orvek {
 namespace {
 
 using testing::Workspace;
-
-void writeOutside(const QString& path, const QByteArray& bytes) {
-    static qint64 seconds = 1'900'000'000;
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ++seconds;
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
+using testing::writeOutside;
 
 struct DiskChanges : ::testing::Test {
     Workspace ws;

@@ -19,25 +19,9 @@
 namespace orvek {
 namespace {
 
+using testing::fileContents;
 using testing::Workspace;
-
-// Writes as another program would, with a modification time of its own so that every write gives
-// a new stamp however fast the test runs.
-void writeOutside(const QString& path, const QByteArray& bytes) {
-    static qint64 seconds = 1'800'000'000;
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ++seconds;
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::writeOutside;
 
 struct FileTabs : ::testing::Test {
     Workspace ws;
@@ -167,7 +151,7 @@ TEST_F(FileTabs, SavingWithoutAFileOrWhileFlaggedWritesNothing) {
     EXPECT_EQ(result.error().description(),
               QStringLiteral(
                   "The file changed on disk since it was opened. Reload it or keep your version first."));
-    EXPECT_EQ(contents(path("a.sql")), QByteArray("old"));
+    EXPECT_EQ(fileContents(path("a.sql")), QByteArray("old"));
 }
 
 TEST_F(FileTabs, SavingAcceptsForeignWritesOfTheSameTextOnly) {
@@ -196,14 +180,14 @@ TEST_F(FileTabs, SavingAcceptsForeignWritesOfTheSameTextOnly) {
         const auto result = save(*tab);
         EXPECT_EQ(result.has_value(), c.saves);
         if (c.saves) {
-            EXPECT_EQ(contents(file), QByteArray("mine"));
+            EXPECT_EQ(fileContents(file), QByteArray("mine"));
             EXPECT_EQ(tab->savedText(), QStringLiteral("mine"));
             EXPECT_EQ(tab->diskStamp(), FileStamp::of(file));
             EXPECT_FALSE(tab->isDirty());
             EXPECT_EQ(historyCount(LocalHistoryReason::saved), 1);
         } else {
             EXPECT_TRUE(result.error().is(EditorFileError::Kind::changedOnDisk));
-            EXPECT_EQ(contents(file), *c.outside);
+            EXPECT_EQ(fileContents(file), *c.outside);
             EXPECT_TRUE(tab->diskChanged());
             EXPECT_EQ(tab->savedText(), QStringLiteral("old"));
             EXPECT_TRUE(recorded.empty());
@@ -218,7 +202,7 @@ TEST_F(FileTabs, TypingDuringASaveLeavesTheTabDirty) {
     auto saving = window->save(*tab);
     tab->setText(QStringLiteral("typed later"));
     ASSERT_TRUE(QCoro::waitFor(std::move(saving)));
-    EXPECT_EQ(contents(path("a.sql")), QByteArray("written"));
+    EXPECT_EQ(fileContents(path("a.sql")), QByteArray("written"));
     EXPECT_EQ(tab->savedText(), QStringLiteral("written"));
     EXPECT_TRUE(tab->isDirty());
     EXPECT_FALSE(tab->saveTask);
@@ -234,7 +218,7 @@ TEST_F(FileTabs, SavesOfATabRunInOrderAndAFailureDoesNotStopTheNext) {
     tab->setText(QStringLiteral("three"));
     EXPECT_TRUE(QCoro::waitFor(std::move(second)));
     EXPECT_TRUE(QCoro::waitFor(std::move(first)));
-    EXPECT_EQ(contents(path("a.sql")), QByteArray("three"));
+    EXPECT_EQ(fileContents(path("a.sql")), QByteArray("three"));
     EXPECT_FALSE(tab->isDirty());
 
     writeOutside(path("a.sql"), "theirs");
@@ -243,7 +227,7 @@ TEST_F(FileTabs, SavesOfATabRunInOrderAndAFailureDoesNotStopTheNext) {
     auto queued = window->save(*tab);
     EXPECT_TRUE(QCoro::waitFor(std::move(failing)).error().is(EditorFileError::Kind::changedOnDisk));
     EXPECT_TRUE(QCoro::waitFor(std::move(queued)).error().is(EditorFileError::Kind::changedOnDisk));
-    EXPECT_EQ(contents(path("a.sql")), QByteArray("theirs"));
+    EXPECT_EQ(fileContents(path("a.sql")), QByteArray("theirs"));
 }
 
 // Closing a tab cancels none of its saves: one still queued behind another writes what the tab held
@@ -263,13 +247,13 @@ TEST_F(FileTabs, AQueuedSaveOfAClosedTabWritesItsLastText) {
     const FileTabResult written = QCoro::waitFor(std::move(queued));
     EXPECT_TRUE(written.has_value()) << written.error().text.toStdString();
     EXPECT_TRUE(QCoro::waitFor(std::move(first)));
-    EXPECT_EQ(contents(path("a.sql")), QByteArray("as it closed"));
+    EXPECT_EQ(fileContents(path("a.sql")), QByteArray("as it closed"));
 }
 
 TEST_F(FileTabs, SaveAsKeepsTheEncodingOfAFileTabAndTheModeOfTheTarget) {
     EditorTabModel* untitled = window->newTab(std::nullopt, std::nullopt, QStringLiteral("caf\u00e9"));
     ASSERT_TRUE(QCoro::waitFor(window->saveAs(*untitled, path("u.txt"))));
-    EXPECT_EQ(contents(path("u.txt")), QByteArray("caf\xC3\xA9"));
+    EXPECT_EQ(fileContents(path("u.txt")), QByteArray("caf\xC3\xA9"));
     EXPECT_EQ(untitled->language(), EditorLanguage::text);
     EXPECT_EQ(untitled->title(), QStringLiteral("u.txt"));
     EXPECT_EQ(untitled->fileURL(), path("u.txt"));
@@ -283,9 +267,9 @@ TEST_F(FileTabs, SaveAsKeepsTheEncodingOfAFileTabAndTheModeOfTheTarget) {
     writeOutside(path("target.sql"), "existing");
     ::chmod(QFile::encodeName(path("target.sql")).constData(), 0640);
     ASSERT_TRUE(QCoro::waitFor(window->saveAs(*wide, path("target.sql"))));
-    EXPECT_EQ(contents(path("target.sql")), QByteArray("\xFF\xFE"
-                                                       "a\0",
-                                                       4));
+    EXPECT_EQ(fileContents(path("target.sql")), QByteArray("\xFF\xFE"
+                                                           "a\0",
+                                                           4));
     EXPECT_EQ(QFileInfo(path("target.sql")).permissions(),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
     EXPECT_FALSE(wide->diskChanged());
@@ -301,7 +285,7 @@ TEST_F(FileTabs, SavingThroughALinkReplacesItsTargetAndKeepsTheLink) {
     tab->setText(QStringLiteral("new"));
     ASSERT_TRUE(save(*tab));
     EXPECT_TRUE(QFileInfo(path("link.sql")).isSymLink());
-    EXPECT_EQ(contents(path("real.sql")), QByteArray("new"));
+    EXPECT_EQ(fileContents(path("real.sql")), QByteArray("new"));
 }
 
 TEST_F(FileTabs, OnlyFileTabsAreDirtyAndEveryOpenTextIsANewTab) {

@@ -16,19 +16,9 @@
 namespace orvek {
 namespace {
 
+using testing::fileContents;
 using testing::Workspace;
-
-void writeFile(const QString& path, const QByteArray& bytes = {}) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::writeFileAt;
 
 std::vector<QString> names(const std::vector<FileEntry>& entries) {
     std::vector<QString> out;
@@ -42,7 +32,7 @@ TEST(FileTree, FoldersThenScriptsThenTextFilesEachInNaturalOrder) {
     QDir(dir.path()).mkpath(QStringLiteral("Z"));
     for (const char* name :
          {"A.txt", "file10.sql", "b.sql", "file2.sql", "a.SQL", "notes.bak", "report.Json"})
-        writeFile(dir.path() + u'/' + QString::fromLatin1(name));
+        writeFileAt(dir.path() + u'/' + QString::fromLatin1(name));
     const auto listed = FileTree::list(dir.path(), false);
     ASSERT_TRUE(listed);
     EXPECT_EQ(names(*listed), (std::vector<QString>{"Z", "a.SQL", "b.sql", "file2.sql", "file10.sql", "A.txt",
@@ -56,7 +46,7 @@ TEST(FileTree, HiddenItemsFollowTheSettingSaveTheFixedNames) {
     for (const char* folder : {".git", ".vscode"})
         QDir(dir.path()).mkpath(QString::fromLatin1(folder));
     for (const char* name : {".DS_Store", ".orveklint.json", ".env", ".old.bak", "a.sql"})
-        writeFile(dir.path() + u'/' + QString::fromLatin1(name));
+        writeFileAt(dir.path() + u'/' + QString::fromLatin1(name));
     const auto plain = FileTree::list(dir.path(), false);
     ASSERT_TRUE(plain);
     EXPECT_EQ(names(*plain), (std::vector<QString>{"a.sql", ".orveklint.json"}));
@@ -73,12 +63,12 @@ struct ScriptFolder : ::testing::Test {
 };
 
 TEST_F(ScriptFolder, OpeningAFolderRemembersItAndListsItOnce) {
-    writeFile(folder("w/a.sql"));
+    writeFileAt(folder("w/a.sql"));
     QCoro::waitFor(window->openFolder(folder("w")));
     EXPECT_EQ(window->folderRoot(), folder("w"));
     ASSERT_TRUE(window->folderEntries(folder("w")));
     EXPECT_EQ(names(*window->folderEntries(folder("w/./"))), std::vector<QString>{"a.sql"});
-    writeFile(folder("w/b.sql"));
+    writeFileAt(folder("w/b.sql"));
     QCoro::waitFor(window->loadFolder(folder("w"), false));
     EXPECT_EQ(window->folderEntries(folder("w"))->size(), 1u);
     QCoro::waitFor(window->loadFolder(folder("w"), true));
@@ -95,7 +85,7 @@ TEST_F(ScriptFolder, OpeningAFolderRemembersItAndListsItOnce) {
 }
 
 TEST_F(ScriptFolder, AFolderThatCantBeListedKeepsItsOldListingAndTellsWhy) {
-    writeFile(folder("w/a.sql"));
+    writeFileAt(folder("w/a.sql"));
     QCoro::waitFor(window->loadFolder(folder("w"), false));
     ASSERT_TRUE(QDir(ws.dir.path()).rename(QStringLiteral("w"), QStringLiteral("moved")));
     QCoro::waitFor(window->loadFolder(folder("w"), true));
@@ -108,10 +98,10 @@ TEST_F(ScriptFolder, AFolderThatCantBeListedKeepsItsOldListingAndTellsWhy) {
 }
 
 TEST_F(ScriptFolder, OpenAllOpensTheFoldersOwnScriptsInNameOrder) {
-    writeFile(folder("w/b.sql"), "b");
-    writeFile(folder("w/a.sql"), "a");
-    writeFile(folder("w/c.txt"), "c");
-    writeFile(folder("w/sub/d.sql"), "d");
+    writeFileAt(folder("w/b.sql"), "b");
+    writeFileAt(folder("w/a.sql"), "a");
+    writeFileAt(folder("w/c.txt"), "c");
+    writeFileAt(folder("w/sub/d.sql"), "d");
     const auto opened = QCoro::waitFor(window->openAllSQL(folder("w")));
     ASSERT_TRUE(opened);
     ASSERT_EQ(opened->size(), 2u);
@@ -125,20 +115,20 @@ TEST_F(ScriptFolder, ANewScriptTakesTheFirstFreeUntitledName) {
     auto first = QCoro::waitFor(window->newFile(folder("empty")));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->tab->fileURL(), folder("empty/Untitled.sql"));
-    writeFile(folder("w/Untitled.sql"), "x");
-    writeFile(folder("w/Untitled 2.sql"), "y");
+    writeFileAt(folder("w/Untitled.sql"), "x");
+    writeFileAt(folder("w/Untitled 2.sql"), "y");
     QCoro::waitFor(window->loadFolder(folder("w"), false));
     auto third = QCoro::waitFor(window->newFile(folder("w")));
     ASSERT_TRUE(third);
     EXPECT_EQ(third->tab->title(), QStringLiteral("Untitled 3.sql"));
     EXPECT_EQ(QFileInfo(folder("w/Untitled 3.sql")).size(), 0);
     EXPECT_EQ(window->folderEntries(folder("w"))->size(), 3u); // listed again
-    EXPECT_EQ(contents(folder("w/Untitled.sql")), QByteArray("x"));
+    EXPECT_EQ(fileContents(folder("w/Untitled.sql")), QByteArray("x"));
     EXPECT_FALSE(QCoro::waitFor(window->newFile(folder("none"))));
 }
 
 TEST_F(ScriptFolder, RestoredFilesLoseTheirFlagAndAreCheckedAgain) {
-    writeFile(folder("w/a.sql"), "a");
+    writeFileAt(folder("w/a.sql"), "a");
     EditorTabModel* tab = QCoro::waitFor(window->openFile(folder("w/a.sql")))->tab;
     window->markFilesGone(folder("w"));
     ASSERT_TRUE(tab->diskChanged());
@@ -155,7 +145,7 @@ TEST(FavoritesStore, SavesACompactArrayAndReadsItBack) {
     const Favorite named{QUuid::createUuid(), QStringLiteral("Sales"), QStringLiteral("select 2"),
                          QStringLiteral("Main")};
     ASSERT_TRUE(store.save({plain, named}));
-    const QByteArray bytes = contents(store.url());
+    const QByteArray bytes = fileContents(store.url());
     EXPECT_FALSE(bytes.contains('\n'));
     const QJsonArray array = QJsonDocument::fromJson(bytes).array();
     ASSERT_EQ(array.size(), 2);
@@ -163,7 +153,7 @@ TEST(FavoritesStore, SavesACompactArrayAndReadsItBack) {
     EXPECT_EQ(array[0].toObject().value(QStringLiteral("id")).toString(),
               plain.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(*store.load(), (std::vector<Favorite>{plain, named}));
-    writeFile(store.url(), R"([{"id":"x","name":"a","sql":"b"}])");
+    writeFileAt(store.url(), R"([{"id":"x","name":"a","sql":"b"}])");
     EXPECT_FALSE(store.load());
 }
 
@@ -173,12 +163,12 @@ TEST(SnippetStore, UserSnippetsReplaceBuiltInsAndFollowThem) {
     const auto& builtIn = Snippets::builtIn();
     ASSERT_FALSE(builtIn.empty());
     EXPECT_EQ(*store.all(), builtIn);
-    writeFile(store.url(), "[]");
+    writeFileAt(store.url(), "[]");
     EXPECT_EQ(*store.all(), builtIn);
 
     Snippet mine{builtIn.front().id.toUpper(), QStringLiteral("mine"), QStringLiteral("d"), true};
     ASSERT_TRUE(store.saveUser({mine}));
-    EXPECT_EQ(QJsonDocument::fromJson(contents(store.url()))
+    EXPECT_EQ(QJsonDocument::fromJson(fileContents(store.url()))
                   .array()[0]
                   .toObject()
                   .value(QStringLiteral("isBuiltIn")),
@@ -196,9 +186,9 @@ TEST(SnippetStore, UserSnippetsReplaceBuiltInsAndFollowThem) {
     EXPECT_EQ(user[0].id, QStringLiteral("zz"));
     EXPECT_EQ(user[1].body, QStringLiteral("newer"));
 
-    writeFile(store.url(), R"([{"id":"a","body":"b","description":"c"}])");
+    writeFileAt(store.url(), R"([{"id":"a","body":"b","description":"c"}])");
     EXPECT_FALSE(store.add({QStringLiteral("q"), {}, {}, false}));
-    EXPECT_EQ(contents(store.url()), QByteArray(R"([{"id":"a","body":"b","description":"c"}])"));
+    EXPECT_EQ(fileContents(store.url()), QByteArray(R"([{"id":"a","body":"b","description":"c"}])"));
     EXPECT_FALSE(store.all());
 }
 

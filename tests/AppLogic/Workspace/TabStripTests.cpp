@@ -11,15 +11,10 @@ namespace orvek {
 namespace {
 
 using testing::Workspace;
+using testing::writeFileAt;
 
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 std::vector<QString> titles(const std::vector<EditorTabModel*>& tabs) {
@@ -92,13 +87,13 @@ TEST_F(TabStrip, AnEditedUntitledTabComesBackWithItsBaselineAndLanguage) {
 }
 
 TEST_F(TabStrip, AClosedFileTabReopensTheFileAsItIsNowOrItsTextWhenTheFileIsGone) {
-    writeFile(ws.file("a.sql"), "on disk");
+    writeFileAt(ws.file("a.sql"), "on disk");
     EditorTabModel* tab = QCoro::waitFor(window->openFile(ws.file("a.sql")))->tab;
     tab->setText(QStringLiteral("unsaved"));
     window->close(tab->id());
     EXPECT_EQ(window->closedTabs().back().fileURL, ws.file("a.sql"));
     EXPECT_FALSE(window->closedTabs().back().baselineText);
-    writeFile(ws.file("a.sql"), "changed on disk");
+    writeFileAt(ws.file("a.sql"), "changed on disk");
     settle();
     EditorTabModel* back = reopen();
     EXPECT_EQ(back->text(), QStringLiteral("changed on disk"));
@@ -156,7 +151,7 @@ TEST_F(TabStrip, ADuplicateIsAnUnpinnedUntitledCopyRightAfterItsSource) {
 
     window->setPinned(true, *tabs[0]);
     window->setPinned(true, *tabs[1]);
-    writeFile(ws.file("f.sql"), "x");
+    writeFileAt(ws.file("f.sql"), "x");
     EditorTabModel* file = QCoro::waitFor(window->openFile(ws.file("f.sql")))->tab;
     window->setPinned(true, *file);
     EditorTabModel* pinnedCopy = window->duplicate(*tabs[0]);
@@ -213,8 +208,8 @@ TEST_F(TabStrip, RenamingAFileTabRenamesItsFileAnyOtherTabOnlyItsTitle) {
     EXPECT_EQ(QCoro::waitFor(window->renameTab(*query, QStringLiteral("  Totals  "))), true);
     EXPECT_EQ(query->title(), QStringLiteral("Totals"));
 
-    writeFile(ws.file("report.sql"), "x");
-    writeFile(ws.file("taken.sql"), "y");
+    writeFileAt(ws.file("report.sql"), "x");
+    writeFileAt(ws.file("taken.sql"), "y");
     EditorTabModel* file = QCoro::waitFor(window->openFile(ws.file("report.sql")))->tab;
     EXPECT_EQ(QCoro::waitFor(window->renameTab(*file, QStringLiteral(" summary "))), true);
     EXPECT_EQ(file->fileURL(), ws.file("summary.sql"));

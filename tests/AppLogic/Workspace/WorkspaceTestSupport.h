@@ -8,11 +8,17 @@
 #include "Persistence/PasswordStore.h"
 #include "Persistence/UserDefaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace orvek::testing {
 
@@ -87,5 +93,32 @@ struct Workspace {
     }
     QString file(const QString& name) const { return dir.path() + u'/' + name; }
 };
+
+// Writes `bytes` to `path`, making its folder first.
+inline void writeFileAt(const QString& path, const QByteArray& bytes = {}) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The bytes at `path`, or none when it can't be read.
+inline QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes as another program would, with a modification time of its own, far from the clock's, so
+// that every write gives a new stamp however fast the test runs.
+inline void writeOutside(const QString& path, const QByteArray& bytes) {
+    static qint64 seconds = 1'900'000'000;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ++seconds;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
 
 } // namespace orvek::testing

@@ -14,7 +14,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 using namespace orvek;
-using K = ExplorerItemKind;
+using ItemKind = ExplorerItemKind;
 
 namespace {
 
@@ -36,7 +36,7 @@ const QString hostileNames[] = {
     u"line\u2028sep\u0085nel\u000bvt"_s,
 };
 
-QString structure(const QString& script) {
+QString tokenStructure(const QString& script) {
     QString out;
     for (const Token& t : Lexer::tokenize(script)) {
         if (t.kind == TokenKind::whitespace || t.kind == TokenKind::newline) continue;
@@ -45,7 +45,7 @@ QString structure(const QString& script) {
     return out;
 }
 
-TableDetail table(const QString& n) {
+TableDetail tableNamedAll(const QString& n) {
     TableDetail t;
     t.schema = n;
     t.name = n;
@@ -68,11 +68,11 @@ TableDetail table(const QString& n) {
     return t;
 }
 
-bool isChildKind(K k) {
-    return int(k) >= int(K::column);
+bool isChildKind(ItemKind k) {
+    return int(k) >= int(ItemKind::column);
 }
 
-ExplorerItem item(K kind, const QString& n) {
+ExplorerItem hostileItem(ItemKind kind, const QString& n) {
     CatalogRow d{{u"type"_s, u"SQL_LOGIN"_s},
                  {u"disabled"_s, u"0"_s},
                  {u"default_database"_s, n},
@@ -95,8 +95,8 @@ ExplorerItem item(K kind, const QString& n) {
                  {u"protocol"_s, u"TCP"_s},
                  {u"port"_s, u"5022"_s},
                  {u"enabled"_s, u"1"_s}};
-    if (kind == K::user) d[u"type"_s] = u"SQL_USER"_s;
-    if (kind == K::endpoint) d[u"type"_s] = u"TSQL"_s;
+    if (kind == ItemKind::user) d[u"type"_s] = u"SQL_USER"_s;
+    if (kind == ItemKind::endpoint) d[u"type"_s] = u"TSQL"_s;
     if (isChildKind(kind)) {
         d[u"parent_name"_s] = n;
         d[u"parent_schema"_s] = n;
@@ -106,10 +106,10 @@ ExplorerItem item(K kind, const QString& n) {
     return ExplorerItem{kind, n, n, n, d};
 }
 
-CatalogDefinition definition(const QString& n, const ExplorerItem& it) {
+CatalogDefinition hostileDefinition(const QString& n, const ExplorerItem& it) {
     CatalogDefinition d;
     d.text = u"CREATE VIEW v AS SELECT 1"_s;
-    TableDetail t = table(n);
+    TableDetail t = tableNamedAll(n);
     // A child is found in its table by its own name.
     t.indexes.push_back(IndexDetail{it.name, false, false, {{n, false}}, {}, std::nullopt});
     d.table = t;
@@ -127,11 +127,14 @@ CatalogDefinition definition(const QString& n, const ExplorerItem& it) {
 // Every generator, fed one name in every name slot.
 std::vector<std::pair<QString, std::function<QString(const QString&)>>> generators() {
     std::vector<std::pair<QString, std::function<QString(const QString&)>>> out;
-    out.push_back({u"select"_s, [](const QString& n) { return ObjectScripter::select(table(n), 10); }});
-    out.push_back({u"insert"_s, [](const QString& n) { return ObjectScripter::insert(table(n)); }});
-    out.push_back({u"update"_s, [](const QString& n) { return ObjectScripter::update(table(n)); }});
-    out.push_back({u"delete"_s, [](const QString& n) { return ObjectScripter::deleteRows(table(n)); }});
-    out.push_back({u"createTable"_s, [](const QString& n) { return ObjectScripter::createTable(table(n)); }});
+    out.push_back(
+        {u"select"_s, [](const QString& n) { return ObjectScripter::select(tableNamedAll(n), 10); }});
+    out.push_back({u"insert"_s, [](const QString& n) { return ObjectScripter::insert(tableNamedAll(n)); }});
+    out.push_back({u"update"_s, [](const QString& n) { return ObjectScripter::update(tableNamedAll(n)); }});
+    out.push_back(
+        {u"delete"_s, [](const QString& n) { return ObjectScripter::deleteRows(tableNamedAll(n)); }});
+    out.push_back(
+        {u"createTable"_s, [](const QString& n) { return ObjectScripter::createTable(tableNamedAll(n)); }});
     out.push_back(
         {u"exec"_s, [](const QString& n) {
              return ObjectScripter::exec(n, n, {{u"@a"_s, u"int"_s, false}, {u"@b"_s, u"int"_s, true}});
@@ -140,17 +143,17 @@ std::vector<std::pair<QString, std::function<QString(const QString&)>>> generato
         {u"selectFunction"_s, [](const QString& n) {
              return ObjectScripter::selectFunction(n, n, {{u"@a"_s, u"[dbo].[x*/y]"_s, false}}, true);
          }});
-    for (K kind : ExplorerItemKinds::all()) {
+    for (ItemKind kind : ExplorerItemKinds::all()) {
         const QString raw = ExplorerItemKinds::rawValue(kind);
         out.push_back({u"create "_s + raw, [kind](const QString& n) {
-                           const ExplorerItem it = item(kind, n);
-                           return CatalogScripter::create(it, definition(n, it));
+                           const ExplorerItem it = hostileItem(kind, n);
+                           return CatalogScripter::create(it, hostileDefinition(n, it));
                        }});
-        out.push_back(
-            {u"drop "_s + raw, [kind](const QString& n) { return CatalogScripter::drop(item(kind, n)); }});
+        out.push_back({u"drop "_s + raw,
+                       [kind](const QString& n) { return CatalogScripter::drop(hostileItem(kind, n)); }});
         out.push_back({u"dropAndCreate "_s + raw, [kind](const QString& n) {
-                           const ExplorerItem it = item(kind, n);
-                           return CatalogScripter::dropAndCreate(it, definition(n, it));
+                           const ExplorerItem it = hostileItem(kind, n);
+                           return CatalogScripter::dropAndCreate(it, hostileDefinition(n, it));
                        }});
     }
     out.push_back({u"indexMaintenance"_s, [](const QString& n) {
@@ -179,10 +182,10 @@ std::vector<std::pair<QString, std::function<QString(const QString&)>>> generato
 TEST(HostileNames, EveryTemplateKeepsEachNameOneName) {
     const QString plain = u"p q"_s; // needs quoting too, so both take the same road
     for (const auto& [label, generate] : generators()) {
-        const QString expected = structure(generate(plain));
+        const QString expected = tokenStructure(generate(plain));
         for (const QString& hostile : hostileNames) {
             const QString script = generate(hostile);
-            EXPECT_EQ(structure(script), expected)
+            EXPECT_EQ(tokenStructure(script), expected)
                 << label.toStdString() << " with " << hostile.toStdString() << ":\n"
                 << script.toStdString();
         }

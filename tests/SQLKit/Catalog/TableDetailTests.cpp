@@ -1,20 +1,13 @@
 #include "SQLKit/Catalog/SQLTypeRules.h"
 #include "SQLKit/Catalog/TableDetail.h"
+#include "SQLKit/SQLKitTestValues.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 using namespace orvek;
-
-namespace {
-ColumnDetail col(const char* name, const char* type) {
-    ColumnDetail c;
-    c.name = QString::fromUtf8(name);
-    c.type = QString::fromUtf8(type);
-    return c;
-}
-} // namespace
+using namespace orvek::testing;
 
 TEST(SQLTypeRules, BaseLowerCasesCutsAndTrimsBlanksOnly) {
     EXPECT_EQ(SQLTypeRules::base(u"Decimal (18, 2)"), u"decimal");
@@ -30,21 +23,21 @@ TEST(ColumnDetail, DerivedFacts) {
         ColumnDetail column;
         bool lob, sortable, generated;
     };
-    ColumnDetail alias = col("Doc", "[dbo].[Doc]");
+    ColumnDetail alias = columnDetail("Doc", "[dbo].[Doc]");
     alias.baseType = u"xml"_s;
-    ColumnDetail identity = col("Id", "int");
+    ColumnDetail identity = columnDetail("Id", "int");
     identity.isIdentity = true;
-    ColumnDetail computed = col("Total", "xml");
+    ColumnDetail computed = columnDetail("Total", "xml");
     computed.computedDefinition = u"([a]+[b])"_s;
     const Case cases[] = {
-        {col("A", "NVARCHAR(MAX)"), true, true, false},
-        {col("A", "nvarchar(50)"), false, true, false},
+        {columnDetail("A", "NVARCHAR(MAX)"), true, true, false},
+        {columnDetail("A", "nvarchar(50)"), false, true, false},
         {alias, false, false, false},
-        {col("V", "rowversion"), false, true, true},
-        {col("V", "TimeStamp"), false, true, true},
+        {columnDetail("V", "rowversion"), false, true, true},
+        {columnDetail("V", "TimeStamp"), false, true, true},
         {identity, false, true, true},
         {computed, true, false, true},
-        {col("S", "sql_variant"), true, true, false},
+        {columnDetail("S", "sql_variant"), true, true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.column.isLOB(), c.lob) << c.column.type.toStdString();
@@ -55,7 +48,8 @@ TEST(ColumnDetail, DerivedFacts) {
 
 TEST(TableDetail, ColumnLookupIsExactAndFirst) {
     TableDetail t;
-    t.columns = {col("Id", "int"), col("Name", "nvarchar(10)"), col("Name", "int")};
+    t.columns = {columnDetail("Id", "int"), columnDetail("Name", "nvarchar(10)"),
+                 columnDetail("Name", "int")};
     EXPECT_FALSE(t.column(u"id"_s));
     ASSERT_TRUE(t.column(u"Name"_s));
     EXPECT_EQ(t.column(u"Name"_s)->type, u"nvarchar(10)");

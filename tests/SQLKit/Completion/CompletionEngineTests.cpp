@@ -1,24 +1,15 @@
 #include "SQLKit/Completion/CompletionEngine.h"
 
 #include "SQLKit/Lexing/Keywords.h"
+#include "SQLKit/SQLKitTestValues.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct Caret {
-    QString text;
-    qsizetype offset;
-};
-Caret caret(const QString& marked) {
-    const qsizetype at = marked.indexOf(u'|');
-    QString text = marked;
-    text.remove(at, 1);
-    return {text, at};
-}
 
 SchemaColumn col(const QString& name, const QString& type = u"int"_s, bool identity = false) {
     return {name, type, true, identity, false};

@@ -1,64 +1,39 @@
 #include "SQLKit/DataCompare/DataCompare.h"
+#include "SQLKit/SQLKitTestValues.h"
 
 #include <QFile>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
-using Kind = DataDifference::Kind;
+using DataDiffKind = DataDifference::Kind;
 
 namespace {
 
-ColumnDetail col(const QString& name, const QString& type) {
-    ColumnDetail c;
-    c.name = name;
-    c.type = type;
-    return c;
-}
-
-KeyDetail key(QStringList names) {
-    KeyDetail k;
-    for (const QString& n : names)
-        k.columns.push_back(KeyColumn{n, false});
-    return k;
-}
-
-TableDetail orders() {
+TableDetail comparedOrders() {
     TableDetail t;
     t.schema = u"dbo"_s;
     t.name = u"Orders"_s;
-    ColumnDetail id = col(u"Id"_s, u"int"_s);
+    ColumnDetail id = columnDetail(u"Id"_s, u"int"_s);
     id.isIdentity = true;
-    ColumnDetail total = col(u"Total"_s, u"money"_s);
+    ColumnDetail total = columnDetail(u"Total"_s, u"money"_s);
     total.computedDefinition = u"([Price]*(2))"_s;
-    t.columns = {id,    col(u"Name"_s, u"nvarchar(50)"_s), col(u"Price"_s, u"money"_s),
-                 total, col(u"rv"_s, u"rowversion"_s),     col(u"Only"_s, u"int"_s)};
-    t.primaryKey = key({u"Id"_s});
+    t.columns = {id,    columnDetail(u"Name"_s, u"nvarchar(50)"_s), columnDetail(u"Price"_s, u"money"_s),
+                 total, columnDetail(u"rv"_s, u"rowversion"_s),     columnDetail(u"Only"_s, u"int"_s)};
+    t.primaryKey = keyOver({u"Id"_s});
     return t;
-}
-
-CellValue i(std::int64_t v) {
-    return CellValue::ofInt(v);
-}
-CellValue t(const QString& s) {
-    return CellValue::ofText(s);
-}
-
-QString fixture(const QString& name) {
-    QFile f(QStringLiteral(ORVEK_FIXTURES_DIR "/dataedit/") + name);
-    if (!f.open(QIODevice::ReadOnly)) return u"<missing fixture "_s + name + u">"_s;
-    return QString::fromUtf8(f.readAll());
 }
 
 } // namespace
 
 TEST(DataCompare, Layout) {
-    TableDetail target = orders();
+    TableDetail target = comparedOrders();
     target.columns.erase(target.columns.begin() + 5); // no Only
-    target.columns.push_back(col(u"Extra"_s, u"int"_s));
+    target.columns.push_back(columnDetail(u"Extra"_s, u"int"_s));
     target.columns[0].name = u"ID"_s; // the key found under other letter case
-    const auto layout = DataCompare::layout(orders(), target);
+    const auto layout = DataCompare::layout(comparedOrders(), target);
     ASSERT_TRUE(layout) << layout.error().description().toStdString();
     QStringList names;
     for (const EditColumn& c : layout->columns)
@@ -70,28 +45,28 @@ TEST(DataCompare, Layout) {
     EXPECT_EQ(layout->keyIndices(), std::vector<int>{0});
 
     // A computed or row-version key column is compared.
-    TableDetail versioned = orders();
-    versioned.primaryKey = key({u"rv"_s});
+    TableDetail versioned = comparedOrders();
+    versioned.primaryKey = keyOver({u"rv"_s});
     EXPECT_EQ(DataCompare::layout(versioned, versioned)->keyIndices(), std::vector<int>{3});
 
-    TableDetail unique = orders();
+    TableDetail unique = comparedOrders();
     unique.primaryKey.reset();
-    unique.uniques = {key({u"Name"_s}), key({u"Price"_s})};
+    unique.uniques = {keyOver({u"Name"_s}), keyOver({u"Price"_s})};
     EXPECT_EQ(DataCompare::layout(unique, unique)->key, QStringList{u"Name"_s});
 
-    TableDetail keyless = orders();
-    keyless.primaryKey = key({});
+    TableDetail keyless = comparedOrders();
+    keyless.primaryKey = keyOver({});
     EXPECT_EQ(DataCompare::layout(keyless, keyless).error().description(),
               u"dbo.Orders has no primary or unique key, so its rows can't be matched."_s);
-    TableDetail two = orders();
-    two.columns.push_back(col(u"Region"_s, u"int"_s));
-    two.columns.push_back(col(u"Code"_s, u"int"_s));
-    two.primaryKey = key({u"Region"_s, u"Id"_s, u"Code"_s});
-    EXPECT_EQ(DataCompare::layout(two, orders()).error().description(),
+    TableDetail two = comparedOrders();
+    two.columns.push_back(columnDetail(u"Region"_s, u"int"_s));
+    two.columns.push_back(columnDetail(u"Code"_s, u"int"_s));
+    two.primaryKey = keyOver({u"Region"_s, u"Id"_s, u"Code"_s});
+    EXPECT_EQ(DataCompare::layout(two, comparedOrders()).error().description(),
               u"The target table has no column Region, Code to match rows on."_s);
-    TableDetail empty = orders();
+    TableDetail empty = comparedOrders();
     empty.columns.clear();
-    EXPECT_EQ(DataCompare::layout(empty, orders()).error().description(),
+    EXPECT_EQ(DataCompare::layout(empty, comparedOrders()).error().description(),
               u"The two tables have no columns in common."_s);
 }
 
@@ -117,29 +92,32 @@ TEST(DataCompare, MatchesRowsByKey) {
     layout.columns = {{u"K"_s, u"int"_s}, {u"V"_s, u"float"_s}, {u"N"_s, u"nvarchar(9)"_s}};
     layout.key = {u"K"_s};
     const std::vector<CellRow> source = {
-        {i(1), CellValue::ofDouble(1.0), t(u"a"_s)},
-        {i(2), i(1), t(u"b"_s)}, // int against double: different
-        {i(3), CellValue::ofDouble(0.0), t(u"c"_s)},
-        {i(1), CellValue::ofDouble(9.0), t(u"dup"_s)}, // later duplicate: ignored
-        {CellValue::null(), CellValue::null()},        // short row, NULL key
-        {i(5), CellValue::null(), t(u"e"_s)},
+        {intCell(1), CellValue::ofDouble(1.0), textCell(u"a"_s)},
+        {intCell(2), intCell(1), textCell(u"b"_s)}, // int against double: different
+        {intCell(3), CellValue::ofDouble(0.0), textCell(u"c"_s)},
+        {intCell(1), CellValue::ofDouble(9.0), textCell(u"dup"_s)}, // later duplicate: ignored
+        {CellValue::null(), CellValue::null()},                     // short row, NULL key
+        {intCell(5), CellValue::null(), textCell(u"e"_s)},
     };
     const std::vector<CellRow> target = {
-        {i(6), CellValue::null(), t(u"f"_s)},
-        {i(1), CellValue::ofDouble(1.0), t(u"a"_s)},
-        {i(2), CellValue::ofDouble(1.0), t(u"B"_s)},
-        {i(3), CellValue::ofDouble(-0.0), t(u"c"_s)},
+        {intCell(6), CellValue::null(), textCell(u"f"_s)},
+        {intCell(1), CellValue::ofDouble(1.0), textCell(u"a"_s)},
+        {intCell(2), CellValue::ofDouble(1.0), textCell(u"B"_s)},
+        {intCell(3), CellValue::ofDouble(-0.0), textCell(u"c"_s)},
         {CellValue::null(), CellValue::null(), CellValue::null()},
-        {i(6), CellValue::null(), t(u"second"_s)},
+        {intCell(6), CellValue::null(), textCell(u"second"_s)},
     };
     const DataComparison c = DataCompare::compare(layout, source, target);
     ASSERT_EQ(c.differences.size(), 3u);
-    EXPECT_EQ(c.differences[0], (DataDifference{0, Kind::different, {i(2)}, source[1], target[2], {1, 2}}));
-    EXPECT_EQ(c.differences[1], (DataDifference{1, Kind::onlyInSource, {i(5)}, source[5], std::nullopt, {}}));
-    EXPECT_EQ(c.differences[2], (DataDifference{2, Kind::onlyInTarget, {i(6)}, std::nullopt, target[0], {}}));
+    EXPECT_EQ(c.differences[0],
+              (DataDifference{0, DataDiffKind::different, {intCell(2)}, source[1], target[2], {1, 2}}));
+    EXPECT_EQ(c.differences[1],
+              (DataDifference{1, DataDiffKind::onlyInSource, {intCell(5)}, source[5], std::nullopt, {}}));
+    EXPECT_EQ(c.differences[2],
+              (DataDifference{2, DataDiffKind::onlyInTarget, {intCell(6)}, std::nullopt, target[0], {}}));
     EXPECT_EQ(c.sameCount, 3); // 1, 3 (0.0 equals -0.0), and the NULL keys
     EXPECT_EQ(c.sourceCount, 6);
-    EXPECT_EQ(c.count(Kind::different), 1);
+    EXPECT_EQ(c.count(DataDiffKind::different), 1);
     EXPECT_EQ(c.summary(),
               u"6 source rows \u00B7 6 target rows \u00B7 1 only in source \u00B7 1 only in target \u00B7 "
               u"1 different \u00B7 3 identical"_s);
@@ -151,38 +129,44 @@ TEST(DataCompare, MatchesRowsByKey) {
     big.targetCount = 1198;
     big.sameCount = 1191;
     EXPECT_TRUE(big.summary().startsWith(u"1,200 source rows \u00B7 1,198 target rows"_s));
-    EXPECT_EQ(DataDifference::title(Kind::onlyInTarget), u"Only in target"_s);
+    EXPECT_EQ(DataDifference::title(DataDiffKind::onlyInTarget), u"Only in target"_s);
 }
 
 TEST(DataCompare, SyncScriptGolden) {
-    const DataCompareLayout layout = *DataCompare::layout(orders(), orders());
+    const DataCompareLayout layout = *DataCompare::layout(comparedOrders(), comparedOrders());
     // Id, Name, Price, Only (Total and rv skipped).
     DataComparison c;
     c.layout = layout;
     c.differences = {
         {0,
-         Kind::onlyInSource,
-         {i(10)},
-         CellRow{i(10), t(u"Zoë's"_s), t(u"922337203685477.5807"_s), i(1)},
+         DataDiffKind::onlyInSource,
+         {intCell(10)},
+         CellRow{intCell(10), textCell(u"Zoë's"_s), textCell(u"922337203685477.5807"_s), intCell(1)},
          {},
          {}},
         {1,
-         Kind::different,
-         {i(11)},
-         CellRow{i(11), t(u"new"_s), t(u"1.2500"_s), i(2)},
-         CellRow{i(11), t(u"old"_s), t(u"1.2400"_s), i(2)},
+         DataDiffKind::different,
+         {intCell(11)},
+         CellRow{intCell(11), textCell(u"new"_s), textCell(u"1.2500"_s), intCell(2)},
+         CellRow{intCell(11), textCell(u"old"_s), textCell(u"1.2400"_s), intCell(2)},
          {0, 1, 2}},
-        {2, Kind::onlyInTarget, {CellValue::null()}, {}, CellRow{CellValue::null()}, {}},
-        {3, Kind::different, {i(12)}, CellRow{i(12), t(u"x"_s), t(u"1"_s), i(3)}, CellRow{i(99)}, {0}},
+        {2, DataDiffKind::onlyInTarget, {CellValue::null()}, {}, CellRow{CellValue::null()}, {}},
+        {3,
+         DataDiffKind::different,
+         {intCell(12)},
+         CellRow{intCell(12), textCell(u"x"_s), textCell(u"1"_s), intCell(3)},
+         CellRow{intCell(99)},
+         {0}},
     };
     const QDateTime date(QDate(2026, 11, 7), QTime(14, 30), Qt::UTC);
-    const auto all = DataCompare::syncScript(c, {Kind::onlyInSource, Kind::onlyInTarget, Kind::different},
-                                             u"dbo"_s, u"Ord]ers"_s, u"SRV"_s, u"Sales"_s, date);
+    const auto all = DataCompare::syncScript(
+        c, {DataDiffKind::onlyInSource, DataDiffKind::onlyInTarget, DataDiffKind::different}, u"dbo"_s,
+        u"Ord]ers"_s, u"SRV"_s, u"Sales"_s, date);
     ASSERT_TRUE(all);
-    EXPECT_EQ(*all, fixture(u"data-sync.sql"_s));
+    EXPECT_EQ(*all, dataEditFixture(u"data-sync.sql"_s));
 
-    const auto one =
-        DataCompare::syncScript(c, {Kind::onlyInTarget}, u"dbo"_s, u"Orders"_s, u"SRV"_s, u"Sales"_s, date);
+    const auto one = DataCompare::syncScript(c, {DataDiffKind::onlyInTarget}, u"dbo"_s, u"Orders"_s, u"SRV"_s,
+                                             u"Sales"_s, date);
     EXPECT_TRUE(one->contains(u"(1 change)\n"_s));
     EXPECT_FALSE(one->contains(u"IDENTITY_INSERT"_s));
     const auto none = DataCompare::syncScript(c, {}, u"dbo"_s, u"Orders"_s, u"SRV"_s, u"Sales"_s, date);
@@ -191,18 +175,19 @@ TEST(DataCompare, SyncScriptGolden) {
 }
 
 TEST(DataCompare, SyncNeverWritesARoundedExactNumber) {
-    const DataCompareLayout layout = *DataCompare::layout(orders(), orders());
+    const DataCompareLayout layout = *DataCompare::layout(comparedOrders(), comparedOrders());
     DataComparison c;
     c.layout = layout;
     // A money value decoded as a double has lost its last digits.
-    c.differences = {{0,
-                      Kind::onlyInSource,
-                      {i(1)},
-                      CellRow{i(1), t(u"a"_s), CellValue::ofDouble(922337203685477.5807), i(1)},
-                      {},
-                      {}}};
-    const auto script = DataCompare::syncScript(c, {Kind::onlyInSource}, u"dbo"_s, u"Orders"_s, u"S"_s,
-                                                u"D"_s, QDateTime::currentDateTimeUtc());
+    c.differences = {
+        {0,
+         DataDiffKind::onlyInSource,
+         {intCell(1)},
+         CellRow{intCell(1), textCell(u"a"_s), CellValue::ofDouble(922337203685477.5807), intCell(1)},
+         {},
+         {}}};
+    const auto script = DataCompare::syncScript(c, {DataDiffKind::onlyInSource}, u"dbo"_s, u"Orders"_s,
+                                                u"S"_s, u"D"_s, QDateTime::currentDateTimeUtc());
     ASSERT_FALSE(script);
     const auto& error = std::get<DataEditError>(script.error());
     EXPECT_EQ(error.column, u"Price"_s);
@@ -214,9 +199,10 @@ TEST(DataCompare, SyncNeverWritesARoundedExactNumber) {
     xmlKey.key = {u"X"_s};
     DataComparison x;
     x.layout = xmlKey;
-    x.differences = {{0, Kind::onlyInTarget, {t(u"<a/>"_s)}, {}, CellRow{t(u"<a/>"_s)}, {}}};
-    const auto bad = DataCompare::syncScript(x, {Kind::onlyInTarget}, u"dbo"_s, u"X"_s, u"S"_s, u"D"_s,
-                                             QDateTime::currentDateTimeUtc());
+    x.differences = {
+        {0, DataDiffKind::onlyInTarget, {textCell(u"<a/>"_s)}, {}, CellRow{textCell(u"<a/>"_s)}, {}}};
+    const auto bad = DataCompare::syncScript(x, {DataDiffKind::onlyInTarget}, u"dbo"_s, u"X"_s, u"S"_s,
+                                             u"D"_s, QDateTime::currentDateTimeUtc());
     ASSERT_FALSE(bad);
     EXPECT_EQ(std::get<DataEditValueError>(bad.error()).message, u"xml values can't be compared"_s);
 }

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-BrowseQuery orders() {
+BrowseQuery browsedOrders() {
     BrowseQuery q;
     q.schema = u"dbo"_s;
     q.table = u"Orders"_s;
@@ -80,7 +81,7 @@ TEST(BrowseQuery, Predicates) {
         {f(u"Id"_s, BrowseOp::greaterOrEqual, u"3"_s), u"[Id] >= CAST(@p1 AS int)"_s, {u"3"_s}},
     };
     for (const Case& c : cases) {
-        BrowseQuery q = orders();
+        BrowseQuery q = browsedOrders();
         q.filters = {c.filter};
         const auto cond = q.conditions();
         if (c.predicate.isEmpty()) {
@@ -94,7 +95,7 @@ TEST(BrowseQuery, Predicates) {
 }
 
 TEST(BrowseQuery, ParameterNumbersOrderPagingAndDisplay) {
-    BrowseQuery q = orders();
+    BrowseQuery q = browsedOrders();
     q.filters = {f(u"Name"_s, BrowseOp::isNull), f(u"Name"_s, BrowseOp::equals, u"O'Brien\n--"_s)};
     q.offset = -5;
     q.pageSize = 0;

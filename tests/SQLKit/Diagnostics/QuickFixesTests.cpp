@@ -1,43 +1,33 @@
 #include "SQLKit/Diagnostics/QuickFixes.h"
 
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
+#include "SQLKit/SQLKitTestValues.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-SchemaColumn col(const QString& name) {
-    return {name, u"int"_s, false, false, false};
-}
-
-SchemaSnapshot snapshot() {
+SchemaSnapshot fixSnapshot() {
     SchemaSnapshot s;
     s.schemas = {u"dbo"_s, u"Sales"_s};
     s.defaultSchema = u"dbo"_s;
     s.objects = {
-        {u"dbo"_s, u"Customers"_s, SchemaObjectKind::table, {col(u"id"_s), col(u"Name"_s)}},
-        {u"dbo"_s, u"Customerz"_s, SchemaObjectKind::table, {col(u"id"_s)}},
-        {u"Sales"_s, u"Orders"_s, SchemaObjectKind::table, {col(u"id"_s), col(u"Order Date"_s)}},
+        {u"dbo"_s, u"Customers"_s, SchemaObjectKind::table, {schemaColumn(u"id"_s), schemaColumn(u"Name"_s)}},
+        {u"dbo"_s, u"Customerz"_s, SchemaObjectKind::table, {schemaColumn(u"id"_s)}},
+        {u"Sales"_s,
+         u"Orders"_s,
+         SchemaObjectKind::table,
+         {schemaColumn(u"id"_s), schemaColumn(u"Order Date"_s)}},
         {u"dbo"_s, u"Empty"_s, SchemaObjectKind::table, {}},
     };
     return s;
 }
 
-struct Caret {
-    QString text;
-    qsizetype offset;
-};
-Caret caret(const QString& marked) {
-    const qsizetype at = marked.indexOf(u'|');
-    QString text = marked;
-    text.remove(at, 1);
-    return {text, at};
-}
-
-std::vector<QuickFix> fixes(const QString& marked, const std::optional<SchemaSnapshot>& s = snapshot(),
+std::vector<QuickFix> fixes(const QString& marked, const std::optional<SchemaSnapshot>& s = fixSnapshot(),
                             std::vector<SQLDiagnostic> diagnostics = {},
                             std::optional<TextRange> selection = {}) {
     const Caret c = caret(marked);
@@ -50,14 +40,14 @@ const QuickFix* find(const std::vector<QuickFix>& list, const QString& title) {
     return nullptr;
 }
 
-QStringList titles(const std::vector<QuickFix>& list) {
+QStringList fixTitles(const std::vector<QuickFix>& list) {
     QStringList out;
     for (const QuickFix& f : list)
         out << f.title;
     return out;
 }
 
-QString applied(const QString& marked, const QuickFix& f) {
+QString appliedFix(const QString& marked, const QuickFix& f) {
     QString text = caret(marked).text;
     return text.replace(f.edit.range.start, f.edit.range.length(), f.edit.replacement);
 }
@@ -67,18 +57,18 @@ QString applied(const QString& marked, const QuickFix& f) {
 TEST(QuickFixes, OrderAndUniqueTitles) {
     const QString marked = u"SELECT * FROM Custmers|"_s;
     const Caret c = caret(marked);
-    const auto diagnostics = SQLDiagnostics::local(c.text, snapshot());
+    const auto diagnostics = SQLDiagnostics::local(c.text, fixSnapshot());
     ASSERT_EQ(diagnostics.size(), 1u);
-    const auto list = fixes(marked, snapshot(), diagnostics);
+    const auto list = fixes(marked, fixSnapshot(), diagnostics);
     QSet<QString> used;
     const QString alias = TableAliasing::alias(u"Custmers"_s, AliasConfig{}, used);
-    EXPECT_EQ(titles(list).join(u" | "_s),
+    EXPECT_EQ(fixTitles(list).join(u" | "_s),
               (QStringList{u"Expand * into columns"_s, u"Change to Customers"_s,
                            u"Add alias \u2018"_s + alias + u"\u2019"_s, QuickFixes::wrapTitle(),
                            u"Convert to UPDATE"_s, u"Convert to DELETE"_s})
                   .join(u" | "_s));
     EXPECT_TRUE(list[1].lightsBulb);
-    EXPECT_EQ(applied(marked, list[1]), u"SELECT * FROM Customers"_s);
+    EXPECT_EQ(appliedFix(marked, list[1]), u"SELECT * FROM Customers"_s);
     // Without a diagnostic at the caret the same fix does not light the bulb.
     EXPECT_FALSE(find(fixes(marked), u"Change to Customers"_s)->lightsBulb);
 }
@@ -91,7 +81,7 @@ TEST(QuickFixes, TableNameFixes) {
     EXPECT_TRUE(find(fixes(u"SELECT * FROM Sales.Ordrs|"_s), u"Change to Sales.Orders"_s));
 
     // Distance counts user-perceived characters: two flags changed are two edits, not four.
-    SchemaSnapshot flags = snapshot();
+    SchemaSnapshot flags = fixSnapshot();
     flags.objects.push_back(
         {u"dbo"_s, u"T\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"_s, SchemaObjectKind::table, {}});
     EXPECT_TRUE(find(fixes(u"SELECT * FROM [T\U0001F1EE\U0001F1F9\U0001F1EA\U0001F1F8]|"_s, flags),
@@ -106,7 +96,7 @@ TEST(QuickFixes, TableNameFixes) {
     const QuickFix* q = find(qualify, u"Qualify with schema (Sales.Orders)"_s);
     ASSERT_TRUE(q);
     EXPECT_FALSE(q->lightsBulb);
-    EXPECT_EQ(applied(u"SELECT * FROM Orders|"_s, *q), u"SELECT * FROM Sales.Orders"_s);
+    EXPECT_EQ(appliedFix(u"SELECT * FROM Orders|"_s, *q), u"SELECT * FROM Sales.Orders"_s);
     EXPECT_TRUE(
         find(fixes(u"SELECT * FROM Whatever|"_s, std::nullopt), u"Qualify with schema (dbo.Whatever)"_s));
 
@@ -114,7 +104,7 @@ TEST(QuickFixes, TableNameFixes) {
          {"SELECT * FROM dbo.Customers c|", "SELECT * FROM Customers| AS c", "UPDATE Customers| SET a = 1"})
         for (const QuickFix& f : fixes(QString::fromUtf8(text)))
             EXPECT_FALSE(f.title.startsWith(u"Add alias")) << text;
-    const auto call = titles(fixes(u"SELECT * FROM dbo.fnX|(1)"_s));
+    const auto call = fixTitles(fixes(u"SELECT * FROM dbo.fnX|(1)"_s));
     for (const QString& t : call)
         EXPECT_FALSE(t.startsWith(u"Add alias") || t.startsWith(u"Qualify")) << t.toStdString();
 }
@@ -123,15 +113,15 @@ TEST(QuickFixes, StarExpansion) {
     const QString title = u"Expand * into columns"_s;
     const QString two = u"SELECT *| FROM Customers c JOIN Sales.Orders o ON c.id = o.id"_s;
     EXPECT_EQ(
-        applied(two, *find(fixes(two), title)),
+        appliedFix(two, *find(fixes(two), title)),
         u"SELECT c.id, c.Name, o.id, o.[Order Date] FROM Customers c JOIN Sales.Orders o ON c.id = o.id"_s);
-    EXPECT_EQ(applied(u"SELECT | * FROM Customers"_s, *find(fixes(u"SELECT | * FROM Customers"_s), title)),
+    EXPECT_EQ(appliedFix(u"SELECT | * FROM Customers"_s, *find(fixes(u"SELECT | * FROM Customers"_s), title)),
               u"SELECT  id, Name FROM Customers"_s);
     EXPECT_FALSE(find(fixes(u"SELECT COUNT(*|) FROM Customers"_s), title));
     EXPECT_TRUE(find(fixes(u"SELECT TOP 5 *| FROM Customers"_s), title));
     EXPECT_TRUE(find(fixes(u"SELECT TOP (5) *| FROM Customers"_s), title));
-    EXPECT_EQ(applied(u"SELECT [c].*| FROM Customers c"_s,
-                      *find(fixes(u"SELECT [c].*| FROM Customers c"_s), title)),
+    EXPECT_EQ(appliedFix(u"SELECT [c].*| FROM Customers c"_s,
+                         *find(fixes(u"SELECT [c].*| FROM Customers c"_s), title)),
               u"SELECT [c].id, [c].Name FROM Customers c"_s);
 
     const auto noSchemaList = fixes(u"SELECT * FROM Customers WHERE| 1 = 1"_s, std::nullopt);
@@ -149,16 +139,16 @@ TEST(QuickFixes, StarExpansion) {
 TEST(QuickFixes, ParenthesesAndEnds) {
     const QString paren = u"Insert missing \u2018)\u2019"_s;
     EXPECT_FALSE(find(fixes(u"SELECT COUNT(x)|"_s), paren));
-    EXPECT_EQ(applied(u"SELECT (1 + (2|"_s, *find(fixes(u"SELECT (1 + (2|"_s), paren)),
+    EXPECT_EQ(appliedFix(u"SELECT (1 + (2|"_s, *find(fixes(u"SELECT (1 + (2|"_s), paren)),
               u"SELECT (1 + (2))"_s);
-    EXPECT_EQ(applied(u"SELECT (1;|"_s, *find(fixes(u"SELECT (1;|"_s), paren)), u"SELECT (1);"_s);
+    EXPECT_EQ(appliedFix(u"SELECT (1;|"_s, *find(fixes(u"SELECT (1;|"_s), paren)), u"SELECT (1);"_s);
     EXPECT_FALSE(find(fixes(u"SELECT 1) + (2|"_s), paren));
     EXPECT_FALSE(find(fixes(u"SELECT '(' -- (\n|"_s), paren));
 
     const QString end = u"Insert missing END"_s;
     EXPECT_FALSE(find(fixes(u"BEGIN TRAN; SELECT 1|"_s), end));
-    EXPECT_EQ(applied(u"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2|"_s,
-                      *find(fixes(u"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2|"_s), end)),
+    EXPECT_EQ(appliedFix(u"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2|"_s,
+                         *find(fixes(u"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2|"_s), end)),
               u"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2\nEND CATCH"_s);
     EXPECT_EQ(find(fixes(u"BEGIN TRY SELECT CASE WHEN 1 = 1 THEN 1|"_s), end)->edit.replacement,
               u"\nEND\nEND TRY"_s);
@@ -172,7 +162,7 @@ TEST(QuickFixes, Wrap) {
     const QuickFix* w = find(list, QuickFixes::wrapTitle());
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->lightsBulb);
-    EXPECT_EQ(applied(marked, *w),
+    EXPECT_EQ(appliedFix(marked, *w),
               u"SELECT 1;\n    BEGIN TRY\n        BEGIN TRANSACTION;\n        UPDATE t\n        SET a = 1;\n"
               u"        COMMIT TRANSACTION;\n    END TRY\n    BEGIN CATCH\n"
               u"        IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION;\n        THROW;\n    END CATCH  \n"_s);
@@ -190,9 +180,9 @@ TEST(QuickFixes, ConvertSelect) {
         u"SELECT o.Id FROM dbo.Orders o JOIN dbo.Lines l ON l.OrderId = o.Id WHERE o.Id = 5 ORDER BY o.Id;|"_s;
     const auto list = fixes(marked, std::nullopt);
     EXPECT_EQ(
-        applied(marked, *find(list, u"Convert to UPDATE"_s)),
+        appliedFix(marked, *find(list, u"Convert to UPDATE"_s)),
         u"UPDATE o\nSET column = value\nFROM dbo.Orders o JOIN dbo.Lines l ON l.OrderId = o.Id WHERE o.Id = 5;"_s);
-    EXPECT_EQ(applied(marked, *find(list, u"Convert to DELETE"_s)),
+    EXPECT_EQ(appliedFix(marked, *find(list, u"Convert to DELETE"_s)),
               u"DELETE o\nFROM dbo.Orders o JOIN dbo.Lines l ON l.OrderId = o.Id WHERE o.Id = 5;"_s);
     for (const char* text : {"SELECT a INTO #t FROM b|", "SELECT 1|", "SELECT (SELECT 1 FROM t)|"}) {
         EXPECT_FALSE(find(fixes(QString::fromUtf8(text), std::nullopt), u"Convert to DELETE"_s)) << text;
@@ -236,6 +226,6 @@ TEST(QuickFixes, SuggestionsDeclaresAndNoStatement) {
     EXPECT_EQ(declared.back().title, u"Declare @v nvarchar(4000)"_s);
     EXPECT_TRUE(declared.back().caret.has_value());
 
-    const auto below = titles(fixes(u"SELECT 1\n\n\n|"_s, std::nullopt));
+    const auto below = fixTitles(fixes(u"SELECT 1\n\n\n|"_s, std::nullopt));
     EXPECT_TRUE(below.isEmpty()) << below.join(u", ").toStdString();
 }

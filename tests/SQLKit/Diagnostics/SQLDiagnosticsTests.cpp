@@ -1,8 +1,10 @@
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
+#include "SQLKit/SQLKitTestValues.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -15,22 +17,21 @@ QStringList marks(const QString& text, const std::vector<SQLDiagnostic>& list) {
     return out;
 }
 
-SchemaColumn col(const QString& name, const QString& type = u"int"_s) {
-    return {name, type, false, false, false};
-}
-
-SchemaSnapshot snapshot() {
+SchemaSnapshot diagnosticsSnapshot() {
     SchemaSnapshot s;
     s.schemas = {u"dbo"_s, u"Sales"_s};
     s.defaultSchema = u"dbo"_s;
     s.database = u"Shop"_s;
     s.objects = {
-        {u"dbo"_s, u"Orders"_s, SchemaObjectKind::table, {col(u"Id"_s), col(u"Total"_s, u"money"_s)}},
-        {u"dbo"_s, u"Customers"_s, SchemaObjectKind::table, {col(u"Id"_s), col(u"Name"_s)}},
-        {u"Sales"_s, u"Invoices"_s, SchemaObjectKind::view, {col(u"Id"_s)}},
-        {u"dbo"_s, u"fnItems"_s, SchemaObjectKind::tableFunction, {col(u"Id"_s)}},
-        {u"dbo"_s, u"Archive"_s, SchemaObjectKind::table, {col(u"Id"_s)}},
-        {u"dbo"_s, u"Archivf"_s, SchemaObjectKind::table, {col(u"Id"_s)}},
+        {u"dbo"_s,
+         u"Orders"_s,
+         SchemaObjectKind::table,
+         {schemaColumn(u"Id"_s), schemaColumn(u"Total"_s, u"money"_s)}},
+        {u"dbo"_s, u"Customers"_s, SchemaObjectKind::table, {schemaColumn(u"Id"_s), schemaColumn(u"Name"_s)}},
+        {u"Sales"_s, u"Invoices"_s, SchemaObjectKind::view, {schemaColumn(u"Id"_s)}},
+        {u"dbo"_s, u"fnItems"_s, SchemaObjectKind::tableFunction, {schemaColumn(u"Id"_s)}},
+        {u"dbo"_s, u"Archive"_s, SchemaObjectKind::table, {schemaColumn(u"Id"_s)}},
+        {u"dbo"_s, u"Archivf"_s, SchemaObjectKind::table, {schemaColumn(u"Id"_s)}},
     };
     s.synonyms = QStringList{u"[dbo].[Syn]"_s};
     return s;
@@ -124,7 +125,7 @@ TEST(SQLDiagnostics, SchemaChecks) {
          {u"Unknown table 'dbo.Nodez'@dbo.Nodez"_s}},
         {"SELECT * FROM dbo.Orders FOR SYSTEM_TIME ALL AS o, Ordrs", {u"Unknown table 'Ordrs'@Ordrs"_s}},
     };
-    const SchemaSnapshot s = snapshot();
+    const SchemaSnapshot s = diagnosticsSnapshot();
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(marks(text, SQLDiagnostics::local(text, s)), c.expected) << c.text;
@@ -132,7 +133,7 @@ TEST(SQLDiagnostics, SchemaChecks) {
 }
 
 TEST(SQLDiagnostics, SuggestionsAndDistance) {
-    const SchemaSnapshot s = snapshot();
+    const SchemaSnapshot s = diagnosticsSnapshot();
     auto first = [&](const QString& text) { return SQLDiagnostics::local(text, s).at(0); };
     const auto one = first(u"SELECT * FROM Ordrs"_s);
     EXPECT_EQ(one.severity, SQLDiagnostic::Severity::warning);

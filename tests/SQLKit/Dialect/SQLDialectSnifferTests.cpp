@@ -5,7 +5,6 @@
 using namespace orvek;
 
 namespace {
-using D = SQLDialect;
 using Scores = std::map<SQLDialect, qint64>;
 } // namespace
 
@@ -42,32 +41,41 @@ TEST(SQLDialectSniffer, Detect) {
         Scores scores;
     };
     const Case cases[] = {
-        {"", D::unknown, 0, {}},
-        {"-- only a comment\n'and a string'", D::unknown, 0, {}},
-        {"SELECT 'ILIKE' -- ILIKE", D::unknown, 0, {}},
-        {"SELECT 1 LIMIT 10", D::unknown, 0, {{D::postgres, 2}, {D::mysql, 2}, {D::sqlite, 2}}},
-        {"SELECT now()::date", D::postgres, 0.5, {{D::postgres, 6}}},
-        {"SELECT TOP 10 * FROM dbo.T WITH (NOLOCK)\nGO", D::tsql, 1.0, {{D::tsql, 15}}},
-        {"GO\nGO\n  go 2 ;\nGO\n", D::tsql, 1.0, {{D::tsql, 15}}},
-        {"SELECT @a, @b, @c, @d, @e, @f, @g", D::tsql, 0.5, {{D::tsql, 6}}},
-        {"SELECT @a, @b", D::unknown, 0, {{D::tsql, 2}}},
-        {"SELECT @@ROWCOUNT", D::tsql, 0.25, {{D::tsql, 3}}},
-        {"select * from t limit 5", D::unknown, 0, {{D::postgres, 2}, {D::mysql, 2}, {D::sqlite, 2}}},
-        {"BEGIN\n  NULL;\nEND;\n/\n", D::oracle, 0.25, {{D::oracle, 3}}},
-        {"INSERT INTO `t` (`a`) VALUES (1) ON DUPLICATE KEY UPDATE a = 1", D::mysql, 1.0, {{D::mysql, 12}}},
+        {"", SQLDialect::unknown, 0, {}},
+        {"-- only a comment\n'and a string'", SQLDialect::unknown, 0, {}},
+        {"SELECT 'ILIKE' -- ILIKE", SQLDialect::unknown, 0, {}},
+        {"SELECT 1 LIMIT 10",
+         SQLDialect::unknown,
+         0,
+         {{SQLDialect::postgres, 2}, {SQLDialect::mysql, 2}, {SQLDialect::sqlite, 2}}},
+        {"SELECT now()::date", SQLDialect::postgres, 0.5, {{SQLDialect::postgres, 6}}},
+        {"SELECT TOP 10 * FROM dbo.T WITH (NOLOCK)\nGO", SQLDialect::tsql, 1.0, {{SQLDialect::tsql, 15}}},
+        {"GO\nGO\n  go 2 ;\nGO\n", SQLDialect::tsql, 1.0, {{SQLDialect::tsql, 15}}},
+        {"SELECT @a, @b, @c, @d, @e, @f, @g", SQLDialect::tsql, 0.5, {{SQLDialect::tsql, 6}}},
+        {"SELECT @a, @b", SQLDialect::unknown, 0, {{SQLDialect::tsql, 2}}},
+        {"SELECT @@ROWCOUNT", SQLDialect::tsql, 0.25, {{SQLDialect::tsql, 3}}},
+        {"select * from t limit 5",
+         SQLDialect::unknown,
+         0,
+         {{SQLDialect::postgres, 2}, {SQLDialect::mysql, 2}, {SQLDialect::sqlite, 2}}},
+        {"BEGIN\n  NULL;\nEND;\n/\n", SQLDialect::oracle, 0.25, {{SQLDialect::oracle, 3}}},
+        {"INSERT INTO `t` (`a`) VALUES (1) ON DUPLICATE KEY UPDATE a = 1",
+         SQLDialect::mysql,
+         1.0,
+         {{SQLDialect::mysql, 12}}},
         // The runner-up's share lowers the confidence.
         {"SELECT x FROM dual_t WHERE a ILIKE 'b' AND c = NVL(d, 1) AND e IN (SELECT 1 FROM DUAL)",
-         D::oracle,
+         SQLDialect::oracle,
          10.0 / 12 * 5 / 10,
-         {{D::postgres, 5}, {D::oracle, 10}}},
+         {{SQLDialect::postgres, 5}, {SQLDialect::oracle, 10}}},
         {"SELECT ISNULL(a, 1) FROM t WHERE b ILIKE 'x'",
-         D::postgres,
+         SQLDialect::postgres,
          5.0 / 12 * 3 / 5,
-         {{D::tsql, 2}, {D::postgres, 5}}},
+         {{SQLDialect::tsql, 2}, {SQLDialect::postgres, 5}}},
         {"CREATE TABLE t (id SERIAL, b JSONB) -- x\nSELECT TOP 1 * FROM [x] WHERE a = @b",
-         D::postgres,
+         SQLDialect::postgres,
          10.0 / 12 * 4 / 10,
-         {{D::tsql, 6}, {D::postgres, 10}}},
+         {{SQLDialect::tsql, 6}, {SQLDialect::postgres, 10}}},
     };
     for (const auto& c : cases) {
         const DialectGuess guess = SQLDialectSniffer::detect(QString::fromUtf8(c.text));
@@ -80,25 +88,30 @@ TEST(SQLDialectSniffer, Detect) {
 
 TEST(SQLDialectSniffer, TiesGoToTheEarlierDialect) {
     const DialectGuess guess = SQLDialectSniffer::detect(u"CREATE EXTENSION x; PRAGMA y;");
-    EXPECT_EQ(guess.scores, (Scores{{D::postgres, 6}, {D::sqlite, 6}}));
-    EXPECT_EQ(guess.dialect, D::postgres);
+    EXPECT_EQ(guess.scores, (Scores{{SQLDialect::postgres, 6}, {SQLDialect::sqlite, 6}}));
+    EXPECT_EQ(guess.dialect, SQLDialect::postgres);
     EXPECT_EQ(guess.confidence, 0.0);
     EXPECT_FALSE(guess.isConfidentlyOther());
     const DialectGuess tsqlTie =
         SQLDialectSniffer::detect(u"SET NOCOUNT ON; SELECT 1 FROM t LIMIT 5 OFFSET 2; SELECT RECORD");
-    EXPECT_EQ(tsqlTie.scores, (Scores{{D::tsql, 4}, {D::postgres, 4}, {D::mysql, 2}, {D::sqlite, 2}}));
-    EXPECT_EQ(tsqlTie.dialect, D::tsql);
+    EXPECT_EQ(tsqlTie.scores, (Scores{{SQLDialect::tsql, 4},
+                                      {SQLDialect::postgres, 4},
+                                      {SQLDialect::mysql, 2},
+                                      {SQLDialect::sqlite, 2}}));
+    EXPECT_EQ(tsqlTie.dialect, SQLDialect::tsql);
 }
 
 TEST(DialectGuess, DescriptionAndConfidentlyOther) {
-    const DialectGuess postgres{D::postgres, 0.5, {{D::postgres, 6}}};
+    const DialectGuess postgres{SQLDialect::postgres, 0.5, {{SQLDialect::postgres, 6}}};
     EXPECT_EQ(postgres.description(), u"postgres 0.50 [\"postgres=6\"]");
     EXPECT_TRUE(postgres.isConfidentlyOther());
-    const DialectGuess mixed{D::oracle, 0.125, {{D::postgres, 5}, {D::sqlite, 5}, {D::oracle, 10}}};
+    const DialectGuess mixed{SQLDialect::oracle,
+                             0.125,
+                             {{SQLDialect::postgres, 5}, {SQLDialect::sqlite, 5}, {SQLDialect::oracle, 10}}};
     EXPECT_EQ(mixed.description(), u"oracle 0.12 [\"oracle=10\", \"postgres=5\", \"sqlite=5\"]");
     EXPECT_FALSE(mixed.isConfidentlyOther());
     EXPECT_EQ(DialectGuess().description(), u"unknown 0.00 []");
-    EXPECT_FALSE((DialectGuess{D::tsql, 1.0, {{D::tsql, 20}}}.isConfidentlyOther()));
+    EXPECT_FALSE((DialectGuess{SQLDialect::tsql, 1.0, {{SQLDialect::tsql, 20}}}.isConfidentlyOther()));
 }
 
 TEST(SQLDialect, NamesAndRawValues) {
@@ -120,17 +133,17 @@ TEST(DialectTracker, AdoptsKeepsAndDrops) {
         bool changed;
     };
     const Case cases[] = {
-        {std::nullopt, {D::postgres, 0.5, {}}, D::postgres, true},
-        {std::nullopt, {D::postgres, 0.49, {}}, std::nullopt, false},
-        {D::postgres, {D::mysql, 0.3, {}}, D::postgres, false},
-        {D::postgres, {D::mysql, 0.25, {}}, D::postgres, false},
-        {D::postgres, {D::postgres, 0.6, {}}, D::postgres, false},
-        {D::postgres, {D::mysql, 0.6, {}}, D::mysql, true},
-        {D::postgres, {D::mysql, 0.2, {}}, std::nullopt, true},
-        {D::postgres, {D::tsql, 0.1, {}}, std::nullopt, true},
-        {D::postgres, {D::unknown, 0, {}}, std::nullopt, true},
-        {std::nullopt, {D::tsql, 1.0, {}}, std::nullopt, false},
-        {std::nullopt, {D::oracle, 0.1, {}}, std::nullopt, false},
+        {std::nullopt, {SQLDialect::postgres, 0.5, {}}, SQLDialect::postgres, true},
+        {std::nullopt, {SQLDialect::postgres, 0.49, {}}, std::nullopt, false},
+        {SQLDialect::postgres, {SQLDialect::mysql, 0.3, {}}, SQLDialect::postgres, false},
+        {SQLDialect::postgres, {SQLDialect::mysql, 0.25, {}}, SQLDialect::postgres, false},
+        {SQLDialect::postgres, {SQLDialect::postgres, 0.6, {}}, SQLDialect::postgres, false},
+        {SQLDialect::postgres, {SQLDialect::mysql, 0.6, {}}, SQLDialect::mysql, true},
+        {SQLDialect::postgres, {SQLDialect::mysql, 0.2, {}}, std::nullopt, true},
+        {SQLDialect::postgres, {SQLDialect::tsql, 0.1, {}}, std::nullopt, true},
+        {SQLDialect::postgres, {SQLDialect::unknown, 0, {}}, std::nullopt, true},
+        {std::nullopt, {SQLDialect::tsql, 1.0, {}}, std::nullopt, false},
+        {std::nullopt, {SQLDialect::oracle, 0.1, {}}, std::nullopt, false},
     };
     for (const auto& c : cases) {
         DialectTracker tracker;
@@ -155,7 +168,7 @@ TEST(DialectTracker, ThrottlesDetection) {
 TEST(DialectTracker, FollowsTheSnifferOnARealScript) {
     DialectTracker tracker;
     EXPECT_TRUE(tracker.update(SQLDialectSniffer::detect(u"SELECT now()::date")));
-    EXPECT_EQ(tracker.current, D::postgres);
+    EXPECT_EQ(tracker.current, SQLDialect::postgres);
     EXPECT_TRUE(tracker.update(SQLDialectSniffer::detect(u"SELECT TOP 10 * FROM dbo.T WITH (NOLOCK)\nGO\n")));
     EXPECT_EQ(tracker.current, std::nullopt);
 }

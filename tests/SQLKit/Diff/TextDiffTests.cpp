@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
-using K = TextDiff::Kind;
+using LineKind = TextDiff::Kind;
 using Row = TextDiff::Row;
 
 namespace {
@@ -50,7 +50,7 @@ TEST(TextDiff, EmptyTexts) {
     EXPECT_EQ(d.rightLine(5), 0);
 
     const TextDiff e(u"", u"x\ny", plain);
-    EXPECT_EQ(e.rows(), (std::vector<Row>{{K::added, {}, 0}, {K::added, {}, 1}}));
+    EXPECT_EQ(e.rows(), (std::vector<Row>{{LineKind::added, {}, 0}, {LineKind::added, {}, 1}}));
     ASSERT_EQ(e.hunks().size(), 1u);
     EXPECT_EQ(e.hunks()[0], (TextDiff::Hunk{{0, 2}, {0, 0}, {0, 2}}));
     EXPECT_EQ(e.rightToLeft(), (std::vector<qsizetype>{0, 0}));
@@ -65,19 +65,35 @@ TEST(TextDiff, RowsAndMaps) {
         std::vector<qsizetype> rightToLeft;
     };
     const Case cases[] = {
-        {"a\nb", "a\nb", {{K::same, 0, 0}, {K::same, 1, 1}}, {0, 1}, {0, 1}},
-        {"a\n", "a", {{K::same, 0, 0}, {K::removed, 1, {}}}, {0, 0}, {0}},
-        {"a\nx\nb", "a\nb", {{K::same, 0, 0}, {K::removed, 1, {}}, {K::same, 2, 1}}, {0, 1, 1}, {0, 2}},
-        {"a\nb", "a", {{K::same, 0, 0}, {K::removed, 1, {}}}, {0, 0}, {0}},
-        {"a\r\nb\r\n", "a\nb\n", {{K::same, 0, 0}, {K::same, 1, 1}, {K::same, 2, 2}}, {0, 1, 2}, {0, 1, 2}},
+        {"a\nb", "a\nb", {{LineKind::same, 0, 0}, {LineKind::same, 1, 1}}, {0, 1}, {0, 1}},
+        {"a\n", "a", {{LineKind::same, 0, 0}, {LineKind::removed, 1, {}}}, {0, 0}, {0}},
+        {"a\nx\nb",
+         "a\nb",
+         {{LineKind::same, 0, 0}, {LineKind::removed, 1, {}}, {LineKind::same, 2, 1}},
+         {0, 1, 1},
+         {0, 2}},
+        {"a\nb", "a", {{LineKind::same, 0, 0}, {LineKind::removed, 1, {}}}, {0, 0}, {0}},
+        {"a\r\nb\r\n",
+         "a\nb\n",
+         {{LineKind::same, 0, 0}, {LineKind::same, 1, 1}, {LineKind::same, 2, 2}},
+         {0, 1, 2},
+         {0, 1, 2}},
         {"s\n1\n2\n3\ne",
          "s\nX\ne",
-         {{K::same, 0, 0}, {K::changed, 1, 1}, {K::removed, 2, {}}, {K::removed, 3, {}}, {K::same, 4, 2}},
+         {{LineKind::same, 0, 0},
+          {LineKind::changed, 1, 1},
+          {LineKind::removed, 2, {}},
+          {LineKind::removed, 3, {}},
+          {LineKind::same, 4, 2}},
          {0, 1, 2, 2, 2},
          {0, 1, 4}},
         {"s\nX\ne",
          "s\n1\n2\n3\ne",
-         {{K::same, 0, 0}, {K::changed, 1, 1}, {K::added, {}, 2}, {K::added, {}, 3}, {K::same, 2, 4}},
+         {{LineKind::same, 0, 0},
+          {LineKind::changed, 1, 1},
+          {LineKind::added, {}, 2},
+          {LineKind::added, {}, 3},
+          {LineKind::same, 2, 4}},
          {0, 1, 4},
          {0, 1, 2, 2, 2}},
     };
@@ -96,8 +112,10 @@ TEST(TextDiff, HunksAndKinds) {
     ASSERT_EQ(d.differenceCount(), 2);
     EXPECT_EQ(d.hunks()[0], (TextDiff::Hunk{{1, 2}, {1, 2}, {1, 2}}));
     EXPECT_EQ(d.hunks()[1], (TextDiff::Hunk{{4, 6}, {4, 5}, {4, 6}}));
-    EXPECT_EQ(d.leftKinds(), (std::vector<K>{K::same, K::changed, K::same, K::same, K::changed}));
-    EXPECT_EQ(d.rightKinds(), (std::vector<K>{K::same, K::changed, K::same, K::same, K::changed, K::added}));
+    EXPECT_EQ(d.leftKinds(), (std::vector<LineKind>{LineKind::same, LineKind::changed, LineKind::same,
+                                                    LineKind::same, LineKind::changed}));
+    EXPECT_EQ(d.rightKinds(), (std::vector<LineKind>{LineKind::same, LineKind::changed, LineKind::same,
+                                                     LineKind::same, LineKind::changed, LineKind::added}));
 }
 
 TEST(TextDiff, Options) {

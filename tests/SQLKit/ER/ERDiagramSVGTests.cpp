@@ -1,25 +1,18 @@
 #include "SQLKit/ER/ERDiagramSVG.h"
+#include "SQLKit/SQLKitTestValues.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString fixture(const QString& name) {
-    QFile f(QStringLiteral(ORVEK_FIXTURES_DIR "/dataedit/") + name);
-    if (!f.open(QIODevice::ReadOnly)) return u"<missing fixture "_s + name + u">"_s;
-    return QString::fromUtf8(f.readAll());
-}
-
-ColumnDetail col(const QString& name, const QString& type, bool nullable = false) {
-    ColumnDetail c;
-    c.name = name;
-    c.type = type;
-    c.isNullable = nullable;
-    return c;
+// A column as the diagram tests mostly want it: NOT NULL unless told.
+ColumnDetail diagramColumn(const QString& name, const QString& type, bool nullable = false) {
+    return columnDetail(name, type, nullable);
 }
 
 } // namespace
@@ -46,7 +39,7 @@ TEST(ERDiagramSVG, GoldenDiagram) {
     TableDetail parent;
     parent.schema = u"dbo"_s;
     parent.name = u"Customers"_s;
-    parent.columns = {col(u"Id"_s, u"int"_s), col(u"<Name>"_s, u"nvarchar(50)"_s, true)};
+    parent.columns = {diagramColumn(u"Id"_s, u"int"_s), diagramColumn(u"<Name>"_s, u"nvarchar(50)"_s, true)};
     KeyDetail pk;
     pk.columns = {KeyColumn{u"Id"_s, false}};
     parent.primaryKey = pk;
@@ -61,9 +54,9 @@ TEST(ERDiagramSVG, GoldenDiagram) {
     TableDetail child;
     child.schema = u"dbo"_s;
     child.name = u"Orders"_s;
-    child.columns = {col(u"Id"_s, u"int"_s), col(u"CustomerId"_s, u"int"_s)};
+    child.columns = {diagramColumn(u"Id"_s, u"int"_s), diagramColumn(u"CustomerId"_s, u"int"_s)};
     for (int i = 0; i < 12; ++i)
-        child.columns.push_back(col(u"Extra"_s + QString::number(i), u"varchar(10)"_s, true));
+        child.columns.push_back(diagramColumn(u"Extra"_s + QString::number(i), u"varchar(10)"_s, true));
     child.primaryKey = pk;
     ForeignKeyDetail fk;
     fk.name = u"FK_Orders_Customers"_s;
@@ -82,7 +75,7 @@ TEST(ERDiagramSVG, GoldenDiagram) {
     const auto frames = ERLayout::layout(model, {}, metrics, {});
     const QString svg = ERDiagramSVG::render(model, frames, {}, metrics);
     EXPECT_EQ(svg, ERDiagramSVG::render(model, frames, {}, metrics));
-    EXPECT_EQ(svg, fixture(u"er-diagram.svg"_s)) << svg.toStdString();
+    EXPECT_EQ(svg, dataEditFixture(u"er-diagram.svg"_s)) << svg.toStdString();
     // A relationship without frames writes nothing.
     QHash<QString, ERRect> only = frames;
     only.remove(u"dbo.orders"_s);

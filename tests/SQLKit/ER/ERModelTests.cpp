@@ -7,7 +7,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-ColumnDetail col(const QString& name, bool nullable = false) {
+ColumnDetail intColumn(const QString& name, bool nullable = false) {
     ColumnDetail c;
     c.name = name;
     c.type = u"int"_s;
@@ -41,16 +41,18 @@ TableDetail table(const QString& name, std::vector<ColumnDetail> columns) {
 }
 
 std::vector<TableDetail> shop() {
-    TableDetail orders = table(u"Orders"_s, {col(u"Id"_s), col(u"CustomerId"_s, true), col(u"Region"_s)});
+    TableDetail orders =
+        table(u"Orders"_s, {intColumn(u"Id"_s), intColumn(u"CustomerId"_s, true), intColumn(u"Region"_s)});
     orders.primaryKey = key({u"Id"_s});
     orders.foreignKeys = {
         fk(u"FK_b"_s, {u"CustomerId"_s, u"Region"_s}, u"Customers"_s, {u"Id"_s, u"Region"_s}),
         fk(u"fk_A"_s, {u"Id"_s}, u"Invoices"_s, {u"Id"_s}),
         fk(u"FK_gone"_s, {u"Region"_s}, u"Regions"_s, {u"Id"_s})};
-    TableDetail customers = table(u"Customers"_s, {col(u"Id"_s), col(u"Region"_s), col(u"Parent"_s, true)});
+    TableDetail customers =
+        table(u"Customers"_s, {intColumn(u"Id"_s), intColumn(u"Region"_s), intColumn(u"Parent"_s, true)});
     customers.primaryKey = key({u"Id"_s, u"Region"_s});
     customers.foreignKeys = {fk(u"FK_self"_s, {u"Parent"_s}, u"Customers"_s, {u"Id"_s})};
-    TableDetail invoices = table(u"Invoices"_s, {col(u"Id"_s), col(u"Code"_s)});
+    TableDetail invoices = table(u"Invoices"_s, {intColumn(u"Id"_s), intColumn(u"Code"_s)});
     IndexDetail filtered;
     filtered.isUnique = true;
     filtered.columns = {KeyColumn{u"Code"_s, false}};
@@ -58,7 +60,7 @@ std::vector<TableDetail> shop() {
     invoices.indexes = {filtered};
     invoices.uniques = {key({u"Id"_s})};
     invoices.foreignKeys = {fk(u"FK_code"_s, {u"Code"_s}, u"Lines"_s, {u"Code"_s})};
-    TableDetail lines = table(u"Lines"_s, {col(u"Code"_s)});
+    TableDetail lines = table(u"Lines"_s, {intColumn(u"Code"_s)});
     return {orders, customers, invoices, lines};
 }
 

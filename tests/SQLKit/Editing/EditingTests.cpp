@@ -2,25 +2,16 @@
 #include "SQLKit/Editing/LocalRename.h"
 #include "SQLKit/Editing/ObjectNameAtCaret.h"
 #include "SQLKit/Editing/Occurrences.h"
+#include "SQLKit/SQLKitTestValues.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct Caret {
-    QString text;
-    qsizetype offset;
-};
-Caret caret(const QString& marked) {
-    const qsizetype at = marked.indexOf(u'|');
-    QString text = marked;
-    text.remove(at, 1);
-    return {text, at};
-}
 
 QStringList texts(const QString& text, const std::vector<TextRange>& ranges) {
     QStringList out;

@@ -9,7 +9,7 @@ using namespace orvek;
 
 namespace {
 
-std::expected<FormatRules, FormatRulesError> decode(const char* json) {
+std::expected<FormatRules, FormatRulesError> decodeRules(const char* json) {
     return formatRulesFromJson(QJsonDocument::fromJson(QByteArray(json)).object());
 }
 
@@ -36,11 +36,11 @@ TEST(FormatRules, DecodesMissingAndNullAsInitialValues) {
          fitted},
     };
     for (const auto& c : cases) {
-        const auto rules = decode(c.json);
+        const auto rules = decodeRules(c.json);
         ASSERT_TRUE(rules.has_value()) << c.json;
         EXPECT_EQ(*rules, c.expected) << c.json;
     }
-    EXPECT_EQ(*decode("{}"), rules(SQLFormatStyle::standard));
+    EXPECT_EQ(*decodeRules("{}"), rules(SQLFormatStyle::standard));
 }
 
 TEST(FormatRules, WrongTypesFailTheWholeObject) {
@@ -53,8 +53,8 @@ TEST(FormatRules, WrongTypesFailTheWholeObject) {
         "{\"riverAlignment\": true, \"onOnNewLine\": []}",
     };
     for (const char* json : cases)
-        EXPECT_FALSE(decode(json).has_value()) << json;
-    EXPECT_EQ(decode("{\"useTabs\": 1}").error().message,
+        EXPECT_FALSE(decodeRules(json).has_value()) << json;
+    EXPECT_EQ(decodeRules("{\"useTabs\": 1}").error().message,
               u"The formatting rules can't be read: the value of “useTabs” isn't valid.");
     EXPECT_FALSE(formatRulesFromJson(QJsonValue(u"standard"_s)).has_value());
 }

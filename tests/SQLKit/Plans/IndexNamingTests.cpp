@@ -4,27 +4,29 @@
 
 using namespace orvek;
 using namespace Qt::Literals::StringLiterals;
-using Kind = IndexNaming::Kind;
+using NamingKind = IndexNaming::Kind;
 
 TEST(IndexNaming, Names) {
     const IndexNamingConfig defaults;
     const QStringList keys{u"CustomerId"_s, u"Status"_s};
-    EXPECT_EQ(IndexNaming::name(Kind::nonclustered, u"dbo"_s, u"Orders"_s, keys, defaults, false),
+    EXPECT_EQ(IndexNaming::name(NamingKind::nonclustered, u"dbo"_s, u"Orders"_s, keys, defaults, false),
               u"IX_Orders_CustomerId_Status"_s);
-    EXPECT_EQ(IndexNaming::name(Kind::nonclustered, u"dbo"_s, u"Orders"_s, keys, defaults, true),
+    EXPECT_EQ(IndexNaming::name(NamingKind::nonclustered, u"dbo"_s, u"Orders"_s, keys, defaults, true),
               u"IX_dbo_Orders_CustomerId_Status"_s);
-    EXPECT_EQ(IndexNaming::name(Kind::primaryKey, u"dbo"_s, u"Orders"_s, keys, defaults, false),
+    EXPECT_EQ(IndexNaming::name(NamingKind::primaryKey, u"dbo"_s, u"Orders"_s, keys, defaults, false),
               u"PK_Orders"_s);
     IndexNamingConfig empty{QString(), QString(), QString(), QString()};
-    EXPECT_EQ(IndexNaming::name(Kind::nonclustered, u"dbo"_s, u"Orders"_s, keys, empty, false),
+    EXPECT_EQ(IndexNaming::name(NamingKind::nonclustered, u"dbo"_s, u"Orders"_s, keys, empty, false),
               u"Orders_CustomerId_Status"_s);
-    EXPECT_EQ(IndexNaming::name(Kind::unique, QString(), u"T"_s, {u"a"_s, QString(), u"b"_s}, defaults, true),
-              u"UX__T_a__b"_s);
-    EXPECT_EQ(IndexNaming::name(Kind::nonclustered, u"dbo"_s, u"Order Details"_s, {u"Unit-Price"_s}, defaults,
-                                false),
+    EXPECT_EQ(
+        IndexNaming::name(NamingKind::unique, QString(), u"T"_s, {u"a"_s, QString(), u"b"_s}, defaults, true),
+        u"UX__T_a__b"_s);
+    EXPECT_EQ(IndexNaming::name(NamingKind::nonclustered, u"dbo"_s, u"Order Details"_s, {u"Unit-Price"_s},
+                                defaults, false),
               u"IX_Order_Details_Unit_Price"_s);
-    EXPECT_EQ(IndexNaming::name(Kind::clustered, u"dbo"_s, u"[dbo].[Orders]"_s, {u"Date"_s}, defaults, false),
-              u"CIX__dbo___Orders__Date"_s);
+    EXPECT_EQ(
+        IndexNaming::name(NamingKind::clustered, u"dbo"_s, u"[dbo].[Orders]"_s, {u"Date"_s}, defaults, false),
+        u"CIX__dbo___Orders__Date"_s);
     EXPECT_EQ(IndexNaming::preview(defaults),
               u"IX_Orders_CustomerId_Status\nUX_Orders_OrderNumber\nCIX_Orders_OrderDate\nPK_Orders"_s);
     EXPECT_EQ(IndexNaming::preview(empty),
@@ -53,18 +55,20 @@ TEST(IndexNaming, Sanitize) {
 TEST(IndexNaming, LongNamesGetAHashTail) {
     const IndexNamingConfig config{QString(), QString(), QString(), QString()};
     const QString exact(128, u'a');
-    EXPECT_EQ(IndexNaming::name(Kind::nonclustered, QString(), exact, {}, config, false), exact);
+    EXPECT_EQ(IndexNaming::name(NamingKind::nonclustered, QString(), exact, {}, config, false), exact);
     const QString longer = exact + u'b';
-    const QString cut = IndexNaming::name(Kind::nonclustered, QString(), longer, {}, config, false);
+    const QString cut = IndexNaming::name(NamingKind::nonclustered, QString(), longer, {}, config, false);
     EXPECT_EQ(cut, QString(121, u'a') + u'_' + IndexNaming::hash6(longer));
-    const QString other = IndexNaming::name(Kind::nonclustered, QString(), exact + u'c', {}, config, false);
+    const QString other =
+        IndexNaming::name(NamingKind::nonclustered, QString(), exact + u'c', {}, config, false);
     EXPECT_EQ(other.left(122), cut.left(122));
     EXPECT_NE(other, cut);
     // Characters are user-perceived: 129 accented letters are cut to 121 of them, marks kept.
     QString accents;
     for (int i = 0; i < 129; ++i)
         accents += u"e\u0301"_s;
-    const QString accented = IndexNaming::name(Kind::nonclustered, QString(), accents, {}, config, false);
+    const QString accented =
+        IndexNaming::name(NamingKind::nonclustered, QString(), accents, {}, config, false);
     EXPECT_EQ(accented, accents.left(242) + u'_' + IndexNaming::hash6(accents));
 }
 

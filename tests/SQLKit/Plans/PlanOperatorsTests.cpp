@@ -1,14 +1,16 @@
 #include "PlanFixtures.h"
+#include "PlanTestNodes.h"
 #include "SQLKit/Plans/PlanDiff.h"
 #include "SQLKit/Plans/PlanOperators.h"
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-PlanNode op(qint64 id, const QString& physical, std::vector<PlanNode> children = {}) {
+PlanNode planNode(qint64 id, const QString& physical, std::vector<PlanNode> children = {}) {
     PlanNode n(id, physical, physical);
     n.children = std::move(children);
     return n;
@@ -21,12 +23,6 @@ PlanNode onTable(PlanNode n, std::optional<QString> schema, QString table,
     return n;
 }
 
-PlanStatement statementWith(std::optional<PlanNode> root, double cost = 1) {
-    PlanStatement s(u"SELECT 1"_s, u"SELECT"_s, cost);
-    s.nodes = std::move(root);
-    return s;
-}
-
 std::vector<qint64> ids(const std::vector<PlanOperatorRow>& rows) {
     std::vector<qint64> result;
     for (const auto& r : rows)
@@ -37,14 +33,14 @@ std::vector<qint64> ids(const std::vector<PlanOperatorRow>& rows) {
 } // namespace
 
 TEST(PlanOperators, RowsSortedByCostThenStep) {
-    EXPECT_TRUE(PlanOperators::rows(statementWith(std::nullopt)).empty());
-    PlanNode a = op(2, u"Scan"_s), b = op(3, u"Scan"_s), c = op(4, u"Scan"_s);
+    EXPECT_TRUE(PlanOperators::rows(planStatement(std::nullopt)).empty());
+    PlanNode a = planNode(2, u"Scan"_s), b = planNode(3, u"Scan"_s), c = planNode(4, u"Scan"_s);
     a.operatorCostPercent = 10;
     b.operatorCostPercent = 30;
     c.operatorCostPercent = 10;
-    PlanNode root = op(1, u"Concatenation"_s, {a, b, c});
+    PlanNode root = planNode(1, u"Concatenation"_s, {a, b, c});
     root.operatorCostPercent = 50;
-    const auto rows = PlanOperators::rows(statementWith(root));
+    const auto rows = PlanOperators::rows(planStatement(root));
     EXPECT_EQ(ids(rows), (std::vector<qint64>{1, 3, 2, 4}));
     EXPECT_EQ(rows[0].step, 4);
     EXPECT_EQ(rows[2].step, 1);
@@ -53,9 +49,9 @@ TEST(PlanOperators, RowsSortedByCostThenStep) {
 TEST(PlanOperators, VisitOrderDecidesFullTies) {
     // A malformed plan repeating an id gives both rows the same step; with equal cost shares the walk
     // order decides, and the walk takes a later input's subtree first.
-    PlanNode a = op(5, u"A"_s), b = op(5, u"B"_s);
+    PlanNode a = planNode(5, u"A"_s), b = planNode(5, u"B"_s);
     a.operatorCostPercent = b.operatorCostPercent = 10;
-    const auto rows = PlanOperators::rows(statementWith(op(1, u"Merge Join"_s, {a, b})));
+    const auto rows = PlanOperators::rows(planStatement(planNode(1, u"Merge Join"_s, {a, b})));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].operatorName, u"B"_s);
     EXPECT_EQ(rows[1].operatorName, u"A"_s);
@@ -78,11 +74,11 @@ TEST(PlanOperators, RowFieldsAndEstimateFactor) {
         {std::nullopt, 5, 0, 5, std::nullopt, false},
     };
     for (const auto& c : cases) {
-        PlanNode n = op(7, u"Clustered Index Seek"_s);
+        PlanNode n = planNode(7, u"Clustered Index Seek"_s);
         n.actualRows = c.actual;
         n.estimatedRows = c.rows;
         n.estimatedRebinds = c.rebinds;
-        const auto rows = PlanOperators::rows(statementWith(n));
+        const auto rows = PlanOperators::rows(planStatement(n));
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_DOUBLE_EQ(rows[0].estimatedRows, c.estimate);
         EXPECT_EQ(rows[0].estimateFactor, c.factor);
@@ -102,17 +98,19 @@ TEST(PlanOperators, RowFieldsAndEstimateFactor) {
 
 TEST(PlanOperators, ShortObject) {
     EXPECT_EQ(PlanOperators::shortObject(
-                  onTable(op(1, u"Seek"_s), u"[dbo]"_s, u"[Orders]"_s, u"[IX_Orders_Date]"_s)),
+                  onTable(planNode(1, u"Seek"_s), u"[dbo]"_s, u"[Orders]"_s, u"[IX_Orders_Date]"_s)),
               u"dbo.Orders \u00b7 IX_Orders_Date"_s);
-    EXPECT_EQ(PlanOperators::shortObject(onTable(op(1, u"Seek"_s), u"[dbo]"_s, u"[Orders]"_s)),
+    EXPECT_EQ(PlanOperators::shortObject(onTable(planNode(1, u"Seek"_s), u"[dbo]"_s, u"[Orders]"_s)),
               u"dbo.Orders"_s);
-    EXPECT_EQ(PlanOperators::shortObject(onTable(op(1, u"Seek"_s), std::nullopt, u"[Orders]"_s, u"[IX]"_s)),
-              u"Orders \u00b7 IX"_s);
-    EXPECT_EQ(PlanOperators::shortObject(onTable(op(1, u"Seek"_s), u"\"s\""_s, u"[a]]b]"_s)), u"s.a]b"_s);
-    PlanNode textOnly = op(1, u"Table Valued Function"_s);
+    EXPECT_EQ(
+        PlanOperators::shortObject(onTable(planNode(1, u"Seek"_s), std::nullopt, u"[Orders]"_s, u"[IX]"_s)),
+        u"Orders \u00b7 IX"_s);
+    EXPECT_EQ(PlanOperators::shortObject(onTable(planNode(1, u"Seek"_s), u"\"s\""_s, u"[a]]b]"_s)),
+              u"s.a]b"_s);
+    PlanNode textOnly = planNode(1, u"Table Valued Function"_s);
     textOnly.object = u"[fn]"_s;
     EXPECT_EQ(PlanOperators::shortObject(textOnly), u"[fn]"_s);
-    EXPECT_FALSE(PlanOperators::shortObject(op(1, u"Sort"_s)));
+    EXPECT_FALSE(PlanOperators::shortObject(planNode(1, u"Sort"_s)));
 }
 
 TEST(PlanDiff, MetricsAndTables) {
@@ -122,8 +120,10 @@ TEST(PlanDiff, MetricsAndTables) {
     EXPECT_FALSE((PlanDiff::Metric{std::nullopt, 3}).change());
     EXPECT_DOUBLE_EQ(*(PlanDiff::Metric{4, 3}).change(), -0.25);
 
-    EXPECT_EQ(PlanDiff::table(onTable(op(1, u"Scan"_s), std::nullopt, u"Orders"_s)), u"[dbo].[Orders]"_s);
-    EXPECT_EQ(PlanDiff::table(onTable(op(1, u"Scan"_s), u"[sales]"_s, u"[Orders]"_s)), u"[sales].[Orders]"_s);
+    EXPECT_EQ(PlanDiff::table(onTable(planNode(1, u"Scan"_s), std::nullopt, u"Orders"_s)),
+              u"[dbo].[Orders]"_s);
+    EXPECT_EQ(PlanDiff::table(onTable(planNode(1, u"Scan"_s), u"[sales]"_s, u"[Orders]"_s)),
+              u"[sales].[Orders]"_s);
     struct Case {
         QString physical;
         bool lookup;
@@ -138,54 +138,57 @@ TEST(PlanDiff, MetricsAndTables) {
         {u"Remote Query"_s, false, u"[a.b]"_s, u"[a.b]"_s},
     };
     for (const auto& c : cases) {
-        PlanNode n = op(1, c.physical);
+        PlanNode n = planNode(1, c.physical);
         n.isLookup = c.lookup;
         n.object = c.object;
         EXPECT_EQ(PlanDiff::table(n), c.table) << c.object.toStdString();
     }
-    EXPECT_FALSE(PlanDiff::table(op(1, u"Sort"_s)));
+    EXPECT_FALSE(PlanDiff::table(planNode(1, u"Sort"_s)));
 }
 
 TEST(PlanDiff, OperatorMatching) {
-    const auto seekT = onTable(op(2, u"Index Seek"_s), u"[dbo]"_s, u"[T]"_s);
-    const auto scanT = onTable(op(2, u"Index Scan"_s), u"[dbo]"_s, u"[T]"_s);
+    const auto seekT = onTable(planNode(2, u"Index Seek"_s), u"[dbo]"_s, u"[T]"_s);
+    const auto scanT = onTable(planNode(2, u"Index Scan"_s), u"[dbo]"_s, u"[T]"_s);
     // Identical operators in other places of the tree: no changes.
-    const PlanDiff same(statementWith(op(1, u"Hash Match"_s, {seekT, op(3, u"Sort"_s)})),
-                        statementWith(op(1, u"Hash Match"_s, {op(3, u"Sort"_s, {seekT})})));
+    const PlanDiff same(planStatement(planNode(1, u"Hash Match"_s, {seekT, planNode(3, u"Sort"_s)})),
+                        planStatement(planNode(1, u"Hash Match"_s, {planNode(3, u"Sort"_s, {seekT})})));
     EXPECT_TRUE(same.changes.empty());
 
-    const PlanDiff twoSeeks(statementWith(op(1, u"Nested Loops"_s, {seekT, seekT})),
-                            statementWith(op(1, u"Nested Loops"_s, {seekT})));
+    const PlanDiff twoSeeks(planStatement(planNode(1, u"Nested Loops"_s, {seekT, seekT})),
+                            planStatement(planNode(1, u"Nested Loops"_s, {seekT})));
     EXPECT_EQ(twoSeeks.changes, std::vector{PlanDiff::Change::removed(u"Index Seek"_s, u"[dbo].[T]"_s)});
     EXPECT_EQ(twoSeeks.changes[0].description(), u"Gone: Index Seek on [dbo].[T]"_s);
 
-    const PlanDiff scanToSeek(statementWith(op(1, u"Top"_s, {scanT})),
-                              statementWith(op(1, u"Top"_s, {seekT})));
+    const PlanDiff scanToSeek(planStatement(planNode(1, u"Top"_s, {scanT})),
+                              planStatement(planNode(1, u"Top"_s, {seekT})));
     EXPECT_EQ(scanToSeek.changes,
               std::vector{PlanDiff::Change::changed(u"Index Scan"_s, u"Index Seek"_s, u"[dbo].[T]"_s)});
     EXPECT_EQ(scanToSeek.changes[0].description(), u"Index Scan \u2192 Index Seek on [dbo].[T]"_s);
 
     // Operators without a table share nothing: a sort never turns into a join.
-    const PlanDiff noTable(statementWith(op(1, u"Top"_s, {op(2, u"Sort"_s)})),
-                           statementWith(op(1, u"Top"_s, {op(2, u"Hash Match"_s), op(3, u"Filter"_s)})));
+    const PlanDiff noTable(
+        planStatement(planNode(1, u"Top"_s, {planNode(2, u"Sort"_s)})),
+        planStatement(planNode(1, u"Top"_s, {planNode(2, u"Hash Match"_s), planNode(3, u"Filter"_s)})));
     ASSERT_EQ(noTable.changes.size(), 3u);
     EXPECT_EQ(noTable.changes[0].description(), u"Gone: Sort"_s);
     EXPECT_EQ(noTable.changes[1].description(), u"New: Hash Match"_s);
     EXPECT_EQ(noTable.changes[2].description(), u"New: Filter"_s);
 
     // They pair with an operator of their own family, in the order they come.
-    const PlanDiff joins(statementWith(op(1, u"Compute Scalar"_s,
-                                          {op(2, u"Hash Match"_s, {seekT, op(4, u"Nested Loops"_s)})})),
-                         statementWith(op(1, u"Merge Join"_s,
-                                          {op(2, u"Compute Scalar"_s, {seekT}), op(3, u"Adaptive Join"_s)})));
+    const PlanDiff joins(
+        planStatement(planNode(1, u"Compute Scalar"_s,
+                               {planNode(2, u"Hash Match"_s, {seekT, planNode(4, u"Nested Loops"_s)})})),
+        planStatement(
+            planNode(1, u"Merge Join"_s,
+                     {planNode(2, u"Compute Scalar"_s, {seekT}), planNode(3, u"Adaptive Join"_s)})));
     ASSERT_EQ(joins.changes.size(), 2u);
     EXPECT_EQ(joins.changes[0].description(), u"Hash Match \u2192 Merge Join"_s);
     EXPECT_EQ(joins.changes[1].description(), u"Nested Loops \u2192 Adaptive Join"_s);
 
-    PlanNode lookup = op(5, u"Clustered Index Seek"_s);
+    PlanNode lookup = planNode(5, u"Clustered Index Seek"_s);
     lookup.isLookup = true;
-    EXPECT_EQ(PlanDiff::operators(
-                  statementWith(op(1, u"Nested Loops"_s, {op(2, u"A"_s, {op(3, u"B"_s)}), lookup}))),
+    EXPECT_EQ(PlanDiff::operators(planStatement(
+                  planNode(1, u"Nested Loops"_s, {planNode(2, u"A"_s, {planNode(3, u"B"_s)}), lookup}))),
               (std::vector<PlanDiff::Op>{{u"Nested Loops"_s, std::nullopt},
                                          {u"A"_s, std::nullopt},
                                          {u"B"_s, std::nullopt},
@@ -193,13 +196,13 @@ TEST(PlanDiff, OperatorMatching) {
 }
 
 TEST(PlanDiff, WholeStatements) {
-    PlanNode root = op(1, u"Sort"_s, {onTable(op(2, u"Table Scan"_s), u"[dbo]"_s, u"[T]"_s)});
+    PlanNode root = planNode(1, u"Sort"_s, {onTable(planNode(2, u"Table Scan"_s), u"[dbo]"_s, u"[T]"_s)});
     root.actualElapsedMs = 40;
     root.actualRows = 12;
     root.warnings = {u"Spilled to tempdb (level 1)"_s};
-    PlanStatement after = statementWith(root, 3);
+    PlanStatement after = planStatement(root, 3);
     after.warnings = {u"Memory grant: x"_s};
-    const PlanDiff diff(statementWith(std::nullopt, 2), after);
+    const PlanDiff diff(planStatement(std::nullopt, 2), after);
     EXPECT_EQ(diff.cost, (PlanDiff::Metric{2, 3}));
     EXPECT_EQ(diff.elapsedMs, (PlanDiff::Metric{std::nullopt, 40}));
     EXPECT_EQ(diff.rows, (PlanDiff::Metric{std::nullopt, 12}));
@@ -211,6 +214,6 @@ TEST(PlanDiff, WholeStatements) {
     estimated.actualRows.reset();
     estimated.estimatedRows = 7;
     estimated.estimatedRebinds = 3;
-    EXPECT_EQ(PlanDiff(statementWith(estimated), statementWith(std::nullopt)).rows,
+    EXPECT_EQ(PlanDiff(planStatement(estimated), planStatement(std::nullopt)).rows,
               (PlanDiff::Metric{7, std::nullopt}));
 }

@@ -1,23 +1,20 @@
 #include "PlanFixtures.h"
+#include "PlanTestNodes.h"
 #include "SQLKit/Plans/PlanSummary.h"
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-PlanNode op(qint64 id, const QString& physical, double costPercent, std::vector<PlanNode> children = {}) {
+PlanNode costedNode(qint64 id, const QString& physical, double costPercent,
+                    std::vector<PlanNode> children = {}) {
     PlanNode n(id, physical, physical);
     n.operatorCostPercent = costPercent;
     n.children = std::move(children);
     return n;
-}
-
-PlanStatement statementWith(PlanNode root) {
-    PlanStatement s(u"SELECT 1"_s, u"SELECT"_s, 1);
-    s.nodes = std::move(root);
-    return s;
 }
 
 } // namespace
@@ -36,34 +33,35 @@ TEST(PlanSummary, LeadPart) {
     const Case cases[] = {{0, u"0%"},     {0.3, u"<1%"}, {62.4, u"62%"},
                           {62.5, u"62%"}, {0.5, u"0%"},  {99.6, u"100%"}};
     for (const auto& c : cases) {
-        PlanNode scan = op(2, u"Clustered Index Scan"_s, c.percent);
+        PlanNode scan = costedNode(2, u"Clustered Index Scan"_s, c.percent);
         scan.objectRef = PlanObjectRef{std::nullopt, u"[dbo]"_s, u"[Orders]"_s, std::nullopt, std::nullopt};
-        const auto parts = PlanSummary::parts(statementWith(op(1, u"Sort"_s, 0, {scan})));
+        const auto parts = PlanSummary::parts(planStatement(costedNode(1, u"Sort"_s, 0, {scan})));
         ASSERT_GE(parts.size(), 2u);
         EXPECT_EQ(parts[0], (PlanSummaryPart{u"Most of the work ("_s + QString::fromUtf16(c.text) +
                                                  u") is in step 1, Clustered Index Scan of Orders."_s,
                                              2, false}));
     }
     // Equal shares: the earlier step is named.
-    const auto tie = PlanSummary::parts(statementWith(op(1, u"Sort"_s, 40, {op(2, u"Scan"_s, 40)})));
+    const auto tie =
+        PlanSummary::parts(planStatement(costedNode(1, u"Sort"_s, 40, {costedNode(2, u"Scan"_s, 40)})));
     EXPECT_EQ(tie[0].text, u"Most of the work (40%) is in step 1, Scan."_s);
     EXPECT_EQ(PlanSummary::text(tie), u"Most of the work (40%) is in step 1, Scan. No problems found."_s);
 }
 
 TEST(PlanSummary, ProblemsAndActualFigures) {
-    PlanNode scan = op(3, u"Table Scan"_s, 10);
+    PlanNode scan = costedNode(3, u"Table Scan"_s, 10);
     scan.actualRows = 5000;
     scan.estimatedRows = 20;
     scan.warnings = {
         u"Type conversion in expression (CONVERT_IMPLICIT(int,[t].[Code],0)) may affect \u201cSeek "
         u"Plan\u201d in the plan choice"_s};
-    PlanNode sort = op(2, u"Sort"_s, 62.4, {scan});
+    PlanNode sort = costedNode(2, u"Sort"_s, 62.4, {scan});
     sort.actualRows = 1204;
     sort.estimatedRows = 1000;
     sort.warnings = {u"Spilled to tempdb (level 1)"_s, u"No join predicate"_s, u"Unmatched indexes"_s};
     sort.actualElapsedMs = 35;
-    PlanNode root = op(1, u"Select"_s, 0, {sort});
-    PlanStatement s = statementWith(root);
+    PlanNode root = costedNode(1, u"Select"_s, 0, {sort});
+    PlanStatement s = planStatement(root);
     s.warnings = {u"Memory grant: warning (requested 1 KB, granted 1 KB, used 1 KB)"_s,
                   u"Type conversion in expression (CONVERT_IMPLICIT(int,[a].[b].[Code],0)) may affect x"_s,
                   u"Type conversion in expression (CONVERT_IMPLICIT(int,[a].[b].[Other],0)) may affect x"_s,
@@ -90,10 +88,10 @@ TEST(PlanSummary, ProblemsAndActualFigures) {
 }
 
 TEST(PlanSummary, CountsAndSeparators) {
-    PlanNode scan = op(2, u"Scan"_s, 100);
+    PlanNode scan = costedNode(2, u"Scan"_s, 100);
     scan.actualRows = 1;
     scan.estimatedRows = 0.2; // both count as one row: no misestimate
-    PlanStatement one = statementWith(op(1, u"Top"_s, 0, {scan}));
+    PlanStatement one = planStatement(costedNode(1, u"Top"_s, 0, {scan}));
     one.missingIndexes = {MissingIndex{50, QString(), u"[T]"_s, {}, {}, {}}};
     const auto parts = PlanSummary::parts(one);
     ASSERT_EQ(parts.size(), 5u);
@@ -133,8 +131,8 @@ TEST(PlanSummary, FixturePlans) {
 
 TEST(PlanSummary, RepeatedIdsTakeTheOperatorVisitedFirst) {
     // The index walk visits the last input first, so of two inputs with one id the last is named.
-    PlanNode a = op(5, u"First Scan"_s, 70), b = op(5, u"Second Scan"_s, 70);
-    const auto parts = PlanSummary::parts(statementWith(op(1, u"Concatenation"_s, 0, {a, b})));
+    PlanNode a = costedNode(5, u"First Scan"_s, 70), b = costedNode(5, u"Second Scan"_s, 70);
+    const auto parts = PlanSummary::parts(planStatement(costedNode(1, u"Concatenation"_s, 0, {a, b})));
     EXPECT_EQ(parts[0].text, u"Most of the work (70%) is in step 1, Second Scan."_s);
 }
 

@@ -1,22 +1,13 @@
 #include "SQLKit/Results/ValueSummary.h"
+#include "SQLKit/SQLKitTestValues.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 
 namespace {
-
-CellValue I(std::int64_t v) {
-    return CellValue::ofInt(v);
-}
-CellValue D(double v) {
-    return CellValue::ofDouble(v);
-}
-CellValue T(const char* v) {
-    return CellValue::ofText(QString::fromUtf8(v));
-}
-const CellValue N = CellValue::null();
 
 QString fmt(const char* number, int maxFraction) {
     return ValueSummary::format(*Decimal::parse(QString::fromUtf8(number)), maxFraction);
@@ -30,23 +21,23 @@ TEST(ValueSummary, Number) {
         const char* value; // nullptr: no number
     };
     const Case cases[] = {
-        {T(" 12.50 "), "12.5"},
-        {T("-3"), "-3"},
-        {T("+4"), "4"},
-        {T("1,000"), nullptr},
-        {T("1e5"), nullptr},
-        {T("1.2.3"), nullptr},
-        {T("$5"), nullptr},
-        {T("1-2"), nullptr},
-        {T(""), nullptr},
-        {T("\u00bd"), nullptr},
-        {T("\u0661"), nullptr},
-        {D(0.1), "0.1"},
-        {D(NAN), nullptr},
-        {D(INFINITY), nullptr},
-        {I(-9223372036854775807LL - 1), "-9223372036854775808"},
+        {textCell(" 12.50 "), "12.5"},
+        {textCell("-3"), "-3"},
+        {textCell("+4"), "4"},
+        {textCell("1,000"), nullptr},
+        {textCell("1e5"), nullptr},
+        {textCell("1.2.3"), nullptr},
+        {textCell("$5"), nullptr},
+        {textCell("1-2"), nullptr},
+        {textCell(""), nullptr},
+        {textCell("\u00bd"), nullptr},
+        {textCell("\u0661"), nullptr},
+        {doubleCell(0.1), "0.1"},
+        {doubleCell(NAN), nullptr},
+        {doubleCell(INFINITY), nullptr},
+        {intCell(-9223372036854775807LL - 1), "-9223372036854775808"},
         {CellValue::ofBytes("1"), nullptr},
-        {N, nullptr},
+        {nullCell, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ValueSummary::display(c.cell).toStdString());
@@ -77,49 +68,51 @@ TEST(ValueSummary, Summaries) {
     };
     const Case cases[] = {
         {{}, "0 values · 0 distinct"},
-        {{N}, "1 value · 1 NULL · 0 distinct"},
-        {{I(1), I(2), N, T("3")}, "4 values · 1 NULL · 3 distinct · Sum 6 · Avg 2 · Min 1 · Max 3"},
-        {{T("10"), T("9")}, "2 values · 2 distinct · Sum 19 · Avg 9.5 · Min 9 · Max 10"},
-        {{T("10"), T("9"), T("x")}, "3 values · 3 distinct · Min 10 · Max x"},
-        {{I(1), D(1.0)}, "2 values · 2 distinct · Sum 2 · Avg 1 · Min 1 · Max 1"},
-        {{I(1), D(NAN)}, "2 values · 2 distinct · Min 1 · Max nan"},
-        {{I(1), I(2), I(2)}, "3 values · 2 distinct · Sum 5 · Avg 1.6667 · Min 1 · Max 2"},
-        {{D(0.1), D(0.2)}, "2 values · 2 distinct · Sum 0.3 · Avg 0.15 · Min 0.1 · Max 0.2"},
+        {{nullCell}, "1 value · 1 NULL · 0 distinct"},
+        {{intCell(1), intCell(2), nullCell, textCell("3")},
+         "4 values · 1 NULL · 3 distinct · Sum 6 · Avg 2 · Min 1 · Max 3"},
+        {{textCell("10"), textCell("9")}, "2 values · 2 distinct · Sum 19 · Avg 9.5 · Min 9 · Max 10"},
+        {{textCell("10"), textCell("9"), textCell("x")}, "3 values · 3 distinct · Min 10 · Max x"},
+        {{intCell(1), doubleCell(1.0)}, "2 values · 2 distinct · Sum 2 · Avg 1 · Min 1 · Max 1"},
+        {{intCell(1), doubleCell(NAN)}, "2 values · 2 distinct · Min 1 · Max nan"},
+        {{intCell(1), intCell(2), intCell(2)}, "3 values · 2 distinct · Sum 5 · Avg 1.6667 · Min 1 · Max 2"},
+        {{doubleCell(0.1), doubleCell(0.2)},
+         "2 values · 2 distinct · Sum 0.3 · Avg 0.15 · Min 0.1 · Max 0.2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ValueSummary::of(c.cells).text(), QString::fromUtf8(c.text));
-    EXPECT_FALSE(ValueSummary::of({N}).isNumeric());
+    EXPECT_FALSE(ValueSummary::of({nullCell}).isNumeric());
 }
 
 TEST(ValueSummary, Display) {
     EXPECT_EQ(ValueSummary::display(CellValue::ofBytes(QByteArray::fromHex("0aff"))),
               QStringLiteral("0x0AFF"));
     EXPECT_EQ(ValueSummary::display(CellValue::ofBytes({})), QStringLiteral("0x"));
-    EXPECT_EQ(ValueSummary::display(D(100)), QStringLiteral("100.0"));
-    EXPECT_EQ(ValueSummary::display(D(0.1)), QStringLiteral("0.1"));
-    EXPECT_EQ(ValueSummary::display(I(-5)), QStringLiteral("-5"));
-    EXPECT_EQ(ValueSummary::display(N), QStringLiteral("NULL"));
+    EXPECT_EQ(ValueSummary::display(doubleCell(100)), QStringLiteral("100.0"));
+    EXPECT_EQ(ValueSummary::display(doubleCell(0.1)), QStringLiteral("0.1"));
+    EXPECT_EQ(ValueSummary::display(intCell(-5)), QStringLiteral("-5"));
+    EXPECT_EQ(ValueSummary::display(nullCell), QStringLiteral("NULL"));
 }
 
 TEST(DataBarScale, ScalesAndBars) {
-    const auto s = DataBarScale::of({I(5), I(10)});
+    const auto s = DataBarScale::of({intCell(5), intCell(10)});
     ASSERT_TRUE(s);
     EXPECT_EQ(s->low, 0);
     EXPECT_EQ(s->high, 10);
-    EXPECT_EQ(s->bar(I(5)), (DataBarScale::Bar{0, 0.5}));
+    EXPECT_EQ(s->bar(intCell(5)), (DataBarScale::Bar{0, 0.5}));
 
-    const auto m = DataBarScale::of({I(-5), I(5)});
+    const auto m = DataBarScale::of({intCell(-5), intCell(5)});
     EXPECT_EQ(m->zero(), 0.5);
-    EXPECT_EQ(m->bar(I(-5)), (DataBarScale::Bar{0, 0.5}));
-    EXPECT_EQ(m->bar(I(5)), (DataBarScale::Bar{0.5, 1}));
+    EXPECT_EQ(m->bar(intCell(-5)), (DataBarScale::Bar{0, 0.5}));
+    EXPECT_EQ(m->bar(intCell(5)), (DataBarScale::Bar{0.5, 1}));
 
-    const auto n = DataBarScale::of({I(-10), I(-2)});
+    const auto n = DataBarScale::of({intCell(-10), intCell(-2)});
     EXPECT_EQ(n->high, 0);
     EXPECT_EQ(n->zero(), 1);
-    EXPECT_DOUBLE_EQ(n->bar(I(-2))->start, 0.8);
+    EXPECT_DOUBLE_EQ(n->bar(intCell(-2))->start, 0.8);
 
-    EXPECT_FALSE(DataBarScale::of({I(0), N}));
-    EXPECT_FALSE(DataBarScale::of({T("abc")}));
-    EXPECT_FALSE(s->bar(N));
-    EXPECT_FALSE(s->bar(T("abc")));
+    EXPECT_FALSE(DataBarScale::of({intCell(0), nullCell}));
+    EXPECT_FALSE(DataBarScale::of({textCell("abc")}));
+    EXPECT_FALSE(s->bar(nullCell));
+    EXPECT_FALSE(s->bar(textCell("abc")));
 }

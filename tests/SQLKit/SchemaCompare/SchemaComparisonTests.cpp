@@ -1,24 +1,22 @@
+#include "SQLKit/SQLKitTestValues.h"
 #include "SQLKit/SchemaCompare/SchemaComparison.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 CompareObject proc(const QString& schema, const QString& name, const QString& script) {
     return CompareObject::make(CompareObjectType::procedure, schema, name, script);
 }
-CompareObject table(const QString& schema, const QString& name, const QString& defaultName = u"DF_T_A"_s) {
+CompareObject tableObject(const QString& schema, const QString& name,
+                          const QString& defaultName = u"DF_T_A"_s) {
     TableDetail t{.schema = schema, .name = name};
     t.columns = {ColumnDetail{
         .name = u"A"_s, .type = u"int"_s, .defaultName = defaultName, .defaultDefinition = u"((1))"_s}};
     return CompareObject::fromTable(t);
-}
-SchemaCompareOptions with(bool SchemaCompareOptions::*field, bool value) {
-    SchemaCompareOptions o;
-    o.*field = value;
-    return o;
 }
 } // namespace
 
@@ -31,12 +29,13 @@ TEST(SchemaComparison, EmptySides) {
 TEST(SchemaComparison, MatchesByCaseInsensitiveKeyAndSortsByKey) {
     const auto view = CompareObject::make(CompareObjectType::view, u"dbo"_s, u"Orders"_s,
                                           u"CREATE VIEW dbo.Orders AS SELECT 1"_s);
-    const SchemaComparison c(
-        {table(u"dbo"_s, u"Orders"_s), proc(u"dbo"_s, u"b"_s, u"CREATE PROCEDURE b AS SELECT 1"_s),
-         proc(u"dbo"_s, u"B"_s, u"CREATE PROCEDURE B AS SELECT 2"_s)},
-        {view, table(u"DBO"_s, u"ORDERS"_s), proc(u"dbo"_s, u"a"_s, u"CREATE PROCEDURE a AS SELECT 1"_s),
-         proc(u"dbo"_s, u"a"_s, u"CREATE PROCEDURE a2 AS SELECT 1"_s)},
-        {});
+    const SchemaComparison c({tableObject(u"dbo"_s, u"Orders"_s),
+                              proc(u"dbo"_s, u"b"_s, u"CREATE PROCEDURE b AS SELECT 1"_s),
+                              proc(u"dbo"_s, u"B"_s, u"CREATE PROCEDURE B AS SELECT 2"_s)},
+                             {view, tableObject(u"DBO"_s, u"ORDERS"_s),
+                              proc(u"dbo"_s, u"a"_s, u"CREATE PROCEDURE a AS SELECT 1"_s),
+                              proc(u"dbo"_s, u"a"_s, u"CREATE PROCEDURE a2 AS SELECT 1"_s)},
+                             {});
     const auto& d = c.differences();
     ASSERT_EQ(d.size(), 4u);
     EXPECT_EQ(d[0].type(), CompareObjectType::table);
@@ -63,8 +62,8 @@ TEST(SchemaComparison, StatusUnderTheOptions) {
         SchemaCompareOptions options;
         CompareStatus status;
     };
-    const auto exact = with(&SchemaCompareOptions::ignoreWhitespace, false);
-    const auto cased = with(&SchemaCompareOptions::ignoreKeywordCase, false);
+    const auto exact = optionsWith(&SchemaCompareOptions::ignoreWhitespace, false);
+    const auto cased = optionsWith(&SchemaCompareOptions::ignoreKeywordCase, false);
     const Case cases[] = {
         {u"CREATE PROCEDURE p AS\n  SELECT a,  b"_s,
          u"CREATE PROCEDURE p AS SELECT\n a, b"_s,
@@ -92,10 +91,10 @@ TEST(SchemaComparison, StatusUnderTheOptions) {
 }
 
 TEST(SchemaComparison, TablesAndTheFieldsThatNeverDecide) {
-    const auto a = table(u"dbo"_s, u"T"_s, u"DF__T__A__5AEE82B9"_s);
-    const auto b = table(u"dbo"_s, u"T"_s, u"DF__T__A__0123ABCD"_s);
+    const auto a = tableObject(u"dbo"_s, u"T"_s, u"DF__T__A__5AEE82B9"_s);
+    const auto b = tableObject(u"dbo"_s, u"T"_s, u"DF__T__A__0123ABCD"_s);
     EXPECT_EQ(SchemaComparison({a}, {b}, {}).differences()[0].status, CompareStatus::same);
-    EXPECT_EQ(SchemaComparison({a}, {b}, with(&SchemaCompareOptions::ignoreSystemNames, false))
+    EXPECT_EQ(SchemaComparison({a}, {b}, optionsWith(&SchemaCompareOptions::ignoreSystemNames, false))
                   .differences()[0]
                   .status,
               CompareStatus::different);

@@ -1,18 +1,15 @@
+#include "SQLKit/SQLKitTestValues.h"
 #include "SQLKit/SchemaCompare/SchemaNormalizer.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 SchemaCompareOptions defaults() {
     return {};
-}
-SchemaCompareOptions with(bool SchemaCompareOptions::*field, bool value) {
-    SchemaCompareOptions o;
-    o.*field = value;
-    return o;
 }
 } // namespace
 
@@ -45,7 +42,7 @@ TEST(SchemaNormalizer, DisplayRewritesOnlyTheLeadingKeyword) {
         const char* shown;
         SchemaCompareOptions options;
     };
-    SchemaCompareOptions caseKept = with(&SchemaCompareOptions::ignoreKeywordCase, false);
+    SchemaCompareOptions caseKept = optionsWith(&SchemaCompareOptions::ignoreKeywordCase, false);
     const Case cases[] = {
         {"alter procedure dbo.p as select 1", "CREATE PROCEDURE dbo.p AS SELECT 1", defaults()},
         {"CREATE OR ALTER VIEW v AS SELECT 1", "CREATE VIEW v AS SELECT 1", defaults()},
@@ -60,7 +57,7 @@ TEST(SchemaNormalizer, DisplayRewritesOnlyTheLeadingKeyword) {
         {"SELECT   a,\t b  \r\n", "SELECT a, b", defaults()},
         {"  SELECT 1\n\tFROM t", "  SELECT 1\n\tFROM t", defaults()},
         {"SELECT 1\r\nFROM t\rWHERE 1=1  \r\n", "SELECT 1\nFROM t\nWHERE 1=1  \n",
-         with(&SchemaCompareOptions::ignoreWhitespace, false)},
+         optionsWith(&SchemaCompareOptions::ignoreWhitespace, false)},
         {"CONSTRAINT [DF__Orders__Status__5AEE82B9] DEFAULT 0", "CONSTRAINT [DF__*] DEFAULT 0", defaults()},
         {"CONSTRAINT DF__Orders__Status__5AEE82B9 DEFAULT 0", "CONSTRAINT [DF__*] DEFAULT 0", defaults()},
         {"CONSTRAINT [PK_Orders] PRIMARY KEY", "CONSTRAINT [PK_Orders] PRIMARY KEY", defaults()},
@@ -73,7 +70,7 @@ TEST(SchemaNormalizer, DisplayRewritesOnlyTheLeadingKeyword) {
 }
 
 TEST(SchemaNormalizer, CollationsAndComments) {
-    SchemaCompareOptions collation = with(&SchemaCompareOptions::ignoreCollation, true);
+    SchemaCompareOptions collation = optionsWith(&SchemaCompareOptions::ignoreCollation, true);
     EXPECT_EQ(
         SchemaNormalizer::display(u"[Name] nvarchar(50) COLLATE Latin1_General_CI_AS NOT NULL", collation),
         u"[Name] nvarchar(50) NOT NULL"_s);
@@ -83,7 +80,7 @@ TEST(SchemaNormalizer, CollationsAndComments) {
     EXPECT_EQ(SchemaNormalizer::display(u"[a] int\t COLLATE x NULL", exact), u"[a] int\t NULL"_s);
     EXPECT_EQ(SchemaNormalizer::display(u"SELECT 1 collate  ", exact), u"SELECT 1 COLLATE  "_s);
 
-    SchemaCompareOptions comments = with(&SchemaCompareOptions::ignoreComments, true);
+    SchemaCompareOptions comments = optionsWith(&SchemaCompareOptions::ignoreComments, true);
     EXPECT_EQ(SchemaNormalizer::display(u"-- only a comment\nSELECT a/* x */+b", comments),
               u"\nSELECT a +b"_s);
 }
@@ -96,12 +93,12 @@ TEST(SchemaNormalizer, ComparableTexts) {
               u"SELECT 1 -- note\nSELECT 2"_s);
     EXPECT_NE(SchemaNormalizer::comparable(u"SELECT 1 -- note\nSELECT 2", defaults()),
               SchemaNormalizer::comparable(u"SELECT 1 -- other\nSELECT 2", defaults()));
-    const auto off = with(&SchemaCompareOptions::ignoreWhitespace, false);
+    const auto off = optionsWith(&SchemaCompareOptions::ignoreWhitespace, false);
     EXPECT_EQ(SchemaNormalizer::comparable(u"SELECT  a", off), u"SELECT  a"_s);
 }
 
 namespace {
-TableDetail ordersTable() {
+TableDetail ordersCatalogTable() {
     TableDetail t{.schema = u"dbo"_s, .name = u"Orders"_s};
     t.columns = {
         ColumnDetail{.name = u"Id"_s, .type = u"int"_s, .isNullable = false},
@@ -144,7 +141,7 @@ void reverse(std::vector<T>& v) {
 } // namespace
 
 TEST(SchemaNormalizer, TableScriptIgnoresCatalogOrder) {
-    const TableDetail a = ordersTable();
+    const TableDetail a = ordersCatalogTable();
     TableDetail b = a;
     reverse(b.uniques);
     reverse(b.checks);
@@ -159,12 +156,12 @@ TEST(SchemaNormalizer, TableScriptIgnoresCatalogOrder) {
     TableDetail moved = a;
     std::swap(moved.columns[0], moved.columns[3]);
     EXPECT_EQ(SchemaNormalizer::tableScript(a, defaults()), SchemaNormalizer::tableScript(moved, defaults()));
-    const auto kept = with(&SchemaCompareOptions::ignoreColumnOrder, false);
+    const auto kept = optionsWith(&SchemaCompareOptions::ignoreColumnOrder, false);
     EXPECT_NE(SchemaNormalizer::tableScript(a, kept), SchemaNormalizer::tableScript(moved, kept));
 }
 
 TEST(SchemaNormalizer, GeneratedConstraintNamesCompareEqual) {
-    const TableDetail a = ordersTable();
+    const TableDetail a = ordersCatalogTable();
     TableDetail b = a;
     b.columns[2].defaultName = u"DF__Orders__Status__0AB1C2D3"_s;
     b.checks[1].name = u"CK__Orders__Code__ABCDEF01"_s;
@@ -172,6 +169,6 @@ TEST(SchemaNormalizer, GeneratedConstraintNamesCompareEqual) {
         return SchemaNormalizer::comparable(SchemaNormalizer::text(CompareObject::fromTable(t), o), o);
     };
     EXPECT_EQ(textOf(a, defaults()), textOf(b, defaults()));
-    const auto named = with(&SchemaCompareOptions::ignoreSystemNames, false);
+    const auto named = optionsWith(&SchemaCompareOptions::ignoreSystemNames, false);
     EXPECT_NE(textOf(a, named), textOf(b, named));
 }

@@ -1,15 +1,19 @@
+#include "SQLKit/SQLKitTestValues.h"
 #include "SQLKit/SchemaDeploy/SchemaTableAlter.h"
 
 #include <gtest/gtest.h>
 
-using namespace orvek;
-using namespace orvek::SchemaTableAlter;
 using namespace Qt::Literals::StringLiterals;
 
+// The alter plan's many short names (parse, items, Plan, Context) are used unqualified in this file
+// only: the batched build compiles other test files in the same unit, and a using-directive at file
+// scope would reach into them.
+namespace orvek::tablealtertests {
+
+using namespace orvek::SchemaTableAlter;
+using namespace orvek::testing;
+
 namespace {
-ColumnDetail col(const QString& name, const QString& type, bool nullable = true) {
-    return ColumnDetail{.name = name, .type = type, .isNullable = nullable};
-}
 SchemaCompareOptions named_() {
     SchemaCompareOptions o;
     o.ignoreSystemNames = false;
@@ -68,29 +72,31 @@ TEST(SchemaTableAlter, Widening) {
 }
 
 TEST(SchemaTableAlter, ColumnDefinitions) {
-    ColumnDetail identity = col(u"Id"_s, u"int"_s, false);
+    ColumnDetail identity = columnDetail(u"Id"_s, u"int"_s, false);
     identity.isIdentity = true;
     EXPECT_EQ(columnDefinition(identity), u"[Id] int IDENTITY(1,1) NOT NULL"_s);
     identity.identitySeed = -5;
     identity.identityIncrement = 10;
     EXPECT_EQ(columnDefinition(identity), u"[Id] int IDENTITY(-5,10) NOT NULL"_s);
-    ColumnDetail text = col(u"Name"_s, u"nvarchar(50)"_s);
+    ColumnDetail text = columnDetail(u"Name"_s, u"nvarchar(50)"_s);
     text.collation = u"Latin1_General_CI_AS"_s;
     EXPECT_EQ(columnDefinition(text), u"[Name] nvarchar(50) COLLATE Latin1_General_CI_AS NULL"_s);
     for (const QString& bad : {u"Latin1 General"_s, u"x' --"_s, QString()}) {
         text.collation = bad;
         EXPECT_EQ(columnDefinition(text), u"[Name] nvarchar(50) NULL"_s) << bad.toStdString();
     }
-    ColumnDetail computed = col(u"Total"_s, u"int"_s, false);
+    ColumnDetail computed = columnDetail(u"Total"_s, u"int"_s, false);
     computed.computedDefinition = u"([A]+[B])"_s;
     computed.isPersisted = true;
     EXPECT_EQ(columnDefinition(computed), u"[Total] AS ([A]+[B]) PERSISTED"_s);
-    EXPECT_EQ(columnDefinition(col(u"Phone"_s, u"[dbo].[Phone]"_s)), u"[Phone] [dbo].[Phone] NULL"_s);
+    EXPECT_EQ(columnDefinition(columnDetail(u"Phone"_s, u"[dbo].[Phone]"_s)),
+              u"[Phone] [dbo].[Phone] NULL"_s);
 }
 
 TEST(SchemaTableAlter, ItemsAndMatchKeys) {
     TableDetail t{.schema = u"dbo"_s, .name = u"T"_s};
-    t.columns = {col(u"Code"_s, u"int"_s), col(u"Day"_s, u"date"_s), col(u"Note"_s, u"int"_s)};
+    t.columns = {columnDetail(u"Code"_s, u"int"_s), columnDetail(u"Day"_s, u"date"_s),
+                 columnDetail(u"Note"_s, u"int"_s)};
     t.checks = {CheckDetail{u"CK_T"_s, u"([Code]>(0) AND [note]<>(1))"_s},
                 CheckDetail{u"CK_T2"_s, u"(1=1)"_s}};
     t.indexes = {IndexDetail{u"IX_T_Code"_s,
@@ -168,10 +174,10 @@ TEST(SchemaTableAlter, ForeignKeyReferencesAndStatements) {
 namespace {
 TableDetail workedTarget() {
     TableDetail t{.schema = u"dbo"_s, .name = u"T"_s};
-    ColumnDetail name = col(u"Name"_s, u"nvarchar(50)"_s);
+    ColumnDetail name = columnDetail(u"Name"_s, u"nvarchar(50)"_s);
     name.defaultName = u"DF_T_Name"_s;
     name.defaultDefinition = u"(N'')"_s;
-    t.columns = {col(u"Id"_s, u"int"_s, false), name, col(u"Old"_s, u"int"_s)};
+    t.columns = {columnDetail(u"Id"_s, u"int"_s, false), name, columnDetail(u"Old"_s, u"int"_s)};
     t.primaryKey = KeyDetail{u"PK_T"_s, KeyDetail::Kind::primaryKey, true, {{u"Id"_s, false}}};
     return t;
 }
@@ -226,7 +232,7 @@ TEST(SchemaTableAlter, InPlaceCases) {
                              Case{u"nvarchar(20)", u"bigint"}}) {
             const QString from = QString::fromUtf16(c.from), to = QString::fromUtf16(c.to);
             TableDetail target{.schema = u"dbo"_s, .name = u"T"_s};
-            target.columns = {col(u"Id"_s, u"int"_s, false), col(u"Amount"_s, from)};
+            target.columns = {columnDetail(u"Id"_s, u"int"_s, false), columnDetail(u"Amount"_s, from)};
             TableDetail source = target;
             source.columns[1].type = to;
             const Plan plan = statements(source, target, context({source}, {target}));
@@ -242,9 +248,9 @@ TEST(SchemaTableAlter, InPlaceCases) {
     {
         const TableDetail target = workedTarget();
         TableDetail source = target;
-        source.columns.push_back(col(u"Must"_s, u"int"_s, false));
-        source.columns.push_back(col(u"May"_s, u"int"_s));
-        ColumnDetail withDefault = col(u"Flag"_s, u"bit"_s, false);
+        source.columns.push_back(columnDetail(u"Must"_s, u"int"_s, false));
+        source.columns.push_back(columnDetail(u"May"_s, u"int"_s));
+        ColumnDetail withDefault = columnDetail(u"Flag"_s, u"bit"_s, false);
         withDefault.defaultName = u"DF__T__Flag__5AEE82B9"_s;
         withDefault.defaultDefinition = u"((0))"_s;
         source.columns.push_back(withDefault);
@@ -330,7 +336,7 @@ TEST(SchemaTableAlter, KeysAndReferencingForeignKeys) {
 
 TEST(SchemaTableAlter, RebuildOfTheWorkedExample) {
     TableDetail target{.schema = u"dbo"_s, .name = u"T"_s};
-    target.columns = {col(u"Id"_s, u"int"_s, false), col(u"Name"_s, u"nvarchar(50)"_s)};
+    target.columns = {columnDetail(u"Id"_s, u"int"_s, false), columnDetail(u"Name"_s, u"nvarchar(50)"_s)};
     target.primaryKey = KeyDetail{u"PK_T"_s, KeyDetail::Kind::primaryKey, true, {{u"Id"_s, false}}};
     TableDetail source = target;
     source.columns[0].isIdentity = true;
@@ -362,13 +368,13 @@ TEST(SchemaTableAlter, RebuildOfTheWorkedExample) {
 
 TEST(SchemaTableAlter, RebuildCases) {
     TableDetail target{.schema = u"dbo"_s, .name = u"T"_s};
-    target.columns = {col(u"Id"_s, u"int"_s, false), col(u"Name"_s, u"nvarchar(100)"_s)};
+    target.columns = {columnDetail(u"Id"_s, u"int"_s, false), columnDetail(u"Name"_s, u"nvarchar(100)"_s)};
     SchemaCompareOptions ordered;
     ordered.ignoreColumnOrder = false;
     // A new identity column is not copied: no IDENTITY_INSERT, or the INSERT would always fail.
     {
         TableDetail source = target;
-        ColumnDetail seq = col(u"Seq"_s, u"int"_s, false);
+        ColumnDetail seq = columnDetail(u"Seq"_s, u"int"_s, false);
         seq.isIdentity = true;
         source.columns.insert(source.columns.begin(), seq);
         source.columns[1].isIdentity = false;
@@ -385,7 +391,7 @@ TEST(SchemaTableAlter, RebuildCases) {
         source.columns[0].isIdentity = true;
         source.columns[1].type = u"nvarchar(50)"_s;
         TableDetail wider = target;
-        wider.columns.push_back(col(u"Gone"_s, u"int"_s));
+        wider.columns.push_back(columnDetail(u"Gone"_s, u"int"_s));
         const Plan plan = statements(source, wider, context({source}, {wider}));
         EXPECT_FALSE(plan.rebuilt);
         EXPECT_TRUE(plan.dropForeignKeys.empty());
@@ -424,7 +430,7 @@ TEST(SchemaTableAlter, RebuildCases) {
         TableDetail source = target;
         source.columns[0].isIdentity = true;
         std::swap(source.columns[0], source.columns[1]);
-        source.columns.push_back(col(u"Must"_s, u"int"_s, false));
+        source.columns.push_back(columnDetail(u"Must"_s, u"int"_s, false));
         const Plan plan = statements(source, target, context({source}, {target}, ordered));
         EXPECT_TRUE(plan.statements[1].contains(
             u"(the identity of [Id] changes; its columns are in a different order)"_s));
@@ -495,3 +501,5 @@ TEST(SchemaTableAlter, ForeignKeyOnlyChangesAndItemsOverDroppedColumns) {
     EXPECT_TRUE(plan.statements.contains(u"-- ALTER TABLE [dbo].[T] DROP COLUMN [Old];"_s));
     EXPECT_EQ(plan.statements.last(), u"CREATE NONCLUSTERED INDEX [IX_T_Old] ON [dbo].[T] ([Name]);"_s);
 }
+
+} // namespace orvek::tablealtertests

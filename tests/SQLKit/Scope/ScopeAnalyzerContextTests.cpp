@@ -1,27 +1,17 @@
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Lexing/LineLexCache.h"
+#include "SQLKit/SQLKitTestValues.h"
 #include "SQLKit/Scope/BatchWindow.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 using Kind = CompletionContext::Kind;
 
 namespace {
-
-// The caret is written as "|" in the example texts.
-struct Caret {
-    QString text;
-    qsizetype offset;
-};
-Caret caret(const QString& marked) {
-    const qsizetype at = marked.indexOf(u'|');
-    QString text = marked;
-    text.remove(at, 1);
-    return {text, at};
-}
 
 AnalysisResult analyze(const QString& marked) {
     const Caret c = caret(marked);

@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::vector<Token> code(const QString& text) {
+std::vector<Token> codeTokens(const QString& text) {
     std::vector<Token> out;
     for (const Token& t : Lexer::tokenize(text))
         if (!t.isTrivia()) out.push_back(t);
@@ -22,7 +22,7 @@ TableRef ref(const QString& name, std::optional<QString> alias = std::nullopt, b
 
 std::vector<TableRef> refs(const QString& text, bool selectLevel = false,
                            const std::vector<TableRef>& ctes = {}) {
-    return ScopeAnalyzer::tableRefs(code(text), text, ctes, selectLevel);
+    return ScopeAnalyzer::tableRefs(codeTokens(text), text, ctes, selectLevel);
 }
 
 } // namespace
@@ -30,17 +30,17 @@ std::vector<TableRef> refs(const QString& text, bool selectLevel = false,
 TEST(ScopeAnalyzer, ParseCTEs) {
     const QString text =
         u"WITH a AS (SELECT 1 AS x, y FROM t), b (p, [q]]r]) AS (SELECT 1, 2) SELECT * FROM a"_s;
-    const auto ctes = ScopeAnalyzer::parseCTEs(code(text), text);
+    const auto ctes = ScopeAnalyzer::parseCTEs(codeTokens(text), text);
     ASSERT_EQ(ctes.size(), 2u);
     EXPECT_EQ(ctes[0], ref(u"a"_s, std::nullopt, true, QStringList{u"x"_s, u"y"_s}));
     EXPECT_EQ(ctes[1], ref(u"b"_s, std::nullopt, true, QStringList{u"p"_s, u"q]r"_s}));
 
     for (const QString& bad : {u"WITH a SELECT 1"_s, u"SELECT 1"_s, u"WITH"_s, u"WITH a AS SELECT"_s}) {
-        EXPECT_TRUE(ScopeAnalyzer::parseCTEs(code(bad), bad).empty()) << bad.toStdString();
+        EXPECT_TRUE(ScopeAnalyzer::parseCTEs(codeTokens(bad), bad).empty()) << bad.toStdString();
     }
     // An empty explicit list stays an empty list rather than the select's names.
     const QString empty = u"WITH [c] () AS (SELECT 1 AS z) SELECT 1"_s;
-    const auto e = ScopeAnalyzer::parseCTEs(code(empty), empty);
+    const auto e = ScopeAnalyzer::parseCTEs(codeTokens(empty), empty);
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0], ref(u"c"_s, std::nullopt, true, QStringList{}));
 }
@@ -61,7 +61,8 @@ TEST(ScopeAnalyzer, SelectOutputNames) {
         {u"(SELECT a) , b"_s, {u"a"_s}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ScopeAnalyzer::selectOutputNames(code(c.text), c.text), c.names) << c.text.toStdString();
+        EXPECT_EQ(ScopeAnalyzer::selectOutputNames(codeTokens(c.text), c.text), c.names)
+            << c.text.toStdString();
 }
 
 TEST(ScopeAnalyzer, TableRefs) {
@@ -98,7 +99,7 @@ TEST(ScopeAnalyzer, TableRefs) {
 
 TEST(ScopeAnalyzer, TableRefPositions) {
     const QString text = u"SELECT * FROM dbo.t AS x JOIN (SELECT 1 AS a) d ON 1 = 1 JOIN u"_s;
-    const auto tokens = code(text);
+    const auto tokens = codeTokens(text);
     std::vector<std::pair<std::optional<TokenIndexRange>, std::optional<qsizetype>>> seen;
     ScopeAnalyzer::tableRefs(tokens, text, {}, false,
                              [&](std::optional<TokenIndexRange> name, std::optional<qsizetype> alias) {
@@ -114,11 +115,11 @@ TEST(ScopeAnalyzer, TableRefPositions) {
 
 TEST(ScopeAnalyzer, SelectLevelRefs) {
     const QString u = u"SELECT * FROM a UNION SELECT * FROM b"_s;
-    const auto ut = code(u);
+    const auto ut = codeTokens(u);
     EXPECT_EQ(ScopeAnalyzer::selectLevelRefs(ut, u, 1, {}), (std::vector<TableRef>{ref(u"a"_s)}));
     EXPECT_EQ(ScopeAnalyzer::selectLevelRefs(ut, u, 6, {}), (std::vector<TableRef>{ref(u"b"_s)}));
     const QString n = u"SELECT * FROM a WHERE EXISTS (SELECT * FROM c)"_s;
-    const auto nt = code(n);
+    const auto nt = codeTokens(n);
     EXPECT_EQ(ScopeAnalyzer::selectLevelRefs(nt, n, 9, {}), (std::vector<TableRef>{ref(u"c"_s)}));
     EXPECT_EQ(ScopeAnalyzer::selectLevelRefs(nt, n, 1, {}), (std::vector<TableRef>{ref(u"a"_s)}));
     // Indices outside the list are clamped.
@@ -128,15 +129,15 @@ TEST(ScopeAnalyzer, SelectLevelRefs) {
 
 TEST(ScopeAnalyzer, NameHelpersAndHandle) {
     const QString text = u"FROM dbo . [Orders] x"_s;
-    const auto t = code(text);
+    const auto t = codeTokens(text);
     EXPECT_EQ(ScopeAnalyzer::lastNamePart(t, text, 1), 3);
     EXPECT_EQ(ScopeAnalyzer::lastNamePart(t, text, 0), -1); // FROM is no name part
     EXPECT_EQ(ScopeAnalyzer::lastNamePart(t, text, 40), -1);
     EXPECT_EQ(ScopeAnalyzer::nameEnding(t, text, 3), (ScopeAnalyzer::NameEnding{u"dbo.[Orders]"_s, 1}));
     EXPECT_FALSE(ScopeAnalyzer::nameEnding(t, text, 2));
     EXPECT_FALSE(ScopeAnalyzer::nameEnding(t, text, -1));
-    EXPECT_EQ(ScopeAnalyzer::matchingParen(code(u"(a (b) c)"_s), u"(a (b) c)"_s, 0), 6);
-    EXPECT_FALSE(ScopeAnalyzer::matchingParen(code(u"(a (b c)"_s), u"(a (b c)"_s, 0));
+    EXPECT_EQ(ScopeAnalyzer::matchingParen(codeTokens(u"(a (b) c)"_s), u"(a (b) c)"_s, 0), 6);
+    EXPECT_FALSE(ScopeAnalyzer::matchingParen(codeTokens(u"(a (b c)"_s), u"(a (b c)"_s, 0));
 
     EXPECT_EQ(ref(u"[dbo].[Order Details]"_s).handle(), u"Order Details"_s);
     EXPECT_EQ(ref(u"dbo.Orders"_s, u"o"_s).handle(), u"o"_s);
