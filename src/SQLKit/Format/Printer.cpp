@@ -84,6 +84,24 @@ bool Printer::isLabelColon(qsizetype k) const {
            m_tokens[size_t(k) - 1].range.end == m_tokens[size_t(k)].range.start;
 }
 
+// Whether a "-", "+" or "~" after token k is a sign: after an operator, "(", "," or a keyword, except
+// the keywords that end an operand (CASE ... END + x, NULL - 1).
+bool Printer::isUnaryAfter(qsizetype k) const {
+    const Token& t = m_tokens[size_t(k)];
+    if (t.kind == TokenKind::operatorSymbol) return true;
+    if (t.kind == TokenKind::keyword)
+        return word(k) != FormatWord::END && view(k).compare(u"NULL", Qt::CaseInsensitive) != 0;
+    const QStringView text = view(k);
+    return isChar(text, u'(') || isChar(text, u',');
+}
+
+bool Printer::lineBreakBefore(qsizetype k) const {
+    if (k == 0) return false;
+    const qsizetype from = m_tokens[size_t(k) - 1].range.end;
+    const QStringView gap = m_source.sliced(from, m_tokens[size_t(k)].range.start - from);
+    return gap.contains(u'\n') || gap.contains(u'\r');
+}
+
 bool Printer::isLineComment(qsizetype k) const {
     return isComment(k) && view(k).startsWith(u"--");
 }
@@ -175,10 +193,8 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
                     out += u' ';
                 }
             } else if (pk == TokenKind::operatorSymbol && (p == u"-" || p == u"+" || p == u"~") &&
-                       prev2 >= 0 &&
-                       (m_tokens[size_t(prev2)].kind == TokenKind::operatorSymbol ||
-                        isChar(view(prev2), u'(') || isChar(view(prev2), u',') ||
-                        m_tokens[size_t(prev2)].kind == TokenKind::keyword)) {
+                       prev2 >= 0 && isUnaryAfter(prev2) && !(isChar(p, u'-') && t.startsWith(u'-'))) {
+                // A sign sticks to its operand, unless the two would read as "--", a comment.
             } else if (isChar(p, u'@') || (isChar(p, u'$') && pk == TokenKind::operatorSymbol)) {
                 // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
             } else {
@@ -239,9 +255,9 @@ QString Printer::dml(qsizetype b, qsizetype e, int indent) const {
     return out;
 }
 
-QString Printer::statement(qsizetype begin, qsizetype end, int indent) const {
+QString Printer::statement(qsizetype begin, qsizetype end, int indent, qsizetype lead) const {
     QString out;
-    statementInto(out, begin, end, indent);
+    ledStatementInto(out, lead, begin, end, indent);
     return out;
 }
 
@@ -344,6 +360,12 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
         qsizetype body = begin + 1;
         if (body < e && (wordIs(body, FormatWord::TRY) || wordIs(body, FormatWord::CATCH))) {
             out += u' ';
+            appendText(out, body);
+            ++body;
+        }
+        // "BEGIN;" keeps its terminator on its line; alone on the body's first line it would read as
+        // an empty statement of the body. A ";" on a later line leads the statement after it.
+        if (body < end && isChar(view(body), u';') && !lineBreakBefore(body)) {
             appendText(out, body);
             ++body;
         }

@@ -20,15 +20,18 @@ public:
     Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
             const std::vector<bool>& cased);
 
-    // The statement made of tokens [begin, end), without a trailing line break.
-    QString statement(qsizetype begin, qsizetype end, int indent) const;
+    // The statement made of tokens [begin, end), without a trailing line break. `lead`, when not -1,
+    // starts a run of comments and a ";" (`leads`) just before `begin`, written in front of it.
+    QString statement(qsizetype begin, qsizetype end, int indent, qsizetype lead = -1) const;
     // The tokens [begin, end) on one logical line.
     QString inlineText(qsizetype begin, qsizetype end, int indent) const;
 
     QString pad(int indent) const;
-    // Whether token k is a ";" with the next statement's first token on its line: it is written
-    // in front of that statement (";WITH") rather than as a statement of its own.
-    bool leadsNext(qsizetype k) const;
+    // Where the statement [begin, end) ends in comments and a ";" that has the next statement's first
+    // token on its line, the first of those comments (or the ";" when the whole statement is that
+    // ";"): that run is written in front of the next statement (";WITH") rather than left where the
+    // ";" would follow a line comment or stand alone. -1 when there is no such run.
+    qsizetype leadingRun(qsizetype begin, qsizetype end) const;
 
 private:
     // A run of token indices [b, e), optionally without the indices [hb, he): a list item that took
@@ -66,6 +69,9 @@ private:
     FormatWord word(qsizetype k) const { return m_word[size_t(k)]; }
     bool wordIs(qsizetype k, FormatWord w) const { return isWord(k) && word(k) == w; }
     bool isLineComment(qsizetype k) const;
+    bool isUnaryAfter(qsizetype k) const;
+    // Whether a line break stands between token k and the one before it.
+    bool lineBreakBefore(qsizetype k) const;
     // A statement label's name, and its colon: written with nothing between them.
     bool isLabelName(qsizetype k) const;
     bool isLabelColon(qsizetype k) const;
@@ -89,6 +95,8 @@ private:
     void joinSegment(QString& out, const Seq& s, int indent) const;
     QString dml(qsizetype b, qsizetype e, int indent) const;
     void statementInto(QString& out, qsizetype b, qsizetype e, int indent) const;
+    // statementInto, after the comments and ";" of [lead, b) when lead is not -1.
+    void ledStatementInto(QString& out, qsizetype lead, qsizetype b, qsizetype e, int indent) const;
 
     // Lists and conditions.
     // Steps the counts of open parentheses and open CASE ... END past token k.
@@ -106,6 +114,7 @@ private:
         QString text;
         bool commaWritten = false;
         bool commaNext = false;
+        std::vector<qsizetype> moreComments; // line comments after the first, a line each
     };
     QString keywordWithModifiers(const QString& keyword, std::vector<Seq>& items, int indent) const;
     void moveCommentsAfterCommas(std::vector<Seq>& items) const;

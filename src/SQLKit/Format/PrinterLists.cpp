@@ -203,36 +203,42 @@ void Printer::moveCommentsAfterCommas(std::vector<Seq>& items) const {
     }
 }
 
-// 3.-4. The printed items, each with its trailing line comment.
+// 3.-4. The printed items. The line comments that end an item are its trailing comments: the first
+// stays on the item's line, each further one takes a line of its own (two on one line would read as
+// one comment, and a comma written after the first would be commented out).
 std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& items, int indent) const {
     std::vector<ListEntry> entries;
+    entries.reserve(items.size());
     for (size_t j = 0; j < items.size(); ++j) {
         Seq item = items[j];
-        qsizetype comment = -1;
-        if (!item.isEmpty()) {
-            qsizetype last = item.e - 1;
-            if (isLineComment(last)) {
-                comment = last;
-                item.e = last;
-                if (item.hb >= 0 && item.e <= item.he) {
-                    item.e = item.hb;
-                    item.hb = item.he = -1;
-                }
+        std::vector<qsizetype> comments;
+        while (!item.isEmpty() && isLineComment(item.e - 1)) {
+            comments.push_back(item.e - 1);
+            --item.e;
+            if (item.hb >= 0 && item.e <= item.he) {
+                item.e = item.hb;
+                item.hb = item.he = -1;
             }
         }
-        ListEntry entry{expression(item, indent + 1), false, false};
-        if (comment >= 0) {
+        std::reverse(comments.begin(), comments.end());
+        ListEntry entry{expression(item, indent + 1), false, false, {}};
+        if (!comments.empty()) {
             const bool isLast = j + 1 == items.size();
             const bool trailing = !isLast && (m_rules.riverAlignment || !m_rules.leadingCommas);
-            const bool beforeComma = size_t(comment) + 1 < m_tokens.size() && isChar(view(comment + 1), u',');
+            // A comment written before the item's comma keeps the comma after it: the comma then
+            // leads the next line. Otherwise the comma stays code, right after the item.
+            const bool beforeComma = std::ranges::any_of(comments, [&](qsizetype c) {
+                return size_t(c) + 1 < m_tokens.size() && isChar(view(c + 1), u',');
+            });
             if (trailing && !beforeComma) {
                 entry.text += u", ";
                 entry.commaWritten = true;
             } else {
-                entry.text += u' ';
+                if (!entry.text.isEmpty()) entry.text += u' ';
                 entry.commaNext = trailing;
             }
-            entry.text += view(comment);
+            entry.text += view(comments.front());
+            entry.moreComments.assign(comments.begin() + 1, comments.end());
         }
         entries.push_back(std::move(entry));
     }
@@ -253,6 +259,11 @@ QString Printer::layOutList(const QString& keyword, const std::vector<ListEntry>
                 if (entries[j - 1].commaNext) out += u", ";
             }
             out += entries[j].text;
+            for (qsizetype c : entries[j].moreComments) {
+                out += u'\n';
+                out += before;
+                out += view(c);
+            }
         }
         return out;
     };
@@ -278,6 +289,12 @@ QString Printer::layOutList(const QString& keyword, const std::vector<ListEntry>
             out += itemPad;
             out += j == 0 ? u"  " : u", ";
             out += entries[j].text;
+            for (qsizetype c : entries[j].moreComments) {
+                out += u'\n';
+                out += itemPad;
+                out += u"  ";
+                out += view(c);
+            }
         }
         return out;
     }

@@ -307,19 +307,18 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         };
         for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text)) {
             between(span.tokens.start);
-            bool semicolon = false; // a lone ";" waits to lead the next statement (";WITH")
+            qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
             for (const Statement& s : StatementSplitter::statements(tokens, text, span.tokens)) {
                 const qsizetype first = sigIndex;
                 while (run < span.tokens.end && tokens[size_t(run)].range.start < s.range.end)
                     advance();
-                if (sigIndex - first == 1 && printer.leadsNext(first) && run < span.tokens.end) {
-                    semicolon = true;
+                const qsizetype leading = run < span.tokens.end ? printer.leadingRun(first, sigIndex) : -1;
+                if (leading == first) {
+                    lead = first;
                     continue;
                 }
-                QString piece = printer.statement(first, sigIndex, 0);
-                if (semicolon) piece.prepend(u';');
-                semicolon = false;
-                append(piece, false);
+                append(printer.statement(first, leading >= 0 ? leading : sigIndex, 0, lead), false);
+                lead = leading;
             }
             comments(span.tokens.end);
         }
