@@ -15,10 +15,10 @@ namespace orvek {
 // searches that every level of nesting repeats stay constant-time and the printer stays linear.
 class Printer {
 public:
-    // `tokens`: the significant tokens of `source`; `cased`: one flag per UTF-16 offset of `source`,
-    // set at the start of every token to be written in keyword case.
+    // `tokens`: the significant tokens of `source`; `facts`: the facts of each one's word (read for
+    // words only); `cased`: one flag per token, set on those to be written in keyword case.
     Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
-            const std::vector<bool>& cased);
+            const std::vector<WordFacts>& facts, const std::vector<bool>& cased);
 
     // The statement made of tokens [begin, end), without a trailing line break. `lead`, when not -1,
     // starts a run of comments and a ";" (`leads`) just before `begin`, written in front of it.
@@ -64,17 +64,21 @@ private:
     }
     QStringView view(qsizetype k) const { return m_tokens[size_t(k)].text(m_source); }
     bool is(qsizetype k, QStringView s) const { return view(k) == s; }
-    bool isWord(qsizetype k) const { return m_isWord[size_t(k)]; }
+    // The token's one character, when its text is one character long (0 otherwise): the printer's
+    // most frequent test, answered without reaching for the text.
+    char16_t ch(qsizetype k) const { return m_char[size_t(k)]; }
+    bool charIs(qsizetype k, char16_t c) const { return m_char[size_t(k)] == c; }
+    bool isWord(qsizetype k) const { return m_flags[size_t(k)] & wordFlag; }
     // The word of a word token; `other` for any other token.
     FormatWord word(qsizetype k) const { return m_word[size_t(k)]; }
     bool wordIs(qsizetype k, FormatWord w) const { return isWord(k) && word(k) == w; }
-    bool isLineComment(qsizetype k) const;
+    bool isLineComment(qsizetype k) const { return m_flags[size_t(k)] & lineCommentFlag; }
     bool isUnaryAfter(qsizetype k) const;
     // Whether a line break stands between token k and the one before it.
     bool lineBreakBefore(qsizetype k) const;
     // A statement label's name, and its colon: written with nothing between them.
-    bool isLabelName(qsizetype k) const;
-    bool isLabelColon(qsizetype k) const;
+    bool isLabelName(qsizetype k) const { return m_flags[size_t(k)] & labelNameFlag; }
+    bool isLabelColon(qsizetype k) const { return m_flags[size_t(k)] & labelColonFlag; }
     bool isComment(qsizetype k) const { return m_tokens[size_t(k)].kind == TokenKind::comment; }
 
     void appendText(QString& out, qsizetype k) const;
@@ -140,9 +144,18 @@ private:
     FormatRules m_rules;
     QStringView m_source;
     const std::vector<Token>& m_tokens;
-    const std::vector<bool>& m_cased;
+    // Per token, computed once: its word, its one character and these marks.
+    enum : std::uint8_t {
+        wordFlag = 1,
+        lineCommentFlag = 2,
+        labelNameFlag = 4,
+        labelColonFlag = 8,
+        doubleColonFlag = 16, // "::"
+        casedFlag = 32,       // written in keyword case
+    };
     std::vector<FormatWord> m_word;
-    std::vector<bool> m_isWord;
+    std::vector<char16_t> m_char;
+    std::vector<std::uint8_t> m_flags;
     std::vector<QString> m_pads;            // pad() of the first levels
     std::vector<std::int32_t> m_parenMatch; // the ")" of each "(", else -1
     std::vector<std::int32_t> m_endMatch;   // the END of each block BEGIN or CASE, else -1

@@ -38,8 +38,7 @@ QString Printer::innerStatements(qsizetype b, qsizetype e, int indent) const {
 qsizetype Printer::leadingRun(qsizetype begin, qsizetype end) const {
     const qsizetype k = end - 1;
     const size_t n = m_tokens.size();
-    if (k < begin || size_t(k) + 1 >= n || !isChar(view(k), u';') || isComment(k + 1) ||
-        lineBreakBefore(k + 1))
+    if (k < begin || size_t(k) + 1 >= n || !charIs(k, u';') || isComment(k + 1) || lineBreakBefore(k + 1))
         return -1;
     qsizetype first = k;
     while (first > begin && isComment(first - 1))
@@ -68,7 +67,7 @@ void Printer::ledStatementInto(QString& out, qsizetype lead, qsizetype b, qsizet
 QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
     qsizetype open = -1;
     for (qsizetype k = b; k < e; ++k) {
-        if (isChar(view(k), u'(')) {
+        if (charIs(k, u'(')) {
             open = k;
             break;
         }
@@ -92,7 +91,7 @@ QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
         out += inlineText(definitions[n].b, definitions[n].e, indent + 1);
     }
     // A comma after the last definition is accepted by the server; it stays.
-    if (!definitions.empty() && isChar(view(close - 1), u',')) {
+    if (!definitions.empty() && charIs(close - 1, u',')) {
         if (isLineComment(definitions.back().e - 1)) out += u'\n' + pad(indent + 1);
         out += u',';
     }

@@ -9,10 +9,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 void Printer::trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const {
-    const QStringView t = view(k);
-    if (isChar(t, u'(')) {
+    const char16_t t = ch(k);
+    if (t == u'(') {
         ++parens;
-    } else if (isChar(t, u')')) {
+    } else if (t == u')') {
         --parens;
     } else if (isWord(k)) {
         if (word(k) == FormatWord::CASE)
@@ -27,9 +27,8 @@ std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, char1
     qsizetype parens = 0, cases = 0;
     qsizetype start = b;
     for (qsizetype k = b; k < e; ++k) {
-        const QStringView t = view(k);
         trackNesting(k, parens, cases);
-        if (isChar(t, separator) && parens == 0 && cases == 0) {
+        if (charIs(k, separator) && parens == 0 && cases == 0) {
             if (k > start) runs.push_back(Seq{start, k});
             start = k + 1;
         }
@@ -44,10 +43,10 @@ std::vector<Printer::Condition> Printer::splitConditions(const Seq& s) const {
     qsizetype parens = 0, cases = 0;
     bool between = false;
     for (qsizetype k = s.b; k < s.e; ++k) {
-        const QStringView t = view(k);
-        if (isChar(t, u'(')) {
+        const char16_t t = ch(k);
+        if (t == u'(') {
             ++parens;
-        } else if (isChar(t, u')')) {
+        } else if (t == u')') {
             --parens;
         } else if (isWord(k)) {
             FormatWord w = word(k);
@@ -89,7 +88,7 @@ QString Printer::joinConditions(const std::vector<Rendered>& conditions, int ind
             } else {
                 out += u' ';
             }
-            out += keywordCased(c.op);
+            appendKeywordCased(out, m_options.keywordCase, view(c.op));
             out += u' ';
         } else if (n > 0) {
             out += u' ';
@@ -136,7 +135,7 @@ QString Printer::conditionClause(const QString& keyword, const Seq& s, int inden
             out += u'\n';
             out += pad(indent + 1);
             if (c.op >= 0) {
-                out += keywordCased(c.op);
+                appendKeywordCased(out, m_options.keywordCase, view(c.op));
                 out += u' ';
             }
             out += expression(c.part, indent + 1);
@@ -165,7 +164,7 @@ QString Printer::keywordWithModifiers(const QString& keywordText, std::vector<Se
         ++k;
     if (k < first.e && wordIs(k, FormatWord::TOP)) {
         ++k;
-        if (k < first.e && isChar(view(k), u'(') && matchingParen(k, first.e) >= 0)
+        if (k < first.e && charIs(k, u'(') && matchingParen(k, first.e) >= 0)
             k = matchingParen(k, first.e) + 1;
         else if (k < first.e)
             ++k;
@@ -228,7 +227,7 @@ std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& ite
             // A comment written before the item's comma keeps the comma after it: the comma then
             // leads the next line. Otherwise the comma stays code, right after the item.
             const bool beforeComma = std::ranges::any_of(comments, [&](qsizetype c) {
-                return size_t(c) + 1 < m_tokens.size() && isChar(view(c + 1), u',');
+                return size_t(c) + 1 < m_tokens.size() && charIs(c + 1, u',');
             });
             if (trailing && !beforeComma) {
                 entry.text += u", ";
