@@ -27,17 +27,16 @@ Printer::Printer(const FormatOptions& options, QStringView source, const std::ve
     , m_source(source)
     , m_tokens(tokens) {
     const size_t n = tokens.size();
-    m_word.assign(n, FormatWord::other);
-    m_char.assign(n, 0);
-    m_flags.assign(n, 0);
+    m_shape.resize(n);
     for (size_t k = 0; k < n; ++k) {
         const Token& t = tokens[k];
         const QStringView text = t.text(source);
+        Shape& shape = m_shape[k];
         std::uint8_t flags = 0;
-        if (text.size() == 1) m_char[k] = text[0].unicode();
+        if (text.size() == 1) shape.ch = text[0].unicode();
         if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
             flags |= wordFlag;
-            m_word[k] = facts[k].word;
+            shape.word = facts[k].word;
         } else if (t.kind == TokenKind::comment) {
             if (text.startsWith(u"--")) flags |= lineCommentFlag;
         } else if (text.size() == 2 && text[0] == u':' && text[1] == u':') {
@@ -45,12 +44,12 @@ Printer::Printer(const FormatOptions& options, QStringView source, const std::ve
         }
         if (t.kind == TokenKind::batchSeparator || cased[k]) flags |= casedFlag;
         // A label: a word with its colon right after it.
-        if (m_char[k] == u':' && k > 0 && (m_flags[k - 1] & wordFlag) &&
+        if (shape.ch == u':' && k > 0 && (m_shape[k - 1].flags & wordFlag) &&
             tokens[k - 1].range.end == t.range.start) {
             flags |= labelColonFlag;
-            m_flags[k - 1] |= labelNameFlag;
+            m_shape[k - 1].flags |= labelNameFlag;
         }
-        m_flags[k] = flags;
+        shape.flags = flags;
     }
 
     for (int level = 0; level < 24; ++level)
@@ -59,29 +58,28 @@ Printer::Printer(const FormatOptions& options, QStringView source, const std::ve
                              : QString(qsizetype(level) * std::clamp(m_options.indentWidth, 0, 16), u' '));
 
     // Matches by stack: the same answers as counting forward from each opener.
-    m_parenMatch.assign(n, -1);
-    m_endMatch.assign(n, -1);
+    m_match.assign(n, -1);
     std::vector<qsizetype> parens;
     std::vector<qsizetype> blocks;
     for (size_t k = 0; k < n; ++k) {
-        if (m_char[k] == u'(') {
+        if (m_shape[k].ch == u'(') {
             parens.push_back(qsizetype(k));
-        } else if (m_char[k] == u')') {
+        } else if (m_shape[k].ch == u')') {
             if (!parens.empty()) {
-                m_parenMatch[size_t(parens.back())] = std::int32_t(k);
+                m_match[size_t(parens.back())] = std::int32_t(k);
                 parens.pop_back();
             }
         }
-        if (!(m_flags[k] & wordFlag)) continue;
-        FormatWord w = m_word[k];
+        if (!(m_shape[k].flags & wordFlag)) continue;
+        FormatWord w = m_shape[k].word;
         if (w == FormatWord::BEGIN) {
-            const bool tran = k + 1 < n && isTranWord(m_word[k + 1]);
+            const bool tran = k + 1 < n && isTranWord(m_shape[k + 1].word);
             if (!tran) blocks.push_back(qsizetype(k));
         } else if (w == FormatWord::CASE) {
             blocks.push_back(qsizetype(k));
         } else if (w == FormatWord::END) {
             if (!blocks.empty()) {
-                m_endMatch[size_t(blocks.back())] = std::int32_t(k);
+                m_match[size_t(blocks.back())] = std::int32_t(k);
                 blocks.pop_back();
             }
         }
@@ -118,7 +116,7 @@ QString Printer::keywordCased(qsizetype k) const {
 }
 
 void Printer::appendText(QString& out, qsizetype k) const {
-    if (m_flags[size_t(k)] & casedFlag)
+    if (flags(k) & casedFlag)
         appendKeywordCased(out, m_options.keywordCase, view(k));
     else
         out += view(k);
@@ -131,12 +129,12 @@ QString Printer::text(qsizetype k) const {
 }
 
 qsizetype Printer::matchingParen(qsizetype k, qsizetype end) const {
-    const qsizetype m = m_parenMatch[size_t(k)];
+    const qsizetype m = charIs(k, u'(') ? m_match[size_t(k)] : -1;
     return m >= 0 && m < end ? m : -1;
 }
 
 qsizetype Printer::matchingEnd(qsizetype k, qsizetype end) const {
-    const qsizetype m = m_endMatch[size_t(k)];
+    const qsizetype m = charIs(k, u'(') ? -1 : m_match[size_t(k)];
     return m >= 0 && m < end ? m : -1;
 }
 
@@ -153,7 +151,7 @@ qsizetype Printer::firstBlockBegin(qsizetype b, qsizetype e) const {
 }
 
 bool Printer::isTranBegin(qsizetype b, qsizetype e) const {
-    return e - b >= 2 && wordIs(b, FormatWord::BEGIN) && isTranWord(m_word[size_t(b) + 1]);
+    return e - b >= 2 && wordIs(b, FormatWord::BEGIN) && isTranWord(word(b + 1));
 }
 
 bool Printer::hasLineComment(const Seq& s) const {
@@ -173,8 +171,8 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
         if (prev >= 0) {
             const char16_t t = ch(k);
             const char16_t p = ch(prev);
-            const std::uint8_t tf = m_flags[size_t(k)];
-            const std::uint8_t pf = m_flags[size_t(prev)];
+            const std::uint8_t tf = flags(k);
+            const std::uint8_t pf = flags(prev);
             const TokenKind pk = m_tokens[size_t(prev)].kind;
             if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
                 // A label stands on its own line, its colon right after its name.
@@ -290,11 +288,14 @@ bool Printer::routineBody(qsizetype r, qsizetype e, int indent, QString& out) co
     while (body < e && isComment(body))
         ++body;
     if (body >= e || (wordIs(body, FormatWord::BEGIN) && !isTranBegin(body, e))) return false;
-    if (StatementSplitter::statements(m_tokens, m_source, TokenSpan{as + 1, e}).size() < 2) return false;
+    // Cut once: the same statements are printed.
+    const std::vector<Statement> statements =
+        StatementSplitter::statements(m_tokens, m_source, TokenSpan{as + 1, e});
+    if (statements.size() < 2) return false;
     out += pad(indent);
     out += inlineText(r, as + 1, indent);
     out += u'\n';
-    out += innerStatements(as + 1, e, indent);
+    printStatements(out, statements, as + 1, e, indent);
     out.chop(1);
     return true;
 }
@@ -370,7 +371,7 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             ++body;
         }
         out += u'\n';
-        if (body < end) out += innerStatements(body, end, indent + 1);
+        if (body < end) innerStatements(out, body, end, indent + 1);
         out += pad(indent);
         appendText(out, end);
         qsizetype rest = end + 1;

@@ -2,6 +2,7 @@
 #include "SQLKit/Format/FormatOptions.h"
 #include "SQLKit/Format/FormatWord.h"
 #include "SQLKit/Lexing/Token.h"
+#include "SQLKit/Structure/StatementSplitter.h"
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -23,6 +24,11 @@ public:
     // The statement made of tokens [begin, end), without a trailing line break. `lead`, when not -1,
     // starts a run of comments and a ";" (`leads`) just before `begin`, written in front of it.
     QString statement(qsizetype begin, qsizetype end, int indent, qsizetype lead = -1) const;
+    // The same, appended to `out`.
+    void appendStatement(QString& out, qsizetype begin, qsizetype end, int indent,
+                         qsizetype lead = -1) const {
+        ledStatementInto(out, lead, begin, end, indent);
+    }
     // The tokens [begin, end) on one logical line.
     QString inlineText(qsizetype begin, qsizetype end, int indent) const;
 
@@ -66,19 +72,20 @@ private:
     bool is(qsizetype k, QStringView s) const { return view(k) == s; }
     // The token's one character, when its text is one character long (0 otherwise): the printer's
     // most frequent test, answered without reaching for the text.
-    char16_t ch(qsizetype k) const { return m_char[size_t(k)]; }
-    bool charIs(qsizetype k, char16_t c) const { return m_char[size_t(k)] == c; }
-    bool isWord(qsizetype k) const { return m_flags[size_t(k)] & wordFlag; }
+    char16_t ch(qsizetype k) const { return m_shape[size_t(k)].ch; }
+    bool charIs(qsizetype k, char16_t c) const { return m_shape[size_t(k)].ch == c; }
+    std::uint8_t flags(qsizetype k) const { return m_shape[size_t(k)].flags; }
+    bool isWord(qsizetype k) const { return flags(k) & wordFlag; }
     // The word of a word token; `other` for any other token.
-    FormatWord word(qsizetype k) const { return m_word[size_t(k)]; }
+    FormatWord word(qsizetype k) const { return m_shape[size_t(k)].word; }
     bool wordIs(qsizetype k, FormatWord w) const { return isWord(k) && word(k) == w; }
-    bool isLineComment(qsizetype k) const { return m_flags[size_t(k)] & lineCommentFlag; }
+    bool isLineComment(qsizetype k) const { return flags(k) & lineCommentFlag; }
     bool isUnaryAfter(qsizetype k) const;
     // Whether a line break stands between token k and the one before it.
     bool lineBreakBefore(qsizetype k) const;
     // A statement label's name, and its colon: written with nothing between them.
-    bool isLabelName(qsizetype k) const { return m_flags[size_t(k)] & labelNameFlag; }
-    bool isLabelColon(qsizetype k) const { return m_flags[size_t(k)] & labelColonFlag; }
+    bool isLabelName(qsizetype k) const { return flags(k) & labelNameFlag; }
+    bool isLabelColon(qsizetype k) const { return flags(k) & labelColonFlag; }
     bool isComment(qsizetype k) const { return m_tokens[size_t(k)].kind == TokenKind::comment; }
 
     void appendText(QString& out, qsizetype k) const;
@@ -135,7 +142,11 @@ private:
     QString cte(const Seq& part, int indent) const;
 
     // Blocks, tables, views.
-    QString innerStatements(qsizetype b, qsizetype e, int indent) const;
+    // Appends the statements of [b, e), each printed at `indent` and followed by a line break.
+    void innerStatements(QString& out, qsizetype b, qsizetype e, int indent) const;
+    // The same, with the statements of [b, e) already cut.
+    void printStatements(QString& out, const std::vector<Statement>& statements, qsizetype b, qsizetype e,
+                         int indent) const;
     bool routineBody(qsizetype r, qsizetype e, int indent, QString& out) const;
     QString createTable(qsizetype b, qsizetype e, int indent) const;
     QString viewLike(qsizetype b, qsizetype e, int indent) const;
@@ -153,12 +164,16 @@ private:
         doubleColonFlag = 16, // "::"
         casedFlag = 32,       // written in keyword case
     };
-    std::vector<FormatWord> m_word;
-    std::vector<char16_t> m_char;
-    std::vector<std::uint8_t> m_flags;
-    std::vector<QString> m_pads;            // pad() of the first levels
-    std::vector<std::int32_t> m_parenMatch; // the ")" of each "(", else -1
-    std::vector<std::int32_t> m_endMatch;   // the END of each block BEGIN or CASE, else -1
+    struct Shape {
+        char16_t ch = 0;
+        FormatWord word = FormatWord::other;
+        std::uint8_t flags = 0;
+    };
+    std::vector<Shape> m_shape;
+    std::vector<QString> m_pads; // pad() of the first levels
+    // The ")" of each "(" and the END of each block BEGIN or CASE; -1 for every other token and
+    // for openers left open.
+    std::vector<std::int32_t> m_match;
 };
 
 } // namespace orvek

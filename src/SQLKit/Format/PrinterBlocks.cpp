@@ -8,12 +8,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-QString Printer::innerStatements(qsizetype b, qsizetype e, int indent) const {
-    if (b >= e) return {};
-    QString out;
+void Printer::innerStatements(QString& out, qsizetype b, qsizetype e, int indent) const {
+    if (b >= e) return;
+    printStatements(out, StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e}), b, e, indent);
+}
+
+void Printer::printStatements(QString& out, const std::vector<Statement>& statements, qsizetype b,
+                              qsizetype e, int indent) const {
     qsizetype running = b;
     qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
-    for (const Statement& s : StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e})) {
+    for (const Statement& s : statements) {
         const qsizetype first = running;
         while (running < e && m_tokens[size_t(running)].range.end <= s.range.end)
             ++running;
@@ -32,7 +36,6 @@ QString Printer::innerStatements(qsizetype b, qsizetype e, int indent) const {
         out += view(running);
         out += u'\n';
     }
-    return out;
 }
 
 qsizetype Printer::leadingRun(qsizetype begin, qsizetype end) const {

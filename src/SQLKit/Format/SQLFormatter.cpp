@@ -306,10 +306,13 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
         // else. `starts` records where each piece begins, for the guard's chunks.
         qsizetype lastStart = -1;
-        auto append = [&](const QString& piece, bool separator) {
+        auto begin = [&](bool separator) {
             if (lastStart >= 0) joined += separator ? u"\n"_s : u"\n\n"_s;
             lastStart = joined.size();
             if (lastStart > 0) starts.push_back(lastStart);
+        };
+        auto append = [&](const QString& piece, bool separator) {
+            begin(separator);
             joined += piece;
         };
         joined.reserve(text.size() + text.size() / 2 + 16);
@@ -356,7 +359,9 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
                     lead = first;
                     continue;
                 }
-                append(printer.statement(first, leading >= 0 ? leading : sigIndex, 0, lead), false);
+                // Statements are printed straight into the result: no copy of each.
+                begin(false);
+                printer.appendStatement(joined, first, leading >= 0 ? leading : sigIndex, 0, lead);
                 lead = leading;
             }
             comments(span.tokens.end);
