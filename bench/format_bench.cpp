@@ -7,8 +7,8 @@
 //    TRY/CATCH with transactions, comments after list commas), formatted in every style, and the
 //    lexer's throughput on the same text: the formatter lexes its input and its output and lays out
 //    every token in between, so its speed is read as a share of lexing (goal: at least 1/5).
-// Each figure is the median of several timed runs after one untimed run that warms the caches and
-// word tables. The last lines are "format MB/s: X", "lex MB/s: Y" and "format/lex: Z" for the
+// Each figure is the fastest of seven timed runs after one untimed run that warms the caches and
+// word tables: on a shared machine the fastest run is the one least disturbed by other work. The last lines are "format MB/s: X", "lex MB/s: Y" and "format/lex: Z" for the
 // procedure script in the standard style.
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Lexing/Lexer.h"
@@ -226,8 +226,8 @@ QString procedureScript(qsizetype units) {
     return out;
 }
 
-// The median of `runs` timed calls, after one untimed call.
-double medianSeconds(const std::function<void()>& work, int runs) {
+// The fastest of `runs` timed calls, after one untimed call.
+double bestSeconds(const std::function<void()>& work, int runs) {
     work();
     std::vector<double> seconds;
     for (int i = 0; i < runs; ++i) {
@@ -236,8 +236,7 @@ double medianSeconds(const std::function<void()>& work, int runs) {
         work();
         seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
+    return *std::min_element(seconds.begin(), seconds.end());
 }
 
 FormatOptions optionsFor(SQLFormatStyle style) {
@@ -250,13 +249,13 @@ FormatOptions optionsFor(SQLFormatStyle style) {
 double formatSpeed(const QString& text, SQLFormatStyle style) {
     const FormatOptions options = optionsFor(style);
     if (!SQLFormatter::format(text, options)) return 0;
-    const double seconds = medianSeconds([&] { (void)SQLFormatter::format(text, options); }, 5);
+    const double seconds = bestSeconds([&] { (void)SQLFormatter::format(text, options); }, 7);
     return double(text.size()) / unitsPerMB / seconds;
 }
 
 double lexSpeed(const QString& text) {
     size_t count = 0;
-    const double seconds = medianSeconds([&] { count += Lexer::tokenize(text).size(); }, 5);
+    const double seconds = bestSeconds([&] { count += Lexer::tokenize(text).size(); }, 7);
     return count > 0 ? double(text.size()) / unitsPerMB / seconds : 0;
 }
 
