@@ -8,8 +8,10 @@
 //    lexer's throughput on the same text: the formatter lexes its input and its output and lays out
 //    every token in between, so its speed is read as a share of lexing (goal: at least 1/5).
 // Each figure is the fastest of seven timed runs after one untimed run that warms the caches and
-// word tables: on a shared machine the fastest run is the one least disturbed by other work. The last lines are "format MB/s: X", "lex MB/s: Y" and "format/lex: Z" for the
-// procedure script in the standard style.
+// word tables: on a shared machine the fastest run is the one least disturbed by other work. The
+// last lines are "format MB/s: X", "lex MB/s: Y" and "format/lex: Z" for the procedure script in
+// the standard style. "--once" runs the lexer and the formatter once each on 1 MB of procedures,
+// for instruction counts: valgrind --tool=callgrind format_bench --once.
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Lexing/Lexer.h"
 
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -261,8 +264,15 @@ double lexSpeed(const QString& text) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const qsizetype mb = 1024 * 1024;
+    // "--once": lex and format a 1 MB procedure script once each and print nothing, for counting
+    // instructions under valgrind --tool=callgrind, which a shared machine does not disturb.
+    if (argc > 1 && std::string_view(argv[1]) == "--once") {
+        const QString text = procedureScript(mb);
+        const bool lexed = !Lexer::tokenize(text).empty();
+        return lexed && SQLFormatter::format(text, optionsFor(SQLFormatStyle::standard)) ? 0 : 1;
+    }
     bool ok = true;
     for (qsizetype size : {mb, 2 * mb, 4 * mb}) {
         const QString text = mixedScript(size);
