@@ -35,8 +35,9 @@ public:
     QString pad(int indent) const;
     // Where the statement [begin, end) ends in comments and a ";" that has the next statement's first
     // token on its line, the first of those comments (or the ";" when the whole statement is that
-    // ";"): that run is written in front of the next statement (";WITH") rather than left where the
-    // ";" would follow a line comment or stand alone. -1 when there is no such run.
+    // ";" or the ";" starts a line of its own): that run is written in front of the next statement
+    // (";WITH") rather than left where the ";" would follow a line comment or stand alone. -1 when
+    // there is no such run.
     qsizetype leadingRun(qsizetype begin, qsizetype end) const;
 
 private:

@@ -46,8 +46,9 @@ qsizetype Printer::leadingRun(qsizetype begin, qsizetype end) const {
     qsizetype first = k;
     while (first > begin && isComment(first - 1))
         --first;
-    // A statement's own ";" right after its code stays with it.
-    return first == k && first > begin ? -1 : first;
+    // A statement's own ";" on the line of its code stays with it; one written at the start of the
+    // next statement's line (";WITH") goes with that statement.
+    return first == k && first > begin && !lineBreakBefore(k) ? -1 : first;
 }
 
 void Printer::ledStatementInto(QString& out, qsizetype lead, qsizetype b, qsizetype e, int indent) const {

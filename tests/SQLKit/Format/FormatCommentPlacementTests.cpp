@@ -129,9 +129,20 @@ TEST(FormatCommentPlacement, SemicolonsStayOnTheirLines) {
          "BEGIN\n    SELECT 1\n    -- the totals\n    ;WITH c AS (\n        SELECT 1 AS a\n    )\n    SELECT "
          "a\n    "
          "FROM c\nEND\n"},
-        // A ";" that ends the code before it stays there.
-        {"SELECT 1\n;WITH c AS (SELECT 1 AS a) SELECT a FROM c",
+        // A ";" on the line of the code before it stays there; one that starts the next
+        // statement's line goes with it.
+        {"SELECT 1;WITH c AS (SELECT 1 AS a) SELECT a FROM c",
          "SELECT 1;\n\nWITH c AS (\n    SELECT 1 AS a\n)\nSELECT a\nFROM c\n"},
+        {"SELECT 1\n;WITH c AS (SELECT 1 AS a) SELECT a FROM c",
+         "SELECT 1\n\n;WITH c AS (\n    SELECT 1 AS a\n)\nSELECT a\nFROM c\n"},
+        {"WHILE @i < 2\nBEGIN\n    SET @i += 1\nEND\n;WITH c AS (SELECT 1 AS a) SELECT a FROM c",
+         "WHILE @i < 2\nBEGIN\n    SET @i += 1\nEND\n\n;WITH c AS (\n    SELECT 1 AS a\n)\nSELECT a\nFROM "
+         "c\n"},
+        {"BEGIN\n    IF @i = 1\n    BEGIN\n        PRINT 1\n    END\n    ;WITH c AS (SELECT 1 AS a) SELECT a "
+         "FROM c\nEND",
+         "BEGIN\n    IF @i = 1\n    BEGIN\n        PRINT 1\n    END\n    ;WITH c AS (\n        SELECT 1 AS "
+         "a\n    )\n    "
+         "SELECT a\n    FROM c\nEND\n"},
         // A ";" on the line after BEGIN leads the statement on its line.
         {"IF 1 = 1\nBEGIN\n    ;WITH c AS (SELECT 1 AS a) SELECT a FROM c;\nEND",
          "IF 1 = 1\nBEGIN\n    ;WITH c AS (\n        SELECT 1 AS a\n    )\n    SELECT a\n    FROM c;\nEND\n"},
