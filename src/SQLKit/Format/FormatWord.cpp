@@ -1,6 +1,11 @@
 #include "SQLKit/Format/FormatWord.h"
 
+#include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Text/WordTable.h"
+
+#include <QByteArray>
+#include <array>
+#include <deque>
 
 #include <algorithm>
 #include <string_view>
@@ -35,7 +40,88 @@ FormatWord find(std::string_view upper) {
     return table.find(upper);
 }
 
+// Every word of the formatter's table and of the keyword sets, each with its facts: one hash and,
+// mostly, one compare per word token.
+class FactsTable {
+public:
+    FactsTable() {
+        for (const auto& [text, word] : entries)
+            slot(text).facts.word = word;
+        add(Keywords::reserved(), WordFacts::reservedClass);
+        add(Keywords::contextual(), WordFacts::contextualClass);
+        add(Keywords::functions(), WordFacts::functionClass);
+        add(Keywords::dataTypes(), WordFacts::dataTypeClass);
+    }
+
+    // `text` upper-cased and hashed in one pass when it is ASCII; otherwise upper-cased in full.
+    WordFacts find(QStringView text) const {
+        if (text.isEmpty() || text.size() > qsizetype(maxLength)) return {};
+        char buffer[maxLength];
+        std::uint32_t h = 2166136261u;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char16_t c = text[i].unicode();
+            if (c >= 0x80) return findSlow(text);
+            if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+            buffer[i] = char(c);
+            h = (h ^ std::uint8_t(c)) * 16777619u;
+        }
+        return lookup(std::string_view(buffer, size_t(text.size())), h);
+    }
+
+private:
+    static constexpr size_t maxLength = 32;
+    static constexpr size_t slotCount = 1024; // a power of two, well above the ~300 words
+    struct Slot {
+        std::string_view text;
+        WordFacts facts;
+    };
+
+    static std::uint32_t hash(std::string_view s) {
+        std::uint32_t h = 2166136261u;
+        for (char c : s)
+            h = (h ^ std::uint8_t(c)) * 16777619u;
+        return h;
+    }
+    static size_t index(std::uint32_t h) { return (h ^ (h >> 15)) & (slotCount - 1); }
+
+    WordFacts lookup(std::string_view upper, std::uint32_t h) const {
+        for (size_t i = index(h);; i = (i + 1) & (slotCount - 1)) {
+            const Slot& s = m_slots[i];
+            if (s.text.empty()) return {};
+            if (s.text == upper) return s.facts;
+        }
+    }
+    WordFacts findSlow(QStringView text) const {
+        char buffer[maxLength];
+        const auto upper = asciiUpperCased(text, buffer);
+        return upper && !upper->empty() ? lookup(*upper, hash(*upper)) : WordFacts{};
+    }
+
+    Slot& slot(std::string_view text) {
+        for (size_t i = index(hash(text));; i = (i + 1) & (slotCount - 1)) {
+            Slot& s = m_slots[i];
+            if (s.text.empty()) s.text = text;
+            if (s.text == text) return s;
+        }
+    }
+    void add(const QSet<QString>& words, std::uint8_t wordClass) {
+        for (const QString& w : words) {
+            if (w.size() > qsizetype(maxLength)) continue;
+            const QByteArray& latin1 = m_spellings.emplace_back(w.toLatin1());
+            slot(std::string_view(latin1.constData(), size_t(latin1.size()))).facts.classes |= wordClass;
+        }
+    }
+
+    std::deque<QByteArray> m_spellings; // the keyword sets' spellings the slots point into
+    std::array<Slot, slotCount> m_slots{};
+};
+
 } // namespace
+
+WordFacts wordFacts(QStringView text) {
+    static const FactsTable table;
+    return table.find(text);
+}
 
 FormatWord formatWord(QStringView text) {
     char buffer[longest()];

@@ -36,4 +36,18 @@ enum class FormatWord : std::uint8_t {
 // The word a text stands for once upper-cased (full Unicode case mapping), or `other`.
 FormatWord formatWord(QStringView text);
 
+// All the formatter asks of a word token, found with one lookup: its FormatWord and the T-SQL word
+// sets it belongs to (the reserved and context-dependent keywords, the built-in function names and
+// the data-type names), the same answers as the Keywords sets give for the upper-cased text.
+struct WordFacts {
+    enum : std::uint8_t { reservedClass = 1, contextualClass = 2, functionClass = 4, dataTypeClass = 8 };
+    FormatWord word = FormatWord::other;
+    std::uint8_t classes = 0;
+    bool isReserved() const { return classes & reservedClass; }
+    bool isContextual() const { return classes & contextualClass; }
+    bool isFunction() const { return classes & functionClass; }
+    bool isDataType() const { return classes & dataTypeClass; }
+};
+WordFacts wordFacts(QStringView text);
+
 } // namespace orvek

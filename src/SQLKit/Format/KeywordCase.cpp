@@ -34,4 +34,27 @@ QString applyKeywordCase(KeywordCase keywordCase, QStringView text) {
     return text.toString();
 }
 
+void appendKeywordCased(QString& out, KeywordCase keywordCase, QStringView text) {
+    if (keywordCase == KeywordCase::preserve) {
+        out += text;
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char16_t* d = reinterpret_cast<char16_t*>(out.data()) + at;
+    const bool upper = keywordCase == KeywordCase::upper;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            // Beyond ASCII, full Unicode case mapping, which may change the length.
+            out.truncate(at);
+            out += applyKeywordCase(keywordCase, text);
+            return;
+        }
+        if (upper && c >= u'a' && c <= u'z') c = char16_t(c - 32);
+        if (!upper && c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        d[i] = c;
+    }
+}
+
 } // namespace orvek

@@ -19,5 +19,8 @@ QString rawValue(KeywordCase keywordCase);
 std::optional<KeywordCase> keywordCaseFromRawValue(QStringView raw);
 // The text written in the given case; `preserve` keeps it as typed.
 QString applyKeywordCase(KeywordCase keywordCase, QStringView text);
+// Appends the text in the given case to `out`: the same characters as applyKeywordCase, written
+// straight into `out` when the text is ASCII (as keywords are), so that no string is made per word.
+void appendKeywordCased(QString& out, KeywordCase keywordCase, QStringView text);
 
 } // namespace orvek

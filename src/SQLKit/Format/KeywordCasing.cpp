@@ -15,6 +15,7 @@ struct Code {
     const Token* token = nullptr;
     W word = W::other;
     QStringView text;
+    WordFacts facts;
 };
 
 bool isTypeArgFunction(W w) {
@@ -90,7 +91,7 @@ bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
     case W::OUT:
         return n == W::INSERTED || n == W::DELETED || isChar(next.text, u'$') ||
                isKind(prev, TokenKind::variable) || isChar(prev.text, u')') ||
-               (isKind(prev, TokenKind::identifier) && Keywords::isDataType(prev.text));
+               (isKind(prev, TokenKind::identifier) && prev.facts.isDataType());
     case W::TIES:
         return p == W::WITH;
     case W::NOCOUNT:
@@ -132,12 +133,19 @@ bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
     }
 }
 
-Code codeOf(const Token* t, QStringView source) {
+bool isWordToken(const Token& t) {
+    return t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
+}
+
+// Only words can spell one of the words looked for.
+Code codeOf(const Token* t, QStringView source, WordFacts facts) {
     if (!t) return {};
-    const QStringView text = t->text(source);
-    // Only words can spell one of the words looked for.
-    const bool word = t->kind == TokenKind::keyword || t->kind == TokenKind::identifier;
-    return {t, word ? formatWord(text) : W::other, text};
+    if (!isWordToken(*t)) facts = {};
+    return {t, facts.word, t->text(source), facts};
+}
+
+Code codeOf(const Token* t, QStringView source) {
+    return codeOf(t, source, t && isWordToken(*t) ? wordFacts(t->text(source)) : WordFacts{});
 }
 
 struct Paren {
@@ -155,6 +163,14 @@ bool KeywordCasing::contextualKeywordPosition(QStringView word, const Token* pre
 }
 
 std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QStringView source) {
+    std::vector<WordFacts> facts(tokens.size());
+    for (size_t i = 0; i < tokens.size(); ++i)
+        if (isWordToken(tokens[i])) facts[i] = wordFacts(tokens[i].text(source));
+    return flags(tokens, source, facts);
+}
+
+std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QStringView source,
+                                       const std::vector<WordFacts>& facts) {
     const size_t total = tokens.size();
     size_t codeCount = 0;
     for (const Token& t : tokens)
@@ -166,7 +182,9 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
     auto nextCode = [&]() -> Code {
         while (scan < total && tokens[scan].isTrivia())
             ++scan;
-        return scan < total ? codeOf(&tokens[scan++], source) : Code{};
+        if (scan >= total) return Code{};
+        const size_t at = scan++;
+        return codeOf(&tokens[at], source, facts[at]);
     };
     Code prev2, prev, c = nextCode(), next = nextCode();
 
@@ -181,14 +199,14 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
 
         bool flag = false;
         if (kind == TokenKind::keyword && !touchesDot) {
-            flag = Keywords::isReserved(c.text) || contextual(c.word, prev, prev2, next);
+            flag = c.facts.isReserved() || contextual(c.word, prev, prev2, next);
         } else if (kind == TokenKind::identifier && !touchesDot) {
             const Paren* top = stack.empty() ? nullptr : &stack.back();
             const W opener = top ? top->opener : W::other;
             const bool declaring = head == W::DECLARE || head == W::CREATE || head == W::ALTER;
-            if (isChar(next.text, u'(') && Keywords::isFunction(c.text)) {
+            if (isChar(next.text, u'(') && c.facts.isFunction()) {
                 flag = true;
-            } else if (Keywords::isDataType(c.text)) {
+            } else if (c.facts.isDataType()) {
                 if (declaring && isKind(prev, TokenKind::variable))
                     flag = true;
                 else if (prev.word == W::AS && isCastFunction(opener))
@@ -218,7 +236,7 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
             if (prev.token &&
                 (prev.token->kind == TokenKind::keyword || prev.token->kind == TokenKind::identifier)) {
                 paren.opener = prev.word;
-                paren.openerIsDataType = Keywords::isDataType(prev.text);
+                paren.openerIsDataType = prev.facts.isDataType();
             }
             // A column list follows TABLE, possibly through a (dotted, quoted) name.
             paren.columnList = haveOther && lastOther == W::TABLE;

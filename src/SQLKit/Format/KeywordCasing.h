@@ -1,4 +1,5 @@
 #pragma once
+#include "SQLKit/Format/FormatWord.h"
 #include "SQLKit/Lexing/Token.h"
 #include <QStringView>
 #include <vector>
@@ -13,6 +14,10 @@ namespace KeywordCasing {
 // One flag per code token of `tokens` (the tokens that are not comments, whitespace or line
 // breaks), in order; the trivia in the list are skipped.
 std::vector<bool> flags(const std::vector<Token>& tokens, QStringView source);
+// The same, with the facts of each token's word given (one entry per token of `tokens`, read for
+// keyword and identifier tokens only), so that a caller who has them saves the lookups.
+std::vector<bool> flags(const std::vector<Token>& tokens, QStringView source,
+                        const std::vector<WordFacts>& facts);
 
 // Whether the context-dependent keyword `word` (upper case) acts as a keyword between its neighbours
 // (code tokens, each possibly absent).

@@ -21,21 +21,35 @@ bool isDmlHead(FormatWord w) {
 } // namespace
 
 Printer::Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
-                 const std::vector<bool>& cased)
+                 const std::vector<WordFacts>& facts, const std::vector<bool>& cased)
     : m_options(options)
     , m_rules(options.rules())
     , m_source(source)
-    , m_tokens(tokens)
-    , m_cased(cased) {
+    , m_tokens(tokens) {
     const size_t n = tokens.size();
-    m_word.assign(n, FormatWord::other);
-    m_isWord.assign(n, false);
+    m_shape.resize(n);
     for (size_t k = 0; k < n; ++k) {
         const Token& t = tokens[k];
+        const QStringView text = t.text(source);
+        Shape& shape = m_shape[k];
+        std::uint8_t flags = 0;
+        if (text.size() == 1) shape.ch = text[0].unicode();
         if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
-            m_isWord[k] = true;
-            m_word[k] = formatWord(t.text(source));
+            flags |= wordFlag;
+            shape.word = facts[k].word;
+        } else if (t.kind == TokenKind::comment) {
+            if (text.startsWith(u"--")) flags |= lineCommentFlag;
+        } else if (text.size() == 2 && text[0] == u':' && text[1] == u':') {
+            flags |= doubleColonFlag;
         }
+        if (t.kind == TokenKind::batchSeparator || cased[k]) flags |= casedFlag;
+        // A label: a word with its colon right after it.
+        if (shape.ch == u':' && k > 0 && (m_shape[k - 1].flags & wordFlag) &&
+            tokens[k - 1].range.end == t.range.start) {
+            flags |= labelColonFlag;
+            m_shape[k - 1].flags |= labelNameFlag;
+        }
+        shape.flags = flags;
     }
 
     for (int level = 0; level < 24; ++level)
@@ -44,48 +58,49 @@ Printer::Printer(const FormatOptions& options, QStringView source, const std::ve
                              : QString(qsizetype(level) * std::clamp(m_options.indentWidth, 0, 16), u' '));
 
     // Matches by stack: the same answers as counting forward from each opener.
-    m_parenMatch.assign(n, -1);
-    m_endMatch.assign(n, -1);
+    m_match.assign(n, -1);
     std::vector<qsizetype> parens;
     std::vector<qsizetype> blocks;
     for (size_t k = 0; k < n; ++k) {
-        const QStringView t = tokens[k].text(source);
-        if (isChar(t, u'(')) {
+        if (m_shape[k].ch == u'(') {
             parens.push_back(qsizetype(k));
-        } else if (isChar(t, u')')) {
+        } else if (m_shape[k].ch == u')') {
             if (!parens.empty()) {
-                m_parenMatch[size_t(parens.back())] = std::int32_t(k);
+                m_match[size_t(parens.back())] = std::int32_t(k);
                 parens.pop_back();
             }
         }
-        if (!m_isWord[k]) continue;
-        FormatWord w = m_word[k];
+        if (!(m_shape[k].flags & wordFlag)) continue;
+        FormatWord w = m_shape[k].word;
         if (w == FormatWord::BEGIN) {
-            const bool tran = k + 1 < n && isTranWord(formatWord(tokens[k + 1].text(source)));
+            const bool tran = k + 1 < n && isTranWord(m_shape[k + 1].word);
             if (!tran) blocks.push_back(qsizetype(k));
         } else if (w == FormatWord::CASE) {
             blocks.push_back(qsizetype(k));
         } else if (w == FormatWord::END) {
             if (!blocks.empty()) {
-                m_endMatch[size_t(blocks.back())] = std::int32_t(k);
+                m_match[size_t(blocks.back())] = std::int32_t(k);
                 blocks.pop_back();
             }
         }
     }
 }
 
-bool Printer::isLabelName(qsizetype k) const {
-    const size_t n = m_tokens.size();
-    return isWord(k) && size_t(k) + 1 < n && isLabelColon(k + 1);
+// Whether a "-", "+" or "~" after token k is a sign: after an operator, "(", "," or a keyword, except
+// the keywords that end an operand (CASE ... END + x, NULL - 1).
+bool Printer::isUnaryAfter(qsizetype k) const {
+    const Token& t = m_tokens[size_t(k)];
+    if (t.kind == TokenKind::operatorSymbol) return true;
+    if (t.kind == TokenKind::keyword)
+        return word(k) != FormatWord::END && view(k).compare(u"NULL", Qt::CaseInsensitive) != 0;
+    return charIs(k, u'(') || charIs(k, u',');
 }
 
-bool Printer::isLabelColon(qsizetype k) const {
-    return k > 0 && isChar(view(k), u':') && isWord(k - 1) &&
-           m_tokens[size_t(k) - 1].range.end == m_tokens[size_t(k)].range.start;
-}
-
-bool Printer::isLineComment(qsizetype k) const {
-    return isComment(k) && view(k).startsWith(u"--");
+bool Printer::lineBreakBefore(qsizetype k) const {
+    if (k == 0) return false;
+    const qsizetype from = m_tokens[size_t(k) - 1].range.end;
+    const QStringView gap = m_source.sliced(from, m_tokens[size_t(k)].range.start - from);
+    return gap.contains(u'\n') || gap.contains(u'\r');
 }
 
 QString Printer::pad(int indent) const {
@@ -101,9 +116,8 @@ QString Printer::keywordCased(qsizetype k) const {
 }
 
 void Printer::appendText(QString& out, qsizetype k) const {
-    const Token& t = m_tokens[size_t(k)];
-    if (t.kind == TokenKind::batchSeparator || m_cased[size_t(t.range.start)])
-        out += keywordCased(k);
+    if (flags(k) & casedFlag)
+        appendKeywordCased(out, m_options.keywordCase, view(k));
     else
         out += view(k);
 }
@@ -115,12 +129,12 @@ QString Printer::text(qsizetype k) const {
 }
 
 qsizetype Printer::matchingParen(qsizetype k, qsizetype end) const {
-    const qsizetype m = m_parenMatch[size_t(k)];
+    const qsizetype m = charIs(k, u'(') ? m_match[size_t(k)] : -1;
     return m >= 0 && m < end ? m : -1;
 }
 
 qsizetype Printer::matchingEnd(qsizetype k, qsizetype end) const {
-    const qsizetype m = m_endMatch[size_t(k)];
+    const qsizetype m = charIs(k, u'(') ? -1 : m_match[size_t(k)];
     return m >= 0 && m < end ? m : -1;
 }
 
@@ -137,7 +151,7 @@ qsizetype Printer::firstBlockBegin(qsizetype b, qsizetype e) const {
 }
 
 bool Printer::isTranBegin(qsizetype b, qsizetype e) const {
-    return e - b >= 2 && wordIs(b, FormatWord::BEGIN) && isTranWord(formatWord(view(b + 1)));
+    return e - b >= 2 && wordIs(b, FormatWord::BEGIN) && isTranWord(word(b + 1));
 }
 
 bool Printer::hasLineComment(const Seq& s) const {
@@ -155,17 +169,19 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
     qsizetype prev = -1, prev2 = -1;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
         if (prev >= 0) {
-            const QStringView t = view(k);
-            const QStringView p = view(prev);
+            const char16_t t = ch(k);
+            const char16_t p = ch(prev);
+            const std::uint8_t tf = flags(k);
+            const std::uint8_t pf = flags(prev);
             const TokenKind pk = m_tokens[size_t(prev)].kind;
-            if (isLineComment(prev) || (isLabelColon(prev) && !isChar(t, u';')) || isLabelName(k)) {
+            if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
                 // A label stands on its own line, its colon right after its name.
                 out += u'\n';
                 out += pad(indent);
-            } else if (isLabelColon(k)) {
-            } else if (isChar(t, u',') || isChar(t, u';') || isChar(t, u')') || isChar(t, u'.') ||
-                       isChar(p, u'(') || isChar(p, u'.') || t == u"::" || p == u"::") {
-            } else if (isChar(t, u'(')) {
+            } else if (tf & labelColonFlag) {
+            } else if (t == u',' || t == u';' || t == u')' || t == u'.' || p == u'(' || p == u'.' ||
+                       ((tf | pf) & doubleColonFlag)) {
+            } else if (t == u'(') {
                 if (pk == TokenKind::identifier || pk == TokenKind::quotedIdentifier) {
                 } else if (pk == TokenKind::keyword) {
                     FormatWord w = word(prev);
@@ -174,12 +190,10 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
                 } else {
                     out += u' ';
                 }
-            } else if (pk == TokenKind::operatorSymbol && (p == u"-" || p == u"+" || p == u"~") &&
-                       prev2 >= 0 &&
-                       (m_tokens[size_t(prev2)].kind == TokenKind::operatorSymbol ||
-                        isChar(view(prev2), u'(') || isChar(view(prev2), u',') ||
-                        m_tokens[size_t(prev2)].kind == TokenKind::keyword)) {
-            } else if (isChar(p, u'@') || (isChar(p, u'$') && pk == TokenKind::operatorSymbol)) {
+            } else if ((p == u'-' || p == u'+' || p == u'~') && pk == TokenKind::operatorSymbol &&
+                       prev2 >= 0 && isUnaryAfter(prev2) && !(p == u'-' && view(k).startsWith(u'-'))) {
+                // A sign sticks to its operand, unless the two would read as "--", a comment.
+            } else if (p == u'@' || (p == u'$' && pk == TokenKind::operatorSymbol)) {
                 // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
             } else {
                 out += u' ';
@@ -194,9 +208,9 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
 
 void Printer::joinSegment(QString& out, const Seq& s, int indent) const {
     if (s.isEmpty()) return;
-    const QStringView first = view(s.b);
-    const bool tight = out.isEmpty() || out.endsWith(u'(') || isChar(first, u',') || isChar(first, u')') ||
-                       isChar(first, u';') || isChar(first, u'.');
+    const char16_t first = ch(s.b);
+    const bool tight = out.isEmpty() || out.endsWith(u'(') || first == u',' || first == u')' ||
+                       first == u';' || first == u'.';
     if (!tight) out += u' ';
     out += inlineSeq(s, indent);
 }
@@ -205,7 +219,7 @@ QString Printer::expression(const Seq& s, int indent) const {
     QString out;
     qsizetype segment = s.b;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
-        if (!isChar(view(k), u'(')) continue;
+        if (!charIs(k, u'(')) continue;
         const qsizetype after = next(s, k);
         if (after >= s.e || !(wordIs(after, FormatWord::SELECT) || wordIs(after, FormatWord::WITH))) continue;
         const qsizetype close = matchingParen(k, s.e);
@@ -239,9 +253,9 @@ QString Printer::dml(qsizetype b, qsizetype e, int indent) const {
     return out;
 }
 
-QString Printer::statement(qsizetype begin, qsizetype end, int indent) const {
+QString Printer::statement(qsizetype begin, qsizetype end, int indent, qsizetype lead) const {
     QString out;
-    statementInto(out, begin, end, indent);
+    ledStatementInto(out, lead, begin, end, indent);
     return out;
 }
 
@@ -261,9 +275,9 @@ bool Printer::routineBody(qsizetype r, qsizetype e, int indent, QString& out) co
     qsizetype as = -1;
     qsizetype parens = 0;
     for (qsizetype k = kind + 1; k < e && as < 0; ++k) {
-        if (isChar(view(k), u'('))
+        if (charIs(k, u'('))
             ++parens;
-        else if (isChar(view(k), u')'))
+        else if (charIs(k, u')'))
             --parens;
         else if (parens == 0 && wordIs(k, FormatWord::AS) && !wordIs(k - 1, FormatWord::EXECUTE) &&
                  !wordIs(k - 1, FormatWord::EXEC) && m_tokens[size_t(k) - 1].kind != TokenKind::variable)
@@ -274,11 +288,14 @@ bool Printer::routineBody(qsizetype r, qsizetype e, int indent, QString& out) co
     while (body < e && isComment(body))
         ++body;
     if (body >= e || (wordIs(body, FormatWord::BEGIN) && !isTranBegin(body, e))) return false;
-    if (StatementSplitter::statements(m_tokens, m_source, TokenSpan{as + 1, e}).size() < 2) return false;
+    // Cut once: the same statements are printed.
+    const std::vector<Statement> statements =
+        StatementSplitter::statements(m_tokens, m_source, TokenSpan{as + 1, e});
+    if (statements.size() < 2) return false;
     out += pad(indent);
     out += inlineText(r, as + 1, indent);
     out += u'\n';
-    out += innerStatements(as + 1, e, indent);
+    printStatements(out, statements, as + 1, e, indent);
     out.chop(1);
     return true;
 }
@@ -347,8 +364,14 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             appendText(out, body);
             ++body;
         }
+        // "BEGIN;" keeps its terminator on its line; alone on the body's first line it would read as
+        // an empty statement of the body. A ";" on a later line leads the statement after it.
+        if (body < end && charIs(body, u';') && !lineBreakBefore(body)) {
+            appendText(out, body);
+            ++body;
+        }
         out += u'\n';
-        if (body < end) out += innerStatements(body, end, indent + 1);
+        if (body < end) innerStatements(out, body, end, indent + 1);
         out += pad(indent);
         appendText(out, end);
         qsizetype rest = end + 1;
@@ -358,7 +381,7 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             ++rest;
         }
         // The block's own terminator stays on its END line.
-        if (rest < e && isChar(view(rest), u';')) {
+        if (rest < e && charIs(rest, u';')) {
             appendText(out, rest);
             ++rest;
         }

@@ -2,6 +2,7 @@
 #include "SQLKit/Format/FormatOptions.h"
 #include "SQLKit/Format/FormatWord.h"
 #include "SQLKit/Lexing/Token.h"
+#include "SQLKit/Structure/StatementSplitter.h"
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -15,20 +16,29 @@ namespace orvek {
 // searches that every level of nesting repeats stay constant-time and the printer stays linear.
 class Printer {
 public:
-    // `tokens`: the significant tokens of `source`; `cased`: one flag per UTF-16 offset of `source`,
-    // set at the start of every token to be written in keyword case.
+    // `tokens`: the significant tokens of `source`; `facts`: the facts of each one's word (read for
+    // words only); `cased`: one flag per token, set on those to be written in keyword case.
     Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
-            const std::vector<bool>& cased);
+            const std::vector<WordFacts>& facts, const std::vector<bool>& cased);
 
-    // The statement made of tokens [begin, end), without a trailing line break.
-    QString statement(qsizetype begin, qsizetype end, int indent) const;
+    // The statement made of tokens [begin, end), without a trailing line break. `lead`, when not -1,
+    // starts a run of comments and a ";" (`leads`) just before `begin`, written in front of it.
+    QString statement(qsizetype begin, qsizetype end, int indent, qsizetype lead = -1) const;
+    // The same, appended to `out`.
+    void appendStatement(QString& out, qsizetype begin, qsizetype end, int indent,
+                         qsizetype lead = -1) const {
+        ledStatementInto(out, lead, begin, end, indent);
+    }
     // The tokens [begin, end) on one logical line.
     QString inlineText(qsizetype begin, qsizetype end, int indent) const;
 
     QString pad(int indent) const;
-    // Whether token k is a ";" with the next statement's first token on its line: it is written
-    // in front of that statement (";WITH") rather than as a statement of its own.
-    bool leadsNext(qsizetype k) const;
+    // Where the statement [begin, end) ends in comments and a ";" that has the next statement's first
+    // token on its line, the first of those comments (or the ";" when the whole statement is that
+    // ";" or the ";" starts a line of its own): that run is written in front of the next statement
+    // (";WITH") rather than left where the ";" would follow a line comment or stand alone. -1 when
+    // there is no such run.
+    qsizetype leadingRun(qsizetype begin, qsizetype end) const;
 
 private:
     // A run of token indices [b, e), optionally without the indices [hb, he): a list item that took
@@ -61,14 +71,22 @@ private:
     }
     QStringView view(qsizetype k) const { return m_tokens[size_t(k)].text(m_source); }
     bool is(qsizetype k, QStringView s) const { return view(k) == s; }
-    bool isWord(qsizetype k) const { return m_isWord[size_t(k)]; }
+    // The token's one character, when its text is one character long (0 otherwise): the printer's
+    // most frequent test, answered without reaching for the text.
+    char16_t ch(qsizetype k) const { return m_shape[size_t(k)].ch; }
+    bool charIs(qsizetype k, char16_t c) const { return m_shape[size_t(k)].ch == c; }
+    std::uint8_t flags(qsizetype k) const { return m_shape[size_t(k)].flags; }
+    bool isWord(qsizetype k) const { return flags(k) & wordFlag; }
     // The word of a word token; `other` for any other token.
-    FormatWord word(qsizetype k) const { return m_word[size_t(k)]; }
+    FormatWord word(qsizetype k) const { return m_shape[size_t(k)].word; }
     bool wordIs(qsizetype k, FormatWord w) const { return isWord(k) && word(k) == w; }
-    bool isLineComment(qsizetype k) const;
+    bool isLineComment(qsizetype k) const { return flags(k) & lineCommentFlag; }
+    bool isUnaryAfter(qsizetype k) const;
+    // Whether a line break stands between token k and the one before it.
+    bool lineBreakBefore(qsizetype k) const;
     // A statement label's name, and its colon: written with nothing between them.
-    bool isLabelName(qsizetype k) const;
-    bool isLabelColon(qsizetype k) const;
+    bool isLabelName(qsizetype k) const { return flags(k) & labelNameFlag; }
+    bool isLabelColon(qsizetype k) const { return flags(k) & labelColonFlag; }
     bool isComment(qsizetype k) const { return m_tokens[size_t(k)].kind == TokenKind::comment; }
 
     void appendText(QString& out, qsizetype k) const;
@@ -89,6 +107,8 @@ private:
     void joinSegment(QString& out, const Seq& s, int indent) const;
     QString dml(qsizetype b, qsizetype e, int indent) const;
     void statementInto(QString& out, qsizetype b, qsizetype e, int indent) const;
+    // statementInto, after the comments and ";" of [lead, b) when lead is not -1.
+    void ledStatementInto(QString& out, qsizetype lead, qsizetype b, qsizetype e, int indent) const;
 
     // Lists and conditions.
     // Steps the counts of open parentheses and open CASE ... END past token k.
@@ -106,6 +126,7 @@ private:
         QString text;
         bool commaWritten = false;
         bool commaNext = false;
+        std::vector<qsizetype> moreComments; // line comments after the first, a line each
     };
     QString keywordWithModifiers(const QString& keyword, std::vector<Seq>& items, int indent) const;
     void moveCommentsAfterCommas(std::vector<Seq>& items) const;
@@ -122,7 +143,11 @@ private:
     QString cte(const Seq& part, int indent) const;
 
     // Blocks, tables, views.
-    QString innerStatements(qsizetype b, qsizetype e, int indent) const;
+    // Appends the statements of [b, e), each printed at `indent` and followed by a line break.
+    void innerStatements(QString& out, qsizetype b, qsizetype e, int indent) const;
+    // The same, with the statements of [b, e) already cut.
+    void printStatements(QString& out, const std::vector<Statement>& statements, qsizetype b, qsizetype e,
+                         int indent) const;
     bool routineBody(qsizetype r, qsizetype e, int indent, QString& out) const;
     QString createTable(qsizetype b, qsizetype e, int indent) const;
     QString viewLike(qsizetype b, qsizetype e, int indent) const;
@@ -131,12 +156,25 @@ private:
     FormatRules m_rules;
     QStringView m_source;
     const std::vector<Token>& m_tokens;
-    const std::vector<bool>& m_cased;
-    std::vector<FormatWord> m_word;
-    std::vector<bool> m_isWord;
-    std::vector<QString> m_pads;            // pad() of the first levels
-    std::vector<std::int32_t> m_parenMatch; // the ")" of each "(", else -1
-    std::vector<std::int32_t> m_endMatch;   // the END of each block BEGIN or CASE, else -1
+    // Per token, computed once: its word, its one character and these marks.
+    enum : std::uint8_t {
+        wordFlag = 1,
+        lineCommentFlag = 2,
+        labelNameFlag = 4,
+        labelColonFlag = 8,
+        doubleColonFlag = 16, // "::"
+        casedFlag = 32,       // written in keyword case
+    };
+    struct Shape {
+        char16_t ch = 0;
+        FormatWord word = FormatWord::other;
+        std::uint8_t flags = 0;
+    };
+    std::vector<Shape> m_shape;
+    std::vector<QString> m_pads; // pad() of the first levels
+    // The ")" of each "(" and the END of each block BEGIN or CASE; -1 for every other token and
+    // for openers left open.
+    std::vector<std::int32_t> m_match;
 };
 
 } // namespace orvek

@@ -8,23 +8,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-QString Printer::innerStatements(qsizetype b, qsizetype e, int indent) const {
-    if (b >= e) return {};
-    QString out;
+void Printer::innerStatements(QString& out, qsizetype b, qsizetype e, int indent) const {
+    if (b >= e) return;
+    printStatements(out, StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e}), b, e, indent);
+}
+
+void Printer::printStatements(QString& out, const std::vector<Statement>& statements, qsizetype b,
+                              qsizetype e, int indent) const {
     qsizetype running = b;
-    bool semicolon = false; // a lone ";" waits to lead the next statement (";WITH")
-    for (const Statement& s : StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e})) {
+    qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
+    for (const Statement& s : statements) {
         const qsizetype first = running;
         while (running < e && m_tokens[size_t(running)].range.end <= s.range.end)
             ++running;
-        if (running - first == 1 && leadsNext(first) && running < e) {
-            semicolon = true;
+        const qsizetype run = running < e ? leadingRun(first, running) : -1;
+        if (run == first) {
+            lead = first;
             continue;
         }
-        const qsizetype at = out.size();
-        statementInto(out, first, running, indent);
-        if (semicolon) out.insert(at + pad(indent).size(), u';');
-        semicolon = false;
+        ledStatementInto(out, lead, first, run >= 0 ? run : running, indent);
+        lead = run;
         out += u'\n';
     }
     // Comments after the last statement stay inside the block, before its END.
@@ -33,21 +36,42 @@ QString Printer::innerStatements(qsizetype b, qsizetype e, int indent) const {
         out += view(running);
         out += u'\n';
     }
-    return out;
 }
 
-bool Printer::leadsNext(qsizetype k) const {
+qsizetype Printer::leadingRun(qsizetype begin, qsizetype end) const {
+    const qsizetype k = end - 1;
     const size_t n = m_tokens.size();
-    if (size_t(k) + 1 >= n || !isChar(view(k), u';') || isComment(k + 1)) return false;
-    const QStringView gap = m_source.sliced(
-        m_tokens[size_t(k)].range.end, m_tokens[size_t(k) + 1].range.start - m_tokens[size_t(k)].range.end);
-    return !gap.contains(u'\n') && !gap.contains(u'\r');
+    if (k < begin || size_t(k) + 1 >= n || !charIs(k, u';') || isComment(k + 1) || lineBreakBefore(k + 1))
+        return -1;
+    qsizetype first = k;
+    while (first > begin && isComment(first - 1))
+        --first;
+    // A statement's own ";" on the line of its code stays with it; one written at the start of the
+    // next statement's line (";WITH") goes with that statement.
+    return first == k && first > begin && !lineBreakBefore(k) ? -1 : first;
+}
+
+void Printer::ledStatementInto(QString& out, qsizetype lead, qsizetype b, qsizetype e, int indent) const {
+    if (lead < 0) {
+        statementInto(out, b, e, indent);
+        return;
+    }
+    // The comments before the ";" stand on their own lines; the ";" goes after the indentation of
+    // the statement's first line, which no leading comment precedes (the ";" shares its line).
+    for (qsizetype k = lead; k < b - 1; ++k) {
+        out += pad(indent);
+        out += view(k);
+        out += u'\n';
+    }
+    const qsizetype at = out.size() + pad(indent).size();
+    statementInto(out, b, e, indent);
+    out.insert(at, u';');
 }
 
 QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
     qsizetype open = -1;
     for (qsizetype k = b; k < e; ++k) {
-        if (isChar(view(k), u'(')) {
+        if (charIs(k, u'(')) {
             open = k;
             break;
         }
@@ -71,7 +95,7 @@ QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
         out += inlineText(definitions[n].b, definitions[n].e, indent + 1);
     }
     // A comma after the last definition is accepted by the server; it stays.
-    if (!definitions.empty() && isChar(view(close - 1), u',')) {
+    if (!definitions.empty() && charIs(close - 1, u',')) {
         if (isLineComment(definitions.back().e - 1)) out += u'\n' + pad(indent + 1);
         out += u',';
     }

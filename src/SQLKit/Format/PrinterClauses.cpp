@@ -127,10 +127,9 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
         if (wordIs(k, FormatWord::UPDATE)) c.bodyHasUpdate = true;
     };
     for (qsizetype k = b; k < e;) {
-        const QStringView t = view(k);
         trackNesting(k, parens, cases);
-        if (parens > 0 || cases > 0 || isChar(t, u'(') || isChar(t, u')') || !isWord(k) ||
-            !mayStartClause(word(k))) {
+        const char16_t t = ch(k);
+        if (parens > 0 || cases > 0 || t == u'(' || t == u')' || !isWord(k) || !mayStartClause(word(k))) {
             appendToBody(k);
             ++k;
             continue;
@@ -184,7 +183,7 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
 QString Printer::cte(const Seq& part, int indent) const {
     qsizetype open = -1;
     for (qsizetype k = part.b; k < part.e; ++k) {
-        if (isChar(view(k), u'(')) {
+        if (charIs(k, u'(')) {
             open = k;
             break;
         }
@@ -261,7 +260,7 @@ QString Printer::render(const Clause& c, int indent) const {
     if (first == FormatWord::INSERT) {
         qsizetype open = -1;
         for (qsizetype k = c.bb; k < c.be; ++k) {
-            if (isChar(view(k), u'(')) {
+            if (charIs(k, u'(')) {
                 open = k;
                 break;
             }

@@ -9,10 +9,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 void Printer::trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const {
-    const QStringView t = view(k);
-    if (isChar(t, u'(')) {
+    const char16_t t = ch(k);
+    if (t == u'(') {
         ++parens;
-    } else if (isChar(t, u')')) {
+    } else if (t == u')') {
         --parens;
     } else if (isWord(k)) {
         if (word(k) == FormatWord::CASE)
@@ -27,9 +27,8 @@ std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, char1
     qsizetype parens = 0, cases = 0;
     qsizetype start = b;
     for (qsizetype k = b; k < e; ++k) {
-        const QStringView t = view(k);
         trackNesting(k, parens, cases);
-        if (isChar(t, separator) && parens == 0 && cases == 0) {
+        if (charIs(k, separator) && parens == 0 && cases == 0) {
             if (k > start) runs.push_back(Seq{start, k});
             start = k + 1;
         }
@@ -44,10 +43,10 @@ std::vector<Printer::Condition> Printer::splitConditions(const Seq& s) const {
     qsizetype parens = 0, cases = 0;
     bool between = false;
     for (qsizetype k = s.b; k < s.e; ++k) {
-        const QStringView t = view(k);
-        if (isChar(t, u'(')) {
+        const char16_t t = ch(k);
+        if (t == u'(') {
             ++parens;
-        } else if (isChar(t, u')')) {
+        } else if (t == u')') {
             --parens;
         } else if (isWord(k)) {
             FormatWord w = word(k);
@@ -89,7 +88,7 @@ QString Printer::joinConditions(const std::vector<Rendered>& conditions, int ind
             } else {
                 out += u' ';
             }
-            out += keywordCased(c.op);
+            appendKeywordCased(out, m_options.keywordCase, view(c.op));
             out += u' ';
         } else if (n > 0) {
             out += u' ';
@@ -136,7 +135,7 @@ QString Printer::conditionClause(const QString& keyword, const Seq& s, int inden
             out += u'\n';
             out += pad(indent + 1);
             if (c.op >= 0) {
-                out += keywordCased(c.op);
+                appendKeywordCased(out, m_options.keywordCase, view(c.op));
                 out += u' ';
             }
             out += expression(c.part, indent + 1);
@@ -165,7 +164,7 @@ QString Printer::keywordWithModifiers(const QString& keywordText, std::vector<Se
         ++k;
     if (k < first.e && wordIs(k, FormatWord::TOP)) {
         ++k;
-        if (k < first.e && isChar(view(k), u'(') && matchingParen(k, first.e) >= 0)
+        if (k < first.e && charIs(k, u'(') && matchingParen(k, first.e) >= 0)
             k = matchingParen(k, first.e) + 1;
         else if (k < first.e)
             ++k;
@@ -203,36 +202,42 @@ void Printer::moveCommentsAfterCommas(std::vector<Seq>& items) const {
     }
 }
 
-// 3.-4. The printed items, each with its trailing line comment.
+// 3.-4. The printed items. The line comments that end an item are its trailing comments: the first
+// stays on the item's line, each further one takes a line of its own (two on one line would read as
+// one comment, and a comma written after the first would be commented out).
 std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& items, int indent) const {
     std::vector<ListEntry> entries;
+    entries.reserve(items.size());
     for (size_t j = 0; j < items.size(); ++j) {
         Seq item = items[j];
-        qsizetype comment = -1;
-        if (!item.isEmpty()) {
-            qsizetype last = item.e - 1;
-            if (isLineComment(last)) {
-                comment = last;
-                item.e = last;
-                if (item.hb >= 0 && item.e <= item.he) {
-                    item.e = item.hb;
-                    item.hb = item.he = -1;
-                }
+        std::vector<qsizetype> comments;
+        while (!item.isEmpty() && isLineComment(item.e - 1)) {
+            comments.push_back(item.e - 1);
+            --item.e;
+            if (item.hb >= 0 && item.e <= item.he) {
+                item.e = item.hb;
+                item.hb = item.he = -1;
             }
         }
-        ListEntry entry{expression(item, indent + 1), false, false};
-        if (comment >= 0) {
+        std::reverse(comments.begin(), comments.end());
+        ListEntry entry{expression(item, indent + 1), false, false, {}};
+        if (!comments.empty()) {
             const bool isLast = j + 1 == items.size();
             const bool trailing = !isLast && (m_rules.riverAlignment || !m_rules.leadingCommas);
-            const bool beforeComma = size_t(comment) + 1 < m_tokens.size() && isChar(view(comment + 1), u',');
+            // A comment written before the item's comma keeps the comma after it: the comma then
+            // leads the next line. Otherwise the comma stays code, right after the item.
+            const bool beforeComma = std::ranges::any_of(comments, [&](qsizetype c) {
+                return size_t(c) + 1 < m_tokens.size() && charIs(c + 1, u',');
+            });
             if (trailing && !beforeComma) {
                 entry.text += u", ";
                 entry.commaWritten = true;
             } else {
-                entry.text += u' ';
+                if (!entry.text.isEmpty()) entry.text += u' ';
                 entry.commaNext = trailing;
             }
-            entry.text += view(comment);
+            entry.text += view(comments.front());
+            entry.moreComments.assign(comments.begin() + 1, comments.end());
         }
         entries.push_back(std::move(entry));
     }
@@ -253,6 +258,11 @@ QString Printer::layOutList(const QString& keyword, const std::vector<ListEntry>
                 if (entries[j - 1].commaNext) out += u", ";
             }
             out += entries[j].text;
+            for (qsizetype c : entries[j].moreComments) {
+                out += u'\n';
+                out += before;
+                out += view(c);
+            }
         }
         return out;
     };
@@ -278,6 +288,12 @@ QString Printer::layOutList(const QString& keyword, const std::vector<ListEntry>
             out += itemPad;
             out += j == 0 ? u"  " : u", ";
             out += entries[j].text;
+            for (qsizetype c : entries[j].moreComments) {
+                out += u'\n';
+                out += itemPad;
+                out += u"  ";
+                out += view(c);
+            }
         }
         return out;
     }

@@ -23,7 +23,8 @@ bool isBlank(const Token& t) {
 // One pass with a stack of parenthesis, CASE and BEGIN markers. The stack is kept as two stacks of
 // insertion numbers, parentheses and the others, so that a ")" (which drops the topmost parenthesis and
 // everything above it) and an END (which drops the topmost non-parenthesis) are each amortised O(1).
-SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView source) {
+SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView source,
+                              const std::vector<WordFacts>& facts) {
     struct Block {
         qsizetype order;
         bool isBegin;
@@ -49,14 +50,18 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
                 }
             }
         } else if (tokens[i].kind == TokenKind::keyword || tokens[i].kind == TokenKind::identifier) {
-            const FormatWord w = formatWord(t);
+            const FormatWord w = facts[i].word;
             if (w == FormatWord::CASE) {
                 others.push_back({order++, false});
             } else if (w == FormatWord::BEGIN) {
                 size_t next = i + 1;
                 while (next < count && tokens[next].isTrivia())
                     ++next;
-                const FormatWord n = next < count ? formatWord(tokens[next].text(source)) : FormatWord::other;
+                // Only a word can spell TRAN, TRANSACTION or DISTRIBUTED.
+                const FormatWord n = next < count && (tokens[next].kind == TokenKind::keyword ||
+                                                      tokens[next].kind == TokenKind::identifier)
+                                         ? facts[next].word
+                                         : FormatWord::other;
                 if (!(n == FormatWord::TRAN || n == FormatWord::TRANSACTION ||
                       n == FormatWord::DISTRIBUTED)) {
                     others.push_back({order++, true});
@@ -85,6 +90,26 @@ QStringView trimmedComment(QStringView s) {
     while (e > b && blank(s[e - 1]))
         --e;
     return s.sliced(b, e - b);
+}
+
+// Whether two texts are equal once upper-cased: letter by letter for ASCII texts (keywords and GO
+// lines), by full Unicode case mapping for any other.
+bool sameUpToCase(QStringView a, QStringView b) {
+    if (a.size() == b.size()) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < a.size() && ascii; ++i) {
+            char16_t x = a[i].unicode(), y = b[i].unicode();
+            if (x >= 0x80 || y >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
+            if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
+            if (x != y) return false;
+        }
+        if (ascii) return true;
+    }
+    return a.toString().toUpper() == b.toString().toUpper();
 }
 
 // The meaning guard. The input's significant tokens (with the keyword-case marks by offset) are held;
@@ -128,8 +153,9 @@ public:
                 if (inputTight != (outPrevEnd == b.range.start)) return false;
             }
             if (text == bt) continue;
-            if (!(a->kind == TokenKind::batchSeparator || m_cased[size_t(a->range.start)])) return false;
-            if (text.toString().toUpper() != bt.toString().toUpper()) return false;
+            if (!(a->kind == TokenKind::batchSeparator || m_cased[size_t(a - m_significant.data())]))
+                return false;
+            if (!sameUpToCase(text, bt)) return false;
         }
         return true;
     }
@@ -191,13 +217,24 @@ bool guardMeaning(MeaningGuard& guard, QStringView output, const std::vector<qsi
     return guard.finish();
 }
 
-std::vector<bool> casedOffsets(const std::vector<Token>& tokens, QStringView text) {
-    std::vector<bool> cased(size_t(text.size()) + 1, false);
-    const std::vector<bool> flags = KeywordCasing::flags(tokens, text);
+// The facts of each word token's word (nothing for other tokens).
+std::vector<WordFacts> factsOf(const std::vector<Token>& tokens, QStringView text) {
+    std::vector<WordFacts> facts(tokens.size());
+    for (size_t i = 0; i < tokens.size(); ++i)
+        if (tokens[i].kind == TokenKind::keyword || tokens[i].kind == TokenKind::identifier)
+            facts[i] = wordFacts(tokens[i].text(text));
+    return facts;
+}
+
+// One flag per token of `significant`: whether it is written in keyword case (comments never are).
+std::vector<bool> casedTokens(const std::vector<Token>& significant, QStringView text,
+                              const std::vector<WordFacts>& facts) {
+    std::vector<bool> cased(significant.size(), false);
+    const std::vector<bool> flags = KeywordCasing::flags(significant, text, facts);
     size_t i = 0;
-    for (const Token& t : tokens) {
-        if (t.isTrivia()) continue;
-        if (flags[i++]) cased[size_t(t.range.start)] = true;
+    for (size_t k = 0; k < significant.size(); ++k) {
+        if (significant[k].isTrivia()) continue;
+        if (flags[i++]) cased[k] = true;
     }
     return cased;
 }
@@ -237,40 +274,45 @@ std::vector<Token> lex(QStringView text) {
 } // namespace
 
 SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
-    return measure(lex(text), text);
+    const std::vector<Token> tokens = lex(text);
+    return measure(tokens, text, factsOf(tokens, text));
 }
 
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
-    const std::vector<Token> in = lex(input);
-    const std::vector<Token> significant = significantTokens(in);
-    const std::vector<bool> cased = casedOffsets(in, input);
+    const std::vector<Token> significant = significantTokens(lex(input));
+    const std::vector<bool> cased = casedTokens(significant, input, factsOf(significant, input));
     MeaningGuard guard(input, significant, cased);
     return guardMeaning(guard, output, {});
 }
 
 std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const FormatOptions& options) {
     const std::vector<Token> tokens = lex(text);
+    // The printer, the nesting measure and the casing pass see every token but blanks, each word
+    // looked up once; `sigIndex` counts them as the walk below passes them.
+    const std::vector<Token> significant = significantTokens(tokens);
+    const std::vector<WordFacts> facts = factsOf(significant, text);
 
-    const Nesting depth = measure(tokens, text);
+    const Nesting depth = measure(significant, text, facts);
     if (depth.blocks > maxBlockNesting) return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
     if (depth.all > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
 
-    const std::vector<bool> cased = casedOffsets(tokens, text);
-    // The printer sees every token but blanks; `sigIndex` counts them as the walk below passes them.
-    const std::vector<Token> significant = significantTokens(tokens);
+    const std::vector<bool> cased = casedTokens(significant, text, facts);
     QString joined;
     std::vector<qsizetype> starts;
     {
-        const Printer printer(options, text, significant, cased);
+        const Printer printer(options, text, significant, facts, cased);
         const qsizetype count = qsizetype(tokens.size());
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
         // else. `starts` records where each piece begins, for the guard's chunks.
         qsizetype lastStart = -1;
-        auto append = [&](const QString& piece, bool separator) {
+        auto begin = [&](bool separator) {
             if (lastStart >= 0) joined += separator ? u"\n"_s : u"\n\n"_s;
             lastStart = joined.size();
             if (lastStart > 0) starts.push_back(lastStart);
+        };
+        auto append = [&](const QString& piece, bool separator) {
+            begin(separator);
             joined += piece;
         };
         joined.reserve(text.size() + text.size() / 2 + 16);
@@ -307,19 +349,20 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         };
         for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text)) {
             between(span.tokens.start);
-            bool semicolon = false; // a lone ";" waits to lead the next statement (";WITH")
+            qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
             for (const Statement& s : StatementSplitter::statements(tokens, text, span.tokens)) {
                 const qsizetype first = sigIndex;
                 while (run < span.tokens.end && tokens[size_t(run)].range.start < s.range.end)
                     advance();
-                if (sigIndex - first == 1 && printer.leadsNext(first) && run < span.tokens.end) {
-                    semicolon = true;
+                const qsizetype leading = run < span.tokens.end ? printer.leadingRun(first, sigIndex) : -1;
+                if (leading == first) {
+                    lead = first;
                     continue;
                 }
-                QString piece = printer.statement(first, sigIndex, 0);
-                if (semicolon) piece.prepend(u';');
-                semicolon = false;
-                append(piece, false);
+                // Statements are printed straight into the result: no copy of each.
+                begin(false);
+                printer.appendStatement(joined, first, leading >= 0 ? leading : sigIndex, 0, lead);
+                lead = leading;
             }
             comments(span.tokens.end);
         }

@@ -1,7 +1,12 @@
+#include "FormatTestText.h"
+#include "SQLKit/Format/FormatWord.h"
 #include "SQLKit/Format/KeywordCasing.h"
+#include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include <QStringList>
 #include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 using namespace orvek;
 
@@ -54,4 +59,38 @@ TEST(KeywordCasing, MarksKeywordsFunctionsTypesAndDatePartsOnlyInTheirRoles) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(casedWords(QString::fromUtf8(c.text)), QString::fromUtf8(c.cased)) << c.text;
+}
+
+namespace {
+
+// The facts the keyword sets give for a word, looked up the slow way.
+WordFacts factsFromKeywordSets(QStringView word) {
+    WordFacts facts;
+    facts.word = formatWord(word);
+    if (Keywords::isReserved(word)) facts.classes |= WordFacts::reservedClass;
+    if (Keywords::isContextual(word)) facts.classes |= WordFacts::contextualClass;
+    if (Keywords::isFunction(word)) facts.classes |= WordFacts::functionClass;
+    if (Keywords::isDataType(word)) facts.classes |= WordFacts::dataTypeClass;
+    return facts;
+}
+
+} // namespace
+
+// The one lookup the formatter makes per word answers as the keyword sets and the formatter's word
+// table do, in any letter case, for letters that upper-case to ASCII, and for words of neither.
+TEST(FormatWordFacts, AgreeWithTheKeywordSets) {
+    QStringList words;
+    for (const QSet<QString>* set :
+         {&Keywords::reserved(), &Keywords::contextual(), &Keywords::functions(), &Keywords::dataTypes()})
+        for (const QString& w : *set)
+            words << w << w.toLower() << w.left(1) + w.mid(1).toLower();
+    words << u"select"_s << u"ſelect"_s << u"ınt"_s << u"TRAN"_s << u"Transaction"_s << u"distributed"_s
+          << u"colour"_s << u"x"_s << u""_s << u"SELECTS"_s << u"café"_s << u"ÉTÉ"_s << QString(40, u'A')
+          << u"DATE_BUCKET"_s << u"varchar"_s << u"Max"_s;
+    for (const QString& w : words) {
+        const WordFacts expected = factsFromKeywordSets(w);
+        const WordFacts facts = wordFacts(w);
+        EXPECT_EQ(facts.word, expected.word) << w.toStdString();
+        EXPECT_EQ(int(facts.classes), int(expected.classes)) << w.toStdString();
+    }
 }
