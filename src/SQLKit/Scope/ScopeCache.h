@@ -12,10 +12,10 @@ class BatchScope;
 class LineLexCache;
 
 // Scope analysis of one large text for caret after caret: the text's lines are lexed once to keep
-// where its batches may start and end, so the batch around a caret is found by binary search, and the analysis
-// of the last few batches asked about is kept, so carets that stay in a batch reuse it. Answers equal
-// ScopeAnalyzer::analyze(text, lines, offset). A text other than the last one (not sharing its data
-// and not equal to it) starts the cache afresh, so it is never read stale.
+// where its batches may start and end, so the batch around a caret is found by binary search, and
+// the analysis of the last few batches asked about is kept, so carets that stay in a batch reuse it.
+// Answers equal ScopeAnalyzer::analyze(text, lines, offset). A text other than the last one (not
+// sharing its data and not equal to it) starts the cache afresh, so it is never read stale.
 class ScopeCache {
 public:
     ScopeCache();

@@ -259,7 +259,8 @@ TEST(Myers, OrdinaryEditsStayMinimal) {
              }
              return v;
          }},
-        {"everything replaced", [](std::vector<int> v) {
+        {"everything replaced",
+         [](std::vector<int> v) {
              for (int& x : v)
                  x = x < 100 ? x : x + 50000;
              return v;
@@ -285,8 +286,8 @@ TEST(Myers, CostLimitStillGivesACommonSubsequence) {
     for (int& x : b)
         x %= 5;
     const std::int64_t best = referenceCommonLength(a, b);
-    for (const std::int64_t limit : {std::int64_t(1), std::int64_t(2), std::int64_t(8), std::int64_t(64),
-                                     Myers::defaultCostLimit}) {
+    for (const std::int64_t limit :
+         {std::int64_t(1), std::int64_t(2), std::int64_t(8), std::int64_t(64), Myers::defaultCostLimit}) {
         SCOPED_TRACE(limit);
         const auto m = Myers::matches(a, b, Myers::Clock::now() + std::chrono::seconds(10), limit);
         expectCommonSubsequence(a, b, m);
