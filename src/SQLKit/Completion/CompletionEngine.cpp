@@ -293,17 +293,48 @@ private:
     }
 
     std::vector<CompletionItem> columnsInScope() const {
-        std::vector<std::vector<NamedColumn>> perRef;
-        QHash<QString, int> counts;
+        // A long statement (a procedure is one) names the same tables under the same aliases many
+        // times: each table's columns are read once, and each alias and table's items made once.
+        std::vector<std::vector<NamedColumn>> derived; // per derived table, in scope order
+        QHash<QString, std::vector<NamedColumn>> byName;
+        QHash<QString, int> refsByName;
         for (const TableRef& r : m_a.scope) {
-            perRef.push_back(columns(r));
-            for (const NamedColumn& c : perRef.back())
-                ++counts[c.name.toLower()];
+            if (r.derivedColumns) {
+                derived.push_back(columns(r));
+            } else if (++refsByName[r.name] == 1) {
+                byName.insert(r.name, columns(r));
+            }
         }
+        QHash<QString, int> counts;
+        for (const auto& cols : derived)
+            for (const NamedColumn& c : cols)
+                ++counts[c.name.toLower()];
+        for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
+            for (const NamedColumn& c : it.value())
+                counts[c.name.toLower()] += refsByName.value(it.key());
+
         std::vector<CompletionItem> out;
-        for (size_t i = 0; i < m_a.scope.size(); ++i) {
-            const QString handle = m_a.scope[i].handle();
-            for (const NamedColumn& c : perRef[i]) {
+        QHash<QString, std::pair<size_t, size_t>> made; // alias and table: where their items are in out
+        size_t nextDerived = 0;
+        for (const TableRef& r : m_a.scope) {
+            const QString handle = r.handle();
+            const std::vector<NamedColumn>* cols;
+            QString key;
+            if (r.derivedColumns) {
+                cols = &derived[nextDerived++];
+            } else {
+                key = handle + QChar(u'\0') + r.name;
+                if (const auto seen = made.constFind(key); seen != made.constEnd()) {
+                    for (size_t k = seen->first; k < seen->second; ++k) {
+                        CompletionItem again = out[k];
+                        out.push_back(std::move(again));
+                    }
+                    continue;
+                }
+                cols = &byName[r.name];
+            }
+            const size_t first = out.size();
+            for (const NamedColumn& c : *cols) {
                 QString insert = CompletionEngine::quoteIfNeeded(c.name);
                 if (counts.value(c.name.toLower()) >= 2)
                     insert = CompletionEngine::quoteIfNeeded(handle) + u'.' + insert;
@@ -312,6 +343,7 @@ private:
                 if (!handle.isEmpty()) detail << handle;
                 out.push_back(item(CompletionKind::column, c.name, detail.join(u" \u00B7 "), insert));
             }
+            if (!key.isNull()) made.insert(key, {first, out.size()});
         }
         return out;
     }
@@ -543,6 +575,7 @@ std::vector<CompletionItem> CompletionEngine::joinItems(const std::vector<TableR
         std::vector<std::pair<size_t, bool>> keys;
     };
     QHash<QString, Links> linksByName;
+    QHash<QString, qint64> numberHints; // `used` only grows here
     for (const TableRef& r : scope) {
         if (r.isCTE) continue;
         auto known = linksByName.find(r.name);
@@ -580,7 +613,7 @@ std::vector<CompletionItem> CompletionEngine::joinItems(const std::vector<TableR
                 otherColumns = &fk.fromColumns;
                 ownColumns = &fk.toColumns;
             }
-            const QString alias = TableAliasing::alias(otherTable, aliases, used);
+            const QString alias = TableAliasing::alias(otherTable, aliases, used, numberHints);
             QStringList pairs;
             const qsizetype n = std::min(otherColumns->size(), ownColumns->size());
             for (qsizetype i = 0; i < n; ++i)
