@@ -62,24 +62,32 @@ int main() {
         "script: %lld lines, %lld UTF-16 units, 29 built-in rules, 3 regex rules, 1 JavaScript rule\n",
         (long long)text.count(u'\n') + 1, (long long)text.size());
 
-    std::vector<double> json, evaluation;
-    for (int r = 0; r < 7; ++r) {
-        const AnalysisContext ctx(text);
-        auto t0 = Clock::now();
-        const QString data = JavaScriptRuleRunner::contextData(ctx);
-        json.push_back(ms(Clock::now() - t0));
-        t0 = Clock::now();
-        const auto e =
-            JavaScriptRuleRunner::evaluate(*cfg.customRules.back().js, data, JavaScriptRuleRunner::budget);
-        evaluation.push_back(ms(Clock::now() - t0));
-        if (e.kind != JavaScriptRuleRunner::Evaluation::Kind::value)
-            std::printf("  evaluation did not give a value\n");
+    // Both forms of the context: the JSON that rule authors read about, and the compact one the
+    // analysis hands the engine.
+    double compactTotal = 0;
+    for (const bool compact : {false, true}) {
+        std::vector<double> json, evaluation;
+        qsizetype units = 0;
+        for (int r = 0; r < 7; ++r) {
+            const AnalysisContext ctx(text);
+            auto t0 = Clock::now();
+            const QString data = compact ? JavaScriptRuleRunner::compactContextData(ctx)
+                                         : JavaScriptRuleRunner::contextData(ctx);
+            json.push_back(ms(Clock::now() - t0));
+            units = data.size();
+            t0 = Clock::now();
+            const auto e = JavaScriptRuleRunner::evaluate(*cfg.customRules.back().js, data,
+                                                          JavaScriptRuleRunner::budget);
+            evaluation.push_back(ms(Clock::now() - t0));
+            if (e.kind != JavaScriptRuleRunner::Evaluation::Kind::value)
+                std::printf("  evaluation did not give a value\n");
+        }
+        std::printf("JavaScript, %s context: data %.2f ms (%lld units), evaluation (engine, frozen context, "
+                    "rule) %.2f ms\n",
+                    compact ? "compact" : "JSON", median(json), (long long)units, median(evaluation));
+        if (compact) compactTotal = median(json) + median(evaluation);
     }
-    std::printf(
-        "JavaScript: context JSON %.2f ms (%lld units), evaluation (engine, frozen context, rule) %.2f ms\n",
-        median(json), (long long)JavaScriptRuleRunner::contextData(AnalysisContext(text)).size(),
-        median(evaluation));
-    std::printf("JavaScript evaluation ms: %.2f\n", median(json) + median(evaluation));
+    std::printf("JavaScript evaluation ms: %.2f\n", compactTotal);
 
     std::vector<double> total;
     size_t findings = 0;

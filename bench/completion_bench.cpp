@@ -4,12 +4,16 @@
 // Prints the median and 99th-percentile microseconds per completion and the median milliseconds
 // per diagnostics pass. Then completion at 200 caret positions of a 2 MB script of procedures
 // (long bodies, comments, dynamic SQL, one batch each), with the editor's per-line lexer states:
-// "completion 2MB median us" (goal < 5,000) and "completion 2MB p99 us" (goal < 16,000). The last
-// line is "completion median us: X". Goals: completion median < 5,000 µs, diagnostics < 50 ms.
+// "completion 2MB median us" (goal < 5,000) and "completion 2MB p99 us" (goal < 16,000). Then the
+// same on a 2 MB script of a few long procedures, batches of 200-400 KB, with the caret moving as a
+// user moves it and the editor's scope cache: "completion 2MB procedures median us" (goal < 1,000)
+// and "completion 2MB procedures p99 us" (goal < 8,000). The last line is "completion median us: X".
+// Goals: completion median < 5,000 µs, diagnostics < 50 ms.
 #include "SQLKit/Completion/CompletionEngine.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Lexing/LineLexCache.h"
+#include "SQLKit/Scope/ScopeCache.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -119,7 +123,9 @@ QString script(int minLines) {
 
 // A deployment script of stored procedures as a real database has them: a header comment, a long
 // body of declarations, joins, temporary tables, a cursor, dynamic SQL and error handling, then GO.
-QString procedures(qsizetype minUnits) {
+// Each body repeats its gathering step `steps(p)` times for procedure p.
+template <typename Steps>
+QString procedures(qsizetype minUnits, Steps steps) {
     QString s;
     s.reserve(minUnits + 65536);
     s += QStringLiteral("/* Deployment script: stored procedures of the Shop database.\n"
@@ -139,7 +145,8 @@ QString procedures(qsizetype minUnits) {
                  "    DECLARE @Total decimal(18,2) = 0, @Count int = 0, @Sql nvarchar(max),\n"
                  "            @Params nvarchar(400) = N'@cid int, @since datetime2',\n"
                  "            @Now datetime2 = SYSUTCDATETIME();\n");
-        for (int step = 0; step < 6; ++step) {
+        const int stepCount = steps(p);
+        for (int step = 0; step < stepCount; ++step) {
             const QString k = QString::number(step);
             s += QStringLiteral("    /* Step ") + k +
                  QStringLiteral(": gather the rows of the customer.\n       Keeps the totals per day. */\n"
@@ -223,7 +230,7 @@ int main() {
 
     // The large script: the editor keeps its per-line lexer states, so each request reads the
     // procedure around the caret.
-    const QString large = procedures(2 * 1024 * 1024);
+    const QString large = procedures(2 * 1024 * 1024, [](int) { return 6; });
     const LineLexCache lines(large);
     std::vector<qsizetype> largeCandidates;
     for (qsizetype i = 1; i < large.size(); ++i)
@@ -242,6 +249,58 @@ int main() {
                 (long long)large.size(), (long long)lines.lineCount(), largeOffered);
     std::printf("completion 2MB median us: %.0f\n", percentile(largeMicros, 0.5));
     std::printf("completion 2MB p99 us: %.0f\n", percentile(largeMicros, 0.99));
+
+    // A real 2 MB procedure script whose batches are 200-400 KB: a few very long procedures. The
+    // editor keeps its lexer states and a scope cache for the text; the caret moves as a user moves
+    // it: mostly a little within the procedure being edited (a line or a few up or down), now and
+    // then a jump elsewhere in the script. The first request pays for reading the whole script.
+    QRandomGenerator sizes(7);
+    const QString huge = procedures(2 * 1024 * 1024, [&](int) { return 330 + int(sizes.bounded(330u)); });
+    const LineLexCache hugeLines(huge);
+    std::vector<qsizetype> hugeCandidates;
+    for (qsizetype i = 1; i < huge.size(); ++i)
+        if (huge[i] == u' ' || huge[i] == u'.' || huge[i] == u'\n' || huge[i] == u',')
+            hugeCandidates.push_back(i);
+    qsizetype batchCount = 0, largestBatch = 0, previousGo = 0;
+    for (qsizetype at = huge.indexOf(u"\nGO\n"); at >= 0; at = huge.indexOf(u"\nGO\n", at + 1)) {
+        ++batchCount;
+        largestBatch = std::max(largestBatch, at - previousGo);
+        previousGo = at;
+    }
+    std::vector<qsizetype> hugeCarets;
+    qsizetype place = qsizetype(random.bounded(int(hugeCandidates.size())));
+    for (int i = 0; i < 200; ++i) {
+        if (random.bounded(10u) == 0)
+            place = qsizetype(random.bounded(int(hugeCandidates.size())));
+        else
+            place = std::clamp<qsizetype>(place + qsizetype(random.bounded(400u)) - 200, 0,
+                                          qsizetype(hugeCandidates.size()) - 1);
+        hugeCarets.push_back(hugeCandidates[size_t(place)]);
+    }
+    // The same requests without the cache first, as the anchor of the figures with it.
+    std::vector<double> uncachedMicros;
+    for (qsizetype caret : hugeCarets) {
+        const auto start = Clock::now();
+        const auto items = CompletionEngine::items(huge, hugeLines, caret, optionalSchema, {}, aliases);
+        uncachedMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::printf("completion 2MB procedures without the cache: median %.0f us, p99 %.0f us\n",
+                percentile(uncachedMicros, 0.5), percentile(uncachedMicros, 0.99));
+    ScopeCache cache;
+    std::vector<double> hugeMicros;
+    size_t hugeOffered = 0;
+    for (qsizetype caret : hugeCarets) {
+        const auto start = Clock::now();
+        const auto items =
+            CompletionEngine::items(huge, hugeLines, caret, optionalSchema, {}, aliases, cache);
+        hugeMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        hugeOffered += items.size();
+    }
+    std::printf("completion 2MB procedures: %lld UTF-16 units, %lld batches (largest %lld units), %zu items "
+                "over 200 requests\n",
+                (long long)huge.size(), (long long)batchCount, (long long)largestBatch, hugeOffered);
+    std::printf("completion 2MB procedures median us: %.0f\n", percentile(hugeMicros, 0.5));
+    std::printf("completion 2MB procedures p99 us: %.0f\n", percentile(hugeMicros, 0.99));
     std::printf("completion median us: %.0f\n", percentile(micros, 0.5));
     return 0;
 }

@@ -1,6 +1,6 @@
 // Diffs two 100,000-line texts that differ in 1% of their lines, times GNU diff on the same two
 // files in the same run, and parses 100,000 statistics messages. The last line is
-// "diff ratio: X", our time over GNU diff's; the goal is X <= 2.
+// "diff ratio: X", our time over GNU diff's; the goal is X <= 1, with as few hunks.
 #include "SQLKit/Diff/TextDiff.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
 
@@ -64,15 +64,19 @@ int main(int argc, char** argv) {
     const QString rightText = right.join(u'\n') + u'\n';
 
     std::vector<double> ours;
-    qsizetype hunks = 0;
+    qsizetype hunks = 0, changedLines = 0;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer t;
         t.start();
         const TextDiff d(leftText, rightText, TextDiff::Options{});
         ours.push_back(double(t.nsecsElapsed()) / 1e6);
         hunks = d.differenceCount();
+        changedLines = 0;
+        for (const TextDiff::Hunk& h : d.hunks())
+            changedLines += (h.left.end - h.left.start) + (h.right.end - h.right.start);
     }
-    std::printf("lines: %d, changed: %d, hunks: %lld\n", lineCount, changed, static_cast<long long>(hunks));
+    std::printf("lines: %d, changed: %d, hunks: %lld, lines removed or added: %lld\n", lineCount, changed,
+                static_cast<long long>(hunks), static_cast<long long>(changedLines));
     std::printf("TextDiff: %.1f ms\n", median(ours));
 
     QTemporaryDir dir;
@@ -82,9 +86,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> gnu;
-    for (int run = 0; run < 3; ++run) {
+    // Run -1 reads GNU diff's result to compare its size with ours; runs 0 to 2 time the diff alone.
+    for (int run = -1; run < 3; ++run) {
         QProcess diff;
-        diff.setStandardOutputFile(QProcess::nullDevice());
+        if (run >= 0) diff.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer t;
         t.start();
         diff.start(QStringLiteral("diff"), {a, b});
@@ -93,7 +98,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "Couldn't run GNU diff\n");
             return 1;
         }
-        gnu.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (run >= 0) gnu.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (run < 0) {
+            // GNU diff's normal format: one "NaM,N" header per hunk, one "<" or ">" line per line.
+            qsizetype gnuHunks = 0, gnuLines = 0;
+            for (const QByteArray& l : diff.readAllStandardOutput().split('\n')) {
+                if (l.isEmpty()) continue;
+                if (l[0] >= '0' && l[0] <= '9') ++gnuHunks;
+                if (l[0] == '<' || l[0] == '>') ++gnuLines;
+            }
+            std::printf("GNU diff: hunks: %lld, lines removed or added: %lld (%s)\n",
+                        static_cast<long long>(gnuHunks), static_cast<long long>(gnuLines),
+                        gnuLines == changedLines ? "equally minimal" : "NOT equally minimal");
+        }
     }
     std::printf("GNU diff: %.1f ms\n", median(gnu));
 

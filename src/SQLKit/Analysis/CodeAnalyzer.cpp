@@ -89,6 +89,10 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
         return suppressions.suppresses(f.ruleID, f.range.start, context.line(f.range.start));
     };
 
+    // The JavaScript rules run in their own engine while the other rules run here.
+    auto javaScript = JavaScriptRuleRunner::start(config.customRules, context, config.severities, jsSession,
+                                                  JavaScriptRuleRunner::budget);
+
     std::vector<SQLDiagnostic> out;
     QStringList problems = config.problems;
     const bool hasSchema = schema.has_value();
@@ -114,9 +118,7 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
     };
     take(CustomRuleRunner::run(config.customRules, context, config.severities, CustomRuleRunner::budget),
          false);
-    take(JavaScriptRuleRunner::run(config.customRules, context, config.severities, jsSession,
-                                   JavaScriptRuleRunner::budget),
-         true);
+    take(javaScript(), true);
 
     for (const QString& p : problems)
         out.push_back(problemDiagnostic(p, text));

@@ -88,6 +88,88 @@ void JavaScriptRuleRunner::appendString(QStringView text, QString& to) {
     to += u'"';
 }
 
+namespace {
+
+// The part both forms share: the statements, with their code tokens as places in the token array,
+// then the schema, and the closing brace.
+void appendStatementsAndSchema(const AnalysisContext& ctx, const std::vector<qsizetype>& codePosition,
+                               QString& out) {
+    out += u",\"statements\":[";
+    bool firstStatement = true;
+    for (const AnalysisUnit& u : ctx.units()) {
+        if (u.code.isEmpty() || u.code.end > qsizetype(codePosition.size())) continue;
+        const TextRange first = ctx.rangeAt(u.code.start);
+        const TextRange last = ctx.rangeAt(u.code.end - 1);
+        const qsizetype from = codePosition[size_t(u.code.start)];
+        const qsizetype to = codePosition[size_t(u.code.end - 1)];
+        if (!firstStatement) out += u',';
+        firstStatement = false;
+        out += u"{\"offset\":";
+        appendNumber(first.start, out);
+        out += u",\"length\":";
+        appendNumber(last.end - first.start, out);
+        out += u",\"kind\":";
+        JavaScriptRuleRunner::appendString(ctx.upAt(u.code.start), out);
+        out += u",\"first\":";
+        appendNumber(from, out);
+        out += u",\"count\":";
+        appendNumber(to - from + 1, out);
+        out += u'}';
+    }
+    out += u"],\"schema\":";
+    if (!ctx.schema()) {
+        out += u"null";
+    } else {
+        const SchemaSnapshot& s = *ctx.schema();
+        out += u"{\"database\":";
+        if (const auto db = s.database ? s.database : ctx.database())
+            JavaScriptRuleRunner::appendString(*db, out);
+        else
+            out += u"null";
+        out += u",\"defaultSchema\":";
+        JavaScriptRuleRunner::appendString(s.defaultSchema, out);
+        out += u",\"tables\":[";
+        bool firstTable = true;
+        for (const SchemaObject& o : s.objects) {
+            if (o.kind != SchemaObjectKind::table && o.kind != SchemaObjectKind::view) continue;
+            if (!firstTable) out += u',';
+            firstTable = false;
+            out += u"{\"schema\":";
+            JavaScriptRuleRunner::appendString(o.schema, out);
+            out += u",\"name\":";
+            JavaScriptRuleRunner::appendString(o.name, out);
+            out += u",\"kind\":";
+            JavaScriptRuleRunner::appendString(o.kind == SchemaObjectKind::table ? u"table" : u"view", out);
+            out += u",\"columns\":[";
+            bool firstColumn = true;
+            for (const SchemaColumn& c : o.columns) {
+                if (!firstColumn) out += u',';
+                firstColumn = false;
+                out += u"{\"name\":";
+                JavaScriptRuleRunner::appendString(c.name, out);
+                out += u",\"type\":";
+                JavaScriptRuleRunner::appendString(c.type, out);
+                out += u",\"nullable\":";
+                appendBool(c.isNullable, out);
+                out += u",\"identity\":";
+                appendBool(c.isIdentity, out);
+                out += u'}';
+            }
+            out += u"]}";
+        }
+        out += u"]}";
+    }
+    out += u'}';
+}
+
+// The places in the token array that both forms give the code tokens: the array holds every token
+// but white space and line breaks.
+bool inTokenArray(TokenKind kind) {
+    return kind != TokenKind::whitespace && kind != TokenKind::newline;
+}
+
+} // namespace
+
 QString JavaScriptRuleRunner::contextData(const AnalysisContext& ctx) {
     // The kind names need no escaping; looked up once per run rather than built per token.
     std::array<QString, size_t(TokenKind::batchSeparator) + 1> kindNames;
@@ -103,7 +185,7 @@ QString JavaScriptRuleRunner::contextData(const AnalysisContext& ctx) {
     codePosition.reserve(ctx.code().size());
     qsizetype position = 0;
     for (const Token& t : ctx.tokens()) {
-        if (t.kind == TokenKind::whitespace || t.kind == TokenKind::newline) continue;
+        if (!inTokenArray(t.kind)) continue;
         if (t.kind != TokenKind::comment && t.kind != TokenKind::batchSeparator)
             codePosition.push_back(position);
         if (position++ > 0) out += u',';
@@ -122,72 +204,47 @@ QString JavaScriptRuleRunner::contextData(const AnalysisContext& ctx) {
         appendBool(t.kind == TokenKind::comment, out);
         out += u'}';
     }
-    out += u"],\"statements\":[";
-    bool firstStatement = true;
-    for (const AnalysisUnit& u : ctx.units()) {
-        if (u.code.isEmpty() || u.code.end > qsizetype(codePosition.size())) continue;
-        const TextRange first = ctx.rangeAt(u.code.start);
-        const TextRange last = ctx.rangeAt(u.code.end - 1);
-        const qsizetype from = codePosition[size_t(u.code.start)];
-        const qsizetype to = codePosition[size_t(u.code.end - 1)];
-        if (!firstStatement) out += u',';
-        firstStatement = false;
-        out += u"{\"offset\":";
-        appendNumber(first.start, out);
-        out += u",\"length\":";
-        appendNumber(last.end - first.start, out);
-        out += u",\"kind\":";
-        appendString(ctx.upAt(u.code.start), out);
-        out += u",\"first\":";
-        appendNumber(from, out);
-        out += u",\"count\":";
-        appendNumber(to - from + 1, out);
-        out += u'}';
+    out += u']';
+    appendStatementsAndSchema(ctx, codePosition, out);
+    return out;
+}
+
+QString JavaScriptRuleRunner::compactContextData(const AnalysisContext& ctx) {
+    const QString& text = ctx.text();
+    QString out;
+    out.reserve(text.size() + qsizetype(ctx.tokens().size()) * 12 + 256);
+    out += u"{\"text\":";
+    appendString(text, out);
+    out += u",\"kindNames\":[";
+    for (int k = 0; k <= int(TokenKind::batchSeparator); ++k) {
+        if (k > 0) out += u',';
+        appendString(kindName(TokenKind(k)), out);
     }
-    out += u"],\"schema\":";
-    if (!ctx.schema()) {
-        out += u"null";
-    } else {
-        const SchemaSnapshot& s = *ctx.schema();
-        out += u"{\"database\":";
-        if (const auto db = s.database ? s.database : ctx.database())
-            appendString(*db, out);
-        else
-            out += u"null";
-        out += u",\"defaultSchema\":";
-        appendString(s.defaultSchema, out);
-        out += u",\"tables\":[";
-        bool firstTable = true;
-        for (const SchemaObject& o : s.objects) {
-            if (o.kind != SchemaObjectKind::table && o.kind != SchemaObjectKind::view) continue;
-            if (!firstTable) out += u',';
-            firstTable = false;
-            out += u"{\"schema\":";
-            appendString(o.schema, out);
-            out += u",\"name\":";
-            appendString(o.name, out);
-            out += u",\"kind\":";
-            appendString(o.kind == SchemaObjectKind::table ? u"table" : u"view", out);
-            out += u",\"columns\":[";
-            bool firstColumn = true;
-            for (const SchemaColumn& c : o.columns) {
-                if (!firstColumn) out += u',';
-                firstColumn = false;
-                out += u"{\"name\":";
-                appendString(c.name, out);
-                out += u",\"type\":";
-                appendString(c.type, out);
-                out += u",\"nullable\":";
-                appendBool(c.isNullable, out);
-                out += u",\"identity\":";
-                appendBool(c.isIdentity, out);
-                out += u'}';
-            }
-            out += u"]}";
-        }
-        out += u"]}";
+    out += u"],\"stringKind\":";
+    appendNumber(qsizetype(TokenKind::string), out);
+    out += u",\"commentKind\":";
+    appendNumber(qsizetype(TokenKind::comment), out);
+    // One letter per token, "a" for the first kind, then the offset and length of each token.
+    QString kinds;
+    kinds.reserve(qsizetype(ctx.tokens().size()));
+    out += u",\"spans\":[";
+    std::vector<qsizetype> codePosition;
+    codePosition.reserve(ctx.code().size());
+    qsizetype position = 0;
+    for (const Token& t : ctx.tokens()) {
+        if (!inTokenArray(t.kind)) continue;
+        if (t.kind != TokenKind::comment && t.kind != TokenKind::batchSeparator)
+            codePosition.push_back(position);
+        if (position++ > 0) out += u',';
+        kinds += QChar(u'a' + char16_t(t.kind));
+        appendNumber(t.range.start, out);
+        out += u',';
+        appendNumber(t.range.length(), out);
     }
-    out += u'}';
+    out += u"],\"kinds\":\"";
+    out += kinds;
+    out += u'"';
+    appendStatementsAndSchema(ctx, codePosition, out);
     return out;
 }
 

@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 #include <dlfcn.h>
+#include <future>
 #include <mutex>
 #include <pthread.h>
 #include <semaphore>
@@ -122,12 +124,26 @@ JSValueRef call(JSContextRef ctx, JSValueRef function, std::initializer_list<JSV
 // Parses the JSON, gives each statement its slice of the tokens and freezes everything. The
 // freezing walks the known shape: a generic walk over every key costs several times as much on a
 // long script.
+// The compact form's tokens are made here with the JSON form's keys in its order, so that a rule
+// cannot tell the two forms apart.
 const QString contextBuilder = uR"((function (json) {
   'use strict';
   const freeze = Object.freeze;
-  const c = JSON.parse(json);
+  let c = JSON.parse(json);
+  if (c.tokens === undefined) {
+    const text = c.text, names = c.kindNames, kinds = c.kinds, spans = c.spans;
+    const stringKind = c.stringKind, commentKind = c.commentKind;
+    const made = [];
+    for (let i = 0; i < kinds.length; i++) {
+      const k = kinds.charCodeAt(i) - 97, offset = spans[2 * i], length = spans[2 * i + 1];
+      made.push(freeze({kind: names[k], text: text.substring(offset, offset + length), offset: offset,
+                        length: length, isString: k === stringKind, isComment: k === commentKind}));
+    }
+    c = {text: text, tokens: made, statements: c.statements, schema: c.schema};
+  } else {
+    for (let i = 0; i < c.tokens.length; i++) freeze(c.tokens[i]);
+  }
   const tokens = c.tokens;
-  for (let i = 0; i < tokens.length; i++) freeze(tokens[i]);
   freeze(tokens);
   for (const s of c.statements) {
     s.tokens = freeze(tokens.slice(s.first, s.first + s.count));
@@ -265,23 +281,16 @@ JavaScriptRuleRunner::Evaluation JavaScriptRuleRunner::evaluate(const QString& s
     return out;
 }
 
-CustomRuleOutcome JavaScriptRuleRunner::run(const std::vector<CustomRuleSpec>& rules,
-                                            const AnalysisContext& ctx,
-                                            const QHash<QString, AnalysisSeverity>& severities,
-                                            JavaScriptRuleSession& session, std::chrono::nanoseconds budget) {
+namespace {
+
+// The rules' evaluations in order, with the context already made when any of them needs it. Reads
+// nothing of the analysis context, so it may run on a thread of its own.
+CustomRuleOutcome evaluateAll(const std::vector<const CustomRuleSpec*>& kept, const QString& contextJSON,
+                              qsizetype textLength, const QHash<QString, AnalysisSeverity>& severities,
+                              JavaScriptRuleSession& session, std::chrono::nanoseconds budget) {
+    using Evaluation = JavaScriptRuleRunner::Evaluation;
     CustomRuleOutcome outcome;
-    std::vector<const CustomRuleSpec*> kept;
-    for (const CustomRuleSpec& r : rules)
-        if (r.isJavaScript() && severities.value(r.id.toUpper(), r.severity) != AnalysisSeverity::off)
-            kept.push_back(&r);
-    if (kept.empty()) return outcome;
-    if (ctx.text().size() > maxTextLength) {
-        outcome.problems.push_back(u"JavaScript rules skipped: the script is over "_s + QString::number(1) +
-                                   u"M characters"_s);
-        return outcome;
-    }
     const QString ms = QString::number(wholeMilliseconds(budget));
-    std::optional<QString> contextJSON;
     for (const CustomRuleSpec* rule : kept) {
         if (auto problem = rule->problem()) {
             outcome.problems.push_back(*problem);
@@ -293,11 +302,11 @@ CustomRuleOutcome JavaScriptRuleRunner::run(const std::vector<CustomRuleSpec>& r
                                        u" ms. Edit the rule or restart the app to run it again."_s);
             continue;
         }
-        if (!contextJSON) contextJSON = contextData(ctx);
-        const Evaluation e = evaluate(rule->js.value_or(QString()), *contextJSON, budget);
+        const Evaluation e =
+            JavaScriptRuleRunner::evaluate(rule->js.value_or(QString()), contextJSON, budget);
         switch (e.kind) {
         case Evaluation::Kind::value: {
-            Validated v = validate(e.value, *rule, ctx.text().size());
+            JavaScriptRuleRunner::Validated v = JavaScriptRuleRunner::validate(e.value, *rule, textLength);
             const auto configured = severities.constFind(rule->id.toUpper());
             for (AnalysisFinding& f : v.findings) {
                 const AnalysisSeverity severity = configured != severities.constEnd()
@@ -319,6 +328,42 @@ CustomRuleOutcome JavaScriptRuleRunner::run(const std::vector<CustomRuleSpec>& r
         }
     }
     return outcome;
+}
+
+} // namespace
+
+CustomRuleOutcome JavaScriptRuleRunner::run(const std::vector<CustomRuleSpec>& rules,
+                                            const AnalysisContext& ctx,
+                                            const QHash<QString, AnalysisSeverity>& severities,
+                                            JavaScriptRuleSession& session, std::chrono::nanoseconds budget) {
+    return start(rules, ctx, severities, session, budget)();
+}
+
+std::function<CustomRuleOutcome()>
+JavaScriptRuleRunner::start(const std::vector<CustomRuleSpec>& rules, const AnalysisContext& ctx,
+                            const QHash<QString, AnalysisSeverity>& severities,
+                            JavaScriptRuleSession& session, std::chrono::nanoseconds budget) {
+    std::vector<const CustomRuleSpec*> kept;
+    for (const CustomRuleSpec& r : rules)
+        if (r.isJavaScript() && severities.value(r.id.toUpper(), r.severity) != AnalysisSeverity::off)
+            kept.push_back(&r);
+    if (kept.empty()) return [] { return CustomRuleOutcome{}; };
+    if (ctx.text().size() > maxTextLength) {
+        CustomRuleOutcome outcome;
+        outcome.problems.push_back(u"JavaScript rules skipped: the script is over "_s + QString::number(1) +
+                                   u"M characters"_s);
+        return [outcome] { return outcome; };
+    }
+    // The context is made here, on the caller's thread, since the analysis context fills its views
+    // without locks; a rule that will not run needs none.
+    const bool needed = std::any_of(kept.begin(), kept.end(), [&](const CustomRuleSpec* r) {
+        return !r->problem() && !session.isDisabled(*r);
+    });
+    QString contextJSON = needed ? compactContextData(ctx) : QString();
+    auto pending = std::make_shared<std::future<CustomRuleOutcome>>(
+        std::async(std::launch::async, evaluateAll, std::move(kept), std::move(contextJSON),
+                   ctx.text().size(), severities, std::ref(session), budget));
+    return [pending] { return pending->get(); };
 }
 
 } // namespace orvek

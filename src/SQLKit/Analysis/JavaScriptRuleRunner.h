@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,6 +46,12 @@ struct Validated {
 CustomRuleOutcome run(const std::vector<CustomRuleSpec>& rules, const AnalysisContext& ctx,
                       const QHash<QString, AnalysisSeverity>& severities, JavaScriptRuleSession& session,
                       std::chrono::nanoseconds budget);
+// The same run begun on a thread of its own, so that the caller can do other work meanwhile: reads
+// `ctx` before it returns and never after; `rules` and `session` must outlive the returned function,
+// which waits for the outcome and must be called once.
+std::function<CustomRuleOutcome()> start(const std::vector<CustomRuleSpec>& rules, const AnalysisContext& ctx,
+                                         const QHash<QString, AnalysisSeverity>& severities,
+                                         JavaScriptRuleSession& session, std::chrono::nanoseconds budget);
 
 // Evaluates one rule's source against the context JSON. Blocks for at most 3 seconds plus the budget.
 Evaluation evaluate(const QString& source, const QString& contextJSON, std::chrono::nanoseconds budget);
@@ -55,6 +62,11 @@ bool hasEngineTimeLimit();
 // --- the contract with rule authors
 // The JSON text of the context a rule receives (before the engine slices and freezes it).
 QString contextData(const AnalysisContext& ctx);
+// The same context in the form the analysis hands the engine: the text, one letter per token for its
+// kind and the tokens' offsets and lengths, from which the engine builds the very objects the JSON
+// form describes. It is several times shorter, and the engine reads it several times faster.
+// `evaluate` takes either form.
+QString compactContextData(const AnalysisContext& ctx);
 // "keyword", "identifier", ..., "batchSeparator".
 QString kindName(TokenKind kind);
 // Appends `text` as a JSON string literal; U+2028 and U+2029 escaped, other non-ASCII kept.

@@ -4,6 +4,7 @@
 #include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
+#include "SQLKit/Scope/ScopeCache.h"
 #include "SQLKit/Text/Unicode.h"
 
 #include <QHash>
@@ -169,11 +170,75 @@ private:
             for (const QString& c : *r.derivedColumns)
                 out.push_back({c, QString()});
         } else if (m_schema) {
-            if (const auto o = m_schema->object(r.name))
+            if (const SchemaObject* o = objectNamed(r.name))
                 for (const SchemaColumn& c : o->columns)
                     out.push_back({c.name, c.type});
         }
         return out;
+    }
+
+    // The object SchemaSnapshot::object finds for the name. A statement may name hundreds of tables
+    // (a long procedure is one statement), so past a few look-ups the names are indexed once: by
+    // their ASCII lower case, with the few non-ASCII names (which may still match an ASCII one
+    // without regard to case) always compared.
+    const SchemaObject* objectNamed(const QString& name) const {
+        if (const auto it = m_found.constFind(name); it != m_found.constEnd()) return *it;
+        const SchemaObject* found = nullptr;
+        if (++m_lookups <= 16) {
+            if (const auto o = m_schema->object(name)) found = sameObject(*o);
+        } else {
+            found = indexedObject(name);
+        }
+        m_found.insert(name, found);
+        return found;
+    }
+
+    // The snapshot's own object equal to a copy the snapshot gave.
+    const SchemaObject* sameObject(const SchemaObject& copy) const {
+        for (const SchemaObject& o : m_schema->objects)
+            if (o.name == copy.name && o.schema == copy.schema && o.kind == copy.kind) return &o;
+        return nullptr;
+    }
+
+    static bool isAscii(QStringView s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+    }
+
+    const SchemaObject* indexedObject(const QString& name) const {
+        QStringList parts;
+        for (const QString& p : SchemaSnapshot::splitName(name))
+            parts.append(SchemaSnapshot::unquote(p));
+        const QString objectName = parts.isEmpty() ? QString() : parts.back();
+        if (objectName.isEmpty()) return nullptr;
+        if (!isAscii(objectName)) {
+            const auto o = m_schema->object(name);
+            return o ? sameObject(*o) : nullptr;
+        }
+        const auto& objects = m_schema->objects;
+        if (m_byName.isEmpty() && m_otherNames.empty()) {
+            for (qsizetype i = 0; i < qsizetype(objects.size()); ++i) {
+                if (isAscii(objects[size_t(i)].name))
+                    m_byName[objects[size_t(i)].name.toLower()].push_back(i);
+                else
+                    m_otherNames.push_back(i);
+            }
+        }
+        std::vector<qsizetype> candidates = m_byName.value(objectName.toLower());
+        for (qsizetype i : m_otherNames)
+            if (objects[size_t(i)].name.compare(objectName, Qt::CaseInsensitive) == 0)
+                candidates.push_back(i);
+        std::sort(candidates.begin(), candidates.end());
+        if (parts.size() >= 2) {
+            const QString& schemaPart = parts[parts.size() - 2];
+            for (qsizetype i : candidates)
+                if (objects[size_t(i)].schema.compare(schemaPart, Qt::CaseInsensitive) == 0)
+                    return &objects[size_t(i)];
+            return nullptr;
+        }
+        for (qsizetype i : candidates)
+            if (objects[size_t(i)].schema.compare(m_schema->defaultSchema, Qt::CaseInsensitive) == 0)
+                return &objects[size_t(i)];
+        return candidates.empty() ? nullptr : &objects[size_t(candidates.front())];
     }
 
     std::optional<SchemaObject> object(const QString& name) const {
@@ -228,17 +293,48 @@ private:
     }
 
     std::vector<CompletionItem> columnsInScope() const {
-        std::vector<std::vector<NamedColumn>> perRef;
-        QHash<QString, int> counts;
+        // A long statement (a procedure is one) names the same tables under the same aliases many
+        // times: each table's columns are read once, and each alias and table's items made once.
+        std::vector<std::vector<NamedColumn>> derived; // per derived table, in scope order
+        QHash<QString, std::vector<NamedColumn>> byName;
+        QHash<QString, int> refsByName;
         for (const TableRef& r : m_a.scope) {
-            perRef.push_back(columns(r));
-            for (const NamedColumn& c : perRef.back())
-                ++counts[c.name.toLower()];
+            if (r.derivedColumns) {
+                derived.push_back(columns(r));
+            } else if (++refsByName[r.name] == 1) {
+                byName.insert(r.name, columns(r));
+            }
         }
+        QHash<QString, int> counts;
+        for (const auto& cols : derived)
+            for (const NamedColumn& c : cols)
+                ++counts[c.name.toLower()];
+        for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
+            for (const NamedColumn& c : it.value())
+                counts[c.name.toLower()] += refsByName.value(it.key());
+
         std::vector<CompletionItem> out;
-        for (size_t i = 0; i < m_a.scope.size(); ++i) {
-            const QString handle = m_a.scope[i].handle();
-            for (const NamedColumn& c : perRef[i]) {
+        QHash<QString, std::pair<size_t, size_t>> made; // alias and table: where their items are in out
+        size_t nextDerived = 0;
+        for (const TableRef& r : m_a.scope) {
+            const QString handle = r.handle();
+            const std::vector<NamedColumn>* cols;
+            QString key;
+            if (r.derivedColumns) {
+                cols = &derived[nextDerived++];
+            } else {
+                key = handle + QChar(u'\0') + r.name;
+                if (const auto seen = made.constFind(key); seen != made.constEnd()) {
+                    for (size_t k = seen->first; k < seen->second; ++k) {
+                        CompletionItem again = out[k];
+                        out.push_back(std::move(again));
+                    }
+                    continue;
+                }
+                cols = &byName[r.name];
+            }
+            const size_t first = out.size();
+            for (const NamedColumn& c : *cols) {
                 QString insert = CompletionEngine::quoteIfNeeded(c.name);
                 if (counts.value(c.name.toLower()) >= 2)
                     insert = CompletionEngine::quoteIfNeeded(handle) + u'.' + insert;
@@ -247,6 +343,7 @@ private:
                 if (!handle.isEmpty()) detail << handle;
                 out.push_back(item(CompletionKind::column, c.name, detail.join(u" \u00B7 "), insert));
             }
+            if (!key.isNull()) made.insert(key, {first, out.size()});
         }
         return out;
     }
@@ -255,6 +352,9 @@ private:
                                         const std::optional<QString>& schemaFilter, bool aliased) const {
         std::vector<CompletionItem> out;
         if (!m_schema) return out;
+        // Each proposal's alias is chosen as if against its own copy of the names in use; the alias
+        // is the one name choosing adds, so taking it out again restores the set without a copy.
+        QSet<QString> used = m_namesInUse;
         for (const SchemaObject& o : m_schema->objects) {
             if (std::find(kinds.begin(), kinds.end(), o.kind) == kinds.end()) continue;
             if (schemaFilter && !equalIgnoringCase(o.schema, *schemaFilter)) continue;
@@ -264,8 +364,9 @@ private:
                                        CompletionEngine::quoteIfNeeded(o.name);
             if (aliased && m_aliases.aliasOnCompletion &&
                 (o.kind == SchemaObjectKind::table || o.kind == SchemaObjectKind::view)) {
-                QSet<QString> used = m_namesInUse; // each proposal gets its own copy
-                insert += u' ' + TableAliasing::alias(o.name, m_aliases, used);
+                const QString alias = TableAliasing::alias(o.name, m_aliases, used);
+                if (!m_namesInUse.contains(alias)) used.remove(alias);
+                insert += u' ' + alias;
             }
             out.push_back(item(kindOf(o.kind), o.name, o.schema, insert));
         }
@@ -346,7 +447,21 @@ private:
     const AliasConfig& m_aliases;
     AnalysisResult m_a;
     QSet<QString> m_namesInUse;
+    // Look-ups of this request: by name as written, and the index of the snapshot's names.
+    mutable QHash<QString, const SchemaObject*> m_found;
+    mutable int m_lookups = 0;
+    mutable QHash<QString, std::vector<qsizetype>> m_byName;
+    mutable std::vector<qsizetype> m_otherNames;
 };
+
+std::vector<CompletionItem> itemsFor(const QString& text, AnalysisResult analysis,
+                                     const std::optional<SchemaSnapshot>& schema,
+                                     const std::vector<Snippet>& snippets, const AliasConfig& aliases) {
+    const QString prefix = analysis.prefix;
+    if (analysis.context.kind == CompletionContext::Kind::none) return {};
+    const Request request(text, schema, snippets, aliases, std::move(analysis));
+    return CompletionEngine::rank(request.candidates(), prefix);
+}
 
 } // namespace
 
@@ -383,11 +498,15 @@ std::vector<CompletionItem> CompletionEngine::items(const QString& text, const L
                                                     const std::optional<SchemaSnapshot>& schema,
                                                     const std::vector<Snippet>& snippets,
                                                     const AliasConfig& aliases) {
-    AnalysisResult analysis = ScopeAnalyzer::analyze(text, lines, offset);
-    const QString prefix = analysis.prefix;
-    if (analysis.context.kind == CompletionContext::Kind::none) return {};
-    const Request request(text, schema, snippets, aliases, std::move(analysis));
-    return rank(request.candidates(), prefix);
+    return itemsFor(text, ScopeAnalyzer::analyze(text, lines, offset), schema, snippets, aliases);
+}
+
+std::vector<CompletionItem> CompletionEngine::items(const QString& text, const LineLexCache& lines,
+                                                    qsizetype offset,
+                                                    const std::optional<SchemaSnapshot>& schema,
+                                                    const std::vector<Snippet>& snippets,
+                                                    const AliasConfig& aliases, ScopeCache& cache) {
+    return itemsFor(text, cache.analyze(text, lines, offset), schema, snippets, aliases);
 }
 
 QString CompletionEngine::quoteIfNeeded(QStringView name) {
@@ -449,29 +568,52 @@ std::vector<CompletionItem> CompletionEngine::joinItems(const std::vector<TableR
     QSet<QString> used;
     for (const TableRef& r : scope)
         used.insert(r.handle().toLower());
+    // A long statement names the same tables many times: each name's object and foreign keys are
+    // found once. Per key: its index and whether the table is the key's referencing side.
+    struct Links {
+        bool found = false;
+        std::vector<std::pair<size_t, bool>> keys;
+    };
+    QHash<QString, Links> linksByName;
+    QHash<QString, qint64> numberHints; // `used` only grows here
     for (const TableRef& r : scope) {
         if (r.isCTE) continue;
-        const auto o = schema->object(r.name);
-        if (!o) continue;
+        auto known = linksByName.find(r.name);
+        if (known == linksByName.end()) {
+            Links links;
+            if (const auto o = schema->object(r.name)) {
+                links.found = true;
+                for (size_t k = 0; k < schema->foreignKeys.size(); ++k) {
+                    const ForeignKey& fk = schema->foreignKeys[k];
+                    if (equalIgnoringCase(o->name, fk.fromTable) &&
+                        equalIgnoringCase(o->schema, fk.fromSchema))
+                        links.keys.emplace_back(k, true);
+                    else if (equalIgnoringCase(o->name, fk.toTable) &&
+                             equalIgnoringCase(o->schema, fk.toSchema))
+                        links.keys.emplace_back(k, false);
+                }
+            }
+            known = linksByName.insert(r.name, std::move(links));
+        }
+        if (!known->found) continue;
         const QString handle = quoteIfNeeded(r.handle());
-        for (const ForeignKey& fk : schema->foreignKeys) {
+        for (const auto& [k, referencing] : known->keys) {
+            const ForeignKey& fk = schema->foreignKeys[k];
             QString otherSchema, otherTable;
             const QStringList* otherColumns;
             const QStringList* ownColumns;
-            if (equalIgnoringCase(o->name, fk.fromTable) && equalIgnoringCase(o->schema, fk.fromSchema)) {
+            if (referencing) {
                 otherSchema = fk.toSchema;
                 otherTable = fk.toTable;
                 otherColumns = &fk.toColumns;
                 ownColumns = &fk.fromColumns;
-            } else if (equalIgnoringCase(o->name, fk.toTable) && equalIgnoringCase(o->schema, fk.toSchema)) {
+            } else {
                 otherSchema = fk.fromSchema;
                 otherTable = fk.fromTable;
                 otherColumns = &fk.fromColumns;
                 ownColumns = &fk.toColumns;
-            } else {
-                continue;
             }
-            const QString alias = TableAliasing::alias(otherTable, aliases, used);
+            const QString alias = TableAliasing::alias(otherTable, aliases, used, numberHints);
             QStringList pairs;
             const qsizetype n = std::min(otherColumns->size(), ownColumns->size());
             for (qsizetype i = 0; i < n; ++i)

@@ -12,8 +12,10 @@
 namespace orvek {
 
 class LineLexCache;
+class ScopeCache;
 
-// Completion proposals for a caret in T-SQL text: one pure function without stored state.
+// Completion proposals for a caret in T-SQL text: pure functions without stored state, one of them
+// given a cache the caller keeps.
 namespace CompletionEngine {
 
 // The system variables offered after "@", in offer order.
@@ -28,6 +30,12 @@ std::vector<CompletionItem> items(const QString& text, qsizetype offset,
 std::vector<CompletionItem> items(const QString& text, const LineLexCache& lines, qsizetype offset,
                                   const std::optional<SchemaSnapshot>& schema,
                                   const std::vector<Snippet>& snippets, const AliasConfig& aliases);
+// The same, keeping the analysis of the batches around the caret in `cache` for the next requests
+// on the same text: a caret that stays in its batch costs what its own statement costs.
+std::vector<CompletionItem> items(const QString& text, const LineLexCache& lines, qsizetype offset,
+                                  const std::optional<SchemaSnapshot>& schema,
+                                  const std::vector<Snippet>& snippets, const AliasConfig& aliases,
+                                  ScopeCache& cache);
 
 // The name as T-SQL must write it: unchanged when it is a plain identifier and no keyword, else
 // bracketed with "]" doubled.

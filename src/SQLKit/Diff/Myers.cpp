@@ -11,6 +11,7 @@ struct Matcher {
     const std::vector<int>& a;
     const std::vector<int>& b;
     Clock::time_point deadline;
+    std::int64_t costLimit;
     std::vector<Pair>& out;
     // Marks of the identities in the left middle, stamped per call instead of cleared.
     std::vector<std::uint32_t> seen;
@@ -32,8 +33,10 @@ struct Matcher {
     std::optional<Pair> bisect(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) {
         const std::int64_t n = a1 - a0, m = b1 - b0;
         const std::int64_t maxD = (n + m + 1) / 2;
-        const std::int64_t offset = maxD;
-        const std::int64_t size = 2 * maxD + 2;
+        // Past the cost limit no diagonal beyond it is ever read, so the arrays stop there too.
+        const std::int64_t steps = std::min(maxD, costLimit);
+        const std::int64_t offset = steps;
+        const std::int64_t size = 2 * steps + 2;
         std::vector<std::int64_t> forward(size_t(size), -1), backward(size_t(size), -1);
         forward[size_t(offset + 1)] = 0;
         backward[size_t(offset + 1)] = 0;
@@ -42,7 +45,7 @@ struct Matcher {
         std::int64_t k1start = 0, k1end = 0, k2start = 0, k2end = 0;
         const int* A = a.data() + a0;
         const int* B = b.data() + b0;
-        for (std::int64_t d = 0; d < maxD; ++d) {
+        for (std::int64_t d = 0; d < steps; ++d) {
             if (d % 64 == 0 && Clock::now() >= deadline) return std::nullopt;
             for (std::int64_t k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
                 const std::int64_t i = offset + k1;
@@ -93,6 +96,27 @@ struct Matcher {
                     }
                 }
             }
+            if (d + 1 >= costLimit) {
+                // Too costly to find the middle snake: split at the point furthest from either corner
+                // that one of the two searches reached. Both halves are still diffed on their own.
+                std::int64_t forwardBest = -1, backwardBest = -1;
+                Pair forwardPoint, backwardPoint;
+                for (std::int64_t k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
+                    const std::int64_t x = forward[size_t(offset + k1)], y = x - k1;
+                    if (x < 0 || x > n || y < 0 || y > m || x + y <= forwardBest) continue;
+                    forwardBest = x + y;
+                    forwardPoint = {x, y};
+                }
+                for (std::int64_t k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
+                    const std::int64_t x = backward[size_t(offset + k2)], y = x - k2;
+                    if (x < 0 || x > n || y < 0 || y > m || x + y <= backwardBest) continue;
+                    backwardBest = x + y;
+                    backwardPoint = {n - x, m - y};
+                }
+                if (forwardBest < 0 && backwardBest < 0) return std::nullopt;
+                const Pair p = forwardBest >= backwardBest ? forwardPoint : backwardPoint;
+                return Pair{p.first + a0, p.second + b0};
+            }
         }
         return std::nullopt;
     }
@@ -122,18 +146,56 @@ struct Matcher {
 
 } // namespace
 
-std::vector<Pair> matches(const std::vector<int>& a, const std::vector<int>& b, Clock::time_point deadline) {
+std::vector<Pair> matches(const std::vector<int>& a, const std::vector<int>& b, Clock::time_point deadline,
+                          std::int64_t costLimit) {
     std::vector<Pair> out;
+    if (a.empty() || b.empty()) return out;
     int minId = 0, maxId = -1;
     for (const auto* list : {&a, &b})
         for (int v : *list) {
             minId = std::min(minId, v);
             maxId = std::max(maxId, v);
         }
-    Matcher m{a,    b, deadline, out, std::vector<std::uint32_t>(size_t(std::int64_t(maxId) - minId + 1), 0),
-              minId};
-    m.solve(0, std::int64_t(a.size()), 0, std::int64_t(b.size()));
+    const size_t range = size_t(std::int64_t(maxId) - minId + 1);
+
+    // An element found on one side only can never be matched: leaving it out before the search keeps
+    // the longest common subsequence the same and shortens the sequences the search walks, often to
+    // identical ones when every changed line is new.
+    std::vector<std::uint8_t> sides(range, 0);
+    for (int v : a)
+        sides[size_t(v - minId)] |= 1;
+    for (int v : b)
+        sides[size_t(v - minId)] |= 2;
+    std::vector<std::int64_t> keptA, keptB;
+    std::vector<int> ka, kb;
+    keptA.reserve(a.size());
+    ka.reserve(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        if (sides[size_t(a[i] - minId)] == 3) {
+            keptA.push_back(std::int64_t(i));
+            ka.push_back(a[i]);
+        }
+    keptB.reserve(b.size());
+    kb.reserve(b.size());
+    for (size_t j = 0; j < b.size(); ++j)
+        if (sides[size_t(b[j] - minId)] == 3) {
+            keptB.push_back(std::int64_t(j));
+            kb.push_back(b[j]);
+        }
+    if (ka.empty()) return out;
+
+    Matcher m{
+        ka,   kb, deadline, std::max<std::int64_t>(costLimit, 1), out, std::vector<std::uint32_t>(range, 0),
+        minId};
+    out.reserve(ka.size());
+    m.solve(0, std::int64_t(ka.size()), 0, std::int64_t(kb.size()));
+    for (Pair& p : out)
+        p = {keptA[size_t(p.first)], keptB[size_t(p.second)]};
     return out;
+}
+
+std::vector<Pair> matches(const std::vector<int>& a, const std::vector<int>& b, Clock::time_point deadline) {
+    return matches(a, b, deadline, defaultCostLimit);
 }
 
 std::vector<Pair> matches(const std::vector<int>& a, const std::vector<int>& b) {

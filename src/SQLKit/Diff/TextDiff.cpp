@@ -3,9 +3,11 @@
 #include "SQLKit/Diff/Myers.h"
 #include "SQLKit/Text/Unicode.h"
 
-#include <QHash>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <unicode/uchar.h>
+#include <utility>
 
 namespace orvek {
 
@@ -17,15 +19,55 @@ bool needsNormalising(QStringView text) {
     return false;
 }
 
-// Assigns integer identities to keys in order of first appearance, one table for both sides.
+// A hash of the key's UTF-16 units, eight bytes at a time, and whether any unit is at or above U+0100,
+// the only keys that may need normalising.
+struct KeyHash {
+    std::uint64_t hash = 0;
+    bool wide = false;
+};
+
+KeyHash hashKey(QStringView key) {
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t highBytes = 0xFF00FF00FF00FF00ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.utf16());
+    const size_t size = size_t(key.size()) * sizeof(char16_t);
+    std::uint64_t h = std::uint64_t(size) * multiplier, high = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        high |= word;
+        h = (std::rotl(h, 5) ^ word) * multiplier;
+    }
+    if (i < size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, size - i);
+        high |= word;
+        h = (std::rotl(h, 5) ^ word) * multiplier;
+    }
+    return {h ^ (h >> 29), (high & highBytes) != 0};
+}
+
+// Assigns integer identities to keys in order of first appearance, one table for both sides. Each
+// key is hashed once; the open table compares the stored hash before the characters.
 class Identities {
 public:
-    int id(QStringView key) {
-        auto it = m_table.constFind(key);
-        if (it != m_table.constEnd()) return *it;
-        const int next = int(m_table.size());
-        m_table.insert(key, next);
-        return next;
+    explicit Identities(size_t expectedKeys = 16) { rehash(expectedKeys); }
+
+    int id(QStringView key) { return id(key, hashKey(key).hash); }
+    int id(QStringView key, std::uint64_t hash) {
+        size_t i = size_t(hash) & m_mask;
+        while (m_slots[i].id >= 0) {
+            const Slot& s = m_slots[i];
+            if (s.hash == hash && s.key.size() == key.size() &&
+                (key.isEmpty() ||
+                 std::memcmp(s.key.utf16(), key.utf16(), size_t(key.size()) * sizeof(char16_t)) == 0))
+                return s.id;
+            i = (i + 1) & m_mask;
+        }
+        m_slots[i] = {hash, key, m_count};
+        if (size_t(++m_count) * 2 > m_slots.size()) rehash(m_slots.size());
+        return m_count - 1;
     }
     // Keeps a derived key alive for as long as the table; QString moves keep their buffer.
     QStringView store(QString key) {
@@ -34,12 +76,38 @@ public:
     }
 
 private:
-    QHash<QStringView, int> m_table;
+    struct Slot {
+        std::uint64_t hash = 0;
+        QStringView key;
+        int id = -1;
+    };
+    void rehash(size_t keys) {
+        size_t capacity = 16;
+        while (capacity < keys * 2 + 2)
+            capacity *= 2;
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(capacity));
+        m_mask = capacity - 1;
+        for (const Slot& s : old) {
+            if (s.id < 0) continue;
+            size_t i = size_t(s.hash) & m_mask;
+            while (m_slots[i].id >= 0)
+                i = (i + 1) & m_mask;
+            m_slots[i] = s;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    int m_count = 0;
     std::vector<QString> m_storage;
 };
 
-QStringView lineKey(QStringView line, const TextDiff::Options& options, Identities& ids) {
-    if (!options.ignoreWhitespace && !options.ignoreCase && !needsNormalising(line)) return line;
+int lineId(QStringView line, const TextDiff::Options& options, Identities& ids) {
+    if (!options.ignoreWhitespace && !options.ignoreCase) {
+        const KeyHash h = hashKey(line);
+        if (!h.wide || !needsNormalising(line)) return ids.id(line, h.hash);
+        return ids.id(ids.store(line.toString().normalized(QString::NormalizationForm_C)));
+    }
     QString key;
     if (options.ignoreWhitespace) {
         key.reserve(line.size());
@@ -50,7 +118,7 @@ QStringView lineKey(QStringView line, const TextDiff::Options& options, Identiti
     }
     if (options.ignoreCase) key = key.toLower();
     if (needsNormalising(key)) key = key.normalized(QString::NormalizationForm_C);
-    return ids.store(std::move(key));
+    return ids.id(ids.store(std::move(key)));
 }
 
 } // namespace
@@ -59,13 +127,11 @@ std::vector<QStringView> TextDiff::lines(QStringView text) {
     std::vector<QStringView> out;
     if (text.isEmpty()) return out;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n') {
-            qsizetype end = i;
-            if (end > start && text[end - 1] == u'\r') --end;
-            out.push_back(text.mid(start, end - start));
-            start = i + 1;
-        }
+    for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', start)) {
+        qsizetype end = i;
+        if (end > start && text[end - 1] == u'\r') --end;
+        out.push_back(text.mid(start, end - start));
+        start = i + 1;
     }
     out.push_back(text.mid(start));
     return out;
@@ -77,14 +143,15 @@ TextDiff::TextDiff(QStringView left, QStringView right, Options options) {
     m_leftLineCount = qsizetype(leftLines.size());
     m_rightLineCount = qsizetype(rightLines.size());
 
-    Identities ids;
+    // Most lines of one side are found on the other: the larger side bounds the usual key count.
+    Identities ids(std::max(leftLines.size(), rightLines.size()));
     std::vector<int> a, b;
     a.reserve(leftLines.size());
     b.reserve(rightLines.size());
     for (QStringView line : leftLines)
-        a.push_back(ids.id(lineKey(line, options, ids)));
+        a.push_back(lineId(line, options, ids));
     for (QStringView line : rightLines)
-        b.push_back(ids.id(lineKey(line, options, ids)));
+        b.push_back(lineId(line, options, ids));
 
     const auto pairs = Myers::matches(a, b);
 

@@ -220,6 +220,10 @@ std::optional<ScopeAnalyzer::NameEnding> ScopeAnalyzer::nameEnding(std::span<con
     return nameEndingAt(TokenWalk(tokens, text), end);
 }
 
+std::optional<ScopeAnalyzer::NameEnding> ScopeAnalyzer::nameEnding(const TokenWalk& walk, qsizetype end) {
+    return nameEndingAt(walk, end);
+}
+
 QStringList ScopeAnalyzer::selectOutputNames(std::span<const Token> tokens, QStringView text) {
     const TokenWalk w(tokens, text);
     return outputNames(w, 0, w.size());

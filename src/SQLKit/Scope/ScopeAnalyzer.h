@@ -17,6 +17,7 @@
 namespace orvek {
 
 class LineLexCache;
+class TokenWalk;
 
 // Reads the tables, CTEs and variables in scope from T-SQL tokens. Token lists are normally
 // without trivia; every function takes the text the tokens were lexed from.
@@ -45,6 +46,8 @@ struct NameEnding {
     bool operator==(const NameEnding&) const = default;
 };
 std::optional<NameEnding> nameEnding(std::span<const Token> tokens, QStringView text, qsizetype end);
+// The same over a walk already made, for callers that keep one.
+std::optional<NameEnding> nameEnding(const TokenWalk& walk, qsizetype end);
 
 // --- context at the caret
 

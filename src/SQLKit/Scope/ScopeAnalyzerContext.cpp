@@ -1,12 +1,14 @@
 // The half of the scope analyzer that answers what is typed and visible at the caret.
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
+#include "SQLKit/Scope/BatchScope.h"
 #include "SQLKit/Scope/BatchWindow.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 #include "SQLKit/Scope/TokenWalk.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace orvek {
 
@@ -15,9 +17,10 @@ using Kind = CompletionContext::Kind;
 
 namespace {
 
-std::optional<qsizetype> unclosed(const TokenWalk& w) {
+// Both read the walk's first `n` tokens alone.
+std::optional<qsizetype> unclosed(const TokenWalk& w, qsizetype n) {
     qint64 count = 0;
-    for (qsizetype i = w.size() - 1; i >= 0; --i) {
+    for (qsizetype i = n - 1; i >= 0; --i) {
         if (w.is(i, closeParen)) {
             ++count;
         } else if (w.is(i, openParen)) {
@@ -29,10 +32,10 @@ std::optional<qsizetype> unclosed(const TokenWalk& w) {
 }
 
 // The index of the clause word governing the end of the list.
-std::optional<qsizetype> clauseIndex(const TokenWalk& w) {
+std::optional<qsizetype> clauseIndex(const TokenWalk& w, qsizetype n) {
     static constexpr SqlWordSet clauses{SELECT, FROM, WHERE, GROUP, ORDER, HAVING, SET, ON, JOIN};
     qint64 depth = 0;
-    for (qsizetype i = w.size() - 1; i >= 0; --i) {
+    for (qsizetype i = n - 1; i >= 0; --i) {
         const SqlWord word = w.word(i);
         if (word == closeParen)
             ++depth;
@@ -45,12 +48,13 @@ std::optional<qsizetype> clauseIndex(const TokenWalk& w) {
 }
 
 std::optional<ScopeAnalyzer::NameEnding> nameEndingFor(const TokenWalk& w, qsizetype end) {
-    return ScopeAnalyzer::nameEnding(w.tokens(), w.source(), end);
+    return ScopeAnalyzer::nameEnding(w, end);
 }
 
-CompletionContext contextFrom(const TokenWalk& pre, bool hasPrefix, TokenKind prefixKind, qsizetype caret) {
+// The context after the walk's first `n` tokens, those before the caret's word.
+CompletionContext contextFrom(const TokenWalk& pre, qsizetype n, bool hasPrefix, TokenKind prefixKind,
+                              qsizetype caret) {
     if (hasPrefix && prefixKind == TokenKind::variable) return CompletionContext::of(Kind::variable);
-    const qsizetype n = pre.size();
     if (n == 0) return CompletionContext::of(Kind::keywordOrAny);
     const qsizetype last = n - 1;
     const SqlWord lastWord = pre.word(last);
@@ -61,7 +65,7 @@ CompletionContext contextFrom(const TokenWalk& pre, bool hasPrefix, TokenKind pr
         if (before == SELECT || before == DISTINCT || before == comma || before == closeParen)
             return CompletionContext::afterStar(pre.at(last).range);
     }
-    if (const auto open = unclosed(pre); open && *open > 0) {
+    if (const auto open = unclosed(pre, n); open && *open > 0) {
         if (const auto name = nameEndingFor(pre, *open - 1); name && name->start >= 1) {
             const SqlWord before = pre.word(name->start - 1);
             if (before == INTO || before == INSERT) return CompletionContext::insertColumns(name->name);
@@ -91,7 +95,7 @@ CompletionContext contextFrom(const TokenWalk& pre, bool hasPrefix, TokenKind pr
     case MERGE:
         return CompletionContext::of(Kind::tableName);
     case comma:
-        if (const auto clause = clauseIndex(pre); clause && pre.is(*clause, FROM))
+        if (const auto clause = clauseIndex(pre, n); clause && pre.is(*clause, FROM))
             return CompletionContext::of(Kind::tableName);
         break;
     default:
@@ -108,9 +112,12 @@ CompletionContext contextFrom(const TokenWalk& pre, bool hasPrefix, TokenKind pr
 }
 
 // The declared-variables pass over the tokens that end at or before offset. With skipTrivia it
-// reads a whole token list as its code tokens alone, so that the caller need not copy them.
+// reads a whole token list as its code tokens alone, so that the caller need not copy them. With
+// `reads` it gives, per variable, the end of its own token and the end of the last token its reading
+// looked at: a pass to an earlier offset past both finds the same variable the same way.
 std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView text, qsizetype offset,
-                                         bool skipTrivia) {
+                                         bool skipTrivia,
+                                         std::vector<std::pair<qsizetype, qsizetype>>* reads = nullptr) {
     // Later tokens are ignored, also as the type after a variable.
     qsizetype limit = 0;
     while (limit < qsizetype(all.size()) && all[size_t(limit)].range.end <= offset)
@@ -120,7 +127,11 @@ std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView
             ++from;
         return from;
     };
-    auto wordAt = [&](qsizetype i) { return i < limit ? sqlWord(all[size_t(i)], text) : other; };
+    qsizetype furthest = -1; // the last index the current variable's reading looked at
+    auto wordAt = [&](qsizetype i) {
+        furthest = std::max(furthest, i);
+        return i < limit ? sqlWord(all[size_t(i)], text) : other;
+    };
 
     std::vector<DeclaredVariable> out;
     bool declaration = false;
@@ -157,6 +168,7 @@ std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView
             return QStringView(v.name).compare(name, Qt::CaseInsensitive) == 0;
         });
         if (seen) continue;
+        furthest = i;
         QString type;
         qsizetype t = nextCode(i + 1);
         if (wordAt(t) == AS) t = nextCode(t + 1);
@@ -186,106 +198,173 @@ std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView
             }
         }
         out.push_back(DeclaredVariable{name.toString(), type});
+        if (reads)
+            reads->emplace_back(all[size_t(i)].range.end,
+                                all[size_t(std::min(furthest, limit - 1))].range.end);
     }
     return out;
 }
 
-// The analysis of a caret (inside the text) over the text's tokens.
-AnalysisResult analyzeTokens(QStringView text, const std::vector<Token>& tokens, qsizetype caret) {
-    AnalysisResult result;
-    result.prefixRange = TextRange{caret, caret};
+bool isCodeToken(const Token& t) {
+    return !t.isTrivia() && t.kind != TokenKind::batchSeparator;
+}
 
+// Whether the caret stands inside a token no completion serves (a quoted name, a string, a comment)
+// or right after a line comment.
+bool silencedAt(QStringView text, const std::vector<Token>& tokens, qsizetype caret) {
     const auto afterCaret = std::partition_point(tokens.begin(), tokens.end(),
                                                  [&](const Token& t) { return t.range.end <= caret; });
     if (afterCaret != tokens.end() && afterCaret->range.start < caret) {
         const TokenKind kind = afterCaret->kind;
-        if (kind == TokenKind::quotedIdentifier || kind == TokenKind::string || kind == TokenKind::comment) {
-            result.context = CompletionContext::of(Kind::none);
-            return result;
-        }
+        if (kind == TokenKind::quotedIdentifier || kind == TokenKind::string || kind == TokenKind::comment)
+            return true;
     }
     for (auto it = afterCaret; it != tokens.begin();) {
         --it;
         if (it->kind == TokenKind::whitespace || it->kind == TokenKind::newline) continue;
-        if (it->kind == TokenKind::comment && it->text(text).startsWith(u"--") && it->range.end == caret) {
-            result.context = CompletionContext::of(Kind::none);
-            return result;
-        }
-        break;
+        return it->kind == TokenKind::comment && it->text(text).startsWith(u"--") && it->range.end == caret;
     }
-
-    const std::vector<BatchSpan> spans = StatementSplitter::batchSpans(tokens, text);
-    if (spans.empty()) return result;
-    const BatchSpan* span = &spans.front();
-    for (const BatchSpan& s : spans)
-        if (s.batch.range.start <= caret) span = &s;
-    const Batch& batch = span->batch;
-    const std::vector<Statement> statements = StatementSplitter::statements(tokens, text, span->tokens);
-    qsizetype regionStart = batch.range.start;
-    qsizetype regionEnd = batch.range.end;
-    for (const Statement& s : statements) {
-        if (s.range.start <= caret) {
-            regionStart = s.range.start;
-        } else {
-            regionEnd = s.range.start;
-            break;
-        }
-    }
-
-    const qsizetype tokensEnd = std::max(caret, regionEnd);
-    auto isCode = [](const Token& t) { return !t.isTrivia() && t.kind != TokenKind::batchSeparator; };
-    std::vector<Token> statementTokens;
-    for (auto it = std::partition_point(tokens.begin(), tokens.end(),
-                                        [&](const Token& t) { return t.range.start < regionStart; });
-         it != tokens.end() && it->range.end <= tokensEnd; ++it)
-        if (isCode(*it)) statementTokens.push_back(*it);
-    // The batch's tokens, read without their trivia by the variables pass.
-    const auto batchBegin = std::partition_point(
-        tokens.begin(), tokens.end(), [&](const Token& t) { return t.range.start < batch.range.start; });
-    const auto batchEnd = std::partition_point(
-        batchBegin, tokens.end(), [&](const Token& t) { return t.range.start < batch.range.end; });
-    const std::span<const Token> batchTokens(tokens.data() + (batchBegin - tokens.begin()),
-                                             size_t(batchEnd - batchBegin));
-
-    bool hasPrefix = false;
-    TokenKind prefixKind = TokenKind::whitespace;
-    for (const Token& t : statementTokens) {
-        if (t.range.end != caret) continue;
-        if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier ||
-            t.kind == TokenKind::variable) {
-            hasPrefix = true;
-            prefixKind = t.kind;
-            result.prefix = t.text(text).toString();
-            result.prefixRange = TextRange{t.range.start, caret};
-        }
-        break;
-    }
-    const auto precedingEnd =
-        std::partition_point(statementTokens.begin(), statementTokens.end(),
-                             [&](const Token& t) { return t.range.end <= result.prefixRange.start; });
-    const std::span<const Token> preceding(statementTokens.data(),
-                                           size_t(precedingEnd - statementTokens.begin()));
-
-    result.ctes = ScopeAnalyzer::parseCTEs(statementTokens, text);
-    result.scope = ScopeAnalyzer::tableRefs(statementTokens, text, result.ctes, false);
-    result.variables = declaredIn(batchTokens, text, caret, true);
-    result.context = contextFrom(TokenWalk(preceding, text), hasPrefix, prefixKind, caret);
-    return result;
+    return false;
 }
 
 } // namespace
 
+// The code tokens of one statement's stretch, their walk and the tables and CTEs they name.
+struct BatchScope::StatementScope {
+    std::vector<Token> code;
+    std::unique_ptr<TokenWalk> walk;
+    std::vector<TableRef> ctes;
+    std::vector<TableRef> scope;
+
+    StatementScope(QStringView text, const std::vector<Token>& tokens, qsizetype regionStart,
+                   qsizetype tokensEnd) {
+        for (auto it = std::partition_point(tokens.begin(), tokens.end(),
+                                            [&](const Token& t) { return t.range.start < regionStart; });
+             it != tokens.end() && it->range.end <= tokensEnd; ++it)
+            if (isCodeToken(*it)) code.push_back(*it);
+        walk = std::make_unique<TokenWalk>(code, text);
+        ctes = ScopeAnalyzer::parseCTEs(code, text);
+        scope = ScopeAnalyzer::tableRefs(code, text, ctes, false);
+    }
+};
+
+// One batch: its statements, its tokens, the variables it declares and the statements' scopes.
+struct BatchScope::BatchPart {
+    std::vector<Statement> statements;
+    std::span<const Token> tokens;
+    std::vector<DeclaredVariable> declared;
+    // Per variable: the end of its own token, and of the last token its reading looked at.
+    std::vector<std::pair<qsizetype, qsizetype>> reads;
+    std::vector<std::unique_ptr<StatementScope>> regions; // per statement region, made on first use
+};
+
+BatchScope::BatchScope(QStringView text, std::vector<Token> tokens)
+    : m_tokens(std::move(tokens))
+    , m_spans(StatementSplitter::batchSpans(m_tokens, text))
+    , m_parts(m_spans.size()) {}
+
+BatchScope::~BatchScope() = default;
+
+BatchScope::BatchPart& BatchScope::part(QStringView text, size_t batch) {
+    std::unique_ptr<BatchPart>& p = m_parts[batch];
+    if (p) return *p;
+    p = std::make_unique<BatchPart>();
+    const BatchSpan& span = m_spans[batch];
+    p->statements = StatementSplitter::statements(m_tokens, text, span.tokens);
+    p->regions.resize(p->statements.size() + 1);
+    const auto begin = std::partition_point(m_tokens.begin(), m_tokens.end(), [&](const Token& t) {
+        return t.range.start < span.batch.range.start;
+    });
+    const auto end = std::partition_point(
+        begin, m_tokens.end(), [&](const Token& t) { return t.range.start < span.batch.range.end; });
+    p->tokens = std::span<const Token>(m_tokens.data() + (begin - m_tokens.begin()), size_t(end - begin));
+    // Every variable of the batch with how far its reading looked: a caret past that reads it alike.
+    p->declared = declaredIn(p->tokens, text, std::numeric_limits<qsizetype>::max(), true, &p->reads);
+    return *p;
+}
+
+AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
+    caret = std::clamp<qsizetype>(caret, 0, text.size());
+    AnalysisResult result;
+    result.prefixRange = TextRange{caret, caret};
+    if (silencedAt(text, m_tokens, caret)) {
+        result.context = CompletionContext::of(Kind::none);
+        return result;
+    }
+    if (m_spans.empty()) return result;
+
+    // The last batch starting at or before the caret, else the first.
+    const auto after = std::partition_point(m_spans.begin(), m_spans.end(),
+                                            [&](const BatchSpan& s) { return s.batch.range.start <= caret; });
+    const size_t batchIndex = after == m_spans.begin() ? 0 : size_t(after - m_spans.begin()) - 1;
+    const Batch& batch = m_spans[batchIndex].batch;
+    BatchPart& p = part(text, batchIndex);
+
+    // The caret's statement: from the last one starting at or before it to the next one's start.
+    const auto next = std::partition_point(p.statements.begin(), p.statements.end(),
+                                           [&](const Statement& s) { return s.range.start <= caret; });
+    const size_t region = size_t(next - p.statements.begin());
+    const qsizetype regionStart = region > 0 ? p.statements[region - 1].range.start : batch.range.start;
+    const qsizetype regionEnd = next != p.statements.end() ? next->range.start : batch.range.end;
+    const qsizetype tokensEnd = std::max(caret, regionEnd);
+    std::unique_ptr<StatementScope> unkept;
+    const StatementScope* statement;
+    if (tokensEnd == regionEnd) {
+        if (!p.regions[region])
+            p.regions[region] = std::make_unique<StatementScope>(text, m_tokens, regionStart, tokensEnd);
+        statement = p.regions[region].get();
+    } else {
+        // A caret beyond its batch's last statement reads up to itself: too rare to keep.
+        unkept = std::make_unique<StatementScope>(text, m_tokens, regionStart, tokensEnd);
+        statement = unkept.get();
+    }
+    const std::vector<Token>& code = statement->code;
+
+    bool hasPrefix = false;
+    TokenKind prefixKind = TokenKind::whitespace;
+    const auto atCaret =
+        std::partition_point(code.begin(), code.end(), [&](const Token& t) { return t.range.end < caret; });
+    if (atCaret != code.end() && atCaret->range.end == caret &&
+        (atCaret->kind == TokenKind::keyword || atCaret->kind == TokenKind::identifier ||
+         atCaret->kind == TokenKind::variable)) {
+        hasPrefix = true;
+        prefixKind = atCaret->kind;
+        result.prefix = atCaret->text(text).toString();
+        result.prefixRange = TextRange{atCaret->range.start, caret};
+    }
+    const qsizetype preceding =
+        std::partition_point(code.begin(), code.end(),
+                             [&](const Token& t) { return t.range.end <= result.prefixRange.start; }) -
+        code.begin();
+
+    result.ctes = statement->ctes;
+    result.scope = statement->scope;
+    // The kept variables hold when the caret is past all their reading; else the pass runs again.
+    bool kept = true;
+    for (size_t v = 0; v < p.declared.size() && kept; ++v)
+        kept = p.reads[v].first > caret || p.reads[v].second <= caret;
+    if (kept) {
+        for (size_t v = 0; v < p.declared.size(); ++v)
+            if (p.reads[v].first <= caret) result.variables.push_back(p.declared[v]);
+    } else {
+        result.variables = declaredIn(p.tokens, text, caret, true);
+    }
+    result.context = contextFrom(*statement->walk, preceding, hasPrefix, prefixKind, caret);
+    return result;
+}
+
+namespace {} // namespace
+
 AnalysisResult ScopeAnalyzer::analyze(const QString& text, qsizetype offset) {
     // A caret beyond either end of the text stands at that end.
-    const qsizetype caret = std::clamp<qsizetype>(offset, 0, text.size());
-    return analyzeTokens(text, Lexer::tokenize(text), caret);
+    return BatchScope(text, Lexer::tokenize(text)).at(text, offset);
 }
 
 AnalysisResult ScopeAnalyzer::analyze(const QString& text, const LineLexCache& lines, qsizetype offset) {
     const qsizetype caret = std::clamp<qsizetype>(offset, 0, text.size());
     const TextRange window = BatchWindow::around(text, lines, caret);
     const QStringView part = QStringView(text).sliced(window.start, window.length());
-    AnalysisResult result = analyzeTokens(part, Lexer::tokenize(part), caret - window.start);
+    AnalysisResult result = BatchScope(part, Lexer::tokenize(part)).at(part, caret - window.start);
     result.prefixRange = result.prefixRange.shifted(window.start);
     if (result.context.kind == Kind::afterStar)
         result.context.range = result.context.range.shifted(window.start);
@@ -304,12 +383,13 @@ std::vector<DeclaredVariable> ScopeAnalyzer::declaredVariables(std::span<const T
 
 std::optional<QString> ScopeAnalyzer::currentClause(std::span<const Token> tokens, QStringView text) {
     const TokenWalk w(tokens, text);
-    if (const auto i = clauseIndex(w)) return w.text(*i).toString().toUpper();
+    if (const auto i = clauseIndex(w, w.size())) return w.text(*i).toString().toUpper();
     return std::nullopt;
 }
 
 std::optional<qsizetype> ScopeAnalyzer::unclosedParen(std::span<const Token> tokens, QStringView text) {
-    return unclosed(TokenWalk(tokens, text));
+    const TokenWalk w(tokens, text);
+    return unclosed(w, w.size());
 }
 
 } // namespace orvek

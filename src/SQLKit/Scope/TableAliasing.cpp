@@ -73,11 +73,17 @@ bool isFree(const QString& candidate, const QSet<QString>& used) {
     return !candidate.isEmpty() && !used.contains(candidate) && !isReserved(candidate);
 }
 
-QString numbered(const QString& base, const QSet<QString>& used) {
+// `hints` holds per base the number last given; with a set that only grew since, every number
+// below it is still taken.
+QString numbered(const QString& base, const QSet<QString>& used, QHash<QString, qint64>& hints) {
     if (!used.contains(base) && !isReserved(base)) return base;
-    for (qint64 n = 2;; ++n) {
-        const QString candidate = base + QString::number(n);
-        if (!used.contains(candidate)) return candidate;
+    qint64& hint = hints[base];
+    for (qint64 n = std::max<qint64>(hint, 2);; ++n) {
+        QString candidate = base + QString::number(n);
+        if (!used.contains(candidate)) {
+            hint = n;
+            return candidate;
+        }
     }
 }
 
@@ -219,6 +225,12 @@ QStringList TableAliasing::words(QStringView name, const QStringList& ignoredPre
 }
 
 QString TableAliasing::alias(QStringView tableName, const AliasConfig& config, QSet<QString>& used) {
+    QHash<QString, qint64> hints;
+    return alias(tableName, config, used, hints);
+}
+
+QString TableAliasing::alias(QStringView tableName, const AliasConfig& config, QSet<QString>& used,
+                             QHash<QString, qint64>& numberHints) {
     QStringList parts;
     for (const QString& part : SchemaSnapshot::splitName(tableName))
         parts.append(SchemaSnapshot::unquote(part));
@@ -228,7 +240,7 @@ QString TableAliasing::alias(QStringView tableName, const AliasConfig& config, Q
     auto found = customAlias(config.custom, qualified);
     if (!found) found = customAlias(config.custom, table);
     if (found && !found->isEmpty()) {
-        const QString result = numbered(*found, used);
+        const QString result = numbered(*found, used, numberHints);
         used.insert(result);
         return result;
     }
@@ -266,7 +278,7 @@ QString TableAliasing::alias(QStringView tableName, const AliasConfig& config, Q
             return candidate;
         }
     }
-    QString result = numbered(candidates.front(), used);
+    QString result = numbered(candidates.front(), used, numberHints);
     // The first candidate is never empty: a word has at least one character.
     used.insert(result);
     return result;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -38,6 +39,11 @@ namespace TableAliasing {
 // A short alias for a table name as written, never in `used` and never a T-SQL keyword; it is
 // added to `used`. `used` holds lower-case aliases and is compared exactly.
 QString alias(QStringView tableName, const AliasConfig& config, QSet<QString>& used);
+// The same for a caller that chooses many aliases against one set that only grows between the
+// calls: `numberHints` remembers, per base, the number last given, where the search for a free
+// numbered alias may start, so that many tables of one name do not make it quadratic.
+QString alias(QStringView tableName, const AliasConfig& config, QSet<QString>& used,
+              QHash<QString, qint64>& numberHints);
 
 // Words, beyond the keyword tables, that an alias must not be.
 const QSet<QString>& extraReserved();

@@ -100,6 +100,53 @@ TEST(JavaScriptRuleContract, ContextWithCommentsBatchesAndSchema) {
             {u"name"_s, u"Id"_s}, {u"type"_s, u"int"_s}, {u"nullable"_s, false}, {u"identity"_s, true}}));
 }
 
+TEST(JavaScriptRuleContract, CompactContextGivesRulesTheSameObjects) {
+    // What a rule sees, written out by the engine itself, with whether every part is frozen.
+    const QString probe =
+        u"const frozen = Object.isFrozen(ctx) && Object.isFrozen(ctx.tokens) &&"
+        u" ctx.tokens.every(t => Object.isFrozen(t)) && Object.isFrozen(ctx.statements) &&"
+        u" ctx.statements.every(s => Object.isFrozen(s) && Object.isFrozen(s.tokens)) &&"
+        u" (ctx.schema === null || (Object.isFrozen(ctx.schema) && Object.isFrozen(ctx.schema.tables)));"
+        u"return {context: JSON.stringify(ctx), frozen: frozen,"
+        u" keys: ctx.tokens.length ? Object.keys(ctx.tokens[0]).join() : '',"
+        u" same: ctx.statements.every(s => s.tokens.every((t, i) => ctx.tokens.indexOf(t) >= 0))};"_s;
+    SchemaSnapshot schema;
+    schema.defaultSchema = u"dbo"_s;
+    schema.objects = {{u"dbo"_s, u"T"_s, SchemaObjectKind::table, {{u"Id"_s, u"int"_s, false, true}}}};
+    struct Case {
+        QString text;
+        std::optional<SchemaSnapshot> schema;
+    };
+    const Case cases[] = {
+        {u""_s, std::nullopt},
+        {u"SELECT 1"_s, std::nullopt},
+        {u"-- lead\nselect /* mid\n  two */ 'a''b\nc', N'\u00e9\U0001F600' AS [x]]y]\nGO 3\n"
+         u"exec p @a = 1;\r\nIF @a > 0 BEGIN PRINT \"q\"; END\n\tGO\nSELECT @@ROWCOUNT -- end"_s,
+         schema},
+        {u"SELECT '"_s + QChar(0xD800) + u"' + 'x\u2028y';\nGOTO done; done: RETURN"_s, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const AnalysisContext ctx(c.text, c.schema, u"Sales"_s);
+        const auto fromJson = JavaScriptRuleRunner::evaluate(probe, JavaScriptRuleRunner::contextData(ctx),
+                                                             std::chrono::seconds(30));
+        const auto fromCompact = JavaScriptRuleRunner::evaluate(
+            probe, JavaScriptRuleRunner::compactContextData(ctx), std::chrono::seconds(30));
+        ASSERT_EQ(fromJson.kind, JavaScriptRuleRunner::Evaluation::Kind::value)
+            << fromJson.failure.toStdString();
+        ASSERT_EQ(fromCompact.kind, JavaScriptRuleRunner::Evaluation::Kind::value)
+            << fromCompact.failure.toStdString();
+        ASSERT_TRUE(fromJson.value && fromCompact.value);
+        EXPECT_EQ(*fromCompact.value, *fromJson.value);
+        EXPECT_TRUE((*fromCompact.value)[u"frozen"_s].toBool());
+        EXPECT_TRUE((*fromCompact.value)[u"same"_s].toBool());
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ((*fromCompact.value)[u"keys"_s].toString(),
+                      u"kind,text,offset,length,isString,isComment"_s);
+        }
+    }
+}
+
 TEST(JavaScriptRuleContract, StringsAreEscapedForJson) {
     struct Case {
         QString text;

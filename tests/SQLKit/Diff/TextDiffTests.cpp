@@ -181,3 +181,154 @@ TEST(TextDiff, LargeDifferentTextsStayConsistent) {
     for (const auto& h : d.hunks())
         EXPECT_LT(h.rows.start, h.rows.end);
 }
+
+namespace {
+
+// The length of the longest common subsequence, by the quadratic table: the reference a minimal
+// diff must reach.
+std::int64_t referenceCommonLength(const std::vector<int>& a, const std::vector<int>& b) {
+    std::vector<std::int64_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
+    for (size_t i = a.size(); i-- > 0;) {
+        for (size_t j = b.size(); j-- > 0;)
+            next[j] = a[i] == b[j] ? row[j + 1] + 1 : std::max(row[j], next[j + 1]);
+        std::swap(row, next);
+    }
+    return row[0];
+}
+
+// Rising in both, equal elements at every pair.
+void expectCommonSubsequence(const std::vector<int>& a, const std::vector<int>& b,
+                             const std::vector<Myers::Pair>& m) {
+    std::int64_t lastI = -1, lastJ = -1;
+    for (const auto& [i, j] : m) {
+        ASSERT_GT(i, lastI);
+        ASSERT_GT(j, lastJ);
+        ASSERT_LT(i, std::int64_t(a.size()));
+        ASSERT_LT(j, std::int64_t(b.size()));
+        EXPECT_EQ(a[size_t(i)], b[size_t(j)]);
+        lastI = i;
+        lastJ = j;
+    }
+}
+
+// A script-like sequence: mostly distinct lines with the blank, "END" and "GO" lines repeating.
+std::vector<int> scriptLikeLines(int count, std::uint32_t seed) {
+    std::vector<int> out;
+    std::uint32_t state = seed;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const std::uint32_t pick = (state >> 16) % 10;
+        out.push_back(pick == 0 ? 0 : pick == 1 ? 1 : pick == 2 ? 2 : 100 + i);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Myers, OrdinaryEditsStayMinimal) {
+    const std::vector<int> base = scriptLikeLines(400, 7);
+    struct Edit {
+        const char* name;
+        std::vector<int> (*apply)(std::vector<int>);
+    };
+    const Edit edits[] = {
+        {"nothing", [](std::vector<int> v) { return v; }},
+        {"one line changed",
+         [](std::vector<int> v) {
+             v[200] = 9000;
+             return v;
+         }},
+        {"a block inserted",
+         [](std::vector<int> v) {
+             v.insert(v.begin() + 150, {9001, 0, 9002, 1, 9003});
+             return v;
+         }},
+        {"a block removed",
+         [](std::vector<int> v) {
+             v.erase(v.begin() + 50, v.begin() + 90);
+             return v;
+         }},
+        {"every tenth line changed",
+         [](std::vector<int> v) {
+             for (size_t i = 3; i < v.size(); i += 10)
+                 v[i] = 10000 + int(i);
+             return v;
+         }},
+        {"a block moved",
+         [](std::vector<int> v) {
+             std::rotate(v.begin() + 20, v.begin() + 60, v.begin() + 300);
+             return v;
+         }},
+        {"lines duplicated and repeated lines dropped",
+         [](std::vector<int> v) {
+             std::vector<int> out;
+             for (size_t i = 0; i < v.size(); ++i) {
+                 if (v[i] == 0 && i % 3 == 0) continue;
+                 out.push_back(v[i]);
+                 if (i % 37 == 0) out.push_back(v[i]);
+             }
+             return out;
+         }},
+        {"start and end rewritten",
+         [](std::vector<int> v) {
+             for (int i = 0; i < 30; ++i) {
+                 v[size_t(i)] = 20000 + i;
+                 v[v.size() - 1 - size_t(i)] = 21000 + i;
+             }
+             return v;
+         }},
+        {"everything replaced",
+         [](std::vector<int> v) {
+             for (int& x : v)
+                 x = x < 100 ? x : x + 50000;
+             return v;
+         }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        const std::vector<int> edited = e.apply(base);
+        for (const auto& [a, b] : {std::pair{&base, &edited}, std::pair{&edited, &base}}) {
+            const auto m = Myers::matches(*a, *b);
+            expectCommonSubsequence(*a, *b, m);
+            EXPECT_EQ(std::int64_t(m.size()), referenceCommonLength(*a, *b));
+        }
+    }
+}
+
+TEST(Myers, CostLimitStillGivesACommonSubsequence) {
+    // Two unrelated sequences over a small alphabet: the search runs long, and a low limit cuts it
+    // short. The result is then coarser but still a common subsequence, and the ends still match.
+    std::vector<int> a = scriptLikeLines(300, 1), b = scriptLikeLines(280, 2);
+    for (int& x : a)
+        x %= 5;
+    for (int& x : b)
+        x %= 5;
+    const std::int64_t best = referenceCommonLength(a, b);
+    for (const std::int64_t limit :
+         {std::int64_t(1), std::int64_t(2), std::int64_t(8), std::int64_t(64), Myers::defaultCostLimit}) {
+        SCOPED_TRACE(limit);
+        const auto m = Myers::matches(a, b, Myers::Clock::now() + std::chrono::seconds(10), limit);
+        expectCommonSubsequence(a, b, m);
+        EXPECT_LE(std::int64_t(m.size()), best);
+        if (limit == Myers::defaultCostLimit) {
+            EXPECT_EQ(std::int64_t(m.size()), best);
+        }
+    }
+}
+
+TEST(TextDiff, ChangedLinesFoundOnOneSideOnly) {
+    // Every changed line is new, as when values are edited: the diff pairs each with its old line.
+    QString left, right;
+    for (int i = 0; i < 2000; ++i) {
+        left += QStringLiteral("SELECT %1;\n").arg(i);
+        right += (i % 97 == 5 ? QStringLiteral("SELECT %1 + 1;\n") : QStringLiteral("SELECT %1;\n")).arg(i);
+    }
+    const TextDiff d(left, right, plain);
+    expectConsistent(d);
+    EXPECT_EQ(d.differenceCount(), 21);
+    for (const auto& h : d.hunks()) {
+        EXPECT_EQ(h.left.end - h.left.start, 1);
+        EXPECT_EQ(h.right.end - h.right.start, 1);
+        EXPECT_EQ(d.rows()[size_t(h.rows.start)].kind, K::changed);
+    }
+}

@@ -164,3 +164,26 @@ TEST(TableAliasing, CurrentIsSharedUnderALock) {
     EXPECT_EQ(TableAliasing::current(), changed);
     TableAliasing::setCurrent(before);
 }
+
+TEST(TableAliasing, NumberHintsGiveTheSameAliasesAsTheSearchFromTwo) {
+    // Many tables of a few names chosen against one growing set, with and without the hints, under
+    // each kind of configuration that numbers (initials, custom aliases, the "t" fallback).
+    AliasConfig custom;
+    custom.custom.insert(u"Orders"_s, u"o"_s);
+    const AliasConfig configs[] = {AliasConfig{}, custom};
+    const QStringList names = {u"Orders"_s,   u"dbo.OrderLines"_s, u"Customers"_s, u"[Order Lines]"_s,
+                               u"Orders"_s,   u"sales.Orders"_s,   u"Oranges"_s,   u"_"_s,
+                               u"Customer"_s, u"Orders"_s};
+    for (const AliasConfig& config : configs) {
+        QSet<QString> plainUsed{u"o"_s, u"o3"_s, u"ol2"_s}, hintedUsed = plainUsed;
+        QHash<QString, qint64> hints;
+        for (int round = 0; round < 40; ++round) {
+            for (const QString& name : names) {
+                SCOPED_TRACE(name.toStdString());
+                const QString plain = TableAliasing::alias(name, config, plainUsed);
+                EXPECT_EQ(TableAliasing::alias(name, config, hintedUsed, hints), plain);
+            }
+        }
+        EXPECT_EQ(hintedUsed, plainUsed);
+    }
+}

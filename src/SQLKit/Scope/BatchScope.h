@@ -1,0 +1,37 @@
+#pragma once
+#include "SQLKit/Lexing/Token.h"
+#include "SQLKit/Scope/AnalysisResult.h"
+#include "SQLKit/Structure/StatementSplitter.h"
+
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+namespace orvek {
+
+// The scope analysis of one stretch of text, lexed once. Its batches, each batch's statements and
+// declared variables, and each statement's tables are worked out on first use and kept, so that
+// further carets in the same stretch cost only what finding their own context costs. Every call is
+// given the stretch's text, which must stay the one it was made with. Answers equal those of
+// ScopeAnalyzer::analyze on the same text.
+class BatchScope {
+public:
+    BatchScope(QStringView text, std::vector<Token> tokens);
+    ~BatchScope();
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+
+    // The analysis at `caret`, clamped to the stretch.
+    AnalysisResult at(QStringView text, qsizetype caret);
+
+private:
+    struct StatementScope;
+    struct BatchPart;
+    BatchPart& part(QStringView text, size_t batch);
+
+    std::vector<Token> m_tokens;
+    std::vector<BatchSpan> m_spans;
+    std::vector<std::unique_ptr<BatchPart>> m_parts; // per batch, made on first use
+};
+
+} // namespace orvek

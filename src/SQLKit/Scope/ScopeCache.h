@@ -1,0 +1,49 @@
+#pragma once
+#include "SQLKit/Scope/AnalysisResult.h"
+#include "SQLKit/Text/TextRange.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace orvek {
+
+class BatchScope;
+class LineLexCache;
+
+// Scope analysis of one large text for caret after caret: the text's lines are lexed once to keep
+// where its batches may start and end, so the batch around a caret is found by binary search, and
+// the analysis of the last few batches asked about is kept, so carets that stay in a batch reuse it.
+// Answers equal ScopeAnalyzer::analyze(text, lines, offset). A text other than the last one (not
+// sharing its data and not equal to it) starts the cache afresh, so it is never read stale.
+class ScopeCache {
+public:
+    ScopeCache();
+    ~ScopeCache();
+    ScopeCache(const ScopeCache&) = delete;
+    ScopeCache& operator=(const ScopeCache&) = delete;
+
+    AnalysisResult analyze(const QString& text, const LineLexCache& lines, qsizetype offset);
+    // The stretch that the analysis at `caret` reads: the one BatchWindow::around gives.
+    TextRange window(const QString& text, const LineLexCache& lines, qsizetype caret);
+
+private:
+    struct Separator {
+        qsizetype start = 0;     // the GO token's start
+        qsizetype lineStart = 0; // its line's range
+        qsizetype lineEnd = 0;
+    };
+    struct Kept {
+        TextRange window;
+        std::unique_ptr<BatchScope> scope;
+    };
+    void use(const QString& text, const LineLexCache& lines);
+    TextRange windowAt(qsizetype caret) const;
+
+    QString m_text; // shares the caller's data, so a change to it is seen at once
+    std::vector<Separator> m_separators;
+    std::vector<qsizetype> m_contentStarts; // starts of the tokens that make a batch hold something
+    std::vector<Kept> m_kept;               // most recently used last
+};
+
+} // namespace orvek

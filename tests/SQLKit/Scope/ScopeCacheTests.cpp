@@ -1,0 +1,161 @@
+#include "SQLKit/Completion/CompletionEngine.h"
+#include "SQLKit/Lexing/LineLexCache.h"
+#include "SQLKit/Scope/BatchWindow.h"
+#include "SQLKit/Scope/ScopeAnalyzer.h"
+#include "SQLKit/Scope/ScopeCache.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Scripts with the shapes the cache must read alike: GO lines (with counts, comments, at the very
+// start and end), procedures with parameters, declarations whose types span parentheses and lines,
+// comments and strings holding GO, and a caret inside a declaration still being typed.
+const QString cachedScopeScripts[] = {
+    u""_s,
+    u"SELECT 1"_s,
+    u"GO\nGO\n"_s,
+    u"-- header\n\nGO\nSELECT o.Id FROM dbo.Orders o JOIN dbo.Customers c ON c.Id = o.CustomerId\nGO 2\n"_s,
+    u"DECLARE @a int, @b decimal(18,\n 2) = 0, @c AS nvarchar(max);\nSELECT @a, @b FROM t WHERE x = @c\n"
+    u"GO\n/* GO\nGO */\nDECLARE @a varchar(10); SELECT * FROM s.T t, u WHERE t.x = '\nGO\n'\nGO\n"_s,
+    u"CREATE OR ALTER PROCEDURE sales.P\n    @Id int,\n    @Since datetime2 = NULL\nAS\nBEGIN\n"
+    u"    DECLARE @n int = 0;\n    WITH c AS (SELECT a, b FROM T1) SELECT c.a FROM c JOIN T2 x ON x.a = "
+    u"c.a;\n"
+    u"    UPDATE t SET t.a = 1 FROM T3 AS t WHERE t.b = @Id;\n    INSERT INTO T4 (a, b) VALUES (1, @n);\n"
+    u"    EXEC dbo.Q @p = 1;\n    SELECT * FROM T5 WHERE a IN (SELECT b FROM T6 WHERE c > (1 + \nEND\nGO\n"
+    u"SELECT @Id\n"_s,
+    u"SELECT 1\nGO\n\n-- only a comment\nGO\nSELECT a FROM b\nGO -- trailing\n\n"_s,
+};
+
+// Every offset, both ends and one past them.
+std::vector<qsizetype> everyCaret(const QString& text) {
+    std::vector<qsizetype> out;
+    for (qsizetype i = -1; i <= text.size() + 1; ++i)
+        out.push_back(i);
+    return out;
+}
+
+SchemaSnapshot cachedScopeSchema() {
+    SchemaSnapshot s;
+    s.schemas = {u"dbo"_s, u"s"_s};
+    s.defaultSchema = u"dbo"_s;
+    for (int i = 0; i < 40; ++i) {
+        SchemaObject o{i % 2 ? u"s"_s : u"dbo"_s, u"T%1"_s.arg(i), SchemaObjectKind::table, {}};
+        o.columns = {{u"Id"_s, u"int"_s, false, true, false},
+                     {u"a"_s, u"int"_s, true, false, false},
+                     {u"Name%1"_s.arg(i), u"nvarchar(20)"_s, true, false, false}};
+        s.objects.push_back(std::move(o));
+        if (i > 0)
+            s.foreignKeys.push_back({u"FK_%1"_s.arg(i),
+                                     s.objects.back().schema,
+                                     u"T%1"_s.arg(i),
+                                     {u"a"_s},
+                                     s.objects[size_t(i - 1)].schema,
+                                     u"T%1"_s.arg(i - 1),
+                                     {u"Id"_s}});
+    }
+    // A name only case-insensitive comparison matches (the long s folds to s).
+    s.objects.push_back({u"dbo"_s, u"\u017Fpecial"_s, SchemaObjectKind::table, {{u"z"_s, u"int"_s}}});
+    return s;
+}
+
+} // namespace
+
+TEST(ScopeCache, WindowsAreTheBatchWindows) {
+    for (const QString& text : cachedScopeScripts) {
+        SCOPED_TRACE(text.toStdString());
+        const LineLexCache lines(text);
+        ScopeCache cache;
+        for (qsizetype caret : everyCaret(text)) {
+            SCOPED_TRACE(caret);
+            EXPECT_EQ(cache.window(text, lines, caret), BatchWindow::around(text, lines, caret));
+        }
+    }
+}
+
+TEST(ScopeCache, CachedAnalysisEqualsFreshAtEveryCaret) {
+    for (const QString& text : cachedScopeScripts) {
+        SCOPED_TRACE(text.toStdString());
+        const LineLexCache lines(text);
+        ScopeCache cache;
+        // Forwards, then backwards, so that kept batches are met from both sides.
+        std::vector<qsizetype> carets = everyCaret(text);
+        carets.insert(carets.end(), carets.rbegin(), carets.rend());
+        for (qsizetype caret : carets) {
+            SCOPED_TRACE(caret);
+            ASSERT_EQ(cache.analyze(text, lines, caret), ScopeAnalyzer::analyze(text, lines, caret));
+        }
+    }
+}
+
+TEST(ScopeCache, EditsAreSeenAndNeverReadStale) {
+    // Each step edits the text the cache last read: a new string, an equal copy, or the same string
+    // changed in place (which must not be read through the data the cache shares).
+    QString text = u"DECLARE @a int;\nSELECT @a FROM T1 x WHERE x.\nGO\nSELECT * FROM T2\n"_s;
+    struct Step {
+        const char* name;
+        void (*edit)(QString&);
+    };
+    const Step steps[] = {
+        {"nothing", [](QString&) {}},
+        {"a column typed", [](QString& t) { t.insert(t.indexOf(u"x.") + 2, u"Id, x."_s); }},
+        {"a GO removed", [](QString& t) { t.remove(t.indexOf(u"GO\n"), 3); }},
+        {"a GO added at the start", [](QString& t) { t.prepend(u"SELECT 0\nGO\n"_s); }},
+        {"a declaration renamed", [](QString& t) { t.replace(u"@a"_s, u"@longer"_s); }},
+        {"a string opened", [](QString& t) { t.insert(t.indexOf(u"FROM T1"), u"'"_s); }},
+        {"everything removed", [](QString& t) { t.clear(); }},
+        {"a procedure", [](QString& t) { t = cachedScopeScripts[5]; }},
+    };
+    ScopeCache cache;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit(text); // in place: detaches from the cache's shared copy
+        for (int copy = 0; copy < 2; ++copy) {
+            const QString current = copy == 0 ? text : QString(text.constData(), text.size());
+            const LineLexCache lines(current);
+            for (qsizetype caret = 0; caret <= current.size(); caret += 3)
+                ASSERT_EQ(cache.analyze(current, lines, caret), ScopeAnalyzer::analyze(current, lines, caret))
+                    << caret;
+        }
+    }
+}
+
+TEST(ScopeCache, CompletionWithTheCacheEqualsWithout) {
+    // One statement naming many tables (the look-ups are indexed), then joins and table names.
+    QString text = u"SELECT * FROM T0 a0"_s;
+    for (int i = 1; i < 30; ++i)
+        text += u"\n  JOIN s.T%1 a%1 ON a%1.a = a%2.Id"_s.arg(i).arg(i - 1);
+    text += u"\n  JOIN \u017Fpecial sp ON sp.z = a0.a\n  JOIN #tmp w ON w.Id = a0.Id\nWHERE a3.  AND \nGO\n"
+            u"SELECT x.  FROM T5 x JOIN \nGO\nUPDATE T7 SET a = 1 FROM \nINSERT INTO T8 \nEXEC "_s;
+    const std::optional<SchemaSnapshot> schema = cachedScopeSchema();
+    AliasConfig aliases;
+    aliases.aliasOnCompletion = true;
+    const LineLexCache lines(text);
+    ScopeCache cache;
+    for (qsizetype caret = 0; caret <= text.size(); ++caret) {
+        SCOPED_TRACE(caret);
+        const auto cached = CompletionEngine::items(text, lines, caret, schema, {}, aliases, cache);
+        const auto fresh = CompletionEngine::items(text, lines, caret, schema, {}, aliases);
+        ASSERT_EQ(cached, fresh);
+    }
+    // Past the first look-ups the names are found through the index, as the snapshot finds them:
+    // the columns of a table named late in the statement, and of a name equal only without case.
+    const auto labels = [&](const QString& after) {
+        QStringList out;
+        const qsizetype caret = text.indexOf(after) + after.size();
+        for (const CompletionItem& item :
+             CompletionEngine::items(text, lines, caret, schema, {}, aliases, cache))
+            out << item.label;
+        return out;
+    };
+    EXPECT_EQ(labels(u"WHERE a3."_s), (QStringList{u"Id"_s, u"a"_s, u"Name3"_s}));
+    text.replace(u"WHERE a3."_s, u"WHERE sp."_s);
+    const LineLexCache edited(text);
+    const qsizetype sp = text.indexOf(u"WHERE sp.") + 9;
+    const auto items = CompletionEngine::items(text, edited, sp, schema, {}, aliases, cache);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].label, u"z"_s);
+}
