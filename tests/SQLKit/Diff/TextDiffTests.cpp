@@ -329,6 +329,6 @@ TEST(TextDiff, ChangedLinesFoundOnOneSideOnly) {
     for (const auto& h : d.hunks()) {
         EXPECT_EQ(h.left.end - h.left.start, 1);
         EXPECT_EQ(h.right.end - h.right.start, 1);
-        EXPECT_EQ(d.rows()[size_t(h.rows.start)].kind, K::changed);
+        EXPECT_EQ(d.rows()[size_t(h.rows.start)].kind, LineKind::changed);
     }
 }
