@@ -87,7 +87,8 @@ AIChatView::AIChatView(std::shared_ptr<AIChatModel> chat, AIChatHost host, bool 
         if (titleFont.pointSizeF() > 0) titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
         m_title->setFont(titleFont);
         texts->addWidget(m_title);
-        m_subtitle = new QLabel(m_chat->database() ? u"Database "_s + *m_chat->database() : QString(), header);
+        m_subtitle =
+            new QLabel(m_chat->database() ? u"Database "_s + *m_chat->database() : QString(), header);
         AssistantStyle::makeSecondary(*m_subtitle);
         texts->addWidget(m_subtitle);
         row->addLayout(texts);
@@ -103,10 +104,11 @@ AIChatView::AIChatView(std::shared_ptr<AIChatModel> chat, AIChatHost host, bool 
         m_stop->setParent(header);
         row->addWidget(m_stop);
         column->addWidget(header);
-        auto* sent = new QLabel(u"Sent: your SQL, the definitions of the tables it uses, your SQL rules when on "
-                                u"and, for errors, the message with its values taken out. Result rows are never "
-                                u"sent."_s,
-                                this);
+        auto* sent =
+            new QLabel(u"Sent: your SQL, the definitions of the tables it uses, your SQL rules when on "
+                       u"and, for errors, the message with its values taken out. Result rows are never "
+                       u"sent."_s,
+                       this);
         sent->setObjectName(u"chatSentCaption"_s);
         sent->setWordWrap(true);
         sent->setFont(AssistantStyle::caption(font()));
@@ -266,7 +268,8 @@ void AIChatView::insert(const QString& code) {
     const std::optional<QUuid>& tab = m_chat->originTabID();
     if (!tab) return;
     const bool inserted = m_host.insert && m_host.insert(code, *tab);
-    setNotice(inserted ? u"Inserted into the query tab."_s : u"That query tab is closed; use Open in New Tab."_s);
+    setNotice(inserted ? u"Inserted into the query tab."_s
+                       : u"That query tab is closed; use Open in New Tab."_s);
 }
 
 void AIChatView::open(const QString& code) {

@@ -60,8 +60,9 @@ void aiTint(QLabel& label, const QColor& color) {
 void aiFitField(QPlainTextEdit& field, int minLines, int maxLines) {
     const int lines = std::clamp(int(field.document()->size().height()), minLines, maxLines);
     const QMargins m = field.contentsMargins();
-    field.setFixedHeight(lines * field.fontMetrics().lineSpacing() + int(2 * field.document()->documentMargin()) +
-                         m.top() + m.bottom() + 2 * field.frameWidth());
+    field.setFixedHeight(lines * field.fontMetrics().lineSpacing() +
+                         int(2 * field.document()->documentMargin()) + m.top() + m.bottom() +
+                         2 * field.frameWidth());
 }
 
 struct AICapability {
@@ -70,20 +71,21 @@ struct AICapability {
 };
 
 constexpr AICapability aiCapabilities[] = {
-    {u"Explain Query",
-     u"What the selected SQL (or the statement at the cursor) does, step by step, and anything risky or slow in it."},
-    {u"Optimize Query",
-     u"A faster rewrite and any index worth adding. Run with Include Actual Plan first and the plan's summary goes "
-     u"along."},
-    {u"Review Execution Plan",
-     u"Run with Include Actual Plan (or Estimated Plan), then press Ask AI to Review on the Execution plan tab: the "
-     u"costly operators, row estimates, warnings such as implicit conversions, and missing indexes go along, and you "
-     u"get the fixes."},
+    {u"Explain Query", u"What the selected SQL (or the statement at the cursor) does, step by step, and "
+                       u"anything risky or slow in it."},
+    {u"Optimize Query", u"A faster rewrite and any index worth adding. Run with Include Actual Plan first "
+                        u"and the plan's summary goes "
+                        u"along."},
+    {u"Review Execution Plan", u"Run with Include Actual Plan (or Estimated Plan), then press Ask AI to "
+                               u"Review on the Execution plan tab: the "
+                               u"costly operators, row estimates, warnings such as implicit conversions, and "
+                               u"missing indexes go along, and you "
+                               u"get the fixes."},
     {u"Explain and Fix Error",
      u"Why the last run failed and the corrected query (the error is sent with its data values taken out)."},
-    {u"Write SQL from Description",
-     u"Select a comment such as \u201c-- customers with two orders last month\u201d and get a query written against "
-     u"your tables."},
+    {u"Write SQL from Description", u"Select a comment such as \u201c-- customers with two orders last "
+                                    u"month\u201d and get a query written against "
+                                    u"your tables."},
     {u"Chat", u"Ask anything about the current query or SQL Server, with follow-up questions."},
 };
 
@@ -101,12 +103,12 @@ AISettingsView::AISettingsView(AIAssistantSettings& settings, QWidget* parent)
     column->addWidget(capabilitiesSection());
     column->addStretch(1);
 
-    for (auto signal :
-         {&AIAssistantSettings::baseURLChanged, &AIAssistantSettings::modelChanged, &AIAssistantSettings::apiKeyChanged,
-          &AIAssistantSettings::temperatureChanged, &AIAssistantSettings::schemaScopeChanged,
-          &AIAssistantSettings::rulesChanged, &AIAssistantSettings::testStateChanged,
-          &AIAssistantSettings::modelsChanged, &AIAssistantSettings::modelsErrorChanged,
-          &AIAssistantSettings::verifiedChanged, &AIAssistantSettings::isEnabledChanged})
+    for (auto signal : {&AIAssistantSettings::baseURLChanged, &AIAssistantSettings::modelChanged,
+                        &AIAssistantSettings::apiKeyChanged, &AIAssistantSettings::temperatureChanged,
+                        &AIAssistantSettings::schemaScopeChanged, &AIAssistantSettings::rulesChanged,
+                        &AIAssistantSettings::testStateChanged, &AIAssistantSettings::modelsChanged,
+                        &AIAssistantSettings::modelsErrorChanged, &AIAssistantSettings::verifiedChanged,
+                        &AIAssistantSettings::isEnabledChanged})
         connect(&settings, signal, this, [this] { sync(); });
     sync();
 }
@@ -177,8 +179,8 @@ QWidget* AISettingsView::endpointSection() {
     auto* insecure = new QHBoxLayout(m_insecureRow);
     insecure->setContentsMargins(0, 0, 0, 0);
     const QColor orange = ExplorerColors::hue(ExplorerColors::Hue::orange, palette());
-    insecure->addWidget(AssistantStyle::symbol(u"exclamationmark.triangle.fill"_s, orange, 14, m_insecureRow), 0,
-                        Qt::AlignTop);
+    insecure->addWidget(AssistantStyle::symbol(u"exclamationmark.triangle.fill"_s, orange, 14, m_insecureRow),
+                        0, Qt::AlignTop);
     m_insecure = new QLabel(m_insecureRow);
     m_insecure->setObjectName(u"aiInsecure"_s);
     m_insecure->setWordWrap(true);
@@ -201,8 +203,10 @@ QWidget* AISettingsView::endpointSection() {
     form->addRow(m_temperatureLabel, m_temperature);
     column->addLayout(form);
     column->addWidget(aiCaption(
-        u"Works with OpenAI and any server that speaks its chat completions API: Ollama, LM Studio, llama.cpp, vLLM, "
-        u"OpenRouter and gateways. What's sent: your SQL (with any values typed in it), the definitions of the "
+        u"Works with OpenAI and any server that speaks its chat completions API: Ollama, LM Studio, "
+        u"llama.cpp, vLLM, "
+        u"OpenRouter and gateways. What's sent: your SQL (with any values typed in it), the definitions of "
+        u"the "
         u"tables it uses, and error messages with their values taken out; never result rows. Production "
         u"connections ask first. The key is kept in the keyring."_s,
         box));
@@ -271,7 +275,8 @@ void AISettingsView::confirmClear() {
     ModalAlert alert;
     alert.title = u"Forget the AI settings?"_s;
     alert.text = u"Forget the AI settings?"_s;
-    alert.informativeText = u"The base URL, model and API key are removed. To only hide the assistant, use Turn Off."_s;
+    alert.informativeText =
+        u"The base URL, model and API key are removed. To only hide the assistant, use Turn Off."_s;
     alert.buttons = {u"Clear Settings"_s, u"Cancel"_s};
     alert.style = ModalAlert::Style::warning;
     const ModalAnswer answer = ToolModal::runAlert()(alert, window());
@@ -337,12 +342,13 @@ QWidget* AISettingsView::contextSection() {
     rulesForm->addRow(u"Rules"_s, m_rulesText);
     column->addLayout(rulesForm);
     aiFitField(*m_rulesText, 3, 8);
-    column->addWidget(aiCaption(u"Whole database (or schemas picked in the AI panel) sends up to "_s +
-                                    QString::number(AIPrompts::maxContextTables) +
-                                    u" table definitions \u2014 names and column types, never data. Rule files are "
-                                    u"read each time you ask, so edits to them apply at once; each is capped at "_s +
-                                    QString::number(20) + u"k characters."_s,
-                                box));
+    column->addWidget(
+        aiCaption(u"Whole database (or schemas picked in the AI panel) sends up to "_s +
+                      QString::number(AIPrompts::maxContextTables) +
+                      u" table definitions \u2014 names and column types, never data. Rule files are "
+                      u"read each time you ask, so edits to them apply at once; each is capped at "_s +
+                      QString::number(20) + u"k characters."_s,
+                  box));
     return box;
 }
 
@@ -365,12 +371,14 @@ QWidget* AISettingsView::capabilitiesSection() {
         entry->addWidget(detail);
         column->addLayout(entry);
     }
-    column->addWidget(aiCaption(
-        u"Right-click in the SQL editor (Ask AI: \u2026), use Query \u25b8 Ask AI, or open the AI panel on the right "
-        u"with the toolbar's \u2726 button (Ctrl+Shift+A). Answers stream into the panel when it's showing, or their "
-        u"own tab; ask follow-ups there, and each SQL block has Insert, Open in New Tab and Copy. The AI never runs "
-        u"anything itself."_s,
-        box));
+    column->addWidget(aiCaption(u"Right-click in the SQL editor (Ask AI: \u2026), use Query \u25b8 Ask AI, "
+                                u"or open the AI panel on the right "
+                                u"with the toolbar's \u2726 button (Ctrl+Shift+A). Answers stream into the "
+                                u"panel when it's showing, or their "
+                                u"own tab; ask follow-ups there, and each SQL block has Insert, Open in New "
+                                u"Tab and Copy. The AI never runs "
+                                u"anything itself."_s,
+                                box));
     return box;
 }
 
@@ -414,8 +422,8 @@ void AISettingsView::syncFiles() {
         auto* remove = new QToolButton(row);
         remove->setObjectName(u"aiRuleFileRemove"_s);
         remove->setAutoRaise(true);
-        remove->setIcon(QIcon(ExplorerIcons::tinted(u"minus.circle"_s, palette().color(QPalette::WindowText), 14,
-                                                    devicePixelRatioF())));
+        remove->setIcon(QIcon(ExplorerIcons::tinted(u"minus.circle"_s, palette().color(QPalette::WindowText),
+                                                    14, devicePixelRatioF())));
         remove->setToolTip(u"Stop using this file"_s);
         connect(remove, &QToolButton::clicked, this, [this, path] {
             if (!m_settings) return;
@@ -464,7 +472,8 @@ void AISettingsView::sync() {
         symbol = u"xmark"_s;
         color = ExplorerColors::errorText(palette());
         break;
-    case TestKind::testing: break;
+    case TestKind::testing:
+        break;
     case TestKind::passed:
         status = state.message;
         symbol = u"checkmark.circle"_s;
@@ -483,10 +492,12 @@ void AISettingsView::sync() {
     }
     m_status->setVisible(!status.isEmpty());
     m_status->setText(status);
-    m_status->setTextInteractionFlags(state.kind == TestKind::failed ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+    m_status->setTextInteractionFlags(state.kind == TestKind::failed ? Qt::TextSelectableByMouse
+                                                                     : Qt::NoTextInteraction);
     aiTint(*m_status, color);
     m_statusIcon->setVisible(!symbol.isEmpty());
-    if (!symbol.isEmpty()) m_statusIcon->setPixmap(ExplorerIcons::tinted(symbol, color, 14, devicePixelRatioF()));
+    if (!symbol.isEmpty())
+        m_statusIcon->setPixmap(ExplorerIcons::tinted(symbol, color, 14, devicePixelRatioF()));
 
     const AISchemaScope& scope = s.schemaScope();
     {

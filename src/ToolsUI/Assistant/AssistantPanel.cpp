@@ -31,8 +31,8 @@ constexpr AIAction panelQuickActions[] = {AIAction::explain, AIAction::optimize,
                                           AIAction::fixError, AIAction::write};
 
 QIcon panelIcon(const QString& symbol, const QWidget& widget, int turn = 0) {
-    QPixmap pixmap =
-        ExplorerIcons::tinted(symbol, widget.palette().color(QPalette::WindowText), 16, widget.devicePixelRatioF());
+    QPixmap pixmap = ExplorerIcons::tinted(symbol, widget.palette().color(QPalette::WindowText), 16,
+                                           widget.devicePixelRatioF());
     if (turn) pixmap = pixmap.transformed(QTransform().rotate(turn), Qt::SmoothTransformation);
     return QIcon(pixmap);
 }
@@ -50,8 +50,9 @@ QToolButton* panelHeaderButton(const QString& symbol, const QString& help, QWidg
 void panelFitField(QPlainTextEdit& field, int maxLines) {
     const int lines = std::clamp(int(field.document()->size().height()), 1, maxLines);
     const QMargins m = field.contentsMargins();
-    field.setFixedHeight(lines * field.fontMetrics().lineSpacing() + int(2 * field.document()->documentMargin()) +
-                         m.top() + m.bottom() + 2 * field.frameWidth());
+    field.setFixedHeight(lines * field.fontMetrics().lineSpacing() +
+                         int(2 * field.document()->documentMargin()) + m.top() + m.bottom() +
+                         2 * field.frameWidth());
 }
 
 } // namespace
@@ -112,12 +113,18 @@ AssistantPanel::AssistantPanel(AIPanelModel* panel, AIAssistantSettings* setting
 
 QString AssistantPanel::shortTitle(AIAction action) {
     switch (action) {
-    case AIAction::explain: return u"Explain"_s;
-    case AIAction::optimize: return u"Optimize"_s;
-    case AIAction::reviewPlan: return u"Review Plan"_s;
-    case AIAction::fixError: return u"Fix Error"_s;
-    case AIAction::write: return u"Write SQL"_s;
-    case AIAction::chat: return u"Chat"_s;
+    case AIAction::explain:
+        return u"Explain"_s;
+    case AIAction::optimize:
+        return u"Optimize"_s;
+    case AIAction::reviewPlan:
+        return u"Review Plan"_s;
+    case AIAction::fixError:
+        return u"Fix Error"_s;
+    case AIAction::write:
+        return u"Write SQL"_s;
+    case AIAction::chat:
+        return u"Chat"_s;
     }
     return {};
 }
@@ -151,8 +158,8 @@ QWidget* AssistantPanel::makeHeader() {
         if (m_panel) m_panel->reset();
     });
     row->addWidget(m_newChat);
-    m_openInTab = panelHeaderButton(u"rectangle.portrait.and.arrow.right"_s, u"Open this conversation in a tab"_s,
-                                    header);
+    m_openInTab = panelHeaderButton(u"rectangle.portrait.and.arrow.right"_s,
+                                    u"Open this conversation in a tab"_s, header);
     connect(m_openInTab, &QToolButton::clicked, this, [this] {
         if (!m_panel) return;
         if (std::shared_ptr<AIChatModel> chat = m_panel->handOff(); chat && m_actions.openInTab)
@@ -239,7 +246,8 @@ QWidget* AssistantPanel::makeControls() {
         button->setObjectName(u"assistantAction_"_s + AIActions::rawValue(action));
         button->setAutoDefault(false);
         button->setFont(AssistantStyle::caption(button->font()));
-        button->setToolTip(AIActions::title(action) + u" \u2014 on the selection, or the statement at the cursor"_s);
+        button->setToolTip(AIActions::title(action) +
+                           u" \u2014 on the selection, or the statement at the cursor"_s);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, this, [this, action] {
             if (m_actions.run) m_actions.run(action);
@@ -252,7 +260,8 @@ QWidget* AssistantPanel::makeControls() {
 
     auto* scopeRow = new QHBoxLayout;
     scopeRow->setSpacing(6);
-    scopeRow->addWidget(AssistantStyle::symbol(u"tablecells"_s, ExplorerColors::secondary(palette()), 14, controls));
+    scopeRow->addWidget(
+        AssistantStyle::symbol(u"tablecells"_s, ExplorerColors::secondary(palette()), 14, controls));
     m_scope = new QToolButton(controls);
     m_scope->setObjectName(u"assistantScope"_s);
     m_scope->setAutoRaise(true);
@@ -321,9 +330,10 @@ QWidget* AssistantPanel::makeStarter() {
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(8);
     column->addStretch(1);
-    auto* hint = new QLabel(u"Ask about the current query, or use a button above. Answers stay here; Open in Tab "
-                            u"moves a conversation to its own tab."_s,
-                            page);
+    auto* hint =
+        new QLabel(u"Ask about the current query, or use a button above. Answers stay here; Open in Tab "
+                   u"moves a conversation to its own tab."_s,
+                   page);
     hint->setWordWrap(true);
     AssistantStyle::makeSecondary(*hint);
     column->addWidget(hint);
@@ -336,7 +346,8 @@ QWidget* AssistantPanel::makeStarter() {
     m_question->installEventFilter(this);
     connect(m_question, &QPlainTextEdit::textChanged, this, [this] {
         panelFitField(*m_question, 5);
-        if (m_panel && m_question->toPlainText() != m_panel->draft()) m_panel->setDraft(m_question->toPlainText());
+        if (m_panel && m_question->toPlainText() != m_panel->draft())
+            m_panel->setDraft(m_question->toPlainText());
     });
     column->addWidget(m_question);
     auto* row = new QHBoxLayout;
@@ -404,9 +415,10 @@ void AssistantPanel::sync() {
     const bool ready = m_settings->isReady();
     m_body->setCurrentWidget(ready ? m_ready : m_notReady);
     const bool on = m_settings->isEnabled();
-    m_notReadyText->setText(on ? u"Set up an OpenAI-compatible endpoint (OpenAI, Anthropic, Ollama, LM Studio\u2026) "
-                                 u"and press Test to use the assistant here."_s
-                               : u"The AI assistant is turned off."_s);
+    m_notReadyText->setText(
+        on ? u"Set up an OpenAI-compatible endpoint (OpenAI, Anthropic, Ollama, LM Studio\u2026) "
+             u"and press Test to use the assistant here."_s
+           : u"The AI assistant is turned off."_s);
     m_notReadyButton->setText(on ? u"Open Settings \u25b8 AI"_s : u"Turn On"_s);
     if (!ready) return;
     m_scope->setText(m_settings->schemaScope().title());

@@ -34,9 +34,9 @@ class AssistantPanel : public QWidget {
     Q_OBJECT
 public:
     // Without models (a window made without the assistant) the panel is its header alone.
-    AssistantPanel(AIPanelModel* panel, AIAssistantSettings* settings, AIChatHost host, AIPanelActions actions,
-                   bool pinned, std::function<void(bool pinned)> setPinned, std::function<void()> onHide,
-                   QWidget* parent = nullptr);
+    AssistantPanel(AIPanelModel* panel, AIAssistantSettings* settings, AIChatHost host,
+                   AIPanelActions actions, bool pinned, std::function<void(bool pinned)> setPinned,
+                   std::function<void()> onHide, QWidget* parent = nullptr);
 
     // The scope after switching one schema on or off: off for the last one goes back to the
     // tables of the query; on under another scope starts a choice of that one.

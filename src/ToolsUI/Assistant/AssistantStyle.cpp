@@ -10,8 +10,10 @@ namespace orvek::AssistantStyle {
 
 QFont caption(const QFont& base) {
     QFont font = base;
-    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.85);
-    else font.setPixelSize(std::max(9, int(font.pixelSize() * 0.85)));
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+    else
+        font.setPixelSize(std::max(9, int(font.pixelSize() * 0.85)));
     return font;
 }
 

@@ -20,8 +20,8 @@ constexpr int stripGap = 4;
 
 } // namespace
 
-PaneStrip::PaneStrip(QString title, QString symbol, std::function<void()> onOpen, std::function<void(bool)> onHover,
-                     QWidget* parent)
+PaneStrip::PaneStrip(QString title, QString symbol, std::function<void()> onOpen,
+                     std::function<void(bool)> onHover, QWidget* parent)
     : QWidget(parent)
     , m_title(std::move(title))
     , m_symbol(std::move(symbol))
@@ -71,9 +71,9 @@ void PaneStrip::paintEvent(QPaintEvent*) {
     painter.save();
     painter.translate(left + stripSymbolSize / 2.0, 0);
     painter.rotate(-90); // the symbol stands upright in the turned pair
-    ExplorerIcons::paint(painter,
-                         QRectF(-stripSymbolSize / 2.0, -stripSymbolSize / 2.0, stripSymbolSize, stripSymbolSize),
-                         m_symbol, ink);
+    ExplorerIcons::paint(
+        painter, QRectF(-stripSymbolSize / 2.0, -stripSymbolSize / 2.0, stripSymbolSize, stripSymbolSize),
+        m_symbol, ink);
     painter.restore();
     painter.setPen(ink);
     const QFontMetrics metrics = painter.fontMetrics();

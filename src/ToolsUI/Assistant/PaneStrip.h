@@ -17,8 +17,8 @@ public:
     static constexpr int frameHeight = 130;
     static constexpr int frameTop = 10;
 
-    PaneStrip(QString title, QString symbol, std::function<void()> onOpen, std::function<void(bool inside)> onHover,
-              QWidget* parent = nullptr);
+    PaneStrip(QString title, QString symbol, std::function<void()> onOpen,
+              std::function<void(bool inside)> onHover, QWidget* parent = nullptr);
 
     const QString& title() const { return m_title; }
     // The part of the strip that clicks, in the strip's coordinates.

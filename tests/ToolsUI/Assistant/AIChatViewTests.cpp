@@ -39,7 +39,8 @@ struct ChatHostLog {
         };
         h.openScript = [this](const QString& text, const QString& title, std::optional<QUuid> server,
                               std::optional<QString> database) {
-            opened.push_back({text, title, server ? server->toString() : QString(), database.value_or(u"-"_s)});
+            opened.push_back(
+                {text, title, server ? server->toString() : QString(), database.value_or(u"-"_s)});
         };
         return h;
     }
@@ -209,7 +210,8 @@ TEST_F(ChatViewFixture, FollowUpSendFollowsTheDraftAndTheStream) {
 }
 
 TEST_F(ChatViewFixture, FullFormHasTheHeaderAndCaption) {
-    for (const std::optional<QString>& database : {std::optional<QString>(u"Shop"_s), std::optional<QString>()}) {
+    for (const std::optional<QString>& database :
+         {std::optional<QString>(u"Shop"_s), std::optional<QString>()}) {
         const auto c = chat(true, database);
         AIChatView view(c, log.host(), false);
         view.resize(700, 500);
@@ -254,13 +256,15 @@ TEST_F(ChatViewFixture, AFailureShowsInRedAndTheListNeverScrollsItself) {
     ASSERT_TRUE(c->error());
     EXPECT_TRUE(view.errorLabel()->isVisibleTo(&view));
     EXPECT_EQ(view.errorLabel()->text(), *c->error());
-    EXPECT_EQ(view.errorLabel()->textInteractionFlags() & Qt::TextSelectableByMouse, Qt::TextSelectableByMouse);
+    EXPECT_EQ(view.errorLabel()->textInteractionFlags() & Qt::TextSelectableByMouse,
+              Qt::TextSelectableByMouse);
 }
 
 TEST_F(ChatViewFixture, GrabsLightAndDark) {
     const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
     const QPalette before = QApplication::palette();
-    for (const auto& [name, palette] : {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         for (bool compact : {true, false}) {
             const auto c = chat();
@@ -268,9 +272,10 @@ TEST_F(ChatViewFixture, GrabsLightAndDark) {
             view.resize(compact ? 360 : 720, 560);
             view.show();
             (void)c->respond();
-            streamer.last().push(u"This reads **every** row of `Orders`; see [the plan](http://x).\n\n```sql\n"
-                                 u"SELECT o.id\nFROM Sales.Orders AS o\nWHERE o.placed >= @since;\n```\n"
-                                 u"An index on *placed* helps."_s);
+            streamer.last().push(
+                u"This reads **every** row of `Orders`; see [the plan](http://x).\n\n```sql\n"
+                u"SELECT o.id\nFROM Sales.Orders AS o\nWHERE o.placed >= @since;\n```\n"
+                u"An index on *placed* helps."_s);
             ASSERT_TRUE(waitUntil([&] { return messageViews(view)[1]->parts().size() == 3; }));
             QApplication::processEvents();
             const QImage image = view.grab().toImage();

@@ -48,7 +48,9 @@ struct AISettingsRig : ::testing::Test {
             if (a->text() == text) return a;
         return nullptr;
     }
-    QString status() const { return view->statusLabel()->isVisibleTo(view.get()) ? view->statusLabel()->text() : QString(); }
+    QString status() const {
+        return view->statusLabel()->isVisibleTo(view.get()) ? view->statusLabel()->text() : QString();
+    }
 };
 
 } // namespace
@@ -83,15 +85,18 @@ TEST_F(AISettingsRig, FieldsSaveOnEveryKeystrokeAndTheKeyGoesOnlyToTheKeyring) {
 TEST_F(AISettingsRig, TheStatusFollowsTestAndTheOnOffState) {
     EXPECT_EQ(status(), u"Not tested"_s);
     view->testButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return rig.settings->testState().kind != AIAssistantSettings::TestState::Kind::testing; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return rig.settings->testState().kind != AIAssistantSettings::TestState::Kind::testing; }));
     EXPECT_EQ(status(), u"Fill in a base URL (http:// or https://, usually ending in /v1) and a model."_s);
-    EXPECT_EQ(view->statusLabel()->textInteractionFlags() & Qt::TextSelectableByMouse, Qt::TextSelectableByMouse);
+    EXPECT_EQ(view->statusLabel()->textInteractionFlags() & Qt::TextSelectableByMouse,
+              Qt::TextSelectableByMouse);
 
     rig.settings->setBaseURL(u"http://127.0.0.1:9/v1"_s);
     rig.settings->setModel(u"m"_s);
     rig.transport->answer = [](const HTTPRequest&) { return ScriptedTransport::reply("Hello there"); };
     view->testButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return rig.settings->testState().kind == AIAssistantSettings::TestState::Kind::passed; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return rig.settings->testState().kind == AIAssistantSettings::TestState::Kind::passed; }));
     EXPECT_EQ(status(), u"The server answered \u201cHello there\u201d."_s);
     EXPECT_TRUE(view->testButton()->isEnabled());
 
@@ -133,9 +138,9 @@ TEST_F(AISettingsRig, AtTheNextStartTheIdleStatusSaysWhatIsKept) {
         bool keepTest;
         QString status;
     };
-    for (const IdleStatusCase& c : {IdleStatusCase{false, true, u"Off (settings kept)"_s},
-                                    IdleStatusCase{true, true, u"Ready"_s}, IdleStatusCase{true, false, u"Not tested"_s},
-                                    IdleStatusCase{false, false, u"Off"_s}}) {
+    for (const IdleStatusCase& c :
+         {IdleStatusCase{false, true, u"Off (settings kept)"_s}, IdleStatusCase{true, true, u"Ready"_s},
+          IdleStatusCase{true, false, u"Not tested"_s}, IdleStatusCase{false, false, u"Off"_s}}) {
         rig.settings->setEnabled(c.enabled);
         if (!c.keepTest) rig.settings->setModel(u"changed"_s);
         AIAssistantSettings restarted(rig.defaults, rig.passwords, rig.transport);
@@ -192,7 +197,8 @@ TEST_F(AISettingsRig, TemperatureScopeAndRules) {
     EXPECT_EQ(scope->count(), 2);
 
     // Rule files: new paths appended once, in order; a cancelled chooser changes nothing.
-    std::vector<QStringList> answers{{u"/r/team.md"_s, u"/r/more.txt"_s}, {u"/r/more.txt"_s, u"/r/last.md"_s}, {}};
+    std::vector<QStringList> answers{
+        {u"/r/team.md"_s, u"/r/more.txt"_s}, {u"/r/more.txt"_s, u"/r/last.md"_s}, {}};
     size_t asked = 0;
     ToolModal::chooseFiles() = [&](const ModalFileRequest& request, QWidget*) {
         EXPECT_EQ(request.kind, ModalFileRequest::Kind::openFiles);
@@ -225,7 +231,8 @@ TEST_F(AISettingsRig, GrabsLightAndDark) {
     const QPalette before = QApplication::palette();
     rig.settings->setBaseURL(u"http://db-box.example.invalid/v1"_s);
     rig.settings->setApiKey(u"k"_s);
-    for (const auto& [name, palette] : {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         AISettingsView v(*rig.settings);
         v.resize(820, 1250);

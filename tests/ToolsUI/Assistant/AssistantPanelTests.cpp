@@ -148,7 +148,8 @@ TEST_F(PanelRig, AQuestionIsSentTrimmedAndABlankOneNever) {
     QTest::mouseClick(panel->sendButton(), Qt::LeftButton);
     EXPECT_EQ(sent.size(), 2);
 
-    QTest::mouseClick(panel->includeQueryBox(), Qt::LeftButton, {}, QPoint(6, panel->includeQueryBox()->height() / 2));
+    QTest::mouseClick(panel->includeQueryBox(), Qt::LeftButton, {},
+                      QPoint(6, panel->includeQueryBox()->height() / 2));
     EXPECT_FALSE(panelModel.includeQuery());
 }
 
@@ -212,7 +213,8 @@ TEST(AssistantPanelScope, ToggledFollowsTheChoice) {
         {AISchemaScope::inSchemas({u"dbo"_s}), u"dbo"_s, false, AISchemaScope::query()},
         {AISchemaScope::database(), u"sales"_s, true, AISchemaScope::inSchemas({u"sales"_s})},
         {AISchemaScope::query(), u"sales"_s, true, AISchemaScope::inSchemas({u"sales"_s})},
-        {AISchemaScope::inSchemas({u"a"_s, u"b"_s, u"a"_s}), u"a"_s, true, AISchemaScope::inSchemas({u"b"_s, u"a"_s})},
+        {AISchemaScope::inSchemas({u"a"_s, u"b"_s, u"a"_s}), u"a"_s, true,
+         AISchemaScope::inSchemas({u"b"_s, u"a"_s})},
         {AISchemaScope::inSchemas({u"gone"_s, u"b"_s}), u"b"_s, false, AISchemaScope::inSchemas({u"gone"_s})},
         {AISchemaScope::database(), u"x"_s, false, AISchemaScope::query()},
     };
@@ -268,7 +270,8 @@ TEST_F(PanelRig, GrabsLightAndDark) {
     const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
     const QPalette before = QApplication::palette();
     ASSERT_TRUE(rig.makeReady());
-    for (const auto& [name, palette] : {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         for (const QString& state : {u"starter"_s, u"conversation"_s, u"notReady"_s}) {
             rig.settings->setEnabled(state != u"notReady"_s);

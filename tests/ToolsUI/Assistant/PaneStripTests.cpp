@@ -65,16 +65,19 @@ TEST(PaneStrip, HelpTextAndSize) {
     StripRig rig;
     EXPECT_EQ(rig.strip.width(), 24);
     EXPECT_EQ(rig.strip.frame(), QRect(0, 10, 24, 130));
-    EXPECT_EQ(rig.strip.helpText(), u"AI Assistant (auto-hide: hover or click to show; pin it from its \u22ee menu)"_s);
+    EXPECT_EQ(rig.strip.helpText(),
+              u"AI Assistant (auto-hide: hover or click to show; pin it from its \u22ee menu)"_s);
 }
 
 TEST(PaneStrip, TheTitleReadsDownwardsCentredOnTheFrameEvenWhenLong) {
     const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
     const QPalette before = QApplication::palette();
-    for (const auto& [name, palette] : {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         for (const QString& title : {u"AI Assistant"_s, u"A much longer pane title than the frame"_s}) {
-            PaneStrip strip(title, u"sparkles"_s, [] {}, [](bool) {});
+            PaneStrip strip(
+                title, u"sparkles"_s, [] {}, [](bool) {});
             strip.resize(24, 320);
             strip.show();
             const QImage image = strip.grab().toImage();
