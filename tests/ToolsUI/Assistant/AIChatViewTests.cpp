@@ -61,7 +61,8 @@ struct ChatViewFixture : ::testing::Test {
     }
 
     static std::vector<ChatMessageView*> messageViews(const AIChatView& view) {
-        return view.findChildren<ChatMessageView*>();
+        const QList<ChatMessageView*> found = view.findChildren<ChatMessageView*>();
+        return {found.begin(), found.end()};
     }
     static QPushButton* button(const QWidget& in, const QString& name) {
         return in.findChild<QPushButton*>(name);
@@ -148,6 +149,7 @@ TEST_F(ChatViewFixture, InsertCopyAndOpenSetTheirNotices) {
     EXPECT_TRUE(c->isStreaming());
     EXPECT_EQ(view.notice(), u"Copied."_s);
     c->stop();
+    ASSERT_TRUE(waitUntil([&] { return !c->isStreaming(); }));
 }
 
 TEST_F(ChatViewFixture, WithoutAnOriginTabThereIsNoInsertAndUsersCodeHasNoButtons) {
@@ -207,6 +209,7 @@ TEST_F(ChatViewFixture, FollowUpSendFollowsTheDraftAndTheStream) {
     view.sendButton()->click();
     EXPECT_TRUE(c->isStreaming());
     c->stop();
+    ASSERT_TRUE(waitUntil([&] { return !c->isStreaming(); }));
 }
 
 TEST_F(ChatViewFixture, FullFormHasTheHeaderAndCaption) {
@@ -283,6 +286,7 @@ TEST_F(ChatViewFixture, GrabsLightAndDark) {
             if (!out.isEmpty())
                 image.save(out + u"/aichat-"_s + (compact ? u"compact-"_s : u"full-"_s) + name + u".png"_s);
             c->stop();
+            ASSERT_TRUE(waitUntil([&] { return !c->isStreaming(); }));
         }
     }
     QApplication::setPalette(before);

@@ -110,14 +110,18 @@ TEST_F(AISettingsRig, TheStatusFollowsTestAndTheOnOffState) {
     // Clear: asked first; Cancel keeps everything, Clear Settings forgets server, model and key.
     ToolModal::runAlert() = [this](const ModalAlert& alert, QWidget*) {
         alerts.push_back(alert);
-        return ModalAnswer{ModalAnswer::cancel};
+        return ModalAnswer();
     };
     view->clearButton()->click();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].text, u"Forget the AI settings?"_s);
     EXPECT_EQ(alerts[0].buttons.front(), u"Clear Settings"_s);
     EXPECT_EQ(rig.settings->model(), u"m"_s);
-    ToolModal::runAlert() = [](const ModalAlert&, QWidget*) { return ModalAnswer{ModalAnswer::firstButton}; };
+    ToolModal::runAlert() = [](const ModalAlert&, QWidget*) {
+        ModalAnswer answer;
+        answer.response = ModalAnswer::firstButton;
+        return answer;
+    };
     view->clearButton()->click();
     EXPECT_TRUE(rig.settings->model().isEmpty());
     EXPECT_TRUE(view->modelField()->text().isEmpty());
@@ -150,11 +154,12 @@ TEST_F(AISettingsRig, AtTheNextStartTheIdleStatusSaysWhatIsKept) {
 }
 
 TEST_F(AISettingsRig, RefreshListsTheModelsOrTellsWhy) {
-    QAction* refresh = menuEntry(*view->modelsButton(), u"Refresh"_s);
-    ASSERT_TRUE(refresh);
     QAction* hint = menuEntry(*view->modelsButton(), u"Press Refresh to list the server's models"_s);
     ASSERT_TRUE(hint);
     EXPECT_FALSE(hint->isEnabled());
+    // Each opening rebuilds the menu: take the entry from the last one.
+    QAction* refresh = menuEntry(*view->modelsButton(), u"Refresh"_s);
+    ASSERT_TRUE(refresh);
     refresh->trigger();
     ASSERT_TRUE(waitUntil([&] { return rig.settings->modelsError().has_value(); }));
     EXPECT_TRUE(view->modelsErrorLabel()->isVisibleTo(view.get()));

@@ -168,8 +168,11 @@ TEST_F(PanelRig, NewChatCancelsAndOpenInTabHandsTheStreamingChatOver) {
     EXPECT_EQ(panel->chatView()->chat(), first);
     EXPECT_TRUE(panel->newChatButton()->isEnabled());
     panel->newChatButton()->click();
-    EXPECT_FALSE(first->isStreaming() && first->hasRunningReply());
+    EXPECT_FALSE(panelModel.chat());
+    // The reply was cancelled: it ends without any piece and without an error.
     ASSERT_TRUE(waitUntil([&] { return !first->isStreaming(); }));
+    EXPECT_EQ(first->error(), std::nullopt);
+    EXPECT_EQ(first->visible().size(), 1u);
     EXPECT_EQ(panel->state(), u"starter"_s);
 
     const auto second = chat();
@@ -181,6 +184,7 @@ TEST_F(PanelRig, NewChatCancelsAndOpenInTabHandsTheStreamingChatOver) {
     EXPECT_EQ(panel->state(), u"starter"_s);
     EXPECT_FALSE(panel->openInTabButton()->isEnabled());
     second->stop();
+    ASSERT_TRUE(waitUntil([&] { return !second->isStreaming(); }));
 }
 
 TEST_F(PanelRig, EitherPinEntryFlipsThePinnedStateOnce) {
@@ -288,6 +292,7 @@ TEST_F(PanelRig, GrabsLightAndDark) {
             ASSERT_FALSE(image.isNull());
             if (!out.isEmpty()) image.save(out + u"/aipanel-"_s + state + u"-"_s + name + u".png"_s);
             panelModel.reset();
+            if (c) ASSERT_TRUE(waitUntil([&] { return !c->isStreaming(); }));
         }
     }
     rig.settings->setEnabled(true);

@@ -91,12 +91,13 @@ TEST(PaneStrip, TheTitleReadsDownwardsCentredOnTheFrameEvenWhenLong) {
                         last = std::max(last, y);
                     }
             ASSERT_GE(last, first);
-            // Centred on the frame's middle (10 + 65), within a few pixels.
-            EXPECT_NEAR((first + last) / 2.0, 75, 4) << title.toStdString();
             if (title.size() > 20) {
-                EXPECT_LT(first, 10);
+                // Past the frame at both ends, cut only by the strip's own top edge.
+                EXPECT_EQ(first, 0);
                 EXPECT_GT(last, 140);
             } else {
+                // Centred on the frame's middle (10 + 65), within a few pixels.
+                EXPECT_NEAR((first + last) / 2.0, 75, 4) << title.toStdString();
                 EXPECT_GT(first, 10);
                 EXPECT_LT(last, 140);
             }
