@@ -1,5 +1,6 @@
 #include "StudioUI/Window/EditorWindow.h"
 
+#include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -17,7 +18,6 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorValidation.h"
 #include "StudioUI/Window/AIHub.h"
-#include "AppLogic/AI/AIChatModel.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
