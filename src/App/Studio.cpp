@@ -137,6 +137,7 @@ Studio::Studio(StudioOptions options, QObject* parent)
     settings.explorer = m_explorer;
     settings.formatProfiles = &FormatProfileStore::shared();
     settings.supportDirectory = support;
+    settings.assistant = &AIHub::shared().settings();
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
     m_scenes->makeEditorWindow = [this] { return editorWindow(); };
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());

@@ -71,6 +71,10 @@ constexpr Entry table[] = {
     {u"arrow.down.left.circle", u"go-down"},
     {u"checkmark.circle", u"emblem-ok"},
     {u"arrow.triangle.2.circlepath", u"view-refresh"},
+    {u"sparkles", u"help-hint"},
+    {u"square.and.pencil", u"document-new"},
+    {u"rectangle.portrait.and.arrow.right", u"window-new"},
+    {u"minus.circle", u"list-remove"},
 };
 
 QString resourcePath(const QString& symbol) {

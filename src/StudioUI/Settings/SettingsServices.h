@@ -6,6 +6,7 @@
 
 namespace orvek {
 
+class AIAssistantSettings;
 class AliasSettings;
 class FormatProfileStore;
 class IndexNamingSettings;
@@ -22,6 +23,8 @@ struct SettingsServices {
     KeymapStore* keymaps = nullptr;
     FormatProfileStore* formatProfiles = nullptr;
     QString supportDirectory; // where snippets.json lives
+    // The assistant's one settings model; none: the AI pane is empty.
+    AIAssistantSettings* assistant = nullptr;
 };
 
 } // namespace orvek

@@ -6,6 +6,7 @@
 #include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 #include "StudioUI/SettingsPanes/ProfileAndKeymapPanes.h"
+#include "ToolsUI/Assistant/AISettingsView.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -15,6 +16,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -53,6 +55,18 @@ QWidget* pending(const QString& text) {
     layout->addWidget(SettingsText::help(text));
     layout->addStretch();
     return widget;
+}
+
+// The assistant's settings in a scrolling area: the pane is taller than the window. A window
+// made without the assistant's settings shows an empty pane.
+QWidget* assistantPane(AIAssistantSettings* settings) {
+    if (!settings) return new QWidget;
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(new AISettingsView(*settings));
+    return scroll;
 }
 
 // A control whose value the wheel would change. Scroll bars are sliders too, and the one thing
@@ -109,7 +123,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsNavigation& na
             content = pending(tr("Code analysis rules are set here."));
             break;
         case SettingsPane::ai:
-            content = pending(tr("The AI assistant's provider and key are set here."));
+            content = assistantPane(m_services.assistant);
             break;
         }
         content->setObjectName(u"pane"_s + QString::number(int(info.pane)));

@@ -1,5 +1,6 @@
 #include "StudioUI/Window/EditorWindow.h"
 
+#include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -24,6 +25,8 @@
 #include "StudioUI/Window/GoToLineSheet.h"
 #include "StudioUI/Window/NewSnippetSheet.h"
 #include "StudioUI/Window/PaneEventMonitor.h"
+#include "ToolsUI/Assistant/AIChatHost.h"
+#include "ToolsUI/Assistant/AIPanelActions.h"
 #include "ToolsUI/Assistant/AssistantPanel.h"
 #include "ToolsUI/Assistant/PaneStrip.h"
 
@@ -45,6 +48,37 @@ namespace orvek {
 namespace {
 
 constexpr int slideMs = 160;
+
+// The side panel's steps, each through the window's assistant; none without one.
+AIPanelActions assistantActions(EditorHub& hub) {
+    AIPanelActions actions;
+    QPointer<EditorHub> weak(&hub);
+    const auto ai = [weak]() -> AIHub* { return weak && weak->assistant ? weak->assistant.data() : nullptr; };
+    actions.run = [weak, ai](AIAction action) {
+        if (AIHub* a = ai()) a->runFromPanel(action, *weak);
+    };
+    actions.send = [weak, ai](const QString& question) {
+        if (AIHub* a = ai()) a->sendFromPanel(question, *weak);
+    };
+    actions.contextSummary = [weak, ai] {
+        AIHub* a = ai();
+        return a ? a->contextSummary(*weak) : QString();
+    };
+    actions.schemas = [weak, ai] {
+        AIHub* a = ai();
+        return a ? a->schemas(*weak) : QStringList();
+    };
+    actions.openSettings = [weak, ai] {
+        if (AIHub* a = ai()) a->openSettings(*weak);
+    };
+    actions.openInTab = [weak](std::shared_ptr<AIChatModel> chat) {
+        if (!weak || !chat) return;
+        ToolTabContent content = chat->toolContent();
+        content.model = chat;
+        weak->model().openTool(std::move(content));
+    };
+    return actions;
+}
 
 QWidget* sidebarPlaceholder(QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -207,7 +241,9 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     AutoHidePane& ai = m_panes->ai();
     QPointer<AutoHidePane> weakAI(&ai);
     m_assistant = new AssistantPanel(
-        ai.pinned(),
+        m_hub->assistant ? &m_hub->assistant->panel() : nullptr,
+        m_hub->assistant ? &m_hub->assistant->settings() : nullptr, AIChatHost::of(hub.model()),
+        assistantActions(hub), ai.pinned(),
         [weakAI](bool on) {
             if (weakAI) weakAI->setPinned(on);
         },
@@ -222,7 +258,7 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     m_work->setSizes({300, 900, 360});
     row->addWidget(m_work, 1);
     m_assistantStrip = new PaneStrip(
-        u"AI Assistant"_s,
+        u"AI Assistant"_s, u"sparkles"_s,
         [weakAI] {
             if (weakAI) weakAI->openOverlay();
         },
