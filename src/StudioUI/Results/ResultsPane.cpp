@@ -175,6 +175,10 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     m_summaryDivider = divider(this);
     column->addWidget(m_summaryDivider);
     m_summary = new SelectionSummaryBar(this);
+    m_summary->onSelection = [this](GridSelection s) {
+        m_gridSelection = std::move(s);
+        updateSummary();
+    };
     column->addWidget(m_summary);
 
     m_grid = new ResultGridView(this);
@@ -370,12 +374,17 @@ void ResultsPane::rebuildTabRow() {
                   : u"Export the results"_s);
     const bool wantsAnalysis = anyResult && namesResult(m_tab);
     if (!wantsAnalysis || (m_analysis && m_analysis->property("tag").toInt() != m_tab)) {
-        delete m_analysis;
+        // Later: this may run from one of the menu's own items (a transpose opens its result).
+        if (m_analysis) {
+            m_analysis->hide();
+            m_analysis->deleteLater();
+        }
         m_analysis = nullptr;
     }
     if (wantsAnalysis && !m_analysis) {
         m_analysis = new ResultAnalysisMenu(
-            m_run, m_tab, m_dataBars, [this](std::int64_t index) { setTab(int(index)); }, this);
+            m_run, m_tab, m_dataBars, [this] { return m_gridSelection; },
+            [this](std::int64_t index) { setTab(int(index)); }, this);
         m_analysis->setProperty("tag", m_tab);
         m_actions->insertWidget(1, m_analysis);
     }

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvek {
 
@@ -27,7 +28,6 @@ void DataBarField::setBar(std::optional<DataBarScale::Bar> bar) {
 void DataBarField::setBarColor(QColor color) {
     if (color == m_barColor) return;
     m_barColor = color;
-    update();
 }
 
 QColor DataBarField::defaultColor(const QPalette& palette) {
@@ -36,15 +36,28 @@ QColor DataBarField::defaultColor(const QPalette& palette) {
     return c;
 }
 
+double DataBarField::clamped(double fraction) {
+    if (!std::isfinite(fraction) || fraction <= 0) return 0;
+    return fraction > 1 ? 1 : fraction;
+}
+
+std::optional<QRectF> DataBarField::barRect(const std::optional<DataBarScale::Bar>& bar,
+                                            const QRectF& bounds) {
+    if (!bar) return std::nullopt;
+    // Comparisons with NaN are false, so a NaN end leaves `lo < hi` false and no bar.
+    const double lo = bar->start > 0 ? bar->start : (std::isnan(bar->start) ? bar->start : 0.0);
+    const double hi = bar->end < 1 ? bar->end : (std::isnan(bar->end) ? bar->end : 1.0);
+    if (!(lo < hi)) return std::nullopt;
+    return QRectF(bounds.x() + lo * bounds.width(), bounds.y() + 1, (hi - lo) * bounds.width(),
+                  std::max(0.0, bounds.height() - 2));
+}
+
 void DataBarField::paintBar(QPainter& painter, const QRect& rect, DataBarScale::Bar bar,
                             const QColor& color) {
-    if (bar.start > 1 || bar.end <= 0 || bar.start >= bar.end) return;
-    const double start = std::max(0.0, bar.start);
-    const double end = std::min(1.0, bar.end);
-    const QRectF area(rect.x() + start * rect.width(), rect.y() + 1, (end - start) * rect.width(),
-                      std::max(0, rect.height() - 2));
+    const std::optional<QRectF> area = barRect(bar, QRectF(rect));
+    if (!area) return;
     QPainterPath path;
-    path.addRoundedRect(area, 2, 2);
+    path.addRoundedRect(*area, 2, 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillPath(path, color);

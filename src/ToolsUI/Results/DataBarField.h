@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QRectF>
 
 #include <optional>
 
@@ -24,12 +25,17 @@ public:
     const std::optional<DataBarScale::Bar>& bar() const { return m_bar; }
     void setBar(std::optional<DataBarScale::Bar> bar);
     QColor barColor() const { return m_barColor; }
+    // Takes effect at the next paint; the grid keeps the default.
     void setBarColor(QColor color);
 
     // The accent colour at 0.28 opacity.
     static QColor defaultColor(const QPalette& palette);
-    // From start × width to end × width of `rect`, inset 1 at top and bottom, corner radius 2;
-    // nothing when the fractions leave no width.
+    // A fraction limited to 0...1; NaN and infinities give 0.
+    static double clamped(double fraction);
+    // From start × width to end × width of `bounds` (each end limited to the bounds), inset 1 at top
+    // and bottom; nothing when the fractions leave no width, NaN included.
+    static std::optional<QRectF> barRect(const std::optional<DataBarScale::Bar>& bar, const QRectF& bounds);
+    // The bar of `barRect`, rounded by 2.
     static void paintBar(QPainter& painter, const QRect& rect, DataBarScale::Bar bar, const QColor& color);
 
 protected:

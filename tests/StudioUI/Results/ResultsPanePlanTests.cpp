@@ -116,8 +116,8 @@ TEST_F(ResultsPanePlans, StatisticsGetATabButAreNeverChosenByThemselves) {
     p.tabButton(ResultsPane::statisticsTag)->click();
     auto* view = qobject_cast<StatisticsView*>(p.content());
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->summary().startsWith(u"Logical reads 12"_s)) << view->summary().toStdString();
-    EXPECT_EQ(view->tables()->item(0, 0)->text(), u"Orders"_s);
+    EXPECT_TRUE(view->summary().startsWith(u"12 logical reads"_s)) << view->summary().toStdString();
+    EXPECT_EQ(view->tables()->model()->index(0, 0).data().toString(), u"Orders"_s);
 }
 
 TEST_F(ResultsPanePlans, TheEditorWindowsGridHostTakesNoFindBar) {
