@@ -71,6 +71,14 @@ constexpr Entry table[] = {
     {u"arrow.down.left.circle", u"go-down"},
     {u"checkmark.circle", u"emblem-ok"},
     {u"arrow.triangle.2.circlepath", u"view-refresh"},
+    {u"equal.circle", u"object-flip-horizontal"},
+    {u"tablecells.badge.ellipsis", u"x-office-spreadsheet"},
+    {u"questionmark.square.dashed", u"dialog-question"},
+    {u"exclamationmark.triangle", u"dialog-warning"},
+    {u"wand.and.stars", u"tools-wizard"},
+    {u"wrench.and.screwdriver", u"applications-engineering"},
+    {u"sparkles", u"starred"},
+    {u"chart.line.uptrend.xyaxis", u"utilities-system-monitor"},
 };
 
 QString resourcePath(const QString& symbol) {

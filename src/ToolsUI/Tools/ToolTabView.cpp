@@ -1,0 +1,47 @@
+#include "ToolsUI/Tools/ToolTabView.h"
+
+#include "AppLogic/AI/AIChatModel.h"
+#include "AppLogic/DataTools/DataCompareModel.h"
+#include "AppLogic/Tools/IndexMaintenanceModel.h"
+#include "ToolsUI/DataCompare/DataCompareView.h"
+#include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
+#include "ToolsUI/Tools/ToolEmptyState.h"
+#include "ToolsUI/Tools/ToolHost.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+// The model as that exact class; none for any other class, derived ones included.
+template <typename Model>
+std::shared_ptr<Model> exactModel(const std::shared_ptr<QObject>& model) {
+    if (!model || model->metaObject() != &Model::staticMetaObject) return nullptr;
+    return std::static_pointer_cast<Model>(model);
+}
+
+} // namespace
+
+ToolTabView::ToolTabView(const ToolTabContent& content, ToolHost& host, QWidget* parent)
+    : QWidget(parent)
+    , m_model(content.model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_view = makeView(host);
+    column->addWidget(m_view);
+}
+
+QWidget* ToolTabView::makeView(ToolHost& host) {
+    if (auto indexes = exactModel<IndexMaintenanceModel>(m_model))
+        return new IndexMaintenanceView(indexes, host, this);
+    if (auto compare = exactModel<DataCompareModel>(m_model)) return new DataCompareView(compare, host, this);
+    if (exactModel<AIChatModel>(m_model) && !dynamic_cast<AIChatHost*>(&host))
+        return new ToolEmptyState(u"This window can't show AI chats."_s, u"sparkles"_s, this);
+    return new ToolEmptyState(u"This tool has no view."_s, u"questionmark.square.dashed"_s, this);
+}
+
+} // namespace orvek
