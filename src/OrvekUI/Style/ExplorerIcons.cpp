@@ -79,6 +79,7 @@ constexpr Entry table[] = {
     {u"wrench.and.screwdriver", u"applications-engineering"},
     {u"sparkles", u"starred"},
     {u"chart.line.uptrend.xyaxis", u"utilities-system-monitor"},
+    {u"info.circle", u"dialog-information"},
 };
 
 QString resourcePath(const QString& symbol) {

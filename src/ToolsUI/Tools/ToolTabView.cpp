@@ -2,9 +2,11 @@
 
 #include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/DataTools/DataCompareModel.h"
+#include "AppLogic/DataTools/DataGeneratorModel.h"
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "ToolsUI/DataCompare/DataCompareView.h"
 #include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
+#include "ToolsUI/TestData/DataGeneratorView.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
 #include "ToolsUI/Tools/ToolHost.h"
 
@@ -39,6 +41,8 @@ QWidget* ToolTabView::makeView(ToolHost& host) {
     if (auto indexes = exactModel<IndexMaintenanceModel>(m_model))
         return new IndexMaintenanceView(indexes, host, this);
     if (auto compare = exactModel<DataCompareModel>(m_model)) return new DataCompareView(compare, host, this);
+    if (auto generator = exactModel<DataGeneratorModel>(m_model))
+        return new DataGeneratorView(generator, host, this);
     if (exactModel<AIChatModel>(m_model) && !dynamic_cast<AIChatHost*>(&host))
         return new ToolEmptyState(u"This window can't show AI chats."_s, u"sparkles"_s, this);
     return new ToolEmptyState(u"This tool has no view."_s, u"questionmark.square.dashed"_s, this);
