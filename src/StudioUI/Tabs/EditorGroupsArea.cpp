@@ -73,6 +73,8 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     update();
 }
 
+EditorGroupView::~EditorGroupView() = default;
+
 QString EditorGroupView::identity(EditorHub& hub, int group, const EditorTabModel* tab) {
     if (!tab) return {};
     QString id = QString::number(group) + u'-' + tab->id().toString(QUuid::WithoutBraces).toUpper();

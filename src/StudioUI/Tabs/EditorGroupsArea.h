@@ -35,6 +35,7 @@ class EditorGroupView : public QWidget {
     Q_OBJECT
 public:
     EditorGroupView(EditorHub& hub, EditorTabViews& views, int group, QWidget* parent = nullptr);
+    ~EditorGroupView() override;
 
     int group() const { return m_group; }
     TabStrip* strip() const { return m_strip; }
