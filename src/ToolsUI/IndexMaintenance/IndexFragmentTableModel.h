@@ -5,6 +5,7 @@
 // cell alone.
 
 #include "SQLKit/Maintenance/IndexMaintenance.h"
+#include "ToolsUI/Tools/BarCellDelegate.h"
 
 #include <QAbstractTableModel>
 #include <QPalette>
@@ -27,7 +28,7 @@ public:
         columnTotal
     };
     // The fraction of the fragmentation bar, for the delegate that draws it.
-    static constexpr int barRole = Qt::UserRole + 1;
+    static constexpr int barRole = BarCellDelegate::barRole;
 
     explicit IndexFragmentTableModel(IndexMaintenanceModel& model, QObject* parent = nullptr);
 

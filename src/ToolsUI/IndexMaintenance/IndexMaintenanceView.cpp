@@ -2,7 +2,7 @@
 
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "ToolsUI/IndexMaintenance/IndexFragmentTableModel.h"
-#include "ToolsUI/Results/DataBarField.h"
+#include "ToolsUI/Tools/BarCellDelegate.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
 #include "ToolsUI/Tools/ToolHeader.h"
 #include "ToolsUI/Tools/ToolHost.h"
@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,22 +32,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-// The fragmentation cell: the shared data bar behind the figure.
-class FragmentationBarDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const double fraction = index.data(IndexFragmentTableModel::barRole).toDouble();
-        painter->save();
-        DataBarField::paintBar(*painter, option.rect.adjusted(2, 2, -2, -2),
-                               DataBarScale::Bar{0.0, std::clamp(fraction, 0.0, 1.0)},
-                               DataBarField::defaultColor(option.palette));
-        painter->restore();
-        QStyledItemDelegate::paint(painter, option, index);
-    }
-};
 
 QSpinBox* thresholdStepper(const QString& prefix, const QString& suffix, int low, int high, int step,
                            QWidget* parent) {
@@ -161,7 +144,7 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     m_table->setShowGrid(false);
     m_table->setWordWrap(false);
     m_table->setItemDelegateForColumn(IndexFragmentTableModel::fragmentationColumn,
-                                      new FragmentationBarDelegate(m_table));
+                                      new BarCellDelegate(m_table));
     QHeaderView* head = m_table->horizontalHeader();
     head->setSectionResizeMode(QHeaderView::Interactive);
     head->setSectionResizeMode(IndexFragmentTableModel::tableColumn, QHeaderView::Stretch);

@@ -4,8 +4,10 @@
 #include "AppLogic/DataTools/DataCompareModel.h"
 #include "AppLogic/DataTools/DataGeneratorModel.h"
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
+#include "AppLogic/Tools/QueryStoreModel.h"
 #include "ToolsUI/DataCompare/DataCompareView.h"
 #include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
+#include "ToolsUI/QueryStore/QueryStoreView.h"
 #include "ToolsUI/TestData/DataGeneratorView.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
 #include "ToolsUI/Tools/ToolHost.h"
@@ -40,6 +42,7 @@ ToolTabView::ToolTabView(const ToolTabContent& content, ToolHost& host, QWidget*
 QWidget* ToolTabView::makeView(ToolHost& host) {
     if (auto indexes = exactModel<IndexMaintenanceModel>(m_model))
         return new IndexMaintenanceView(indexes, host, this);
+    if (auto store = exactModel<QueryStoreModel>(m_model)) return new QueryStoreView(store, host, this);
     if (auto compare = exactModel<DataCompareModel>(m_model)) return new DataCompareView(compare, host, this);
     if (auto generator = exactModel<DataGeneratorModel>(m_model))
         return new DataGeneratorView(generator, host, this);
