@@ -15,7 +15,7 @@ namespace orvek {
 namespace {
 
 // Spaces and tabs only: a line break typed into a name is part of it.
-QString trimBlanks(const QString& text) {
+QString pickerTrimBlanks(const QString& text) {
     qsizetype from = 0, to = text.size();
     auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
     while (from < to && blank(text[from]))
@@ -101,7 +101,7 @@ std::optional<DataTableRef> DataComparePicker::target(const DataTableRef& source
                                                       const std::vector<Server>& servers,
                                                       const QUuid& serverID, const QString& database,
                                                       const QString& table) {
-    const QString db = trimBlanks(database);
+    const QString db = pickerTrimBlanks(database);
     QStringList pieces;
     const qsizetype stop = table.indexOf(u'.');
     for (const QString& piece :

@@ -32,7 +32,7 @@ namespace orvek {
 
 namespace {
 
-enum PlanColumn { planNameColumn, planTypeColumn, planGeneratorColumn, planNullsColumn, planColumnTotal };
+enum GeneratorPlanColumn { planNameColumn, planTypeColumn, planGeneratorColumn, planNullsColumn, planColumnTotal };
 
 // The NULL share as a whole percent, halves away from zero.
 QString nullShareText(double rate) {
