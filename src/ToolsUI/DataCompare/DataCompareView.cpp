@@ -251,6 +251,8 @@ void DataCompareView::refresh() {
     m_again->setEnabled(!loading);
     const qint64 syncCount = m.syncCount();
     m_script->setText(u"Script Sync ("_s + QString::number(syncCount) + u')');
+    // A button's new text replaces its shortcut with the text's mnemonic: give Ctrl+Return back.
+    m_script->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     m_script->setEnabled(syncCount > 0);
 
     const auto& comparison = m.comparison();

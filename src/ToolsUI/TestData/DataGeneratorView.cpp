@@ -32,7 +32,13 @@ namespace orvek {
 
 namespace {
 
-enum GeneratorPlanColumn { planNameColumn, planTypeColumn, planGeneratorColumn, planNullsColumn, planColumnTotal };
+enum GeneratorPlanColumn {
+    planNameColumn,
+    planTypeColumn,
+    planGeneratorColumn,
+    planNullsColumn,
+    planColumnTotal
+};
 
 // The NULL share as a whole percent, halves away from zero.
 QString nullShareText(double rate) {
@@ -191,6 +197,12 @@ DataGeneratorView::DataGeneratorView(std::shared_ptr<DataGeneratorModel> model, 
     refillPreview();
     refillNotes();
     refresh();
+}
+
+DataGeneratorView::~DataGeneratorView() {
+    // The fields lose focus as the children go, after this view's part is gone: they commit nothing then.
+    m_rows->disconnect(this);
+    m_seed->disconnect(this);
 }
 
 std::vector<GeneratorKind> DataGeneratorView::choices(const ColumnPlan& plan) {
@@ -352,6 +364,8 @@ void DataGeneratorView::refresh() {
     m_header->setPhase(m.phase());
     m_reload->setEnabled(!m.phase().isLoading());
     m_script->setText(scriptTitle(m.rowCount()));
+    // A button's new text replaces its shortcut with the text's mnemonic: give Ctrl+Return back.
+    m_script->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     m_script->setEnabled(!m.plans().empty());
     if (!m_rows->hasFocus()) m_rows->setText(QLocale().toString(m.rowCount()));
     if (!m_seed->hasFocus()) m_seed->setText(QString::number(m.seed()));

@@ -32,6 +32,7 @@ class DataGeneratorView : public QWidget {
     Q_OBJECT
 public:
     DataGeneratorView(std::shared_ptr<DataGeneratorModel> model, ToolHost& host, QWidget* parent = nullptr);
+    ~DataGeneratorView() override;
 
     DataGeneratorModel& model() const { return *m_model; }
     // The INSERT script of every row in a new query tab; a failure shows under the controls.

@@ -14,6 +14,8 @@
 
 #include <QVBoxLayout>
 
+#include <typeinfo>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -23,7 +25,8 @@ namespace {
 // The model as that exact class; none for any other class, derived ones included.
 template <typename Model>
 std::shared_ptr<Model> exactModel(const std::shared_ptr<QObject>& model) {
-    if (!model || model->metaObject() != &Model::staticMetaObject) return nullptr;
+    // By dynamic type, not by meta-object: a subclass without its own Q_OBJECT still shares its base's.
+    if (!model || typeid(*model) != typeid(Model)) return nullptr;
     return std::static_pointer_cast<Model>(model);
 }
 

@@ -35,15 +35,16 @@ protected:
         view->now = [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC); };
         view->resize(900, 600);
         view->show();
+        view->activateWindow();
+        (void)QTest::qWaitForWindowActive(view.get(), 2000);
         waitLoaded();
         return *view;
     }
     void waitLoaded() {
-        for (int i = 0; i < 200 && model->phase().kind != ToolPhase::Case::loaded &&
-                        model->phase().kind != ToolPhase::Case::failed;
-             ++i)
-            settleTools(1);
-        settleTools();
+        settleUntil([&] {
+            return model->phase().kind == ToolPhase::Case::loaded ||
+                   model->phase().kind == ToolPhase::Case::failed;
+        });
     }
     QString cell(int row, int column) const {
         return view->gridModel()->data(view->gridModel()->index(row, column), Qt::DisplayRole).toString();
@@ -178,7 +179,8 @@ TEST_F(DataCompareViewTest, ScriptSyncOpensTheScriptUnrunOnTheTargetAndReportsFa
     rows.fill(rows.test, {1});
     rows.rows[rows.prod][1] = {2, u"n2"_s, u"not a price"_s};
     DataCompareView& v = show();
-    QTest::keyClick(&v, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(v.scriptButton()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    v.scriptButton()->click();
     EXPECT_TRUE(host.scripts.empty()) << "a value that can't be written opens no tab";
     EXPECT_TRUE(v.scriptErrorLabel()->isVisible());
     EXPECT_TRUE(v.scriptErrorLabel()->text().startsWith(u"The sync script couldn't be written: "_s))
@@ -192,7 +194,7 @@ TEST_F(DataCompareViewTest, ScriptSyncOpensTheScriptUnrunOnTheTargetAndReportsFa
     waitLoaded();
     EXPECT_TRUE(v.scriptErrorLabel()->isVisible()) << "kept through a reload";
     EXPECT_TRUE(v.scriptErrorLabel()->text().startsWith(u"The sync"_s));
-    QTest::keyClick(&v, Qt::Key_Return, Qt::ControlModifier);
+    v.scriptButton()->click();
     ASSERT_EQ(host.scripts.size(), 1u);
     const RecordingToolHost::Script& s = host.scripts.front();
     EXPECT_EQ(s.title, u"Sync Items"_s);
@@ -237,7 +239,7 @@ TEST_F(DataCompareViewTest, AFailedCompareShowsItsMessageAndKeepsRetryOpen) {
         rows.source(), rows.target(),
         [](DataTableRef r) -> QCoro::Task<std::expected<TableDetail, CatalogReadError>> {
             TableDetail d = CompareRowsFixture::itemsDetail(false);
-            if (r.endpoint.database == u"ShopCopy") d.primaryKey.reset();
+            if (r.endpoint.database == u"Shop") d.primaryKey.reset();
             co_return d;
         },
         [](QUuid) -> DataCompareModel::Query {

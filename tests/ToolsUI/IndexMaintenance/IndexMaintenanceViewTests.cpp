@@ -69,14 +69,14 @@ protected:
         view = std::make_unique<IndexMaintenanceView>(model, host);
         view->resize(1100, 500);
         view->show();
+        view->activateWindow();
+        (void)QTest::qWaitForWindowActive(view.get(), 2000);
         waitIndexes();
         return *view;
     }
     void waitIndexes() {
-        for (int i = 0;
-             i < 200 && (model->phase().isLoading() || model->phase().kind == ToolPhase::Case::idle); ++i)
-            settleTools(1);
-        settleTools();
+        settleUntil(
+            [&] { return !model->phase().isLoading() && model->phase().kind != ToolPhase::Case::idle; });
     }
     QVariant at(int row, int column, int role = Qt::DisplayRole) const {
         return view->tableModel()->data(view->tableModel()->index(row, column), role);
@@ -167,7 +167,8 @@ TEST_F(IndexMaintenanceViewTest, PicksStayWhenThresholdsMoveAndOnlyNeedingWorkIs
                             Qt::CheckStateRole);
     EXPECT_TRUE(model->picked().contains(u"dbo.Lines.PK_Lines#1"_s));
 
-    QTest::keyClick(&v, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(v.scriptButton()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    v.scriptButton()->click();
     ASSERT_EQ(host.scripts.size(), 1u);
     const auto& s = host.scripts.front();
     EXPECT_EQ(s.title, u"Index Maintenance: Shop"_s);

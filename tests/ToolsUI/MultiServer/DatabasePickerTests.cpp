@@ -111,6 +111,7 @@ protected:
         local = pickerServer(u"Local"_s, server->port());
         broken = pickerServer(u"Broken"_s);
         auto connect = [this](SavedConnection s, std::optional<QString>) -> QCoro::Task<ConnectResult> {
+            if (s.id == broken.id) ++brokenAttempts;
             if (s.id == broken.id)
                 co_return std::unexpected(SQLError::driver(u"Unable to connect: Broken is unreachable"_s));
             ConnectionConfig c(u"127.0.0.1"_s, server->port(), server->options().user,
@@ -136,14 +137,13 @@ protected:
                 if (list.state == DatabaseList::State::loading) return false;
             return model->databaseLists().size() == 2;
         };
-        for (int i = 0; i < 400 && !settled(); ++i)
-            settleTools(1);
-        settleTools();
+        settleUntil(settled);
         return *view;
     }
 
     std::unique_ptr<TdsTestServer> server;
     SavedConnection local, broken;
+    int brokenAttempts = 0;
     std::unique_ptr<MultiServerQueryModel> model;
     std::unique_ptr<DatabasePickerView> view;
 };
@@ -193,8 +193,10 @@ TEST_F(DatabasePickerTest, AServerThatFailsShowsItsMessageAndTryAgain) {
     v.tickButton()->click();
     EXPECT_FALSE(v.picks().byServer.contains(broken.id));
     EXPECT_EQ(v.footer()->text(), u"4 databases ticked"_s);
+    EXPECT_EQ(brokenAttempts, 1);
     retry->click();
-    EXPECT_EQ(model->databaseLists().at(broken.id).state, DatabaseList::State::loading);
+    settleTools();
+    EXPECT_EQ(brokenAttempts, 2) << "Try Again reads the list again";
 }
 
 TEST_F(DatabasePickerTest, AllAndNoneActOnTheirServerOnly) {

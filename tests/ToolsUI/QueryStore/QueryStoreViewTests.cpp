@@ -62,7 +62,7 @@ protected:
                                 SQLValue::fromDouble(5), SQLValue::fromDouble(1), SQLValue::fromInt(1)})};
     }
 
-    QueryStoreView& show() {
+    QueryStoreView& show(bool settle = true) {
         auto query = [this](QString sql) -> QCoro::Task<RowsResult> {
             if (sql.contains(u"actual_state_desc"_s)) {
                 if (noStatusRow) co_return std::vector<SQLRow>{};
@@ -71,7 +71,7 @@ protected:
                              {SQLValue::fromString(actual), SQLValue::fromString(actual),
                               SQLValue::fromInt(12), SQLValue::fromInt(1000)})};
             }
-            if (sql.contains(u"p.plan_id"_s)) {
+            if (sql.contains(u"CAST(p.is_forced_plan"_s)) {
                 const QStringList cols{u"plan_id"_s, u"query_id"_s, u"forced"_s,  u"executions"_s,
                                        u"avg_ms"_s,  u"last_run"_s, u"plan_xml"_s};
                 co_return std::vector<SQLRow>{
@@ -106,12 +106,14 @@ protected:
         view->now = [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC); };
         view->resize(1100, 600);
         view->show();
-        settleStore();
+        if (settle)
+            settleStore();
+        else
+            settleTools();
         return *view;
     }
     void settleStore() {
-        for (int i = 0; i < 100; ++i)
-            settleTools(1);
+        settleUntil([&] { return !model->phase().isLoading() && !model->plansPhase().isLoading(); });
     }
     QString cell(int row, int column, int role = Qt::DisplayRole) const {
         return view->listModel()->data(view->listModel()->index(row, column), role).toString();
@@ -248,7 +250,7 @@ TEST_F(QueryStoreViewTest, OnlyTheLatestChoiceShowsWhenAnEarlierLoadAnswersLate)
     gate = std::make_unique<QTimer>();
     gate->setSingleShot(true);
     gate->setInterval(0);
-    QueryStoreView& v = show();
+    QueryStoreView& v = show(false);
     EXPECT_TRUE(model->phase().isLoading()) << "the first read waits";
     v.metricBox()->setCurrentIndex(v.metricBox()->findText(u"Total duration"_s));
     settleStore();

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
@@ -42,12 +43,25 @@ struct RecordingToolHost : ToolHost {
     }
 };
 
-// Lets queued work and finished tasks land.
+// Lets queued work and finished tasks land: reads answered off the main thread (the comparison, the
+// test server) come back through the event loop.
 inline void settleTools(int rounds = 4) {
     for (int i = 0; i < rounds; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(2);
     }
+}
+
+// Waits, up to 20 s, until the condition holds.
+template <typename Condition>
+bool settleUntil(Condition condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 20000)
+        settleTools(1);
+    settleTools();
+    return condition();
 }
 
 // Two tables of the shop, on two servers, read from rows the test sets: Id is the key, Name and

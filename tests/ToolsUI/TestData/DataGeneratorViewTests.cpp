@@ -74,11 +74,12 @@ protected:
         view = std::make_unique<DataGeneratorView>(model, host);
         view->resize(1000, 640);
         view->show();
-        for (int i = 0; i < 200 && model->phase().kind != ToolPhase::Case::loaded &&
-                        model->phase().kind != ToolPhase::Case::failed;
-             ++i)
-            settleTools(1);
-        settleTools();
+        view->activateWindow();
+        (void)QTest::qWaitForWindowActive(view.get(), 2000);
+        settleUntil([&] {
+            return model->phase().kind == ToolPhase::Case::loaded ||
+                   model->phase().kind == ToolPhase::Case::failed;
+        });
         return *view;
     }
     int planRow(const QString& column) const {
@@ -194,7 +195,8 @@ TEST_F(DataGeneratorViewTest, MissingRequiredColumnsAreNamedAndTheScriptOpensUnr
     EXPECT_EQ(v.missingLabel()->text(),
               u"No value for required column Product: the INSERT will fail until it gets a generator."_s);
 
-    QTest::keyClick(&v, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(v.scriptButton()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    v.scriptButton()->click();
     ASSERT_EQ(host.scripts.size(), 1u);
     EXPECT_EQ(host.scripts[0].title, u"Test Data: Lines"_s);
     EXPECT_EQ(host.scripts[0].database, u"Shop"_s);
