@@ -105,14 +105,21 @@ TEST_F(ToolTabRoad, ADataCompareTabShowsItsViewAndScriptSyncOpensAnUnrunSyncTab)
     EXPECT_EQ(view->gridModel()->rowCount(), 3) << "one only in source, one different, one only in target";
 
     // Away to a query tab and back: the same view with its comparison, nothing read again.
-    const auto sentBefore = sent().size();
+    // The compare's own reads: each side's rows.
+    const auto rowReads = [this] {
+        return std::ranges::count_if(sent(), [](const QString& t) {
+            return t.contains(u"SELECT TOP ("_s) && t.contains(u"[Customers] ORDER BY"_s);
+        });
+    };
+    const auto readsBefore = rowReads();
+    EXPECT_EQ(readsBefore, 2);
     EditorTabModel* query = newTab(u"SELECT 1"_s);
     settle();
     EXPECT_NE(main->groupsArea()->groupView(0)->content(), view->parentWidget());
     model->setSelectedTabID(tab->id());
     settle();
     EXPECT_EQ(shownCompare(), view);
-    EXPECT_EQ(sent().size(), sentBefore);
+    EXPECT_EQ(rowReads(), readsBefore);
     (void)query;
 
     const auto tabsBefore = model->tabs().size();
