@@ -79,6 +79,7 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     m_filter = new QLineEdit(controls);
     m_filter->setPlaceholderText(u"Filter tables and indexes"_s);
     m_filter->setClearButtonEnabled(true);
+    m_filter->setMinimumWidth(140);
     m_filter->setMaximumWidth(220);
     row->addWidget(m_filter, 1);
     m_reorganize = thresholdStepper(u"Reorganize \u2265 "_s, u"%"_s, 1, 99, 1, controls);

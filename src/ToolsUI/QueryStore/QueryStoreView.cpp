@@ -114,6 +114,8 @@ QueryStoreView::QueryStoreView(std::shared_ptr<QueryStoreModel> model, ToolHost&
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setItemDelegateForColumn(1, new BarCellDelegate(m_list));
     m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The query text takes what the figures leave.
+    m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_split->addWidget(m_list);
     m_plansStack = new QStackedWidget(m_split);
     m_plansStack->setMinimumWidth(280);
