@@ -21,6 +21,8 @@ EditorTabModel* EditorWindowModel::openTool(ToolTabContent content) {
         open->setToolSystemImage(content.systemImage);
         toolContents.insert(open->id(), std::move(content));
         setSelectedTabID(open->id());
+        // Same tab, new model: the views showing the tab must follow it.
+        Q_EMIT tabsChanged();
         return open;
     }
     auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::tool, content.title,

@@ -75,6 +75,14 @@ constexpr Entry table[] = {
     {u"square.and.pencil", u"document-new"},
     {u"rectangle.portrait.and.arrow.right", u"window-new"},
     {u"minus.circle", u"list-remove"},
+    {u"equal.circle", u"object-flip-horizontal"},
+    {u"tablecells.badge.ellipsis", u"x-office-spreadsheet"},
+    {u"questionmark.square.dashed", u"dialog-question"},
+    {u"exclamationmark.triangle", u"dialog-warning"},
+    {u"wand.and.stars", u"tools-wizard"},
+    {u"wrench.and.screwdriver", u"applications-engineering"},
+    {u"chart.line.uptrend.xyaxis", u"utilities-system-monitor"},
+    {u"info.circle", u"dialog-information"},
 };
 
 QString resourcePath(const QString& symbol) {

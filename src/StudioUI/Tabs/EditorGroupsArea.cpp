@@ -10,6 +10,8 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "ToolsUI/Tools/EditorToolHost.h"
+#include "ToolsUI/Tools/ToolTabView.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -42,7 +44,8 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     : QWidget(parent)
     , m_hub(hub)
     , m_views(views)
-    , m_group(group) {
+    , m_group(group)
+    , m_toolHost(std::make_unique<EditorToolHost>(hub.model())) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -65,9 +68,12 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
         pruneCompareViews();
         prunePlanViews();
+        pruneToolViews();
     });
     update();
 }
+
+EditorGroupView::~EditorGroupView() = default;
 
 QString EditorGroupView::identity(EditorHub& hub, int group, const EditorTabModel* tab) {
     if (!tab) return {};
@@ -113,6 +119,7 @@ QWidget* EditorGroupView::contentFor(EditorTabModel* tab) {
         if (QWidget* view = erDiagramView(*tab)) return view;
     if (tab && tab->browser()) return browserView(*tab);
     if (tab && tab->planDocument()) return planView(*tab);
+    if (tab && tab->kind() == EditorTabKind::tool) return toolView(*tab);
     if (!tab || tab->browser() || tab->planDocument() || !tab->kind().isQuery()) return placeholder();
     const std::shared_ptr<SQLEditorController> controller = m_hub.mirrors().controller(*tab, m_group);
     EditorTabView* view = m_views.view(*tab, controller, m_stack);
@@ -191,6 +198,31 @@ QWidget* EditorGroupView::planView(EditorTabModel& tab) {
     QPointer<QWidget>& view = m_planViews[tab.id()];
     if (!view) {
         view = PlanTabHost::make(m_hub, tab, m_stack);
+        m_stack->addWidget(view);
+    }
+    return view;
+}
+
+void EditorGroupView::pruneToolViews() {
+    std::erase_if(m_toolViews, [this](auto& entry) {
+        const EditorTabModel* tab = m_hub.model().tab(entry.first);
+        const ToolTabContent* content = tab ? m_hub.model().tool(*tab) : nullptr;
+        if (entry.second && content && content->model == entry.second->model()) return false;
+        if (entry.second) {
+            m_stack->removeWidget(entry.second);
+            entry.second->deleteLater();
+        }
+        return true;
+    });
+}
+
+QWidget* EditorGroupView::toolView(EditorTabModel& tab) {
+    pruneToolViews();
+    const ToolTabContent* content = m_hub.model().tool(tab);
+    if (!content) return placeholder();
+    QPointer<ToolTabView>& view = m_toolViews[tab.id()];
+    if (!view) {
+        view = new ToolTabView(*content, *m_toolHost, m_stack);
         m_stack->addWidget(view);
     }
     return view;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <memory>
 
 class QSplitter;
 class QStackedWidget;
@@ -25,6 +26,8 @@ namespace orvek {
 class EditorHub;
 class EditorTabModel;
 class CompareTabView;
+class EditorToolHost;
+class ToolTabView;
 class EditorTabView;
 class TabStrip;
 
@@ -32,6 +35,7 @@ class EditorGroupView : public QWidget {
     Q_OBJECT
 public:
     EditorGroupView(EditorHub& hub, EditorTabViews& views, int group, QWidget* parent = nullptr);
+    ~EditorGroupView() override;
 
     int group() const { return m_group; }
     TabStrip* strip() const { return m_strip; }
@@ -62,6 +66,10 @@ private:
     void prunePlanViews();
     QWidget* erDiagramView(EditorTabModel& tab);
     void dropERView(QWidget* keep);
+    // The view of a tool tab, kept while the tab lives and shows the same model, so each tool's state
+    // is there when the tab comes back; a reused tab handed a new model gets a new view.
+    QWidget* toolView(EditorTabModel& tab);
+    void pruneToolViews();
 
     EditorHub& m_hub;
     EditorTabViews& m_views;
@@ -79,6 +87,8 @@ private:
     QUuid m_erTab;
     std::map<QUuid, QPointer<QWidget>> m_browserViews;
     std::map<QUuid, QPointer<QWidget>> m_planViews;
+    std::unique_ptr<EditorToolHost> m_toolHost;
+    std::map<QUuid, QPointer<ToolTabView>> m_toolViews;
 };
 
 class EditorGroupsArea : public QWidget {

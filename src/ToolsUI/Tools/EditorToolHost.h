@@ -1,0 +1,27 @@
+#pragma once
+// The editor window as the host of its tool tabs: every request lands in the window's model.
+
+#include "ToolsUI/Tools/ToolHost.h"
+
+namespace orvek {
+
+class EditorWindowModel;
+
+class EditorToolHost final : public AIChatHost {
+public:
+    explicit EditorToolHost(EditorWindowModel& model)
+        : m_model(model) {}
+
+    EditorWindowModel& model() const { return m_model; }
+
+    void openScript(const QString& script, const QString& title, std::optional<QUuid> serverID,
+                    std::optional<QString> database) override;
+    void open(ToolTabContent content) override;
+    std::expected<void, ShowPlanError> openPlan(const QString& xml, const QString& title) override;
+    bool insert(const QString& text, const QUuid& tabID) override;
+
+private:
+    EditorWindowModel& m_model;
+};
+
+} // namespace orvek
