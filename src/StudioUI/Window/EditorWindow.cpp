@@ -25,7 +25,7 @@
 #include "StudioUI/Window/GoToLineSheet.h"
 #include "StudioUI/Window/NewSnippetSheet.h"
 #include "StudioUI/Window/PaneEventMonitor.h"
-#include "ToolsUI/Assistant/AIChatHost.h"
+#include "ToolsUI/Assistant/AIChatRoutes.h"
 #include "ToolsUI/Assistant/AIPanelActions.h"
 #include "ToolsUI/Assistant/AssistantPanel.h"
 #include "ToolsUI/Assistant/PaneStrip.h"
@@ -242,7 +242,7 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     QPointer<AutoHidePane> weakAI(&ai);
     m_assistant = new AssistantPanel(
         m_hub->assistant ? &m_hub->assistant->panel() : nullptr,
-        m_hub->assistant ? &m_hub->assistant->settings() : nullptr, AIChatHost::of(hub.model()),
+        m_hub->assistant ? &m_hub->assistant->settings() : nullptr, AIChatRoutes::of(hub.model()),
         assistantActions(hub), ai.pinned(),
         [weakAI](bool on) {
             if (weakAI) weakAI->setPinned(on);

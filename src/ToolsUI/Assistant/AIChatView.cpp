@@ -49,7 +49,7 @@ void chatFitField(QPlainTextEdit& field, int maxLines) {
 
 } // namespace
 
-AIChatView::AIChatView(std::shared_ptr<AIChatModel> chat, AIChatHost host, bool compact, QWidget* parent)
+AIChatView::AIChatView(std::shared_ptr<AIChatModel> chat, AIChatRoutes host, bool compact, QWidget* parent)
     : QWidget(parent)
     , m_chat(std::move(chat))
     , m_host(std::move(host))

@@ -6,7 +6,7 @@
 // The view owns nothing but its one-line notice; it never scrolls by itself. Main thread only.
 
 #include "AppLogic/AI/AIChatModel.h"
-#include "ToolsUI/Assistant/AIChatHost.h"
+#include "ToolsUI/Assistant/AIChatRoutes.h"
 
 #include <QWidget>
 
@@ -27,7 +27,7 @@ class ChatMessageView;
 class AIChatView : public QWidget {
     Q_OBJECT
 public:
-    AIChatView(std::shared_ptr<AIChatModel> chat, AIChatHost host, bool compact, QWidget* parent = nullptr);
+    AIChatView(std::shared_ptr<AIChatModel> chat, AIChatRoutes host, bool compact, QWidget* parent = nullptr);
     ~AIChatView() override;
 
     const std::shared_ptr<AIChatModel>& chat() const { return m_chat; }
@@ -62,7 +62,7 @@ private:
     void setNotice(const QString& text);
 
     std::shared_ptr<AIChatModel> m_chat;
-    AIChatHost m_host;
+    AIChatRoutes m_host;
     const bool m_compact;
     std::optional<QString> m_notice;
 

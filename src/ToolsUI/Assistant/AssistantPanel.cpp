@@ -57,7 +57,7 @@ void panelFitField(QPlainTextEdit& field, int maxLines) {
 
 } // namespace
 
-AssistantPanel::AssistantPanel(AIPanelModel* panel, AIAssistantSettings* settings, AIChatHost host,
+AssistantPanel::AssistantPanel(AIPanelModel* panel, AIAssistantSettings* settings, AIChatRoutes host,
                                AIPanelActions actions, bool pinned, std::function<void(bool)> setPinned,
                                std::function<void()> onHide, QWidget* parent)
     : QWidget(parent)

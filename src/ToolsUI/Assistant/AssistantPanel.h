@@ -8,7 +8,7 @@
 
 #include "AppLogic/AI/AIAction.h"
 #include "AppLogic/AI/AISchemaScope.h"
-#include "ToolsUI/Assistant/AIChatHost.h"
+#include "ToolsUI/Assistant/AIChatRoutes.h"
 #include "ToolsUI/Assistant/AIPanelActions.h"
 
 #include <QPointer>
@@ -34,7 +34,7 @@ class AssistantPanel : public QWidget {
     Q_OBJECT
 public:
     // Without models (a window made without the assistant) the panel is its header alone.
-    AssistantPanel(AIPanelModel* panel, AIAssistantSettings* settings, AIChatHost host,
+    AssistantPanel(AIPanelModel* panel, AIAssistantSettings* settings, AIChatRoutes host,
                    AIPanelActions actions, bool pinned, std::function<void(bool pinned)> setPinned,
                    std::function<void()> onHide, QWidget* parent = nullptr);
 
@@ -88,7 +88,7 @@ private:
 
     QPointer<AIPanelModel> m_panel;
     QPointer<AIAssistantSettings> m_settings;
-    AIChatHost m_host;
+    AIChatRoutes m_host;
     AIPanelActions m_actions;
     bool m_pinned = true;
     std::function<void(bool)> m_setPinned;

@@ -5,6 +5,8 @@
 #include "AppLogic/DataTools/DataGeneratorModel.h"
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "AppLogic/Tools/QueryStoreModel.h"
+#include "ToolsUI/Assistant/AIChatRoutes.h"
+#include "ToolsUI/Assistant/AIChatView.h"
 #include "ToolsUI/DataCompare/DataCompareView.h"
 #include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
 #include "ToolsUI/QueryStore/QueryStoreView.h"
@@ -49,8 +51,11 @@ QWidget* ToolTabView::makeView(ToolHost& host) {
     if (auto compare = exactModel<DataCompareModel>(m_model)) return new DataCompareView(compare, host, this);
     if (auto generator = exactModel<DataGeneratorModel>(m_model))
         return new DataGeneratorView(generator, host, this);
-    if (exactModel<AIChatModel>(m_model) && !dynamic_cast<AIChatHost*>(&host))
+    if (auto chat = exactModel<AIChatModel>(m_model)) {
+        if (auto* chatHost = dynamic_cast<AIChatHost*>(&host))
+            return new AIChatView(chat, AIChatRoutes::of(*chatHost), false, this);
         return new ToolEmptyState(u"This window can't show AI chats."_s, u"sparkles"_s, this);
+    }
     return new ToolEmptyState(u"This tool has no view."_s, u"questionmark.square.dashed"_s, this);
 }
 

@@ -30,8 +30,8 @@ struct ChatHostLog {
     std::vector<QStringList> opened; // text, title, server, database
     bool tabOpen = true;
 
-    AIChatHost host() {
-        AIChatHost h;
+    AIChatRoutes host() {
+        AIChatRoutes h;
         h.insert = [this](const QString& text, const QUuid& tab) {
             if (!tabOpen) return false;
             inserts.emplace_back(text, tab);

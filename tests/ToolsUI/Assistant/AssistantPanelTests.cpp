@@ -49,7 +49,7 @@ struct PanelRig : ::testing::Test {
     }
     std::unique_ptr<AssistantPanel> make() {
         auto panel = std::make_unique<AssistantPanel>(
-            &panelModel, rig.settings.get(), AIChatHost{}, actions(), pinned,
+            &panelModel, rig.settings.get(), AIChatRoutes{}, actions(), pinned,
             [this](bool on) { pinCalls.push_back(on); }, [] {});
         panel->resize(340, 620);
         panel->show();

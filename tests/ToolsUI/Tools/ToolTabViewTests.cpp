@@ -6,6 +6,8 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/UserDefaults.h"
+#include "ToolsUI/Assistant/AIChatRoutes.h"
+#include "ToolsUI/Assistant/AIChatView.h"
 #include "ToolsUI/DataCompare/DataCompareView.h"
 #include "ToolsUI/Tools/EditorToolHost.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
@@ -165,3 +167,21 @@ TEST_F(EditorToolHostTest, ARefusingEditorStillGetsTheTextAppended) {
 }
 
 } // namespace
+
+TEST_F(EditorToolHostTest, AChatInAToolTabShowsTheChatWhoseCodeReachesTheWindow) {
+    auto chat = AIChatModel::make(AIAction::explain, {}, std::nullopt, std::nullopt, std::nullopt, nullptr);
+    ToolTabContent content = chat->toolContent();
+    content.model = chat;
+    ToolTabView view(content, *host);
+    ASSERT_TRUE(qobject_cast<AIChatView*>(view.view()));
+
+    // The routes the view gets are the window's: Open in New Tab and Insert land in its tabs.
+    const AIChatRoutes routes = AIChatRoutes::of(*host);
+    EditorTabModel* origin = window->newTab(std::nullopt, std::nullopt, u"USE Shop"_s);
+    EXPECT_TRUE(routes.insert(u"SELECT 1"_s, origin->id()));
+    EXPECT_EQ(origin->text(), u"USE Shop\nSELECT 1"_s);
+    EXPECT_FALSE(routes.insert(u"SELECT 2"_s, QUuid::createUuid()));
+    routes.openScript(u"SELECT 3"_s, u"Explain"_s, std::nullopt, std::nullopt);
+    ASSERT_TRUE(window->selectedTab());
+    EXPECT_EQ(window->selectedTab()->text(), u"SELECT 3"_s);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // What the assistant's views may ask of the editor window: put an answer's code into the query tab
 // a conversation came from, and open code in a new query tab. A plain value of two functions, so
-// the views stay below the window; `of` fills it from a window model.
+// the views stay below the window; `of` fills it from a window model or from a tool tab's host.
 
 #include <QString>
 #include <QUuid>
@@ -11,9 +11,10 @@
 
 namespace orvek {
 
+class AIChatHost;
 class EditorWindowModel;
 
-struct AIChatHost {
+struct AIChatRoutes {
     // False when no query tab has that identifier any more; nothing changes then.
     std::function<bool(const QString& text, const QUuid& tabID)> insert;
     // A new query tab holding the text, on that saved connection and database, titled `title`.
@@ -23,7 +24,9 @@ struct AIChatHost {
 
     // Both through the window model, held weakly: once the window is gone, inserting reports a
     // closed tab and opening does nothing.
-    static AIChatHost of(EditorWindowModel& window);
+    static AIChatRoutes of(EditorWindowModel& window);
+    // Through the host of the tab that shows the chat, which outlives the tab's views.
+    static AIChatRoutes of(AIChatHost& host);
 };
 
 } // namespace orvek
