@@ -292,7 +292,9 @@ TEST_F(PanelRig, GrabsLightAndDark) {
             ASSERT_FALSE(image.isNull());
             if (!out.isEmpty()) image.save(out + u"/aipanel-"_s + state + u"-"_s + name + u".png"_s);
             panelModel.reset();
-            if (c) ASSERT_TRUE(waitUntil([&] { return !c->isStreaming(); }));
+            if (c) {
+                ASSERT_TRUE(waitUntil([&] { return !c->isStreaming(); }));
+            }
         }
     }
     rig.settings->setEnabled(true);
