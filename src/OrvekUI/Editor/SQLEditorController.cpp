@@ -118,6 +118,11 @@ void SQLEditorController::construct() {
     connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorController::updateCurrentStatement);
     m_completionTimer.setSingleShot(true);
 
+    // Edits are taken from Scintilla's notices given just before each change, which carry all an
+    // edit needs; the notices after the change are turned off, since for each one QScintilla's own
+    // accessibility support counts the characters from the start of the text, so that typing near
+    // the end of a large script cost a pass over all of it.
+    sci(m_view, Sci::SCI_SETMODEVENTMASK, Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
     connect(m_view, &Sci::SCN_MODIFIED, this,
             [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
                 scintillaModified(position, type, text, length);
