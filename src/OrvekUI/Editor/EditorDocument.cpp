@@ -102,7 +102,7 @@ void EditorDocument::modified(SQLEditorController* from, qint64 position, int ty
 
     if (type & Sci::SC_MOD_BEFOREINSERT) {
         // QScintilla passes no bytes with this notice: they are read once they are in the text.
-        m_pendingInsert = PendingInsert{from, position, length};
+        m_pendingInsert = PendingInsert{position, length};
         queueSettle();
         return;
     }
@@ -123,14 +123,22 @@ void EditorDocument::applyPendingInsert() {
     const PendingInsert pending = *m_pendingInsert;
     m_pendingInsert.reset();
     const auto live = controllers();
-    if (!pending.from || live.isEmpty()) return;
-    QsciScintillaBase* view = pending.from->textView();
-    QByteArray bytes(pending.length + 1, '\0');
-    const long got = view->SendScintilla(Sci::SCI_GETTEXTRANGE, long(pending.position),
-                                         long(pending.position + pending.length), bytes.data());
-    const QString inserted = QString::fromUtf8(bytes.constData(), got);
+    if (live.isEmpty()) return; // no view left to read it from, nor to show it
+    // The panes share Scintilla's document: any of them reads the insertion.
+    SQLEditorController* reader = live.front();
+    QString inserted;
+    if (m_expected && m_text.isEmpty() && pending.position == 0 && pending.length == m_expected->bytes) {
+        inserted = m_expected->text;
+    } else {
+        QByteArray bytes(pending.length + 1, Qt::Uninitialized);
+        const long got =
+            reader->textView()->SendScintilla(Sci::SCI_GETTEXTRANGE, long(pending.position),
+                                              long(pending.position + pending.length), bytes.data());
+        inserted = QString::fromUtf8(bytes.constData(), got);
+    }
+    m_expected.reset();
     // The text before the insertion is unchanged, so its start maps as it did.
-    const qsizetype at = pending.from->positions().offset(pending.position);
+    const qsizetype at = reader->positions().offset(pending.position);
     if (m_text.isEmpty())
         m_text = inserted; // a whole text set: no second copy
     else

@@ -72,6 +72,11 @@ public:
     void modified(SQLEditorController* from, qint64 position, int type, const char* bytes, qint64 length);
     // Takes in an announced insertion, which Scintilla has made by now.
     void applyPendingInsert();
+    // The whole-text setter's text, whose UTF-8 form of `bytes` bytes Scintilla is about to take:
+    // when the insertion that follows is exactly that, the copy here is this text itself rather
+    // than one read back and decoded. `text` must be well-formed UTF-16, which decodes unchanged.
+    void expectWholeText(const QString& text, qint64 bytes) { m_expected = ExpectedText{text, bytes}; }
+    void forgetExpectedText() { m_expected.reset(); }
     // Styles whole lines touching `range` through `view` (styles live in the document).
     void style(QsciScintillaBase* view, TextRange range);
     // Styles from Scintilla's end-styled position up to `position`.
@@ -82,8 +87,11 @@ public:
     static constexpr qsizetype maxStyleGap = 256 * 1024;
 
 private:
+    struct ExpectedText {
+        QString text;
+        qint64 bytes = 0;
+    };
     struct PendingInsert {
-        QPointer<SQLEditorController> from;
         qint64 position = 0; // in bytes
         qint64 length = 0;
     };
@@ -99,6 +107,7 @@ private:
     std::optional<MarkupLineCache> m_markupCache;
     std::vector<TextRange> m_unstyled; // skipped stretches, coloured when they come into view
     std::optional<PendingInsert> m_pendingInsert;
+    std::optional<ExpectedText> m_expected;
     QList<QPointer<SQLEditorController>> m_controllers;
     QList<int> m_slots;
     QPointer<SQLEditorController> m_editor;

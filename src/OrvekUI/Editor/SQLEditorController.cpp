@@ -229,7 +229,12 @@ void SQLEditorController::setText(const QString& newText) {
     m_document->beginInput(this);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
     const QByteArray bytes = newText.toUtf8();
+    if (QStringView(newText).isValidUtf16()) m_document->expectWholeText(newText, bytes.size());
+    // Room for the whole text at once rather than growing step by step.
+    sci(m_view, Sci::SCI_ALLOCATE, bytes.size() + 1);
     m_view->SendScintilla(Sci::SCI_SETTEXT, bytes.constData());
+    m_document->applyPendingInsert();
+    m_document->forgetExpectedText();
     sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
     m_document->discardChange();

@@ -34,6 +34,14 @@ constexpr std::array<std::uint8_t, 128> makeClasses() {
 }
 constexpr auto classes = makeClasses();
 
+// The units that can open a construct running on past a line: quotes, a bracket, "--" and "/*".
+constexpr std::array<bool, 128> makeOpeners() {
+    std::array<bool, 128> t{};
+    t[u'\''] = t[u'"'] = t[u'['] = t[u'-'] = t[u'/'] = true;
+    return t;
+}
+constexpr auto openers = makeOpeners();
+
 inline bool has(char16_t c, std::uint8_t cls) {
     return c < 0x80 && (classes[c] & cls);
 }
@@ -303,13 +311,12 @@ const PackedKeywords& packedKeywords() {
     return table;
 }
 
-// The one lexing loop; `sink(kind, start, end)` receives each token in order. Lexing only for the
-// end state passes a sink that does nothing, so both share every rule.
-template <bool Classify, class Sink>
+// The one lexing loop; `sink(kind, start, end)` receives each token in order. The end-state scan
+// shares its rules for strings, quoted names and comments.
+template <class Sink>
 LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
     if (n == 0) return from;
-    const PackedKeywords* keywords = nullptr;
-    if constexpr (Classify) keywords = &packedKeywords();
+    const PackedKeywords& keywords = packedKeywords();
     LexState end = LexState::normal();
     qsizetype p = resume(s, n, from, end, sink);
     bool lineStart = p == 0;
@@ -365,10 +372,8 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
         ++p;
         while (p < n && isWordPart(s[p]))
             highBits |= s[p++];
-        if constexpr (Classify) {
-            const bool keyword = keywords->contains(s + start, p - start, highBits);
-            sink(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
-        }
+        const bool keyword = keywords.contains(s + start, p - start, highBits);
+        sink(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
     }
     return end;
 }
@@ -447,7 +452,7 @@ bool Lexer::isTwoCharOperator(char16_t a, char16_t b) {
 LexState Lexer::tokenizeInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
     reserveFor(out, text.size());
     TokenBlock block(out, base);
-    const LexState end = lex<true>(units(text), text.size(), from, block);
+    const LexState end = lex(units(text), text.size(), from, block);
     block.flush();
     return end;
 }
@@ -465,7 +470,58 @@ std::vector<Token> Lexer::tokenize(QStringView text) {
 }
 
 LexState Lexer::endState(QStringView text, LexState from) {
-    return lex<false>(units(text), text.size(), from, [](TokenKind, qsizetype, qsizetype) {});
+    // Only a string, a quoted name or a comment can run past the end, and in ordinary text only
+    // these units can open one: no other token takes in a quote, a bracket, "--" or "/*" (a number
+    // takes a sign after its exponent only before a digit, and no two-unit operator ends in "-" or
+    // "/"). So the scan skips from opener to opener, and lands where the full lexer would.
+    const char16_t* s = units(text);
+    const qsizetype n = text.size();
+    if (n == 0) return from;
+    LexState end = LexState::normal();
+    auto none = [](TokenKind, qsizetype, qsizetype) {};
+    qsizetype p = resume(s, n, from, end, none);
+    while (p < n) {
+        const char16_t c = s[p];
+        if (c >= 0x80 || !openers[c]) {
+            ++p;
+            continue;
+        }
+        const char16_t next = p + 1 < n ? s[p + 1] : char16_t(0);
+        switch (c) {
+        case u'\'':
+            p = quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, none);
+            break;
+        case u'"':
+            p = quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier,
+                            LexState::quotedIdentifier(u'"'), end, none);
+            break;
+        case u'[':
+            p = quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier,
+                            LexState::quotedIdentifier(u']'), end, none);
+            break;
+        case u'-':
+            if (next != u'-') {
+                ++p;
+                break;
+            }
+            p += 2;
+            while (p < n && s[p] != u'\n' && s[p] != u'\r')
+                ++p;
+            break;
+        default: { // '/'
+            if (next != u'*') {
+                ++p;
+                break;
+            }
+            std::int64_t depth = 0;
+            const Scan scan = scanBlockComment(s, n, p, depth);
+            if (!scan.closed) end = LexState::blockComment(depth);
+            p = scan.end;
+            break;
+        }
+        }
+    }
+    return end;
 }
 
 } // namespace orvek

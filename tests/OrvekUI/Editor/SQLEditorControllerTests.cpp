@@ -157,13 +157,21 @@ TEST_F(EditorTest, TheCopyAndTheLineCachesFollowEveryKindOfEdit) {
         {"backspace", [&] { key(Qt::Key_Backspace); }},
         {"delete forward", [&] { caret(0), key(Qt::Key_Delete); }},
         {"return", [&] { caret(4), key(Qt::Key_Return); }},
-        {"replace", [&] { editor->replace({0, 3}, QStringLiteral("/*")); }},
+        {"replace",
+         [&] {
+             editor->replace({0, 3}, QStringLiteral("/*"));
+         }},
         {"undo outside any input", [&] { editor->textView()->undo(); }},
         {"redo outside any input", [&] { editor->textView()->redo(); }},
         {"undo twice", [&] { editor->textView()->undo(), editor->textView()->undo(); }},
         {"typing over a selection",
-         [&] { editor->setSelection({2, 9}), type(QStringLiteral("N'")); }},
-        {"insert in the other pane", [&] { second->replace({0, 0}, QStringLiteral("-- c\n")); }},
+         [&] {
+             editor->setSelection({2, 9}), type(QStringLiteral("N'"));
+         }},
+        {"insert in the other pane",
+         [&] {
+             second->replace({0, 0}, QStringLiteral("-- c\n"));
+         }},
         {"select all and type", [&] { key(Qt::Key_A, Qt::ControlModifier), type(QStringLiteral("GO")); }},
         {"set again", [&] { editor->setText(QStringLiteral("[a\nb]\n'c")); }},
     };

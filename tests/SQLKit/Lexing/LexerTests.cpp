@@ -294,5 +294,36 @@ TEST(Lexer, LongTextsAppendTheSameTokensInOrder) {
     }
 }
 
+// The end state is found by a scan that skips to the units that can open a construct; from every
+// start state it must agree with the full lexer, on tricky texts and on random mixes of fragments.
+TEST(Lexer, EndStatesAgreeWithTheFullLexer) {
+    const LexState starts[] = {
+        LexState::normal(), LexState::blockComment(1),        LexState::blockComment(3),
+        LexState::string(), LexState::quotedIdentifier(u']'), LexState::quotedIdentifier(u'"')};
+    QStringList texts = {u"1e--x"_s,       u"1e-7--x"_s,   u"0x--'"_s,        u"a-=-'b"_s, u"*/*x"_s,
+                         u"/*/"_s,         u"-/*--*/'"_s,  u"N'x"_s,          u"xN'y"_s,   u"GO --'"_s,
+                         u"GO 2 '"_s,      u"@'a"_s,       u".--\r'"_s,       u"[a]]"_s,   u"\"a\"\"\""_s,
+                         u"'it''s"_s,      u"*/ '"_s,      u"]] x ["_s,       u"-"_s,      u"/"_s,
+                         u"caf\u00e9'x"_s, u"--a\r\n'b"_s, u"/* /* */ */'"_s, u"''"_s,     u"x]"_s};
+    const QString pieces[] = {u"'"_s,  u"''"_s, u"\""_s, u"["_s,      u"]"_s,  u"]]"_s, u"-"_s,
+                              u"--"_s, u"/"_s,  u"/*"_s, u"*/"_s,     u"*"_s,  u"\n"_s, u"\r"_s,
+                              u"N"_s,  u"e"_s,  u"1"_s,  u"1e"_s,     u"0x"_s, u"."_s,  u"@"_s,
+                              u"GO"_s, u" "_s,  u"="_s,  u"\u00e9"_s, u"x"_s};
+    std::uint32_t seed = 12345;
+    for (int t = 0; t < 3000; ++t) {
+        QString text;
+        const int length = 1 + int(seed % 12);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            text += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        texts << text;
+    }
+    for (const QString& text : std::as_const(texts))
+        for (const LexState from : starts)
+            ASSERT_EQ(Lexer::endState(text, from), Lexer::tokenize(text, from).end)
+                << text.toStdString() << " from kind " << int(from.kind());
+}
+
 } // namespace
 } // namespace orvek
