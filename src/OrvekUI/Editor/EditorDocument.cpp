@@ -70,8 +70,9 @@ void EditorDocument::beginInput(SQLEditorController* editor) {
 }
 
 void EditorDocument::endInput() {
-    if (--m_inputDepth > 0) return;
+    // Taken in at every level: the code that made an edit goes on from the text as edited.
     applyPendingInsert();
+    if (--m_inputDepth > 0) return;
     m_inputDepth = 0;
     if (!m_changed) return;
     m_changed = false;

@@ -153,13 +153,21 @@ TEST_F(EditorTest, TheCopyAndTheLineCachesFollowEveryKindOfEdit) {
     };
     const Step steps[] = {
         {"typing at the end", [&] { caret(editor->text().size()), type(QStringLiteral("x */ SELECT")); }},
-        {"typing in the middle", [&] { caret(7), type(QStringLiteral("é𝄞")); }},
+        {"typing in the middle",
+         [&] {
+             caret(7);
+             type(QStringLiteral("ab"));
+             for (const QString& typed : {QStringLiteral("é"), QStringLiteral("中")}) {
+                 QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+                 QApplication::sendEvent(editor->textView(), &press);
+             }
+         }},
         {"backspace", [&] { key(Qt::Key_Backspace); }},
         {"delete forward", [&] { caret(0), key(Qt::Key_Delete); }},
         {"return", [&] { caret(4), key(Qt::Key_Return); }},
         {"replace",
          [&] {
-             editor->replace({0, 3}, QStringLiteral("/*"));
+             editor->replace({0, 3}, QStringLiteral("/*𝄞"));
          }},
         {"undo outside any input", [&] { editor->textView()->undo(); }},
         {"redo outside any input", [&] { editor->textView()->redo(); }},
