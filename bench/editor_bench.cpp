@@ -1,7 +1,11 @@
 // Editor speed on large scripts, offscreen. Opens a 100,000-line (about 5 MB) T-SQL script to its
 // first screen coloured; types 200 characters at its end, each re-coloured and repainted; opens a
-// 50 MB INSERT script and reports the longest time the main thread was held. Goals: open < 300 ms,
-// keystroke median < 16 ms, longest stall <= 2 s. The last line is "editor keystroke median ms: X".
+// 50 MB INSERT script and reports the longest time the main thread was held. Beside each figure it
+// prints an anchor from the same run: a bare QScintilla view, its modification notices off, typing
+// the same keys into the same script and taking the same 50 MB, the floor the widget itself sets on
+// this machine. Goals: open < 300 ms, keystroke median < 8 ms and p99 < 16 ms, longest stall
+// < 200 ms. The last line is "editor keystroke median ms: X".
+#include "OrvekUI/Editor/Qsci.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 
@@ -11,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace orvek;
@@ -53,6 +58,37 @@ double ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+const QString typedKeys = QStringLiteral("SELECT COUNT(*) FROM dbo.Orders WHERE Total > 100 -- ");
+
+// Types 200 characters into a view, each followed by a repaint; the sorted times in ms.
+std::vector<double> typeInto(QAbstractScrollArea* view) {
+    std::vector<double> keys;
+    for (int i = 0; i < 200; ++i) {
+        const QChar c = typedKeys.at(i % typedKeys.size());
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, c.isLetter() ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+                        Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &press);
+        view->viewport()->repaint();
+        keys.push_back(ms(t));
+        QCoreApplication::processEvents();
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// A bare QScintilla view as the anchor: UTF-8, no notices of modifications.
+std::unique_ptr<QsciScintilla> bareView() {
+    auto view = std::make_unique<QsciScintilla>();
+    view->setUtf8(true);
+    view->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL, 0L);
+    view->resize(900, 700);
+    view->show();
+    QCoreApplication::processEvents();
+    return view;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,23 +122,21 @@ int main(int argc, char** argv) {
     editor.setText(big);
     editor.setSelection({big.size(), big.size()});
     QCoreApplication::processEvents();
-    const QString typed = QStringLiteral("SELECT COUNT(*) FROM dbo.Orders WHERE Total > 100 -- ");
-    std::vector<double> keys;
-    for (int i = 0; i < 200; ++i) {
-        const QChar c = typed.at(i % typed.size());
-        QElapsedTimer t;
-        t.start();
-        QKeyEvent press(QEvent::KeyPress, c.isLetter() ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
-                        Qt::NoModifier, QString(c));
-        QApplication::sendEvent(editor.textView(), &press);
-        editor.textView()->viewport()->repaint();
-        keys.push_back(ms(t));
-        QCoreApplication::processEvents();
-    }
-    std::sort(keys.begin(), keys.end());
+    const std::vector<double> keys = typeInto(editor.textView());
     const double keyMedian = keys[keys.size() / 2];
-    std::printf("keystroke at the end, re-coloured and repainted: median %.2f ms, p99 %.2f ms (goal < 16)\n",
+    std::printf("keystroke at the end, re-coloured and repainted: median %.2f ms, p99 %.2f ms "
+                "(goal: median < 8, p99 < 16)\n",
                 keyMedian, keys[keys.size() * 99 / 100]);
+    {
+        const auto bare = bareView();
+        const QByteArray bytes = big.toUtf8();
+        bare->SendScintilla(QsciScintillaBase::SCI_SETTEXT, bytes.constData());
+        bare->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(bytes.size()));
+        QCoreApplication::processEvents();
+        const std::vector<double> bareKeys = typeInto(bare.get());
+        std::printf("anchor: QScintilla alone, the same keys: median %.2f ms, p99 %.2f ms\n",
+                    bareKeys[bareKeys.size() / 2], bareKeys[bareKeys.size() * 99 / 100]);
+    }
 
     if (!qEnvironmentVariableIsSet("EB_SKIP_LARGE")) {
         const QString inserts = insertScript(50 * 1000 * 1000);
@@ -131,7 +165,12 @@ int main(int argc, char** argv) {
         longest = std::max(longest, ms(t));
         std::printf("50 MB: text set %.0f ms, first screen %.0f ms, jump to the end %.0f ms\n", set, first,
                     last);
-        std::printf("open 50 MB INSERT script: longest main-thread stall %.0f ms (goal <= 2000)\n", longest);
+        std::printf("open 50 MB INSERT script: longest main-thread stall %.0f ms (goal < 200)\n", longest);
+        const auto bare = bareView();
+        const QByteArray bytes = inserts.toUtf8();
+        t.restart();
+        bare->SendScintilla(QsciScintillaBase::SCI_SETTEXT, bytes.constData());
+        std::printf("anchor: QScintilla alone takes the 50 MB text in %.0f ms\n", ms(t));
     }
 
     std::printf("editor keystroke median ms: %.2f\n", keyMedian);

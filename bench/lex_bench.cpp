@@ -1,6 +1,7 @@
 // Lexer speed: tokenizes a generated 10 MB T-SQL script and prints MB/s, then applies 1,000
 // single-character edits to a 100,000-line script through the line cache and prints the median
-// time per edit. The last line is "lex MB/s: X". Goals: >= 100 MB/s, < 1,000 µs per edit.
+// time per edit. Beside the speed it prints an anchor from the same run: the time to write as many
+// tokens without lexing. The last line is "lex MB/s: X". Goals: > 400 MB/s, < 1,000 µs per edit.
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 
@@ -109,6 +110,19 @@ int main() {
     std::printf("tokenize into a reused list: %.1f ms, %.1f MB/s\n", bestReused * 1e3,
                 megabytes / bestReused);
     const double mbPerSecond = megabytes / bestReused;
+
+    // The anchor, from this run on this machine: writing as many tokens into the same reused list
+    // without lexing, the floor that memory sets. A busy machine slows both alike.
+    double bestWrite = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        reused.clear();
+        const auto t0 = Clock::now();
+        for (size_t i = 0; i < tokenCount; ++i)
+            reused.push_back(Token{TokenKind(i % 12), {qsizetype(i), qsizetype(i + 1)}});
+        bestWrite = std::min(bestWrite, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::printf("anchor: writing %zu tokens into the reused list: %.1f ms; lexing takes %.2fx that\n",
+                tokenCount, bestWrite * 1e3, bestReused / bestWrite);
 
     // Editing through the line cache: inserts and deletions of one character at random places.
     QString text = script(0, 100'000);

@@ -55,6 +55,7 @@ QList<SQLEditorController*> EditorDocument::controllers() const {
 
 bool EditorDocument::setLanguage(EditorLanguage language) {
     if (language == m_language) return false;
+    applyPendingInsert();
     m_language = language;
     m_lexCache = language == EditorLanguage::sql ? LineLexCache(m_text) : LineLexCache();
     if (const auto markup = markupLanguage(language))
@@ -69,6 +70,8 @@ void EditorDocument::beginInput(SQLEditorController* editor) {
 }
 
 void EditorDocument::endInput() {
+    // Taken in at every level: the code that made an edit goes on from the text as edited.
+    applyPendingInsert();
     if (--m_inputDepth > 0) return;
     m_inputDepth = 0;
     if (!m_changed) return;
@@ -78,6 +81,7 @@ void EditorDocument::endInput() {
 
 void EditorDocument::settle() {
     m_settleQueued = false;
+    applyPendingInsert();
     if (!m_changed || m_inputDepth > 0) return;
     m_changed = false;
     const auto live = controllers();
@@ -88,40 +92,62 @@ void EditorDocument::settle() {
     editor->textDidChange();
 }
 
-void EditorDocument::modified(SQLEditorController* from, qint64 position, int type, const char* bytes,
+void EditorDocument::modified(SQLEditorController* from, qint64 position, int type, const char*,
                               qint64 length) {
-    if (!(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT))) return;
+    if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE))) return;
     const auto live = controllers();
     if (live.isEmpty() || live.front() != from) return;
     Q_ASSERT(QThread::currentThread() == qApp->thread());
+    // Each notice comes once the change before it is made.
+    applyPendingInsert();
 
-    const qsizetype at = from->positions().offset(position);
-    TextRange edited{at, at};
-    qsizetype delta = 0;
-    if (type & Sci::SC_MOD_INSERTTEXT) {
-        QString inserted;
-        if (bytes) {
-            inserted = QString::fromUtf8(bytes, length);
-        } else {
-            QByteArray buffer(length + 1, '\0');
-            const long got = from->textView()->SendScintilla(Sci::SCI_GETTEXTRANGE, long(position),
-                                                             long(position + length), buffer.data());
-            inserted = QString::fromUtf8(buffer.constData(), got);
-        }
-        m_text.insert(at, inserted);
-        edited.end = at + inserted.size();
-        delta = inserted.size();
-    } else {
-        qsizetype units = 0;
-        qint64 counted = 0;
-        while (counted < length && at + units < m_text.size()) {
-            counted += utf8Length(m_text, at + units);
-            ++units;
-        }
-        m_text.remove(at, units);
-        delta = -units;
+    if (type & Sci::SC_MOD_BEFOREINSERT) {
+        // QScintilla passes no bytes with this notice: they are read once they are in the text.
+        m_pendingInsert = PendingInsert{position, length};
+        queueSettle();
+        return;
     }
+    // Still the text before the deletion, here and in Scintilla.
+    const qsizetype at = from->positions().offset(position);
+    qsizetype units = 0;
+    qint64 counted = 0;
+    while (counted < length && at + units < m_text.size()) {
+        counted += utf8Length(m_text, at + units);
+        ++units;
+    }
+    m_text.remove(at, units);
+    apply(live, {at, at}, -units);
+}
 
+void EditorDocument::applyPendingInsert() {
+    if (!m_pendingInsert) return;
+    const PendingInsert pending = *m_pendingInsert;
+    m_pendingInsert.reset();
+    const auto live = controllers();
+    if (live.isEmpty()) return; // no view left to read it from, nor to show it
+    // The panes share Scintilla's document: any of them reads the insertion.
+    SQLEditorController* reader = live.front();
+    QString inserted;
+    if (m_expected && m_text.isEmpty() && pending.position == 0 && pending.length == m_expected->bytes) {
+        inserted = m_expected->text;
+    } else {
+        QByteArray bytes(pending.length + 1, Qt::Uninitialized);
+        const long got =
+            reader->textView()->SendScintilla(Sci::SCI_GETTEXTRANGE, long(pending.position),
+                                              long(pending.position + pending.length), bytes.data());
+        inserted = QString::fromUtf8(bytes.constData(), got);
+    }
+    m_expected.reset();
+    // The text before the insertion is unchanged, so its start maps as it did.
+    const qsizetype at = reader->positions().offset(pending.position);
+    if (m_text.isEmpty())
+        m_text = inserted; // a whole text set: no second copy
+    else
+        m_text.insert(at, inserted);
+    apply(live, {at, at + inserted.size()}, inserted.size());
+}
+
+void EditorDocument::apply(const QList<SQLEditorController*>& live, TextRange edited, qsizetype delta) {
     TextRange recolour = edited;
     if (m_language == EditorLanguage::sql)
         recolour = m_lexCache.update(m_text, edited, delta);
@@ -133,6 +159,10 @@ void EditorDocument::modified(SQLEditorController* from, qint64 position, int ty
         c->storageDidEdit(edited, delta, recolour);
 
     m_changed = true;
+    queueSettle();
+}
+
+void EditorDocument::queueSettle() {
     if (m_inputDepth == 0 && !m_settleQueued) {
         m_settleQueued = true;
         QMetaObject::invokeMethod(this, &EditorDocument::settle, Qt::QueuedConnection);
@@ -140,6 +170,7 @@ void EditorDocument::modified(SQLEditorController* from, qint64 position, int ty
 }
 
 void EditorDocument::style(QsciScintillaBase* view, TextRange range) {
+    applyPendingInsert();
     const qsizetype length = m_text.size();
     range.start = qBound<qsizetype>(0, range.start, length);
     range.end = qBound<qsizetype>(range.start, range.end, length);
@@ -188,6 +219,7 @@ void EditorDocument::style(QsciScintillaBase* view, TextRange range) {
 }
 
 void EditorDocument::styleNeeded(SQLEditorController* from, qint64 position) {
+    applyPendingInsert();
     QsciScintillaBase* view = from->textView();
     if (m_text.isEmpty()) return;
     const qint64 endStyled = sci(view, Sci::SCI_GETENDSTYLED);
@@ -208,6 +240,7 @@ void EditorDocument::styleNeeded(SQLEditorController* from, qint64 position) {
 }
 
 void EditorDocument::styleVisible(SQLEditorController* from) {
+    applyPendingInsert();
     if (m_unstyled.empty()) return;
     QsciScintillaBase* view = from->textView();
     const qint64 firstLine = sci(view, Sci::SCI_DOCLINEFROMVISIBLE, sci(view, Sci::SCI_GETFIRSTVISIBLELINE));

@@ -32,10 +32,20 @@ public:
 
     EditorDocument();
 
-    const QString& text() const { return m_text; }
+    // The text and its caches; an insertion Scintilla has just made is taken in first.
+    const QString& text() const {
+        const_cast<EditorDocument*>(this)->applyPendingInsert();
+        return m_text;
+    }
     EditorLanguage language() const { return m_language; }
-    const LineLexCache& lexCache() const { return m_lexCache; }
-    const std::optional<MarkupLineCache>& markupCache() const { return m_markupCache; }
+    const LineLexCache& lexCache() const {
+        const_cast<EditorDocument*>(this)->applyPendingInsert();
+        return m_lexCache;
+    }
+    const std::optional<MarkupLineCache>& markupCache() const {
+        const_cast<EditorDocument*>(this)->applyPendingInsert();
+        return m_markupCache;
+    }
 
     // Joins a pane; drops panes that are gone. Returns the pane's slot (its indicator pair).
     int add(SQLEditorController* controller);
@@ -51,10 +61,22 @@ public:
     void beginInput(SQLEditorController* editor);
     void endInput();
     // Forgets the pending change: the whole-text setter reports none.
-    void discardChange() { m_changed = false; }
+    void discardChange() {
+        applyPendingInsert();
+        m_changed = false;
+    }
 
-    // A modification reported by a view; only the first live pane's reports count.
+    // A modification announced by a view just before Scintilla makes it; only the first live
+    // pane's notices count. A deletion is taken in at once; an insertion, whose bytes the notice
+    // lacks, when the next notice comes or anything reads the text, its caches or its styles.
     void modified(SQLEditorController* from, qint64 position, int type, const char* bytes, qint64 length);
+    // Takes in an announced insertion, which Scintilla has made by now.
+    void applyPendingInsert();
+    // The whole-text setter's text, whose UTF-8 form of `bytes` bytes Scintilla is about to take:
+    // when the insertion that follows is exactly that, the copy here is this text itself rather
+    // than one read back and decoded. `text` must be well-formed UTF-16, which decodes unchanged.
+    void expectWholeText(const QString& text, qint64 bytes) { m_expected = ExpectedText{text, bytes}; }
+    void forgetExpectedText() { m_expected.reset(); }
     // Styles whole lines touching `range` through `view` (styles live in the document).
     void style(QsciScintillaBase* view, TextRange range);
     // Styles from Scintilla's end-styled position up to `position`.
@@ -65,7 +87,18 @@ public:
     static constexpr qsizetype maxStyleGap = 256 * 1024;
 
 private:
+    struct ExpectedText {
+        QString text;
+        qint64 bytes = 0;
+    };
+    struct PendingInsert {
+        qint64 position = 0; // in bytes
+        qint64 length = 0;
+    };
+
     void settle();
+    void queueSettle();
+    void apply(const QList<SQLEditorController*>& live, TextRange edited, qsizetype delta);
     void shiftUnstyled(TextRange edited, qsizetype delta);
 
     QString m_text;
@@ -73,6 +106,8 @@ private:
     LineLexCache m_lexCache;
     std::optional<MarkupLineCache> m_markupCache;
     std::vector<TextRange> m_unstyled; // skipped stretches, coloured when they come into view
+    std::optional<PendingInsert> m_pendingInsert;
+    std::optional<ExpectedText> m_expected;
     QList<QPointer<SQLEditorController>> m_controllers;
     QList<int> m_slots;
     QPointer<SQLEditorController> m_editor;

@@ -118,6 +118,11 @@ void SQLEditorController::construct() {
     connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorController::updateCurrentStatement);
     m_completionTimer.setSingleShot(true);
 
+    // Edits are taken from Scintilla's notices given just before each change, which carry all an
+    // edit needs; the notices after the change are turned off, since for each one QScintilla's own
+    // accessibility support counts the characters from the start of the text, so that typing near
+    // the end of a large script cost a pass over all of it.
+    sci(m_view, Sci::SCI_SETMODEVENTMASK, Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
     connect(m_view, &Sci::SCN_MODIFIED, this,
             [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
                 scintillaModified(position, type, text, length);
@@ -224,7 +229,12 @@ void SQLEditorController::setText(const QString& newText) {
     m_document->beginInput(this);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
     const QByteArray bytes = newText.toUtf8();
+    if (QStringView(newText).isValidUtf16()) m_document->expectWholeText(newText, bytes.size());
+    // Room for the whole text at once rather than growing step by step.
+    sci(m_view, Sci::SCI_ALLOCATE, bytes.size() + 1);
     m_view->SendScintilla(Sci::SCI_SETTEXT, bytes.constData());
+    m_document->applyPendingInsert();
+    m_document->forgetExpectedText();
     sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
     m_document->discardChange();

@@ -130,7 +130,7 @@ public:
     void setLanguage(EditorLanguage language);
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool on);
-    quint64 textGeneration() const { return m_textGeneration; }
+    quint64 textGeneration() const { return synced(m_textGeneration); }
 
     // One undoable edit; false when the view refused it (read-only).
     bool replace(TextRange range, const QString& with, std::optional<TextRange> select = std::nullopt);
@@ -146,7 +146,7 @@ public:
     void markBrackets();
     std::optional<TextRange> currentStatement() const { return m_currentStatement; }
     const std::vector<TextRange>& bracketMarks() const { return m_bracketMarks; }
-    std::optional<TextRange> pendingRecolour() const { return m_pendingRecolour; }
+    std::optional<TextRange> pendingRecolour() const { return synced(m_pendingRecolour); }
 
     // The whole lines around an offset that background work reads: the whole text unless it is
     // very large; a window never starts inside a comment or string.
@@ -168,7 +168,7 @@ public:
     void insertSnippet(const Snippet& snippet, TextRange replacing, const QString& selectedText);
     bool nextTabStop();
     bool tabStopsFit() const;
-    const std::vector<std::vector<TextRange>>& tabStops() const { return m_tabStops; }
+    const std::vector<std::vector<TextRange>>& tabStops() const { return synced(m_tabStops); }
     int tabStopIndex() const { return m_tabStopIndex; }
 
     // Editing commands.
@@ -264,9 +264,9 @@ public:
     static std::optional<QString> ruleTitle(const QString& ruleID);
 
     // ---- Assists ----
-    const std::vector<TextRange>& occurrenceRanges() const { return m_occurrences; }
-    const std::vector<QuickFix>& quickFixesAtCaret() const { return m_quickFixes; }
-    const std::vector<EditorStatementTiming>& timings() const { return m_timings; }
+    const std::vector<TextRange>& occurrenceRanges() const { return synced(m_occurrences); }
+    const std::vector<QuickFix>& quickFixesAtCaret() const { return synced(m_quickFixes); }
+    const std::vector<EditorStatementTiming>& timings() const { return synced(m_timings); }
     std::optional<qsizetype> caretLine() const;
     void updateAssists();
     struct Assists {
@@ -288,7 +288,7 @@ public:
     void applyInsertHints(const std::vector<std::pair<qsizetype, QString>>& hints);
     // Character index to column name; a chip shows after the character when the blank is wide
     // enough, else the column is the value's tool tip.
-    const std::map<qsizetype, QString>& insertHints() const { return m_hints; }
+    const std::map<qsizetype, QString>& insertHints() const { return synced(m_hints); }
     static constexpr int maxHints = 3000;
     static QString timingLabel(qint64 ms);
 
@@ -321,6 +321,12 @@ Q_SIGNALS:
     void diagnosticsDidChange();
 
 private:
+    // State the edit pipeline keeps, read once an insertion Scintilla has just made is taken in.
+    template <typename T>
+    const T& synced(const T& state) const {
+        m_document->applyPendingInsert();
+        return state;
+    }
     void construct();
     void applyEdit(const std::optional<TextEdit>& edit);
     void highlightVisible();

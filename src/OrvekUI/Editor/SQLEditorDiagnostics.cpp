@@ -35,6 +35,7 @@ void SQLEditorController::setDiagnostics(std::vector<SQLDiagnostic> list, SQLDia
 }
 
 const std::vector<SQLDiagnostic>& SQLEditorController::diagnostics() const {
+    m_document->applyPendingInsert(); // problems move with each edit
     return runsSQL() ? m_diagnostics.all() : noDiagnostics;
 }
 

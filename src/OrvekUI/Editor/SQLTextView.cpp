@@ -4,6 +4,9 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -49,10 +52,44 @@ bool searchMenu(const QList<QAction*>& actions, const QKeySequence& sequence) {
     return false;
 }
 
+// QScintilla's accessible view counts the characters from the start of the text to the caret on
+// every caret or content update, which makes each keystroke near the end of a large script a pass
+// over all of it. While no assistive technology listens, the view gets Qt's plain one instead; when
+// one starts listening, the plain ones are dropped and QScintilla's full one is made on demand.
+QAccessibleInterface* quietEditorAccessible(const QString& className, QObject* object) {
+    if (QAccessible::isActive() || className != QLatin1StringView(SQLTextView::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
+class EditorAccessibilityObserver : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        if (!active) return;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (!qobject_cast<SQLTextView*>(widget)) continue;
+            QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+            if (made && !made->textInterface())
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
+};
+
+void installQuietEditorAccessible() {
+    static const bool installed = [] {
+        QAccessible::installFactory(quietEditorAccessible);
+        static EditorAccessibilityObserver observer;
+        QAccessible::installActivationObserver(&observer);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 SQLTextView::SQLTextView(QWidget* parent)
     : QsciScintilla(parent) {
+    installQuietEditorAccessible();
     setUtf8(true);
     setAcceptDrops(true);
     keepOnlyEditingKeys();

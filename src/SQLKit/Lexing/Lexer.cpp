@@ -2,8 +2,13 @@
 
 #include "SQLKit/Lexing/Keywords.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <new>
+#include <type_traits>
 
 namespace orvek {
 namespace {
@@ -28,6 +33,14 @@ constexpr std::array<std::uint8_t, 128> makeClasses() {
     return t;
 }
 constexpr auto classes = makeClasses();
+
+// The units that can open a construct running on past a line: quotes, a bracket, "--" and "/*".
+constexpr std::array<bool, 128> makeOpeners() {
+    std::array<bool, 128> t{};
+    t[u'\''] = t[u'"'] = t[u'['] = t[u'-'] = t[u'/'] = true;
+    return t;
+}
+constexpr auto openers = makeOpeners();
 
 inline bool has(char16_t c, std::uint8_t cls) {
     return c < 0x80 && (classes[c] & cls);
@@ -224,11 +237,86 @@ inline qsizetype delimitedToken(const char16_t* s, qsizetype n, qsizetype p, Lex
     }
 }
 
-// The one lexing loop; `sink(kind, start, end)` receives each token in order. Lexing only for the
-// end state passes a sink that does nothing, so both share every rule.
-template <bool Classify, class Sink>
+// The reserved and contextual keywords up to sixteen units long, each keyed by its upper-cased
+// letters packed into two machine words. Every word of a script is looked up, so an ASCII word's
+// test is a fold, one multiply and, mostly, one compare; other words take the full Unicode lookup.
+class PackedKeywords {
+public:
+    static constexpr qsizetype maxPacked = 16;
+
+    PackedKeywords() {
+        for (const QSet<QString>* set : {&Keywords::reserved(), &Keywords::contextual()}) {
+            for (const QString& word : *set) {
+                const auto* s = reinterpret_cast<const char16_t*>(word.utf16());
+                const qsizetype n = word.size();
+                if (n == 0 || n > maxPacked) continue; // left to the full lookup
+                m_minLength = std::min(m_minLength, n);
+                const Key k = key(s, n);
+                size_t i = slot(k);
+                while (m_slots[i].length != 0 && !(m_slots[i] == k))
+                    i = (i + 1) & mask;
+                m_slots[i] = k;
+            }
+        }
+    }
+
+    // Whether the word is a keyword; `highBits` is the OR of its units.
+    bool contains(const char16_t* s, qsizetype n, char16_t highBits) const {
+        if (highBits >= 0x80 || n > maxPacked) return Keywords::isKeyword(QStringView(s, n));
+        if (n < m_minLength) return false;
+        const Key k = key(s, n);
+        for (size_t i = slot(k);; i = (i + 1) & mask) {
+            const Key& at = m_slots[i];
+            if (at == k) return true;
+            if (at.length == 0) return false;
+        }
+    }
+
+private:
+    struct Key {
+        std::uint64_t low = 0;  // units 0-7, one byte each
+        std::uint64_t high = 0; // units 8-15
+        std::uint64_t length = 0;
+        bool operator==(const Key&) const = default;
+    };
+    static constexpr size_t slotCount = 512; // a power of two, well above the ~175 words
+    static constexpr size_t mask = slotCount - 1;
+
+    // `s` holds `n` ASCII units, 0 < n <= 16.
+    static Key key(const char16_t* s, qsizetype n) {
+        Key k;
+        k.length = std::uint64_t(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            const std::uint64_t upper = c ^ (char16_t(c - u'a') < 26 ? 0x20 : 0);
+            if (i < 8)
+                k.low |= upper << (8 * i);
+            else
+                k.high |= upper << (8 * (i - 8));
+        }
+        return k;
+    }
+    static size_t slot(const Key& k) {
+        const std::uint64_t h =
+            (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full) ^ (k.length << 7);
+        return size_t(h >> 40) & mask;
+    }
+
+    std::array<Key, slotCount> m_slots{};
+    qsizetype m_minLength = maxPacked + 1;
+};
+
+const PackedKeywords& packedKeywords() {
+    static const PackedKeywords table;
+    return table;
+}
+
+// The one lexing loop; `sink(kind, start, end)` receives each token in order. The end-state scan
+// shares its rules for strings, quoted names and comments.
+template <class Sink>
 LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
     if (n == 0) return from;
+    const PackedKeywords& keywords = packedKeywords();
     LexState end = LexState::normal();
     qsizetype p = resume(s, n, from, end, sink);
     bool lineStart = p == 0;
@@ -280,13 +368,12 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
         }
 
         // A word.
+        char16_t highBits = c;
         ++p;
         while (p < n && isWordPart(s[p]))
-            ++p;
-        if constexpr (Classify) {
-            const bool keyword = Keywords::isKeyword(QStringView(s + start, p - start));
-            sink(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
-        }
+            highBits |= s[p++];
+        const bool keyword = keywords.contains(s + start, p - start, highBits);
+        sink(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
     }
     return end;
 }
@@ -299,6 +386,36 @@ void reserveFor(std::vector<Token>& out, qsizetype units) {
     const size_t wanted = out.size() + size_t(units / 3) + 1;
     if (out.capacity() < wanted) out.reserve(std::max(wanted, out.capacity() * 2));
 }
+
+// Gathers tokens in a block that stays in the first-level cache and hands them to the list a
+// block at a time: one copy per block instead of a call and a growth check per token.
+class TokenBlock {
+public:
+    TokenBlock(std::vector<Token>& out, qsizetype base)
+        : m_out(out)
+        , m_base(base) {}
+    TokenBlock(const TokenBlock&) = delete;
+    TokenBlock& operator=(const TokenBlock&) = delete;
+
+    void operator()(TokenKind kind, qsizetype start, qsizetype end) {
+        if (m_count == capacity) flush();
+        new (&m_storage[m_count * sizeof(Token)]) Token{kind, {start + m_base, end + m_base}};
+        ++m_count;
+    }
+    void flush() {
+        const Token* first = std::launder(reinterpret_cast<const Token*>(m_storage));
+        m_out.insert(m_out.end(), first, first + m_count);
+        m_count = 0;
+    }
+
+private:
+    static constexpr size_t capacity = 128;
+    static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
+    std::vector<Token>& m_out;
+    const qsizetype m_base;
+    size_t m_count = 0;
+    alignas(Token) std::byte m_storage[capacity * sizeof(Token)];
+};
 
 } // namespace
 
@@ -334,9 +451,10 @@ bool Lexer::isTwoCharOperator(char16_t a, char16_t b) {
 
 LexState Lexer::tokenizeInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
     reserveFor(out, text.size());
-    return lex<true>(units(text), text.size(), from, [&](TokenKind kind, qsizetype start, qsizetype end) {
-        out.push_back(Token{kind, {start + base, end + base}});
-    });
+    TokenBlock block(out, base);
+    const LexState end = lex(units(text), text.size(), from, block);
+    block.flush();
+    return end;
 }
 
 LexResult Lexer::tokenize(QStringView text, LexState from) {
@@ -352,7 +470,58 @@ std::vector<Token> Lexer::tokenize(QStringView text) {
 }
 
 LexState Lexer::endState(QStringView text, LexState from) {
-    return lex<false>(units(text), text.size(), from, [](TokenKind, qsizetype, qsizetype) {});
+    // Only a string, a quoted name or a comment can run past the end, and in ordinary text only
+    // these units can open one: no other token takes in a quote, a bracket, "--" or "/*" (a number
+    // takes a sign after its exponent only before a digit, and no two-unit operator ends in "-" or
+    // "/"). So the scan skips from opener to opener, and lands where the full lexer would.
+    const char16_t* s = units(text);
+    const qsizetype n = text.size();
+    if (n == 0) return from;
+    LexState end = LexState::normal();
+    auto none = [](TokenKind, qsizetype, qsizetype) {};
+    qsizetype p = resume(s, n, from, end, none);
+    while (p < n) {
+        const char16_t c = s[p];
+        if (c >= 0x80 || !openers[c]) {
+            ++p;
+            continue;
+        }
+        const char16_t next = p + 1 < n ? s[p + 1] : char16_t(0);
+        switch (c) {
+        case u'\'':
+            p = quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, none);
+            break;
+        case u'"':
+            p = quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier,
+                            LexState::quotedIdentifier(u'"'), end, none);
+            break;
+        case u'[':
+            p = quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier,
+                            LexState::quotedIdentifier(u']'), end, none);
+            break;
+        case u'-':
+            if (next != u'-') {
+                ++p;
+                break;
+            }
+            p += 2;
+            while (p < n && s[p] != u'\n' && s[p] != u'\r')
+                ++p;
+            break;
+        default: { // '/'
+            if (next != u'*') {
+                ++p;
+                break;
+            }
+            std::int64_t depth = 0;
+            const Scan scan = scanBlockComment(s, n, p, depth);
+            if (!scan.closed) end = LexState::blockComment(depth);
+            p = scan.end;
+            break;
+        }
+        }
+    }
+    return end;
 }
 
 } // namespace orvek

@@ -10,9 +10,10 @@ namespace {
 // Appends the start of every line that begins after an LF in [from, to); the caller has already
 // put `from` itself in.
 void appendLineStarts(QStringView text, qsizetype from, qsizetype to, std::vector<qsizetype>& starts) {
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
-    for (qsizetype i = from; i < to; ++i)
-        if (s[i] == u'\n') starts.push_back(i + 1);
+    // Qt's search runs many units a step, which counts on the lines of a large script.
+    const QStringView part = text.first(std::min(to, text.size()));
+    for (qsizetype i = part.indexOf(u'\n', from); i >= 0; i = part.indexOf(u'\n', i + 1))
+        starts.push_back(i + 1);
 }
 
 qsizetype indexOfLineFeed(QStringView text, qsizetype from) {

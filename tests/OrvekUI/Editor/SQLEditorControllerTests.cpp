@@ -1,6 +1,9 @@
 #include "EditorFixture.h"
 
 #include "OrvekUI/Editor/SQLTheme.h"
+#include "SQLKit/Lexing/LineLexCache.h"
+
+#include <functional>
 
 namespace orvek {
 
@@ -129,6 +132,63 @@ TEST_F(EditorTest, DeactivatingTheWindowClosesTheCompletionList) {
     ASSERT_TRUE(popupShown());
     editor->windowDeactivated();
     EXPECT_FALSE(editor->popup()->isVisible());
+}
+
+// Insertions are taken in from Scintilla's notice before the change, once it is made: after every
+// kind of edit, and before any event is processed, both panes read the text Scintilla holds and
+// line caches equal to ones built afresh.
+TEST_F(EditorTest, TheCopyAndTheLineCachesFollowEveryKindOfEdit) {
+    auto second = make(editor.get());
+    editor->setText(QStringLiteral("SELECT 1;\n/* open\nGO\n"));
+    auto expectInStep = [&](const char* step) {
+        for (SQLEditorController* pane : {editor.get(), second.get()}) {
+            EXPECT_EQ(pane->text(), pane->textView()->text()) << step;
+            EXPECT_EQ(pane->document()->lexCache(), LineLexCache(pane->text())) << step;
+        }
+    };
+    expectInStep("set");
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"typing at the end", [&] { caret(editor->text().size()), type(QStringLiteral("x */ SELECT")); }},
+        {"typing in the middle",
+         [&] {
+             caret(7);
+             type(QStringLiteral("ab"));
+             for (const QString& typed : {QStringLiteral("é"), QStringLiteral("中")}) {
+                 QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+                 QApplication::sendEvent(editor->textView(), &press);
+             }
+         }},
+        {"backspace", [&] { key(Qt::Key_Backspace); }},
+        {"delete forward", [&] { caret(0), key(Qt::Key_Delete); }},
+        {"return", [&] { caret(4), key(Qt::Key_Return); }},
+        {"replace",
+         [&] {
+             editor->replace({0, 3}, QStringLiteral("/*𝄞"));
+         }},
+        {"undo outside any input", [&] { editor->textView()->undo(); }},
+        {"redo outside any input", [&] { editor->textView()->redo(); }},
+        {"undo twice", [&] { editor->textView()->undo(), editor->textView()->undo(); }},
+        {"typing over a selection",
+         [&] {
+             editor->setSelection({2, 9}), type(QStringLiteral("N'"));
+         }},
+        {"insert in the other pane",
+         [&] {
+             second->replace({0, 0}, QStringLiteral("-- c\n"));
+         }},
+        {"select all and type", [&] { key(Qt::Key_A, Qt::ControlModifier), type(QStringLiteral("GO")); }},
+        {"set again", [&] { editor->setText(QStringLiteral("[a\nb]\n'c")); }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        expectInStep(step.name);
+        settle(1);
+        expectInStep(step.name);
+    }
 }
 
 } // namespace orvek

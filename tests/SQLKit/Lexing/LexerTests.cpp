@@ -1,7 +1,11 @@
 #include "SQLKit/Lexing/Lexer.h"
 
+#include "SQLKit/Lexing/Keywords.h"
+
 #include <QStringList>
 #include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 namespace {
@@ -242,6 +246,83 @@ TEST(Lexer, UnpairedSurrogatesAndControlsStillTileTheText) {
     const LexResult r = Lexer::tokenize(text, LexState::normal());
     expectCover(r.tokens, text.size());
     EXPECT_EQ(r.end, LexState::quotedIdentifier(u']'));
+}
+
+// The lexer's own keyword test must agree with the word sets for every word it can meet: each
+// listed word in three casings, near misses, digits and name characters, long words and words
+// whose full upper-casing differs from the ASCII one.
+TEST(Lexer, WordsAreKeywordsExactlyWhenTheWordSetsSaySo) {
+    QStringList words;
+    for (const QSet<QString>* set :
+         {&Keywords::reserved(), &Keywords::contextual(), &Keywords::functions(), &Keywords::dataTypes()}) {
+        for (const QString& w : *set) {
+            QString mixed = w.toLower();
+            mixed[0] = mixed[0].toUpper();
+            words << w << w.toLower() << mixed << w + u'S' << w.chopped(1) << w + u'1' << u'#' + w << w + u'$'
+                  << w + u'_' << u'_' + w;
+        }
+    }
+    words << u"x"_s << u"a"_s << u"IDENTITY_INSERTX"_s << u"IDENTITY_INSERT"_s << u"identity_insert"_s
+          << u"selectselectselect"_s << u"abcdefghijklmnopq"_s << u"\u017Felect"_s << u"s\u00e9lect"_s
+          << u"SELEC\u0054"_s << u"\u0131f"_s << u"caf\u00e9"_s << u"x\U0001F600"_s << u"##tmp"_s;
+    for (const QString& w : std::as_const(words)) {
+        const auto tokens = Lexer::tokenize(w);
+        ASSERT_EQ(tokens.size(), 1u) << w.toStdString();
+        EXPECT_EQ(tokens[0].kind == TokenKind::keyword, Keywords::isKeyword(w)) << w.toStdString();
+        if (tokens[0].kind != TokenKind::keyword) {
+            EXPECT_EQ(tokens[0].kind, TokenKind::identifier) << w.toStdString();
+        }
+    }
+}
+
+// Tokens gather in blocks before they reach the list: lists longer than a block, appended to a
+// list that already holds tokens and shifted by a base, come out as one token at a time would.
+TEST(Lexer, LongTextsAppendTheSameTokensInOrder) {
+    QString text;
+    for (int i = 0; i < 700; ++i)
+        text += u"SELECT a,(b) FROM [t] -- c\n"_s;
+    const auto whole = Lexer::tokenize(text);
+    expectCover(whole, text.size());
+    std::vector<Token> appended{Token{TokenKind::comment, {0, 5}}};
+    const qsizetype half = text.indexOf(u'\n', text.size() / 2) + 1;
+    LexState s = Lexer::tokenizeInto(QStringView(text).first(half), LexState::normal(), appended, 5);
+    s = Lexer::tokenizeInto(QStringView(text).sliced(half), s, appended, 5 + half);
+    ASSERT_EQ(appended.size(), whole.size() + 1);
+    for (size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(appended[i + 1].kind, whole[i].kind) << i;
+        EXPECT_EQ(appended[i + 1].range, whole[i].range.shifted(5)) << i;
+    }
+}
+
+// The end state is found by a scan that skips to the units that can open a construct; from every
+// start state it must agree with the full lexer, on tricky texts and on random mixes of fragments.
+TEST(Lexer, EndStatesAgreeWithTheFullLexer) {
+    const LexState starts[] = {
+        LexState::normal(), LexState::blockComment(1),        LexState::blockComment(3),
+        LexState::string(), LexState::quotedIdentifier(u']'), LexState::quotedIdentifier(u'"')};
+    QStringList texts = {u"1e--x"_s,       u"1e-7--x"_s,   u"0x--'"_s,        u"a-=-'b"_s, u"*/*x"_s,
+                         u"/*/"_s,         u"-/*--*/'"_s,  u"N'x"_s,          u"xN'y"_s,   u"GO --'"_s,
+                         u"GO 2 '"_s,      u"@'a"_s,       u".--\r'"_s,       u"[a]]"_s,   u"\"a\"\"\""_s,
+                         u"'it''s"_s,      u"*/ '"_s,      u"]] x ["_s,       u"-"_s,      u"/"_s,
+                         u"caf\u00e9'x"_s, u"--a\r\n'b"_s, u"/* /* */ */'"_s, u"''"_s,     u"x]"_s};
+    const QString pieces[] = {u"'"_s,  u"''"_s, u"\""_s, u"["_s,      u"]"_s,  u"]]"_s, u"-"_s,
+                              u"--"_s, u"/"_s,  u"/*"_s, u"*/"_s,     u"*"_s,  u"\n"_s, u"\r"_s,
+                              u"N"_s,  u"e"_s,  u"1"_s,  u"1e"_s,     u"0x"_s, u"."_s,  u"@"_s,
+                              u"GO"_s, u" "_s,  u"="_s,  u"\u00e9"_s, u"x"_s};
+    std::uint32_t seed = 12345;
+    for (int t = 0; t < 3000; ++t) {
+        QString text;
+        const int length = 1 + int(seed % 12);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            text += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        texts << text;
+    }
+    for (const QString& text : std::as_const(texts))
+        for (const LexState from : starts)
+            ASSERT_EQ(Lexer::endState(text, from), Lexer::tokenize(text, from).end)
+                << text.toStdString() << " from kind " << int(from.kind());
 }
 
 } // namespace
