@@ -45,7 +45,7 @@ inline double chatPieceMedianMs() {
                           {ChatMessage(ChatMessage::Role::system, QStringLiteral("s")),
                            ChatMessage(ChatMessage::Role::user, QStringLiteral("Make it fast"))},
                           QUuid::createUuid(), std::nullopt, std::nullopt, streamer);
-    AIChatView view(chat, AIChatHost{}, true);
+    AIChatView view(chat, AIChatRoutes{}, true);
     view.resize(420, 900);
     view.show();
     (void)chat->respond();
