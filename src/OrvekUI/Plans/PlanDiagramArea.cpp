@@ -331,11 +331,6 @@ void PlanDiagramArea::updateSummary(Section& s) {
     if (!document) return;
     const PlanStatement& statement = document->statements[size_t(s.statement)];
     auto parts = PlanSummary::parts(statement);
-    // The statement's own warnings stand right below the summary: it cannot also say that nothing
-    // is wrong.
-    if (!statement.warnings.isEmpty())
-        std::erase_if(parts,
-                      [](const PlanSummaryPart& p) { return p.text.trimmed() == u"No problems found."_s; });
     const auto advice = m_pane.adviceOf(s.document);
     const qsizetype count = advice ? qsizetype(advice->suggestions(s.statement).size()) : 0;
     for (auto& part : IndexSuggestionText::summaryParts(count))

@@ -152,7 +152,8 @@ std::vector<PlanSummaryPart> parts(const PlanStatement& statement, const std::op
             {u"a missing index (impact "_s + impactText(hint.impact) + u"%)"_s, std::nullopt, true});
 
     if (problems.empty()) {
-        result.push_back({u" No problems found."_s, std::nullopt, false});
+        // The statement's own warnings are shown with the summary: it can't also say all is well.
+        if (statement.warnings.isEmpty()) result.push_back({u" No problems found."_s, std::nullopt, false});
     } else {
         result.push_back({u" "_s + QString::number(problems.size()) +
                               (problems.size() == 1 ? u" problem"_s : u" problems"_s) + u": "_s,

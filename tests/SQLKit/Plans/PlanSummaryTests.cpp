@@ -168,3 +168,12 @@ TEST(PlanSummary, CursorStatementWithoutItsOwnCost) {
         PlanSummary::text(PlanSummary::parts(statements[0])),
         u"Most of the work (75%) is in step 1, Clustered Index Seek of Customers. No problems found."_s);
 }
+
+// A statement whose plan carries its own warnings never reads as free of problems.
+TEST(PlanSummaryText, WarningsLeaveNoRoomForNoProblems) {
+    PlanStatement quiet = planStatement(costedNode(1, u"Sort"_s, 40, {costedNode(2, u"Scan"_s, 40)}));
+    EXPECT_TRUE(PlanSummary::text(PlanSummary::parts(quiet)).endsWith(u"No problems found."_s));
+    PlanStatement warned = quiet;
+    warned.warnings = {u"Columns With No Statistics: [Orders].[Region]"_s};
+    EXPECT_FALSE(PlanSummary::text(PlanSummary::parts(warned)).contains(u"No problems found."_s));
+}
