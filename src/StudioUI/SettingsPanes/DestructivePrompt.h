@@ -1,8 +1,9 @@
 #pragma once
 // The question before a destructive run: what will change where, and, when the guard asks for it,
-// the text the user must type. Runs through Modal, so tests answer it.
+// the name the user must type before Run can be pressed. Runs through Modal, so tests answer it.
 
 #include "AppLogic/Settings/DestructiveConfirmation.h"
+#include "ToolsUI/Modal/ModalAlert.h"
 
 #include <QCoro/QCoroTask>
 
@@ -10,7 +11,12 @@ class QWidget;
 
 namespace orvek::DestructivePrompt {
 
-// True only when "Run" was pressed with a text the confirmation accepts.
+// The alert asked: critical on a production connection, a warning on every other; "Run" first,
+// "Cancel" second; a name field, checked by the confirmation, only when a name must be typed.
+ModalAlert alert(const DestructiveConfirmation& confirmation);
+
+// True only when "Run" was pressed with a text the confirmation accepts; any other answer, a
+// window closed meanwhile included, is false.
 QCoro::Task<bool> run(DestructiveConfirmation confirmation, QWidget* window);
 
 } // namespace orvek::DestructivePrompt

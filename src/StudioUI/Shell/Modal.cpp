@@ -86,7 +86,23 @@ QMessageBox* makeBox(const ModalAlert& alert, QWidget* parent, std::vector<QAbst
     if (alert.textField) {
         auto* field = new QLineEdit(*alert.textField, box);
         field->setObjectName(QStringLiteral("modalTextField"));
-        field->setFixedSize(260, 24);
+        field->setFixedSize(280, 24);
+        field->setPlaceholderText(alert.textFieldPlaceholder);
+        field->setAccessibleName(alert.textFieldAccessibleName);
+        if (alert.textAccepted) {
+            // Return presses the default button, and only the first may be it: disabled, it ignores
+            // Return as well as clicks. No other button takes the default over on getting the focus.
+            auto* first = qobject_cast<QPushButton*>(added.front());
+            for (QAbstractButton* button : added)
+                if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
+            const ModalTextCheck check = alert.textAccepted;
+            const auto follow = [first, check](const QString& text) {
+                first->setEnabled(check(text));
+                first->setDefault(true);
+            };
+            follow(field->text());
+            QObject::connect(field, &QLineEdit::textChanged, first, follow);
+        }
         // Below the texts, above the buttons.
         if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
             QDialogButtonBox* buttonsBox = box->findChild<QDialogButtonBox*>();

@@ -4,9 +4,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace orvek {
+
+// Whether the text in an alert's field lets its first button be pressed. Two alerts are equal when
+// both have a check or neither has: what a check answers is seen by calling it.
+struct ModalTextCheck {
+    std::function<bool(const QString&)> accepts;
+
+    explicit operator bool() const { return bool(accepts); }
+    // Without a check every text passes.
+    bool operator()(const QString& text) const { return !accepts || accepts(text); }
+    bool operator==(const ModalTextCheck& other) const { return bool(accepts) == bool(other.accepts); }
+};
 
 struct ModalAlert {
     enum class Style { informational, warning, critical };
@@ -19,6 +31,11 @@ struct ModalAlert {
     bool checkBoxChecked = false;
     Style style = Style::warning;
     std::optional<QString> textField; // an accessory text field holding this text, focused first
+    QString textFieldPlaceholder;     // shown in the empty field
+    QString textFieldAccessibleName;  // what a screen reader calls the field
+    // Set: the first button is enabled only while the field's text passes, so neither a click nor
+    // Return can press it before.
+    ModalTextCheck textAccepted;
 
     bool operator==(const ModalAlert&) const = default;
 };
