@@ -53,7 +53,8 @@ EditorSettingsPane::EditorSettingsPane(const SettingsServices& services, QWidget
     form->addRow(SettingsText::help(tr("A statement that would change every row asks first — also inside IF, "
                                        "BEGIN…END, TRY/CATCH or after a CTE.")));
 
-    form->addRow(new DestructiveGuardSection(*defaults, content));
+    m_destructiveGuard = new DestructiveGuardSection(*defaults, content);
+    form->addRow(m_destructiveGuard);
 
     m_rowCap = new GroupedNumberField(content);
     const qint64 stored =

@@ -1,34 +1,49 @@
 #include "StudioUI/SettingsPanes/DestructiveGuardSection.h"
 
-#include "AppLogic/Settings/AppSettings.h"
-#include "Persistence/UserDefaults.h"
+#include "StudioUI/Settings/SettingsText.h"
+#include "StudioUI/SettingsPanes/DestructiveGuardSettingsModel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
+
+#include <ranges>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
+namespace {
+
+QString guardRowLabel(ConnectionColorTag tag) {
+    return tag == ConnectionColorTag::none ? QObject::tr("Untagged connections")
+                                           : ConnectionColorTags::displayName(tag);
+}
+
+} // namespace
+
 DestructiveGuardSection::DestructiveGuardSection(UserDefaults& defaults, QWidget* parent)
-    : QGroupBox(tr("Destructive statements"), parent)
-    , m_defaults(defaults) {
+    : QGroupBox(tr("Before DROP, TRUNCATE or DROP COLUMN"), parent)
+    , m_model(new DestructiveGuardSettingsModel(defaults, this)) {
     auto* form = new QFormLayout(this);
-    const DestructiveGuardLevels stored = AppSettings::destructiveGuard(m_defaults);
-    for (ConnectionColorTag tag : ConnectionColorTags::allCases) {
+    // The most guarded environment first.
+    for (ConnectionColorTag tag : ConnectionColorTags::allCases | std::views::reverse) {
         auto* menu = new QComboBox(this);
         menu->setObjectName(u"guardLevel-"_s + ConnectionColorTags::rawValue(tag));
         for (GuardLevel level : GuardLevels::allCases)
             menu->addItem(GuardLevels::title(level), int(level));
-        menu->setCurrentIndex(menu->findData(int(stored.level(tag))));
+        menu->setCurrentIndex(menu->findData(int(m_model->level(tag))));
         connect(menu, &QComboBox::activated, this, [this, tag, menu](int index) {
-            DestructiveGuardLevels levels = AppSettings::destructiveGuard(m_defaults);
-            levels.set(GuardLevel(menu->itemData(index).toInt()), tag);
-            AppSettings::setDestructiveGuard(levels, m_defaults);
-            m_defaults.sync();
+            m_model->set(GuardLevel(menu->itemData(index).toInt()), tag);
         });
-        form->addRow(ConnectionColorTags::displayName(tag), menu);
+        form->addRow(guardRowLabel(tag), menu);
     }
+    m_note = SettingsText::help(
+        tr("Temp tables and table variables never ask. Statements inside CREATE or ALTER PROCEDURE don't "
+           "run, so they never ask either. On \u201CType the database name\u201D, an UPDATE or DELETE "
+           "without WHERE also needs the name typed."),
+        this);
+    form->addRow(m_note);
 }
 
 QComboBox* DestructiveGuardSection::levelMenu(ConnectionColorTag tag) const {
