@@ -3,8 +3,10 @@
 #include "StudioUI/Settings/EditorSettingsPane.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/HighlightRulesPane.h"
+#include "StudioUI/Settings/SettingsFiles.h"
 #include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/Settings/SnippetSettingsPane.h"
+#include "StudioUI/SettingsPanes/FormattingProfilesPane.h"
 #include "StudioUI/SettingsPanes/ProfileAndKeymapPanes.h"
 #include "ToolsUI/Assistant/AISettingsView.h"
 
@@ -111,7 +113,12 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsNavigation& na
             content = new EditorSettingsPane(m_services);
             break;
         case SettingsPane::formatting:
-            content = new FormattingProfilesPane(*m_services.formatProfiles);
+            content = new FormattingProfilesPane(
+                *m_services.formatProfiles,
+                [this] { FormatProfileFiles::importProfile(*m_services.formatProfiles, this); },
+                [this](const QString& id) {
+                    FormatProfileFiles::exportProfile(*m_services.formatProfiles, id, this);
+                });
             break;
         case SettingsPane::snippets:
             content = new SnippetSettingsPane(m_services.supportDirectory);

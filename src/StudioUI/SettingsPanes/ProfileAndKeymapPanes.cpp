@@ -34,33 +34,6 @@ QHBoxLayout* fileButtons(QWidget* owner, const std::function<void()>& onImport,
 
 } // namespace
 
-FormattingProfilesPane::FormattingProfilesPane(FormatProfileStore& store, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store) {
-    m_list = new QListWidget(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list, 1);
-    layout->addLayout(fileButtons(
-        this, [this] { FormatProfileFiles::importProfile(m_store, window()); },
-        [this] { FormatProfileFiles::exportProfile(m_store, m_store.selectedID(), window()); }));
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) m_store.select(m_list->item(row)->data(Qt::UserRole).toString());
-    });
-    connect(&m_store, &FormatProfileStore::customChanged, this, &FormattingProfilesPane::reload);
-    connect(&m_store, &FormatProfileStore::selectedIDChanged, this, &FormattingProfilesPane::reload);
-    reload();
-}
-
-void FormattingProfilesPane::reload() {
-    const QSignalBlocker blocker(m_list);
-    m_list->clear();
-    for (const FormatProfile& profile : m_store.all()) {
-        auto* item = new QListWidgetItem(profile.name, m_list);
-        item->setData(Qt::UserRole, profile.id);
-        if (profile.id == m_store.selectedID()) m_list->setCurrentItem(item);
-    }
-}
-
 KeyboardSettingsPane::KeyboardSettingsPane(KeymapStore& store, QWidget* parent)
     : QWidget(parent)
     , m_store(store) {

@@ -12,19 +12,6 @@ namespace orvek {
 class FormatProfileStore;
 class KeymapStore;
 
-class FormattingProfilesPane : public QWidget {
-    Q_OBJECT
-public:
-    explicit FormattingProfilesPane(FormatProfileStore& store, QWidget* parent = nullptr);
-    QListWidget* list() const { return m_list; }
-
-private:
-    void reload();
-
-    FormatProfileStore& m_store;
-    QListWidget* m_list = nullptr;
-};
-
 class KeyboardSettingsPane : public QWidget {
     Q_OBJECT
 public:
