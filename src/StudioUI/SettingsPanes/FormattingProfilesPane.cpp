@@ -1,6 +1,7 @@
 #include "StudioUI/SettingsPanes/FormattingProfilesPane.h"
 
 #include "AppLogic/Settings/FormatProfileStore.h"
+#include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Format/SQLFormatter.h"
 #include "StudioUI/Settings/SettingsText.h"
 
@@ -19,9 +20,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,14 +35,25 @@ namespace {
 
 constexpr int profileIDRole = Qt::UserRole;
 
-QToolButton* profileButton(const QString& iconName, const QString& help, QWidget* parent) {
+// The desktop theme's icon, else the drawing bundled with the application.
+QIcon profileIcon(const QString& themeName, const QIcon& bundled) {
+    return QIcon::hasThemeIcon(themeName) ? QIcon::fromTheme(themeName) : bundled;
+}
+
+QToolButton* profileButton(const QIcon& icon, const QString& help, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(QIcon::fromTheme(iconName));
-    button->setText(help); // shown where the desktop has no such icon
+    button->setIcon(icon);
+    button->setText(help);
     button->setToolTip(help);
     button->setAccessibleName(help);
     return button;
+}
+
+// A picker as narrow as the column: its longest title would otherwise widen the whole form.
+void fitToColumn(QComboBox* menu) {
+    menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    menu->setMinimumContentsLength(8);
 }
 
 QCheckBox* ruleSwitch(const QString& text, QWidget* parent) {
@@ -152,17 +167,21 @@ QWidget* FormattingProfilesPane::makeProfileColumn() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    m_duplicate = profileButton(u"edit-copy"_s, tr("Duplicate"), column);
-    m_rename = profileButton(u"edit-rename"_s, tr("Rename"), column);
-    m_delete = profileButton(u"edit-delete"_s, tr("Delete"), column);
+    const QColor ink = palette().color(QPalette::ButtonText);
+    m_duplicate = profileButton(profileIcon(u"edit-copy"_s, ExplorerIcons::icon(u"square.stack"_s, ink)),
+                                tr("Duplicate"), column);
+    m_rename = profileButton(profileIcon(u"edit-rename"_s, ExplorerIcons::icon(u"pencil"_s, ink)),
+                             tr("Rename"), column);
+    m_delete = profileButton(profileIcon(u"edit-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon)),
+                             tr("Delete"), column);
     connect(m_duplicate, &QToolButton::clicked, this, [this] { m_store.duplicate(m_store.selectedID()); });
     connect(m_rename, &QToolButton::clicked, this, &FormattingProfilesPane::beginRename);
     connect(m_delete, &QToolButton::clicked, this, [this] {
         const FormatProfile selected = m_store.selected();
         if (!selected.isBuiltIn()) m_store.remove(selected.id);
     });
-    auto* files = profileButton(u"document-send"_s, tr("Import or export a profile"), column);
-    files->setText(tr("Files"));
+    auto* files =
+        profileButton(ExplorerIcons::icon(u"ellipsis"_s, ink), tr("Import or export a profile"), column);
     files->setPopupMode(QToolButton::InstantPopup);
     m_fileMenu = new QMenu(files);
     QAction* importing = m_fileMenu->addAction(tr("Import Profile\u2026"));
@@ -196,6 +215,7 @@ QWidget* FormattingProfilesPane::makeRulesColumn() {
     auto* spacing = new QGroupBox(tr("Case and spacing"), content);
     auto* spacingForm = new QFormLayout(spacing);
     m_keywords = new QComboBox(spacing);
+    fitToColumn(m_keywords);
     for (KeywordCase value : allKeywordCases)
         m_keywords->addItem(keywordCaseTitle(value), int(value));
     connect(m_keywords, &QComboBox::activated, this, [this](int index) {
@@ -239,6 +259,7 @@ QWidget* FormattingProfilesPane::makeRulesColumn() {
     auto* group = new QFormLayout(m_layoutGroup);
     group->setContentsMargins(0, 0, 0, 0);
     m_lists = new QComboBox(m_layoutGroup);
+    fitToColumn(m_lists);
     for (FormatRules::ListLayout value : FormatRules::allListLayouts)
         m_lists->addItem(title(value), int(value));
     connect(m_lists, &QComboBox::activated, this, [this](int index) {
@@ -256,6 +277,7 @@ QWidget* FormattingProfilesPane::makeRulesColumn() {
             [this](bool on) { editRules([on](FormatRules& r) { r.singleItemOnKeywordLine = on; }); });
     group->addRow(m_singleItem);
     m_conditions = new QComboBox(m_layoutGroup);
+    fitToColumn(m_conditions);
     for (FormatRules::ConditionLayout value : FormatRules::allConditionLayouts)
         m_conditions->addItem(title(value), int(value));
     connect(m_conditions, &QComboBox::activated, this, [this](int index) {
@@ -291,7 +313,10 @@ QWidget* FormattingProfilesPane::makeRulesColumn() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
-    scroll->setFixedWidth(300 + scroll->verticalScrollBar()->sizeHint().width());
+    // Wide enough for the longest switch, "FROM / INTO / VALUES target on the next line", in
+    // the group's frame: the column never scrolls sideways.
+    scroll->setFixedWidth(std::max(300, content->minimumSizeHint().width()) +
+                          scroll->verticalScrollBar()->sizeHint().width());
     return scroll;
 }
 
