@@ -27,7 +27,6 @@ AnalysisRuleRow::AnalysisRuleRow(const AnalysisRule& rule, int idWidth, QWidget*
     line->setSpacing(8);
     m_disclosure = new QToolButton(this);
     m_disclosure->setAutoRaise(true);
-    m_disclosure->setCheckable(true);
     m_disclosure->setArrowType(Qt::RightArrow);
     m_disclosure->setAccessibleName(u"Explain "_s + rule.id());
     m_disclosure->setFixedSize(18, 18);
@@ -60,6 +59,7 @@ AnalysisRuleRow::AnalysisRuleRow(const AnalysisRule& rule, int idWidth, QWidget*
     m_explanation = new QLabel(rule.explanation(), m_details);
     m_explanation->setTextFormat(Qt::PlainText);
     m_explanation->setWordWrap(true);
+    m_explanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_explanation->setFont(RuleSheetParts::scaled(this, 0.95));
     m_explanation->setForegroundRole(QPalette::PlaceholderText);
     details->addWidget(m_explanation);
@@ -72,7 +72,7 @@ AnalysisRuleRow::AnalysisRuleRow(const AnalysisRule& rule, int idWidth, QWidget*
     m_details->setVisible(false);
     column->addWidget(m_details);
 
-    connect(m_disclosure, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
+    connect(m_disclosure, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
     connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {
         if (!on) {
             set(AnalysisSeverity::off);
@@ -96,10 +96,25 @@ void AnalysisRuleRow::showSettings(const CodeAnalysisSettings& settings) {
 
 void AnalysisRuleRow::setExpanded(bool on) {
     m_expanded = on;
-    const QSignalBlocker quiet(m_disclosure);
-    m_disclosure->setChecked(on);
     m_disclosure->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
     m_details->setVisible(on);
+    fitExplanation();
+}
+
+void AnalysisRuleRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitExplanation();
+}
+
+void AnalysisRuleRow::fitExplanation() {
+    // The list's scroll area does not ask wrapped text for its height at a width; the row tells
+    // the explanation how tall it is at the width it has.
+    if (!m_expanded) return;
+    const QMargins margins = m_details->layout()->contentsMargins() + layout()->contentsMargins();
+    const int width = std::max(1, this->width() - margins.left() - margins.right());
+    const QRect needed = m_explanation->fontMetrics().boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap,
+                                                                   m_explanation->text());
+    m_explanation->setMinimumHeight(needed.height() + 2);
 }
 
 void AnalysisRuleRow::set(AnalysisSeverity severity) {

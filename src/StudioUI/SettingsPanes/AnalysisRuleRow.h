@@ -40,8 +40,12 @@ public:
     // "Off by default…" under the explanation of a rule that needs a schema; null otherwise.
     QLabel* schemaNote() const { return m_schemaNote; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void set(AnalysisSeverity severity);
+    void fitExplanation();
 
     const AnalysisRule& m_rule;
     bool m_expanded = false;

@@ -252,7 +252,7 @@ void CodeAnalysisSettingsPane::rebuildCustomRules() {
             badge->setFont(RuleSheetParts::scaled(this, 0.75, true));
             badge->setStyleSheet(u"QLabel { padding: 0px 4px; border-radius: 3px; "
                                  u"background-color: rgba(255, 204, 0, 77); }"_s);
-            line->addWidget(badge);
+            line->addWidget(badge, 0, Qt::AlignVCenter);
         }
         const QString summary = !rule.message.isEmpty() ? rule.message : rule.script.value_or(QString());
         auto* summaryLabel = new AnalysisSummaryLabel(summary, row);

@@ -79,6 +79,12 @@ JavaScriptRuleEditor::JavaScriptRuleEditor(CustomRuleSpec rule, QSet<QString> ex
         b->setAutoDefault(false);
         sourceGroup->addButton(b);
         sourceRow->addWidget(b);
+        // The chosen segment in bold as well as pressed: some themes hardly tell the two apart.
+        connect(b, &QPushButton::toggled, b, [b](bool on) {
+            QFont font = b->font();
+            font.setBold(on);
+            b->setFont(font);
+        });
     }
     sourceRow->addStretch(1);
     (m_fromFile ? m_file : m_inline)->setChecked(true);

@@ -63,11 +63,15 @@ QPlainTextEdit* framedEditor(int height, QWidget* parent) {
 QPlainTextEdit* growingField(int maxLines, QWidget* parent) {
     auto* field = new QPlainTextEdit(parent);
     field->setTabChangesFocus(true);
-    field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto fit = [field, maxLines] {
-        const int lines = std::clamp(int(field->document()->size().height()), 1, maxLines);
-        const int frame = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2;
-        field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + frame);
+        // The plain text layout measures its document in lines.
+        const int lines = int(field->document()->size().height());
+        const int shown = std::clamp(lines, 1, maxLines);
+        const QMargins margins = field->contentsMargins();
+        const int chrome =
+            int(field->document()->documentMargin() * 2) + margins.top() + margins.bottom() + 2;
+        field->setFixedHeight(shown * field->fontMetrics().lineSpacing() + chrome);
+        field->setVerticalScrollBarPolicy(lines > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     };
     QObject::connect(field->document(), &QTextDocument::contentsChanged, field, fit);
     fit();

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace orvek;
@@ -45,6 +47,15 @@ TEST_F(AnalysisSettingsGrabTests, PaneAndSheetsDrawInLightAndDark) {
         QApplication::processEvents();
         const QImage paneImage = pane.grab().toImage();
         ASSERT_FALSE(paneImage.isNull());
+        // The end of the list: the custom rules and the linters.
+        auto* scroll = pane.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        for (int settle = 0; settle < 3; ++settle) {
+            QApplication::processEvents();
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        }
+        QApplication::processEvents();
+        const QImage paneEndImage = pane.grab().toImage();
 
         CustomRuleEditor regex(mine.customRules.front(), {});
         regex.sampleEditor()->setPlainText(
@@ -60,10 +71,14 @@ TEST_F(AnalysisSettingsGrabTests, PaneAndSheetsDrawInLightAndDark) {
         QSignalSpy finished(&js, &JavaScriptRuleEditor::trialFinished);
         ASSERT_TRUE(finished.wait(10000));
         const QImage jsImage = js.grab().toImage();
+        js.fileButton()->click(); // no path yet: the problem in red
+        QApplication::processEvents();
+        const QImage jsFileImage = js.grab().toImage();
 
         for (const auto& [part, image] :
-             {std::pair{u"pane"_s, paneImage}, std::pair{u"regex-sheet"_s, regexImage},
-              std::pair{u"js-sheet"_s, jsImage}}) {
+             {std::pair{u"pane"_s, paneImage}, std::pair{u"pane-end"_s, paneEndImage},
+              std::pair{u"regex-sheet"_s, regexImage}, std::pair{u"js-sheet"_s, jsImage},
+              std::pair{u"js-sheet-file"_s, jsFileImage}}) {
             EXPECT_FALSE(image.isNull()) << part.toStdString();
             if (!out.isEmpty()) image.save(out + u"/code-analysis-"_s + part + u"-"_s + name + u".png"_s);
         }
