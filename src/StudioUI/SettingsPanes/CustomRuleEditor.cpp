@@ -21,7 +21,7 @@ namespace {
 constexpr int customSheetWidth = 520;
 constexpr int customSheetMargin = 16;
 
-QString scopeTitle(CustomRuleSpec::Scope scope) {
+QString customRuleScopeTitle(CustomRuleSpec::Scope scope) {
     QString text = jsonText(scope);
     if (!text.isEmpty()) text[0] = text[0].toUpper();
     return text;
@@ -49,7 +49,7 @@ CustomRuleEditor::CustomRuleEditor(CustomRuleSpec rule, QSet<QString> existingID
     form->addRow(u"Severity"_s, m_severity);
     m_scope = new QComboBox(this);
     for (CustomRuleSpec::Scope s : CustomRuleSpec::allScopes)
-        m_scope->addItem(scopeTitle(s), int(s));
+        m_scope->addItem(customRuleScopeTitle(s), int(s));
     m_scope->setCurrentIndex(int(m_rule.scope));
     form->addRow(u"Scope"_s, m_scope);
     m_match = new QLineEdit(m_rule.match, this);

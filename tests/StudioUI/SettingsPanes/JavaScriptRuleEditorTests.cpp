@@ -61,7 +61,7 @@ protected:
 };
 
 // A rule reporting `count` findings, each the length given, starting at the sample's third line.
-QString findingsScript(int count, int length, const char* severity = "error") {
+QString jsSheetFindingsScript(int count, int length, const char* severity = "error") {
     return u"function check(context) {\n"
            u"  const start = context.text.indexOf('\\n', context.text.indexOf('\\n') + 1) + 1;\n"
            u"  const out = [];\n"
@@ -160,11 +160,11 @@ TEST_F(JavaScriptSheetTests, InlineAndFileKeepTheirTextsAndSaveStoresTheChosenOn
 
     // A path relative to the home folder is stored as typed and read from there.
     QDir(home.path()).mkpath(u"rules"_s);
-    writeScript(u"rules/nolock.js"_s, findingsScript(1, 6, "info").toUtf8());
+    writeScript(u"rules/nolock.js"_s, jsSheetFindingsScript(1, 6, "info").toUtf8());
     editor->sampleEditor()->setPlainText(u"SELECT 1\nSELECT 2\nSELECT 3"_s);
     ASSERT_TRUE(trialDone(*editor));
     EXPECT_EQ(editor->results(), QStringList{u"line 3 [info] SELECT: found 0"_s});
-    EXPECT_EQ(editor->resolved().js, findingsScript(1, 6, "info"));
+    EXPECT_EQ(editor->resolved().js, jsSheetFindingsScript(1, 6, "info"));
 
     std::optional<CustomRuleSpec> saved;
     editor->onSave = [&](const CustomRuleSpec& rule) { saved = rule; };
@@ -204,7 +204,7 @@ TEST_F(JavaScriptSheetTests, ARuleFromAFileStartsOnFileAndChooseStoresAnAbsolute
 }
 
 TEST_F(JavaScriptSheetTests, LinesGiveTheLineTheSeverityAndAFortyUnitExcerpt) {
-    auto editor = sheet(inlineRule(findingsScript(9, 60)));
+    auto editor = sheet(inlineRule(jsSheetFindingsScript(9, 60)));
     editor->sampleEditor()->setPlainText(u"SELECT 1\nSELECT 2\n"_s + QString(70, u'x'));
     ASSERT_TRUE(trialDone(*editor));
     ASSERT_EQ(editor->results().size(), 9);
