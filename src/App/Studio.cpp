@@ -1,6 +1,7 @@
 #include "App/Studio.h"
 
 #include "App/Updater.h"
+#include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
@@ -138,6 +139,7 @@ Studio::Studio(StudioOptions options, QObject* parent)
     settings.formatProfiles = &FormatProfileStore::shared();
     settings.supportDirectory = support;
     settings.assistant = &AIHub::shared().settings();
+    settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(support);
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
     m_scenes->makeEditorWindow = [this] { return editorWindow(); };
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());

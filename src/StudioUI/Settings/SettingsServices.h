@@ -4,10 +4,14 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace orvek {
 
 class AIAssistantSettings;
 class AliasSettings;
+class CodeAnalysisSettingsStore;
 class FormatProfileStore;
 class IndexNamingSettings;
 class KeymapStore;
@@ -25,6 +29,11 @@ struct SettingsServices {
     QString supportDirectory; // where snippets.json lives
     // The assistant's one settings model; none: the AI pane is empty.
     AIAssistantSettings* assistant = nullptr;
+    // Where the code analysis settings are kept; none: the Code Analysis pane is empty.
+    std::shared_ptr<const CodeAnalysisSettingsStore> codeAnalysis;
+    // Run after every save of the code analysis settings, also a failed one, so the open editors
+    // read the file again.
+    std::function<void()> analysisChanged;
 };
 
 } // namespace orvek

@@ -6,6 +6,7 @@
 #include "StudioUI/Settings/SettingsFiles.h"
 #include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/Settings/SnippetSettingsPane.h"
+#include "StudioUI/SettingsPanes/CodeAnalysisSettingsPane.h"
 #include "StudioUI/SettingsPanes/FormattingProfilesPane.h"
 #include "StudioUI/SettingsPanes/ProfileAndKeymapPanes.h"
 #include "ToolsUI/Assistant/AISettingsView.h"
@@ -50,13 +51,11 @@ constexpr std::array<TabInfo, 8> tabInfo{{
     {SettingsPane::ai, QT_TRANSLATE_NOOP("SettingsWindow", "AI"), "dialog-information"},
 }};
 
-// A pane whose own subsystem has not been built yet: its title and one line.
-QWidget* pending(const QString& text) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
-    layout->addWidget(SettingsText::help(text));
-    layout->addStretch();
-    return widget;
+// The code analysis settings over their store; a window made without one shows an empty pane.
+QWidget* codeAnalysisPane(const SettingsServices& services) {
+    if (!services.codeAnalysis) return new QWidget;
+    return new CodeAnalysisSettingsPane(
+        AnalysisSettingsAccess{services.codeAnalysis, services.analysisChanged});
 }
 
 // The assistant's settings in a scrolling area: the pane is taller than the window. A window
@@ -127,7 +126,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsNavigation& na
             content = new KeyboardSettingsPane(*m_services.keymaps);
             break;
         case SettingsPane::codeAnalysis:
-            content = pending(tr("Code analysis rules are set here."));
+            content = codeAnalysisPane(m_services);
             break;
         case SettingsPane::ai:
             content = assistantPane(m_services.assistant);

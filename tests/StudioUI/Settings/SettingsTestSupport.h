@@ -3,6 +3,7 @@
 // The settings panes over their own defaults file and support folder, with the Modal test host
 // cleared.
 
+#include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
@@ -33,6 +34,7 @@ protected:
         indexNaming = std::make_unique<IndexNamingSettings>(defaults.get());
         keymaps = std::make_unique<KeymapStore>(defaults.get());
         profiles = std::make_unique<FormatProfileStore>(*defaults);
+        analysisStore = std::make_shared<CodeAnalysisSettingsStore>(dir.path());
     }
 
     SettingsServices services() const {
@@ -43,6 +45,8 @@ protected:
         s.keymaps = keymaps.get();
         s.formatProfiles = profiles.get();
         s.supportDirectory = dir.path();
+        s.codeAnalysis = analysisStore;
+        s.analysisChanged = [reloads = analysisReloads] { ++*reloads; };
         return s;
     }
 
@@ -54,6 +58,9 @@ protected:
     std::unique_ptr<IndexNamingSettings> indexNaming;
     std::unique_ptr<KeymapStore> keymaps;
     std::unique_ptr<FormatProfileStore> profiles;
+    std::shared_ptr<const CodeAnalysisSettingsStore> analysisStore;
+    // How many times the code analysis settings were saved (or tried to be).
+    std::shared_ptr<int> analysisReloads = std::make_shared<int>(0);
 };
 
 } // namespace orvek::testing

@@ -1,0 +1,176 @@
+#include "StudioUI/SettingsPanes/CustomRuleEditor.h"
+
+#include "StudioUI/SettingsPanes/CustomRuleTrial.h"
+#include "StudioUI/SettingsPanes/RuleSheetParts.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+constexpr int customSheetWidth = 520;
+constexpr int customSheetMargin = 16;
+
+QString customRuleScopeTitle(CustomRuleSpec::Scope scope) {
+    QString text = jsonText(scope);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+} // namespace
+
+CustomRuleEditor::CustomRuleEditor(CustomRuleSpec rule, QSet<QString> existingIDs, QWidget* parent)
+    : QDialog(parent)
+    , m_rule(std::move(rule))
+    , m_existing(std::move(existingIDs)) {
+    setWindowTitle(u"Custom Rule"_s);
+    setFixedWidth(customSheetWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(customSheetMargin, customSheetMargin, customSheetMargin, customSheetMargin);
+    column->setSpacing(10);
+
+    const QFont mono = RuleSheetParts::monospaced(this);
+    auto* form = new QFormLayout;
+    m_id = new QLineEdit(m_rule.id, this);
+    form->addRow(u"ID"_s, m_id);
+    m_message = new QLineEdit(m_rule.message, this);
+    form->addRow(u"Message"_s, m_message);
+    m_severity = RuleSheetParts::severityPicker(m_rule.severity, this);
+    form->addRow(u"Severity"_s, m_severity);
+    m_scope = new QComboBox(this);
+    for (CustomRuleSpec::Scope s : CustomRuleSpec::allScopes)
+        m_scope->addItem(customRuleScopeTitle(s), int(s));
+    m_scope->setCurrentIndex(int(m_rule.scope));
+    form->addRow(u"Scope"_s, m_scope);
+    m_match = new QLineEdit(m_rule.match, this);
+    m_match->setFont(mono);
+    form->addRow(u"Match (regex, case-insensitive)"_s, m_match);
+    m_unless = new QLineEdit(m_rule.unless.value_or(QString()), this);
+    m_unless->setFont(mono);
+    form->addRow(u"Unless (optional regex)"_s, m_unless);
+    m_explanation = RuleSheetParts::growingField(6, this);
+    m_explanation->setPlainText(m_rule.explanation.value_or(QString()));
+    form->addRow(u"Explanation"_s, m_explanation);
+    column->addLayout(form);
+
+    auto* hint = new QLabel(u"Patterns run over the code with strings and comments blanked out."_s, this);
+    hint->setFont(RuleSheetParts::scaled(this, 0.85));
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+
+    auto* test = new QLabel(u"Test"_s, this);
+    test->setFont(RuleSheetParts::scaled(this, 1.0, true));
+    column->addWidget(test);
+    m_sample = RuleSheetParts::framedEditor(90, this);
+    m_sample->setAccessibleName(u"Sample script"_s);
+    // Afresh each time the sheet opens; never stored.
+    m_sample->setPlainText(u"DELETE FROM dbo.Orders\nSELECT * FROM dbo.Orders WITH (NOLOCK)"_s);
+    column->addWidget(m_sample);
+
+    m_problemLabel = new QLabel(this);
+    m_problemLabel->setObjectName(u"ruleProblem"_s);
+    m_problemLabel->setTextFormat(Qt::PlainText);
+    m_problemLabel->setWordWrap(true);
+    m_problemLabel->setFont(RuleSheetParts::scaled(this, 0.95));
+    QPalette red = m_problemLabel->palette();
+    red.setColor(QPalette::WindowText, RuleSheetParts::problemRed);
+    m_problemLabel->setPalette(red);
+    column->addWidget(m_problemLabel);
+    m_countLabel = new QLabel(this);
+    m_countLabel->setObjectName(u"ruleMatchCount"_s);
+    m_countLabel->setFont(RuleSheetParts::scaled(this, 0.95, true));
+    column->addWidget(m_countLabel);
+    const QFont lineFont = RuleSheetParts::monospaced(this, 0.85);
+    for (int i = 0; i < listedMatches; ++i) {
+        QLabel* line = RuleSheetParts::resultLine(this, lineFont);
+        m_matchLabels.push_back(line);
+        column->addWidget(line);
+    }
+    column->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(u"Cancel"_s, this);
+    m_save = new QPushButton(u"Save"_s, this);
+    m_save->setDefault(true);
+    m_save->setAutoDefault(true);
+    m_cancel->setAutoDefault(false);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    for (QLineEdit* field : {m_id, m_message, m_match, m_unless})
+        connect(field, &QLineEdit::textChanged, this, [this] { follow(); });
+    for (QComboBox* picker : {m_severity, m_scope})
+        connect(picker, &QComboBox::currentIndexChanged, this, [this] { follow(); });
+    connect(m_explanation, &QPlainTextEdit::textChanged, this, [this] { follow(); });
+    connect(m_sample, &QPlainTextEdit::textChanged, this, [this] { follow(); });
+    follow();
+}
+
+QStringList CustomRuleEditor::shownMatches() const {
+    QStringList out;
+    for (QLabel* line : m_matchLabels)
+        if (!line->isHidden()) out << line->text();
+    return out;
+}
+
+void CustomRuleEditor::takeFields() {
+    m_rule.id = m_id->text();
+    m_rule.message = m_message->text();
+    m_rule.severity = AnalysisSeverity(m_severity->currentData().toInt());
+    m_rule.scope = CustomRuleSpec::Scope(m_scope->currentData().toInt());
+    m_rule.match = m_match->text();
+    // An emptied field stores nothing rather than an empty pattern or text.
+    const QString unless = m_unless->text();
+    m_rule.unless = unless.isEmpty() ? std::nullopt : std::optional(unless);
+    const QString explanation = m_explanation->toPlainText();
+    m_rule.explanation = explanation.isEmpty() ? std::nullopt : std::optional(explanation);
+}
+
+void CustomRuleEditor::follow() {
+    takeFields();
+    m_problem = CustomRuleTrial::duplicate(m_rule.id, m_existing);
+    if (!m_problem) m_problem = m_rule.problem();
+    const QString sample = m_sample->toPlainText();
+    m_matches = m_problem ? QStringList() : CustomRuleTrial::regexMatches(m_rule, sample);
+
+    m_problemLabel->setText(m_problem.value_or(QString()));
+    m_problemLabel->setVisible(m_problem.has_value());
+    m_countLabel->setText(CustomRuleTrial::matchCount(m_matches.size()));
+    m_countLabel->setVisible(!m_problem);
+    const int width = customSheetWidth - 2 * customSheetMargin;
+    for (int i = 0; i < listedMatches; ++i) {
+        QLabel* line = m_matchLabels[size_t(i)];
+        const bool shown = !m_problem && i < m_matches.size();
+        line->setVisible(shown);
+        if (!shown) continue;
+        // One line each, however long the match or however many lines it spans.
+        QString text = m_matches[i];
+        text.replace(u'\n', u' ');
+        line->setText(line->fontMetrics().elidedText(text, Qt::ElideRight, width));
+    }
+    m_save->setEnabled(!m_problem);
+}
+
+void CustomRuleEditor::save() {
+    takeFields();
+    if (m_problem) return;
+    if (onSave) onSave(m_rule);
+    accept();
+}
+
+} // namespace orvek
