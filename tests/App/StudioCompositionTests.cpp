@@ -15,6 +15,7 @@
 #include "StudioUI/Results/PlanTxToolbar.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/SettingsWindow.h"
+#include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Shell/StudioCommands.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
@@ -114,6 +115,12 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"openSettings"_s, bool(hub.openSettings)},
           {u"insertIntoCurrent"_s, bool(hub.insertIntoCurrent)},
           {u"runScriptInTab"_s, bool(hub.runScriptInTab)}}},
+        {u"StudioUI/Files/FilesHub.h"_s,
+         u"FilesHub"_s,
+         {{u"execDrag"_s, bool(hub.files().execDrag)},
+          {u"typingClock"_s, bool(hub.files().typingClock)},
+          {u"analyzeFolder"_s, bool(hub.files().analyzeFolder),
+           u"the code analysis hub's folder analysis is wired where it lands"_s}}},
         {u"StudioUI/Sidebar/EditorSidebar.h"_s,
          u"EditorSidebarContext"_s,
          {{u"onOpen"_s, bool(sidebar.onOpen)}, {u"historyPane"_s, bool(sidebar.historyPane)}}},
