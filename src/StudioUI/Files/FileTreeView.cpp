@@ -98,6 +98,8 @@ void FileTreeView::selectionChanged(const QItemSelection& selected, const QItemS
 
 void FileTreeView::syncField() {
     const std::optional<InlineEdit>& edit = m_files->tree().edit();
+    // While a name is typed a click on the rows leaves the keyboard with the field.
+    setFocusPolicy(edit ? Qt::TabFocus : Qt::StrongFocus);
     const QString target = !edit ? QString()
                            : edit->kind == InlineEdit::Kind::rename
                                ? FileTreeModel::pathKey(edit->item)
@@ -216,12 +218,12 @@ void FileTreeView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    FileTreeModel& tree = m_files->tree();
+    // A name being typed isn't disturbed by clicks on the rows: the field keeps the keyboard.
+    if (tree.edit()) return;
     setFocus(Qt::MouseFocusReason);
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid() || m_rows->row(index.row()).kind != FileTreeRow::Kind::entry) return;
-    FileTreeModel& tree = m_files->tree();
-    // A name being typed isn't disturbed by clicks on other rows.
-    if (tree.edit()) return;
     const QString id = m_rows->row(index.row()).id;
     m_pressed = id;
     m_pressAt = event->position().toPoint();

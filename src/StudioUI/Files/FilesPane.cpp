@@ -37,7 +37,8 @@ FilesPane::FilesPane(FilesHub& files, QWidget* parent)
     m_folder = new QToolButton(header);
     m_folder->setAutoRaise(true);
     m_folder->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_folder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_folder->setMinimumWidth(24); // the name gives way when the pane is narrow
     QFont bold = m_folder->font();
     bold.setBold(true);
     m_folder->setFont(bold);
@@ -151,9 +152,10 @@ void FilesPane::updateHeader() {
     if (!m_files) return;
     const std::optional<QString>& root = m_files->editor().model().folderRoot();
     const QString name = root ? QFileInfo(FileTreeModel::pathKey(*root)).fileName() : u"No folder"_s;
-    const int width = qMax(20, m_folder->width() - 12);
-    m_folder->setText(
-        m_folder->fontMetrics().elidedText(name.isEmpty() ? *root : name, Qt::ElideMiddle, width));
+    // The room the header leaves beside its buttons, so a long name is cut in the middle.
+    const int buttons = (root ? int(m_buttons.size()) : 0) * 22 + 22;
+    const int room = qMax(24, width() - buttons - 8 - 4 - 6 - 12);
+    m_folder->setText(m_folder->fontMetrics().elidedText(name.isEmpty() ? *root : name, Qt::ElideMiddle, room));
     m_folder->setAccessibleName(name);
     m_folder->setToolTip((root ? *root : u"No folder open"_s) +
                          u". Click to open another folder (Ctrl+Shift+O)"_s);

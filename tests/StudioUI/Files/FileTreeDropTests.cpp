@@ -27,6 +27,9 @@ struct FileTreeDrops : FilesPaneTest {
     // A drop on a row ("" for empty space below the rows), of the drag's data or a file manager's.
     bool dropOn(const QString& relative, const QMimeData* data, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         const QPoint at = relative.isEmpty() ? QPoint(40, viewport()->height() - 5) : centre(relative);
+        // A drag always enters before it moves; the application sends the moves where it entered.
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, mods);
+        QApplication::sendEvent(viewport(), &enter);
         QDragMoveEvent hover(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, mods);
         QApplication::sendEvent(viewport(), &hover);
         if (!hover.isAccepted()) return false;
@@ -108,7 +111,7 @@ TEST_F(FileTreeDrops, FilesFromElsewhereAreCopiedAndConflictsAsk) {
     }
     click(u"a"_s);
     ASSERT_TRUE(waitUntil([&] { return rowOf(u"a/one.sql"_s) >= 0; }));
-    // Keep Both: the dropped one takes " copy 2".
+    // Keep Both: the dropped one takes the first free number.
     Modal::queueAnswer(ModalAnswer::firstButton + 1);
     const auto data = fileManagerData({one, other});
     EXPECT_TRUE(dropOn(u"a"_s, data.get()));
@@ -117,11 +120,11 @@ TEST_F(FileTreeDrops, FilesFromElsewhereAreCopiedAndConflictsAsk) {
     EXPECT_EQ(alerts()[0].text, u"An item named \u201Cone.sql\u201D already exists in \u201Ca\u201D."_s);
     EXPECT_EQ(alerts()[0].informativeText, u"Replace moves the existing item to the Trash."_s);
     EXPECT_EQ(alerts()[0].buttons, (QStringList{u"Replace"_s, u"Keep Both"_s, u"Cancel"_s}));
-    EXPECT_TRUE(exists(u"a/one copy 2.sql"_s));
+    EXPECT_TRUE(exists(u"a/one 2.sql"_s));
     EXPECT_TRUE(QFileInfo::exists(one));
     EXPECT_TRUE(QFileInfo::exists(other));
     ASSERT_TRUE(waitUntil([&] {
-        return selection() == QStringList({u"a/fresh.sql"_s, u"a/one copy 2.sql"_s});
+        return selection() == QStringList({u"a/fresh.sql"_s, u"a/one 2.sql"_s});
     }));
     // Cancel at the conflict: nothing more is copied.
     Modal::clearShown();
@@ -130,7 +133,7 @@ TEST_F(FileTreeDrops, FilesFromElsewhereAreCopiedAndConflictsAsk) {
     EXPECT_TRUE(dropOn(u"a/one.sql"_s, twice.get()));
     ASSERT_TRUE(waitUntil([&] { return alerts().size() == 1; }));
     settle(3);
-    EXPECT_FALSE(exists(u"a/one copy 3.sql"_s));
+    EXPECT_FALSE(exists(u"a/one 3.sql"_s));
     // Onto empty space: into the open folder.
     const auto again = fileManagerData({other, one});
     EXPECT_TRUE(dropOn(QString(), again.get()));
@@ -153,6 +156,8 @@ TEST_F(FileTreeDrops, HoverHighlightsTheFolderOrTheWholeListAndLeavingClearsIt) 
     click(u"a"_s);
     ASSERT_TRUE(waitUntil([&] { return rowOf(u"a/one.sql"_s) >= 0; }));
     const auto data = fileManagerData({p(u"notes.txt"_s)});
+    QDragEnterEvent entering(centre(u"a/one.sql"_s), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport(), &entering);
     const auto hover = [&](const QPoint& at) {
         QDragMoveEvent e(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport(), &e);

@@ -34,16 +34,16 @@ TEST_F(FilesMenu, OffersItsItemsBySelection) {
                               u"-"_s, u"Copy Path"_s,      u"Copy Relative Path"_s,
                               u"-"_s};
     // One folder: its folder items and Rename, no opening or comparing.
-    EXPECT_EQ(menuFor({u"a"_s}), QStringList({u"Open All .sql in Folder"_s}) + tail +
-                                     QStringList{u"Rename\u2026"_s, u"Duplicate"_s, u"Move to Trash"_s});
+    EXPECT_EQ(menuFor({u"a"_s}), (QStringList({u"Open All .sql in Folder"_s}) + tail +
+                                  QStringList({u"Rename\u2026"_s, u"Duplicate"_s, u"Move to Trash"_s})));
     // One file.
     EXPECT_EQ(menuFor({u"top.sql"_s}),
-              QStringList({u"Open"_s, u"Open in Default App"_s, u"Select for Compare"_s}) + tail +
-                  QStringList{u"Rename\u2026"_s, u"Duplicate"_s, u"Move to Trash"_s});
+              (QStringList({u"Open"_s, u"Open in Default App"_s, u"Select for Compare"_s}) + tail +
+               QStringList({u"Rename\u2026"_s, u"Duplicate"_s, u"Move to Trash"_s})));
     // Two files and a folder: Compare Selected, no Rename.
     EXPECT_EQ(menuFor({u"b"_s, u"top.sql"_s, u"sales.sql"_s}),
-              QStringList({u"Open"_s, u"Open in Default App"_s, u"Compare Selected"_s}) + tail +
-                  QStringList{u"Duplicate"_s, u"Move to Trash"_s});
+              (QStringList({u"Open"_s, u"Open in Default App"_s, u"Compare Selected"_s}) + tail +
+               QStringList({u"Duplicate"_s, u"Move to Trash"_s})));
     // Empty space.
     EXPECT_EQ(menuFor({}),
               (QStringList{u"New File\u2026"_s, u"New Folder\u2026"_s, u"-"_s, u"Open All .sql in Folder"_s,

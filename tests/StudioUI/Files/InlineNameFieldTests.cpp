@@ -130,8 +130,11 @@ TEST_F(InlineNaming, FocusElsewhereCommitsATypedNameAndDropsABlankOne) {
     selectOnly({u"b/two.sql"_s});
     key(Qt::Key_N, Qt::ControlModifier);
     ASSERT_NE(namingFieldWithFocus(*this), nullptr);
+    EXPECT_FALSE(model->expanded().contains(p(u"a"_s)));
+    ASSERT_TRUE(model->edit());
     QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, centre(u"a"_s));
     settle();
+    EXPECT_TRUE(model->edit());
     EXPECT_FALSE(model->expanded().contains(p(u"a"_s)));
 }
 
