@@ -41,7 +41,6 @@ FileTreeView::FileTreeView(FilesHub& files, QWidget* parent)
     setAccessibleName(u"Files"_s);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUniformItemSizes(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setDragEnabled(false); // drags start here, with the tree's own rules
@@ -57,6 +56,10 @@ FileTreeView::FileTreeView(FilesHub& files, QWidget* parent)
     connect(&tree, &FileTreeModel::dropTargetChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&tree, &FileTreeModel::revealRequestChanged, this, &FileTreeView::reveal);
     sync();
+}
+
+InlineNameField* FileTreeView::nameField() const {
+    return m_field.data();
 }
 
 void FileTreeView::sync() {
@@ -100,6 +103,8 @@ void FileTreeView::syncField() {
     const std::optional<InlineEdit>& edit = m_files->tree().edit();
     // While a name is typed a click on the rows leaves the keyboard with the field.
     setFocusPolicy(edit ? Qt::TabFocus : Qt::StrongFocus);
+    // Rows are alike but for the name field's, which grows with its problem text.
+    setUniformItemSizes(!edit);
     const QString target = !edit ? QString()
                            : edit->kind == InlineEdit::Kind::rename
                                ? FileTreeModel::pathKey(edit->item)
@@ -254,7 +259,8 @@ void FileTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void FileTreeView::mouseMoveEvent(QMouseEvent* event) {
     if (m_pressed.isEmpty() || !(event->buttons() & Qt::LeftButton)) return;
-    if ((event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) return;
+    if ((event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        return;
     const QString id = std::exchange(m_pressed, QString());
     m_deferredClick.clear();
     startDrag(id);

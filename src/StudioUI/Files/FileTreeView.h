@@ -25,7 +25,7 @@ public:
     FilesHub& files() const { return *m_files; }
     FileRowsModel* rows() const { return m_rows; }
     // The name field while a name is being typed, else null.
-    InlineNameField* nameField() const { return m_field; }
+    InlineNameField* nameField() const;
     // The folder a drop at this point of the viewport lands in.
     QString dropFolder(const QPoint& at) const;
     // The items a context menu at this row acts on: the selection when the row is selected, else

@@ -24,8 +24,9 @@ FilesHub::~FilesHub() = default;
 
 FileTreeModel& FilesHub::tree() const {
     if (!m_tree) {
-        m_ownTree = std::make_unique<FileTreeModel>(m_hub->model(), std::make_shared<FileOperations>(),
-                                                    m_hub->sharedDefaults(), FileTreeModel::Scheduler{}, true);
+        m_ownTree =
+            std::make_unique<FileTreeModel>(m_hub->model(), std::make_shared<FileOperations>(),
+                                            m_hub->sharedDefaults(), FileTreeModel::Scheduler{}, true);
         m_tree = m_ownTree.get();
     }
     return *m_tree;

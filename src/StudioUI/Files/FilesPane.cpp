@@ -36,6 +36,7 @@ FilesPane::FilesPane(FilesHub& files, QWidget* parent)
     auto* header = new PaneHeader(this);
     m_folder = new QToolButton(header);
     m_folder->setAutoRaise(true);
+    m_folder->setFocusPolicy(Qt::NoFocus);
     m_folder->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_folder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_folder->setMinimumWidth(24); // the name gives way when the pane is narrow
@@ -153,15 +154,25 @@ void FilesPane::updateHeader() {
     const std::optional<QString>& root = m_files->editor().model().folderRoot();
     const QString name = root ? QFileInfo(FileTreeModel::pathKey(*root)).fileName() : u"No folder"_s;
     // The room the header leaves beside its buttons, so a long name is cut in the middle.
-    const int buttons = (root ? int(m_buttons.size()) : 0) * 22 + 22;
-    const int room = qMax(24, width() - buttons - 8 - 4 - 6 - 12);
-    m_folder->setText(m_folder->fontMetrics().elidedText(name.isEmpty() ? *root : name, Qt::ElideMiddle, room));
+    int trailing = m_options->sizeHint().width() + 2;
+    for (QToolButton* b : std::as_const(m_buttons))
+        if (root) trailing += b->sizeHint().width() + 2;
+    const int padding =
+        m_folder->sizeHint().width() - m_folder->fontMetrics().horizontalAdvance(m_folder->text());
+    const int room = qMax(24, width() - trailing - 8 - 4 - 2 - 6 - qMax(8, padding) - 4);
+    m_folder->setText(
+        m_folder->fontMetrics().elidedText(name.isEmpty() ? *root : name, Qt::ElideMiddle, room));
     m_folder->setAccessibleName(name);
     m_folder->setToolTip((root ? *root : u"No folder open"_s) +
                          u". Click to open another folder (Ctrl+Shift+O)"_s);
     for (QToolButton* b : std::as_const(m_buttons))
         b->setVisible(bool(root));
     m_body->setCurrentWidget(root ? static_cast<QWidget*>(m_tree) : m_empty);
+}
+
+void FilesPane::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) updateToast();
 }
 
 void FilesPane::resizeEvent(QResizeEvent* event) {

@@ -37,6 +37,7 @@ public:
     void fillContextMenu(QMenu* menu, const QSet<QString>& ids);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

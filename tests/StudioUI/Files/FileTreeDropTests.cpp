@@ -123,9 +123,7 @@ TEST_F(FileTreeDrops, FilesFromElsewhereAreCopiedAndConflictsAsk) {
     EXPECT_TRUE(exists(u"a/one 2.sql"_s));
     EXPECT_TRUE(QFileInfo::exists(one));
     EXPECT_TRUE(QFileInfo::exists(other));
-    ASSERT_TRUE(waitUntil([&] {
-        return selection() == QStringList({u"a/fresh.sql"_s, u"a/one 2.sql"_s});
-    }));
+    ASSERT_TRUE(waitUntil([&] { return selection() == QStringList({u"a/fresh.sql"_s, u"a/one 2.sql"_s}); }));
     // Cancel at the conflict: nothing more is copied.
     Modal::clearShown();
     Modal::queueAnswer(ModalAnswer::firstButton + 2);
@@ -156,7 +154,8 @@ TEST_F(FileTreeDrops, HoverHighlightsTheFolderOrTheWholeListAndLeavingClearsIt) 
     click(u"a"_s);
     ASSERT_TRUE(waitUntil([&] { return rowOf(u"a/one.sql"_s) >= 0; }));
     const auto data = fileManagerData({p(u"notes.txt"_s)});
-    QDragEnterEvent entering(centre(u"a/one.sql"_s), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent entering(centre(u"a/one.sql"_s), Qt::CopyAction, data.get(), Qt::LeftButton,
+                             Qt::NoModifier);
     QApplication::sendEvent(viewport(), &entering);
     const auto hover = [&](const QPoint& at) {
         QDragMoveEvent e(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);

@@ -1,8 +1,8 @@
 // The Files pane as the user sees it: the header and its buttons, the empty state, the tree rows,
 // Select Opened File, the toast, the options, a folder changed by another process, the open
 // folder as drop target, and the pane drawn in light and dark.
-#include "FilesPaneTestSupport.h"
 #include "../GrabPalette.h"
+#include "FilesPaneTestSupport.h"
 
 #include "StudioUI/Files/FileTreeRowDelegate.h"
 #include "StudioUI/Results/PaneIconButton.h"
