@@ -15,7 +15,10 @@
 #include "StudioUI/Results/PlanTxToolbar.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/SettingsWindow.h"
+#include "StudioUI/Files/FileTreeView.h"
 #include "StudioUI/Files/FilesHub.h"
+#include "StudioUI/Files/FilesPane.h"
+#include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Shell/StudioCommands.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
@@ -28,6 +31,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -195,6 +200,27 @@ void typeInto(EditorTabView& view, const QString& text) {
     QWidget* editor = view.controller().textView();
     editor->setFocus();
     QTest::keyClicks(editor, text);
+}
+
+TEST(StudioRoads, TheSidebarsFilesPageShowsTheWindowsOneFileTree) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QTemporaryDir scripts;
+    QFile script(scripts.filePath(u"report.sql"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.close();
+    QCoro::waitFor(app.model().openFolder(scripts.path()));
+    const EditorSidebarContext sidebar = app.studio->sidebarContext();
+    ASSERT_EQ(sidebar.files, &app.studio->hub().files());
+    sidebar.pane->setValue(u"files"_s);
+    FilesPane* pane = nullptr;
+    ASSERT_TRUE(app.waitUntil([&] {
+        pane = window.findChild<FilesPane*>();
+        return pane && pane->tree()->model()->rowCount() == 1;
+    }));
+    EXPECT_EQ(pane->folderButton()->accessibleName(), QFileInfo(scripts.path()).fileName());
+    EXPECT_EQ(&pane->tree()->files(), &app.studio->hub().files());
+    sidebar.pane->setValue(u"explorer"_s); // the next start shows the explorer again
 }
 
 TEST(StudioRoads, PlanFollowsQueryInTheMenuBarWithTheKeymapsChords) {
