@@ -187,6 +187,7 @@ EditorSidebarContext Studio::sidebarContext() {
     };
     c.panes = m_hub->panes;
     c.pane = m_sidebarPane.get();
+    c.files = &m_hub->files();
     c.onOpen = [hub](const QString& text) {
         if (hub && hub->insertIntoCurrent) hub->insertIntoCurrent(text);
     };

@@ -15,6 +15,10 @@
 #include "StudioUI/Results/PlanTxToolbar.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/SettingsWindow.h"
+#include "StudioUI/Files/FileTreeView.h"
+#include "StudioUI/Files/FilesHub.h"
+#include "StudioUI/Files/FilesPane.h"
+#include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Shell/StudioCommands.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
@@ -27,6 +31,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -114,6 +120,12 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"openSettings"_s, bool(hub.openSettings)},
           {u"insertIntoCurrent"_s, bool(hub.insertIntoCurrent)},
           {u"runScriptInTab"_s, bool(hub.runScriptInTab)}}},
+        {u"StudioUI/Files/FilesHub.h"_s,
+         u"FilesHub"_s,
+         {{u"execDrag"_s, bool(hub.files().execDrag)},
+          {u"typingClock"_s, bool(hub.files().typingClock)},
+          {u"analyzeFolder"_s, bool(hub.files().analyzeFolder),
+           u"the code analysis hub's folder analysis is wired where it lands"_s}}},
         {u"StudioUI/Sidebar/EditorSidebar.h"_s,
          u"EditorSidebarContext"_s,
          {{u"onOpen"_s, bool(sidebar.onOpen)}, {u"historyPane"_s, bool(sidebar.historyPane)}}},
@@ -188,6 +200,27 @@ void typeInto(EditorTabView& view, const QString& text) {
     QWidget* editor = view.controller().textView();
     editor->setFocus();
     QTest::keyClicks(editor, text);
+}
+
+TEST(StudioRoads, TheSidebarsFilesPageShowsTheWindowsOneFileTree) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QTemporaryDir scripts;
+    QFile script(scripts.filePath(u"report.sql"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.close();
+    QCoro::waitFor(app.model().openFolder(scripts.path()));
+    const EditorSidebarContext sidebar = app.studio->sidebarContext();
+    ASSERT_EQ(sidebar.files, &app.studio->hub().files());
+    sidebar.pane->setValue(u"files"_s);
+    FilesPane* pane = nullptr;
+    ASSERT_TRUE(app.waitUntil([&] {
+        pane = window.findChild<FilesPane*>();
+        return pane && pane->tree()->model()->rowCount() == 1;
+    }));
+    EXPECT_EQ(pane->folderButton()->accessibleName(), QFileInfo(scripts.path()).fileName());
+    EXPECT_EQ(&pane->tree()->files(), &app.studio->hub().files());
+    sidebar.pane->setValue(u"explorer"_s); // the next start shows the explorer again
 }
 
 TEST(StudioRoads, PlanFollowsQueryInTheMenuBarWithTheKeymapsChords) {

@@ -83,6 +83,11 @@ constexpr Entry table[] = {
     {u"wrench.and.screwdriver", u"applications-engineering"},
     {u"chart.line.uptrend.xyaxis", u"utilities-system-monitor"},
     {u"info.circle", u"dialog-information"},
+    {u"doc.badge.plus", u"document-new"},
+    {u"folder.badge.plus", u"folder-new"},
+    {u"curlybraces", u"text-x-script"},
+    {u"chevron.left.forwardslash.chevron.right", u"text-xml"},
+    {u"doc.plaintext", u"text-plain"},
 };
 
 QString resourcePath(const QString& symbol) {

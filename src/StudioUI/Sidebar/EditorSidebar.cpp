@@ -153,7 +153,10 @@ void EditorSidebar::showPane() {
             content = label;
         }
     } else if (pane == u"files") {
-        content = new FilesPane(m_context.explorer.editor, m_contentHost);
+        if (m_context.files)
+            content = new FilesPane(*m_context.files, m_contentHost);
+        else
+            content = new QWidget(m_contentHost);
     } else {
         // A fresh explorer view: its selection, sheets and focus start empty; the tree stays in the model.
         m_explorerView = new ObjectExplorerView(m_context.explorer, m_contentHost);

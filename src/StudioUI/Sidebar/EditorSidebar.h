@@ -18,6 +18,7 @@ class QToolButton;
 namespace orvek {
 
 class EditorSidebarPane;
+class FilesHub;
 class PaneLayout;
 class PaneOptionsMenu;
 
@@ -28,6 +29,8 @@ struct EditorSidebarContext {
     EditorSidebarPane* pane = nullptr; // required
     // Inserts a text from the history into the current tab.
     std::function<void(const QString&)> onOpen;
+    // The window's Files pane state (its file tree and commands); none: the Files page stays empty.
+    FilesHub* files = nullptr;
     // Makes the History pane (given onOpen); none: the pane says it isn't available yet.
     std::function<QWidget*(std::function<void(const QString&)> onOpen, QWidget* parent)> historyPane;
 };

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Shell/ShowInFolder.h"
 #include "StudioUI/Tabs/CompareEditorsCache.h"
 #include "StudioUI/Tabs/EditorDialect.h"
@@ -36,6 +37,7 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
         return QProcess::startDetached(program, arguments, folder);
     };
     showInFolder = [](const QString& path) { ShowInFolder::show(path); };
+    m_files = std::make_unique<FilesHub>(*this);
     // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
         if (m_controllers) m_controllers->pruneClosed();
@@ -43,6 +45,7 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
 }
 
 EditorHub::~EditorHub() {
+    m_files.reset();
     // Mirrors first: they share the text of the tabs' own controllers.
     m_mirrors.reset();
     m_validation.reset();

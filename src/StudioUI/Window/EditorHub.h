@@ -30,6 +30,7 @@ class EditorValidation;
 class IndexAdviceHub;
 class EditorWindowModel;
 class ERDiagramHost;
+class FilesHub;
 class FormatProfileStore;
 class KeymapStore;
 class PaneLayout;
@@ -45,6 +46,7 @@ public:
 
     EditorWindowModel& model() const { return *m_model; }
     UserDefaults& defaults() const { return *m_defaults; }
+    const std::shared_ptr<UserDefaults>& sharedDefaults() const { return m_defaults; }
     KeymapStore& keys() const { return *m_keys; }
 
     // The window sheets and alerts attach to; none: the parameters sheet is not shown.
@@ -60,6 +62,8 @@ public:
     TabRenameState& renaming() const { return *m_renaming; }
     // The compare editors of the window's compare tabs.
     CompareEditorsCache& compareEditors() const { return *m_compareEditors; }
+    // The window's Files pane state: its one file tree, shared by the pane, its menus and commands.
+    FilesHub& files() const { return *m_files; }
 
     // The desktop's doors; tests replace them to see what would open.
     std::function<bool(const QUrl&)> openUrl;
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<CodeAnalysisHub> m_analysis;
     std::unique_ptr<TabRenameState> m_renaming;
     std::unique_ptr<CompareEditorsCache> m_compareEditors;
+    std::unique_ptr<FilesHub> m_files;
 };
 
 } // namespace orvek

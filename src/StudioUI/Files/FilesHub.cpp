@@ -1,0 +1,45 @@
+#include "StudioUI/Files/FilesHub.h"
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Window/EditorHub.h"
+
+#include <QDrag>
+#include <QElapsedTimer>
+
+namespace orvek {
+
+FilesHub::FilesHub(EditorHub& hub, FileTreeModel* tree, QObject* parent)
+    : QObject(parent)
+    , m_hub(&hub)
+    , m_tree(tree) {
+    execDrag = [](QDrag& drag) { return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction); };
+    typingClock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return double(timer.msecsSinceReference()) / 1000.0;
+    };
+}
+
+FilesHub::~FilesHub() = default;
+
+FileTreeModel& FilesHub::tree() const {
+    if (!m_tree) {
+        m_ownTree =
+            std::make_unique<FileTreeModel>(m_hub->model(), std::make_shared<FileOperations>(),
+                                            m_hub->sharedDefaults(), FileTreeModel::Scheduler{}, true);
+        m_tree = m_ownTree.get();
+    }
+    return *m_tree;
+}
+
+void FilesHub::beginDrag(QSet<QString> paths, const QMimeData* data) {
+    m_dragged = std::move(paths);
+    m_dragData = data;
+}
+
+void FilesHub::endDrag() {
+    m_dragged.clear();
+    m_dragData = nullptr;
+}
+
+} // namespace orvek
