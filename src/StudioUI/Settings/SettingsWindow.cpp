@@ -3,8 +3,10 @@
 #include "StudioUI/Settings/EditorSettingsPane.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/HighlightRulesPane.h"
+#include "StudioUI/Settings/SettingsFiles.h"
 #include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/Settings/SnippetSettingsPane.h"
+#include "StudioUI/SettingsPanes/KeyboardSettingsPane.h"
 #include "StudioUI/SettingsPanes/ProfileAndKeymapPanes.h"
 #include "ToolsUI/Assistant/AISettingsView.h"
 
@@ -117,7 +119,9 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsNavigation& na
             content = new SnippetSettingsPane(m_services.supportDirectory);
             break;
         case SettingsPane::keyboard:
-            content = new KeyboardSettingsPane(*m_services.keymaps);
+            content = new KeyboardSettingsPane(
+                *m_services.keymaps, [this] { KeymapFiles::importKeymap(*m_services.keymaps, this); },
+                [this] { KeymapFiles::exportKeymap(*m_services.keymaps, this); });
             break;
         case SettingsPane::codeAnalysis:
             content = pending(tr("Code analysis rules are set here."));

@@ -61,28 +61,4 @@ void FormattingProfilesPane::reload() {
     }
 }
 
-KeyboardSettingsPane::KeyboardSettingsPane(KeymapStore& store, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store) {
-    m_list = new QTreeWidget(this);
-    m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({tr("Command"), tr("Shortcut")});
-    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list, 1);
-    layout->addLayout(fileButtons(
-        this, [this] { KeymapFiles::importKeymap(m_store, window()); },
-        [this] { KeymapFiles::exportKeymap(m_store, window()); }));
-    connect(&m_store, &KeymapStore::keymapChanged, this, &KeyboardSettingsPane::reload);
-    reload();
-}
-
-void KeyboardSettingsPane::reload() {
-    m_list->clear();
-    for (KeyCommand command : allKeyCommands()) {
-        const auto chord = m_store.chord(command);
-        new QTreeWidgetItem(m_list, {title(command), chord ? chord->displayText() : QString()});
-    }
-}
-
 } // namespace orvek

@@ -25,17 +25,4 @@ private:
     QListWidget* m_list = nullptr;
 };
 
-class KeyboardSettingsPane : public QWidget {
-    Q_OBJECT
-public:
-    explicit KeyboardSettingsPane(KeymapStore& store, QWidget* parent = nullptr);
-    QTreeWidget* list() const { return m_list; }
-
-private:
-    void reload();
-
-    KeymapStore& m_store;
-    QTreeWidget* m_list = nullptr;
-};
-
 } // namespace orvek
