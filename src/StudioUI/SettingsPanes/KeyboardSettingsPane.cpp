@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,32 +37,36 @@ QIcon rowIcon(bool remove, const QPalette& palette) {
     const QString theme = remove ? u"edit-clear"_s : u"edit-undo"_s;
     if (QIcon::hasThemeIcon(theme)) return QIcon::fromTheme(theme);
     QIcon icon;
-    for (const int scale : {1, 2}) {
-        const double s = 14.0 * scale;
-        QPixmap pixmap(qRound(s), qRound(s));
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(
-            QPen(palette.color(QPalette::WindowText), s / 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        if (remove) {
-            p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
-            p.drawLine(QPointF(s * 0.35, s * 0.35), QPointF(s * 0.65, s * 0.65));
-            p.drawLine(QPointF(s * 0.65, s * 0.35), QPointF(s * 0.35, s * 0.65));
-        } else {
-            QPainterPath turn;
-            turn.moveTo(s * 0.2, s * 0.4);
-            turn.lineTo(s * 0.6, s * 0.4);
-            turn.arcTo(QRectF(s * 0.4, s * 0.4, s * 0.45, s * 0.45), 90, -180);
-            turn.lineTo(s * 0.4, s * 0.85);
-            p.drawPath(turn);
-            p.drawLine(QPointF(s * 0.2, s * 0.4), QPointF(s * 0.38, s * 0.22));
-            p.drawLine(QPointF(s * 0.2, s * 0.4), QPointF(s * 0.38, s * 0.58));
+    // The disabled form in the palette's own disabled text colour: Qt's generated one stays bright
+    // on dark themes.
+    for (const auto& [mode, group] :
+         {std::pair{QIcon::Normal, QPalette::Active}, std::pair{QIcon::Disabled, QPalette::Disabled}})
+        for (const int scale : {1, 2}) {
+            const double s = 14.0 * scale;
+            QPixmap pixmap(qRound(s), qRound(s));
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(palette.color(group, QPalette::WindowText), s / 12, Qt::SolidLine, Qt::RoundCap,
+                          Qt::RoundJoin));
+            if (remove) {
+                p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
+                p.drawLine(QPointF(s * 0.35, s * 0.35), QPointF(s * 0.65, s * 0.65));
+                p.drawLine(QPointF(s * 0.65, s * 0.35), QPointF(s * 0.35, s * 0.65));
+            } else {
+                QPainterPath turn;
+                turn.moveTo(s * 0.2, s * 0.4);
+                turn.lineTo(s * 0.6, s * 0.4);
+                turn.arcTo(QRectF(s * 0.4, s * 0.4, s * 0.45, s * 0.45), 90, -180);
+                turn.lineTo(s * 0.4, s * 0.85);
+                p.drawPath(turn);
+                p.drawLine(QPointF(s * 0.2, s * 0.4), QPointF(s * 0.38, s * 0.22));
+                p.drawLine(QPointF(s * 0.2, s * 0.4), QPointF(s * 0.38, s * 0.58));
+            }
+            p.end();
+            pixmap.setDevicePixelRatio(scale);
+            icon.addPixmap(pixmap, mode);
         }
-        p.end();
-        pixmap.setDevicePixelRatio(scale);
-        icon.addPixmap(pixmap);
-    }
     return icon;
 }
 
