@@ -9,6 +9,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <array>
@@ -276,6 +277,32 @@ TEST_F(MenuShortcutsEditor, FixedChordsOfTheFileEditAndQueryMenusYieldToTheKeyma
     EXPECT_EQ(plan->actions()[2]->shortcut(), QKeySequence(u"Ctrl+Shift+R"_s));
     EXPECT_EQ(menus.item(u"Show/Hide Results"_s)->text(), u"Show/Hide Results\tCtrl+Shift+R"_s);
     EXPECT_TRUE(menus.item(u"Show/Hide Results"_s)->shortcut().isEmpty());
+}
+
+TEST_F(MenuShortcutsEditor, TheNewTabChordWorksWithNoTabOpen) {
+    EditorWindow& w = open();
+    while (!model->tabs().empty())
+        model->close(model->tabs().front()->id());
+    settle();
+    ASSERT_TRUE(model->tabs().empty());
+    // The empty group's "New Query" button names the keymap's chord and leaves the key to the menu.
+    auto* button = w.findChild<QPushButton*>(u"newQueryButton"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), u"New Query (Ctrl+T)"_s);
+    if (QApplication::activeWindow() != &w) {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(model->tabs().size(), 1u);
+    keys.bind(KeyCommand::newQueryTab, KeyChord::parse(u"⌥⌘N"));
+    while (!model->tabs().empty())
+        model->close(model->tabs().front()->id());
+    settle();
+    button = w.findChild<QPushButton*>(u"newQueryButton"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), u"New Query (Ctrl+Alt+N)"_s);
 }
 
 } // namespace
