@@ -5,6 +5,8 @@
 #include "../GrabPalette.h"
 #include "../Settings/SettingsTestSupport.h"
 
+#include "StudioUI/Settings/SettingsNavigation.h"
+#include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/SettingsPanes/ChordRecorder.h"
 #include "StudioUI/SettingsPanes/KeyboardSettingsPane.h"
 #include "StudioUI/Window/MenuShortcuts.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -259,6 +262,62 @@ TEST_F(KeyboardPaneTest, GrabsInLightAndDark) {
         }
     }
     QApplication::setPalette(before);
+}
+
+// The settings window's Keyboard tab: its import reaches the store, and keys typed into a recorder
+// stay there instead of closing the window.
+TEST_F(KeyboardPaneTest, TheSettingsWindowsTabImportsAndKeepsRecordingKeys) {
+    pane.reset();
+    SettingsNavigation navigation;
+    navigation.setPane(SettingsPane::keyboard);
+    SettingsWindow window(services(), navigation);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* tab = qobject_cast<KeyboardSettingsPane*>(window.pane(SettingsPane::keyboard));
+    ASSERT_NE(tab, nullptr);
+
+    const QString file = path(u"keys.json"_s);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(R"({"format": 1, "preset": "jetbrains", "bindings": {"format": "⌥⌘K"}})");
+    }
+    Modal::setChosenPaths({file});
+    Modal::queueAnswer(ModalAnswer::ok);
+    QTest::mouseClick(tab->findChild<QPushButton*>(u"importButton"_s), Qt::LeftButton);
+    // The file was asked for, and nothing needed telling.
+    ASSERT_EQ(Modal::shown().size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<ModalFileRequest>(Modal::shown().front()));
+    EXPECT_EQ(keymaps->keymap().preset, KeymapPreset::jetbrains);
+    EXPECT_EQ(tab->presetPicker()->currentIndex(), 2);
+    EXPECT_EQ(tab->recorder(K::format)->shownText(), u"Ctrl+Alt+K"_s);
+
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Escape cancels the recording, not the window", Qt::Key_Escape, Qt::NoModifier, nullptr},
+        {"Ctrl+W is recorded and refused", Qt::Key_W, Qt::ControlModifier,
+         "Ctrl+W belongs to the desktop (or every app's Edit and File menus)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChordRecorder* r = tab->recorder(K::parse);
+        QTest::mouseClick(r, Qt::LeftButton);
+        ASSERT_TRUE(r->isRecording());
+        QTest::keyClick(r, c.key, c.modifiers);
+        EXPECT_FALSE(r->isRecording());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(tab->message()->isHidden(), c.message == nullptr);
+        if (c.message) EXPECT_EQ(tab->message()->text(), QString::fromUtf8(c.message));
+    }
+    // Idle, Escape closes the window as on every tab.
+    QTest::keyClick(tab->recorder(K::parse), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 } // namespace
