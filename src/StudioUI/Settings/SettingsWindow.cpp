@@ -8,7 +8,7 @@
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 #include "StudioUI/SettingsPanes/CodeAnalysisSettingsPane.h"
 #include "StudioUI/SettingsPanes/FormattingProfilesPane.h"
-#include "StudioUI/SettingsPanes/ProfileAndKeymapPanes.h"
+#include "StudioUI/SettingsPanes/KeyboardSettingsPane.h"
 #include "ToolsUI/Assistant/AISettingsView.h"
 
 #include <QAbstractScrollArea>
@@ -123,7 +123,9 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsNavigation& na
             content = new SnippetSettingsPane(m_services.supportDirectory);
             break;
         case SettingsPane::keyboard:
-            content = new KeyboardSettingsPane(*m_services.keymaps);
+            content = new KeyboardSettingsPane(
+                *m_services.keymaps, [this] { KeymapFiles::importKeymap(*m_services.keymaps, this); },
+                [this] { KeymapFiles::exportKeymap(*m_services.keymaps, this); });
             break;
         case SettingsPane::codeAnalysis:
             content = codeAnalysisPane(m_services);

@@ -1,5 +1,6 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 
+#include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/DataTabs/DataBrowserView.h"
 #include "StudioUI/DataTabs/ERDiagramHost.h"
@@ -15,6 +16,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -239,8 +241,15 @@ QWidget* EditorGroupView::placeholder() {
     note->setAlignment(Qt::AlignCenter);
     stack->addWidget(note);
     auto* button = new QPushButton(u"New Query"_s, box);
-    button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    button->setToolTip(u"New Query (Ctrl+T)"_s);
+    button->setObjectName(u"newQueryButton"_s);
+    // The key is the menu's "New Query Tab": a second holder of the chord in the window would leave
+    // it ambiguous, and Qt fires neither. The tip names the keymap's chord.
+    const auto tip = [button, keys = QPointer<KeymapStore>(&m_hub.keys())] {
+        const auto chord = keys ? keys->chord(KeyCommand::newQueryTab) : std::nullopt;
+        button->setToolTip(chord ? u"New Query ("_s + chord->displayText() + u")"_s : u"New Query"_s);
+    };
+    tip();
+    connect(&m_hub.keys(), &KeymapStore::keymapChanged, button, tip);
     stack->addWidget(button, 0, Qt::AlignHCenter);
     stack->addStretch(1);
     connect(button, &QPushButton::clicked, this, [this] {

@@ -44,7 +44,9 @@ TEST_F(EditorGroups, AnEmptyWindowOffersANewQueryOnTheFirstSavedConnection) {
     auto* button = group->content()->findChild<QPushButton*>();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), u"New Query"_s);
-    EXPECT_EQ(button->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    // The key is the window menu's; the button only names it.
+    EXPECT_TRUE(button->shortcut().isEmpty());
+    EXPECT_EQ(button->toolTip(), u"New Query (Ctrl+T)"_s);
     EXPECT_EQ(group->content()->findChild<QLabel*>()->text(), u"No query tabs open."_s);
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(model->tabs().size(), 1u);
