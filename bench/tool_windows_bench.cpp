@@ -110,11 +110,14 @@ SQLSearchModel::Query searchCatalog(int tables, int lines) {
             const QStringList columns{u"k"_s, u"s"_s, u"n"_s, u"t"_s, u"c"_s, u"ct"_s, u"d"_s};
             auto text = [](const QString& s) { return SQLValue::fromString(s); };
             for (int i = 0; i < tables; ++i)
-                rows.push_back(one(columns, {text(u"o"_s), text(u"dbo"_s), text(u"Orders%1"_s.arg(i)), text(u"U"_s),
-                                             {}, {}, {}}));
-            rows.push_back(one(columns, {text(u"o"_s), text(u"dbo"_s), text(u"usp_Big"_s), text(u"P"_s), {}, {}, {}}));
-            rows.push_back(one(columns, {text(u"m"_s), text(u"dbo"_s), text(u"usp_Big"_s), text(u"P"_s), {}, {},
-                                         text(definition)}));
+                rows.push_back(one(
+                    columns,
+                    {text(u"o"_s), text(u"dbo"_s), text(u"Orders%1"_s.arg(i)), text(u"U"_s), {}, {}, {}}));
+            rows.push_back(
+                one(columns, {text(u"o"_s), text(u"dbo"_s), text(u"usp_Big"_s), text(u"P"_s), {}, {}, {}}));
+            rows.push_back(one(
+                columns,
+                {text(u"m"_s), text(u"dbo"_s), text(u"usp_Big"_s), text(u"P"_s), {}, {}, text(definition)}));
         }
         co_return rows;
     };
@@ -150,7 +153,8 @@ int main(int argc, char** argv) {
 
     int big = -1;
     for (std::size_t i = 0; i < search.hits().size(); ++i)
-        if (search.hits()[i].name == u"usp_Big" && search.hits()[i].matchDescription() == u"Definition") big = int(i);
+        if (search.hits()[i].name == u"usp_Big" && search.hits()[i].matchDescription() == u"Definition")
+            big = int(i);
     double previewMs = -1;
     if (big >= 0) {
         QElapsedTimer timer;
