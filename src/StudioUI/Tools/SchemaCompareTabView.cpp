@@ -328,6 +328,8 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
         refreshDiff();
     });
     connect(&compare, &SchemaCompareModel::optionsChanged, this, &SchemaCompareTabView::refreshDiff);
+    // A swap compares again without a new phase: the selected object's texts change sides.
+    connect(&compare, &SchemaCompareModel::comparisonChanged, this, &SchemaCompareTabView::refreshDiff);
     connect(&compare, &SchemaCompareModel::includeDropsChanged, this, [this] {
         const QSignalBlocker quiet(m_includeDrops);
         if (m_compare) m_includeDrops->setChecked(m_compare->includeDrops());

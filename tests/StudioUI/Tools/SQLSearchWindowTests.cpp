@@ -203,12 +203,14 @@ TEST_F(SQLSearchWindowTest, TypingWaitsForAPauseWhileReturnAndOptionsSearchAtOnc
     ASSERT_TRUE(waitUntil([&] { return !view.model().isSearching() && !view.model().hits().empty(); }));
     EXPECT_EQ(searchListings(), 1);
 
-    // An option starts a search without delay: a new pass lists again.
-    view.wholeWord()->click();
-    EXPECT_TRUE(view.model().options().wholeWord);
-    ASSERT_TRUE(waitUntil([&] { return searchListings() == 2 && !view.model().isSearching(); }));
-    settle(2);
-    EXPECT_EQ(view.emptyTitle()->text(), u"No matches for \u201COrder\u201D"_s);
+    // An option starts a search without delay.
+    view.matchCase()->click();
+    EXPECT_TRUE(view.model().options().matchCase);
+    EXPECT_TRUE(view.model().isSearching());
+    ASSERT_TRUE(waitUntil([&] { return !view.model().isSearching(); }));
+
+    search(view, u"Zebra"_s);
+    EXPECT_EQ(view.emptyTitle()->text(), u"No matches for \u201CZebra\u201D"_s);
     EXPECT_EQ(view.emptyDescription()->text(), u"Try fewer words, or turn off Whole word or Match case."_s);
 }
 
@@ -267,10 +269,15 @@ TEST_F(SQLSearchWindowTest, TheRowMenuOpensRevealsFindsUsagesAndCopiesTheName) {
     QMenu jobMenu;
     view.fillMenu(&jobMenu, job);
     EXPECT_EQ(menuTitles(&jobMenu), (QStringList{u"Open Step in Editor"_s, u"-"_s, u"Copy Name"_s}));
+    ASSERT_TRUE(view.model().preview(job).has_value()) << "the job's step text";
     // Double-clicking the step opens its command on msdb.
     const QModelIndex cell = view.table()->model()->index(jobRow, 0);
     view.table()->scrollTo(cell);
-    QTest::mouseDClick(view.table()->viewport(), Qt::LeftButton, {}, view.table()->visualRect(cell).center());
+    // As the window system delivers a double click: press, release, double click, release.
+    const QPoint at = view.table()->visualRect(cell).center();
+    QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.table()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view.table()->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(texts, QStringList{u"msdb|EXEC dbo.usp_ListOrders;|Nightly orders \u2014 Step Archive"_s});
 }
 

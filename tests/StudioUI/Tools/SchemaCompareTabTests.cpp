@@ -82,9 +82,17 @@ protected:
                                                        u"CREATE PROCEDURE dbo.OnlyThere AS SELECT 4"_s)};
     }
 
+    void TearDown() override {
+        // No read is left waiting on a gate of this fixture.
+        reads.openAll();
+        settle(2);
+        EditorWindowTest::TearDown();
+    }
+
     // The window with a schema compare tab of Sales against Staging, selected.
     SchemaCompareTabView* openCompare(const QString& source = u"Sales"_s,
                                       const QString& target = u"Staging"_s) {
+        targetID = local().id; // the script's tab opens on a saved connection
         open();
         tab = model->openSchemaCompare(SchemaCompareEndpoint{sourceID, u"alpha"_s, source},
                                        SchemaCompareEndpoint{targetID, u"beta"_s, target}, reads.reader());
@@ -282,6 +290,7 @@ TEST_F(SchemaCompareTab, IdenticalSchemasSayTheyAreTheSameAndACancelledReadKeeps
     EXPECT_TRUE(v->cancelButton()->isVisible());
     EXPECT_FALSE(v->againButton()->isEnabled());
     v->cancelButton()->click();
+    reads.openAll(); // the reads notice the stop when they return
     ASSERT_TRUE(
         waitUntil([&] { return compare->phase().kind == SchemaCompareModel::Phase::Case::cancelled; }));
     settle(1);
@@ -289,8 +298,6 @@ TEST_F(SchemaCompareTab, IdenticalSchemasSayTheyAreTheSameAndACancelledReadKeeps
     EXPECT_TRUE(v->againButton()->isEnabled());
     EXPECT_TRUE(compare->comparison().has_value());
     EXPECT_FALSE(v->generateButton()->isEnabled());
-    reads.openAll();
-    settle(2);
 }
 
 TEST_F(SchemaCompareTab, AFailedReadShowsTheMessageInOrangeAndTheIgnoreSwitchesCompareAgain) {

@@ -1,6 +1,7 @@
 // The studio tools over the explorer's catalog session: endpoints named after the explorer's
 // servers, the pending compare request and the picker the presenter shows for it, the database
 // lists it reads, and the ER diagram of the current tab.
+#include "../GrabPalette.h"
 #include "../Sidebar/SidebarTestSupport.h"
 
 #include "StudioUI/Tools/SchemaComparePicker.h"
@@ -228,4 +229,24 @@ TEST_F(StudioToolsRoadTest, ADiagramWhoseServerWontConnectEndsInAnAlert) {
     EXPECT_EQ(lastAlert()->text, u"ER Diagram"_s);
     const QString expected = explorer->lastError().value_or(u"Couldn't connect to Gone."_s);
     EXPECT_EQ(lastAlert()->informativeText, expected);
+}
+
+TEST_F(StudioToolsRoadTest, GrabsThePickerLightAndDark) {
+    const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
+    connectLocal();
+    SchemaComparePicker picker(*explorer, SchemaCompareEndpoint{saved.id, u"Local"_s, u"Sales"_s}, {}, window.get());
+    picker.show();
+    ASSERT_TRUE(waitUntil([&] { return picker.databases().contains(saved.id); }));
+    picker.targetDBBox()->setCurrentIndex(2);
+    settle(2);
+    picker.grab().save(dir + u"/compare-picker-light.png"_s);
+    picker.setPalette(grabDarkPalette());
+    settle(2);
+    picker.grab().save(dir + u"/compare-picker-dark.png"_s);
+    SchemaComparePicker empty(*explorer, std::nullopt, {}, window.get());
+    QCoro::waitFor(explorer->disconnect(saved.id));
+    empty.show();
+    settle(2);
+    empty.grab().save(dir + u"/compare-picker-empty-light.png"_s);
 }
