@@ -25,18 +25,18 @@ void HighlightedTextView::show(const QString& text, const std::vector<SQLSearch:
     yellow.setAlphaF(0.45);
     mark.setBackground(yellow);
     mark.setFontWeight(QFont::Bold);
-    QList<QTextEdit::ExtraSelection> selections;
-    selections.reserve(qsizetype(highlights.size()));
     const qsizetype length = text.size();
+    // Into the text itself, in one edit, so the bold face is laid out and not only painted over.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
     for (const SQLSearch::MatchRange& range : highlights) {
         if (range.location < 0 || range.length < 0 || range.location + range.length > length) continue;
         m_marks.push_back(range);
-        QTextCursor cursor(document());
         cursor.setPosition(int(range.location));
         cursor.setPosition(int(range.location + range.length), QTextCursor::KeepAnchor);
-        selections.append({cursor, mark});
+        cursor.mergeCharFormat(mark);
     }
-    setExtraSelections(selections);
+    cursor.endEditBlock();
     if (!m_marks.empty()) {
         QTextCursor first(document());
         first.setPosition(int(m_marks.front().location));

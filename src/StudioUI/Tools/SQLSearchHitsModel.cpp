@@ -3,7 +3,6 @@
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "StudioUI/Tools/SQLSearchView.h"
 
-#include <QGuiApplication>
 #include <QPalette>
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,6 +13,12 @@ void SQLSearchHitsModel::setHits(const std::vector<SQLSearchHit>& hits) {
     beginResetModel();
     m_hits = hits;
     endResetModel();
+}
+
+void SQLSearchHitsModel::setPalette(const QPalette& palette) {
+    m_palette = palette;
+    m_icons.clear();
+    if (!m_hits.empty()) Q_EMIT dataChanged(index(0, 0), index(int(m_hits.size()) - 1, 4));
 }
 
 int SQLSearchHitsModel::rowOf(const QString& id) const {
@@ -36,7 +41,7 @@ QIcon SQLSearchHitsModel::iconOf(SQLSearchObjectType type) const {
     QString symbol = SQLSearchView::typeSymbol(type);
     // The jobs' symbol is drawn as the clock the explorer's Agent folder shows.
     if (!ExplorerIcons::hasBundled(symbol)) symbol = u"clock"_s;
-    const QColor secondary = QGuiApplication::palette().color(QPalette::PlaceholderText);
+    const QColor secondary = m_palette.color(QPalette::PlaceholderText);
     QIcon icon(ExplorerIcons::tinted(symbol, secondary, 14, 2.0));
     return m_icons.emplace(type, icon).first->second;
 }
@@ -59,8 +64,7 @@ QVariant SQLSearchHitsModel::data(const QModelIndex& index, int role) const {
         }
     }
     if (role == Qt::DecorationRole && index.column() == 0) return iconOf(hit.type);
-    if (role == Qt::ForegroundRole && index.column() == 4)
-        return QGuiApplication::palette().color(QPalette::PlaceholderText);
+    if (role == Qt::ForegroundRole && index.column() == 4) return m_palette.color(QPalette::PlaceholderText);
     if (role == Qt::UserRole) return hit.id();
     return {};
 }

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QPalette>
 
 #include <map>
 #include <vector>
@@ -18,6 +19,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void setHits(const std::vector<SQLSearchHit>& hits);
+    // The colours of the symbols and the Match column: the view's.
+    void setPalette(const QPalette& palette);
     const std::vector<SQLSearchHit>& hits() const { return m_hits; }
     // The row of the first hit with that id; -1 when none has it.
     int rowOf(const QString& id) const;
@@ -31,6 +34,7 @@ private:
     QIcon iconOf(SQLSearchObjectType type) const;
 
     std::vector<SQLSearchHit> m_hits;
+    QPalette m_palette;
     mutable std::map<SQLSearchObjectType, QIcon> m_icons;
 };
 

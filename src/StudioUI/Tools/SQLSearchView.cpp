@@ -264,6 +264,7 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     m_results->addWidget(empty);
     m_table = new QTableView(m_results);
     m_hits = new SQLSearchHitsModel(this);
+    m_hits->setPalette(palette());
     m_table->setModel(m_hits);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -439,6 +440,11 @@ void SQLSearchView::setServers(const std::vector<ExplorerServerNode>& servers) {
 
 bool SQLSearchView::searchPending() const {
     return m_debounce->isActive();
+}
+
+void SQLSearchView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_hits) m_hits->setPalette(palette());
 }
 
 void SQLSearchView::showEvent(QShowEvent* event) {

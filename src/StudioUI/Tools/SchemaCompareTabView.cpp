@@ -467,8 +467,11 @@ void SchemaCompareTabView::followGroups() {
             link->setFlat(true);
             link->setFont(caption);
             link->setCursor(Qt::PointingHandCursor);
-            link->setForegroundRole(QPalette::Link);
-            link->setStyleSheet(u"QPushButton { color: palette(link); border: none; padding: 0 2px; }"_s);
+            // The selection colour reads on light and dark alike, where the default link blue doesn't.
+            QPalette linkColours = link->palette();
+            linkColours.setColor(QPalette::ButtonText, palette().color(QPalette::Highlight));
+            link->setPalette(linkColours);
+            link->setStyleSheet(u"QPushButton { border: none; padding: 0 2px; }"_s);
             connect(link, &QPushButton::clicked, this, [this, type, all] {
                 if (m_compare) m_compare->setChecked(type, all);
             });

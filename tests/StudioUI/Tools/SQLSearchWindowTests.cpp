@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -233,10 +235,16 @@ TEST_F(SQLSearchWindowTest, ResultsPreviewWithEveryMatchMarkedAndTheFooterCounts
     ASSERT_TRUE(view.previewShown());
     EXPECT_TRUE(view.previewText()->toPlainText().startsWith(u"CREATE PROCEDURE dbo.usp_ListOrders"_s));
     EXPECT_EQ(view.previewText()->marks().size(), 2u);
-    EXPECT_EQ(view.previewText()->extraSelections().size(), 2);
-    const auto first = view.previewText()->extraSelections().front();
-    EXPECT_EQ(first.cursor.selectedText(), u"Orders"_s);
-    EXPECT_EQ(first.format.fontWeight(), int(QFont::Bold)) << "marked by weight too, not colour alone";
+    // Each mark is bold on a background, not colour alone; the text between stays plain.
+    const auto mark = view.previewText()->marks().front();
+    QTextCursor inside(view.previewText()->document());
+    inside.setPosition(int(mark.location + 1));
+    EXPECT_EQ(view.previewText()->toPlainText().mid(mark.location, mark.length), u"Orders"_s);
+    EXPECT_EQ(inside.charFormat().fontWeight(), int(QFont::Bold));
+    EXPECT_TRUE(inside.charFormat().background().style() != Qt::NoBrush);
+    QTextCursor outside(view.previewText()->document());
+    outside.setPosition(1);
+    EXPECT_NE(outside.charFormat().fontWeight(), int(QFont::Bold));
 
     // Ranges past the end of the text are skipped.
     view.previewText()->show(u"short"_s, {{0, 5}, {3, 10}});

@@ -235,7 +235,8 @@ TEST_F(StudioToolsRoadTest, GrabsThePickerLightAndDark) {
     const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
     connectLocal();
-    SchemaComparePicker picker(*explorer, SchemaCompareEndpoint{saved.id, u"Local"_s, u"Sales"_s}, {}, window.get());
+    SchemaComparePicker picker(*explorer, SchemaCompareEndpoint{saved.id, u"Local"_s, u"Sales"_s}, {},
+                               window.get());
     picker.show();
     ASSERT_TRUE(waitUntil([&] { return picker.databases().contains(saved.id); }));
     picker.targetDBBox()->setCurrentIndex(2);
