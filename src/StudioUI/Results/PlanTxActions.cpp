@@ -9,6 +9,7 @@
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -28,12 +29,6 @@ QCoro::Task<> endTask(QPointer<QueryRunModel> run, bool commit) {
 
 QString planFilter() {
     return u"Execution plans (*."_s + QString::fromUtf16(PlanFiles::fileExtension) + u")"_s;
-}
-
-void setShortcut(QAction* action, const EditorHub& hub, KeyCommand command) {
-    const std::optional<KeyChord> chord = hub.keys().chord(command);
-    const std::optional<QKeyCombination> keys = chord ? chord->qtKeyCombination() : std::nullopt;
-    action->setShortcut(keys ? QKeySequence(*keys) : QKeySequence());
 }
 
 } // namespace
@@ -165,15 +160,10 @@ QMenu* makePlanMenu(EditorHub& hub, QWidget* parent) {
             statisticsSetting, &PersistedToggle::isOnChanged, statistics,
             [statistics, statisticsSetting] { statistics->setChecked(statisticsSetting->isOn()); });
     }
-    auto updateShortcuts = [weakHub, estimated, actual, statistics] {
-        if (!weakHub) return;
-        setShortcut(estimated, *weakHub, KeyCommand::estimatedPlan);
-        setShortcut(actual, *weakHub, KeyCommand::actualPlan);
-        setShortcut(statistics, *weakHub, KeyCommand::statistics);
-    };
-    updateShortcuts();
-    QObject::connect(&hub.keys(), &KeymapStore::keymapChanged, menu, updateShortcuts);
-    QObject::connect(menu, &QMenu::aboutToShow, menu, updateShortcuts);
+    MenuShortcuts& shortcuts = MenuShortcuts::of(parent, hub.keys());
+    shortcuts.bind(estimated, KeyCommand::estimatedPlan);
+    shortcuts.bind(actual, KeyCommand::actualPlan);
+    shortcuts.bind(statistics, KeyCommand::statistics);
     return menu;
 }
 

@@ -39,7 +39,7 @@ void chooseAndOpen(EditorHub& hub);
 // Asks where and writes the plan.
 void save(EditorHub& hub, const PlanDocument& document);
 
-// The window's "Plan" menu; its shortcuts follow the keymap each time it opens.
+// The window's "Plan" menu; its shortcuts follow the keymap through the window's MenuShortcuts.
 QMenu* makePlanMenu(EditorHub& hub, QWidget* parent);
 // "Open Execution Plan…" for the File menu.
 QAction* makeOpenPlanAction(EditorHub& hub, QObject* parent);

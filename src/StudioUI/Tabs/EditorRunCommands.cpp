@@ -1,12 +1,12 @@
 #include "StudioUI/Tabs/EditorRunCommands.h"
 
-#include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Tabs/EditorContextMenus.h"
 #include "StudioUI/Tabs/EditorValidation.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QAction>
 #include <QMenu>
@@ -86,16 +86,9 @@ std::vector<QAction*> install(EditorHub& hub, QWidget* window, QMenu* menu) {
             window->addAction(action);
         actions.push_back(action);
     }
-    auto bind = [weakHub, actions] {
-        if (!weakHub) return;
-        for (QAction* action : actions) {
-            const auto chord = weakHub->keys().chord(KeyCommand(action->data().toInt()));
-            const auto keys = chord ? chord->qtKeyCombination() : std::nullopt;
-            action->setShortcut(keys ? QKeySequence(*keys) : QKeySequence());
-        }
-    };
-    bind();
-    QObject::connect(&hub.keys(), &KeymapStore::keymapChanged, window, bind);
+    MenuShortcuts& shortcuts = MenuShortcuts::of(window, hub.keys());
+    for (QAction* action : actions)
+        shortcuts.bind(action, KeyCommand(action->data().toInt()));
     return actions;
 }
 

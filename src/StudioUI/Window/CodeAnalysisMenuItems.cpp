@@ -5,6 +5,7 @@
 #include "StudioUI/Window/CodeAnalysisHub.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -16,7 +17,8 @@ namespace orvek::CodeAnalysisMenuItems {
 void add(QMenu* menu, EditorHub& hub) {
     QPointer<EditorHub> weak(&hub);
     QAction* analyze = menu->addAction(u"Analyze Script"_s);
-    analyze->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_A));
+    MenuShortcuts::of(menu, hub.keys())
+        .bindFixed(analyze, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_A));
     QObject::connect(analyze, &QAction::triggered, menu, [weak] {
         if (!weak) return;
         EditorTabModel* tab = weak->model().selectedTab();

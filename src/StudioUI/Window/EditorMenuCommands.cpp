@@ -15,12 +15,12 @@
 #include "StudioUI/Window/CodeAnalysisMenuItems.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,9 +31,7 @@ EditorMenuCommands::EditorMenuCommands(EditorHub& hub, Provider actions, MultiQu
     : QObject(parent)
     , m_hub(hub)
     , m_actions(std::move(actions))
-    , m_launch(launch) {
-    connect(&hub.keys(), &KeymapStore::keymapChanged, this, &EditorMenuCommands::bindKeys);
-}
+    , m_launch(launch) {}
 
 QMenu* EditorMenuCommands::menuOf(QMenuBar* bar, const QString& title) {
     for (QAction* a : bar->actions())
@@ -53,6 +51,7 @@ QAction* EditorMenuCommands::add(QMenu* menu, const QString& title, std::optiona
 }
 
 void EditorMenuCommands::install(QMenuBar* bar) {
+    m_shortcuts = &MenuShortcuts::of(bar->window(), m_hub.keys());
     m_file = menuOf(bar, u"File"_s);
     m_view = menuOf(bar, u"View"_s);
     m_query = menuOf(bar, u"Query"_s);
@@ -70,7 +69,7 @@ void EditorMenuCommands::install(QMenuBar* bar) {
             m_hub.openWindow(u"editor"_s);
     });
     QAction* open = q->addAction(u"Open Query Editor"_s);
-    open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    m_shortcuts->bindFixed(open, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     connect(open, &QAction::triggered, this, [this] {
         if (m_hub.openWindow) m_hub.openWindow(u"editor"_s);
     });
@@ -144,12 +143,10 @@ void EditorMenuCommands::install(QMenuBar* bar) {
 
     // --- File: opening, then closing and saving, then plans.
     QAction* openFiles = m_file->addAction(u"Open\u2026"_s);
-    openFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    openFiles->setShortcutContext(Qt::WindowShortcut);
+    m_shortcuts->bindFixed(openFiles, QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(openFiles, &QAction::triggered, this, [this] { EditorFileActions::chooseAndOpen(m_hub); });
     QAction* openFolder = m_file->addAction(u"Open Folder\u2026"_s);
-    openFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    openFolder->setShortcutContext(Qt::WindowShortcut);
+    m_shortcuts->bindFixed(openFolder, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     connect(openFolder, &QAction::triggered, this, [this] {
         EditorFileActions::chooseFolder(m_hub);
         EditorFileActions::showEditor(m_hub);
@@ -158,8 +155,7 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     // Ctrl+W closes the tab, never the window; the window closes through its own item (and the
     // quit questions).
     QAction* closeTab = m_file->addAction(u"Close Tab"_s);
-    closeTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    closeTab->setShortcutContext(Qt::WindowShortcut);
+    m_shortcuts->bindFixed(closeTab, QKeySequence(Qt::CTRL | Qt::Key_W));
     connect(closeTab, &QAction::triggered, this, [this] {
         if (const auto record = m_actions ? m_actions() : std::nullopt) {
             record->closeTab();
@@ -168,17 +164,16 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         if (QWidget* key = QApplication::activeWindow()) key->close();
     });
     QAction* closeWindow = m_file->addAction(u"Close Window"_s);
-    closeWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
-    closeWindow->setShortcutContext(Qt::WindowShortcut);
+    m_shortcuts->bindFixed(closeWindow, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
     connect(closeWindow, &QAction::triggered, this, [] {
         if (QWidget* key = QApplication::activeWindow()) key->close();
     });
     m_file->addSeparator();
     QAction* save = add(m_file, u"Save"_s, std::nullopt, true, [](const EditorActions& a) { a.save(); });
-    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_shortcuts->bindFixed(save, QKeySequence(Qt::CTRL | Qt::Key_S));
     QAction* saveAs =
         add(m_file, u"Save As\u2026"_s, std::nullopt, true, [](const EditorActions& a) { a.saveAs(); });
-    saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    m_shortcuts->bindFixed(saveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     add(m_file, u"Local History\u2026"_s, std::nullopt, true,
         [](const EditorActions& a) { a.localHistory(); });
     m_file->addSeparator();
@@ -192,17 +187,20 @@ void EditorMenuCommands::install(QMenuBar* bar) {
 
     for (QMenu* menu : {m_file, m_view, m_query, m_edit})
         connect(menu, &QMenu::aboutToShow, this, &EditorMenuCommands::refresh);
-    bindKeys();
+    for (const Item& i : m_items)
+        if (i.command) m_shortcuts->bind(i.action, *i.command);
     refresh();
 }
 
 QAction* EditorMenuCommands::item(const QString& title) const {
+    // A chord shared with another item shows after a tab in the title.
+    const auto titled = [&title](const QAction* a) { return a->text().section(u'\t', 0, 0) == title; };
     for (const Item& i : m_items)
-        if (i.action->text() == title) return i.action;
+        if (titled(i.action)) return i.action;
     for (QMenu* menu : {m_query, m_view, m_file, m_edit})
         if (menu)
             for (QAction* a : menu->actions())
-                if (a->text() == title) return a;
+                if (titled(a)) return a;
     return nullptr;
 }
 
@@ -220,16 +218,6 @@ void EditorMenuCommands::refresh() {
         const QSignalBlocker block(m_lineNumbers);
         m_lineNumbers->setChecked(AppSettings::showLineNumbers(m_hub.defaults()));
     }
-}
-
-void EditorMenuCommands::bindKeys() {
-    for (const Item& i : m_items) {
-        if (!i.command) continue;
-        const auto chord = m_hub.keys().chord(*i.command);
-        const auto keys = chord ? chord->qtKeyCombination() : std::nullopt;
-        i.action->setShortcut(keys ? QKeySequence(*keys) : QKeySequence());
-    }
-    bindFindKeys();
 }
 
 // ---- Edit: find ----
@@ -251,20 +239,19 @@ QMenu* EditorMenuCommands::editMenuOf(QMenuBar* bar) {
 
 void EditorMenuCommands::addFindItems() {
     if (!m_edit->isEmpty()) m_edit->addSeparator();
+    // A chord the user's keymap gives to a command stays that command's: the find item goes without.
     const auto addFind = [this](const QString& title, QKeySequence keys, std::function<void(FindBar&)> act) {
         QAction* action = m_edit->addAction(title);
-        action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, act] {
             if (FindBar* bar = findTarget()) act(*bar);
         });
-        m_findItems.push_back({action, keys});
+        m_shortcuts->bindFixed(action, keys);
     };
     addFind(u"Find\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_F), [](FindBar& b) { b.open(false); });
     addFind(u"Find Next"_s, QKeySequence(Qt::CTRL | Qt::Key_G), [](FindBar& b) { b.findNext(); });
     addFind(u"Find Previous"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G),
             [](FindBar& b) { b.findPrevious(); });
     addFind(u"Replace\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_H), [](FindBar& b) { b.open(true); });
-    bindFindKeys();
 }
 
 FindBar* EditorMenuCommands::findTarget() const {
@@ -274,16 +261,6 @@ FindBar* EditorMenuCommands::findTarget() const {
     EditorTabModel* tab = m_hub.model().selectedTab();
     SQLEditorController* editor = tab ? m_hub.controllers().existing(tab->id()) : nullptr;
     return editor ? FindBar::of(*editor) : nullptr;
-}
-
-void EditorMenuCommands::bindFindKeys() {
-    // A chord the user's keymap gives to a command stays that command's: the find item goes without.
-    QSet<int> taken;
-    for (const auto& [command, chord] : m_hub.keys().keymap().bindings())
-        if (const auto keys = chord ? chord->qtKeyCombination() : std::nullopt)
-            taken.insert(keys->toCombined());
-    for (const FindItem& f : m_findItems)
-        f.action->setShortcut(taken.contains(f.keys[0].toCombined()) ? QKeySequence() : f.keys);
 }
 
 } // namespace orvek

@@ -3,14 +3,14 @@
 // opening, closing and saving group ("Close Tab" on Ctrl+W closes the tab, "Save" on Ctrl+S saves it),
 // "Local History…" and "Open Execution Plan…", and the find items of the Edit menu (Find…, Find Next,
 // Find Previous, Replace…), which act on the find bar of the focused editor, else of the selected tab's.
-// Items of the bindable commands take their chords from the keymap and follow it when it changes; items
-// that need the window act on the record of commands it hands out and are disabled while there is none;
-// "Cancel Query" also follows the running state.
+// Items of the bindable commands take their chords from the keymap and follow it when it changes
+// (through the window's MenuShortcuts, with the fixed chords of the other items); items that need the window
+// act on the record of commands it hands out and are disabled while there is none; "Cancel Query" also
+// follows the running state.
 
 #include "Keymaps/KeyCommand.h"
 #include "StudioUI/Window/EditorActions.h"
 
-#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 
@@ -26,6 +26,7 @@ namespace orvek {
 
 class EditorHub;
 class FindBar;
+class MenuShortcuts;
 class MultiQueryLaunch;
 
 class EditorMenuCommands : public QObject {
@@ -45,8 +46,6 @@ public:
     QAction* item(const QString& title) const;
     // Enablement from the current record (also run on every show of a menu).
     void refresh();
-    // Chords from the keymap.
-    void bindKeys();
 
 private:
     QAction* add(QMenu* menu, const QString& title, std::optional<KeyCommand> command, bool needsWindow,
@@ -57,7 +56,6 @@ private:
     void addFindItems();
     // The find bar the find items act on: the focused pane's, else the selected tab's editor's.
     FindBar* findTarget() const;
-    void bindFindKeys();
 
     EditorHub& m_hub;
     Provider m_actions;
@@ -66,11 +64,7 @@ private:
     QMenu* m_view = nullptr;
     QMenu* m_file = nullptr;
     QMenu* m_edit = nullptr;
-    struct FindItem {
-        QAction* action = nullptr;
-        QKeySequence keys;
-    };
-    std::vector<FindItem> m_findItems;
+    MenuShortcuts* m_shortcuts = nullptr;
     struct Item {
         QAction* action = nullptr;
         std::optional<KeyCommand> command;
