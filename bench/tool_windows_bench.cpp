@@ -41,7 +41,7 @@ std::vector<CompareObject> compareSide(int count, bool changed) {
     std::vector<CompareObject> out;
     out.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
-        const QString name = u"Object%1"_s.arg(i, 5, 10, u'0');
+        const QString name = u"Object%1"_s.arg(i, 5, 10, QChar(u'0'));
         const bool differs = changed && i % 10 == 0;
         const QString body = u"CREATE VIEW [dbo].["_s + name + u"] AS SELECT "_s +
                              QString::number(differs ? i + 1 : i) + u" AS n, 'text' AS label"_s;

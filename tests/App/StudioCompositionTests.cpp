@@ -252,10 +252,18 @@ TEST(StudioRoads, ToolsFollowsPlanAndOpensTheSearchWindowAndTheComparePicker) {
     ASSERT_LT(plan + 1, menus.size());
     EXPECT_EQ(menus[plan + 1], u"Tools"_s);
 
-    QAction* search = app.menuItem(u"Tools"_s, u"SQL Search\u2026"_s);
+    // An item as titled; a chord another item holds would follow its title after a tab.
+    auto toolsItem = [&window](const QString& title) -> QAction* {
+        for (QAction* top : window.menuBar()->actions())
+            if (top->menu() && top->text().remove(u'&') == u"Tools")
+                for (QAction* a : top->menu()->actions())
+                    if (a->text().section(u'\t', 0, 0) == title) return a;
+        return nullptr;
+    };
+    QAction* search = toolsItem(u"SQL Search\u2026"_s);
     ASSERT_NE(search, nullptr);
     const auto chord = window.hub().keys().chord(KeyCommand::sqlSearch);
-    if (chord && chord->qtKeyCombination())
+    if (chord && chord->qtKeyCombination() && !search->text().contains(u'\t'))
         EXPECT_EQ(search->shortcut(), QKeySequence(*chord->qtKeyCombination()));
     search->trigger();
     auto* found = qobject_cast<SQLSearchWindow*>(app.studio->scenes().window(u"sql-search"_s));
@@ -266,7 +274,9 @@ TEST(StudioRoads, ToolsFollowsPlanAndOpensTheSearchWindowAndTheComparePicker) {
     found->close();
 
     // The compare picker is a sheet of the editor window; Cancel clears the request.
-    app.menuItem(u"Tools"_s, u"Schema Compare\u2026"_s)->trigger();
+    QAction* compare = toolsItem(u"Schema Compare\u2026"_s);
+    ASSERT_NE(compare, nullptr);
+    compare->trigger();
     SchemaComparePicker* picker = nullptr;
     ASSERT_TRUE(StudioHarness::waitUntil(
         [&] { return (picker = window.findChild<SchemaComparePicker*>()) != nullptr; }));

@@ -226,7 +226,9 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
     m_tree->setTextElideMode(Qt::ElideMiddle);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The status column fits its longest title; measuring every row instead costs a keystroke dearly.
+    m_tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    m_tree->header()->resizeSection(1, fontMetrics().horizontalAdvance(u"Only in source"_s) + 16);
     m_tree->setFrameShape(QFrame::NoFrame);
     treeColumn->addWidget(m_tree, 1);
     m_listNote = new QLabel(m_tree->viewport());

@@ -10,6 +10,7 @@
 #include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
 #include "StudioUI/Trace/WindowOpener.h"
+#include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -40,17 +41,11 @@ ProfilerLauncher::Open traceOpener(const ToolsCommandHooks& hooks) {
     };
 }
 
-// A keymap command's chord on an item, now and whenever the keymap changes.
-void bindChord(QAction* action, KeymapStore* keys, KeyCommand command) {
-    if (!keys) return;
-    action->setShortcutContext(Qt::WindowShortcut);
-    auto apply = [action, keys, command] {
-        const auto chord = keys->chord(command);
-        const auto combination = chord ? chord->qtKeyCombination() : std::nullopt;
-        action->setShortcut(combination ? QKeySequence(*combination) : QKeySequence());
-    };
-    QObject::connect(keys, &KeymapStore::keymapChanged, action, apply);
-    apply();
+// A keymap command's chord on an item, through the window's one home of menu shortcuts, so a chord
+// shared with another menu still reaches exactly one item.
+void bindChord(QAction* action, QWidget* window, KeymapStore* keys, KeyCommand command) {
+    if (!keys || !window) return;
+    MenuShortcuts::of(window, *keys).bind(action, command);
 }
 
 } // namespace
@@ -121,7 +116,7 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent) {
         if (hooks.connections)
             ProfilerLauncher::chooseAndStart(*hooks.connections, traceOpener(hooks), toolsWindowOf(hooks));
     });
-    bindChord(profiler, hooks.keys, KeyCommand::profiler);
+    bindChord(profiler, parent ? parent->window() : nullptr, hooks.keys, KeyCommand::profiler);
     add(u"Trace This Tab"_s, [hooks] {
         if (hooks.editor)
             ProfilerLauncher::traceThisTab(*hooks.editor, traceOpener(hooks), toolsWindowOf(hooks));
@@ -156,11 +151,11 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent) {
     QAction* search = add(u"SQL Search\u2026"_s, [hooks] {
         if (hooks.openWindow) hooks.openWindow(u"sql-search"_s);
     });
-    bindChord(search, hooks.keys, KeyCommand::sqlSearch);
+    bindChord(search, parent ? parent->window() : nullptr, hooks.keys, KeyCommand::sqlSearch);
     QAction* compare = add(u"Schema Compare\u2026"_s, [hooks] {
         if (hooks.tools) hooks.tools->comparePicker(std::nullopt);
     });
-    bindChord(compare, hooks.keys, KeyCommand::schemaCompare);
+    bindChord(compare, parent ? parent->window() : nullptr, hooks.keys, KeyCommand::schemaCompare);
     add(u"ER Diagram"_s, [hooks] {
         if (hooks.tools && hooks.editor && hooks.explorer)
             hooks.tools->openDiagramForCurrentTab(*hooks.editor, *hooks.explorer, toolsWindowOf(hooks));

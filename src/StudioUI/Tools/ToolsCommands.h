@@ -3,7 +3,8 @@
 // files, running a script on several servers or databases, SQL search, schema compare, the ER
 // diagram of the current tab, code analysis and the settings. It holds no state: each item opens a
 // window or calls what the hooks name, and none is ever disabled. The profiler, SQL search and
-// schema compare items take their chords from the keymap and follow its changes. Main thread only.
+// schema compare items take their chords from the keymap, through the window's menu shortcuts, and
+// follow its changes. Main thread only.
 
 #include "AppLogic/Environment/TraceWindowRequest.h"
 
