@@ -24,13 +24,21 @@
 #include "StudioUI/Shell/QuitFlow.h"
 #include "StudioUI/Shell/StudioCommands.h"
 #include "StudioUI/Shell/StudioScenes.h"
+#include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorValidation.h"
 #include "StudioUI/Tools/ObjectActions.h"
 #include "StudioUI/Tools/StudioNavigator.h"
+#include "StudioUI/Tools/MultiQueryLaunch.h"
+#include "StudioUI/Tools/SQLSearchHub.h"
+#include "StudioUI/Tools/SQLSearchWindow.h"
 #include "StudioUI/Tools/StudioTools.h"
+#include "StudioUI/Tools/StudioToolsPresenter.h"
+#include "StudioUI/Tools/ToolsCommands.h"
+#include "StudioUI/Window/EditorControllers.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorWindow.h"
@@ -125,6 +133,13 @@ Studio::Studio(StudioOptions options, QObject* parent)
             DependencyActions::show(dependencies, object, direction, serverID, QApplication::activeWindow());
         }});
     }
+    {
+        // The tools: the schema compare picker over the editor window, one SQL search per server,
+        // and the requests that bring up the window running a script on several servers.
+        m_launch = std::make_unique<MultiQueryLaunch>();
+        m_toolsPresenter = std::make_unique<StudioToolsPresenter>(*m_tools, *m_explorer, *m_model);
+        m_searchHub = std::make_unique<SQLSearchHub>(*m_explorer);
+    }
     m_hub->makeSidebar = [this](QWidget* parent) -> QWidget* {
         return new EditorSidebar(sidebarContext(), parent);
     };
@@ -142,6 +157,7 @@ Studio::Studio(StudioOptions options, QObject* parent)
     settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(support);
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
     m_scenes->makeEditorWindow = [this] { return editorWindow(); };
+    m_scenes->makeWindow[u"sql-search"_s] = [this] { return searchWindow(); };
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
     m_delegate->terminate = [this] {
@@ -155,6 +171,8 @@ Studio::~Studio() {
     m_delegate.reset();
     m_quit.reset();
     m_scenes.reset(); // the windows before the hub and the models they show
+    m_toolsPresenter.reset();
+    m_searchHub.reset();
     m_hub.reset();
     m_model.reset();
     m_ownExplorer.reset();
@@ -237,10 +255,13 @@ QWidget* Studio::editorWindow() {
     options.connections = m_connections.get();
     options.tick = m_options.tick;
     options.now = m_options.now;
+    options.launch = m_launch.get();
     auto* window = new EditorWindow(*m_hub, std::move(options));
     const StudioCommandHooks hooks = commandHooks();
     m_hub->openSettings = hooks.settings;
     StudioCommands::addToMenus(window->menuBar(), hooks);
+    ToolsCommands::addToMenus(window->menuBar(), toolsHooks());
+    m_toolsPresenter->attach(window);
     guardClose(window);
     return window;
 }
@@ -248,6 +269,12 @@ QWidget* Studio::editorWindow() {
 void Studio::openWindow(const QString& windowID) {
     if (windowID == u"editor") {
         m_scenes->showEditorWindow();
+        return;
+    }
+    if (m_scenes->showWindow(windowID)) return;
+    if (windowID == u"server-file") {
+        WindowOpener::alert(tr("Open Server Trace File"), tr("The trace window isn't available in this version yet."),
+                            m_scenes->editorWindow());
         return;
     }
     // Queries over several servers get a window of their own; until it is built, its items say so.
@@ -258,6 +285,77 @@ void Studio::openWindow(const QString& windowID) {
         tr("Running a query on several servers or databases isn't available in this version yet.");
     alert.buttons = {tr("OK")};
     Modal::run(alert, m_scenes->editorWindow());
+}
+
+ToolsCommandHooks Studio::toolsHooks() {
+    ToolsCommandHooks hooks;
+    hooks.keys = &m_hub->keys();
+    hooks.connections = m_connections.get();
+    hooks.editor = m_model.get();
+    hooks.explorer = m_explorer;
+    hooks.tools = m_tools.get();
+    hooks.launch = m_launch.get();
+    QPointer<Studio> self(this);
+    hooks.openWindow = [self](const QString& id) {
+        if (self) self->openWindow(id);
+    };
+    EditorWindowModel* editor = m_model.get();
+    ConnectionsViewModel* connections = m_connections.get();
+    hooks.analyzeServer = [editor, connections](const QUuid& id) {
+        MonitorActions::analyzeServer(id, *editor, *connections);
+    };
+    // Code analysis as the Query menu runs it today: the current tab's check, again.
+    QPointer<EditorHub> hub(m_hub.get());
+    hooks.analyzeScript = [hub] {
+        EditorTabModel* tab = hub ? hub->model().selectedTab() : nullptr;
+        if (!tab || !tab->kind().isQuery()) return;
+        if (SQLEditorController* controller = hub->controllers().existing(tab->id())) controller->recheckDiagnostics();
+    };
+    hooks.analyzeFolder = [self](const QString&) {
+        WindowOpener::alert(tr("Analyze Folder"), tr("Analyzing a folder isn't available in this version yet."),
+                            self ? self->m_scenes->editorWindow() : nullptr);
+    };
+    hooks.openSettings = [self] {
+        if (self) self->m_scenes->showSettings();
+    };
+    hooks.window = [self]() -> QWidget* {
+        return self && self->m_scenes->editorWindow() ? self->m_scenes->editorWindow() : QApplication::activeWindow();
+    };
+    return hooks;
+}
+
+QWidget* Studio::searchWindow() {
+    SQLSearchWindowContext context;
+    context.hub = m_searchHub.get();
+    context.explorer = m_explorer;
+    context.editor = m_model.get();
+    QPointer<Studio> self(this);
+    context.actions.showEditor = [self] {
+        if (self) self->m_scenes->showEditorWindow();
+    };
+    DependencyActions::Context dependencies;
+    dependencies.explorer = m_explorer;
+    dependencies.editor = m_model.get();
+    dependencies.pane = m_sidebarPane.get();
+    dependencies.navigator = m_navigator.get();
+    dependencies.defaults = &AppDefaults::shared();
+    context.actions.openDefinition = [dependencies](const DBObjectName& object, const QUuid& serverID) {
+        DependencyActions::openDefinition(dependencies, object, serverID);
+    };
+    context.actions.reveal = [dependencies](const DBObjectName& object, const QString& typeCode,
+                                            const QUuid& serverID) {
+        DependencyActions::reveal(dependencies, object, typeCode, serverID);
+    };
+    context.actions.usages = [dependencies](const DBObjectName& object, const QUuid& serverID) {
+        DependencyActions::show(dependencies, object, DependencyDirection::usages, serverID,
+                                QApplication::activeWindow());
+    };
+    EditorWindowModel* editor = m_model.get();
+    context.actions.openText = [editor](const QUuid& serverID, const QString& database, const QString& text,
+                                        const QString& title) {
+        if (EditorTabModel* tab = editor->newTab(serverID, database, text)) tab->setTitle(title);
+    };
+    return new SQLSearchWindow(std::move(context));
 }
 
 void Studio::guardClose(QWidget* window) {

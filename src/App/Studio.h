@@ -28,6 +28,10 @@ class ObjectActions;
 class ObjectExplorerModel;
 class StudioNavigator;
 class StudioTools;
+class StudioToolsPresenter;
+class SQLSearchHub;
+class MultiQueryLaunch;
+struct ToolsCommandHooks;
 class EditorWindowModel;
 class QuitFlow;
 class StudioScenes;
@@ -77,13 +81,17 @@ public:
     // The editor window over this studio's hub: the sidebar with the object explorer, the
     // application's menu items beside the editor's, and closing it takes the quit road.
     QWidget* editorWindow();
+    // What the Tools menu's items do.
+    ToolsCommandHooks toolsHooks();
+    // The SQL Search window over this studio's explorer and editor.
+    QWidget* searchWindow();
     // Closing `window` takes the quit road: the close happens only when the answer is yes.
     void guardClose(QWidget* window);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The window ids "editor" and "multi-server", as the menus name them.
+    // The window ids "editor", "multi-server", "sql-search" and "server-file", as the menus name them.
     void openWindow(const QString& windowID);
 
     StudioOptions m_options;
@@ -98,6 +106,9 @@ private:
     std::unique_ptr<StudioNavigator> m_navigator;
     std::unique_ptr<ObjectActions> m_actions;
     std::unique_ptr<StudioTools> m_tools;
+    std::unique_ptr<MultiQueryLaunch> m_launch;
+    std::unique_ptr<StudioToolsPresenter> m_toolsPresenter;
+    std::unique_ptr<SQLSearchHub> m_searchHub;
     std::unique_ptr<StudioScenes> m_scenes;
     std::unique_ptr<QuitFlow> m_quit;
     std::unique_ptr<AppDelegate> m_delegate;

@@ -24,12 +24,16 @@
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tools/SQLSearchWindow.h"
+#include "StudioUI/Tools/SchemaComparePicker.h"
+#include "StudioUI/Tools/ToolsCommands.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
 #include "StudioUI/Window/EditorToolbar.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -102,6 +106,7 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
     const EditorSidebarContext sidebar = studio.sidebarContext();
     const ObjectExplorerContext& explorer = sidebar.explorer;
     const StudioCommandHooks commands = studio.commandHooks();
+    const ToolsCommandHooks tools = studio.toolsHooks();
     const QString notBuilt = u"its window isn't built yet; the view says so itself"_s;
     return {
         {u"StudioUI/Window/EditorHub.h"_s,
@@ -144,6 +149,16 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"about"_s, bool(commands.about)},
           {u"checkForUpdates"_s, bool(commands.checkForUpdates),
            Updater::isActiveHere() ? QString() : u"this build has no update feed"_s}}},
+        {u"StudioUI/Tools/ToolsCommands.h"_s,
+         u"ToolsCommandHooks"_s,
+         {{u"openWindow"_s, bool(tools.openWindow)},
+          {u"openTraceWindow"_s, bool(tools.openTraceWindow), notBuilt},
+          {u"openActivityMonitor"_s, bool(tools.openActivityMonitor), notBuilt},
+          {u"analyzeServer"_s, bool(tools.analyzeServer)},
+          {u"analyzeScript"_s, bool(tools.analyzeScript)},
+          {u"analyzeFolder"_s, bool(tools.analyzeFolder)},
+          {u"openSettings"_s, bool(tools.openSettings)},
+          {u"window"_s, bool(tools.window)}}},
         {u"StudioUI/Shell/AppDelegate.h"_s,
          u"AppDelegate"_s,
          {{u"terminate"_s, bool(studio.delegate().terminate)}}},
@@ -259,6 +274,49 @@ TEST(StudioRoads, PlanFollowsQueryInTheMenuBarWithTheKeymapsChords) {
     EXPECT_EQ(app.model().actualPlan()->isOn(), !before);
     EXPECT_EQ(window.planTxToolbar()->actualPlan()->isChecked(), !before);
     actual->trigger();
+}
+
+TEST(StudioRoads, ToolsFollowsPlanAndOpensTheSearchWindowAndTheComparePicker) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    const QStringList menus = app.menuTitles();
+    const qsizetype plan = menus.indexOf(u"Plan"_s);
+    ASSERT_GE(plan, 0) << menus.join(u", "_s).toStdString();
+    ASSERT_LT(plan + 1, menus.size());
+    EXPECT_EQ(menus[plan + 1], u"Tools"_s);
+
+    // An item as titled; a chord another item holds would follow its title after a tab.
+    auto toolsItem = [&window](const QString& title) -> QAction* {
+        for (QAction* top : window.menuBar()->actions())
+            if (top->menu() && top->text().remove(u'&') == u"Tools")
+                for (QAction* a : top->menu()->actions())
+                    if (a->text().section(u'\t', 0, 0) == title) return a;
+        return nullptr;
+    };
+    QAction* search = toolsItem(u"SQL Search\u2026"_s);
+    ASSERT_NE(search, nullptr);
+    const auto chord = window.hub().keys().chord(KeyCommand::sqlSearch);
+    if (chord && chord->qtKeyCombination() && !search->text().contains(u'\t'))
+        EXPECT_EQ(search->shortcut(), QKeySequence(*chord->qtKeyCombination()));
+    search->trigger();
+    auto* found = qobject_cast<SQLSearchWindow*>(app.studio->scenes().window(u"sql-search"_s));
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->isVisible());
+    EXPECT_EQ(found->windowTitle(), u"SQL Search"_s);
+    EXPECT_NE(found->emptyState(), nullptr);
+    found->close();
+
+    // The compare picker is a sheet of the editor window; Cancel clears the request.
+    QAction* compare = toolsItem(u"Schema Compare\u2026"_s);
+    ASSERT_NE(compare, nullptr);
+    compare->trigger();
+    SchemaComparePicker* picker = nullptr;
+    ASSERT_TRUE(StudioHarness::waitUntil(
+        [&] { return (picker = window.findChild<SchemaComparePicker*>()) != nullptr; }));
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_FALSE(picker->compareButton()->isEnabled());
+    picker->cancelButton()->click();
+    QCoreApplication::processEvents();
 }
 
 TEST(StudioRoads, TheFileMenuSavesWithCtrlSAndClosesTheTabWithCtrlW) {

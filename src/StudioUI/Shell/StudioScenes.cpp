@@ -24,6 +24,8 @@ StudioScenes::StudioScenes(EditorHub& hub, SettingsServices settings, SettingsNa
 }
 
 StudioScenes::~StudioScenes() {
+    for (auto& [id, window] : m_windows)
+        delete window.data();
     delete m_settings.data();
     delete m_editor.data();
 }
@@ -46,6 +48,27 @@ QWidget* StudioScenes::showEditorWindow() {
     m_editor->raise();
     m_editor->activateWindow();
     return m_editor;
+}
+
+QWidget* StudioScenes::showWindow(const QString& id) {
+    QPointer<QWidget>& window = m_windows[id];
+    if (!window) {
+        const auto maker = makeWindow.find(id);
+        if (maker == makeWindow.end() || !maker->second) return nullptr;
+        window = maker->second();
+        if (!window) return nullptr;
+        window->setObjectName(id);
+    }
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QWidget* StudioScenes::window(const QString& id) const {
+    const auto found = m_windows.find(id);
+    return found == m_windows.end() ? nullptr : found->second.data();
 }
 
 SettingsWindow* StudioScenes::settingsWindow() const {

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 
 class QWidget;
 
@@ -41,6 +42,13 @@ public:
     // None while it has not been made, or after it was closed for good.
     QWidget* editorWindow() const { return m_editor; }
 
+    // The single windows opened by id besides the editor ("sql-search", …): each made on first
+    // showing by its maker and kept, brought forward when shown again. None for an id without a
+    // maker.
+    std::map<QString, std::function<QWidget*()>> makeWindow;
+    QWidget* showWindow(const QString& id);
+    QWidget* window(const QString& id) const;
+
     // The settings window, made on first use, on `pane` when given.
     SettingsWindow* showSettings(std::optional<SettingsPane> pane = std::nullopt);
     SettingsWindow* settingsWindow() const;
@@ -51,6 +59,7 @@ private:
     SettingsNavigation& m_navigation;
     QPointer<QWidget> m_editor;
     QPointer<QWidget> m_settings; // a SettingsWindow
+    std::map<QString, QPointer<QWidget>> m_windows;
 };
 
 } // namespace orvek

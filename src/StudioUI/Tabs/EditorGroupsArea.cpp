@@ -9,6 +9,7 @@
 #include "StudioUI/Tabs/CompareTabView.h"
 #include "StudioUI/Tabs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tools/SchemaCompareTabView.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "ToolsUI/Tools/EditorToolHost.h"
@@ -122,6 +123,8 @@ QWidget* EditorGroupView::contentFor(EditorTabModel* tab) {
     if (tab && tab->browser()) return browserView(*tab);
     if (tab && tab->planDocument()) return planView(*tab);
     if (tab && tab->kind() == EditorTabKind::tool) return toolView(*tab);
+    if (tab && tab->kind() == EditorTabKind::schemaCompare)
+        if (QWidget* view = schemaCompareView(*tab)) return view;
     if (!tab || tab->browser() || tab->planDocument() || !tab->kind().isQuery()) return placeholder();
     const std::shared_ptr<SQLEditorController> controller = m_hub.mirrors().controller(*tab, m_group);
     EditorTabView* view = m_views.view(*tab, controller, m_stack);
@@ -225,6 +228,26 @@ QWidget* EditorGroupView::toolView(EditorTabModel& tab) {
     QPointer<ToolTabView>& view = m_toolViews[tab.id()];
     if (!view) {
         view = new ToolTabView(*content, *m_toolHost, m_stack);
+        m_stack->addWidget(view);
+    }
+    return view;
+}
+
+QWidget* EditorGroupView::schemaCompareView(EditorTabModel& tab) {
+    std::erase_if(m_schemaCompareViews, [this](auto& entry) {
+        const EditorTabModel* open = m_hub.model().tab(entry.first);
+        if (entry.second && open && m_hub.model().schemaCompare(*open)) return false;
+        if (entry.second) {
+            m_stack->removeWidget(entry.second);
+            entry.second->deleteLater();
+        }
+        return true;
+    });
+    const std::shared_ptr<SchemaCompareModel> compare = m_hub.model().schemaCompare(tab);
+    if (!compare) return nullptr;
+    QPointer<QWidget>& view = m_schemaCompareViews[tab.id()];
+    if (!view) {
+        view = new SchemaCompareTabView(m_hub.model(), *compare, m_hub.compareEditors().controller(tab), m_stack);
         m_stack->addWidget(view);
     }
     return view;

@@ -70,6 +70,8 @@ private:
     // is there when the tab comes back; a reused tab handed a new model gets a new view.
     QWidget* toolView(EditorTabModel& tab);
     void pruneToolViews();
+    // The view of a schema compare tab, kept while the tab lives; its editors live in the cache.
+    QWidget* schemaCompareView(EditorTabModel& tab);
 
     EditorHub& m_hub;
     EditorTabViews& m_views;
@@ -89,6 +91,7 @@ private:
     std::map<QUuid, QPointer<QWidget>> m_planViews;
     std::unique_ptr<EditorToolHost> m_toolHost;
     std::map<QUuid, QPointer<ToolTabView>> m_toolViews;
+    std::map<QUuid, QPointer<QWidget>> m_schemaCompareViews;
 };
 
 class EditorGroupsArea : public QWidget {

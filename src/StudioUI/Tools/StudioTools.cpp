@@ -1,20 +1,33 @@
 #include "StudioUI/Tools/StudioTools.h"
 
+#include "AppLogic/Catalog/DatabaseCatalog.h"
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Trace/WindowOpener.h"
+
+#include <QPointer>
+#include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
 namespace {
+
 void toolNotYet(const QString& tool, QWidget* window) {
     WindowOpener::alert(tool, u"This tool isn't available in this version yet."_s, window);
 }
+
 } // namespace
 
-void StudioTools::comparePicker(std::optional<SchemaCompareEndpoint> source, QWidget* window) {
-    if (m_functions.comparePicker) return m_functions.comparePicker(std::move(source));
-    toolNotYet(u"Schema Compare"_s, window);
+void StudioTools::setPendingCompare(std::optional<ComparePick> pick) {
+    if (m_pending == pick) return;
+    m_pending = std::move(pick);
+    Q_EMIT pendingCompareChanged();
+}
+
+void StudioTools::comparePicker(std::optional<SchemaCompareEndpoint> source, QWidget*) {
+    setPendingCompare(ComparePick{QUuid::createUuid(), std::move(source)});
 }
 
 void StudioTools::openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope,
@@ -31,6 +44,72 @@ void StudioTools::openDataGenerator(const DataTableRef& table, QWidget* window) 
 void StudioTools::dataComparePick(const DataTableRef& table, QWidget* window) {
     if (m_functions.dataComparePick) return m_functions.dataComparePick(table);
     toolNotYet(u"Data Compare"_s, window);
+}
+
+SchemaCompareEndpoint StudioTools::endpoint(const ObjectExplorerModel& explorer, const QUuid& serverID,
+                                            const QString& database) {
+    const auto server = explorer.server(serverID);
+    return SchemaCompareEndpoint{serverID, server ? server->connection.name : u"server"_s, database};
+}
+
+SchemaCompareModel::Reader StudioTools::compareReader(ObjectExplorerModel& explorer) {
+    QPointer<ObjectExplorerModel> held(&explorer);
+    return [held](SchemaCompareEndpoint endpoint, SchemaCompareModel::Progress progress,
+                  std::stop_token stop) -> QCoro::Task<SchemaCompareModel::ReadResult> {
+        if (!held) co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
+        const QString database = endpoint.database;
+        CatalogSession::Body<std::vector<CompareObject>> body = [database, progress,
+                                                                 stop](CatalogSession::Connection connection)
+            -> QCoro::Task<CatalogSession::Result<std::vector<CompareObject>>> {
+            DatabaseCatalog::Query query = [connection](QString sql) {
+                return connection->query(std::move(sql));
+            };
+            auto reading = DatabaseCatalog::read(query, database, progress, stop);
+            auto catalog = co_await std::move(reading);
+            if (!catalog) co_return std::unexpected(catalog.error());
+            co_return std::move(catalog->objects);
+        };
+        auto running = held->withSession<std::vector<CompareObject>>(endpoint.serverID, std::move(body));
+        CatalogSession::Result<std::vector<CompareObject>> outcome = co_await std::move(running);
+        co_return outcome;
+    };
+}
+
+QCoro::Task<> StudioTools::openDiagramForCurrentTab(EditorWindowModel& editor, ObjectExplorerModel& explorer,
+                                                    QWidget* window) {
+    return [](QPointer<StudioTools> self, QPointer<EditorWindowModel> editor,
+              QPointer<ObjectExplorerModel> explorer,
+              QPointer<QWidget> window) -> QCoro::Task<> {
+        const QString title = u"ER Diagram"_s;
+        EditorTabModel* tab = editor ? editor->selectedTab() : nullptr;
+        const std::optional<SavedConnection> saved = tab ? editor->connection(*tab) : std::nullopt;
+        if (!saved) {
+            WindowOpener::alert(
+                title,
+                u"Open a query tab on the database first, or right-click a database in Object Explorer \u25B8 ER Diagram."_s,
+                window);
+            co_return;
+        }
+        // Read before the wait, so a tab switched to meanwhile doesn't change what is drawn.
+        QString database = tab->database().value_or(QString());
+        if (database.isEmpty()) database = saved->database.value_or(QString());
+        if (database.isEmpty()) database = u"master"_s;
+        if (!explorer) co_return;
+        const auto before = explorer->server(saved->id);
+        if (!before || before->error) {
+            QCoro::Task<> connecting = explorer->connect(*saved);
+            co_await std::move(connecting);
+            if (!explorer) co_return;
+        }
+        const auto after = explorer->server(saved->id);
+        if (after && !after->error) {
+            if (self) self->openDiagram(saved->id, database, ERScope::all(), window);
+            co_return;
+        }
+        const QString text = explorer->lastError().value_or(u"Couldn't connect to "_s + saved->name + u"."_s);
+        WindowOpener::alert(title, text, window);
+    }(QPointer<StudioTools>(this), QPointer<EditorWindowModel>(&editor),
+                                        QPointer<ObjectExplorerModel>(&explorer), QPointer<QWidget>(window));
 }
 
 } // namespace orvek

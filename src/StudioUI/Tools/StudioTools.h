@@ -1,15 +1,22 @@
 #pragma once
-// The database tools the explorer hands objects to: the schema compare picker, the data compare's
-// first side, the test data generator and ER diagrams. The tool windows install their functions;
-// until one is installed the entry says the tool isn't available yet.
+// The database tools the explorer and the Tools menu hand work to. It keeps the one pending request
+// for the schema compare picker (the editor window shows the picker while one is pending, and closing
+// the picker clears it), opens ER diagrams through the installed function, and builds what a compare
+// needs over the explorer's catalog sessions: no tool opens a connection of its own. The data compare
+// and test data entries say the tool isn't available until their functions are installed. Main
+// thread only.
 
 #include "AppLogic/DataTools/DataTableRef.h"
 #include "AppLogic/DataTools/ERScope.h"
 #include "AppLogic/Tools/SchemaCompareEndpoint.h"
+#include "AppLogic/Tools/SchemaCompareModel.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -18,14 +25,28 @@ class QWidget;
 
 namespace orvek {
 
-class StudioTools {
+class EditorWindowModel;
+class ObjectExplorerModel;
+
+class StudioTools : public QObject {
+    Q_OBJECT
 public:
     struct Functions {
-        std::function<void(std::optional<SchemaCompareEndpoint> source)> comparePicker;
         std::function<void(const QUuid& serverID, const QString& database, const ERScope& scope)> openDiagram;
         std::function<void(const DataTableRef& table)> openDataGenerator;
         std::function<void(const DataTableRef& table)> dataComparePick;
     };
+
+    // One request for the schema compare picker; a new id for every request, so a new request while
+    // one is pending shows a fresh picker.
+    struct ComparePick {
+        QUuid id;
+        std::optional<SchemaCompareEndpoint> source; // the side the picker starts with
+        bool operator==(const ComparePick&) const = default;
+    };
+
+    explicit StudioTools(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     void install(Functions functions) { m_functions = std::move(functions); }
 
@@ -34,13 +55,36 @@ public:
         return (schema + u'.' + name).toLower();
     }
 
-    void comparePicker(std::optional<SchemaCompareEndpoint> source, QWidget* window);
+    // The pending picker request; none when no picker is asked for.
+    const std::optional<ComparePick>& pendingCompare() const { return m_pending; }
+    void setPendingCompare(std::optional<ComparePick> pick);
+    // Asks for the picker, starting from `source` when given. `window` is unused: the editor window
+    // shows the picker, now or when it is next shown.
+    void comparePicker(std::optional<SchemaCompareEndpoint> source, QWidget* window = nullptr);
+
     void openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope, QWidget* window);
     void openDataGenerator(const DataTableRef& table, QWidget* window);
     void dataComparePick(const DataTableRef& table, QWidget* window);
 
+    // The endpoint of a database on an explorer server: the saved connection's name, whatever the
+    // server's state; "server" when the explorer doesn't hold it. Id and database as given.
+    static SchemaCompareEndpoint endpoint(const ObjectExplorerModel& explorer, const QUuid& serverID,
+                                          const QString& database);
+    // Reads one side of a compare on the explorer's catalog session of its server; the explorer's
+    // and the statements' errors reach the compare unchanged.
+    static SchemaCompareModel::Reader compareReader(ObjectExplorerModel& explorer);
+
+    // The whole database of the editor's selected tab as an ER diagram, connecting its server in the
+    // explorer first when it isn't connected there; failures end in an "ER Diagram" alert.
+    QCoro::Task<> openDiagramForCurrentTab(EditorWindowModel& editor, ObjectExplorerModel& explorer,
+                                           QWidget* window);
+
+Q_SIGNALS:
+    void pendingCompareChanged();
+
 private:
     Functions m_functions;
+    std::optional<ComparePick> m_pending;
 };
 
 } // namespace orvek

@@ -1,0 +1,68 @@
+#pragma once
+// The Tools menu: the profiler, tracing a tab, the activity monitor, server analysis, server trace
+// files, running a script on several servers or databases, SQL search, schema compare, the ER
+// diagram of the current tab, code analysis and the settings. It holds no state: each item opens a
+// window or calls what the hooks name, and none is ever disabled. The profiler, SQL search and
+// schema compare items take their chords from the keymap, through the window's menu shortcuts, and
+// follow its changes. Main thread only.
+
+#include "AppLogic/Environment/TraceWindowRequest.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace orvek {
+
+class ConnectionsViewModel;
+class EditorWindowModel;
+class KeymapStore;
+class MultiQueryLaunch;
+class ObjectExplorerModel;
+class StudioTools;
+
+struct ToolsCommandHooks {
+    KeymapStore* keys = nullptr;
+    ConnectionsViewModel* connections = nullptr;
+    EditorWindowModel* editor = nullptr;
+    ObjectExplorerModel* explorer = nullptr;
+    StudioTools* tools = nullptr;
+    MultiQueryLaunch* launch = nullptr;
+    // Opens a window of the application by id ("editor", "multi-server", "sql-search", "server-file").
+    std::function<void(const QString& windowID)> openWindow;
+    // Opens a live trace window; none: the profiler items say the trace window isn't available.
+    std::function<void(const TraceWindowRequest&)> openTraceWindow;
+    // Opens the activity monitor of a saved connection; none: the item says it isn't available.
+    std::function<void(const QUuid& connectionID)> openActivityMonitor;
+    // Opens the server analysis tab of a saved connection.
+    std::function<void(const QUuid& connectionID)> analyzeServer;
+    // Code analysis of the current tab, and of a folder.
+    std::function<void()> analyzeScript;
+    std::function<void(const QString& folder)> analyzeFolder;
+    std::function<void()> openSettings;
+    // The window alerts and prompts sit on.
+    std::function<QWidget*()> window;
+};
+
+namespace ToolsCommands {
+
+// The menu, titled "Tools", owned by `parent`.
+QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent);
+// Puts the menu into a window's bar: after "Plan" when the bar has one, else before "Help".
+QMenu* addToMenus(QMenuBar* bar, const ToolsCommandHooks& hooks);
+
+// The server a tool works on: the explorer's connected servers, else every saved connection. None
+// to choose from: "No saved connections"; one: that one without asking; several: a prompt with the
+// title, the question and `button`, the current tab's server chosen first.
+std::optional<QUuid> chooseServer(const ToolsCommandHooks& hooks, const QString& title, const QString& prompt,
+                                  const QString& button);
+
+} // namespace ToolsCommands
+} // namespace orvek
