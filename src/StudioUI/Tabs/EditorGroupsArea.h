@@ -70,6 +70,10 @@ private:
     // is there when the tab comes back; a reused tab handed a new model gets a new view.
     QWidget* toolView(EditorTabModel& tab);
     void pruneToolViews();
+    // The report view of a Problems tab, kept while the tab lives; none when the window holds no
+    // report for the tab.
+    QWidget* problemsView(EditorTabModel& tab);
+    void pruneProblemsViews();
 
     EditorHub& m_hub;
     EditorTabViews& m_views;
@@ -89,6 +93,7 @@ private:
     std::map<QUuid, QPointer<QWidget>> m_planViews;
     std::unique_ptr<EditorToolHost> m_toolHost;
     std::map<QUuid, QPointer<ToolTabView>> m_toolViews;
+    std::map<QUuid, QPointer<QWidget>> m_problemsViews;
 };
 
 class EditorGroupsArea : public QWidget {
