@@ -9,6 +9,7 @@
 #include "analysis_script.h"
 
 #include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
+#include "AppLogic/CodeAnalysisSettings/LintConfigResolver.h"
 #include "AppLogic/ProblemsTab/ProblemsTabModel.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     JavaScriptRuleSession session;
     std::vector<double> anchor, pass;
     size_t findings = 0;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 15; ++round) {
         QElapsedTimer t;
         t.start();
         findings = CodeAnalyzer::analyze(text, std::nullopt, config, std::nullopt, session).size();
@@ -142,6 +143,15 @@ int main(int argc, char** argv) {
 
     // The Problems tab.
     const AnalysisReport report = bigReport();
+    std::vector<double> grouping;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer t;
+        t.start();
+        const auto groups = AnalysisReportGroups::groups(report, std::nullopt);
+        grouping.push_back(ms(t));
+        if (groups.empty()) return 1;
+    }
+    std::printf("problems 50k grouped by rule alone: %.2f ms\n", median(grouping));
     std::vector<double> paints, toggles;
     for (int round = 0; round < 5; ++round) {
         ProblemsTabModel problems(report);

@@ -105,10 +105,8 @@ public:
             m_titles.push_back(ProblemsTabView::groupTitle(m_groups[size_t(g)]));
             m_rows.push_back({g, -1});
             const auto& problems = m_groups[size_t(g)].problems;
-            for (int p = 0; p < int(problems.size()); ++p) {
-                m_rowOf.insert(problems[size_t(p)].id, int(m_rows.size()));
+            for (int p = 0; p < int(problems.size()); ++p)
                 m_rows.push_back({g, p});
-            }
         }
         endResetModel();
     }
@@ -125,6 +123,12 @@ public:
         return r.problem < 0 ? nullptr : &m_groups[size_t(r.group)].problems[size_t(r.problem)];
     }
     std::optional<int> rowOf(const QUuid& id) const {
+        // Built on first use: most reports are read, not searched.
+        if (m_rowOf.isEmpty() && !m_rows.empty()) {
+            m_rowOf.reserve(qsizetype(m_rows.size()));
+            for (int row = 0; row < int(m_rows.size()); ++row)
+                if (const AnalysisProblem* p = problem(row)) m_rowOf.insert(p->id, row);
+        }
         const auto it = m_rowOf.find(id);
         return it == m_rowOf.end() ? std::nullopt : std::optional<int>(*it);
     }
@@ -151,7 +155,7 @@ private:
     std::vector<AnalysisReportGroup> m_groups;
     std::vector<QString> m_titles;
     std::vector<Row> m_rows;
-    QHash<QUuid, int> m_rowOf;
+    mutable QHash<QUuid, int> m_rowOf;
 };
 
 namespace {
@@ -389,7 +393,8 @@ ProblemsTabView::ProblemsTabView(EditorHub& hub, ProblemsTabModel& problems, QWi
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setExpandsOnDoubleClick(false);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // By row: the list then measures only the rows in view, however many findings there are.
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_model = new ProblemsListModel(this);
     m_list->setModel(m_model);
