@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -145,7 +146,16 @@ void CodeAnalysisHub::useDirectory(const QString& directory) {
             std::lock_guard guard(shared->lock);
             hub = shared->hub;
         }
-        if (onMainThread()) return hub ? hub->askTrust(folder) : false;
+        if (onMainThread()) {
+            // Asked while an on-demand analysis builds its configuration: a yes also brings the
+            // folder's rules to the open editors, once the resolver has stored the trust.
+            const bool yes = hub && hub->askTrust(folder);
+            if (yes)
+                QTimer::singleShot(0, hub, [hub] {
+                    if (hub) hub->reloadAll();
+                });
+            return yes;
+        }
         // A background pass never asks: the question goes to the main thread once per folder, and
         // a yes analyses the editors again.
         {

@@ -188,6 +188,35 @@ TEST_F(OnDemandAnalysisTest, ALinterSwitchedOnButMissingAddsNothingAndAFoundOneA
         << report->problems.back().message.toStdString();
 }
 
+TEST_F(OnDemandAnalysisTest, AnalyzeScriptInAnUntrustedProjectAsksOnceAndATrustedFolderRunsItsJavaScript) {
+    const QString project = dir.path() + u"/checkout"_s;
+    QDir().mkpath(project);
+    QFile lint(project + u"/.orveklint.json"_s);
+    ASSERT_TRUE(lint.open(QIODevice::WriteOnly));
+    lint.write(R"({"customRules": [{"id": "NoTop", "message": "TOP without ORDER BY", "severity": "warning",
+        "js": "function check(c) { var i = c.text.indexOf('TOP'); return i < 0 ? [] : [{offset: i, length: 3}]; }"}]})");
+    lint.close();
+    EditorTabModel* tab = openFile(writeFile(u"checkout/top.sql"_s, "SELECT TOP 5 name FROM sys.objects"));
+    ASSERT_NE(tab, nullptr);
+    model->setSelectedTabID(tab->id());
+    Modal::queueAnswer(ModalAnswer::firstButton); // Trust Folder
+    analysis().analyzeScript();
+    ASSERT_EQ(Modal::shown().size(), 1u);
+    EXPECT_EQ(std::get<ModalAlert>(Modal::shown().front()).text,
+              u"Run the JavaScript rules of this project?"_s);
+    const auto report = reportTitled(tab->title());
+    ASSERT_TRUE(report.has_value());
+    QStringList rules;
+    for (const auto& p : report->problems)
+        rules << p.ruleID;
+    EXPECT_TRUE(rules.contains(u"NoTop"_s)) << rules.join(u' ').toStdString();
+
+    model->setSelectedTabID(tab->id());
+    analysis().analyzeScript();
+    settle();
+    EXPECT_EQ(Modal::shown().size(), 1u);
+}
+
 TEST_F(OnDemandAnalysisTest, AnalyzeFolderShowsItsPanelThenTheReport) {
     open();
     const QString folder = folderWith(u"reports"_s, 3, "SELECT * FROM t WITH (NOLOCK)\n");
