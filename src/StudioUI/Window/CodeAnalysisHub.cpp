@@ -227,7 +227,16 @@ void CodeAnalysisHub::askTrustOnMainThread(const QString& folder) {
 
 void CodeAnalysisHub::attach(SQLEditorController& controller, EditorTabModel& tab) {
     const QUuid id = tab.id();
-    auto target = std::make_shared<AnalysisTarget>();
+    // A pass still running when the tab closes may hold the last reference; the target follows the
+    // tab through main-thread objects, so it is always deleted there.
+    std::shared_ptr<AnalysisTarget> target(new AnalysisTarget, [](AnalysisTarget* gone) {
+        if (onMainThread() || !QCoreApplication::instance()) {
+            delete gone;
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [gone] { delete gone; }, Qt::QueuedConnection);
+    });
     m_byTab[id] = Entry{&controller, &tab, target, false, 0};
     QPointer<CodeAnalysisHub> self(this);
     controller.setOnAnalysisCommand([self](const AnalysisRuleCommand& command) {
