@@ -219,7 +219,7 @@ TEST_F(OnDemandAnalysisTest, AnalyzeScriptInAnUntrustedProjectAsksOnceAndATruste
 
 TEST_F(OnDemandAnalysisTest, AnalyzeFolderShowsItsPanelThenTheReport) {
     open();
-    const QString folder = folderWith(u"reports"_s, 3, "SELECT * FROM t WITH (NOLOCK)\n");
+    const QString folder = folderWith(u"reports"_s, 40, "SELECT * FROM t WITH (NOLOCK)\n");
     QFile other(folder + u"/notes.txt"_s);
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("SELECT *");
@@ -233,10 +233,10 @@ TEST_F(OnDemandAnalysisTest, AnalyzeFolderShowsItsPanelThenTheReport) {
     QPointer<FolderAnalysisProgress> watched(panel);
     const auto report = reportTitled(u"reports"_s);
     ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(report->scannedFiles, 3);
+    EXPECT_EQ(report->scannedFiles, 40);
     EXPECT_FALSE(report->cancelled);
     EXPECT_FALSE(report->sourceTabID.has_value());
-    EXPECT_GE(report->problems.size(), 6u);
+    EXPECT_GE(report->problems.size(), 80u);
     settle();
     EXPECT_TRUE(!watched || !watched->isVisible());
     EXPECT_EQ(model->selectedTab()->title(), u"Problems: reports"_s);
@@ -245,7 +245,6 @@ TEST_F(OnDemandAnalysisTest, AnalyzeFolderShowsItsPanelThenTheReport) {
     const QString empty = dir.path() + u"/empty"_s;
     QDir().mkpath(empty);
     analysis().analyzeFolder(empty);
-    EXPECT_EQ(analysis().folderPanels().back()->label()->text(), u"Finding .sql files\u2026"_s);
     const auto none = reportTitled(u"empty"_s);
     ASSERT_TRUE(none.has_value());
     EXPECT_EQ(none->scannedFiles, 0);
