@@ -40,6 +40,7 @@
 #include "StudioUI/Window/EditorControllers.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Window/AIHub.h"
+#include "StudioUI/Window/CodeAnalysisHub.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorWindow.h"
 #include "StudioUI/Window/HistorySidebar.h"
@@ -90,6 +91,8 @@ Studio::Studio(StudioOptions options, QObject* parent)
     m_model->restoreSession();
     m_hub = std::make_unique<EditorHub>(*m_model, standardDefaults(), keys);
     if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
+    // Code analysis settings and trusted project folders live beside the window's other files.
+    m_hub->analysis().useDirectory(support);
     if (m_options.env) {
         m_ownExplorer = std::make_unique<ObjectExplorerModel>(
             env, std::make_shared<ConnectedServersStore>(support), &AppDefaults::shared());

@@ -1,7 +1,9 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 
+#include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Analysis/ProblemsTabView.h"
 #include "StudioUI/DataTabs/DataBrowserView.h"
 #include "StudioUI/DataTabs/ERDiagramHost.h"
 #include "StudioUI/Results/PlanTabHost.h"
@@ -72,6 +74,7 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
         pruneCompareViews();
         prunePlanViews();
         pruneToolViews();
+        pruneProblemsViews();
     });
     update();
 }
@@ -125,6 +128,8 @@ QWidget* EditorGroupView::contentFor(EditorTabModel* tab) {
     if (tab && tab->kind() == EditorTabKind::tool) return toolView(*tab);
     if (tab && tab->kind() == EditorTabKind::schemaCompare)
         if (QWidget* view = schemaCompareView(*tab)) return view;
+    if (tab && tab->kind() == EditorTabKind::problems)
+        if (QWidget* view = problemsView(*tab)) return view;
     if (!tab || tab->browser() || tab->planDocument() || !tab->kind().isQuery()) return placeholder();
     const std::shared_ptr<SQLEditorController> controller = m_hub.mirrors().controller(*tab, m_group);
     EditorTabView* view = m_views.view(*tab, controller, m_stack);
@@ -248,6 +253,31 @@ QWidget* EditorGroupView::schemaCompareView(EditorTabModel& tab) {
     QPointer<QWidget>& view = m_schemaCompareViews[tab.id()];
     if (!view) {
         view = new SchemaCompareTabView(m_hub.model(), *compare, m_hub.compareEditors().controller(tab), m_stack);
+        m_stack->addWidget(view);
+    }
+    return view;
+}
+
+void EditorGroupView::pruneProblemsViews() {
+    std::erase_if(m_problemsViews, [this](auto& entry) {
+        const EditorTabModel* tab = m_hub.model().tab(entry.first);
+        if (entry.second && tab && m_hub.problemReports().problems(*tab)) return false;
+        if (entry.second) {
+            m_stack->removeWidget(entry.second);
+            entry.second->deleteLater();
+        }
+        return true;
+    });
+}
+
+QWidget* EditorGroupView::problemsView(EditorTabModel& tab) {
+    // Kept while the tab lives, so its filters and selection are there when the tab comes back.
+    pruneProblemsViews();
+    ProblemsTabModel* problems = m_hub.problemReports().problems(tab);
+    if (!problems) return nullptr;
+    QPointer<QWidget>& view = m_problemsViews[tab.id()];
+    if (!view) {
+        view = new ProblemsTabView(m_hub, *problems, m_stack);
         m_stack->addWidget(view);
     }
     return view;

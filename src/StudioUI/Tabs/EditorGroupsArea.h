@@ -72,6 +72,10 @@ private:
     void pruneToolViews();
     // The view of a schema compare tab, kept while the tab lives; its editors live in the cache.
     QWidget* schemaCompareView(EditorTabModel& tab);
+    // The report view of a Problems tab, kept while the tab lives; none when the window holds no
+    // report for the tab.
+    QWidget* problemsView(EditorTabModel& tab);
+    void pruneProblemsViews();
 
     EditorHub& m_hub;
     EditorTabViews& m_views;
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<EditorToolHost> m_toolHost;
     std::map<QUuid, QPointer<ToolTabView>> m_toolViews;
     std::map<QUuid, QPointer<QWidget>> m_schemaCompareViews;
+    std::map<QUuid, QPointer<QWidget>> m_problemsViews;
 };
 
 class EditorGroupsArea : public QWidget {

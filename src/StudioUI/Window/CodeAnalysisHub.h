@@ -1,46 +1,124 @@
 #pragma once
-// The code analysis of each tab's editor, in the form the editor window needs until the analysis
-// views come: which controller a tab has, and whether its analysis runs (off while the tab's
-// dialect has its T-SQL checks off). Main thread only.
+// The code analysis of the editor window: the user's settings as last read from
+// "code-analysis.json" (the one place they live), the analysis function installed in every query
+// tab's editor, the editors' rule commands (Disable, Explain), and the analyses of a script or a
+// folder on demand, whose reports open in Problems tabs. One per window, beside its hub.
+//
+// Editors are held weakly and dropped when their tab leaves the window, so a reload never reaches
+// an editor the window has already destroyed. Main thread only; the installed analysis function
+// runs on the editor's background task and touches only what it captured.
 
+#include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
+#include "AppLogic/ExternalLinters/ExternalLinters.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 
+#include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 namespace orvek {
 
+class AnalysisTarget;
 class EditorHub;
 class EditorTabModel;
+class FolderAnalysisProgress;
+class JavaScriptRuleSession;
+class LintConfigResolver;
+class ProjectTrustStore;
+struct CodeAnalysisTrustQuestions;
+struct AnalysisReport;
 
-class CodeAnalysisHub {
+class CodeAnalysisHub : public QObject {
+    Q_OBJECT
 public:
     explicit CodeAnalysisHub(EditorHub& hub);
+    ~CodeAnalysisHub() override;
 
+    // Moves the settings file and the trusted-folder list to another folder and reads them there.
+    // The window's composition calls it with the support directory it chose; tests with their own.
+    void useDirectory(const QString& directory);
+
+    const CodeAnalysisSettings& settings() const { return m_settings; }
+    const CodeAnalysisSettingsStore& store() const { return *m_store; }
+    LintConfigResolver& resolver() const { return *m_resolver; }
+
+    // Registers a tab's editor and configures it; the controller is held weakly.
     void attach(SQLEditorController& controller, EditorTabModel& tab);
-    // Sets the analysis of the tab's registered controller from the tab's dialect.
+    // Installs the analysis function in the tab's editor, or removes it: it runs while analysis is
+    // enabled and the tab's dialect keeps its T-SQL checks on.
     void configure(const QUuid& id);
     void remove(const QUuid& id);
+    // Reads the settings file again and configures every registered editor.
+    void reloadAll();
 
-    // The "Enabled" switch of the Code Analysis menu, kept in the user defaults (on when unset);
-    // changing it configures every tab again.
-    bool enabled() const;
+    // Every change of the settings: change a copy, save it (an alert says when that fails), and in
+    // every case reload, so views and editors show what the file holds.
+    void change(const std::function<void(CodeAnalysisSettings&)>& edit);
+    bool enabled() const { return m_settings.enabled; }
     void setEnabled(bool on);
 
-    // What configure last set; false for a tab without a registered controller.
+    // The editors' rule commands.
+    void perform(const AnalysisRuleCommand& command);
+    void explain(const QString& ruleID);
+
+    // The linters switched on and found on this machine, sqlfluff first.
+    std::vector<std::pair<ExternalLinterKind, QString>> enabledLinters() const;
+    // Analyses the selected query tab's current text (with the linters switched on) into a Problems
+    // tab; beeps on anything else. Runs whether or not analysis as you type is on.
+    void analyzeScript();
+    // Analyses every script under the folder behind a progress panel with Cancel; the report,
+    // cancelled or not, opens in a Problems tab.
+    void analyzeFolder(const QString& folder);
+
+    // Whether the tab's editor has the analysis function now; false for an unregistered tab.
     bool analysisOn(const QUuid& id) const;
     int configureCount(const QUuid& id) const;
+    bool isRegistered(const QUuid& id) const { return m_byTab.contains(id); }
+    // The progress panels of the folder analyses still running.
+    std::vector<FolderAnalysisProgress*> folderPanels() const;
+
+    // Where the linters are looked for; tests point them at their own programs.
+    std::function<std::optional<QString>()> searchPath;
+    QString home;
+
+Q_SIGNALS:
+    void settingsChanged();
+    // A script or folder report was handed to its Problems tab.
+    void reportOpened(const QString& title);
 
 private:
     struct Entry {
         QPointer<SQLEditorController> controller;
+        QPointer<EditorTabModel> tab;
+        std::shared_ptr<AnalysisTarget> target;
         bool on = false;
         int configured = 0;
     };
+
+    void setSettings(CodeAnalysisSettings settings);
+    void carryOverDefaultsSwitch();
+    // Asked (on any thread) whether a project folder may run its JavaScript rules.
+    bool askTrust(const QString& folder);
+    void askTrustOnMainThread(const QString& folder);
+    void openReport(const AnalysisReport& report);
+
     EditorHub& m_hub;
+    std::unique_ptr<CodeAnalysisSettingsStore> m_store;
+    std::shared_ptr<ProjectTrustStore> m_trust;
+    std::shared_ptr<LintConfigResolver> m_resolver;
+    std::shared_ptr<JavaScriptRuleSession> m_jsSession;
+    CodeAnalysisSettings m_settings;
     std::map<QUuid, Entry> m_byTab;
+    // Folders already asked about in this run (whatever the answer); guarded, as background passes
+    // read it.
+    std::shared_ptr<CodeAnalysisTrustQuestions> m_questions;
+    std::vector<QPointer<FolderAnalysisProgress>> m_panels;
 };
 
 } // namespace orvek

@@ -1,9 +1,7 @@
 #include "StudioUI/Window/CodeAnalysisMenuItems.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Settings/SettingsNavigation.h"
 #include "StudioUI/Window/CodeAnalysisHub.h"
-#include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/MenuShortcuts.h"
 
@@ -20,19 +18,20 @@ void add(QMenu* menu, EditorHub& hub) {
     MenuShortcuts::of(menu, hub.keys())
         .bindFixed(analyze, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_A));
     QObject::connect(analyze, &QAction::triggered, menu, [weak] {
-        if (!weak) return;
-        EditorTabModel* tab = weak->model().selectedTab();
-        if (!tab || !tab->kind().isQuery()) return;
-        if (SQLEditorController* editor = weak->controllers().existing(tab->id()))
-            editor->recheckDiagnostics();
+        if (weak) weak->analysis().analyzeScript();
     });
     QMenu* sub = menu->addMenu(u"Code Analysis"_s);
     QAction* enabled = sub->addAction(u"Enabled"_s);
     enabled->setCheckable(true);
     enabled->setChecked(hub.analysis().enabled());
-    QObject::connect(enabled, &QAction::toggled, menu, [weak](bool on) {
-        if (weak) weak->analysis().setEnabled(on);
+    // The mark always shows what the settings file holds, also after a save that failed.
+    QObject::connect(enabled, &QAction::triggered, menu, [weak, enabled](bool on) {
+        if (!weak) return;
+        weak->analysis().setEnabled(on);
+        enabled->setChecked(weak->analysis().enabled());
     });
+    QObject::connect(&hub.analysis(), &CodeAnalysisHub::settingsChanged, enabled,
+                     [weak, enabled] { enabled->setChecked(weak && weak->analysis().enabled()); });
     QObject::connect(sub, &QMenu::aboutToShow, enabled, [weak, enabled] {
         if (weak) enabled->setChecked(weak->analysis().enabled());
     });

@@ -1,5 +1,6 @@
 #include "StudioUI/Window/EditorHub.h"
 
+#include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Files/FilesHub.h"
@@ -29,6 +30,7 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
     , m_mirrors(std::make_unique<EditorMirrors>(*this))
     , m_validation(std::make_unique<EditorValidation>(*this))
     , m_dialect(std::make_unique<EditorDialect>(*this))
+    , m_problemReports(std::make_unique<ProblemReports>(model))
     , m_analysis(std::make_unique<CodeAnalysisHub>(*this))
     , m_renaming(std::make_unique<TabRenameState>())
     , m_compareEditors(std::make_unique<CompareEditorsCache>(*this)) {

@@ -34,6 +34,7 @@ class FilesHub;
 class FormatProfileStore;
 class KeymapStore;
 class PaneLayout;
+class ProblemReports;
 class TabRenameState;
 
 class EditorHub : public QObject {
@@ -58,6 +59,8 @@ public:
     EditorValidation& validation() const { return *m_validation; }
     EditorDialect& dialect() const { return *m_dialect; }
     CodeAnalysisHub& analysis() const { return *m_analysis; }
+    // The reports the window's Problems tabs show.
+    ProblemReports& problemReports() const { return *m_problemReports; }
     // The tab whose title is being renamed in place.
     TabRenameState& renaming() const { return *m_renaming; }
     // The compare editors of the window's compare tabs.
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<EditorMirrors> m_mirrors;
     std::unique_ptr<EditorValidation> m_validation;
     std::unique_ptr<EditorDialect> m_dialect;
+    std::unique_ptr<ProblemReports> m_problemReports;
     std::unique_ptr<CodeAnalysisHub> m_analysis;
     std::unique_ptr<TabRenameState> m_renaming;
     std::unique_ptr<CompareEditorsCache> m_compareEditors;
