@@ -93,6 +93,13 @@ Studio::Studio(StudioOptions options, QObject* parent)
     if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
     // Code analysis settings and trusted project folders live beside the window's other files.
     m_hub->analysis().useDirectory(support);
+    // The Files pane's "Analyze Folder" runs the window's code analysis over the folder.
+    {
+        QPointer<EditorHub> hub(m_hub.get());
+        m_hub->files().analyzeFolder = [hub](const QString& folder) {
+            if (hub) hub->analysis().analyzeFolder(folder);
+        };
+    }
     if (m_options.env) {
         m_ownExplorer = std::make_unique<ObjectExplorerModel>(
             env, std::make_shared<ConnectedServersStore>(support), &AppDefaults::shared());
@@ -158,6 +165,13 @@ Studio::Studio(StudioOptions options, QObject* parent)
     settings.supportDirectory = support;
     settings.assistant = &AIHub::shared().settings();
     settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(support);
+    // A change saved in the Code Analysis tab reaches every open editor at once.
+    {
+        QPointer<EditorHub> hub(m_hub.get());
+        settings.analysisChanged = [hub] {
+            if (hub) hub->analysis().reloadAll();
+        };
+    }
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
     m_scenes->makeEditorWindow = [this] { return editorWindow(); };
     m_scenes->makeWindow[u"sql-search"_s] = [this] { return searchWindow(); };
@@ -307,16 +321,13 @@ ToolsCommandHooks Studio::toolsHooks() {
     hooks.analyzeServer = [editor, connections](const QUuid& id) {
         MonitorActions::analyzeServer(id, *editor, *connections);
     };
-    // Code analysis as the Query menu runs it today: the current tab's check, again.
+    // The window's one code analysis hub, as the Query menu and the Files pane reach it.
     QPointer<EditorHub> hub(m_hub.get());
     hooks.analyzeScript = [hub] {
-        EditorTabModel* tab = hub ? hub->model().selectedTab() : nullptr;
-        if (!tab || !tab->kind().isQuery()) return;
-        if (SQLEditorController* controller = hub->controllers().existing(tab->id())) controller->recheckDiagnostics();
+        if (hub) hub->analysis().analyzeScript();
     };
-    hooks.analyzeFolder = [self](const QString&) {
-        WindowOpener::alert(tr("Analyze Folder"), tr("Analyzing a folder isn't available in this version yet."),
-                            self ? self->m_scenes->editorWindow() : nullptr);
+    hooks.analyzeFolder = [hub](const QString& folder) {
+        if (hub) hub->analysis().analyzeFolder(folder);
     };
     hooks.openSettings = [self] {
         if (self) self->m_scenes->showSettings();
