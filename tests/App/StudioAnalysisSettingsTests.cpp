@@ -9,6 +9,8 @@
 #include "StudioUI/SettingsPanes/AnalysisRuleRow.h"
 #include "StudioUI/SettingsPanes/CodeAnalysisSettingsPane.h"
 #include "StudioUI/Shell/StudioCommands.h"
+#include "StudioUI/Window/CodeAnalysisHub.h"
+#include "StudioUI/Window/EditorHub.h"
 
 #include <QCheckBox>
 
@@ -30,6 +32,26 @@ TEST(StudioAnalysisSettingsRoads, TheCodeAnalysisTabWritesTheSupportFoldersSetti
     const CodeAnalysisSettings stored = CodeAnalysisSettingsStore(app.folder()).load();
     EXPECT_EQ(stored.rules.value(id, AnalysisSeverity::error), AnalysisSeverity::off);
     EXPECT_TRUE(Modal::shown().empty());
+}
+
+TEST(StudioAnalysisSettingsRoads, SwitchingAnalysisOffInTheTabReachesTheOpenEditorsAtOnce) {
+    StudioHarness app;
+    app.start();
+    EditorTabModel* tab = app.studio->model().newTab(std::nullopt, std::nullopt, u"SELECT * FROM dbo.Orders"_s);
+    ASSERT_NE(tab, nullptr);
+    CodeAnalysisHub& analysis = app.studio->hub().analysis();
+    ASSERT_TRUE(StudioHarness::waitUntil([&] { return analysis.analysisOn(tab->id()); }));
+
+    app.studio->commandHooks().settings();
+    auto* pane = qobject_cast<CodeAnalysisSettingsPane*>(
+        app.studio->scenes().settingsWindow()->pane(SettingsPane::codeAnalysis));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->enabledToggle()->isChecked());
+    pane->enabledToggle()->click();
+    EXPECT_FALSE(analysis.enabled());
+    EXPECT_FALSE(analysis.analysisOn(tab->id()));
+    pane->enabledToggle()->click();
+    EXPECT_TRUE(analysis.analysisOn(tab->id()));
 }
 
 } // namespace
