@@ -24,6 +24,7 @@ StudioScenes::StudioScenes(EditorHub& hub, SettingsServices settings, SettingsNa
 }
 
 StudioScenes::~StudioScenes() {
+    delete m_multiServer.data();
     delete m_settings.data();
     delete m_editor.data();
 }
@@ -46,6 +47,19 @@ QWidget* StudioScenes::showEditorWindow() {
     m_editor->raise();
     m_editor->activateWindow();
     return m_editor;
+}
+
+QWidget* StudioScenes::showMultiServerWindow() {
+    if (!m_multiServer && makeMultiServerWindow) {
+        m_multiServer = makeMultiServerWindow();
+        if (m_multiServer) m_multiServer->setObjectName(u"multi-server"_s);
+    }
+    if (!m_multiServer) return nullptr;
+    if (m_multiServer->isMinimized()) m_multiServer->showNormal();
+    m_multiServer->show();
+    m_multiServer->raise();
+    m_multiServer->activateWindow();
+    return m_multiServer;
 }
 
 SettingsWindow* StudioScenes::settingsWindow() const {

@@ -41,6 +41,12 @@ public:
     // None while it has not been made, or after it was closed for good.
     QWidget* editorWindow() const { return m_editor; }
 
+    // The single window "multi-server" (Run on Several Servers), made on first showing by the hook
+    // and kept until the scenes go; none set: nothing opens.
+    std::function<QWidget*()> makeMultiServerWindow;
+    QWidget* showMultiServerWindow();
+    QWidget* multiServerWindow() const { return m_multiServer; }
+
     // The settings window, made on first use, on `pane` when given.
     SettingsWindow* showSettings(std::optional<SettingsPane> pane = std::nullopt);
     SettingsWindow* settingsWindow() const;
@@ -51,6 +57,7 @@ private:
     SettingsNavigation& m_navigation;
     QPointer<QWidget> m_editor;
     QPointer<QWidget> m_settings; // a SettingsWindow
+    QPointer<QWidget> m_multiServer;
 };
 
 } // namespace orvek
