@@ -27,7 +27,10 @@
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorValidation.h"
+#include "StudioUI/Tools/MultiQueryLaunch.h"
+#include "StudioUI/Tools/MultiServerWindow.h"
 #include "StudioUI/Tools/ObjectActions.h"
+#include "StudioUI/Tools/ObjectNavigationPresenter.h"
 #include "StudioUI/Tools/StudioNavigator.h"
 #include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Window/AIHub.h"
@@ -97,6 +100,7 @@ Studio::Studio(StudioOptions options, QObject* parent)
     m_navigator = std::make_unique<StudioNavigator>();
     m_actions = std::make_unique<ObjectActions>();
     m_tools = std::make_unique<StudioTools>();
+    m_launch = std::make_unique<MultiQueryLaunch>();
     {
         // The window's ER tabs live with the hub, past the windows that show them.
         ERDiagramServices er;
@@ -111,18 +115,14 @@ Studio::Studio(StudioOptions options, QObject* parent)
             }});
     }
     {
-        // The explorer's Dependencies and Find Usages entries open the dependency sheet over the
-        // window in front.
-        DependencyActions::Context dependencies;
-        dependencies.explorer = m_explorer;
-        dependencies.editor = m_model.get();
-        dependencies.pane = m_sidebarPane.get();
-        dependencies.navigator = m_navigator.get();
-        dependencies.defaults = &AppDefaults::shared();
-        m_actions->install({.show = [dependencies](const DBObjectName& object, DependencyDirection direction,
-                                                   const QUuid& serverID) {
-            DependencyActions::show(dependencies, object, direction, serverID, QApplication::activeWindow());
-        }});
+        // The object navigation: the editor's Go to Definition, Quick Documentation, Find Usages and
+        // Dependencies, the explorer's card and dependency entries, and Select Opened Object. The
+        // dependency panel shows over the editor window through the navigator.
+        ObjectActions::Context objects{objectNavigationContext(), m_hub.get(), {}};
+        m_actions->install(ObjectActions::live(objects));
+        m_hub->objectNavigation = [objects](SQLEditorController& editor, EditorTabModel& tab) {
+            ObjectActions::installOn(editor, tab, objects);
+        };
     }
     m_hub->makeSidebar = [this](QWidget* parent) -> QWidget* {
         return new EditorSidebar(sidebarContext(), parent);
@@ -140,6 +140,17 @@ Studio::Studio(StudioOptions options, QObject* parent)
     settings.assistant = &AIHub::shared().settings();
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
     m_scenes->makeEditorWindow = [this] { return editorWindow(); };
+    m_scenes->makeMultiServerWindow = [this, env]() -> QWidget* {
+        MultiServerWindowContext c;
+        c.connections = [env] {
+            return env.connectionStore->load().value_or(std::vector<SavedConnection>{});
+        };
+        c.hub = m_hub.get();
+        c.launch = m_launch.get();
+        QPointer<StudioScenes> scenes(m_scenes.get());
+        auto window = [scenes]() -> QWidget* { return scenes ? scenes->multiServerWindow() : nullptr; };
+        return new MultiServerWindow(MultiServerWindow::liveModel(env, window), std::move(c));
+    };
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
     m_delegate->terminate = [this] {
@@ -156,6 +167,21 @@ Studio::~Studio() {
     m_hub.reset();
     m_model.reset();
     m_ownExplorer.reset();
+}
+
+DependencyActions::Context Studio::objectNavigationContext() {
+    DependencyActions::Context c;
+    c.explorer = m_explorer;
+    c.editor = m_model.get();
+    c.pane = m_sidebarPane.get();
+    c.navigator = m_navigator.get();
+    c.defaults = &AppDefaults::shared();
+    c.beep = [] { Modal::beep(); };
+    QPointer<EditorHub> hub(m_hub.get());
+    c.definitionOpened = [hub](EditorTabModel& tab) {
+        if (hub) ObjectActions::makeReadOnly(*hub, tab);
+    };
+    return c;
 }
 
 EditorSidebarContext Studio::sidebarContext() {
@@ -232,6 +258,7 @@ QWidget* Studio::editorWindow() {
     EditorWindowOptions options;
     options.explorer = m_explorer;
     options.connections = m_connections.get();
+    options.launch = m_launch.get();
     options.tick = m_options.tick;
     options.now = m_options.now;
     auto* window = new EditorWindow(*m_hub, std::move(options));
@@ -239,6 +266,10 @@ QWidget* Studio::editorWindow() {
     m_hub->openSettings = hooks.settings;
     StudioCommands::addToMenus(window->menuBar(), hooks);
     guardClose(window);
+    new ObjectNavigationPresenter(window, *m_navigator, objectNavigationContext(), [window] {
+        window->panes().showSidebar();
+        if (!window->panes().explorerPinned()) window->panes().openExplorerOverlay();
+    });
     return window;
 }
 
@@ -247,14 +278,7 @@ void Studio::openWindow(const QString& windowID) {
         m_scenes->showEditorWindow();
         return;
     }
-    // Queries over several servers get a window of their own; until it is built, its items say so.
-    ModalAlert alert;
-    alert.style = ModalAlert::Style::informational;
-    alert.text = tr("Run on Several Servers");
-    alert.informativeText =
-        tr("Running a query on several servers or databases isn't available in this version yet.");
-    alert.buttons = {tr("OK")};
-    Modal::run(alert, m_scenes->editorWindow());
+    if (windowID == u"multi-server") m_scenes->showMultiServerWindow();
 }
 
 void Studio::guardClose(QWidget* window) {

@@ -6,6 +6,7 @@
 
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Query/PersistedToggle.h"
+#include "StudioUI/DataTabs/DependencyActions.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -24,6 +25,7 @@ class AppDelegate;
 class ConnectionsViewModel;
 class EditorHub;
 class EditorSidebarPane;
+class MultiQueryLaunch;
 class ObjectActions;
 class ObjectExplorerModel;
 class StudioNavigator;
@@ -83,6 +85,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the object navigation and the dependency panel work over.
+    DependencyActions::Context objectNavigationContext();
     // The window ids "editor" and "multi-server", as the menus name them.
     void openWindow(const QString& windowID);
 
@@ -98,6 +102,7 @@ private:
     std::unique_ptr<StudioNavigator> m_navigator;
     std::unique_ptr<ObjectActions> m_actions;
     std::unique_ptr<StudioTools> m_tools;
+    std::unique_ptr<MultiQueryLaunch> m_launch;
     std::unique_ptr<StudioScenes> m_scenes;
     std::unique_ptr<QuitFlow> m_quit;
     std::unique_ptr<AppDelegate> m_delegate;

@@ -20,6 +20,7 @@
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tools/MultiServerWindow.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
 #include "StudioUI/Window/EditorToolbar.h"
@@ -111,6 +112,7 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"openTraceFile"_s, bool(hub.openTraceFile), notBuilt},
           {u"openWindow"_s, bool(hub.openWindow)},
           {u"traceTab"_s, bool(hub.traceTab), notBuilt},
+          {u"objectNavigation"_s, bool(hub.objectNavigation)},
           {u"openSettings"_s, bool(hub.openSettings)},
           {u"insertIntoCurrent"_s, bool(hub.insertIntoCurrent)},
           {u"runScriptInTab"_s, bool(hub.runScriptInTab)}}},
@@ -137,7 +139,8 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
          {{u"terminate"_s, bool(studio.delegate().terminate)}}},
         {u"StudioUI/Shell/StudioScenes.h"_s,
          u"StudioScenes"_s,
-         {{u"makeEditorWindow"_s, bool(studio.scenes().makeEditorWindow)}}},
+         {{u"makeEditorWindow"_s, bool(studio.scenes().makeEditorWindow)},
+          {u"makeMultiServerWindow"_s, bool(studio.scenes().makeMultiServerWindow)}}},
         {u"AppLogic/Workspace/EditorWindowModel.h"_s,
          u"EditorWindowModel"_s,
          {{u"insertText"_s, bool(studio.model().insertText)}}},
@@ -169,7 +172,7 @@ TEST(StudioHookCheck, TheHeaderReadingSeesMembersNotParametersOrAliases) {
     // The reader itself, on headers whose hooks are known: members with and without initialisers,
     // across lines; not the parameters of functions, nor type aliases.
     const QStringList scenes = declaredHooks(u"StudioUI/Shell/StudioScenes.h"_s, u"StudioScenes"_s);
-    EXPECT_EQ(scenes, QStringList{u"makeEditorWindow"_s});
+    EXPECT_EQ(scenes, (QStringList{u"makeEditorWindow"_s, u"makeMultiServerWindow"_s}));
     const QStringList menus =
         declaredHooks(u"StudioUI/Window/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
     EXPECT_TRUE(menus.isEmpty()) << menus.join(u", "_s).toStdString(); // `using Provider` and parameters
@@ -272,24 +275,22 @@ TEST(StudioRoads, TheFileMenuSavesWithCtrlSAndClosesTheTabWithCtrlW) {
     EXPECT_TRUE(Modal::shown().empty());
 }
 
-TEST(StudioRoads, WindowCommandsOpenTheEditorOrSaySoInAnAlert) {
+TEST(StudioRoads, WindowCommandsOpenTheEditorOrTheSeveralServersWindow) {
     StudioHarness app;
     EditorWindow& window = app.start();
-    struct SeveralCase {
-        QString item;
-    };
-    for (const SeveralCase& c :
-         {SeveralCase{u"Run on Several Servers\u2026"_s}, SeveralCase{u"Run on Several Databases\u2026"_s}}) {
-        Modal::clearShown();
-        QAction* action = app.menuItem(u"Query"_s, c.item);
-        ASSERT_NE(action, nullptr) << c.item.toStdString();
-        action->trigger();
-        ASSERT_EQ(Modal::shown().size(), 1u) << c.item.toStdString();
-        const auto* alert = std::get_if<ModalAlert>(&Modal::shown().front());
-        ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->text, u"Run on Several Servers"_s);
-        EXPECT_TRUE(alert->informativeText.contains(u"isn't available in this version yet"_s));
-    }
+    // "Run on Several Servers…" opens the one window; "Run on Several Databases…" switches it to
+    // the databases the user ticks.
+    Modal::clearShown();
+    app.menuItem(u"Query"_s, u"Run on Several Servers\u2026"_s)->trigger();
+    auto* several = qobject_cast<MultiServerWindow*>(app.studio->scenes().multiServerWindow());
+    ASSERT_NE(several, nullptr);
+    EXPECT_TRUE(several->isVisible());
+    EXPECT_EQ(several->windowTitle(), u"Run on Several Servers"_s);
+    EXPECT_EQ(several->scope(), MultiServerWindow::defaultDatabase);
+    app.menuItem(u"Query"_s, u"Run on Several Databases\u2026"_s)->trigger();
+    EXPECT_EQ(app.studio->scenes().multiServerWindow(), several);
+    EXPECT_EQ(several->scope(), MultiServerWindow::tickedDatabases);
+    EXPECT_TRUE(Modal::shown().empty());
     // "Open Query Editor" brings a hidden editor window back, with the tabs it had.
     const std::size_t tabs = app.model().tabs().size();
     window.hide();
