@@ -148,7 +148,8 @@ QStringList QuickDocView::markerTips() const {
 
 void QuickDocView::rebuild() {
     // The old content goes whole; a card changes state once, so this runs at most twice.
-    for (QObject* child : m_content->children())
+    const QObjectList old = m_content->children();
+    for (QObject* child : old)
         if (child->isWidgetType()) delete child;
     delete m_content->layout();
     auto* column = new QVBoxLayout(m_content);

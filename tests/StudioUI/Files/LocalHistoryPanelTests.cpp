@@ -65,7 +65,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QDateTime start = QDateTime(QDate(2026, 12, 1), QTime(9, 30, 5), QTimeZone::UTC);
+    QDateTime start = QDateTime(QDate(2026, 12, 1), QTime(9, 30, 5), Qt::UTC);
     int ticks = 0;
     std::shared_ptr<UserDefaults> defaults;
     PersistedToggle actualPlan{u"editorIncludeActualPlan"_s, nullptr, false};
@@ -168,6 +168,9 @@ TEST_F(LocalHistoryPanelTest, RevertIsOneEditThatUndoTakesBack) {
     EXPECT_EQ(model->localHistory()->text(versions.front()), u"SELECT 1;\nSELECT 3;\n"_s);
     editor->textView()->undo();
     EXPECT_EQ(editor->text(), u"SELECT 1;\nSELECT 3;\n"_s);
+    // The tab takes the editor's text when the edit pipeline has run.
+    for (int i = 0; i < 5 && tab->text() != editor->text(); ++i)
+        QTest::qWait(5);
     EXPECT_EQ(tab->text(), u"SELECT 1;\nSELECT 3;\n"_s);
 }
 

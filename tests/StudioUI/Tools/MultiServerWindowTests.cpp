@@ -40,7 +40,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek::testing {
 namespace {
 
-constexpr auto multiServerProbe = u"SELECT @@SERVERNAME AS name";
+QString multiServerProbe() {
+    return u"SELECT @@SERVERNAME AS name"_s;
+}
 
 class MultiServerWindowTest : public ::testing::Test {
 protected:
@@ -61,11 +63,11 @@ protected:
             set.columns = {{u"name"_s, TdsType::NVarChar, 128}};
             set.rows = {{name + u"-host"_s}};
             TdsRule rule;
-            rule.pattern = QString(multiServerProbe);
+            rule.pattern = multiServerProbe();
             rule.actions = {set};
             server->addRule(rule);
             SavedConnection c(QUuid::createUuid(), name, u"127.0.0.1"_s, server->port(),
-                              server->options().user, std::nullopt, false, false, tag);
+                              server->options().user, std::nullopt, false, false, std::nullopt, tag);
             // The last one's stored password is wrong: its login is refused.
             passwords->passwords.insert(c.id, name == u"Locked" ? u"wrong"_s : server->options().password);
             saved.push_back(c);
@@ -128,7 +130,7 @@ TEST_F(MultiServerWindowTest, RunsOnEveryTickedServerAfterAskingForProductionAnd
 
     tickAll();
     EXPECT_EQ(w.chosen().size(), 3);
-    QTest::keyClicks(w.scriptEditor(), QString(multiServerProbe));
+    QTest::keyClicks(w.scriptEditor(), multiServerProbe());
     ASSERT_TRUE(w.runButton()->isEnabled());
 
     Modal::queueAnswer(ModalAnswer::firstButton); // Run
@@ -290,7 +292,7 @@ TEST_F(MultiServerWindowTest, GrabLightAndDark) {
     const QPalette light = QApplication::style()->standardPalette();
     MultiServerWindow& w = open();
     tickAll();
-    w.scriptEditor()->setPlainText(QString(multiServerProbe));
+    w.scriptEditor()->setPlainText(multiServerProbe());
     Modal::queueAnswer(ModalAnswer::firstButton);
     w.runButton()->click();
     ASSERT_TRUE(

@@ -7,6 +7,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLKit/Tools/ToolSQL.h"
 #include "StudioUI/DataTabs/DependencyView.h"
+#include "StudioUI/Tabs/EditorValidation.h"
 #include "StudioUI/Tools/ObjectNavigationPresenter.h"
 #include "StudioUI/Tools/QuickDocPopover.h"
 #include "StudioUI/Window/EditorControllers.h"
@@ -20,7 +21,9 @@ namespace {
 
 using test::TdsCatalog;
 
-constexpr auto navigationScript = u"SELECT o.Id FROM dbo.Orders AS o;\n";
+QString navigationScript() {
+    return u"SELECT o.Id FROM dbo.Orders AS o;\n"_s;
+}
 
 class ObjectNavigationRoadTest : public SidebarTest {
 protected:
@@ -35,6 +38,7 @@ protected:
 
         hub = std::make_unique<EditorHub>(*editor, defaults, &keys);
         hub->controllers().delays = EditorDelays{0, 0};
+        hub->validation().debounce = std::chrono::milliseconds(0);
         hub->setWindow(window.get());
         DependencyActions::Context d;
         d.explorer = explorer.get();
@@ -61,8 +65,11 @@ protected:
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == u"quickDocPopover") delete w;
-        SidebarTest::TearDown();
+        // The editors (their views sit in the window) go before the window.
+        controller.reset();
+        settle(5); // lets the tabs' checks finish their coroutines
         hub.reset();
+        SidebarTest::TearDown();
     }
 
     // The object facts batch for one object of Sales.
@@ -86,7 +93,7 @@ protected:
     // A query tab on the test server's Sales database, its editor shown in the window.
     SQLEditorController& queryTab(std::optional<QUuid> connection = std::nullopt) {
         tab = editor->newTab(connection, connection ? std::optional(u"Sales"_s) : std::nullopt,
-                             QString(navigationScript));
+                             navigationScript());
         controller = hub->controllers().controller(*tab);
         SQLTextView* view = controller->textView();
         view->setParent(window.get());
@@ -95,7 +102,7 @@ protected:
         settle(2);
         return *controller;
     }
-    qsizetype ordersAt() const { return QString(navigationScript).indexOf(u"Orders") + 2; }
+    qsizetype ordersAt() const { return navigationScript().indexOf(u"Orders") + 2; }
     QPoint pointOf(qsizetype offset) { return QuickDocPopover::anchor(*controller, offset).center(); }
     void pressOn(QKeyCombination key) {
         QTest::keyClick(controller->textView(), key.key(), key.keyboardModifiers());
@@ -205,13 +212,20 @@ TEST_F(ObjectNavigationRoadTest, SelectOpenedObjectSelectsTheTablesNodeTwice) {
     for (QToolButton* b : sidebar->findChildren<QToolButton*>())
         if (b->toolTip().startsWith(u"Select Opened Object"_s)) locate = b;
     ASSERT_TRUE(locate);
+    // The sidebar shows its history: a reveal brings the explorer back (a new tree, which takes
+    // the pending node when it comes up).
     pane->setValue(u"history"_s);
+    settle(3);
+    const auto selected = [this] {
+        ObjectExplorerView* v = sidebar->explorerView();
+        return v ? v->tree()->selectedIDs() : QStringList{};
+    };
     for (int round = 1; round <= 2; ++round) {
-        sidebar->explorerView()->tree()->selectOnly(serverKey());
+        if (ObjectExplorerView* v = sidebar->explorerView()) v->tree()->selectOnly(serverKey());
+        settle(3);
         locate->click();
-        ASSERT_TRUE(waitUntil([&] {
-            return sidebar->explorerView()->tree()->selectedIDs() == QStringList{ordersID()} || beeps() > 0;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return selected() == QStringList{ordersID()} || beeps() > 0; }))
+            << selected().join(u' ').toStdString();
         EXPECT_EQ(beeps(), 0);
         EXPECT_EQ(pane->value(), u"explorer"_s);
         EXPECT_FALSE(navigator.revealID().has_value()); // taken by the tree
@@ -264,7 +278,7 @@ TEST_F(ObjectNavigationRoadTest, TheContextMenuAddsTheGroupOnlyOnAName) {
     EXPECT_EQ(menuAction(onName.get(), u"Go to Definition"_s)->shortcut(), QKeySequence(u"F12"_s));
 
     // After the statement's semicolon, on the line break: no name.
-    std::unique_ptr<QMenu> onNothing(c.contextMenu(QString(navigationScript).size()));
+    std::unique_ptr<QMenu> onNothing(c.contextMenu(navigationScript().size()));
     EXPECT_FALSE(menuTitles(onNothing.get()).contains(u"Go to Definition"_s));
 }
 
