@@ -399,6 +399,8 @@ void MultiServerWindow::published() {
         QPalette p = icon->palette();
         p.setColor(QPalette::WindowText, o.error ? QColor(0xd0, 0x31, 0x2d) : QColor(0x2e, 0x9e, 0x4f));
         icon->setPalette(p);
+        // Inside a list the inherited role would be the view's text colour.
+        icon->setForegroundRole(QPalette::WindowText);
         icon->setAccessibleName(o.error ? u"Failed"_s : u"Succeeded"_s);
         line->addWidget(icon);
         auto* name = new QLabel(o.server + (o.database ? u" \u00B7 "_s + *o.database : QString()), row);
@@ -413,6 +415,7 @@ void MultiServerWindow::published() {
             QPalette red = detail->palette();
             red.setColor(QPalette::WindowText, QColor(0xd0, 0x31, 0x2d));
             detail->setPalette(red);
+            detail->setForegroundRole(QPalette::WindowText);
             detail->setWordWrap(true);
             detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
             detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);

@@ -180,8 +180,16 @@ void QuickDocView::rebuild() {
     m_content->setProperty("lines", lines);
     m_content->setProperty("tips", tips);
     // At least 80 and at most 520 high; longer content scrolls.
-    m_content->adjustSize();
-    const int wanted = m_content->layout()->sizeHint().height();
+    // Widgets added to a shown card would only show on a later turn, and hidden ones take no room
+    // in the measure below: they show now.
+    if (m_content->isVisible())
+        for (QWidget* w : m_content->findChildren<QWidget*>())
+            if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    // Wrapped labels make the height depend on the width: asked at the card's width.
+    QLayout* layout = m_content->layout();
+    layout->activate();
+    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(cardWidth)
+                                                   : layout->totalSizeHint().height();
     setFixedHeight(std::clamp(wanted, minimumHeight, maximumHeight));
 }
 
@@ -227,7 +235,10 @@ void QuickDocView::addSections(QVBoxLayout* column, const QuickDoc& doc) {
         int row = 0;
         for (const auto& [label, value] : facts) {
             grid->addWidget(b.text(label, false, true, captionScale), row, 0, Qt::AlignLeft | Qt::AlignTop);
-            grid->addWidget(b.text(value, true, false, captionScale), row, 1, Qt::AlignLeft | Qt::AlignTop);
+            QLabel* cell = b.text(value, true, false, captionScale);
+            // Dates and counts stay on one line; a wrapped cell here would be cut by the grid's row.
+            cell->setWordWrap(false);
+            grid->addWidget(cell, row, 1, Qt::AlignLeft | Qt::AlignTop);
             lines << label + u'\t' + value;
             ++row;
         }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
@@ -123,8 +124,11 @@ TEST_F(QuickDocViewTest, ATableShowsItsFactsColumnsKeysAndForeignKeysInOrder) {
     EXPECT_EQ(card.markerTips(), (QStringList{u"Primary key"_s, u"Foreign key to dbo.Orders"_s,
                                               u"Primary key"_s, u"Foreign key to sales.Products"_s}));
     EXPECT_EQ(card.width(), QuickDocView::cardWidth);
-    EXPECT_GE(card.height(), QuickDocView::minimumHeight);
+    // Taller than the least: every section is shown and measured, up to the most.
+    EXPECT_GT(card.height(), 300);
     EXPECT_LE(card.height(), QuickDocView::maximumHeight);
+    for (QLabel* label : card.findChildren<QLabel*>())
+        EXPECT_TRUE(label->isVisible()) << label->text().toStdString();
     EXPECT_FALSE(card.findChild<QProgressBar*>());
 }
 
