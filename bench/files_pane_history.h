@@ -56,6 +56,10 @@ inline void localHistoryOpenedAndStepped(benchmark::State& state) {
     for (int v = 0; v < versions; ++v)
         model.recordLocalHistory(*tab, localHistoryScript(lines, v), LocalHistoryReason::auto_);
 
+    // The records are queued; reading the list waits for them, outside the measure.
+    if (model.localVersions(*tab).size() != std::size_t(versions))
+        state.SkipWithError("the versions were not all kept");
+
     QElapsedTimer opening;
     opening.start();
     LocalHistoryPanel panel(model, *tab);
