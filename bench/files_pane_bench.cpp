@@ -14,6 +14,8 @@
 #include "StudioUI/Files/FilesPane.h"
 #include "StudioUI/Window/EditorHub.h"
 
+#include "files_pane_history.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -135,6 +137,12 @@ int main(int argc, char** argv) {
         refreshes.push_back(double(timer.nsecsElapsed()) / 1e6);
         refreshInsertions += int(inserted.count() + removed.count());
     }
+    // Local History of a long script, as its own case (the time per step, and the opening).
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+
     std::printf("files pane type-select keystroke ms (5,000 rows open): %.2f (slowest %.2f)\n",
                 median(keys5000), *std::max_element(keys5000.begin(), keys5000.end()));
     std::printf("files pane refresh ms (nothing changed): %.2f, rows taken again: %d\n", median(refreshes),

@@ -29,9 +29,11 @@
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorValidation.h"
-#include "StudioUI/Tools/ObjectActions.h"
-#include "StudioUI/Tools/StudioNavigator.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
+#include "StudioUI/Tools/MultiServerWindow.h"
+#include "StudioUI/Tools/ObjectActions.h"
+#include "StudioUI/Tools/ObjectNavigationPresenter.h"
+#include "StudioUI/Tools/StudioNavigator.h"
 #include "StudioUI/Tools/SQLSearchHub.h"
 #include "StudioUI/Tools/SQLSearchWindow.h"
 #include "StudioUI/Tools/StudioTools.h"
@@ -116,6 +118,7 @@ Studio::Studio(StudioOptions options, QObject* parent)
     m_navigator = std::make_unique<StudioNavigator>();
     m_actions = std::make_unique<ObjectActions>();
     m_tools = std::make_unique<StudioTools>();
+    m_launch = std::make_unique<MultiQueryLaunch>();
     {
         // The window's ER tabs live with the hub, past the windows that show them.
         ERDiagramServices er;
@@ -130,23 +133,17 @@ Studio::Studio(StudioOptions options, QObject* parent)
             }});
     }
     {
-        // The explorer's Dependencies and Find Usages entries open the dependency sheet over the
-        // window in front.
-        DependencyActions::Context dependencies;
-        dependencies.explorer = m_explorer;
-        dependencies.editor = m_model.get();
-        dependencies.pane = m_sidebarPane.get();
-        dependencies.navigator = m_navigator.get();
-        dependencies.defaults = &AppDefaults::shared();
-        m_actions->install({.show = [dependencies](const DBObjectName& object, DependencyDirection direction,
-                                                   const QUuid& serverID) {
-            DependencyActions::show(dependencies, object, direction, serverID, QApplication::activeWindow());
-        }});
+        // The object navigation: the editor's Go to Definition, Quick Documentation, Find Usages and
+        // Dependencies, the explorer's card and dependency entries, and Select Opened Object. The
+        // dependency panel shows over the editor window through the navigator.
+        ObjectActions::Context objects{objectNavigationContext(), m_hub.get(), {}};
+        m_actions->install(ObjectActions::live(objects));
+        m_hub->objectNavigation = [objects](SQLEditorController& editor, EditorTabModel& tab) {
+            ObjectActions::installOn(editor, tab, objects);
+        };
     }
     {
-        // The tools: the schema compare picker over the editor window, one SQL search per server,
-        // and the requests that bring up the window running a script on several servers.
-        m_launch = std::make_unique<MultiQueryLaunch>();
+        // The tools: the schema compare picker over the editor window, one SQL search per server.
         m_toolsPresenter = std::make_unique<StudioToolsPresenter>(*m_tools, *m_explorer, *m_model);
         m_searchHub = std::make_unique<SQLSearchHub>(*m_explorer);
     }
@@ -175,6 +172,17 @@ Studio::Studio(StudioOptions options, QObject* parent)
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
     m_scenes->makeEditorWindow = [this] { return editorWindow(); };
     m_scenes->makeWindow[u"sql-search"_s] = [this] { return searchWindow(); };
+    m_scenes->makeWindow[u"multi-server"_s] = [this, env]() -> QWidget* {
+        MultiServerWindowContext c;
+        c.connections = [env] {
+            return env.connectionStore->load().value_or(std::vector<SavedConnection>{});
+        };
+        c.hub = m_hub.get();
+        c.launch = m_launch.get();
+        QPointer<StudioScenes> scenes(m_scenes.get());
+        auto window = [scenes]() -> QWidget* { return scenes ? scenes->window(u"multi-server"_s) : nullptr; };
+        return new MultiServerWindow(MultiServerWindow::liveModel(env, window), std::move(c));
+    };
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
     m_delegate->terminate = [this] {
@@ -193,6 +201,21 @@ Studio::~Studio() {
     m_hub.reset();
     m_model.reset();
     m_ownExplorer.reset();
+}
+
+DependencyActions::Context Studio::objectNavigationContext() {
+    DependencyActions::Context c;
+    c.explorer = m_explorer;
+    c.editor = m_model.get();
+    c.pane = m_sidebarPane.get();
+    c.navigator = m_navigator.get();
+    c.defaults = &AppDefaults::shared();
+    c.beep = [] { Modal::beep(); };
+    QPointer<EditorHub> hub(m_hub.get());
+    c.definitionOpened = [hub](EditorTabModel& tab) {
+        if (hub) ObjectActions::makeReadOnly(*hub, tab);
+    };
+    return c;
 }
 
 EditorSidebarContext Studio::sidebarContext() {
@@ -270,9 +293,9 @@ QWidget* Studio::editorWindow() {
     EditorWindowOptions options;
     options.explorer = m_explorer;
     options.connections = m_connections.get();
+    options.launch = m_launch.get();
     options.tick = m_options.tick;
     options.now = m_options.now;
-    options.launch = m_launch.get();
     auto* window = new EditorWindow(*m_hub, std::move(options));
     const StudioCommandHooks hooks = commandHooks();
     m_hub->openSettings = hooks.settings;
@@ -280,6 +303,10 @@ QWidget* Studio::editorWindow() {
     ToolsCommands::addToMenus(window->menuBar(), toolsHooks());
     m_toolsPresenter->attach(window);
     guardClose(window);
+    new ObjectNavigationPresenter(window, *m_navigator, objectNavigationContext(), [window] {
+        window->panes().showSidebar();
+        if (!window->panes().explorerPinned()) window->panes().openExplorerOverlay();
+    });
     return window;
 }
 
@@ -292,16 +319,7 @@ void Studio::openWindow(const QString& windowID) {
     if (windowID == u"server-file") {
         WindowOpener::alert(tr("Open Server Trace File"), tr("The trace window isn't available in this version yet."),
                             m_scenes->editorWindow());
-        return;
     }
-    // Queries over several servers get a window of their own; until it is built, its items say so.
-    ModalAlert alert;
-    alert.style = ModalAlert::Style::informational;
-    alert.text = tr("Run on Several Servers");
-    alert.informativeText =
-        tr("Running a query on several servers or databases isn't available in this version yet.");
-    alert.buttons = {tr("OK")};
-    Modal::run(alert, m_scenes->editorWindow());
 }
 
 ToolsCommandHooks Studio::toolsHooks() {

@@ -6,6 +6,7 @@
 
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Query/PersistedToggle.h"
+#include "StudioUI/DataTabs/DependencyActions.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -24,6 +25,7 @@ class AppDelegate;
 class ConnectionsViewModel;
 class EditorHub;
 class EditorSidebarPane;
+class MultiQueryLaunch;
 class ObjectActions;
 class ObjectExplorerModel;
 class StudioNavigator;
@@ -91,6 +93,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the object navigation and the dependency panel work over.
+    DependencyActions::Context objectNavigationContext();
     // The window ids "editor", "multi-server", "sql-search" and "server-file", as the menus name them.
     void openWindow(const QString& windowID);
 

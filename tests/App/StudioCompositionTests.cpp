@@ -24,6 +24,7 @@
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tools/MultiServerWindow.h"
 #include "StudioUI/Tools/SQLSearchWindow.h"
 #include "StudioUI/Tools/SchemaComparePicker.h"
 #include "StudioUI/Tools/ToolsCommands.h"
@@ -122,6 +123,7 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"openTraceFile"_s, bool(hub.openTraceFile), notBuilt},
           {u"openWindow"_s, bool(hub.openWindow)},
           {u"traceTab"_s, bool(hub.traceTab), notBuilt},
+          {u"objectNavigation"_s, bool(hub.objectNavigation)},
           {u"openSettings"_s, bool(hub.openSettings)},
           {u"insertIntoCurrent"_s, bool(hub.insertIntoCurrent)},
           {u"runScriptInTab"_s, bool(hub.runScriptInTab)}}},
@@ -362,24 +364,22 @@ TEST(StudioRoads, TheFileMenuSavesWithCtrlSAndClosesTheTabWithCtrlW) {
     EXPECT_TRUE(Modal::shown().empty());
 }
 
-TEST(StudioRoads, WindowCommandsOpenTheEditorOrSaySoInAnAlert) {
+TEST(StudioRoads, WindowCommandsOpenTheEditorOrTheSeveralServersWindow) {
     StudioHarness app;
     EditorWindow& window = app.start();
-    struct SeveralCase {
-        QString item;
-    };
-    for (const SeveralCase& c :
-         {SeveralCase{u"Run on Several Servers\u2026"_s}, SeveralCase{u"Run on Several Databases\u2026"_s}}) {
-        Modal::clearShown();
-        QAction* action = app.menuItem(u"Query"_s, c.item);
-        ASSERT_NE(action, nullptr) << c.item.toStdString();
-        action->trigger();
-        ASSERT_EQ(Modal::shown().size(), 1u) << c.item.toStdString();
-        const auto* alert = std::get_if<ModalAlert>(&Modal::shown().front());
-        ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->text, u"Run on Several Servers"_s);
-        EXPECT_TRUE(alert->informativeText.contains(u"isn't available in this version yet"_s));
-    }
+    // "Run on Several Servers…" opens the one window; "Run on Several Databases…" switches it to
+    // the databases the user ticks.
+    Modal::clearShown();
+    app.menuItem(u"Query"_s, u"Run on Several Servers\u2026"_s)->trigger();
+    auto* several = qobject_cast<MultiServerWindow*>(app.studio->scenes().window(u"multi-server"_s));
+    ASSERT_NE(several, nullptr);
+    EXPECT_TRUE(several->isVisible());
+    EXPECT_EQ(several->windowTitle(), u"Run on Several Servers"_s);
+    EXPECT_EQ(several->scope(), MultiServerWindow::defaultDatabase);
+    app.menuItem(u"Query"_s, u"Run on Several Databases\u2026"_s)->trigger();
+    EXPECT_EQ(app.studio->scenes().window(u"multi-server"_s), several);
+    EXPECT_EQ(several->scope(), MultiServerWindow::tickedDatabases);
+    EXPECT_TRUE(Modal::shown().empty());
     // "Open Query Editor" brings a hidden editor window back, with the tabs it had.
     const std::size_t tabs = app.model().tabs().size();
     window.hide();

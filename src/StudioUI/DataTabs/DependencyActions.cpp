@@ -109,7 +109,9 @@ QCoro::Task<> DependencyActions::openDefinition(Context context, DBObjectName ob
         co_return;
     }
     EditorTabModel* tab = context.editor->newTab(serverID, object.database, ***outcome);
-    if (tab) tab->setTitle(object.displayName() + u" (definition)"_s);
+    if (!tab) co_return;
+    tab->setTitle(object.displayName() + u" (definition)"_s);
+    if (context.definitionOpened) context.definitionOpened(*tab);
 }
 
 QCoro::Task<> DependencyActions::reveal(Context context, DBObjectName object, std::optional<QString> typeCode,

@@ -17,6 +17,7 @@
 namespace orvek {
 
 class EditorSidebarPane;
+class EditorTabModel;
 class EditorWindowModel;
 class ObjectExplorerModel;
 class StudioNavigator;
@@ -30,6 +31,8 @@ public:
         QPointer<StudioNavigator> navigator;
         UserDefaults* defaults = nullptr; // the sheet's mode
         std::function<void()> beep;       // none: the system beep
+        // A definition tab was opened (the window makes its editor read-only); none: nothing.
+        std::function<void(EditorTabModel&)> definitionOpened;
     };
 
     // Catalog reads that run on the explorer's session of the server.

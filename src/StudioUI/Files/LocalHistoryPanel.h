@@ -1,18 +1,76 @@
 #pragma once
-// The "Local History" sheet of a tab, in the form the editor window needs until the local history
-// views come: the tab it is for and the recorded versions' folder.
+// The Local History sheet of a query tab: the versions the local history keeps of the tab (and of
+// its file), newest first and selected, each compared side by side with the tab's current text. The
+// selected version can be put back as one edit (Undo in the editor brings the current text back),
+// copied, or opened in a new tab. The list is read once, when the sheet opens. Window-modal;
+// Escape closes it like Close.
+
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
 
 namespace orvek {
 
-class EditorWindowModel;
+class CompareEditorsController;
 class EditorTabModel;
+class EditorWindowModel;
 
 class LocalHistoryPanel : public QDialog {
     Q_OBJECT
 public:
     LocalHistoryPanel(EditorWindowModel& model, EditorTabModel& tab, QWidget* parent = nullptr);
+    ~LocalHistoryPanel() override;
+
+    static constexpr char16_t emptyText[] =
+        u"No earlier versions yet. Versions are kept when you save, before each run, on a reload from "
+        u"disk, and every 5 minutes while you edit.";
+
+    // A version's two lines: its date, then its reason and how many lines it changed.
+    static QString dateLine(const QDateTime& date);
+    static QString detailLine(const LocalHistoryVersion& version);
+
+    const std::vector<LocalHistoryVersion>& versions() const { return m_versions; }
+    std::optional<QUuid> selected() const;
+    void select(const QUuid& id);
+    QListWidget* list() const { return m_list; }
+    QLabel* emptyLabel() const { return m_empty; }
+    QLabel* leftCaption() const { return m_leftCaption; }
+    QPushButton* revertButton() const { return m_revert; }
+    QPushButton* copyButton() const { return m_copy; }
+    QPushButton* openButton() const { return m_openTab; }
+    QPushButton* closeButton() const { return m_close; }
+    CompareEditorsController& editors() const { return *m_editors; }
+
+private:
+    std::optional<LocalHistoryVersion> version() const;
+    void showComparison();
+    void revert();
+    void copy();
+    void openAsTab();
+
+    QPointer<EditorWindowModel> m_model;
+    QPointer<EditorTabModel> m_tab;
+    std::vector<LocalHistoryVersion> m_versions;
+    std::unique_ptr<CompareEditorsController> m_editors;
+    QStackedWidget* m_listArea = nullptr;
+    QListWidget* m_list = nullptr;
+    QLabel* m_empty = nullptr;
+    QLabel* m_leftCaption = nullptr;
+    QPushButton* m_revert = nullptr;
+    QPushButton* m_copy = nullptr;
+    QPushButton* m_openTab = nullptr;
+    QPushButton* m_close = nullptr;
 };
 
 } // namespace orvek

@@ -42,6 +42,7 @@ std::shared_ptr<SQLEditorController> EditorMirrors::controller(EditorTabModel& t
     mirror.onFocus = [hub] {
         if (hub) hub->model().focus(1);
     };
+    if (m_hub.objectNavigation) m_hub.objectNavigation(mirror, tab);
     const qsizetype caret = std::min(own->selection().start, own->text().size());
     mirror.setSelection({caret, caret});
     m_byTab.emplace(tab.id(), made);

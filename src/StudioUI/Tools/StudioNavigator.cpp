@@ -18,4 +18,15 @@ void StudioNavigator::setRevealID(std::optional<QString> id) {
     Q_EMIT revealIDChanged();
 }
 
+void StudioNavigator::setPanel(std::optional<Panel> panel) {
+    if (panel == m_panel) return;
+    m_panel = std::move(panel);
+    Q_EMIT panelChanged();
+}
+
+void StudioNavigator::showPanel(const DBObjectName& object, DependencyDirection direction,
+                                const QUuid& serverID) {
+    setPanel(Panel{object, direction, serverID, QUuid::createUuid()});
+}
+
 } // namespace orvek

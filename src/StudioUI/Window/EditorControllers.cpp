@@ -71,6 +71,8 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
         return EditorContextMenus::editorGroups(*hub, *weakTab, *weakController);
     };
 
+    if (m_hub.objectNavigation) m_hub.objectNavigation(c, tab);
+
     m_byTab.emplace(tab.id(), made);
     m_hub.validation().attach(c, tab);
     m_hub.analysis().attach(c, tab);

@@ -89,6 +89,9 @@ public:
     std::function<void(const QString& windowID)> openWindow;
     // Starts a trace of the tab's server session; none: "Trace This Tab" says it isn't available.
     std::function<void(EditorTabModel& tab)> traceTab;
+    // Installs the object navigation (definition, card, usages, dependencies) on a query editor the
+    // window makes, its split mirrors included; none: those keys and items do nothing.
+    std::function<void(SQLEditorController& editor, EditorTabModel& tab)> objectNavigation;
     // Opens the settings window; none: nothing.
     std::function<void()> openSettings;
     // Set by the editor window: inserts a text into the current tab (a new tab when there is none),

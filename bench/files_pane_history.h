@@ -1,0 +1,85 @@
+#pragma once
+// The Local History sheet at scale: a 10,000-line script with 500 kept versions, the sheet opened
+// (the list read, the newest version compared with the tab) and then stepped through its versions,
+// each step reading the version and comparing it side by side again. Goal: a step under 100 ms.
+// Registers its own case; the program that includes it makes the QApplication (offscreen).
+
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
+#include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "Persistence/UserDefaults.h"
+#include "StudioUI/Files/LocalHistoryPanel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace orvek::bench {
+
+// A script of `lines` lines; `version` changes every 50th line from the version's own line on, so
+// each version differs from the next in a few hundred lines.
+inline QString localHistoryScript(int lines, int version) {
+    QString text;
+    text.reserve(qsizetype(lines) * 40);
+    for (int i = 0; i < lines; ++i) {
+        text += QStringLiteral("SELECT o.Id, o.Total FROM dbo.Orders AS o WHERE o.Id = ");
+        text += QString::number((i % 50 == version % 50) ? i * 1000 + version : i);
+        text += QStringLiteral(";\n");
+    }
+    return text;
+}
+
+inline void localHistoryOpenedAndStepped(benchmark::State& state) {
+    constexpr int lines = 10'000;
+    constexpr int versions = 500;
+    QTemporaryDir dir;
+    QDateTime clock = QDateTime::currentDateTimeUtc().addDays(-1);
+    auto now = [&clock] { return clock = clock.addSecs(5); };
+    auto defaults = std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"));
+    PersistedToggle plan(QStringLiteral("editorIncludeActualPlan"), nullptr, false);
+    PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), nullptr, false);
+    EditorWindowServices services;
+    services.defaults = defaults;
+    services.actualPlan = &plan;
+    services.statistics = &statistics;
+    services.now = now;
+    services.localHistory = std::make_shared<LocalHistoryStore>(dir.path() + QStringLiteral("/history-local"),
+                                                                30 * 86400, qint64(4) << 30, now);
+    EditorWindowModel model(std::move(services));
+    EditorTabModel* tab = model.newTab(std::nullopt, std::nullopt, localHistoryScript(lines, versions));
+    for (int v = 0; v < versions; ++v)
+        model.recordLocalHistory(*tab, localHistoryScript(lines, v), LocalHistoryReason::auto_);
+
+    // The records are queued; reading the list waits for them, outside the measure.
+    if (model.localVersions(*tab).size() != std::size_t(versions))
+        state.SkipWithError("the versions were not all kept");
+
+    QElapsedTimer opening;
+    opening.start();
+    LocalHistoryPanel panel(model, *tab);
+    panel.show();
+    QCoreApplication::processEvents();
+    state.counters["open ms"] = double(opening.nsecsElapsed()) / 1e6;
+    if (panel.list()->count() != versions) state.SkipWithError("the versions were not all kept");
+
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + 1) % versions;
+        panel.list()->setCurrentRow(row);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel("goal: a step < 100 ms");
+}
+
+inline const auto* localHistoryBenchCase =
+    benchmark::RegisterBenchmark(
+        "Local History of a 10,000-line script with 500 versions, opened and stepped",
+        localHistoryOpenedAndStepped) -> Unit(benchmark::kMillisecond) -> Iterations(50);
+
+} // namespace orvek::bench
