@@ -440,7 +440,8 @@ void ObjectExplorerView::setProperties(std::optional<ExplorerItem> item) {
 void ObjectExplorerView::setMaintenance(std::optional<MaintenanceRequest> request) {
     m_maintenance = std::move(request);
     if (!m_maintenance) return;
-    present(new MaintenanceSheet(*m_maintenance, this), [this] { m_maintenance.reset(); });
+    MaintenanceServices services{m_context.editor, m_context.explorer, m_context.maintenanceDocker};
+    present(new MaintenanceSheet(*m_maintenance, std::move(services), this), [this] { m_maintenance.reset(); });
 }
 
 void ObjectExplorerView::setActionError(std::optional<QString> text) {
