@@ -73,7 +73,9 @@ RestoreDatabaseSheet::RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel>
     , m_editor(editor)
     , m_explorer(explorer)
     , m_dismiss(std::move(dismiss)) {
-    setMinimumSize(760, 300);
+    // At least 760 wide and as tall as what it shows (never under 300): a fixed minimum height
+    // would squeeze the backup's tables into each other.
+    setMinimumWidth(760);
     resize(820, 300);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

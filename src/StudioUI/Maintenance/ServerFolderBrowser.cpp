@@ -74,7 +74,7 @@ ServerFolderBrowser::ServerFolderBrowser(QString start, List list, std::function
                                      : std::optional<QString>(items.front()->data(folderBrowserNameRole).toString());
         updateChoose();
     });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         openEntry({item->data(folderBrowserNameRole).toString(), item->data(folderBrowserFileRole).toBool()});
     });
     layout->addWidget(m_list, 1);

@@ -328,9 +328,10 @@ void ObjectExplorerView::focusFilter() {
 // --- Presentations ---
 
 void ObjectExplorerView::present(QWidget* dialog, std::function<void()> onClosed) {
-    if (m_presented) {
-        m_presented->close();
-        m_presented->deleteLater();
+    // Closing the sheet shown clears m_presented through its finished signal: keep hold of it.
+    if (const QPointer<QWidget> previous = m_presented) {
+        previous->close();
+        if (previous) previous->deleteLater();
     }
     m_presented = dialog;
     if (auto* d = qobject_cast<QDialog*>(dialog)) {

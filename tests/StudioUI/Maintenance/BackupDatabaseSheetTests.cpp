@@ -56,9 +56,10 @@ TEST_F(BackupSheetTest, KindsFollowTheRecoveryModelAndTheProposedFileFollowsTheK
         settle();
         EXPECT_EQ(backupKindTitles(sheet->kindPicker()), c.kinds) << c.recovery;
         EXPECT_EQ(sheet->recoveryNote()->isVisible(), c.note) << c.recovery;
-        if (c.note)
+        if (c.note) {
             EXPECT_EQ(sheet->recoveryNote()->text(),
                       u"Log backups need the FULL or BULK_LOGGED recovery model; this database uses SIMPLE."_s);
+        }
         EXPECT_EQ(sheet->pathCaption()->text(),
                   u"The path is on the server's disk. Default backup folder: /var/opt/mssql/backup"_s);
     }
@@ -109,7 +110,7 @@ TEST_F(BackupSheetTest, CompressionOnlyWhereTheEditionHasIt) {
         EXPECT_EQ(sheet->compressionToggle()->toolTip(),
                   c.supported ? QString() : u"This edition can't compress backups"_s)
             << c.edition;
-        if (c.supported) QTest::mouseClick(sheet->compressionToggle(), Qt::LeftButton);
+        if (c.supported) clickToggle(sheet->compressionToggle());
         EXPECT_EQ(sheet->model().options().compression, c.supported) << c.edition;
     }
 }
@@ -127,7 +128,7 @@ TEST_F(BackupSheetTest, BackUpShowsProgressMessagesAndTheResultThenAFailureTakes
             TdsDone{std::nullopt, true}});
     BackupDatabaseSheet* sheet = loaded();
     ASSERT_TRUE(sheet);
-    QTest::mouseClick(sheet->checksumToggle(), Qt::LeftButton);
+    clickToggle(sheet->checksumToggle());
     EXPECT_TRUE(sheet->model().checksum());
     const QString path = sheet->model().options().path;
     QTest::mouseClick(sheet->backUpButton(), Qt::LeftButton);

@@ -153,6 +153,11 @@ protected:
         return n;
     }
 
+    // A click on a check box's box, which sits at its leading edge however wide the row is.
+    static void clickToggle(QAbstractButton* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+
     std::shared_ptr<FakeDocker> docker;
     MaintenanceGate gate;
 };

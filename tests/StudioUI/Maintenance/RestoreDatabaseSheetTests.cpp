@@ -45,7 +45,7 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
            {MaintenanceShapes::info(u"40 percent processed."_s), MaintenanceShapes::info(u"100 percent processed."_s),
             MaintenanceShapes::info(u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s, 3014)});
     openDownToOrders(); // the explorer has the server's Databases folder loaded
-    const int databaseReads = countSent(*server, u"FROM sys.databases d"_s);
+    const int databaseReads = countSent(*server, u"WHERE source_database_id IS NULL AND name NOT IN"_s);
 
     RestoreDatabaseSheet* sheet = loaded();
     ASSERT_TRUE(sheet);
@@ -64,10 +64,10 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
     ServerFolderBrowser* browser = sheet->browser();
     EXPECT_EQ(browser->folderField()->text(), u"/var/opt/mssql/backup"_s);
     EXPECT_EQ(browser->list()->item(0)->text(), u"daily"_s);
-    browser->list()->setCurrentRow(0);
-    EXPECT_FALSE(browser->chooseButton()->isEnabled());
-    const QRect daily = browser->list()->visualItemRect(browser->list()->item(0));
-    QTest::mouseDClick(browser->list()->viewport(), Qt::LeftButton, {}, daily.center());
+    const QPoint daily = browser->list()->visualItemRect(browser->list()->item(0)).center();
+    QTest::mouseClick(browser->list()->viewport(), Qt::LeftButton, {}, daily);
+    EXPECT_FALSE(browser->chooseButton()->isEnabled()); // a folder
+    QTest::mouseDClick(browser->list()->viewport(), Qt::LeftButton, {}, daily);
     ASSERT_TRUE(waitUntil([&] { return browser->list()->count() == 1; }));
     EXPECT_EQ(browser->folderField()->text(), u"/var/opt/mssql/backup/daily"_s);
     browser->list()->setCurrentRow(0);
@@ -109,7 +109,7 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
               u"A database named \u201Cshop\u201D already exists. Tick Overwrite (REPLACE) to restore over it."_s);
     EXPECT_FALSE(sheet->restoreButton()->isEnabled());
     EXPECT_TRUE(sheet->scriptButton()->isEnabled());
-    QTest::mouseClick(sheet->replaceToggle(), Qt::LeftButton);
+    clickToggle(sheet->replaceToggle());
     EXPECT_TRUE(sheet->restoreButton()->isEnabled());
 
     // A path of the user's own, then cleared: the proposal comes back.
@@ -127,7 +127,7 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
 
     QTest::mouseClick(sheet->restoreButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sheet->isDone(); }));
-    ASSERT_TRUE(waitUntil([&] { return countSent(*server, u"FROM sys.databases d"_s) > databaseReads; }));
+    ASSERT_TRUE(waitUntil([&] { return countSent(*server, u"WHERE source_database_id IS NULL AND name NOT IN"_s) > databaseReads; }));
     settle();
     const QStringList restores = restoresSent();
     ASSERT_EQ(restores.size(), 1);
@@ -138,8 +138,9 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
     EXPECT_EQ(sheet->successLabel()->text(), u"Restored shop."_s);
     EXPECT_EQ(sheet->cancelButton()->text(), u"Close"_s);
     EXPECT_TRUE(sheet->targetWarning()->isVisible());
-    EXPECT_EQ(sheet->status()->logBox()->toPlainText(),
-              u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s);
+    EXPECT_TRUE(sheet->status()->logBox()->toPlainText().endsWith(
+        u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s));
+    EXPECT_FALSE(sheet->status()->logBox()->toPlainText().contains(u"percent processed"_s));
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     settle();
     EXPECT_FALSE(view->maintenance());
@@ -175,7 +176,10 @@ TEST_F(RestoreSheetTest, AFailingRestoreStaysOpenWithTheServersErrorAndScriptRun
     settle();
     EXPECT_FALSE(sheet->isDone());
     EXPECT_FALSE(sheet->successLabel()->isVisible());
-    EXPECT_TRUE(sheet->status()->errorLabel()->text().contains(u"RESTORE DATABASE is terminating abnormally."_s));
+    const QString shown = sheet->status()->errorLabel()->text();
+    EXPECT_TRUE(shown.startsWith(u"SQL Server error "_s)) << shown.toStdString();
+    EXPECT_TRUE(sheet->status()->logBox()->toPlainText().contains(u"RESTORE DATABASE is terminating abnormally."_s))
+        << sheet->status()->logBox()->toPlainText().toStdString();
     EXPECT_TRUE(view->maintenance());
 
     // Blanks as the target: neither Script nor Restore.

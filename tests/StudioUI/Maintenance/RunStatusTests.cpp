@@ -40,12 +40,17 @@ TEST(RunStatus, ShowsTheRowsItsStateCallsFor) {
             EXPECT_EQ(strip->bar()->value(), *c.percent) << c.name;
             EXPECT_LE(strip->bar()->maximumWidth(), 240) << c.name;
         }
-        if (c.busy) EXPECT_EQ(strip->busyLabel()->text(), *c.busy) << c.name;
+        if (c.busy) {
+            EXPECT_EQ(strip->busyLabel()->text(), *c.busy) << c.name;
+        }
         EXPECT_EQ(strip->errorRow()->isVisible(), c.error.has_value()) << c.name;
-        if (c.error) EXPECT_EQ(strip->errorLabel()->text(), *c.error) << c.name;
+        if (c.error) {
+            EXPECT_EQ(strip->errorLabel()->text(), *c.error) << c.name;
+        }
         EXPECT_EQ(strip->logBox()->isVisible(), !c.log.isEmpty()) << c.name;
-        if (c.busy && c.error) // the step above the error
+        if (c.busy && c.error) { // the step above the error
             EXPECT_LT(strip->busyRow()->geometry().top(), strip->errorRow()->geometry().top()) << c.name;
+        }
     }
     // Nothing to show takes no room.
     strip->setState(std::nullopt, std::nullopt, {}, std::nullopt);

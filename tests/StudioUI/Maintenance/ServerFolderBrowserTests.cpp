@@ -28,7 +28,8 @@ struct HeldListings {
                 auto waiting = nextEmission(&wake, &QTimer::timeout);
                 if (!co_await std::move(waiting)) co_return std::unexpected(ToolError{u"gone"_s});
             }
-            co_return answers.at(folder);
+            ServerFolderBrowser::Listing answer = answers.at(folder); // co_return moves from lvalues
+            co_return answer;
         };
     }
     void answer(const QString& folder, ServerFolderBrowser::Listing listing) {
@@ -61,6 +62,12 @@ TEST(ServerFolderBrowser, TheFolderAboveAPath) {
 class FolderBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override { window.show(); }
+    void TearDown() override {
+        // Every listing still waiting ends, whether or not its browser is still there.
+        for (const QString& folder : std::vector<QString>(held.asked))
+            if (!held.answers.count(folder)) held.answer(folder, std::vector<ServerFolderEntry>{});
+        settle();
+    }
     ServerFolderBrowser* make(const QString& start) {
         auto* b = new ServerFolderBrowser(start, held.list(), [this](const QString& p) { picked.push_back(p); }, &window);
         b->setAttribute(Qt::WA_DeleteOnClose);
@@ -69,8 +76,10 @@ protected:
         return b;
     }
     static void settle() {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(5); // also deletes what closed
+        }
     }
     QWidget window;
     HeldListings held;
@@ -84,9 +93,10 @@ TEST_F(FolderBrowserTest, WalksFoldersKeepingTheirSeparatorAndHandsBackAFile) {
     settle();
     ASSERT_EQ(b->list()->count(), 2);
     EXPECT_FALSE(b->chooseButton()->isEnabled()); // nothing selected
-    b->list()->setCurrentRow(0);
+    const QPoint daily = b->list()->visualItemRect(b->list()->item(0)).center();
+    QTest::mouseClick(b->list()->viewport(), Qt::LeftButton, {}, daily);
     EXPECT_FALSE(b->chooseButton()->isEnabled()); // a folder
-    QTest::mouseDClick(b->list()->viewport(), Qt::LeftButton, {}, b->list()->visualItemRect(b->list()->item(0)).center());
+    QTest::mouseDClick(b->list()->viewport(), Qt::LeftButton, {}, daily);
     settle();
     EXPECT_EQ(b->folderField()->text(), u"C:\\Backups\\Daily"_s);
     EXPECT_EQ(held.asked.back(), u"C:\\Backups\\Daily"_s);
