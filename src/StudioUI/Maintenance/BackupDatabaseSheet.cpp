@@ -26,7 +26,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 BackupDatabaseSheet::BackupDatabaseSheet(std::shared_ptr<BackupDatabaseModel> model, QUuid serverID,
-                                         EditorWindowModel* editor, std::function<void()> dismiss, QWidget* parent)
+                                         EditorWindowModel* editor, std::function<void()> dismiss,
+                                         QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model))
     , m_serverID(serverID)
@@ -45,9 +46,8 @@ BackupDatabaseSheet::BackupDatabaseSheet(std::shared_ptr<BackupDatabaseModel> mo
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_kind = new QComboBox(this);
-    connect(m_kind, &QComboBox::activated, this, [this](int index) {
-        m_model->setKind(BackupKind(m_kind->itemData(index).toInt()));
-    });
+    connect(m_kind, &QComboBox::activated, this,
+            [this](int index) { m_model->setKind(BackupKind(m_kind->itemData(index).toInt())); });
     form->addRow(u"Backup type"_s, m_kind);
     m_recoveryNote = MaintenanceText::caption(QString(), this);
     form->addRow(QString(), m_recoveryNote);
@@ -68,7 +68,8 @@ BackupDatabaseSheet::BackupDatabaseSheet(std::shared_ptr<BackupDatabaseModel> mo
                         &BackupDatabaseModel::setCopyOnly);
     m_compression = toggle(u"Compress (COMPRESSION)"_s, &BackupDatabaseModel::setCompression);
     m_checksum = toggle(u"Checksum pages (CHECKSUM)"_s, &BackupDatabaseModel::setChecksum);
-    m_verify = toggle(u"Verify the backup afterwards (RESTORE VERIFYONLY)"_s, &BackupDatabaseModel::setVerify);
+    m_verify =
+        toggle(u"Verify the backup afterwards (RESTORE VERIFYONLY)"_s, &BackupDatabaseModel::setVerify);
     layout->addLayout(form);
 
     m_status = new RunStatus(this);
@@ -173,11 +174,13 @@ void BackupDatabaseSheet::refresh() {
     const bool noLog = std::find(allowed.begin(), allowed.end(), BackupKind::log) == allowed.end();
     m_recoveryNote->setVisible(m.recoveryModel() && noLog);
     if (m.recoveryModel())
-        m_recoveryNote->setText(u"Log backups need the FULL or BULK_LOGGED recovery model; this database uses "_s +
-                                *m.recoveryModel() + u'.');
+        m_recoveryNote->setText(
+            u"Log backups need the FULL or BULK_LOGGED recovery model; this database uses "_s +
+            *m.recoveryModel() + u'.');
     if (m_path->text() != m.path()) m_path->setText(m.path());
     QString caption = u"The path is on the server's disk."_s;
-    if (const auto& d = s.defaults(); d && d->backupPath) caption += u" Default backup folder: "_s + *d->backupPath;
+    if (const auto& d = s.defaults(); d && d->backupPath)
+        caption += u" Default backup folder: "_s + *d->backupPath;
     m_pathCaption->setText(caption);
 
     const auto check = [](QCheckBox* box, bool on) {
@@ -226,7 +229,8 @@ void BackupDatabaseSheet::script() {
 
 void BackupDatabaseSheet::copyOut() {
     if (isBusy() || !m_model->session().container()) return;
-    const QString from = m_model->lastBackup().value_or(QString()).isEmpty() ? m_model->path() : *m_model->lastBackup();
+    const QString from =
+        m_model->lastBackup().value_or(QString()).isEmpty() ? m_model->path() : *m_model->lastBackup();
     ModalFileRequest request;
     request.kind = ModalFileRequest::Kind::save;
     request.title = u"Copy the Backup to This Computer"_s;
@@ -246,11 +250,10 @@ void BackupDatabaseSheet::changeEvent(QEvent* event) {
 
 void BackupDatabaseSheet::restyle() {
     const QPalette p = palette();
-    m_successIcon->setPixmap(ExplorerIcons::tinted(u"checkmark.circle"_s,
-                                                   ExplorerColors::hue(ExplorerColors::Hue::green, p), 16,
-                                                   devicePixelRatioF()));
+    m_successIcon->setPixmap(ExplorerIcons::tinted(
+        u"checkmark.circle"_s, ExplorerColors::hue(ExplorerColors::Hue::green, p), 16, devicePixelRatioF()));
     for (QLabel* caption : {m_recoveryNote, m_pathCaption})
-        MaintenanceText::makeSecondary(caption);
+        MaintenanceText::setTextColor(caption, ExplorerColors::secondary(p));
     MaintenanceText::setTextColor(m_success, ExplorerColors::hue(ExplorerColors::Hue::green, p));
 }
 

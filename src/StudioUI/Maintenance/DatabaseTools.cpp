@@ -18,10 +18,13 @@ QString noTabText() {
     return u"Open a query tab on the database first, or right-click a database in Object Explorer."_s;
 }
 
-std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplorerModel> explorer, QUuid serverID) {
+std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplorerModel> explorer,
+                                                          QUuid serverID) {
     return [explorer, serverID](QString sql) -> QCoro::Task<RowsResult> {
-        return [](QPointer<ObjectExplorerModel> explorer, QUuid serverID, QString sql) -> QCoro::Task<RowsResult> {
-            if (!explorer) co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
+        return [](QPointer<ObjectExplorerModel> explorer, QUuid serverID,
+                  QString sql) -> QCoro::Task<RowsResult> {
+            if (!explorer)
+                co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
             CatalogSession::Body<std::vector<SQLRow>> body =
                 [sql](CatalogSession::Connection connection) -> QCoro::Task<RowsResult> {
                 return connection->query(sql);
@@ -34,13 +37,14 @@ std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplore
     };
 }
 
-SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID, const QString& database) {
+SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
+                               const QString& database) {
     const auto server = explorer ? explorer->server(serverID) : std::nullopt;
     return SchemaCompareEndpoint{serverID, server ? server->connection.name : u"server"_s, database};
 }
 
-QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToolsContext context, QString title,
-                                                                     QWidget* window) {
+QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
+                                                                     QString title, QWidget* window) {
     QPointer<QWidget> parent(window);
     EditorTabModel* tab = context.editor ? context.editor->selectedTab() : nullptr;
     const std::optional<SavedConnection> saved =
@@ -72,8 +76,8 @@ void open(const DatabaseToolsContext& context, Tool tool, const SchemaCompareEnd
     if (!context.editor) return;
     auto query = DatabaseTools::query(context.explorer, endpoint.serverID);
     if (tool == Tool::indexMaintenance)
-        context.editor->openTool(
-            IndexMaintenanceModel::toolContent(std::make_shared<IndexMaintenanceModel>(endpoint, std::move(query))));
+        context.editor->openTool(IndexMaintenanceModel::toolContent(
+            std::make_shared<IndexMaintenanceModel>(endpoint, std::move(query))));
     else
         context.editor->openTool(
             QueryStoreModel::toolContent(std::make_shared<QueryStoreModel>(endpoint, std::move(query))));

@@ -37,13 +37,15 @@ QString noTabText();
 
 // Runs SQL text on the explorer's catalog session of the server; "That server is no longer
 // connected." once the explorer has none.
-std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplorerModel> explorer, QUuid serverID);
+std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplorerModel> explorer,
+                                                          QUuid serverID);
 // The database on the server, named after the explorer's connection ("server" when it has none).
-SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID, const QString& database);
+SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
+                               const QString& database);
 // The server and database of the selected tab, connecting the server in the explorer first when
 // needed; none after an alert under `title`.
-QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToolsContext context, QString title,
-                                                                     QWidget* window);
+QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
+                                                                     QString title, QWidget* window);
 // Opens (or reuses, per server and database) the tool's tab.
 void open(const DatabaseToolsContext& context, Tool tool, const SchemaCompareEndpoint& endpoint);
 // The selected tab's database, or an alert.

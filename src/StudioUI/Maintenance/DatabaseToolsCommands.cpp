@@ -11,7 +11,8 @@ DatabaseToolsCommands::DatabaseToolsCommands(DatabaseToolsContext context, QWidg
     , m_window(window) {}
 
 void DatabaseToolsCommands::addTo(QMenu& menu) const {
-    for (const DatabaseTools::Tool tool : {DatabaseTools::Tool::indexMaintenance, DatabaseTools::Tool::queryStore}) {
+    for (const DatabaseTools::Tool tool :
+         {DatabaseTools::Tool::indexMaintenance, DatabaseTools::Tool::queryStore}) {
         QAction* action = menu.addAction(DatabaseTools::title(tool) + u"\u2026"_s);
         QObject::connect(action, &QAction::triggered, &menu, [context = m_context, window = m_window, tool] {
             // Resolving the tab's server may wait for a connection; the window stays usable.

@@ -56,10 +56,13 @@ void MaintenanceSheet::evaluate() {
         // A running step is never cut off: the notice waits for the step to end.
         if (isBusy()) return;
         if (m_notice) return;
-        auto* notice = MaintenanceText::plain(noticeText(), this);
-        notice->setContentsMargins(40, 40, 40, 40);
+        auto* holder = new QWidget(this);
+        auto* margins = new QVBoxLayout(holder);
+        margins->setContentsMargins(40, 40, 40, 40);
+        auto* notice = MaintenanceText::plain(noticeText(), holder);
+        margins->addWidget(notice);
         m_notice = notice;
-        setContent(notice);
+        setContent(holder);
         return;
     }
     if (m_backup || m_restore) return; // the form on screen keeps the model it was shown with
@@ -71,20 +74,22 @@ void MaintenanceSheet::evaluate() {
     auto dismiss = [this] { accept(); };
     QWidget* content = nullptr;
     if (m_request.backupDatabase) {
-        auto model = std::make_shared<BackupDatabaseModel>(*m_request.backupDatabase, saved->host, saved->port,
-                                                           std::move(open), std::move(docker));
-        auto* sheet = new BackupDatabaseSheet(std::move(model), m_request.serverID, m_services.editor, dismiss, this);
+        auto model = std::make_shared<BackupDatabaseModel>(*m_request.backupDatabase, saved->host,
+                                                           saved->port, std::move(open), std::move(docker));
+        auto* sheet =
+            new BackupDatabaseSheet(std::move(model), m_request.serverID, m_services.editor, dismiss, this);
         m_backup = sheet;
-        connect(&sheet->model().session(), &MaintenanceSession::busyChanged, this, &MaintenanceSheet::evaluate,
-                Qt::QueuedConnection);
+        connect(&sheet->model().session(), &MaintenanceSession::busyChanged, this,
+                &MaintenanceSheet::evaluate, Qt::QueuedConnection);
         content = sheet;
     } else {
-        auto model = std::make_shared<RestoreDatabaseModel>(saved->host, saved->port, std::move(open), std::move(docker));
+        auto model = std::make_shared<RestoreDatabaseModel>(saved->host, saved->port, std::move(open),
+                                                            std::move(docker));
         auto* sheet = new RestoreDatabaseSheet(std::move(model), m_request.serverID, m_services.editor,
                                                m_services.explorer, dismiss, this);
         m_restore = sheet;
-        connect(&sheet->model().session(), &MaintenanceSession::busyChanged, this, &MaintenanceSheet::evaluate,
-                Qt::QueuedConnection);
+        connect(&sheet->model().session(), &MaintenanceSession::busyChanged, this,
+                &MaintenanceSheet::evaluate, Qt::QueuedConnection);
         content = sheet;
     }
     m_notice = nullptr;

@@ -196,7 +196,8 @@ QWidget* RestoreDatabaseSheet::buildSource() {
     m_serverPath->setPlaceholderText(u"Backup file on the server"_s);
     m_serverPath->setAccessibleName(u"Backup file on the server"_s);
     m_serverPath->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    connect(m_serverPath, &QLineEdit::textEdited, this, [this](const QString& text) { m_model->setServerPath(text); });
+    connect(m_serverPath, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model->setServerPath(text); });
     m_browse = new QPushButton(u"Browse server\u2026"_s, m_serverRow);
     m_read = new QPushButton(u"Read"_s, m_serverRow);
     for (QPushButton* b : {m_browse, m_read})
@@ -275,7 +276,8 @@ QWidget* RestoreDatabaseSheet::buildBackup() {
     auto* files = new QVBoxLayout;
     files->setSpacing(4);
     files->addWidget(restoreHeading(u"Files (restored to)"_s, m_backupSection));
-    m_files = restoreTable({u"Logical name"_s, u"Type"_s, u"Original path"_s, u"Restore as"_s}, 110, m_backupSection);
+    m_files = restoreTable({u"Logical name"_s, u"Type"_s, u"Original path"_s, u"Restore as"_s}, 110,
+                           m_backupSection);
     m_files->setAccessibleName(u"Files (restored to)"_s);
     m_files->setSelectionMode(QAbstractItemView::NoSelection);
     auto* fh = m_files->horizontalHeader();
@@ -295,7 +297,8 @@ QWidget* RestoreDatabaseSheet::buildBackup() {
     m_target->setPlaceholderText(u"Database name"_s);
     m_target->setAccessibleName(u"Restore as database"_s);
     m_target->setMaximumWidth(300);
-    connect(m_target, &QLineEdit::textEdited, this, [this](const QString& text) { m_model->setTargetName(text); });
+    connect(m_target, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model->setTargetName(text); });
     targetLine->addWidget(m_target, 1);
     targetLine->addStretch(1);
     target->addLayout(targetLine);
@@ -369,8 +372,9 @@ void RestoreDatabaseSheet::fillSets() {
         m_sets->setItem(row, 3, restoreCell(s.databaseName));
         m_sets->setItem(row, 4, restoreCell(s.finishDate.value_or(QString())));
         m_sets->setItem(row, 5,
-                        restoreCell(s.size ? QLocale().formattedDataSize(*s.size, 1, QLocale::DataSizeSIFormat)
-                                           : QString()));
+                        restoreCell(s.size
+                                        ? QLocale().formattedDataSize(*s.size, 1, QLocale::DataSizeSIFormat)
+                                        : QString()));
     }
 }
 
@@ -399,9 +403,8 @@ void RestoreDatabaseSheet::fillFiles() {
             field->setFrame(false);
             field->setProperty("logicalName", f.logicalName);
             field->setAccessibleName(u"Restore "_s + f.logicalName + u" as"_s);
-            connect(field, &QLineEdit::textEdited, this, [this, name = f.logicalName](const QString& text) {
-                m_model->setPath(text, name);
-            });
+            connect(field, &QLineEdit::textEdited, this,
+                    [this, name = f.logicalName](const QString& text) { m_model->setPath(text, name); });
             m_files->setCellWidget(row, 3, field);
         }
         const auto found = paths.find(f.logicalName);
@@ -424,7 +427,8 @@ void RestoreDatabaseSheet::refresh() {
     m_browse->setEnabled(!busy);
     m_read->setEnabled(!busy && !m.serverPath().isEmpty());
     QString caption = u"The path is on the server's disk, not this computer's."_s;
-    if (const auto& d = s.defaults(); d && d->backupPath) caption += u" Default backup folder: "_s + *d->backupPath;
+    if (const auto& d = s.defaults(); d && d->backupPath)
+        caption += u" Default backup folder: "_s + *d->backupPath;
     m_serverCaption->setText(caption);
 
     m_choose->setEnabled(m.canUseMacFile());
@@ -494,13 +498,14 @@ void RestoreDatabaseSheet::browse() {
         auto browsing = model->browse(std::move(folder));
         co_return co_await std::move(browsing);
     };
-    auto* browser = new ServerFolderBrowser(start, std::move(list),
-                                            [self](const QString& path) {
-                                                if (!self) return;
-                                                self->m_model->setServerPath(path);
-                                                self->read();
-                                            },
-                                            this);
+    auto* browser = new ServerFolderBrowser(
+        start, std::move(list),
+        [self](const QString& path) {
+            if (!self) return;
+            self->m_model->setServerPath(path);
+            self->read();
+        },
+        this);
     browser->setWindowModality(Qt::WindowModal);
     browser->setAttribute(Qt::WA_DeleteOnClose);
     m_browser = browser;
@@ -565,7 +570,8 @@ void RestoreDatabaseSheet::restyle() {
     MaintenanceText::setTextColor(m_success, green);
     MaintenanceText::setTextColor(m_targetWarning, ExplorerColors::hue(ExplorerColors::Hue::orange, p));
     for (QLabel* caption : {m_serverCaption, m_macCaption, m_macFile})
-        MaintenanceText::makeSecondary(caption);
+        MaintenanceText::setTextColor(caption, ExplorerColors::secondary(p));
+    fillFiles(); // the original paths are drawn in the secondary colour of the moment
 }
 
 } // namespace orvek

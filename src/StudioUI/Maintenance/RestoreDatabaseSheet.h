@@ -35,8 +35,9 @@ class RunStatus;
 class RestoreDatabaseSheet : public QWidget {
     Q_OBJECT
 public:
-    RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel> model, QUuid serverID, EditorWindowModel* editor,
-                         ObjectExplorerModel* explorer, std::function<void()> dismiss, QWidget* parent = nullptr);
+    RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel> model, QUuid serverID,
+                         EditorWindowModel* editor, ObjectExplorerModel* explorer,
+                         std::function<void()> dismiss, QWidget* parent = nullptr);
     ~RestoreDatabaseSheet() override;
 
     RestoreDatabaseModel& model() const { return *m_model; }

@@ -75,8 +75,8 @@ RunStatus::RunStatus(QWidget* parent)
     setState(std::nullopt, std::nullopt, {}, std::nullopt);
 }
 
-void RunStatus::setState(const std::optional<QString>& busy, std::optional<int> percent, const QStringList& log,
-                         const std::optional<QString>& error) {
+void RunStatus::setState(const std::optional<QString>& busy, std::optional<int> percent,
+                         const QStringList& log, const std::optional<QString>& error) {
     m_busyRow->setVisible(busy.has_value());
     const bool progress = percent && *percent >= 1;
     m_spinner->setVisible(busy && !progress);
@@ -117,12 +117,14 @@ void RunStatus::restyle() {
     secondary.setColor(QPalette::WindowText, ExplorerColors::secondary(p));
     m_busy->setPalette(secondary);
     const QColor orange = ExplorerColors::hue(ExplorerColors::Hue::orange, p);
-    m_errorIcon->setPixmap(ExplorerIcons::tinted(u"exclamationmark.triangle.fill"_s, orange, 14, devicePixelRatioF()));
+    m_errorIcon->setPixmap(
+        ExplorerIcons::tinted(u"exclamationmark.triangle.fill"_s, orange, 14, devicePixelRatioF()));
     QPalette box = m_log->palette();
     QColor tint = ExplorerColors::secondary(p);
     QColor background = p.color(QPalette::Window);
     // The secondary colour at 8% over the window.
-    background.setRgbF(background.redF() * 0.92 + tint.redF() * 0.08, background.greenF() * 0.92 + tint.greenF() * 0.08,
+    background.setRgbF(background.redF() * 0.92 + tint.redF() * 0.08,
+                       background.greenF() * 0.92 + tint.greenF() * 0.08,
                        background.blueF() * 0.92 + tint.blueF() * 0.08);
     box.setColor(QPalette::Base, background);
     m_log->setPalette(box);

@@ -22,7 +22,7 @@ public:
     explicit RunStatus(QWidget* parent = nullptr);
 
     void setState(const std::optional<QString>& busy, std::optional<int> percent, const QStringList& log,
-              const std::optional<QString>& error);
+                  const std::optional<QString>& error);
 
     // Parts, for tests.
     QWidget* busyRow() const { return m_busyRow; }

@@ -70,8 +70,9 @@ ServerFolderBrowser::ServerFolderBrowser(QString start, List list, std::function
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const auto items = m_list->selectedItems();
-        m_selected = items.isEmpty() ? std::nullopt
-                                     : std::optional<QString>(items.front()->data(folderBrowserNameRole).toString());
+        m_selected = items.isEmpty()
+                         ? std::nullopt
+                         : std::optional<QString>(items.front()->data(folderBrowserNameRole).toString());
         updateChoose();
     });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -127,7 +128,8 @@ void ServerFolderBrowser::showEvent(QShowEvent* event) {
 void ServerFolderBrowser::reload() {
     m_listed = true;
     const quint64 generation = ++m_generation;
-    [](QPointer<ServerFolderBrowser> self, quint64 generation, List listing, QString folder) -> QCoro::Task<> {
+    [](QPointer<ServerFolderBrowser> self, quint64 generation, List listing,
+       QString folder) -> QCoro::Task<> {
         auto listed = listing(folder);
         Listing result = co_await std::move(listed);
         // Only the listing of the folder now in the field is shown.
@@ -148,8 +150,8 @@ void ServerFolderBrowser::fillList() {
     m_list->clear();
     const QColor tint = palette().color(QPalette::Text);
     for (const ServerFolderEntry& entry : m_entries) {
-        auto* item = new QListWidgetItem(
-            ExplorerIcons::icon(entry.isFile ? u"doc"_s : u"folder"_s, tint), entry.name, m_list);
+        auto* item = new QListWidgetItem(ExplorerIcons::icon(entry.isFile ? u"doc"_s : u"folder"_s, tint),
+                                         entry.name, m_list);
         item->setData(folderBrowserNameRole, entry.name);
         item->setData(folderBrowserFileRole, entry.isFile);
         if (keep && *keep == entry.name) item->setSelected(true);
@@ -199,6 +201,13 @@ void ServerFolderBrowser::changeEvent(QEvent* event) {
 
 void ServerFolderBrowser::restyle() {
     MaintenanceText::setTextColor(m_errorLabel, ExplorerColors::hue(ExplorerColors::Hue::orange, palette()));
+    // The symbols are drawn in the text colour of the moment.
+    const QColor tint = palette().color(QPalette::Text);
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem* item = m_list->item(row);
+        item->setIcon(
+            ExplorerIcons::icon(item->data(folderBrowserFileRole).toBool() ? u"doc"_s : u"folder"_s, tint));
+    }
 }
 
 } // namespace orvek

@@ -442,7 +442,8 @@ void ObjectExplorerView::setMaintenance(std::optional<MaintenanceRequest> reques
     m_maintenance = std::move(request);
     if (!m_maintenance) return;
     MaintenanceServices services{m_context.editor, m_context.explorer, m_context.maintenanceDocker};
-    present(new MaintenanceSheet(*m_maintenance, std::move(services), this), [this] { m_maintenance.reset(); });
+    present(new MaintenanceSheet(*m_maintenance, std::move(services), this),
+            [this] { m_maintenance.reset(); });
 }
 
 void ObjectExplorerView::setActionError(std::optional<QString> text) {

@@ -57,8 +57,9 @@ TEST_F(BackupSheetTest, KindsFollowTheRecoveryModelAndTheProposedFileFollowsTheK
         EXPECT_EQ(backupKindTitles(sheet->kindPicker()), c.kinds) << c.recovery;
         EXPECT_EQ(sheet->recoveryNote()->isVisible(), c.note) << c.recovery;
         if (c.note) {
-            EXPECT_EQ(sheet->recoveryNote()->text(),
-                      u"Log backups need the FULL or BULK_LOGGED recovery model; this database uses SIMPLE."_s);
+            EXPECT_EQ(
+                sheet->recoveryNote()->text(),
+                u"Log backups need the FULL or BULK_LOGGED recovery model; this database uses SIMPLE."_s);
         }
         EXPECT_EQ(sheet->pathCaption()->text(),
                   u"The path is on the server's disk. Default backup folder: /var/opt/mssql/backup"_s);
@@ -66,7 +67,8 @@ TEST_F(BackupSheetTest, KindsFollowTheRecoveryModelAndTheProposedFileFollowsTheK
 
     // With the proposal in the field, the kind changes the file; once edited, it stays.
     const QString full = sheet->pathField()->text();
-    EXPECT_TRUE(full.startsWith(u"/var/opt/mssql/backup/Sales_FULL_"_s) && full.endsWith(u".bak"_s)) << full.toStdString();
+    EXPECT_TRUE(full.startsWith(u"/var/opt/mssql/backup/Sales_FULL_"_s) && full.endsWith(u".bak"_s))
+        << full.toStdString();
     sheet->kindPicker()->setFocus();
     QTest::keyClick(sheet->kindPicker(), Qt::Key_End);
     settle();
@@ -119,12 +121,15 @@ TEST_F(BackupSheetTest, BackUpShowsProgressMessagesAndTheResultThenAFailureTakes
     serveDefaults();
     answer(u"^BACKUP DATABASE"_s,
            {MaintenanceShapes::info(u"50 percent processed."_s),
-            MaintenanceShapes::info(u"Processed 456 pages for database 'Sales', file 'Sales' on file 1."_s, 4035),
+            MaintenanceShapes::info(u"Processed 456 pages for database 'Sales', file 'Sales' on file 1."_s,
+                                    4035),
             MaintenanceShapes::info(u"100 percent processed."_s),
-            MaintenanceShapes::info(u"BACKUP DATABASE successfully processed 458 pages in 0.042 seconds."_s, 3014)},
+            MaintenanceShapes::info(u"BACKUP DATABASE successfully processed 458 pages in 0.042 seconds."_s,
+                                    3014)},
            1);
     answer(u"^BACKUP DATABASE"_s,
-           {MaintenanceShapes::error(3201, u"Cannot open backup device '/nope/x.bak'. Operating system error 2."_s),
+           {MaintenanceShapes::error(3201,
+                                     u"Cannot open backup device '/nope/x.bak'. Operating system error 2."_s),
             TdsDone{std::nullopt, true}});
     BackupDatabaseSheet* sheet = loaded();
     ASSERT_TRUE(sheet);
@@ -221,8 +226,9 @@ TEST_F(BackupSheetTest, ALocalContainerLetsTheFinishedFileBeCopiedOut) {
     Modal::setChosenPaths({local});
     Modal::queueAnswer(ModalAnswer::ok);
     QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil(
-        [&] { return !docker->calls.empty() && docker->calls.back().front() == u"copyOut"_s && !sheet->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !docker->calls.empty() && docker->calls.back().front() == u"copyOut"_s && !sheet->isBusy();
+    }));
     EXPECT_EQ(docker->calls.back(), (QStringList{u"copyOut"_s, path, u"sql1"_s, local}));
     EXPECT_TRUE(sheet->successLabel()->isVisible());
 

@@ -100,7 +100,8 @@ TEST_F(DatabaseToolsTest, TheToolsMenuConnectsTheTabsServerFirstAndUsesItsDataba
         EditorTabModel* tab = editor->newTab(saved.id, c.tabDatabase, QString());
         ASSERT_TRUE(tab);
         choose(u"Index Maintenance\u2026"_s);
-        ASSERT_TRUE(waitUntil([&] { return toolTabTitles().contains(c.expected); })) << c.expected.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return toolTabTitles().contains(c.expected); }))
+            << c.expected.toStdString();
         EXPECT_TRUE(explorer->server(saved.id).has_value());
     }
 }
@@ -116,6 +117,7 @@ TEST_F(DatabaseToolsTest, AServerThatWontConnectIsToldUnderTheToolsName) {
     EXPECT_EQ(alert->text, u"Query Store"_s);
     ASSERT_TRUE(explorer->lastError());
     EXPECT_EQ(alert->informativeText, *explorer->lastError());
-    EXPECT_TRUE(alert->informativeText.startsWith(u"Couldn't connect to Local"_s)) << alert->informativeText.toStdString();
+    EXPECT_TRUE(alert->informativeText.startsWith(u"Couldn't connect to Local"_s))
+        << alert->informativeText.toStdString();
     EXPECT_TRUE(toolTabTitles().isEmpty());
 }

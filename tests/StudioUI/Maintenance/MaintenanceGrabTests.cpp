@@ -37,8 +37,10 @@ TEST_F(MaintenanceGrabTest, SheetsAndBrowserDrawInLightAndDark) {
     serveDatabaseNames({u"master"_s, u"Shop"_s});
     answer(u"^BACKUP DATABASE"_s,
            {MaintenanceShapes::info(u"100 percent processed."_s),
-            MaintenanceShapes::info(u"Processed 456 pages for database 'Sales', file 'Sales' on file 1."_s, 4035),
-            MaintenanceShapes::info(u"BACKUP DATABASE successfully processed 458 pages in 0.042 seconds."_s, 3014)});
+            MaintenanceShapes::info(u"Processed 456 pages for database 'Sales', file 'Sales' on file 1."_s,
+                                    4035),
+            MaintenanceShapes::info(u"BACKUP DATABASE successfully processed 458 pages in 0.042 seconds."_s,
+                                    3014)});
     answer(u"^EXEC master\\.sys\\.xp_dirtree"_s,
            {MaintenanceShapes::dirtree({{u"daily"_s, 0}, {u"weekly"_s, 0}, {u"Shop.bak"_s, 1}})});
     answer(u"^RESTORE HEADERONLY"_s, {MaintenanceShapes::header({{1, u"Shop"_s}, {2, u"Shop"_s}})});

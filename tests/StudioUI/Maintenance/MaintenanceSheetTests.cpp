@@ -27,7 +27,8 @@ TEST_F(MaintenanceHostTest, PicksTheFormAndTheSavedConnectionOrSaysTheServerIsGo
     EXPECT_EQ(backup->backupSheet()->title()->text(), u"Back Up \u201CSales\u201D"_s);
     EXPECT_EQ(backup->windowModality(), Qt::WindowModal);
     ASSERT_TRUE(waitUntil([&] { return !backup->backupSheet()->model().path().isEmpty(); }));
-    EXPECT_FALSE(backup->backupSheet()->model().session().error()) << backup->backupSheet()->model().session().error()->toStdString();
+    EXPECT_FALSE(backup->backupSheet()->model().session().error())
+        << backup->backupSheet()->model().session().error()->toStdString();
 
     // A second request opens a fresh sheet with a model of its own.
     const BackupDatabaseModel* first = &backup->backupSheet()->model();
@@ -52,7 +53,8 @@ TEST_F(MaintenanceHostTest, ASavedServerNotInTheExplorerOpensItsFormWhichConnect
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(explorer->server(saved.id));
     ASSERT_TRUE(waitUntil([&] { return !sheet->model().path().isEmpty(); }));
-    EXPECT_TRUE(sheet->model().path().startsWith(u"C:\\Backups\\Sales_FULL_"_s)) << sheet->model().path().toStdString();
+    EXPECT_TRUE(sheet->model().path().startsWith(u"C:\\Backups\\Sales_FULL_"_s))
+        << sheet->model().path().toStdString();
     EXPECT_EQ(server->sessions().size(), 1u);
     EXPECT_EQ(server->sessions().front().database, u"master"_s);
 }

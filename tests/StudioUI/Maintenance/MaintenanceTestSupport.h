@@ -81,8 +81,10 @@ protected:
     void serveDefaults(QVariant backupPath = u"/var/opt/mssql/backup"_s,
                        QVariant edition = u"Developer Edition (64-bit)"_s, int engine = 3) {
         TdsResultSet set;
-        set.columns = {MaintenanceShapes::text(u"data_path"_s, 4000), MaintenanceShapes::text(u"log_path"_s, 4000),
-                       MaintenanceShapes::text(u"backup_path"_s, 4000), MaintenanceShapes::text(u"edition"_s),
+        set.columns = {MaintenanceShapes::text(u"data_path"_s, 4000),
+                       MaintenanceShapes::text(u"log_path"_s, 4000),
+                       MaintenanceShapes::text(u"backup_path"_s, 4000),
+                       MaintenanceShapes::text(u"edition"_s),
                        {u"engine"_s, TdsType::Int}};
         set.rows = {{u"/var/opt/mssql/data/"_s, u"/var/opt/mssql/data/"_s, backupPath, edition, engine}};
         answer(u"^SELECT CAST\\(SERVERPROPERTY\\('InstanceDefaultDataPath'\\)"_s, {set});
@@ -91,7 +93,8 @@ protected:
         TdsResultSet set;
         set.columns = {MaintenanceShapes::text(u"recovery_model_desc"_s, 60)};
         set.rows = {{model}};
-        answer(u"^SELECT recovery_model_desc FROM sys\\.databases WHERE name = N'"_s + database + u"';"_s, {set});
+        answer(u"^SELECT recovery_model_desc FROM sys\\.databases WHERE name = N'"_s + database + u"';"_s,
+               {set});
     }
     void serveDatabaseNames(const QStringList& names) {
         TdsResultSet set;
@@ -102,8 +105,8 @@ protected:
     }
     // docker lists a container publishing the test server's port.
     void serveContainer(const QString& name = u"sql1"_s) {
-        docker->listing = FakeDocker::Result<QString>(
-            name + u" 0.0.0.0:%1->1433/tcp\n"_s.arg(server->port()));
+        docker->listing =
+            FakeDocker::Result<QString>(name + u" 0.0.0.0:%1->1433/tcp\n"_s.arg(server->port()));
     }
 
     // The explorer view, its backup and restore sheets given the fake docker.

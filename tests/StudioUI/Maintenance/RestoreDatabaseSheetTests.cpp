@@ -42,8 +42,10 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
            {MaintenanceShapes::dirtree({{u"Shop_1.bak"_s, 1}})});
     serveBackup(u"/var/opt/mssql/backup/daily/Shop_1.bak"_s);
     answer(u"^RESTORE DATABASE"_s,
-           {MaintenanceShapes::info(u"40 percent processed."_s), MaintenanceShapes::info(u"100 percent processed."_s),
-            MaintenanceShapes::info(u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s, 3014)});
+           {MaintenanceShapes::info(u"40 percent processed."_s),
+            MaintenanceShapes::info(u"100 percent processed."_s),
+            MaintenanceShapes::info(u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s,
+                                    3014)});
     openDownToOrders(); // the explorer has the server's Databases folder loaded
     const int databaseReads = countSent(*server, u"WHERE source_database_id IS NULL AND name NOT IN"_s);
 
@@ -53,8 +55,9 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
     EXPECT_TRUE(sheet->serverSourceButton()->isChecked());
     EXPECT_TRUE(sheet->serverRow()->isVisible());
     EXPECT_EQ(sheet->serverPathField()->text(), u"/var/opt/mssql/backup/"_s);
-    EXPECT_EQ(sheet->serverCaption()->text(),
-              u"The path is on the server's disk, not this computer's. Default backup folder: /var/opt/mssql/backup"_s);
+    EXPECT_EQ(
+        sheet->serverCaption()->text(),
+        u"The path is on the server's disk, not this computer's. Default backup folder: /var/opt/mssql/backup"_s);
     EXPECT_FALSE(sheet->backupSection()->isVisible());
     EXPECT_FALSE(sheet->restoreButton()->isEnabled());
     EXPECT_FALSE(sheet->scriptButton()->isEnabled());
@@ -85,7 +88,8 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
     EXPECT_EQ(sheet->setsTable()->item(0, 0)->text(), u"1"_s);
     EXPECT_EQ(sheet->setsTable()->item(0, 1)->text(), u"Shop-Full Database Backup"_s);
     EXPECT_EQ(sheet->setsTable()->item(0, 3)->text(), u"Shop"_s);
-    EXPECT_EQ(sheet->setsTable()->item(0, 5)->text(), QLocale().formattedDataSize(3420160, 1, QLocale::DataSizeSIFormat));
+    EXPECT_EQ(sheet->setsTable()->item(0, 5)->text(),
+              QLocale().formattedDataSize(3420160, 1, QLocale::DataSizeSIFormat));
     ASSERT_EQ(sheet->filesTable()->rowCount(), 2);
     EXPECT_EQ(sheet->filesTable()->item(0, 1)->text(), u"Rows data"_s);
     EXPECT_EQ(sheet->filesTable()->item(1, 1)->text(), u"Log"_s);
@@ -105,8 +109,9 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
     // "shop" exists as SHOP: warned, no Restore until Overwrite is ticked.
     settle();
     EXPECT_TRUE(sheet->targetWarning()->isVisible());
-    EXPECT_EQ(sheet->targetWarning()->text(),
-              u"A database named \u201Cshop\u201D already exists. Tick Overwrite (REPLACE) to restore over it."_s);
+    EXPECT_EQ(
+        sheet->targetWarning()->text(),
+        u"A database named \u201Cshop\u201D already exists. Tick Overwrite (REPLACE) to restore over it."_s);
     EXPECT_FALSE(sheet->restoreButton()->isEnabled());
     EXPECT_TRUE(sheet->scriptButton()->isEnabled());
     clickToggle(sheet->replaceToggle());
@@ -127,7 +132,9 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
 
     QTest::mouseClick(sheet->restoreButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sheet->isDone(); }));
-    ASSERT_TRUE(waitUntil([&] { return countSent(*server, u"WHERE source_database_id IS NULL AND name NOT IN"_s) > databaseReads; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return countSent(*server, u"WHERE source_database_id IS NULL AND name NOT IN"_s) > databaseReads;
+    }));
     settle();
     const QStringList restores = restoresSent();
     ASSERT_EQ(restores.size(), 1);
@@ -151,7 +158,8 @@ TEST_F(RestoreSheetTest, AFailingRestoreStaysOpenWithTheServersErrorAndScriptRun
     serveDatabaseNames({u"master"_s});
     serveBackup(u"/var/opt/mssql/backup/Shop.bak"_s);
     answer(u"^RESTORE DATABASE"_s,
-           {MaintenanceShapes::error(3159, u"The tail of the log for the database \"Shop\" has not been backed up."_s),
+           {MaintenanceShapes::error(
+                3159, u"The tail of the log for the database \"Shop\" has not been backed up."_s),
             MaintenanceShapes::error(3013, u"RESTORE DATABASE is terminating abnormally."_s),
             TdsDone{std::nullopt, true}});
     RestoreDatabaseSheet* sheet = loaded();
@@ -178,7 +186,8 @@ TEST_F(RestoreSheetTest, AFailingRestoreStaysOpenWithTheServersErrorAndScriptRun
     EXPECT_FALSE(sheet->successLabel()->isVisible());
     const QString shown = sheet->status()->errorLabel()->text();
     EXPECT_TRUE(shown.startsWith(u"SQL Server error "_s)) << shown.toStdString();
-    EXPECT_TRUE(sheet->status()->logBox()->toPlainText().contains(u"RESTORE DATABASE is terminating abnormally."_s))
+    EXPECT_TRUE(
+        sheet->status()->logBox()->toPlainText().contains(u"RESTORE DATABASE is terminating abnormally."_s))
         << sheet->status()->logBox()->toPlainText().toStdString();
     EXPECT_TRUE(view->maintenance());
 

@@ -69,7 +69,8 @@ protected:
         settle();
     }
     ServerFolderBrowser* make(const QString& start) {
-        auto* b = new ServerFolderBrowser(start, held.list(), [this](const QString& p) { picked.push_back(p); }, &window);
+        auto* b = new ServerFolderBrowser(
+            start, held.list(), [this](const QString& p) { picked.push_back(p); }, &window);
         b->setAttribute(Qt::WA_DeleteOnClose);
         b->open();
         QCoreApplication::processEvents();
@@ -120,7 +121,8 @@ TEST_F(FolderBrowserTest, OnlyTheFolderInTheFieldIsShownAndAFailureIsClearedByAS
     b->folderField()->selectAll();
     QTest::keyClicks(b->folderField(), u"/tm"_s);
     ASSERT_EQ(held.asked.back(), u"/tm"_s);
-    held.answer(u"/tm"_s, std::unexpected(ToolError{u"The server's folder couldn't be listed (xp_dirtree): nope"_s}));
+    held.answer(u"/tm"_s,
+                std::unexpected(ToolError{u"The server's folder couldn't be listed (xp_dirtree): nope"_s}));
     settle();
     EXPECT_TRUE(b->errorLabel()->isVisible());
     held.answer(u"/var"_s, std::vector<ServerFolderEntry>{{u"opt"_s, false}});
@@ -140,4 +142,3 @@ TEST_F(FolderBrowserTest, OnlyTheFolderInTheFieldIsShownAndAFailureIsClearedByAS
     EXPECT_TRUE(picked.empty());
     EXPECT_FALSE(b);
 }
-
