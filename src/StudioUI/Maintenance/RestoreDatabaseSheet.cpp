@@ -421,6 +421,12 @@ void RestoreDatabaseSheet::refresh() {
 
     m_macSource->setChecked(!server);
     m_serverSource->setChecked(server);
+    // The chosen segment reads bold too: some palettes shade a checked button barely apart.
+    for (QPushButton* segment : {m_macSource, m_serverSource}) {
+        QFont f = segment->font();
+        f.setBold(segment->isChecked());
+        segment->setFont(f);
+    }
     m_serverRow->setVisible(server);
     m_macRow->setVisible(!server);
     if (m_serverPath->text() != m.serverPath()) m_serverPath->setText(m.serverPath());
