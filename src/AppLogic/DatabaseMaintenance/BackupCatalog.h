@@ -40,7 +40,8 @@ std::vector<BackupFile> files(const std::vector<SQLRow>& rows);
 std::vector<ServerFolderEntry> entries(const std::vector<SQLRow>& rows);
 
 // Connects to master without a query time-out, with the password read anew from the store at each
-// call (none or unreadable: the empty password). A connection that can't stream is refused.
+// call: none stored is the empty password; a store that fails fails the open with its own error
+// before the server sees a login. A connection that can't stream is refused.
 Opener opener(const SavedConnection& saved, const AppEnvironment& env);
 
 // Streams the statements one after another, handing every server message to `message`; the first

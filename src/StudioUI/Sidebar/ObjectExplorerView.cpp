@@ -328,9 +328,10 @@ void ObjectExplorerView::focusFilter() {
 // --- Presentations ---
 
 void ObjectExplorerView::present(QWidget* dialog, std::function<void()> onClosed) {
-    if (m_presented) {
-        m_presented->close();
-        m_presented->deleteLater();
+    // Closing the sheet shown clears m_presented through its finished signal: keep hold of it.
+    if (const QPointer<QWidget> previous = m_presented) {
+        previous->close();
+        if (previous) previous->deleteLater();
     }
     m_presented = dialog;
     if (auto* d = qobject_cast<QDialog*>(dialog)) {
@@ -440,7 +441,9 @@ void ObjectExplorerView::setProperties(std::optional<ExplorerItem> item) {
 void ObjectExplorerView::setMaintenance(std::optional<MaintenanceRequest> request) {
     m_maintenance = std::move(request);
     if (!m_maintenance) return;
-    present(new MaintenanceSheet(*m_maintenance, this), [this] { m_maintenance.reset(); });
+    MaintenanceServices services{m_context.editor, m_context.explorer, m_context.maintenanceDocker};
+    present(new MaintenanceSheet(*m_maintenance, std::move(services), this),
+            [this] { m_maintenance.reset(); });
 }
 
 void ObjectExplorerView::setActionError(std::optional<QString> text) {

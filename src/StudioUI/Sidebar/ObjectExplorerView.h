@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -31,6 +32,7 @@ class QToolButton;
 namespace orvek {
 
 class ConnectionsViewModel;
+class DockerControlling;
 class EditorTabModel;
 class EditorWindowModel;
 class ExplorerTreeView;
@@ -60,6 +62,8 @@ struct ObjectExplorerContext {
     std::function<void(const QUuid&)> openActivityMonitor;
     // Opens the server analysis report of a saved connection in the editor window.
     std::function<void(const QUuid&)> analyzeServer;
+    // The container tool of the backup and restore sheets; none: docker as found along PATH.
+    std::function<std::shared_ptr<DockerControlling>()> maintenanceDocker;
 };
 
 class ObjectExplorerView : public QWidget {

@@ -5,6 +5,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
+#include "StudioUI/Maintenance/DatabaseToolsMenu.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tools/ObjectActions.h"
 #include "StudioUI/Tools/StudioTools.h"
@@ -58,8 +59,7 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
         add(menu, u"ER Diagram"_s, [v, tools, serverID, name = item.name] {
             if (v && tools()) tools()->openDiagram(serverID, name, ERScope::all(), v->window());
         });
-        QMenu* dbTools = menu->addMenu(u"Database Tools"_s);
-        dbTools->addAction(u"No database tools in this version yet"_s)->setEnabled(false);
+        DatabaseToolsMenu::addTo(menu, {v->context().editor, &v->explorer()}, serverID, item.name);
         menu->addSeparator();
         if (item.kind == K::database) {
             add(menu, u"Back Up Database\u2026"_s, [v, serverID, name = item.name] {

@@ -1,0 +1,92 @@
+#include "StudioUI/Maintenance/DatabaseTools.h"
+
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Tools/IndexMaintenanceModel.h"
+#include "AppLogic/Tools/QueryStoreModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Trace/WindowOpener.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek::DatabaseTools {
+
+QString title(Tool tool) {
+    return tool == Tool::indexMaintenance ? u"Index Maintenance"_s : u"Query Store"_s;
+}
+
+QString noTabText() {
+    return u"Open a query tab on the database first, or right-click a database in Object Explorer."_s;
+}
+
+std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplorerModel> explorer,
+                                                          QUuid serverID) {
+    return [explorer, serverID](QString sql) -> QCoro::Task<RowsResult> {
+        return [](QPointer<ObjectExplorerModel> explorer, QUuid serverID,
+                  QString sql) -> QCoro::Task<RowsResult> {
+            if (!explorer)
+                co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
+            CatalogSession::Body<std::vector<SQLRow>> body =
+                [sql](CatalogSession::Connection connection) -> QCoro::Task<RowsResult> {
+                return connection->query(sql);
+            };
+            QCoro::Task<CatalogSession::Result<std::vector<SQLRow>>> running =
+                explorer->withSession<std::vector<SQLRow>>(serverID, std::move(body));
+            RowsResult rows = co_await std::move(running);
+            co_return rows;
+        }(explorer, serverID, std::move(sql));
+    };
+}
+
+SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
+                               const QString& database) {
+    const auto server = explorer ? explorer->server(serverID) : std::nullopt;
+    return SchemaCompareEndpoint{serverID, server ? server->connection.name : u"server"_s, database};
+}
+
+QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
+                                                                     QString title, QWidget* window) {
+    QPointer<QWidget> parent(window);
+    EditorTabModel* tab = context.editor ? context.editor->selectedTab() : nullptr;
+    const std::optional<SavedConnection> saved =
+        tab ? context.editor->connection(*tab) : std::optional<SavedConnection>();
+    if (!saved || !context.explorer) {
+        WindowOpener::alert(title, noTabText(), parent);
+        co_return std::nullopt;
+    }
+    // The tab's database, read before the wait: the tab may change or close meanwhile.
+    const std::optional<QString> tabDatabase = tab->database();
+    auto connected = [&context, &saved] {
+        const auto node = context.explorer ? context.explorer->server(saved->id) : std::nullopt;
+        return node && !node->error;
+    };
+    if (!connected()) {
+        auto connecting = context.explorer->connect(*saved);
+        co_await std::move(connecting);
+        if (!connected()) {
+            const auto last = context.explorer ? context.explorer->lastError() : std::nullopt;
+            WindowOpener::alert(title, last.value_or(u"Couldn't connect to "_s + saved->name + u'.'), parent);
+            co_return std::nullopt;
+        }
+    }
+    const QString database = tabDatabase ? *tabDatabase : saved->database.value_or(u"master"_s);
+    co_return endpoint(context.explorer, saved->id, database);
+}
+
+void open(const DatabaseToolsContext& context, Tool tool, const SchemaCompareEndpoint& endpoint) {
+    if (!context.editor) return;
+    auto query = DatabaseTools::query(context.explorer, endpoint.serverID);
+    if (tool == Tool::indexMaintenance)
+        context.editor->openTool(IndexMaintenanceModel::toolContent(
+            std::make_shared<IndexMaintenanceModel>(endpoint, std::move(query))));
+    else
+        context.editor->openTool(
+            QueryStoreModel::toolContent(std::make_shared<QueryStoreModel>(endpoint, std::move(query))));
+}
+
+QCoro::Task<> openForCurrentTab(DatabaseToolsContext context, Tool tool, QPointer<QWidget> window) {
+    auto resolving = currentTabEndpoint(context, title(tool), window);
+    const std::optional<SchemaCompareEndpoint> found = co_await std::move(resolving);
+    if (found) open(context, tool, *found);
+}
+
+} // namespace orvek::DatabaseTools

@@ -1,0 +1,56 @@
+#pragma once
+// Opening Index Maintenance and Query Store for a database as tool tabs of the editor window. The
+// tools read the server through the explorer's catalog session of that server, never a tab's own
+// connection. From the Tools menu the database is the selected tab's; what is missing (a tab, its
+// connection, a server that won't connect) is told in an alert under the tool's name.
+
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Tools/SchemaCompareEndpoint.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "SQLClient/SQLConnection.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+#include <QWidget>
+
+namespace orvek {
+
+struct DatabaseToolsContext {
+    QPointer<EditorWindowModel> editor;
+    QPointer<ObjectExplorerModel> explorer;
+};
+
+namespace DatabaseTools {
+
+enum class Tool { indexMaintenance, queryStore };
+
+// "Index Maintenance" or "Query Store": the alerts' title and, with an ellipsis, the menu item.
+QString title(Tool tool);
+QString noTabText();
+
+// Runs SQL text on the explorer's catalog session of the server; "That server is no longer
+// connected." once the explorer has none.
+std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplorerModel> explorer,
+                                                          QUuid serverID);
+// The database on the server, named after the explorer's connection ("server" when it has none).
+SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
+                               const QString& database);
+// The server and database of the selected tab, connecting the server in the explorer first when
+// needed; none after an alert under `title`.
+QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
+                                                                     QString title, QWidget* window);
+// Opens (or reuses, per server and database) the tool's tab.
+void open(const DatabaseToolsContext& context, Tool tool, const SchemaCompareEndpoint& endpoint);
+// The selected tab's database, or an alert.
+QCoro::Task<> openForCurrentTab(DatabaseToolsContext context, Tool tool, QPointer<QWidget> window);
+
+} // namespace DatabaseTools
+
+} // namespace orvek

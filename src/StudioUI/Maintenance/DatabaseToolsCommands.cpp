@@ -1,0 +1,24 @@
+#include "StudioUI/Maintenance/DatabaseToolsCommands.h"
+
+#include <QMenu>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+DatabaseToolsCommands::DatabaseToolsCommands(DatabaseToolsContext context, QWidget* window)
+    : m_context(std::move(context))
+    , m_window(window) {}
+
+void DatabaseToolsCommands::addTo(QMenu& menu) const {
+    for (const DatabaseTools::Tool tool :
+         {DatabaseTools::Tool::indexMaintenance, DatabaseTools::Tool::queryStore}) {
+        QAction* action = menu.addAction(DatabaseTools::title(tool) + u"\u2026"_s);
+        QObject::connect(action, &QAction::triggered, &menu, [context = m_context, window = m_window, tool] {
+            // Resolving the tab's server may wait for a connection; the window stays usable.
+            DatabaseTools::openForCurrentTab(context, tool, window);
+        });
+    }
+}
+
+} // namespace orvek
