@@ -15,16 +15,18 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "AppLogic/Workspace/HistoryStore.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "Persistence/AppPaths.h"
 #include "StudioUI/DataTabs/DependencyActions.h"
 #include "StudioUI/DataTabs/ERDiagramHost.h"
+#include "StudioUI/Files/FilesHub.h"
+#include "StudioUI/Maintenance/DatabaseTools.h"
 #include "StudioUI/Monitor/MonitorActions.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/QuitFlow.h"
 #include "StudioUI/Shell/StudioCommands.h"
 #include "StudioUI/Shell/StudioScenes.h"
-#include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
@@ -33,21 +35,22 @@
 #include "StudioUI/Tools/MultiServerWindow.h"
 #include "StudioUI/Tools/ObjectActions.h"
 #include "StudioUI/Tools/ObjectNavigationPresenter.h"
-#include "StudioUI/Tools/StudioNavigator.h"
 #include "StudioUI/Tools/SQLSearchHub.h"
 #include "StudioUI/Tools/SQLSearchWindow.h"
+#include "StudioUI/Tools/StudioNavigator.h"
 #include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Tools/StudioToolsPresenter.h"
 #include "StudioUI/Tools/ToolsCommands.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/CodeAnalysisHub.h"
+#include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorWindow.h"
 #include "StudioUI/Window/HistorySidebar.h"
 #include "StudioUI/Window/IndexAdviceHub.h"
 #include "StudioUI/Window/ObjectExplorerHub.h"
+#include "ToolsUI/DataCompare/DataComparePicker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,10 +130,35 @@ Studio::Studio(StudioOptions options, QObject* parent)
         er.actions = m_actions.get();
         QPointer<ERDiagramHost> diagrams(new ERDiagramHost(std::move(er), m_hub.get()));
         m_hub->erDiagrams = diagrams;
+        // Every database tool the explorer and the menus hand work to, installed here at once.
+        const DatabaseToolsContext databaseTools{m_model.get(), m_explorer};
+        QPointer<Studio> self(this);
         m_tools->install(
-            {.openDiagram = [diagrams](const QUuid& serverID, const QString& database, const ERScope& scope) {
-                if (diagrams) diagrams->open(serverID, database, scope);
-            }});
+            {.openDiagram =
+                 [diagrams](const QUuid& serverID, const QString& database, const ERScope& scope) {
+                     if (diagrams) diagrams->open(serverID, database, scope);
+                 },
+             .openDataGenerator =
+                 [databaseTools](const DataTableRef& table) {
+                     DatabaseTools::openDataGenerator(databaseTools, table);
+                 },
+             .dataComparePick =
+                 [databaseTools, self](const DataTableRef& source) {
+                     // The target is picked in a sheet over the editor window; Compare opens the tab.
+                     QWidget* window = self ? self->m_scenes->editorWindow() : nullptr;
+                     std::vector<DataComparePicker::Server> servers;
+                     for (const auto& server : DatabaseTools::connectedServers(databaseTools.explorer))
+                         servers.push_back({server.id, server.name});
+                     auto* picker = new DataComparePicker(
+                         source, std::move(servers),
+                         [databaseTools, source](const DataTableRef& target) {
+                             DatabaseTools::openDataCompare(databaseTools, source, target);
+                         },
+                         window);
+                     picker->setAttribute(Qt::WA_DeleteOnClose);
+                     picker->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+                     picker->open();
+                 }});
     }
     {
         // The object navigation: the editor's Go to Definition, Quick Documentation, Find Usages and
@@ -317,7 +345,8 @@ void Studio::openWindow(const QString& windowID) {
     }
     if (m_scenes->showWindow(windowID)) return;
     if (windowID == u"server-file") {
-        WindowOpener::alert(tr("Open Server Trace File"), tr("The trace window isn't available in this version yet."),
+        WindowOpener::alert(tr("Open Server Trace File"),
+                            tr("The trace window isn't available in this version yet."),
                             m_scenes->editorWindow());
     }
 }
@@ -351,7 +380,8 @@ ToolsCommandHooks Studio::toolsHooks() {
         if (self) self->m_scenes->showSettings();
     };
     hooks.window = [self]() -> QWidget* {
-        return self && self->m_scenes->editorWindow() ? self->m_scenes->editorWindow() : QApplication::activeWindow();
+        return self && self->m_scenes->editorWindow() ? self->m_scenes->editorWindow()
+                                                      : QApplication::activeWindow();
     };
     return hooks;
 }

@@ -37,7 +37,8 @@ TEST(StudioAnalysisSettingsRoads, TheCodeAnalysisTabWritesTheSupportFoldersSetti
 TEST(StudioAnalysisSettingsRoads, SwitchingAnalysisOffInTheTabReachesTheOpenEditorsAtOnce) {
     StudioHarness app;
     app.start();
-    EditorTabModel* tab = app.studio->model().newTab(std::nullopt, std::nullopt, u"SELECT * FROM dbo.Orders"_s);
+    EditorTabModel* tab =
+        app.studio->model().newTab(std::nullopt, std::nullopt, u"SELECT * FROM dbo.Orders"_s);
     ASSERT_NE(tab, nullptr);
     CodeAnalysisHub& analysis = app.studio->hub().analysis();
     ASSERT_TRUE(StudioHarness::waitUntil([&] { return analysis.analysisOn(tab->id()); }));

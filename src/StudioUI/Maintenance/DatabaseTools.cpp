@@ -1,10 +1,15 @@
 #include "StudioUI/Maintenance/DatabaseTools.h"
 
+#include "AppLogic/Catalog/CatalogReader.h"
+#include "AppLogic/DataTools/DataCompareModel.h"
+#include "AppLogic/DataTools/DataGeneratorModel.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "AppLogic/Tools/QueryStoreModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Trace/WindowOpener.h"
+
+#include <QRandomGenerator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -87,6 +92,57 @@ QCoro::Task<> openForCurrentTab(DatabaseToolsContext context, Tool tool, QPointe
     auto resolving = currentTabEndpoint(context, title(tool), window);
     const std::optional<SchemaCompareEndpoint> found = co_await std::move(resolving);
     if (found) open(context, tool, *found);
+}
+
+std::function<QCoro::Task<std::expected<TableDetail, CatalogReadError>>(DataTableRef)>
+tableDetail(QPointer<ObjectExplorerModel> explorer) {
+    return [explorer](DataTableRef table) -> QCoro::Task<std::expected<TableDetail, CatalogReadError>> {
+        return [](QPointer<ObjectExplorerModel> explorer,
+                  DataTableRef table) -> QCoro::Task<std::expected<TableDetail, CatalogReadError>> {
+            if (!explorer)
+                co_return std::unexpected(
+                    CatalogReadError{SQLError::driver(CatalogSession::noLongerConnectedText())});
+            // The catalog's own "not found" rides inside the session's result, apart from its errors.
+            CatalogSession::Body<CatalogResult<TableDetail>> body =
+                [table](CatalogSession::Connection connection) {
+                    return [](CatalogSession::Connection connection, DataTableRef table)
+                               -> QCoro::Task<CatalogSession::Result<CatalogResult<TableDetail>>> {
+                        CatalogResult<TableDetail> detail = co_await CatalogReader::table(
+                            *connection, table.endpoint.database, table.schema, table.table);
+                        co_return detail;
+                    }(std::move(connection), table);
+                };
+            QCoro::Task<CatalogSession::Result<CatalogResult<TableDetail>>> running =
+                explorer->withSession<CatalogResult<TableDetail>>(table.endpoint.serverID, std::move(body));
+            CatalogSession::Result<CatalogResult<TableDetail>> read = co_await std::move(running);
+            if (!read) co_return std::unexpected(CatalogReadError{std::move(read.error())});
+            co_return std::move(*read);
+        }(explorer, std::move(table));
+    };
+}
+
+void openDataGenerator(const DatabaseToolsContext& context, const DataTableRef& table) {
+    if (!context.editor) return;
+    const auto seed = std::uint64_t(QRandomGenerator::system()->bounded(1, 1000000));
+    context.editor->openTool(DataGeneratorModel::tabContent(std::make_shared<DataGeneratorModel>(
+        table, seed, tableDetail(context.explorer), query(context.explorer, table.endpoint.serverID))));
+}
+
+void openDataCompare(const DatabaseToolsContext& context, const DataTableRef& source,
+                     const DataTableRef& target) {
+    if (!context.editor) return;
+    QPointer<ObjectExplorerModel> explorer = context.explorer;
+    auto queryFor = [explorer](QUuid serverID) { return query(explorer, serverID); };
+    context.editor->openTool(DataCompareModel::tabContent(
+        std::make_shared<DataCompareModel>(source, target, tableDetail(explorer), std::move(queryFor))));
+}
+
+std::vector<PickableServer> connectedServers(const ObjectExplorerModel* explorer) {
+    std::vector<PickableServer> out;
+    if (!explorer) return out;
+    for (const auto& node : explorer->servers())
+        if (!node.error) out.push_back({node.connection.id, node.connection.name});
+    return out;
 }
 
 } // namespace orvek::DatabaseTools

@@ -1,13 +1,16 @@
 #pragma once
-// Opening Index Maintenance and Query Store for a database as tool tabs of the editor window. The
-// tools read the server through the explorer's catalog session of that server, never a tab's own
-// connection. From the Tools menu the database is the selected tab's; what is missing (a tab, its
+// Opening Index Maintenance, Query Store, test data and data compare as tool tabs of the editor
+// window. The tools read the server through the explorer's catalog session of that server, never a
+// tab's own connection. From the Tools menu the database is the selected tab's; what is missing (a tab, its
 // connection, a server that won't connect) is told in an alert under the tool's name.
 
+#include "AppLogic/Catalog/CatalogError.h"
+#include "AppLogic/DataTools/DataTableRef.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Tools/SchemaCompareEndpoint.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLClient/SQLConnection.h"
+#include "SQLKit/Catalog/TableDetail.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,8 +18,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <expected>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QWidget>
 
@@ -50,6 +55,21 @@ QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToo
 void open(const DatabaseToolsContext& context, Tool tool, const SchemaCompareEndpoint& endpoint);
 // The selected tab's database, or an alert.
 QCoro::Task<> openForCurrentTab(DatabaseToolsContext context, Tool tool, QPointer<QWidget> window);
+
+// Reads a table's columns and keys on the explorer's catalog session of its server.
+std::function<QCoro::Task<std::expected<TableDetail, CatalogReadError>>(DataTableRef)>
+tableDetail(QPointer<ObjectExplorerModel> explorer);
+// The test data tab of the table, with a fresh seed from 1 to 999999.
+void openDataGenerator(const DatabaseToolsContext& context, const DataTableRef& table);
+// The data compare tab of two tables, which may lie on different servers.
+void openDataCompare(const DatabaseToolsContext& context, const DataTableRef& source,
+                     const DataTableRef& target);
+// The servers a data compare's target may be on: the explorer's, without an error, in its order.
+struct PickableServer {
+    QUuid id;
+    QString name;
+};
+std::vector<PickableServer> connectedServers(const ObjectExplorerModel* explorer);
 
 } // namespace DatabaseTools
 

@@ -1,5 +1,7 @@
 #include "StudioUI/Maintenance/DatabaseToolsCommands.h"
 
+#include "StudioUI/Tools/ActionMenuItem.h"
+
 #include <QMenu>
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,11 +15,13 @@ DatabaseToolsCommands::DatabaseToolsCommands(DatabaseToolsContext context, QWidg
 void DatabaseToolsCommands::addTo(QMenu& menu) const {
     for (const DatabaseTools::Tool tool :
          {DatabaseTools::Tool::indexMaintenance, DatabaseTools::Tool::queryStore}) {
-        QAction* action = menu.addAction(DatabaseTools::title(tool) + u"\u2026"_s);
-        QObject::connect(action, &QAction::triggered, &menu, [context = m_context, window = m_window, tool] {
-            // Resolving the tab's server may wait for a connection; the window stays usable.
-            DatabaseTools::openForCurrentTab(context, tool, window);
-        });
+        // Resolving the tab's server may wait for a connection; the window stays usable.
+        menu.addAction(new ActionMenuItem(
+            DatabaseTools::title(tool) + u"\u2026"_s,
+            [context = m_context, window = m_window, tool] {
+                DatabaseTools::openForCurrentTab(context, tool, window);
+            },
+            &menu));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Maintenance/DatabaseToolsCommands.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Tools/ActionMenuItem.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
@@ -160,7 +161,9 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent) {
         if (hooks.tools && hooks.editor && hooks.explorer)
             hooks.tools->openDiagramForCurrentTab(*hooks.editor, *hooks.explorer, toolsWindowOf(hooks));
     });
-    // The database tools (index maintenance, Query Store) join here as their own group.
+    // The database tools of the selected tab's database, as their own group.
+    menu->addSeparator();
+    DatabaseToolsCommands({hooks.editor, hooks.explorer}, parent ? parent->window() : nullptr).addTo(*menu);
     menu->addSeparator();
     add(u"Analyze Script"_s, [hooks] {
         if (hooks.analyzeScript) hooks.analyzeScript();

@@ -77,7 +77,8 @@ TEST_F(ToolsMenuTest, ListsItsItemsInOrderAllEnabledAfterPlanInTheBar) {
                            u"Analyze Server\u2026"_s, u"Open Server Trace File\u2026"_s, u"-"_s,
                            u"Run on Several Servers\u2026"_s, u"Run on Several Databases\u2026"_s,
                            u"SQL Search\u2026"_s, u"Schema Compare\u2026"_s, u"ER Diagram"_s, u"-"_s,
-                           u"Analyze Script"_s, u"Analyze Folder"_s, u"-"_s, u"Options\u2026"_s}));
+                           u"Index Maintenance\u2026"_s, u"Query Store\u2026"_s, u"-"_s, u"Analyze Script"_s,
+                           u"Analyze Folder"_s, u"-"_s, u"Options\u2026"_s}));
     for (QAction* a : menu->actions()) {
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
         if (!a->isSeparator())
