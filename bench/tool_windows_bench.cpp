@@ -2,6 +2,9 @@
 // ones listed too) taking filter keystrokes, each measured until the list has the new rows and the
 // tab has repainted; then a SQL search showing 5,000 hits, and the preview of a 20,000-line
 // definition holding 2,000 matches. The search reads a client-side catalog: no server is involved.
+// Then, when the TDS test server is built, a run on 4 loopback servers of 10 user databases each,
+// 5,000 rows a database, through the Run on Several Servers window: the whole run, and the merged
+// grid shown (publish to painted; goal < 200 ms).
 // Last line "compare filter keystroke ms: X" (the slowest keystroke; goal <= 50; preview goal < 100).
 #include "AppLogic/Tools/SQLSearchModel.h"
 #include "AppLogic/Tools/SchemaCompareModel.h"
@@ -11,6 +14,18 @@
 #include "StudioUI/Tools/HighlightedTextView.h"
 #include "StudioUI/Tools/SQLSearchView.h"
 #include "StudioUI/Tools/SchemaCompareTabView.h"
+
+#ifdef ORVEK_BENCH_TDS
+#include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/MultiServer/MultiServerQueryModel.h"
+#include "AppLogic/MultiServer/MultiServerScope.h"
+#include "Persistence/PasswordStore.h"
+#include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Tools/MultiServerWindow.h"
+#include "support/TdsTestServer.h"
+
+#include <QHash>
+#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -123,6 +138,114 @@ SQLSearchModel::Query searchCatalog(int tables, int lines) {
     };
 }
 
+#ifdef ORVEK_BENCH_TDS
+class BenchPasswords final : public PasswordStore {
+public:
+    std::expected<void, StoreError> setPassword(const QString& password, const QUuid& id) override {
+        m_passwords.insert(id, password);
+        return {};
+    }
+    std::expected<std::optional<QString>, StoreError> password(const QUuid& id) override {
+        if (!m_passwords.contains(id)) return std::optional<QString>();
+        return std::optional<QString>(m_passwords.value(id));
+    }
+    std::expected<void, StoreError> deletePassword(const QUuid& id) override {
+        m_passwords.remove(id);
+        return {};
+    }
+
+private:
+    QHash<QUuid, QString> m_passwords;
+};
+
+// 4 servers x 10 databases x 5,000 rows: the run's time, and the merged grid's publish to painted.
+void mergedRun() {
+    using namespace orvek::test;
+    constexpr int serverCount = 4, databaseCount = 10, rowCount = 5'000;
+    const QString script = u"SELECT OrderID, CustomerName, Total, OrderedAt FROM dbo.Orders"_s;
+    TdsResultSet rows;
+    rows.columns = {{u"OrderID"_s, TdsType::Int, 4},
+                    {u"CustomerName"_s, TdsType::NVarChar, 100},
+                    {u"Total"_s, TdsType::Float, 8},
+                    {u"OrderedAt"_s, TdsType::NVarChar, 30}};
+    for (int i = 0; i < rowCount; ++i)
+        rows.rows.push_back({QVariant(qlonglong(i + 1)), QVariant(u"Customer %1"_s.arg(i % 977)),
+                             QVariant(i * 1.25),
+                             QVariant(u"2026-12-%1 10:00:00"_s.arg(1 + i % 28, 2, 10, QChar(u'0')))});
+    TdsResultSet databases;
+    databases.columns = {{u"name"_s, TdsType::NVarChar, 128}};
+    for (int d = 0; d < databaseCount; ++d)
+        databases.rows.push_back({QVariant(u"Shop%1"_s.arg(d, 2, 10, QChar(u'0')))});
+
+    std::vector<std::unique_ptr<TdsTestServer>> servers;
+    std::vector<SavedConnection> saved;
+    auto passwords = std::make_shared<BenchPasswords>();
+    for (int s = 0; s < serverCount; ++s) {
+        auto server = std::make_unique<TdsTestServer>();
+        if (!server->start()) {
+            std::fprintf(stdout, "merged run: the test server didn't start\n");
+            return;
+        }
+        TdsRule list;
+        list.pattern = QString::fromUtf16(MultiServerScopeRules::userDatabasesQuery);
+        list.actions = {databases};
+        server->addRule(list);
+        TdsRule answer;
+        answer.pattern = script;
+        answer.actions = {rows};
+        server->addRule(answer);
+        SavedConnection c(QUuid::createUuid(), u"Server %1"_s.arg(s + 1), u"127.0.0.1"_s, server->port(),
+                          server->options().user, std::nullopt, false, false, std::nullopt,
+                          ConnectionColorTag::none);
+        (void)passwords->setPassword(server->options().password, c.id);
+        saved.push_back(c);
+        servers.push_back(std::move(server));
+    }
+    AppEnvironment env;
+    env.connect = FreeTDSConnection::connectFunction();
+    env.installID = u"BENCH"_s;
+    env.passwords = passwords;
+
+    QPointer<MultiServerWindow> window;
+    MultiServerWindowContext context;
+    context.connections = [saved] { return saved; };
+    window = new MultiServerWindow(MultiServerWindow::liveModel(env, [&window] { return window.data(); }),
+                                   context);
+    window->resize(MultiServerWindow::defaultSize);
+    window->show();
+    drain();
+    MultiServerQueryModel& model = window->model();
+    model.setServers(saved);
+    model.setScope(MultiServerScopes::EveryUserDatabase{});
+
+    // Every publication is timed to the window's repaint; the last one carries the whole grid.
+    double lastShown = 0, slowestShown = 0;
+    QObject::connect(&model, &MultiServerQueryModel::outcomesChanged, window, [&] {
+        QElapsedTimer shown;
+        shown.start();
+        drain();
+        window->repaint();
+        lastShown = msSince(shown);
+        slowestShown = std::max(slowestShown, lastShown);
+    });
+    QElapsedTimer run;
+    run.start();
+    QCoro::waitFor(model.run(script));
+    const double runMs = msSince(run);
+    QElapsedTimer last;
+    last.start();
+    drain();
+    window->repaint();
+    std::fprintf(
+        stdout,
+        "merged run: %d servers x %d databases x %d rows, %zu outcome lines, %zu rows kept: run %.0f "
+        "ms, last publish shown in %.1f ms (slowest %.1f; goal < 200)\n",
+        serverCount, databaseCount, rowCount, model.outcomes().size(), model.rows().size(), runMs,
+        std::max(lastShown, msSince(last)), slowestShown);
+    delete window.data();
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +291,11 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stdout, "preview: the definition hit is missing\n");
     }
+
+#ifdef ORVEK_BENCH_TDS
+    // --- Run on several servers.
+    mergedRun();
+#endif
 
     // --- Schema compare.
     const double keystroke = compareKeystrokes(objects);

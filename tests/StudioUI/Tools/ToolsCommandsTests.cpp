@@ -81,8 +81,9 @@ TEST_F(ToolsMenuTest, ListsItsItemsInOrderAllEnabledAfterPlanInTheBar) {
                            u"Analyze Folder"_s, u"-"_s, u"Options\u2026"_s}));
     for (QAction* a : menu->actions()) {
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-        if (!a->isSeparator())
+        if (!a->isSeparator()) {
             EXPECT_NE(qobject_cast<ActionMenuItem*>(a), nullptr) << a->text().toStdString();
+        }
     }
 
     // A bar without Plan gets it before Help.

@@ -210,6 +210,7 @@ TEST_F(DataCompareViewTest, SwapSidesComparesAgainTheOtherWayRound) {
     rows.fill(rows.test, {2});
     DataCompareView& v = show();
     EXPECT_EQ(v.shownToggle(0)->text(), u"Only in source (1)"_s);
+    rows.answerLater = true;
     v.swapButton()->click();
     EXPECT_FALSE(v.swapButton()->isEnabled()) << "a load runs";
     EXPECT_FALSE(v.compareButton()->isEnabled());

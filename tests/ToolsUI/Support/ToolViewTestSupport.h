@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include <map>
 #include <vector>
@@ -71,6 +72,9 @@ struct CompareRowsFixture {
     QUuid test = QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000001}"));
     std::map<QUuid, std::vector<std::tuple<int, QString, QString>>> rows; // id, name, price
     bool extraColumn = false;
+    // Each read answers on a later turn of the event loop, as a server does, so a test can see the
+    // load running; off: at once.
+    bool answerLater = false;
     int loads = 0;
 
     DataTableRef source() const {
@@ -129,6 +133,7 @@ struct CompareRowsFixture {
         auto query = [this](QUuid server) -> DataCompareModel::Query {
             return [this, server](QString) -> QCoro::Task<RowsResult> {
                 ++loads;
+                if (answerLater) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
                 const QStringList columns{QStringLiteral("Id"), QStringLiteral("Name"),
                                           QStringLiteral("Price")};
                 std::vector<SQLRow> out;
