@@ -165,9 +165,9 @@ void mergedRun() {
     const QString script = u"SELECT OrderID, CustomerName, Total, OrderedAt FROM dbo.Orders"_s;
     TdsResultSet rows;
     rows.columns = {{u"OrderID"_s, TdsType::Int, 4},
-                    {u"CustomerName"_s, TdsType::NVarChar, 100},
+                    {u"CustomerName"_s, TdsType::NVarChar, 200},
                     {u"Total"_s, TdsType::Float, 8},
-                    {u"OrderedAt"_s, TdsType::NVarChar, 30}};
+                    {u"OrderedAt"_s, TdsType::NVarChar, 60}};
     for (int i = 0; i < rowCount; ++i)
         rows.rows.push_back({QVariant(qlonglong(i + 1)), QVariant(u"Customer %1"_s.arg(i % 977)),
                              QVariant(i * 1.25),
