@@ -10,6 +10,7 @@
 #include <QSplitter>
 
 #include <algorithm>
+#include <string>
 
 namespace orvek {
 
@@ -141,18 +142,43 @@ void DiffPane::show(const QString& text, EditorLanguage language, std::vector<Te
     const QByteArray bytes = text.toUtf8();
     m_view->SendScintilla(Sci::SCI_SETTEXT, bytes.constData());
     m_view->setReadOnly(true);
-    sci(m_view, Sci::SCI_STARTSTYLING, 0, 0);
-    sci(m_view, Sci::SCI_SETSTYLING, bytes.size(), int(EditorStyle::plain));
+    // The whole text's styles go over in one call: a call per token costs Scintilla a change
+    // notification each, which on a long script is most of the time a comparison takes to show.
+    std::string styles(std::size_t(bytes.size()), char(EditorStyle::plain));
     if (language == EditorLanguage::sql) {
+        // Tokens come in text order, so their UTF-8 offsets are counted along in one walk; a text
+        // with a lone surrogate asks the editor instead, as its encoding of one is its own.
+        const bool plainUTF16 = QStringView(text).isValidUtf16();
+        qsizetype unit = 0;
+        qint64 byte = 0;
+        const auto bytesAt = [&](qsizetype offset) -> qint64 {
+            if (!plainUTF16) return position(offset);
+            for (; unit < offset && unit < text.size(); ++unit) {
+                const char16_t c = text[unit].unicode();
+                if (c < 0x80)
+                    byte += 1;
+                else if (c < 0x800)
+                    byte += 2;
+                else if (QChar::isHighSurrogate(c) && unit + 1 < text.size() &&
+                         text[unit + 1].isLowSurrogate()) {
+                    byte += 4;
+                    ++unit;
+                } else
+                    byte += 3;
+            }
+            return byte;
+        };
         for (const Token& t : Lexer::tokenize(text)) {
             const EditorStyle style =
                 SQLTheme::style(t.kind, QStringView(text).mid(t.range.start, t.range.length()));
+            const qint64 a = qBound<qint64>(0, bytesAt(t.range.start), bytes.size());
             if (style == EditorStyle::plain) continue;
-            const qint64 a = position(t.range.start), b = position(t.range.end);
-            sci(m_view, Sci::SCI_STARTSTYLING, a, 0);
-            sci(m_view, Sci::SCI_SETSTYLING, b - a, int(style));
+            const qint64 b = qBound<qint64>(a, bytesAt(t.range.end), bytes.size());
+            std::fill(styles.begin() + a, styles.begin() + b, char(style));
         }
     }
+    sci(m_view, Sci::SCI_STARTSTYLING, 0, 0);
+    m_view->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.data());
     m_lineStarts = lineStarts(text);
     m_kinds = std::move(kinds);
     m_characters = std::move(characters);

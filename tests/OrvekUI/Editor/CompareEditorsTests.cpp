@@ -92,6 +92,34 @@ TEST_F(CompareTest, LinesCharactersAndGapsAreShaded) {
     EXPECT_FALSE(compare->showLineNumbers());
 }
 
+TEST_F(CompareTest, KeywordsAreColouredWhereTheyStandAfterAccentsEmojiAndALoneSurrogate) {
+    // Each line puts a keyword after characters of one, two, three and four UTF-8 bytes; the last
+    // text holds a lone surrogate, which the editor encodes in its own way.
+    const QString accents = u"-- caf\u00e9 \u20ac \U0001F600\nSELECT 'na\u00efve' FROM t;\nDELETE x;\n"_s;
+    QString lone = u"-- x"_s;
+    lone += QChar(0xD800);
+    lone += u"\nSELECT 1 FROM u;\n"_s;
+    for (const QString& text : {accents, lone}) {
+        SCOPED_TRACE(text.toStdString());
+        showTexts(text, text + u"SELECT 2;\n"_s);
+        QsciScintillaBase* view = compare->left().textView();
+        const qint64 length = sci(view, Sci::SCI_GETLENGTH);
+        // Every keyword's first and last byte carry the keyword style, and the byte before it doesn't.
+        const qint64 keyword = sci(view, Sci::SCI_GETSTYLEAT, sci(view, Sci::SCI_POSITIONFROMLINE, 1));
+        EXPECT_NE(keyword, sci(view, Sci::SCI_GETSTYLEAT, 0)) << "SELECT styled apart from the comment";
+        for (const char* word : {"SELECT", "FROM"}) {
+            const QByteArray all = QByteArray::fromRawData(
+                reinterpret_cast<const char*>(sci(view, Sci::SCI_GETCHARACTERPOINTER)), length);
+            const qsizetype at = all.indexOf(word);
+            ASSERT_GE(at, 0) << word;
+            const qsizetype last = at + qsizetype(qstrlen(word)) - 1;
+            EXPECT_EQ(sci(view, Sci::SCI_GETSTYLEAT, at), keyword) << word;
+            EXPECT_EQ(sci(view, Sci::SCI_GETSTYLEAT, last), keyword) << word;
+            EXPECT_NE(sci(view, Sci::SCI_GETSTYLEAT, at - 1), keyword) << word;
+        }
+    }
+}
+
 TEST_F(CompareTest, AnEmptySideShowsNothingAndTheOtherIsAllAdded) {
     showTexts(QString(), u"SELECT 1;\nSELECT 2;"_s);
     EXPECT_TRUE(compare->left().lineKinds().empty());
