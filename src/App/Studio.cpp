@@ -147,8 +147,9 @@ Studio::Studio(StudioOptions options, QObject* parent)
                      // The target is picked in a sheet over the editor window; Compare opens the tab.
                      QWidget* window = self ? self->m_scenes->editorWindow() : nullptr;
                      std::vector<DataComparePicker::Server> servers;
-                     for (const auto& server : DatabaseTools::connectedServers(databaseTools.explorer))
-                         servers.push_back({server.id, server.name});
+                     if (databaseTools.explorer)
+                         for (const ExplorerServerNode& node : databaseTools.explorer->connectedServers())
+                             servers.push_back({node.connection.id, node.connection.name});
                      auto* picker = new DataComparePicker(
                          source, std::move(servers),
                          [databaseTools, source](const DataTableRef& target) {

@@ -152,6 +152,13 @@ std::optional<ObjectExplorerModel::ServerNode> ObjectExplorerModel::server(const
     return std::nullopt;
 }
 
+std::vector<ObjectExplorerModel::ServerNode> ObjectExplorerModel::connectedServers() const {
+    std::vector<ServerNode> out;
+    for (const ServerNode& s : m_servers)
+        if (s.isConnected()) out.push_back(s);
+    return out;
+}
+
 const ServerInfo* ObjectExplorerModel::infoOf(const QUuid& serverID) const {
     for (const ServerNode& s : m_servers)
         if (s.id() == serverID) return &s.info;

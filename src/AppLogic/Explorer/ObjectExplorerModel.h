@@ -61,6 +61,8 @@ public:
     }
 
     std::optional<ServerNode> server(const QUuid& id) const;
+    // The servers without an error, in the explorer's order: those the tools may work on.
+    std::vector<ServerNode> connectedServers() const;
 
     // Runs a body on the server's catalog session; "That server is no longer connected." without one.
     template <typename T>

@@ -7,6 +7,7 @@
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "AppLogic/Tools/QueryStoreModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Trace/WindowOpener.h"
 
 #include <QRandomGenerator>
@@ -44,8 +45,8 @@ std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplore
 
 SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
                                const QString& database) {
-    const auto server = explorer ? explorer->server(serverID) : std::nullopt;
-    return SchemaCompareEndpoint{serverID, server ? server->connection.name : u"server"_s, database};
+    return explorer ? StudioTools::endpoint(*explorer, serverID, database)
+                    : SchemaCompareEndpoint{serverID, u"server"_s, database};
 }
 
 QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
@@ -135,14 +136,6 @@ void openDataCompare(const DatabaseToolsContext& context, const DataTableRef& so
     auto queryFor = [explorer](QUuid serverID) { return query(explorer, serverID); };
     context.editor->openTool(DataCompareModel::tabContent(
         std::make_shared<DataCompareModel>(source, target, tableDetail(explorer), std::move(queryFor))));
-}
-
-std::vector<PickableServer> connectedServers(const ObjectExplorerModel* explorer) {
-    std::vector<PickableServer> out;
-    if (!explorer) return out;
-    for (const auto& node : explorer->servers())
-        if (!node.error) out.push_back({node.connection.id, node.connection.name});
-    return out;
 }
 
 } // namespace orvek::DatabaseTools

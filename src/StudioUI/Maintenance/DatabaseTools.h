@@ -64,12 +64,6 @@ void openDataGenerator(const DatabaseToolsContext& context, const DataTableRef& 
 // The data compare tab of two tables, which may lie on different servers.
 void openDataCompare(const DatabaseToolsContext& context, const DataTableRef& source,
                      const DataTableRef& target);
-// The servers a data compare's target may be on: the explorer's, without an error, in its order.
-struct PickableServer {
-    QUuid id;
-    QString name;
-};
-std::vector<PickableServer> connectedServers(const ObjectExplorerModel* explorer);
 
 } // namespace DatabaseTools
 

@@ -67,11 +67,7 @@ SQLSearchWindow::SQLSearchWindow(SQLSearchWindowContext context, QWidget* parent
 }
 
 std::vector<ExplorerServerNode> SQLSearchWindow::servers() const {
-    std::vector<ExplorerServerNode> out;
-    if (!m_context.explorer) return out;
-    for (const ExplorerServerNode& node : m_context.explorer->servers())
-        if (!node.error) out.push_back(node);
-    return out;
+    return m_context.explorer ? m_context.explorer->connectedServers() : std::vector<ExplorerServerNode>{};
 }
 
 std::optional<QUuid> SQLSearchWindow::effectiveServer() const {

@@ -19,11 +19,7 @@ namespace orvek {
 namespace {
 
 std::vector<ExplorerServerNode> healthyServers(const ObjectExplorerModel* explorer) {
-    std::vector<ExplorerServerNode> out;
-    if (!explorer) return out;
-    for (const ExplorerServerNode& node : explorer->servers())
-        if (!node.error) out.push_back(node);
-    return out;
+    return explorer ? explorer->connectedServers() : std::vector<ExplorerServerNode>{};
 }
 
 QLabel* pickerSideLabel(const QString& text, QWidget* parent) {

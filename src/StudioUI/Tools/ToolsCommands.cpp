@@ -55,8 +55,8 @@ std::optional<QUuid> chooseServer(const ToolsCommandHooks& hooks, const QString&
                                   const QString& button) {
     std::vector<SavedConnection> candidates;
     if (hooks.explorer)
-        for (const ExplorerServerNode& node : hooks.explorer->servers())
-            if (!node.error) candidates.push_back(node.connection);
+        for (const ExplorerServerNode& node : hooks.explorer->connectedServers())
+            candidates.push_back(node.connection);
     if (candidates.empty() && hooks.connections) candidates = hooks.connections->connections();
     QWidget* window = toolsWindowOf(hooks);
     if (candidates.empty()) {
