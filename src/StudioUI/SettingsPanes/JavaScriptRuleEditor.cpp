@@ -1,6 +1,7 @@
 #include "StudioUI/SettingsPanes/JavaScriptRuleEditor.h"
 
 #include "AppLogic/CodeAnalysisSettings/LintConfigResolver.h"
+#include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Analysis/JavaScriptRuleRunner.h"
 #include "StudioUI/SettingsPanes/CustomRuleTrial.h"
 #include "StudioUI/SettingsPanes/RuleSheetParts.h"
@@ -314,15 +315,16 @@ void JavaScriptRuleEditor::runTrial(quint64 generation) {
     const CustomRuleSpec rule = resolved();
     const QString sample = m_sample->toPlainText();
     ++m_trialRuns;
-    QPointer<JavaScriptRuleEditor> self(this);
-    QtConcurrent::run(QThreadPool::globalInstance(), [rule, sample] {
-        return CustomRuleTrial::javaScriptFindings(rule, sample);
-    }).then(this, [self, generation, sample](const std::vector<SQLDiagnostic>& findings) {
-        if (!self || generation != self->m_generation) return;
-        self->m_results = CustomRuleTrial::javaScriptLines(findings, sample);
-        self->showResults();
-        Q_EMIT self->trialFinished();
-    });
+    // A sheet closed before its trial ends takes the watcher with it, so nothing runs then.
+    whenReady(this,
+              QtConcurrent::run(QThreadPool::globalInstance(),
+                                [rule, sample] { return CustomRuleTrial::javaScriptFindings(rule, sample); }),
+              [this, generation, sample](const std::vector<SQLDiagnostic>& findings) {
+                  if (generation != m_generation) return;
+                  m_results = CustomRuleTrial::javaScriptLines(findings, sample);
+                  showResults();
+                  Q_EMIT trialFinished();
+              });
 }
 
 void JavaScriptRuleEditor::save() {
