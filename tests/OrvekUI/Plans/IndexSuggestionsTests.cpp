@@ -68,12 +68,17 @@ TEST_F(IndexSuggestions, ASectionChecksItsTablesOnTheServerAndItsCardsActOnTheSc
     EXPECT_EQ(provider->advice(documents[0]).check, PlanIndexAdvice::Check::checked());
     EXPECT_FALSE(section.index->checkLabel()->isVisibleTo(&p));
     EXPECT_FALSE(section.index->progress()->isVisibleTo(&p));
-    // Read once per plan text, whatever the number of sections that showed it.
-    int reads = 0;
-    for (const auto& s : server->sessions())
-        for (const auto& r : s.requests)
-            reads += r.statement.startsWith(u"WITH t AS ("_s) || r.text.startsWith(u"WITH t AS ("_s);
-    EXPECT_EQ(reads, 2); // one per document
+    // Read once per plan text, whatever the number of sections that showed it. The second
+    // document's read may still be on its way.
+    const auto indexReads = [&] {
+        int reads = 0;
+        for (const auto& s : server->sessions())
+            for (const auto& r : s.requests)
+                reads += r.statement.startsWith(u"WITH t AS ("_s) || r.text.startsWith(u"WITH t AS ("_s);
+        return reads;
+    };
+    (void)waitUntil([&] { return indexReads() >= 2; });
+    EXPECT_EQ(indexReads(), 2); // one per document
 
     const auto suggestions = provider->advice(documents[0]).suggestions(0);
     ASSERT_FALSE(suggestions.empty());
