@@ -1,0 +1,8 @@
+#include "StudioUI/Monitor/ProcessesSection.h"
+
+namespace orvek {
+
+ProcessesSection::ProcessesSection(ActivityMonitorModel&, MonitorViewState&, QWidget* parent)
+    : QWidget(parent) {}
+
+} // namespace orvek
