@@ -88,6 +88,7 @@ constexpr Entry table[] = {
     {u"curlybraces", u"text-x-script"},
     {u"chevron.left.forwardslash.chevron.right", u"text-xml"},
     {u"doc.plaintext", u"text-plain"},
+    {u"star.fill", u"starred"},
 };
 
 QString resourcePath(const QString& symbol) {
