@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -18,7 +19,7 @@ namespace orvek {
 
 namespace {
 
-using ProcessRows::Column;
+using ProcessColumn = ProcessRows::Column;
 
 constexpr int processMarkSize = 12;
 constexpr int processMarkGap = 3;
@@ -33,15 +34,16 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const Column column = Column(index.column());
-        if (column != Column::sessionID) {
+        const ProcessColumn column = ProcessColumn(index.column());
+        if (column != ProcessColumn::sessionID) {
             QStyleOptionViewItem o = option;
             initStyleOption(&o, index);
             const bool selected = o.state & QStyle::State_Selected;
-            if (!selected && (column == Column::blockedBy || column == Column::headBlocker)) {
-                const QColor c = ExplorerColors::hue(
-                    column == Column::blockedBy ? ExplorerColors::Hue::red : ExplorerColors::Hue::orange,
-                    o.palette);
+            if (!selected && (column == ProcessColumn::blockedBy || column == ProcessColumn::headBlocker)) {
+                const QColor c =
+                    ExplorerColors::hue(column == ProcessColumn::blockedBy ? ExplorerColors::Hue::red
+                                                                           : ExplorerColors::Hue::orange,
+                                        o.palette);
                 o.palette.setColor(QPalette::Text, c);
                 o.palette.setColor(QPalette::HighlightedText, c);
             }
@@ -85,7 +87,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (index.column() != int(Column::sessionID)) return size;
+        if (index.column() != int(ProcessColumn::sessionID)) return size;
         const QFontMetrics metrics(option.font);
         int width = 8 + metrics.horizontalAdvance(index.data().toString());
         if (index.data(ProcessTableModel::headBlockerRole).toBool())
@@ -129,11 +131,11 @@ ProcessTable::ProcessTable(QWidget* parent)
                                                   70, 80, 90, 70,  70, 70, 90, 70};
     for (int c = 0; c < ProcessRows::columnCount; ++c)
         setColumnWidth(
-            c,
-            std::max(widths[c], header->fontMetrics().horizontalAdvance(ProcessRows::title(Column(c))) + 24));
+            c, std::max(widths[c],
+                        header->fontMetrics().horizontalAdvance(ProcessRows::title(ProcessColumn(c))) + 24));
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < ProcessRows::columnCount)
-            Q_EMIT sortClicked(ProcessRows::sortField(Column(section)));
+            Q_EMIT sortClicked(ProcessRows::sortField(ProcessColumn(section)));
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_syncing) return;
@@ -179,6 +181,15 @@ void ProcessTable::showSelection(std::optional<int> sessionID, bool reveal) {
     }
     m_syncing = false;
     if (reveal && row >= 0) scrollTo(m_rows->index(row, 0));
+}
+
+void ProcessTable::mousePressEvent(QMouseEvent* event) {
+    // A right click opens the clicked row's menu and leaves the selection (and its statement) be.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 std::optional<int> ProcessTable::sessionAt(const QPoint& viewportPoint) const {

@@ -36,6 +36,9 @@ Q_SIGNALS:
     // The user picked a row (or cleared the selection).
     void userSelected(std::optional<int> sessionID);
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     ProcessTableModel* m_rows = nullptr;
     bool m_syncing = false;

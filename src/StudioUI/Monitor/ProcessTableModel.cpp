@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-using ProcessRows::Column;
+using ProcessColumn = ProcessRows::Column;
 
 ProcessTableModel::ProcessTableModel(QObject* parent)
     : QAbstractTableModel(parent) {}
@@ -107,16 +107,16 @@ int ProcessTableModel::columnCount(const QModelIndex& parent) const {
 QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(m_rows.size())) return {};
     const MonitorProcess& p = m_rows[std::size_t(index.row())];
-    const Column column = Column(index.column());
+    const ProcessColumn column = ProcessColumn(index.column());
     switch (role) {
     case Qt::DisplayRole:
         return ProcessRows::cellText(p, column);
     case Qt::TextAlignmentRole:
-        if (column == Column::headBlocker) return int(Qt::AlignCenter);
+        if (column == ProcessColumn::headBlocker) return int(Qt::AlignCenter);
         return int((ProcessRows::isNumeric(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case Qt::ToolTipRole:
-        if (column == Column::sessionID && p.isHeadBlocker) return u"Head blocker"_s;
-        if (column == Column::headBlocker && p.isHeadBlocker) return u"Head blocker"_s;
+        if (column == ProcessColumn::sessionID && p.isHeadBlocker) return u"Head blocker"_s;
+        if (column == ProcessColumn::headBlocker && p.isHeadBlocker) return u"Head blocker"_s;
         return {};
     case sessionIDRole:
         return p.sessionID;
@@ -131,9 +131,9 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant ProcessTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= ProcessRows::columnCount) return {};
-    if (role == Qt::DisplayRole) return ProcessRows::title(Column(section));
+    if (role == Qt::DisplayRole) return ProcessRows::title(ProcessColumn(section));
     if (role == Qt::TextAlignmentRole)
-        return int((ProcessRows::isNumeric(Column(section)) ? Qt::AlignRight : Qt::AlignLeft) |
+        return int((ProcessRows::isNumeric(ProcessColumn(section)) ? Qt::AlignRight : Qt::AlignLeft) |
                    Qt::AlignVCenter);
     return {};
 }
