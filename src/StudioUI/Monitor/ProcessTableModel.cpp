@@ -132,6 +132,9 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
 QVariant ProcessTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= ProcessRows::columnCount) return {};
     if (role == Qt::DisplayRole) return ProcessRows::title(ProcessColumn(section));
+    // The id's title sits over the ids, which start at the left with their marks.
+    if (role == Qt::TextAlignmentRole && section == int(ProcessColumn::sessionID))
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::TextAlignmentRole)
         return int((ProcessRows::isNumeric(ProcessColumn(section)) ? Qt::AlignRight : Qt::AlignLeft) |
                    Qt::AlignVCenter);
