@@ -18,7 +18,10 @@ MonitorSortOrder clicked(MonitorSortOrder order, const QString& field) {
 }
 
 QCollator names() {
-    QCollator collator;
+    // The C locale has no collation (and ignores numeric mode), so English stands in for it.
+    const QLocale user;
+    QCollator collator(user.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                     : user);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;

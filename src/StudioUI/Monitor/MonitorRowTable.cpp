@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace orvek {
 
 MonitorRowTable::MonitorRowTable(std::vector<MonitorRowColumn> columns, int height, bool selectable,
@@ -34,7 +36,7 @@ MonitorRowTable::MonitorRowTable(std::vector<MonitorRowColumn> columns, int heig
     header->setHighlightSections(false);
     header->setSectionsClickable(sortable);
     header->setSortIndicatorShown(sortable);
-    header->setStretchLastSection(true);
+    header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     fitColumns();
 
@@ -49,6 +51,7 @@ MonitorRowTable::MonitorRowTable(std::vector<MonitorRowColumn> columns, int heig
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         const auto& cs = m_rows->columns();
         if (column < 0 || size_t(column) >= cs.size()) return;
+        if (!m_fitting) m_userSized = true;
         const int least = cs[size_t(column)].minimumWidth;
         if (least > 0 && size < least) horizontalHeader()->resizeSection(column, least);
     });
@@ -145,12 +148,43 @@ void MonitorRowTable::changeEvent(QEvent* event) {
 
 void MonitorRowTable::fitColumns() {
     const auto& cs = m_rows->columns();
+    if (cs.empty()) return;
+    QHeaderView* header = horizontalHeader();
+    // Room on both sides, so a right-aligned number doesn't touch the text of the next column.
+    constexpr int padding = 16;
+    std::vector<int> widths;
+    int total = 0;
     for (size_t i = 0; i < cs.size(); ++i) {
-        if (cs[i].idealWidth > 0)
-            setColumnWidth(int(i), cs[i].idealWidth);
-        else
-            resizeColumnToContents(int(i));
+        int w = cs[i].idealWidth;
+        if (w <= 0) w = std::max(sizeHintForColumn(int(i)), header->sectionSizeHint(int(i))) + padding;
+        w = std::max(w, cs[i].minimumWidth);
+        widths.push_back(w);
+        total += w;
     }
+    // Text columns without a width of their own share what is left of the table's width, so the
+    // figures stay together; a table of figures alone spreads them.
+    std::vector<size_t> sharing;
+    for (size_t i = 0; i < cs.size(); ++i)
+        if (cs[i].idealWidth <= 0 && cs[i].kind != MonitorRowColumn::Kind::number) sharing.push_back(i);
+    if (sharing.empty())
+        for (size_t i = 0; i < cs.size(); ++i)
+            if (cs[i].idealWidth <= 0) sharing.push_back(i);
+    const int room = viewport()->width();
+    if (total < room && !sharing.empty()) {
+        const int extra = room - total;
+        for (size_t k = 0; k < sharing.size(); ++k)
+            widths[sharing[k]] +=
+                extra / int(sharing.size()) + (int(k) < extra % int(sharing.size()) ? 1 : 0);
+    }
+    m_fitting = true;
+    for (size_t i = 0; i < cs.size(); ++i)
+        header->resizeSection(int(i), widths[i]);
+    m_fitting = false;
+}
+
+void MonitorRowTable::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    if (!m_userSized) fitColumns();
 }
 
 } // namespace orvek

@@ -51,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitColumns();
@@ -61,6 +62,9 @@ private:
     bool m_emptyShown = false;
     bool m_restoring = false;
     bool m_fitted = false;
+    bool m_fitting = false;
+    // The user has dragged a column's edge: the widths are theirs from then on.
+    bool m_userSized = false;
     MenuBuilder m_menuBuilder;
     QPointer<QMenu> m_menu;
 };

@@ -9,6 +9,16 @@
 
 namespace orvek {
 
+namespace {
+
+// As an int: that is how the item delegates read the role.
+QVariant alignment(const MonitorRowColumn& column) {
+    return int(Qt::AlignVCenter |
+               (column.kind == MonitorRowColumn::Kind::number ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+} // namespace
+
 MonitorRowTableModel::MonitorRowTableModel(std::vector<MonitorRowColumn> columns, QObject* parent)
     : QAbstractTableModel(parent)
     , m_columns(std::move(columns))
@@ -135,9 +145,7 @@ QVariant MonitorRowTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         return cell.toolTip.isEmpty() ? QVariant() : QVariant(cell.toolTip);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(
-            Qt::AlignVCenter |
-            (column.kind == MonitorRowColumn::Kind::number ? Qt::AlignRight : Qt::AlignLeft));
+        return alignment(column);
     case Qt::FontRole:
         if (column.kind == MonitorRowColumn::Kind::statement) return m_statementFont;
         return {};
@@ -153,10 +161,7 @@ QVariant MonitorRowTableModel::headerData(int section, Qt::Orientation orientati
     if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= m_columns.size()) return {};
     const MonitorRowColumn& column = m_columns[size_t(section)];
     if (role == Qt::DisplayRole) return column.title;
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(
-            Qt::AlignVCenter |
-            (column.kind == MonitorRowColumn::Kind::number ? Qt::AlignRight : Qt::AlignLeft));
+    if (role == Qt::TextAlignmentRole) return alignment(column);
     return {};
 }
 

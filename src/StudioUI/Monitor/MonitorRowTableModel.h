@@ -14,8 +14,8 @@
 namespace orvek {
 
 struct MonitorRowCell {
-    QString text;
-    QString toolTip; // empty: none
+    QString text{};
+    QString toolTip{}; // empty: none
     // Drawn in the error hue; the column's title says what the value means.
     bool warning = false;
     bool operator==(const MonitorRowCell&) const = default;
@@ -36,7 +36,7 @@ struct MonitorRowColumn {
     QString title;
     Kind kind = Kind::text;
     // The sort key a header click on it names; empty: the header doesn't sort.
-    QString sortField;
+    QString sortField{};
     int minimumWidth = 0;
     int idealWidth = 0; // 0: fitted to the contents
 };

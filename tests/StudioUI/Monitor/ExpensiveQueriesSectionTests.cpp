@@ -110,9 +110,9 @@ TEST_F(ExpensiveQueriesSectionTest, PickingAMeasureReloadsTheListFromTheServer) 
     EXPECT_EQ(requestsMatching(u"ORDER BY qs.total_logical_reads DESC"_s), 2);
 
     QTest::mouseClick(section.measureButton(ExpensiveSort::executions), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return !column(table, 1).isEmpty() && column(table, 1).front() == u"1200"_s; }));
-    EXPECT_EQ(column(table, 1), (QStringList{u"1200"_s, u"7"_s, u"0"_s}));
+    // By reads the list was 1200, 0, 7 executions; by executions it is 1200, 7, 0.
+    ASSERT_TRUE(test::waitUntil([&] { return column(table, 1) == QStringList{u"1200"_s, u"7"_s, u"0"_s}; }));
+    EXPECT_EQ(requestsMatching(u"ORDER BY qs.execution_count DESC"_s), 1);
 }
 
 TEST_F(ExpensiveQueriesSectionTest, TheFilterMatchesStatementOrDatabaseAndTheCountStaysTheModels) {

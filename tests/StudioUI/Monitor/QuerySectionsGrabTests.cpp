@@ -5,6 +5,8 @@
 
 #include "QuerySectionsServer.h"
 
+#include <QAbstractButton>
+
 using namespace orvek;
 using namespace orvek::testing;
 

@@ -5,11 +5,12 @@
 // rates.
 
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
-#include "AppLogic/ActivityMonitor/MonitorServer.h"
+#include "SQLClient/ServerFixture.h"
 #include "StudioUI/Monitor/MonitorRowTable.h"
 #include "StudioUI/Monitor/MonitorViewState.h"
 
 #include "../GrabPalette.h"
+#include "support/EventLoopWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +27,7 @@ namespace orvek::testing {
 
 using namespace Qt::Literals::StringLiterals;
 
-class QuerySectionsServerTest : public MonitorServerTest {
+class QuerySectionsServerTest : public ServerFixture {
 protected:
     static inline const QString cachedHandle =
         u"0x0600050011AA22BB33CC44DD55EE66FF7700000000000000000000000000000000"_s;
@@ -47,13 +48,12 @@ protected:
     std::shared_ptr<std::atomic<bool>> requestsRunning = std::make_shared<std::atomic<bool>>(true);
 
     void SetUp() override {
-        MonitorServerTest::SetUp();
-        // These come first, so they answer before the plainer ones of serveMonitor.
+        ServerFixture::SetUp();
         serveWaits();
         serveFiles();
         serveExpensive();
         serveActive();
-        serveMonitor();
+        serveTheRest();
         model = std::make_unique<ActivityMonitorModel>(
             u"Sales (db1,1433)"_s, false, u"Orvek Riva Dovero 42"_s, opener(), [this] { return clock; });
         state = std::make_unique<MonitorViewState>(QUuid(u"6F9619FF-8B86-D011-B42D-00C04FC964FF"_s));
@@ -63,7 +63,24 @@ protected:
         host.reset();
         if (model) wait(model->stop());
         model.reset();
-        MonitorServerTest::TearDown();
+        ServerFixture::TearDown();
+    }
+
+    ActivityMonitorModel::Open opener() {
+        ConnectionConfig c = config();
+        c.queryTimeout = 5;
+        return [c]() -> QCoro::Task<ConnectResult> { return FreeTDSConnection::connectFunction()(c); };
+    }
+
+    static void wait(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+
+    // How many batches the server received that hold the text.
+    int requestsMatching(const QString& fragment) const {
+        int n = 0;
+        for (const auto& s : server->sessions())
+            for (const auto& r : s.requests)
+                if (r.text.contains(fragment)) ++n;
+        return n;
     }
 
     // The section alone in a bare window, as the monitor window's frame would hold it.
@@ -159,6 +176,36 @@ protected:
     }
 
 private:
+    void respond(const QString& regex, TdsResponder responder) {
+        TdsRule rule{regex, true, {}, -1};
+        rule.respond = std::move(responder);
+        server->addRule(std::move(rule));
+    }
+    static TdsColumn text(const QString& name, int chars = 128) {
+        return {name, TdsType::NVarChar, chars * 2};
+    }
+    static TdsColumn ascii(const QString& name, int chars) { return {name, TdsType::VarChar, chars}; }
+
+    // The sections these tests don't look at: no sessions, an overview without the scheduler record.
+    void serveTheRest() {
+        TdsResultSet sessions;
+        sessions.columns = {{u"session_id"_s, TdsType::SmallInt, 0, 0, 0, false},
+                            text(u"login_name"_s),
+                            {u"is_user_process"_s, TdsType::Int}};
+        server->addRule({u"orvek:am-processes"_s, true, {sessions}, -1});
+        TdsResultSet overview;
+        overview.columns = {text(u"cpu_record"_s, 4000),
+                            {u"waiting_tasks"_s, TdsType::Int},
+                            {u"batch_requests"_s, TdsType::BigInt},
+                            {u"cores"_s, TdsType::Int}};
+        overview.rows = {{QVariant(), 3, qlonglong(1000), 4}};
+        server->addRule({u"orvek:am-overview"_s, true, {overview}, -1});
+        TdsResultSet busy;
+        busy.columns = {{u"busy_ms"_s, TdsType::Float}};
+        busy.rows = {{1000.0}};
+        server->addRule({u"orvek:am-cpubusy"_s, true, {busy}, -1});
+    }
+
     // Cumulative wait counters that grow by a fixed step per read: between two refreshes two seconds
     // apart, CPU waits 5000 ms, locks 2500 ms (LCK_M_S the larger), buffer I/O 301 ms, latches 20 ms and
     // the network 1 ms; the sleeping task is background noise and left out.

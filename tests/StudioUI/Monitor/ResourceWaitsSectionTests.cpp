@@ -46,9 +46,9 @@ TEST_F(ResourceWaitsSectionTest, WaitsShowFromTheSecondRefreshLargestFirst) {
     EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 2);
     EXPECT_EQ(table.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     // Numbers line up on the right.
-    EXPECT_EQ(table.rows().data(table.rows().index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+    EXPECT_EQ(table.rows().data(table.rows().index(0, 2), Qt::TextAlignmentRole).toInt() &
                   Qt::AlignHorizontal_Mask,
-              Qt::AlignRight);
+              int(Qt::AlignRight));
 }
 
 TEST_F(ResourceWaitsSectionTest, HeaderClicksSortAndTheOrderOutlivesARefresh) {
