@@ -156,7 +156,7 @@ void MonitorRowTable::fitColumns() {
     int total = 0;
     for (size_t i = 0; i < cs.size(); ++i) {
         int w = cs[i].idealWidth;
-        if (w <= 0) w = std::max(sizeHintForColumn(int(i)), header->sectionSizeHint(int(i))) + padding;
+        if (w <= 0) w = std::max(sizeHintForColumn(int(i)) + padding, header->sectionSizeHint(int(i)));
         w = std::max(w, cs[i].minimumWidth);
         widths.push_back(w);
         total += w;
