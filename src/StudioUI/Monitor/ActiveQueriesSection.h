@@ -1,17 +1,44 @@
 #pragma once
-// The activity monitor's Active Expensive Queries section: requests running longer than a second.
+// The activity monitor's Active Expensive Queries section: the requests running longer than a second,
+// sorted by the window's order, with a row menu that ends the session, shows the request's plan or
+// copies its statement.
+
+#include "AppLogic/ActivityMonitor/MonitorQueries.h"
+#include "StudioUI/Monitor/MonitorViewState.h"
 
 #include <QWidget>
+
+#include <vector>
+
+class QMenu;
 
 namespace orvek {
 
 class ActivityMonitorModel;
-class MonitorViewState;
+class MonitorRowTable;
+struct MonitorRowEntry;
 
 class ActiveQueriesSection : public QWidget {
     Q_OBJECT
 public:
     ActiveQueriesSection(ActivityMonitorModel& model, MonitorViewState& state, QWidget* parent = nullptr);
+
+    MonitorRowTable* table() const { return m_table; }
+    // Fills the row menu for the session with the id; nothing when the current list hasn't it.
+    void fillMenu(QMenu& menu, const QString& id);
+
+    static std::vector<ActiveQuery> ordered(std::vector<ActiveQuery> rows, const MonitorSortOrder& order);
+    static MonitorRowEntry entry(const ActiveQuery& row);
+
+private:
+    void render();
+
+    ActivityMonitorModel& m_model;
+    MonitorViewState& m_state;
+    MonitorRowTable* m_table = nullptr;
+    std::vector<ActiveQuery> m_source;
+    MonitorSortOrder m_appliedSort;
+    bool m_rendered = false;
 };
 
 } // namespace orvek

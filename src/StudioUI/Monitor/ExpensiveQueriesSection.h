@@ -1,17 +1,51 @@
 #pragma once
-// The activity monitor's Recent Expensive Queries section: the costliest cached statements.
+// The activity monitor's Recent Expensive Queries section: the top 50 cached statements by the measure
+// picked above the table (the model reloads the list), a filter over statement and database, and a row
+// menu that shows or analyses the cached plan, opens the statement in a query tab or copies it.
+
+#include "AppLogic/ActivityMonitor/MonitorQueries.h"
+#include "StudioUI/Monitor/MonitorViewState.h"
 
 #include <QWidget>
+
+#include <vector>
+
+class QAbstractButton;
+class QButtonGroup;
+class QLineEdit;
+class QMenu;
 
 namespace orvek {
 
 class ActivityMonitorModel;
-class MonitorViewState;
+class MonitorRowTable;
+struct MonitorRowEntry;
 
 class ExpensiveQueriesSection : public QWidget {
     Q_OBJECT
 public:
     ExpensiveQueriesSection(ActivityMonitorModel& model, MonitorViewState& state, QWidget* parent = nullptr);
+
+    QAbstractButton* measureButton(ExpensiveSort sort) const;
+    QLineEdit* filterField() const { return m_filter; }
+    MonitorRowTable* table() const { return m_table; }
+    // Fills the row menu for the row with the id; nothing when the current list has no such row.
+    void fillMenu(QMenu& menu, const QString& id);
+
+    static bool passes(const ExpensiveQuery& row, const QString& filter);
+    static MonitorRowEntry entry(const ExpensiveQuery& row);
+
+private:
+    void render();
+
+    ActivityMonitorModel& m_model;
+    MonitorViewState& m_state;
+    QButtonGroup* m_measures = nullptr;
+    QLineEdit* m_filter = nullptr;
+    MonitorRowTable* m_table = nullptr;
+    std::vector<ExpensiveQuery> m_source;
+    QString m_appliedFilter;
+    bool m_rendered = false;
 };
 
 } // namespace orvek
