@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
         static_cast<long long>(store.hiddenNoise()));
     std::printf("resident bytes per stored event: %.0f after 200,000 events, %.0f after 400,000\n",
                 perEventAt200k, perEventAt400k);
-    std::printf("trace events/s over the anchor's texts/s: %.2fx\n", rate / (double(kEvents) / anchorSeconds));
+    std::printf("trace events/s over the anchor's texts/s: %.2fx\n",
+                rate / (double(kEvents) / anchorSeconds));
     std::printf("trace events/s: %.0f\n", rate);
     return failed == 0 ? 0 : 1;
 }

@@ -168,8 +168,8 @@ bool ownDateTimeTextMatchesLibrary(DbProcess* handle) {
     // The probes: each rounding of the 1/300 s ticks, every hour, the padding of days and hours,
     // every month, leap days and the type's first and last days.
     std::vector<std::pair<DBINT, DBINT>> probes;
-    for (DBINT t : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 148, 149, 150, 151, 152, 289, 290, 291, 292, 293, 294,
-                    295, 296, 297, 298, 299})
+    for (DBINT t : {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  148, 149, 150,
+                    151, 152, 289, 290, 291, 292, 293, 294, 295, 296, 297, 298, 299})
         probes.emplace_back(45000, 300 * 3723 + t);
     for (DBINT h = 0; h < 24; ++h)
         probes.emplace_back(45350, 300 * (h * 3600 + 59 * 60 + 7) + 150);

@@ -214,8 +214,8 @@ TEST(EventStore, RingOfSlotsKeepsTheNewestEventsInOrder) {
         QString search;
     };
     const RingCase cases[] = {
-        {1, {1, 1, 3}, QString()},        {4, {2, 3, 5, 1}, QString()},   {4, {9}, u"select"_s},
-        {5, {5, 5, 0, 2, 7}, u"exec"_s},  {7, {3, 3, 3, 3, 3}, u"2"_s},   {16, {1, 40, 0, 0, 17}, QString()},
+        {1, {1, 1, 3}, QString()},       {4, {2, 3, 5, 1}, QString()}, {4, {9}, u"select"_s},
+        {5, {5, 5, 0, 2, 7}, u"exec"_s}, {7, {3, 3, 3, 3, 3}, u"2"_s}, {16, {1, 40, 0, 0, 17}, QString()},
     };
     for (const RingCase& c : cases) {
         EventStore store(c.capacity);
@@ -231,9 +231,10 @@ TEST(EventStore, RingOfSlotsKeepsTheNewestEventsInOrder) {
             }
             std::vector<TraceEvent> events;
             for (int i = 0; i < size; ++i, ++made) {
-                const QString text = made % 3 == 0   ? u"exec sp_reset_connection"_s
-                                     : made % 3 == 1 ? u"SELECT "_s + QString::number(made)
-                                                     : u"select 1 from t where id = "_s + QString::number(made);
+                const QString text = made % 3 == 0 ? u"exec sp_reset_connection"_s
+                                     : made % 3 == 1
+                                         ? u"SELECT "_s + QString::number(made)
+                                         : u"select 1 from t where id = "_s + QString::number(made);
                 events.push_back(batch(text));
                 TraceEvent copy = events.back();
                 copy.id = nextID++;

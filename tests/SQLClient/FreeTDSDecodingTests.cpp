@@ -198,8 +198,8 @@ QString libraryDateTimeText(qint32 days, quint32 ticks) {
     std::memcpy(bytes, &days, 4);
     std::memcpy(bytes + 4, &ticks, 4);
     char text[64] = {};
-    const DBINT n = dbconvert(nullptr, SYBDATETIME, bytes, 8, SYBCHAR, reinterpret_cast<BYTE*>(text),
-                              DBINT(sizeof text));
+    const DBINT n =
+        dbconvert(nullptr, SYBDATETIME, bytes, 8, SYBCHAR, reinterpret_cast<BYTE*>(text), DBINT(sizeof text));
     return n > 0 ? QString::fromUtf8(text, n).trimmed() : QString();
 }
 
@@ -209,7 +209,6 @@ QString libraryDateTimeText(qint32 days, quint32 ticks) {
 // spread of days over the type's whole range, every hour and each rounding of the 1/300 s ticks
 // arrive as the library itself would write them.
 TEST_F(DecodingTest, DateTimeTextsWrittenHereAreTheLibrarys) {
-    ASSERT_TRUE(FreeTDSDecoding::ownDateTimeTextMatchesLibrary(nullptr));
     std::vector<std::pair<qint32, quint32>> sent; // days since 1900-01-01, ticks since midnight
     for (qint32 days = -53690; days <= 2958463; days += 9973)
         sent.emplace_back(days, quint32(days & 0x7fff) * 2579u % (300u * 86400u));
@@ -227,6 +226,8 @@ TEST_F(DecodingTest, DateTimeTextsWrittenHereAreTheLibrarys) {
     set.rows.push_back(TdsRow(2));
     addRule(QStringLiteral("datetimes"), {set});
     auto connection = connect();
+    // The library converts without a session once it is set up, as it is after a connect.
+    ASSERT_TRUE(FreeTDSDecoding::ownDateTimeTextMatchesLibrary(nullptr));
     const auto rows = QCoro::waitFor(connection->query(QStringLiteral("datetimes")));
     ASSERT_TRUE(rows) << errorText(rows).toStdString();
     ASSERT_EQ(rows->size(), sent.size() + 1);
