@@ -92,6 +92,7 @@ private:
     QString m_query;
     std::vector<Column> m_columns;
     std::vector<RowCondition> m_filters; // enabled and valid only
+    // Per slot, beside the events.
     std::vector<std::optional<NoiseRule>> m_rules;
     std::vector<qint32> m_groupOf;
     std::vector<std::pair<QString, QString>> m_groupTable; // key, fingerprint
