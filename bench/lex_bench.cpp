@@ -83,8 +83,8 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main() {
-    // Tokenizing speed, best of five runs: once into a fresh token list each time, as
-    // `Lexer::tokenize` does, and once into a list whose memory is reused from run to run. The
+    // Tokenizing speed, best of five runs (fifteen for the reused list): into a fresh token list, as
+    // `Lexer::tokenize` does, and into a list whose memory is reused from run to run. The
     // first includes the kernel's cost of handing out some 100 MB of new pages, which on some
     // virtual machines outweighs the lexing itself; the second is the lexer's own speed.
     const QString big = script(10'000'000, 0);
@@ -99,10 +99,14 @@ int main() {
         bestFresh = std::min(bestFresh, std::chrono::duration<double>(Clock::now() - t0).count());
         tokenCount = tokens.size();
 
-        reused.clear();
-        t0 = Clock::now();
-        Lexer::tokenizeInto(big, LexState::normal(), reused);
-        bestReused = std::min(bestReused, std::chrono::duration<double>(Clock::now() - t0).count());
+        // The reused list costs a few milliseconds a run, so it runs more often: on a busy machine
+        // the best of fifteen is much steadier than the best of five.
+        for (int again = 0; again < 3; ++again) {
+            reused.clear();
+            t0 = Clock::now();
+            Lexer::tokenizeInto(big, LexState::normal(), reused);
+            bestReused = std::min(bestReused, std::chrono::duration<double>(Clock::now() - t0).count());
+        }
     }
     std::printf("script: %.2f MB (%lld UTF-16 units), %zu tokens\n", megabytes,
                 static_cast<long long>(big.size()), tokenCount);
@@ -114,7 +118,7 @@ int main() {
     // The anchor, from this run on this machine: writing as many tokens into the same reused list
     // without lexing, the floor that memory sets. A busy machine slows both alike.
     double bestWrite = 1e30;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 15; ++run) {
         reused.clear();
         const auto t0 = Clock::now();
         for (size_t i = 0; i < tokenCount; ++i)

@@ -2,16 +2,23 @@
 // tree with run-time counters on four threads, output columns, objects and predicates), then
 // parses it, numbers its steps and lays it out, printing the milliseconds of each step. Beside the
 // reader it times QXmlStreamReader alone reading the same UTF-8 bytes token by token, so the
-// reader's own overhead shows. The last lines are "plan parse MB/s: X" (goal: >= 50) and
-// "reader / bare QXmlStreamReader: Nx" (goal: within 2x).
+// reader's own overhead shows, and, as the anchor from the same run, Python's xml.etree parsing the
+// same bytes from a file (its best of five, timed inside Python so its start is not counted). The
+// last lines are "plan parse MB/s: X", "reader / bare QXmlStreamReader: Nx" (goal: within 2x) and
+// "plan parse vs xml.etree: Nx" (goal: >= 1.5, Python's time over ours).
 #include "SQLKit/Plans/PlanLayout.h"
 #include "SQLKit/Plans/PlanSteps.h"
 #include "SQLKit/Plans/ShowPlan.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace orvek;
@@ -84,6 +91,30 @@ QString plan(int columns) {
     return xml;
 }
 
+// Python's xml.etree on the file: the best of five parses in milliseconds; none without Python.
+std::optional<double> pythonParseMs(const QByteArray& bytes) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QTemporaryDir dir;
+    if (python.isEmpty() || !dir.isValid()) return std::nullopt;
+    const QString path = dir.filePath(QStringLiteral("plan.sqlplan"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return std::nullopt;
+    file.close();
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import sys, time, xml.etree.ElementTree as E\n"
+                                    "best = 1e9\n"
+                                    "for _ in range(5):\n"
+                                    "    t = time.perf_counter(); E.parse(sys.argv[1])\n"
+                                    "    best = min(best, time.perf_counter() - t)\n"
+                                    "print(best * 1000)\n"),
+                     path});
+    if (!p.waitForFinished(600'000) || p.exitCode() != 0) return std::nullopt;
+    bool ok = false;
+    const double ms = p.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? std::optional(ms) : std::nullopt;
+}
+
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -148,5 +179,11 @@ int main() {
     std::printf("QXmlStreamReader alone MB/s: %.1f\n", megabytes / (bare / 1000));
     std::printf("plan parse MB/s: %.1f\n", megabytes / (best / 1000));
     std::printf("reader / bare QXmlStreamReader: %.2fx\n", best / bare);
+    if (const auto python = pythonParseMs(bytes)) {
+        std::printf("Python xml.etree ms: %.1f (%.1f MB/s)\n", *python, megabytes / (*python / 1000));
+        std::printf("plan parse vs xml.etree: %.2fx\n", *python / best);
+    } else {
+        std::printf("Python xml.etree: not available\n");
+    }
     return 0;
 }

@@ -3,7 +3,7 @@
 // parsed and appended in batches of 500 to an event store of 200,000 events while a search and a row
 // condition are in force. First, as the anchor, QXmlStreamReader reads the same texts to the end;
 // then events per second and the resident bytes per stored event after 200,000 and 400,000 events.
-// The last line is "trace events/s: X".
+// The last lines are the rate over the anchor's and "trace events/s: X" (goal: X > 100,000).
 #include "Persistence/TraceSetup.h"
 #include "ProfilerCore/EventStore.h"
 #include "ProfilerCore/EventXMLParser.h"
@@ -198,6 +198,8 @@ int main(int argc, char** argv) {
         static_cast<long long>(store.hiddenNoise()));
     std::printf("resident bytes per stored event: %.0f after 200,000 events, %.0f after 400,000\n",
                 perEventAt200k, perEventAt400k);
+    std::printf("trace events/s over the anchor's texts/s: %.2fx\n",
+                rate / (double(kEvents) / anchorSeconds));
     std::printf("trace events/s: %.0f\n", rate);
     return failed == 0 ? 0 : 1;
 }

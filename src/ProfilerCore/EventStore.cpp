@@ -5,8 +5,6 @@
 #include "ProfilerCore/QueryFingerprint.h"
 #include "ProfilerCore/RowConditions.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -21,7 +19,12 @@ char16_t foldASCII(char16_t c) {
 } // namespace
 
 EventStore::EventStore(qsizetype capacity)
-    : m_capacity(std::max<qsizetype>(1, capacity)) {}
+    : m_capacity(std::max<qsizetype>(1, capacity)) {
+    // The ring's slots are reserved once, up to a bound, so that filling it never moves the events
+    // already stored. Reserved pages cost no memory until an event is written to them.
+    constexpr qsizetype kReservedSlots = 1 << 20;
+    m_storage.reserve(size_t(std::min(m_capacity, kReservedSlots)));
+}
 
 bool EventStore::containsCaseInsensitive(QStringView haystack, QStringView needle) {
     bool ascii = true;
@@ -102,7 +105,7 @@ bool EventStore::matches(const TraceEvent& event, const QString& search, const s
 
 std::optional<qint64> EventStore::oldestID() const {
     if (count() == 0) return std::nullopt;
-    return m_storage[size_t(m_start)].id;
+    return m_storage[slotAt(m_start)].id;
 }
 
 bool EventStore::isSearching() const {
@@ -121,15 +124,15 @@ qsizetype EventStore::visibleCount() const {
 }
 
 const TraceEvent& EventStore::visible(qsizetype row) const {
-    if (!isSearching()) return m_storage[size_t(m_start + row)];
+    if (!isSearching()) return m_storage[slotAt(m_start + row)];
     const qint64 id = m_matches[size_t(m_matchStart + row)];
-    return m_storage[size_t(m_start + (id - m_storage[size_t(m_start)].id))];
+    return m_storage[slotAt(m_start + (id - m_storage[slotAt(m_start)].id))];
 }
 
 const TraceEvent* EventStore::event(qint64 id) const {
     const auto oldest = oldestID();
     if (!oldest || id < *oldest || id - *oldest >= count()) return nullptr;
-    return &m_storage[size_t(m_start + (id - *oldest))];
+    return &m_storage[slotAt(m_start + (id - *oldest))];
 }
 
 std::optional<qsizetype> EventStore::visibleIndex(qint64 id) const {
@@ -153,9 +156,10 @@ qint32 EventStore::group(const TraceEvent& event) {
 }
 
 bool EventStore::passes(qsizetype p) const {
-    if (m_focusGroup && m_groupOf[size_t(p)] != *m_focusGroup) return false;
-    if (const auto& rule = m_rules[size_t(p)]; rule && m_hiddenRules.contains(*rule)) return false;
-    const TraceEvent& e = m_storage[size_t(p)];
+    const size_t s = slotAt(p);
+    if (m_focusGroup && m_groupOf[s] != *m_focusGroup) return false;
+    if (const auto& rule = m_rules[s]; rule && m_hiddenRules.contains(*rule)) return false;
+    const TraceEvent& e = m_storage[s];
     if (!m_query.isEmpty() && !matches(e, m_query, m_columns)) return false;
     for (const RowCondition& condition : m_filters)
         if (!RowConditions::matches(condition, e)) return false;
@@ -167,11 +171,25 @@ void EventStore::appendAll(Events&& events) {
     if (events.empty()) return;
     const bool searching = isSearching();
     for (auto& incoming : events) {
-        if constexpr (std::is_rvalue_reference_v<Events&&>)
-            m_storage.push_back(std::move(incoming));
-        else
-            m_storage.push_back(incoming);
-        TraceEvent& e = m_storage.back();
+        if (count() == m_capacity) dropOldest();
+        // Once full, the newest event takes the oldest one's slot: the store stops allocating and
+        // moving events, and the dropped event's texts go back to the allocator for the next one.
+        const size_t s = slotAt(m_end);
+        if (s == m_storage.size()) {
+            if constexpr (std::is_rvalue_reference_v<Events&&>)
+                m_storage.push_back(std::move(incoming));
+            else
+                m_storage.push_back(incoming);
+            m_rules.emplace_back();
+            m_groupOf.push_back(-1);
+        } else {
+            if constexpr (std::is_rvalue_reference_v<Events&&>)
+                m_storage[s] = std::move(incoming);
+            else
+                m_storage[s] = incoming;
+        }
+        ++m_end;
+        TraceEvent& e = m_storage[s];
         e.id = m_nextID++;
         intern(e.applicationName);
         intern(e.databaseName);
@@ -179,30 +197,27 @@ void EventStore::appendAll(Events&& events) {
         intern(e.hostName);
         intern(e.objectName);
         const std::optional<NoiseRule> rule = NoiseRules::match(e);
-        m_rules.push_back(rule);
-        m_groupOf.push_back(group(e));
+        m_rules[s] = rule;
+        m_groupOf[s] = group(e);
         if (rule) ++m_noiseCounts[*rule];
-        if (searching && passes(qsizetype(m_storage.size()) - 1)) m_matches.push_back(e.id);
+        if (searching && passes(m_end - 1)) m_matches.push_back(e.id);
     }
     m_totalCaptured += qsizetype(events.size());
-    const qsizetype excess = count() - m_capacity;
-    if (excess > 0) {
-        for (qsizetype p = m_start; p < m_start + excess; ++p) {
-            if (const auto& rule = m_rules[size_t(p)]) {
-                if (const auto it = m_noiseCounts.find(*rule); it != m_noiseCounts.end() && --it->second <= 0)
-                    m_noiseCounts.erase(it);
-            }
-            // A dropped event is never read again: its texts go back to the allocator now, for the
-            // next batch, instead of waiting for the compaction.
-            m_storage[size_t(p)] = TraceEvent{};
-        }
-        m_start += excess;
-        m_droppedOldest += excess;
-        const qint64 oldest = m_storage[size_t(m_start)].id;
+    if (count() > 0) {
+        const qint64 oldest = m_storage[slotAt(m_start)].id;
         while (m_matchStart < qsizetype(m_matches.size()) && m_matches[size_t(m_matchStart)] < oldest)
             ++m_matchStart;
     }
-    compactIfNeeded();
+    compactMatchesIfNeeded();
+}
+
+void EventStore::dropOldest() {
+    if (const auto& rule = m_rules[slotAt(m_start)]) {
+        if (const auto it = m_noiseCounts.find(*rule); it != m_noiseCounts.end() && --it->second <= 0)
+            m_noiseCounts.erase(it);
+    }
+    ++m_start;
+    ++m_droppedOldest;
 }
 
 void EventStore::intern(std::optional<QString>& text) {
@@ -224,22 +239,7 @@ void EventStore::append(std::vector<TraceEvent>&& events) {
     appendAll(std::move(events));
 }
 
-void EventStore::compactIfNeeded() {
-    const qsizetype live = qsizetype(m_storage.size()) - m_start;
-    if (m_start > 0 && m_start >= live) {
-        // The live events move into storage of their own size, so the block that held the dead
-        // prefix is returned rather than kept as spare room.
-        std::vector<TraceEvent> kept;
-        kept.reserve(size_t(live));
-        std::move(m_storage.begin() + m_start, m_storage.end(), std::back_inserter(kept));
-        m_storage = std::move(kept);
-        // The dropped events' texts were freed in small pieces all over the heap; hand the pages
-        // they leave free back to the system, once per compaction.
-        malloc_trim(0);
-        m_rules = {m_rules.begin() + m_start, m_rules.end()};
-        m_groupOf = {m_groupOf.begin() + m_start, m_groupOf.end()};
-        m_start = 0;
-    }
+void EventStore::compactMatchesIfNeeded() {
     const qsizetype liveMatches = qsizetype(m_matches.size()) - m_matchStart;
     if (m_matchStart > 0 && m_matchStart >= liveMatches) {
         m_matches = {m_matches.begin() + m_matchStart, m_matches.end()};
@@ -257,6 +257,7 @@ void EventStore::clear() {
     m_noiseCounts.clear();
     m_matches.clear();
     m_start = 0;
+    m_end = 0;
     m_matchStart = 0;
     m_totalCaptured = 0;
     m_droppedOldest = 0;
@@ -268,8 +269,8 @@ void EventStore::rebuildView() {
     m_matches.clear();
     m_matchStart = 0;
     if (!isSearching()) return;
-    for (qsizetype p = m_start; p < qsizetype(m_storage.size()); ++p)
-        if (passes(p)) m_matches.push_back(m_storage[size_t(p)].id);
+    for (qsizetype p = m_start; p < m_end; ++p)
+        if (passes(p)) m_matches.push_back(m_storage[slotAt(p)].id);
 }
 
 void EventStore::setView(const QString& search, const std::vector<RowCondition>& filters,
@@ -316,25 +317,25 @@ std::optional<QString> EventStore::focusedGroup() const {
 
 std::vector<QueryGroup> EventStore::queryGroups(QueryGroupSort sort) const {
     std::vector<QueryGroup> groups;
-    std::vector<qint32> slot(m_groupTable.size(), -1);
+    std::vector<qint32> groupIndex(m_groupTable.size(), -1);
     const auto add = [&](qsizetype p) {
-        const qint32 g = m_groupOf[size_t(p)];
+        const qint32 g = m_groupOf[slotAt(p)];
         if (g < 0) return;
-        const TraceEvent& e = m_storage[size_t(p)];
-        if (slot[size_t(g)] < 0) {
-            slot[size_t(g)] = qint32(groups.size());
+        const TraceEvent& e = m_storage[slotAt(p)];
+        if (groupIndex[size_t(g)] < 0) {
+            groupIndex[size_t(g)] = qint32(groups.size());
             groups.emplace_back(m_groupTable[size_t(g)].first, m_groupTable[size_t(g)].second, e.startTime);
         }
-        groups[size_t(slot[size_t(g)])].add(e);
+        groups[size_t(groupIndex[size_t(g)])].add(e);
     };
     if (isSearching()) {
         if (count() > 0) {
-            const qint64 oldest = m_storage[size_t(m_start)].id;
+            const qint64 oldest = m_storage[slotAt(m_start)].id;
             for (qsizetype i = m_matchStart; i < qsizetype(m_matches.size()); ++i)
                 add(m_start + (m_matches[size_t(i)] - oldest));
         }
     } else {
-        for (qsizetype p = m_start; p < qsizetype(m_storage.size()); ++p)
+        for (qsizetype p = m_start; p < m_end; ++p)
             add(p);
     }
     QueryGroupSorts::sort(groups, sort);

@@ -42,7 +42,7 @@ public:
     std::optional<QString> focusedGroup() const;
 
     qsizetype capacity() const { return m_capacity; }
-    qsizetype count() const { return qsizetype(m_storage.size()) - m_start; }
+    qsizetype count() const { return m_end - m_start; }
     std::optional<qint64> oldestID() const;
     bool isSearching() const;
     // Live events whose noise rule is hidden.
@@ -71,7 +71,10 @@ private:
     qint32 group(const TraceEvent& event);
     bool passes(qsizetype position) const;
     void rebuildView();
-    void compactIfNeeded();
+    void dropOldest();
+    void compactMatchesIfNeeded();
+    // The storage slot of a position; positions count up from the last clear.
+    size_t slotAt(qsizetype position) const { return size_t(position % m_capacity); }
     // Session texts (application, database, login, host, object) repeat across events: each is
     // kept once and shared.
     void intern(std::optional<QString>& text);
@@ -79,14 +82,17 @@ private:
     void appendAll(Events&& events);
 
     qsizetype m_capacity;
+    // A ring of at most `capacity` slots; the live events are the positions [m_start, m_end).
     std::vector<TraceEvent> m_storage;
     qsizetype m_start = 0;
+    qsizetype m_end = 0;
     qint64 m_nextID = 1;
     std::vector<qint64> m_matches;
     qsizetype m_matchStart = 0;
     QString m_query;
     std::vector<Column> m_columns;
     std::vector<RowCondition> m_filters; // enabled and valid only
+    // Per slot, beside the events.
     std::vector<std::optional<NoiseRule>> m_rules;
     std::vector<qint32> m_groupOf;
     std::vector<std::pair<QString, QString>> m_groupTable; // key, fingerprint

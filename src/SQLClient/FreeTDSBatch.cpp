@@ -130,6 +130,8 @@ void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds
     using Clock = std::chrono::steady_clock;
     onEvent(StreamEvent(StreamEvents::ResultSet{FreeTDSDecoding::columns(handle)}));
     const std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
+    const bool ownDateTimeTexts =
+        FreeTDSDecoding::hasDateTime(types) && FreeTDSDecoding::ownDateTimeTextMatchesLibrary(handle);
     std::vector<std::vector<SQLValue>> chunk;
     chunk.reserve(batchSize);
     Clock::time_point lastHandOver = Clock::now();
@@ -150,7 +152,7 @@ void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds
     for (STATUS status = dbnextrow(handle); status != NO_MORE_ROWS && status != BUF_FULL && status != FAIL;
          status = dbnextrow(handle)) {
         if (status != REG_ROW) continue; // compute rows
-        chunk.push_back(FreeTDSDecoding::rowValues(handle, types));
+        chunk.push_back(FreeTDSDecoding::rowValues(handle, types, ownDateTimeTexts));
         if (qsizetype(chunk.size()) == batchSize || Clock::now() - lastHandOver >= flushInterval) handOver();
         if (FreeTDSHandlers::markCancelledIfRequested(handle)) {
             cancelRest(handle);

@@ -2,6 +2,7 @@
 
 #include <sybdb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -106,7 +107,87 @@ SQLValue textValue(DbProcess* handle, int type, const BYTE* data, DBINT length) 
     return SQLValue::fromString(SQLValueText::trimSpacesAndTabs(text).toString());
 }
 
+// A datetime as the library writes it under the "C" time locale ("Mar  1 2024  1:05:00:000PM"),
+// written here without the library's strftime and printf, which cost more than the rest of a row.
+// None for a value outside the type's range, which stays with the library.
+std::optional<QString> ownDateTimeText(const BYTE* data) {
+    const DBINT days = fixedWidth<DBINT>(data);
+    const auto ticks = std::uint32_t(fixedWidth<DBINT>(data + 4)); // 1/300 s since midnight
+    if (ticks >= 300u * 86400u) return std::nullopt;
+    // The civil date of a day count (days from 1970-01-01), proleptic Gregorian.
+    const std::int64_t z = std::int64_t(days) - 25567 + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1000 || year > 9999) return std::nullopt;
+    const int ms = int(((ticks % 300) * 1000 + 150) / 300);
+    std::uint32_t seconds = ticks / 300;
+    const int hour = int(seconds / 3600), minute = int(seconds / 60 % 60), second = int(seconds % 60);
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    static constexpr char names[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    char16_t out[26];
+    const auto two = [](char16_t* at, int v, char16_t pad) {
+        at[0] = v >= 10 ? char16_t(u'0' + v / 10) : pad;
+        at[1] = char16_t(u'0' + v % 10);
+    };
+    for (int i = 0; i < 3; ++i)
+        out[i] = char16_t(names[(month - 1) * 3 + i]);
+    out[3] = u' ';
+    two(out + 4, day, u' ');
+    out[6] = u' ';
+    two(out + 7, int(year / 100), u'0');
+    two(out + 9, int(year % 100), u'0');
+    out[11] = u' ';
+    two(out + 12, hour12, u' ');
+    out[14] = u':';
+    two(out + 15, minute, u'0');
+    out[17] = u':';
+    two(out + 18, second, u'0');
+    out[20] = u':';
+    out[21] = char16_t(u'0' + ms / 100);
+    two(out + 22, ms % 100, u'0');
+    out[24] = hour < 12 ? u'A' : u'P';
+    out[25] = u'M';
+    // The library's text for a time before 10 AM or PM starts its hour with a space, which the
+    // trimming after it leaves alone: it is inside the text.
+    return QString(reinterpret_cast<const QChar*>(out), 26);
+}
+
+bool isEightByteDateTime(int type, DBINT length) {
+    return (type == SYBDATETIME || type == SYBDATETIMN) && length == 8;
+}
+
 } // namespace
+
+bool ownDateTimeTextMatchesLibrary(DbProcess* handle) {
+    // The probes: each rounding of the 1/300 s ticks, every hour, the padding of days and hours,
+    // every month, leap days and the type's first and last days.
+    std::vector<std::pair<DBINT, DBINT>> probes;
+    for (DBINT t : {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  148, 149, 150,
+                    151, 152, 289, 290, 291, 292, 293, 294, 295, 296, 297, 298, 299})
+        probes.emplace_back(45000, 300 * 3723 + t);
+    for (DBINT h = 0; h < 24; ++h)
+        probes.emplace_back(45350, 300 * (h * 3600 + 59 * 60 + 7) + 150);
+    for (DBINT d : {-53690, -53690 + 59, -1, 0, 58, 59, 60, 365, 36524, 36584, 36585, 36890, 45000, 45351,
+                    45352, 45656, 45657, 2958463})
+        probes.emplace_back(d, 300 * 86399 + 299);
+    for (DBINT m = 0; m < 12; ++m)
+        probes.emplace_back(45292 + m * 31, 0);
+    for (const auto& [days, ticks] : probes) {
+        BYTE bytes[8];
+        std::memcpy(bytes, &days, 4);
+        std::memcpy(bytes + 4, &ticks, 4);
+        const auto own = ownDateTimeText(bytes);
+        const SQLValue library = textValue(handle, SYBDATETIME, bytes, 8);
+        if (!own || library.stringValue() != *own) return false;
+    }
+    return true;
+}
 
 std::vector<ResultColumn> columns(DbProcess* handle) {
     const int count = dbnumcols(handle);
@@ -127,11 +208,33 @@ std::vector<int> columnTypes(DbProcess* handle) {
 }
 
 std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeCodes) {
+    return rowValues(handle, typeCodes, false);
+}
+
+std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeCodes, bool ownDateTimeTexts) {
     std::vector<SQLValue> values;
     values.reserve(typeCodes.size());
-    for (size_t i = 0; i < typeCodes.size(); ++i)
-        values.push_back(value(handle, int(i) + 1, typeCodes[i]));
+    for (size_t i = 0; i < typeCodes.size(); ++i) {
+        const int column = int(i) + 1;
+        const int type = typeCodes[i];
+        if (ownDateTimeTexts && (type == SYBDATETIME || type == SYBDATETIMN)) {
+            const BYTE* data = dbdata(handle, column);
+            const DBINT length = data ? dbdatlen(handle, column) : -1;
+            if (data && isEightByteDateTime(type, length)) {
+                if (auto text = ownDateTimeText(data)) {
+                    values.push_back(SQLValue::fromString(std::move(*text)));
+                    continue;
+                }
+            }
+        }
+        values.push_back(value(handle, column, type));
+    }
     return values;
+}
+
+bool hasDateTime(const std::vector<int>& typeCodes) {
+    return std::any_of(typeCodes.begin(), typeCodes.end(),
+                       [](int type) { return type == SYBDATETIME || type == SYBDATETIMN; });
 }
 
 std::vector<SQLRow> readRows(DbProcess* handle) {
@@ -146,9 +249,10 @@ std::vector<SQLRow> readRows(DbProcess* handle) {
     for (int i = 1; i <= count; ++i)
         names.append(textOf(dbcolname(handle, i)));
     const std::vector<int> types = columnTypes(handle);
+    const bool ownDateTimeTexts = hasDateTime(types) && ownDateTimeTextMatchesLibrary(handle);
     for (STATUS status = dbnextrow(handle); !endsRows(status); status = dbnextrow(handle)) {
         if (status != REG_ROW) continue; // compute rows
-        rows.emplace_back(names, rowValues(handle, types));
+        rows.emplace_back(names, rowValues(handle, types, ownDateTimeTexts));
     }
     return rows;
 }

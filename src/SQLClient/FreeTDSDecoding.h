@@ -21,6 +21,15 @@ std::vector<ResultColumn> columns(DbProcess* handle);
 std::vector<int> columnTypes(DbProcess* handle);
 // The current row, its columns being of `typeCodes`.
 std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeCodes);
+// The same, with datetime texts written here rather than by the library when `ownDateTimeTexts`
+// (only ever set from ownDateTimeTextMatchesLibrary): the same texts, without its formatting cost.
+std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeCodes, bool ownDateTimeTexts);
+// Whether any of the columns is a datetime.
+bool hasDateTime(const std::vector<int>& typeCodes);
+// Whether the datetime texts written here equal the library's on this handle, for a set of probe
+// values covering each part of the text; checked per result, since the library's text follows the
+// time locale.
+bool ownDateTimeTextMatchesLibrary(DbProcess* handle);
 // Every row of the current result; a result without columns is drained and gives none.
 std::vector<SQLRow> readRows(DbProcess* handle);
 // Column `column` (from 1) of the current row.

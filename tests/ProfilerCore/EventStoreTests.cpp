@@ -204,3 +204,70 @@ TEST(EventStore, BatchLargerThanCapacityIsTaggedInFull) {
     EXPECT_EQ(store.focusedGroup(), u"SELECT ?"_s);
     EXPECT_EQ(store.visibleCount(), 0);
 }
+
+// The store reuses the slots of dropped events once full: whatever the batch sizes, clears and view
+// changes, it holds exactly the newest events in order, with their noise counts, groups and matches.
+TEST(EventStore, RingOfSlotsKeepsTheNewestEventsInOrder) {
+    struct RingCase {
+        qsizetype capacity;
+        std::vector<int> batches; // sizes; 0 clears the store
+        QString search;
+    };
+    const RingCase cases[] = {
+        {1, {1, 1, 3}, QString()},       {4, {2, 3, 5, 1}, QString()}, {4, {9}, u"select"_s},
+        {5, {5, 5, 0, 2, 7}, u"exec"_s}, {7, {3, 3, 3, 3, 3}, u"2"_s}, {16, {1, 40, 0, 0, 17}, QString()},
+    };
+    for (const RingCase& c : cases) {
+        EventStore store(c.capacity);
+        store.setSearch(c.search, {Column::text});
+        std::vector<TraceEvent> kept; // the plain model: every live event, oldest first
+        qint64 nextID = 1;
+        int made = 0;
+        for (int size : c.batches) {
+            if (size == 0) {
+                store.clear();
+                kept.clear();
+                continue;
+            }
+            std::vector<TraceEvent> events;
+            for (int i = 0; i < size; ++i, ++made) {
+                const QString text = made % 3 == 0 ? u"exec sp_reset_connection"_s
+                                     : made % 3 == 1
+                                         ? u"SELECT "_s + QString::number(made)
+                                         : u"select 1 from t where id = "_s + QString::number(made);
+                events.push_back(batch(text));
+                TraceEvent copy = events.back();
+                copy.id = nextID++;
+                kept.push_back(copy);
+            }
+            store.append(std::move(events));
+            while (qsizetype(kept.size()) > c.capacity)
+                kept.erase(kept.begin());
+
+            SCOPED_TRACE(c.capacity);
+            ASSERT_EQ(store.count(), qsizetype(kept.size()));
+            EXPECT_EQ(store.oldestID(), kept.empty() ? std::nullopt : std::optional(kept.front().id));
+            std::vector<qint64> matching;
+            qsizetype resets = 0;
+            for (const TraceEvent& e : kept) {
+                const TraceEvent* stored = store.event(e.id);
+                ASSERT_NE(stored, nullptr);
+                EXPECT_EQ(stored->text, e.text);
+                if (e.text->contains(u"sp_reset_connection"_s)) ++resets;
+                if (c.search.isEmpty() || EventStore::matches(e, c.search, {Column::text}))
+                    matching.push_back(e.id);
+            }
+            EXPECT_EQ(visibleIDs(store), matching);
+            const auto counted = store.noiseCounts().find(NoiseRule::connectionReset);
+            EXPECT_EQ(counted == store.noiseCounts().end() ? 0 : counted->second, resets);
+            // A rebuilt view reads the same slots as the one kept up while appending.
+            const std::vector<qint64> incremental = visibleIDs(store);
+            store.setSearch(c.search, {Column::text});
+            EXPECT_EQ(visibleIDs(store), incremental);
+            qsizetype grouped = 0;
+            for (const QueryGroup& g : store.queryGroups(QueryGroupSort::count))
+                grouped += g.count;
+            EXPECT_EQ(grouped, qsizetype(matching.size()));
+        }
+    }
+}

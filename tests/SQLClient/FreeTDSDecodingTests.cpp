@@ -5,7 +5,10 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <sybdb.h>
+
 #include <cfloat>
+#include <cstring>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -185,4 +188,55 @@ TEST_F(DecodingTest, LongValuesArriveWhole) {
     const auto chunks = log.all<StreamEvents::Rows>();
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_TRUE(chunks[0].rows[0][0] == SQLValue::fromString(text));
+}
+
+namespace {
+
+// The library's own text for a datetime given as the server sends it.
+QString libraryDateTimeText(qint32 days, quint32 ticks) {
+    BYTE bytes[8];
+    std::memcpy(bytes, &days, 4);
+    std::memcpy(bytes + 4, &ticks, 4);
+    char text[64] = {};
+    const DBINT n =
+        dbconvert(nullptr, SYBDATETIME, bytes, 8, SYBCHAR, reinterpret_cast<BYTE*>(text), DBINT(sizeof text));
+    return n > 0 ? QString::fromUtf8(text, n).trimmed() : QString();
+}
+
+} // namespace
+
+// Datetime texts are written without the library once a result has checked they read the same: a
+// spread of days over the type's whole range, every hour and each rounding of the 1/300 s ticks
+// arrive as the library itself would write them.
+TEST_F(DecodingTest, DateTimeTextsWrittenHereAreTheLibrarys) {
+    std::vector<std::pair<qint32, quint32>> sent; // days since 1900-01-01, ticks since midnight
+    for (qint32 days = -53690; days <= 2958463; days += 9973)
+        sent.emplace_back(days, quint32(days & 0x7fff) * 2579u % (300u * 86400u));
+    for (quint32 hour = 0; hour < 24; ++hour)
+        for (quint32 tick : {0u, 1u, 2u, 150u, 299u})
+            sent.emplace_back(45657, 300u * (hour * 3600u + 61u) + tick);
+    sent.emplace_back(2958463, 300u * 86400u - 1u);
+    TdsResultSet set;
+    set.columns = {{QStringLiteral("at"), TdsType::DateTime}, {QStringLiteral("n"), TdsType::Int}};
+    for (const auto& [days, ticks] : sent) {
+        const QDate date = QDate(1900, 1, 1).addDays(days);
+        const int ms = int((qint64(ticks) * 1000 + 150) / 300);
+        set.rows.push_back({QDateTime(date, QTime(0, 0).addMSecs(ms)), qlonglong(days)});
+    }
+    set.rows.push_back(TdsRow(2));
+    addRule(QStringLiteral("datetimes"), {set});
+    auto connection = connect();
+    // The library converts without a session once it is set up, as it is after a connect.
+    ASSERT_TRUE(FreeTDSDecoding::ownDateTimeTextMatchesLibrary(nullptr));
+    const auto rows = QCoro::waitFor(connection->query(QStringLiteral("datetimes")));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    ASSERT_EQ(rows->size(), sent.size() + 1);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        // The ticks as the server writes the time back from its milliseconds.
+        const qint64 ms = (qint64(sent[i].second) * 1000 + 150) / 300;
+        const auto ticks = quint32((ms * 300 + 500) / 1000);
+        EXPECT_EQ((*rows)[i].values[0].toString(), libraryDateTimeText(sent[i].first, ticks))
+            << sent[i].first << " " << sent[i].second;
+    }
+    EXPECT_TRUE(rows->back().values[0].isNull());
 }

@@ -125,33 +125,33 @@ JSValueRef call(JSContextRef ctx, JSValueRef function, std::initializer_list<JSV
 // freezing walks the known shape: a generic walk over every key costs several times as much on a
 // long script.
 // The compact form's tokens are made here with the JSON form's keys in its order, so that a rule
-// cannot tell the two forms apart.
+// cannot tell the two forms apart. The statements are made afresh rather than edited: deleting
+// their place keys would turn each into a slow dictionary object. The slices are cut before the
+// token array is frozen, since freezing an array moves its elements into a slower store.
 const QString contextBuilder = uR"((function (json) {
   'use strict';
   const freeze = Object.freeze;
-  let c = JSON.parse(json);
-  if (c.tokens === undefined) {
+  const c = JSON.parse(json);
+  let tokens = c.tokens;
+  if (tokens === undefined) {
     const text = c.text, names = c.kindNames, kinds = c.kinds, spans = c.spans;
     const stringKind = c.stringKind, commentKind = c.commentKind;
-    const made = [];
-    for (let i = 0; i < kinds.length; i++) {
+    const count = kinds.length;
+    tokens = new Array(count);
+    for (let i = 0; i < count; i++) {
       const k = kinds.charCodeAt(i) - 97, offset = spans[2 * i], length = spans[2 * i + 1];
-      made.push(freeze({kind: names[k], text: text.substring(offset, offset + length), offset: offset,
-                        length: length, isString: k === stringKind, isComment: k === commentKind}));
+      tokens[i] = freeze({kind: names[k], text: text.substring(offset, offset + length), offset: offset,
+                          length: length, isString: k === stringKind, isComment: k === commentKind});
     }
-    c = {text: text, tokens: made, statements: c.statements, schema: c.schema};
   } else {
-    for (let i = 0; i < c.tokens.length; i++) freeze(c.tokens[i]);
+    for (let i = 0; i < tokens.length; i++) freeze(tokens[i]);
   }
-  const tokens = c.tokens;
+  const statements = [];
+  for (const s of c.statements)
+    statements.push(freeze({offset: s.offset, length: s.length, kind: s.kind,
+                            tokens: freeze(tokens.slice(s.first, s.first + s.count))}));
   freeze(tokens);
-  for (const s of c.statements) {
-    s.tokens = freeze(tokens.slice(s.first, s.first + s.count));
-    delete s.first;
-    delete s.count;
-    freeze(s);
-  }
-  freeze(c.statements);
+  freeze(statements);
   if (c.schema !== null) {
     for (const t of c.schema.tables) {
       for (const column of t.columns) freeze(column);
@@ -161,7 +161,7 @@ const QString contextBuilder = uR"((function (json) {
     freeze(c.schema.tables);
     freeze(c.schema);
   }
-  return freeze(c);
+  return freeze({text: c.text, tokens: tokens, statements: statements, schema: c.schema});
 }))"_s;
 
 const QString resultText = u"(function (r) { return r === undefined ? 'null' : JSON.stringify(r); })"_s;
