@@ -251,7 +251,8 @@ QWidget* EventDetailsPane::buildSplit(const TraceEvent& event) {
     for (const auto& [column, value] : fields(event)) {
         grid->addWidget(gridLabel(Columns::displayName(column), false, m_grid), row, 0,
                         Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(gridLabel(value, true, m_grid), row, 1, Qt::AlignLeft | Qt::AlignTop);
+        // No alignment: the value takes the column's width, so a long one wraps onto lines of its own.
+        grid->addWidget(gridLabel(value, true, m_grid), row, 1);
         ++row;
     }
     grid->setColumnStretch(1, 1);

@@ -138,7 +138,7 @@ public:
         description->setWordWrap(true);
         description->setAlignment(Qt::AlignHCenter);
         description->setObjectName(u"description"_s);
-        column->addWidget(description, 0, Qt::AlignHCenter);
+        column->addWidget(description); // the full width, so the wrapped lines get their height
         column->addStretch(1);
     }
 
@@ -229,11 +229,11 @@ public:
         }
     }
 
-    // Texts lead, numbers line up at the right.
+    // The shape leads; numbers and times line up at the right, so an error count never runs into
+    // the time beside it.
     static int alignment(int column) {
-        return column == QueryGroupsTable::query || column == QueryGroupsTable::lastSeen
-                   ? int(Qt::AlignLeft | Qt::AlignVCenter)
-                   : int(Qt::AlignRight | Qt::AlignVCenter);
+        return column == QueryGroupsTable::query ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                                 : int(Qt::AlignRight | Qt::AlignVCenter);
     }
 
     static QString text(const QueryGroup& g, int column) {

@@ -146,7 +146,9 @@ TEST_F(EventDetailsPaneTest, TheGridListsEveryPresentValueButTheText) {
     full.clientProcessID = 4120;
     full.errorNumber = 8134;
     full.severity = 16;
-    full.message = u"Divide by zero error encountered."_s;
+    full.message =
+        u"Divide by zero error encountered. The statement has been terminated, and the batch went on "
+        u"with the next statement of the procedure."_s;
     full.objectName = u"dbo.Report"_s;
     full.endTime = full.timestamp;
     pane->setEvent(full);
@@ -163,6 +165,12 @@ TEST_F(EventDetailsPaneTest, TheGridListsEveryPresentValueButTheText) {
     EXPECT_EQ(value->text(), full.displayValue(Column::duration));
     EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_FALSE(name->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // Long values wrap in the column and every line shows.
+    settle();
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        auto* shown = qobject_cast<QLabel*>(grid->itemAtPosition(row, 1)->widget());
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << shown->text().toStdString();
+    }
 
     // Only its kind and times: those rows and no others.
     TraceEvent bare;

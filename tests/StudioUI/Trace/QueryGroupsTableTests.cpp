@@ -167,6 +167,11 @@ TEST_F(QueryGroupsTableTest, AnEmptyViewShowsTheNoQueriesPanel) {
     EXPECT_EQ(table->emptyPanel()->findChild<QLabel*>(u"title"_s)->text(), u"No queries yet"_s);
     EXPECT_EQ(table->emptyPanel()->findChild<QLabel*>(u"description"_s)->text(),
               u"Statements and procedure calls appear here grouped by shape as they're captured."_s);
+    host->resize(300, 300); // narrow: the description wraps and every line is shown
+    settle();
+    auto* description = table->emptyPanel()->findChild<QLabel*>(u"description"_s);
+    EXPECT_GE(description->height(), description->heightForWidth(description->width()));
+    EXPECT_GT(description->height(), description->fontMetrics().lineSpacing() * 3 / 2);
     // Rows arrive as the capture goes on.
     model->appendEvents(tracePanelEvents());
     time.advance(1);
