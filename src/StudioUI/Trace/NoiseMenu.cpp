@@ -25,7 +25,7 @@ NoiseMenu::NoiseMenu(TraceViewModel& model, QWidget* parent)
 
     m_menu = new QMenu(this);
     m_menu->setToolTipsVisible(true);
-    m_menu->addSection(u"Hidden by default — always counted, never dropped"_s);
+    m_heading = m_menu->addSection(u"Hidden by default — always counted, never dropped"_s);
     for (NoiseRule rule : NoiseRules::allCases) {
         QAction* item = m_menu->addAction(QString());
         item->setCheckable(true);
@@ -74,6 +74,9 @@ void NoiseMenu::refresh() {
     const QString text = label(m_model->hiddenNoiseCount());
     if (text != this->text()) setText(text);
     setIcon(ExplorerIcons::icon(symbol(), palette().color(QPalette::ButtonText)));
+    // The menu is sized to its items; the section heading is wider than any of them.
+    const QFontMetrics metrics(m_menu->font());
+    m_menu->setMinimumWidth(metrics.horizontalAdvance(m_heading->text()) + 2 * metrics.height());
     const auto& counts = m_model->noiseCounts();
     for (auto& [rule, item] : m_items) {
         const auto found = counts.find(rule);

@@ -43,6 +43,7 @@ private:
 
     QPointer<TraceViewModel> m_model;
     QMenu* m_menu = nullptr;
+    QAction* m_heading = nullptr;
     std::map<NoiseRule, QAction*> m_items;
     QAction* m_showEverything = nullptr;
     QAction* m_hideAll = nullptr;

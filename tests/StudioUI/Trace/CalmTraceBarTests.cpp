@@ -111,6 +111,9 @@ TEST_F(CalmTraceBarTest, TheNoiseMenuCountsEachRuleAndHidingIsStoredAsTheLastSet
                                     u"Hide Connection resets  (2)"_s, u"Hide Tool background queries  (1)"_s,
                                     u"Hide Session setup  (1)"_s, u"Hide Prepare / cursor clean-up  (1)"_s,
                                     u"—"_s, u"Show Everything"_s, u"Hide All Noise"_s}));
+    // The heading fits the menu's width whole.
+    EXPECT_GT(menu->sizeHint().width(),
+              menu->fontMetrics().horizontalAdvance(menu->actions().front()->text()));
     for (NoiseRule rule : NoiseRules::allCases) {
         EXPECT_TRUE(noise->ruleItem(rule)->isChecked()) << int(rule);
         EXPECT_EQ(noise->ruleItem(rule)->toolTip(), NoiseRules::help(rule));
@@ -209,6 +212,11 @@ TEST_F(CalmTraceBarTest, GrabsInLightAndDark) {
     model->focus(group(u"SELECT * FROM dbo.Orders"_s));
     model->setViewMode(TraceViewModel::ViewMode::queries);
     grabBoth(host.get(), u"calm-trace-bar"_s);
+    QMenu* menu = bar->noiseMenu()->noiseMenu();
+    model->setNoise(NoiseRule::sessionSetup, true);
+    menu->popup(bar->noiseMenu()->mapToGlobal(QPoint(0, bar->noiseMenu()->height())));
+    grabBoth(menu, u"noise-menu"_s);
+    menu->close();
 }
 
 } // namespace
