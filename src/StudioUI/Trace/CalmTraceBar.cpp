@@ -23,7 +23,7 @@ namespace orvek {
 namespace {
 
 // The callout text style: a point below the body.
-QFont calloutFont(const QFont& base) {
+QFont traceBarCalloutFont(const QFont& base) {
     QFont font = base;
     font.setPointSizeF(qMax(7.0, base.pointSizeF() - 1));
     return font;
@@ -142,7 +142,7 @@ CalmTraceBar::CalmTraceBar(TraceViewModel& model, QWidget* parent)
 
     // The focus strip: which shape the events are narrowed to, and the two ways back.
     m_focusStrip = new FocusStrip(this);
-    m_focusStrip->setFont(calloutFont(font()));
+    m_focusStrip->setFont(traceBarCalloutFont(font()));
     auto* strip = new QHBoxLayout(m_focusStrip);
     strip->setContentsMargins(12, 5, 12, 5);
     strip->setSpacing(8);

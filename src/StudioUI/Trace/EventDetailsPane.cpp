@@ -67,7 +67,7 @@ private:
 };
 
 // A grid label in caption type: secondary names, selectable values.
-QLabel* gridLabel(const QString& text, bool value, QWidget* parent) {
+QLabel* detailsGridLabel(const QString& text, bool value, QWidget* parent) {
     QLabel* label =
         value ? new QLabel(text, parent) : new ToolLabel(text, ToolLabel::Tone::secondary, parent);
     label->setTextFormat(Qt::PlainText);
@@ -249,10 +249,10 @@ QWidget* EventDetailsPane::buildSplit(const TraceEvent& event) {
     grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     int row = 0;
     for (const auto& [column, value] : fields(event)) {
-        grid->addWidget(gridLabel(Columns::displayName(column), false, m_grid), row, 0,
+        grid->addWidget(detailsGridLabel(Columns::displayName(column), false, m_grid), row, 0,
                         Qt::AlignLeft | Qt::AlignTop);
         // No alignment: the value takes the column's width, so a long one wraps onto lines of its own.
-        grid->addWidget(gridLabel(value, true, m_grid), row, 1);
+        grid->addWidget(detailsGridLabel(value, true, m_grid), row, 1);
         ++row;
     }
     grid->setColumnStretch(1, 1);

@@ -31,17 +31,17 @@ namespace orvek {
 
 namespace {
 
-constexpr int queryMinimumWidth = 260;
+constexpr int queryGroupsMinimumShapeWidth = 260;
 // The fixed widths of the other columns, in order.
-constexpr int fixedWidths[] = {80, 80, 70, 70, 70, 80, 50, 80};
+constexpr int queryGroupsFixedWidths[] = {80, 80, 70, 70, 70, 80, 50, 80};
 
-QString wholeNumber(qint64 value) {
+QString queryGroupsWholeNumber(qint64 value) {
     return QLocale().toString(qlonglong(value));
 }
 
 // The locale's long time form without its time zone: hours, minutes, seconds and the AM/PM marker
 // where the locale writes one.
-QString timeOfDayFormat() {
+QString queryGroupsTimeFormat() {
     const QString full = QLocale().timeFormat(QLocale::LongFormat);
     QString out;
     bool quoted = false;
@@ -241,7 +241,7 @@ public:
         case QueryGroupsTable::query:
             return g.fingerprint;
         case QueryGroupsTable::executions:
-            return wholeNumber(g.count);
+            return queryGroupsWholeNumber(g.count);
         case QueryGroupsTable::totalMs:
             return QueryGroupsTable::ms(g.totalDurationMicros);
         case QueryGroupsTable::avgMs:
@@ -251,9 +251,9 @@ public:
         case QueryGroupsTable::cpuMs:
             return QueryGroupsTable::ms(g.totalCPUMicros);
         case QueryGroupsTable::reads:
-            return wholeNumber(g.totalReads);
+            return queryGroupsWholeNumber(g.totalReads);
         case QueryGroupsTable::errors:
-            return g.errors == 0 ? QString() : wholeNumber(g.errors);
+            return g.errors == 0 ? QString() : queryGroupsWholeNumber(g.errors);
         case QueryGroupsTable::lastSeen:
             return QueryGroupsTable::timeOfDay(g.lastSeen);
         default:
@@ -299,7 +299,7 @@ QueryGroupsTable::QueryGroupsTable(TraceViewModel& model, QWidget* parent)
     header->setStretchLastSection(false);
     for (int c = executions; c < columnCount; ++c) {
         header->setSectionResizeMode(c, QHeaderView::Fixed);
-        header->resizeSection(c, fixedWidths[c - 1]);
+        header->resizeSection(c, queryGroupsFixedWidths[c - 1]);
     }
     header->setSectionResizeMode(query, QHeaderView::Stretch);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -341,13 +341,13 @@ QueryGroupsTable::~QueryGroupsTable() = default;
 QString QueryGroupsTable::ms(qint64 micros) {
     const double millis = double(micros) / 1000.0;
     // The form is chosen on the exact value: 99.96 ms is below 100 and keeps its fraction digit.
-    if (millis >= 100) return wholeNumber(qint64(std::llround(millis)));
+    if (millis >= 100) return queryGroupsWholeNumber(qint64(std::llround(millis)));
     return QLocale().toString(millis, 'f', 1);
 }
 
 QString QueryGroupsTable::timeOfDay(double secondsSince1970) {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(secondsSince1970 * 1000)));
-    return QLocale().toString(when.time(), timeOfDayFormat());
+    return QLocale().toString(when.time(), queryGroupsTimeFormat());
 }
 
 QString QueryGroupsTable::header(int column) {
@@ -471,16 +471,16 @@ void QueryGroupsTable::fitQueryColumn() {
     // The shape column takes the room left, but never less than its minimum: below that the table
     // scrolls sideways instead.
     int fixed = 0;
-    for (int width : fixedWidths)
+    for (int width : queryGroupsFixedWidths)
         fixed += width;
     QHeaderView* header = m_table->horizontalHeader();
     const int room = m_table->viewport()->width() - fixed;
-    if (room >= queryMinimumWidth) {
+    if (room >= queryGroupsMinimumShapeWidth) {
         if (header->sectionResizeMode(query) != QHeaderView::Stretch)
             header->setSectionResizeMode(query, QHeaderView::Stretch);
     } else if (header->sectionResizeMode(query) != QHeaderView::Interactive) {
         header->setSectionResizeMode(query, QHeaderView::Interactive);
-        header->resizeSection(query, queryMinimumWidth);
+        header->resizeSection(query, queryGroupsMinimumShapeWidth);
     }
 }
 
