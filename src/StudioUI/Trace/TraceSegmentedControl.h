@@ -1,0 +1,35 @@
+#pragma once
+// Two or more checkable buttons that read as one segmented control: exactly one is chosen, and the
+// chosen one is bold as well as pressed, since some themes hardly tell a pressed button apart.
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QButtonGroup;
+class QToolButton;
+
+namespace orvek {
+
+class TraceSegmentedControl : public QWidget {
+    Q_OBJECT
+public:
+    TraceSegmentedControl(const QStringList& titles, QWidget* parent = nullptr);
+
+    int current() const { return m_current; }
+    // Chooses a segment without calling onChoose.
+    void setCurrent(int index);
+    QToolButton* segment(int index) const { return m_segments.at(size_t(index)); }
+    int count() const { return int(m_segments.size()); }
+
+    // Called when the user chooses another segment.
+    std::function<void(int)> onChoose;
+
+private:
+    std::vector<QToolButton*> m_segments;
+    QButtonGroup* m_group = nullptr;
+    int m_current = 0;
+};
+
+} // namespace orvek
