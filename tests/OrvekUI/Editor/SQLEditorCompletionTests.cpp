@@ -126,10 +126,10 @@ TEST_F(CompletionTest, AnswersAfterEditsEqualAFreshReadOfTheText) {
         {"columns typed", [&] { type(QStringLiteral("Id, x.")); },
          [&] { return after(QStringLiteral("x.Id, x.")); }},
         {"another batch", [] {}, [&] { return after(QStringLiteral("DECLARE @v int;\nSELECT ")); }},
-        {"a GO line typed into the first batch",
+        {"a GO line inserted into the first batch",
          [&] {
-             caret(editor->text().indexOf(QStringLiteral("SELECT x.")));
-             type(QStringLiteral("SELECT 2\nGO\n"));
+             const qsizetype at = editor->text().indexOf(QStringLiteral("SELECT x."));
+             editor->replace({at, at}, QStringLiteral("SELECT 2\nGO\n"));
          },
          [&] { return after(QStringLiteral("x.Id, x.")); }},
         {"a stretch pasted over two batches",
@@ -145,7 +145,11 @@ TEST_F(CompletionTest, AnswersAfterEditsEqualAFreshReadOfTheText) {
              type(QStringLiteral("/* "));
          },
          [&] { return after(QStringLiteral("x.Id, x.")); }},
-        {"the comment closed", [&] { type(QStringLiteral("*/")); },
+        {"the comment closed",
+         [&] {
+             caret(after(QStringLiteral("/* ")));
+             type(QStringLiteral("*/"));
+         },
          [&] { return after(QStringLiteral("SELECT q.")); }},
         {"undone", [&] { editor->textView()->undo(); }, [&] { return after(QStringLiteral("x.Id, x.")); }},
         {"everything replaced", [&] { editor->setText(QStringLiteral("SELECT t. FROM T2 t\n")); },
@@ -156,6 +160,7 @@ TEST_F(CompletionTest, AnswersAfterEditsEqualAFreshReadOfTheText) {
         step.edit();
         settle(1);
         const qsizetype at = step.caret();
+        SCOPED_TRACE(editor->text().toStdString() + " at " + std::to_string(at));
         caret(at);
         editor->dismissCompletion();
         editor->requestCompletion(false, std::nullopt);
