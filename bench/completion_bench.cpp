@@ -7,7 +7,8 @@
 // "completion 2MB median us" (goal < 5,000) and "completion 2MB p99 us" (goal < 16,000). Then the
 // same on a 2 MB script of a few long procedures, batches of 200-400 KB, with the caret moving as a
 // user moves it and the editor's scope cache: "completion 2MB procedures median us" (goal < 1,000)
-// and "completion 2MB procedures p99 us" (goal < 8,000). The last line is "completion median us: X".
+// and "completion 2MB procedures p99 us" (goal < 8,000). Then typing there, each request after an edit
+// the cache takes in, as the editor's requests go. The last line is "completion median us: X".
 // Goals: completion median < 5,000 µs, diagnostics < 50 ms.
 #include "SQLKit/Completion/CompletionEngine.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
@@ -301,6 +302,29 @@ int main() {
                 (long long)huge.size(), (long long)batchCount, (long long)largestBatch, hugeOffered);
     std::printf("completion 2MB procedures median us: %.0f\n", percentile(hugeMicros, 0.5));
     std::printf("completion 2MB procedures p99 us: %.0f\n", percentile(hugeMicros, 0.99));
+
+    // Typing in the same script, as the editor's requests meet it: each request follows an edit (a
+    // letter typed at the caret, now and then a line break), which the kept copy, its line states
+    // and the scope cache take in before answering, as the editor does.
+    LineLexCache typedLines(huge);
+    ScopeCache typingCache;
+    std::vector<double> typingMicros;
+    qsizetype typingCaret = hugeCarets.front();
+    // The cache's own copy, as the editor hands it one.
+    (void)typingCache.window(QString(huge.constData(), huge.size()), typedLines, 0);
+    for (int i = 0; i < 200; ++i) {
+        if (random.bounded(20u) == 0) typingCaret = hugeCarets[size_t(random.bounded(200u))];
+        const QString key = i % 15 == 14 ? QStringLiteral("\n    ") : QString(QChar(u'a' + i % 26));
+        const auto start = Clock::now();
+        typingCache.edit(typedLines, typingCaret, typingCaret, key);
+        typingCaret += key.size();
+        const auto items = CompletionEngine::items(typingCache.text(), typedLines, typingCaret,
+                                                   optionalSchema, {}, aliases, typingCache);
+        typingMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::printf("completion 2MB procedures while typing: median %.0f us, p99 %.0f us (the caret's batch read "
+                "again after each edit)\n",
+                percentile(typingMicros, 0.5), percentile(typingMicros, 0.99));
     std::printf("completion median us: %.0f\n", percentile(micros, 0.5));
     return 0;
 }

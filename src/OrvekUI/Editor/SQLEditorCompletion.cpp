@@ -1,5 +1,6 @@
 // Completion: when to ask, what to show, what accepting inserts.
 #include "OrvekUI/Editor/CompletionPopup.h"
+#include "OrvekUI/Editor/CompletionScope.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
@@ -15,11 +16,9 @@ using Sci = QsciScintillaBase;
 
 namespace {
 
-std::vector<CompletionItem> computeItems(const QString& text, qsizetype caret,
-                                         const SQLEditorController::CompletionContext& context,
-                                         bool automatic, std::optional<QChar> trigger) {
-    auto items =
-        CompletionEngine::items(text, caret, context.schema, context.snippets, TableAliasing::current());
+// What an automatic request shows of the ranked proposals.
+std::vector<CompletionItem> keptForTrigger(std::vector<CompletionItem> items, bool automatic,
+                                           std::optional<QChar> trigger) {
     if (!automatic || !trigger) return items;
     std::vector<CompletionItem> kept;
     for (auto& item : items) {
@@ -32,6 +31,24 @@ std::vector<CompletionItem> computeItems(const QString& text, qsizetype caret,
         if (keep) kept.push_back(std::move(item));
     }
     return kept;
+}
+
+// A window of the text: read afresh on each request.
+std::vector<CompletionItem> computeItems(const QString& text, qsizetype caret,
+                                         const SQLEditorController::CompletionContext& context,
+                                         bool automatic, std::optional<QChar> trigger) {
+    return keptForTrigger(
+        CompletionEngine::items(text, caret, context.schema, context.snippets, TableAliasing::current()),
+        automatic, trigger);
+}
+
+// The whole text, through what the editor keeps of it.
+std::vector<CompletionItem> computeKeptItems(CompletionScope::Request request, qsizetype caret,
+                                             const SQLEditorController::CompletionContext& context,
+                                             bool automatic, std::optional<QChar> trigger) {
+    return keptForTrigger(CompletionScope::items(std::move(request), caret, context.schema, context.snippets,
+                                                 TableAliasing::current()),
+                          automatic, trigger);
 }
 
 } // namespace
@@ -51,14 +68,18 @@ void SQLEditorController::requestCompletion(bool automatic, std::optional<QChar>
     m_completionTimer.disconnect();
     auto start = [this, request, automatic, trigger] {
         if (request != m_completionRequest) return;
-        // Completion reads the caret's surroundings: all of a normal script, a window of lines
-        // around the caret in a very large one.
+        // Completion reads the caret's batch through what is kept of the text between requests;
+        // in a text too large to keep a second copy of, a window of lines around the caret.
         const qsizetype caret = selection().start;
-        const TextRange window = contextWindow(caret);
+        const bool kept = text().size() <= maxKeptCompletionText;
+        const TextRange window = kept ? TextRange{0, text().size()} : contextWindow(caret);
         const quint64 generation = m_textGeneration;
-        whenReady(this,
-                  QtConcurrent::run(computeItems, text().mid(window.start, window.length()),
-                                    caret - window.start, completionContext(), automatic, trigger),
+        QFuture<std::vector<CompletionItem>> future =
+            kept ? QtConcurrent::run(computeKeptItems, m_completionScope.request(text()), caret,
+                                     completionContext(), automatic, trigger)
+                 : QtConcurrent::run(computeItems, text().mid(window.start, window.length()),
+                                     caret - window.start, completionContext(), automatic, trigger);
+        whenReady(this, std::move(future),
                   [this, request, automatic, generation, window](std::vector<CompletionItem> items) {
                       if (request != m_completionRequest || generation != m_textGeneration) return;
                       for (CompletionItem& item : items)

@@ -361,6 +361,7 @@ std::optional<QColor> SQLEditorController::colorAt(qsizetype offset) {
 
 void SQLEditorController::storageDidEdit(TextRange edited, qsizetype delta, TextRange found) {
     ++m_textGeneration;
+    m_completionScope.noteEdit(edited, delta);
     if (!m_pendingRecolour) {
         m_pendingRecolour = found;
     } else {

@@ -5,6 +5,7 @@
 
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
+#include "OrvekUI/Editor/CompletionScope.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
 #include "OrvekUI/Editor/GutterLayout.h"
@@ -162,6 +163,8 @@ public:
     CompletionPopup* popup() const { return m_popup; }
     std::optional<TextRange> completionAnchor() const { return m_completionAnchor; }
     QString wordBeforeCursor() const;
+    // Up to this length completion keeps its own copy of the text and its batches between requests.
+    static constexpr qsizetype maxKeptCompletionText = 16 * 1024 * 1024;
 
     // Snippets and tab stops.
     bool expandSnippetBeforeCursor();
@@ -366,6 +369,7 @@ private:
     bool m_completionAuto = false;
     std::optional<QChar> m_completionTrigger;
     std::optional<TextRange> m_completionAnchor;
+    CompletionScope m_completionScope;
 
     std::vector<std::vector<TextRange>> m_tabStops;
     int m_tabStopIndex = -1;

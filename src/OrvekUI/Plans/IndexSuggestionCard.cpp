@@ -19,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 namespace {
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
+QLabel* suggestionCardLabel(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     return l;
@@ -124,7 +124,8 @@ IndexSuggestionCard::IndexSuggestionCard(IndexSuggestion suggestion, std::option
     // Kind and table wrap beside the badge, which keeps its own width.
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    auto* kind = plainLabel(IndexSuggestion::label(m_suggestion.kind) + u" on "_s + m_suggestion.table, this);
+    auto* kind =
+        suggestionCardLabel(IndexSuggestion::label(m_suggestion.kind) + u" on "_s + m_suggestion.table, this);
     kind->setFont(scaled(font(), 0.85));
     kind->setWordWrap(true);
     setTextColour(kind, secondary);
@@ -144,7 +145,7 @@ IndexSuggestionCard::IndexSuggestionCard(IndexSuggestion suggestion, std::option
     for (const QString& reason : std::as_const(m_suggestion.reasons)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        auto* bullet = plainLabel(u"•"_s, this);
+        auto* bullet = suggestionCardLabel(u"•"_s, this);
         bullet->setAlignment(Qt::AlignTop);
         // Rich text built from escaped runs: links carry integers only.
         auto* text = new QLabel(
@@ -162,7 +163,7 @@ IndexSuggestionCard::IndexSuggestionCard(IndexSuggestion suggestion, std::option
         m_reasons << text;
     }
     if (!m_suggestion.costs.isEmpty()) {
-        auto* costs = plainLabel(m_suggestion.costs.join(u" · "_s), this);
+        auto* costs = suggestionCardLabel(m_suggestion.costs.join(u" · "_s), this);
         costs->setWordWrap(true);
         costs->setFont(scaled(font(), 0.85));
         setTextColour(costs, secondary);
@@ -212,12 +213,12 @@ void IndexSuggestionCard::toggleExisting() {
     auto* column = new QVBoxLayout(popup);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
-    auto* title = plainLabel(u"Indexes on "_s + m_suggestion.table, popup);
+    auto* title = suggestionCardLabel(u"Indexes on "_s + m_suggestion.table, popup);
     title->setFont(scaled(font(), 1.0, true));
     column->addWidget(title);
     const QColor secondary = ExplorerColors::secondary(palette());
     auto note = [&](const QString& text) {
-        auto* l = plainLabel(text, popup);
+        auto* l = suggestionCardLabel(text, popup);
         setTextColour(l, secondary);
         column->addWidget(l);
     };
@@ -227,9 +228,9 @@ void IndexSuggestionCard::toggleExisting() {
         note(u"None"_s);
     } else {
         for (const auto& row : IndexSuggestionText::existingRows(*m_existing)) {
-            auto* name = plainLabel(row.name, popup);
+            auto* name = suggestionCardLabel(row.name, popup);
             name->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-            auto* detail = plainLabel(row.detail, popup);
+            auto* detail = suggestionCardLabel(row.detail, popup);
             detail->setWordWrap(true);
             detail->setFont(scaled(font(), 0.85));
             setTextColour(detail, secondary);

@@ -33,17 +33,73 @@ void ScopeCache::use(const QString& text, const LineLexCache& lines) {
     m_separators.clear();
     m_contentStarts.clear();
     m_kept.clear();
+    scan(lines, 0, lines.lineCount() - 1, m_separators, m_contentStarts);
+}
+
+void ScopeCache::scan(const LineLexCache& lines, qsizetype firstLine, qsizetype lastLine,
+                      std::vector<Separator>& separators, std::vector<qsizetype>& contentStarts) const {
     // Line by line from the kept lexer states, as BatchWindow::around reads them.
-    for (qsizetype line = 0; line < lines.lineCount(); ++line) {
+    for (qsizetype line = firstLine; line <= lastLine; ++line) {
         for (const Token& t : lines.tokens(line, m_text)) {
             if (t.kind == TokenKind::batchSeparator) {
                 const TextRange range = lines.lineRange(line, m_text.size());
-                m_separators.push_back({t.range.start, range.start, range.end});
+                separators.push_back({t.range.start, range.start, range.end});
             } else if (holdsSomething(t.kind)) {
-                m_contentStarts.push_back(t.range.start);
+                contentStarts.push_back(t.range.start);
             }
         }
     }
+}
+
+bool ScopeCache::edit(LineLexCache& lines, qsizetype start, qsizetype oldEnd, QStringView inserted) {
+    if (start < 0 || start > oldEnd || oldEnd > m_text.size()) return false;
+    // The cache's own text, changed where it lies unless a caller still shares it.
+    m_text.replace(start, oldEnd - start, inserted.data(), inserted.size());
+    const qsizetype newEnd = start + inserted.size();
+    const qsizetype delta = newEnd - oldEnd;
+    const TextRange changed = lines.update(m_text, {start, newEnd}, delta);
+    // The whole lines that may read differently: those of the edit and of every stretch whose
+    // tokens changed. Past them the text and its tokens are the old ones, moved by `delta`.
+    const qsizetype length = m_text.size();
+    const qsizetype low = std::min(start, std::clamp<qsizetype>(changed.start, 0, length));
+    const qsizetype high = std::max(newEnd, std::clamp<qsizetype>(changed.end, 0, length));
+    const qsizetype firstLine = lines.lineContaining(low);
+    const qsizetype lastLine = lines.lineContaining(high);
+    const qsizetype newFrom = lines.lineRange(firstLine, length).start;
+    const qsizetype newTo = lines.lineRange(lastLine, length).end;
+    // The same stretch in old offsets: it starts before the edit, so where it does in the new text,
+    // and ends after it.
+    const qsizetype oldFrom = newFrom;
+    const qsizetype oldTo = std::max(newTo - delta, oldEnd);
+
+    std::vector<Separator> separators;
+    std::vector<qsizetype> contentStarts;
+    scan(lines, firstLine, lastLine, separators, contentStarts);
+
+    const auto sepFrom = std::partition_point(m_separators.begin(), m_separators.end(),
+                                              [&](const Separator& s) { return s.start < oldFrom; });
+    const auto sepTo = std::partition_point(sepFrom, m_separators.end(),
+                                            [&](const Separator& s) { return s.start < oldTo; });
+    for (auto it = sepTo; it != m_separators.end(); ++it) {
+        it->start += delta;
+        it->lineStart += delta;
+        it->lineEnd += delta;
+    }
+    const auto sepAt = m_separators.erase(sepFrom, sepTo);
+    m_separators.insert(sepAt, separators.begin(), separators.end());
+
+    const auto contentFrom = std::lower_bound(m_contentStarts.begin(), m_contentStarts.end(), oldFrom);
+    const auto contentTo = std::lower_bound(contentFrom, m_contentStarts.end(), oldTo);
+    for (auto it = contentTo; it != m_contentStarts.end(); ++it)
+        *it += delta;
+    const auto contentAt = m_contentStarts.erase(contentFrom, contentTo);
+    m_contentStarts.insert(contentAt, contentStarts.begin(), contentStarts.end());
+
+    // A kept analysis read its window's text alone: one clear of the stretch still holds, moved.
+    std::erase_if(m_kept, [&](const Kept& k) { return k.window.end > oldFrom && k.window.start < oldTo; });
+    for (Kept& k : m_kept)
+        if (k.window.start >= oldTo) k.window = k.window.shifted(delta);
+    return true;
 }
 
 TextRange ScopeCache::windowAt(qsizetype caret) const {
@@ -86,11 +142,14 @@ AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& line
     auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) { return k.window == window; });
     if (kept == m_kept.end()) {
         if (m_kept.size() == keptWindows) m_kept.erase(m_kept.begin());
-        m_kept.push_back({window, std::make_unique<BatchScope>(part, Lexer::tokenize(part))});
+        QString source = part.toString();
+        auto scope = std::make_unique<BatchScope>(source, Lexer::tokenize(source));
+        m_kept.push_back({window, std::move(source), std::move(scope)});
     } else {
         std::rotate(kept, kept + 1, m_kept.end());
     }
-    AnalysisResult result = m_kept.back().scope->at(part, caret - window.start);
+    const Kept& current = m_kept.back();
+    AnalysisResult result = current.scope->at(current.source, caret - window.start);
     result.prefixRange = result.prefixRange.shifted(window.start);
     if (result.context.kind == CompletionContext::Kind::afterStar)
         result.context.range = result.context.range.shifted(window.start);

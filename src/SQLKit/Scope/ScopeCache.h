@@ -26,6 +26,14 @@ public:
     AnalysisResult analyze(const QString& text, const LineLexCache& lines, qsizetype offset);
     // The stretch that the analysis at `caret` reads: the one BatchWindow::around gives.
     TextRange window(const QString& text, const LineLexCache& lines, qsizetype caret);
+    // Makes one edit to the text last read, in place: its units [start, oldEnd) become `inserted`,
+    // and `lines`, which described it, is brought up to date. Only the lines whose tokens may have
+    // changed are lexed again, and kept analyses of batches clear of them are kept, moved. False,
+    // with nothing changed, when the range does not lie in that text. An edit made so is seen at
+    // once; one made to a copy of the text (after which the copy is passed in) starts over.
+    bool edit(LineLexCache& lines, qsizetype start, qsizetype oldEnd, QStringView inserted);
+    // The text last read, or as edited since.
+    const QString& text() const { return m_text; }
 
 private:
     struct Separator {
@@ -35,9 +43,13 @@ private:
     };
     struct Kept {
         TextRange window;
+        // The window's own copy, which the analysis reads: the text may be edited in place.
+        QString source;
         std::unique_ptr<BatchScope> scope;
     };
     void use(const QString& text, const LineLexCache& lines);
+    void scan(const LineLexCache& lines, qsizetype firstLine, qsizetype lastLine,
+              std::vector<Separator>& separators, std::vector<qsizetype>& contentStarts) const;
     TextRange windowAt(qsizetype caret) const;
 
     QString m_text; // shares the caller's data, so a change to it is seen at once

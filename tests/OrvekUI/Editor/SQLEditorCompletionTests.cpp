@@ -1,5 +1,9 @@
 #include "EditorFixture.h"
 
+#include "SQLKit/Completion/CompletionEngine.h"
+
+#include <functional>
+
 namespace orvek {
 
 class CompletionTest : public EditorTest {
@@ -93,6 +97,79 @@ TEST_F(CompletionTest, AcceptingASnippetItemStartsItsTabStops) {
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT cols FROM t"));
     EXPECT_EQ(editor->selection(), (TextRange{7, 11}));
     EXPECT_EQ(editor->tabStopIndex(), 0);
+}
+
+TEST_F(CompletionTest, AnswersAfterEditsEqualAFreshReadOfTheText) {
+    // The editor keeps its batches between requests and takes in only what each edit changed: after
+    // typing, pasting, undoing and caret moves across batches, a request answers what reading the
+    // whole text afresh answers.
+    SchemaSnapshot schema;
+    schema.schemas = {QStringLiteral("dbo")};
+    schema.defaultSchema = QStringLiteral("dbo");
+    for (int i = 1; i <= 3; ++i)
+        schema.objects.push_back({QStringLiteral("dbo"),
+                                  QStringLiteral("T%1").arg(i),
+                                  SchemaObjectKind::table,
+                                  {{QStringLiteral("Id"), QStringLiteral("int"), false, true, false},
+                                   {QStringLiteral("Amount%1").arg(i), QStringLiteral("int")}}});
+    editor->completionContext = [schema] { return SQLEditorController::CompletionContext{schema, {}}; };
+    editor->setText(QStringLiteral("SELECT 1\nGO\nSELECT x. FROM T1 x\nGO\nDECLARE @v int;\n"
+                                   "SELECT  FROM T2 y JOIN T3 z ON z.Id = y.Id\nGO\n"));
+    auto after = [&](const QString& marker) { return editor->text().indexOf(marker) + marker.size(); };
+    struct EditStep {
+        const char* name;
+        std::function<void()> edit;
+        std::function<qsizetype()> caret;
+    };
+    const EditStep steps[] = {
+        {"nothing edited yet", [] {}, [&] { return after(QStringLiteral("SELECT x.")); }},
+        {"columns typed", [&] { type(QStringLiteral("Id, x.")); },
+         [&] { return after(QStringLiteral("x.Id, x.")); }},
+        {"another batch", [] {}, [&] { return after(QStringLiteral("DECLARE @v int;\nSELECT ")); }},
+        {"a GO line inserted into the first batch",
+         [&] {
+             const qsizetype at = editor->text().indexOf(QStringLiteral("SELECT x."));
+             editor->replace({at, at}, QStringLiteral("SELECT 2\nGO\n"));
+         },
+         [&] { return after(QStringLiteral("x.Id, x.")); }},
+        {"a stretch pasted over two batches",
+         [&] {
+             const qsizetype from = editor->text().indexOf(QStringLiteral("FROM T1"));
+             const qsizetype to = editor->text().indexOf(QStringLiteral("@v int"));
+             editor->replace({from, to}, QStringLiteral("FROM T1 x\nGO\nSELECT q. FROM T3 q\nGO\nDECLARE "));
+         },
+         [&] { return after(QStringLiteral("SELECT q.")); }},
+        {"a comment opened",
+         [&] {
+             caret(editor->text().indexOf(QStringLiteral("SELECT q.")));
+             type(QStringLiteral("/* "));
+         },
+         [&] { return after(QStringLiteral("x.Id, x.")); }},
+        {"the comment closed",
+         [&] {
+             caret(after(QStringLiteral("/* ")));
+             type(QStringLiteral("*/"));
+         },
+         [&] { return after(QStringLiteral("SELECT q.")); }},
+        {"undone", [&] { editor->textView()->undo(); }, [&] { return after(QStringLiteral("x.Id, x.")); }},
+        {"everything replaced", [&] { editor->setText(QStringLiteral("SELECT t. FROM T2 t\n")); },
+         [&] { return after(QStringLiteral("SELECT t.")); }},
+    };
+    for (const EditStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        settle(1);
+        const qsizetype at = step.caret();
+        SCOPED_TRACE(editor->text().toStdString() + " at " + std::to_string(at));
+        caret(at);
+        editor->dismissCompletion();
+        editor->requestCompletion(false, std::nullopt);
+        ASSERT_TRUE(popupShown());
+        std::vector<CompletionItem> fresh =
+            CompletionEngine::items(editor->text(), at, schema, {}, TableAliasing::current());
+        if (fresh.size() > 200) fresh.resize(200);
+        EXPECT_EQ(editor->popup()->items(), fresh);
+    }
 }
 
 } // namespace orvek

@@ -159,3 +159,68 @@ TEST(ScopeCache, CompletionWithTheCacheEqualsWithout) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].label, u"z"_s);
 }
+
+TEST(ScopeCache, EditsMadeInPlaceEqualAFreshReadAfterEachEdit) {
+    // Edits as typing and pasting make them, at spread positions of each script, one after another
+    // on the same cache: what the cache keeps after each must equal reading the edited text afresh.
+    struct EditKind {
+        const char* name;
+        qsizetype removed; // units removed at the position
+        QString inserted;
+    };
+    const EditKind kinds[] = {
+        {"a letter typed", 0, u"x"_s},
+        {"a unit deleted", 1, {}},
+        {"a GO line added", 0, u"\nGO\n"_s},
+        {"a comment opened", 0, u"/*"_s},
+        {"a comment closed", 0, u"*/"_s},
+        {"a string quote", 0, u"'"_s},
+        {"a line joined", 1, u" "_s},
+        {"lines pasted over a stretch", 6, u"DECLARE @z int;\nSELECT @z FROM T9 q\nGO\nSELECT q."_s},
+        {"a stretch deleted", 9, {}},
+    };
+    for (const QString& script : cachedScopeScripts) {
+        SCOPED_TRACE(script.toStdString());
+        QString text = script;
+        LineLexCache lines(text);
+        ScopeCache cache;
+        for (qsizetype caret = 0; caret <= text.size(); caret += 11)
+            (void)cache.analyze(text, lines, caret);
+        quint32 seed = 7;
+        for (int step = 0; step < 36; ++step) {
+            seed = seed * 1103515245u + 12345u;
+            const EditKind& kind = kinds[(seed >> 8) % std::size(kinds)];
+            const qsizetype at = text.isEmpty() ? 0 : qsizetype((seed >> 12) % quint32(text.size() + 1));
+            const qsizetype removed = std::min(kind.removed, text.size() - at);
+            SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(at));
+            ASSERT_TRUE(cache.edit(lines, at, at + removed, kind.inserted));
+            text.replace(at, removed, kind.inserted);
+            ASSERT_EQ(cache.text(), text);
+            const LineLexCache fresh(text);
+            ASSERT_EQ(lines, fresh);
+            for (qsizetype caret = 0; caret <= text.size(); ++caret)
+                ASSERT_EQ(cache.window(cache.text(), lines, caret), BatchWindow::around(text, fresh, caret))
+                    << caret;
+            for (qsizetype caret = qsizetype(step % 5); caret <= text.size(); caret += 5)
+                ASSERT_EQ(cache.analyze(cache.text(), lines, caret),
+                          ScopeAnalyzer::analyze(text, fresh, caret))
+                    << caret;
+        }
+    }
+}
+
+TEST(ScopeCache, AnEditOutsideTheTextChangesNothingAndACopyStartsOver) {
+    QString text = cachedScopeScripts[3];
+    LineLexCache lines(text);
+    ScopeCache cache;
+    (void)cache.analyze(text, lines, 5);
+    EXPECT_FALSE(cache.edit(lines, text.size() + 1, text.size() + 1, u"x"_s));
+    EXPECT_FALSE(cache.edit(lines, 4, 2, u"x"_s));
+    EXPECT_FALSE(cache.edit(lines, -1, 0, u"x"_s));
+    EXPECT_EQ(cache.text(), text);
+    // The caller's own copy edited and passed in: read afresh, never through the kept stretches.
+    text.insert(text.indexOf(u"SELECT o.Id"), u"SELECT 1\nGO\n"_s);
+    const LineLexCache edited(text);
+    for (qsizetype caret = 0; caret <= text.size(); caret += 2)
+        ASSERT_EQ(cache.analyze(text, edited, caret), ScopeAnalyzer::analyze(text, edited, caret)) << caret;
+}
