@@ -88,6 +88,10 @@ constexpr Entry table[] = {
     {u"curlybraces", u"text-x-script"},
     {u"chevron.left.forwardslash.chevron.right", u"text-xml"},
     {u"doc.plaintext", u"text-plain"},
+    {u"pause.fill", u"media-playback-pause"},
+    {u"play.fill", u"media-playback-start"},
+    {u"stethoscope", u"utilities-system-monitor"},
+    {u"square.and.arrow.up", u"document-send"},
 };
 
 QString resourcePath(const QString& symbol) {
