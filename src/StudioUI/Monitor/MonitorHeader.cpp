@@ -85,7 +85,6 @@ MonitorHeader::MonitorHeader(ActivityMonitorModel& model, MonitorViewState&, QWi
     m_lastRefreshed->setTextFormat(Qt::PlainText);
     m_lastRefreshed->setObjectName(u"lastRefreshed"_s);
     QFont caption = headerCaption(font());
-    caption.setFeature(QFont::Tag("tnum"), 1);
     m_lastRefreshed->setFont(caption);
     names->addWidget(m_lastRefreshed);
     row->addLayout(names);

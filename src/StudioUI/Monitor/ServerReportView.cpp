@@ -79,7 +79,6 @@ protected:
         painter.setBrush(withAlpha(colour, 0.12));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
         QFont countFont = reportScaled(font(), 1.6, true);
-        countFont.setFeature(QFont::Tag("tnum"), 1);
         const QFont labelFont = reportScaled(font(), 0.85);
         const QFontMetrics countMetrics(countFont), labelMetrics(labelFont);
         const int total = countMetrics.height() + 2 + labelMetrics.height();
@@ -131,7 +130,7 @@ ServerReportView::ServerReportView(EditorWindowModel& editor, std::shared_ptr<Se
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(reportScaled(font(), 1.0, true));
     // One line whatever its length: the controls keep their room and the title gives way.
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_title->setMinimumWidth(80);
     toolbar->addWidget(m_title, 0);
     m_date = new QLabel(this);

@@ -50,8 +50,6 @@ Sparkline::Sparkline(QString title, Format format, std::optional<double> ceiling
     m_value->setTextFormat(Qt::PlainText);
     QFont bold = sparkCaption(font());
     bold.setBold(true);
-    // Digits of one width, so the value doesn't jitter as it changes.
-    bold.setFeature(QFont::Tag("tnum"), 1);
     m_value->setFont(bold);
     m_value->setObjectName(u"sparklineValue"_s);
     top->addWidget(m_value);

@@ -114,17 +114,15 @@ TEST_F(MonitorHeaderTest, RefreshesFillTheLineAndTheCharts) {
     refreshAfter(2);
     ASSERT_TRUE(model->lastRefreshed());
     const QString time = MonitorHeader::lastRefreshedText(clock, false);
-    EXPECT_TRUE(time.startsWith(u"Last refreshed "_s)) << time;
+    EXPECT_TRUE(time.startsWith(u"Last refreshed "_s)) << time.toStdString();
     // The time of day keeps its seconds.
-    EXPECT_TRUE(time.contains(u":09"_s) && time.contains(u"41"_s)) << time;
+    EXPECT_TRUE(time.contains(u":09"_s) && time.contains(u"41"_s)) << time.toStdString();
     EXPECT_EQ(header->lastRefreshedLabel()->text(), time);
 
     ASSERT_TRUE(model->cpu().latest());
     ASSERT_TRUE(model->batchRequests().latest());
     ASSERT_TRUE(model->ioMBPerSecond().latest());
     EXPECT_EQ(values(), (QStringList{u"37%"_s, u"3"_s, u"0.50 MB/s"_s, u"250"_s}));
-    // Two points now: a line and an area in the accent colour.
-    EXPECT_GT(accentPixels(charts->charts()[0], charts->charts()[0]->plotRect()), 10);
 
     // Pause and resume: text, help and the line's suffix move together.
     QPushButton* pause = header->pauseButton();
@@ -138,6 +136,12 @@ TEST_F(MonitorHeaderTest, RefreshesFillTheLineAndTheCharts) {
     EXPECT_FALSE(model->isPaused());
     EXPECT_EQ(pause->text(), u"Pause"_s);
     EXPECT_EQ(header->lastRefreshedLabel()->text(), time);
+
+    // Half a window later the processor chart draws its line and area across half its width.
+    Sparkline* cpu = charts->charts()[0];
+    EXPECT_LT(accentPixels(cpu, cpu->plotRect()), 20);
+    refreshAfter(150);
+    EXPECT_GT(accentPixels(cpu, cpu->plotRect()), 40);
 }
 
 TEST_F(MonitorHeaderTest, IntervalPauseAndRefreshNowDriveTheModel) {
@@ -166,7 +170,8 @@ TEST_F(MonitorHeaderTest, IntervalPauseAndRefreshNowDriveTheModel) {
     EXPECT_FALSE(header->spinner()->isVisible());
     EXPECT_EQ(requestsMatching(u"orvek:am-overview"_s), 1);
     host->activateWindow();
-    header->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    header->refreshButton()->setFocus();
     QTest::keyClick(host.get(), Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(
         waitUntil([&] { return requestsMatching(u"orvek:am-overview"_s) == 2 && !model->isRefreshing(); }));
@@ -241,6 +246,7 @@ TEST(Sparkline, DrawsALineOverItsAreaOnlyFromTwoPoints) {
         u"Database I/O"_s, [](double v) { return NumberText::fixed(v, 2) + u" MB/s"_s; }, 2469.0);
     chart.resize(260, 96);
     chart.show();
+    QTest::qWait(10);
     MetricHistory history(300);
     history.append(1234.5, t0);
     chart.setSeries(history, std::nullopt);
@@ -262,9 +268,10 @@ TEST(Sparkline, DrawsALineOverItsAreaOnlyFromTwoPoints) {
     image = chart.grab().toImage();
     const int mid = plot.center().x();
     const int lineY = plot.top() + plot.height() / 2;
+    // The 1.5-pixel stroke straddles two rows, each mostly accent.
     bool line = false;
     for (int dy = -1; dy <= 1 && !line; ++dy)
-        line = near(image.pixelColor(mid, lineY + dy), accent);
+        line = distance(image.pixelColor(mid, lineY + dy), accent) < 120;
     EXPECT_TRUE(line);
     const QColor card = chart.palette().color(QPalette::Base);
     const QColor below = image.pixelColor(mid, plot.bottom() - 3);

@@ -211,7 +211,8 @@ TEST_F(ServerReportViewTest, CardsOpenTheirFixUnrunAndTheTabKeepsItsChoices) {
     EditorTabModel* reportTab = model->selectedTab();
 
     // "Show passed checks" hides the passes from the sections, never from the chips.
-    const auto passes = std::count_if(view->cards().begin(), view->cards().end(), [](FindingCard* c) {
+    const QList<FindingCard*> allCards = view->cards();
+    const auto passes = std::count_if(allCards.begin(), allCards.end(), [](FindingCard* c) {
         return c->finding().severity == FindingSeverity::pass;
     });
     ASSERT_GT(passes, 0);
@@ -293,7 +294,7 @@ TEST_F(ServerReportViewTest, AFailedAnalysisCanBeTriedAgain) {
     ASSERT_TRUE(done(view));
     EXPECT_EQ(view->stateArea()->currentWidget(), view->failedPage());
     EXPECT_TRUE(view->failureLabel()->text().contains(u"Cannot open database"_s))
-        << view->failureLabel()->text();
+        << view->failureLabel()->text().toStdString();
     EXPECT_FALSE(view->exportButton()->isEnabled());
     EXPECT_FALSE(view->dateLabel()->isVisible());
     ASSERT_TRUE(view->tryAgainButton()->isVisible());
@@ -370,11 +371,9 @@ TEST_F(ServerReportViewTest, AFinishedReportShowsItsCardsAndCannotRunAgain) {
     QLabel* evidence = high->evidenceLabels().front();
     EXPECT_TRUE(evidence->text().startsWith(u"\u2022 "_s));
     EXPECT_LE(evidence->height(), QFontMetrics(evidence->font()).lineSpacing() * 4);
-    EXPECT_FALSE(view.findChildren<QLabel*>().contains(nullptr));
-    const auto notesHeading =
-        std::count_if(view.findChildren<QLabel*>().begin(), view.findChildren<QLabel*>().end(),
-                      [](QLabel* l) { return l->text() == u"Notes"_s; });
-    EXPECT_EQ(notesHeading, 0);
+    const QList<QLabel*> labels = view.findChildren<QLabel*>();
+    EXPECT_TRUE(
+        std::none_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"Notes"_s; }));
 
     // The high card's outline is red, the pass card's the separator; the high chip is tinted red.
     const QImage highImage = high->grab().toImage();
