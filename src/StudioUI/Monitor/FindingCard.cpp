@@ -103,7 +103,6 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     button->setFlat(true);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
-    button->setForegroundRole(QPalette::Link);
     return button;
 }
 
@@ -226,6 +225,13 @@ void FindingCard::applyColours() {
         QPalette p = m_why->palette();
         p.setColor(QPalette::WindowText, ExplorerColors::secondary(palette()));
         m_why->setPalette(p);
+    }
+    // The link-styled buttons read as links: the house blue, which stays readable on dark.
+    for (QPushButton* link : {m_toggle, m_copy}) {
+        if (!link) continue;
+        QPalette p = link->palette();
+        p.setColor(QPalette::ButtonText, ExplorerColors::hue(ExplorerColors::Hue::blue, palette()));
+        link->setPalette(p);
     }
     if (m_openFix)
         m_openFix->setIcon(ExplorerIcons::tinted(
