@@ -270,7 +270,8 @@ EditorSidebarContext Studio::sidebarContext() {
     };
     ConnectionsViewModel* connections = m_connections.get();
     c.explorer.analyzeServer = [editor, connections](const QUuid& connectionID) {
-        MonitorActions::analyzeServer(connectionID, *editor, *connections);
+        MonitorActions::analyzeServer(connectionID, *editor, *connections,
+                                      IndexNamingSettings::shared().config());
     };
     c.panes = m_hub->panes;
     c.pane = m_sidebarPane.get();
@@ -367,7 +368,7 @@ ToolsCommandHooks Studio::toolsHooks() {
     EditorWindowModel* editor = m_model.get();
     ConnectionsViewModel* connections = m_connections.get();
     hooks.analyzeServer = [editor, connections](const QUuid& id) {
-        MonitorActions::analyzeServer(id, *editor, *connections);
+        MonitorActions::analyzeServer(id, *editor, *connections, IndexNamingSettings::shared().config());
     };
     // The window's one code analysis hub, as the Query menu and the Files pane reach it.
     QPointer<EditorHub> hub(m_hub.get());

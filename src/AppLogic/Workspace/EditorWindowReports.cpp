@@ -19,6 +19,8 @@ EditorTabModel* EditorWindowModel::openServerReport(std::shared_ptr<ServerReport
             continue;
         serverReports.insert(open->id(), std::move(model));
         setSelectedTabID(open->id());
+        // Same tab, new model: the views showing the tab must follow it.
+        Q_EMIT tabsChanged();
         return open;
     }
     auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::serverReport,

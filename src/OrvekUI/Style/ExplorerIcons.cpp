@@ -89,6 +89,10 @@ constexpr Entry table[] = {
     {u"chevron.left.forwardslash.chevron.right", u"text-xml"},
     {u"doc.plaintext", u"text-plain"},
     {u"star.fill", u"starred"},
+    {u"pause.fill", u"media-playback-pause"},
+    {u"play.fill", u"media-playback-start"},
+    {u"stethoscope", u"utilities-system-monitor"},
+    {u"square.and.arrow.up", u"document-send"},
 };
 
 QString resourcePath(const QString& symbol) {

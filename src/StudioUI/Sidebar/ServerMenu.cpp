@@ -1,5 +1,6 @@
 #include "StudioUI/Sidebar/ServerMenu.h"
 
+#include "AppLogic/Settings/IndexNamingSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Maintenance/MaintenanceRequest.h"
 #include "StudioUI/Monitor/MonitorActions.h"
@@ -55,7 +56,8 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerNode& node) {
             if (v->context().analyzeServer)
                 v->context().analyzeServer(id);
             else if (v->context().editor)
-                MonitorActions::analyzeServer(id, *v->context().editor, *v->context().connections);
+                MonitorActions::analyzeServer(id, *v->context().editor, *v->context().connections,
+                                              IndexNamingSettings::shared().config());
         });
     }
     menu->addSeparator();

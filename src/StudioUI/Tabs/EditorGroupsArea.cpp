@@ -6,6 +6,7 @@
 #include "StudioUI/Analysis/ProblemsTabView.h"
 #include "StudioUI/DataTabs/DataBrowserView.h"
 #include "StudioUI/DataTabs/ERDiagramHost.h"
+#include "StudioUI/Monitor/ServerReportView.h"
 #include "StudioUI/Results/PlanTabHost.h"
 #include "StudioUI/Tabs/CompareEditorsCache.h"
 #include "StudioUI/Tabs/CompareTabView.h"
@@ -75,6 +76,7 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
         prunePlanViews();
         pruneToolViews();
         pruneProblemsViews();
+        pruneServerReportViews();
     });
     update();
 }
@@ -130,6 +132,8 @@ QWidget* EditorGroupView::contentFor(EditorTabModel* tab) {
         if (QWidget* view = schemaCompareView(*tab)) return view;
     if (tab && tab->kind() == EditorTabKind::problems)
         if (QWidget* view = problemsView(*tab)) return view;
+    if (tab && tab->kind() == EditorTabKind::serverReport)
+        if (QWidget* view = serverReportView(*tab)) return view;
     if (!tab || tab->browser() || tab->planDocument() || !tab->kind().isQuery()) return placeholder();
     const std::shared_ptr<SQLEditorController> controller = m_hub.mirrors().controller(*tab, m_group);
     EditorTabView* view = m_views.view(*tab, controller, m_stack);
@@ -279,6 +283,34 @@ QWidget* EditorGroupView::problemsView(EditorTabModel& tab) {
     if (!view) {
         view = new ProblemsTabView(m_hub, *problems, m_stack);
         m_stack->addWidget(view);
+    }
+    return view;
+}
+
+void EditorGroupView::pruneServerReportViews() {
+    std::erase_if(m_serverReportViews, [this](auto& entry) {
+        const EditorTabModel* tab = m_hub.model().tab(entry.first);
+        if (entry.second && tab && m_hub.model().serverReport(*tab)) return false;
+        if (entry.second) {
+            m_stack->removeWidget(entry.second);
+            entry.second->deleteLater();
+        }
+        return true;
+    });
+}
+
+QWidget* EditorGroupView::serverReportView(EditorTabModel& tab) {
+    // Kept while the tab lives, so "Show passed checks" and each card's script stay as the user left
+    // them; a new analysis in the same tab is followed by the same view.
+    pruneServerReportViews();
+    std::shared_ptr<ServerReportModel> report = m_hub.model().serverReport(tab);
+    if (!report) return nullptr;
+    QPointer<ServerReportView>& view = m_serverReportViews[tab.id()];
+    if (!view) {
+        view = new ServerReportView(m_hub.model(), std::move(report), m_stack);
+        m_stack->addWidget(view);
+    } else {
+        view->setModel(std::move(report));
     }
     return view;
 }

@@ -29,6 +29,7 @@ class CompareTabView;
 class EditorToolHost;
 class ToolTabView;
 class EditorTabView;
+class ServerReportView;
 class TabStrip;
 
 class EditorGroupView : public QWidget {
@@ -76,6 +77,9 @@ private:
     // report for the tab.
     QWidget* problemsView(EditorTabModel& tab);
     void pruneProblemsViews();
+    // The view of a server report tab, kept while the tab lives; none without a report model.
+    QWidget* serverReportView(EditorTabModel& tab);
+    void pruneServerReportViews();
 
     EditorHub& m_hub;
     EditorTabViews& m_views;
@@ -97,6 +101,7 @@ private:
     std::map<QUuid, QPointer<ToolTabView>> m_toolViews;
     std::map<QUuid, QPointer<QWidget>> m_schemaCompareViews;
     std::map<QUuid, QPointer<QWidget>> m_problemsViews;
+    std::map<QUuid, QPointer<ServerReportView>> m_serverReportViews;
 };
 
 class EditorGroupsArea : public QWidget {

@@ -16,7 +16,9 @@
 #include "ToolsUI/Assistant/ChatMessageView.h"
 #include "ToolsUI/Assistant/PaneStrip.h"
 
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace orvek::testing {
 namespace {
