@@ -180,8 +180,9 @@ void TraceColumnsTab::refresh() {
 
 void TraceColumnsTab::restyle() {
     const QColor ink = palette().color(QPalette::ButtonText);
-    m_showButton->setIcon(TracePropertiesStyle::symbol(u"chevron.right"_s, ink));
-    m_hideButton->setIcon(TracePropertiesStyle::symbol(u"chevron.right"_s, ink, true));
+    const QColor off = palette().color(QPalette::Disabled, QPalette::ButtonText);
+    m_showButton->setIcon(TracePropertiesStyle::symbol(u"chevron.right"_s, ink, false, 16, off));
+    m_hideButton->setIcon(TracePropertiesStyle::symbol(u"chevron.right"_s, ink, true, 16, off));
 }
 
 void TraceColumnsTab::changeEvent(QEvent* event) {

@@ -228,7 +228,8 @@ void TraceFiltersTab::buildEditor() {
     }
     stack->addStretch(1);
 
-    m_scroll->setWidget(editor); // the old one stays ours until its deferred delete
+    m_scroll->setWidget(editor);          // the old one stays ours until its deferred delete
+    editor->setAutoFillBackground(false); // the scroll area gave it the window colour
     refresh();
 }
 
@@ -246,8 +247,10 @@ void TraceFiltersTab::refresh() {
 
 void TraceFiltersTab::refreshMarks() {
     // The tint colour; the mark's shape and its words say it as well.
-    const QIcon tinted = TracePropertiesStyle::symbol(u"line.3.horizontal.decrease.circle"_s,
-                                                      m_columns->palette().color(QPalette::Highlight));
+    const QPalette& colors = m_columns->palette();
+    const QIcon tinted =
+        TracePropertiesStyle::mark(u"line.3.horizontal.decrease.circle"_s, colors.color(QPalette::Highlight),
+                                   colors.color(QPalette::HighlightedText));
     for (const FilterColumn column : FilterColumns::allCases) {
         QListWidgetItem* item = m_columns->item(int(column));
         const bool marked = m_model && m_model->setup().filter(column).has_value();

@@ -4,6 +4,7 @@
 #include "OrvekUI/Style/ExplorerIcons.h"
 
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QPalette>
 #include <QTransform>
@@ -61,17 +62,29 @@ QColor failureText(const QPalette& palette) {
     return ExplorerColors::errorText(palette);
 }
 
-QIcon symbol(const QString& name, const QColor& color, bool mirrored, int size) {
+QIcon symbol(const QString& name, const QColor& color, bool mirrored, int size, const QColor& disabledColor) {
+    QIcon icon;
+    const auto add = [&](const QColor& ink, QIcon::Mode mode) {
+        for (const double ratio : {1.0, 2.0}) {
+            QPixmap pixmap = ExplorerIcons::tinted(name, ink, size, ratio);
+            if (mirrored) {
+                // The bundled set draws only the rightward chevron; its mirror points left.
+                pixmap = QPixmap::fromImage(pixmap.toImage().mirrored(true, false));
+                pixmap.setDevicePixelRatio(ratio);
+            }
+            icon.addPixmap(pixmap, mode);
+        }
+    };
+    add(color, QIcon::Normal);
+    if (disabledColor.isValid()) add(disabledColor, QIcon::Disabled);
+    return icon;
+}
+
+QIcon mark(const QString& name, const QColor& color, const QColor& selectedColor, int size) {
     QIcon icon;
     for (const double ratio : {1.0, 2.0}) {
-        QPixmap pixmap = ExplorerIcons::tinted(name, color, size, ratio);
-        if (mirrored) {
-            // The bundled set draws only the rightward chevron; its mirror points left.
-            QImage image = pixmap.toImage().mirrored(true, false);
-            pixmap = QPixmap::fromImage(image);
-            pixmap.setDevicePixelRatio(ratio);
-        }
-        icon.addPixmap(pixmap);
+        icon.addPixmap(ExplorerIcons::tinted(name, color, size, ratio), QIcon::Normal);
+        icon.addPixmap(ExplorerIcons::tinted(name, selectedColor, size, ratio), QIcon::Selected);
     }
     return icon;
 }

@@ -25,8 +25,13 @@ void setTextColor(QLabel* label, const QColor& color);
 QColor secondaryText(const QPalette& palette);
 QColor failureText(const QPalette& palette);
 // A bundled symbol drawn in `color` (the palette's button text for plain buttons), so it reads on
-// light and dark; `mirrored` turns it left to right.
-QIcon symbol(const QString& name, const QColor& color, bool mirrored = false, int size = 16);
+// light and dark, and in `disabledColor`, when given, on a disabled button; `mirrored` turns it
+// left to right.
+QIcon symbol(const QString& name, const QColor& color, bool mirrored = false, int size = 16,
+             const QColor& disabledColor = QColor());
+// A list row's mark: `color` on a plain row, `selectedColor` on a selected one, whose background
+// would swallow the tint.
+QIcon mark(const QString& name, const QColor& color, const QColor& selectedColor, int size = 16);
 
 // List rows with room around their text, and optionally their icon at the trailing end (a mark
 // after the text rather than a symbol before it).

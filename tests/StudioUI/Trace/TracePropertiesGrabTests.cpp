@@ -80,13 +80,20 @@ TEST_F(TracePropertiesGrabTest, TheSheetDrawsEachTabInLightAndDark) {
                 // The mark of a filtered column is drawn in the tint colour at the row's end.
                 QListWidget* list = sheet.filtersTab()->columnList();
                 const QColor tint = list->palette().color(QPalette::Highlight);
-                // The first row is selected (drawn in the tint): look at an unselected marked row.
+                // An unselected marked row.
                 const QRect durationRow = list->visualItemRect(list->item(int(FilterColumn::duration)));
                 const QImage durationImage = list->viewport()->grab(durationRow).toImage();
                 EXPECT_TRUE(tracePropertiesHolds(durationImage.copy(durationImage.width() * 3 / 4, 0,
                                                                     durationImage.width() / 4,
                                                                     durationImage.height()),
                                                  tint));
+                // On the selected row the mark takes the selected text's colour, not the tint it sits on.
+                const QRect selectedRow = list->visualItemRect(list->item(0));
+                const QImage selectedImage = list->viewport()->grab(selectedRow).toImage();
+                EXPECT_TRUE(tracePropertiesHolds(selectedImage.copy(selectedImage.width() * 3 / 4, 0,
+                                                                    selectedImage.width() / 4,
+                                                                    selectedImage.height()),
+                                                 list->palette().color(QPalette::HighlightedText)));
                 const QRect plainRow = list->visualItemRect(list->item(int(FilterColumn::spid)));
                 EXPECT_FALSE(tracePropertiesHolds(list->viewport()->grab(plainRow).toImage(), tint));
             }
