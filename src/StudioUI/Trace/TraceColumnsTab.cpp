@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,8 +45,12 @@ public:
 
 protected:
     void dropEvent(QDropEvent* event) override {
-        // Rows of another widget never land here; only this list's own rows move.
-        if ((event->source() && event->source() != this) || !event->mimeData() ||
+        // What the item view's own drop does first: the drag is over.
+        stopAutoScroll();
+        setState(NoState);
+        viewport()->update();
+        // Only this list's own rows move here.
+        if (event->source() != this || !event->mimeData() ||
             !event->mimeData()->hasFormat(mimeTypes().value(0))) {
             event->ignore();
             return;
@@ -54,10 +59,13 @@ protected:
         for (const QModelIndex& index : selectionModel()->selectedIndexes())
             offsets.insert(index.row());
         const int destination = destinationAt(event->position().toPoint());
-        // Copy, not move: a moving drag would have the list delete the dragged rows afterwards.
-        event->setDropAction(Qt::CopyAction);
+        // Taken, but as no action: a move would have the list delete the dragged rows once the
+        // drag ends, and a copy may be turned into a move where only moves are offered.
+        event->setDropAction(Qt::IgnoreAction);
         event->accept();
-        if (!offsets.isEmpty() && onMove) onMove(offsets, destination);
+        if (offsets.isEmpty() || !onMove) return;
+        // The list is redrawn from the model after the drag has let go of its rows.
+        QTimer::singleShot(0, this, [this, offsets, destination] { onMove(offsets, destination); });
     }
 };
 
