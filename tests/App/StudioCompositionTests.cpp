@@ -18,6 +18,7 @@
 #include "StudioUI/Files/FileTreeView.h"
 #include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Files/FilesPane.h"
+#include "StudioUI/Monitor/ActivityMonitorHost.h"
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Shell/StudioCommands.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
@@ -391,6 +392,47 @@ TEST(StudioRoads, WindowCommandsOpenTheEditorOrTheSeveralServersWindow) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(app.studio->scenes().editorWindow(), &window);
     EXPECT_EQ(app.model().tabs().size(), tabs);
+}
+
+TEST(StudioRoads, TheActivityMonitorOpensFromTheWindowMenuAndTheExplorerOnePerServer) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QAction* monitor = app.menuItem(u"Window"_s, u"Activity Monitor"_s);
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->shortcut(), QKeySequence(u"Ctrl+Alt+A"_s));
+    const QStringList menus = app.menuTitles();
+    EXPECT_EQ(menus.indexOf(u"Window"_s) + 1, menus.indexOf(u"Help"_s)) << menus.join(u", "_s).toStdString();
+
+    // No server in the explorer: Ctrl+Alt+A says how to add one and opens nothing.
+    Modal::clearShown();
+    app.press(&window, QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_A));
+    ASSERT_FALSE(Modal::shown().empty());
+    const auto* alert = std::get_if<ModalAlert>(&Modal::shown().back());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text, u"No saved connections"_s);
+    EXPECT_EQ(alert->informativeText, u"Add a connection in Object Explorer (Connect \u25B8 New Connection\u2026) first."_s);
+
+    // The explorer's server item opens the window of that server directly; asked again, the same
+    // window comes forward. A connection deleted meanwhile says so.
+    const QUuid gone = QUuid::createUuid();
+    const EditorSidebarContext sidebar = app.studio->sidebarContext();
+    sidebar.explorer.openActivityMonitor(gone);
+    auto* host = qobject_cast<ActivityMonitorHost*>(app.studio->scenes().monitorWindow(ActivityMonitorRequest{gone}));
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(host->isMissing());
+    app.studio->toolsHooks().openActivityMonitor(gone);
+    EXPECT_EQ(app.studio->scenes().monitorWindow(ActivityMonitorRequest{gone}), host);
+    // The monitor window's own bar has the application's menus, the Window menu among them.
+    QStringList bar;
+    for (QAction* top : host->menuBar()->actions())
+        bar << top->text().remove(u'&');
+    EXPECT_TRUE(bar.contains(u"Window"_s)) << bar.join(u", "_s).toStdString();
+    // Closed by the user, it isn't reopened at the next launch.
+    QPointer<ActivityMonitorHost> watched(host);
+    host->close();
+    EXPECT_TRUE(app.waitUntil([&] { return watched.isNull(); }));
+    EXPECT_TRUE(app.studio->scenes().keptMonitorRequests().empty());
 }
 
 TEST(StudioRoads, TheWindowsTickKeepsAVersionOfEditsLeftUnsaved) {
