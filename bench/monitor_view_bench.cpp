@@ -82,8 +82,9 @@ TdsResultSet sessions(int round) {
                             blocker ? u"suspended"_s : u"sleeping"_s, u"SELECT"_s,
                             blocker ? QVariant(u"LCK_M_X"_s) : QVariant(), blocker ? 40 * round : 0,
                             blocker.value_or(0), qlonglong(1000 + id + round * 7), qlonglong(50 * id + round),
-                            qlonglong(id), qlonglong(8 * id), qlonglong(id % 2), id > 50 ? 1 : 0, u"10.0.0.5"_s,
-                            qlonglong(851'000'000'000 + id), id % 3 ? QVariant(planHandle(id)) : QVariant()});
+                            qlonglong(id), qlonglong(8 * id), qlonglong(id % 2), id > 50 ? 1 : 0,
+                            u"10.0.0.5"_s, qlonglong(851'000'000'000 + id),
+                            id % 3 ? QVariant(planHandle(id)) : QVariant()});
     }
     return set;
 }
@@ -104,7 +105,8 @@ TdsResultSet waits(int round) {
                    {u"waiting_tasks_count"_s, TdsType::BigInt, 0, 0, 0, false},
                    {u"wait_time_ms"_s, TdsType::BigInt, 0, 0, 0, false},
                    {u"signal_wait_time_ms"_s, TdsType::BigInt, 0, 0, 0, false}};
-    const QString kinds[] = {u"LCK_M_X"_s, u"PAGEIOLATCH_SH"_s, u"CXPACKET"_s, u"WRITELOG"_s, u"SOS_SCHEDULER_YIELD"_s};
+    const QString kinds[] = {u"LCK_M_X"_s, u"PAGEIOLATCH_SH"_s, u"CXPACKET"_s, u"WRITELOG"_s,
+                             u"SOS_SCHEDULER_YIELD"_s};
     for (int i = 0; i < 200; ++i)
         set.rows.push_back({kinds[i % 5] + (i < 5 ? QString() : QString::number(i)), qlonglong(4 + round),
                             qlonglong((i + 1) * 1000 * (round + 1)), qlonglong(i * round)});
@@ -149,10 +151,11 @@ TdsResultSet expensive(int round) {
                    wide(u"text"_s, -1),
                    wide(u"database_name"_s)};
     for (int i = 0; i < viewExpensive; ++i)
-        set.rows.push_back({qlonglong(10 + i + round), qlonglong(5000 - i + round), qlonglong(9000), qlonglong(90000 - i),
-                            qlonglong(0), u"2026-12-14 09:59:58"_s, 0, -1, planHandle(i),
-                            u"SELECT o.OrderID, o.Total FROM dbo.Orders AS o WHERE o.Status = "_s + QString::number(i) +
-                                u";"_s,
+        set.rows.push_back({qlonglong(10 + i + round), qlonglong(5000 - i + round), qlonglong(9000),
+                            qlonglong(90000 - i), qlonglong(0), u"2026-12-14 09:59:58"_s, 0, -1,
+                            planHandle(i),
+                            u"SELECT o.OrderID, o.Total FROM dbo.Orders AS o WHERE o.Status = "_s +
+                                QString::number(i) + u";"_s,
                             u"Sales"_s + QString::number(i % 4)});
     return set;
 }
@@ -177,10 +180,11 @@ TdsResultSet active(int round) {
     for (int i = 0; i < viewActive; ++i) {
         const int id = 100 + i;
         const auto blocker = blockerOf(id);
-        set.rows.push_back({id, u"suspended"_s, u"UPDATE"_s, qlonglong(4200 + i + round * 1000), qlonglong(15 + i),
-                            qlonglong(300 + i), blocker ? QVariant(u"LCK_M_X"_s) : QVariant(), blocker.value_or(0),
-                            u"Sales"_s, u"app_login"_s, u"SalesApp"_s, 0, -1, QVariant(planHandle(id)),
-                            u"UPDATE dbo.Orders SET Total = 0 WHERE OrderID = "_s + QString::number(id) + u";"_s});
+        set.rows.push_back(
+            {id, u"suspended"_s, u"UPDATE"_s, qlonglong(4200 + i + round * 1000), qlonglong(15 + i),
+             qlonglong(300 + i), blocker ? QVariant(u"LCK_M_X"_s) : QVariant(), blocker.value_or(0),
+             u"Sales"_s, u"app_login"_s, u"SalesApp"_s, 0, -1, QVariant(planHandle(id)),
+             u"UPDATE dbo.Orders SET Total = 0 WHERE OrderID = "_s + QString::number(id) + u";"_s});
     }
     return set;
 }
@@ -234,9 +238,9 @@ int main(int argc, char** argv) {
     config.queryTimeout = 5;
     // The clock moves five seconds a refresh, as the default interval would.
     auto now = std::make_shared<QDateTime>(QDateTime(QDate(2026, 12, 14), QTime(10, 0), QTimeZone::UTC));
-    ActivityMonitorModel model(u"Bench (127.0.0.1,1433)"_s, false, u"Orvek Riva Dovero bench"_s,
-                               [config] { return FreeTDSConnection::connectFunction()(config); },
-                               [now] { return *now; });
+    ActivityMonitorModel model(
+        u"Bench (127.0.0.1,1433)"_s, false, u"Orvek Riva Dovero bench"_s,
+        [config] { return FreeTDSConnection::connectFunction()(config); }, [now] { return *now; });
 
     // The window's part of each publishing: a timer started before every slot of the window and
     // read after the last.
@@ -244,7 +248,8 @@ int main(int argc, char** argv) {
     qint64 publishingNs = 0;
     QObject::connect(&model, &ActivityMonitorModel::changed, &app, [&] { inSlots.start(); });
     ActivityMonitorView view(model, QUuid::createUuid());
-    QObject::connect(&model, &ActivityMonitorModel::changed, &app, [&] { publishingNs += inSlots.nsecsElapsed(); });
+    QObject::connect(&model, &ActivityMonitorModel::changed, &app,
+                     [&] { publishingNs += inSlots.nsecsElapsed(); });
     view.resize(1180, 860);
     view.show();
     MonitorViewState& state = view.state();
@@ -270,10 +275,13 @@ int main(int argc, char** argv) {
         view.repaint();
         ms.push_back(double(publishingNs + paint.nsecsElapsed()) / 1e6);
     }
-    if (model.processes().size() != std::size_t(viewSessions) || model.files().size() != std::size_t(viewFiles) ||
-        model.expensive().size() != std::size_t(viewExpensive) || model.active().size() != std::size_t(viewActive)) {
-        std::fprintf(stderr, "the refreshes didn't arrive whole: %zu sessions, %zu files, %zu expensive, %zu active\n",
-                     model.processes().size(), model.files().size(), model.expensive().size(), model.active().size());
+    if (model.processes().size() != std::size_t(viewSessions) ||
+        model.files().size() != std::size_t(viewFiles) ||
+        model.expensive().size() != std::size_t(viewExpensive) ||
+        model.active().size() != std::size_t(viewActive)) {
+        std::fprintf(
+            stderr, "the refreshes didn't arrive whole: %zu sessions, %zu files, %zu expensive, %zu active\n",
+            model.processes().size(), model.files().size(), model.expensive().size(), model.active().size());
         return 1;
     }
     QCoro::waitFor(model.stop());

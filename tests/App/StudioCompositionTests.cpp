@@ -410,14 +410,16 @@ TEST(StudioRoads, TheActivityMonitorOpensFromTheWindowMenuAndTheExplorerOnePerSe
     const auto* alert = std::get_if<ModalAlert>(&Modal::shown().back());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text, u"No saved connections"_s);
-    EXPECT_EQ(alert->informativeText, u"Add a connection in Object Explorer (Connect \u25B8 New Connection\u2026) first."_s);
+    EXPECT_EQ(alert->informativeText,
+              u"Add a connection in Object Explorer (Connect \u25B8 New Connection\u2026) first."_s);
 
     // The explorer's server item opens the window of that server directly; asked again, the same
     // window comes forward. A connection deleted meanwhile says so.
     const QUuid gone = QUuid::createUuid();
     const EditorSidebarContext sidebar = app.studio->sidebarContext();
     sidebar.explorer.openActivityMonitor(gone);
-    auto* host = qobject_cast<ActivityMonitorHost*>(app.studio->scenes().monitorWindow(ActivityMonitorRequest{gone}));
+    auto* host =
+        qobject_cast<ActivityMonitorHost*>(app.studio->scenes().monitorWindow(ActivityMonitorRequest{gone}));
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->isVisible());
     EXPECT_TRUE(host->isMissing());

@@ -26,7 +26,8 @@ namespace {
 
 using Section = ActivityMonitorModel::Section;
 
-std::optional<ActivityMonitorModel::SectionStatus> statusOf(const ActivityMonitorModel& model, Section section) {
+std::optional<ActivityMonitorModel::SectionStatus> statusOf(const ActivityMonitorModel& model,
+                                                            Section section) {
     const auto found = model.status().constFind(section);
     if (found == model.status().constEnd()) return std::nullopt;
     return *found;
@@ -77,7 +78,8 @@ ActivityMonitorView::ActivityMonitorView(ActivityMonitorModel& model, const QUui
     add(u"processes"_s, u"Processes"_s, new ProcessesSection(m_model, *m_state, inside));
     add(u"waits"_s, u"Resource Waits"_s, new ResourceWaitsSection(m_model, *m_state, inside));
     add(u"files"_s, u"Data File I/O"_s, new DataFileIOSection(m_model, *m_state, inside));
-    add(u"expensive"_s, u"Recent Expensive Queries"_s, new ExpensiveQueriesSection(m_model, *m_state, inside));
+    add(u"expensive"_s, u"Recent Expensive Queries"_s,
+        new ExpensiveQueriesSection(m_model, *m_state, inside));
     add(u"active"_s, u"Active Expensive Queries"_s, new ActiveQueriesSection(m_model, *m_state, inside));
     sections->addStretch(1);
     m_scroll->setWidget(inside);
@@ -109,7 +111,7 @@ void ActivityMonitorView::sync() {
     const Section sections[] = {Section::processes, Section::waits, Section::fileIO, Section::expensive,
                                 Section::active};
     for (std::size_t i = 0; i < m_frames.size(); ++i)
-        m_frames[i]->show(counts[i], statusOf(m_model, sections[i]));
+        m_frames[i]->present(counts[i], statusOf(m_model, sections[i]));
 }
 
 void ActivityMonitorView::showMessage() {

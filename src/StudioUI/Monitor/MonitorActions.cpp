@@ -69,9 +69,10 @@ std::optional<SavedConnection> chooseServer(const MonitorServices& services, con
                     break;
                 }
     const ModalAnswer answer = Modal::run(alert, monitorAlertParent(services));
-    if (!answer.isButton(0) || answer.popUpIndex < 0 || answer.popUpIndex >= int(candidates.size()))
-        return std::nullopt;
-    return candidates[std::size_t(answer.popUpIndex)];
+    // An answer that names no item leaves the pop-up as it was offered.
+    const int chosen = answer.popUpIndex >= 0 ? answer.popUpIndex : alert.popUpIndex;
+    if (!answer.isButton(0) || chosen < 0 || chosen >= int(candidates.size())) return std::nullopt;
+    return candidates[std::size_t(chosen)];
 }
 
 std::optional<SavedConnection> saved(const MonitorServices& services, const QUuid& connectionID) {

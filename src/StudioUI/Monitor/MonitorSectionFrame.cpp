@@ -94,14 +94,15 @@ MonitorSectionFrame::MonitorSectionFrame(QString key, const QString& title, QWid
         m_state.touch();
     });
     paintLabels();
-    show(0, std::nullopt);
+    present(0, std::nullopt);
 }
 
 bool MonitorSectionFrame::isOpen() const {
     return m_state.expanded.contains(m_key);
 }
 
-void MonitorSectionFrame::show(qint64 count, const std::optional<ActivityMonitorModel::SectionStatus>& status) {
+void MonitorSectionFrame::present(qint64 count,
+                                  const std::optional<ActivityMonitorModel::SectionStatus>& status) {
     const QString text = sectionCountText(count);
     if (m_count->text() != text) m_count->setText(text);
     using Kind = ActivityMonitorModel::SectionStatus::Kind;

@@ -39,7 +39,7 @@ public:
 
     // The count beside the title and what the body shows for the status; then open or closed as
     // the view state says.
-    void show(qint64 count, const std::optional<ActivityMonitorModel::SectionStatus>& status);
+    void present(qint64 count, const std::optional<ActivityMonitorModel::SectionStatus>& status);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -30,9 +30,8 @@ QCoro::Task<bool> askToKill(MonitorWindowContext context, KillDecision::Confirma
 
 QCoro::Task<> killSession(std::shared_ptr<ActivityMonitorModel> model, QPointer<MonitorViewState> state,
                           MonitorWindowContext context, int sessionID) {
-    auto killing = model->kill(sessionID, [context](KillDecision::Confirmation c) {
-        return askToKill(context, std::move(c));
-    });
+    auto killing = model->kill(
+        sessionID, [context](KillDecision::Confirmation c) { return askToKill(context, std::move(c)); });
     const std::optional<QString> text = co_await std::move(killing);
     if (text) reportTo(state, *text);
 }
@@ -67,19 +66,22 @@ QCoro::Task<> analyzeQuery(std::shared_ptr<ActivityMonitorModel> model, QPointer
     auto& [plan, report] = *result;
     MonitorActions::showPlan(*context.hub, std::move(plan), u"Cached plan"_s, serverID);
     const QString title = u"Analyze: "_s + report.server;
-    context.hub->model().openServerReport(std::make_shared<ServerReportModel>(title, serverID, std::move(report)));
+    context.hub->model().openServerReport(
+        std::make_shared<ServerReportModel>(title, serverID, std::move(report)));
     bringEditorForward(context);
 }
 
 } // namespace
 
-void fill(MonitorViewState& state, std::shared_ptr<ActivityMonitorModel> model, MonitorWindowContext context) {
+void fill(MonitorViewState& state, std::shared_ptr<ActivityMonitorModel> model,
+          MonitorWindowContext context) {
     const QPointer<MonitorViewState> watched(&state);
     const QUuid serverID = state.serverID;
     state.actions.kill = [model, watched, context](int sessionID) {
         killSession(model, watched, context, sessionID);
     };
-    state.actions.showPlan = [model, watched, context, serverID](const QString& handle, const QString& title) {
+    state.actions.showPlan = [model, watched, context, serverID](const QString& handle,
+                                                                 const QString& title) {
         if (handle.isEmpty()) return;
         showCachedPlan(model, watched, context, serverID, handle, title);
     };

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QWidget>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -28,7 +30,8 @@ StudioScenes::StudioScenes(EditorHub& hub, SettingsServices settings, SettingsNa
 StudioScenes::~StudioScenes() {
     // Deleted, not closed: the requests stay kept for the next launch.
     m_ending = true;
-    for (const QPointer<QWidget>& window : std::as_const(m_monitors))
+    const QList<QPointer<QWidget>> monitors = m_monitors.values();
+    for (const QPointer<QWidget>& window : monitors)
         delete window.data();
     for (auto& [id, window] : m_windows)
         delete window.data();
@@ -101,8 +104,8 @@ QWidget* StudioScenes::showMonitorWindow(const ActivityMonitorRequest& request) 
         // A monitor window goes only when the user closes it (it deletes itself then), or with
         // the scenes at the end, which keep its request for the next launch.
         connect(window, &QObject::destroyed, this, [this, request] {
-            m_monitors.remove(request);
             if (m_ending) return;
+            m_monitors.remove(request);
             std::vector<ActivityMonitorRequest> kept = keptMonitorRequests();
             std::erase(kept, request);
             keepMonitorRequests(kept);

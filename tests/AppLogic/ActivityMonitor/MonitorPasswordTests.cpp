@@ -17,8 +17,8 @@ class MonitorPasswordTest : public MonitorServerTest {};
 
 TEST_F(MonitorPasswordTest, AFailingStoreFailsEverySectionBeforeAnyLogin) {
     serveMonitor();
-    SavedConnection saved(QUuid::createUuid(), u"Local"_s, u"127.0.0.1"_s, server->port(), server->options().user,
-                          std::nullopt, false, false);
+    SavedConnection saved(QUuid::createUuid(), u"Local"_s, u"127.0.0.1"_s, server->port(),
+                          server->options().user, std::nullopt, false, false);
     auto store = std::make_shared<FakePasswordStore>();
     store->passwords.insert(saved.id, server->options().password);
     store->failReads = true;
@@ -39,5 +39,6 @@ TEST_F(MonitorPasswordTest, AFailingStoreFailsEverySectionBeforeAnyLogin) {
     store->failReads = false;
     wait(model.refresh());
     ASSERT_EQ(server->sessions().size(), 1u);
-    EXPECT_EQ(model.status(ActivityMonitorModel::Section::processes), ActivityMonitorModel::SectionStatus::ok());
+    EXPECT_EQ(model.status(ActivityMonitorModel::Section::processes),
+              ActivityMonitorModel::SectionStatus::ok());
 }

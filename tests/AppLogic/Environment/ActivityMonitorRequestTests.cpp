@@ -25,8 +25,8 @@ TEST(ActivityMonitorRequest, CodesTheConnectionUnderItsOneKey) {
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, request);
     // Either case reads; equal requests hash alike, so a window is found again by its request.
-    const auto lower =
-        ActivityMonitorRequest::fromJson(monitorRequestJson(R"({"connectionID":"5d3c9a10-8e0f-4f7b-a1c2-3b4d5e6f7a8b"})"));
+    const auto lower = ActivityMonitorRequest::fromJson(
+        monitorRequestJson(R"({"connectionID":"5d3c9a10-8e0f-4f7b-a1c2-3b4d5e6f7a8b"})"));
     ASSERT_TRUE(lower.has_value());
     EXPECT_EQ(*lower, request);
     EXPECT_EQ(QSet<ActivityMonitorRequest>({request, *lower}).size(), 1);

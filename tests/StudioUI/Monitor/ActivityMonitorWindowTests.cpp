@@ -4,6 +4,7 @@
 #include "../GrabPalette.h"
 #include "MonitorWindowTestSupport.h"
 
+#include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/Monitor/ActiveQueriesSection.h"
 #include "StudioUI/Monitor/DataFileIOSection.h"
 #include "StudioUI/Monitor/ExpensiveQueriesSection.h"
@@ -11,7 +12,6 @@
 #include "StudioUI/Monitor/OverviewCharts.h"
 #include "StudioUI/Monitor/ProcessesSection.h"
 #include "StudioUI/Monitor/ResourceWaitsSection.h"
-#include "OrvekUI/Style/SymbolLabel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -61,8 +61,9 @@ TEST_F(ActivityMonitorWindowTest, FindsItsConnectionBuildsItsModelOnceAndLaysOut
     EXPECT_NE(v.findChild<QFrame*>(u"monitorDivider"_s), nullptr);
     EXPECT_EQ(v.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_TRUE(v.scrollArea()->widget()->isAncestorOf(v.charts()));
-    EXPECT_EQ(monitorFrameTitles(v), (QStringList{u"Processes"_s, u"Resource Waits"_s, u"Data File I/O"_s,
-                                                  u"Recent Expensive Queries"_s, u"Active Expensive Queries"_s}));
+    EXPECT_EQ(monitorFrameTitles(v),
+              (QStringList{u"Processes"_s, u"Resource Waits"_s, u"Data File I/O"_s,
+                           u"Recent Expensive Queries"_s, u"Active Expensive Queries"_s}));
     EXPECT_NE(qobject_cast<ProcessesSection*>(v.frame(u"processes"_s)->content()), nullptr);
     EXPECT_NE(qobject_cast<ResourceWaitsSection*>(v.frame(u"waits"_s)->content()), nullptr);
     EXPECT_NE(qobject_cast<DataFileIOSection*>(v.frame(u"files"_s)->content()), nullptr);
@@ -81,10 +82,11 @@ TEST_F(ActivityMonitorWindowTest, FindsItsConnectionBuildsItsModelOnceAndLaysOut
 }
 
 TEST_F(ActivityMonitorWindowTest, OnlyAProductionTagMakesAProductionModel) {
-    const std::pair<ConnectionColorTag, bool> cases[] = {
-        {ConnectionColorTag::none, false},    {ConnectionColorTag::development, false},
-        {ConnectionColorTag::test, false},    {ConnectionColorTag::staging, false},
-        {ConnectionColorTag::production, true}};
+    const std::pair<ConnectionColorTag, bool> cases[] = {{ConnectionColorTag::none, false},
+                                                         {ConnectionColorTag::development, false},
+                                                         {ConnectionColorTag::test, false},
+                                                         {ConnectionColorTag::staging, false},
+                                                         {ConnectionColorTag::production, true}};
     for (const auto& [colorTag, production] : cases) {
         tag(colorTag);
         ActivityMonitorHost& h = openMonitor(std::nullopt, false);
@@ -132,12 +134,14 @@ TEST_F(ActivityMonitorWindowTest, ClosingStopsTheRefreshOnceAndClosesTheConnecti
 }
 
 TEST_F(ActivityMonitorWindowTest, FramesShowCountsAndStatusesOpenOrClosed) {
-    serveMonitor();
     // File I/O fails with a message of two lines; the waits need a permission the login lacks.
-    answerOnServer(u"orvek:am-waits"_s,
-                   {MonitorServerAnswers::error(
-                       300, u"VIEW SERVER STATE permission was denied on object 'server', database 'master'."_s, 14)});
-    answerOnServer(u"orvek:am-files"_s, {MonitorServerAnswers::error(8134, u"Divide by zero error encountered.\nSecond line."_s)});
+    answerOnServer(
+        u"orvek:am-waits"_s,
+        {MonitorServerAnswers::error(
+            300, u"VIEW SERVER STATE permission was denied on object 'server', database 'master'."_s, 14)});
+    answerOnServer(u"orvek:am-files"_s,
+                   {MonitorServerAnswers::error(8134, u"Divide by zero error encountered.\nSecond line."_s)});
+    serveMonitor(); // the rules above answer first
     openMonitor();
     ActivityMonitorView& v = view();
     MonitorSectionFrame* waits = v.frame(u"waits"_s);
@@ -211,10 +215,11 @@ TEST_F(ActivityMonitorWindowTest, OutsideATestHostOneAlertPerWindowTakesTheLates
 }
 
 TEST_F(ActivityMonitorWindowTest, GrabsLightAndDark) {
+    answerOnServer(
+        u"orvek:am-waits"_s,
+        {MonitorServerAnswers::error(
+            300, u"VIEW SERVER STATE permission was denied on object 'server', database 'master'."_s, 14)});
     serveMonitor();
-    answerOnServer(u"orvek:am-waits"_s,
-                   {MonitorServerAnswers::error(
-                       300, u"VIEW SERVER STATE permission was denied on object 'server', database 'master'."_s, 14)});
     openMonitor();
     host->resize(ActivityMonitorHost::defaultSize);
     const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
@@ -222,11 +227,13 @@ TEST_F(ActivityMonitorWindowTest, GrabsLightAndDark) {
         host->setPalette(dark ? grabDarkPalette() : QPalette());
         settle(2);
         const QImage image = host->grab().toImage();
-        if (!out.isEmpty()) image.save(out + u"/activity-monitor-"_s + (dark ? u"dark"_s : u"light"_s) + u".png"_s);
+        if (!out.isEmpty())
+            image.save(out + u"/activity-monitor-"_s + (dark ? u"dark"_s : u"light"_s) + u".png"_s);
         // The window's ground follows the palette.
         EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 4).lightness() < 100, dark);
         // The permission notice is drawn in the secondary colour, never the window's own text colour.
-        const QColor notice = view().frame(u"waits"_s)->permissionLabel()->palette().color(QPalette::WindowText);
+        const QColor notice =
+            view().frame(u"waits"_s)->permissionLabel()->palette().color(QPalette::WindowText);
         EXPECT_NE(notice, host->palette().color(QPalette::WindowText));
     }
 }

@@ -85,8 +85,8 @@ TEST_F(MonitorScenesTest, OneWindowPerRequestRaisedWhenAskedAgainAndReopenedAtLa
     EXPECT_EQ(keptIDs(), (QStringList{local.connectionID.toString(QUuid::WithoutBraces),
                                       deleted.connectionID.toString(QUuid::WithoutBraces)}));
     // Stored as the request's own coded form.
-    const QJsonDocument stored =
-        QJsonDocument::fromJson(defaults->text(StudioScenes::monitorRequestsKey()).value_or(QString()).toUtf8());
+    const QJsonDocument stored = QJsonDocument::fromJson(
+        defaults->text(StudioScenes::monitorRequestsKey()).value_or(QString()).toUtf8());
     ASSERT_TRUE(stored.isArray());
     EXPECT_EQ(stored.array().first().toObject(), local.toJson());
 

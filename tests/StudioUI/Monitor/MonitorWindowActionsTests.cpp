@@ -76,14 +76,15 @@ TEST_F(MonitorWindowActionsTest, AKillOnProductionIsAskedTwiceAndTheGuardedKillR
     viewState().actions.kill(own);
     ASSERT_TRUE(waitUntil([&] { return lastMonitorAlert() != nullptr; }));
     EXPECT_EQ(lastMonitorAlert()->title, u"Activity Monitor"_s);
-    EXPECT_EQ(lastMonitorAlert()->text, u"Session "_s + QString::number(own) +
-                                            u" is Activity Monitor's own connection; it can't kill itself."_s);
+    EXPECT_EQ(lastMonitorAlert()->text,
+              u"Session "_s + QString::number(own) +
+                  u" is Activity Monitor's own connection; it can't kill itself."_s);
 }
 
 TEST_F(MonitorWindowActionsTest, ShowPlanOpensAPlanTabTiedToTheServerOrSaysWhyNot) {
-    serveMonitor();
     answerPlan(u"dm_exec_text_query_plan\\(0x0600AAAA,"_s);
     answerPlan(u"dm_exec_text_query_plan\\(0x0600FFFF,"_s, false);
+    serveMonitor();
     openMonitor();
     Modal::clearShown();
 
@@ -115,10 +116,11 @@ TEST_F(MonitorWindowActionsTest, ShowPlanOpensAPlanTabTiedToTheServerOrSaysWhyNo
 }
 
 TEST_F(MonitorWindowActionsTest, AnalyzeOpensThePlanAndTheReportAsTabsEvenAfterTheWindowCloses) {
-    serveMonitor();
     answerPlan(u"orvek:am-plan"_s);
     answerOnServer(u"sp_executesql"_s,
-                   {MonitorServerAnswers::error(229, u"The SELECT permission was denied on the object 'indexes'."_s, 14)});
+                   {MonitorServerAnswers::error(
+                       229, u"The SELECT permission was denied on the object 'indexes'."_s, 14)});
+    serveMonitor();
     openMonitor();
     Modal::clearShown();
 

@@ -195,8 +195,8 @@ TEST_F(ToolsMenuTest, TheServerChooserAsksOnlyWhenThereIsAChoice) {
     EXPECT_EQ(lastAlert()->text, u"Analyze Server"_s);
     EXPECT_EQ(lastAlert()->informativeText, u"Analyze which server?"_s);
     EXPECT_EQ(lastAlert()->buttons, (QStringList{u"Analyze"_s, u"Cancel"_s}));
-    EXPECT_EQ(lastAlert()->popUpItems,
-              (QStringList{saved.name + u" \u2014 "_s + saved.subtitle(), u"Second \u2014 "_s + second.subtitle()}));
+    EXPECT_EQ(lastAlert()->popUpItems, (QStringList{saved.name + u" \u2014 "_s + saved.subtitle(),
+                                                    u"Second \u2014 "_s + second.subtitle()}));
     EXPECT_EQ(lastAlert()->popUpIndex, 1);
     EXPECT_TRUE(analyzed.empty());
     ModalAnswer pick;
