@@ -369,7 +369,7 @@ void Studio::openActivityMonitor(const QUuid& connectionID) {
 }
 
 void Studio::chooseActivityMonitor() {
-    MonitorServices services;
+    MonitorActions::MonitorServices services;
     services.explorer = m_explorer;
     services.editor = m_model.get();
     services.env = m_options.env.value_or(AppEnvironment::live());
@@ -383,7 +383,7 @@ QWidget* Studio::monitorWindow(const QUuid& connectionID) {
     // environment, its plans, statements and analyses into the one editor window.
     ActivityMonitorHostContext context;
     context.env = m_options.env.value_or(AppEnvironment::live());
-    MonitorServices services;
+    MonitorActions::MonitorServices services;
     services.explorer = m_explorer;
     services.env = context.env;
     context.saved = [services](const QUuid& id) { return MonitorActions::saved(services, id); };

@@ -4,6 +4,7 @@
 // count and status. It owns the view state every part shares (never stored) and shows the one
 // alert, titled "Activity Monitor", that the sections' actions report through. Main thread only.
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class QMessageBox;
 class QScrollArea;
 
 namespace orvek {

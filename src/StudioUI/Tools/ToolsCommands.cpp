@@ -45,8 +45,8 @@ void bindChord(QAction* action, QWidget* window, KeymapStore* keys, KeyCommand c
 
 } // namespace
 
-MonitorServices monitorServices(const ToolsCommandHooks& hooks) {
-    MonitorServices services;
+MonitorActions::MonitorServices monitorServices(const ToolsCommandHooks& hooks) {
+    MonitorActions::MonitorServices services;
     services.explorer = hooks.explorer;
     services.editor = hooks.editor;
     services.window = hooks.window;

@@ -60,7 +60,7 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent);
 QMenu* addToMenus(QMenuBar* bar, const ToolsCommandHooks& hooks);
 
 // What the monitor's server chooser works over: the hooks' explorer, editor and window.
-MonitorServices monitorServices(const ToolsCommandHooks& hooks);
+MonitorActions::MonitorServices monitorServices(const ToolsCommandHooks& hooks);
 
 } // namespace ToolsCommands
 } // namespace orvek

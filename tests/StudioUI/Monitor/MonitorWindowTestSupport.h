@@ -74,7 +74,7 @@ protected:
 
     ActivityMonitorHostContext context() {
         ActivityMonitorHostContext c;
-        MonitorServices services;
+        MonitorActions::MonitorServices services;
         services.env = env;
         c.saved = [services](const QUuid& id) { return MonitorActions::saved(services, id); };
         c.env = env;
