@@ -48,7 +48,7 @@ TEST_F(ActivityMonitorWindowTest, FindsItsConnectionBuildsItsModelOnceAndLaysOut
     EXPECT_EQ(h.model()->serverName(), name);
     EXPECT_FALSE(h.model()->isProduction());
     EXPECT_EQ(h.windowTitle(), u"Activity Monitor \u2014 "_s + name);
-    EXPECT_EQ(h.centralWidget()->findChild<QStackedWidget*>()->currentWidget(), h.view());
+    EXPECT_EQ(qobject_cast<QStackedWidget*>(h.centralWidget())->currentWidget(), h.view());
     // Its own session under this installation's name, not the query tabs'.
     ASSERT_EQ(server->sessions().size(), 1u);
     EXPECT_EQ(server->sessions().front().appName, u"Orvek Riva Dovero INSTALL"_s);
@@ -98,6 +98,13 @@ TEST_F(ActivityMonitorWindowTest, OnlyAProductionTagMakesAProductionModel) {
 }
 
 TEST_F(ActivityMonitorWindowTest, AConnectionThatNoLongerExistsSaysSoAndReachesNoServer) {
+    {
+        // Before it first comes on screen a window has no model and shows the spinner.
+        ActivityMonitorHost waiting(ActivityMonitorRequest{local().id}, context());
+        EXPECT_EQ(waiting.model(), nullptr);
+        QWidget* shown = qobject_cast<QStackedWidget*>(waiting.centralWidget())->currentWidget();
+        EXPECT_NE(shown->findChild<QProgressBar*>(u"monitorSpinner"_s), nullptr);
+    }
     ActivityMonitorHost& h = openMonitor(QUuid::createUuid());
     EXPECT_TRUE(h.isMissing());
     EXPECT_EQ(h.model(), nullptr);
