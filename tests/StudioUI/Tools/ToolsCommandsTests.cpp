@@ -185,6 +185,7 @@ TEST_F(ToolsMenuTest, TheServerChooserAsksOnlyWhenThereIsAChoice) {
     second.name = u"Second"_s;
     ASSERT_TRUE(env.connectionStore->save({saved, second}).has_value());
     connections->reload();
+    ASSERT_TRUE(filePasswords->setPassword(server->options().password, second.id).has_value());
     QCoro::waitFor(explorer->connect(second));
     ASSERT_TRUE(explorer->server(second.id).has_value());
     editor->newTab(second.id, std::nullopt, QString());
