@@ -202,7 +202,7 @@ TEST(StudioHookCheck, TheHeaderReadingSeesMembersNotParametersOrAliases) {
     // The reader itself, on headers whose hooks are known: members with and without initialisers,
     // across lines; not the parameters of functions, nor type aliases.
     const QStringList scenes = declaredHooks(u"StudioUI/Shell/StudioScenes.h"_s, u"StudioScenes"_s);
-    EXPECT_EQ(scenes, QStringList{u"makeEditorWindow"_s});
+    EXPECT_EQ(scenes, (QStringList{u"makeEditorWindow"_s, u"makeMonitorWindow"_s}));
     const QStringList menus =
         declaredHooks(u"StudioUI/Window/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
     EXPECT_TRUE(menus.isEmpty()) << menus.join(u", "_s).toStdString(); // `using Provider` and parameters

@@ -45,7 +45,6 @@ MonitorSectionFrame::MonitorSectionFrame(QString key, const QString& title, QWid
     m_disclosure = new QToolButton(this);
     m_disclosure->setObjectName(u"sectionDisclosure"_s);
     m_disclosure->setText(title);
-    m_disclosure->setCheckable(true);
     m_disclosure->setAutoRaise(true);
     m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QFont headline = m_disclosure->font();
@@ -67,30 +66,38 @@ MonitorSectionFrame::MonitorSectionFrame(QString key, const QString& title, QWid
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(18, 0, 0, 0);
     body->setSpacing(6);
-    m_permission = new SymbolLabel(u"lock"_s, permissionText(), m_body);
+    // The notices stand 8 pixels clear of everything around them; the symbol label keeps its own
+    // margins for the symbol.
+    const auto padded = [this, body](SymbolLabel* label) {
+        auto* pad = new QWidget(m_body);
+        auto* around = new QHBoxLayout(pad);
+        around->setContentsMargins(8, 8, 8, 8);
+        around->addWidget(label);
+        around->addStretch(1);
+        body->addWidget(pad);
+        return pad;
+    };
+    m_permission = new SymbolLabel(u"lock"_s, permissionText());
     m_permission->setObjectName(u"sectionPermission"_s);
     m_permission->setToolTip(permissionHelp());
-    m_permission->setContentsMargins(8, 8, 8, 8);
-    m_failure = new SymbolLabel(u"exclamationmark.triangle.fill"_s, QString(), m_body);
+    m_permissionPad = padded(m_permission);
+    m_failure = new SymbolLabel(u"exclamationmark.triangle.fill"_s, QString());
     m_failure->setObjectName(u"sectionFailure"_s);
     m_failure->setWordWrap(true);
     m_failure->setTextFormat(Qt::PlainText);
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_failure->setContentsMargins(8, 8, 8, 8);
-    body->addWidget(m_permission);
-    body->addWidget(m_failure);
+    m_failurePad = padded(m_failure);
     if (m_content) {
         m_content->setParent(m_body);
         body->addWidget(m_content);
     }
     column->addWidget(m_body);
 
-    connect(m_disclosure, &QToolButton::toggled, this, [this](bool open) {
-        if (open == m_state.expanded.contains(m_key)) return;
-        if (open)
-            m_state.expanded.insert(m_key);
-        else
+    connect(m_disclosure, &QToolButton::clicked, this, [this] {
+        if (m_state.expanded.contains(m_key))
             m_state.expanded.remove(m_key);
+        else
+            m_state.expanded.insert(m_key);
         m_state.touch();
     });
     paintLabels();
@@ -108,8 +115,8 @@ void MonitorSectionFrame::present(qint64 count,
     using Kind = ActivityMonitorModel::SectionStatus::Kind;
     const bool permission = status && status->kind == Kind::needsPermission;
     const bool failed = status && status->kind == Kind::failed;
-    if (!m_permission->isHidden() != permission) m_permission->setVisible(permission);
-    if (!m_failure->isHidden() != failed) m_failure->setVisible(failed);
+    if (!m_permissionPad->isHidden() != permission) m_permissionPad->setVisible(permission);
+    if (!m_failurePad->isHidden() != failed) m_failurePad->setVisible(failed);
     if (failed && m_failure->text() != status->text) m_failure->setText(status->text);
     // While the section can't be read its rows aren't shown.
     if (m_content && !m_content->isHidden() == (permission || failed))
@@ -119,7 +126,6 @@ void MonitorSectionFrame::present(qint64 count,
 
 void MonitorSectionFrame::follow() {
     const bool open = isOpen();
-    if (m_disclosure->isChecked() != open) m_disclosure->setChecked(open);
     m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     if (!m_body->isHidden() != open) m_body->setVisible(open);
 }

@@ -56,6 +56,8 @@ private:
     QWidget* m_content = nullptr;
     SymbolLabel* m_permission = nullptr;
     SymbolLabel* m_failure = nullptr;
+    QWidget* m_permissionPad = nullptr;
+    QWidget* m_failurePad = nullptr;
 };
 
 } // namespace orvek
