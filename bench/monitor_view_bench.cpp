@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
                             std::nullopt, false, false, u"monitor_view_bench"_s);
     config.queryTimeout = 5;
     // The clock moves five seconds a refresh, as the default interval would.
-    auto now = std::make_shared<QDateTime>(QDateTime(QDate(2026, 12, 14), QTime(10, 0), QTimeZone::UTC));
+    auto now = std::make_shared<QDateTime>(QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC));
     ActivityMonitorModel model(
         u"Bench (127.0.0.1,1433)"_s, false, u"Orvek Riva Dovero bench"_s,
         [config] { return FreeTDSConnection::connectFunction()(config); }, [now] { return *now; });
