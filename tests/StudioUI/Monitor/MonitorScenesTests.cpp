@@ -3,6 +3,8 @@
 // the user closes them; and the Window menu's "Activity Monitor" with its chord in a window's bar.
 #include "MonitorWindowTestSupport.h"
 
+#include "AppLogic/Explorer/ExplorerServer.h"
+
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
@@ -156,4 +158,70 @@ TEST_F(MonitorScenesTest, TheWindowMenuStandsBeforeHelpWithItsChordUnlessTheKeym
     StudioCommands::addToMenus(bare.menuBar(), StudioCommandHooks{});
     for (QAction* top : bare.menuBar()->actions())
         EXPECT_NE(top->text().remove(u'&'), u"Window"_s);
+}
+
+TEST_F(MonitorScenesTest, CtrlAltAAsksWhichServerAndOpensTheChosenOnesWindowOnce) {
+    serveMonitor();
+    server->addRule(
+        containing(u"CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)) AS version"_s, {probeResult()}));
+    SavedConnection second = local();
+    second.id = QUuid::createUuid();
+    second.name = u"Second"_s;
+    saved.push_back(second);
+    ASSERT_TRUE(store->save(saved).has_value());
+    ObjectExplorerModel explorer(env, std::make_shared<ConnectedServersStore>(dir.path()), defaults.get());
+    QCoro::waitFor(explorer.connect(local()));
+    QCoro::waitFor(explorer.connect(second));
+    ASSERT_EQ(explorer.connectedServers().size(), 2u);
+    // The selected tab is on the second server: the pop-up offers it first.
+    model->newTab(second.id, std::nullopt, QString());
+
+    QMainWindow main;
+    StudioCommandHooks hooks;
+    hooks.keys = &keys;
+    hooks.activityMonitor = [&] {
+        MonitorActions::MonitorServices services;
+        services.explorer = &explorer;
+        services.editor = model.get();
+        services.env = env;
+        if (const auto chosen = MonitorActions::chooseServer(services, u"Activity Monitor"_s,
+                                                             u"Monitor which server?"_s, u"Open"_s))
+            scenes->showMonitorWindow(ActivityMonitorRequest{chosen->id});
+    };
+    StudioCommands::addToMenus(main.menuBar(), hooks);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    // Cancel: nothing opens.
+    Modal::clearShown();
+    QTest::keyClick(&main, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    const ModalAlert* asked = lastMonitorAlert();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->text, u"Activity Monitor"_s);
+    EXPECT_EQ(asked->informativeText, u"Monitor which server?"_s);
+    EXPECT_EQ(asked->buttons, (QStringList{u"Open"_s, u"Cancel"_s}));
+    EXPECT_EQ(asked->popUpItems, (QStringList{u"Local \u2014 127.0.0.1,"_s + QString::number(server->port()) +
+                                                  u" \u00B7 "_s + server->options().user,
+                                              u"Second \u2014 "_s + second.subtitle()}));
+    EXPECT_EQ(asked->popUpIndex, 1);
+    EXPECT_EQ(made, 0);
+
+    // The first item chosen: that server's window; asked again for it, the same window.
+    for (int round = 0; round < 2; ++round) {
+        ModalAnswer open{ModalAnswer::firstButton, false, {}};
+        open.popUpIndex = 0;
+        Modal::queueAnswer(open);
+        QTest::keyClick(QApplication::activeWindow() ? QApplication::activeWindow() : &main, Qt::Key_A,
+                        Qt::ControlModifier | Qt::AltModifier);
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    }
+    EXPECT_EQ(made, 1);
+    auto* opened =
+        qobject_cast<ActivityMonitorHost*>(scenes->monitorWindow(ActivityMonitorRequest{local().id}));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_EQ(scenes->monitorWindow(ActivityMonitorRequest{second.id}), nullptr);
+    QCoro::waitFor(explorer.disconnect(local().id));
+    QCoro::waitFor(explorer.disconnect(second.id));
 }
