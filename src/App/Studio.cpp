@@ -21,6 +21,7 @@
 #include "StudioUI/DataTabs/ERDiagramHost.h"
 #include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Maintenance/DatabaseTools.h"
+#include "StudioUI/Monitor/ActivityMonitorHost.h"
 #include "StudioUI/Monitor/MonitorActions.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/Modal.h"
@@ -212,6 +213,9 @@ Studio::Studio(StudioOptions options, QObject* parent)
         auto window = [scenes]() -> QWidget* { return scenes ? scenes->window(u"multi-server"_s) : nullptr; };
         return new MultiServerWindow(MultiServerWindow::liveModel(env, window), std::move(c));
     };
+    m_scenes->makeMonitorWindow = [this](const ActivityMonitorRequest& request) {
+        return monitorWindow(request.connectionID);
+    };
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
     m_delegate->terminate = [this] {
@@ -269,6 +273,10 @@ EditorSidebarContext Studio::sidebarContext() {
         if (hub) hub->validation().connectionEdited(connectionID);
     };
     ConnectionsViewModel* connections = m_connections.get();
+    QPointer<Studio> studio(this);
+    c.explorer.openActivityMonitor = [studio](const QUuid& connectionID) {
+        if (studio) studio->openActivityMonitor(connectionID);
+    };
     c.explorer.analyzeServer = [editor, connections](const QUuid& connectionID) {
         MonitorActions::analyzeServer(connectionID, *editor, *connections,
                                       IndexNamingSettings::shared().config());
@@ -302,6 +310,10 @@ StudioCommandHooks Studio::commandHooks() {
         alert.informativeText = QObject::tr("A desktop client for Microsoft SQL Server.");
         Modal::run(alert, self ? self->m_scenes->editorWindow() : nullptr);
     };
+    hooks.activityMonitor = [self] {
+        if (self) self->chooseActivityMonitor();
+    };
+    hooks.keys = &m_hub->keys();
     if (Updater::isActiveHere()) {
         hooks.checkForUpdates = [self] {
             [](QPointer<Studio> self) -> QCoro::Task<> {
@@ -353,6 +365,40 @@ void Studio::openWindow(const QString& windowID) {
     }
 }
 
+void Studio::openActivityMonitor(const QUuid& connectionID) {
+    m_scenes->showMonitorWindow(ActivityMonitorRequest{connectionID});
+}
+
+void Studio::chooseActivityMonitor() {
+    MonitorActions::MonitorServices services;
+    services.explorer = m_explorer;
+    services.editor = m_model.get();
+    services.env = m_options.env.value_or(AppEnvironment::live());
+    if (const auto chosen = MonitorActions::chooseServer(services, tr("Activity Monitor"),
+                                                         tr("Monitor which server?"), tr("Open")))
+        openActivityMonitor(chosen->id);
+}
+
+QWidget* Studio::monitorWindow(const QUuid& connectionID) {
+    // The window of one saved connection: its own model and connection over this studio's
+    // environment, its plans, statements and analyses into the one editor window.
+    ActivityMonitorHostContext context;
+    context.env = m_options.env.value_or(AppEnvironment::live());
+    MonitorActions::MonitorServices services;
+    services.explorer = m_explorer;
+    services.env = context.env;
+    context.saved = [services](const QUuid& id) { return MonitorActions::saved(services, id); };
+    QPointer<Studio> self(this);
+    context.actions.hub = m_hub.get();
+    context.actions.showEditor = [self] {
+        if (self) self->m_scenes->showEditorWindow();
+    };
+    context.installMenus = [self](QMenuBar* bar) {
+        if (self) StudioCommands::addToMenus(bar, self->commandHooks());
+    };
+    return new ActivityMonitorHost(ActivityMonitorRequest{connectionID}, std::move(context));
+}
+
 ToolsCommandHooks Studio::toolsHooks() {
     ToolsCommandHooks hooks;
     hooks.keys = &m_hub->keys();
@@ -364,6 +410,9 @@ ToolsCommandHooks Studio::toolsHooks() {
     QPointer<Studio> self(this);
     hooks.openWindow = [self](const QString& id) {
         if (self) self->openWindow(id);
+    };
+    hooks.openActivityMonitor = [self](const QUuid& id) {
+        if (self) self->openActivityMonitor(id);
     };
     EditorWindowModel* editor = m_model.get();
     ConnectionsViewModel* connections = m_connections.get();

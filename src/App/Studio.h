@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <chrono>
 #include <functional>
@@ -97,6 +98,11 @@ private:
     DependencyActions::Context objectNavigationContext();
     // The window ids "editor", "multi-server", "sql-search" and "server-file", as the menus name them.
     void openWindow(const QString& windowID);
+    // The activity monitor window of a saved connection, and the Window menu's command that asks
+    // which server first.
+    void openActivityMonitor(const QUuid& connectionID);
+    void chooseActivityMonitor();
+    QWidget* monitorWindow(const QUuid& connectionID);
 
     StudioOptions m_options;
     PersistedToggle m_actualPlan;

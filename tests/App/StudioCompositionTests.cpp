@@ -18,6 +18,7 @@
 #include "StudioUI/Files/FileTreeView.h"
 #include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Files/FilesPane.h"
+#include "StudioUI/Monitor/ActivityMonitorHost.h"
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Shell/StudioCommands.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
@@ -141,7 +142,7 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"openTraceWindow"_s, bool(explorer.openTraceWindow), notBuilt},
           {u"connectionEdited"_s, bool(explorer.connectionEdited)},
           {u"openBrowser"_s, bool(explorer.openBrowser)},
-          {u"openActivityMonitor"_s, bool(explorer.openActivityMonitor), notBuilt},
+          {u"openActivityMonitor"_s, bool(explorer.openActivityMonitor)},
           {u"analyzeServer"_s, bool(explorer.analyzeServer)},
           {u"maintenanceDocker"_s, bool(explorer.maintenanceDocker),
            u"a seam for another docker program; none is the one found on the PATH"_s}}},
@@ -151,12 +152,13 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"quit"_s, bool(commands.quit)},
           {u"about"_s, bool(commands.about)},
           {u"checkForUpdates"_s, bool(commands.checkForUpdates),
-           Updater::isActiveHere() ? QString() : u"this build has no update feed"_s}}},
+           Updater::isActiveHere() ? QString() : u"this build has no update feed"_s},
+          {u"activityMonitor"_s, bool(commands.activityMonitor)}}},
         {u"StudioUI/Tools/ToolsCommands.h"_s,
          u"ToolsCommandHooks"_s,
          {{u"openWindow"_s, bool(tools.openWindow)},
           {u"openTraceWindow"_s, bool(tools.openTraceWindow), notBuilt},
-          {u"openActivityMonitor"_s, bool(tools.openActivityMonitor), notBuilt},
+          {u"openActivityMonitor"_s, bool(tools.openActivityMonitor)},
           {u"analyzeServer"_s, bool(tools.analyzeServer)},
           {u"analyzeScript"_s, bool(tools.analyzeScript)},
           {u"analyzeFolder"_s, bool(tools.analyzeFolder)},
@@ -167,7 +169,8 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
          {{u"terminate"_s, bool(studio.delegate().terminate)}}},
         {u"StudioUI/Shell/StudioScenes.h"_s,
          u"StudioScenes"_s,
-         {{u"makeEditorWindow"_s, bool(studio.scenes().makeEditorWindow)}}},
+         {{u"makeEditorWindow"_s, bool(studio.scenes().makeEditorWindow)},
+          {u"makeMonitorWindow"_s, bool(studio.scenes().makeMonitorWindow)}}},
         {u"AppLogic/Workspace/EditorWindowModel.h"_s,
          u"EditorWindowModel"_s,
          {{u"insertText"_s, bool(studio.model().insertText)}}},
@@ -199,7 +202,7 @@ TEST(StudioHookCheck, TheHeaderReadingSeesMembersNotParametersOrAliases) {
     // The reader itself, on headers whose hooks are known: members with and without initialisers,
     // across lines; not the parameters of functions, nor type aliases.
     const QStringList scenes = declaredHooks(u"StudioUI/Shell/StudioScenes.h"_s, u"StudioScenes"_s);
-    EXPECT_EQ(scenes, QStringList{u"makeEditorWindow"_s});
+    EXPECT_EQ(scenes, (QStringList{u"makeEditorWindow"_s, u"makeMonitorWindow"_s}));
     const QStringList menus =
         declaredHooks(u"StudioUI/Window/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
     EXPECT_TRUE(menus.isEmpty()) << menus.join(u", "_s).toStdString(); // `using Provider` and parameters
@@ -389,6 +392,49 @@ TEST(StudioRoads, WindowCommandsOpenTheEditorOrTheSeveralServersWindow) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(app.studio->scenes().editorWindow(), &window);
     EXPECT_EQ(app.model().tabs().size(), tabs);
+}
+
+TEST(StudioRoads, TheActivityMonitorOpensFromTheWindowMenuAndTheExplorerOnePerServer) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QAction* monitor = app.menuItem(u"Window"_s, u"Activity Monitor"_s);
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->shortcut(), QKeySequence(u"Ctrl+Alt+A"_s));
+    const QStringList menus = app.menuTitles();
+    EXPECT_EQ(menus.indexOf(u"Window"_s) + 1, menus.indexOf(u"Help"_s)) << menus.join(u", "_s).toStdString();
+
+    // No server in the explorer: Ctrl+Alt+A says how to add one and opens nothing.
+    Modal::clearShown();
+    app.press(&window, QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_A));
+    ASSERT_FALSE(Modal::shown().empty());
+    const auto* alert = std::get_if<ModalAlert>(&Modal::shown().back());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text, u"No saved connections"_s);
+    EXPECT_EQ(alert->informativeText,
+              u"Add a connection in Object Explorer (Connect \u25B8 New Connection\u2026) first."_s);
+
+    // The explorer's server item opens the window of that server directly; asked again, the same
+    // window comes forward. A connection deleted meanwhile says so.
+    const QUuid gone = QUuid::createUuid();
+    const EditorSidebarContext sidebar = app.studio->sidebarContext();
+    sidebar.explorer.openActivityMonitor(gone);
+    auto* host =
+        qobject_cast<ActivityMonitorHost*>(app.studio->scenes().monitorWindow(ActivityMonitorRequest{gone}));
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(host->isMissing());
+    app.studio->toolsHooks().openActivityMonitor(gone);
+    EXPECT_EQ(app.studio->scenes().monitorWindow(ActivityMonitorRequest{gone}), host);
+    // The monitor window's own bar has the application's menus, the Window menu among them.
+    QStringList bar;
+    for (QAction* top : host->menuBar()->actions())
+        bar << top->text().remove(u'&');
+    EXPECT_TRUE(bar.contains(u"Window"_s)) << bar.join(u", "_s).toStdString();
+    // Closed by the user, it isn't reopened at the next launch.
+    QPointer<ActivityMonitorHost> watched(host);
+    host->close();
+    EXPECT_TRUE(app.waitUntil([&] { return watched.isNull(); }));
+    EXPECT_TRUE(app.studio->scenes().keptMonitorRequests().empty());
 }
 
 TEST(StudioRoads, TheWindowsTickKeepsAVersionOfEditsLeftUnsaved) {

@@ -174,8 +174,10 @@ private:
 
 namespace MonitorConnection {
 // Opens a new connection to the saved server with this installation's application name (without
-// the query suffix) and the query time-out; the password is read anew at every opening, and a
-// missing or unreadable one is the empty password. Any thread.
+// the query suffix) and the query time-out; the password is read anew at every opening. Only a
+// password the store doesn't hold is empty: a store that fails ends the opening with its own error
+// before anything reaches the server (an empty password would count toward the login's lockout).
+// Any thread.
 ActivityMonitorModel::Open opener(const AppEnvironment& env, const SavedConnection& saved,
                                   int timeoutSeconds);
 } // namespace MonitorConnection

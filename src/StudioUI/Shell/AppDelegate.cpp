@@ -40,6 +40,8 @@ void AppDelegate::finishLaunching() {
     QApplication::setPalette(TextContrast::readablePalette(QApplication::palette()));
     (void)AliasSettings::shared(); // completion's alias configuration, before any editor asks
     m_scenes.showEditorWindow();
+    // The activity monitor windows open when the application last ended come back.
+    m_scenes.restoreMonitorWindows();
 }
 
 void AppDelegate::open(const QStringList& arguments) {

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -113,6 +114,20 @@ QMessageBox* makeBox(const ModalAlert& alert, QWidget* parent, std::vector<QAbst
         }
         QTimer::singleShot(0, field, [field] { field->setFocus(); });
     }
+    if (!alert.popUpItems.isEmpty()) {
+        auto* popUp = new QComboBox(box);
+        popUp->setObjectName(QStringLiteral("modalPopUp"));
+        popUp->addItems(alert.popUpItems);
+        popUp->setCurrentIndex(alert.popUpIndex);
+        popUp->setFixedSize(300, 26);
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            QDialogButtonBox* buttonsBox = box->findChild<QDialogButtonBox*>();
+            const int last = grid->rowCount();
+            if (buttonsBox) grid->removeWidget(buttonsBox);
+            grid->addWidget(popUp, last, 2);
+            if (buttonsBox) grid->addWidget(buttonsBox, last + 1, 0, 1, grid->columnCount());
+        }
+    }
     return box;
 }
 
@@ -123,6 +138,8 @@ ModalAnswer answerOf(QMessageBox* box, const std::vector<QAbstractButton*>& adde
     if (box->checkBox()) answer.checkBoxChecked = box->checkBox()->isChecked();
     if (auto* field = box->findChild<QLineEdit*>(QStringLiteral("modalTextField")))
         answer.text = field->text();
+    if (auto* popUp = box->findChild<QComboBox*>(QStringLiteral("modalPopUp")))
+        answer.popUpIndex = popUp->currentIndex();
     return answer;
 }
 

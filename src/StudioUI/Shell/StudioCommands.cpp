@@ -1,5 +1,7 @@
 #include "StudioUI/Shell/StudioCommands.h"
 
+#include "StudioUI/Window/MenuShortcuts.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -84,6 +86,24 @@ QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent) {
     return out;
 }
 
+QMenu* windowMenu(const StudioCommandHooks& hooks, QWidget* window, QObject* parent) {
+    auto* menu = new QMenu(QObject::tr("&Window"), qobject_cast<QWidget*>(parent));
+    auto* monitor = new QAction(QObject::tr("Activity Monitor"), menu);
+    monitor->setObjectName(u"activityMonitorCommand"_s);
+    const std::function<void()> run = hooks.activityMonitor;
+    QObject::connect(monitor, &QAction::triggered, menu, [run] {
+        if (run) run();
+    });
+    menu->addAction(monitor);
+    const QKeySequence chord(u"Ctrl+Alt+A"_s);
+    if (hooks.keys && window) {
+        MenuShortcuts::of(window, *hooks.keys).bindFixed(monitor, chord);
+    } else {
+        monitor->setShortcut(chord);
+    }
+    return menu;
+}
+
 void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
     QMenu* file = existingMenu(bar, u"File"_s);
     if (!file) file = bar->addMenu(QObject::tr("&File"));
@@ -103,6 +123,8 @@ void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
     }
     QMenu* help = existingMenu(bar, u"Help"_s);
     if (!help) help = bar->addMenu(QObject::tr("&Help"));
+    if (hooks.activityMonitor && !existingMenu(bar, u"Window"_s))
+        bar->insertMenu(help->menuAction(), windowMenu(hooks, bar->window(), bar));
     help->addActions(helpActions(hooks, bar));
 }
 

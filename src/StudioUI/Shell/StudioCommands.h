@@ -1,7 +1,8 @@
 #pragma once
 // The application-wide commands, whichever window is in front: Settings… (Ctrl+,), Quit (Ctrl+Q),
 // the Edit items that act on the focused widget, About and, when the build offers update checks,
-// "Check for Updates…". The windows put them into their own menus.
+// "Check for Updates…", and the Window menu's "Activity Monitor" (Ctrl+Alt+A). The windows put
+// them into their own menus.
 
 #include <QList>
 
@@ -15,11 +16,17 @@ class QWidget;
 
 namespace orvek {
 
+class KeymapStore;
+
 struct StudioCommandHooks {
     std::function<void()> settings;
     std::function<void()> quit;
     std::function<void()> about;
     std::function<void()> checkForUpdates; // none: no update item at all
+    // Asks which server to monitor and opens its window; none: no Window menu.
+    std::function<void()> activityMonitor;
+    // The keymap the Window menu's chord gives way to; none: the chord is taken as it stands.
+    KeymapStore* keys = nullptr;
 };
 
 namespace StudioCommands {
@@ -31,8 +38,12 @@ QList<QAction*> editActions(QObject* parent);
 // About, then "Check for Updates…" only when there is a hook for it.
 QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent);
 
+// The Window menu: "Activity Monitor", Ctrl+Alt+A unless the keymap binds that chord.
+QMenu* windowMenu(const StudioCommandHooks& hooks, QWidget* window, QObject* parent);
+
 // The application's items in a window's own menu bar: Settings… and Quit at the end of File, Edit
-// after File, Help last; menus the window lacks are added.
+// after File, Window before Help when there is an activity monitor, Help last; menus the window
+// lacks are added.
 void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks);
 
 // The menus of a window that has none of its own: File (Settings…, Quit), Edit, Help.

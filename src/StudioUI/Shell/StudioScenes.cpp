@@ -4,7 +4,11 @@
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/EditorHub.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QWidget>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,6 +28,11 @@ StudioScenes::StudioScenes(EditorHub& hub, SettingsServices settings, SettingsNa
 }
 
 StudioScenes::~StudioScenes() {
+    // Deleted, not closed: the requests stay kept for the next launch.
+    m_ending = true;
+    const QList<QPointer<QWidget>> monitors = m_monitors.values();
+    for (const QPointer<QWidget>& window : monitors)
+        delete window.data();
     for (auto& [id, window] : m_windows)
         delete window.data();
     delete m_settings.data();
@@ -82,6 +91,66 @@ SettingsWindow* StudioScenes::showSettings(std::optional<SettingsPane> pane) {
     m_settings->raise();
     m_settings->activateWindow();
     return settingsWindow();
+}
+
+QWidget* StudioScenes::showMonitorWindow(const ActivityMonitorRequest& request) {
+    QPointer<QWidget>& window = m_monitors[request];
+    if (!window) {
+        window = makeMonitorWindow ? makeMonitorWindow(request) : nullptr;
+        if (!window) {
+            m_monitors.remove(request);
+            return nullptr;
+        }
+        // A monitor window goes only when the user closes it (it deletes itself then), or with
+        // the scenes at the end, which keep its request for the next launch.
+        connect(window, &QObject::destroyed, this, [this, request] {
+            if (m_ending) return;
+            m_monitors.remove(request);
+            std::vector<ActivityMonitorRequest> kept = keptMonitorRequests();
+            std::erase(kept, request);
+            keepMonitorRequests(kept);
+        });
+        std::vector<ActivityMonitorRequest> kept = keptMonitorRequests();
+        if (std::find(kept.begin(), kept.end(), request) == kept.end()) {
+            kept.push_back(request);
+            keepMonitorRequests(kept);
+        }
+    }
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QWidget* StudioScenes::monitorWindow(const ActivityMonitorRequest& request) const {
+    return m_monitors.value(request).data();
+}
+
+std::vector<ActivityMonitorRequest> StudioScenes::keptMonitorRequests() const {
+    std::vector<ActivityMonitorRequest> requests;
+    const auto text = m_hub.defaults().text(monitorRequestsKey());
+    if (!text) return requests;
+    // An entry that no longer reads is left out; the others still open.
+    for (const QJsonValue& value : QJsonDocument::fromJson(text->toUtf8()).array())
+        if (auto request = ActivityMonitorRequest::fromJson(value)) requests.push_back(*request);
+    return requests;
+}
+
+void StudioScenes::keepMonitorRequests(const std::vector<ActivityMonitorRequest>& requests) {
+    QJsonArray array;
+    for (const ActivityMonitorRequest& request : requests)
+        array.append(request.toJson());
+    if (array.isEmpty())
+        m_hub.defaults().remove(monitorRequestsKey());
+    else
+        m_hub.defaults().setText(monitorRequestsKey(),
+                                 QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+void StudioScenes::restoreMonitorWindows() {
+    for (const ActivityMonitorRequest& request : keptMonitorRequests())
+        showMonitorWindow(request);
 }
 
 } // namespace orvek

@@ -1,12 +1,15 @@
 #pragma once
 // The application's windows, reached through one object: the editor window (made once, on first
 // showing, by the hook the editor module installs; "editor" is the one opened at launch) and the
-// settings window (one, on the tab SettingsNavigation names). Creating it points the tool views'
+// settings window (one, on the tab SettingsNavigation names), and one activity monitor window per
+// request. Creating it points the tool views'
 // alert and file-chooser seams at Modal, before any window opens. Main thread only.
 
+#include "AppLogic/Environment/ActivityMonitorRequest.h"
 #include "StudioUI/Settings/SettingsNavigation.h"
 #include "StudioUI/Settings/SettingsServices.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -14,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class QWidget;
 
@@ -49,17 +53,32 @@ public:
     QWidget* showWindow(const QString& id);
     QWidget* window(const QString& id) const;
 
+    // The activity monitor windows, one per request: made by the maker on first asking, brought
+    // forward when asked again. The open requests are kept in the user defaults until the user
+    // closes their window (quitting keeps them), and reopened by restoreMonitorWindows at launch.
+    std::function<QWidget*(const ActivityMonitorRequest&)> makeMonitorWindow;
+    QWidget* showMonitorWindow(const ActivityMonitorRequest& request);
+    QWidget* monitorWindow(const ActivityMonitorRequest& request) const;
+    // The requests kept open, in the order they were opened.
+    std::vector<ActivityMonitorRequest> keptMonitorRequests() const;
+    void restoreMonitorWindows();
+    static QString monitorRequestsKey() { return QStringLiteral("activityMonitorWindows"); }
+
     // The settings window, made on first use, on `pane` when given.
     SettingsWindow* showSettings(std::optional<SettingsPane> pane = std::nullopt);
     SettingsWindow* settingsWindow() const;
 
 private:
+    void keepMonitorRequests(const std::vector<ActivityMonitorRequest>& requests);
+
     EditorHub& m_hub;
     SettingsServices m_settingsServices;
     SettingsNavigation& m_navigation;
     QPointer<QWidget> m_editor;
     QPointer<QWidget> m_settings; // a SettingsWindow
     std::map<QString, QPointer<QWidget>> m_windows;
+    QHash<ActivityMonitorRequest, QPointer<QWidget>> m_monitors;
+    bool m_ending = false;
 };
 
 } // namespace orvek

@@ -5,7 +5,6 @@
 #include "StudioUI/Maintenance/MaintenanceRequest.h"
 #include "StudioUI/Monitor/MonitorActions.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
-#include "StudioUI/Trace/WindowOpener.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,12 +43,7 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerNode& node) {
             if (v) v->startProfiler(id, std::nullopt);
         });
         add(u"Activity Monitor"_s, [v, id] {
-            if (!v) return;
-            if (v->context().openActivityMonitor)
-                v->context().openActivityMonitor(id);
-            else
-                WindowOpener::alert(u"Activity Monitor"_s,
-                                    u"This tool isn't available in this version yet."_s, v->window());
+            if (v && v->context().openActivityMonitor) v->context().openActivityMonitor(id);
         });
         add(u"Analyze Server\u2026"_s, [v, id] {
             if (!v) return;

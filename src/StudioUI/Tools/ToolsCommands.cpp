@@ -13,14 +13,8 @@
 #include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/MenuShortcuts.h"
 
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,59 +45,12 @@ void bindChord(QAction* action, QWidget* window, KeymapStore* keys, KeyCommand c
 
 } // namespace
 
-std::optional<QUuid> chooseServer(const ToolsCommandHooks& hooks, const QString& title, const QString& prompt,
-                                  const QString& button) {
-    std::vector<SavedConnection> candidates;
-    if (hooks.explorer)
-        for (const ExplorerServerNode& node : hooks.explorer->connectedServers())
-            candidates.push_back(node.connection);
-    if (candidates.empty() && hooks.connections) candidates = hooks.connections->connections();
-    QWidget* window = toolsWindowOf(hooks);
-    if (candidates.empty()) {
-        WindowOpener::alert(
-            u"No saved connections"_s,
-            u"Add a connection in Object Explorer (Connect \u25B8 New Connection\u2026) first."_s, window);
-        return std::nullopt;
-    }
-    if (candidates.size() == 1) return candidates.front().id;
-    QStringList titles;
-    for (const SavedConnection& c : candidates)
-        titles << c.name + u" \u2014 "_s + c.subtitle();
-    int chosen = 0;
-    if (hooks.editor)
-        if (const EditorTabModel* tab = hooks.editor->selectedTab(); tab && tab->connectionID())
-            for (std::size_t i = 0; i < candidates.size(); ++i)
-                if (candidates[i].id == *tab->connectionID()) chosen = int(i);
-    ModalAlert alert;
-    alert.text = title;
-    alert.informativeText = prompt;
-    alert.buttons = {button, u"Cancel"_s};
-    alert.style = ModalAlert::Style::informational;
-    // The choice travels in the answer's text: a test host answers with the chosen title.
-    if (const auto answer = Modal::respond(alert)) {
-        if (!answer->isButton(0)) return std::nullopt;
-        if (!answer->text.isEmpty()) chosen = int(titles.indexOf(answer->text));
-    } else {
-        QDialog dialog(window);
-        dialog.setWindowTitle(title);
-        auto* layout = new QVBoxLayout(&dialog);
-        layout->addWidget(new QLabel(prompt));
-        auto* list = new QComboBox;
-        list->addItems(titles);
-        list->setCurrentIndex(chosen);
-        list->setMinimumWidth(280);
-        layout->addWidget(list);
-        auto* buttons = new QDialogButtonBox;
-        buttons->addButton(button, QDialogButtonBox::AcceptRole)->setDefault(true);
-        buttons->addButton(QDialogButtonBox::Cancel);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        layout->addWidget(buttons);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        chosen = list->currentIndex();
-    }
-    if (chosen < 0 || chosen >= int(candidates.size())) return std::nullopt;
-    return candidates[std::size_t(chosen)].id;
+MonitorActions::MonitorServices monitorServices(const ToolsCommandHooks& hooks) {
+    MonitorActions::MonitorServices services;
+    services.explorer = hooks.explorer;
+    services.editor = hooks.editor;
+    services.window = hooks.window;
+    return services;
 }
 
 QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent) {
@@ -128,14 +75,15 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent) {
                                 toolsWindowOf(hooks));
             return;
         }
-        if (const auto id = chooseServer(hooks, u"Activity Monitor"_s, u"Monitor which server?"_s, u"Open"_s))
-            hooks.openActivityMonitor(*id);
+        if (const auto chosen = MonitorActions::chooseServer(monitorServices(hooks), u"Activity Monitor"_s,
+                                                             u"Monitor which server?"_s, u"Open"_s))
+            hooks.openActivityMonitor(chosen->id);
     });
     add(u"Analyze Server\u2026"_s, [hooks] {
         if (!hooks.analyzeServer) return;
-        if (const auto id =
-                chooseServer(hooks, u"Analyze Server"_s, u"Analyze which server?"_s, u"Analyze"_s))
-            hooks.analyzeServer(*id);
+        if (const auto chosen = MonitorActions::chooseServer(monitorServices(hooks), u"Analyze Server"_s,
+                                                             u"Analyze which server?"_s, u"Analyze"_s))
+            hooks.analyzeServer(chosen->id);
     });
     add(u"Open Server Trace File\u2026"_s, [hooks] {
         if (hooks.openWindow) hooks.openWindow(u"server-file"_s);

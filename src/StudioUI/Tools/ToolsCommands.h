@@ -7,6 +7,7 @@
 // follow its changes. Main thread only.
 
 #include "AppLogic/Environment/TraceWindowRequest.h"
+#include "StudioUI/Monitor/MonitorActions.h"
 
 #include <QList>
 #include <QPointer>
@@ -58,11 +59,8 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent);
 // Puts the menu into a window's bar: after "Plan" when the bar has one, else before "Help".
 QMenu* addToMenus(QMenuBar* bar, const ToolsCommandHooks& hooks);
 
-// The server a tool works on: the explorer's connected servers, else every saved connection. None
-// to choose from: "No saved connections"; one: that one without asking; several: a prompt with the
-// title, the question and `button`, the current tab's server chosen first.
-std::optional<QUuid> chooseServer(const ToolsCommandHooks& hooks, const QString& title, const QString& prompt,
-                                  const QString& button);
+// What the monitor's server chooser works over: the hooks' explorer, editor and window.
+MonitorActions::MonitorServices monitorServices(const ToolsCommandHooks& hooks);
 
 } // namespace ToolsCommands
 } // namespace orvek

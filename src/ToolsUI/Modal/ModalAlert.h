@@ -36,6 +36,10 @@ struct ModalAlert {
     // Set: the first button is enabled only while the field's text passes, so neither a click nor
     // Return can press it before.
     ModalTextCheck textAccepted;
+    // Non-empty: an accessory pop-up of these items, `popUpIndex` chosen first; the answer says
+    // which one was chosen.
+    QStringList popUpItems;
+    int popUpIndex = 0;
 
     bool operator==(const ModalAlert&) const = default;
 };
@@ -49,6 +53,7 @@ struct ModalAnswer {
     int response = cancel;
     bool checkBoxChecked = false; // the alert's check box when it was dismissed
     QString text;                 // the accessory text field's text as typed
+    int popUpIndex = -1;          // the accessory pop-up's chosen item; -1 without one
 
     bool isButton(int index) const { return response == firstButton + index; }
     bool operator==(const ModalAnswer&) const = default;

@@ -178,13 +178,17 @@ TEST_F(ToolsMenuTest, TheServerChooserAsksOnlyWhenThereIsAChoice) {
     EXPECT_TRUE(Modal::shown().empty());
     EXPECT_EQ(analyzed, std::vector<QUuid>{saved.id});
 
-    // Two saved, none connected: the prompt; Cancel opens nothing, the chosen title that one.
-    QCoro::waitFor(explorer->disconnect(saved.id));
+    // Two servers in the explorer: the prompt lists both in its pop-up, the selected tab's server
+    // chosen first; Cancel opens nothing, the chosen index that one.
     SavedConnection second = saved;
     second.id = QUuid::createUuid();
     second.name = u"Second"_s;
     ASSERT_TRUE(env.connectionStore->save({saved, second}).has_value());
     connections->reload();
+    ASSERT_TRUE(filePasswords->setPassword(server->options().password, second.id).has_value());
+    QCoro::waitFor(explorer->connect(second));
+    ASSERT_TRUE(explorer->server(second.id).has_value());
+    editor->newTab(second.id, std::nullopt, QString());
     analyzed.clear();
     Modal::queueAnswer(ModalAnswer::cancel);
     item(menu, u"Analyze Server\u2026"_s)->trigger();
@@ -192,13 +196,24 @@ TEST_F(ToolsMenuTest, TheServerChooserAsksOnlyWhenThereIsAChoice) {
     EXPECT_EQ(lastAlert()->text, u"Analyze Server"_s);
     EXPECT_EQ(lastAlert()->informativeText, u"Analyze which server?"_s);
     EXPECT_EQ(lastAlert()->buttons, (QStringList{u"Analyze"_s, u"Cancel"_s}));
+    EXPECT_EQ(lastAlert()->popUpItems, (QStringList{saved.name + u" \u2014 "_s + saved.subtitle(),
+                                                    u"Second \u2014 "_s + second.subtitle()}));
+    EXPECT_EQ(lastAlert()->popUpIndex, 1);
     EXPECT_TRUE(analyzed.empty());
     ModalAnswer pick;
     pick.response = ModalAnswer::firstButton;
-    pick.text = u"Second \u2014 "_s + second.subtitle();
+    pick.popUpIndex = 1;
     Modal::queueAnswer(pick);
     item(menu, u"Analyze Server\u2026"_s)->trigger();
     EXPECT_EQ(analyzed, std::vector<QUuid>{second.id});
+
+    // A server whose session failed is no candidate: one usable left, taken without asking.
+    QCoro::waitFor(explorer->disconnect(second.id));
+    analyzed.clear();
+    Modal::clearShown();
+    item(menu, u"Analyze Server\u2026"_s)->trigger();
+    EXPECT_TRUE(Modal::shown().empty());
+    EXPECT_EQ(analyzed, std::vector<QUuid>{saved.id});
 }
 
 TEST_F(ToolsMenuTest, ToolsWhoseWindowsArentBuiltSaySoInAnAlert) {

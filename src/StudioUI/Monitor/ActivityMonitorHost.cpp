@@ -1,0 +1,112 @@
+#include "StudioUI/Monitor/ActivityMonitorHost.h"
+
+#include "Persistence/AppIdentity.h"
+#include "StudioUI/Monitor/ActivityMonitorView.h"
+#include "StudioUI/Monitor/MonitorViewState.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+// A spinner or the notice, centred in at least 400 by 200.
+QWidget* centredInMonitorFrame(QWidget* inside, QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    frame->setMinimumSize(400, 200);
+    auto* layout = new QVBoxLayout(frame);
+    layout->addStretch(1);
+    layout->addWidget(inside, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    return frame;
+}
+
+QCoro::Task<> stopMonitorModel(std::shared_ptr<ActivityMonitorModel> model) {
+    // The model lives until its connection has closed, though the window is gone by then.
+    auto stopping = model->stop();
+    co_await std::move(stopping);
+}
+
+} // namespace
+
+QString ActivityMonitorHost::serverName(const SavedConnection& saved) {
+    return saved.name + u" ("_s + saved.host + u',' + QString::number(saved.port) + u')';
+}
+
+ActivityMonitorHost::ActivityMonitorHost(ActivityMonitorRequest request, ActivityMonitorHostContext context,
+                                         QWidget* parent)
+    : QMainWindow(parent)
+    , m_request(request)
+    , m_context(std::move(context)) {
+    setObjectName(u"activityMonitor"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(u"Activity Monitor"_s);
+    resize(defaultSize);
+    if (m_context.installMenus) m_context.installMenus(menuBar());
+    m_stack = new QStackedWidget(this);
+    auto* spinner = new QProgressBar;
+    spinner->setObjectName(u"monitorSpinner"_s);
+    spinner->setRange(0, 0); // indeterminate
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(160);
+    m_spinner = centredInMonitorFrame(spinner, m_stack);
+    m_missingLabel = new QLabel(missingText());
+    m_missingLabel->setObjectName(u"monitorMissing"_s);
+    m_stack->addWidget(m_spinner);
+    m_stack->addWidget(centredInMonitorFrame(m_missingLabel, m_stack));
+    setCentralWidget(m_stack);
+}
+
+ActivityMonitorHost::~ActivityMonitorHost() {
+    // The view reads the model: it goes first.
+    delete m_view;
+}
+
+void ActivityMonitorHost::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    startStep();
+}
+
+void ActivityMonitorHost::startStep() {
+    // Once per window: showing it again after a minimise or a hide finds the model made.
+    if (m_model || m_missing) return;
+    const std::optional<SavedConnection> saved =
+        m_context.saved ? m_context.saved(m_request.connectionID) : std::nullopt;
+    if (!saved) {
+        m_missing = true;
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    const QString name = serverName(*saved);
+    m_model = std::make_shared<ActivityMonitorModel>(name, saved->colorTag == ConnectionColorTag::production,
+                                                     AppIdentity::appName(m_context.env.installID),
+                                                     MonitorConnection::opener(m_context.env, *saved, 5),
+                                                     m_context.now, m_context.sleep);
+    m_view = new ActivityMonitorView(*m_model, m_request.connectionID, m_stack);
+    MonitorWindowContext actions = m_context.actions;
+    if (!actions.window) {
+        QPointer<ActivityMonitorHost> self(this);
+        actions.window = [self]() -> QWidget* { return self.data(); };
+    }
+    MonitorWindowActions::fill(m_view->state(), m_model, std::move(actions));
+    m_stack->addWidget(m_view);
+    m_stack->setCurrentWidget(m_view);
+    setWindowTitle(ActivityMonitorView::title(name));
+    m_model->start();
+}
+
+void ActivityMonitorHost::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted() || !m_model || m_stops > 0) return;
+    ++m_stops;
+    stopMonitorModel(m_model);
+}
+
+} // namespace orvek
