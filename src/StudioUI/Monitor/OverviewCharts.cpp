@@ -12,7 +12,7 @@ namespace orvek {
 
 namespace {
 
-std::optional<ActivityMonitorModel::SectionStatus> statusOf(const ActivityMonitorModel& model,
+std::optional<ActivityMonitorModel::SectionStatus> chartStatusOf(const ActivityMonitorModel& model,
                                                             ActivityMonitorModel::Section section) {
     const auto found = model.status().constFind(section);
     if (found == model.status().constEnd()) return std::nullopt;
@@ -49,10 +49,10 @@ void OverviewCharts::sync() {
     if (!m_model) return;
     const ActivityMonitorModel& model = *m_model;
     using Section = ActivityMonitorModel::Section;
-    const auto overview = statusOf(model, Section::overview);
+    const auto overview = chartStatusOf(model, Section::overview);
     m_charts[0]->setSeries(model.cpu(), overview);
     m_charts[1]->setSeries(model.waitingTasks(), overview);
-    m_charts[2]->setSeries(model.ioMBPerSecond(), statusOf(model, Section::fileIO));
+    m_charts[2]->setSeries(model.ioMBPerSecond(), chartStatusOf(model, Section::fileIO));
     m_charts[3]->setSeries(model.batchRequests(), overview);
 }
 
