@@ -1,7 +1,7 @@
 // Diagram drawing speed, offscreen. Two 2,000-operator plans (a bushy tree of joins and a chain of
 // compute scalars) set into a 1280×800 plan view and painted: update and first paint (goal < 100 ms),
 // then zoom steps about 0.2, 1 and 3, each repainted (goal: median < 16 ms). A 500-table ER
-// diagram painted at fit (goal < 50 ms) and dragged a box at a time (goal: median step < 16 ms);
+// diagram painted at fit (goal: median < 30 ms) and dragged a box at a time (goal: median step < 16 ms);
 // hovering its lines must copy no model. The last line is "plan zoom step ms: X", the slowest of
 // the zoom medians.
 #include "OrvekUI/Diagrams/ERDiagramController.h"
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
         fits.push_back(ms(t));
     }
     std::printf(
-        "ER diagram, %zu tables, %zu relationships, at fit (zoom %.3f): paint median %.1f ms (goal < 50)\n",
+        "ER diagram, %zu tables, %zu relationships, at fit (zoom %.3f): paint median %.1f ms (goal < 30)\n",
         state.model.tables.size(), state.model.relationships.size(), er.zoom(), median(fits));
 
     // Drag a box at zoom 1 from its middle, a pointer step at a time.

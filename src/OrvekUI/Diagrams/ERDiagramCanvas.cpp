@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,14 @@ QRectF rectOf(const ERRect& r) {
     return {r.x, r.y, r.width, r.height};
 }
 
+// Texts the plain drawing lays out differently from one shaped line.
+bool reshapedWhenDrawn(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
+    });
+}
+
 double exportFactor(double w, double h, double scale) {
     return std::min({scale, std::sqrt(ERDiagramCanvas::maxExportPixels / (w * h)),
                      ERDiagramCanvas::maxExportSide / w, ERDiagramCanvas::maxExportSide / h});
@@ -59,6 +68,7 @@ void ERDiagramCanvas::apply(const ERDiagramState& incoming) {
         if (const auto held = m_state->frames.constFind(m_drag->id); held != m_state->frames.cend())
             state.frames.insert(m_drag->id, *held);
     if (m_state && state == *m_state) return;
+    if (!m_state || !(state.model == m_state->model)) m_texts.clear();
     const bool geometry = !m_state || !state.sameGeometry(*m_state);
     m_state = std::move(state);
     if (geometry && !m_drag) {
@@ -247,6 +257,84 @@ void ERDiagramCanvas::paint(QPainter& painter, const QRectF& dirty, const QPalet
             drawRelationship(painter, *emphasised, route->second, true, palette);
 }
 
+const ERDiagramCanvas::TableText& ERDiagramCanvas::tableText(const ERTable& table, const ERRect& box,
+                                                             const ERRows& rows,
+                                                             const QPaintDevice* device) const {
+    const bool expanded = m_state->expanded.contains(table.id);
+    const int dpi = device ? device->logicalDpiY() : 0;
+    const QString fontKey = font().key();
+    TableText& held = m_texts[table.id];
+    if (!held.texts.empty() && held.width == box.width && held.expanded == expanded && held.dpi == dpi &&
+        held.font == fontKey)
+        return held;
+
+    const ERMetrics& m = m_metrics;
+    const QRectF f(0, 0, box.width, box.height); // texts are placed from the box's top left
+    TableText text{box.width, expanded, dpi, fontKey, {}};
+    // Laid out as drawText lays out one left- or right-aligned, top-aligned line in `rect`.
+    const auto place = [&](const QString& value, const QFont& font, const QRectF& rect, bool right,
+                           PlacedText::Ink ink) {
+        PlacedText placed;
+        placed.ink = ink;
+        const int flags = (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+        if (reshapedWhenDrawn(value) || !device) {
+            placed.plain = value, placed.font = font, placed.box = rect, placed.flags = flags;
+        } else {
+            QTextLayout layout(value, font, const_cast<QPaintDevice*>(device));
+            QTextOption option(Qt::AlignLeft);
+            option.setWrapMode(QTextOption::ManualWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (line.isValid()) {
+                line.setLineWidth(0x01000000);
+                line.setPosition(QPointF(0, 0));
+            }
+            layout.endLayout();
+            if (!line.isValid()) return;
+            placed.at = QPointF(right ? rect.right() - line.naturalTextWidth() : rect.left(), rect.top());
+            placed.glyphs = layout.glyphRuns();
+        }
+        text.texts.push_back(std::move(placed));
+    };
+
+    const QFont title = sized(font(), 11.5, this, QFont::DemiBold);
+    const QFont name = sized(font(), 11, this);
+    const QFont keyName = sized(font(), 11, this, QFont::DemiBold);
+    const QFont type = sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), 10, this);
+    const QRectF titleRect(f.left() + m.padding, f.top() + 6, f.width() - 2 * m.padding, 16);
+    place(QFontMetricsF(title).elidedText(table.displayName(), Qt::ElideRight, titleRect.width()), title,
+          titleRect, false, PlacedText::Ink::label);
+    const QFontMetricsF nameMetrics(name), keyMetrics(keyName), typeMetrics(type);
+    for (size_t i = 0; i < rows.columns.size(); ++i) {
+        const ERColumn& column = rows.columns[i];
+        const double rowY = f.top() + m.headerHeight + m.rowHeight * double(i);
+        const QString typeText = ERLayout::typeLabel(column);
+        const double typeWidth = std::min(typeMetrics.horizontalAdvance(typeText) + 2, f.width() / 2);
+        const QFont& nameFont = column.isPrimaryKey ? keyName : name;
+        const QFontMetricsF& metrics = column.isPrimaryKey ? keyMetrics : nameMetrics;
+        const QRectF nameRect(f.left() + m.padding + m.iconWidth - 4, rowY + 2,
+                              f.width() - typeWidth - m.iconWidth - 2 * m.padding, m.rowHeight);
+        place(metrics.elidedText(column.name, Qt::ElideRight, nameRect.width()), nameFont, nameRect, false,
+              PlacedText::Ink::label);
+        const QRectF typeRect(f.right() - m.padding - typeWidth, rowY + 3, typeWidth, m.rowHeight);
+        place(typeMetrics.elidedText(typeText, Qt::ElideLeft, typeRect.width()), type, typeRect, true,
+              PlacedText::Ink::secondary);
+    }
+    if (ERLayout::isCollapsible(table, m)) {
+        const QString more = rows.hidden > 0 ? u"\u25B8 "_s + QString::number(rows.hidden) +
+                                                   u" more column"_s + (rows.hidden == 1 ? QString() : u"s"_s)
+                                             : u"\u25B4 Keys only"_s;
+        place(more, sized(font(), 10.5, this),
+              QRectF(f.left() + m.padding,
+                     f.top() + m.headerHeight + m.rowHeight * double(rows.columns.size()) + 2,
+                     f.width() - 2 * m.padding, m.expanderHeight),
+              false, PlacedText::Ink::link);
+    }
+    held = std::move(text);
+    return held;
+}
+
 void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const ERRect& box,
                                 const QPalette& palette) const {
     const QRectF f = rectOf(box);
@@ -262,23 +350,11 @@ void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const E
     const bool selected = m_state->selected == table.id;
     painter.strokePath(outline, selected ? QPen(accent, 2) : QPen(palette.color(QPalette::Mid), 1));
 
-    const QFont title = sized(font(), 11.5, this, QFont::DemiBold);
-    const QFont name = sized(font(), 11, this);
-    const QFont keyName = sized(font(), 11, this, QFont::DemiBold);
-    const QFont type = sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), 10, this);
-    const QColor label = palette.color(QPalette::Text);
-    painter.setFont(title);
-    painter.setPen(label);
-    const QRectF titleRect(f.left() + m.padding, f.top() + 6, f.width() - 2 * m.padding, 16);
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop,
-                     QFontMetricsF(title).elidedText(table.displayName(), Qt::ElideRight, titleRect.width()));
-
     const bool expanded = m_state->expanded.contains(table.id);
     const ERRows rows = ERLayout::rows(table, expanded, m);
     const QSet<QString> tinted = m_state->highlighted.value(table.id);
     const double ratio =
         painter.device() ? painter.device()->devicePixelRatioF() * painter.transform().m11() : 1;
-    const QFontMetricsF typeMetrics(type);
     for (size_t i = 0; i < rows.columns.size(); ++i) {
         const ERColumn& column = rows.columns[i];
         const double rowY = f.top() + m.headerHeight + m.rowHeight * double(i);
@@ -293,31 +369,21 @@ void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const E
                 icon, ExplorerIcons::tinted(key ? u"key.fill"_s : u"arrow.up.right"_s, colour, 11, ratio),
                 QRectF());
         }
-        const QString typeText = ERLayout::typeLabel(column);
-        const double typeWidth = std::min(typeMetrics.horizontalAdvance(typeText) + 2, f.width() / 2);
-        const QFont& nameFont = column.isPrimaryKey ? keyName : name;
-        const QRectF nameRect(f.left() + m.padding + m.iconWidth - 4, rowY + 2,
-                              f.width() - typeWidth - m.iconWidth - 2 * m.padding, m.rowHeight);
-        painter.setFont(nameFont);
-        painter.setPen(label);
-        painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignTop,
-                         QFontMetricsF(nameFont).elidedText(column.name, Qt::ElideRight, nameRect.width()));
-        const QRectF typeRect(f.right() - m.padding - typeWidth, rowY + 3, typeWidth, m.rowHeight);
-        painter.setFont(type);
-        painter.setPen(ExplorerColors::secondary(palette));
-        painter.drawText(typeRect, Qt::AlignRight | Qt::AlignTop,
-                         typeMetrics.elidedText(typeText, Qt::ElideLeft, typeRect.width()));
     }
-    if (ERLayout::isCollapsible(table, m)) {
-        const QString text = rows.hidden > 0 ? u"\u25B8 "_s + QString::number(rows.hidden) +
-                                                   u" more column"_s + (rows.hidden == 1 ? QString() : u"s"_s)
-                                             : u"\u25B4 Keys only"_s;
-        painter.setFont(sized(font(), 10.5, this));
-        painter.setPen(palette.color(QPalette::Link));
-        painter.drawText(QRectF(f.left() + m.padding,
-                                f.top() + m.headerHeight + m.rowHeight * double(rows.columns.size()) + 2,
-                                f.width() - 2 * m.padding, m.expanderHeight),
-                         Qt::AlignLeft | Qt::AlignTop, text);
+
+    // The texts lie inside their rows, clear of the tints and icons drawn above.
+    const QColor inks[] = {palette.color(QPalette::Text), ExplorerColors::secondary(palette),
+                           palette.color(QPalette::Link)};
+    const QPointF origin = f.topLeft();
+    for (const PlacedText& text : tableText(table, box, rows, painter.device()).texts) {
+        painter.setPen(inks[int(text.ink)]);
+        if (!text.plain.isNull()) {
+            painter.setFont(text.font);
+            painter.drawText(text.box.translated(origin), text.flags, text.plain);
+            continue;
+        }
+        for (const QGlyphRun& run : text.glyphs)
+            painter.drawGlyphRun(origin + text.at, run);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "OrvekUI/Diagrams/ERDiagramState.h"
 
 #include <QByteArray>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -76,6 +78,29 @@ private:
         QPointF grab;
         ERRect frame;
     };
+    // A text shaped once: its glyphs, placed from the top left of its box. A text the plain
+    // drawing would reshape (line breaks, tabs) keeps its font and box and is drawn as before.
+    struct PlacedText {
+        enum class Ink { label, secondary, link };
+        Ink ink = Ink::label;
+        QPointF at;
+        QList<QGlyphRun> glyphs;
+        QString plain;
+        QFont font;
+        QRectF box;
+        int flags = 0;
+    };
+    // A box's texts, elided and shaped for its width and fonts; kept across paints because shaping
+    // is most of a large diagram's drawing.
+    struct TableText {
+        double width = 0;
+        bool expanded = false;
+        int dpi = 0;
+        QString font;
+        std::vector<PlacedText> texts;
+    };
+    const TableText& tableText(const ERTable& table, const ERRect& box, const ERRows& rows,
+                               const QPaintDevice* device) const;
 
     void rebuildRoutes();
     void drawTable(QPainter& painter, const ERTable& table, const ERRect& frame,
@@ -94,6 +119,8 @@ private:
     std::optional<QPointF> m_panFrom;
     std::vector<Qt::CursorShape> m_cursors;
     int m_routeRebuilds = 0;
+    // By table id; emptied when the model changes.
+    mutable QHash<QString, TableText> m_texts;
 };
 
 } // namespace orvek

@@ -126,6 +126,48 @@ TEST_F(ERDiagramTest, HoverSelectionAndTintsRedrawWithoutRerouting) {
     EXPECT_EQ(canvas->routeRebuilds(), 2);
 }
 
+// The boxes' texts are kept between paints: each change that alters them must show, drawn as a
+// canvas given that state first draws it.
+TEST_F(ERDiagramTest, KeptTextsFollowRenamesExpansionAndFont) {
+    const auto drawn = [](ERDiagramController& controller) {
+        controller.viewport()->repaint();
+        return controller.viewport()->grab().toImage();
+    };
+    const auto fresh = [&](const ERDiagramState& state, const QFont& font) {
+        ERDiagramController other;
+        other.setFont(font);
+        other.resize(view.size());
+        other.show();
+        QCoreApplication::processEvents();
+        other.setState(state);
+        return drawn(other);
+    };
+    const QImage before = drawn(view);
+    EXPECT_EQ(before, fresh(shopState(), view.font()));
+
+    // Same frames, a column renamed to a name of the same length: only the text tells them apart.
+    ERDiagramState renamed = shopState();
+    for (ERTable& table : renamed.model.tables)
+        for (ERColumn& c : table.columns)
+            if (c.name == u"Name"_s) c.name = u"Nick"_s;
+    view.setState(renamed);
+    const QImage afterRename = drawn(view);
+    EXPECT_NE(afterRename, before);
+    EXPECT_EQ(afterRename, fresh(renamed, view.font()));
+
+    ERDiagramState expanded = renamed;
+    expanded.expanded = {u"dbo.orders"_s};
+    view.setState(expanded);
+    EXPECT_EQ(drawn(view), fresh(expanded, view.font()));
+
+    QFont larger = view.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    view.setFont(larger);
+    const QImage afterFont = drawn(view);
+    EXPECT_EQ(afterFont, fresh(expanded, larger));
+    view.setFont(QFont());
+}
+
 TEST_F(ERDiagramTest, HitTests) {
     const QRectF orders = frame(u"dbo.orders"_s);
     EXPECT_EQ(canvas->tableID(orders.topLeft()), u"dbo.orders"_s);
