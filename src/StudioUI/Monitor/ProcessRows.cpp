@@ -1,6 +1,7 @@
 #include "StudioUI/Monitor/ProcessRows.h"
 
 #include "SQLKit/Text/NumberText.h"
+#include "StudioUI/Monitor/MonitorRowOrder.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -41,15 +42,6 @@ constexpr std::array<ColumnInfo, columnCount> processColumns{{
 
 const ColumnInfo& info(Column column) {
     return processColumns[std::size_t(column)];
-}
-
-// The user's locale; the C locale has no collation (and ignores numeric mode), so English stands in.
-QCollator processCollator() {
-    const QLocale user;
-    QCollator c(user.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : user);
-    c.setNumericMode(true);
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
 }
 
 const QString& textOf(const MonitorProcess& p, Column column) {
@@ -169,7 +161,7 @@ void sort(std::vector<MonitorProcess>& rows, const MonitorSortOrder& order) {
     for (const MonitorSortKey& k : order)
         if (const auto column = columnForField(k.field)) keys.push_back({*column, k.ascending});
     if (keys.empty()) return;
-    const QCollator collator = processCollator();
+    const QCollator collator = MonitorRowOrder::names();
     std::stable_sort(rows.begin(), rows.end(), [&](const MonitorProcess& a, const MonitorProcess& b) {
         for (const Key& k : keys) {
             int c = 0;
@@ -194,21 +186,6 @@ std::vector<MonitorProcess> visible(const std::vector<MonitorProcess>& all, cons
         if ((showSystem || p.isUserProcess) && matches(p, n)) out.push_back(p);
     sort(out, order);
     return out;
-}
-
-MonitorSortOrder clicked(MonitorSortOrder order, const QString& field) {
-    if (!order.isEmpty() && order.front().field == field) {
-        order.front().ascending = !order.front().ascending;
-        return order;
-    }
-    MonitorSortKey key{field, true};
-    for (qsizetype i = 0; i < order.size(); ++i)
-        if (order[i].field == field) {
-            key = order.takeAt(i);
-            break;
-        }
-    order.prepend(key);
-    return order;
 }
 
 QString rowText(const MonitorProcess& process) {

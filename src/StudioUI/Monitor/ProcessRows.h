@@ -59,8 +59,6 @@ void sort(std::vector<MonitorProcess>& rows, const MonitorSortOrder& order);
 // The sessions the section lists, in the order it lists them.
 std::vector<MonitorProcess> visible(const std::vector<MonitorProcess>& all, const QString& filter,
                                     bool showSystem, const MonitorSortOrder& order);
-// A header click: the column's key moves first (keeping its direction), or flips when it is first.
-MonitorSortOrder clicked(MonitorSortOrder order, const QString& field);
 
 // The sixteen cells joined by tabs: no header, no quoting, no line end.
 QString rowText(const MonitorProcess& process);

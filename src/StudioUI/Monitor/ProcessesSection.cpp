@@ -3,6 +3,7 @@
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
 #include "SQLKit/Text/NumberText.h"
 #include "StudioUI/Monitor/BlockingChainsView.h"
+#include "StudioUI/Monitor/MonitorRowOrder.h"
 #include "StudioUI/Monitor/MonitorViewState.h"
 #include "StudioUI/Monitor/ProcessRows.h"
 #include "StudioUI/Monitor/ProcessTable.h"
@@ -164,7 +165,7 @@ ProcessesSection::ProcessesSection(ActivityMonitorModel& model, MonitorViewState
         m_chains->setVisible(on);
     });
     connect(m_table, &ProcessTable::sortClicked, this, [this](const QString& field) {
-        m_state.processSort = ProcessRows::clicked(m_state.processSort, field);
+        m_state.processSort = MonitorRowOrder::clicked(m_state.processSort, field);
         m_table->showSort(m_state.processSort);
         relist();
     });

@@ -1,3 +1,4 @@
+#include "StudioUI/Monitor/MonitorRowOrder.h"
 #include "StudioUI/Monitor/ProcessRows.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST(ProcessRows, AHeaderClickMovesItsKeyFirstOrFlipsIt) {
         {{}, u"cpuMs"_s, {{u"cpuMs"_s, true}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProcessRows::clicked(c.before, c.field), c.after) << c.field.toStdString();
+        EXPECT_EQ(MonitorRowOrder::clicked(c.before, c.field), c.after) << c.field.toStdString();
     for (int c = 0; c < ProcessRows::columnCount; ++c)
         EXPECT_EQ(ProcessRows::columnForField(ProcessRows::sortField(ProcessRows::Column(c))),
                   ProcessRows::Column(c));
