@@ -2,7 +2,8 @@
 // the restore), offscreen. A 5 ms main-thread timer records the longest gap while the rows land in
 // the tree view; then filter keystrokes are typed into the explorer's filter field over the
 // 200,000-odd visible rows, each measured until the tree has taken the new rows and repainted.
-// Last line "explorer view keystroke ms: X" (the slowest keystroke; goal <= 50, no stall over 100).
+// Goals: the slowest keystroke under 30 ms and no main-thread stall, loading or typing, over 50 ms.
+// Last line "explorer max stall ms: X" (the longest stall of both phases).
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Layout/PaneLayout.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(clock.elapsed()));
     std::printf("explorer view max stall ms while loading: %lld\n", static_cast<long long>(stall.worst));
     std::fflush(stdout);
+    const qint64 loadingStall = stall.worst;
 
     stall.reset();
     qint64 slowest = 0;
@@ -151,5 +153,6 @@ int main(int argc, char** argv) {
     std::printf("rows after clearing the filter: %d\n", tree->rows()->rowCount());
     std::printf("explorer view max stall ms while typing: %lld\n", static_cast<long long>(stall.worst));
     std::printf("explorer view keystroke ms: %lld\n", static_cast<long long>(slowest));
+    std::printf("explorer max stall ms: %lld\n", static_cast<long long>(std::max(loadingStall, stall.worst)));
     return 0;
 }

@@ -1,6 +1,6 @@
 // The editor window at scale, offscreen: 30 query tabs of 5,000-line scripts, five of them holding
 // 100,000-row results, switched by clicking their chips until painted, then split and unsplit.
-// Goal: median tab switch within one frame (16 ms), the worst under 50 ms.
+// Goals: the median tab switch under 10 ms, the worst under 100 ms.
 // Last line: "tab switch ms: X" (median).
 
 #include "AppLogic/Query/PersistedToggle.h"
