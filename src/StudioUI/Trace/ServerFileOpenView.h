@@ -1,0 +1,49 @@
+#pragma once
+// The "Open Server Trace File" window: a saved connection, the .xel files of the server's log
+// folder, a path or pattern on the server's disk, and Open, which reads it into a trace document
+// window and closes this one. Main thread only.
+
+#include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Trace/ServerFileOpenModel.h"
+#include "Persistence/SavedConnection.h"
+
+#include <QMainWindow>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenuBar;
+
+namespace orvek {
+
+struct ServerFileOpenContext {
+    AppEnvironment env;
+    // The saved connections, read when the window is first shown.
+    std::function<std::vector<SavedConnection>()> connections;
+    // Puts the application's menus into the window's bar; none: no menus.
+    std::function<void(QMenuBar*)> installMenus;
+    // The model's file reading and folder listing; none: the server's own.
+    ServerFileOpenModel::ReadFunction read;
+    ServerFileOpenModel::ListFunction list;
+};
+
+class ServerFileOpenView : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr QSize defaultSize{680, 480};
+    static QString windowTitleText() { return QStringLiteral("Open Server Trace File"); }
+
+    explicit ServerFileOpenView(ServerFileOpenContext context, QWidget* parent = nullptr);
+    ~ServerFileOpenView() override;
+
+    // None before the window was first shown.
+    ServerFileOpenModel* model() const { return m_model.get(); }
+
+private:
+    ServerFileOpenContext m_context;
+    std::shared_ptr<ServerFileOpenModel> m_model;
+};
+
+} // namespace orvek
