@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -81,6 +82,31 @@ private:
     QString m_text;
 };
 
+// An edge of the chips' strip fading into the bar: with no scroll bars, it tells that chips lie
+// beyond the edge.
+class FilterChips::ChipFade : public QWidget {
+public:
+    ChipFade(bool leading, QWidget* parent)
+        : QWidget(parent)
+        , m_leading(leading) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QColor bar = palette().color(QPalette::Window);
+        QLinearGradient fade(QPointF(0, 0), QPointF(width(), 0));
+        fade.setColorAt(m_leading ? 1.0 : 0.0, withAlpha(bar, 0));
+        fade.setColorAt(m_leading ? 0.0 : 1.0, bar);
+        painter.fillRect(rect(), fade);
+    }
+
+private:
+    bool m_leading;
+};
+
 // The chips' strip: scrolls sideways with no scroll bars; a plain wheel turn scrolls it too, as it
 // has nowhere else to go.
 class FilterChips::ChipScroller : public QScrollArea {
@@ -93,7 +119,26 @@ public:
         setWidgetResizable(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         viewport()->setAutoFillBackground(false);
+        lead = new ChipFade(true, this);
+        trail = new ChipFade(false, this);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFades(); });
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeFades(); });
     }
+
+    void placeFades() {
+        const QRect port = viewport()->geometry();
+        const int side = qMin(18, port.width() / 4);
+        lead->setGeometry(port.left(), port.top(), side, port.height());
+        trail->setGeometry(port.right() + 1 - side, port.top(), side, port.height());
+        const QScrollBar* bar = horizontalScrollBar();
+        lead->setVisible(bar->value() > bar->minimum());
+        trail->setVisible(bar->value() < bar->maximum());
+        lead->raise();
+        trail->raise();
+    }
+
+    ChipFade* lead = nullptr;
+    ChipFade* trail = nullptr;
 
     QSize sizeHint() const override {
         const int height = widget() ? widget()->sizeHint().height() : 0;
@@ -102,6 +147,10 @@ public:
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        placeFades();
+    }
     void wheelEvent(QWheelEvent* event) override {
         const QPoint delta = event->angleDelta();
         const int step = qAbs(delta.x()) > qAbs(delta.y()) ? delta.x() : delta.y();
@@ -166,6 +215,18 @@ FilterChips::FilterChips(TraceViewModel& model, QWidget* parent)
 }
 
 FilterChips::~FilterChips() = default;
+
+QScrollArea* FilterChips::chipArea() const {
+    return m_area;
+}
+
+bool FilterChips::chipsFadeAtStart() const {
+    return m_area->lead->isVisible();
+}
+
+bool FilterChips::chipsFadeAtEnd() const {
+    return m_area->trail->isVisible();
+}
 
 void FilterChips::focusSearch() {
     // A shortcut's focus selects the text, so typing replaces the last search.

@@ -32,15 +32,19 @@ public:
 
     // Parts, for the window and tests.
     QLabel* filtersLabel() const { return m_label; }
-    QScrollArea* chipArea() const { return m_area; }
+    QScrollArea* chipArea() const;
     QLabel* noneLabel() const { return m_none; }
     QLineEdit* searchField() const { return m_search; }
     // The chips drawn, in order.
     QList<QWidget*> chips() const { return m_chips; }
     const QStringList& shownChipTexts() const { return m_shown; }
+    // Whether the strip fades out at its leading or trailing edge, where chips lie beyond it.
+    bool chipsFadeAtStart() const;
+    bool chipsFadeAtEnd() const;
 
 private:
     class Chip;
+    class ChipFade;
     class ChipScroller;
 
     void refreshChips();
@@ -48,7 +52,7 @@ private:
 
     QPointer<TraceViewModel> m_model;
     QLabel* m_label = nullptr;
-    QScrollArea* m_area = nullptr;
+    ChipScroller* m_area = nullptr;
     QWidget* m_row = nullptr;
     QLabel* m_none = nullptr;
     QLineEdit* m_search = nullptr;

@@ -96,6 +96,8 @@ TEST_F(FilterChipsTest, WithoutServerFiltersTheBarReadsFiltersNoneAndTheSearchFi
     EXPECT_TRUE(bar->noneLabel()->isVisible());
     EXPECT_EQ(bar->noneLabel()->text(), u"None"_s);
     EXPECT_TRUE(bar->chips().isEmpty());
+    EXPECT_FALSE(bar->chipsFadeAtStart());
+    EXPECT_FALSE(bar->chipsFadeAtEnd());
     QLineEdit* search = bar->searchField();
     EXPECT_EQ(search->width(), 240);
     EXPECT_EQ(search->placeholderText(), u"Search captured rows"_s);
@@ -152,6 +154,9 @@ TEST_F(FilterChipsTest, MoreChipsThanFitScrollWhileTheLabelAndSearchFieldStay) {
     EXPECT_GT(sideways->maximum(), 0);
     EXPECT_FALSE(sideways->isVisible());
     EXPECT_FALSE(bar->chipArea()->verticalScrollBar()->isVisible());
+    // The trailing edge fades: there is more to see.
+    EXPECT_FALSE(bar->chipsFadeAtStart());
+    EXPECT_TRUE(bar->chipsFadeAtEnd());
     // A plain wheel turn scrolls the one way the strip can go.
     QWidget* viewport = bar->chipArea()->viewport();
     const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
@@ -159,6 +164,11 @@ TEST_F(FilterChipsTest, MoreChipsThanFitScrollWhileTheLabelAndSearchFieldStay) {
                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &down);
     EXPECT_GT(sideways->value(), 0);
+    EXPECT_TRUE(bar->chipsFadeAtStart());
+    sideways->setValue(sideways->maximum());
+    EXPECT_TRUE(bar->chipsFadeAtStart());
+    EXPECT_FALSE(bar->chipsFadeAtEnd());
+    sideways->setValue(sideways->maximum() / 2);
     grabBoth(host.get(), u"filter-chips-many"_s);
 }
 
