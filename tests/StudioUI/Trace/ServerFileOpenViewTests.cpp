@@ -232,9 +232,12 @@ TEST_F(ServerFileWindow, DoubleClickingARowReadsThatFileWhateverTheFieldHeld) {
     listFiles();
     typePath(u"D:\\traces\\other*.xel"_s);
     QTreeWidgetItem* health = form().fileList()->topLevelItem(1);
-    QTest::mouseDClick(form().fileList()->viewport(), Qt::LeftButton, {},
-                       form().fileList()->visualItemRect(health).center());
-    ASSERT_TRUE(test::waitUntil([&] { return !opened.empty(); }));
+    // A double-click as the system delivers it: a click, then the second press as a double-click.
+    const QPoint at = form().fileList()->visualItemRect(health).center();
+    QTest::mouseClick(form().fileList()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(form().fileList()->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(test::waitUntil([&] { return !opened.empty(); }))
+        << status().toStdString() << " reads: " << reads.size();
     EXPECT_EQ(reads, std::vector<QString>{u"/var/opt/mssql/log/system_health_0_2.xel"_s});
     auto parked = OpenDocuments::shared().take(opened.front().id);
     ASSERT_TRUE(parked);
@@ -339,6 +342,7 @@ TEST_F(ServerFileWindow, CancelStopsTheOneReadAndTheKeysWaitForIt) {
     drainEvents();
     EXPECT_EQ(status(), u"Reading\u2026 15,000 events"_s);
     EXPECT_EQ(bottomRow(), (BottomRow{true, true, false, false, true, false}));
+    grabServerFileWindow(u"server-file-window-reading"_s);
 
     // Neither Return nor Escape acts during the read, nor does a double-click start a second one.
     QTest::keyClick(form().pathField(), Qt::Key_Return);

@@ -62,6 +62,12 @@ protected:
         return int(info.st_mode & 0777);
     }
     QString path(const QString& name) const { return dir.filePath(name); }
+    // A name below a plain file, where no folder can be made: every write there fails.
+    QString blockedPath(const QString& name) const {
+        QFile plain(path(u"plain.txt"_s));
+        EXPECT_TRUE(plain.open(QIODevice::WriteOnly));
+        return path(u"plain.txt/"_s) + name;
+    }
 };
 
 TEST_F(TraceFileActionsTest, SaveAsksOnceThenWritesToTheChosenFileWithoutAPanel) {
@@ -138,7 +144,7 @@ TEST_F(TraceFileActionsTest, AFailedWriteAlertsAndKeepsTheEarlierFile) {
     ASSERT_TRUE(QCoro::waitFor(TraceFileActions::saving(*model, true)));
     Modal::clearShown();
 
-    choose(path(u"no such folder/elsewhere.orvektrace"_s));
+    choose(blockedPath(u"elsewhere.orvektrace"_s));
     EXPECT_FALSE(QCoro::waitFor(TraceFileActions::saving(*model, true)));
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts().front().text, u"Couldn't save the trace"_s);
@@ -199,7 +205,7 @@ TEST_F(TraceFileActionsTest, ExportWritesTheShownRowsAndSaysItIsDone) {
     // A failed write alerts instead; a cancelled panel writes and says nothing.
     auto model = documentModel();
     Modal::clearShown();
-    choose(path(u"no such folder/rows.csv"_s));
+    choose(blockedPath(u"rows.csv"_s));
     EXPECT_FALSE(
         QCoro::waitFor(TraceFileActions::exporting(*model, ExportFormat::csv, nullptr, &defaults, {})));
     ASSERT_EQ(alerts().size(), 1u);
