@@ -368,6 +368,32 @@ TEST_F(ServerFileWindow, CancelStopsTheOneReadAndTheKeysWaitForIt) {
     EXPECT_TRUE(server.waitForClosedSessions(int(server.sessions().size()), std::chrono::seconds(5)));
 }
 
+TEST_F(ServerFileWindow, ClosingTheWindowDuringAReadStillOpensItsDocument) {
+    Gate page;
+    int reads = 0;
+    showWindow({connection},
+               [&page, &reads](QString path, std::shared_ptr<SQLConnection> c,
+                               ServerTraceFile::Progress progress,
+                               std::stop_token cancel) -> QCoro::Task<ServerFileOpenModel::ReadResult> {
+                   ++reads;
+                   auto passing = page.pass();
+                   co_await passing;
+                   auto rest = ServerTraceFile::read(path, c, 10, 100, progress, cancel);
+                   co_return co_await rest;
+               });
+    typePath(u"/var/opt/mssql/log/system_health*.xel"_s);
+    QTest::keyClick(form().pathField(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return reads == 1; }));
+    view->close();
+    EXPECT_EQ(view->model(), nullptr);
+    page.open();
+    ASSERT_TRUE(test::waitUntil([&] { return !opened.empty(); }));
+    auto parked = OpenDocuments::shared().take(opened.front().id);
+    ASSERT_TRUE(parked);
+    EXPECT_EQ(parked->title, u"system_health*.xel"_s);
+    EXPECT_FALSE(view->isVisible());
+}
+
 TEST_F(ServerFileWindow, ALongStatusKeepsToTwoLines) {
     showWindow({connection});
     const QString longText =
