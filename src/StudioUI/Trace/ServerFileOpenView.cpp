@@ -1,5 +1,14 @@
 #include "StudioUI/Trace/ServerFileOpenView.h"
 
+#include "StudioUI/Trace/ServerFileOpenContent.h"
+#include "StudioUI/Trace/WindowOpener.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QPointer>
+#include <QProgressBar>
+#include <QShowEvent>
+
 namespace orvek {
 
 ServerFileOpenView::ServerFileOpenView(ServerFileOpenContext context, QWidget* parent)
@@ -7,8 +16,60 @@ ServerFileOpenView::ServerFileOpenView(ServerFileOpenContext context, QWidget* p
     , m_context(std::move(context)) {
     setWindowTitle(windowTitleText());
     resize(defaultSize);
+    if (m_context.installMenus) m_context.installMenus(menuBar());
+    showWaiting();
 }
 
 ServerFileOpenView::~ServerFileOpenView() = default;
+
+void ServerFileOpenView::showWaiting() {
+    auto* waiting = new QWidget(this);
+    waiting->setMinimumSize(minimumContentSize);
+    auto* centre = new QGridLayout(waiting);
+    auto* spinner = new QProgressBar(waiting);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(64, 8);
+    centre->addWidget(spinner, 0, 0, Qt::AlignCenter);
+    // The form may be closing the window from one of its own buttons or shortcuts: it goes once
+    // that call has returned.
+    if (QWidget* previous = takeCentralWidget()) {
+        previous->hide();
+        previous->deleteLater();
+    }
+    setCentralWidget(waiting);
+    m_content = nullptr;
+}
+
+void ServerFileOpenView::build() {
+    std::vector<SavedConnection> connections;
+    if (m_context.connections) connections = m_context.connections();
+    m_model = std::make_shared<ServerFileOpenModel>(m_context.env, std::move(connections), m_context.read,
+                                                    m_context.list);
+    ServerFileOpenActions actions;
+    actions.openDocument = [](const TraceDocumentRequest& request) { WindowOpener::show(request); };
+    actions.dismiss = [self = QPointer<ServerFileOpenView>(this)] {
+        if (self) self->close();
+    };
+    m_content = new ServerFileOpenContent(m_model, std::move(actions), this);
+    m_content->setMinimumSize(minimumContentSize);
+    QWidget* waiting = takeCentralWidget();
+    setCentralWidget(m_content);
+    delete waiting;
+}
+
+void ServerFileOpenView::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_model) build();
+}
+
+void ServerFileOpenView::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    // The next opening starts with a fresh form; a read under way keeps its model and still opens
+    // its document when it ends.
+    showWaiting();
+    m_model.reset();
+}
 
 } // namespace orvek

@@ -1,7 +1,9 @@
 #pragma once
 // The "Open Server Trace File" window: a saved connection, the .xel files of the server's log
 // folder, a path or pattern on the server's disk, and Open, which reads it into a trace document
-// window and closes this one. Main thread only.
+// window and closes this one. The form and its model are built when the window is first shown and
+// dropped when it closes, so a window opened again starts afresh; a read still running then goes
+// on with the model it holds. Main thread only.
 
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Trace/ServerFileOpenModel.h"
@@ -18,6 +20,8 @@ class QMenuBar;
 
 namespace orvek {
 
+class ServerFileOpenContent;
+
 struct ServerFileOpenContext {
     AppEnvironment env;
     // The saved connections, read when the window is first shown.
@@ -33,17 +37,27 @@ class ServerFileOpenView : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr QSize defaultSize{680, 480};
+    static constexpr QSize minimumContentSize{620, 420};
     static QString windowTitleText() { return QStringLiteral("Open Server Trace File"); }
 
     explicit ServerFileOpenView(ServerFileOpenContext context, QWidget* parent = nullptr);
     ~ServerFileOpenView() override;
 
-    // None before the window was first shown.
+    // None before the window was first shown, and again once it closed.
     ServerFileOpenModel* model() const { return m_model.get(); }
+    ServerFileOpenContent* content() const { return m_content; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showWaiting();
+    void build();
+
     ServerFileOpenContext m_context;
-    std::shared_ptr<ServerFileOpenModel> m_model;
+    std::shared_ptr<ServerFileOpenModel> m_model; // shared: a read outlives a closed window
+    ServerFileOpenContent* m_content = nullptr;
 };
 
 } // namespace orvek

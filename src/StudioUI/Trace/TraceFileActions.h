@@ -4,12 +4,17 @@
 // once and finishes in a task on the main thread.
 
 #include "ProfilerCore/TraceExport.h"
+#include "StudioUI/Results/ResultExporter.h"
+#include "ToolsUI/Modal/ModalAlert.h"
+
+#include <qcoro/qcorotask.h>
 
 class QWidget;
 
 namespace orvek {
 
 class TraceViewModel;
+class UserDefaults;
 
 namespace TraceFileActions {
 
@@ -18,6 +23,20 @@ namespace TraceFileActions {
 void save(TraceViewModel& model, bool saveAs, QWidget* window = nullptr);
 // The rows shown, with the visible columns, as CSV or JSON, to a file the user chooses.
 void exportRows(TraceViewModel& model, ExportFormat format, QWidget* window = nullptr);
+
+// The same as tasks that end once the outcome was reported: true when a file was written. The
+// export's completion dialog reads its switch in `defaults` (none: the standard store) and opens
+// or reveals the file through `desktop`.
+QCoro::Task<bool> saving(TraceViewModel& model, bool saveAs, QWidget* window = nullptr);
+QCoro::Task<bool> exporting(TraceViewModel& model, ExportFormat format, QWidget* window = nullptr,
+                            UserDefaults* defaults = nullptr,
+                            DesktopActions desktop = DesktopActions::system());
+
+// The save panels: the title as one file name ("/" can't be part of one), the type's extension.
+ModalFileRequest savePanel(const QString& title);
+ModalFileRequest exportPanel(const QString& title, ExportFormat format);
+// The chosen path with the extension the panel's type calls for, added when it has another.
+QString withExtension(const QString& path, const QString& extension);
 
 } // namespace TraceFileActions
 } // namespace orvek
