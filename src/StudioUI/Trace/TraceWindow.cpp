@@ -194,6 +194,11 @@ void TraceWindow::refreshTitle() {
 void TraceWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshTitle();
+    if (!m_focusedOnce) {
+        // The keys of the grid work from the start, not those of the first toolbar button.
+        m_focusedOnce = true;
+        if (m_tables->currentWidget() == m_events) m_events->setFocus();
+    }
     // A turn later, once the window is on screen: a sheet opened now would come before it.
     QMetaObject::invokeMethod(this, &TraceWindow::firstRunStep, Qt::QueuedConnection);
 }

@@ -111,6 +111,7 @@ private:
     bool m_firstRun = true;
     PropertiesTab m_propertiesTab = PropertiesTab::events;
     bool m_asking = false; // the stop question is up
+    bool m_focusedOnce = false;
     QPointer<TraceGoalPicker> m_goalPicker;
     QPointer<TracePropertiesSheet> m_sheet;
     QPointer<TracePropertiesModel> m_properties;

@@ -44,7 +44,9 @@ TEST_F(TraceWindowGrabTest, ALiveWindowCapturingWithAnEventSelected) {
 TEST_F(TraceWindowGrabTest, ADocumentWindow) {
     TraceDocumentHost& h = openDocument(parkShopTrace());
     ASSERT_NE(h.traceWindow(), nullptr);
-    h.model()->setSelectedEventID(h.model()->store().visible(9).id);
+    const EventStore& store = h.model()->store();
+    ASSERT_GT(store.visibleCount(), 0);
+    h.model()->setSelectedEventID(store.visible(store.visibleCount() - 1).id); // the deadlock
     settle();
     EXPECT_EQ(h.windowTitle(), u"Shop trace \u2014 Saved trace"_s);
     grabTraceWindow(&h, u"trace-window-document"_s);

@@ -57,7 +57,8 @@ TEST_F(TraceWindowHostTest, TheStartingSetupTakesTheTemplateThenTheGoalKeepingOn
     TraceSetup last = TraceSetup::defaultSetup();
     last.events = {EventKind::rpc_completed};
     last.shownNoise = {NoiseRule::sessionSetup};
-    const TraceSetup standard = ProfilerTemplates::setup(ProfilerTemplate::standard, TraceSetup::defaultSetup());
+    const TraceSetup standard =
+        ProfilerTemplates::setup(ProfilerTemplate::standard, TraceSetup::defaultSetup());
     const TraceSetup tsql = ProfilerTemplates::setup(ProfilerTemplate::tsql, TraceSetup::defaultSetup());
     const TraceGoalOptions threshold500{500, QString(), std::nullopt};
     const TraceGoalOptions app{0, u"OrdersService"_s, std::nullopt};
@@ -103,7 +104,8 @@ TEST_F(TraceWindowHostTest, BuildsOneModelPerWindowOnFirstShowingAndOnePerReques
     TraceWindowHost& first = openLive(request(std::nullopt, u"TSQL"_s));
     ASSERT_NE(first.model(), nullptr);
     EXPECT_EQ(first.model()->title(), connection.name);
-    EXPECT_EQ(first.model()->setup(), ProfilerTemplates::setup(ProfilerTemplate::tsql, TraceSetup::defaultSetup()));
+    EXPECT_EQ(first.model()->setup(),
+              ProfilerTemplates::setup(ProfilerTemplate::tsql, TraceSetup::defaultSetup()));
     EXPECT_EQ(first.model()->throttle(), 0.25);
     EXPECT_EQ(kindOf(*first.model()), HostKind::idle); // the host starts nothing; the picker is up
     ASSERT_NE(first.traceWindow(), nullptr);
@@ -125,8 +127,8 @@ TEST_F(TraceWindowHostTest, BuildsOneModelPerWindowOnFirstShowingAndOnePerReques
 
 TEST_F(TraceWindowHostTest, ADeletedConnectionSaysSoInOneLineAndReadsNothing) {
     passwords->failing = true; // a read would say so instead
-    TraceWindowHost& h = openLive(TraceWindowRequest(QUuid::createUuid(), QUuid::createUuid(), std::nullopt,
-                                                     TraceGoal::slowQueries));
+    TraceWindowHost& h = openLive(
+        TraceWindowRequest(QUuid::createUuid(), QUuid::createUuid(), std::nullopt, TraceGoal::slowQueries));
     EXPECT_EQ(h.model(), nullptr);
     EXPECT_EQ(h.traceWindow(), nullptr);
     EXPECT_EQ(h.notice(), u"This connection no longer exists."_s);

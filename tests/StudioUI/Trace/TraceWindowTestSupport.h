@@ -15,6 +15,7 @@
 #include "StudioUI/Trace/TraceWindow.h"
 #include "StudioUI/Trace/TraceWindowHost.h"
 #include "StudioUI/Trace/TraceWindowToolbar.h"
+#include "support/EventLoopWait.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -22,7 +23,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <tuple>
+#include <algorithm>
 
 namespace orvek::testing {
 
@@ -57,9 +58,14 @@ protected:
     }
 
     void TearDown() override {
+        // Closed as the user closes them: each stops its trace, and the models go once stopped,
+        // before the time and sessions they use.
         for (const QPointer<QMainWindow>& h : hosts)
-            delete h.data();
+            if (h) h->close();
         hosts.clear();
+        EXPECT_TRUE(test::waitUntil([this] {
+            return std::all_of(models.begin(), models.end(), [](const auto& m) { return m.isNull(); });
+        })) << "a trace model outlived its window";
         Modal::clearShown();
         Modal::clearAnswers();
         drainEvents();
@@ -99,6 +105,7 @@ protected:
         hosts.push_back(h);
         h->show();
         settle();
+        models.push_back(h->model());
         return *h;
     }
     TraceDocumentHost& openDocument(const QUuid& id) {
@@ -106,6 +113,7 @@ protected:
         hosts.push_back(h);
         h->show();
         settle();
+        models.push_back(h->model());
         return *h;
     }
     static QUuid parkShopTrace() {
@@ -178,6 +186,7 @@ protected:
     std::vector<QMenuBar*> menuBars;
     std::function<TraceViewModel*()> traceOfWindow;
     std::vector<QPointer<QMainWindow>> hosts;
+    std::vector<QPointer<TraceViewModel>> models;
 };
 
 } // namespace orvek::testing

@@ -5,10 +5,14 @@
 #include "TraceWindowTestSupport.h"
 
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"
+#include "StudioUI/Trace/CalmTraceBar.h"
 #include "StudioUI/Trace/EventDetailsPane.h"
 #include "StudioUI/Trace/EventTableView.h"
+#include "StudioUI/Trace/FilterChips.h"
+#include "StudioUI/Trace/FilterRowsToggle.h"
 #include "StudioUI/Trace/QueryGroupsTable.h"
 #include "StudioUI/Trace/TraceGoalPicker.h"
+#include "StudioUI/Trace/TraceStatusBar.h"
 
 #include <QPushButton>
 #include <QSplitter>
@@ -41,7 +45,8 @@ TEST_F(TraceWindowFlowTest, AGoalWindowStartsCapturingTheGoalAtOnceWithoutThePic
     EXPECT_FALSE(h.traceWindow()->isFirstRun());
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(kindOf(*h.model()), TraceKind::capturing);
-    EXPECT_EQ(startedSetups.front(), TraceGoals::setup(TraceGoal::slowQueries, {500, QString(), std::nullopt}));
+    EXPECT_EQ(startedSetups.front(),
+              TraceGoals::setup(TraceGoal::slowQueries, {500, QString(), std::nullopt}));
     EXPECT_EQ(sentPasswords.front(), u"s3cret"_s);
     EXPECT_EQ(h.windowTitle(), u"Shop (production) \u2014 Trace running"_s);
 
@@ -58,7 +63,8 @@ TEST_F(TraceWindowFlowTest, CancellingThePickerOrTheSheetBeforeTheFirstCaptureCl
         std::function<void(TraceWindow&)> answer;
     };
     const std::vector<Case> cases{
-        {"picker cancelled", [](TraceWindow& w) { QTest::mouseClick(w.goalPicker()->cancelButton(), Qt::LeftButton); }},
+        {"picker cancelled",
+         [](TraceWindow& w) { QTest::mouseClick(w.goalPicker()->cancelButton(), Qt::LeftButton); }},
         {"picker escaped", [](TraceWindow& w) { QTest::keyClick(w.goalPicker(), Qt::Key_Escape); }},
         {"custom sheet cancelled",
          [](TraceWindow& w) {
@@ -134,8 +140,8 @@ TEST_F(TraceWindowFlowTest, StartingFromThePickerTakesTheGoalButKeepsTheNoiseThe
 TEST_F(TraceWindowFlowTest, CaptureControlsFollowTheStateAndOnlyTheShownOneHoldsCtrlP) {
     struct Expect {
         TraceKind kind;
-        bool stop;         // else Run
-        bool resume;       // else Pause
+        bool stop;   // else Run
+        bool resume; // else Pause
         bool pauseEnabled;
     };
     holdStarts = true;
@@ -320,6 +326,21 @@ TEST_F(TraceWindowFlowTest, HighlightRulesOpensSettingsAndTheMenusReachThisWindo
     EXPECT_EQ(menuBars.front(), h.menuBar());
     ASSERT_TRUE(traceOfWindow);
     EXPECT_EQ(traceOfWindow(), h.model());
-    delete &h;
+    QPointer<TraceWindowHost> window(&h);
+    h.close();
+    settle();
+    ASSERT_TRUE(window.isNull());
     EXPECT_EQ(traceOfWindow(), nullptr);
+}
+
+TEST_F(TraceWindowFlowTest, CtrlFReachesTheSearchFromTheGridWhichHasTheFocusAtFirst) {
+    TraceWindowHost& h = capturingWindow();
+    TraceWindow& w = *h.traceWindow();
+    h.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
+    EXPECT_EQ(QApplication::focusWidget(), w.eventTable());
+    int found = 0;
+    QObject::connect(w.findAction(), &QAction::triggered, &w, [&found] { ++found; });
+    press(&h, Qt::Key_F);
+    EXPECT_EQ(found, 1) << "the one Ctrl+F of the window, ambiguous with none";
 }
