@@ -14,7 +14,7 @@ namespace orvek {
 
 namespace {
 
-const char* const symbolProperty = "traceToolbarSymbol";
+const char* const traceToolbarSymbol = "traceToolbarSymbol";
 
 QWidget* traceToolbarStretch(QWidget* parent) {
     auto* stretch = new QWidget(parent);
@@ -76,7 +76,7 @@ TraceWindowToolbar::TraceWindowToolbar(TraceViewModel& model, QWidget* parent)
     m_exportButton = new QToolButton(this);
     m_exportButton->setObjectName(u"traceExport"_s);
     m_exportButton->setText(u"Export"_s);
-    m_exportButton->setProperty(symbolProperty, u"square.and.arrow.up"_s);
+    m_exportButton->setProperty(traceToolbarSymbol, u"square.and.arrow.up"_s);
     m_exportButton->setToolTip(u"Export the rows shown, with the visible columns"_s);
     m_exportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_exportButton->setPopupMode(QToolButton::InstantPopup);
@@ -93,7 +93,7 @@ QAction* TraceWindowToolbar::addButton(const QString& title, const QString& symb
     QAction* action = addAction(title);
     action->setObjectName(objectName);
     if (!symbol.isEmpty()) {
-        action->setProperty(symbolProperty, symbol);
+        action->setProperty(traceToolbarSymbol, symbol);
     } else if (QToolButton* button = buttonOf(action)) {
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
@@ -126,11 +126,11 @@ void TraceWindowToolbar::refresh() {
 void TraceWindowToolbar::refreshIcons() {
     const QColor colour = palette().color(QPalette::ButtonText);
     for (QAction* action : actions()) {
-        const QString symbol = action->property(symbolProperty).toString();
+        const QString symbol = action->property(traceToolbarSymbol).toString();
         if (!symbol.isEmpty()) action->setIcon(ExplorerIcons::icon(symbol, colour, 16));
     }
     m_exportButton->setIcon(
-        ExplorerIcons::icon(m_exportButton->property(symbolProperty).toString(), colour, 16));
+        ExplorerIcons::icon(m_exportButton->property(traceToolbarSymbol).toString(), colour, 16));
 }
 
 void TraceWindowToolbar::changeEvent(QEvent* event) {

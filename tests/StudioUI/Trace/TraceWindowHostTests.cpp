@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using HostKind = TraceViewModel::State::Kind;
+using HostStateKind = TraceViewModel::State::Kind;
 
 class TraceWindowHostTest : public TraceWindowTest {};
 
@@ -107,7 +107,7 @@ TEST_F(TraceWindowHostTest, BuildsOneModelPerWindowOnFirstShowingAndOnePerReques
     EXPECT_EQ(first.model()->setup(),
               ProfilerTemplates::setup(ProfilerTemplate::tsql, TraceSetup::defaultSetup()));
     EXPECT_EQ(first.model()->throttle(), 0.25);
-    EXPECT_EQ(kindOf(*first.model()), HostKind::idle); // the host starts nothing; the picker is up
+    EXPECT_EQ(kindOf(*first.model()), HostStateKind::idle); // the host starts nothing; the picker is up
     ASSERT_NE(first.traceWindow(), nullptr);
     EXPECT_NE(first.traceWindow()->goalPicker(), nullptr);
     EXPECT_TRUE(sessions.empty());
@@ -179,8 +179,8 @@ TEST_F(TraceWindowHostServerTest, AGoalWindowCapturesAtOnceAndClosingItDropsTheS
     ASSERT_NE(h.model(), nullptr);
     EXPECT_EQ(h.traceWindow()->goalPicker(), nullptr);
     TraceViewModel* model = h.model();
-    ASSERT_TRUE(test::waitUntil([&] { return kindOf(*model) != HostKind::starting; }));
-    ASSERT_EQ(kindOf(*model), HostKind::capturing) << model->statusItems().join(u" | "_s).toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return kindOf(*model) != HostStateKind::starting; }));
+    ASSERT_EQ(kindOf(*model), HostStateKind::capturing) << model->statusItems().join(u" | "_s).toStdString();
     const XEventsState state = xe.snapshot();
     ASSERT_EQ(state.sessions.size(), 1u);
     const auto& [name, session] = *state.sessions.begin();
@@ -191,8 +191,14 @@ TEST_F(TraceWindowHostServerTest, AGoalWindowCapturesAtOnceAndClosingItDropsTheS
     EXPECT_EQ(h.windowTitle(), u"Test server \u2014 Trace running"_s);
 
     QPointer<TraceWindowHost> window(&h);
+    QPointer<TraceViewModel> stopping(model);
     h.close();
-    ASSERT_TRUE(test::waitUntil([&] { return window.isNull() && xe.snapshot().sessions.empty(); }));
+    // The window goes at once; the model stays until the session is dropped and its stop is done.
+    ASSERT_TRUE(test::waitUntil([&] { return window.isNull() && stopping.isNull(); }));
+    EXPECT_TRUE(xe.snapshot().sessions.empty());
     EXPECT_FALSE(TraceRegistry::shared().openSessionNames().contains(name));
-    EXPECT_TRUE(server.waitForClosedSessions(int(server.sessions().size()), 5000ms));
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto logins = server.sessions();
+        return std::all_of(logins.begin(), logins.end(), [](const auto& s) { return s.closed.has_value(); });
+    }));
 }

@@ -24,7 +24,7 @@ using namespace orvek::testing;
 
 namespace {
 
-using TraceKind = TraceViewModel::State::Kind;
+using FlowStateKind = TraceViewModel::State::Kind;
 
 class TraceWindowFlowTest : public TraceWindowTest {
 protected:
@@ -44,7 +44,7 @@ TEST_F(TraceWindowFlowTest, AGoalWindowStartsCapturingTheGoalAtOnceWithoutThePic
     EXPECT_EQ(h.traceWindow()->goalPicker(), nullptr);
     EXPECT_FALSE(h.traceWindow()->isFirstRun());
     ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(kindOf(*h.model()), TraceKind::capturing);
+    EXPECT_EQ(kindOf(*h.model()), FlowStateKind::capturing);
     EXPECT_EQ(startedSetups.front(),
               TraceGoals::setup(TraceGoal::slowQueries, {500, QString(), std::nullopt}));
     EXPECT_EQ(sentPasswords.front(), u"s3cret"_s);
@@ -139,7 +139,7 @@ TEST_F(TraceWindowFlowTest, StartingFromThePickerTakesTheGoalButKeepsTheNoiseThe
 
 TEST_F(TraceWindowFlowTest, CaptureControlsFollowTheStateAndOnlyTheShownOneHoldsCtrlP) {
     struct Expect {
-        TraceKind kind;
+        FlowStateKind kind;
         bool stop;   // else Run
         bool resume; // else Pause
         bool pauseEnabled;
@@ -164,22 +164,22 @@ TEST_F(TraceWindowFlowTest, CaptureControlsFollowTheStateAndOnlyTheShownOneHolds
         EXPECT_TRUE(bar.propertiesAction()->isVisible());
         EXPECT_TRUE(bar.columnsAction()->isVisible());
     };
-    check({TraceKind::starting, true, false, false});
+    check({FlowStateKind::starting, true, false, false});
     sessions.back()->startGate.open();
     settle();
-    check({TraceKind::capturing, true, false, true});
+    check({FlowStateKind::capturing, true, false, true});
 
     press(&h, Qt::Key_P);
-    check({TraceKind::paused, true, true, false});
+    check({FlowStateKind::paused, true, true, false});
     EXPECT_EQ(h.windowTitle(), u"Shop (production) \u2014 Paused"_s);
     press(&h, Qt::Key_P);
-    check({TraceKind::capturing, true, false, true});
+    check({FlowStateKind::capturing, true, false, true});
 
     QCoro::waitFor(model.stop());
     settle();
-    check({TraceKind::stopped, false, false, false});
+    check({FlowStateKind::stopped, false, false, false});
     press(&h, Qt::Key_P); // Pause is disabled: nothing happens
-    check({TraceKind::stopped, false, false, false});
+    check({FlowStateKind::stopped, false, false, false});
 }
 
 TEST_F(TraceWindowFlowTest, CtrlKClearsTheRowsAndCtrlDotStopsTheTrace) {
@@ -188,10 +188,10 @@ TEST_F(TraceWindowFlowTest, CtrlKClearsTheRowsAndCtrlDotStopsTheTrace) {
     ASSERT_GT(model.store().count(), 0);
     press(&h, Qt::Key_K);
     EXPECT_EQ(model.store().count(), 0);
-    EXPECT_EQ(kindOf(model), TraceKind::capturing); // the capture goes on
+    EXPECT_EQ(kindOf(model), FlowStateKind::capturing); // the capture goes on
     press(&h, Qt::Key_Period);
     EXPECT_EQ(sessions.back()->stops, 1);
-    EXPECT_EQ(kindOf(model), TraceKind::stopped);
+    EXPECT_EQ(kindOf(model), FlowStateKind::stopped);
     press(&h, Qt::Key_Period); // Stop is gone with the capture: nothing more reaches the session
     EXPECT_EQ(sessions.back()->stops, 1);
 }
@@ -204,7 +204,7 @@ TEST_F(TraceWindowFlowTest, ChangingPropertiesWhileRunningAsksAndStopAndEditStop
     // Cancel: nothing changes.
     click(&bar, bar.columnsAction());
     EXPECT_EQ(askedTexts(), QStringList{TraceWindow::stopQuestion()});
-    EXPECT_EQ(kindOf(*h.model()), TraceKind::capturing);
+    EXPECT_EQ(kindOf(*h.model()), FlowStateKind::capturing);
     EXPECT_EQ(w.propertiesSheet(), nullptr);
     const auto& alert = std::get<ModalAlert>(Modal::shown().front());
     EXPECT_EQ(alert.buttons.front(), TraceWindow::stopAndEdit());
@@ -215,7 +215,7 @@ TEST_F(TraceWindowFlowTest, ChangingPropertiesWhileRunningAsksAndStopAndEditStop
     click(&bar, bar.columnsAction());
     EXPECT_EQ(askedTexts(), QStringList{TraceWindow::stopQuestion()});
     EXPECT_EQ(sessions.front()->stops, 1);
-    EXPECT_EQ(kindOf(*h.model()), TraceKind::stopped);
+    EXPECT_EQ(kindOf(*h.model()), FlowStateKind::stopped);
     ASSERT_NE(w.propertiesSheet(), nullptr);
     EXPECT_EQ(w.propertiesSheet()->currentTab(), PropertiesTab::events);
     EXPECT_GT(h.model()->store().count(), 0); // the stopped trace keeps its rows meanwhile
@@ -225,7 +225,7 @@ TEST_F(TraceWindowFlowTest, ChangingPropertiesWhileRunningAsksAndStopAndEditStop
     settle();
     EXPECT_EQ(w.propertiesSheet(), nullptr);
     ASSERT_EQ(sessions.size(), 2u);
-    EXPECT_EQ(kindOf(*h.model()), TraceKind::capturing);
+    EXPECT_EQ(kindOf(*h.model()), FlowStateKind::capturing);
     EXPECT_EQ(h.model()->store().count(), 0);
 
     // Stopped: each button opens its own tab without asking.
