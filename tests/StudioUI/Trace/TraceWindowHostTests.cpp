@@ -202,3 +202,30 @@ TEST_F(TraceWindowHostServerTest, AGoalWindowCapturesAtOnceAndClosingItDropsTheS
         return std::all_of(logins.begin(), logins.end(), [](const auto& s) { return s.closed.has_value(); });
     }));
 }
+
+TEST_F(TraceWindowHostServerTest, StopAndEditDropsTheSessionOnTheServerAndRunStartsAnother) {
+    TraceWindowHost& h = openLive(request(TraceGoal::slowQueries));
+    TraceViewModel* model = h.model();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return kindOf(*model) != HostStateKind::starting; }));
+    ASSERT_EQ(kindOf(*model), HostStateKind::capturing) << model->statusItems().join(u" | "_s).toStdString();
+    ASSERT_EQ(xe.snapshot().sessions.size(), 1u);
+    const QString first = xe.snapshot().sessions.begin()->first;
+
+    TraceWindow& w = *h.traceWindow();
+    Modal::queueAnswer(ModalAnswer::firstButton);
+    click(w.toolbar(), w.toolbar()->columnsAction());
+    EXPECT_EQ(askedTexts(), QStringList{TraceWindow::stopQuestion()});
+    ASSERT_TRUE(test::waitUntil([&] { return w.propertiesSheet() != nullptr; }));
+    EXPECT_EQ(kindOf(*model), HostStateKind::stopped);
+    EXPECT_TRUE(xe.snapshot().sessions.empty()) << "dropped before the sheet opened";
+    EXPECT_EQ(w.propertiesSheet()->currentTab(), PropertiesTab::events);
+
+    QTest::mouseClick(w.propertiesSheet()->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return kindOf(*model) == HostStateKind::capturing; }))
+        << model->statusItems().join(u" | "_s).toStdString();
+    const XEventsState state = xe.snapshot();
+    ASSERT_EQ(state.sessions.size(), 1u);
+    EXPECT_NE(state.sessions.begin()->first, first);
+    EXPECT_TRUE(state.sessions.begin()->second.running);
+}
