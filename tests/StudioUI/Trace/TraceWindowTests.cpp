@@ -165,6 +165,7 @@ TEST_F(TraceWindowFlowTest, CaptureControlsFollowTheStateAndOnlyTheShownOneHolds
         EXPECT_TRUE(bar.columnsAction()->isVisible());
     };
     check({FlowStateKind::starting, true, false, false});
+    EXPECT_EQ(h.windowTitle(), u"Shop (production) \u2014 Starting"_s);
     sessions.back()->startGate.open();
     settle();
     check({FlowStateKind::capturing, true, false, true});
@@ -343,4 +344,30 @@ TEST_F(TraceWindowFlowTest, CtrlFReachesTheSearchFromTheGridWhichHasTheFocusAtFi
     QObject::connect(w.findAction(), &QAction::triggered, &w, [&found] { ++found; });
     press(&h, Qt::Key_F);
     EXPECT_EQ(found, 1) << "the one Ctrl+F of the window, ambiguous with none";
+}
+
+TEST_F(TraceWindowFlowTest, AFailedStartShowsNoAlertAndOffersRunAgain) {
+    holdStarts = true;
+    TraceWindowHost& h = openLive(request(TraceGoal::deadlocks));
+    ASSERT_EQ(sessions.size(), 1u);
+    const TraceError refused = TraceError::sessionCreateFailed(u"The event session already exists."_s);
+    sessions.front()->startFailure = TraceFailure(refused);
+    sessions.front()->startGate.open();
+    settle();
+    TraceWindowToolbar& bar = *h.traceWindow()->toolbar();
+    EXPECT_EQ(h.model()->state(), TraceViewModel::State::stopped(refused.description()));
+    EXPECT_EQ(h.windowTitle(), u"Shop (production) \u2014 Stopped"_s);
+    EXPECT_TRUE(bar.runAction()->isVisible());
+    EXPECT_FALSE(bar.stopAction()->isVisible());
+    EXPECT_FALSE(bar.pauseAction()->isEnabled());
+    EXPECT_TRUE(Modal::shown().empty());
+
+    // Run: the picker, whose start captures again.
+    click(&bar, bar.runAction());
+    ASSERT_NE(h.traceWindow()->goalPicker(), nullptr);
+    holdStarts = false;
+    QTest::mouseClick(h.traceWindow()->goalPicker()->startButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(kindOf(*h.model()), FlowStateKind::capturing);
 }
