@@ -93,6 +93,12 @@ constexpr Entry table[] = {
     {u"play.fill", u"media-playback-start"},
     {u"stethoscope", u"utilities-system-monitor"},
     {u"square.and.arrow.up", u"document-send"},
+    // The trace window's toolbar.
+    {u"stop.fill", u"media-playback-stop"},
+    {u"play.circle", u"media-playback-start"},
+    {u"trash", u"user-trash"},
+    {u"paintpalette", u"preferences-desktop-color"},
+    {u"square.and.arrow.down", u"document-save"},
 };
 
 QString resourcePath(const QString& symbol) {

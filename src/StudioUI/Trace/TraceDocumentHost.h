@@ -12,6 +12,10 @@
 
 #include <memory>
 
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+
 namespace orvek {
 
 class TraceViewModel;
@@ -31,12 +35,27 @@ public:
     const TraceDocumentRequest& request() const { return m_request; }
     TraceViewModel* model() const { return m_model.get(); }
     TraceWindow* traceWindow() const { return m_window; }
+    // No document was parked under the request: the window says so and closes.
+    bool isMissing() const { return m_missing; }
+    QLabel* missingLabel() const { return m_missingLabel; }
+    QProgressBar* progress() const { return m_progress; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void takeStep();
+
     TraceDocumentRequest m_request;
     TraceWindowContext m_context;
+    QStackedWidget* m_stack = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_missingLabel = nullptr;
     std::shared_ptr<TraceViewModel> m_model; // shared: a stop under way outlives the window
     TraceWindow* m_window = nullptr;
+    bool m_missing = false;
+    bool m_stopped = false;
 };
 
 } // namespace orvek

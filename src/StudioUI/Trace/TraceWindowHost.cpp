@@ -1,9 +1,45 @@
 #include "StudioUI/Trace/TraceWindowHost.h"
 
+#include "AppLogic/Connections/ConnectionsViewModel.h"
+#include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Environment/SavedPassword.h"
+#include "AppLogic/Explorer/ProfilerTemplate.h"
+#include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "Persistence/UserDefaults.h"
 #include "StudioUI/Trace/TraceWindow.h"
 
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
+
+namespace {
+
+// The notice, centred in at least 400 by 200.
+QWidget* centredInTraceHostFrame(QWidget* inside, QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    frame->setMinimumSize(400, 200);
+    auto* layout = new QVBoxLayout(frame);
+    layout->addStretch(1);
+    layout->addWidget(inside, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    return frame;
+}
+
+QCoro::Task<> stopClosedTraceWindow(std::shared_ptr<TraceViewModel> model) {
+    // The model lives until the server session is gone, though the window is gone by then.
+    auto stopping = model->stop();
+    co_await std::move(stopping);
+}
+
+} // namespace
 
 TraceWindowHost::TraceWindowHost(TraceWindowRequest request, ConnectionsViewModel& connections,
                                  TraceWindowContext context, QWidget* parent)
@@ -11,10 +47,98 @@ TraceWindowHost::TraceWindowHost(TraceWindowRequest request, ConnectionsViewMode
     , m_request(std::move(request))
     , m_connections(connections)
     , m_context(std::move(context)) {
+    setObjectName(u"traceWindowHost"_s);
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(u"Trace"_s);
     resize(defaultSize);
+    if (m_context.installMenus) {
+        QPointer<TraceWindowHost> self(this);
+        m_context.installMenus(menuBar(),
+                               [self]() -> TraceViewModel* { return self ? self->model() : nullptr; });
+    }
+    m_stack = new QStackedWidget(this);
+    m_notice = new QLabel(m_stack);
+    m_notice->setObjectName(u"traceHostNotice"_s);
+    m_notice->setTextFormat(Qt::PlainText); // a store's error is never markup
+    m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(centredInTraceHostFrame(m_notice, m_stack));
+    setCentralWidget(m_stack);
 }
 
-TraceWindowHost::~TraceWindowHost() = default;
+TraceWindowHost::~TraceWindowHost() {
+    // The panes read the model: they go first.
+    delete m_window;
+}
+
+QString TraceWindowHost::notice() const {
+    return m_window ? QString() : m_notice->text();
+}
+
+void TraceWindowHost::showNotice(const QString& text) {
+    m_notice->setText(text);
+    m_stack->setCurrentIndex(0);
+}
+
+std::optional<TraceSetup> TraceWindowHost::startingSetup(const TraceWindowRequest& request,
+                                                         std::optional<TraceSetup> lastSetup) {
+    if (request.templateName) {
+        // Only the two names exactly as written; anything else leaves the last setup in force.
+        if (const auto templ = ProfilerTemplates::fromRawValue(*request.templateName))
+            lastSetup = ProfilerTemplates::setup(*templ, TraceSetup::defaultSetup());
+    }
+    if (request.goal) {
+        const TraceGoalOptions options =
+            request.goalOptions.value_or(TraceGoalOptions{defaultGoalThresholdMs, QString(), std::nullopt});
+        TraceSetup setup = TraceGoals::setup(*request.goal, options);
+        setup.shownNoise = lastSetup ? lastSetup->shownNoise : std::set<NoiseRule>();
+        lastSetup = std::move(setup);
+    }
+    return lastSetup;
+}
+
+void TraceWindowHost::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    buildStep();
+}
+
+void TraceWindowHost::buildStep() {
+    // Once per window: showing it again after a minimise or a hide finds the model made.
+    if (m_settled) return;
+    m_settled = true;
+    std::optional<SavedConnection> saved = m_connections.connection(m_request.connectionID);
+    if (!saved) {
+        showNotice(missingText());
+        return;
+    }
+    saved->lastSetup = startingSetup(m_request, saved->lastSetup);
+    // A store that fails gives no password rather than an empty one: an empty one would fail the
+    // login and count toward the account's lockout.
+    const auto password = SavedPassword::read(m_context.env, saved->id);
+    if (!password) {
+        showNotice(passwordFailurePrefix() + userMessage(AppError(password.error())));
+        return;
+    }
+    const qsizetype capacity = qsizetype(AppSettings::maxRows(UserDefaults::standard()));
+    m_model = std::make_shared<TraceViewModel>(m_context.env, std::move(*saved), *password, capacity,
+                                               throttle, m_context.schedule, m_context.clock);
+    QPointer<TraceWindowHost> self(this);
+    m_window = new TraceWindow(
+        *m_model, m_request.goal.has_value(),
+        [self] {
+            if (self) self->close();
+        },
+        m_context, m_stack);
+    m_window->setModelOwner(m_model);
+    m_stack->addWidget(m_window);
+    m_stack->setCurrentWidget(m_window);
+}
+
+void TraceWindowHost::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted() || !m_model || m_stopped) return;
+    m_stopped = true;
+    stopClosedTraceWindow(m_model);
+}
 
 } // namespace orvek

@@ -1,16 +1,23 @@
 #pragma once
 // The window of one live trace request: on first coming on screen it builds the window's one trace
 // model from the saved connection (its last setup, a template or a goal) and shows the trace window
-// over it; "This connection no longer exists." for good when the connection is gone. It never
-// starts a capture itself. Main thread only.
+// over it; "This connection no longer exists." for good when the connection is gone, and the
+// password store's error when it can't give the saved password (nothing is sent to the server
+// then). It never starts a capture itself. Closing the window stops the trace; hiding or
+// minimising it doesn't. Main thread only.
 
 #include "AppLogic/Environment/TraceWindowRequest.h"
+#include "Persistence/TraceSetup.h"
 #include "StudioUI/Trace/TraceWindowContext.h"
 
 #include <QMainWindow>
 #include <QSize>
 
 #include <memory>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
 
 namespace orvek {
 
@@ -22,23 +29,46 @@ class TraceWindowHost : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr QSize defaultSize{1100, 760};
+    static constexpr double throttle = 0.25; // seconds between two reloads of the grid, at least
+    static constexpr qint64 defaultGoalThresholdMs = 500;
     static QString missingText() { return QStringLiteral("This connection no longer exists."); }
+    static QString passwordFailurePrefix() { return QStringLiteral("Couldn't read the saved password: "); }
 
     TraceWindowHost(TraceWindowRequest request, ConnectionsViewModel& connections, TraceWindowContext context,
                     QWidget* parent = nullptr);
     ~TraceWindowHost() override;
 
     const TraceWindowRequest& request() const { return m_request; }
-    // None before the first showing, and for good when the connection is gone.
+    // None before the first showing, and for good when the connection is gone or its password
+    // can't be read.
     TraceViewModel* model() const { return m_model.get(); }
     TraceWindow* traceWindow() const { return m_window; }
+    // The one line the window shows without a model; empty while it has one.
+    QString notice() const;
+    QLabel* noticeLabel() const { return m_notice; }
+
+    // The setup the request starts from: the template's over the connection's last setup, then
+    // the goal's, which keeps only the noise the user had chosen to see.
+    static std::optional<TraceSetup> startingSetup(const TraceWindowRequest& request,
+                                                   std::optional<TraceSetup> lastSetup);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildStep();
+    void showNotice(const QString& text);
+
     TraceWindowRequest m_request;
     ConnectionsViewModel& m_connections;
     TraceWindowContext m_context;
+    QStackedWidget* m_stack = nullptr;
+    QLabel* m_notice = nullptr;
     std::shared_ptr<TraceViewModel> m_model; // shared: a stop under way outlives the window
     TraceWindow* m_window = nullptr;
+    bool m_settled = false; // the model was built, or can't be, for good
+    bool m_stopped = false;
 };
 
 } // namespace orvek

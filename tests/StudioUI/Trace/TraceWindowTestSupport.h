@@ -1,0 +1,192 @@
+#pragma once
+// Trace windows as the user opens them: a saved connection of a small shop's server in a temporary
+// folder, the application's connections model over it, live sessions scripted by the test (each
+// start recorded with its setup and the password it was given), time that moves only when the test
+// says, and the editor, settings and menus the window reaches recorded. Live and document hosts
+// are opened, shown and laid out on the offscreen platform, with Modal answering from its queue.
+
+#include "TracePanelFixture.h"
+
+#include "AppLogic/Connections/ConnectionsViewModel.h"
+#include "AppLogic/Trace/OpenDocuments.h"
+#include "Persistence/SetupStore.h"
+#include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Trace/TraceDocumentHost.h"
+#include "StudioUI/Trace/TraceWindow.h"
+#include "StudioUI/Trace/TraceWindowHost.h"
+#include "StudioUI/Trace/TraceWindowToolbar.h"
+#include "support/EventLoopWait.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace orvek::testing {
+
+class TraceWindowTest : public ::testing::Test {
+protected:
+    struct Opened {
+        std::optional<QUuid> connectionID;
+        QString database;
+        QString text;
+        bool operator==(const Opened&) const = default;
+    };
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        Modal::clearShown();
+        Modal::clearAnswers();
+        env.installID = u"0a1b2c3d"_s;
+        env.passwords = passwords;
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.setupStore = std::make_shared<SetupStore>(dir.path());
+        env.makeTrace = [this](ConnectionConfig config, TraceSetup setup, QString) {
+            auto session = std::make_shared<ScriptedSession>(u"orvek_0a1b2c3d_0000000"_s +
+                                                             QString::number(sessions.size()));
+            session->holdStart = holdStarts;
+            sessions.push_back(session);
+            startedSetups.push_back(std::move(setup));
+            sentPasswords.push_back(config.password);
+            return std::shared_ptr<TraceSessionProtocol>(session);
+        };
+        passwords->passwords.insert(connection.id, u"s3cret"_s);
+        saveConnections({connection});
+    }
+
+    void TearDown() override {
+        // Closed as the user closes them: each stops its trace, and the models go once stopped,
+        // before the time and sessions they use.
+        for (const QPointer<QMainWindow>& h : hosts)
+            if (h) h->close();
+        hosts.clear();
+        EXPECT_TRUE(test::waitUntil([this] {
+            return std::all_of(models.begin(), models.end(), [](const auto& m) { return m.isNull(); });
+        })) << "a trace model outlived its window";
+        Modal::clearShown();
+        Modal::clearAnswers();
+        drainEvents();
+    }
+
+    // Stores the list and reads it into a fresh connections model, as the application does at start.
+    void saveConnections(const std::vector<SavedConnection>& list) {
+        ASSERT_TRUE(env.connectionStore->save(list));
+        connections = std::make_unique<ConnectionsViewModel>(env);
+    }
+
+    TraceWindowContext context() {
+        TraceWindowContext c;
+        c.env = env;
+        c.openInEditor = [this](std::optional<QUuid> id, const QString& database, const QString& text) {
+            opened.push_back({id, database, text});
+        };
+        c.openSettings = [this] { ++settingsOpened; };
+        c.installMenus = [this](QMenuBar* bar, std::function<TraceViewModel*()> trace) {
+            menuBars.push_back(bar);
+            traceOfWindow = std::move(trace);
+        };
+        c.schedule = time.schedule();
+        c.clock = time.clock();
+        return c;
+    }
+
+    TraceWindowRequest request(std::optional<TraceGoal> goal = std::nullopt,
+                               std::optional<QString> templateName = std::nullopt,
+                               std::optional<TraceGoalOptions> options = std::nullopt) const {
+        return TraceWindowRequest(connection.id, QUuid::createUuid(), std::move(templateName), goal,
+                                  std::move(options));
+    }
+
+    TraceWindowHost& openLive(TraceWindowRequest r) {
+        auto* h = new TraceWindowHost(std::move(r), *connections, context());
+        hosts.push_back(h);
+        h->show();
+        settle();
+        models.push_back(h->model());
+        return *h;
+    }
+    TraceDocumentHost& openDocument(const QUuid& id) {
+        auto* h = new TraceDocumentHost(TraceDocumentRequest{id}, context());
+        hosts.push_back(h);
+        h->show();
+        settle();
+        models.push_back(h->model());
+        return *h;
+    }
+    static QUuid parkShopTrace() {
+        return OpenDocuments::shared().add(tracePanelDocument(), u"Shop trace"_s, u"/tmp/shop.orvektrace"_s);
+    }
+
+    // Events of the newest session reach the model and the grid's next reload.
+    void arrive(std::vector<TraceEvent> events) {
+        ASSERT_FALSE(sessions.empty());
+        sessions.back()->send(TraceUpdate::eventsOf(std::move(events)));
+        drainEvents();
+        time.advance(TraceWindowHost::throttle);
+        settle();
+    }
+
+    static void settle(int rounds = 3) {
+        for (int i = 0; i < rounds; ++i)
+            QApplication::processEvents();
+        drainEvents();
+    }
+    static void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, key, modifiers);
+        settle();
+    }
+    static void click(TraceWindowToolbar* bar, QAction* action) {
+        ASSERT_NE(action, nullptr);
+        QToolButton* button = bar->buttonOf(action);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible()) << action->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    std::optional<TraceSetup> storedLastSetup() const {
+        const auto list = env.connectionStore->load();
+        return list && !list->empty() ? list->front().lastSetup : std::nullopt;
+    }
+    static TraceViewModel::State::Kind kindOf(const TraceViewModel& model) { return model.state().kind; }
+    // The alerts Modal was asked to show, by their message.
+    static QStringList askedTexts() {
+        QStringList texts;
+        for (const Modal::Shown& shown : Modal::shown())
+            if (const auto* alert = std::get_if<ModalAlert>(&shown)) texts << alert->text;
+        return texts;
+    }
+
+    TracePanelLocale locale;
+    QTemporaryDir dir;
+    ManualTime time;
+    AppEnvironment env;
+    std::shared_ptr<MemoryPasswords> passwords = std::make_shared<MemoryPasswords>();
+    SavedConnection connection{QUuid::createUuid(),
+                               u"Shop (production)"_s,
+                               u"127.0.0.1"_s,
+                               1433,
+                               u"shop_app"_s,
+                               std::nullopt,
+                               false,
+                               false,
+                               std::nullopt,
+                               ConnectionColorTag::none};
+    std::unique_ptr<ConnectionsViewModel> connections;
+    bool holdStarts = false;
+    std::vector<std::shared_ptr<ScriptedSession>> sessions;
+    std::vector<TraceSetup> startedSetups;
+    std::vector<QString> sentPasswords;
+    std::vector<Opened> opened;
+    int settingsOpened = 0;
+    std::vector<QMenuBar*> menuBars;
+    std::function<TraceViewModel*()> traceOfWindow;
+    std::vector<QPointer<QMainWindow>> hosts;
+    std::vector<QPointer<TraceViewModel>> models;
+};
+
+} // namespace orvek::testing
