@@ -1,5 +1,6 @@
 #include "StudioUI/Shell/StudioCommands.h"
 
+#include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QAction>
@@ -56,7 +57,24 @@ QMenu* existingMenu(QMenuBar* bar, const QString& title) {
     return nullptr;
 }
 
+// "New Profiler Trace…" directly after the opening items, which end in "Open Server Trace File…".
+void addNewProfilerTrace(QMenu* file, const StudioCommandHooks& hooks) {
+    if (!hooks.newProfilerTrace) return;
+    QAction* item = newProfilerTraceAction(hooks, file);
+    const QList<QAction*> items = file->actions();
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items[i]->objectName() == TraceFileCommands::openingEndName()) at = i + 1;
+    file->insertAction(at < items.size() ? items[at] : nullptr, item);
+}
+
 } // namespace
+
+QAction* newProfilerTraceAction(const StudioCommandHooks& hooks, QObject* parent) {
+    auto* a = action(QObject::tr("New Profiler Trace…"), {}, hooks.newProfilerTrace, parent);
+    a->setObjectName(u"newProfilerTraceCommand"_s);
+    return a;
+}
 
 QAction* settingsAction(const StudioCommandHooks& hooks, QObject* parent) {
     auto* a = action(QObject::tr("Settings…"), QKeySequence(u"Ctrl+,"_s), hooks.settings, parent);
@@ -107,6 +125,7 @@ QMenu* windowMenu(const StudioCommandHooks& hooks, QWidget* window, QObject* par
 void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
     QMenu* file = existingMenu(bar, u"File"_s);
     if (!file) file = bar->addMenu(QObject::tr("&File"));
+    addNewProfilerTrace(file, hooks);
     if (!file->isEmpty()) file->addSeparator();
     file->addAction(settingsAction(hooks, bar));
     file->addSeparator();
@@ -129,7 +148,10 @@ void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
 }
 
 void fillMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
-    QMenu* file = bar->addMenu(QObject::tr("&File"));
+    QMenu* file = existingMenu(bar, u"File"_s);
+    if (!file) file = bar->addMenu(QObject::tr("&File"));
+    addNewProfilerTrace(file, hooks);
+    if (!file->isEmpty()) file->addSeparator();
     file->addAction(settingsAction(hooks, bar));
     file->addSeparator();
     file->addAction(quitAction(hooks, bar));
