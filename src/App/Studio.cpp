@@ -60,6 +60,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
@@ -205,7 +206,11 @@ Studio::Studio(StudioOptions options, QObject* parent)
     }
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
     m_scenes->makeEditorWindow = [this] { return editorWindow(); };
-    m_scenes->makeWindow[u"sql-search"_s] = [this] { return searchWindow(); };
+    m_scenes->makeWindow[u"sql-search"_s] = [this] {
+        QWidget* window = searchWindow();
+        giveToolWindowMenus(window);
+        return window;
+    };
     m_scenes->makeWindow[u"multi-server"_s] = [this, env]() -> QWidget* {
         MultiServerWindowContext c;
         c.connections = [env] {
@@ -215,7 +220,9 @@ Studio::Studio(StudioOptions options, QObject* parent)
         c.launch = m_launch.get();
         QPointer<StudioScenes> scenes(m_scenes.get());
         auto window = [scenes]() -> QWidget* { return scenes ? scenes->window(u"multi-server"_s) : nullptr; };
-        return new MultiServerWindow(MultiServerWindow::liveModel(env, window), std::move(c));
+        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(env, window), std::move(c));
+        giveToolWindowMenus(made);
+        return made;
     };
     m_scenes->makeMonitorWindow = [this](const ActivityMonitorRequest& request) {
         return monitorWindow(request.connectionID);
@@ -458,6 +465,16 @@ TraceFileCommandsContext Studio::fileCommands(std::function<TraceViewModel*()> t
 void Studio::installWindowMenus(QMenuBar* bar, std::function<TraceViewModel*()> trace) {
     (new TraceFileCommands(fileCommands(std::move(trace)), bar))->install(bar);
     StudioCommands::addToMenus(bar, commandHooks());
+}
+
+void Studio::giveToolWindowMenus(QWidget* window) {
+    // A tool window has no bar of its own: it gets one with the File group acting on it (Ctrl+W
+    // closes it; nothing to save) and the application's menus.
+    if (!window || !window->layout()) return;
+    auto* bar = new QMenuBar(window);
+    window->layout()->setMenuBar(bar);
+    (new TraceFileCommands(fileCommands(), bar))->install(bar);
+    StudioCommands::fillMenus(bar, commandHooks());
 }
 
 void Studio::openActivityMonitor(const QUuid& connectionID) {

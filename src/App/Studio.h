@@ -104,6 +104,9 @@ public:
     TraceFileCommandsContext fileCommands(std::function<TraceViewModel*()> trace = {});
     // Puts that group, then the application's items, into a window's bar.
     void installWindowMenus(QMenuBar* bar, std::function<TraceViewModel*()> trace = {});
+    // The same for a tool window that has no bar (SQL Search, Run on Several Servers): a bar of
+    // its own above its content, with the File group, Edit, View and Help.
+    void giveToolWindowMenus(QWidget* window);
     // Closing `window` takes the quit road: the close happens only when the answer is yes.
     void guardClose(QWidget* window);
 

@@ -168,6 +168,15 @@ TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWi
         EXPECT_EQ(studio.scenes().traceWindows().size(), count);
     }
 
+    // "Trace This Tab" without a connected query tab asks for one; nothing says tracing is missing.
+    Modal::clearShown();
+    app.model().newTab(std::nullopt, std::nullopt, u"SELECT 1"_s);
+    app.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window()));
+    app.menuItem(u"Query"_s, u"Trace This Tab"_s)->trigger();
+    ASSERT_EQ(roadsAlerts().size(), 1u);
+    EXPECT_EQ(roadsAlerts()[0].informativeText, u"Select a query tab that has a connection."_s);
+
     // The server file window: one, from the File menu and the Tools menu alike.
     app.menuItem(u"File"_s, u"Open Server Trace File\u2026"_s)->trigger();
     auto* serverFile = qobject_cast<ServerFileOpenView*>(studio.scenes().window(u"server-file"_s));
@@ -178,14 +187,6 @@ TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWi
     app.menuItem(u"Tools"_s, u"Open Server Trace File\u2026"_s)->trigger();
     EXPECT_EQ(studio.scenes().window(u"server-file"_s), serverFile);
     EXPECT_TRUE(serverFile->isVisible());
-
-    // "Trace This Tab" without a connected query tab asks for one; nothing says tracing is missing.
-    Modal::clearShown();
-    app.model().newTab(std::nullopt, std::nullopt, u"SELECT 1"_s);
-    QCoreApplication::processEvents();
-    app.menuItem(u"Query"_s, u"Trace This Tab"_s)->trigger();
-    ASSERT_EQ(roadsAlerts().size(), 1u);
-    EXPECT_EQ(roadsAlerts()[0].informativeText, u"Select a query tab that has a connection."_s);
 
     // "New Profiler Trace…" follows the opening items and asks for a server; with none saved it says so.
     const QStringList titles = roadsFileTitles(app.window()->menuBar());

@@ -16,6 +16,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
+namespace {
+
+// The window whose bar holds a menu: a menu is a window of its own, its owner the bar's window.
+QWidget* windowHoldingMenu(QWidget* menu) {
+    QWidget* w = menu;
+    while (qobject_cast<QMenu*>(w) && w->parentWidget())
+        w = w->parentWidget();
+    return w ? w->window() : nullptr;
+}
+
+} // namespace
+
 TraceFileCommands::TraceFileCommands(TraceFileCommandsContext context, QObject* parent)
     : QObject(parent)
     , m_context(std::move(context)) {
@@ -76,7 +88,7 @@ TraceFileCommands::makeExportMenu(std::function<TraceViewModel*()> trace,
         QAction* item = menu->addAction(entry.first);
         connect(item, &QAction::triggered, menu, [trace, exportRows, format, menu] {
             TraceViewModel* model = trace ? trace() : nullptr;
-            if (model && exportRows) exportRows(*model, format, menu->window());
+            if (model && exportRows) exportRows(*model, format, windowHoldingMenu(menu));
         });
     }
     menu->menuAction()->setEnabled(trace && trace());

@@ -237,7 +237,9 @@ TEST_F(AppDelegateTests, SingleWindowsByIdIncludeTheEditorAndTheServerFileWindow
     ASSERT_NE(serverFile, nullptr);
     EXPECT_EQ(scenes->openWindowByID(u"server-file"_s), serverFile);
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(scenes->openWindowByID(u"editor"_s), scenes->editorWindow());
+    QWidget* editor = scenes->openWindowByID(u"editor"_s);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor, scenes->editorWindow());
     EXPECT_EQ(scenes->openWindowByID(u"nowhere"_s), nullptr);
     // The window opener reaches them through the scenes.
     serverFile->hide();

@@ -62,8 +62,8 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
-    static void press(QWidget* window, QKeyCombination keys) {
-        QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+    static void press(QWidget* window, Qt::KeyboardModifiers modifiers, Qt::Key key) {
+        QTest::keyClick(window, key, modifiers);
         settle();
     }
 
@@ -103,7 +103,7 @@ TEST_F(TraceFileGroup, SavingAndExportingFollowTheWindowsTraceAndActOnIt) {
     const QString targets[] = {u"Save"_s, u"Save As\u2026"_s, u"Export Rows"_s};
     for (const QString& t : targets)
         EXPECT_FALSE(w.commands->item(t)->isEnabled()) << t.toStdString();
-    press(w.window.get(), Qt::CTRL | Qt::Key_S);
+    press(w.window.get(), Qt::ControlModifier, Qt::Key_S);
     EXPECT_TRUE(calls.empty());
 
     // The window's content comes with its trace: the items follow before any key reaches them.
@@ -116,8 +116,8 @@ TEST_F(TraceFileGroup, SavingAndExportingFollowTheWindowsTraceAndActOnIt) {
     w.file()->adjustSize();
     grabBoth(w.file(), u"trace-file-menu"_s);
 
-    press(w.window.get(), Qt::CTRL | Qt::Key_S);
-    press(w.window.get(), Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    press(w.window.get(), Qt::ControlModifier, Qt::Key_S);
+    press(w.window.get(), Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S);
     w.commands->item(u"CSV\u2026"_s)->trigger();
     w.commands->item(u"JSON\u2026"_s)->trigger();
     QWidget* window = w.window.get();
@@ -136,19 +136,19 @@ TEST_F(TraceFileGroup, EachWindowsChordsActOnTheWindowInFront) {
     FileGroupWindow b = make(&second);
     front(a.window.get());
     front(b.window.get());
-    press(b.window.get(), Qt::CTRL | Qt::Key_S);
+    press(b.window.get(), Qt::ControlModifier, Qt::Key_S);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].model, second);
 
     // Ctrl+W closes the window in front and leaves the other.
     QPointer<QMainWindow> closed(b.window.get());
     b.window->setAttribute(Qt::WA_DeleteOnClose);
-    press(b.window.get(), Qt::CTRL | Qt::Key_W);
+    press(b.window.get(), Qt::ControlModifier, Qt::Key_W);
     ASSERT_TRUE(test::waitUntil([&] { return closed.isNull(); }));
     (void)b.window.release();
     EXPECT_TRUE(a.window->isVisible());
     front(a.window.get());
-    press(a.window.get(), Qt::CTRL | Qt::Key_S);
+    press(a.window.get(), Qt::ControlModifier, Qt::Key_S);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].model, first);
     a.commands->item(u"Close Window"_s)->trigger();
