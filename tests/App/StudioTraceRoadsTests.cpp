@@ -223,6 +223,13 @@ TEST(StudioTraceRoads, EachWindowsFileGroupActsOnItsOwnWindow) {
     EXPECT_TRUE(roadsFileItem(traceWindow.menuBar(), u"Save"_s)->isEnabled());
     EXPECT_TRUE(roadsFileItem(traceWindow.menuBar(), u"Export Rows"_s)->isEnabled());
 
+    // The application's chords reach the item of the window in front with a second bar on screen.
+    traceWindow.resize(600, 400);
+    traceWindow.show();
+    app.press(&editor, QKeyCombination(Qt::ControlModifier, Qt::Key_Comma));
+    ASSERT_TRUE(app.waitUntil([&] { return app.studio->scenes().settingsWindow() != nullptr; }));
+    app.studio->scenes().settingsWindow()->close();
+
     // Ctrl+W in the editor closes a tab, not the trace window; in the trace window, that window.
     traceWindow.resize(600, 400);
     traceWindow.show();

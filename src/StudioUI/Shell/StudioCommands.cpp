@@ -22,7 +22,9 @@ QAction* action(const QString& text, const QKeySequence& keys, const std::functi
                 QObject* parent) {
     auto* a = new QAction(text, parent);
     a->setShortcut(keys);
-    a->setShortcutContext(Qt::ApplicationShortcut);
+    // Every window's bar holds its own copy: one application-wide chord per bar would make Qt
+    // fire none of them once a second window with a bar is open, so each acts in its own window.
+    a->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(a, &QAction::triggered, parent, [run] {
         if (run) run();
     });
