@@ -258,5 +258,41 @@ TEST(StudioTraceRoads, EachWindowsFileGroupActsOnItsOwnWindow) {
     EXPECT_TRUE(editor.isVisible());
 }
 
+TEST(StudioTraceRoads, ATraceWindowsStatementsOpenInTheEditorAndItsRulesInSettings) {
+    StudioHarness app;
+    const QUuid saved = QUuid::createUuid();
+    ASSERT_TRUE(
+        app.connections
+            ->save({SavedConnection(saved, u"Shop"_s, u"127.0.0.1"_s, 1433, u"shop_app"_s, std::nullopt,
+                                    false, false, std::nullopt, ConnectionColorTag::production)})
+            .has_value());
+    EditorWindow& editor = app.start();
+    const TraceWindowContext context = app.studio->traceContext();
+    struct Case {
+        std::optional<QUuid> connection;
+        QString database;
+        QString text;
+        std::optional<QString> tabDatabase;
+    };
+    const Case cases[] = {
+        {saved, u"Sales"_s, u"SELECT * FROM dbo.Orders WHERE OrderID = 7"_s, u"Sales"_s},
+        {std::nullopt, QString(), u"EXEC dbo.Nightly"_s, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        editor.hide();
+        context.openInEditor(c.connection, c.database, c.text);
+        const EditorTabModel* tab = app.model().selectedTab();
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->text(), c.text);
+        EXPECT_EQ(tab->connectionID(), c.connection);
+        EXPECT_EQ(tab->database(), c.tabDatabase);
+        EXPECT_TRUE(editor.isVisible());
+    }
+    context.openSettings();
+    ASSERT_NE(app.studio->scenes().settingsWindow(), nullptr);
+    EXPECT_TRUE(app.studio->scenes().settingsWindow()->isVisible());
+}
+
 } // namespace
 } // namespace orvek::apptest
