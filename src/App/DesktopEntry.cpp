@@ -1,6 +1,7 @@
 #include "App/DesktopEntry.h"
 
 #include "Persistence/AppIdentity.h"
+#include "ProfilerCore/TraceFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -8,6 +9,30 @@ namespace orvek::DesktopEntry {
 
 QString fileName() {
     return QString::fromLatin1(AppIdentity::bundleIdentifier) + u".desktop"_s;
+}
+
+QString traceMimeType() {
+    return u"application/x-orvek-trace"_s;
+}
+
+QString mimeInfoFileName() {
+    return QString::fromLatin1(AppIdentity::bundleIdentifier) + u".xml"_s;
+}
+
+QString mimeInfo() {
+    // A trace document is an opaque compressed stream: known by its name alone.
+    return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+           "  <mime-type type=\""_s +
+           traceMimeType() +
+           u"\">\n"
+           "    <comment>Orvek Riva Dovero trace</comment>\n"
+           "    <sub-class-of type=\"application/octet-stream\"/>\n"
+           "    <glob pattern=\"*."_s +
+           TraceFile::fileExtension +
+           u"\"/>\n"
+           "  </mime-type>\n"
+           "</mime-info>\n"_s;
 }
 
 QString quotedArgument(const QString& argument) {
@@ -44,7 +69,9 @@ QString text(const QString& executablePath) {
            u" %U\n"
            "Terminal=false\n"
            "Categories=Development;Database;\n"
-           "MimeType=x-scheme-handler/orvek;\n"
+           "MimeType=x-scheme-handler/orvek;"_s +
+           traceMimeType() +
+           u";\n"
            "StartupNotify=true\n"
            "Actions=query-editor;\n"
            "\n"

@@ -31,6 +31,7 @@
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/EditorValidation.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Tools/MultiServerWindow.h"
@@ -42,6 +43,9 @@
 #include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Tools/StudioToolsPresenter.h"
 #include "StudioUI/Tools/ToolsCommands.h"
+#include "StudioUI/Trace/ProfilerLauncher.h"
+#include "StudioUI/Trace/TraceDocumentHost.h"
+#include "StudioUI/Trace/TraceWindowHost.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/CodeAnalysisHub.h"
@@ -56,6 +60,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
@@ -201,7 +206,11 @@ Studio::Studio(StudioOptions options, QObject* parent)
     }
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
     m_scenes->makeEditorWindow = [this] { return editorWindow(); };
-    m_scenes->makeWindow[u"sql-search"_s] = [this] { return searchWindow(); };
+    m_scenes->makeWindow[u"sql-search"_s] = [this] {
+        QWidget* window = searchWindow();
+        giveToolWindowMenus(window);
+        return window;
+    };
     m_scenes->makeWindow[u"multi-server"_s] = [this, env]() -> QWidget* {
         MultiServerWindowContext c;
         c.connections = [env] {
@@ -211,11 +220,43 @@ Studio::Studio(StudioOptions options, QObject* parent)
         c.launch = m_launch.get();
         QPointer<StudioScenes> scenes(m_scenes.get());
         auto window = [scenes]() -> QWidget* { return scenes ? scenes->window(u"multi-server"_s) : nullptr; };
-        return new MultiServerWindow(MultiServerWindow::liveModel(env, window), std::move(c));
+        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(env, window), std::move(c));
+        giveToolWindowMenus(made);
+        return made;
     };
     m_scenes->makeMonitorWindow = [this](const ActivityMonitorRequest& request) {
         return monitorWindow(request.connectionID);
     };
+    {
+        // The trace windows: a live one per request, one per parked trace document, and the one
+        // window that reads an event file on a server. The scenes point the window opener's single
+        // windows, files and links at themselves; the documents it loads open here, and requests
+        // handed over before now open a turn later, in order.
+        m_scenes->makeTraceWindow = [this](const TraceWindowRequest& request) -> QWidget* {
+            return new TraceWindowHost(request, *m_connections, traceContext());
+        };
+        m_scenes->makeTraceDocumentWindow = [this](const TraceDocumentRequest& request) -> QWidget* {
+            return new TraceDocumentHost(request, traceContext());
+        };
+        m_scenes->makeWindow[u"server-file"_s] = [this]() -> QWidget* {
+            return new ServerFileOpenView(serverFileContext());
+        };
+        QPointer<StudioScenes> scenes(m_scenes.get());
+        WindowOpener::install([scenes](const TraceDocumentRequest& request) {
+            if (scenes) scenes->showTraceDocumentWindow(request);
+        });
+        m_hub->openTraceFile = [](const QString& path) { WindowOpener::openFile(path); };
+        QPointer<Studio> self(this);
+        m_hub->traceTab = [self](EditorTabModel&) {
+            if (!self) return;
+            ProfilerLauncher::traceThisTab(
+                *self->m_model,
+                [self](const TraceWindowRequest& request) {
+                    if (self) self->openTraceWindow(request);
+                },
+                self->m_scenes->editorWindow());
+        };
+    }
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
     m_delegate->terminate = [this] {
@@ -274,6 +315,9 @@ EditorSidebarContext Studio::sidebarContext() {
     };
     ConnectionsViewModel* connections = m_connections.get();
     QPointer<Studio> studio(this);
+    c.explorer.openTraceWindow = [studio](const TraceWindowRequest& request) {
+        if (studio) studio->openTraceWindow(request);
+    };
     c.explorer.openActivityMonitor = [studio](const QUuid& connectionID) {
         if (studio) studio->openActivityMonitor(connectionID);
     };
@@ -312,6 +356,15 @@ StudioCommandHooks Studio::commandHooks() {
     };
     hooks.activityMonitor = [self] {
         if (self) self->chooseActivityMonitor();
+    };
+    hooks.newProfilerTrace = [self] {
+        if (!self) return;
+        ProfilerLauncher::chooseAndStart(
+            *self->m_connections,
+            [self](const TraceWindowRequest& request) {
+                if (self) self->openTraceWindow(request);
+            },
+            QApplication::activeWindow());
     };
     hooks.keys = &m_hub->keys();
     if (Updater::isActiveHere()) {
@@ -353,16 +406,75 @@ QWidget* Studio::editorWindow() {
 }
 
 void Studio::openWindow(const QString& windowID) {
-    if (windowID == u"editor") {
-        m_scenes->showEditorWindow();
-        return;
-    }
-    if (m_scenes->showWindow(windowID)) return;
-    if (windowID == u"server-file") {
-        WindowOpener::alert(tr("Open Server Trace File"),
-                            tr("The trace window isn't available in this version yet."),
-                            m_scenes->editorWindow());
-    }
+    m_scenes->openWindowByID(windowID);
+}
+
+void Studio::openTraceWindow(const TraceWindowRequest& request) {
+    m_scenes->showTraceWindow(request);
+}
+
+TraceWindowContext Studio::traceContext() {
+    TraceWindowContext c;
+    c.env = m_options.env.value_or(AppEnvironment::live());
+    QPointer<Studio> self(this);
+    c.openInEditor = [self](std::optional<QUuid> connectionID, const QString& database, const QString& text) {
+        if (!self) return;
+        self->m_model->newTab(connectionID,
+                              database.isEmpty() ? std::nullopt : std::optional<QString>(database), text);
+        self->m_scenes->showEditorWindow();
+    };
+    c.openSettings = [self] {
+        if (self) self->m_scenes->showSettings();
+    };
+    c.installMenus = [self](QMenuBar* bar, std::function<TraceViewModel*()> trace) {
+        if (self) self->installWindowMenus(bar, std::move(trace));
+    };
+    return c;
+}
+
+ServerFileOpenContext Studio::serverFileContext() {
+    ServerFileOpenContext c;
+    c.env = m_options.env.value_or(AppEnvironment::live());
+    // The one saved-connections model: a connection added in the editor window is offered at once.
+    QPointer<Studio> self(this);
+    c.connections = [self] {
+        return self ? self->m_connections->connections() : std::vector<SavedConnection>{};
+    };
+    c.installMenus = [self](QMenuBar* bar) {
+        if (self) self->installWindowMenus(bar);
+    };
+    return c;
+}
+
+TraceFileCommandsContext Studio::fileCommands(std::function<TraceViewModel*()> trace) {
+    TraceFileCommandsContext c;
+    QPointer<EditorHub> hub(m_hub.get());
+    c.openFiles = [hub] {
+        if (hub) EditorFileActions::chooseAndOpen(*hub);
+    };
+    c.openFolder = [hub] {
+        if (!hub) return;
+        EditorFileActions::chooseFolder(*hub);
+        EditorFileActions::showEditor(*hub);
+    };
+    c.trace = std::move(trace);
+    c.keys = &m_hub->keys();
+    return c;
+}
+
+void Studio::installWindowMenus(QMenuBar* bar, std::function<TraceViewModel*()> trace) {
+    (new TraceFileCommands(fileCommands(std::move(trace)), bar))->install(bar);
+    StudioCommands::addToMenus(bar, commandHooks());
+}
+
+void Studio::giveToolWindowMenus(QWidget* window) {
+    // A tool window has no bar of its own: it gets one with the File group acting on it (Ctrl+W
+    // closes it; nothing to save) and the application's menus.
+    if (!window || !window->layout()) return;
+    auto* bar = new QMenuBar(window);
+    window->layout()->setMenuBar(bar);
+    (new TraceFileCommands(fileCommands(), bar))->install(bar);
+    StudioCommands::fillMenus(bar, commandHooks());
 }
 
 void Studio::openActivityMonitor(const QUuid& connectionID) {
@@ -394,7 +506,7 @@ QWidget* Studio::monitorWindow(const QUuid& connectionID) {
         if (self) self->m_scenes->showEditorWindow();
     };
     context.installMenus = [self](QMenuBar* bar) {
-        if (self) StudioCommands::addToMenus(bar, self->commandHooks());
+        if (self) self->installWindowMenus(bar);
     };
     return new ActivityMonitorHost(ActivityMonitorRequest{connectionID}, std::move(context));
 }
@@ -410,6 +522,9 @@ ToolsCommandHooks Studio::toolsHooks() {
     QPointer<Studio> self(this);
     hooks.openWindow = [self](const QString& id) {
         if (self) self->openWindow(id);
+    };
+    hooks.openTraceWindow = [self](const TraceWindowRequest& request) {
+        if (self) self->openTraceWindow(request);
     };
     hooks.openActivityMonitor = [self](const QUuid& id) {
         if (self) self->openActivityMonitor(id);

@@ -5,8 +5,12 @@
 // thread only.
 
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Environment/TraceWindowRequest.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "StudioUI/DataTabs/DependencyActions.h"
+#include "StudioUI/Trace/ServerFileOpenView.h"
+#include "StudioUI/Trace/TraceFileCommands.h"
+#include "StudioUI/Trace/TraceWindowContext.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -18,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class QMenuBar;
 class QWidget;
 
 namespace orvek {
@@ -88,6 +93,20 @@ public:
     ToolsCommandHooks toolsHooks();
     // The SQL Search window over this studio's explorer and editor.
     QWidget* searchWindow();
+    // What every trace window works with: this studio's environment, the editor window its
+    // statements open in, the settings window, and the application's menus with the File group
+    // acting on the window's own trace.
+    TraceWindowContext traceContext();
+    // What the "Open Server Trace File" window works with.
+    ServerFileOpenContext serverFileContext();
+    // The File menu's opening, closing and saving group of a window that isn't the editor window,
+    // over the window's trace (none: the window has none).
+    TraceFileCommandsContext fileCommands(std::function<TraceViewModel*()> trace = {});
+    // Puts that group, then the application's items, into a window's bar.
+    void installWindowMenus(QMenuBar* bar, std::function<TraceViewModel*()> trace = {});
+    // The same for a tool window that has no bar (SQL Search, Run on Several Servers): a bar of
+    // its own above its content, with the File group, Edit, View and Help.
+    void giveToolWindowMenus(QWidget* window);
     // Closing `window` takes the quit road: the close happens only when the answer is yes.
     void guardClose(QWidget* window);
 
@@ -101,6 +120,8 @@ private:
     // The activity monitor window of a saved connection, and the Window menu's command that asks
     // which server first.
     void openActivityMonitor(const QUuid& connectionID);
+    // A live trace window for the request, made or brought forward.
+    void openTraceWindow(const TraceWindowRequest& request);
     void chooseActivityMonitor();
     QWidget* monitorWindow(const QUuid& connectionID);
 

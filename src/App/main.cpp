@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
         std::fputs(DesktopEntry::text(executablePath()).toUtf8().constData(), stdout);
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--mime-info") == 0) {
+        std::fputs(DesktopEntry::mimeInfo().toUtf8().constData(), stdout);
+        return 0;
+    }
     FreeTDSEnvironment::setUp();
 
     QApplication app(argc, argv);

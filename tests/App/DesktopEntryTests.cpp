@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace orvek;
@@ -38,4 +39,22 @@ TEST(DesktopEntryTests, TheEntryValidates) {
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString()
                                      << process.readAllStandardError().toStdString();
     EXPECT_TRUE(process.readAllStandardOutput().trimmed().isEmpty());
+}
+
+TEST(DesktopEntryTests, TraceDocumentsAreATypeTheEntryOpens) {
+    // The entry takes the type; the package gives it the trace documents' name pattern.
+    const QString entry = DesktopEntry::text(u"/usr/bin/orvek"_s);
+    const QString types = entry.section(u"MimeType="_s, 1).section(u'\n', 0, 0);
+    EXPECT_EQ(types.split(u';', Qt::SkipEmptyParts),
+              (QStringList{u"x-scheme-handler/orvek"_s, DesktopEntry::traceMimeType()}));
+    EXPECT_EQ(DesktopEntry::mimeInfoFileName(), u"org.orvek.RivaDovero.xml"_s);
+    QXmlStreamReader xml(DesktopEntry::mimeInfo());
+    QStringList seen;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == u"mime-type"_s) seen << u"type "_s + xml.attributes().value(u"type"_s).toString();
+        if (xml.name() == u"glob"_s) seen << u"glob "_s + xml.attributes().value(u"pattern"_s).toString();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(seen, (QStringList{u"type application/x-orvek-trace"_s, u"glob *.orvektrace"_s}));
 }

@@ -109,7 +109,9 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
     const ObjectExplorerContext& explorer = sidebar.explorer;
     const StudioCommandHooks commands = studio.commandHooks();
     const ToolsCommandHooks tools = studio.toolsHooks();
-    const QString notBuilt = u"its window isn't built yet; the view says so itself"_s;
+    const TraceWindowContext trace = studio.traceContext();
+    const ServerFileOpenContext serverFile = studio.serverFileContext();
+    const TraceFileCommandsContext file = studio.fileCommands();
     return {
         {u"StudioUI/Window/EditorHub.h"_s,
          u"EditorHub"_s,
@@ -121,9 +123,9 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
            u"a seam for another results view; none is the results pane itself"_s},
           {u"newSnippet"_s, bool(hub.newSnippet)},
           {u"makeSidebar"_s, bool(hub.makeSidebar)},
-          {u"openTraceFile"_s, bool(hub.openTraceFile), notBuilt},
+          {u"openTraceFile"_s, bool(hub.openTraceFile)},
           {u"openWindow"_s, bool(hub.openWindow)},
-          {u"traceTab"_s, bool(hub.traceTab), notBuilt},
+          {u"traceTab"_s, bool(hub.traceTab)},
           {u"objectNavigation"_s, bool(hub.objectNavigation)},
           {u"openSettings"_s, bool(hub.openSettings)},
           {u"insertIntoCurrent"_s, bool(hub.insertIntoCurrent)},
@@ -139,7 +141,7 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
         {u"StudioUI/Sidebar/ObjectExplorerView.h"_s,
          u"ObjectExplorerContext"_s,
          {{u"onRunScript"_s, bool(explorer.onRunScript)},
-          {u"openTraceWindow"_s, bool(explorer.openTraceWindow), notBuilt},
+          {u"openTraceWindow"_s, bool(explorer.openTraceWindow)},
           {u"connectionEdited"_s, bool(explorer.connectionEdited)},
           {u"openBrowser"_s, bool(explorer.openBrowser)},
           {u"openActivityMonitor"_s, bool(explorer.openActivityMonitor)},
@@ -153,11 +155,12 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"about"_s, bool(commands.about)},
           {u"checkForUpdates"_s, bool(commands.checkForUpdates),
            Updater::isActiveHere() ? QString() : u"this build has no update feed"_s},
-          {u"activityMonitor"_s, bool(commands.activityMonitor)}}},
+          {u"activityMonitor"_s, bool(commands.activityMonitor)},
+          {u"newProfilerTrace"_s, bool(commands.newProfilerTrace)}}},
         {u"StudioUI/Tools/ToolsCommands.h"_s,
          u"ToolsCommandHooks"_s,
          {{u"openWindow"_s, bool(tools.openWindow)},
-          {u"openTraceWindow"_s, bool(tools.openTraceWindow), notBuilt},
+          {u"openTraceWindow"_s, bool(tools.openTraceWindow)},
           {u"openActivityMonitor"_s, bool(tools.openActivityMonitor)},
           {u"analyzeServer"_s, bool(tools.analyzeServer)},
           {u"analyzeScript"_s, bool(tools.analyzeScript)},
@@ -170,7 +173,27 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
         {u"StudioUI/Shell/StudioScenes.h"_s,
          u"StudioScenes"_s,
          {{u"makeEditorWindow"_s, bool(studio.scenes().makeEditorWindow)},
-          {u"makeMonitorWindow"_s, bool(studio.scenes().makeMonitorWindow)}}},
+          {u"makeMonitorWindow"_s, bool(studio.scenes().makeMonitorWindow)},
+          {u"makeTraceWindow"_s, bool(studio.scenes().makeTraceWindow)},
+          {u"makeTraceDocumentWindow"_s, bool(studio.scenes().makeTraceDocumentWindow)}}},
+        {u"StudioUI/Trace/TraceWindowContext.h"_s,
+         u"TraceWindowContext"_s,
+         {{u"openInEditor"_s, bool(trace.openInEditor)},
+          {u"openSettings"_s, bool(trace.openSettings)},
+          {u"installMenus"_s, bool(trace.installMenus)}}},
+        {u"StudioUI/Trace/ServerFileOpenView.h"_s,
+         u"ServerFileOpenContext"_s,
+         {{u"connections"_s, bool(serverFile.connections)},
+          {u"installMenus"_s, bool(serverFile.installMenus)}}},
+        {u"StudioUI/Trace/TraceFileCommands.h"_s,
+         u"TraceFileCommandsContext"_s,
+         {{u"openFiles"_s, bool(file.openFiles)},
+          {u"openFolder"_s, bool(file.openFolder)},
+          {u"trace"_s, bool(file.trace),
+           u"given by each window: its own trace, none for a window without one"_s},
+          {u"save"_s, bool(file.save), u"a seam for the saving; none is the trace file actions themselves"_s},
+          {u"exportRows"_s, bool(file.exportRows),
+           u"a seam for the export; none is the trace file actions themselves"_s}}},
         {u"AppLogic/Workspace/EditorWindowModel.h"_s,
          u"EditorWindowModel"_s,
          {{u"insertText"_s, bool(studio.model().insertText)}}},
@@ -202,7 +225,8 @@ TEST(StudioHookCheck, TheHeaderReadingSeesMembersNotParametersOrAliases) {
     // The reader itself, on headers whose hooks are known: members with and without initialisers,
     // across lines; not the parameters of functions, nor type aliases.
     const QStringList scenes = declaredHooks(u"StudioUI/Shell/StudioScenes.h"_s, u"StudioScenes"_s);
-    EXPECT_EQ(scenes, (QStringList{u"makeEditorWindow"_s, u"makeMonitorWindow"_s}));
+    EXPECT_EQ(scenes, (QStringList{u"makeEditorWindow"_s, u"makeMonitorWindow"_s, u"makeTraceWindow"_s,
+                                   u"makeTraceDocumentWindow"_s}));
     const QStringList menus =
         declaredHooks(u"StudioUI/Window/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
     EXPECT_TRUE(menus.isEmpty()) << menus.join(u", "_s).toStdString(); // `using Provider` and parameters

@@ -1,14 +1,10 @@
 #include "StudioUI/Shell/AppDelegate.h"
 
-#include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Settings/AliasSettings.h"
-#include "AppLogic/Urls/AppURL.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Style/TextContrast.h"
-#include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/StudioScenes.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Trace/WindowOpener.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -48,44 +44,13 @@ void AppDelegate::open(const QStringList& arguments) {
     for (const QString& argument : arguments) {
         const QUrl url(argument);
         if (url.scheme().compare(u"orvek"_s, Qt::CaseInsensitive) == 0) {
-            openLink(url);
+            WindowOpener::handle(url);
             continue;
         }
-        openFile(url.isLocalFile() ? url.toLocalFile() : argument);
+        // Trace documents (by extension, any letter case) open in their own windows; every other
+        // file goes to the editor window.
+        WindowOpener::openFile(url.isLocalFile() ? url.toLocalFile() : argument);
     }
-}
-
-void AppDelegate::openLink(const QUrl& url) {
-    // AppURL reads the scheme as written; a link is a link in any letter case.
-    QUrl normal = url;
-    normal.setScheme(u"orvek"_s);
-    const auto link = AppURL::parse(normal);
-    if (!link) return;
-    if (const auto* query = std::get_if<AppURL::NewQuery>(&link->value))
-        m_scenes.hub().model().openFromLink(query->sql, query->connectionName, query->database);
-    // On a later turn, so a link handed over during start-up finds the window made.
-    QPointer<StudioScenes> scenes(&m_scenes);
-    QTimer::singleShot(0, this, [scenes] {
-        if (scenes) scenes->showEditorWindow();
-    });
-}
-
-void AppDelegate::openFile(const QString& path) {
-    EditorHub& hub = m_scenes.hub();
-    m_scenes.showEditorWindow();
-    if (PlanFiles::isPlanFile(path)) {
-        PlanTxActions::open(hub, {path});
-        return;
-    }
-    [](QPointer<EditorHub> hub, QString path) -> QCoro::Task<> {
-        if (!hub) co_return;
-        auto opened = co_await hub->model().openFile(path);
-        if (opened || !hub) co_return;
-        ModalAlert alert;
-        alert.text = QObject::tr("Couldn't open the file");
-        alert.informativeText = opened.error().text;
-        Modal::run(alert, hub->window());
-    }(&hub, path);
 }
 
 TerminateReply AppDelegate::requestQuit() {

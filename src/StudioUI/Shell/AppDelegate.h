@@ -28,9 +28,10 @@ public:
     // Makes the table-alias settings current and opens the editor window.
     void finishLaunching();
 
-    // Each argument in order: an orvek:// link (any letter case) opens its text in a new query tab
-    // or brings the editor forward; anything else is a file for the editor (a plan file as a plan
-    // tab). A link that doesn't parse is ignored; a file that fails says so and the rest go on.
+    // Each argument in order, through the window opener: an orvek:// link (any letter case) opens
+    // its text in a new query tab or brings the editor forward; a trace document opens in its own
+    // window; anything else is a file for the editor (a plan file as a plan tab). A link that
+    // doesn't parse is ignored; a file that fails says so and the rest go on.
     void open(const QStringList& arguments);
 
     // One pass of the quit questions: now ends the process, cancel keeps it, later waits for the
@@ -40,9 +41,6 @@ public:
     void commitData(QSessionManager& manager);
 
 private:
-    void openLink(const QUrl& url);
-    void openFile(const QString& path);
-
     StudioScenes& m_scenes;
     QuitFlow& m_quit;
 };

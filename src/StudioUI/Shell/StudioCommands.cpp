@@ -1,5 +1,6 @@
 #include "StudioUI/Shell/StudioCommands.h"
 
+#include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QAction>
@@ -21,7 +22,9 @@ QAction* action(const QString& text, const QKeySequence& keys, const std::functi
                 QObject* parent) {
     auto* a = new QAction(text, parent);
     a->setShortcut(keys);
-    a->setShortcutContext(Qt::ApplicationShortcut);
+    // Every window's bar holds its own copy: one application-wide chord per bar would make Qt
+    // fire none of them once a second window with a bar is open, so each acts in its own window.
+    a->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(a, &QAction::triggered, parent, [run] {
         if (run) run();
     });
@@ -56,7 +59,24 @@ QMenu* existingMenu(QMenuBar* bar, const QString& title) {
     return nullptr;
 }
 
+// "New Profiler Trace…" directly after the opening items, which end in "Open Server Trace File…".
+void addNewProfilerTrace(QMenu* file, const StudioCommandHooks& hooks) {
+    if (!hooks.newProfilerTrace) return;
+    QAction* item = newProfilerTraceAction(hooks, file);
+    const QList<QAction*> items = file->actions();
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items[i]->objectName() == TraceFileCommands::openingEndName()) at = i + 1;
+    file->insertAction(at < items.size() ? items[at] : nullptr, item);
+}
+
 } // namespace
+
+QAction* newProfilerTraceAction(const StudioCommandHooks& hooks, QObject* parent) {
+    auto* a = action(QObject::tr("New Profiler Trace…"), {}, hooks.newProfilerTrace, parent);
+    a->setObjectName(u"newProfilerTraceCommand"_s);
+    return a;
+}
 
 QAction* settingsAction(const StudioCommandHooks& hooks, QObject* parent) {
     auto* a = action(QObject::tr("Settings…"), QKeySequence(u"Ctrl+,"_s), hooks.settings, parent);
@@ -107,6 +127,7 @@ QMenu* windowMenu(const StudioCommandHooks& hooks, QWidget* window, QObject* par
 void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
     QMenu* file = existingMenu(bar, u"File"_s);
     if (!file) file = bar->addMenu(QObject::tr("&File"));
+    addNewProfilerTrace(file, hooks);
     if (!file->isEmpty()) file->addSeparator();
     file->addAction(settingsAction(hooks, bar));
     file->addSeparator();
@@ -129,7 +150,10 @@ void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
 }
 
 void fillMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
-    QMenu* file = bar->addMenu(QObject::tr("&File"));
+    QMenu* file = existingMenu(bar, u"File"_s);
+    if (!file) file = bar->addMenu(QObject::tr("&File"));
+    addNewProfilerTrace(file, hooks);
+    if (!file->isEmpty()) file->addSeparator();
     file->addAction(settingsAction(hooks, bar));
     file->addSeparator();
     file->addAction(quitAction(hooks, bar));

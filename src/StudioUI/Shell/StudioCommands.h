@@ -1,8 +1,8 @@
 #pragma once
 // The application-wide commands, whichever window is in front: Settings… (Ctrl+,), Quit (Ctrl+Q),
 // the Edit items that act on the focused widget, About and, when the build offers update checks,
-// "Check for Updates…", and the Window menu's "Activity Monitor" (Ctrl+Alt+A). The windows put
-// them into their own menus.
+// "Check for Updates…", the Window menu's "Activity Monitor" (Ctrl+Alt+A) and the File menu's "New
+// Profiler Trace…" (after the opening items). The windows put them into their own menus.
 
 #include <QList>
 
@@ -25,6 +25,8 @@ struct StudioCommandHooks {
     std::function<void()> checkForUpdates; // none: no update item at all
     // Asks which server to monitor and opens its window; none: no Window menu.
     std::function<void()> activityMonitor;
+    // Asks which server to trace and opens its live trace window; none: no such File item.
+    std::function<void()> newProfilerTrace;
     // The keymap the Window menu's chord gives way to; none: the chord is taken as it stands.
     KeymapStore* keys = nullptr;
 };
@@ -41,12 +43,17 @@ QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent);
 // The Window menu: "Activity Monitor", Ctrl+Alt+A unless the keymap binds that chord.
 QMenu* windowMenu(const StudioCommandHooks& hooks, QWidget* window, QObject* parent);
 
-// The application's items in a window's own menu bar: Settings… and Quit at the end of File, Edit
+// "New Profiler Trace…", without a chord.
+QAction* newProfilerTraceAction(const StudioCommandHooks& hooks, QObject* parent);
+
+// The application's items in a window's own menu bar: "New Profiler Trace…" after File's opening
+// items (at its top when it has none), Settings… and Quit at the end of File, Edit
 // after File, Window before Help when there is an activity monitor, Help last; menus the window
 // lacks are added.
 void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks);
 
-// The menus of a window that has none of its own: File (Settings…, Quit), Edit, Help.
+// The menus of a window that has none of its own (its File menu kept when it has one): File ("New
+// Profiler Trace…", Settings…, Quit), Edit, View, Help.
 void fillMenus(QMenuBar* bar, const StudioCommandHooks& hooks);
 
 } // namespace StudioCommands

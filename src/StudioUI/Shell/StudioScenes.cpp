@@ -2,6 +2,8 @@
 
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Tabs/EditorFileActions.h"
+#include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/EditorHub.h"
 
 #include <QJsonArray>
@@ -25,11 +27,29 @@ StudioScenes::StudioScenes(EditorHub& hub, SettingsServices settings, SettingsNa
     , m_settingsServices(std::move(settings))
     , m_navigation(navigation) {
     Modal::installForTools();
+    // Files and links handed to the application reach the editor and the single windows through
+    // the window opener, whoever hands them over.
+    QPointer<StudioScenes> self(this);
+    QPointer<EditorHub> editor(&hub);
+    WindowOpener::setOpenWindowID([self](const QString& id) {
+        if (self) self->openWindowByID(id);
+    });
+    WindowOpener::setEditor(
+        [editor](const QStringList& paths) {
+            if (editor) EditorFileActions::open(*editor, paths);
+        },
+        [editor](const AppURL::NewQuery& query) {
+            if (editor) editor->model().openFromLink(query.sql, query.connectionName, query.database);
+        });
 }
 
 StudioScenes::~StudioScenes() {
     // Deleted, not closed: the requests stay kept for the next launch.
     m_ending = true;
+    // Nothing is opened through windows that are going.
+    WindowOpener::clear();
+    for (const QPointer<QWidget>& window : m_traceOrder)
+        delete window.data();
     const QList<QPointer<QWidget>> monitors = m_monitors.values();
     for (const QPointer<QWidget>& window : monitors)
         delete window.data();
@@ -78,6 +98,74 @@ QWidget* StudioScenes::showWindow(const QString& id) {
 QWidget* StudioScenes::window(const QString& id) const {
     const auto found = m_windows.find(id);
     return found == m_windows.end() ? nullptr : found->second.data();
+}
+
+QWidget* StudioScenes::openWindowByID(const QString& id) {
+    return id == u"editor"_s ? showEditorWindow() : showWindow(id);
+}
+
+namespace {
+
+// A window brought to the front, restored when minimised.
+QWidget* bringTraceWindowForward(QWidget* window) {
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+} // namespace
+
+QWidget* StudioScenes::showTraceWindow(const TraceWindowRequest& request) {
+    QPointer<QWidget>& window = m_traces[request];
+    if (!window) {
+        window = makeTraceWindow ? makeTraceWindow(request) : nullptr;
+        if (!window) {
+            m_traces.remove(request);
+            return nullptr;
+        }
+        m_traceOrder.push_back(window);
+        connect(window, &QObject::destroyed, this, [this, request] {
+            if (m_ending) return;
+            m_traces.remove(request);
+            std::erase_if(m_traceOrder, [](const QPointer<QWidget>& w) { return w.isNull(); });
+        });
+    }
+    return bringTraceWindowForward(window);
+}
+
+QWidget* StudioScenes::showTraceDocumentWindow(const TraceDocumentRequest& request) {
+    QPointer<QWidget>& window = m_documents[request];
+    if (!window) {
+        window = makeTraceDocumentWindow ? makeTraceDocumentWindow(request) : nullptr;
+        if (!window) {
+            m_documents.remove(request);
+            return nullptr;
+        }
+        m_traceOrder.push_back(window);
+        connect(window, &QObject::destroyed, this, [this, request] {
+            if (m_ending) return;
+            m_documents.remove(request);
+            std::erase_if(m_traceOrder, [](const QPointer<QWidget>& w) { return w.isNull(); });
+        });
+    }
+    return bringTraceWindowForward(window);
+}
+
+QWidget* StudioScenes::traceWindow(const TraceWindowRequest& request) const {
+    return m_traces.value(request).data();
+}
+
+QWidget* StudioScenes::traceDocumentWindow(const TraceDocumentRequest& request) const {
+    return m_documents.value(request).data();
+}
+
+std::vector<QWidget*> StudioScenes::traceWindows() const {
+    std::vector<QWidget*> open;
+    for (const QPointer<QWidget>& window : m_traceOrder)
+        if (window) open.push_back(window);
+    return open;
 }
 
 SettingsWindow* StudioScenes::settingsWindow() const {

@@ -1,11 +1,15 @@
 #pragma once
 // The application's windows, reached through one object: the editor window (made once, on first
 // showing, by the hook the editor module installs; "editor" is the one opened at launch) and the
-// settings window (one, on the tab SettingsNavigation names), and one activity monitor window per
-// request. Creating it points the tool views'
-// alert and file-chooser seams at Modal, before any window opens. Main thread only.
+// settings window (one, on the tab SettingsNavigation names), one activity monitor window per
+// request, one live trace window per trace request and one document window per trace document
+// request. Creating it points the tool views' alert and file-chooser seams at Modal, and the
+// window opener's single windows, files and links at these windows, before any window opens. Main
+// thread only.
 
 #include "AppLogic/Environment/ActivityMonitorRequest.h"
+#include "AppLogic/Environment/TraceWindowRequest.h"
+#include "AppLogic/Trace/TraceDocumentRequest.h"
 #include "StudioUI/Settings/SettingsNavigation.h"
 #include "StudioUI/Settings/SettingsServices.h"
 
@@ -64,6 +68,21 @@ public:
     void restoreMonitorWindows();
     static QString monitorRequestsKey() { return QStringLiteral("activityMonitorWindows"); }
 
+    // The trace windows by value: a live one per request (every start makes a fresh request, so
+    // each opens its own window) and one per parked document. Each is made by its maker on first
+    // asking and brought forward when asked again; it goes when the user closes it.
+    std::function<QWidget*(const TraceWindowRequest&)> makeTraceWindow;
+    std::function<QWidget*(const TraceDocumentRequest&)> makeTraceDocumentWindow;
+    QWidget* showTraceWindow(const TraceWindowRequest& request);
+    QWidget* showTraceDocumentWindow(const TraceDocumentRequest& request);
+    QWidget* traceWindow(const TraceWindowRequest& request) const;
+    QWidget* traceDocumentWindow(const TraceDocumentRequest& request) const;
+    // The trace windows open now, live and documents, oldest first.
+    std::vector<QWidget*> traceWindows() const;
+
+    // The single windows by id, "editor" among them: made, or brought forward.
+    QWidget* openWindowByID(const QString& id);
+
     // The settings window, made on first use, on `pane` when given.
     SettingsWindow* showSettings(std::optional<SettingsPane> pane = std::nullopt);
     SettingsWindow* settingsWindow() const;
@@ -78,6 +97,9 @@ private:
     QPointer<QWidget> m_settings; // a SettingsWindow
     std::map<QString, QPointer<QWidget>> m_windows;
     QHash<ActivityMonitorRequest, QPointer<QWidget>> m_monitors;
+    QHash<TraceWindowRequest, QPointer<QWidget>> m_traces;
+    QHash<TraceDocumentRequest, QPointer<QWidget>> m_documents;
+    std::vector<QPointer<QWidget>> m_traceOrder;
     bool m_ending = false;
 };
 

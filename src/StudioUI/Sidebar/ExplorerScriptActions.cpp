@@ -11,7 +11,6 @@
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Sidebar/ExplorerSessionReads.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
-#include "StudioUI/Trace/WindowOpener.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -150,13 +149,7 @@ void ObjectExplorerView::startProfiler(const QUuid& serverID, std::optional<Prof
     ProfilerLauncher::start(
         serverID, templ, *m_context.connections,
         [self](const TraceWindowRequest& request) {
-            if (!self) return;
-            if (self->m_context.openTraceWindow)
-                self->m_context.openTraceWindow(request);
-            else
-                WindowOpener::alert(u"Live Trace"_s,
-                                    u"The trace window isn't available in this version yet."_s,
-                                    self->window());
+            if (self && self->m_context.openTraceWindow) self->m_context.openTraceWindow(request);
         },
         window());
 }

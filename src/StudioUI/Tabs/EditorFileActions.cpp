@@ -5,6 +5,7 @@
 #include "StudioUI/DataTabs/GridEditPrompt.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
@@ -98,14 +99,12 @@ void open(EditorHub& hub, const QStringList& paths) {
             break;
         }
     }
+    // Trace documents load into their own windows through the window opener.
     for (const QString& path : traces) {
-        if (hub.openTraceFile) {
+        if (hub.openTraceFile)
             hub.openTraceFile(path);
-            continue;
-        }
-        EditorAlerts::warn(u"Couldn't open "_s + quoted(fileName(path)),
-                           u"Trace documents open in the trace window, which isn't available here."_s,
-                           hub.window());
+        else
+            WindowOpener::openFile(path);
     }
     if (!plans.isEmpty()) {
         showEditor(hub);

@@ -28,11 +28,7 @@ QWidget* toolsWindowOf(const ToolsCommandHooks& hooks) {
 
 ProfilerLauncher::Open traceOpener(const ToolsCommandHooks& hooks) {
     return [hooks](const TraceWindowRequest& request) {
-        if (hooks.openTraceWindow)
-            hooks.openTraceWindow(request);
-        else
-            WindowOpener::alert(u"Live Trace"_s, u"The trace window isn't available in this version yet."_s,
-                                toolsWindowOf(hooks));
+        if (hooks.openTraceWindow) hooks.openTraceWindow(request);
     };
 }
 

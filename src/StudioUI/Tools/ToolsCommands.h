@@ -38,7 +38,7 @@ struct ToolsCommandHooks {
     MultiQueryLaunch* launch = nullptr;
     // Opens a window of the application by id ("editor", "multi-server", "sql-search", "server-file").
     std::function<void(const QString& windowID)> openWindow;
-    // Opens a live trace window; none: the profiler items say the trace window isn't available.
+    // Opens the live trace window of a request (the profiler items and "Trace This Tab").
     std::function<void(const TraceWindowRequest&)> openTraceWindow;
     // Opens the activity monitor of a saved connection; none: the item says it isn't available.
     std::function<void(const QUuid& connectionID)> openActivityMonitor;

@@ -1,9 +1,17 @@
 #include "StudioUI/Trace/WindowOpener.h"
 
+#include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Trace/OpenDocuments.h"
+#include "AppLogic/Trace/TraceDocumentLoader.h"
+#include "ProfilerCore/TraceFile.h"
 #include "StudioUI/Shell/Modal.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include <vector>
 
@@ -18,12 +26,27 @@ namespace {
 struct Opener {
     OpenDocument open;
     OpenWindowID openWindowID;
+    OpenInEditor openInEditor;
+    OpenQuery openQuery;
     std::vector<TraceDocumentRequest> queued;
 };
 
 Opener& opener() {
     static Opener o;
     return o;
+}
+
+QCoro::Task<> loadTraceDocumentAndShow(QString path) {
+    QCoro::Task<std::expected<TraceDocument, AppError>> loading = TraceDocumentLoader::load(path);
+    std::expected<TraceDocument, AppError> loaded = co_await std::move(loading);
+    const QFileInfo file(path);
+    if (!loaded) {
+        alert(u"Couldn't open \u201C"_s + file.fileName() + u"\u201D"_s, userMessage(loaded.error()));
+        co_return;
+    }
+    // The title is the file's name without the trace extension; a plain Save writes back to it.
+    const QUuid id = OpenDocuments::shared().add(std::move(*loaded), file.completeBaseName(), path);
+    show(TraceDocumentRequest{id});
 }
 
 } // namespace
@@ -66,6 +89,54 @@ void setOpenWindowID(OpenWindowID open) {
 
 void openWindowID(const QString& id) {
     if (const OpenWindowID& open = opener().openWindowID) open(id);
+}
+
+void setEditor(OpenInEditor files, OpenQuery query) {
+    opener().openInEditor = std::move(files);
+    opener().openQuery = std::move(query);
+}
+
+void clear() {
+    opener() = Opener{};
+}
+
+QString nameFilter() {
+    return u"Trace Documents (*."_s + TraceFile::fileExtension + u")"_s;
+}
+
+bool isTraceDocument(const QString& path) {
+    return QFileInfo(path).suffix().toLower() == TraceFile::fileExtension;
+}
+
+void openFile(const QString& path) {
+    if (!isTraceDocument(path)) {
+        if (const OpenInEditor& open = opener().openInEditor) open({path});
+        return;
+    }
+    // Each file loads in its own task; its window opens when its own load is done.
+    loadTraceDocumentAndShow(path);
+}
+
+void chooseAndOpen(QWidget* parent) {
+    ModalFileRequest request;
+    request.kind = ModalFileRequest::Kind::openFiles;
+    request.title = u"Open Trace"_s;
+    request.nameFilters = {nameFilter()};
+    for (const QString& path : Modal::choose(request, parent))
+        openFile(path);
+}
+
+void handle(const QUrl& url) {
+    // The link is ours in any letter case of its scheme; the parser reads it as written.
+    if (url.scheme().compare(u"orvek"_s, Qt::CaseInsensitive) != 0) return;
+    QUrl normal = url;
+    normal.setScheme(u"orvek"_s);
+    const auto link = AppURL::parse(normal);
+    if (!link) return;
+    if (const auto* query = std::get_if<AppURL::NewQuery>(&link->value))
+        if (const OpenQuery& open = opener().openQuery) open(*query);
+    // A later turn, so a link handed over during start-up finds the editor window's opener.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { openWindowID(u"editor"_s); });
 }
 
 } // namespace orvek::WindowOpener

@@ -83,11 +83,11 @@ public:
     std::function<void(const QString& body)> newSnippet;
     // The sidebar of the editor window (object explorer, files, history); none: a placeholder.
     std::function<QWidget*(QWidget* parent)> makeSidebar;
-    // Opens a trace document in a trace window; none: "Couldn't open" says it isn't available.
+    // Opens a trace document in its own trace window; none: through the window opener directly.
     std::function<void(const QString& path)> openTraceFile;
     // Brings up another window of the application by its id ("editor", "multi-server"); none: nothing.
     std::function<void(const QString& windowID)> openWindow;
-    // Starts a trace of the tab's server session; none: "Trace This Tab" says it isn't available.
+    // Starts a trace of the tab's server session in a live trace window; none: nothing starts.
     std::function<void(EditorTabModel& tab)> traceTab;
     // Installs the object navigation (definition, card, usages, dependencies) on a query editor the
     // window makes, its split mirrors included; none: those keys and items do nothing.

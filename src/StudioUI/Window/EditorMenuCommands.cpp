@@ -12,6 +12,7 @@
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/TabTools.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
+#include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Window/CodeAnalysisMenuItems.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
@@ -90,15 +91,13 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     CodeAnalysisMenuItems::add(q, m_hub);
     add(q, u"Trace This Tab"_s, std::nullopt, true, [this](const EditorActions&) {
         EditorTabModel* tab = m_hub.model().selectedTab();
-        if (tab && tab->kind().isQuery() && tab->connectionID() && tab->runModel() && m_hub.traceTab) {
-            m_hub.traceTab(*tab);
+        if (tab && tab->kind().isQuery() && tab->connectionID() && tab->runModel()) {
+            if (m_hub.traceTab) m_hub.traceTab(*tab);
             return;
         }
         ModalAlert alert;
         alert.text = u"Trace This Tab"_s;
-        alert.informativeText = tab && tab->kind().isQuery() && tab->connectionID() && tab->runModel()
-                                    ? u"Tracing isn't available in this window."_s
-                                    : u"Select a query tab that has a connection."_s;
+        alert.informativeText = u"Select a query tab that has a connection."_s;
         alert.buttons = {u"OK"_s};
         Modal::run(alert, m_hub.window());
     });
@@ -151,6 +150,13 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         EditorFileActions::chooseFolder(m_hub);
         EditorFileActions::showEditor(m_hub);
     });
+    // The trace half every window's File menu shares.
+    QAction* openTrace = TraceFileCommands::makeOpenTrace(bar->window(), this);
+    m_file->addAction(openTrace);
+    m_shortcuts->bindFixed(openTrace, TraceFileCommands::openTraceKeys());
+    QAction* openServerFile = TraceFileCommands::makeOpenServerFile(this);
+    m_file->addAction(openServerFile);
+    m_shortcuts->bindFixed(openServerFile, TraceFileCommands::openServerFileKeys());
     m_file->addSeparator();
     // Ctrl+W closes the tab, never the window; the window closes through its own item (and the
     // quit questions).
@@ -174,6 +180,8 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     QAction* saveAs =
         add(m_file, u"Save As\u2026"_s, std::nullopt, true, [](const EditorActions& a) { a.saveAs(); });
     m_shortcuts->bindFixed(saveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    // The editor window holds no trace: its rows export from a trace window's own menu.
+    m_file->addMenu(TraceFileCommands::makeExportMenu({}, {}, m_file));
     add(m_file, u"Local History\u2026"_s, std::nullopt, true,
         [](const EditorActions& a) { a.localHistory(); });
     m_file->addSeparator();

@@ -1,6 +1,8 @@
 #pragma once
 // The editor's share of the menu bar: the "Query" menu, the editor's View items, the File menu's
-// opening, closing and saving group ("Close Tab" on Ctrl+W closes the tab, "Save" on Ctrl+S saves it),
+// opening, closing and saving group ("Close Tab" on Ctrl+W closes the tab, "Save" on Ctrl+S saves it,
+// with the trace half every window shares: "Open Trace…", "Open Server Trace File…" and a disabled
+// "Export Rows"),
 // "Local History…" and "Open Execution Plan…", and the find items of the Edit menu (Find…, Find Next,
 // Find Previous, Replace…), which act on the find bar of the focused editor, else of the selected tab's.
 // Items of the bindable commands take their chords from the keymap and follow it when it changes

@@ -5,10 +5,13 @@
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
+#include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceRegistry.h"
+#include "ProfilerCore/TraceFile.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/StudioScenes.h"
+#include "StudioUI/Trace/WindowOpener.h"
 #include "ToolsUI/Modal/ToolModal.h"
 
 #include <QFile>
@@ -138,7 +141,7 @@ TEST_F(AppDelegateTests, FilesOpenAsEditorTabsAndAFailureSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return !tabs().empty() && !Modal::shown().empty(); }));
     EXPECT_EQ(tabs().front()->fileURL(), std::optional<QString>(path));
     const auto& alert = std::get<ModalAlert>(Modal::shown().front());
-    EXPECT_EQ(alert.text, u"Couldn't open the file"_s);
+    EXPECT_EQ(alert.text, u"Couldn't open \u201Cmissing.sql\u201D"_s);
 }
 
 TEST_F(AppDelegateTests, QuitEndsAtOnceWithNothingToAskAndAfterTheTraceOtherwise) {
@@ -167,6 +170,112 @@ TEST_F(AppDelegateTests, ASaveThatSucceedsAsksToQuitAgainByItself) {
     EXPECT_EQ(delegate->requestQuit(), TerminateReply::later);
     EXPECT_EQ(terminated, 0);
     ASSERT_TRUE(waitUntil([&] { return terminated == 1; })); // the second pass finds nothing to ask
+}
+
+// --- The trace windows
+
+// A stand-in trace window that remembers what it was made for.
+struct SceneTraceWindow : QWidget {
+    explicit SceneTraceWindow(QString key)
+        : key(std::move(key)) {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QString key;
+};
+
+TEST_F(AppDelegateTests, TraceWindowsAreOnePerRequestValueAndGoWhenClosed) {
+    int made = 0;
+    scenes->makeTraceWindow = [&made](const TraceWindowRequest& r) {
+        ++made;
+        return new SceneTraceWindow(r.token.toString());
+    };
+    scenes->makeTraceDocumentWindow = [&made](const TraceDocumentRequest& r) {
+        ++made;
+        return new SceneTraceWindow(r.id.toString());
+    };
+    const QUuid connection = local().id;
+    const TraceWindowRequest live(connection, QUuid::createUuid());
+    const TraceWindowRequest again(connection, QUuid::createUuid()); // a second start: a fresh token
+    const TraceDocumentRequest document{QUuid::createUuid()};
+
+    QWidget* first = scenes->showTraceWindow(live);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(scenes->showTraceWindow(live), first); // the same value: brought forward
+    QWidget* second = scenes->showTraceWindow(again);
+    EXPECT_NE(second, first);
+    QWidget* doc = scenes->showTraceDocumentWindow(document);
+    EXPECT_EQ(scenes->showTraceDocumentWindow(document), doc);
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(scenes->traceWindows(), (std::vector<QWidget*>{first, second, doc}));
+    EXPECT_EQ(scenes->traceWindow(again), second);
+    EXPECT_EQ(scenes->traceDocumentWindow(document), doc);
+
+    // Closed by the user: gone, and asking again makes a new one.
+    first->close();
+    ASSERT_TRUE(waitUntil([&] { return scenes->traceWindow(live) == nullptr; }));
+    EXPECT_EQ(scenes->traceWindows(), (std::vector<QWidget*>{second, doc}));
+    QWidget* reopened = scenes->showTraceWindow(live);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(static_cast<SceneTraceWindow*>(reopened)->key, live.token.toString());
+    EXPECT_EQ(made, 4);
+
+    // Without a maker there is no window, and no entry left behind.
+    scenes->makeTraceDocumentWindow = nullptr;
+    const TraceDocumentRequest orphan{QUuid::createUuid()};
+    EXPECT_EQ(scenes->showTraceDocumentWindow(orphan), nullptr);
+    EXPECT_EQ(scenes->traceDocumentWindow(orphan), nullptr);
+}
+
+TEST_F(AppDelegateTests, SingleWindowsByIdIncludeTheEditorAndTheServerFileWindow) {
+    int made = 0;
+    scenes->makeWindow[u"server-file"_s] = [&made] {
+        ++made;
+        return new QWidget;
+    };
+    QWidget* serverFile = scenes->openWindowByID(u"server-file"_s);
+    ASSERT_NE(serverFile, nullptr);
+    EXPECT_EQ(scenes->openWindowByID(u"server-file"_s), serverFile);
+    EXPECT_EQ(made, 1);
+    QWidget* editor = scenes->openWindowByID(u"editor"_s);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor, scenes->editorWindow());
+    EXPECT_EQ(scenes->openWindowByID(u"nowhere"_s), nullptr);
+    // The window opener reaches them through the scenes.
+    serverFile->hide();
+    WindowOpener::openWindowID(u"server-file"_s);
+    EXPECT_TRUE(serverFile->isVisible());
+}
+
+TEST_F(AppDelegateTests, TraceDocumentsInAnyLetterCaseOpenTheirWindowAndScriptsGoToTheEditor) {
+    std::vector<TraceDocumentRequest> documents;
+    scenes->makeTraceDocumentWindow = [&documents](const TraceDocumentRequest& r) {
+        documents.push_back(r);
+        return new SceneTraceWindow(r.id.toString());
+    };
+    QPointer<StudioScenes> weak(scenes.get());
+    WindowOpener::install([weak](const TraceDocumentRequest& r) {
+        if (weak) weak->showTraceDocumentWindow(r);
+    });
+    TraceDocument document;
+    document.header.format = TraceFile::format;
+    document.header.version = TraceFile::version;
+    const QString trace = dir.filePath(u"Nightly.ORVEKTRACE"_s);
+    const QString script = dir.filePath(u"report.sql"_s);
+    for (const auto& [path, bytes] :
+         {std::pair{trace, TraceFile::encode(document)}, std::pair{script, QByteArray("SELECT 4\n")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    delegate->open({QUrl::fromLocalFile(trace).toString(), script});
+    ASSERT_TRUE(waitUntil([&] { return documents.size() == 1u && !tabs().empty(); }));
+    EXPECT_EQ(tabs().front()->fileURL(), std::optional<QString>(script));
+    EXPECT_NE(scenes->traceDocumentWindow(documents.front()), nullptr);
+    const auto parked = OpenDocuments::shared().take(documents.front().id);
+    ASSERT_TRUE(parked.has_value());
+    EXPECT_EQ(parked->title, u"Nightly"_s);
+    EXPECT_TRUE(Modal::shown().empty());
 }
 
 } // namespace

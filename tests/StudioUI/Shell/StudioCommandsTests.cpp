@@ -67,3 +67,56 @@ TEST(StudioCommandsTests, EditItemsActOnTheFocusedField) {
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{u"&File"_s, u"&Edit"_s, u"&View"_s, u"&Help"_s}));
 }
+
+TEST(StudioCommandsTests, NewProfilerTraceFollowsTheOpeningItemsOfFile) {
+    struct Case {
+        const char* name;
+        QStringList fileBefore; // the last one named as the end of the opening items when marked
+        bool marked;
+        bool hook;
+        QStringList fileAfter;
+    };
+    const QString trace = u"New Profiler Trace\u2026"_s;
+    const Case cases[] = {
+        {"after the opening items",
+         {u"Open\u2026"_s, u"Open Server Trace File\u2026"_s, u"Close"_s},
+         true,
+         true,
+         {u"Open\u2026"_s, u"Open Server Trace File\u2026"_s, trace, u"Close"_s, u"Settings\u2026"_s,
+          u"Quit"_s}},
+        {"no opening items: at the top",
+         {u"Close"_s},
+         false,
+         true,
+         {trace, u"Close"_s, u"Settings\u2026"_s, u"Quit"_s}},
+        {"no hook: no item",
+         {u"Open Server Trace File\u2026"_s},
+         true,
+         false,
+         {u"Open Server Trace File\u2026"_s, u"Settings\u2026"_s, u"Quit"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMenuBar bar;
+        QMenu* file = bar.addMenu(u"&File"_s);
+        for (const QString& title : c.fileBefore) {
+            QAction* a = file->addAction(title);
+            if (c.marked && title == u"Open Server Trace File\u2026"_s)
+                a->setObjectName(u"openServerTraceFileCommand"_s);
+        }
+        int asked = 0;
+        StudioCommandHooks hooks;
+        if (c.hook) hooks.newProfilerTrace = [&asked] { ++asked; };
+        StudioCommands::addToMenus(&bar, hooks);
+        QStringList titles;
+        for (QAction* a : file->actions())
+            if (!a->isSeparator()) titles << a->text();
+        EXPECT_EQ(titles, c.fileAfter);
+        for (QAction* a : file->actions())
+            if (a->text() == trace) {
+                EXPECT_TRUE(a->shortcut().isEmpty());
+                a->trigger();
+            }
+        EXPECT_EQ(asked, c.hook ? 1 : 0);
+    }
+}

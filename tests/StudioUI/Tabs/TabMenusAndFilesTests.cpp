@@ -202,10 +202,15 @@ TEST_F(TabMenus, OpenSortsFilesByKindAndBringsTheEditorUpForPlansAndText) {
     ASSERT_TRUE(waitUntil([&] { return model->selectedTabID() == tabs[before + 1]->id(); }));
     EXPECT_EQ(model->tabs().size(), before + 3);
 
-    // Without a trace window a trace document says it can't open.
+    // Without the hook the document goes to the window opener, which reads it off the main thread
+    // and names the file that isn't a trace.
     hub->openTraceFile = nullptr;
+    const std::size_t alertsBefore = alerts().size();
     EditorFileActions::open(*hub, {trace});
+    ASSERT_TRUE(waitUntil([&] { return alerts().size() == alertsBefore + 1; }));
     EXPECT_EQ(alerts().back().text, u"Couldn't open \u201Ccapture.ORVEKTRACE\u201D"_s);
+    EXPECT_FALSE(alerts().back().informativeText.isEmpty());
+    EXPECT_EQ(model->tabs().size(), before + 3);
 }
 
 TEST_F(TabMenus, SaveProposesANameFromTheTitleOrTheFile) {

@@ -1,0 +1,197 @@
+#include "StudioUI/Trace/TraceFileCommands.h"
+
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Trace/TraceViewModel.h"
+#include "StudioUI/Trace/TraceFileActions.h"
+#include "StudioUI/Trace/WindowOpener.h"
+#include "StudioUI/Window/MenuShortcuts.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+// The window whose bar holds a menu: a menu is a window of its own, its owner the bar's window.
+QWidget* windowHoldingMenu(QWidget* menu) {
+    QWidget* w = menu;
+    while (qobject_cast<QMenu*>(w) && w->parentWidget())
+        w = w->parentWidget();
+    return w ? w->window() : nullptr;
+}
+
+} // namespace
+
+TraceFileCommands::TraceFileCommands(TraceFileCommandsContext context, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context)) {
+    if (!m_context.save)
+        m_context.save = [](TraceViewModel& model, bool saveAs, QWidget* window) {
+            TraceFileActions::save(model, saveAs, window);
+        };
+    if (!m_context.exportRows)
+        m_context.exportRows = [](TraceViewModel& model, ExportFormat format, QWidget* window) {
+            TraceFileActions::exportRows(model, format, window);
+        };
+}
+
+TraceViewModel* TraceFileCommands::currentTrace() const {
+    return m_context.trace ? m_context.trace() : nullptr;
+}
+
+QAction* TraceFileCommands::add(QMenu* menu, const QString& title, const QKeySequence& keys) {
+    auto* action = new QAction(title, menu);
+    // Each window's bar holds its own items: the chord acts in the window in front only.
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (!keys.isEmpty()) {
+        if (m_context.keys && m_window)
+            MenuShortcuts::of(m_window, *m_context.keys).bindFixed(action, keys);
+        else
+            action->setShortcut(keys);
+    }
+    return action;
+}
+
+QAction* TraceFileCommands::makeOpenTrace(QWidget* window, QObject* parent) {
+    auto* action = new QAction(tr("Open Trace\u2026"), parent);
+    action->setObjectName(u"openTraceCommand"_s);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QPointer<QWidget> over(window);
+    connect(action, &QAction::triggered, action, [over] { WindowOpener::chooseAndOpen(over); });
+    return action;
+}
+
+QAction* TraceFileCommands::makeOpenServerFile(QObject* parent) {
+    auto* action = new QAction(tr("Open Server Trace File\u2026"), parent);
+    action->setObjectName(openingEndName());
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, action, [] { WindowOpener::openWindowID(u"server-file"_s); });
+    return action;
+}
+
+QMenu*
+TraceFileCommands::makeExportMenu(std::function<TraceViewModel*()> trace,
+                                  std::function<void(TraceViewModel&, ExportFormat, QWidget*)> exportRows,
+                                  QWidget* parent) {
+    auto* menu = new QMenu(tr("Export Rows"), parent);
+    menu->menuAction()->setObjectName(u"exportRowsCommand"_s);
+    const std::pair<QString, ExportFormat> formats[] = {{tr("CSV\u2026"), ExportFormat::csv},
+                                                        {tr("JSON\u2026"), ExportFormat::json}};
+    for (const auto& entry : formats) {
+        const ExportFormat format = entry.second;
+        QAction* item = menu->addAction(entry.first);
+        connect(item, &QAction::triggered, menu, [trace, exportRows, format, menu] {
+            TraceViewModel* model = trace ? trace() : nullptr;
+            if (model && exportRows) exportRows(*model, format, windowHoldingMenu(menu));
+        });
+    }
+    menu->menuAction()->setEnabled(trace && trace());
+    return menu;
+}
+
+void TraceFileCommands::install(QMenuBar* bar) {
+    m_window = bar->window();
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text().remove(u'&') == u"File"_s) m_file = a->menu();
+    if (!m_file) {
+        m_file = new QMenu(tr("&File"), bar);
+        const QList<QAction*> menus = bar->actions();
+        if (menus.isEmpty())
+            bar->addMenu(m_file);
+        else
+            bar->insertMenu(menus.front(), m_file);
+    }
+    QAction* const before = m_file->actions().isEmpty() ? nullptr : m_file->actions().front();
+    QList<QAction*> group;
+
+    QAction* open = add(m_file, tr("Open\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, [this] {
+        if (m_context.openFiles) m_context.openFiles();
+    });
+    QAction* folder = add(m_file, tr("Open Folder\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(folder, &QAction::triggered, this, [this] {
+        if (m_context.openFolder) m_context.openFolder();
+    });
+    QAction* trace = makeOpenTrace(m_window, m_file);
+    QAction* serverFile = makeOpenServerFile(m_file);
+    group << open << folder << trace << serverFile;
+
+    // No editor here: Ctrl+W closes this window, as its close button would.
+    QAction* close = add(m_file, tr("Close"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    QAction* closeWindow = add(m_file, tr("Close Window"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    for (QAction* a : {close, closeWindow})
+        connect(a, &QAction::triggered, this, [this] {
+            if (m_window) m_window->close();
+        });
+    m_save = add(m_file, tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_saveAs = add(m_file, tr("Save As\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    for (const bool saveAs : {false, true})
+        connect(saveAs ? m_saveAs : m_save, &QAction::triggered, this, [this, saveAs] {
+            if (TraceViewModel* model = currentTrace()) m_context.save(*model, saveAs, m_window);
+        });
+    m_export = makeExportMenu(m_context.trace, m_context.exportRows, m_file);
+
+    m_file->insertActions(before, group);
+    auto* closing = new QAction(m_file);
+    closing->setSeparator(true);
+    m_file->insertActions(before, {closing, close, closeWindow});
+    auto* saving = new QAction(m_file);
+    saving->setSeparator(true);
+    m_file->insertActions(before, {saving, m_save, m_saveAs, m_export->menuAction()});
+    if (before) m_file->insertSeparator(before);
+    // The chords of the opening half, which have no item of this object to hang on to.
+    for (auto [action, keys] :
+         {std::pair{trace, openTraceKeys()}, std::pair{serverFile, openServerFileKeys()}}) {
+        if (m_context.keys && m_window)
+            MenuShortcuts::of(m_window, *m_context.keys).bindFixed(action, keys);
+        else
+            action->setShortcut(keys);
+    }
+
+    connect(m_file, &QMenu::aboutToShow, this, &TraceFileCommands::refresh);
+    if (m_window) m_window->installEventFilter(this);
+    refresh();
+}
+
+QAction* TraceFileCommands::item(const QString& title) const {
+    if (!m_file) return nullptr;
+    const auto titled = [&title](const QAction* a) { return a->text().section(u'\t', 0, 0) == title; };
+    for (QAction* a : m_file->actions())
+        if (titled(a)) return a;
+    if (m_export)
+        for (QAction* a : m_export->actions())
+            if (titled(a)) return a;
+    return nullptr;
+}
+
+void TraceFileCommands::refresh() {
+    const bool hasTrace = currentTrace() != nullptr;
+    if (m_save) m_save->setEnabled(hasTrace);
+    if (m_saveAs) m_saveAs->setEnabled(hasTrace);
+    if (m_export) m_export->menuAction()->setEnabled(hasTrace);
+}
+
+bool TraceFileCommands::eventFilter(QObject* watched, QEvent* event) {
+    // A window's trace comes when its content is first shown: the items follow before any key can
+    // reach them.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::LayoutRequest:
+        refresh();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace orvek

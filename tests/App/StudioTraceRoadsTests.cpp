@@ -1,0 +1,298 @@
+// Every road into a trace window in the application as main composes it: documents handed over
+// before the windows exist open a turn after the launch, in order; files by kind (a trace document
+// in its own window, a script in the editor, a damaged trace with one alert); the explorer's, the
+// Tools menu's and the File menu's roads to live traces and the server file window; and the File
+// group of a trace window acting on that window while the editor's acts on the editor.
+
+#include "StudioTestHarness.h"
+
+#include "AppLogic/Trace/OpenDocuments.h"
+#include "AppLogic/Trace/TraceViewModel.h"
+#include "ProfilerCore/TraceFile.h"
+#include "StudioUI/Sidebar/EditorSidebar.h"
+#include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "StudioUI/Tools/ToolsCommands.h"
+#include "StudioUI/Trace/ServerFileOpenView.h"
+#include "StudioUI/Trace/TraceDocumentHost.h"
+#include "StudioUI/Trace/TraceWindowHost.h"
+#include "StudioUI/Trace/WindowOpener.h"
+
+#include <QFile>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+namespace orvek::apptest {
+namespace {
+
+TraceDocument roadsDocument(int events) {
+    TraceDocument document;
+    document.header.format = TraceFile::format;
+    document.header.version = TraceFile::version;
+    document.header.savedAt = 1'800'021'787;
+    document.header.connectionName = u"Shop"_s;
+    for (int i = 0; i < events; ++i) {
+        TraceEvent e;
+        e.kind = EventKind::sql_batch_completed;
+        e.startTime = 1'800'021'787 + i;
+        e.timestamp = e.startTime;
+        e.text = u"SELECT "_s + QString::number(i);
+        document.events.push_back(e);
+    }
+    document.header.eventCount = events;
+    return document;
+}
+
+QString writeRoadsFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+std::vector<ModalAlert> roadsAlerts() {
+    std::vector<ModalAlert> out;
+    for (const Modal::Shown& s : Modal::shown())
+        if (const auto* a = std::get_if<ModalAlert>(&s)) out.push_back(*a);
+    return out;
+}
+
+std::vector<TraceDocumentRequest> roadsDocumentRequests(StudioScenes& scenes) {
+    std::vector<TraceDocumentRequest> out;
+    for (QWidget* w : scenes.traceWindows())
+        if (auto* host = qobject_cast<TraceDocumentHost*>(w)) out.push_back(host->request());
+    return out;
+}
+
+QStringList roadsFileTitles(QMenuBar* bar) {
+    QStringList titles;
+    for (QAction* top : bar->actions()) {
+        if (!top->menu() || top->text().remove(u'&') != u"File"_s) continue;
+        Q_EMIT top->menu()->aboutToShow();
+        for (QAction* a : top->menu()->actions())
+            if (!a->isSeparator()) titles << a->text().section(u'\t', 0, 0);
+    }
+    return titles;
+}
+
+QAction* roadsFileItem(QMenuBar* bar, const QString& title) {
+    for (QAction* top : bar->actions()) {
+        if (!top->menu() || top->text().remove(u'&') != u"File"_s) continue;
+        Q_EMIT top->menu()->aboutToShow();
+        for (QAction* a : top->menu()->actions())
+            if (a->text().section(u'\t', 0, 0) == title) return a;
+    }
+    return nullptr;
+}
+
+TEST(StudioTraceRoads, DocumentsAskedForBeforeTheLaunchOpenATurnAfterItInOrder) {
+    WindowOpener::clear();
+    StudioHarness app;
+    // Handed over while the application was still starting: parked, waiting for the windows.
+    const TraceDocumentRequest first{OpenDocuments::shared().add(roadsDocument(2), u"first"_s, std::nullopt)};
+    const TraceDocumentRequest second{
+        OpenDocuments::shared().add(roadsDocument(3), u"second"_s, std::nullopt)};
+    WindowOpener::show(first);
+    WindowOpener::show(second);
+
+    app.studio = std::make_unique<Studio>(app.options());
+    EXPECT_TRUE(app.studio->scenes().traceWindows().empty()); // not while the studio is being made
+    app.studio->delegate().finishLaunching();
+    ASSERT_TRUE(app.waitUntil([&] { return app.studio->scenes().traceWindows().size() == 2u; }));
+    EXPECT_EQ(roadsDocumentRequests(app.studio->scenes()),
+              (std::vector<TraceDocumentRequest>{first, second}));
+    for (QWidget* w : app.studio->scenes().traceWindows())
+        EXPECT_TRUE(w->isVisible());
+    (void)OpenDocuments::shared().take(first.id);
+    (void)OpenDocuments::shared().take(second.id);
+}
+
+TEST(StudioTraceRoads, FilesOpenByKindAndADamagedTraceSaysSoOnce) {
+    StudioHarness app;
+    app.start();
+    const QString trace =
+        writeRoadsFile(app.folder() + u"/Night shift.ORVEKTRACE"_s, TraceFile::encode(roadsDocument(5)));
+    const QString damaged = writeRoadsFile(app.folder() + u"/damaged.orvektrace"_s, "not a trace at all");
+    const QString script = writeRoadsFile(app.folder() + u"/report.sql"_s, "SELECT 1;\n");
+    Modal::clearShown();
+    app.studio->delegate().open({trace, damaged, script});
+    ASSERT_TRUE(app.waitUntil([&] {
+        const EditorTabModel* tab = app.model().selectedTab();
+        return app.studio->scenes().traceWindows().size() == 1u && !roadsAlerts().empty() && tab &&
+               tab->fileURL() == script;
+    }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QWidget* window = app.studio->scenes().traceWindows().front();
+    auto* host = qobject_cast<TraceDocumentHost*>(window);
+    ASSERT_NE(host, nullptr) << window->metaObject()->className();
+    EXPECT_EQ(app.studio->scenes().traceDocumentWindow(host->request()), window);
+    ASSERT_EQ(roadsAlerts().size(), 1u);
+    EXPECT_EQ(roadsAlerts()[0].text, u"Couldn't open \u201Cdamaged.orvektrace\u201D"_s);
+    (void)OpenDocuments::shared().take(host->request().id);
+
+    // Through the editor's own opening too: the trace goes to a window of its own, never a tab.
+    const std::size_t tabs = app.model().tabs().size();
+    app.studio->hub().openTraceFile(trace);
+    ASSERT_TRUE(app.waitUntil([&] { return app.studio->scenes().traceWindows().size() == 2u; }));
+    EXPECT_EQ(app.model().tabs().size(), tabs);
+    for (const TraceDocumentRequest& r : roadsDocumentRequests(app.studio->scenes()))
+        (void)OpenDocuments::shared().take(r.id);
+}
+
+TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWindow) {
+    StudioHarness app;
+    app.start();
+    Studio& studio = *app.studio;
+    const QUuid connection = QUuid::createUuid();
+    struct Road {
+        const char* name;
+        std::function<void(const TraceWindowRequest&)> open;
+    };
+    const Road roads[] = {
+        {"explorer", studio.sidebarContext().explorer.openTraceWindow},
+        {"tools menu", studio.toolsHooks().openTraceWindow},
+    };
+    std::size_t count = 0;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const TraceWindowRequest request(connection, QUuid::createUuid(), u"TSQL"_s);
+        ASSERT_TRUE(road.open);
+        road.open(request);
+        ASSERT_EQ(studio.scenes().traceWindows().size(), ++count);
+        auto* host = qobject_cast<TraceWindowHost*>(studio.scenes().traceWindow(request));
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->request(), request);
+        EXPECT_TRUE(host->isVisible());
+        road.open(request); // the same request: the same window
+        EXPECT_EQ(studio.scenes().traceWindows().size(), count);
+    }
+
+    // "Trace This Tab" without a connected query tab asks for one; nothing says tracing is missing.
+    Modal::clearShown();
+    app.model().newTab(std::nullopt, std::nullopt, u"SELECT 1"_s);
+    app.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window()));
+    app.menuItem(u"Query"_s, u"Trace This Tab"_s)->trigger();
+    ASSERT_EQ(roadsAlerts().size(), 1u);
+    EXPECT_EQ(roadsAlerts()[0].informativeText, u"Select a query tab that has a connection."_s);
+
+    // The server file window: one, from the File menu and the Tools menu alike.
+    app.menuItem(u"File"_s, u"Open Server Trace File\u2026"_s)->trigger();
+    auto* serverFile = qobject_cast<ServerFileOpenView*>(studio.scenes().window(u"server-file"_s));
+    ASSERT_NE(serverFile, nullptr);
+    EXPECT_TRUE(serverFile->isVisible());
+    EXPECT_EQ(serverFile->windowTitle(), u"Open Server Trace File"_s);
+    serverFile->hide();
+    app.menuItem(u"Tools"_s, u"Open Server Trace File\u2026"_s)->trigger();
+    EXPECT_EQ(studio.scenes().window(u"server-file"_s), serverFile);
+    EXPECT_TRUE(serverFile->isVisible());
+
+    // "New Profiler Trace…" follows the opening items and asks for a server; with none saved it says so.
+    const QStringList titles = roadsFileTitles(app.window()->menuBar());
+    const qsizetype at = titles.indexOf(u"New Profiler Trace\u2026"_s);
+    ASSERT_GE(at, 1);
+    EXPECT_EQ(titles[at - 1], u"Open Server Trace File\u2026"_s);
+    Modal::clearShown();
+    app.menuItem(u"File"_s, u"New Profiler Trace\u2026"_s)->trigger();
+    ASSERT_EQ(roadsAlerts().size(), 1u);
+    EXPECT_EQ(roadsAlerts()[0].text, u"No saved connections"_s);
+}
+
+TEST(StudioTraceRoads, EachWindowsFileGroupActsOnItsOwnWindow) {
+    StudioHarness app;
+    EditorWindow& editor = app.start();
+    // The editor's group: its tabs, with the trace half beside them and no trace to export.
+    for (const QString& title : {u"Open Trace\u2026"_s, u"Open Server Trace File\u2026"_s, u"Close Tab"_s})
+        EXPECT_NE(app.menuItem(u"File"_s, title), nullptr) << title.toStdString();
+    EXPECT_EQ(app.menuItem(u"File"_s, u"Open Trace\u2026"_s)->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
+    ASSERT_NE(app.menuItem(u"File"_s, u"Export Rows"_s), nullptr);
+    EXPECT_FALSE(app.menuItem(u"File"_s, u"Export Rows"_s)->isEnabled());
+
+    // A trace window's bar as the composition fills it, over the window's own trace.
+    QMainWindow traceWindow;
+    traceWindow.setCentralWidget(new QWidget);
+    TraceViewModel model(app.options().env.value(), roadsDocument(3), u"Shop"_s, std::nullopt);
+    app.studio->traceContext().installMenus(traceWindow.menuBar(), [&model] { return &model; });
+    EXPECT_EQ(roadsFileTitles(traceWindow.menuBar()),
+              (QStringList{u"Open\u2026"_s, u"Open Folder\u2026"_s, u"Open Trace\u2026"_s,
+                           u"Open Server Trace File\u2026"_s, u"New Profiler Trace\u2026"_s, u"Close"_s,
+                           u"Close Window"_s, u"Save"_s, u"Save As\u2026"_s, u"Export Rows"_s,
+                           u"Settings\u2026"_s, u"Quit"_s}));
+    EXPECT_TRUE(roadsFileItem(traceWindow.menuBar(), u"Save"_s)->isEnabled());
+    EXPECT_TRUE(roadsFileItem(traceWindow.menuBar(), u"Export Rows"_s)->isEnabled());
+
+    // The application's chords reach the item of the window in front with a second bar on screen.
+    traceWindow.resize(600, 400);
+    traceWindow.show();
+    app.press(&editor, QKeyCombination(Qt::ControlModifier, Qt::Key_Comma));
+    ASSERT_TRUE(app.waitUntil([&] { return app.studio->scenes().settingsWindow() != nullptr; }));
+    app.studio->scenes().settingsWindow()->close();
+
+    // Ctrl+W in the editor closes a tab, not the trace window; in the trace window, that window.
+    traceWindow.resize(600, 400);
+    traceWindow.show();
+    app.model().newTab(std::nullopt, std::nullopt, QString());
+    QCoreApplication::processEvents();
+    const std::size_t tabs = app.model().tabs().size();
+    app.press(&editor, QKeyCombination(Qt::ControlModifier, Qt::Key_W));
+    ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == tabs - 1; }));
+    EXPECT_TRUE(traceWindow.isVisible());
+
+    Modal::clearShown();
+    traceWindow.raise();
+    traceWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&traceWindow));
+    // Ctrl+S saves the trace, never the editor's tab.
+    QTest::keyClick(&traceWindow, Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    for (const Modal::Shown& s : Modal::shown()) {
+        if (const auto* request = std::get_if<ModalFileRequest>(&s)) {
+            EXPECT_FALSE(request->suggestedName.endsWith(u".sql"_s)) << request->suggestedName.toStdString();
+        }
+    }
+    QTest::keyClick(&traceWindow, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(app.waitUntil([&] { return !traceWindow.isVisible(); }));
+    EXPECT_EQ(app.model().tabs().size(), tabs - 1);
+    EXPECT_TRUE(editor.isVisible());
+}
+
+TEST(StudioTraceRoads, ATraceWindowsStatementsOpenInTheEditorAndItsRulesInSettings) {
+    StudioHarness app;
+    const QUuid saved = QUuid::createUuid();
+    ASSERT_TRUE(
+        app.connections
+            ->save({SavedConnection(saved, u"Shop"_s, u"127.0.0.1"_s, 1433, u"shop_app"_s, std::nullopt,
+                                    false, false, std::nullopt, ConnectionColorTag::production)})
+            .has_value());
+    EditorWindow& editor = app.start();
+    const TraceWindowContext context = app.studio->traceContext();
+    struct Case {
+        std::optional<QUuid> connection;
+        QString database;
+        QString text;
+        std::optional<QString> tabDatabase;
+    };
+    const Case cases[] = {
+        {saved, u"Sales"_s, u"SELECT * FROM dbo.Orders WHERE OrderID = 7"_s, u"Sales"_s},
+        {std::nullopt, QString(), u"EXEC dbo.Nightly"_s, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        editor.hide();
+        context.openInEditor(c.connection, c.database, c.text);
+        const EditorTabModel* tab = app.model().selectedTab();
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->text(), c.text);
+        EXPECT_EQ(tab->connectionID(), c.connection);
+        EXPECT_EQ(tab->database(), c.tabDatabase);
+        EXPECT_TRUE(editor.isVisible());
+    }
+    context.openSettings();
+    ASSERT_NE(app.studio->scenes().settingsWindow(), nullptr);
+    EXPECT_TRUE(app.studio->scenes().settingsWindow()->isVisible());
+}
+
+} // namespace
+} // namespace orvek::apptest
