@@ -229,20 +229,24 @@ bool silencedAt(QStringView text, const std::vector<Token>& tokens, qsizetype ca
 
 } // namespace
 
-// The code tokens of one statement's stretch, their walk and the tables and CTEs they name.
+// The code tokens of one statement's stretch, their walk and the tables and CTEs they name. The
+// tokens and their words are the stretch's own, shared by every statement read from it.
 struct BatchScope::StatementScope {
-    std::vector<Token> code;
+    std::span<const Token> code;
     std::unique_ptr<TokenWalk> walk;
     std::vector<TableRef> ctes;
     std::vector<TableRef> scope;
 
-    StatementScope(QStringView text, const std::vector<Token>& tokens, qsizetype regionStart,
-                   qsizetype tokensEnd) {
-        for (auto it = std::partition_point(tokens.begin(), tokens.end(),
-                                            [&](const Token& t) { return t.range.start < regionStart; });
-             it != tokens.end() && it->range.end <= tokensEnd; ++it)
-            if (isCodeToken(*it)) code.push_back(*it);
-        walk = std::make_unique<TokenWalk>(code, text);
+    StatementScope(QStringView text, const std::vector<Token>& allCode, const std::vector<SqlWord>& words,
+                   qsizetype regionStart, qsizetype tokensEnd) {
+        const auto first = std::partition_point(allCode.begin(), allCode.end(),
+                                                [&](const Token& t) { return t.range.start < regionStart; });
+        const auto last = std::partition_point(first, allCode.end(),
+                                               [&](const Token& t) { return t.range.end <= tokensEnd; });
+        const size_t at = size_t(first - allCode.begin());
+        code = std::span<const Token>(allCode.data() + at, size_t(last - first));
+        walk =
+            std::make_unique<TokenWalk>(code, text, std::span<const SqlWord>(words.data() + at, code.size()));
         ctes = ScopeAnalyzer::parseCTEs(code, text);
         scope = ScopeAnalyzer::tableRefs(code, text, ctes, false);
     }
@@ -261,7 +265,16 @@ struct BatchScope::BatchPart {
 BatchScope::BatchScope(QStringView text, std::vector<Token> tokens)
     : m_tokens(std::move(tokens))
     , m_spans(StatementSplitter::batchSpans(m_tokens, text))
-    , m_parts(m_spans.size()) {}
+    , m_parts(m_spans.size()) {
+    const size_t codeCount = size_t(std::count_if(m_tokens.begin(), m_tokens.end(), isCodeToken));
+    m_code.reserve(codeCount);
+    m_words.reserve(codeCount);
+    for (const Token& t : m_tokens)
+        if (isCodeToken(t)) {
+            m_code.push_back(t);
+            m_words.push_back(sqlWord(t, text));
+        }
+}
 
 BatchScope::~BatchScope() = default;
 
@@ -311,14 +324,15 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
     const StatementScope* statement;
     if (tokensEnd == regionEnd) {
         if (!p.regions[region])
-            p.regions[region] = std::make_unique<StatementScope>(text, m_tokens, regionStart, tokensEnd);
+            p.regions[region] =
+                std::make_unique<StatementScope>(text, m_code, m_words, regionStart, tokensEnd);
         statement = p.regions[region].get();
     } else {
         // A caret beyond its batch's last statement reads up to itself: too rare to keep.
-        unkept = std::make_unique<StatementScope>(text, m_tokens, regionStart, tokensEnd);
+        unkept = std::make_unique<StatementScope>(text, m_code, m_words, regionStart, tokensEnd);
         statement = unkept.get();
     }
-    const std::vector<Token>& code = statement->code;
+    const std::span<const Token> code = statement->code;
 
     bool hasPrefix = false;
     TokenKind prefixKind = TokenKind::whitespace;
