@@ -133,6 +133,22 @@ bool isHorizontalSpace(QChar c) {
     return Unicode::isWhitespace(c.unicode());
 }
 
+char16_t foldedAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// Whether ASCII `text` holds the ASCII `needle` without regard to case.
+bool containsAsciiFolded(QStringView text, QStringView needle) {
+    const qsizetype n = needle.size();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n && foldedAscii(text[i + k].unicode()) == foldedAscii(needle[k].unicode()))
+            ++k;
+        if (k == n) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString normalize(QStringView s) {
@@ -246,6 +262,7 @@ std::optional<QString> executeSQLStatement(QStringView x) {
     if (s.startsWith(u'N') || s.startsWith(u'n')) s = s.sliced(1);
     if (!s.startsWith(u'\'')) return std::nullopt;
     QString inner;
+    inner.reserve(s.size());
     for (qsizetype i = 1; i < s.size(); ++i) {
         if (s[i] == u'\'') {
             if (i + 1 < s.size() && s[i + 1] == u'\'') {
@@ -264,14 +281,30 @@ QString of(QStringView text) {
     if (text.size() > kReadLimit) text = Unicode::graphemePrefix(text, kReadLimit);
     if (const auto inner = executeSQLStatement(text)) return of(*inner);
     QString f = normalize(text);
-    // Most statements hold neither list; the patterns run only when they might match.
-    if (f.contains(u"IN (?, "_s, Qt::CaseInsensitive)) f = patterns().inList.replaceAll(f, u"IN (?)");
-    if (f.contains(u"VALUES ("_s, Qt::CaseInsensitive)) f = patterns().valueRows.replaceAll(f, u"VALUES $1");
+    // Most statements hold neither list; the patterns run only when they might match. An ASCII
+    // fingerprint is searched by folding ASCII letters alone, which is what folding gives it.
+    bool ascii = true;
+    for (QChar c : f)
+        ascii = ascii && c.unicode() < 0x80;
+    const auto mayHold = [&](QStringView needle) {
+        return ascii ? containsAsciiFolded(f, needle) : f.contains(needle, Qt::CaseInsensitive);
+    };
+    if (mayHold(u"IN (?, ")) f = patterns().inList.replaceAll(f, u"IN (?)");
+    if (mayHold(u"VALUES (")) f = patterns().valueRows.replaceAll(f, u"VALUES $1");
     return f;
 }
 
 QString key(QStringView fingerprint) {
-    return fingerprint.toString().toLower();
+    // Nearly every fingerprint is ASCII: its lower case by arithmetic, as full case mapping gives it.
+    for (QChar c : fingerprint)
+        if (c.unicode() >= 0x80) return fingerprint.toString().toLower();
+    QString out(fingerprint.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < fingerprint.size(); ++i) {
+        const char16_t c = fingerprint[i].unicode();
+        o[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    return out;
 }
 
 } // namespace orvek::QueryFingerprint
