@@ -3,6 +3,8 @@
 #include "SQLKit/Text/Regex.h"
 #include "SQLKit/Text/Unicode.h"
 
+#include <QVarLengthArray>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::QueryFingerprint {
@@ -51,9 +53,31 @@ bool isWhite(char32_t c) {
     return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || QChar::isSpace(c);
 }
 
+// The fingerprint being written: units appended inline, on the stack for statements of ordinary
+// length.
+class Output {
+public:
+    qsizetype size() const { return m_units.size(); }
+    bool isEmpty() const { return m_units.isEmpty(); }
+    QChar operator[](qsizetype i) const { return QChar(m_units[i]); }
+    QChar back() const { return QChar(m_units.back()); }
+    Output& operator+=(QChar c) {
+        m_units.append(c.unicode());
+        return *this;
+    }
+    Output& operator+=(QStringView text) {
+        m_units.append(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+        return *this;
+    }
+    void truncate(qsizetype size) { m_units.resize(size); }
+
+private:
+    QVarLengthArray<char16_t, 1024> m_units;
+};
+
 // Whether the last character of the output continues an identifier; combining marks belong to
 // the character before them.
-bool lastIsIdentifierChar(const QString& out) {
+bool lastIsIdentifierChar(const Output& out) {
     qsizetype i = out.size();
     while (i > 0) {
         char32_t c = out[i - 1].unicode();
@@ -71,11 +95,11 @@ bool lastIsIdentifierChar(const QString& out) {
     return false;
 }
 
-void addSpace(QString& out) {
+void addSpace(Output& out) {
     if (!out.isEmpty() && out.back() != u' ' && out.back() != u'(') out += u' ';
 }
 
-void dropTrailingSpaces(QString& out) {
+void dropTrailingSpaces(Output& out) {
     qsizetype end = out.size();
     while (end > 0 && out[end - 1] == u' ')
         --end;
@@ -121,7 +145,7 @@ qsizetype skipNumber(QStringView s, qsizetype i) {
     return i;
 }
 
-bool minusStartsNumber(const QString& out) {
+bool minusStartsNumber(const Output& out) {
     qsizetype i = out.size();
     while (i > 0 && out[i - 1] == u' ')
         --i;
@@ -152,8 +176,7 @@ bool containsAsciiFolded(QStringView text, QStringView needle) {
 } // namespace
 
 QString normalize(QStringView s) {
-    QString out;
-    out.reserve(s.size());
+    Output out;
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
@@ -210,7 +233,7 @@ QString normalize(QStringView s) {
             out += u'?';
         } else if (c == u',') {
             dropTrailingSpaces(out);
-            out += u", "_s;
+            out += QStringView(u", ");
             ++i;
         } else if (c == u')') {
             dropTrailingSpaces(out);
@@ -234,15 +257,17 @@ QString normalize(QStringView s) {
         --end;
         trim();
     }
-    QString result;
-    result.reserve(end - begin);
+    QString result(end - begin, Qt::Uninitialized);
+    char16_t* r = reinterpret_cast<char16_t*>(result.data());
+    qsizetype written = 0;
     for (qsizetype k = begin; k < end; ++k) {
-        result += out[k];
+        r[written++] = out[k].unicode();
         if (out[k] == u',' && k + 2 < end && out[k + 1] == u' ' && out[k + 2] == u' ') {
-            result += u' ';
+            r[written++] = u' ';
             k += 2;
         }
     }
+    result.truncate(written);
     return result;
 }
 
