@@ -117,7 +117,8 @@ CompletionContext contextFrom(const TokenWalk& pre, qsizetype n, bool hasPrefix,
 // looked at: a pass to an earlier offset past both finds the same variable the same way.
 std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView text, qsizetype offset,
                                          bool skipTrivia,
-                                         std::vector<std::pair<qsizetype, qsizetype>>* reads = nullptr) {
+                                         std::vector<std::pair<qsizetype, qsizetype>>* reads = nullptr,
+                                         const SqlWord* words = nullptr) {
     // Later tokens are ignored, also as the type after a variable.
     qsizetype limit = 0;
     while (limit < qsizetype(all.size()) && all[size_t(limit)].range.end <= offset)
@@ -130,7 +131,8 @@ std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView
     qsizetype furthest = -1; // the last index the current variable's reading looked at
     auto wordAt = [&](qsizetype i) {
         furthest = std::max(furthest, i);
-        return i < limit ? sqlWord(all[size_t(i)], text) : other;
+        if (i >= limit) return other;
+        return words ? words[i] : sqlWord(all[size_t(i)], text);
     };
 
     std::vector<DeclaredVariable> out;
@@ -252,10 +254,12 @@ struct BatchScope::StatementScope {
     }
 };
 
-// One batch: its statements, its tokens, the variables it declares and the statements' scopes.
+// One batch: its statements, its code tokens, the variables it declares and the statements' scopes.
 struct BatchScope::BatchPart {
     std::vector<Statement> statements;
-    std::span<const Token> tokens;
+    // Its code tokens and their words, within the stretch's own.
+    std::span<const Token> code;
+    const SqlWord* words = nullptr;
     std::vector<DeclaredVariable> declared;
     // Per variable: the end of its own token, and of the last token its reading looked at.
     std::vector<std::pair<qsizetype, qsizetype>> reads;
@@ -285,14 +289,17 @@ BatchScope::BatchPart& BatchScope::part(QStringView text, size_t batch) {
     const BatchSpan& span = m_spans[batch];
     p->statements = StatementSplitter::statements(m_tokens, text, span.tokens);
     p->regions.resize(p->statements.size() + 1);
-    const auto begin = std::partition_point(m_tokens.begin(), m_tokens.end(), [&](const Token& t) {
-        return t.range.start < span.batch.range.start;
-    });
-    const auto end = std::partition_point(
-        begin, m_tokens.end(), [&](const Token& t) { return t.range.start < span.batch.range.end; });
-    p->tokens = std::span<const Token>(m_tokens.data() + (begin - m_tokens.begin()), size_t(end - begin));
+    const auto codeBegin = std::partition_point(
+        m_code.begin(), m_code.end(), [&](const Token& t) { return t.range.start < span.batch.range.start; });
+    const auto codeEnd = std::partition_point(
+        codeBegin, m_code.end(), [&](const Token& t) { return t.range.start < span.batch.range.end; });
+    const size_t codeAt = size_t(codeBegin - m_code.begin());
+    p->code = std::span<const Token>(m_code.data() + codeAt, size_t(codeEnd - codeBegin));
+    p->words = m_words.data() + codeAt;
     // Every variable of the batch with how far its reading looked: a caret past that reads it alike.
-    p->declared = declaredIn(p->tokens, text, std::numeric_limits<qsizetype>::max(), true, &p->reads);
+    // The code tokens alone read as the whole list with its trivia skipped.
+    p->declared =
+        declaredIn(p->code, text, std::numeric_limits<qsizetype>::max(), false, &p->reads, p->words);
     return *p;
 }
 
@@ -361,7 +368,7 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
         for (size_t v = 0; v < p.declared.size(); ++v)
             if (p.reads[v].first <= caret) result.variables.push_back(p.declared[v]);
     } else {
-        result.variables = declaredIn(p.tokens, text, caret, true);
+        result.variables = declaredIn(p.code, text, caret, false, nullptr, p.words);
     }
     result.context = contextFrom(*statement->walk, preceding, hasPrefix, prefixKind, caret);
     return result;
