@@ -1,6 +1,9 @@
 #include "ProfilerCore/EventScanner.h"
 
+#include "ProfilerCore/EventCatalog.h"
 #include "ProfilerCore/EventXMLParser.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -30,6 +33,57 @@ qsizetype find(QByteArrayView bytes, QByteArrayView needle, qsizetype from) {
 }
 
 enum class Mode { none, value, text };
+
+// The names of the data and action elements the captured events carry, each made once, sorted by
+// their bytes: an event's two dozen element names then share these instead of each being decoded.
+using KnownNames = std::vector<std::pair<QByteArray, QString>>;
+
+const KnownNames& knownNames() {
+    static const KnownNames names = [] {
+        KnownNames out;
+        const auto add = [&out](const QString& name) {
+            QByteArray bytes = name.toUtf8();
+            const auto at =
+                std::lower_bound(out.begin(), out.end(), bytes,
+                                 [](const auto& entry, const QByteArray& b) { return entry.first < b; });
+            if (at == out.end() || at->first != bytes) out.emplace(at, std::move(bytes), name);
+        };
+        for (EventKind kind : EventKinds::allCases)
+            for (const auto& field : orvek::EventKinds::fields(kind))
+                add(field.second);
+        // The session's actions and the other data the server writes beside the grid's fields.
+        constexpr QStringView others =
+            u"client_app_name client_hostname client_pid database_name server_principal_name session_id "
+            u"sql_text result batch_text statement object_name object_id object_type cpu_time duration "
+            u"physical_reads logical_reads writes row_count spills state error_number severity message "
+            u"category destination user_defined is_intercepted output_parameters connection_reset_option "
+            u"line_number offset offset_end source_database_id nest_level last_row_count data_stream "
+            u"xml_report parameterized_plan_handle username nt_username";
+        for (QStringView name : others.split(u' '))
+            add(name.toString());
+        return out;
+    }();
+    return names;
+}
+
+// An element's name attribute: a known name shared, any other decoded.
+std::optional<QString> knownOrDecodedName(QByteArrayView area) {
+    const qsizetype at = area.indexOf("name=\"");
+    if (at == 0 || (at > 0 && area[at - 1] == ' ')) {
+        const qsizetype start = at + 6;
+        const qsizetype end = area.indexOf('"', start);
+        if (end > start) {
+            const QByteArrayView raw = area.sliced(start, end - start);
+            const KnownNames& names = knownNames();
+            const auto it =
+                std::lower_bound(names.begin(), names.end(), raw, [](const auto& entry, QByteArrayView b) {
+                    return QByteArrayView(entry.first) < b;
+                });
+            if (it != names.end() && QByteArrayView(it->first) == raw) return it->second;
+        }
+    }
+    return attribute("name", area);
+}
 
 } // namespace
 
@@ -145,19 +199,19 @@ std::expected<Result, EventXMLParserError> scan(QByteArrayView bytes) {
             result.name = attribute("name", area);
             result.timestamp = attribute("timestamp", area);
         } else if (is(name, "data") || is(name, "action")) {
-            elementName = attribute("name", area);
+            elementName = knownOrDecodedName(area);
             elementIsAction = name.front() == 'a';
             elementValue.clear();
             elementText.reset();
         } else if (is(name, "value")) {
             if (!selfClosing) {
-                buffer.clear();
+                buffer.truncate(0); // keeps its room for the next element
                 verbatim = false;
                 mode = Mode::value;
             }
         } else if (is(name, "text")) {
             if (!selfClosing) {
-                buffer.clear();
+                buffer.truncate(0); // keeps its room for the next element
                 mode = Mode::text;
             }
         }

@@ -27,6 +27,7 @@ struct Field {
 // two, so a flat list beats a hash.
 class FieldMap {
 public:
+    FieldMap() { m_entries.reserve(24); }
     const Field* find(QStringView name) const {
         for (const auto& entry : m_entries)
             if (entry.first == name) return &entry.second;

@@ -161,7 +161,7 @@ bool EventStore::passes(qsizetype p) const {
     if (const auto& rule = m_rules[s]; rule && m_hiddenRules.contains(*rule)) return false;
     const TraceEvent& e = m_storage[s];
     if (!m_query.isEmpty() && !matches(e, m_query, m_columns)) return false;
-    for (const RowCondition& condition : m_filters)
+    for (const RowConditions::Prepared& condition : m_filters)
         if (!RowConditions::matches(condition, e)) return false;
     return true;
 }
@@ -279,7 +279,8 @@ void EventStore::setView(const QString& search, const std::vector<RowCondition>&
     m_columns = columns;
     m_filters.clear();
     for (const RowCondition& condition : filters)
-        if (condition.isEnabled && condition.isValid()) m_filters.push_back(condition);
+        if (condition.isEnabled && condition.isValid())
+            m_filters.push_back(RowConditions::prepare(condition));
     rebuildView();
 }
 

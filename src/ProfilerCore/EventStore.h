@@ -6,6 +6,7 @@
 #include "Persistence/Trace/NoiseRule.h"
 #include "Persistence/Trace/RowCondition.h"
 #include "ProfilerCore/QueryGroup.h"
+#include "ProfilerCore/RowConditions.h"
 #include "ProfilerCore/TraceEvent.h"
 
 #include <QHash>
@@ -91,7 +92,7 @@ private:
     qsizetype m_matchStart = 0;
     QString m_query;
     std::vector<Column> m_columns;
-    std::vector<RowCondition> m_filters; // enabled and valid only
+    std::vector<RowConditions::Prepared> m_filters; // enabled and valid only
     // Per slot, beside the events.
     std::vector<std::optional<NoiseRule>> m_rules;
     std::vector<qint32> m_groupOf;

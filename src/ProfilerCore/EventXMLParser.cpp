@@ -10,6 +10,10 @@
 
 #include <charconv>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::EventXMLParser {
@@ -115,6 +119,32 @@ bool absentOrEmpty(const std::optional<QString>& text) {
     return !text || text->isEmpty();
 }
 
+// Writes the units of an ASCII text as bytes to `out` (room for its size); false, with `out`
+// partly written, when the text holds any other character.
+bool narrowedAscii(QStringView text, char* out) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    char16_t high = 0;
+#if defined(__SSE2__)
+    // Sixteen units at a time: packed to bytes, and their bits above ASCII gathered.
+    __m128i wide = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        wide = _mm_or_si128(wide, _mm_or_si128(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+    const __m128i above = _mm_and_si128(wide, _mm_set1_epi16(short(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+    for (; i < n; ++i) {
+        high |= units[i];
+        out[i] = char(units[i]);
+    }
+    return high < 0x80;
+}
+
 } // namespace
 
 std::optional<double> fastTimestamp(QByteArrayView t) {
@@ -157,6 +187,18 @@ std::optional<double> parseTimestamp(QByteArrayView text) {
 }
 
 std::optional<double> parseTimestamp(QStringView text) {
+    // A timestamp is a few dozen ASCII characters: read from the stack, without a UTF-8 copy.
+    constexpr qsizetype kShort = 64;
+    if (text.size() <= kShort) {
+        char ascii[kShort];
+        bool plain = true;
+        for (qsizetype i = 0; i < text.size() && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            plain = c < 0x80;
+            ascii[i] = char(c);
+        }
+        if (plain) return parseTimestamp(QByteArrayView(ascii, text.size()));
+    }
     return parseTimestamp(QByteArrayView(text.toUtf8()));
 }
 
@@ -300,6 +342,13 @@ std::expected<TraceEvent, EventXMLParserError> parse(QByteArrayView utf8) {
 }
 
 std::expected<TraceEvent, EventXMLParserError> parse(const QString& xml) {
+    // Most event texts are ASCII and a few kilobytes: their bytes are their units, narrowed onto the
+    // stack instead of encoded into a new array.
+    constexpr qsizetype kStackBytes = 8192;
+    if (xml.size() <= kStackBytes) {
+        char bytes[kStackBytes];
+        if (narrowedAscii(QStringView(xml), bytes)) return parse(QByteArrayView(bytes, xml.size()));
+    }
     const QByteArray utf8 = xml.toUtf8();
     return parse(QByteArrayView(utf8));
 }

@@ -36,10 +36,53 @@ QString help(NoiseRule rule) {
     return {};
 }
 
+namespace {
+
+bool isAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+// The lower case of a text; an ASCII one (nearly every statement and name) by arithmetic alone,
+// which gives what full case mapping gives for it.
+QString lowered(QStringView text) {
+    if (!isAscii(text)) return text.toString().toLower();
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        o[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    return out;
+}
+
+// ASCII text equal to an ASCII lower-case word without regard to case.
+bool equalsLowerAscii(QStringView text, QStringView lower) {
+    if (text.size() != lower.size()) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        if (c != lower[i].unicode()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool isToolBackground(QStringView applicationName) {
-    const QString name = applicationName.toString().toLower();
-    if (name.endsWith(u"- query"_s) || name.endsWith(u"-query"_s)) return false;
-    if (name.contains(u"intellisense"_s)) return true;
+    // The tests read the name's lower case; an ASCII name's is read in place, folding as it goes.
+    const bool ascii = isAscii(applicationName);
+    const QString lower = ascii ? QString() : applicationName.toString().toLower();
+    const QStringView name = ascii ? applicationName : QStringView(lower);
+    const auto holdsAt = [&](qsizetype at, QStringView word) {
+        if (at < 0 || at + word.size() > name.size()) return false;
+        const QStringView part = name.sliced(at, word.size());
+        return ascii ? equalsLowerAscii(part, word) : part == word;
+    };
+    if (holdsAt(name.size() - 7, u"- query") || holdsAt(name.size() - 6, u"-query")) return false;
+    for (qsizetype at = 0; at + 12 <= name.size(); ++at)
+        if (holdsAt(at, u"intellisense")) return true;
     static const char16_t* const prefixes[] = {u"microsoft sql server management studio",
                                                u"azdata",
                                                u"sqlagent",
@@ -48,7 +91,7 @@ bool isToolBackground(QStringView applicationName) {
                                                u"databasemail",
                                                u"orvek riva dovero"};
     for (const char16_t* prefix : prefixes)
-        if (name.startsWith(QStringView(prefix))) return true;
+        if (holdsAt(0, QStringView(prefix))) return true;
     return false;
 }
 
@@ -66,15 +109,24 @@ namespace {
 
 bool pieceIsSetup(QStringView piece) {
     if (piece.startsWith(u"set ") || piece.startsWith(u"if @@trancount > 0 commit")) return true;
-    QString squeezed;
-    squeezed.reserve(piece.size());
-    for (QChar c : piece)
-        if (c != u' ') squeezed += c;
+    // The piece without its spaces, as far as the tests below read it: one unit past the longest
+    // word tells a longer piece from an equal one.
+    static constexpr QStringView serverProperty = u"selectserverproperty(";
+    constexpr qsizetype kept = 22;
+    static_assert(kept > serverProperty.size());
+    char16_t squeezedUnits[kept];
+    qsizetype length = 0;
+    for (QChar c : piece) {
+        if (c == u' ') continue;
+        if (length == kept) break;
+        squeezedUnits[length++] = c.unicode();
+    }
+    const QStringView squeezed(squeezedUnits, length);
     static const char16_t* const reads[] = {u"select@@spid", u"select@@trancount", u"select@@version",
                                             u"select@@servername", u"select@@options"};
     for (const char16_t* read : reads)
         if (squeezed == QStringView(read)) return true;
-    return squeezed.startsWith(u"selectserverproperty(");
+    return squeezed.startsWith(serverProperty);
 }
 
 } // namespace
@@ -109,13 +161,19 @@ std::optional<NoiseRule> match(const TraceEvent& event) {
         break;
     }
     const QString folded =
-        event.text ? Unicode::trimmedWhitespaceAndLineBreaks(*event.text).toString().toLower() : QString();
-    if (folded.contains(u"sp_reset_connection"_s)) return NoiseRule::connectionReset;
-    const QString object = event.objectName ? event.objectName->toLower() : QString();
-    if (object == u"sp_reset_connection"_s) return NoiseRule::connectionReset;
+        event.text ? lowered(Unicode::trimmedWhitespaceAndLineBreaks(*event.text)) : QString();
+    if (folded.contains(u"sp_reset_connection")) return NoiseRule::connectionReset;
+    // The object's lower case equal to a lower-case ASCII word: compared without a copy when ASCII.
+    const QStringView objectName = event.objectName ? QStringView(*event.objectName) : QStringView();
+    const bool asciiObject = isAscii(objectName);
+    const QString objectLower = asciiObject ? QString() : objectName.toString().toLower();
+    const auto objectIs = [&](QStringView word) {
+        return asciiObject ? equalsLowerAscii(objectName, word) : objectLower == word;
+    };
+    if (objectIs(u"sp_reset_connection")) return NoiseRule::connectionReset;
     if (event.applicationName && isToolBackground(*event.applicationName)) return NoiseRule::toolBackground;
     if (isHousekeeping(folded)) return NoiseRule::housekeeping;
-    if (object == u"sp_unprepare"_s || object == u"sp_cursorclose"_s || object == u"sp_cursorunprepare"_s)
+    if (objectIs(u"sp_unprepare") || objectIs(u"sp_cursorclose") || objectIs(u"sp_cursorunprepare"))
         return NoiseRule::housekeeping;
     if (!folded.isEmpty() && isSessionSetup(folded)) return NoiseRule::sessionSetup;
     return std::nullopt;

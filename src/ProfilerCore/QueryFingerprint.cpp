@@ -3,6 +3,8 @@
 #include "SQLKit/Text/Regex.h"
 #include "SQLKit/Text/Unicode.h"
 
+#include <QVarLengthArray>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::QueryFingerprint {
@@ -51,9 +53,31 @@ bool isWhite(char32_t c) {
     return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || QChar::isSpace(c);
 }
 
+// The fingerprint being written: units appended inline, on the stack for statements of ordinary
+// length.
+class Output {
+public:
+    qsizetype size() const { return m_units.size(); }
+    bool isEmpty() const { return m_units.isEmpty(); }
+    QChar operator[](qsizetype i) const { return QChar(m_units[i]); }
+    QChar back() const { return QChar(m_units.back()); }
+    Output& operator+=(QChar c) {
+        m_units.append(c.unicode());
+        return *this;
+    }
+    Output& operator+=(QStringView text) {
+        m_units.append(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+        return *this;
+    }
+    void truncate(qsizetype size) { m_units.resize(size); }
+
+private:
+    QVarLengthArray<char16_t, 1024> m_units;
+};
+
 // Whether the last character of the output continues an identifier; combining marks belong to
 // the character before them.
-bool lastIsIdentifierChar(const QString& out) {
+bool lastIsIdentifierChar(const Output& out) {
     qsizetype i = out.size();
     while (i > 0) {
         char32_t c = out[i - 1].unicode();
@@ -71,11 +95,11 @@ bool lastIsIdentifierChar(const QString& out) {
     return false;
 }
 
-void addSpace(QString& out) {
+void addSpace(Output& out) {
     if (!out.isEmpty() && out.back() != u' ' && out.back() != u'(') out += u' ';
 }
 
-void dropTrailingSpaces(QString& out) {
+void dropTrailingSpaces(Output& out) {
     qsizetype end = out.size();
     while (end > 0 && out[end - 1] == u' ')
         --end;
@@ -121,7 +145,7 @@ qsizetype skipNumber(QStringView s, qsizetype i) {
     return i;
 }
 
-bool minusStartsNumber(const QString& out) {
+bool minusStartsNumber(const Output& out) {
     qsizetype i = out.size();
     while (i > 0 && out[i - 1] == u' ')
         --i;
@@ -133,11 +157,26 @@ bool isHorizontalSpace(QChar c) {
     return Unicode::isWhitespace(c.unicode());
 }
 
+char16_t foldedAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// Whether ASCII `text` holds the ASCII `needle` without regard to case.
+bool containsAsciiFolded(QStringView text, QStringView needle) {
+    const qsizetype n = needle.size();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n && foldedAscii(text[i + k].unicode()) == foldedAscii(needle[k].unicode()))
+            ++k;
+        if (k == n) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString normalize(QStringView s) {
-    QString out;
-    out.reserve(s.size());
+    Output out;
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
@@ -194,7 +233,7 @@ QString normalize(QStringView s) {
             out += u'?';
         } else if (c == u',') {
             dropTrailingSpaces(out);
-            out += u", "_s;
+            out += QStringView(u", ");
             ++i;
         } else if (c == u')') {
             dropTrailingSpaces(out);
@@ -218,15 +257,17 @@ QString normalize(QStringView s) {
         --end;
         trim();
     }
-    QString result;
-    result.reserve(end - begin);
+    QString result(end - begin, Qt::Uninitialized);
+    char16_t* r = reinterpret_cast<char16_t*>(result.data());
+    qsizetype written = 0;
     for (qsizetype k = begin; k < end; ++k) {
-        result += out[k];
+        r[written++] = out[k].unicode();
         if (out[k] == u',' && k + 2 < end && out[k + 1] == u' ' && out[k + 2] == u' ') {
-            result += u' ';
+            r[written++] = u' ';
             k += 2;
         }
     }
+    result.truncate(written);
     return result;
 }
 
@@ -246,6 +287,7 @@ std::optional<QString> executeSQLStatement(QStringView x) {
     if (s.startsWith(u'N') || s.startsWith(u'n')) s = s.sliced(1);
     if (!s.startsWith(u'\'')) return std::nullopt;
     QString inner;
+    inner.reserve(s.size());
     for (qsizetype i = 1; i < s.size(); ++i) {
         if (s[i] == u'\'') {
             if (i + 1 < s.size() && s[i + 1] == u'\'') {
@@ -264,14 +306,30 @@ QString of(QStringView text) {
     if (text.size() > kReadLimit) text = Unicode::graphemePrefix(text, kReadLimit);
     if (const auto inner = executeSQLStatement(text)) return of(*inner);
     QString f = normalize(text);
-    // Most statements hold neither list; the patterns run only when they might match.
-    if (f.contains(u"IN (?, "_s, Qt::CaseInsensitive)) f = patterns().inList.replaceAll(f, u"IN (?)");
-    if (f.contains(u"VALUES ("_s, Qt::CaseInsensitive)) f = patterns().valueRows.replaceAll(f, u"VALUES $1");
+    // Most statements hold neither list; the patterns run only when they might match. An ASCII
+    // fingerprint is searched by folding ASCII letters alone, which is what folding gives it.
+    bool ascii = true;
+    for (QChar c : f)
+        ascii = ascii && c.unicode() < 0x80;
+    const auto mayHold = [&](QStringView needle) {
+        return ascii ? containsAsciiFolded(f, needle) : f.contains(needle, Qt::CaseInsensitive);
+    };
+    if (mayHold(u"IN (?, ")) f = patterns().inList.replaceAll(f, u"IN (?)");
+    if (mayHold(u"VALUES (")) f = patterns().valueRows.replaceAll(f, u"VALUES $1");
     return f;
 }
 
 QString key(QStringView fingerprint) {
-    return fingerprint.toString().toLower();
+    // Nearly every fingerprint is ASCII: its lower case by arithmetic, as full case mapping gives it.
+    for (QChar c : fingerprint)
+        if (c.unicode() >= 0x80) return fingerprint.toString().toLower();
+    QString out(fingerprint.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < fingerprint.size(); ++i) {
+        const char16_t c = fingerprint[i].unicode();
+        o[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    return out;
 }
 
 } // namespace orvek::QueryFingerprint

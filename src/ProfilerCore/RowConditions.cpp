@@ -83,13 +83,24 @@ std::optional<QString> eventText(const TraceEvent& e, Column column) {
 } // namespace
 
 bool matches(const RowCondition& condition, const TraceEvent& event) {
-    if (!condition.isEnabled || !condition.isValid()) return true;
+    return matches(prepare(condition), event);
+}
+
+Prepared prepare(const RowCondition& rowCondition) {
+    Prepared prepared{rowCondition, !rowCondition.isEnabled || !rowCondition.isValid(), std::nullopt};
+    if (!prepared.inert && Columns::isNumeric(rowCondition.column)) prepared.number = rowCondition.number();
+    return prepared;
+}
+
+bool matches(const Prepared& prepared, const TraceEvent& event) {
+    if (prepared.inert) return true;
+    const RowCondition& condition = prepared.condition;
     if (Columns::isNumeric(condition.column)) {
         const auto e = eventNumber(event, condition.column);
         if (condition.op == Op::isEmpty) return !e;
         if (condition.op == Op::isNotEmpty) return e.has_value();
         if (!e) return false;
-        const double v = *condition.number();
+        const double v = *prepared.number;
         switch (condition.op) {
         case Op::equals:
             return *e == v;

@@ -313,3 +313,57 @@ TEST(EventXMLParser, InvalidUTF8IsRepaired) {
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->text, u"SELECT '\uFFFD' & 1"_s);
 }
+
+TEST(EventXMLParser, TextsReadAsTheirUTF8Bytes) {
+    // An event read from its text equals the same event read from its UTF-8 bytes: ASCII texts, texts
+    // beyond ASCII (and beyond the BMP), and texts too long to be read from the stack.
+    const QString actions = action("client_app_name", u"Orders API"_s) + action("session_id", u"57"_s);
+    const QString longStatement = u"SELECT "_s + QString(9000, u'x') + u" FROM t"_s;
+    const QString texts[] = {
+        eventXML("sql_batch_completed", data("batch_text", u"SELECT 1"_s) + actions),
+        eventXML("sql_batch_completed",
+                 data("batch_text", u"SELECT N'\u00e9t\u00e9 \U0001F600'"_s) + actions),
+        eventXML("sql_batch_completed", data("batch_text", longStatement) + actions),
+        eventXML("sql_batch_completed", data("batch_text", longStatement + u"\u00e9"_s) + actions),
+        eventXML("rpc_completed", data("statement", u"exec p"_s) + actions, "2024-01-15T10:20:30\u00b7123Z"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(120).toStdString());
+        const QByteArray utf8 = text.toUtf8();
+        EXPECT_EQ(EventXMLParser::parse(text), EventXMLParser::parse(QByteArrayView(utf8)));
+    }
+    ASSERT_TRUE(EventXMLParser::parse(texts[2]).has_value());
+    EXPECT_EQ(EventXMLParser::parse(texts[2])->text, longStatement);
+    EXPECT_EQ(EventXMLParser::parse(texts[4]).error(), EventXMLParserError::malformed(u"bad timestamp"_s));
+    EXPECT_EQ(EventXMLParser::parseTimestamp(u"2024-01-15T10:20:30.123Z"), kStamp);
+    EXPECT_EQ(EventXMLParser::parseTimestamp(u"2024-01-15T10:20:30.123\u00e9"), std::nullopt);
+    EXPECT_EQ(EventXMLParser::parseTimestamp(u"2024-01-15T10:20:30."_s + QString(70, u'0') + u"Z"_s),
+              1705314030.0);
+}
+
+TEST(EventXMLParser, ElementNamesKnownOrNot) {
+    // Element names the events carry and names never seen read alike, wherever the attribute stands.
+    const auto scanned = EventScanner::scan(
+        "<event name=\"sql_batch_completed\" timestamp=\"t\">"
+        "<data name=\"batch_text\"><value>a</value></data>"
+        "<data name=\"no_such_field\"><value>b</value></data>"
+        "<data typename=\"x\" name=\"duration\"><value>c</value></data>"
+        "<data xname=\"cpu_time\" name=\"row_count\"><value>d</value></data>"
+        "<data name=\"batch&amp;text\"><value>e</value></data>"
+        "<data name=\"\"><value>f</value></data>"
+        "<action package=\"sqlserver\" name=\"client_app_name\"><value>g</value></action>"
+        "<action name=\"session_id\" package=\"sqlserver\"><value>h</value></action></event>");
+    ASSERT_TRUE(scanned.has_value());
+    const std::pair<const char16_t*, const char16_t*> dataNames[] = {
+        {u"batch_text", u"a"}, {u"no_such_field", u"b"}, {u"duration", u"c"},
+        {u"row_count", u"d"},  {u"batch&text", u"e"},    {u"", u"f"}};
+    for (const auto& [name, value] : dataNames) {
+        ASSERT_TRUE(scanned->data.find(name)) << QString::fromUtf16(name).toStdString();
+        EXPECT_EQ(scanned->data.find(name)->value, QString::fromUtf16(value));
+    }
+    EXPECT_EQ(scanned->data.find(u"cpu_time"), nullptr);
+    EXPECT_EQ(scanned->data.size(), 6);
+    ASSERT_TRUE(scanned->actions.find(u"client_app_name"));
+    EXPECT_EQ(scanned->actions.find(u"client_app_name")->value, u"g"_s);
+    EXPECT_EQ(scanned->actions.find(u"session_id")->value, u"h"_s);
+}

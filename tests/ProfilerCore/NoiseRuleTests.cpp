@@ -83,3 +83,43 @@ TEST(NoiseRule, NamesTitlesAndDefaults) {
     EXPECT_EQ(NoiseRules::title(NoiseRule::housekeeping), u"Prepare / cursor clean-up"_s);
     EXPECT_TRUE(NoiseRules::help(NoiseRule::toolBackground).endsWith(u"Their query windows are kept."_s));
 }
+
+TEST(NoiseRule, NonAsciiTextsAndNamesAreFoldedAsUnicode) {
+    // Names and statements beyond ASCII are folded with full case mapping; ASCII ones by arithmetic.
+    using K = EventKind;
+    using R = NoiseRule;
+    struct Case {
+        TraceEvent event;
+        std::optional<NoiseRule> rule;
+        const char* what;
+    };
+    const Case cases[] = {
+        {make(K::rpc_completed, std::nullopt, std::nullopt, u"Sp_Reset_Connection"_s), R::connectionReset,
+         "mixed case object"},
+        {make(K::rpc_completed, std::nullopt, std::nullopt, u"sp_reset_connection\u00e9"_s), std::nullopt,
+         "longer object"},
+        {make(K::rpc_completed, std::nullopt, std::nullopt, u"SP_CURSORUNPREPARE"_s), R::housekeeping,
+         "upper object"},
+        {make(K::sql_batch_completed, u"select 1"_s, u"MICROSOFT SQL SERVER MANAGEMENT STUDIO"_s),
+         R::toolBackground, "upper tool"},
+        {make(K::sql_batch_completed, u"select 1"_s, u"SQLAgent - Query"_s), std::nullopt, "tool query"},
+        {make(K::sql_batch_completed, u"select 1"_s, u"\u00c9tude IntelliSense"_s), R::toolBackground,
+         "non-ASCII tool name"},
+        {make(K::sql_batch_completed, u"select 1"_s, u"Orvek Riva Dovero \u00e9 - QUERY"_s), std::nullopt,
+         "non-ASCII query window"},
+        {make(K::sql_batch_completed, u"EXEC SP_RESET_CONNECTION -- r\u00e9initialise"_s), R::connectionReset,
+         "non-ASCII reset"},
+        {make(K::sql_batch_completed, u"SELECT N'\u00c9' ; SET NOCOUNT ON"_s), std::nullopt,
+         "non-ASCII select"},
+        {make(K::sql_batch_completed, u"SET LANGUAGE Fran\u00c7ais"_s), R::sessionSetup, "non-ASCII set"},
+        {make(K::sql_batch_completed, u"select   @@servername"_s), R::sessionSetup, "spaced servername"},
+        {make(K::sql_batch_completed, u"select @@servernamex"_s), std::nullopt, "a longer read"},
+        {make(K::sql_batch_completed, u"select @@spid, @@version, @@servername, @@options"_s), std::nullopt,
+         "reads past the longest word"},
+        {make(K::sql_batch_completed, u"SELECT SERVERPROPERTY ( 'Edition' ), @@VERSION, 1, 2, 3"_s),
+         R::sessionSetup, "a long serverproperty read"},
+        {make(K::sql_batch_completed, u"select serverpropertyx('a')"_s), std::nullopt, "another function"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoiseRules::match(c.event), c.rule) << c.what;
+}

@@ -112,3 +112,26 @@ TEST(QueryGroup, SortsDescendingTiesByFingerprint) {
     EXPECT_EQ(QueryGroupSorts::fromRawValue(u"LastSeen"), std::nullopt);
     EXPECT_EQ(QueryGroupSorts::title(QueryGroupSort::count), u"Executions"_s);
 }
+
+TEST(QueryFingerprint, ListsInAsciiAndOtherFingerprints) {
+    // Lists are collapsed whatever their case, in ASCII fingerprints and in those beyond ASCII.
+    struct Case {
+        const char16_t* text;
+        const char16_t* fingerprint;
+    };
+    const Case cases[] = {
+        {u"select a from t where id In (1, 2)", u"select a from t where id IN (?)"},
+        {u"select [\u00e9t\u00e9] from t where id in (1, 2)",
+         u"select [\u00e9t\u00e9] from t where id IN (?)"},
+        {u"insert into [r\u00e9sum\u00e9] Values (1), (2)", u"insert into [r\u00e9sum\u00e9] VALUES (?)"},
+        {u"insert into t vAlUeS (1, 2), (3, 4)", u"insert into t VALUES (?, ?)"},
+        {u"select [\u00e9] where id in (1)", u"select [\u00e9] where id in (?)"},
+        {u"select x_in (1, 2)", u"select x_in (?, ?)"},
+        {u"insert into t values (1)", u"insert into t values (?)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QueryFingerprint::of(QString::fromUtf16(c.text)), QString::fromUtf16(c.fingerprint))
+            << QString::fromUtf16(c.text).toStdString();
+    EXPECT_EQ(QueryFingerprint::key(u"SELECT [\u00c9] FROM T"), u"select [\u00e9] from t"_s);
+    EXPECT_EQ(QueryFingerprint::key(u"SELECT A_1 FROM [T]"), u"select a_1 from [t]"_s);
+}

@@ -69,7 +69,8 @@ public:
         , m_schema(schema)
         , m_snippets(snippets)
         , m_aliases(aliases)
-        , m_a(std::move(analysis)) {
+        , m_a(std::move(analysis))
+        , m_lowerPrefix(m_a.prefix.toLower()) {
         for (const TableRef& r : m_a.scope) {
             if (!r.alias && equalIgnoringCase(r.name, m_a.prefix)) continue;
             m_namesInUse.insert(r.handle().toLower());
@@ -78,9 +79,26 @@ public:
 
     std::vector<CompletionItem> candidates() const {
         using K = CompletionContext::Kind;
-        std::vector<CompletionItem> out;
-        auto append = [&out](std::vector<CompletionItem> more) {
-            out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        // The parts are joined once at the end: a long statement's columns run to tens of thousands
+        // of items, which growing one list part by part would move again for every later part.
+        std::vector<std::vector<CompletionItem>> parts;
+        auto append = [&parts](std::vector<CompletionItem> more) { parts.push_back(std::move(more)); };
+        const auto joined = [&parts] {
+            size_t total = 0;
+            for (const auto& part : parts)
+                total += part.size();
+            std::vector<CompletionItem> all;
+            size_t next = 0;
+            if (!parts.empty() && parts.front().capacity() >= total) {
+                all = std::move(parts.front());
+                next = 1;
+            } else {
+                all.reserve(total);
+            }
+            for (; next < parts.size(); ++next)
+                all.insert(all.end(), std::make_move_iterator(parts[next].begin()),
+                           std::make_move_iterator(parts[next].end()));
+            return all;
         };
         const CompletionContext& c = m_a.context;
         const std::initializer_list<SchemaObjectKind> tableLike{
@@ -94,7 +112,8 @@ public:
             append(functions());
             break;
         case K::columnInScope:
-            append(columnsInScope());
+            append(columnsInScope(m_a.variables.size() + size_t(CompletionEngine::systemVariables().size()) +
+                                  size_t(sortedFunctions().size() + sortedKeywords().size())));
             append(variables());
             append(functions());
             append(keywords());
@@ -103,9 +122,11 @@ public:
             const TableRef* r = ref(c.name);
             std::vector<NamedColumn> cols = r ? columns(*r) : std::vector<NamedColumn>{};
             if (!cols.empty()) {
+                std::vector<CompletionItem> named;
                 for (const NamedColumn& col : cols)
-                    out.push_back(item(CompletionKind::column, col.name, col.type,
-                                       CompletionEngine::quoteIfNeeded(col.name)));
+                    named.push_back(item(CompletionKind::column, col.name, col.type,
+                                         CompletionEngine::quoteIfNeeded(col.name)));
+                append(std::move(named));
             } else if (m_schema &&
                        std::any_of(m_schema->schemas.begin(), m_schema->schemas.end(),
                                    [&](const QString& s) { return equalIgnoringCase(s, c.name); })) {
@@ -146,10 +167,15 @@ public:
             append(starExpansion(c.range));
             break;
         }
-        return out;
+        return joined();
     }
 
 private:
+    // Whether ranking keeps an item of this label: its lower case holds the typed word's.
+    bool offered(const QString& label) const {
+        return m_lowerPrefix.isEmpty() || label.toLower().contains(m_lowerPrefix);
+    }
+
     CompletionItem item(CompletionKind kind, QString label, QString detail, QString insert,
                         bool snippet = false) const {
         return CompletionItem{kind,   std::move(label), std::move(detail), std::move(insert), m_a.prefixRange,
@@ -292,7 +318,8 @@ private:
         return out;
     }
 
-    std::vector<CompletionItem> columnsInScope() const {
+    // `spare`: room kept for the items that follow the columns.
+    std::vector<CompletionItem> columnsInScope(size_t spare) const {
         // A long statement (a procedure is one) names the same tables under the same aliases many
         // times: each table's columns are read once, and each alias and table's items made once.
         std::vector<std::vector<NamedColumn>> derived; // per derived table, in scope order
@@ -314,6 +341,15 @@ private:
                 counts[c.name.toLower()] += refsByName.value(it.key());
 
         std::vector<CompletionItem> out;
+        if (m_lowerPrefix.isEmpty()) {
+            // Every column of every reference is offered: the list's size is known before it is made.
+            size_t total = 0;
+            for (const auto& cols : derived)
+                total += cols.size();
+            for (const TableRef& r : m_a.scope)
+                if (!r.derivedColumns) total += byName.constFind(r.name)->size();
+            out.reserve(total + spare);
+        }
         QHash<QString, std::pair<size_t, size_t>> made; // alias and table: where their items are in out
         size_t nextDerived = 0;
         for (const TableRef& r : m_a.scope) {
@@ -335,6 +371,8 @@ private:
             }
             const size_t first = out.size();
             for (const NamedColumn& c : *cols) {
+                // Ranking drops what does not hold the typed word: such items are not made at all.
+                if (!offered(c.name)) continue;
                 QString insert = CompletionEngine::quoteIfNeeded(c.name);
                 if (counts.value(c.name.toLower()) >= 2)
                     insert = CompletionEngine::quoteIfNeeded(handle) + u'.' + insert;
@@ -446,6 +484,7 @@ private:
     const std::vector<Snippet>& m_snippets;
     const AliasConfig& m_aliases;
     AnalysisResult m_a;
+    QString m_lowerPrefix;
     QSet<QString> m_namesInUse;
     // Look-ups of this request: by name as written, and the index of the snapshot's names.
     mutable QHash<QString, const SchemaObject*> m_found;

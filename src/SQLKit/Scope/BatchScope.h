@@ -1,6 +1,7 @@
 #pragma once
 #include "SQLKit/Lexing/Token.h"
 #include "SQLKit/Scope/AnalysisResult.h"
+#include "SQLKit/Structure/SqlWord.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QStringView>
@@ -30,6 +31,9 @@ private:
     BatchPart& part(QStringView text, size_t batch);
 
     std::vector<Token> m_tokens;
+    // The code tokens alone and their words, read once for every statement of the stretch.
+    std::vector<Token> m_code;
+    std::vector<SqlWord> m_words;
     std::vector<BatchSpan> m_spans;
     std::vector<std::unique_ptr<BatchPart>> m_parts; // per batch, made on first use
 };

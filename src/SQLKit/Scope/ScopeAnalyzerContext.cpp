@@ -117,7 +117,8 @@ CompletionContext contextFrom(const TokenWalk& pre, qsizetype n, bool hasPrefix,
 // looked at: a pass to an earlier offset past both finds the same variable the same way.
 std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView text, qsizetype offset,
                                          bool skipTrivia,
-                                         std::vector<std::pair<qsizetype, qsizetype>>* reads = nullptr) {
+                                         std::vector<std::pair<qsizetype, qsizetype>>* reads = nullptr,
+                                         const SqlWord* words = nullptr) {
     // Later tokens are ignored, also as the type after a variable.
     qsizetype limit = 0;
     while (limit < qsizetype(all.size()) && all[size_t(limit)].range.end <= offset)
@@ -130,7 +131,8 @@ std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView
     qsizetype furthest = -1; // the last index the current variable's reading looked at
     auto wordAt = [&](qsizetype i) {
         furthest = std::max(furthest, i);
-        return i < limit ? sqlWord(all[size_t(i)], text) : other;
+        if (i >= limit) return other;
+        return words ? words[i] : sqlWord(all[size_t(i)], text);
     };
 
     std::vector<DeclaredVariable> out;
@@ -229,29 +231,35 @@ bool silencedAt(QStringView text, const std::vector<Token>& tokens, qsizetype ca
 
 } // namespace
 
-// The code tokens of one statement's stretch, their walk and the tables and CTEs they name.
+// The code tokens of one statement's stretch, their walk and the tables and CTEs they name. The
+// tokens and their words are the stretch's own, shared by every statement read from it.
 struct BatchScope::StatementScope {
-    std::vector<Token> code;
+    std::span<const Token> code;
     std::unique_ptr<TokenWalk> walk;
     std::vector<TableRef> ctes;
     std::vector<TableRef> scope;
 
-    StatementScope(QStringView text, const std::vector<Token>& tokens, qsizetype regionStart,
-                   qsizetype tokensEnd) {
-        for (auto it = std::partition_point(tokens.begin(), tokens.end(),
-                                            [&](const Token& t) { return t.range.start < regionStart; });
-             it != tokens.end() && it->range.end <= tokensEnd; ++it)
-            if (isCodeToken(*it)) code.push_back(*it);
-        walk = std::make_unique<TokenWalk>(code, text);
+    StatementScope(QStringView text, const std::vector<Token>& allCode, const std::vector<SqlWord>& words,
+                   qsizetype regionStart, qsizetype tokensEnd) {
+        const auto first = std::partition_point(allCode.begin(), allCode.end(),
+                                                [&](const Token& t) { return t.range.start < regionStart; });
+        const auto last = std::partition_point(first, allCode.end(),
+                                               [&](const Token& t) { return t.range.end <= tokensEnd; });
+        const size_t at = size_t(first - allCode.begin());
+        code = std::span<const Token>(allCode.data() + at, size_t(last - first));
+        walk =
+            std::make_unique<TokenWalk>(code, text, std::span<const SqlWord>(words.data() + at, code.size()));
         ctes = ScopeAnalyzer::parseCTEs(code, text);
         scope = ScopeAnalyzer::tableRefs(code, text, ctes, false);
     }
 };
 
-// One batch: its statements, its tokens, the variables it declares and the statements' scopes.
+// One batch: its statements, its code tokens, the variables it declares and the statements' scopes.
 struct BatchScope::BatchPart {
     std::vector<Statement> statements;
-    std::span<const Token> tokens;
+    // Its code tokens and their words, within the stretch's own.
+    std::span<const Token> code;
+    const SqlWord* words = nullptr;
     std::vector<DeclaredVariable> declared;
     // Per variable: the end of its own token, and of the last token its reading looked at.
     std::vector<std::pair<qsizetype, qsizetype>> reads;
@@ -261,7 +269,16 @@ struct BatchScope::BatchPart {
 BatchScope::BatchScope(QStringView text, std::vector<Token> tokens)
     : m_tokens(std::move(tokens))
     , m_spans(StatementSplitter::batchSpans(m_tokens, text))
-    , m_parts(m_spans.size()) {}
+    , m_parts(m_spans.size()) {
+    const size_t codeCount = size_t(std::count_if(m_tokens.begin(), m_tokens.end(), isCodeToken));
+    m_code.reserve(codeCount);
+    m_words.reserve(codeCount);
+    for (const Token& t : m_tokens)
+        if (isCodeToken(t)) {
+            m_code.push_back(t);
+            m_words.push_back(sqlWord(t, text));
+        }
+}
 
 BatchScope::~BatchScope() = default;
 
@@ -272,14 +289,17 @@ BatchScope::BatchPart& BatchScope::part(QStringView text, size_t batch) {
     const BatchSpan& span = m_spans[batch];
     p->statements = StatementSplitter::statements(m_tokens, text, span.tokens);
     p->regions.resize(p->statements.size() + 1);
-    const auto begin = std::partition_point(m_tokens.begin(), m_tokens.end(), [&](const Token& t) {
-        return t.range.start < span.batch.range.start;
-    });
-    const auto end = std::partition_point(
-        begin, m_tokens.end(), [&](const Token& t) { return t.range.start < span.batch.range.end; });
-    p->tokens = std::span<const Token>(m_tokens.data() + (begin - m_tokens.begin()), size_t(end - begin));
+    const auto codeBegin = std::partition_point(
+        m_code.begin(), m_code.end(), [&](const Token& t) { return t.range.start < span.batch.range.start; });
+    const auto codeEnd = std::partition_point(
+        codeBegin, m_code.end(), [&](const Token& t) { return t.range.start < span.batch.range.end; });
+    const size_t codeAt = size_t(codeBegin - m_code.begin());
+    p->code = std::span<const Token>(m_code.data() + codeAt, size_t(codeEnd - codeBegin));
+    p->words = m_words.data() + codeAt;
     // Every variable of the batch with how far its reading looked: a caret past that reads it alike.
-    p->declared = declaredIn(p->tokens, text, std::numeric_limits<qsizetype>::max(), true, &p->reads);
+    // The code tokens alone read as the whole list with its trivia skipped.
+    p->declared =
+        declaredIn(p->code, text, std::numeric_limits<qsizetype>::max(), false, &p->reads, p->words);
     return *p;
 }
 
@@ -311,14 +331,15 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
     const StatementScope* statement;
     if (tokensEnd == regionEnd) {
         if (!p.regions[region])
-            p.regions[region] = std::make_unique<StatementScope>(text, m_tokens, regionStart, tokensEnd);
+            p.regions[region] =
+                std::make_unique<StatementScope>(text, m_code, m_words, regionStart, tokensEnd);
         statement = p.regions[region].get();
     } else {
         // A caret beyond its batch's last statement reads up to itself: too rare to keep.
-        unkept = std::make_unique<StatementScope>(text, m_tokens, regionStart, tokensEnd);
+        unkept = std::make_unique<StatementScope>(text, m_code, m_words, regionStart, tokensEnd);
         statement = unkept.get();
     }
-    const std::vector<Token>& code = statement->code;
+    const std::span<const Token> code = statement->code;
 
     bool hasPrefix = false;
     TokenKind prefixKind = TokenKind::whitespace;
@@ -347,7 +368,7 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
         for (size_t v = 0; v < p.declared.size(); ++v)
             if (p.reads[v].first <= caret) result.variables.push_back(p.declared[v]);
     } else {
-        result.variables = declaredIn(p.tokens, text, caret, true);
+        result.variables = declaredIn(p.code, text, caret, false, nullptr, p.words);
     }
     result.context = contextFrom(*statement->walk, preceding, hasPrefix, prefixKind, caret);
     return result;

@@ -5,10 +5,16 @@ namespace orvek {
 TokenWalk::TokenWalk(std::span<const Token> tokens, QStringView text)
     : m_tokens(tokens)
     , m_text(text) {
-    m_words.reserve(tokens.size());
+    m_ownWords.reserve(tokens.size());
     for (const Token& t : tokens)
-        m_words.push_back(sqlWord(t, text));
+        m_ownWords.push_back(sqlWord(t, text));
+    m_words = m_ownWords;
 }
+
+TokenWalk::TokenWalk(std::span<const Token> tokens, QStringView text, std::span<const SqlWord> words)
+    : m_tokens(tokens)
+    , m_text(text)
+    , m_words(words) {}
 
 qsizetype TokenWalk::match(qsizetype i) const {
     if (i < 0 || i >= size() || m_words[size_t(i)] != SqlWord::openParen) return -1;

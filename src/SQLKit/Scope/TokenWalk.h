@@ -12,6 +12,10 @@ namespace orvek {
 class TokenWalk {
 public:
     TokenWalk(std::span<const Token> tokens, QStringView text);
+    // Over words already read, one per token, which must outlive the walk.
+    TokenWalk(std::span<const Token> tokens, QStringView text, std::span<const SqlWord> words);
+    TokenWalk(const TokenWalk&) = delete;
+    TokenWalk& operator=(const TokenWalk&) = delete;
 
     qsizetype size() const { return qsizetype(m_tokens.size()); }
     const Token& at(qsizetype i) const { return m_tokens[size_t(i)]; }
@@ -31,7 +35,8 @@ public:
 private:
     std::span<const Token> m_tokens;
     QStringView m_text;
-    std::vector<SqlWord> m_words;
+    std::vector<SqlWord> m_ownWords;
+    std::span<const SqlWord> m_words;
     mutable std::vector<qsizetype> m_match; // built on first use
 };
 

@@ -224,3 +224,57 @@ TEST(ScopeCache, AnEditOutsideTheTextChangesNothingAndACopyStartsOver) {
     for (qsizetype caret = 0; caret <= text.size(); caret += 2)
         ASSERT_EQ(cache.analyze(text, edited, caret), ScopeAnalyzer::analyze(text, edited, caret)) << caret;
 }
+
+namespace {
+
+// A stored procedure as a deployment script has them: a header, parameters, steps that gather rows
+// into temporary tables and update from them under aliases used again and again, dynamic SQL, a
+// cursor and error handling, then a second batch.
+QString typedWordProcedure() {
+    QString s = u"-- sales.Recalculate: nightly totals\nCREATE OR ALTER PROCEDURE sales.Recalculate\n"
+                u"    @CustomerId int,\n    @Since datetime2 = NULL\nAS\nBEGIN\n    SET NOCOUNT ON;\n"
+                u"    DECLARE @Count int = 0, @Sql nvarchar(max);\n"_s;
+    for (int step = 0; step < 4; ++step) {
+        const QString a = u"T%1"_s.arg(step), b = u"T%1"_s.arg(step + 7), k = QString::number(step);
+        s += u"    /* Step "_s + k + u" */\n    SELECT x.Id, x.a, y.Name"_s + QString::number(step + 7) +
+             u", SUM(z.a) AS Amount\n    INTO #work"_s + k + u"\n    FROM "_s + a + u" AS x\n    JOIN s."_s +
+             b +
+             u" y ON y.a = x.Id\n    LEFT JOIN (SELECT Id, a AS Total FROM T20) AS z ON z.Id = y.Id\n"
+             u"    WHERE x.a = @CustomerId AND (y.Id > 0 OR y.a IS NULL)\n    GROUP BY x.Id, x.a;\n"
+             u"    UPDATE t SET t.a = w.Amount\n    FROM "_s +
+             a + u" AS t\n    JOIN #work"_s + k + u" AS w ON w.Id = t.Id;\n    SET @Count += @@ROWCOUNT;\n"_s;
+    }
+    s +=
+        u"    SET @Sql = N'SELECT COUNT(*) FROM T3 WHERE a = @cid';\n"
+        u"    BEGIN TRY\n        INSERT INTO T30 (a, Name30) VALUES (@Count, N'done');\n    END TRY\n"
+        u"    BEGIN CATCH\n        THROW;\n    END CATCH;\nEND\nGO\nSELECT q.Id, q.Name5 FROM T5 q WHERE q.a > 1\n"_s;
+    return s;
+}
+
+} // namespace
+
+TEST(ScopeCache, ItemsForATypedWordAreTheRankedItemsOfTheWordsStart) {
+    // Where a word is being typed among the columns in scope, the items are those offered before
+    // the word, ranked by it: the columns it rules out are never made, and none it keeps is lost.
+    const QString text = typedWordProcedure();
+    const std::optional<SchemaSnapshot> schema = cachedScopeSchema();
+    AliasConfig aliases;
+    aliases.aliasOnCompletion = true;
+    const LineLexCache lines(text);
+    ScopeCache cache;
+    int compared = 0;
+    for (qsizetype end = 1; end <= text.size(); ++end) {
+        const AnalysisResult typed = ScopeAnalyzer::analyze(text, lines, end);
+        if (typed.prefix.isEmpty() || typed.context.kind != CompletionContext::Kind::columnInScope) continue;
+        const qsizetype start = typed.prefixRange.start;
+        if (ScopeAnalyzer::analyze(text, lines, start).context != typed.context) continue;
+        SCOPED_TRACE(text.mid(start, end - start).toStdString() + " at " + std::to_string(end));
+        std::vector<CompletionItem> before = CompletionEngine::items(text, lines, start, schema, {}, aliases);
+        for (CompletionItem& item : before)
+            if (item.replaces == TextRange{start, start}) item.replaces = typed.prefixRange;
+        const auto expected = CompletionEngine::rank(std::move(before), typed.prefix);
+        ASSERT_EQ(CompletionEngine::items(text, lines, end, schema, {}, aliases, cache), expected);
+        ++compared;
+    }
+    EXPECT_GT(compared, 50);
+}
