@@ -6,6 +6,7 @@
 // title and state. The host stops the trace when the window closes.
 
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "StudioUI/Trace/TraceGoalPicker.h"
 #include "StudioUI/Trace/TracePropertiesSheet.h"
 #include "StudioUI/Trace/TraceWindowContext.h"
 
