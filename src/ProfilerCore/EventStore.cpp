@@ -5,6 +5,8 @@
 #include "ProfilerCore/QueryFingerprint.h"
 #include "ProfilerCore/RowConditions.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <iterator>
 
@@ -19,7 +21,8 @@ char16_t foldASCII(char16_t c) {
 } // namespace
 
 EventStore::EventStore(qsizetype capacity)
-    : m_capacity(std::max<qsizetype>(1, capacity)) {
+    : m_capacity(std::max<qsizetype>(1, capacity))
+    , m_viewGeneration(QRandomGenerator::global()->generate64()) {
     // The ring's slots are reserved once, up to a bound, so that filling it never moves the events
     // already stored. Reserved pages cost no memory until an event is written to them.
     constexpr qsizetype kReservedSlots = 1 << 20;
@@ -261,11 +264,13 @@ void EventStore::clear() {
     m_matchStart = 0;
     m_totalCaptured = 0;
     m_droppedOldest = 0;
+    ++m_viewGeneration;
     // Group numbers start again from 0: a focus keeps filtering but selects nothing until reset.
     if (m_focusGroup) m_focusGroup = kUnknownGroup;
 }
 
 void EventStore::rebuildView() {
+    ++m_viewGeneration;
     m_matches.clear();
     m_matchStart = 0;
     if (!isSearching()) return;

@@ -52,6 +52,10 @@ public:
     const std::map<NoiseRule, qsizetype>& noiseCounts() const { return m_noiseCounts; }
     qsizetype totalCaptured() const { return m_totalCaptured; }
     qsizetype droppedOldest() const { return m_droppedOldest; }
+    // Changes whenever the view is rebuilt or the store emptied, and starts at a random number, so
+    // two stores almost surely never share one. A reader that finds the number it saw before knows
+    // the view has since only lost rows at the front (events dropped) and gained rows at the end.
+    quint64 viewGeneration() const { return m_viewGeneration; }
 
     qsizetype visibleCount() const;
     // The event on a view row; the row must be below visibleCount().
@@ -104,6 +108,7 @@ private:
     qsizetype m_totalCaptured = 0;
     qsizetype m_droppedOldest = 0;
     QSet<QString> m_interned;
+    quint64 m_viewGeneration;
 };
 
 } // namespace orvek
