@@ -101,6 +101,7 @@ void ExplorerRowModel::sync() {
         return;
     }
     const Inputs now = inputs();
+    if (m_unfiltered && m_unfilteredRevision != now.revision) m_unfiltered.reset(); // never narrowed again
     const bool large = m_unfiltered && m_unfilteredRevision == now.revision &&
                        m_unfiltered->total >= std::size_t(std::max(0, m_offMainFrom));
     if (large && !now.folded.isEmpty()) {

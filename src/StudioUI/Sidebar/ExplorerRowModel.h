@@ -108,7 +108,6 @@ private:
     int m_offMainFrom = 10'000;
     QFutureWatcher<std::shared_ptr<FilterRun>>* m_watcher = nullptr;
     bool m_running = false;
-    Inputs m_runningFor;
 };
 
 } // namespace orvek
