@@ -45,6 +45,7 @@ void ObjectExplorerModel::noteChange() {
 }
 
 void ObjectExplorerModel::setServers(std::vector<ServerNode> servers) {
+    ++m_rowInputsRevision;
     m_servers = std::move(servers);
     m_fixedChildren.clear();
     invalidateAllRows();
@@ -92,11 +93,13 @@ void ObjectExplorerModel::setExpandedSet(QSet<QString> ids) {
             if (!ids.contains(id)) invalidateRows(id);
     }
     m_expanded = std::move(ids);
+    ++m_rowInputsRevision;
     Q_EMIT expandedChanged();
     noteChange();
 }
 
 void ObjectExplorerModel::setState(const QString& id, NodeState state) {
+    ++m_rowInputsRevision;
     m_states.insert(id, std::move(state));
     ++m_statesRevision;
     invalidateRows(id);
@@ -105,6 +108,7 @@ void ObjectExplorerModel::setState(const QString& id, NodeState state) {
 }
 
 void ObjectExplorerModel::removeState(const QString& id) {
+    ++m_rowInputsRevision;
     m_states.remove(id);
     ++m_statesRevision;
     invalidateRows(id);
@@ -115,6 +119,7 @@ void ObjectExplorerModel::removeState(const QString& id) {
 void ObjectExplorerModel::setGroupBySchema(bool on) {
     if (on == m_groupBySchema) return;
     m_groupBySchema = on;
+    ++m_rowInputsRevision;
     m_groupedChildren.clear();
     invalidateAllRows();
     if (m_defaults) {

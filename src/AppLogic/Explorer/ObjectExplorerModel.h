@@ -11,6 +11,7 @@
 #include "AppLogic/Explorer/ExplorerNode.h"
 #include "AppLogic/Explorer/ExplorerRowSegment.h"
 #include "AppLogic/Explorer/ExplorerServerNode.h"
+#include "AppLogic/Explorer/ExplorerTreeFilter.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -92,6 +93,15 @@ public:
     // take on only what changed since the tree they last read.
     std::shared_ptr<const ExplorerRowSegment> rowTree() const;
     std::vector<ExplorerNode> visibleChildren(const ExplorerNode& node) const;
+    // Changes with everything the rows are built from except the tree filter: while it stays, a row
+    // tree taken with an empty filter is the unfiltered tree `treeFilterInput` narrows.
+    quint64 rowInputsRevision() const { return m_rowInputsRevision; }
+    const QString& foldedFilter() const { return m_foldedFilter; }
+    // What ExplorerTreeFilter::apply needs to narrow `unfiltered` by the current tree filter.
+    ExplorerTreeFilterInput treeFilterInput(std::shared_ptr<const ExplorerRowSegment> unfiltered) const;
+    // The ancestors of matches a filter run found, kept for the titles' counts while the filter and the
+    // loaded lists are still those it ran over.
+    void keepMatchAncestors(const QString& folded, quint64 statesRevision, QSet<QString> ids) const;
     QString title(const ExplorerNode& node) const;
     QString folderFilter(const ExplorerNode& node) const;
     void setFolderFilter(const QString& text, const ExplorerNode& node);
@@ -226,6 +236,7 @@ private:
     // Node-based, so an entry held while its children's entries are made stays where it is.
     mutable std::unordered_map<QString, CachedSegment, IdHash> m_segments;
     quint64 m_rowsGeneration = 0;
+    quint64 m_rowInputsRevision = 0;
     QString m_foldedFilter; // the tree filter, folded once
 
     AppEnvironment m_env;

@@ -171,25 +171,20 @@ NodeState ObjectExplorerModel::visibleState(const ExplorerNode& node, const Node
 const QSet<QString>& ObjectExplorerModel::ancestorsOfMatches(const QString& folded) const {
     if (m_ancestorCache && m_ancestorCache->filter == folded && m_ancestorCache->revision == m_statesRevision)
         return m_ancestorCache->ids;
-    QSet<QString> ids;
-    for (const NodeState& state : m_states) {
-        if (!state.isLoaded()) continue;
-        QStringView lastParent; // siblings share it: one lookup for all of them
-        for (const ExplorerNode& child : state.children()) {
-            if (!child.item() || !child.matchKey.contains(folded)) continue;
-            const qsizetype slash = child.id.lastIndexOf(u'/');
-            if (slash > 0 && QStringView(child.id).left(slash) == lastParent) continue;
-            if (slash > 0) lastParent = QStringView(child.id).left(slash);
-            qsizetype cut = child.id.size();
-            while ((cut = child.id.lastIndexOf(u'/', cut - 1)) > 0) {
-                const QString above = child.id.left(cut);
-                if (ids.contains(above)) break;
-                ids.insert(above);
-            }
-        }
-    }
+    QSet<QString> ids = ExplorerTreeFilter::ancestorsOfMatches(m_states, folded);
     m_ancestorCache = AncestorCache{folded, m_statesRevision, std::move(ids)};
     return m_ancestorCache->ids;
+}
+
+ExplorerTreeFilterInput
+ObjectExplorerModel::treeFilterInput(std::shared_ptr<const ExplorerRowSegment> unfiltered) const {
+    return {std::move(unfiltered), m_states, m_folderFilters, m_foldedFilter, m_statesRevision};
+}
+
+void ObjectExplorerModel::keepMatchAncestors(const QString& folded, quint64 statesRevision,
+                                             QSet<QString> ids) const {
+    if (folded.isEmpty() || folded != m_foldedFilter || statesRevision != m_statesRevision) return;
+    m_ancestorCache = AncestorCache{folded, statesRevision, std::move(ids)};
 }
 
 QString ObjectExplorerModel::title(const ExplorerNode& node) const {
@@ -239,6 +234,7 @@ void ObjectExplorerModel::setFolderFilter(const QString& text, const ExplorerNod
         m_folderFilters.remove(node.id);
     else
         m_folderFilters.insert(node.id, text);
+    ++m_rowInputsRevision;
     revalidateAllRows();
     Q_EMIT folderFiltersChanged();
     noteChange();

@@ -1,6 +1,8 @@
 #include "StudioUI/Sidebar/ExplorerRowModel.h"
 
 #include <QMimeData>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <limits>
@@ -20,8 +22,15 @@ using IdSet = std::unordered_set<QString, IdHash>;
 ExplorerRowModel::ExplorerRowModel(ObjectExplorerModel* explorer, QObject* parent)
     : QAbstractListModel(parent)
     , m_explorer(explorer) {
+    m_watcher = new QFutureWatcher<std::shared_ptr<FilterRun>>(this);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, &ExplorerRowModel::filterRunFinished);
     connect(explorer, &ObjectExplorerModel::changed, this, &ExplorerRowModel::sync);
     sync();
+}
+
+// A filter run still under way keeps what it reads and ends unheard.
+ExplorerRowModel::~ExplorerRowModel() {
+    m_watcher->disconnect(this);
 }
 
 int ExplorerRowModel::rowCount(const QModelIndex& parent) const {
@@ -91,8 +100,32 @@ void ExplorerRowModel::sync() {
         QMetaObject::invokeMethod(this, &ExplorerRowModel::sync, Qt::QueuedConnection);
         return;
     }
-    apply(m_explorer->rowTree());
+    const Inputs now = inputs();
+    if (m_unfiltered && m_unfilteredRevision != now.revision) m_unfiltered.reset(); // never narrowed again
+    const bool large = m_unfiltered && m_unfilteredRevision == now.revision &&
+                       m_unfiltered->total >= std::size_t(std::max(0, m_offMainFrom));
+    if (large && !now.folded.isEmpty()) {
+        if (m_shown == now) {
+            Q_EMIT synced();
+            return;
+        }
+        // A run for other inputs starts the latest ones when it ends.
+        if (!m_running) startFilterRun(now);
+        return;
+    }
+    // At once: a run still under way is dropped when it ends.
+    std::shared_ptr<const ExplorerRowSegment> tree = large ? m_unfiltered : m_explorer->rowTree();
+    if (now.folded.isEmpty()) {
+        m_unfiltered = tree;
+        m_unfilteredRevision = now.revision;
+    }
+    apply(std::move(tree));
+    m_shown = now;
     Q_EMIT synced();
+}
+
+ExplorerRowModel::Inputs ExplorerRowModel::inputs() const {
+    return {m_explorer->foldedFilter(), m_explorer->rowInputsRevision()};
 }
 
 namespace {
@@ -315,11 +348,76 @@ struct ExplorerRowModel::Diff {
     }
 };
 
+// One filter run: what it reads, all owned or shared, and what it found.
+struct ExplorerRowModel::FilterRun {
+    Inputs inputs;
+    std::shared_ptr<const ExplorerRowSegment> from; // the tree of the rows shown when it started
+    Rows old;
+    ExplorerTreeFilterInput filter;
+    std::shared_ptr<const ExplorerRowSegment> tree;
+    QSet<QString> ancestors;
+    std::optional<Diff> diff; // against `old`
+};
+
+void ExplorerRowModel::startFilterRun(const Inputs& now) {
+    auto run = std::make_shared<FilterRun>();
+    run->inputs = now;
+    run->from = m_tree;
+    run->old = m_rows;
+    run->filter = m_explorer->treeFilterInput(m_unfiltered);
+    m_running = true;
+    m_watcher->setFuture(QtConcurrent::run([run] {
+        ExplorerTreeFiltered filtered = ExplorerTreeFilter::apply(run->filter);
+        run->tree = std::move(filtered.tree);
+        run->ancestors = std::move(filtered.ancestors);
+        run->diff.emplace(Diff{run->old, {}, {}, {}, 0});
+        run->diff->next.reserve(run->tree->total);
+        run->diff->segment(run->from.get(), 0, *run->tree, -1);
+        return run;
+    }));
+}
+
+void ExplorerRowModel::filterRunFinished() {
+    if (!m_running || !m_watcher->isFinished()) return; // reported once already
+    m_running = false;
+    const std::shared_ptr<FilterRun> run = m_watcher->result();
+    // The future keeps the run until the next one: nothing of it may hold the explorer's lists (a
+    // later change of them would copy them all) or an old tree.
+    const auto release = qScopeGuard([&] {
+        run->diff.reset();
+        run->old = {};
+        run->filter = {};
+        run->from.reset();
+        run->tree.reset();
+        run->ancestors = {};
+    });
+    if (!m_explorer) return;
+    if (m_applying) {
+        QMetaObject::invokeMethod(this, &ExplorerRowModel::sync, Qt::QueuedConnection);
+        return;
+    }
+    const Inputs now = inputs();
+    if (m_shown == now) return;
+    if (run->inputs != now || run->from != m_tree) {
+        sync(); // overtaken: the latest inputs now
+        return;
+    }
+    m_explorer->keepMatchAncestors(now.folded, run->filter.statesRevision, std::move(run->ancestors));
+    take(std::move(run->tree), *run->diff);
+    m_shown = now;
+    Q_EMIT synced();
+}
+
 void ExplorerRowModel::apply(std::shared_ptr<const ExplorerRowSegment> tree) {
     if (tree == m_tree) return;
     Diff diff{m_rows, {}, {}, {}, 0};
     diff.next.reserve(tree->total);
     diff.segment(m_tree.get(), 0, *tree, -1);
+    take(std::move(tree), diff);
+}
+
+void ExplorerRowModel::take(std::shared_ptr<const ExplorerRowSegment> tree, Diff& diff) {
+    if (tree == m_tree) return;
     if (diff.edited == 0) {
         m_rows = std::move(diff.next);
         m_tree = std::move(tree);

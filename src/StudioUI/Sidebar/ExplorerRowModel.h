@@ -8,12 +8,20 @@
 // change scattered over very many places (a filter over a large tree) is applied as one layout
 // change that moves the views' indexes by id. The list holds pointers into the row tree it keeps,
 // so taking a change copies no rows.
+//
+// A large tree is narrowed by the tree filter on a worker thread: the tree last taken without a
+// filter is filtered there and compared with the rows shown, and the main thread only applies the
+// edits. One run at a time; a run whose filter or tree was overtaken meanwhile is dropped and the
+// latest filter runs next, so a stale keystroke's rows never show.
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 
 #include <QAbstractListModel>
+#include <QFutureWatcher>
 #include <QPointer>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvek {
@@ -24,6 +32,7 @@ public:
     static constexpr int idRole = Qt::UserRole + 1;
 
     explicit ExplorerRowModel(ObjectExplorerModel* explorer, QObject* parent = nullptr);
+    ~ExplorerRowModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -47,6 +56,10 @@ public:
     void sync();
     // More separate insertions and removals than this in one change go as one layout change.
     void setMaxEdits(int count) { m_maxEdits = count; }
+    // Trees of at least this many unfiltered rows are filtered on a worker thread; smaller ones at once.
+    void setFilterOffMainFrom(int rows) { m_offMainFrom = rows; }
+    // A filter run is under way on the worker thread.
+    bool isFiltering() const { return m_running; }
 
 Q_SIGNALS:
     void synced();
@@ -58,8 +71,19 @@ private:
         int count;
     };
     struct Diff;
+    struct FilterRun;
     using Rows = std::vector<const ExplorerRow*>;
+    // What the rows are built from: the folded tree filter and the explorer's other inputs.
+    struct Inputs {
+        QString folded;
+        quint64 revision = 0;
+        bool operator==(const Inputs&) const = default;
+    };
+    Inputs inputs() const;
+    void startFilterRun(const Inputs& inputs);
+    void filterRunFinished();
     void apply(std::shared_ptr<const ExplorerRowSegment> tree);
+    void take(std::shared_ptr<const ExplorerRowSegment> tree, Diff& diff);
     void applyEdits(const std::vector<Edit>& edits);
     void applyAsLayout(const std::vector<Edit>& edits);
     void emitChanged(std::vector<int> rows);
@@ -75,6 +99,15 @@ private:
     int m_done = 0;
     int m_oldFrom = 0;
     int m_maxEdits = 64;
+
+    // The tree last taken without a tree filter, and the explorer's inputs it was built from.
+    std::shared_ptr<const ExplorerRowSegment> m_unfiltered;
+    quint64 m_unfilteredRevision = 0;
+    // What the shown rows were built from; none before the first sync.
+    std::optional<Inputs> m_shown;
+    int m_offMainFrom = 10'000;
+    QFutureWatcher<std::shared_ptr<FilterRun>>* m_watcher = nullptr;
+    bool m_running = false;
 };
 
 } // namespace orvek

@@ -1,0 +1,104 @@
+#include "../TestDefaults.h"
+#include "ExplorerModelFixture.h"
+
+#include "AppLogic/Explorer/ExplorerTreeFilter.h"
+
+#include <functional>
+
+using namespace orvek;
+using namespace orvek::testing;
+
+namespace {
+
+void flattenFilteredSegment(const ExplorerRowSegment& segment, std::vector<ExplorerRow>& rows) {
+    for (const ExplorerRowSegment::Part& part : segment.parts) {
+        rows.push_back(part.row);
+        if (part.below) flattenFilteredSegment(*part.below, rows);
+    }
+}
+
+QStringList filteredRowIDs(const std::vector<ExplorerRow>& rows) {
+    QStringList ids;
+    for (const ExplorerRow& row : rows)
+        ids << row.id + u'@' + QString::number(row.depth);
+    return ids;
+}
+
+} // namespace
+
+// The tree taken without a filter, narrowed off the model, against the rows the model builds with the
+// filter set: same ids, depths, kinds and nodes, over open, collapsed-but-loaded, grouped and
+// folder-filtered lists. Each arrangement adds to the ones before it.
+TEST_F(ExplorerModelTest, NarrowingTheUnfilteredTreeGivesTheRowsTheFilterBuilds) {
+    TempDefaults defaults;
+    model = makeModel(defaults.get());
+    openDownToOrdersColumns();
+    open(salesID() + QStringLiteral("/f:views"));
+    const QStringList filters = {QStringLiteral("ORD"),   QStringLiteral("note"),  QStringLiteral("id"),
+                                 QStringLiteral("creme"), QStringLiteral("staff"), QStringLiteral("zzz"),
+                                 QStringLiteral("s"),     QStringLiteral("o"),     QStringLiteral(" Cust\t")};
+    const std::vector<std::pair<const char*, std::function<void()>>> arrangements = {
+        {"every loaded folder open", [] {}},
+        {"a collapsed table whose columns are loaded",
+         [&] { model->setExpanded(node(ordersID()), false, false); }},
+        {"grouped by schema, one group open",
+         [&] {
+             model->setExpanded(node(ordersID()), true, false);
+             model->setGroupBySchema(true);
+             const auto group = model->schemaGroup(ordersID());
+             ASSERT_TRUE(group);
+             model->setExpanded(*group, true, false);
+         }},
+        {"a folder filter on the tables",
+         [&] { model->setFolderFilter(QStringLiteral("o"), node(tablesID())); }},
+        {"a folder filter that hides a whole group",
+         [&] { model->setFolderFilter(QStringLiteral("staff"), node(tablesID())); }},
+    };
+    for (const auto& [name, arrange] : arrangements) {
+        SCOPED_TRACE(name);
+        arrange();
+        model->setFilter(QString());
+        const auto unfiltered = model->rowTree();
+        for (const QString& filter : filters) {
+            SCOPED_TRACE(filter.toStdString());
+            model->setFilter(filter);
+            const std::vector<ExplorerRow> expected = model->rows();
+            const ExplorerTreeFiltered narrowed =
+                ExplorerTreeFilter::apply(model->treeFilterInput(unfiltered));
+            std::vector<ExplorerRow> rows;
+            flattenFilteredSegment(*narrowed.tree, rows);
+            EXPECT_EQ(filteredRowIDs(rows), filteredRowIDs(expected));
+            EXPECT_TRUE(rows == expected);
+            EXPECT_EQ(narrowed.tree->total, rows.size());
+        }
+    }
+}
+
+// Where the filter hides nothing the unfiltered tree's own segments are kept, so a view comparing
+// trees passes over them whole.
+TEST_F(ExplorerModelTest, NarrowingKeepsTheSegmentsTheFilterLeavesWhole) {
+    openDownToOrdersColumns();
+    const QString viewsID = salesID() + QStringLiteral("/f:views");
+    open(viewsID);
+    const auto unfiltered = model->rowTree();
+    model->setFilter(QStringLiteral("o"));
+    const ExplorerTreeFiltered narrowed = ExplorerTreeFilter::apply(model->treeFilterInput(unfiltered));
+    // The views ("System Views", "vCustomers") all stay; a table and the column "Id" go.
+    const auto below = [](const ExplorerRowSegment& segment, const QString& id) -> const ExplorerRowSegment* {
+        std::vector<const ExplorerRowSegment*> open{&segment};
+        while (!open.empty()) {
+            const ExplorerRowSegment* s = open.back();
+            open.pop_back();
+            for (const auto& part : s->parts) {
+                if (part.row.id == id) return part.below.get();
+                if (part.below) open.push_back(part.below.get());
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(below(*unfiltered, viewsID), nullptr);
+    EXPECT_EQ(below(*narrowed.tree, viewsID), below(*unfiltered, viewsID));
+    EXPECT_NE(below(*narrowed.tree, tablesID()), below(*unfiltered, tablesID()));
+    EXPECT_NE(below(*narrowed.tree, ordersColumnsID()), below(*unfiltered, ordersColumnsID()));
+    EXPECT_TRUE(narrowed.ancestors.contains(ordersColumnsID()));
+}
