@@ -147,6 +147,8 @@ void EditorDocument::applyPendingInsert() {
     m_expected.reset();
     if (m_text.isEmpty())
         m_text = inserted; // a whole text set: no second copy
+    else if (at == m_text.size())
+        m_text.append(inserted); // grows by steps, where an insertion would copy the whole text each time
     else
         m_text.insert(at, inserted);
     apply(live, {at, at + inserted.size()}, inserted.size());

@@ -81,6 +81,11 @@ public:
         m_expected = ExpectedText{text, position, bytes};
     }
     void forgetExpectedText() { m_expected.reset(); }
+    // Room for a text of `units` UTF-16 units that is about to come in by appends.
+    void reserveText(qsizetype units) {
+        applyPendingInsert();
+        m_text.reserve(units);
+    }
     // Styles whole lines touching `range` through `view` (styles live in the document).
     void style(QsciScintillaBase* view, TextRange range);
     // Styles from Scintilla's end-styled position up to `position`.

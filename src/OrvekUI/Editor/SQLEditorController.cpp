@@ -279,6 +279,7 @@ void SQLEditorController::setText(const QString& newText) {
     }
     m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt};
     replaceWholeText(newText.first(m_loading->next), true);
+    m_document->reserveText(newText.size());
     m_view->setLoading(true);
     m_loadTimer.start(0);
 }
@@ -288,10 +289,9 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more) {
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
     const QByteArray bytes = newText.toUtf8();
     if (QStringView(newText).isValidUtf16()) m_document->expectWholeText(newText, bytes.size());
-    // Room for the whole text at once rather than growing step by step; a text still to come
-    // takes at least a byte a unit.
-    const qint64 room = more ? qMax<qint64>(bytes.size(), m_loading->text.size()) : bytes.size();
-    sci(m_view, Sci::SCI_ALLOCATE, room + 1);
+    // Room for the whole text at once rather than growing step by step. Not for a text still to
+    // come: the room for all of it, cleared at once, would hold the window as long as taking it in.
+    sci(m_view, Sci::SCI_ALLOCATE, bytes.size() + 1);
     {
         const UnwrappedWhileSet unwrapped(m_view);
         m_view->SendScintilla(Sci::SCI_SETTEXT, bytes.constData());
