@@ -476,6 +476,8 @@ bool SQLEditorController::replace(TextRange range, const QString& with, std::opt
 }
 
 void SQLEditorController::jump(qsizetype line) {
+    // The line may be in the part still to come.
+    finishLoading();
     const QString& t = text();
     const qsizetype start = EditorText::offset(qMax<qsizetype>(0, line), t);
     qsizetype end = t.indexOf(u'\n', start);

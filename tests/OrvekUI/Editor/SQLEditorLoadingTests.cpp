@@ -132,6 +132,22 @@ TEST_F(EditorTest, ANewTextOrTheRestAtOnceEndsALoad) {
     EXPECT_EQ(editor->text(), first);
     EXPECT_EQ(editor->textView()->text(), first);
     EXPECT_TRUE(editor->replace({0, 6}, QStringLiteral("DELETE")));
+
+    // A file reloaded from disk meanwhile is what the editor ends with.
+    const QString reloaded = insertLines(90, QStringLiteral("\r\n"));
+    editor->setText(first);
+    ASSERT_TRUE(editor->isLoading());
+    editor->replaceExternally(reloaded);
+    ASSERT_TRUE(loadWhole(*editor));
+    EXPECT_EQ(editor->text(), reloaded);
+
+    // A jump to a line still to come takes the rest first.
+    editor->setText(first);
+    ASSERT_TRUE(editor->isLoading());
+    editor->jump(79);
+    EXPECT_FALSE(editor->isLoading());
+    const qsizetype last = first.lastIndexOf(u'\n', first.size() - 2) + 1;
+    EXPECT_EQ(editor->selection(), (TextRange{last, first.size() - 1}));
 }
 
 TEST_F(EditorTest, LoadingKeepsAReadOnlyViewReadOnlyAndFeedsItsSecondPane) {
