@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("EB_SKIP_LARGE")) {
         const QString inserts = insertScript(50 * 1000 * 1000);
         SQLEditorController large;
+        // EB_WRAP=1: with word wrap on, the window's default.
+        large.setWordWrap(qEnvironmentVariableIsSet("EB_WRAP"));
         large.textView()->resize(900, 700);
         large.textView()->show();
         QCoreApplication::processEvents();
