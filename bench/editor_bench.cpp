@@ -1,6 +1,7 @@
 // Editor speed on large scripts, offscreen. Opens a 100,000-line (about 5 MB) T-SQL script to its
 // first screen coloured; types 200 characters at its end, each re-coloured and repainted; opens a
-// 50 MB INSERT script and reports the longest time the main thread was held. Beside each figure it
+// 50 MB INSERT script, which the editor takes in slices over turns of the event loop, and reports
+// the longest time the main thread was held by one step or one turn. Beside each figure it
 // prints an anchor from the same run: a bare QScintilla view, its modification notices off, typing
 // the same keys into the same script and taking the same 50 MB, the floor the widget itself sets on
 // this machine. Goals: open < 300 ms, keystroke median < 8 ms and p99 < 16 ms, longest stall
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
     editor.textView()->resize(900, 700);
     editor.textView()->show();
     editor.setText(big);
+    while (editor.isLoading())
+        QCoreApplication::processEvents();
     editor.setSelection({big.size(), big.size()});
     QCoreApplication::processEvents();
     const std::vector<double> keys = typeInto(editor.textView());
@@ -141,6 +144,8 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("EB_SKIP_LARGE")) {
         const QString inserts = insertScript(50 * 1000 * 1000);
         SQLEditorController large;
+        // EB_WRAP=1: with word wrap on, the window's default.
+        large.setWordWrap(qEnvironmentVariableIsSet("EB_WRAP"));
         large.textView()->resize(900, 700);
         large.textView()->show();
         QCoreApplication::processEvents();
@@ -155,16 +160,33 @@ int main(int argc, char** argv) {
         large.textView()->viewport()->repaint();
         const double first = ms(t);
         longest = std::max(longest, first);
-        t.restart();
+        // The caret is asked for at the end at once, as a reopened tab restores it; it is placed
+        // once the text is whole.
         large.setSelection({inserts.size(), inserts.size()});
+        QElapsedTimer whole;
+        whole.start();
+        int turns = 0;
+        double longestTurn = 0;
+        while (large.isLoading()) {
+            t.restart();
+            QCoreApplication::processEvents();
+            large.textView()->viewport()->repaint();
+            longestTurn = std::max(longestTurn, ms(t));
+            ++turns;
+        }
+        const double loading = ms(whole);
+        longest = std::max(longest, longestTurn);
+        t.restart();
         large.textView()->viewport()->repaint();
         const double last = ms(t);
         longest = std::max(longest, last);
         t.restart();
         QCoreApplication::processEvents();
         longest = std::max(longest, ms(t));
-        std::printf("50 MB: text set %.0f ms, first screen %.0f ms, jump to the end %.0f ms\n", set, first,
-                    last);
+        const bool same = large.text() == inserts && large.selection().start == inserts.size();
+        std::printf("50 MB: first slice set %.0f ms, first screen %.0f ms, the rest in %d turns over %.0f ms "
+                    "(longest turn %.0f ms), at the end %.0f ms, text whole and caret at the end: %s\n",
+                    set, first, turns, loading, longestTurn, last, same ? "yes" : "NO");
         std::printf("open 50 MB INSERT script: longest main-thread stall %.0f ms (goal < 200)\n", longest);
         const auto bare = bareView();
         const QByteArray bytes = inserts.toUtf8();

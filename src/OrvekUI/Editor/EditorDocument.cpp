@@ -127,8 +127,15 @@ void EditorDocument::applyPendingInsert() {
     if (live.isEmpty()) return; // no view left to read it from, nor to show it
     // The panes share Scintilla's document: any of them reads the insertion.
     SQLEditorController* reader = live.front();
+    // The text before the insertion is unchanged, so its start maps as it did.
+    const qsizetype at = reader->positions().offset(pending.position);
+    // An expected insertion is taken as given, not read back and decoded: a whole text set into an
+    // empty document, or a slice appended at the end.
+    const bool expected = m_expected && pending.position == m_expected->position &&
+                          pending.length == m_expected->bytes && at == m_text.size() &&
+                          (pending.position == 0) == m_text.isEmpty();
     QString inserted;
-    if (m_expected && m_text.isEmpty() && pending.position == 0 && pending.length == m_expected->bytes) {
+    if (expected) {
         inserted = m_expected->text;
     } else {
         QByteArray bytes(pending.length + 1, Qt::Uninitialized);
@@ -138,10 +145,10 @@ void EditorDocument::applyPendingInsert() {
         inserted = QString::fromUtf8(bytes.constData(), got);
     }
     m_expected.reset();
-    // The text before the insertion is unchanged, so its start maps as it did.
-    const qsizetype at = reader->positions().offset(pending.position);
     if (m_text.isEmpty())
         m_text = inserted; // a whole text set: no second copy
+    else if (at == m_text.size())
+        m_text.append(inserted); // grows by steps, where an insertion would copy the whole text each time
     else
         m_text.insert(at, inserted);
     apply(live, {at, at + inserted.size()}, inserted.size());

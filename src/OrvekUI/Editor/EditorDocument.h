@@ -75,8 +75,17 @@ public:
     // The whole-text setter's text, whose UTF-8 form of `bytes` bytes Scintilla is about to take:
     // when the insertion that follows is exactly that, the copy here is this text itself rather
     // than one read back and decoded. `text` must be well-formed UTF-16, which decodes unchanged.
-    void expectWholeText(const QString& text, qint64 bytes) { m_expected = ExpectedText{text, bytes}; }
+    void expectWholeText(const QString& text, qint64 bytes) { m_expected = ExpectedText{text, 0, bytes}; }
+    // The same for a text appended at the end, whose UTF-8 form Scintilla takes at byte `position`.
+    void expectAppend(const QString& text, qint64 position, qint64 bytes) {
+        m_expected = ExpectedText{text, position, bytes};
+    }
     void forgetExpectedText() { m_expected.reset(); }
+    // Room for a text of `units` UTF-16 units that is about to come in by appends.
+    void reserveText(qsizetype units) {
+        applyPendingInsert();
+        m_text.reserve(units);
+    }
     // Styles whole lines touching `range` through `view` (styles live in the document).
     void style(QsciScintillaBase* view, TextRange range);
     // Styles from Scintilla's end-styled position up to `position`.
@@ -89,6 +98,7 @@ public:
 private:
     struct ExpectedText {
         QString text;
+        qint64 position = 0;
         qint64 bytes = 0;
     };
     struct PendingInsert {

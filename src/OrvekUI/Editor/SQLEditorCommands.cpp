@@ -88,6 +88,11 @@ std::optional<MarkupIssue> SQLEditorController::validateMarkup() {
 }
 
 void SQLEditorController::replaceExternally(const QString& newText) {
+    if (isLoading()) {
+        // No edit is possible yet, and none is needed: the new text is taken in instead.
+        setText(newText);
+        return;
+    }
     if (newText == text()) return;
     const qsizetype caret = qMin(selection().start, newText.size());
     replaceAll(newText, {caret, caret});

@@ -114,6 +114,8 @@ void SQLEditorController::construct() {
         if (self) self->acceptCompletion();
     };
 
+    m_loadTimer.setSingleShot(true);
+    connect(&m_loadTimer, &QTimer::timeout, this, &SQLEditorController::loadNextSlice);
     m_statementTimer.setSingleShot(true);
     connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorController::updateCurrentStatement);
     m_completionTimer.setSingleShot(true);
@@ -224,19 +226,81 @@ void SQLEditorController::applyTheme() {
 
 // ---- Text, selection, language, wrap ----
 
+namespace {
+
+// Where a slice of loading that starts at `from` ends: after the last line feed in the second half
+// of a slice's length, else at that length, never between the halves of a surrogate pair or of a
+// CR LF.
+qsizetype loadSliceEnd(const QString& text, qsizetype from, qsizetype slice) {
+    const qsizetype limit = from + qMax<qsizetype>(2, slice);
+    if (limit >= text.size()) return text.size();
+    const qsizetype lf = text.lastIndexOf(u'\n', limit - 1);
+    if (lf >= from + slice / 2) return lf + 1;
+    qsizetype end = limit;
+    if (text.at(end - 1).isHighSurrogate() || text.at(end - 1) == u'\r') --end;
+    return end;
+}
+
+// Word wrap off while a whole text goes in: with it on, Scintilla lays out every line of the new
+// text there and then, where wrapped afterwards it lays out the lines in view first and the rest
+// in small steps while the window is idle.
+class UnwrappedWhileSet {
+public:
+    explicit UnwrappedWhileSet(QsciScintillaBase* view)
+        : m_view(view)
+        , m_mode(sci(view, Sci::SCI_GETWRAPMODE)) {
+        if (m_mode != Sci::SC_WRAP_NONE) sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
+    }
+    ~UnwrappedWhileSet() {
+        if (m_mode != Sci::SC_WRAP_NONE) sci(m_view, Sci::SCI_SETWRAPMODE, m_mode);
+    }
+    UnwrappedWhileSet(const UnwrappedWhileSet&) = delete;
+    UnwrappedWhileSet& operator=(const UnwrappedWhileSet&) = delete;
+
+private:
+    QsciScintillaBase* m_view;
+    qint64 m_mode;
+};
+
+} // namespace
+
 void SQLEditorController::setText(const QString& newText) {
-    if (newText == text()) return;
+    if (m_loading ? newText == m_loading->text : newText == text()) return;
+    m_loadTimer.stop();
+    if (m_loading) {
+        // The new text replaces the one still coming in.
+        m_loading.reset();
+        m_view->setLoading(false);
+    }
+    // A read-only view keeps its text, as a whole-text set into it always did.
+    if (newText.size() <= loadSlice || m_view->isReadOnly()) {
+        replaceWholeText(newText, false);
+        return;
+    }
+    m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt};
+    replaceWholeText(newText.first(m_loading->next), true);
+    m_document->reserveText(newText.size());
+    m_view->setLoading(true);
+    m_loadTimer.start(0);
+}
+
+void SQLEditorController::replaceWholeText(const QString& newText, bool more) {
     m_document->beginInput(this);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
     const QByteArray bytes = newText.toUtf8();
     if (QStringView(newText).isValidUtf16()) m_document->expectWholeText(newText, bytes.size());
-    // Room for the whole text at once rather than growing step by step.
+    // Room for the whole text at once rather than growing step by step. Not for a text still to
+    // come: the room for all of it, cleared at once, would hold the window as long as taking it in.
     sci(m_view, Sci::SCI_ALLOCATE, bytes.size() + 1);
-    m_view->SendScintilla(Sci::SCI_SETTEXT, bytes.constData());
+    {
+        const UnwrappedWhileSet unwrapped(m_view);
+        m_view->SendScintilla(Sci::SCI_SETTEXT, bytes.constData());
+    }
     m_document->applyPendingInsert();
     m_document->forgetExpectedText();
     sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
-    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
+    // While more text is to come nothing is recorded: the loaded text is no step to undo.
+    if (!more) sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
     m_document->discardChange();
     m_document->endInput();
     m_pendingRecolour.reset();
@@ -251,6 +315,70 @@ void SQLEditorController::setText(const QString& newText) {
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();
     }
+}
+
+void SQLEditorController::loadNextSlice() {
+    if (!m_loading) return;
+    const qsizetype from = m_loading->next;
+    const qsizetype end = loadSliceEnd(m_loading->text, from, loadSlice);
+    m_loading->next = end;
+    appendSlice(m_loading->text.sliced(from, end - from));
+    if (m_loading->next < m_loading->text.size())
+        m_loadTimer.start(0);
+    else
+        loadingFinished();
+}
+
+void SQLEditorController::finishLoading() {
+    if (!m_loading) return;
+    m_loadTimer.stop();
+    const qsizetype from = m_loading->next;
+    m_loading->next = m_loading->text.size();
+    appendSlice(m_loading->text.sliced(from));
+    loadingFinished();
+}
+
+void SQLEditorController::appendSlice(const QString& slice) {
+    if (slice.isEmpty()) return;
+    const QByteArray bytes = slice.toUtf8();
+    m_document->beginInput(this);
+    if (QStringView(slice).isValidUtf16())
+        m_document->expectAppend(slice, m_positions.byteLength(), bytes.size());
+    // The view is read-only to the user while loading, not to the loading itself.
+    sci(m_view, Sci::SCI_SETREADONLY, 0);
+    {
+        const UnwrappedWhileSet unwrapped(m_view);
+        m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    }
+    sci(m_view, Sci::SCI_SETREADONLY, 1);
+    m_document->applyPendingInsert();
+    m_document->forgetExpectedText();
+    m_document->discardChange();
+    m_document->endInput();
+    // The slice is coloured as it comes into view, like the rest of a large text.
+    for (SQLEditorController* c : m_document->controllers()) {
+        c->m_pendingRecolour.reset();
+        c->m_lineCount = c->m_document->lexCache().lineCount();
+    }
+}
+
+void SQLEditorController::loadingFinished() {
+    const std::optional<TextRange> selection = m_loading ? m_loading->selection : std::nullopt;
+    m_loading.reset();
+    m_loadTimer.stop();
+    sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
+    m_view->setLoading(false);
+    m_timings.clear();
+    m_diagnostics.settleEdits();
+    scheduleInsertHints();
+    highlightVisible();
+    for (SQLEditorController* peer : peers()) {
+        peer->m_diagnostics.settleEdits();
+        peer->m_view->viewport()->update();
+    }
+    if (selection) setSelection(*selection);
+    Q_EMIT loadingDidFinish();
 }
 
 void SQLEditorController::highlightVisible() {
@@ -271,6 +399,14 @@ TextRange SQLEditorController::selection() const {
 }
 
 void SQLEditorController::setSelectionNoScroll(TextRange range) {
+    if (m_loading && qMax(range.start, range.end) > text().size()) {
+        // Past the part taken in so far: made once the text is whole.
+        const qsizetype whole = m_loading->text.size();
+        const qsizetype start = qBound<qsizetype>(0, range.start, whole);
+        m_loading->selection = TextRange{start, qBound<qsizetype>(start, range.end, whole)};
+        return;
+    }
+    if (m_loading) m_loading->selection.reset();
     const qsizetype length = text().size();
     range.start = qBound<qsizetype>(0, range.start, length);
     range.end = qBound<qsizetype>(range.start, range.end, length);
@@ -340,6 +476,8 @@ bool SQLEditorController::replace(TextRange range, const QString& with, std::opt
 }
 
 void SQLEditorController::jump(qsizetype line) {
+    // The line may be in the part still to come.
+    finishLoading();
     const QString& t = text();
     const qsizetype start = EditorText::offset(qMax<qsizetype>(0, line), t);
     qsizetype end = t.indexOf(u'\n', start);
@@ -430,7 +568,8 @@ void SQLEditorController::selectionDidChange() {
     if (m_popup->isVisible() && m_completionAnchor &&
         !CompletionSession::replaceRange(*m_completionAnchor, now.start, now.length(), text()))
         hidePopup();
-    if (onSelectionChange) onSelectionChange(now);
+    // A selection still to be made once the text is whole is not replaced by the start of the text.
+    if (onSelectionChange && !(m_loading && m_loading->selection)) onSelectionChange(now);
     // The caret-line band hides while text is selected.
     sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, now.isEmpty() ? 1 : 0);
     scheduleStatementHighlight();

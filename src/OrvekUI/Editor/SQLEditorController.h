@@ -122,8 +122,16 @@ public:
 
     // Text and selection, in UTF-16 offsets.
     const QString& text() const { return m_document->text(); }
-    // Replaces the whole text: no undo step, no onTextChange.
+    // Replaces the whole text: no undo step, no onTextChange. A text longer than `loadSlice` units
+    // is taken in a slice per turn of the event loop, so a very large script never holds the window
+    // for long: the first slice shows at once, the view stays read-only until the text is whole, and
+    // `text()` is meanwhile the part taken in so far.
     void setText(const QString& text);
+    bool isLoading() const { return m_loading.has_value(); }
+    // Takes in the rest of a text being loaded at once (for what needs the whole text now).
+    void finishLoading();
+    // How many UTF-16 units a turn of loading takes in; tests make it small.
+    qsizetype loadSlice = qsizetype(1) << 20;
     TextRange selection() const;
     void setSelection(TextRange range);
     EditorLanguage language() const { return m_document->language(); }
@@ -322,6 +330,8 @@ public:
 Q_SIGNALS:
     // The merged problems changed (after the views were told).
     void diagnosticsDidChange();
+    // A text set in slices is whole and editable.
+    void loadingDidFinish();
 
 private:
     // State the edit pipeline keeps, read once an insertion Scintilla has just made is taken in.
@@ -331,6 +341,11 @@ private:
         return state;
     }
     void construct();
+    // The whole-text set of `setText`, the undo history left off while more is to come.
+    void replaceWholeText(const QString& text, bool more);
+    void loadNextSlice();
+    void appendSlice(const QString& slice);
+    void loadingFinished();
     void applyEdit(const std::optional<TextEdit>& edit);
     void highlightVisible();
     bool editBytes(TextRange range, const QString& with);
@@ -352,6 +367,16 @@ private:
     Utf16Positions m_positions;
     int m_slot = 0;
     CompletionPopup* m_popup = nullptr;
+
+    // A text being taken in slices: all of it, where the next slice starts, and a selection asked
+    // for past the part taken in so far, made once the text is whole.
+    struct Loading {
+        QString text;
+        qsizetype next = 0;
+        std::optional<TextRange> selection;
+    };
+    std::optional<Loading> m_loading;
+    QTimer m_loadTimer;
 
     std::vector<TextRange> m_selectionHistory;
     std::optional<TextRange> m_pendingRecolour;

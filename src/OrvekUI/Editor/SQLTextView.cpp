@@ -95,6 +95,16 @@ SQLTextView::SQLTextView(QWidget* parent)
     keepOnlyEditingKeys();
 }
 
+void SQLTextView::setLoading(bool on) {
+    m_loading = on;
+    QsciScintilla::setReadOnly(m_readOnly || on);
+}
+
+void SQLTextView::setReadOnly(bool on) {
+    m_readOnly = on;
+    QsciScintilla::setReadOnly(on || m_loading);
+}
+
 void SQLTextView::keepOnlyEditingKeys() {
     using C = QsciCommand::Command;
     static const QList<C> kept{C::LineDown,

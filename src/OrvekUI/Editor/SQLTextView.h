@@ -27,6 +27,12 @@ public:
     // The UTF-16 offset under a point of the viewport.
     qsizetype offsetAt(QPoint viewportPoint) const;
 
+    // While its text is still loading the view takes no edits, whatever read-only state it was
+    // given, which it has again once loading ends.
+    void setLoading(bool on);
+    bool isLoading() const { return m_loading; }
+    void setReadOnly(bool on) override;
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -46,6 +52,9 @@ protected:
 
 private:
     void keepOnlyEditingKeys();
+
+    bool m_loading = false;
+    bool m_readOnly = false;
 };
 
 } // namespace orvek

@@ -78,6 +78,8 @@ Action runAction(RunMode mode, std::vector<QueryParameter> parameters) {
 
 void run(EditorHub& hub, EditorTabModel& tab, SQLEditorController& controller, RunMode mode) {
     if (!runnable(tab)) return;
+    // A run takes the whole script, never the part of a large one taken in so far.
+    controller.finishLoading();
     const TextRange selection = controller.selection();
     const std::optional<TextRange> range = selectionRange(selection);
     const QStringList names =
@@ -112,6 +114,8 @@ void explain(EditorHub& hub, EditorTabModel& tab, SQLEditorController& controlle
 }
 
 void format(EditorHub& hub, EditorTabModel& tab, SQLEditorController& controller) {
+    // Formatting rewrites the whole text, so it needs all of it.
+    controller.finishLoading();
     switch (tab.language()) {
     case EditorLanguage::xml:
     case EditorLanguage::json:

@@ -1,0 +1,168 @@
+#include "EditorFixture.h"
+
+#include "SQLKit/Lexing/LineLexCache.h"
+
+namespace orvek {
+
+namespace {
+
+// Turns of the event loop until the editor has taken in the whole text; a guard against a load
+// that never ends.
+bool loadWhole(SQLEditorController& c) {
+    for (int turn = 0; turn < 10000 && c.isLoading(); ++turn)
+        QCoreApplication::processEvents();
+    return !c.isLoading();
+}
+
+QString insertLines(int count, const QString& ending) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("INSERT INTO dbo.Orders (ID, Note) VALUES (%1, N'order %1');").arg(i) + ending;
+    return text;
+}
+
+struct SlicedText {
+    const char* name;
+    QString text;
+    qsizetype slice;
+};
+
+} // namespace
+
+TEST_F(EditorTest, TextTakenInSlicesEqualsTheWholeText) {
+    const std::vector<SlicedText> cases{
+        {"lines of inserts", insertLines(200, QStringLiteral("\n")), 300},
+        {"CR LF lines", insertLines(120, QStringLiteral("\r\n")), 257},
+        {"a block comment across slices",
+         QStringLiteral("SELECT 1;\n/* a comment\nthat runs on\n") + insertLines(40, QStringLiteral("\n")) +
+             QStringLiteral("*/ SELECT 'done';\n"),
+         90},
+        {"one long line", QStringLiteral("SELECT ") + QString(5000, u'x') + QStringLiteral(" AS y"), 700},
+        {"non-ASCII and surrogate pairs",
+         QString(QStringLiteral("SELECT N'é𝄞中' AS x; ")).repeated(300) + QStringLiteral("\n-- 𝄞"), 101},
+    };
+    for (const SlicedText& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pane = make();
+        int changes = 0;
+        pane->onTextChange = [&](const QString&) { ++changes; };
+        pane->loadSlice = c.slice;
+        pane->setText(c.text);
+        ASSERT_TRUE(pane->isLoading());
+        EXPECT_TRUE(c.text.startsWith(pane->text()));
+        EXPECT_LT(pane->text().size(), c.text.size());
+        ASSERT_TRUE(loadWhole(*pane));
+        EXPECT_EQ(pane->text(), c.text);
+        EXPECT_EQ(pane->textView()->text(), c.text);
+        EXPECT_EQ(pane->document()->lexCache(), LineLexCache(c.text));
+        EXPECT_EQ(changes, 0);
+        EXPECT_FALSE(pane->textView()->isUndoAvailable());
+        EXPECT_FALSE(pane->textView()->isReadOnly());
+    }
+}
+
+TEST_F(EditorTest, ALoadingTextTakesNoEditsAndTheEditorIsEditableOnceWhole) {
+    const QString text = insertLines(100, QStringLiteral("\n"));
+    editor->loadSlice = 500;
+    editor->setText(text);
+    ASSERT_TRUE(editor->isLoading());
+    EXPECT_TRUE(editor->textView()->isReadOnly());
+    const QString before = editor->text();
+    caret(0);
+    type(QStringLiteral("x"));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(editor->replace({0, 6}, QStringLiteral("DELETE")));
+    EXPECT_TRUE(text.startsWith(editor->text()));
+    EXPECT_EQ(editor->text().left(before.size()), before);
+
+    ASSERT_TRUE(loadWhole(*editor));
+    EXPECT_EQ(editor->text(), text);
+    caret(0);
+    type(QStringLiteral("x"));
+    EXPECT_EQ(editor->text(), u'x' + text);
+    // Typing is the only step to undo: the loading left none.
+    EXPECT_EQ(undoSteps(), 1);
+    EXPECT_EQ(editor->text(), text);
+}
+
+TEST_F(EditorTest, ACaretAskedForPastTheLoadedPartIsPlacedOnceTheTextIsWhole) {
+    const QString text = insertLines(150, QStringLiteral("\n"));
+    const qsizetype at = text.size() - 20;
+    std::vector<TextRange> reported;
+    editor->onSelectionChange = [&](TextRange r) { reported.push_back(r); };
+    editor->loadSlice = 400;
+    editor->setText(text);
+    reported.clear();
+    editor->setSelection({at, at});
+    ASSERT_TRUE(editor->isLoading());
+    ASSERT_TRUE(loadWhole(*editor));
+    EXPECT_EQ(editor->selection(), (TextRange{at, at}));
+    // Meanwhile the caret at the start was not reported as the one to keep.
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), (TextRange{at, at}));
+    for (const TextRange& r : reported)
+        EXPECT_EQ(r, (TextRange{at, at}));
+    // The caret's line is in view.
+    const qint64 line =
+        editor->textView()->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                          static_cast<unsigned long>(editor->positions().position(at)));
+    const qint64 first = editor->textView()->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, line);
+}
+
+TEST_F(EditorTest, ANewTextOrTheRestAtOnceEndsALoad) {
+    const QString first = insertLines(80, QStringLiteral("\n"));
+    const QString second = QStringLiteral("SELECT 2;\n");
+    editor->loadSlice = 300;
+    editor->setText(first);
+    ASSERT_TRUE(editor->isLoading());
+    editor->setText(second);
+    EXPECT_FALSE(editor->isLoading());
+    EXPECT_EQ(editor->text(), second);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->text(), second); // nothing of the first text comes in later
+    EXPECT_FALSE(editor->textView()->isReadOnly());
+
+    editor->setText(first);
+    ASSERT_TRUE(editor->isLoading());
+    editor->finishLoading();
+    EXPECT_FALSE(editor->isLoading());
+    EXPECT_EQ(editor->text(), first);
+    EXPECT_EQ(editor->textView()->text(), first);
+    EXPECT_TRUE(editor->replace({0, 6}, QStringLiteral("DELETE")));
+
+    // A file reloaded from disk meanwhile is what the editor ends with.
+    const QString reloaded = insertLines(90, QStringLiteral("\r\n"));
+    editor->setText(first);
+    ASSERT_TRUE(editor->isLoading());
+    editor->replaceExternally(reloaded);
+    ASSERT_TRUE(loadWhole(*editor));
+    EXPECT_EQ(editor->text(), reloaded);
+
+    // A jump to a line still to come takes the rest first.
+    editor->setText(first);
+    ASSERT_TRUE(editor->isLoading());
+    editor->jump(79);
+    EXPECT_FALSE(editor->isLoading());
+    const qsizetype last = first.lastIndexOf(u'\n', first.size() - 2) + 1;
+    EXPECT_EQ(editor->selection(), (TextRange{last, first.size() - 1}));
+}
+
+TEST_F(EditorTest, LoadingKeepsAReadOnlyViewReadOnlyAndFeedsItsSecondPane) {
+    const QString text = insertLines(60, QStringLiteral("\n"));
+    editor->loadSlice = 250;
+    editor->setText(text);
+    editor->textView()->setReadOnly(true);
+    auto mirror = make(editor.get());
+    ASSERT_TRUE(loadWhole(*editor));
+    EXPECT_TRUE(editor->textView()->isReadOnly());
+    EXPECT_EQ(mirror->text(), text);
+    EXPECT_EQ(mirror->textView()->text(), text);
+    editor->textView()->setReadOnly(false);
+    EXPECT_TRUE(editor->replace({0, 6}, QStringLiteral("DELETE")));
+    EXPECT_EQ(mirror->text(), QStringLiteral("DELETE") + text.mid(6));
+}
+
+} // namespace orvek

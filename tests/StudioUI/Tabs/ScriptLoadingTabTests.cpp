@@ -1,0 +1,55 @@
+// A file tab whose editor is still taking its script in slices: saving writes the whole script,
+// and the tab keeps it unchanged once the editor has it all.
+
+#include "../Support/EditorWindowTestSupport.h"
+#include "StudioUI/Tabs/EditorFileActions.h"
+
+#include <QFile>
+
+namespace orvek::testing {
+namespace {
+
+class ScriptLoadingTab : public EditorWindowTest {};
+
+QByteArray loadingTabScript() {
+    QByteArray text;
+    for (int i = 0; i < 400; ++i)
+        text += "INSERT INTO dbo.Orders (ID, Note) VALUES (" + QByteArray::number(i) + ", N'order');\n";
+    return text;
+}
+
+TEST_F(ScriptLoadingTab, SavingWhileTheEditorLoadsWritesTheWholeScript) {
+    open();
+    const QByteArray script = loadingTabScript();
+    const QString path = writeFile(u"orders.sql"_s, script);
+    EditorTabModel* tab = openFile(path);
+    ASSERT_NE(tab, nullptr);
+    settle(2);
+    SQLEditorController& shown = editor(*tab);
+    ASSERT_EQ(shown.text(), QString::fromUtf8(script));
+    // The editor takes the tab's text again in small slices, as it does a very large one.
+    shown.loadSlice = 500;
+    shown.setText(QString());
+    shown.setText(tab->text());
+    ASSERT_TRUE(shown.isLoading());
+    ASSERT_LT(shown.text().size(), tab->text().size());
+
+    // Saved as another file meanwhile: the whole script is written.
+    const QString copy = dir.filePath(u"copy.sql"_s);
+    Modal::setChosenPaths({copy});
+    Modal::queueAnswer(ModalAnswer::ok);
+    EXPECT_TRUE(QCoro::waitFor(EditorFileActions::save(*hub, *tab, true)));
+    QFile saved(copy);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), script);
+
+    for (int turn = 0; turn < 1000 && shown.isLoading(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(shown.isLoading());
+    EXPECT_EQ(shown.text(), QString::fromUtf8(script));
+    EXPECT_EQ(tab->text(), QString::fromUtf8(script));
+    EXPECT_FALSE(tab->isDirty());
+}
+
+} // namespace
+} // namespace orvek::testing
