@@ -3,6 +3,7 @@
 // opens the definition read-only, F1 the card, Alt+F7 the dependency sheet over the window, "Select
 // Opened Object" selects the tree's node, and a tab without a connection beeps once.
 #include "../Sidebar/SidebarTestSupport.h"
+#include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLKit/Tools/ToolSQL.h"
