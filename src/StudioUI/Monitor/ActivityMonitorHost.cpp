@@ -3,6 +3,7 @@
 #include "Persistence/AppIdentity.h"
 #include "StudioUI/Monitor/ActivityMonitorView.h"
 #include "StudioUI/Monitor/MonitorViewState.h"
+#include "StudioUI/Shell/HostNotice.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -14,27 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
-
-namespace {
-
-// A spinner or the notice, centred in at least 400 by 200.
-QWidget* centredInMonitorFrame(QWidget* inside, QWidget* parent) {
-    auto* frame = new QWidget(parent);
-    frame->setMinimumSize(400, 200);
-    auto* layout = new QVBoxLayout(frame);
-    layout->addStretch(1);
-    layout->addWidget(inside, 0, Qt::AlignCenter);
-    layout->addStretch(1);
-    return frame;
-}
-
-QCoro::Task<> stopMonitorModel(std::shared_ptr<ActivityMonitorModel> model) {
-    // The model lives until its connection has closed, though the window is gone by then.
-    auto stopping = model->stop();
-    co_await std::move(stopping);
-}
-
-} // namespace
 
 QString ActivityMonitorHost::serverName(const SavedConnection& saved) {
     return saved.name + u" ("_s + saved.host + u',' + QString::number(saved.port) + u')';
@@ -56,11 +36,11 @@ ActivityMonitorHost::ActivityMonitorHost(ActivityMonitorRequest request, Activit
     spinner->setRange(0, 0); // indeterminate
     spinner->setTextVisible(false);
     spinner->setFixedWidth(160);
-    m_spinner = centredInMonitorFrame(spinner, m_stack);
+    m_spinner = HostNotice::centred(spinner, m_stack);
     m_missingLabel = new QLabel(missingText());
     m_missingLabel->setObjectName(u"monitorMissing"_s);
     m_stack->addWidget(m_spinner);
-    m_stack->addWidget(centredInMonitorFrame(m_missingLabel, m_stack));
+    m_stack->addWidget(HostNotice::centred(m_missingLabel, m_stack));
     setCentralWidget(m_stack);
 }
 
@@ -106,7 +86,7 @@ void ActivityMonitorHost::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || !m_model || m_stops > 0) return;
     ++m_stops;
-    stopMonitorModel(m_model);
+    HostNotice::stopClosed(m_model);
 }
 
 } // namespace orvek

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "StudioUI/Shell/HostNotice.h"
 #include "StudioUI/Trace/TraceWindow.h"
 
 #include <QCloseEvent>
@@ -15,26 +16,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
-
-namespace {
-
-// A spinner or the notice, centred in at least 400 by 200.
-QWidget* centredInTraceDocumentFrame(QWidget* inside, QWidget* parent) {
-    auto* frame = new QWidget(parent);
-    frame->setMinimumSize(400, 200);
-    auto* layout = new QVBoxLayout(frame);
-    layout->addStretch(1);
-    layout->addWidget(inside, 0, Qt::AlignCenter);
-    layout->addStretch(1);
-    return frame;
-}
-
-QCoro::Task<> stopClosedTraceDocument(std::shared_ptr<TraceViewModel> model) {
-    auto stopping = model->stop();
-    co_await std::move(stopping);
-}
-
-} // namespace
 
 TraceDocumentHost::TraceDocumentHost(TraceDocumentRequest request, TraceWindowContext context,
                                      QWidget* parent)
@@ -56,10 +37,10 @@ TraceDocumentHost::TraceDocumentHost(TraceDocumentRequest request, TraceWindowCo
     m_progress->setRange(0, 0); // indeterminate
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(160);
-    m_stack->addWidget(centredInTraceDocumentFrame(m_progress, m_stack));
+    m_stack->addWidget(HostNotice::centred(m_progress, m_stack));
     m_missingLabel = new QLabel(missingText());
     m_missingLabel->setObjectName(u"traceDocumentMissing"_s);
-    m_stack->addWidget(centredInTraceDocumentFrame(m_missingLabel, m_stack));
+    m_stack->addWidget(HostNotice::centred(m_missingLabel, m_stack));
     setCentralWidget(m_stack);
 }
 
@@ -104,7 +85,7 @@ void TraceDocumentHost::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || !m_model || m_stopped) return;
     m_stopped = true;
-    stopClosedTraceDocument(m_model);
+    HostNotice::stopClosed(m_model);
 }
 
 } // namespace orvek

@@ -7,6 +7,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/UserDefaults.h"
+#include "StudioUI/Shell/HostNotice.h"
 #include "StudioUI/Trace/TraceWindow.h"
 
 #include <QCloseEvent>
@@ -19,27 +20,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
-
-namespace {
-
-// The notice, centred in at least 400 by 200.
-QWidget* centredInTraceHostFrame(QWidget* inside, QWidget* parent) {
-    auto* frame = new QWidget(parent);
-    frame->setMinimumSize(400, 200);
-    auto* layout = new QVBoxLayout(frame);
-    layout->addStretch(1);
-    layout->addWidget(inside, 0, Qt::AlignCenter);
-    layout->addStretch(1);
-    return frame;
-}
-
-QCoro::Task<> stopClosedTraceWindow(std::shared_ptr<TraceViewModel> model) {
-    // The model lives until the server session is gone, though the window is gone by then.
-    auto stopping = model->stop();
-    co_await std::move(stopping);
-}
-
-} // namespace
 
 TraceWindowHost::TraceWindowHost(TraceWindowRequest request, ConnectionsViewModel& connections,
                                  TraceWindowContext context, QWidget* parent)
@@ -62,7 +42,7 @@ TraceWindowHost::TraceWindowHost(TraceWindowRequest request, ConnectionsViewMode
     m_notice->setTextFormat(Qt::PlainText); // a store's error is never markup
     m_notice->setWordWrap(true);
     m_notice->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(centredInTraceHostFrame(m_notice, m_stack));
+    m_stack->addWidget(HostNotice::centred(m_notice, m_stack));
     setCentralWidget(m_stack);
 }
 
@@ -138,7 +118,7 @@ void TraceWindowHost::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || !m_model || m_stopped) return;
     m_stopped = true;
-    stopClosedTraceWindow(m_model);
+    HostNotice::stopClosed(m_model);
 }
 
 } // namespace orvek
