@@ -7,7 +7,12 @@
 
 #include <QRandomGenerator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <iterator>
 
 namespace orvek {
@@ -53,14 +58,40 @@ bool EventStore::containsCaseInsensitive(QStringView haystack, QStringView needl
         f[i] = foldASCII(needle[i].unicode());
     const char16_t* h = reinterpret_cast<const char16_t*>(haystack.utf16());
     const qsizetype last = haystack.size() - n;
-    const char16_t first = f[0];
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (foldASCII(h[i]) != first) continue;
-        qsizetype k = 1;
-        while (k < n && foldASCII(h[i + k]) == f[k])
-            ++k;
-        if (k == n) return true;
+    // Whether the needle sits at i; its first and last units are already known to match.
+    const auto restMatches = [&](qsizetype i) {
+        for (qsizetype k = 1; k + 1 < n; ++k)
+            if (foldASCII(h[i + k]) != f[k]) return false;
+        return true;
+    };
+    const auto unitMatches = [&](char16_t unit, char16_t foldedNeedleUnit) {
+        return foldASCII(unit) == foldedNeedleUnit;
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight places at a time: a place is a candidate when both the needle's first and last units
+    // match there, and only candidates are compared in full. A unit matches a folded letter when it
+    // equals it with bit 0x20 set (its two cases, nothing else); any other unit must be equal.
+    const auto caseBit = [](char16_t c) { return char16_t(c >= u'a' && c <= u'z' ? 0x20 : 0); };
+    const __m128i firstUnit = _mm_set1_epi16(short(f[0]));
+    const __m128i firstBit = _mm_set1_epi16(short(caseBit(f[0])));
+    const __m128i lastUnit = _mm_set1_epi16(short(f[n - 1]));
+    const __m128i lastBit = _mm_set1_epi16(short(caseBit(f[n - 1])));
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(_mm_or_si128(atFirst, firstBit), firstUnit),
+                                           _mm_cmpeq_epi16(_mm_or_si128(atLast, lastBit), lastUnit));
+        unsigned mask = unsigned(_mm_movemask_epi8(both));
+        while (mask != 0) {
+            const int bit = std::countr_zero(mask);
+            if (restMatches(i + bit / 2)) return true;
+            mask &= ~(3u << bit);
+        }
     }
+#endif
+    for (; i <= last; ++i)
+        if (unitMatches(h[i], f[0]) && unitMatches(h[i + n - 1], f[n - 1]) && restMatches(i)) return true;
     return false;
 }
 
