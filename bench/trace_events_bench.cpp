@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
                 perEventAt200k, perEventAt400k);
     {
         // The store alone at a million events: each 500-event append once full (the parsed events
-        // copied from the pool, outside the clock), and a search's re-filter over all of them.
+        // copied from the pool with texts of their own, outside the clock), and a search's re-filter over all of them.
         std::vector<TraceEvent> parsed;
         for (const QString& text : pool)
             if (auto event = EventXMLParser::parse(text)) parsed.push_back(std::move(*event));
@@ -211,8 +211,11 @@ int main(int argc, char** argv) {
         for (qsizetype done = 0; done < kMillion + 200'000; done += kBatch) {
             std::vector<TraceEvent> batch;
             batch.reserve(size_t(kBatch));
-            for (qsizetype i = done; i < done + kBatch; ++i)
+            for (qsizetype i = done; i < done + kBatch; ++i) {
                 batch.push_back(parsed[size_t(i) % parsed.size()]);
+                // A text of its own, as a capture's events have, freed when the store drops it.
+                if (batch.back().text) batch.back().text = *batch.back().text + u" -- "_s + QString::number(i);
+            }
             timer.restart();
             big.append(std::move(batch));
             if (done >= kMillion) appends.push_back(double(timer.nsecsElapsed()) / 1e6);
