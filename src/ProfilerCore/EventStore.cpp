@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 namespace orvek {
@@ -338,8 +339,14 @@ void EventStore::rebuildView() {
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);
     const auto bound = [&](unsigned part) { return m_start + total * qsizetype(part) / qsizetype(threads); };
-    for (unsigned part = 1; part < threads; ++part)
-        helpers.emplace_back([&, part] { collect(bound(part), bound(part + 1), found[part]); });
+    for (unsigned part = 1; part < threads; ++part) {
+        // A thread the system refuses is a stretch tested here instead.
+        try {
+            helpers.emplace_back([&, part] { collect(bound(part), bound(part + 1), found[part]); });
+        } catch (const std::system_error&) {
+            collect(bound(part), bound(part + 1), found[part]);
+        }
+    }
     collect(bound(0), bound(1), found[0]);
     for (std::thread& helper : helpers)
         helper.join();
