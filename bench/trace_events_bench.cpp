@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace orvek;
@@ -198,6 +199,36 @@ int main(int argc, char** argv) {
         static_cast<long long>(store.hiddenNoise()));
     std::printf("resident bytes per stored event: %.0f after 200,000 events, %.0f after 400,000\n",
                 perEventAt200k, perEventAt400k);
+    {
+        // The store alone at a million events: each 500-event append once full (the parsed events
+        // copied from the pool with texts of their own, outside the clock), and a search's re-filter over all of them.
+        std::vector<TraceEvent> parsed;
+        for (const QString& text : pool)
+            if (auto event = EventXMLParser::parse(text)) parsed.push_back(std::move(*event));
+        constexpr qsizetype kMillion = 1'000'000;
+        EventStore big(kMillion);
+        std::vector<double> appends;
+        for (qsizetype done = 0; done < kMillion + 200'000; done += kBatch) {
+            std::vector<TraceEvent> batch;
+            batch.reserve(size_t(kBatch));
+            for (qsizetype i = done; i < done + kBatch; ++i) {
+                batch.push_back(parsed[size_t(i) % parsed.size()]);
+                // A text of its own, as a capture's events have, freed when the store drops it.
+                if (batch.back().text) batch.back().text = *batch.back().text + u" -- "_s + QString::number(i);
+            }
+            timer.restart();
+            big.append(std::move(batch));
+            if (done >= kMillion) appends.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(appends.begin(), appends.end());
+        timer.restart();
+        big.setSearch(u"OrderID = 4711"_s, Columns::defaultVisible());
+        const double searchMs = double(timer.nsecsElapsed()) / 1e6;
+        std::printf(
+            "store of 1,000,000: a 500-event append once full median %.2f ms, slowest %.2f ms; a search "
+            "re-filter %.1f ms\n",
+            appends[appends.size() / 2], appends.back(), searchMs);
+    }
     std::printf("trace events/s over the anchor's texts/s: %.2fx\n",
                 rate / (double(kEvents) / anchorSeconds));
     std::printf("trace events/s: %.0f\n", rate);

@@ -256,6 +256,7 @@ int main(int argc, char** argv) {
     double longestGapBusy = 0; // the main thread's own time in the longest gap
     double longestBusyGap = 0; // the most main-thread time between two ticks
     double longestAppend = 0;
+    std::vector<double> appendTimes;
     double longestAppendBusy = 0;
     double longestReload = 0;
     double longestReloadBusy = 0;
@@ -301,6 +302,7 @@ int main(int argc, char** argv) {
                 const double busy = threadMs();
                 model.appendEvents(std::move(batch));
                 longestAppend = std::max(longestAppend, ms(t));
+                appendTimes.push_back(ms(t));
                 longestAppendBusy = std::max(longestAppendBusy, threadMs() - busy);
                 appended += kBatch;
             }
@@ -316,6 +318,12 @@ int main(int argc, char** argv) {
     std::printf(
         "streamed %lld events in %.0f s: %d grid reloads, %d not at the bottom after; %d rows shown\n",
         static_cast<long long>(appended), kStreamSeconds, reloads, notAtBottom, table->rows()->rowCount());
+    if (!appendTimes.empty()) {
+        std::sort(appendTimes.begin(), appendTimes.end());
+        std::printf("batches into the store: median %.1f ms, 90th percentile %.1f ms, 99th %.1f ms\n",
+                    appendTimes[appendTimes.size() / 2], appendTimes[appendTimes.size() * 9 / 10],
+                    appendTimes[appendTimes.size() * 99 / 100]);
+    }
     std::printf("longest batch into the store %.1f ms (%.1f ms of it on the main thread); longest grid "
                 "reload %.1f ms "
                 "(%.1f ms)\n",

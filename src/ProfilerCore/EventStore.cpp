@@ -7,8 +7,15 @@
 
 #include <QRandomGenerator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <iterator>
+#include <system_error>
+#include <thread>
 
 namespace orvek {
 
@@ -29,55 +36,88 @@ EventStore::EventStore(qsizetype capacity)
     m_storage.reserve(size_t(std::min(m_capacity, kReservedSlots)));
 }
 
+EventStore::Needle EventStore::prepareNeedle(const QString& search, bool withEventNames) {
+    Needle needle;
+    needle.text = search;
+    for (QChar c : search) {
+        if (c.unicode() >= 0x80) needle.ascii = false;
+        // Numbers show only digits, ",", "." and "-": another character in the search rules them
+        // out without writing them.
+        if (!c.isDigit() && c != u',' && c != u'.' && c != u'-') needle.numeric = false;
+    }
+    if (needle.ascii) {
+        needle.folded.reserve(size_t(search.size()));
+        for (QChar c : search)
+            needle.folded.push_back(foldASCII(c.unicode()));
+    }
+    if (withEventNames) {
+        needle.inEventName.resize(EventKinds::allCases.size());
+        for (EventKind kind : EventKinds::allCases)
+            needle.inEventName[size_t(kind)] = contains(EventKinds::profilerName(kind), needle);
+    }
+    return needle;
+}
+
 bool EventStore::containsCaseInsensitive(QStringView haystack, QStringView needle) {
-    bool ascii = true;
-    for (QChar c : needle)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (!ascii) return haystack.contains(needle, Qt::CaseInsensitive);
+    return contains(haystack, prepareNeedle(needle.toString(), false));
+}
+
+bool EventStore::contains(QStringView haystack, const Needle& needle) {
+    if (!needle.ascii) return haystack.contains(needle.text, Qt::CaseInsensitive);
     // An ASCII needle: UTF-16 units of other characters never equal its units, so comparing units
     // gives the byte-wise answer without a lower-case copy of the haystack.
-    const qsizetype n = needle.size();
+    const qsizetype n = needle.text.size();
     if (n == 0) return true;
     if (haystack.size() < n) return false;
-    char16_t folded[64];
-    std::vector<char16_t> longNeedle;
-    char16_t* f = folded;
-    if (n > 64) {
-        longNeedle.resize(size_t(n));
-        f = longNeedle.data();
-    }
-    for (qsizetype i = 0; i < n; ++i)
-        f[i] = foldASCII(needle[i].unicode());
+    const char16_t* f = needle.folded.data();
     const char16_t* h = reinterpret_cast<const char16_t*>(haystack.utf16());
     const qsizetype last = haystack.size() - n;
-    const char16_t first = f[0];
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (foldASCII(h[i]) != first) continue;
-        qsizetype k = 1;
-        while (k < n && foldASCII(h[i + k]) == f[k])
-            ++k;
-        if (k == n) return true;
+    // Whether the needle sits at i; its first and last units are already known to match.
+    const auto restMatches = [&](qsizetype i) {
+        for (qsizetype k = 1; k + 1 < n; ++k)
+            if (foldASCII(h[i + k]) != f[k]) return false;
+        return true;
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight places at a time: a place is a candidate when both the needle's first and last units
+    // match there, and only candidates are compared in full. A unit matches a folded letter when it
+    // equals it with bit 0x20 set (its two cases, nothing else); any other unit must be equal.
+    const auto caseBit = [](char16_t c) { return char16_t(c >= u'a' && c <= u'z' ? 0x20 : 0); };
+    const __m128i firstUnit = _mm_set1_epi16(short(f[0]));
+    const __m128i firstBit = _mm_set1_epi16(short(caseBit(f[0])));
+    const __m128i lastUnit = _mm_set1_epi16(short(f[n - 1]));
+    const __m128i lastBit = _mm_set1_epi16(short(caseBit(f[n - 1])));
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(_mm_or_si128(atFirst, firstBit), firstUnit),
+                                           _mm_cmpeq_epi16(_mm_or_si128(atLast, lastBit), lastUnit));
+        unsigned mask = unsigned(_mm_movemask_epi8(both));
+        while (mask != 0) {
+            const int bit = std::countr_zero(mask);
+            if (restMatches(i + bit / 2)) return true;
+            mask &= ~(3u << bit);
+        }
     }
+#endif
+    for (; i <= last; ++i)
+        if (foldASCII(h[i]) == f[0] && foldASCII(h[i + n - 1]) == f[n - 1] && restMatches(i)) return true;
     return false;
 }
 
 bool EventStore::matches(const TraceEvent& event, const QString& search, const std::vector<Column>& columns) {
-    if (event.text && containsCaseInsensitive(*event.text, search)) return true;
-    // Numbers show only digits, ",", "." and "-": another character in the search rules them out
-    // without writing them.
-    bool numeric = true;
-    for (QChar c : search)
-        if (!c.isDigit() && c != u',' && c != u'.' && c != u'-') {
-            numeric = false;
-            break;
-        }
+    const bool withEventNames = std::find(columns.begin(), columns.end(), Column::event) != columns.end();
+    return matches(event, prepareNeedle(search, withEventNames), columns);
+}
+
+bool EventStore::matches(const TraceEvent& event, const Needle& needle, const std::vector<Column>& columns) {
+    if (event.text && contains(*event.text, needle)) return true;
     for (Column column : columns) {
         switch (column) {
         case Column::event:
-            if (containsCaseInsensitive(EventKinds::profilerName(event.kind), search)) return true;
+            if (const size_t k = size_t(event.kind); k < needle.inEventName.size() && needle.inEventName[k])
+                return true;
             break;
         case Column::applicationName:
         case Column::databaseName:
@@ -91,7 +131,7 @@ bool EventStore::matches(const TraceEvent& event, const QString& search, const s
                                                   : column == Column::hostName      ? event.hostName
                                                   : column == Column::message       ? event.message
                                                                                     : event.objectName;
-            if (field && containsCaseInsensitive(*field, search)) return true;
+            if (field && contains(*field, needle)) return true;
             break;
         }
         case Column::startTime:
@@ -99,7 +139,7 @@ bool EventStore::matches(const TraceEvent& event, const QString& search, const s
         case Column::text:
             break;
         default:
-            if (numeric && containsCaseInsensitive(event.displayValue(column), search)) return true;
+            if (needle.numeric && contains(event.displayValue(column), needle)) return true;
             break;
         }
     }
@@ -163,7 +203,7 @@ bool EventStore::passes(qsizetype p) const {
     if (m_focusGroup && m_groupOf[s] != *m_focusGroup) return false;
     if (const auto& rule = m_rules[s]; rule && m_hiddenRules.contains(*rule)) return false;
     const TraceEvent& e = m_storage[s];
-    if (!m_query.isEmpty() && !matches(e, m_query, m_columns)) return false;
+    if (!m_query.isEmpty() && !matches(e, m_needle, m_columns)) return false;
     for (const RowConditions::Prepared& condition : m_filters)
         if (!RowConditions::matches(condition, e)) return false;
     return true;
@@ -269,19 +309,60 @@ void EventStore::clear() {
     if (m_focusGroup) m_focusGroup = kUnknownGroup;
 }
 
+void EventStore::prepareSearch() {
+    const bool withEventNames =
+        std::find(m_columns.begin(), m_columns.end(), Column::event) != m_columns.end();
+    m_needle = prepareNeedle(m_query, withEventNames);
+}
+
 void EventStore::rebuildView() {
     ++m_viewGeneration;
     m_matches.clear();
     m_matchStart = 0;
     if (!isSearching()) return;
-    for (qsizetype p = m_start; p < m_end; ++p)
-        if (passes(p)) m_matches.push_back(m_storage[slotAt(p)].id);
+    // A large store is tested in consecutive stretches on a few threads at once (testing reads the
+    // store only), and the stretches' ids joined in order: the same ascending ids a single pass gives.
+    constexpr qsizetype kStretch = 1 << 16;
+    constexpr unsigned kMostThreads = 4;
+    const qsizetype total = m_end - m_start;
+    const unsigned threads = unsigned(std::clamp<qsizetype>(
+        total / kStretch, 1, std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, kMostThreads)));
+    const auto collect = [this](qsizetype from, qsizetype to, std::vector<qint64>& ids) {
+        for (qsizetype p = from; p < to; ++p)
+            if (passes(p)) ids.push_back(m_storage[slotAt(p)].id);
+    };
+    if (threads == 1) {
+        collect(m_start, m_end, m_matches);
+        return;
+    }
+    std::vector<std::vector<qint64>> found(threads);
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    const auto bound = [&](unsigned part) { return m_start + total * qsizetype(part) / qsizetype(threads); };
+    for (unsigned part = 1; part < threads; ++part) {
+        // A thread the system refuses is a stretch tested here instead.
+        try {
+            helpers.emplace_back([&, part] { collect(bound(part), bound(part + 1), found[part]); });
+        } catch (const std::system_error&) {
+            collect(bound(part), bound(part + 1), found[part]);
+        }
+    }
+    collect(bound(0), bound(1), found[0]);
+    for (std::thread& helper : helpers)
+        helper.join();
+    size_t size = 0;
+    for (const std::vector<qint64>& ids : found)
+        size += ids.size();
+    m_matches.reserve(size);
+    for (const std::vector<qint64>& ids : found)
+        m_matches.insert(m_matches.end(), ids.begin(), ids.end());
 }
 
 void EventStore::setView(const QString& search, const std::vector<RowCondition>& filters,
                          const std::vector<Column>& columns) {
     m_query = search;
     m_columns = columns;
+    prepareSearch();
     m_filters.clear();
     for (const RowCondition& condition : filters)
         if (condition.isEnabled && condition.isValid())
@@ -298,6 +379,7 @@ void EventStore::setView(const QString& search, const std::vector<RowCondition>&
 void EventStore::setSearch(const QString& search, const std::vector<Column>& columns) {
     m_query = search;
     m_columns = columns;
+    prepareSearch();
     rebuildView();
 }
 

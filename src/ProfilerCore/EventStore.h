@@ -72,6 +72,20 @@ public:
     static bool containsCaseInsensitive(QStringView haystack, QStringView needle);
 
 private:
+    // A search text read once for testing many events: its units folded, whether it could be in a
+    // number's text, and which event names hold it.
+    struct Needle {
+        QString text;
+        bool ascii = true;
+        std::vector<char16_t> folded; // ASCII needles only
+        bool numeric = true;
+        std::vector<bool> inEventName; // by event kind
+    };
+    static Needle prepareNeedle(const QString& search, bool withEventNames);
+    static bool contains(QStringView haystack, const Needle& needle);
+    static bool matches(const TraceEvent& event, const Needle& needle, const std::vector<Column>& columns);
+    void prepareSearch();
+
     static constexpr qint32 kUnknownGroup = -2;
     qint32 group(const TraceEvent& event);
     bool passes(qsizetype position) const;
@@ -95,6 +109,7 @@ private:
     std::vector<qint64> m_matches;
     qsizetype m_matchStart = 0;
     QString m_query;
+    Needle m_needle;
     std::vector<Column> m_columns;
     std::vector<RowConditions::Prepared> m_filters; // enabled and valid only
     // Per slot, beside the events.

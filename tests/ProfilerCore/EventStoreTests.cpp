@@ -271,3 +271,87 @@ TEST(EventStore, RingOfSlotsKeepsTheNewestEventsInOrder) {
         }
     }
 }
+
+namespace {
+
+// The plain answer the search must give: ASCII letters folded unit by unit for an ASCII needle,
+// Qt's case-insensitive containment otherwise.
+bool plainContains(QStringView haystack, QStringView needle) {
+    for (QChar c : needle)
+        if (c.unicode() >= 0x80) return haystack.contains(needle, Qt::CaseInsensitive);
+    const auto fold = [](QChar c) {
+        return c >= u'A' && c <= u'Z' ? char16_t(c.unicode() + 32) : c.unicode();
+    };
+    for (qsizetype i = 0; i + needle.size() <= haystack.size(); ++i) {
+        qsizetype k = 0;
+        while (k < needle.size() && fold(haystack[i + k]) == fold(needle[k]))
+            ++k;
+        if (k == needle.size()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(EventStore, SearchMatcherAgreesWithThePlainComparisonEverywhere) {
+    // Units that differ from an ASCII letter only in bit 0x20 or in the high byte, non-ASCII
+    // letters whose case folds to ASCII (Kelvin sign, dotted I), and surrogate pairs: at every
+    // place of haystacks long and short enough to reach both the wide and the unit-by-unit scan.
+    const QString fillers[] = {u"x"_s, u"@`[{"_s, u"\u212A\u0130\u0141\u0161"_s, u"\U0001F600\u00E9"_s,
+                               u"OrderID = 4711 o"_s};
+    const QString needles[] = {
+        u"k"_s, u"K"_s,          u"orderid = 47"_s,    u"@"_s, u"`"_s, u"[z{"_s, u"é"_s, u"\u0141X"_s,
+        u"i"_s, u"\U0001F600"_s, u"ORDERID = 4711 O"_s};
+    const QString inserts[] = {u"k"_s,   u"\u212A"_s, u"OrderId = 47"_s, u"`"_s,      u"@"_s,
+                               u"[Z{"_s, u"É"_s,      u"\u0142x"_s,      u"\u0130"_s, u"\U0001F600"_s};
+    int compared = 0;
+    for (const QString& filler : fillers)
+        for (const QString& insert : inserts)
+            for (qsizetype length = 0; length <= 40; length += 3)
+                for (qsizetype at = 0; at <= length; at += 2) {
+                    QString haystack;
+                    while (haystack.size() < length)
+                        haystack += filler;
+                    haystack.truncate(length);
+                    haystack.insert(at, insert);
+                    for (const QString& needle : needles) {
+                        ASSERT_EQ(EventStore::containsCaseInsensitive(haystack, needle),
+                                  plainContains(haystack, needle))
+                            << qPrintable(haystack) << " / " << qPrintable(needle);
+                        ++compared;
+                    }
+                }
+    EXPECT_GT(compared, 1000);
+    // A needle longer than the folding buffer on the stack.
+    const QString longNeedle = QString(u"ab"_s).repeated(70);
+    EXPECT_TRUE(EventStore::containsCaseInsensitive(u"zz"_s + longNeedle.toUpper() + u"zz"_s, longNeedle));
+    EXPECT_FALSE(EventStore::containsCaseInsensitive(u"zz"_s + longNeedle.chopped(1) + u"zz"_s, longNeedle));
+}
+
+TEST(EventStore, LargeStoreSearchesGiveTheSingleTestsIdsInOrder) {
+    // Enough events for the re-filter to split the store into stretches, in a ring that has wrapped
+    // past its capacity, so the stretches cross the ring's end.
+    constexpr qsizetype kLargeCapacity = 150'000;
+    EventStore store(kLargeCapacity);
+    const QString words[] = {u"SELECT 1"_s, u"select Straße FROM t"_s, u"EXEC dbo.Ölprüfung"_s,
+                             u"KELVIN \u212A"_s, u"sp_who2"_s};
+    std::vector<TraceEvent> events;
+    for (qsizetype n = 0; n < kLargeCapacity + 12'345; ++n) {
+        TraceEvent e = batch(words[n % 5] + QString::number(n % 977),
+                             n % 3 == 0 ? std::optional(u"Orders API"_s) : std::nullopt, n % 1000);
+        e.kind = n % 7 == 0 ? EventKind::rpc_completed : EventKind::sql_batch_completed;
+        events.push_back(std::move(e));
+    }
+    store.append(std::move(events));
+    ASSERT_EQ(store.count(), kLargeCapacity);
+    const std::vector<Column> columns = {Column::event, Column::applicationName, Column::duration};
+    for (const QString& search :
+         {u"STRAßE FROM T97"_s, u"ölPRÜF"_s, u"k"_s, u"rpc"_s, u"99"_s, u"\u212A"_s}) {
+        store.setSearch(search, columns);
+        std::vector<qint64> expected;
+        for (qint64 id = *store.oldestID(); id < *store.oldestID() + store.count(); ++id)
+            if (EventStore::matches(*store.event(id), search, columns)) expected.push_back(id);
+        EXPECT_EQ(visibleIDs(store), expected) << qPrintable(search);
+        EXPECT_FALSE(expected.empty()) << qPrintable(search);
+    }
+}
