@@ -206,6 +206,10 @@ Studio::Studio(StudioOptions options, QObject* parent)
     }
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
     m_scenes->makeEditorWindow = [this] { return editorWindow(); };
+    m_scenes->prepareSettingsWindow = [this](QWidget* window) {
+        // Ctrl+Q quits from the settings window too, as from every window with a menu bar.
+        window->addAction(StudioCommands::quitAction(commandHooks(), window));
+    };
     m_scenes->makeWindow[u"sql-search"_s] = [this] {
         QWidget* window = searchWindow();
         giveToolWindowMenus(window);

@@ -175,7 +175,8 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
          {{u"makeEditorWindow"_s, bool(studio.scenes().makeEditorWindow)},
           {u"makeMonitorWindow"_s, bool(studio.scenes().makeMonitorWindow)},
           {u"makeTraceWindow"_s, bool(studio.scenes().makeTraceWindow)},
-          {u"makeTraceDocumentWindow"_s, bool(studio.scenes().makeTraceDocumentWindow)}}},
+          {u"makeTraceDocumentWindow"_s, bool(studio.scenes().makeTraceDocumentWindow)},
+          {u"prepareSettingsWindow"_s, bool(studio.scenes().prepareSettingsWindow)}}},
         {u"StudioUI/Trace/TraceWindowContext.h"_s,
          u"TraceWindowContext"_s,
          {{u"openInEditor"_s, bool(trace.openInEditor)},
@@ -226,7 +227,7 @@ TEST(StudioHookCheck, TheHeaderReadingSeesMembersNotParametersOrAliases) {
     // across lines; not the parameters of functions, nor type aliases.
     const QStringList scenes = declaredHooks(u"StudioUI/Shell/StudioScenes.h"_s, u"StudioScenes"_s);
     EXPECT_EQ(scenes, (QStringList{u"makeEditorWindow"_s, u"makeMonitorWindow"_s, u"makeTraceWindow"_s,
-                                   u"makeTraceDocumentWindow"_s}));
+                                   u"makeTraceDocumentWindow"_s, u"prepareSettingsWindow"_s}));
     const QStringList menus =
         declaredHooks(u"StudioUI/Window/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
     EXPECT_TRUE(menus.isEmpty()) << menus.join(u", "_s).toStdString(); // `using Provider` and parameters

@@ -20,6 +20,8 @@
 #include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Sidebar/ConnectionFormSheet.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
+#include "StudioUI/Settings/SettingsWindow.h"
+#include "StudioUI/Shell/StudioScenes.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
@@ -404,6 +406,33 @@ TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamLongBefo
     press(KeyCommand::cancelQuery);
     ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning(); }));
     EXPECT_LT(pane()->grid()->model()->rowCount(), 500);
+}
+
+TEST_F(StudioEndToEnd, QuitFromTheSettingsWindowAsksWhatQuitFromTheEditorAsks) {
+    ASSERT_TRUE(server.start()) << server.errors().toStdString();
+    app.start();
+    addConnectionInTheForm();
+    ASSERT_FALSE(HasFatalFailure());
+    EditorTabModel& tab = newConnectedTab();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(u"BEGIN TRAN"_s);
+    press(KeyCommand::runSelectionOrScript);
+    ASSERT_TRUE(app.waitUntil([&] { return !tab.runModel()->isRunning() && tab.hasOpenTransaction(); }));
+
+    // Settings… from the editor, then Ctrl+Q in the settings window, which has no menu bar.
+    app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_Comma));
+    QWidget* settings = app.studio->scenes().settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->isVisible());
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    Modal::clearShown();
+    QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Modal::shown().size(), 1u);
+    EXPECT_EQ(std::get<ModalAlert>(Modal::shown().front()).text,
+              u"\u201C"_s + tab.title() + u"\u201D has an open transaction."_s);
+    EXPECT_TRUE(tab.hasOpenTransaction()); // unanswered is Cancel: nothing ends
 }
 
 } // namespace

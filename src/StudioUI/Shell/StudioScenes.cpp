@@ -174,7 +174,10 @@ SettingsWindow* StudioScenes::settingsWindow() const {
 
 SettingsWindow* StudioScenes::showSettings(std::optional<SettingsPane> pane) {
     if (pane) m_navigation.setPane(*pane);
-    if (!m_settings) m_settings = new SettingsWindow(m_settingsServices, m_navigation);
+    if (!m_settings) {
+        m_settings = new SettingsWindow(m_settingsServices, m_navigation);
+        if (prepareSettingsWindow) prepareSettingsWindow(m_settings);
+    }
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();

@@ -84,6 +84,9 @@ public:
     QWidget* openWindowByID(const QString& id);
 
     // The settings window, made on first use, on `pane` when given.
+    // Given the settings window once, when it is made: it has no menu bar, so the application's
+    // window-wide commands (Quit) reach it through this.
+    std::function<void(QWidget*)> prepareSettingsWindow;
     SettingsWindow* showSettings(std::optional<SettingsPane> pane = std::nullopt);
     SettingsWindow* settingsWindow() const;
 
