@@ -81,10 +81,10 @@ bool hasEngineTimeLimit();
 // --- the contract with rule authors
 // The JSON text of the context a rule receives (before the engine slices and freezes it).
 QString contextData(const AnalysisContext& ctx);
-// The same context in the form the analysis hands the engine: the text, one letter per token for its
-// kind and the tokens' offsets and lengths, from which the engine builds the very objects the JSON
-// form describes. It is several times shorter, and the engine reads it several times faster.
-// `evaluate` takes either form.
+// The same context as shorter JSON: the text, one letter per token for its kind and the tokens'
+// offsets and lengths, from which the engine builds the very objects the JSON form describes. It is
+// several times shorter, and the engine reads it several times faster. `evaluate` takes either form;
+// both are built whole and frozen before the rule runs.
 QString compactContextData(const AnalysisContext& ctx);
 // The same context in the packed form.
 PackedContext packedContextData(const AnalysisContext& ctx);
