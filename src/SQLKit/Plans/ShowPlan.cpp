@@ -2,9 +2,11 @@
 
 #include "SQLKit/Plans/PlanNumbers.h"
 #include "SQLKit/Plans/PlanRegex.h"
+#include "SQLKit/Plans/PlanXmlScanner.h"
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -133,13 +135,13 @@ El elementKind(QStringView name) {
 // Attribute access by local name over the reader's list; values are views into the reader's buffer.
 class Attributes {
 public:
-    explicit Attributes(const QXmlStreamAttributes& list)
+    explicit Attributes(std::span<const PlanXmlAttribute> list)
         : m_list(list) {}
     std::optional<QStringView> view(std::u16string_view name) const {
-        for (const QXmlStreamAttribute& attribute : m_list) {
-            const QStringView n = attribute.name();
+        for (const PlanXmlAttribute& attribute : m_list) {
+            const QStringView n = attribute.name;
             if (n.size() == qsizetype(name.size()) && n == QStringView(name.data(), qsizetype(name.size())))
-                return attribute.value();
+                return attribute.value;
         }
         return std::nullopt;
     }
@@ -166,7 +168,7 @@ public:
     }
 
 private:
-    const QXmlStreamAttributes& m_list;
+    std::span<const PlanXmlAttribute> m_list;
 };
 
 QString displayName(const Attributes& a) {
@@ -245,7 +247,7 @@ public:
     bool tooDeep = false;
 
     // False when the reader must stop.
-    bool start(QStringView name, El kind, const QXmlStreamAttributes& attributeList);
+    bool start(QStringView name, El kind, std::span<const PlanXmlAttribute> attributeList);
     void startIgnored() { m_path.push_back(El::other); }
     void end();
 
@@ -304,7 +306,7 @@ void PlanParserDelegate::addWarning(const QString& text) {
     }
 }
 
-bool PlanParserDelegate::start(QStringView name, El kind, const QXmlStreamAttributes& attributeList) {
+bool PlanParserDelegate::start(QStringView name, El kind, std::span<const PlanXmlAttribute> attributeList) {
     const qsizetype d = qsizetype(m_path.size());
     m_path.push_back(kind);
     const Attributes a(attributeList);
@@ -732,6 +734,32 @@ qsizetype rootStart(QStringView text, qsizetype* afterDeclaration) {
     return i;
 }
 
+// The statements read, with their cost shares; or why there are none. `readerError` is the
+// reader's complaint, if it had one.
+std::expected<std::vector<PlanStatement>, ShowPlanError> finished(PlanParserDelegate& handler,
+                                                                  const QString& readerError) {
+    if (handler.tooDeep)
+        return std::unexpected(ShowPlanError::malformed(u"its operators nest more than "_s +
+                                                        QString::number(maxOperatorDepth) + u" deep"_s));
+    if (!readerError.isEmpty()) return std::unexpected(ShowPlanError::malformed(readerError));
+
+    std::vector<PlanStatement> statements = std::move(handler.statements);
+    for (size_t i = 0; i < statements.size(); ++i)
+        if (handler.costMissing[i] && statements[i].nodes)
+            statements[i].cost = statements[i].nodes->estimatedCost;
+    double total = 0;
+    for (const PlanStatement& s : statements)
+        total += s.cost;
+    for (PlanStatement& s : statements) {
+        if (total > 0)
+            s.costPercent = s.cost / total * 100;
+        else
+            s.costPercent = statements.size() == 1 ? 100 : 0;
+        if (s.nodes) s.nodes = withCostPercents(std::move(*s.nodes), s.cost);
+    }
+    return statements;
+}
+
 } // namespace
 
 bool isShowPlanXML(QStringView text) {
@@ -755,6 +783,43 @@ std::optional<double> finiteNumber(const std::optional<QString>& text) {
 }
 
 std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& text) {
+    if (auto direct = parseDirect(text)) return std::move(*direct);
+    return parseWithStreamReader(text);
+}
+
+std::optional<std::expected<std::vector<PlanStatement>, ShowPlanError>> parseDirect(const QString& text) {
+    if (!isShowPlanXML(text)) return std::unexpected(ShowPlanError::notAPlan());
+    qsizetype afterDeclaration = 0;
+    rootStart(text, &afterDeclaration);
+
+    PlanXmlScanner scanner(QStringView(text).mid(afterDeclaration));
+    PlanParserDelegate handler;
+    for (bool reading = true; reading;) {
+        switch (scanner.next()) {
+        case PlanXmlScanner::Token::startElement: {
+            const QStringView name = scanner.name();
+            const El kind = elementKind(name);
+            if (kind == El::other && !name.startsWith(u"Stmt")) {
+                handler.startIgnored();
+                break;
+            }
+            if (!handler.start(name, kind, scanner.attributes())) reading = false;
+            break;
+        }
+        case PlanXmlScanner::Token::endElement:
+            handler.end();
+            break;
+        case PlanXmlScanner::Token::endDocument:
+            reading = false;
+            break;
+        case PlanXmlScanner::Token::unsupported:
+            return std::nullopt;
+        }
+    }
+    return finished(handler, QString());
+}
+
+std::expected<std::vector<PlanStatement>, ShowPlanError> parseWithStreamReader(const QString& text) {
     if (!isShowPlanXML(text)) return std::unexpected(ShowPlanError::notAPlan());
     qsizetype afterDeclaration = 0;
     rootStart(text, &afterDeclaration);
@@ -762,6 +827,7 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& te
     QXmlStreamReader reader(QStringView(text).mid(afterDeclaration).toUtf8());
     reader.setNamespaceProcessing(true);
     PlanParserDelegate handler;
+    std::vector<PlanXmlAttribute> attributes;
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -772,7 +838,10 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& te
                 handler.startIgnored();
                 continue;
             }
-            if (!handler.start(name, kind, reader.attributes())) break;
+            attributes.clear();
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                attributes.push_back({attribute.name(), attribute.value()});
+            if (!handler.start(name, kind, attributes)) break;
         } else if (token == QXmlStreamReader::EndElement) {
             handler.end();
         } else if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
@@ -780,29 +849,12 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& te
             reader.raiseError(u"document type declarations are not allowed"_s);
         }
     }
-    if (handler.tooDeep)
-        return std::unexpected(ShowPlanError::malformed(u"its operators nest more than "_s +
-                                                        QString::number(maxOperatorDepth) + u" deep"_s));
+    QString error;
     if (reader.hasError()) {
-        const QString message = reader.errorString();
-        return std::unexpected(ShowPlanError::malformed(message.isEmpty() ? u"unknown error"_s : message));
+        error = reader.errorString();
+        if (error.isEmpty()) error = u"unknown error"_s;
     }
-
-    std::vector<PlanStatement> statements = std::move(handler.statements);
-    for (size_t i = 0; i < statements.size(); ++i)
-        if (handler.costMissing[i] && statements[i].nodes)
-            statements[i].cost = statements[i].nodes->estimatedCost;
-    double total = 0;
-    for (const PlanStatement& s : statements)
-        total += s.cost;
-    for (PlanStatement& s : statements) {
-        if (total > 0)
-            s.costPercent = s.cost / total * 100;
-        else
-            s.costPercent = statements.size() == 1 ? 100 : 0;
-        if (s.nodes) s.nodes = withCostPercents(std::move(*s.nodes), s.cost);
-    }
-    return statements;
+    return finished(handler, error);
 }
 
 PlanNode withCostPercents(PlanNode root, double statementCost) {
