@@ -3,6 +3,7 @@
 #include "SQLKit/Plans/PlanNumbers.h"
 #include "SQLKit/Plans/PlanRegex.h"
 #include "SQLKit/Plans/PlanXmlScanner.h"
+#include <QHash>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
@@ -171,22 +172,54 @@ private:
     std::span<const PlanXmlAttribute> m_list;
 };
 
-QString displayName(const Attributes& a) {
+// Names recur all through a plan (the same databases, tables, aliases, columns and operators on
+// operator after operator): each distinct one is stored once per parse and shared by every use.
+class NameTable {
+public:
+    QString get(QStringView text) {
+        // Long texts (expressions) seldom repeat; not worth a lookup.
+        if (text.size() > 128) return text.toString();
+        if (const auto it = m_names.constFind(text); it != m_names.constEnd()) return *it;
+        QString stored = text.toString();
+        // The key views the stored text's own buffer, which no one changes while the table holds it.
+        m_names.insert(QStringView(stored), stored);
+        return stored;
+    }
+    std::optional<QString> get(const Attributes& a, std::u16string_view name) {
+        const auto v = a.view(name);
+        if (!v) return std::nullopt;
+        return get(*v);
+    }
+    // "qualifier.column", built without a temporary string.
+    QString joined(QStringView qualifier, QStringView column) {
+        m_scratch.assign(reinterpret_cast<const char16_t*>(qualifier.utf16()), size_t(qualifier.size()));
+        m_scratch += u'.';
+        m_scratch.append(reinterpret_cast<const char16_t*>(column.utf16()), size_t(column.size()));
+        return get(QStringView(m_scratch.data(), qsizetype(m_scratch.size())));
+    }
+
+private:
+    QHash<QStringView, QString> m_names;
+    std::u16string m_scratch;
+};
+
+QString displayName(const Attributes& a, NameTable& names) {
     const auto column = a.view(u"Column");
     if (!column) return u"?"_s;
-    if (const auto alias = a.view(u"Alias")) return alias->toString() + u'.' + column->toString();
-    if (const auto table = a.view(u"Table")) return table->toString() + u'.' + column->toString();
-    return column->toString();
+    if (const auto alias = a.view(u"Alias")) return names.joined(*alias, *column);
+    if (const auto table = a.view(u"Table")) return names.joined(*table, *column);
+    return names.get(*column);
 }
 
-std::optional<PlanColumn> columnRef(const Attributes& a) {
-    if (!a.has(u"Column") || !a.has(u"Table")) return std::nullopt;
+std::optional<PlanColumn> columnRef(const Attributes& a, NameTable& names) {
+    const auto name = a.view(u"Column");
+    if (!name || !a.has(u"Table")) return std::nullopt;
     PlanColumn column;
-    column.database = a.text(u"Database");
-    column.schema = a.text(u"Schema");
-    column.table = a.text(u"Table");
-    column.alias = a.text(u"Alias");
-    column.name = a.text(u"Column", QString());
+    column.database = names.get(a, u"Database");
+    column.schema = names.get(a, u"Schema");
+    column.table = names.get(a, u"Table");
+    column.alias = names.get(a, u"Alias");
+    column.name = names.get(*name);
     return column;
 }
 
@@ -279,6 +312,7 @@ private:
     void missingIndex(const Attributes& a);
     void missingIndexColumn(const Attributes& a);
 
+    NameTable m_names;
     std::vector<El> m_path;
     std::vector<OpenStatement> m_openStatements;
     std::vector<OpenNode> m_openNodes;
@@ -425,8 +459,8 @@ bool PlanParserDelegate::relOp(const Attributes& a, qsizetype d) {
         tooDeep = true;
         return false;
     }
-    PlanNode n(a.integer(u"NodeId").value_or(-1), a.text(u"PhysicalOp", QString()),
-               a.text(u"LogicalOp", QString()));
+    PlanNode n(a.integer(u"NodeId").value_or(-1), m_names.get(a, u"PhysicalOp").value_or(QString()),
+               m_names.get(a, u"LogicalOp").value_or(QString()));
     n.estimatedRows = a.number(u"EstimateRows").value_or(0);
     n.estimatedRebinds = a.number(u"EstimateRebinds").value_or(0);
     n.estimatedRewinds = a.number(u"EstimateRewinds").value_or(0);
@@ -445,8 +479,8 @@ bool PlanParserDelegate::relOp(const Attributes& a, qsizetype d) {
 void PlanParserDelegate::object(const Attributes& a, qsizetype d) {
     PlanNode* n = node();
     if (!n || d != nodeDepth() + 2 || n->object) return;
-    PlanObjectRef ref{a.text(u"Database"), a.text(u"Schema"), a.text(u"Table"), a.text(u"Index"),
-                      a.text(u"Alias")};
+    PlanObjectRef ref{m_names.get(a, u"Database"), m_names.get(a, u"Schema"), m_names.get(a, u"Table"),
+                      m_names.get(a, u"Index"), m_names.get(a, u"Alias")};
     if (!ref.database && !ref.schema && !ref.table && !ref.index) return;
     QStringList parts;
     for (const auto* part : {&ref.database, &ref.schema, &ref.table, &ref.index})
@@ -455,7 +489,7 @@ void PlanParserDelegate::object(const Attributes& a, qsizetype d) {
     if (ref.alias) display += u' ' + *ref.alias;
     n->object = display;
     n->objectRef = std::move(ref);
-    n->objectIndexKind = a.text(u"IndexKind");
+    n->objectIndexKind = m_names.get(a, u"IndexKind");
 }
 
 // Warnings belong to the operator they sit in, or to the statement's plan.
@@ -550,12 +584,12 @@ void PlanParserDelegate::queryPlan(const Attributes& a) {
 }
 
 void PlanParserDelegate::columnReference(const Attributes& a, qsizetype d) {
-    const QString name = displayName(a);
+    const QString name = displayName(a, m_names);
     if (m_inNoStats) {
         m_noStatsColumns.append(name);
         return;
     }
-    const std::optional<PlanColumn> ref = columnRef(a);
+    const std::optional<PlanColumn> ref = columnRef(a, m_names);
     if (m_seekDepth) {
         if (m_inRangeExpressions) return;
         m_seekColumns.append(name);
