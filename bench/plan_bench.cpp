@@ -3,7 +3,8 @@
 // parses it, numbers its steps and lays it out, printing the milliseconds of each step. Beside the
 // reader it times QXmlStreamReader alone reading the same UTF-8 bytes token by token, so the
 // reader's own overhead shows, and, as the anchor from the same run, Python's xml.etree parsing the
-// same bytes from a file (its best of five, timed inside Python so its start is not counted). The
+// same bytes in memory as ours are (read from a file first; its best of five, timed inside Python so
+// its start is not counted). The
 // lines "plan parse MB/s: X", "reader / bare QXmlStreamReader: Nx" (goal: within 2x) and
 // "plan parse vs xml.etree: Nx" follow. Then the same race over a few hundred real-shaped plans of a
 // few KB to a few hundred KB each (plan_corpus.h), where the costs paid once per plan weigh most:
@@ -97,7 +98,8 @@ QString plan(int columns) {
     return xml;
 }
 
-// Python's xml.etree on the file: the best of five parses in milliseconds; none without Python.
+// Python's xml.etree on the file's bytes, read before the clock starts: the best of five parses in
+// milliseconds; none without Python.
 std::optional<double> pythonParseMs(const QByteArray& bytes) {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     QTemporaryDir dir;
@@ -109,9 +111,10 @@ std::optional<double> pythonParseMs(const QByteArray& bytes) {
     QProcess p;
     p.start(python, {QStringLiteral("-c"),
                      QStringLiteral("import sys, time, xml.etree.ElementTree as E\n"
+                                    "data = open(sys.argv[1], 'rb').read()\n"
                                     "best = 1e9\n"
                                     "for _ in range(5):\n"
-                                    "    t = time.perf_counter(); E.parse(sys.argv[1])\n"
+                                    "    t = time.perf_counter(); E.fromstring(data)\n"
                                     "    best = min(best, time.perf_counter() - t)\n"
                                     "print(best * 1000)\n"),
                      path});
