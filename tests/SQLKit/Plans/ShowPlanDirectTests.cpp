@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace orvek;
 using namespace Qt::Literals::StringLiterals;
@@ -215,4 +216,48 @@ TEST(ShowPlanDirect, LeavesEveryOtherFormToTheStreamReader) {
     expectSameAsStreamReader(PlanFixtures::nested(1000), "nested 1000", true);
     EXPECT_TRUE(ShowPlan::parseDirect(u"<Other/>"_s) ==
                 DirectScanResult(std::unexpected(ShowPlanError::notAPlan())));
+}
+
+TEST(ShowPlanDirect, DamagedPlansGetTheStreamReadersAnswer) {
+    // Real-shaped plans with a few characters cut or markup and entity pieces dropped in: wherever
+    // the direct scan still reads one, it must read it as the stream reader does, and parse() must
+    // always answer as the stream reader does, errors included.
+    QStringList plans;
+    for (const QString& name :
+         QDir(QStringLiteral(ORVEK_FIXTURES_DIR "/plans")).entryList(QDir::Files, QDir::Name))
+        plans.append(directScanFixture(u"plans"_s, name));
+    const QString pieces[] = {u"<"_s,        u">"_s,
+                              u"&"_s,        u";"_s,
+                              u"\""_s,       u"'"_s,
+                              u"/"_s,        u"="_s,
+                              u" "_s,        u"\t"_s,
+                              u"\r\n"_s,     u"x"_s,
+                              u":"_s,        u"&lt;"_s,
+                              u"&#x41;"_s,   u"&#0;"_s,
+                              u"<!--"_s,     u"-->"_s,
+                              u"<?"_s,       u"]]>"_s,
+                              u"\u00e9"_s,   QString(QChar(0xD800)),
+                              u"\u0001"_s,   u"&amp"_s,
+                              u"</RelOp>"_s, u"<RelOp>"_s,
+                              u"a:"_s,       u"<![CDATA["_s};
+    std::mt19937 random(20251215);
+    int readDirectly = 0;
+    for (int i = 0; i < 800; ++i) {
+        QString text = plans[qsizetype(random() % plans.size())];
+        for (int edits = 1 + int(random() % 3); edits > 0; --edits) {
+            const qsizetype at = qsizetype(random() % (text.size() + 1));
+            if (random() % 3 == 0)
+                text.remove(at, 1 + qsizetype(random() % 3));
+            else
+                text.insert(at, pieces[random() % std::size(pieces)]);
+        }
+        const DirectScanResult stream = ShowPlan::parseWithStreamReader(text);
+        if (const auto direct = ShowPlan::parseDirect(text)) {
+            ++readDirectly;
+            EXPECT_TRUE(*direct == stream) << text.toStdString();
+        }
+        EXPECT_TRUE(ShowPlan::parse(text) == stream) << text.toStdString();
+    }
+    // Cuts inside white space or values and spaces dropped between elements leave plans it reads.
+    EXPECT_GT(readDirectly, 50);
 }
