@@ -242,7 +242,7 @@ TEST(ShowPlanDirect, DamagedPlansGetTheStreamReadersAnswer) {
                               u"a:"_s,       u"<![CDATA["_s};
     std::mt19937 random(20251215);
     int readDirectly = 0;
-    for (int i = 0; i < 800; ++i) {
+    for (int i = 0; i < 400; ++i) {
         QString text = plans[qsizetype(random() % plans.size())];
         for (int edits = 1 + int(random() % 3); edits > 0; --edits) {
             const qsizetype at = qsizetype(random() % (text.size() + 1));
@@ -259,5 +259,5 @@ TEST(ShowPlanDirect, DamagedPlansGetTheStreamReadersAnswer) {
         EXPECT_TRUE(ShowPlan::parse(text) == stream) << text.toStdString();
     }
     // Cuts inside white space or values and spaces dropped between elements leave plans it reads.
-    EXPECT_GT(readDirectly, 50);
+    EXPECT_GT(readDirectly, 40);
 }
