@@ -1,9 +1,9 @@
 // The whole code analysis as the editor runs it: CodeAnalyzer::analyze over the generated
 // 5,000-line script with the 29 built-in rules, three regular-expression rules and one small
-// JavaScript rule. Prints the median of several runs per analysis, then per JavaScript evaluation
-// (the context JSON, then the engine's start, the frozen context and the rule), and, when sqlfluff
-// is installed, `sqlfluff lint --dialect tsql` on the same script as a peer's figure. The last line
-// is "analyzer 5k lines ms: X". Goal: X < 80; one JavaScript evaluation < 150 ms.
+// JavaScript rule. Prints the median of several runs per analysis, then per JavaScript evaluation in
+// each form of the context (its data, then the engine's start, the context and the rule), and, when
+// sqlfluff is installed, `sqlfluff lint --dialect tsql` on the same script as a peer's figure. The
+// last line is "analyzer 5k lines ms: X". Goal: X < 80; one JavaScript evaluation < 150 ms.
 #include "SQLKit/Analysis/AnalysisContext.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "SQLKit/Analysis/JavaScriptRuleRunner.h"
@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace orvek;
@@ -62,32 +63,42 @@ int main() {
         "script: %lld lines, %lld UTF-16 units, 29 built-in rules, 3 regex rules, 1 JavaScript rule\n",
         (long long)text.count(u'\n') + 1, (long long)text.size());
 
-    // Both forms of the context: the JSON that rule authors read about, and the compact one the
-    // analysis hands the engine.
-    double compactTotal = 0;
-    for (const bool compact : {false, true}) {
-        std::vector<double> json, evaluation;
-        qsizetype units = 0;
+    // Every form of the context: the JSON that rule authors read about and the compact text, which the
+    // engine builds whole and freezes before the rule runs, then the packed one the analysis hands the
+    // engine, built as the rule reads it. The JSON forms are the anchor of the packed one's figure.
+    enum class Form { json, compact, packed };
+    double compactTotal = 0, packedTotal = 0;
+    for (const Form form : {Form::json, Form::compact, Form::packed}) {
+        std::vector<double> data, evaluation;
         for (int r = 0; r < 7; ++r) {
             const AnalysisContext ctx(text);
+            ctx.units(); // the analysis has made them before it hands the rules their context
             auto t0 = Clock::now();
-            const QString data = compact ? JavaScriptRuleRunner::compactContextData(ctx)
-                                         : JavaScriptRuleRunner::contextData(ctx);
-            json.push_back(ms(Clock::now() - t0));
-            units = data.size();
+            QString json;
+            std::shared_ptr<const JavaScriptRuleRunner::PackedContext> packed;
+            if (form == Form::packed)
+                packed = std::make_shared<const JavaScriptRuleRunner::PackedContext>(
+                    JavaScriptRuleRunner::packedContextData(ctx));
+            else
+                json = form == Form::compact ? JavaScriptRuleRunner::compactContextData(ctx)
+                                             : JavaScriptRuleRunner::contextData(ctx);
+            data.push_back(ms(Clock::now() - t0));
             t0 = Clock::now();
-            const auto e = JavaScriptRuleRunner::evaluate(*cfg.customRules.back().js, data,
-                                                          JavaScriptRuleRunner::budget);
+            const QString& rule = *cfg.customRules.back().js;
+            const auto e = packed ? JavaScriptRuleRunner::evaluate(rule, packed, JavaScriptRuleRunner::budget)
+                                  : JavaScriptRuleRunner::evaluate(rule, json, JavaScriptRuleRunner::budget);
             evaluation.push_back(ms(Clock::now() - t0));
             if (e.kind != JavaScriptRuleRunner::Evaluation::Kind::value)
                 std::printf("  evaluation did not give a value\n");
         }
-        std::printf("JavaScript, %s context: data %.2f ms (%lld units), evaluation (engine, frozen context, "
-                    "rule) %.2f ms\n",
-                    compact ? "compact" : "JSON", median(json), (long long)units, median(evaluation));
-        if (compact) compactTotal = median(json) + median(evaluation);
+        const char* name = form == Form::json ? "JSON" : form == Form::compact ? "compact" : "packed";
+        std::printf("JavaScript, %s context: data %.2f ms, evaluation (engine, context, rule) %.2f ms\n",
+                    name, median(data), median(evaluation));
+        if (form == Form::compact) compactTotal = median(data) + median(evaluation);
+        if (form == Form::packed) packedTotal = median(data) + median(evaluation);
     }
-    std::printf("JavaScript evaluation ms: %.2f\n", compactTotal);
+    std::printf("JavaScript evaluation ms: %.2f (compact context built whole: %.2f)\n", packedTotal,
+                compactTotal);
 
     std::vector<double> total;
     size_t findings = 0;

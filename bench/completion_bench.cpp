@@ -8,7 +8,8 @@
 // same on a 2 MB script of a few long procedures, batches of 200-400 KB, with the caret moving as a
 // user moves it and the editor's scope cache: "completion 2MB procedures median us" (goal < 1,000)
 // and "completion 2MB procedures p99 us" (goal < 8,000). Then typing there, each request after an edit
-// the cache takes in, as the editor's requests go. The last line is "completion median us: X".
+// the cache takes in, as the editor's requests go, beside the same edits answered by reading the
+// caret's batch again. The last line is "completion median us: X".
 // Goals: completion median < 5,000 µs, diagnostics < 50 ms.
 #include "SQLKit/Completion/CompletionEngine.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
@@ -305,26 +306,44 @@ int main() {
 
     // Typing in the same script, as the editor's requests meet it: each request follows an edit (a
     // letter typed at the caret, now and then a line break), which the kept copy, its line states
-    // and the scope cache take in before answering, as the editor does.
-    LineLexCache typedLines(huge);
-    ScopeCache typingCache;
-    std::vector<double> typingMicros;
+    // and the scope cache take in before answering, as the editor does. The same edits answered by
+    // reading the caret's batch again after each are the anchor.
+    std::vector<std::pair<qsizetype, QString>> typing; // where each key is typed, and the key
     qsizetype typingCaret = hugeCarets.front();
-    // The cache's own copy, as the editor hands it one.
-    (void)typingCache.window(QString(huge.constData(), huge.size()), typedLines, 0);
     for (int i = 0; i < 200; ++i) {
         if (random.bounded(20u) == 0) typingCaret = hugeCarets[size_t(random.bounded(200u))];
         const QString key = i % 15 == 14 ? QStringLiteral("\n    ") : QString(QChar(u'a' + i % 26));
-        const auto start = Clock::now();
-        typingCache.edit(typedLines, typingCaret, typingCaret, key);
+        typing.emplace_back(typingCaret, key);
         typingCaret += key.size();
-        const auto items = CompletionEngine::items(typingCache.text(), typedLines, typingCaret,
+    }
+    QString readAgain(huge.constData(), huge.size());
+    LineLexCache readAgainLines(readAgain);
+    std::vector<double> readAgainMicros;
+    for (const auto& [at, key] : typing) {
+        const auto start = Clock::now();
+        readAgain.insert(at, key);
+        readAgainLines.update(readAgain, {at, at + key.size()}, key.size());
+        const auto items =
+            CompletionEngine::items(readAgain, readAgainLines, at + key.size(), optionalSchema, {}, aliases);
+        readAgainMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    LineLexCache typedLines(huge);
+    ScopeCache typingCache;
+    std::vector<double> typingMicros;
+    // The cache's own copy, as the editor hands it one.
+    (void)typingCache.window(QString(huge.constData(), huge.size()), typedLines, 0);
+    for (const auto& [at, key] : typing) {
+        const auto start = Clock::now();
+        typingCache.edit(typedLines, at, at, key);
+        const auto items = CompletionEngine::items(typingCache.text(), typedLines, at + key.size(),
                                                    optionalSchema, {}, aliases, typingCache);
         typingMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    std::printf("completion 2MB procedures while typing: median %.0f us, p99 %.0f us (the caret's batch read "
-                "again after each edit)\n",
-                percentile(typingMicros, 0.5), percentile(typingMicros, 0.99));
+    std::printf(
+        "completion 2MB procedures while typing: median %.0f us, p99 %.0f us (reading the caret's batch "
+        "again after each edit: median %.0f us, p99 %.0f us)\n",
+        percentile(typingMicros, 0.5), percentile(typingMicros, 0.99), percentile(readAgainMicros, 0.5),
+        percentile(readAgainMicros, 0.99));
     std::printf("completion median us: %.0f\n", percentile(micros, 0.5));
     return 0;
 }

@@ -3,19 +3,26 @@
 // parses it, numbers its steps and lays it out, printing the milliseconds of each step. Beside the
 // reader it times QXmlStreamReader alone reading the same UTF-8 bytes token by token, so the
 // reader's own overhead shows, and, as the anchor from the same run, Python's xml.etree parsing the
-// same bytes from a file (its best of five, timed inside Python so its start is not counted). The
-// last lines are "plan parse MB/s: X", "reader / bare QXmlStreamReader: Nx" (goal: within 2x) and
-// "plan parse vs xml.etree: Nx" (goal: >= 1.5, Python's time over ours).
+// same bytes in memory as ours are (read from a file first; its best of five, timed inside Python so
+// its start is not counted). The
+// lines "plan parse MB/s: X", "reader / bare QXmlStreamReader: Nx" (goal: within 2x) and
+// "plan parse vs xml.etree: Nx" follow. Then the same race over a few hundred real-shaped plans of a
+// few KB to a few hundred KB each (plan_corpus.h), where the costs paid once per plan weigh most:
+// each side reads every file from disk and parses it, best of three passes over all of them; the
+// last lines are "small plans parse MB/s: X" and "small plans vs xml.etree: Nx" (goal: >= 1.5).
 #include "SQLKit/Plans/PlanLayout.h"
 #include "SQLKit/Plans/PlanSteps.h"
 #include "SQLKit/Plans/ShowPlan.h"
+#include "plan_corpus.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -91,7 +98,8 @@ QString plan(int columns) {
     return xml;
 }
 
-// Python's xml.etree on the file: the best of five parses in milliseconds; none without Python.
+// Python's xml.etree on the file's bytes, read before the clock starts: the best of five parses in
+// milliseconds; none without Python.
 std::optional<double> pythonParseMs(const QByteArray& bytes) {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     QTemporaryDir dir;
@@ -103,9 +111,10 @@ std::optional<double> pythonParseMs(const QByteArray& bytes) {
     QProcess p;
     p.start(python, {QStringLiteral("-c"),
                      QStringLiteral("import sys, time, xml.etree.ElementTree as E\n"
+                                    "data = open(sys.argv[1], 'rb').read()\n"
                                     "best = 1e9\n"
                                     "for _ in range(5):\n"
-                                    "    t = time.perf_counter(); E.parse(sys.argv[1])\n"
+                                    "    t = time.perf_counter(); E.fromstring(data)\n"
                                     "    best = min(best, time.perf_counter() - t)\n"
                                     "print(best * 1000)\n"),
                      path});
@@ -115,8 +124,88 @@ std::optional<double> pythonParseMs(const QByteArray& bytes) {
     return ok ? std::optional(ms) : std::nullopt;
 }
 
+// Python's xml.etree over every file in `paths`: the best of three passes in milliseconds.
+std::optional<double> pythonCorpusMs(const QString& listPath) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) return std::nullopt;
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import sys, time, xml.etree.ElementTree as E\n"
+                                    "paths = open(sys.argv[1]).read().split('\\n')\n"
+                                    "best = 1e9\n"
+                                    "for _ in range(3):\n"
+                                    "    t = time.perf_counter()\n"
+                                    "    for p in paths: E.parse(p)\n"
+                                    "    best = min(best, time.perf_counter() - t)\n"
+                                    "print(best * 1000)\n"),
+                     listPath});
+    if (!p.waitForFinished(600'000) || p.exitCode() != 0) return std::nullopt;
+    bool ok = false;
+    const double ms = p.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? std::optional(ms) : std::nullopt;
+}
+
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Many small plans written to files, read back and parsed by both sides.
+int smallPlans() {
+    constexpr int planCount = 400;
+    QTemporaryDir dir;
+    if (!dir.isValid()) return 1;
+    QStringList paths;
+    qint64 bytes = 0, smallest = 1LL << 40, largest = 0;
+    for (int i = 0; i < planCount; ++i) {
+        const std::string text = PlanCorpus::Writer(std::uint64_t(i), i % 2 == 0).plan();
+        const QString path = dir.filePath(QStringLiteral("plan%1.sqlplan").arg(i));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            return 1;
+        paths.append(path);
+        bytes += qint64(text.size());
+        smallest = std::min(smallest, qint64(text.size()));
+        largest = std::max(largest, qint64(text.size()));
+    }
+    const double megabytes = double(bytes) / 1e6;
+    std::printf("small plans: %d files, %.1f MB (%.1f KB to %.1f KB)\n", planCount, megabytes,
+                double(smallest) / 1e3, double(largest) / 1e3);
+
+    double best = 1e300;
+    qint64 statements = 0;
+    for (int run = 0; run < 3; ++run) {
+        qint64 counted = 0;
+        const auto start = Clock::now();
+        for (const QString& path : paths) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) return 1;
+            const auto parsed = ShowPlan::parse(QString::fromUtf8(file.readAll()));
+            if (!parsed) {
+                std::printf("parse failed: %s: %s\n", qPrintable(path),
+                            qPrintable(parsed.error().description()));
+                return 1;
+            }
+            counted += qint64(parsed->size());
+        }
+        best = std::min(best, msSince(start));
+        statements = counted;
+    }
+    std::printf("small plans parse ms: %.1f (%lld statements)\n", best, static_cast<long long>(statements));
+    std::printf("small plans parse MB/s: %.1f\n", megabytes / (best / 1000));
+
+    const QString listPath = dir.filePath(QStringLiteral("paths.txt"));
+    QFile list(listPath);
+    if (!list.open(QIODevice::WriteOnly) || list.write(paths.join(u'\n').toUtf8()) < 0) return 1;
+    list.close();
+    if (const auto python = pythonCorpusMs(listPath)) {
+        std::printf("small plans Python xml.etree ms: %.1f (%.1f MB/s)\n", *python,
+                    megabytes / (*python / 1000));
+        std::printf("small plans vs xml.etree: %.2fx\n", *python / best);
+    } else {
+        std::printf("small plans Python xml.etree: not available\n");
+    }
+    return 0;
 }
 
 } // namespace
@@ -185,5 +274,5 @@ int main() {
     } else {
         std::printf("Python xml.etree: not available\n");
     }
-    return 0;
+    return smallPlans();
 }

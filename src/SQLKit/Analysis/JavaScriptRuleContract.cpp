@@ -90,75 +90,89 @@ void JavaScriptRuleRunner::appendString(QStringView text, QString& to) {
 
 namespace {
 
-// The part both forms share: the statements, with their code tokens as places in the token array,
-// then the schema, and the closing brace.
-void appendStatementsAndSchema(const AnalysisContext& ctx, const std::vector<qsizetype>& codePosition,
-                               QString& out) {
-    out += u",\"statements\":[";
-    bool firstStatement = true;
+// Each statement with code tokens, with its offset, length, kind and its code tokens as places in the
+// token array, as every form gives them.
+template <typename Visit>
+void forEachStatement(const AnalysisContext& ctx, const std::vector<qsizetype>& codePosition, Visit visit) {
     for (const AnalysisUnit& u : ctx.units()) {
         if (u.code.isEmpty() || u.code.end > qsizetype(codePosition.size())) continue;
         const TextRange first = ctx.rangeAt(u.code.start);
         const TextRange last = ctx.rangeAt(u.code.end - 1);
         const qsizetype from = codePosition[size_t(u.code.start)];
         const qsizetype to = codePosition[size_t(u.code.end - 1)];
-        if (!firstStatement) out += u',';
-        firstStatement = false;
-        out += u"{\"offset\":";
-        appendNumber(first.start, out);
-        out += u",\"length\":";
-        appendNumber(last.end - first.start, out);
-        out += u",\"kind\":";
-        JavaScriptRuleRunner::appendString(ctx.upAt(u.code.start), out);
-        out += u",\"first\":";
-        appendNumber(from, out);
-        out += u",\"count\":";
-        appendNumber(to - from + 1, out);
-        out += u'}';
+        visit(first.start, last.end - first.start, ctx.upAt(u.code.start), from, to - from + 1);
     }
-    out += u"],\"schema\":";
+}
+
+void appendSchema(const AnalysisContext& ctx, QString& out) {
     if (!ctx.schema()) {
         out += u"null";
-    } else {
-        const SchemaSnapshot& s = *ctx.schema();
-        out += u"{\"database\":";
-        if (const auto db = s.database ? s.database : ctx.database())
-            JavaScriptRuleRunner::appendString(*db, out);
-        else
-            out += u"null";
-        out += u",\"defaultSchema\":";
-        JavaScriptRuleRunner::appendString(s.defaultSchema, out);
-        out += u",\"tables\":[";
-        bool firstTable = true;
-        for (const SchemaObject& o : s.objects) {
-            if (o.kind != SchemaObjectKind::table && o.kind != SchemaObjectKind::view) continue;
-            if (!firstTable) out += u',';
-            firstTable = false;
-            out += u"{\"schema\":";
-            JavaScriptRuleRunner::appendString(o.schema, out);
-            out += u",\"name\":";
-            JavaScriptRuleRunner::appendString(o.name, out);
-            out += u",\"kind\":";
-            JavaScriptRuleRunner::appendString(o.kind == SchemaObjectKind::table ? u"table" : u"view", out);
-            out += u",\"columns\":[";
-            bool firstColumn = true;
-            for (const SchemaColumn& c : o.columns) {
-                if (!firstColumn) out += u',';
-                firstColumn = false;
-                out += u"{\"name\":";
-                JavaScriptRuleRunner::appendString(c.name, out);
-                out += u",\"type\":";
-                JavaScriptRuleRunner::appendString(c.type, out);
-                out += u",\"nullable\":";
-                appendBool(c.isNullable, out);
-                out += u",\"identity\":";
-                appendBool(c.isIdentity, out);
-                out += u'}';
-            }
-            out += u"]}";
+        return;
+    }
+    const SchemaSnapshot& s = *ctx.schema();
+    out += u"{\"database\":";
+    if (const auto db = s.database ? s.database : ctx.database())
+        JavaScriptRuleRunner::appendString(*db, out);
+    else
+        out += u"null";
+    out += u",\"defaultSchema\":";
+    JavaScriptRuleRunner::appendString(s.defaultSchema, out);
+    out += u",\"tables\":[";
+    bool firstTable = true;
+    for (const SchemaObject& o : s.objects) {
+        if (o.kind != SchemaObjectKind::table && o.kind != SchemaObjectKind::view) continue;
+        if (!firstTable) out += u',';
+        firstTable = false;
+        out += u"{\"schema\":";
+        JavaScriptRuleRunner::appendString(o.schema, out);
+        out += u",\"name\":";
+        JavaScriptRuleRunner::appendString(o.name, out);
+        out += u",\"kind\":";
+        JavaScriptRuleRunner::appendString(o.kind == SchemaObjectKind::table ? u"table" : u"view", out);
+        out += u",\"columns\":[";
+        bool firstColumn = true;
+        for (const SchemaColumn& c : o.columns) {
+            if (!firstColumn) out += u',';
+            firstColumn = false;
+            out += u"{\"name\":";
+            JavaScriptRuleRunner::appendString(c.name, out);
+            out += u",\"type\":";
+            JavaScriptRuleRunner::appendString(c.type, out);
+            out += u",\"nullable\":";
+            appendBool(c.isNullable, out);
+            out += u",\"identity\":";
+            appendBool(c.isIdentity, out);
+            out += u'}';
         }
         out += u"]}";
     }
+    out += u"]}";
+}
+
+// The part both JSON forms share: the statements, then the schema, and the closing brace.
+void appendStatementsAndSchema(const AnalysisContext& ctx, const std::vector<qsizetype>& codePosition,
+                               QString& out) {
+    out += u",\"statements\":[";
+    bool firstStatement = true;
+    forEachStatement(
+        ctx, codePosition,
+        [&](qsizetype offset, qsizetype length, const QString& kind, qsizetype first, qsizetype count) {
+            if (!firstStatement) out += u',';
+            firstStatement = false;
+            out += u"{\"offset\":";
+            appendNumber(offset, out);
+            out += u",\"length\":";
+            appendNumber(length, out);
+            out += u",\"kind\":";
+            JavaScriptRuleRunner::appendString(kind, out);
+            out += u",\"first\":";
+            appendNumber(first, out);
+            out += u",\"count\":";
+            appendNumber(count, out);
+            out += u'}';
+        });
+    out += u"],\"schema\":";
+    appendSchema(ctx, out);
     out += u'}';
 }
 
@@ -245,6 +259,33 @@ QString JavaScriptRuleRunner::compactContextData(const AnalysisContext& ctx) {
     out += kinds;
     out += u'"';
     appendStatementsAndSchema(ctx, codePosition, out);
+    return out;
+}
+
+JavaScriptRuleRunner::PackedContext JavaScriptRuleRunner::packedContextData(const AnalysisContext& ctx) {
+    PackedContext out;
+    out.text = ctx.text();
+    out.kinds.reserve(ctx.tokens().size());
+    out.spans.reserve(2 * ctx.tokens().size());
+    std::vector<qsizetype> codePosition;
+    codePosition.reserve(ctx.code().size());
+    // Offsets fit: the analysis hands no script over a million characters to the rules.
+    for (const Token& t : ctx.tokens()) {
+        if (!inTokenArray(t.kind)) continue;
+        if (t.kind != TokenKind::comment && t.kind != TokenKind::batchSeparator)
+            codePosition.push_back(qsizetype(out.kinds.size()));
+        out.kinds.push_back(std::uint8_t(t.kind));
+        out.spans.push_back(std::int32_t(t.range.start));
+        out.spans.push_back(std::int32_t(t.range.length()));
+    }
+    forEachStatement(
+        ctx, codePosition,
+        [&](qsizetype offset, qsizetype length, const QString& kind, qsizetype first, qsizetype count) {
+            out.statementKinds += kind;
+            for (const qsizetype n : {offset, length, first, count, out.statementKinds.size()})
+                out.statements.push_back(std::int32_t(n));
+        });
+    appendSchema(ctx, out.schemaJSON);
     return out;
 }
 

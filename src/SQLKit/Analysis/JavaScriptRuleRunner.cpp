@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 #include <future>
 #include <mutex>
@@ -43,6 +44,8 @@ qint64 wholeMilliseconds(std::chrono::nanoseconds d) {
 struct Job {
     QString source;
     QString contextJSON;
+    // When set, the context is made from this rather than from the JSON.
+    std::shared_ptr<const JavaScriptRuleRunner::PackedContext> packed;
     double engineLimit = 2.0; // seconds
     std::binary_semaphore ready{0};
     std::binary_semaphore finished{0};
@@ -164,6 +167,120 @@ const QString contextBuilder = uR"((function (json) {
   return freeze({text: c.text, tokens: tokens, statements: statements, schema: c.schema});
 }))"_s;
 
+// Makes the context from the packed form. Each part is made when first read, through a getter that
+// keeps what it made, so that a rule pays only for what it reads; the parts the rule's source names
+// are read here, before the rule's time starts. The tokens are made in an array of our own and the
+// rules get a frozen copy: slicing a frozen array, as each statement's tokens do, is slow, since
+// freezing an array moves its elements into a slower store. The getters stand where the JSON form
+// has its values, in its order, so that keys, JSON.stringify and strict-mode writes behave alike.
+const QString packedContextBuilder = uR"((function (text, kinds, spans, names, stringKind, commentKind,
+                 units, unitKinds, schemaJSON, readsTokens, readsStatements, readsSchema) {
+  'use strict';
+  const freeze = Object.freeze;
+  let plain, tokens, statements, schema, schemaMade = false;
+  const plainTokens = () => {
+    if (plain === undefined) {
+      const count = kinds.length;
+      plain = new Array(count);
+      for (let i = 0; i < count; i++) {
+        const k = kinds[i], offset = spans[2 * i], length = spans[2 * i + 1];
+        plain[i] = freeze({kind: names[k], text: text.substring(offset, offset + length), offset: offset,
+                           length: length, isString: k === stringKind, isComment: k === commentKind});
+      }
+    }
+    return plain;
+  };
+  const statement = i => {
+    const at = 5 * i, first = units[at + 2], end = first + units[at + 3];
+    let slice;
+    return freeze({offset: units[at], length: units[at + 1],
+                   kind: unitKinds.substring(i === 0 ? 0 : units[at - 1], units[at + 4]),
+                   get tokens() {
+                     if (slice === undefined) slice = freeze(plainTokens().slice(first, end));
+                     return slice;
+                   }});
+  };
+  const context = freeze({
+    text: text,
+    get tokens() {
+      if (tokens === undefined) tokens = freeze(plainTokens().slice());
+      return tokens;
+    },
+    get statements() {
+      if (statements === undefined) {
+        const count = units.length / 5, out = new Array(count);
+        for (let i = 0; i < count; i++) out[i] = statement(i);
+        statements = freeze(out);
+      }
+      return statements;
+    },
+    get schema() {
+      if (!schemaMade) {
+        schema = JSON.parse(schemaJSON);
+        if (schema !== null) {
+          for (const t of schema.tables) {
+            for (const column of t.columns) freeze(column);
+            freeze(t.columns);
+            freeze(t);
+          }
+          freeze(schema.tables);
+          freeze(schema);
+        }
+        schemaMade = true;
+      }
+      return schema;
+    }});
+  if (readsTokens) context.tokens;
+  if (readsStatements)
+    for (const s of context.statements) if (readsTokens) s.tokens;
+  if (readsSchema) context.schema;
+  return context;
+}))"_s;
+
+// A typed array of the engine's holding a copy of `values`.
+template <typename T>
+JSObjectRef typedArray(JSContextRef ctx, JSTypedArrayType type, const std::vector<T>& values,
+                       JSValueRef* exception) {
+    JSObjectRef array = JSObjectMakeTypedArray(ctx, type, values.size(), exception);
+    if (!array || values.empty()) return array;
+    void* bytes = JSObjectGetTypedArrayBytesPtr(ctx, array, exception);
+    if (!bytes) return nullptr;
+    std::memcpy(bytes, values.data(), values.size() * sizeof(T));
+    return array;
+}
+
+// Whether a rule's source names a part of the context; a rule that reaches a part another way
+// still gets it, only made on its own time.
+bool mentions(const QString& source, QStringView part) {
+    return source.contains(part);
+}
+
+JSValueRef buildPacked(JSContextRef ctx, const JavaScriptRuleRunner::PackedContext& p, const QString& source,
+                       JSValueRef* exception) {
+    JSValueRef builder = evaluateScript(ctx, packedContextBuilder, exception);
+    if (*exception) return nullptr;
+    std::vector<JSValueRef> kindNames;
+    for (int k = 0; k <= int(TokenKind::batchSeparator); ++k) {
+        const JSText name(JavaScriptRuleRunner::kindName(TokenKind(k)));
+        kindNames.push_back(JSValueMakeString(ctx, name.ref));
+    }
+    JSObjectRef namesArray = JSObjectMakeArray(ctx, kindNames.size(), kindNames.data(), exception);
+    JSObjectRef kinds = typedArray(ctx, kJSTypedArrayTypeUint8Array, p.kinds, exception);
+    JSObjectRef spans = typedArray(ctx, kJSTypedArrayTypeInt32Array, p.spans, exception);
+    JSObjectRef units = typedArray(ctx, kJSTypedArrayTypeInt32Array, p.statements, exception);
+    if (*exception || !namesArray || !kinds || !spans || !units) return nullptr;
+    const JSText text(p.text), unitKinds(p.statementKinds), schema(p.schemaJSON);
+    return call(ctx, builder,
+                {JSValueMakeString(ctx, text.ref), kinds, spans, namesArray,
+                 JSValueMakeNumber(ctx, double(TokenKind::string)),
+                 JSValueMakeNumber(ctx, double(TokenKind::comment)), units,
+                 JSValueMakeString(ctx, unitKinds.ref), JSValueMakeString(ctx, schema.ref),
+                 JSValueMakeBoolean(ctx, mentions(source, u"tokens")),
+                 JSValueMakeBoolean(ctx, mentions(source, u"statements")),
+                 JSValueMakeBoolean(ctx, mentions(source, u"schema"))},
+                exception);
+}
+
 const QString resultText = u"(function (r) { return r === undefined ? 'null' : JSON.stringify(r); })"_s;
 
 // Parses JSON text, a bare top-level value included; none when it isn't JSON.
@@ -191,11 +308,15 @@ void runJob(Job& job) {
     JSValueRef exception = nullptr;
     evaluateScript(ctx, u"delete globalThis.console; delete globalThis.WebAssembly;", &exception);
     exception = nullptr;
-    JSValueRef builder = evaluateScript(ctx, contextBuilder, &exception);
     JSValueRef context = nullptr;
-    if (!exception) {
-        const JSText json(job.contextJSON);
-        context = call(ctx, builder, {JSValueMakeString(ctx, json.ref)}, &exception);
+    if (job.packed) {
+        context = buildPacked(ctx, *job.packed, job.source, &exception);
+    } else {
+        JSValueRef builder = evaluateScript(ctx, contextBuilder, &exception);
+        if (!exception) {
+            const JSText json(job.contextJSON);
+            context = call(ctx, builder, {JSValueMakeString(ctx, json.ref)}, &exception);
+        }
     }
     job.ready.release();
 
@@ -252,13 +373,13 @@ bool JavaScriptRuleRunner::hasEngineTimeLimit() {
     return setLimit() != nullptr;
 }
 
-JavaScriptRuleRunner::Evaluation JavaScriptRuleRunner::evaluate(const QString& source,
-                                                                const QString& contextJSON,
-                                                                std::chrono::nanoseconds budget) {
-    auto job = std::make_shared<Job>();
+namespace {
+
+JavaScriptRuleRunner::Evaluation evaluateJob(const QString& source, std::shared_ptr<Job> job,
+                                             std::chrono::nanoseconds budget) {
+    using Evaluation = JavaScriptRuleRunner::Evaluation;
     job->source = u"(function (context, ctx) {\n"_s + source +
                   u"\n;return typeof check === 'function' ? check(context) : undefined;\n})"_s;
-    job->contextJSON = contextJSON;
     job->engineLimit = 2.0 * std::chrono::duration<double>(budget).count();
     const std::weak_ptr<const void> worker = std::static_pointer_cast<const void>(job);
     if (!startThread(job)) return failed(u"JavaScriptCore couldn't start"_s);
@@ -281,11 +402,30 @@ JavaScriptRuleRunner::Evaluation JavaScriptRuleRunner::evaluate(const QString& s
     return out;
 }
 
+} // namespace
+
+JavaScriptRuleRunner::Evaluation JavaScriptRuleRunner::evaluate(const QString& source,
+                                                                const QString& contextJSON,
+                                                                std::chrono::nanoseconds budget) {
+    auto job = std::make_shared<Job>();
+    job->contextJSON = contextJSON;
+    return evaluateJob(source, std::move(job), budget);
+}
+
+JavaScriptRuleRunner::Evaluation JavaScriptRuleRunner::evaluate(const QString& source,
+                                                                std::shared_ptr<const PackedContext> context,
+                                                                std::chrono::nanoseconds budget) {
+    auto job = std::make_shared<Job>();
+    job->packed = std::move(context);
+    return evaluateJob(source, std::move(job), budget);
+}
+
 namespace {
 
 // The rules' evaluations in order, with the context already made when any of them needs it. Reads
 // nothing of the analysis context, so it may run on a thread of its own.
-CustomRuleOutcome evaluateAll(const std::vector<const CustomRuleSpec*>& kept, const QString& contextJSON,
+CustomRuleOutcome evaluateAll(const std::vector<const CustomRuleSpec*>& kept,
+                              const std::shared_ptr<const JavaScriptRuleRunner::PackedContext>& context,
                               qsizetype textLength, const QHash<QString, AnalysisSeverity>& severities,
                               JavaScriptRuleSession& session, std::chrono::nanoseconds budget) {
     using Evaluation = JavaScriptRuleRunner::Evaluation;
@@ -302,8 +442,7 @@ CustomRuleOutcome evaluateAll(const std::vector<const CustomRuleSpec*>& kept, co
                                        u" ms. Edit the rule or restart the app to run it again."_s);
             continue;
         }
-        const Evaluation e =
-            JavaScriptRuleRunner::evaluate(rule->js.value_or(QString()), contextJSON, budget);
+        const Evaluation e = JavaScriptRuleRunner::evaluate(rule->js.value_or(QString()), context, budget);
         switch (e.kind) {
         case Evaluation::Kind::value: {
             JavaScriptRuleRunner::Validated v = JavaScriptRuleRunner::validate(e.value, *rule, textLength);
@@ -359,10 +498,11 @@ JavaScriptRuleRunner::start(const std::vector<CustomRuleSpec>& rules, const Anal
     const bool needed = std::any_of(kept.begin(), kept.end(), [&](const CustomRuleSpec* r) {
         return !r->problem() && !session.isDisabled(*r);
     });
-    QString contextJSON = needed ? compactContextData(ctx) : QString();
+    std::shared_ptr<const PackedContext> context;
+    if (needed) context = std::make_shared<const PackedContext>(packedContextData(ctx));
     auto pending = std::make_shared<std::future<CustomRuleOutcome>>(
-        std::async(std::launch::async, evaluateAll, std::move(kept), std::move(contextJSON),
-                   ctx.text().size(), severities, std::ref(session), budget));
+        std::async(std::launch::async, evaluateAll, std::move(kept), std::move(context), ctx.text().size(),
+                   severities, std::ref(session), budget));
     return [pending] { return pending->get(); };
 }
 

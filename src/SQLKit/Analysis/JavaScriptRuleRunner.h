@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,21 @@ class AnalysisContext;
 // network or processes) and is stopped by the engine after its limit; the analysis waits no longer
 // than the budget and switches an overrunning rule off in the session.
 namespace JavaScriptRuleRunner {
+
+// The context as the analysis hands it to the engine: the text as it stands and the tokens and
+// statements as plain numbers, which the engine takes as typed arrays without parsing anything. The
+// engine makes each part of the context a rule receives (the same objects the JSON form describes)
+// when the rule first reads it, and ahead of the rule the parts its source names, so that a rule's
+// budget is spent on the rule. Made once per analysis and shared by its rules' evaluations.
+struct PackedContext {
+    QString text;
+    std::vector<std::uint8_t> kinds; // per token in the array: its TokenKind
+    std::vector<std::int32_t> spans; // per token: offset, length
+    // Per statement: offset, length, first token, token count, and where its kind ends in `kinds`.
+    std::vector<std::int32_t> statements;
+    QString statementKinds; // the statements' kinds, one after another
+    QString schemaJSON;     // the schema part of the JSON form: "null" or an object
+};
 
 // The time one rule evaluation may take, as the analysis sees it.
 inline constexpr std::chrono::milliseconds budget{200};
@@ -55,6 +71,9 @@ std::function<CustomRuleOutcome()> start(const std::vector<CustomRuleSpec>& rule
 
 // Evaluates one rule's source against the context JSON. Blocks for at most 3 seconds plus the budget.
 Evaluation evaluate(const QString& source, const QString& contextJSON, std::chrono::nanoseconds budget);
+// The same against the packed context, which the evaluation keeps alive while it runs.
+Evaluation evaluate(const QString& source, std::shared_ptr<const PackedContext> context,
+                    std::chrono::nanoseconds budget);
 
 // The engine's execution time limit, engaged when the engine exports it.
 bool hasEngineTimeLimit();
@@ -62,11 +81,13 @@ bool hasEngineTimeLimit();
 // --- the contract with rule authors
 // The JSON text of the context a rule receives (before the engine slices and freezes it).
 QString contextData(const AnalysisContext& ctx);
-// The same context in the form the analysis hands the engine: the text, one letter per token for its
-// kind and the tokens' offsets and lengths, from which the engine builds the very objects the JSON
-// form describes. It is several times shorter, and the engine reads it several times faster.
-// `evaluate` takes either form.
+// The same context as shorter JSON: the text, one letter per token for its kind and the tokens'
+// offsets and lengths, from which the engine builds the very objects the JSON form describes. It is
+// several times shorter, and the engine reads it several times faster. `evaluate` takes either form;
+// both are built whole and frozen before the rule runs.
 QString compactContextData(const AnalysisContext& ctx);
+// The same context in the packed form.
+PackedContext packedContextData(const AnalysisContext& ctx);
 // "keyword", "identifier", ..., "batchSeparator".
 QString kindName(TokenKind kind);
 // Appends `text` as a JSON string literal; U+2028 and U+2029 escaped, other non-ASCII kept.

@@ -60,22 +60,54 @@ CompletionKind kindOf(SchemaObjectKind k) {
     return CompletionKind::table;
 }
 
+// The column items a statement's tables offer, before the typed word filters them: one block of
+// items per alias and table (each derived table its own), and the block of each table in scope
+// order. A long statement (a procedure is one) names a few tables thousands of times, so the blocks
+// are few and each is filtered once per request.
+struct ScopeColumns {
+    struct Entry {
+        QString label;
+        QString lowerLabel; // what the typed word is looked for in
+        QString detail;
+        QString insert;
+    };
+    std::vector<std::vector<Entry>> blocks;
+    std::vector<size_t> blockOf; // per table in scope
+    size_t total = 0;            // items offered without a typed word
+};
+
+// What follows from a statement's tables and the schema alone, made on first use.
+struct ScopeDerived {
+    std::optional<ScopeColumns> columns;
+    std::optional<std::vector<QString>> lowerHandles; // per table in scope
+    // The JOIN proposals for one alias style, their replaced range left empty.
+    std::optional<std::pair<AliasConfig, std::vector<CompletionItem>>> joins;
+};
+
+// The fewest tables in scope whose derived items are kept between requests.
+constexpr size_t keptScopeSize = 32;
+
+// Kept in a ScopeCache between requests: what was derived for one statement's tables and schema,
+// used again while a request's tables and schema equal them.
+struct CompletionKeepsake : ScopeCache::Keepsake {
+    std::vector<TableRef> scope;
+    std::optional<SchemaSnapshot> schema;
+    ScopeDerived derived;
+};
+
 // Everything one request works with.
 class Request {
 public:
     Request(const QString& text, const std::optional<SchemaSnapshot>& schema,
-            const std::vector<Snippet>& snippets, const AliasConfig& aliases, AnalysisResult analysis)
+            const std::vector<Snippet>& snippets, const AliasConfig& aliases, AnalysisResult analysis,
+            std::unique_ptr<ScopeCache::Keepsake>* keep)
         : m_text(text)
         , m_schema(schema)
         , m_snippets(snippets)
         , m_aliases(aliases)
         , m_a(std::move(analysis))
-        , m_lowerPrefix(m_a.prefix.toLower()) {
-        for (const TableRef& r : m_a.scope) {
-            if (!r.alias && equalIgnoringCase(r.name, m_a.prefix)) continue;
-            m_namesInUse.insert(r.handle().toLower());
-        }
-    }
+        , m_lowerPrefix(m_a.prefix.toLower())
+        , m_keep(keep) {}
 
     std::vector<CompletionItem> candidates() const {
         using K = CompletionContext::Kind;
@@ -124,8 +156,9 @@ public:
             if (!cols.empty()) {
                 std::vector<CompletionItem> named;
                 for (const NamedColumn& col : cols)
-                    named.push_back(item(CompletionKind::column, col.name, col.type,
-                                         CompletionEngine::quoteIfNeeded(col.name)));
+                    if (offered(col.name))
+                        named.push_back(item(CompletionKind::column, col.name, col.type,
+                                             CompletionEngine::quoteIfNeeded(col.name)));
                 append(std::move(named));
             } else if (m_schema &&
                        std::any_of(m_schema->schemas.begin(), m_schema->schemas.end(),
@@ -144,7 +177,7 @@ public:
             append(schemaItems());
             break;
         case K::joinTarget:
-            append(CompletionEngine::joinItems(m_a.scope, m_schema, m_a.prefixRange, m_aliases));
+            append(joins());
             append(cteItems());
             append(objects(tableLike, std::nullopt, true));
             break;
@@ -274,38 +307,41 @@ private:
     std::vector<CompletionItem> keywords() const {
         std::vector<CompletionItem> out;
         for (const QString& w : sortedKeywords())
-            out.push_back(item(CompletionKind::keyword, w, QString(), w));
+            if (offered(w)) out.push_back(item(CompletionKind::keyword, w, QString(), w));
         return out;
     }
 
     std::vector<CompletionItem> functions() const {
         std::vector<CompletionItem> out;
         for (const QString& f : sortedFunctions())
-            out.push_back(item(CompletionKind::function, f, QStringLiteral("function"), f + u'('));
+            if (offered(f))
+                out.push_back(item(CompletionKind::function, f, QStringLiteral("function"), f + u'('));
         return out;
     }
 
     std::vector<CompletionItem> snippetItems() const {
         std::vector<CompletionItem> out;
         for (const Snippet& s : m_snippets)
-            out.push_back(item(CompletionKind::snippet, s.id, s.description, s.body, true));
+            if (offered(s.id))
+                out.push_back(item(CompletionKind::snippet, s.id, s.description, s.body, true));
         return out;
     }
 
     std::vector<CompletionItem> variables() const {
         std::vector<CompletionItem> out;
         for (const DeclaredVariable& v : m_a.variables)
-            out.push_back(item(CompletionKind::variable, v.name, v.type, v.name));
+            if (offered(v.name)) out.push_back(item(CompletionKind::variable, v.name, v.type, v.name));
         for (const QString& v : CompletionEngine::systemVariables())
-            out.push_back(item(CompletionKind::variable, v, QStringLiteral("system"), v));
+            if (offered(v)) out.push_back(item(CompletionKind::variable, v, QStringLiteral("system"), v));
         return out;
     }
 
     std::vector<CompletionItem> cteItems() const {
         std::vector<CompletionItem> out;
         for (const TableRef& c : m_a.ctes)
-            out.push_back(item(CompletionKind::table, c.name, QStringLiteral("CTE"),
-                               CompletionEngine::quoteIfNeeded(c.name)));
+            if (offered(c.name))
+                out.push_back(item(CompletionKind::table, c.name, QStringLiteral("CTE"),
+                                   CompletionEngine::quoteIfNeeded(c.name)));
         return out;
     }
 
@@ -313,13 +349,69 @@ private:
         std::vector<CompletionItem> out;
         if (!m_schema) return out;
         for (const QString& s : m_schema->schemas)
-            out.push_back(item(CompletionKind::schema, s, QStringLiteral("schema"),
-                               CompletionEngine::quoteIfNeeded(s) + u'.'));
+            if (offered(s))
+                out.push_back(item(CompletionKind::schema, s, QStringLiteral("schema"),
+                                   CompletionEngine::quoteIfNeeded(s) + u'.'));
         return out;
     }
 
-    // `spare`: room kept for the items that follow the columns.
-    std::vector<CompletionItem> columnsInScope(size_t spare) const {
+    // What follows from the statement's tables and the schema: kept between requests where there is
+    // a keepsake to keep it in and the statement names enough tables to be worth it.
+    ScopeDerived& derived() const {
+        if (m_derived) return *m_derived;
+        m_derived = &m_fresh;
+        // A statement of a few tables is read again quicker than its keepsake is checked.
+        if (!m_keep || m_a.scope.size() < keptScopeSize) return *m_derived;
+        // Kept for the same tables and schema only: either changing starts it afresh.
+        auto* kept = dynamic_cast<CompletionKeepsake*>(m_keep->get());
+        if (!kept || kept->scope != m_a.scope || kept->schema != m_schema) {
+            auto made = std::make_unique<CompletionKeepsake>();
+            made->scope = m_a.scope;
+            made->schema = m_schema;
+            kept = made.get();
+            *m_keep = std::move(made);
+        }
+        return *(m_derived = &kept->derived);
+    }
+
+    // The JOIN proposals, made once per statement's tables and alias style.
+    std::vector<CompletionItem> joins() const {
+        auto& kept = derived().joins;
+        if (!kept || kept->first != m_aliases)
+            kept.emplace(m_aliases, CompletionEngine::joinItems(m_a.scope, m_schema, {}, m_aliases));
+        std::vector<CompletionItem> out;
+        for (const CompletionItem& join : kept->second)
+            if (offered(join.label)) {
+                out.push_back(join);
+                out.back().replaces = m_a.prefixRange;
+            }
+        return out;
+    }
+
+    // The lower-cased handles of the tables in scope but one written as the typed word itself
+    // without an alias (which is being typed, not in use).
+    const QSet<QString>& namesInUse() const {
+        if (m_namesInUse) return *m_namesInUse;
+        auto& handles = derived().lowerHandles;
+        if (!handles) {
+            handles.emplace();
+            handles->reserve(m_a.scope.size());
+            for (const TableRef& r : m_a.scope)
+                handles->push_back(r.handle().toLower());
+        }
+        QSet<QString> names;
+        for (size_t i = 0; i < m_a.scope.size(); ++i) {
+            const TableRef& r = m_a.scope[i];
+            if (!r.alias && equalIgnoringCase(r.name, m_a.prefix)) continue;
+            names.insert((*handles)[i]);
+        }
+        return m_namesInUse.emplace(std::move(names));
+    }
+
+    // The column items of the tables in scope, as the statement's tables and the schema give them.
+    const ScopeColumns& scopeColumns() const {
+        ScopeDerived& kept = derived();
+        if (kept.columns) return *kept.columns;
         // A long statement (a procedure is one) names the same tables under the same aliases many
         // times: each table's columns are read once, and each alias and table's items made once.
         std::vector<std::vector<NamedColumn>> derived; // per derived table, in scope order
@@ -340,17 +432,9 @@ private:
             for (const NamedColumn& c : it.value())
                 counts[c.name.toLower()] += refsByName.value(it.key());
 
-        std::vector<CompletionItem> out;
-        if (m_lowerPrefix.isEmpty()) {
-            // Every column of every reference is offered: the list's size is known before it is made.
-            size_t total = 0;
-            for (const auto& cols : derived)
-                total += cols.size();
-            for (const TableRef& r : m_a.scope)
-                if (!r.derivedColumns) total += byName.constFind(r.name)->size();
-            out.reserve(total + spare);
-        }
-        QHash<QString, std::pair<size_t, size_t>> made; // alias and table: where their items are in out
+        ScopeColumns& out = kept.columns.emplace();
+        out.blockOf.reserve(m_a.scope.size());
+        QHash<QString, size_t> made; // alias and table: their block
         size_t nextDerived = 0;
         for (const TableRef& r : m_a.scope) {
             const QString handle = r.handle();
@@ -361,27 +445,58 @@ private:
             } else {
                 key = handle + QChar(u'\0') + r.name;
                 if (const auto seen = made.constFind(key); seen != made.constEnd()) {
-                    for (size_t k = seen->first; k < seen->second; ++k) {
-                        CompletionItem again = out[k];
-                        out.push_back(std::move(again));
-                    }
+                    out.blockOf.push_back(*seen);
+                    out.total += out.blocks[*seen].size();
                     continue;
                 }
                 cols = &byName[r.name];
             }
-            const size_t first = out.size();
+            std::vector<ScopeColumns::Entry> block;
+            block.reserve(cols->size());
             for (const NamedColumn& c : *cols) {
-                // Ranking drops what does not hold the typed word: such items are not made at all.
-                if (!offered(c.name)) continue;
                 QString insert = CompletionEngine::quoteIfNeeded(c.name);
                 if (counts.value(c.name.toLower()) >= 2)
                     insert = CompletionEngine::quoteIfNeeded(handle) + u'.' + insert;
                 QStringList detail;
                 if (!c.type.isEmpty()) detail << c.type;
                 if (!handle.isEmpty()) detail << handle;
-                out.push_back(item(CompletionKind::column, c.name, detail.join(u" \u00B7 "), insert));
+                block.push_back({c.name, c.name.toLower(), detail.join(u" \u00B7 "), std::move(insert)});
             }
-            if (!key.isNull()) made.insert(key, {first, out.size()});
+            if (!key.isNull()) made.insert(key, out.blocks.size());
+            out.blockOf.push_back(out.blocks.size());
+            out.total += block.size();
+            out.blocks.push_back(std::move(block));
+        }
+        return out;
+    }
+
+    // `spare`: room kept for the items that follow the columns.
+    std::vector<CompletionItem> columnsInScope(size_t spare) const {
+        const ScopeColumns& columns = scopeColumns();
+        std::vector<CompletionItem> out;
+        const auto add = [&](const ScopeColumns::Entry& e) {
+            out.push_back(item(CompletionKind::column, e.label, e.detail, e.insert));
+        };
+        if (m_lowerPrefix.isEmpty()) {
+            // Every column of every table is offered: the list's size is known before it is made.
+            out.reserve(columns.total + spare);
+            for (size_t block : columns.blockOf)
+                for (const ScopeColumns::Entry& e : columns.blocks[block])
+                    add(e);
+            return out;
+        }
+        // Ranking drops what does not hold the typed word: such items are not made at all. Each
+        // block is filtered once, where it is first met.
+        std::vector<std::optional<std::vector<const ScopeColumns::Entry*>>> kept(columns.blocks.size());
+        for (size_t block : columns.blockOf) {
+            auto& entries = kept[block];
+            if (!entries) {
+                entries.emplace();
+                for (const ScopeColumns::Entry& e : columns.blocks[block])
+                    if (e.lowerLabel.contains(m_lowerPrefix)) entries->push_back(&e);
+            }
+            for (const ScopeColumns::Entry* e : *entries)
+                add(*e);
         }
         return out;
     }
@@ -392,10 +507,12 @@ private:
         if (!m_schema) return out;
         // Each proposal's alias is chosen as if against its own copy of the names in use; the alias
         // is the one name choosing adds, so taking it out again restores the set without a copy.
-        QSet<QString> used = m_namesInUse;
+        const QSet<QString>& inUse = namesInUse();
+        QSet<QString> used = inUse;
         for (const SchemaObject& o : m_schema->objects) {
             if (std::find(kinds.begin(), kinds.end(), o.kind) == kinds.end()) continue;
             if (schemaFilter && !equalIgnoringCase(o.schema, *schemaFilter)) continue;
+            if (!offered(o.name)) continue;
             QString insert = schemaFilter || equalIgnoringCase(o.schema, m_schema->defaultSchema)
                                  ? CompletionEngine::quoteIfNeeded(o.name)
                                  : CompletionEngine::quoteIfNeeded(o.schema) + u'.' +
@@ -403,7 +520,7 @@ private:
             if (aliased && m_aliases.aliasOnCompletion &&
                 (o.kind == SchemaObjectKind::table || o.kind == SchemaObjectKind::view)) {
                 const QString alias = TableAliasing::alias(o.name, m_aliases, used);
-                if (!m_namesInUse.contains(alias)) used.remove(alias);
+                if (!inUse.contains(alias)) used.remove(alias);
                 insert += u' ' + alias;
             }
             out.push_back(item(kindOf(o.kind), o.name, o.schema, insert));
@@ -485,7 +602,10 @@ private:
     const AliasConfig& m_aliases;
     AnalysisResult m_a;
     QString m_lowerPrefix;
-    QSet<QString> m_namesInUse;
+    std::unique_ptr<ScopeCache::Keepsake>* m_keep;
+    mutable ScopeDerived* m_derived = nullptr;
+    mutable ScopeDerived m_fresh;
+    mutable std::optional<QSet<QString>> m_namesInUse;
     // Look-ups of this request: by name as written, and the index of the snapshot's names.
     mutable QHash<QString, const SchemaObject*> m_found;
     mutable int m_lookups = 0;
@@ -493,12 +613,14 @@ private:
     mutable std::vector<qsizetype> m_otherNames;
 };
 
+// `keep`: where what the statement's tables give is kept for the next requests, if anywhere.
 std::vector<CompletionItem> itemsFor(const QString& text, AnalysisResult analysis,
                                      const std::optional<SchemaSnapshot>& schema,
-                                     const std::vector<Snippet>& snippets, const AliasConfig& aliases) {
+                                     const std::vector<Snippet>& snippets, const AliasConfig& aliases,
+                                     std::unique_ptr<ScopeCache::Keepsake>* keep = nullptr) {
     const QString prefix = analysis.prefix;
     if (analysis.context.kind == CompletionContext::Kind::none) return {};
-    const Request request(text, schema, snippets, aliases, std::move(analysis));
+    const Request request(text, schema, snippets, aliases, std::move(analysis), keep);
     return CompletionEngine::rank(request.candidates(), prefix);
 }
 
@@ -545,7 +667,7 @@ std::vector<CompletionItem> CompletionEngine::items(const QString& text, const L
                                                     const std::optional<SchemaSnapshot>& schema,
                                                     const std::vector<Snippet>& snippets,
                                                     const AliasConfig& aliases, ScopeCache& cache) {
-    return itemsFor(text, cache.analyze(text, lines, offset), schema, snippets, aliases);
+    return itemsFor(text, cache.analyze(text, lines, offset), schema, snippets, aliases, &cache.keepsake());
 }
 
 QString CompletionEngine::quoteIfNeeded(QStringView name) {

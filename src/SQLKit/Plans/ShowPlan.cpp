@@ -2,9 +2,12 @@
 
 #include "SQLKit/Plans/PlanNumbers.h"
 #include "SQLKit/Plans/PlanRegex.h"
+#include "SQLKit/Plans/PlanXmlScanner.h"
+#include <QHash>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -133,13 +136,13 @@ El elementKind(QStringView name) {
 // Attribute access by local name over the reader's list; values are views into the reader's buffer.
 class Attributes {
 public:
-    explicit Attributes(const QXmlStreamAttributes& list)
+    explicit Attributes(std::span<const PlanXmlAttribute> list)
         : m_list(list) {}
     std::optional<QStringView> view(std::u16string_view name) const {
-        for (const QXmlStreamAttribute& attribute : m_list) {
-            const QStringView n = attribute.name();
+        for (const PlanXmlAttribute& attribute : m_list) {
+            const QStringView n = attribute.name;
             if (n.size() == qsizetype(name.size()) && n == QStringView(name.data(), qsizetype(name.size())))
-                return attribute.value();
+                return attribute.value;
         }
         return std::nullopt;
     }
@@ -166,25 +169,57 @@ public:
     }
 
 private:
-    const QXmlStreamAttributes& m_list;
+    std::span<const PlanXmlAttribute> m_list;
 };
 
-QString displayName(const Attributes& a) {
+// Names recur all through a plan (the same databases, tables, aliases, columns and operators on
+// operator after operator): each distinct one is stored once per parse and shared by every use.
+class NameTable {
+public:
+    QString get(QStringView text) {
+        // Long texts (expressions) seldom repeat; not worth a lookup.
+        if (text.size() > 128) return text.toString();
+        if (const auto it = m_names.constFind(text); it != m_names.constEnd()) return *it;
+        QString stored = text.toString();
+        // The key views the stored text's own buffer, which no one changes while the table holds it.
+        m_names.insert(QStringView(stored), stored);
+        return stored;
+    }
+    std::optional<QString> get(const Attributes& a, std::u16string_view name) {
+        const auto v = a.view(name);
+        if (!v) return std::nullopt;
+        return get(*v);
+    }
+    // "qualifier.column", built without a temporary string.
+    QString joined(QStringView qualifier, QStringView column) {
+        m_scratch.assign(reinterpret_cast<const char16_t*>(qualifier.utf16()), size_t(qualifier.size()));
+        m_scratch += u'.';
+        m_scratch.append(reinterpret_cast<const char16_t*>(column.utf16()), size_t(column.size()));
+        return get(QStringView(m_scratch.data(), qsizetype(m_scratch.size())));
+    }
+
+private:
+    QHash<QStringView, QString> m_names;
+    std::u16string m_scratch;
+};
+
+QString displayName(const Attributes& a, NameTable& names) {
     const auto column = a.view(u"Column");
     if (!column) return u"?"_s;
-    if (const auto alias = a.view(u"Alias")) return alias->toString() + u'.' + column->toString();
-    if (const auto table = a.view(u"Table")) return table->toString() + u'.' + column->toString();
-    return column->toString();
+    if (const auto alias = a.view(u"Alias")) return names.joined(*alias, *column);
+    if (const auto table = a.view(u"Table")) return names.joined(*table, *column);
+    return names.get(*column);
 }
 
-std::optional<PlanColumn> columnRef(const Attributes& a) {
-    if (!a.has(u"Column") || !a.has(u"Table")) return std::nullopt;
+std::optional<PlanColumn> columnRef(const Attributes& a, NameTable& names) {
+    const auto name = a.view(u"Column");
+    if (!name || !a.has(u"Table")) return std::nullopt;
     PlanColumn column;
-    column.database = a.text(u"Database");
-    column.schema = a.text(u"Schema");
-    column.table = a.text(u"Table");
-    column.alias = a.text(u"Alias");
-    column.name = a.text(u"Column", QString());
+    column.database = names.get(a, u"Database");
+    column.schema = names.get(a, u"Schema");
+    column.table = names.get(a, u"Table");
+    column.alias = names.get(a, u"Alias");
+    column.name = names.get(*name);
     return column;
 }
 
@@ -245,7 +280,7 @@ public:
     bool tooDeep = false;
 
     // False when the reader must stop.
-    bool start(QStringView name, El kind, const QXmlStreamAttributes& attributeList);
+    bool start(QStringView name, El kind, std::span<const PlanXmlAttribute> attributeList);
     void startIgnored() { m_path.push_back(El::other); }
     void end();
 
@@ -277,6 +312,7 @@ private:
     void missingIndex(const Attributes& a);
     void missingIndexColumn(const Attributes& a);
 
+    NameTable m_names;
     std::vector<El> m_path;
     std::vector<OpenStatement> m_openStatements;
     std::vector<OpenNode> m_openNodes;
@@ -304,7 +340,7 @@ void PlanParserDelegate::addWarning(const QString& text) {
     }
 }
 
-bool PlanParserDelegate::start(QStringView name, El kind, const QXmlStreamAttributes& attributeList) {
+bool PlanParserDelegate::start(QStringView name, El kind, std::span<const PlanXmlAttribute> attributeList) {
     const qsizetype d = qsizetype(m_path.size());
     m_path.push_back(kind);
     const Attributes a(attributeList);
@@ -423,8 +459,8 @@ bool PlanParserDelegate::relOp(const Attributes& a, qsizetype d) {
         tooDeep = true;
         return false;
     }
-    PlanNode n(a.integer(u"NodeId").value_or(-1), a.text(u"PhysicalOp", QString()),
-               a.text(u"LogicalOp", QString()));
+    PlanNode n(a.integer(u"NodeId").value_or(-1), m_names.get(a, u"PhysicalOp").value_or(QString()),
+               m_names.get(a, u"LogicalOp").value_or(QString()));
     n.estimatedRows = a.number(u"EstimateRows").value_or(0);
     n.estimatedRebinds = a.number(u"EstimateRebinds").value_or(0);
     n.estimatedRewinds = a.number(u"EstimateRewinds").value_or(0);
@@ -443,8 +479,8 @@ bool PlanParserDelegate::relOp(const Attributes& a, qsizetype d) {
 void PlanParserDelegate::object(const Attributes& a, qsizetype d) {
     PlanNode* n = node();
     if (!n || d != nodeDepth() + 2 || n->object) return;
-    PlanObjectRef ref{a.text(u"Database"), a.text(u"Schema"), a.text(u"Table"), a.text(u"Index"),
-                      a.text(u"Alias")};
+    PlanObjectRef ref{m_names.get(a, u"Database"), m_names.get(a, u"Schema"), m_names.get(a, u"Table"),
+                      m_names.get(a, u"Index"), m_names.get(a, u"Alias")};
     if (!ref.database && !ref.schema && !ref.table && !ref.index) return;
     QStringList parts;
     for (const auto* part : {&ref.database, &ref.schema, &ref.table, &ref.index})
@@ -453,7 +489,7 @@ void PlanParserDelegate::object(const Attributes& a, qsizetype d) {
     if (ref.alias) display += u' ' + *ref.alias;
     n->object = display;
     n->objectRef = std::move(ref);
-    n->objectIndexKind = a.text(u"IndexKind");
+    n->objectIndexKind = m_names.get(a, u"IndexKind");
 }
 
 // Warnings belong to the operator they sit in, or to the statement's plan.
@@ -548,12 +584,12 @@ void PlanParserDelegate::queryPlan(const Attributes& a) {
 }
 
 void PlanParserDelegate::columnReference(const Attributes& a, qsizetype d) {
-    const QString name = displayName(a);
+    const QString name = displayName(a, m_names);
     if (m_inNoStats) {
         m_noStatsColumns.append(name);
         return;
     }
-    const std::optional<PlanColumn> ref = columnRef(a);
+    const std::optional<PlanColumn> ref = columnRef(a, m_names);
     if (m_seekDepth) {
         if (m_inRangeExpressions) return;
         m_seekColumns.append(name);
@@ -732,6 +768,32 @@ qsizetype rootStart(QStringView text, qsizetype* afterDeclaration) {
     return i;
 }
 
+// The statements read, with their cost shares; or why there are none. `readerError` is the
+// reader's complaint, if it had one.
+std::expected<std::vector<PlanStatement>, ShowPlanError> finished(PlanParserDelegate& handler,
+                                                                  const QString& readerError) {
+    if (handler.tooDeep)
+        return std::unexpected(ShowPlanError::malformed(u"its operators nest more than "_s +
+                                                        QString::number(maxOperatorDepth) + u" deep"_s));
+    if (!readerError.isEmpty()) return std::unexpected(ShowPlanError::malformed(readerError));
+
+    std::vector<PlanStatement> statements = std::move(handler.statements);
+    for (size_t i = 0; i < statements.size(); ++i)
+        if (handler.costMissing[i] && statements[i].nodes)
+            statements[i].cost = statements[i].nodes->estimatedCost;
+    double total = 0;
+    for (const PlanStatement& s : statements)
+        total += s.cost;
+    for (PlanStatement& s : statements) {
+        if (total > 0)
+            s.costPercent = s.cost / total * 100;
+        else
+            s.costPercent = statements.size() == 1 ? 100 : 0;
+        if (s.nodes) s.nodes = withCostPercents(std::move(*s.nodes), s.cost);
+    }
+    return statements;
+}
+
 } // namespace
 
 bool isShowPlanXML(QStringView text) {
@@ -755,6 +817,43 @@ std::optional<double> finiteNumber(const std::optional<QString>& text) {
 }
 
 std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& text) {
+    if (auto direct = parseDirect(text)) return std::move(*direct);
+    return parseWithStreamReader(text);
+}
+
+std::optional<std::expected<std::vector<PlanStatement>, ShowPlanError>> parseDirect(const QString& text) {
+    if (!isShowPlanXML(text)) return std::unexpected(ShowPlanError::notAPlan());
+    qsizetype afterDeclaration = 0;
+    rootStart(text, &afterDeclaration);
+
+    PlanXmlScanner scanner(QStringView(text).mid(afterDeclaration));
+    PlanParserDelegate handler;
+    for (bool reading = true; reading;) {
+        switch (scanner.next()) {
+        case PlanXmlScanner::Token::startElement: {
+            const QStringView name = scanner.name();
+            const El kind = elementKind(name);
+            if (kind == El::other && !name.startsWith(u"Stmt")) {
+                handler.startIgnored();
+                break;
+            }
+            if (!handler.start(name, kind, scanner.attributes())) reading = false;
+            break;
+        }
+        case PlanXmlScanner::Token::endElement:
+            handler.end();
+            break;
+        case PlanXmlScanner::Token::endDocument:
+            reading = false;
+            break;
+        case PlanXmlScanner::Token::unsupported:
+            return std::nullopt;
+        }
+    }
+    return finished(handler, QString());
+}
+
+std::expected<std::vector<PlanStatement>, ShowPlanError> parseWithStreamReader(const QString& text) {
     if (!isShowPlanXML(text)) return std::unexpected(ShowPlanError::notAPlan());
     qsizetype afterDeclaration = 0;
     rootStart(text, &afterDeclaration);
@@ -762,6 +861,7 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& te
     QXmlStreamReader reader(QStringView(text).mid(afterDeclaration).toUtf8());
     reader.setNamespaceProcessing(true);
     PlanParserDelegate handler;
+    std::vector<PlanXmlAttribute> attributes;
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -772,7 +872,10 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& te
                 handler.startIgnored();
                 continue;
             }
-            if (!handler.start(name, kind, reader.attributes())) break;
+            attributes.clear();
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                attributes.push_back({attribute.name(), attribute.value()});
+            if (!handler.start(name, kind, attributes)) break;
         } else if (token == QXmlStreamReader::EndElement) {
             handler.end();
         } else if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
@@ -780,29 +883,12 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& te
             reader.raiseError(u"document type declarations are not allowed"_s);
         }
     }
-    if (handler.tooDeep)
-        return std::unexpected(ShowPlanError::malformed(u"its operators nest more than "_s +
-                                                        QString::number(maxOperatorDepth) + u" deep"_s));
+    QString error;
     if (reader.hasError()) {
-        const QString message = reader.errorString();
-        return std::unexpected(ShowPlanError::malformed(message.isEmpty() ? u"unknown error"_s : message));
+        error = reader.errorString();
+        if (error.isEmpty()) error = u"unknown error"_s;
     }
-
-    std::vector<PlanStatement> statements = std::move(handler.statements);
-    for (size_t i = 0; i < statements.size(); ++i)
-        if (handler.costMissing[i] && statements[i].nodes)
-            statements[i].cost = statements[i].nodes->estimatedCost;
-    double total = 0;
-    for (const PlanStatement& s : statements)
-        total += s.cost;
-    for (PlanStatement& s : statements) {
-        if (total > 0)
-            s.costPercent = s.cost / total * 100;
-        else
-            s.costPercent = statements.size() == 1 ? 100 : 0;
-        if (s.nodes) s.nodes = withCostPercents(std::move(*s.nodes), s.cost);
-    }
-    return statements;
+    return finished(handler, error);
 }
 
 PlanNode withCostPercents(PlanNode root, double statementCost) {

@@ -16,6 +16,12 @@ inline constexpr int maxOperatorDepth = 1000;
 
 bool isShowPlanXML(QStringView text);
 std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& text);
+// parse()'s two ways of reading. The direct one scans the text itself and reads the plain XML the
+// server writes; it gives none for anything else (comments, prefixes, text, any fault), which the
+// stream reader then reads or names the fault of. Both give the same statements for a text the
+// direct one reads.
+std::optional<std::expected<std::vector<PlanStatement>, ShowPlanError>> parseDirect(const QString& text);
+std::expected<std::vector<PlanStatement>, ShowPlanError> parseWithStreamReader(const QString& text);
 // "[db].[dbo].[T].[c] as [t].[c]" becomes "[t].[c]"; other text stays.
 QString shortenNames(const QString& text);
 // The tree with operatorCostPercent set on every operator.

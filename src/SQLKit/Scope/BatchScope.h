@@ -24,6 +24,11 @@ public:
 
     // The analysis at `caret`, clamped to the stretch.
     AnalysisResult at(QStringView text, qsizetype caret);
+    // Takes in one edit of the stretch: `text` is the stretch as edited, in which the units
+    // [start, oldEnd) of the text before have become [start, newEnd). The lines around the edit are
+    // lexed again and the tokens after it moved; what was worked out from the tokens is worked out
+    // again on first use. Afterwards the answers are those of a scope made from `text`.
+    void edit(QStringView text, qsizetype start, qsizetype oldEnd, qsizetype newEnd);
 
 private:
     struct StatementScope;

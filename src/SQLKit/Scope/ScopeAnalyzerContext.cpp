@@ -282,6 +282,68 @@ BatchScope::BatchScope(QStringView text, std::vector<Token> tokens)
 
 BatchScope::~BatchScope() = default;
 
+void BatchScope::edit(QStringView text, qsizetype start, qsizetype oldEnd, qsizetype newEnd) {
+    const qsizetype delta = newEnd - oldEnd;
+    // Lexing starts again after the last line break before the edit, where the whole stretch's
+    // lexer stands at a line's start in its normal state (or at the stretch's start).
+    size_t from = size_t(std::partition_point(m_tokens.begin(), m_tokens.end(),
+                                              [&](const Token& t) { return t.range.end < start; }) -
+                         m_tokens.begin());
+    while (from > 0 && m_tokens[from - 1].kind != TokenKind::newline)
+        --from;
+    const qsizetype lexFrom = from == 0 ? 0 : m_tokens[from - 1].range.end;
+    // It ends after a line break past the edit where the lexer stands as it did before: in its
+    // normal state at a line's start, so that the tokens after it are the old ones, moved. Failing
+    // that (a comment or string opened or closed), after the next line break, up to the end.
+    size_t to = size_t(std::partition_point(m_tokens.begin(), m_tokens.end(),
+                                            [&](const Token& t) { return t.range.start < oldEnd; }) -
+                       m_tokens.begin());
+    std::vector<Token> lexed;
+    for (;;) {
+        while (to < m_tokens.size() && m_tokens[to].kind != TokenKind::newline)
+            ++to;
+        const bool last = to >= m_tokens.size();
+        const qsizetype lexTo = last ? text.size() : m_tokens[to].range.end + delta;
+        if (!last) ++to;
+        lexed.clear();
+        const LexState end =
+            Lexer::tokenizeInto(text.sliced(lexFrom, lexTo - lexFrom), LexState::normal(), lexed, lexFrom);
+        if (last || (end == LexState::normal() && !lexed.empty() && lexed.back().kind == TokenKind::newline &&
+                     lexed.back().range.end == lexTo))
+            break;
+    }
+    const qsizetype oldLexTo = to == 0 ? 0 : m_tokens[to - 1].range.end; // the relexed stretch's old end
+    for (size_t k = to; k < m_tokens.size(); ++k)
+        m_tokens[k].range = m_tokens[k].range.shifted(delta);
+    m_tokens.erase(m_tokens.begin() + qsizetype(from), m_tokens.begin() + qsizetype(to));
+    m_tokens.insert(m_tokens.begin() + qsizetype(from), lexed.begin(), lexed.end());
+
+    // The code tokens and their words alike: those of the relexed stretch read again, the rest moved.
+    const auto codeFrom = std::partition_point(m_code.begin(), m_code.end(),
+                                               [&](const Token& t) { return t.range.start < lexFrom; });
+    const auto codeTo = std::partition_point(codeFrom, m_code.end(),
+                                             [&](const Token& t) { return t.range.start < oldLexTo; });
+    const qsizetype codeAt = codeFrom - m_code.begin();
+    const qsizetype codeEnd = codeTo - m_code.begin();
+    std::vector<Token> code;
+    std::vector<SqlWord> words;
+    for (const Token& t : lexed)
+        if (isCodeToken(t)) {
+            code.push_back(t);
+            words.push_back(sqlWord(t, text));
+        }
+    for (auto it = codeTo; it != m_code.end(); ++it)
+        it->range = it->range.shifted(delta);
+    m_code.erase(m_code.begin() + codeAt, m_code.begin() + codeEnd);
+    m_code.insert(m_code.begin() + codeAt, code.begin(), code.end());
+    m_words.erase(m_words.begin() + codeAt, m_words.begin() + codeEnd);
+    m_words.insert(m_words.begin() + codeAt, words.begin(), words.end());
+
+    m_spans = StatementSplitter::batchSpans(m_tokens, text);
+    m_parts.clear();
+    m_parts.resize(m_spans.size());
+}
+
 BatchScope::BatchPart& BatchScope::part(QStringView text, size_t batch) {
     std::unique_ptr<BatchPart>& p = m_parts[batch];
     if (p) return *p;

@@ -10,8 +10,12 @@ namespace orvek {
 
 namespace {
 
-// How many batches' analyses are kept: the caret's and a few it came from.
+// Which batches' analyses are kept: the caret's and the few it came from, and more of a script of
+// long procedures, whose batches the caret moves back and forth between, while their text is no
+// more than a few megabytes (an analysis takes about a dozen times its text's size).
 constexpr size_t keptWindows = 4;
+constexpr size_t mostKeptWindows = 16;
+constexpr qsizetype keptUnits = 3 * 1024 * 1024;
 
 // Tokens that make a batch hold something, as the splitter counts them.
 bool holdsSomething(TokenKind kind) {
@@ -95,10 +99,24 @@ bool ScopeCache::edit(LineLexCache& lines, qsizetype start, qsizetype oldEnd, QS
     const auto contentAt = m_contentStarts.erase(contentFrom, contentTo);
     m_contentStarts.insert(contentAt, contentStarts.begin(), contentStarts.end());
 
-    // A kept analysis read its window's text alone: one clear of the stretch still holds, moved.
-    std::erase_if(m_kept, [&](const Kept& k) { return k.window.end > oldFrom && k.window.start < oldTo; });
-    for (Kept& k : m_kept)
-        if (k.window.start >= oldTo) k.window = k.window.shifted(delta);
+    // A kept analysis read its window's text alone: one clear of the stretch still holds, moved, and
+    // one holding the stretch takes in the edit of its own copy. Where the window around a caret
+    // is another one now, it is simply not met again.
+    std::erase_if(m_kept, [&](const Kept& k) {
+        const bool overlaps = k.window.end > oldFrom && k.window.start < oldTo;
+        const bool holds = k.window.start <= oldFrom && oldTo <= k.window.end;
+        return overlaps && !holds;
+    });
+    for (Kept& k : m_kept) {
+        if (k.window.start >= oldTo) {
+            k.window = k.window.shifted(delta);
+        } else if (k.window.start <= oldFrom && oldTo <= k.window.end && k.window.end > oldFrom) {
+            const qsizetype at = start - k.window.start;
+            k.source.replace(at, oldEnd - start, inserted.data(), inserted.size());
+            k.scope->edit(k.source, at, oldEnd - k.window.start, newEnd - k.window.start);
+            k.window.end += delta;
+        }
+    }
     return true;
 }
 
@@ -141,7 +159,14 @@ AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& line
     const QStringView part = QStringView(m_text).sliced(window.start, window.length());
     auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) { return k.window == window; });
     if (kept == m_kept.end()) {
-        if (m_kept.size() == keptWindows) m_kept.erase(m_kept.begin());
+        qsizetype units = part.size();
+        for (const Kept& k : m_kept)
+            units += k.source.size();
+        for (auto old = m_kept.begin(); old != m_kept.end() && m_kept.size() >= keptWindows;) {
+            if (m_kept.size() < mostKeptWindows && units <= keptUnits) break;
+            units -= old->source.size();
+            old = m_kept.erase(old);
+        }
         QString source = part.toString();
         auto scope = std::make_unique<BatchScope>(source, Lexer::tokenize(source));
         m_kept.push_back({window, std::move(source), std::move(scope)});

@@ -35,6 +35,14 @@ public:
     // The text last read, or as edited since.
     const QString& text() const { return m_text; }
 
+    // What a caller works out from the analyses and keeps between requests over this cache (the
+    // completion engine keeps its item lists here). The cache never reads it: the caller checks
+    // that what it keeps still fits each request.
+    struct Keepsake {
+        virtual ~Keepsake() = default;
+    };
+    std::unique_ptr<Keepsake>& keepsake() { return m_keepsake; }
+
 private:
     struct Separator {
         qsizetype start = 0;     // the GO token's start
@@ -56,6 +64,7 @@ private:
     std::vector<Separator> m_separators;
     std::vector<qsizetype> m_contentStarts; // starts of the tokens that make a batch hold something
     std::vector<Kept> m_kept;               // most recently used last
+    std::unique_ptr<Keepsake> m_keepsake;
 };
 
 } // namespace orvek

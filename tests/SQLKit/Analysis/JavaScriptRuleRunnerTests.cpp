@@ -377,3 +377,139 @@ TEST(JavaScriptRuleRunner, AnalyzerCarriesJavaScriptFixesIntoDiagnosticsAndQuick
     EXPECT_EQ(fixes[0].edit.replacement, u"select"_s);
     EXPECT_EQ(CodeAnalyzer::title(u"lower", &config), u"Rule says"_s);
 }
+
+namespace {
+
+// A script as people write them: a header comment, batches, a procedure with a CTE and a cursor,
+// strings with quotes, non-ASCII text and a lone surrogate, a bracketed name and a GOTO.
+QString packedContextScript() {
+    return u"/* nightly job\n   v2 */\nSET NOCOUNT ON;\nGO\nCREATE OR ALTER PROCEDURE dbo.Refresh @Id int = "
+           u"NULL\nAS\n"
+           u"BEGIN\n    -- newest first\n    WITH recent (Id, Name) AS (\n        SELECT TOP (10) o.Id, "
+           u"o.[Name]\n"
+           u"        FROM dbo.Orders AS o WITH (NOLOCK) WHERE o.Note <> N'it''s \u00e9t\u00e9 \U0001F600'\n"
+           u"        ORDER BY o.Id DESC)\n    SELECT * FROM recent r WHERE r.Id = @Id;\n"
+           u"    DECLARE c CURSOR LOCAL FOR SELECT Id FROM dbo.Orders;\n    IF @@ROWCOUNT = 0 GOTO done;\n"
+           u"    UPDATE dbo.Orders SET Name = 'x\u2028y' WHERE Id = 1;\ndone:\n    RETURN;\nEND\nGO 2\n"
+           u"SELECT '"_s +
+           QChar(0xD800) + u"' AS odd; -- trailing\r\nEXEC dbo.Refresh @Id = 3\n"_s;
+}
+
+} // namespace
+
+TEST(JavaScriptRuleContract, PackedContextGivesRulesWhatTheJsonFormGives) {
+    SchemaSnapshot schema;
+    schema.defaultSchema = u"dbo"_s;
+    schema.objects = {{u"dbo"_s,
+                       u"Orders"_s,
+                       SchemaObjectKind::table,
+                       {{u"Id"_s, u"int"_s, false, true},
+                        {u"Name"_s, u"nvarchar(50)"_s, true},
+                        {u"Note"_s, u"ntext"_s, true}}},
+                      {u"dbo"_s, u"Refresh"_s, SchemaObjectKind::procedure, {}},
+                      {u"rpt"_s, u"Daily"_s, SchemaObjectKind::view, {{u"Total"_s, u"money"_s, true}}}};
+    QString longScript;
+    for (int i = 0; i < 12; ++i)
+        longScript += packedContextScript() + u"\nGO\n"_s;
+    struct Script {
+        const char* name;
+        QString text;
+        std::optional<SchemaSnapshot> schema;
+    };
+    const Script scripts[] = {
+        {"empty", u""_s, std::nullopt},
+        {"one statement", u"SELECT 1"_s, std::nullopt},
+        {"procedure with schema", packedContextScript(), schema},
+        {"long script", longScript, std::nullopt},
+    };
+    // Rules that read each part by name, reach parts without naming them, look at the whole context,
+    // and try to change it with and without strict mode.
+    const QString mutate =
+        u"const out = [];\nconst attempt = (what, f) => { try { f(); out.push(what + ' ignored'); }"
+        u" catch (e) { out.push(what + ' ' + e.name); } };\n"
+        u"attempt('text', () => { ctx.text = 'x'; });\nattempt('tokens', () => { ctx.tokens = []; });\n"
+        u"attempt('statements', () => { ctx.statements = []; });\n"
+        u"attempt('schema', () => { ctx.schema = {}; });\nattempt('new key', () => { ctx.extra = 1; });\n"
+        u"attempt('delete', () => { delete ctx.tokens; });\n"
+        u"attempt('define', () => { Object.defineProperty(ctx, 'tokens', {value: 1}); });\n"
+        u"attempt('push', () => { ctx.tokens.push(1); });\nattempt('index', () => { ctx.tokens[0] = 1; });\n"
+        u"attempt('length', () => { ctx.tokens.length = 0; });\n"
+        u"attempt('token', () => { ctx.tokens[0].text = 'y'; });\n"
+        u"attempt('statement', () => { ctx.statements[0].tokens = []; });\n"
+        u"attempt('slice', () => { ctx.statements[0].tokens.pop(); });\n"
+        u"attempt('table', () => { ctx.schema.tables[0].columns[0].name = 'z'; });\n"
+        u"out.push(ctx.text.length, ctx.tokens.length, ctx.statements.length,"
+        u" ctx.tokens.length ? ctx.tokens[0].text : '', JSON.stringify(ctx.schema));\nreturn out;"_s;
+    struct Rule {
+        const char* name;
+        QString source;
+    };
+    const Rule rules[] = {
+        {"keywords", u"return ctx.tokens.filter(t => t.kind === 'keyword' && t.text.toUpperCase() === 'GOTO')"
+                     u".map(t => ({offset: t.offset, length: t.length}));"_s},
+        {"statements", u"return ctx.statements.filter(s => s.kind !== 'SET').map(s => ({offset: s.offset,"
+                       u" length: s.length, message: s.kind + ' ' + s.tokens.length}));"_s},
+        {"check over each statement's tokens",
+         u"function check(c) { const out = []; for (const s of c.statements) for (const t of s.tokens)"
+         u" if (t.isString || t.isComment) out.push({offset: t.offset, length: t.length, message: t.text});"
+         u" return out; }"_s},
+        {"schema",
+         u"return ctx.schema === null ? [] : ctx.schema.tables.flatMap(t => t.columns.filter(c => c.nullable)"
+         u".map(c => ({offset: 0, message: [ctx.schema.database, t.schema, t.name, c.name, c.type].join('.')})));"_s},
+        {"parts reached without their names",
+         u"const t = ctx['tok' + 'ens'], s = ctx['state' + 'ments'], d = ctx['sch' + 'ema'];"
+         u" return [t.length, s.length, s.map(x => x['tok' + 'ens'].length), d === null ? null : "
+         u"d.tables.length,"
+         u" Object.keys(ctx), t.length ? Object.keys(t[0]) : [], s.length ? Object.keys(s[0]) : []];"_s},
+        {"whole context", u"return JSON.stringify(ctx);"_s},
+        {"for-in and entries",
+         u"let n = 0; for (const i in ctx.tokens) n++; const e = ctx.statements.length ?"
+         u" Object.entries(ctx.statements[0]).map(([k, v]) => k + ':' + (Array.isArray(v) ? v.length : v)) : "
+         u"[];"
+         u" return [n, e, Object.values(ctx).length];"_s},
+        {"frozen and shared",
+         u"const tables = ctx.schema === null ? [] : ctx.schema.tables;"
+         u" return [Object.isFrozen(ctx), Object.isFrozen(ctx.tokens), ctx.tokens.every(Object.isFrozen),"
+         u" Object.isFrozen(ctx.statements), ctx.statements.every(s => Object.isFrozen(s) &&"
+         u" Object.isFrozen(s.tokens) && s.tokens === s.tokens && s.tokens.every(t => "
+         u"ctx.tokens.includes(t))),"
+         u" ctx.schema === null || (Object.isFrozen(ctx.schema) && Object.isFrozen(tables) &&"
+         u" tables.every(t => Object.isFrozen(t) && Object.isFrozen(t.columns) && "
+         u"t.columns.every(Object.isFrozen))),"
+         u" ctx.tokens === ctx.tokens, ctx.statements === ctx.statements, ctx.schema === ctx.schema];"_s},
+        {"writes in strict mode", u"'use strict';\n"_s + mutate},
+        {"writes without strict mode", mutate},
+        {"throws", u"return ctx.statements[1000000].tokens;"_s},
+    };
+    for (const Script& script : scripts) {
+        const AnalysisContext ctx(script.text, script.schema, u"Sales"_s);
+        const QString json = JavaScriptRuleRunner::contextData(ctx);
+        const auto packed = std::make_shared<const JavaScriptRuleRunner::PackedContext>(
+            JavaScriptRuleRunner::packedContextData(ctx));
+        for (const Rule& rule : rules) {
+            SCOPED_TRACE(std::string(script.name) + ", " + rule.name);
+            const auto plain = JavaScriptRuleRunner::evaluate(rule.source, json, std::chrono::seconds(30));
+            const auto fast = JavaScriptRuleRunner::evaluate(rule.source, packed, std::chrono::seconds(30));
+            EXPECT_EQ(fast.kind, plain.kind) << fast.failure.toStdString();
+            EXPECT_EQ(fast.failure, plain.failure);
+            EXPECT_EQ(fast.value, plain.value);
+        }
+    }
+    // The writes were refused, not merely undone: strict mode throws; sloppy mode ignores them, but for
+    // redefining a property and the array methods that change an array, which throw in either mode.
+    const AnalysisContext ctx(packedContextScript(), schema);
+    const auto packed = std::make_shared<const JavaScriptRuleRunner::PackedContext>(
+        JavaScriptRuleRunner::packedContextData(ctx));
+    const auto strict = JavaScriptRuleRunner::evaluate(rules[8].source, packed, std::chrono::seconds(30));
+    const auto sloppy = JavaScriptRuleRunner::evaluate(rules[9].source, packed, std::chrono::seconds(30));
+    ASSERT_TRUE(strict.value && sloppy.value);
+    const QJsonArray thrown = strict.value->toArray(), ignored = sloppy.value->toArray();
+    for (qsizetype i = 0; i < 14; ++i) {
+        EXPECT_TRUE(thrown[i].toString().endsWith(u" TypeError"_s)) << thrown[i].toString().toStdString();
+        const bool throwsAnyway = i == 6 || i == 7 || i == 12;
+        EXPECT_TRUE(ignored[i].toString().endsWith(throwsAnyway ? u" TypeError"_s : u" ignored"_s))
+            << ignored[i].toString().toStdString();
+    }
+    EXPECT_EQ(thrown[17].toString(), u"/* nightly job\n   v2 */"_s);
+    EXPECT_EQ(ignored[17].toString(), u"/* nightly job\n   v2 */"_s);
+}

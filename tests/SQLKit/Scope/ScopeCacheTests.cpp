@@ -278,3 +278,102 @@ TEST(ScopeCache, ItemsForATypedWordAreTheRankedItemsOfTheWordsStart) {
     }
     EXPECT_GT(compared, 50);
 }
+
+namespace {
+
+// A deployment script whose middle batch is one long procedure naming the same few tables under
+// the same aliases again and again (enough of them that completion keeps what it derives from
+// them between requests), with a CTE, derived tables, temporary tables and a cursor.
+QString longProcedureScript() {
+    QString s =
+        u"/* Deployment: nightly jobs. */\nUSE Shop;\nGO\n-- sales.Nightly\n"
+        u"CREATE OR ALTER PROCEDURE sales.Nightly\n    @CustomerId int,\n    @Since datetime2 = NULL\n"
+        u"AS\nBEGIN\n    SET NOCOUNT ON;\n    DECLARE @Count int = 0, @Total decimal(18,\n        2) = 0;\n"
+        u"    WITH recent (Id, a) AS (SELECT Id, a FROM T1 WHERE a > 0)\n"
+        u"    SELECT r.Id, r.a FROM recent r JOIN T2 q ON q.a = r.Id;\n"_s;
+    for (int step = 0; step < 8; ++step) {
+        const QString k = QString::number(step), a = u"T%1"_s.arg(step % 5), b = u"T%1"_s.arg(step % 5 + 7);
+        s += u"    /* Step "_s + k + u": gather. */\n    SELECT x.Id, x.a, y.a AS Amount\n    INTO #work"_s +
+             k + u"\n    FROM "_s + a + u" AS x\n    JOIN s."_s + b +
+             u" y ON y.a = x.Id\r\n    LEFT JOIN (SELECT Id, a AS Total FROM T20) AS z ON z.Id = y.Id\n"
+             u"    WHERE x.a = @CustomerId AND y.Id > 0; -- only real rows\n"
+             u"    UPDATE t SET t.a = w.Amount\n    FROM "_s +
+             a + u" AS t\n    JOIN #work"_s + k + u" AS w ON w.Id = t.Id;\n    SET @Count += @@ROWCOUNT;\n"_s;
+    }
+    s += u"    DECLARE c CURSOR LOCAL FOR SELECT Id FROM T9 WHERE a = @CustomerId;\n"
+         u"    PRINT N'GO on: ' + CAST(@Count AS nvarchar(20));\nEND\nGO\n"
+         u"SELECT q.Id, q.Name5 FROM T5 q WHERE q.a > 1\nGO\n"_s;
+    return s;
+}
+
+} // namespace
+
+TEST(ScopeCache, CompletionWithTheCacheEqualsTheWholeAnalysisWhileAProcedureIsEdited) {
+    // Edits one after another in the same text, as typing and pasting make them, each taken in by
+    // the cache: after each, completion through the cache (its kept batches edited in place, its
+    // kept items reused) offers what reading the whole edited text offers, around the edit and
+    // across the script.
+    struct ProcedureEdit {
+        const char* name;
+        QString after; // the edit is made right after the first occurrence of this text
+        qsizetype removed;
+        QString inserted;
+    };
+    const ProcedureEdit edits[] = {
+        {"a column typed after an alias", u"WHERE x."_s, 0, u"Na"_s},
+        {"a letter typed in a name", u"SELECT x.Id"_s, 0, u"e"_s},
+        {"a line break typed", u"SET @Count += @@ROWCOUNT;"_s, 0, u"\n    "_s},
+        {"an alias renamed", u"FROM T1 AS x"_s, -1, u"xy"_s},
+        {"a table joined", u"AS w ON w.Id = t.Id"_s, 0, u"\n    JOIN T30 AS v ON v.Id = t.Id"_s},
+        {"a table's name changed", u"JOIN s.T8"_s, -1, u"9"_s},
+        {"a comment left open", u"/* Step 3: gather."_s, 3, {}},
+        {"the comment closed again", u"/* Step 3: gather."_s, 0, u" */"_s},
+        {"a line commented out", u"SET @Count += @@ROWCOUNT;\n"_s, 0, u"--"_s},
+        {"a string opened", u"PRINT N'GO on: '"_s, -1, {}},
+        {"the string closed", u"PRINT N'GO on: "_s, 0, u"'"_s},
+        {"a GO line typed", u"SET NOCOUNT ON;"_s, 0, u"\nGO"_s},
+        {"the GO line deleted", u"SET NOCOUNT ON;"_s, 3, {}},
+        {"a CR before a line feed", u"y ON y.a = x.Id"_s, 0, u"\r"_s},
+        {"a statement pasted", u"DECLARE @Count int = 0"_s, 0,
+         u";\n    SELECT n.Id FROM T11 n JOIN T12 m ON m.a = n.Id WHERE n."_s},
+        {"a declaration deleted", u"DECLARE @Count int = 0"_s, -22, {}},
+    };
+    QString text = longProcedureScript();
+    const std::optional<SchemaSnapshot> schema = cachedScopeSchema();
+    AliasConfig aliases;
+    aliases.aliasOnCompletion = true;
+    LineLexCache lines(text);
+    ScopeCache cache;
+    const auto compareAt = [&](qsizetype caret) {
+        SCOPED_TRACE(caret);
+        const auto cached = CompletionEngine::items(cache.text(), lines, caret, schema, {}, aliases, cache);
+        ASSERT_EQ(cached, CompletionEngine::items(text, caret, schema, {}, aliases));
+    };
+    (void)cache.window(QString(text.constData(), text.size()), lines, 0);
+    // The procedure names tables enough for completion to keep what it derives from them.
+    ASSERT_GE(ScopeAnalyzer::analyze(text, text.indexOf(u"WHERE x.")).scope.size(), 40u);
+    for (qsizetype caret = 0; caret <= text.size(); caret += 53)
+        compareAt(caret);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const ProcedureEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const qsizetype found = text.indexOf(edit.after);
+        ASSERT_GE(found, 0);
+        // A negative count removes that many units before the position instead.
+        qsizetype at = found + edit.after.size();
+        qsizetype removed = edit.removed;
+        if (removed < 0) {
+            at += removed;
+            removed = -removed;
+        }
+        ASSERT_TRUE(cache.edit(lines, at, at + removed, edit.inserted));
+        text.replace(at, removed, edit.inserted);
+        ASSERT_EQ(cache.text(), text);
+        for (qsizetype caret = std::max<qsizetype>(0, at - 12); caret <= std::min(text.size(), at + 30);
+             ++caret)
+            compareAt(caret);
+        for (qsizetype caret = 0; caret <= text.size(); caret += 211)
+            compareAt(caret);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}

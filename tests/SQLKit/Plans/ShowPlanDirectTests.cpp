@@ -1,0 +1,263 @@
+// The direct scan against the stream reader: on every real-shaped plan it reads, the same
+// statements; on everything else it declines and the stream reader's answer stands.
+#include "PlanFixtures.h"
+#include "SQLKit/Plans/ShowPlan.h"
+#include <QDir>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using DirectScanResult = std::expected<std::vector<PlanStatement>, ShowPlanError>;
+
+QString directScanFixture(const QString& folder, const QString& name) {
+    QFile file(QStringLiteral(ORVEK_FIXTURES_DIR "/") + folder + u'/' + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "missing fixture " << name.toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// The ways a saved or returned plan differs in form but not in content.
+struct DirectScanForm {
+    const char* name;
+    QString (*apply)(QString);
+};
+
+const DirectScanForm directScanForms[] = {
+    {"as saved", [](QString t) { return t; }},
+    {"one line", [](QString t) { return t.replace(QRegularExpression(u">\\s+<"_s), u"><"_s); }},
+    {"CRLF", [](QString t) { return t.replace(u"\n"_s, u"\r\n"_s); }},
+    {"tabs",
+     [](QString t) {
+         QStringList lines = t.split(u'\n');
+         for (QString& line : lines) {
+             qsizetype indent = 0;
+             while (indent + 1 < line.size() && line[indent] == u' ' && line[indent + 1] == u' ')
+                 indent += 2;
+             line.replace(0, indent, QString(indent / 2, u'\t'));
+         }
+         return lines.join(u'\n');
+     }},
+    {"BOM and declaration",
+     [](QString t) {
+         if (!t.startsWith(u"<?xml"_s)) t.prepend(u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n"_s);
+         return u"\uFEFF"_s + t;
+     }},
+    {"single quotes",
+     [](QString t) { return t.replace(QRegularExpression(u"=\"([^\"']*)\""_s), u"='\\1'"_s); }},
+    {"spaced tags",
+     [](QString t) {
+         t.replace(QRegularExpression(u"=\""_s), u" = \""_s);
+         t.replace(u"/>"_s, u"  />"_s);
+         return t.replace(QRegularExpression(u"</(\\w+)>"_s), u"</\\1 \n>"_s);
+     }},
+};
+
+void expectSameAsStreamReader(const QString& text, const std::string& label, bool direct) {
+    const DirectScanResult stream = ShowPlan::parseWithStreamReader(text);
+    const auto scanned = ShowPlan::parseDirect(text);
+    EXPECT_EQ(scanned.has_value(), direct) << label;
+    if (scanned) {
+        EXPECT_TRUE(*scanned == stream) << label;
+    }
+    const DirectScanResult parsed = ShowPlan::parse(text);
+    EXPECT_TRUE(parsed == stream) << label;
+    if (!stream) {
+        EXPECT_EQ(parsed.error(), stream.error()) << label;
+    }
+}
+
+} // namespace
+
+TEST(ShowPlanDirect, ReadsEveryRealShapedPlanAsTheStreamReaderDoes) {
+    const QStringList skipped{u"truncated.sqlplan"_s, u"wrong_root.xml"_s};
+    int plans = 0;
+    for (const QString& folder : {u"plans"_s, u"advisor"_s}) {
+        const QDir dir(QStringLiteral(ORVEK_FIXTURES_DIR "/") + folder);
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+            if (skipped.contains(name)) continue;
+            const QString text = directScanFixture(folder, name);
+            ++plans;
+            for (const DirectScanForm& form : directScanForms) {
+                const QString changed = form.apply(text);
+                const std::string label = (folder + u'/' + name).toStdString() + ", " + form.name;
+                expectSameAsStreamReader(changed, label, true);
+                // Each form reads to what the plan says as saved.
+                const auto original = ShowPlan::parseWithStreamReader(text);
+                const auto formed = ShowPlan::parseDirect(changed);
+                ASSERT_TRUE(original && formed && *formed) << label;
+                EXPECT_TRUE(**formed == *original) << label;
+            }
+        }
+    }
+    EXPECT_GE(plans, 28);
+}
+
+TEST(ShowPlanDirect, ReadsWhatThePlanSays) {
+    // Entities and per-thread counters in a parallel actual plan with a warning and a missing index,
+    // over two statements.
+    const QString xml =
+        u"\uFEFF<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<ShowPlanXML "
+        u"xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\" Version=\"1.564\"><BatchSequence>"
+        u"<Batch><Statements><StmtSimple StatementText=\"DECLARE @n int = 1\" StatementType=\"ASSIGN\" "
+        u"StatementSubTreeCost=\"0\"/><StmtSimple StatementText=\"&#xD;&#xA;SELECT N&apos;a&amp;b&apos;, "
+        u"&quot;x&quot; FROM t WHERE v &lt;&gt; 2 &#x1F600;\tAND w&#9;= 1\r\n\" StatementType='SELECT' "
+        u"StatementSubTreeCost=\"2.5\"><QueryPlan DegreeOfParallelism=\"2\"><Warnings "
+        u"NoJoinPredicate=\"true\"/><MissingIndexes><MissingIndexGroup Impact=\"91.5\"><MissingIndex "
+        u"Database=\"[Sh&amp;op]\" Schema=\"[dbo]\" Table=\"[T]\"><ColumnGroup Usage=\"EQUALITY\"><Column "
+        u"Name=\"[v]\"/></ColumnGroup></MissingIndex></MissingIndexGroup></MissingIndexes><RelOp "
+        u"NodeId=\"0\" "
+        u"PhysicalOp=\"Parallelism\" LogicalOp=\"Gather Streams\" EstimatedTotalSubtreeCost=\"2.5\" "
+        u"Parallel=\"true\"><RunTimeInformation><RunTimeCountersPerThread Thread=\"1\" ActualRows=\"3\" "
+        u"ActualExecutions=\"1\" ActualElapsedms=\"7\"/><RunTimeCountersPerThread Thread=\"2\" "
+        u"ActualRows=\"4\" "
+        u"ActualExecutions=\"1\" ActualElapsedms=\"9\"/></RunTimeInformation><Parallelism><RelOp "
+        u"NodeId=\"1\" "
+        u"PhysicalOp=\"Table Scan\" LogicalOp=\"Table Scan\" "
+        u"EstimatedTotalSubtreeCost=\"2\"><TableScan><Object "
+        u"Schema=\"[dbo]\" Table=\"[T]\"/><Predicate><ScalarOperator ScalarString=\"[t].[v]&lt;&gt;(2)\"/>"
+        u"</Predicate></TableScan></RelOp></Parallelism></RelOp></QueryPlan></StmtSimple></Statements></"
+        u"Batch>"
+        u"</BatchSequence></ShowPlanXML>\r\n"_s;
+    for (const auto& [label, read] :
+         {std::pair{"direct", ShowPlan::parseDirect(xml)},
+          std::pair{"stream", std::optional(ShowPlan::parseWithStreamReader(xml))}}) {
+        ASSERT_TRUE(read && *read) << label;
+        const std::vector<PlanStatement>& s = **read;
+        ASSERT_EQ(s.size(), 2u) << label;
+        EXPECT_EQ(s[0].text, u"DECLARE @n int = 1"_s) << label;
+        EXPECT_EQ(s[1].text, u"SELECT N'a&b', \"x\" FROM t WHERE v <> 2 \U0001F600 AND w\t= 1"_s) << label;
+        EXPECT_DOUBLE_EQ(s[1].costPercent, 100) << label;
+        EXPECT_EQ(s[1].degreeOfParallelism, 2) << label;
+        EXPECT_EQ(s[1].warnings, QStringList{u"No join predicate"_s}) << label;
+        ASSERT_EQ(s[1].missingIndexes.size(), 1u) << label;
+        EXPECT_EQ(s[1].missingIndexes[0].database, u"[Sh&op]"_s) << label;
+        EXPECT_DOUBLE_EQ(s[1].missingIndexes[0].impact, 91.5) << label;
+        const PlanNode& gather = *s[1].nodes;
+        EXPECT_TRUE(gather.isParallel) << label;
+        EXPECT_EQ(gather.actualRows, 7) << label;
+        EXPECT_EQ(gather.actualExecutions, 2) << label;
+        EXPECT_EQ(gather.actualElapsedMs, 9) << label;
+        ASSERT_EQ(gather.children.size(), 1u) << label;
+        EXPECT_EQ(gather.children[0].predicate, u"[t].[v]<>(2)"_s) << label;
+        EXPECT_EQ(gather.children[0].object, u"[dbo].[T]"_s) << label;
+        EXPECT_DOUBLE_EQ(gather.children[0].operatorCostPercent, 80) << label;
+    }
+}
+
+TEST(ShowPlanDirect, LeavesEveryOtherFormToTheStreamReader) {
+    struct Case {
+        QString body; // inside <ShowPlanXML xmlns="...">...</ShowPlanXML>, or the whole text with `whole`
+        bool direct;
+        bool whole = false;
+    };
+    const QString stmt = u"<StmtSimple StatementText=\"SELECT 1\" StatementSubTreeCost=\"1\"/>"_s;
+    const Case cases[] = {
+        // Read directly: white space in values becomes spaces as XML says.
+        {u"<StmtSimple StatementText=\"a\tb\nc\r\nd\re\" StatementSubTreeCost=\"1\"/>"_s, true},
+        {u"<StmtSimple StatementText=\"&#60;&#x3E;&#65535;\" />"_s, false},
+        {u"<StmtSimple StatementText=\"&#x10FFFF;&#0065;\" />"_s, true},
+        {u"<StmtSimple StatementText='say \"hi\"' StatementSubTreeCost = '1' ></StmtSimple >"_s, true},
+        {stmt + u"\n\t\r\n "_s, true},
+        // Left to the stream reader, which reads them or names the fault.
+        {u"<!-- a comment -->"_s + stmt, false},
+        {u"<?pi data?>"_s + stmt, false},
+        {u"<StmtSimple StatementText=\"x\"><![CDATA[y]]></StmtSimple>"_s, false},
+        {u"some text"_s + stmt, false},
+        {u"<p:StmtSimple xmlns:p=\"urn:p\" StatementText=\"x\"/>"_s, false},
+        {u"<StmtSimple p:StatementText=\"x\" xmlns:p=\"urn:p\"/>"_s, false},
+        {u"<StmtSimple StatementText=\"\u00e9\"/><Ünïcode/>"_s, false},
+        {u"<StmtSimple StatementText=\"x\" StatementText=\"y\"/>"_s, false},
+        {u"<StmtSimple StatementText=\"x\"StatementType=\"y\"/>"_s, false},
+        {u"<StmtSimple StatementText=\"a<b\"/>"_s, false},
+        {u"<StmtSimple StatementText=\"&nbsp;\"/>"_s, false},
+        {u"<StmtSimple StatementText=\"&#0;\"/>"_s, false},
+        {u"<StmtSimple StatementText=\"&#xD800;\"/>"_s, false},
+        {u"<StmtSimple StatementText=\"&#x110000;\"/>"_s, false},
+        {u"<StmtSimple StatementText=\"&amp\"/>"_s, false},
+        {u"<StmtSimple StatementText=\"\u0001\"/>"_s, false},
+        {u"<StmtSimple StatementText=\""_s + QChar(0xD83D) + u"x\"/>"_s, false},
+        {u"<StmtSimple StatementText=\""_s + QChar(0xDE00) + u"\"/>"_s, false},
+        {u"<StmtSimple StatementText=\"\uFFFE\"/>"_s, false},
+        {u"<StmtSimple StatementText=x/>"_s, false},
+        {u"<StmtSimple StatementText=\"x\"></Stmt>"_s, false},
+        {u"<StmtSimple StatementText=\"x\">"_s, false},
+        {u"<A xmlns=\"http://www.w3.org/2000/xmlns/\"/>"_s, false},
+        {u"<A/ >"_s, false},
+        {u"<1A/>"_s, false},
+        {u"<ShowPlanXML>"_s + stmt + u"</ShowPlanXML><!-- after -->"_s, false, true},
+        {u"<ShowPlanXML>"_s + stmt + u"</ShowPlanXML><Extra/>"_s, false, true},
+        {u"<ShowPlanXML>"_s + stmt + u"</ShowPlanXML>after"_s, false, true},
+        {u"<?xml version=\"1.0\"?>\u00a0<ShowPlanXML/>"_s, false, true},
+        // No plan at all: both say so without reading further.
+        {u"<?xml version=\"1.0\"?><!DOCTYPE x><ShowPlanXML/>"_s, true, true},
+        {u"<ShowPlanXML a=\"1\""_s, false, true},
+        {u"<ShowPlanXML a=\"1"_s, false, true},
+        {u"<ShowPlanXML/"_s, false, true},
+        {u"<ShowPlanXML></"_s, false, true},
+        {u"<ShowPlanXML>"_s, false, true},
+    };
+    for (const Case& c : cases) {
+        const QString text =
+            c.whole ? c.body
+                    : u"<ShowPlanXML xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\">"_s +
+                          c.body + u"</ShowPlanXML>"_s;
+        expectSameAsStreamReader(text, text.toStdString(), c.direct);
+    }
+
+    // Operators nested past the limit stop both readers at the same place with the same error.
+    expectSameAsStreamReader(PlanFixtures::nested(1001), "nested 1001", true);
+    expectSameAsStreamReader(PlanFixtures::nested(1000), "nested 1000", true);
+    EXPECT_TRUE(ShowPlan::parseDirect(u"<Other/>"_s) ==
+                DirectScanResult(std::unexpected(ShowPlanError::notAPlan())));
+}
+
+TEST(ShowPlanDirect, DamagedPlansGetTheStreamReadersAnswer) {
+    // Real-shaped plans with a few characters cut or markup and entity pieces dropped in: wherever
+    // the direct scan still reads one, it must read it as the stream reader does, and parse() must
+    // always answer as the stream reader does, errors included.
+    QStringList plans;
+    for (const QString& name :
+         QDir(QStringLiteral(ORVEK_FIXTURES_DIR "/plans")).entryList(QDir::Files, QDir::Name))
+        plans.append(directScanFixture(u"plans"_s, name));
+    const QString pieces[] = {u"<"_s,        u">"_s,
+                              u"&"_s,        u";"_s,
+                              u"\""_s,       u"'"_s,
+                              u"/"_s,        u"="_s,
+                              u" "_s,        u"\t"_s,
+                              u"\r\n"_s,     u"x"_s,
+                              u":"_s,        u"&lt;"_s,
+                              u"&#x41;"_s,   u"&#0;"_s,
+                              u"<!--"_s,     u"-->"_s,
+                              u"<?"_s,       u"]]>"_s,
+                              u"\u00e9"_s,   QString(QChar(0xD800)),
+                              u"\u0001"_s,   u"&amp"_s,
+                              u"</RelOp>"_s, u"<RelOp>"_s,
+                              u"a:"_s,       u"<![CDATA["_s};
+    std::mt19937 random(20251215);
+    int readDirectly = 0;
+    for (int i = 0; i < 400; ++i) {
+        QString text = plans[qsizetype(random() % plans.size())];
+        for (int edits = 1 + int(random() % 3); edits > 0; --edits) {
+            const qsizetype at = qsizetype(random() % (text.size() + 1));
+            if (random() % 3 == 0)
+                text.remove(at, 1 + qsizetype(random() % 3));
+            else
+                text.insert(at, pieces[random() % std::size(pieces)]);
+        }
+        const DirectScanResult stream = ShowPlan::parseWithStreamReader(text);
+        if (const auto direct = ShowPlan::parseDirect(text)) {
+            ++readDirectly;
+            EXPECT_TRUE(*direct == stream) << text.toStdString();
+        }
+        EXPECT_TRUE(ShowPlan::parse(text) == stream) << text.toStdString();
+    }
+    // Cuts inside white space or values and spaces dropped between elements leave plans it reads.
+    EXPECT_GT(readDirectly, 40);
+}
