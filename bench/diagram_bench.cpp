@@ -3,7 +3,8 @@
 // then zoom steps about 0.2, 1 and 3, each repainted (goal: median < 16 ms). A 500-table ER
 // diagram painted at fit (goal: median < 30 ms) and dragged a box at a time (goal: median step < 16 ms);
 // hovering its lines must copy no model. The last line is "plan zoom step ms: X", the slowest of
-// the zoom medians.
+// the zoom medians. With ORVEK_GRAB_DIR set the plan views are also saved as pictures after the
+// first paint and at each zoom, to compare across changes to the drawing.
 #include "OrvekUI/Diagrams/ERDiagramController.h"
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
 
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,6 +76,13 @@ struct PlanFigures {
     double zoom[3] = {};
 };
 
+// Taken outside the timed spans.
+void grabTo(QWidget* view, const char* name, const QString& what) {
+    const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    view->grab().save(dir + QStringLiteral("/plan-canvas-%1-%2.png").arg(QLatin1StringView(name), what));
+}
+
 PlanFigures benchPlan(const char* name, const PlanStatement& plan) {
     PlanFigures f;
     QScrollArea area;
@@ -87,6 +96,7 @@ PlanFigures benchPlan(const char* name, const PlanStatement& plan) {
     canvas->setPlan(plan, std::nullopt, 1);
     area.viewport()->repaint();
     f.firstPaint = ms(t);
+    grabTo(area.viewport(), name, QStringLiteral("first"));
 
     const double zooms[] = {0.2, 1, 3};
     for (int z = 0; z < 3; ++z) {
@@ -99,6 +109,15 @@ PlanFigures benchPlan(const char* name, const PlanStatement& plan) {
             steps.push_back(ms(t));
         }
         f.zoom[z] = median(steps);
+        if (!qEnvironmentVariableIsEmpty("ORVEK_GRAB_DIR")) {
+            grabTo(area.viewport(), name, QString::number(zooms[z]));
+            // Somewhere in the middle too: cards cut by the viewport's edges.
+            area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum() / 2 + 37);
+            area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2 + 11);
+            grabTo(area.viewport(), name, QString::number(zooms[z]) + QStringLiteral("-middle"));
+            area.horizontalScrollBar()->setValue(0);
+            area.verticalScrollBar()->setValue(0);
+        }
     }
     std::printf("%s plan (%lld operators, %d layout): update and first paint %.1f ms (goal < 100); zoom step "
                 "median at 0.2 %.2f ms, at 1 %.2f ms, at 3 %.2f ms (goal < 16)\n",

@@ -1,7 +1,9 @@
 // The plan pane offscreen over large plans: one plan of 2,000 operators, and 200 statements of 10
 // operators each, in diagram mode. Goals: first paint < 150 ms, a zoom step < 16 ms, Tree and Top
 // Operators < 100 ms each, a selection change < 16 ms. The last line is "plan pane select ms: X"
-// (the median selection change over both documents).
+// (the median selection change over both documents). With ORVEK_GRAB_DIR set it also saves what
+// the pane shows after the first paint, zoomed out and after the selections, to compare by eye or
+// byte for byte across changes to the drawing.
 #include "OrvekUI/Plans/PlanView.h"
 
 #include <QApplication>
@@ -66,6 +68,13 @@ double ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Taken outside the timed spans.
+void grabTo(QWidget& pane, const char* what, int load) {
+    const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    pane.grab().save(dir + QStringLiteral("/plan-pane-%1-%2.png").arg(load).arg(QLatin1StringView(what)));
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -108,6 +117,8 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         pane.repaint();
         const double first = ms(t);
+        const int which = int(&load - loads.data());
+        grabTo(pane, "first", which);
 
         std::vector<double> zooms;
         for (int i = 0; i < 8; ++i) {
@@ -118,6 +129,7 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             pane.repaint();
             zooms.push_back(ms(t));
+            if (i == 3) grabTo(pane, "zoomed-out", which);
         }
         std::vector<double> changes;
         for (const PlanSelection& s : load.selections) {
@@ -127,6 +139,7 @@ int main(int argc, char** argv) {
             pane.repaint();
             changes.push_back(ms(t));
         }
+        grabTo(pane, "selected", which);
         t.restart();
         pane.setMode(PlanView::Mode::tree);
         QApplication::processEvents();
