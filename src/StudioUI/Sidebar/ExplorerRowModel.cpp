@@ -391,7 +391,7 @@ void ExplorerRowModel::startFilterRun(const Inputs& now) {
             run->tree = std::move(filtered.tree);
             run->ancestors = std::move(filtered.ancestors);
         }
-        run->diff.emplace(Diff{run->old, {}, {}, {}, 0, {}});
+        run->diff.emplace(Diff{run->old, {}, {}, {}, 0, {}, {}});
         run->diff->next.reserve(run->tree->total);
         run->diff->segment(run->from.get(), 0, *run->tree, -1);
         run->diff->scan();
@@ -432,7 +432,7 @@ void ExplorerRowModel::filterRunFinished() {
 
 void ExplorerRowModel::apply(std::shared_ptr<const ExplorerRowSegment> tree) {
     if (tree == m_tree) return;
-    Diff diff{m_rows, {}, {}, {}, 0, {}};
+    Diff diff{m_rows, {}, {}, {}, 0, {}, {}};
     diff.next.reserve(tree->total);
     diff.segment(m_tree.get(), 0, *tree, -1);
     take(std::move(tree), diff);
