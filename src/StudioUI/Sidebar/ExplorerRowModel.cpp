@@ -58,7 +58,7 @@ QVariant ExplorerRowModel::data(const QModelIndex& index, int role) const {
 Qt::ItemFlags ExplorerRowModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (row(index.row()).kind == ExplorerRow::Kind::node) f |= Qt::ItemIsDragEnabled;
+    if (isNodeRow(index.row())) f |= Qt::ItemIsDragEnabled;
     return f;
 }
 
@@ -104,7 +104,8 @@ void ExplorerRowModel::sync() {
     if (m_unfiltered && m_unfilteredRevision != now.revision) m_unfiltered.reset(); // never narrowed again
     const bool large = m_unfiltered && m_unfilteredRevision == now.revision &&
                        m_unfiltered->total >= std::size_t(std::max(0, m_offMainFrom));
-    if (large && !now.folded.isEmpty()) {
+    // A filter set, or one cleared while other rows show: a run over the tree kept without it.
+    if (large && (!now.folded.isEmpty() || (m_shown && m_shown != now))) {
         if (m_shown == now) {
             Q_EMIT synced();
             return;
@@ -162,6 +163,22 @@ struct ExplorerRowModel::Diff {
     std::vector<Edit> edits;
     std::vector<int> changed;
     int edited = 0; // runs of removals and insertions
+    // Worked out once over the new rows: which are nodes, and whether one is an error line.
+    std::vector<char> nodeRows;
+    std::optional<bool> errorRows;
+
+    bool scan() {
+        if (errorRows) return *errorRows;
+        bool errors = false;
+        nodeRows.resize(next.size());
+        for (std::size_t k = 0; k < next.size(); ++k) {
+            const ExplorerRow::Kind kind = next[k]->kind;
+            nodeRows[k] = kind == ExplorerRow::Kind::node;
+            errors = errors || kind == ExplorerRow::Kind::error;
+        }
+        errorRows = errors;
+        return errors;
+    }
 
     void add(Kind kind, int count) {
         if (count <= 0) return;
@@ -367,12 +384,17 @@ void ExplorerRowModel::startFilterRun(const Inputs& now) {
     run->filter = m_explorer->treeFilterInput(m_unfiltered);
     m_running = true;
     m_watcher->setFuture(QtConcurrent::run([run] {
-        ExplorerTreeFiltered filtered = ExplorerTreeFilter::apply(run->filter);
-        run->tree = std::move(filtered.tree);
-        run->ancestors = std::move(filtered.ancestors);
-        run->diff.emplace(Diff{run->old, {}, {}, {}, 0});
+        if (run->inputs.folded.isEmpty()) {
+            run->tree = run->filter.unfiltered;
+        } else {
+            ExplorerTreeFiltered filtered = ExplorerTreeFilter::apply(run->filter);
+            run->tree = std::move(filtered.tree);
+            run->ancestors = std::move(filtered.ancestors);
+        }
+        run->diff.emplace(Diff{run->old, {}, {}, {}, 0, {}, {}});
         run->diff->next.reserve(run->tree->total);
         run->diff->segment(run->from.get(), 0, *run->tree, -1);
+        run->diff->scan();
         return run;
     }));
 }
@@ -410,7 +432,7 @@ void ExplorerRowModel::filterRunFinished() {
 
 void ExplorerRowModel::apply(std::shared_ptr<const ExplorerRowSegment> tree) {
     if (tree == m_tree) return;
-    Diff diff{m_rows, {}, {}, {}, 0};
+    Diff diff{m_rows, {}, {}, {}, 0, {}, {}};
     diff.next.reserve(tree->total);
     diff.segment(m_tree.get(), 0, *tree, -1);
     take(std::move(tree), diff);
@@ -418,12 +440,18 @@ void ExplorerRowModel::apply(std::shared_ptr<const ExplorerRowSegment> tree) {
 
 void ExplorerRowModel::take(std::shared_ptr<const ExplorerRowSegment> tree, Diff& diff) {
     if (tree == m_tree) return;
+    if (const bool errors = diff.scan(); errors != m_errorRows) {
+        m_errorRows = errors;
+        Q_EMIT errorRowsChanged(errors);
+    }
     if (diff.edited == 0) {
         m_rows = std::move(diff.next);
+        m_nodeRows = std::move(diff.nodeRows);
         m_tree = std::move(tree);
     } else {
         // The old tree stays until the edits are in: the rows not yet passed point into it.
         m_next = std::move(diff.next);
+        m_nextNodeRows = std::move(diff.nodeRows);
         if (diff.edited <= m_maxEdits)
             applyEdits(diff.edits);
         else
@@ -459,6 +487,8 @@ void ExplorerRowModel::applyEdits(const std::vector<Edit>& edits) {
     }
     m_rows = std::move(m_next);
     m_next = {};
+    m_nodeRows = std::move(m_nextNodeRows);
+    m_nextNodeRows = {};
     m_applying = false;
 }
 
@@ -486,6 +516,8 @@ void ExplorerRowModel::applyAsLayout(const std::vector<Edit>& edits) {
         moved[std::size_t(i)] = j++;
     m_rows = std::move(m_next);
     m_next = {};
+    m_nodeRows = std::move(m_nextNodeRows);
+    m_nextNodeRows = {};
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());

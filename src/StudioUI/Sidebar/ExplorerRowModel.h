@@ -12,7 +12,8 @@
 // A large tree is narrowed by the tree filter on a worker thread: the tree last taken without a
 // filter is filtered there and compared with the rows shown, and the main thread only applies the
 // edits. One run at a time; a run whose filter or tree was overtaken meanwhile is dropped and the
-// latest filter runs next, so a stale keystroke's rows never show.
+// latest filter runs next, so a stale keystroke's rows never show. Clearing the filter of a large
+// tree goes the same way: the comparison of every row with the tree without a filter is a run too.
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 
@@ -46,6 +47,12 @@ public:
         return index < m_done ? *m_next[std::size_t(index)]
                               : *m_rows[std::size_t(m_oldFrom + index - m_done)];
     }
+    // Read by the view for every row at each layout: from a compact array, not the rows themselves.
+    bool isNodeRow(int index) const {
+        if (!m_applying) return m_nodeRows[std::size_t(index)];
+        return index < m_done ? m_nextNodeRows[std::size_t(index)]
+                              : m_nodeRows[std::size_t(m_oldFrom + index - m_done)];
+    }
     // -1 when no row has the id.
     int indexOf(const QString& id) const;
     // The text a drag of the row carries: an object's quoted name, another node's title; empty for
@@ -60,9 +67,14 @@ public:
     void setFilterOffMainFrom(int rows) { m_offMainFrom = rows; }
     // A filter run is under way on the worker thread.
     bool isFiltering() const { return m_running; }
+    // Some row is an error line, which may be taller than the others.
+    bool hasErrorRows() const { return m_errorRows; }
 
 Q_SIGNALS:
     void synced();
+    // Told before the rows that bring or take away the last error line are announced, so a view
+    // can give up (or take back) one height for every row before it lays them out.
+    void errorRowsChanged(bool any);
 
 private:
     struct Edit {
@@ -95,10 +107,14 @@ private:
     // While apply() runs its edits: the rows being taken on, how many of them are in place, and
     // where the old rows not yet passed begin.
     Rows m_next;
+    // Whether each row (and each row taken on) is a node's.
+    std::vector<char> m_nodeRows;
+    std::vector<char> m_nextNodeRows;
     bool m_applying = false;
     int m_done = 0;
     int m_oldFrom = 0;
     int m_maxEdits = 64;
+    bool m_errorRows = false;
 
     // The tree last taken without a tree filter, and the explorer's inputs it was built from.
     std::shared_ptr<const ExplorerRowSegment> m_unfiltered;

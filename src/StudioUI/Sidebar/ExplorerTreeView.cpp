@@ -85,7 +85,11 @@ ExplorerTreeView::ExplorerTreeView(ObjectExplorerModel* explorer, QWidget* paren
     setItemsExpandable(false);
     setExpandsOnDoubleClick(false);
     setIndentation(0);
-    setUniformRowHeights(false);
+    // Every row but an error line is one height: while no error line shows, the view takes the
+    // first row's height for all of them rather than asking each of hundreds of thousands of rows.
+    setUniformRowHeights(!m_rows->hasErrorRows());
+    connect(m_rows, &ExplorerRowModel::errorRowsChanged, this,
+            [this](bool any) { setUniformRowHeights(!any); });
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setDragEnabled(true);

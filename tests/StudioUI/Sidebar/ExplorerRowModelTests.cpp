@@ -1,5 +1,7 @@
 #include "SidebarTestSupport.h"
 
+#include "StudioUI/Sidebar/ExplorerRowView.h"
+
 #include <QLineEdit>
 
 using namespace orvek;
@@ -104,4 +106,92 @@ TEST_F(ExplorerRowModelOffMainTest, aFolderLandingDuringARunIsTakenInPlaceAndThe
     settle(3);
     EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
     EXPECT_GE(rowOf(ordersColumnsID() + u"/i:column:dbo.Note"_s), 0);
+}
+
+TEST_F(ExplorerRowModelOffMainTest, theLastFilterTypedWhileARunIsUnderWayShowsAndTheSelectionStays) {
+    struct Case {
+        const char16_t* from;               // the filter shown before typing
+        std::vector<const char16_t*> typed; // set one after another while the first run is under way
+    };
+    const Case cases[] = {
+        {u"", {u"Cust", u""}},       // typed, then cleared before its rows came
+        {u"Order", {u""}},           // cleared: a run over the tree kept without a filter
+        {u"Order", {u"", u"Note"}},  // cleared, then overtaken by another filter
+        {u"Note", {u"Cust", u"No"}}, // narrowed, then widened again
+    };
+    makeView();
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    ExplorerRowModel* rows = tree()->rows();
+    rows->setFilterOffMainFrom(0);
+    for (const Case& c : cases) {
+        const QString from = QString::fromUtf16(c.from);
+        SCOPED_TRACE(from.toStdString() + " then " + QString::fromUtf16(c.typed.back()).toStdString());
+        explorer->setFilter(from);
+        rows->sync();
+        ASSERT_TRUE(waitUntil([&] { return !rows->isFiltering(); }));
+        settle(3);
+        ASSERT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
+        select(ordersColumnsID());
+
+        std::vector<std::vector<QString>> shown;
+        const auto recording = QObject::connect(rows, &ExplorerRowModel::synced, rows,
+                                                [&] { shown.push_back(shownRowIDs(*rows)); });
+        for (const char16_t* text : c.typed) {
+            explorer->setFilter(QString::fromUtf16(text));
+            rows->sync();
+            ASSERT_TRUE(rows->isFiltering() || !shown.empty());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !rows->isFiltering() && !shown.empty(); }));
+        settle(3);
+        QObject::disconnect(recording);
+
+        const std::vector<QString> expected = builtRowIDs(explorer->rows());
+        for (const std::vector<QString>& rowsShown : shown)
+            EXPECT_EQ(rowsShown, expected);
+        EXPECT_EQ(shownRowIDs(*rows), expected);
+        EXPECT_TRUE(explorer->isExpanded(node(ordersColumnsID())));
+        EXPECT_EQ(tree()->selectedIDs(), QStringList{ordersColumnsID()});
+        EXPECT_EQ(tree()->currentIndex().row(), rowOf(ordersColumnsID()));
+    }
+}
+
+TEST_F(ExplorerRowModelOffMainTest, rowsShareOneHeightExceptWhileAnErrorLineShowsAtItsOwnHeight) {
+    // The Sales tables fail once with a message long enough to wrap.
+    const QString message = QString(u"Invalid object name 'sys.tables'. "_s).repeated(6).trimmed();
+    server->clearRules();
+    addProbe(*server);
+    server->addRule(inDatabase(u"Sales"_s, tablesFragment(), {TdsMessage{208, 1, 16, 1, message, {}}}, 1));
+    addExplorerCatalog(*server);
+    makeView();
+    connectLocal();
+    open(serverKey());
+    open(databasesID());
+    open(salesID());
+    EXPECT_TRUE(tree()->uniformRowHeights());
+    const int plain = tree()->rowRect(rowOf(salesID())).height();
+
+    explorer->setExpanded(node(tablesID()), true, true);
+    ASSERT_TRUE(waitUntil([&] { return rowOf(tablesID() + u"#error"_s) >= 0; }));
+    settle(2);
+    const int errorRow = rowOf(tablesID() + u"#error"_s);
+    EXPECT_TRUE(tree()->rows()->hasErrorRows());
+    EXPECT_FALSE(tree()->uniformRowHeights());
+    const int tall =
+        ExplorerRowView::height(tree()->rows()->row(errorRow), tree()->viewport()->width(), tree()->font());
+    ASSERT_GT(tall, plain);
+    EXPECT_EQ(tree()->rowRect(errorRow).height(), tall);
+    // The rows below it begin below its whole height.
+    ASSERT_LT(errorRow + 1, tree()->rows()->rowCount());
+    EXPECT_EQ(tree()->rowRect(errorRow + 1).top(), tree()->rowRect(errorRow).bottom() + 1);
+
+    // Loaded again: the error line goes and every row is one height again.
+    QCoro::waitFor(explorer->refresh(node(tablesID())));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(ordersID()) >= 0; }));
+    settle(2);
+    EXPECT_FALSE(tree()->rows()->hasErrorRows());
+    EXPECT_TRUE(tree()->uniformRowHeights());
+    for (int r = 0; r < tree()->rows()->rowCount(); ++r)
+        EXPECT_EQ(tree()->rowRect(r).height(), plain) << r;
 }
