@@ -1,9 +1,7 @@
 // The editor window at scale, offscreen: 30 query tabs of 5,000-line scripts, five of them holding
 // 100,000-row results, switched by clicking their chips until painted, then split and unsplit.
 // Goals: the median tab switch under 10 ms, the worst under 100 ms. Beside them, the dialect
-// sniffer on one of the scripts, skipping markers and searching for every one. With
-// --sniff-on-main-thread, tabs are sniffed the old way, on the main thread searching for every
-// marker: the anchor for the switch figures.
+// sniffer on one of the scripts, skipping markers and searching for every one.
 // Last line: "tab switch ms: X" (median).
 
 #include "AppLogic/Dialect/TabDialect.h"
@@ -17,7 +15,6 @@
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLKit/Dialect/SQLDialectSniffer.h"
-#include "StudioUI/Tabs/EditorDialect.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Window/EditorControllers.h"
@@ -35,7 +32,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 using namespace orvek;
@@ -79,7 +75,6 @@ double ms(const QElapsedTimer& t) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool sniffOnMainThread = argc > 1 && std::strcmp(argv[1], "--sniff-on-main-thread") == 0;
     FreeTDSEnvironment::setUp();
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -115,11 +110,6 @@ int main(int argc, char** argv) {
     KeymapStore keys(nullptr);
     EditorHub hub(model, defaults, &keys);
     hub.controllers().delays = EditorDelays{0, 0};
-    if (sniffOnMainThread)
-        hub.dialect().judgeElsewhere = [](QString text) {
-            return QtFuture::makeReadyFuture(
-                SQLDialectSniffer::detectWithEveryMarker(TabDialect::judgedPart(text)));
-        };
 
     std::vector<EditorTabModel*> tabs;
     for (int i = 0; i < 30; ++i)
@@ -172,8 +162,7 @@ int main(int argc, char** argv) {
 
     std::sort(switches.begin(), switches.end());
     const double median = switches[switches.size() / 2];
-    std::printf("tabs: 30 (5 with 100,000-row results), switches: %zu, sniffed %s\n", switches.size(),
-                sniffOnMainThread ? "on the main thread, every marker" : "off the main thread");
+    std::printf("tabs: 30 (5 with 100,000-row results), switches: %zu\n", switches.size());
     std::printf("split ms: %.1f, unsplit ms: %.1f\n", split, unsplit);
     std::printf("dialect sniff ms (%lld units): %.1f, searching for every marker: %.1f%s\n",
                 static_cast<long long>(judged.size()), skippingMs, everyMs,
