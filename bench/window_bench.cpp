@@ -15,6 +15,7 @@
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLKit/Dialect/SQLDialectSniffer.h"
+#include "SQLKit/Text/Unicode.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Window/EditorControllers.h"
@@ -150,9 +151,10 @@ int main(int argc, char** argv) {
     window.repaint();
     const double unsplit = ms(t);
 
-    // A long script is sniffed off the main thread; its cost, either way, for reference.
+    // What a tab's first show spends judging its script's dialect, and what it spent before markers
+    // were skipped.
     const QString sniffed = script(0);
-    const QStringView judged = TabDialect::judgedPart(sniffed);
+    const QStringView judged = Unicode::graphemePrefix(sniffed, TabDialect::sniffLimit);
     t.restart();
     const DialectGuess skipping = SQLDialectSniffer::detect(judged);
     const double skippingMs = ms(t);
