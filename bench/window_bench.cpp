@@ -1,8 +1,10 @@
 // The editor window at scale, offscreen: 30 query tabs of 5,000-line scripts, five of them holding
 // 100,000-row results, switched by clicking their chips until painted, then split and unsplit.
-// Goals: the median tab switch under 10 ms, the worst under 100 ms.
+// Goals: the median tab switch under 10 ms, the worst under 100 ms. Beside them, the dialect
+// sniffer on one of the scripts, skipping markers and searching for every one.
 // Last line: "tab switch ms: X" (median).
 
+#include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -12,6 +14,8 @@
 #include "Persistence/UserDefaults.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
+#include "SQLKit/Dialect/SQLDialectSniffer.h"
+#include "SQLKit/Text/Unicode.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Window/EditorControllers.h"
@@ -147,10 +151,24 @@ int main(int argc, char** argv) {
     window.repaint();
     const double unsplit = ms(t);
 
+    // What a tab's first show spends judging its script's dialect, and what it spent before markers
+    // were skipped.
+    const QString sniffed = script(0);
+    const QStringView judged = Unicode::graphemePrefix(sniffed, TabDialect::sniffLimit);
+    t.restart();
+    const DialectGuess skipping = SQLDialectSniffer::detect(judged);
+    const double skippingMs = ms(t);
+    t.restart();
+    const DialectGuess every = SQLDialectSniffer::detectWithEveryMarker(judged);
+    const double everyMs = ms(t);
+
     std::sort(switches.begin(), switches.end());
     const double median = switches[switches.size() / 2];
     std::printf("tabs: 30 (5 with 100,000-row results), switches: %zu\n", switches.size());
     std::printf("split ms: %.1f, unsplit ms: %.1f\n", split, unsplit);
+    std::printf("dialect sniff ms (%lld units): %.1f, searching for every marker: %.1f%s\n",
+                static_cast<long long>(judged.size()), skippingMs, everyMs,
+                skipping == every ? "" : " (judgements differ!)");
     std::printf("worst tab switch ms: %.1f\n", switches.back());
     std::printf("tab switch ms: %.1f\n", median);
     window.close();

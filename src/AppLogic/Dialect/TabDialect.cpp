@@ -6,11 +6,24 @@
 #include <QThread>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace orvek {
 
 namespace {
 void assertMainThread([[maybe_unused]] const QObject* object) {
     Q_ASSERT(object->thread() == QThread::currentThread());
+}
+
+// The first `count` characters of a long text. A run of ASCII without carriage returns holds one
+// character per unit (only a carriage return joins the line feed after it, and nothing in ASCII
+// extends the character before it), which spares the grapheme breaker the usual script.
+QStringView dialectJudgedPart(QStringView text, qsizetype count) {
+    if (text.size() <= count) return text;
+    const QStringView head = text.first(count + 1);
+    const bool plain =
+        std::all_of(head.begin(), head.end(), [](QChar c) { return c.unicode() < 0x80 && c != u'\r'; });
+    return plain ? text.first(count) : Unicode::graphemePrefix(text, count);
 }
 } // namespace
 
@@ -48,8 +61,7 @@ TabDialect::Outcome TabDialect::textChanged(QStringView text, DialectTracker::Cl
     }
     // Recorded before sniffing so that a slow or failing judgement still waits its interval.
     m_tracker.markDetected(now);
-    const QStringView judged = text.size() > sniffLimit ? Unicode::graphemePrefix(text, sniffLimit) : text;
-    const bool changed = m_tracker.update(SQLDialectSniffer::detect(judged));
+    const bool changed = m_tracker.update(SQLDialectSniffer::detect(dialectJudgedPart(text, sniffLimit)));
     Q_EMIT trackerChanged();
     if (!changed) return Unchanged{};
     if (!foreign()) setBannerDismissed(false); // a later foreign judgement shows the banner again

@@ -107,3 +107,22 @@ TEST(TabDialect, LongTextsAreJudgedOnTheirFirstCharactersOnly) {
     EXPECT_EQ(whole.textChanged(text, t0, EditorLanguage::sql), TabDialect::Outcome{TabDialect::Changed{}});
     EXPECT_EQ(whole.foreign(), SQLDialect::postgres);
 }
+
+TEST(TabDialect, LongTextsAreCutAfterTheirFirstCharactersNotUnits) {
+    // A marker ending right at the cut or one character past it, behind filler whose characters
+    // take one unit, two (a line break), or a letter and a combining accent.
+    const QString head = QStringLiteral("SELECT now()");
+    const QString marker = QStringLiteral("::date");
+    for (const QString& filler :
+         {QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral("e\u0301"), QStringLiteral("\u00e9")}) {
+        for (const qsizetype past : {0, 1}) {
+            const qsizetype count = TabDialect::sniffLimit - head.size() - marker.size() + past;
+            const QString text = head + filler.repeated(count) + marker + QStringLiteral(" tail");
+            ASSERT_GT(text.size(), TabDialect::sniffLimit);
+            TabDialect dialect;
+            dialect.textChanged(text, t0, EditorLanguage::sql);
+            EXPECT_EQ(dialect.foreign(), past == 0 ? std::optional(SQLDialect::postgres) : std::nullopt)
+                << "filler " << filler.toStdString() << ", past " << past;
+        }
+    }
+}

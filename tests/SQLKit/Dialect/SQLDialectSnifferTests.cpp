@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 using Scores = std::map<SQLDialect, qint64>;
@@ -171,4 +172,214 @@ TEST(DialectTracker, FollowsTheSnifferOnARealScript) {
     EXPECT_EQ(tracker.current, SQLDialect::postgres);
     EXPECT_TRUE(tracker.update(SQLDialectSniffer::detect(u"SELECT TOP 10 * FROM dbo.T WITH (NOLOCK)\nGO\n")));
     EXPECT_EQ(tracker.current, std::nullopt);
+}
+
+namespace {
+
+// One construct per marker (several for markers with alternatives), each matching on its own.
+const char* const sniffedConstructs[] = {
+    "SELECT 1\nGO\n",
+    "DECLARE @total int",
+    "SELECT @@ROWCOUNT",
+    "SELECT @id",
+    "SELECT [Name] FROM t",
+    "SELECT TOP (5) * FROM t",
+    "CAST(x AS NVARCHAR(10))",
+    "c NCHAR(2)",
+    "c NTEXT",
+    "id UNIQUEIDENTIFIER",
+    "at DATETIME2(3)",
+    "at DATETIMEOFFSET",
+    "n SYSNAME",
+    "at SMALLDATETIME",
+    "c VARCHAR ( MAX )",
+    "SELECT N'abc'",
+    "SET NOCOUNT ON;",
+    "BEGIN TRY",
+    "BEGIN TRAN",
+    "RAISERROR('x', 16, 1)",
+    "SELECT SCOPE_IDENTITY()",
+    "IF XACT_STATE() <> 0",
+    "SELECT ERROR_NUMBER(), ERROR_MESSAGE()",
+    "EXEC sp_who2",
+    "EXECUTE dbo.Refresh",
+    "EXEC [Refresh]",
+    "EXEC @rc = p",
+    "id int IDENTITY(1,1)",
+    "SELECT GETDATE()",
+    "SELECT GETUTCDATE()",
+    "SELECT SYSDATETIME()",
+    "SELECT DATEADD(day, 1, x)",
+    "SELECT DATEDIFF(day, a, b)",
+    "SELECT ISNULL(a, b)",
+    "FROM dbo.Orders",
+    "FROM t WITH ( NOLOCK )",
+    "CREATE OR ALTER VIEW v",
+    "OUTPUT INSERTED.id",
+    "OUTPUT DELETED.id",
+    "OPTION (RECOMPILE)",
+    "OPTION(MAXRECURSION 0)",
+    "OPTION (MAXDOP 1)",
+    "SELECT * INTO #t FROM x",
+    "FROM #t",
+    "CREATE TABLE #x (a int)",
+    "JOIN #j ON 1 = 1",
+    "CROSS APPLY f(x)",
+    "OUTER APPLY f(x)",
+    "PRINT 'done'",
+    "AS $$ SELECT 1 $$",
+    "AS $body$ SELECT 1 $body$",
+    "$$ LANGUAGE plpgsql;",
+    "$$ LANGUAGE sql;",
+    "SELECT x::int",
+    "SELECT x :: jsonb",
+    "SELECT x::double precision",
+    "SELECT x::timestamptz",
+    "RETURNS TABLE (a int)",
+    "RETURNS SETOF orders",
+    "RETURNS TRIGGER AS",
+    "RETURNS VOID AS",
+    "id SERIAL",
+    "id BIGSERIAL",
+    "id SMALLSERIAL",
+    "WHERE a ILIKE b",
+    "at TIMESTAMPTZ",
+    "doc JSONB",
+    "b BYTEA",
+    "RAISE NOTICE 'x';",
+    "RAISE EXCEPTION 'x';",
+    "RETURN QUERY SELECT 1;",
+    "RETURN NEXT r;",
+    "RETURN NEW;",
+    "CREATE EXTENSION pgcrypto;",
+    "CREATE SEQUENCE IF NOT EXISTS s;",
+    "SELECT date_trunc('day', x)",
+    "SELECT to_char(x, 'YYYY')",
+    "SELECT string_agg(a, ',')",
+    "SELECT array_agg(a)",
+    "SELECT * FROM generate_series(1, 10)",
+    "SELECT now()",
+    "ON CONFLICT DO NOTHING",
+    "RETURNING id",
+    "PERFORM f();",
+    "r RECORD;",
+    "CREATE OR REPLACE FUNCTION f()",
+    "CREATE OR REPLACE PROCEDURE p()",
+    "CREATE OR REPLACE VIEW v",
+    "CREATE OR REPLACE TRIGGER t",
+    "v orders.id%TYPE;",
+    "r orders%ROWTYPE;",
+    "EXCEPTION WHEN others THEN",
+    "END LOOP;",
+    "x := 1;",
+    "LIMIT 10",
+    "SELECT `name` FROM `t`",
+    "id INT AUTO_INCREMENT",
+    ") ENGINE=InnoDB",
+    "DELIMITER $$",
+    "n INT UNSIGNED",
+    ") DEFAULT CHARSET=utf8mb4",
+    ") CHARSET = latin1",
+    "CHARACTER SET utf8mb4",
+    "LIMIT 10, 20",
+    "ON DUPLICATE KEY UPDATE a = 1",
+    "id INT(11)",
+    "b TINYINT(1)",
+    "n BIGINT( 20 )",
+    "s SMALLINT(6)",
+    "SHOW TABLES",
+    "SHOW CREATE TABLE t",
+    "SELECT IFNULL(a, b)",
+    "id INTEGER PRIMARY KEY AUTOINCREMENT",
+    "PRAGMA foreign_keys = ON;",
+    ") WITHOUT ROWID;",
+    "SELECT rowid FROM t",
+    "SELECT name FROM sqlite_master",
+    "INSERT OR REPLACE INTO t VALUES (1)",
+    "INSERT OR IGNORE INTO t VALUES (1)",
+    "SELECT julianday('now')",
+    "SELECT strftime('%s', 'now')",
+    "ATTACH DATABASE 'x.db' AS x;",
+    "name VARCHAR2(10)",
+    "name NVARCHAR2(10)",
+    "n NUMBER(10)",
+    "SELECT NVL(a, b)",
+    "SELECT NVL2(a, b, c)",
+    "SELECT 1 FROM DUAL",
+    "SELECT SYSDATE",
+    "SELECT SYSTIMESTAMP",
+    "WHERE ROWNUM < 10",
+    "DBMS_OUTPUT.PUT_LINE('x');",
+    "END;\n/\n",
+    "EXECUTE IMMEDIATE 'x';",
+    "CONNECT BY PRIOR id = parent_id",
+    "CREATE OR REPLACE PACKAGE p AS",
+    "PROCEDURE p (a IN NUMBER, b OUT VARCHAR2) IS",
+};
+
+QString sniffedRepeated(const QString& piece, qsizetype atLeast) {
+    QString text;
+    while (text.size() < atLeast)
+        text += piece;
+    return text;
+}
+
+} // namespace
+
+TEST(SQLDialectSniffer, SkippingMarkersJudgesLikeSearchingForEveryOne) {
+    std::vector<QString> texts;
+    for (const char* construct : sniffedConstructs) {
+        const QString text = QString::fromUtf8(construct);
+        ASSERT_FALSE(SQLDialectSniffer::detectWithEveryMarker(text).scores.empty()) << construct;
+        texts.push_back(text);
+        texts.push_back(text.toLower());
+        texts.push_back(text.toUpper());
+        texts.push_back(u"/* a */ "_s + text + u" -- b"_s);
+    }
+    // Whole scripts, short and long, of each dialect.
+    const QString tsql =
+        u"CREATE OR ALTER PROCEDURE dbo.AuditOrders @since DATETIME2 AS\nBEGIN\n  SET NOCOUNT ON;\n"
+        u"  BEGIN TRY\n    INSERT INTO dbo.OrderAudit (OrderId, ChangedAt)\n"
+        u"    SELECT o.Id, SYSDATETIME() FROM dbo.Orders AS o WITH (NOLOCK) WHERE o.ModifiedAt >= @since;\n"
+        u"  END TRY\n  BEGIN CATCH\n    PRINT ERROR_MESSAGE();\n  END CATCH\nEND\nGO\n"_s;
+    const QString postgres =
+        u"CREATE OR REPLACE FUNCTION audit_orders() RETURNS trigger AS $$\nBEGIN\n"
+        u"  INSERT INTO order_audit(order_id, changed_at) VALUES (NEW.id, now()::timestamptz);\n"
+        u"  RETURN NEW;\nEND;\n$$ LANGUAGE plpgsql;\n"_s;
+    const QString mysql =
+        u"CREATE TABLE `orders` (\n  `id` INT(11) UNSIGNED NOT NULL AUTO_INCREMENT,\n"
+        u"  `total` DECIMAL(10,2),\n  PRIMARY KEY (`id`)\n) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\n"
+        u"SELECT * FROM orders LIMIT 10, 20;\n"_s;
+    const QString oracle =
+        u"CREATE OR REPLACE PACKAGE BODY orders_pkg AS\n  PROCEDURE touch (p_id IN NUMBER) IS\n"
+        u"  BEGIN\n    UPDATE orders SET changed = SYSDATE WHERE id = p_id;\n"
+        u"    DBMS_OUTPUT.PUT_LINE(NVL(p_id, 0));\n  END;\nEND;\n/\n"_s;
+    const QString sqlite =
+        u"PRAGMA foreign_keys = ON;\nCREATE TABLE orders (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        u"at TEXT DEFAULT (strftime('%s', 'now')));\nINSERT OR IGNORE INTO orders(at) VALUES "
+        u"(julianday('now'));\n"_s;
+    const QString plain =
+        u"SELECT o.id, o.total FROM Orders AS o JOIN Customers AS c ON c.id = o.customer_id;\n"_s;
+    for (const QString& script : {tsql, postgres, mysql, oracle, sqlite, plain}) {
+        texts.push_back(script);
+        texts.push_back(sniffedRepeated(script, 60000));
+        texts.push_back(sniffedRepeated(plain, 60000) + script);
+    }
+    texts.push_back(postgres + mysql + oracle + sqlite + tsql);
+    // Characters the patterns match as ASCII letters: the long s, the Kelvin sign, "ﬅ", "ß" and a
+    // dotted capital I, inside markers and beside them.
+    for (const char* odd : {"ſET NOCOUNT ON", "WITH (NOLOC\u212A)", "SELECT x ILI\u212AE y", "PRAGMA ﬅrict",
+                            "SELECT 1 FROM DUAL WHERE a = 'ß' AND ß = 1", "LİMIT 5",
+                            "SELECT ISNULL(a, 'é') é", "SELECT 😀, now()::date"})
+        texts.push_back(QString::fromUtf8(odd));
+
+    for (const QString& text : texts) {
+        const DialectGuess fast = SQLDialectSniffer::detect(text);
+        const DialectGuess every = SQLDialectSniffer::detectWithEveryMarker(text);
+        EXPECT_EQ(fast, every) << text.left(200).toStdString() << "\n"
+                               << fast.description().toStdString() << " vs "
+                               << every.description().toStdString();
+    }
+    // The odd characters do count.
+    EXPECT_EQ(SQLDialectSniffer::detect(u"WITH (NOLOC\u212A)").scores, (Scores{{SQLDialect::tsql, 4}}));
 }
