@@ -189,12 +189,24 @@ std::optional<qsizetype> EventStore::visibleIndex(qint64 id) const {
 
 qint32 EventStore::group(const TraceEvent& event) {
     if (!QueryGroup::isGrouped(event)) return -1;
-    QString fingerprint = QueryFingerprint::of(*event.text);
+    // A live trace repeats its statements: a text seen lately finds its group without being read
+    // again. The slot keeps the text itself, so only an equal text is answered from it.
+    const QString& text = *event.text;
+    const size_t hash = qHash(text, 0);
+    if (m_groupCache.empty()) m_groupCache.resize(kGroupCacheSlots);
+    GroupCacheSlot& slot = m_groupCache[hash & (kGroupCacheSlots - 1)];
+    if (slot.group >= 0 && slot.hash == hash && slot.text == text) return slot.group;
+    QString fingerprint = QueryFingerprint::of(text);
     QString key = QueryFingerprint::key(fingerprint);
-    if (const auto it = m_groupIndex.constFind(key); it != m_groupIndex.constEnd()) return *it;
-    const qint32 number = qint32(m_groupTable.size());
-    m_groupIndex.insert(key, number);
-    m_groupTable.emplace_back(std::move(key), std::move(fingerprint));
+    qint32 number;
+    if (const auto it = m_groupIndex.constFind(key); it != m_groupIndex.constEnd()) {
+        number = *it;
+    } else {
+        number = qint32(m_groupTable.size());
+        m_groupIndex.insert(key, number);
+        m_groupTable.emplace_back(std::move(key), std::move(fingerprint));
+    }
+    slot = {hash, text, number};
     return number;
 }
 
@@ -213,6 +225,7 @@ template <typename Events>
 void EventStore::appendAll(Events&& events) {
     if (events.empty()) return;
     const bool searching = isSearching();
+    if (searching) reserveMatches(qsizetype(events.size()));
     for (auto& incoming : events) {
         if (count() == m_capacity) dropOldest();
         // Once full, the newest event takes the oldest one's slot: the store stops allocating and
@@ -254,6 +267,15 @@ void EventStore::appendAll(Events&& events) {
     compactMatchesIfNeeded();
 }
 
+void EventStore::reserveMatches(qsizetype incoming) {
+    // The ids of a view that keeps up with a full store reach twice the capacity before they are
+    // compacted. Their room is taken at once rather than doubled on the way, which would copy a
+    // million ids in the middle of a live capture; untouched room costs no memory.
+    const size_t needed = m_matches.size() + size_t(incoming);
+    if (needed <= m_matches.capacity()) return;
+    m_matches.reserve(std::max(needed, size_t(2 * m_capacity + incoming)));
+}
+
 void EventStore::dropOldest() {
     if (const auto& rule = m_rules[slotAt(m_start)]) {
         if (const auto it = m_noiseCounts.find(*rule); it != m_noiseCounts.end() && --it->second <= 0)
@@ -285,7 +307,10 @@ void EventStore::append(std::vector<TraceEvent>&& events) {
 void EventStore::compactMatchesIfNeeded() {
     const qsizetype liveMatches = qsizetype(m_matches.size()) - m_matchStart;
     if (m_matchStart > 0 && m_matchStart >= liveMatches) {
-        m_matches = {m_matches.begin() + m_matchStart, m_matches.end()};
+        // Moved down in place: the room stays, so a streaming view neither allocates nor copies
+        // into fresh pages each time it sheds the ids of dropped events.
+        std::copy(m_matches.begin() + m_matchStart, m_matches.end(), m_matches.begin());
+        m_matches.resize(size_t(liveMatches));
         m_matchStart = 0;
     }
 }
@@ -296,6 +321,7 @@ void EventStore::clear() {
     m_groupOf.clear();
     m_groupTable.clear();
     m_groupIndex.clear();
+    m_groupCache.clear();
     m_interned.clear();
     m_noiseCounts.clear();
     m_matches.clear();
