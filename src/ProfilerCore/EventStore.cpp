@@ -190,12 +190,19 @@ std::optional<qsizetype> EventStore::visibleIndex(qint64 id) const {
 qint32 EventStore::group(const TraceEvent& event) {
     if (!QueryGroup::isGrouped(event)) return -1;
     // A live trace repeats its statements: a text seen lately finds its group without being read
-    // again. The slot keeps the text itself, so only an equal text is answered from it.
+    // again. Each text hash has a set of two slots, the one used less lately taken for a new text;
+    // a slot keeps the text itself, so only an equal text is answered from it.
     const QString& text = *event.text;
     const size_t hash = qHash(text, 0);
-    if (m_groupCache.empty()) m_groupCache.resize(kGroupCacheSlots);
-    GroupCacheSlot& slot = m_groupCache[hash & (kGroupCacheSlots - 1)];
-    if (slot.group >= 0 && slot.hash == hash && slot.text == text) return slot.group;
+    if (m_groupCache.empty()) m_groupCache.resize(kGroupCacheSets * 2);
+    const size_t set = (hash & (kGroupCacheSets - 1)) * 2;
+    for (size_t way = 0; way < 2; ++way) {
+        const GroupCacheSlot& slot = m_groupCache[set + way];
+        if (slot.group >= 0 && slot.hash == hash && slot.text == text) {
+            m_groupCache[set].newerWay = quint8(way);
+            return slot.group;
+        }
+    }
     QString fingerprint = QueryFingerprint::of(text);
     QString key = QueryFingerprint::key(fingerprint);
     qint32 number;
@@ -206,7 +213,12 @@ qint32 EventStore::group(const TraceEvent& event) {
         m_groupIndex.insert(key, number);
         m_groupTable.emplace_back(std::move(key), std::move(fingerprint));
     }
-    slot = {hash, text, number};
+    GroupCacheSlot& first = m_groupCache[set];
+    const size_t way = first.newerWay == 0 ? 1 : 0;
+    m_groupCache[set + way].hash = hash;
+    m_groupCache[set + way].text = text;
+    m_groupCache[set + way].group = number;
+    first.newerWay = quint8(way);
     return number;
 }
 

@@ -118,13 +118,15 @@ private:
     std::vector<qint32> m_groupOf;
     std::vector<std::pair<QString, QString>> m_groupTable; // key, fingerprint
     QHash<QString, qint32> m_groupIndex;
-    // Recent statement texts and their groups, a slot per text hash; emptied with the groups.
+    // Recent statement texts and their groups, two slots per set of text hashes; emptied with the
+    // groups.
     struct GroupCacheSlot {
         size_t hash = 0;
         QString text;
         qint32 group = -1;
+        quint8 newerWay = 0; // in a set's first slot: the slot used last
     };
-    static constexpr size_t kGroupCacheSlots = 4096;
+    static constexpr size_t kGroupCacheSets = 4096;
     std::vector<GroupCacheSlot> m_groupCache;
     std::set<NoiseRule> m_hiddenRules;
     std::optional<qint32> m_focusGroup;
