@@ -189,12 +189,36 @@ std::optional<qsizetype> EventStore::visibleIndex(qint64 id) const {
 
 qint32 EventStore::group(const TraceEvent& event) {
     if (!QueryGroup::isGrouped(event)) return -1;
-    QString fingerprint = QueryFingerprint::of(*event.text);
+    // A live trace repeats its statements: a text seen lately finds its group without being read
+    // again. Each text hash has a set of two slots, the one used less lately taken for a new text;
+    // a slot keeps the text itself, so only an equal text is answered from it.
+    const QString& text = *event.text;
+    const size_t hash = qHash(text, 0);
+    if (m_groupCache.empty()) m_groupCache.resize(kGroupCacheSets * 2);
+    const size_t set = (hash & (kGroupCacheSets - 1)) * 2;
+    for (size_t way = 0; way < 2; ++way) {
+        const GroupCacheSlot& slot = m_groupCache[set + way];
+        if (slot.group >= 0 && slot.hash == hash && slot.text == text) {
+            m_groupCache[set].newerWay = quint8(way);
+            return slot.group;
+        }
+    }
+    QString fingerprint = QueryFingerprint::of(text);
     QString key = QueryFingerprint::key(fingerprint);
-    if (const auto it = m_groupIndex.constFind(key); it != m_groupIndex.constEnd()) return *it;
-    const qint32 number = qint32(m_groupTable.size());
-    m_groupIndex.insert(key, number);
-    m_groupTable.emplace_back(std::move(key), std::move(fingerprint));
+    qint32 number;
+    if (const auto it = m_groupIndex.constFind(key); it != m_groupIndex.constEnd()) {
+        number = *it;
+    } else {
+        number = qint32(m_groupTable.size());
+        m_groupIndex.insert(key, number);
+        m_groupTable.emplace_back(std::move(key), std::move(fingerprint));
+    }
+    GroupCacheSlot& first = m_groupCache[set];
+    const size_t way = first.newerWay == 0 ? 1 : 0;
+    m_groupCache[set + way].hash = hash;
+    m_groupCache[set + way].text = text;
+    m_groupCache[set + way].group = number;
+    first.newerWay = quint8(way);
     return number;
 }
 
@@ -213,6 +237,7 @@ template <typename Events>
 void EventStore::appendAll(Events&& events) {
     if (events.empty()) return;
     const bool searching = isSearching();
+    if (searching) reserveMatches(qsizetype(events.size()));
     for (auto& incoming : events) {
         if (count() == m_capacity) dropOldest();
         // Once full, the newest event takes the oldest one's slot: the store stops allocating and
@@ -254,6 +279,15 @@ void EventStore::appendAll(Events&& events) {
     compactMatchesIfNeeded();
 }
 
+void EventStore::reserveMatches(qsizetype incoming) {
+    // The ids of a view that keeps up with a full store reach twice the capacity before they are
+    // compacted. Their room is taken at once rather than doubled on the way, which would copy a
+    // million ids in the middle of a live capture; untouched room costs no memory.
+    const size_t needed = m_matches.size() + size_t(incoming);
+    if (needed <= m_matches.capacity()) return;
+    m_matches.reserve(std::max(needed, size_t(2 * m_capacity + incoming)));
+}
+
 void EventStore::dropOldest() {
     if (const auto& rule = m_rules[slotAt(m_start)]) {
         if (const auto it = m_noiseCounts.find(*rule); it != m_noiseCounts.end() && --it->second <= 0)
@@ -285,7 +319,10 @@ void EventStore::append(std::vector<TraceEvent>&& events) {
 void EventStore::compactMatchesIfNeeded() {
     const qsizetype liveMatches = qsizetype(m_matches.size()) - m_matchStart;
     if (m_matchStart > 0 && m_matchStart >= liveMatches) {
-        m_matches = {m_matches.begin() + m_matchStart, m_matches.end()};
+        // Moved down in place: the room stays, so a streaming view neither allocates nor copies
+        // into fresh pages each time it sheds the ids of dropped events.
+        std::copy(m_matches.begin() + m_matchStart, m_matches.end(), m_matches.begin());
+        m_matches.resize(size_t(liveMatches));
         m_matchStart = 0;
     }
 }
@@ -296,6 +333,7 @@ void EventStore::clear() {
     m_groupOf.clear();
     m_groupTable.clear();
     m_groupIndex.clear();
+    m_groupCache.clear();
     m_interned.clear();
     m_noiseCounts.clear();
     m_matches.clear();

@@ -92,6 +92,7 @@ private:
     void rebuildView();
     void dropOldest();
     void compactMatchesIfNeeded();
+    void reserveMatches(qsizetype incoming);
     // The storage slot of a position; positions count up from the last clear.
     size_t slotAt(qsizetype position) const { return size_t(position % m_capacity); }
     // Session texts (application, database, login, host, object) repeat across events: each is
@@ -117,6 +118,16 @@ private:
     std::vector<qint32> m_groupOf;
     std::vector<std::pair<QString, QString>> m_groupTable; // key, fingerprint
     QHash<QString, qint32> m_groupIndex;
+    // Recent statement texts and their groups, two slots per set of text hashes; emptied with the
+    // groups.
+    struct GroupCacheSlot {
+        size_t hash = 0;
+        QString text;
+        qint32 group = -1;
+        quint8 newerWay = 0; // in a set's first slot: the slot used last
+    };
+    static constexpr size_t kGroupCacheSets = 4096;
+    std::vector<GroupCacheSlot> m_groupCache;
     std::set<NoiseRule> m_hiddenRules;
     std::optional<qint32> m_focusGroup;
     std::map<NoiseRule, qsizetype> m_noiseCounts;

@@ -80,39 +80,40 @@ std::optional<double> isoTimestamp(QByteArrayView t, bool fraction) {
     return double(seconds) + frac;
 }
 
-// Trimmed of horizontal white space, then a decimal integer with an optional sign.
-std::optional<qint64> integer(const Field* field) {
-    if (!field) return std::nullopt;
-    QStringView text = Unicode::trimmedWhitespace(field->value);
-    if (text.isEmpty()) return std::nullopt;
+// Trimmed of horizontal white space, then a decimal integer with an optional sign. The units are
+// UTF-16 or the bytes of an ASCII text.
+template <typename Unit>
+std::optional<qint64> integerOf(const Unit* units, qsizetype n) {
+    const auto unit = [&](qsizetype i) { return char32_t(std::make_unsigned_t<Unit>(units[i])); };
+    qsizetype begin = 0, end = n;
+    while (begin < end && Unicode::isWhitespace(char16_t(unit(begin))))
+        ++begin;
+    while (end > begin && Unicode::isWhitespace(char16_t(unit(end - 1))))
+        --end;
+    if (begin == end) return std::nullopt;
     bool negative = false;
-    if (text.front() == u'+' || text.front() == u'-') {
-        negative = text.front() == u'-';
-        text = text.sliced(1);
+    if (unit(begin) == U'+' || unit(begin) == U'-') {
+        negative = unit(begin) == U'-';
+        ++begin;
     }
-    if (text.isEmpty() || text.size() > 19) return std::nullopt;
+    if (begin == end || end - begin > 19) return std::nullopt;
     char ascii[24];
     qsizetype k = 0;
     if (negative) ascii[k++] = '-';
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9') return std::nullopt;
-        ascii[k++] = char(c.unicode());
+    for (qsizetype i = begin; i < end; ++i) {
+        const char32_t c = unit(i);
+        if (c < U'0' || c > U'9') return std::nullopt;
+        ascii[k++] = char(c);
     }
     qint64 value = 0;
-    const auto [end, error] = std::from_chars(ascii, ascii + k, value);
-    if (error != std::errc() || end != ascii + k) return std::nullopt;
+    const auto [last, error] = std::from_chars(ascii, ascii + k, value);
+    if (error != std::errc() || last != ascii + k) return std::nullopt;
     return value;
 }
 
-std::optional<QString> repaired(const Field* field) {
+std::optional<qint64> integer(const Field* field) {
     if (!field) return std::nullopt;
-    return decodeCharacterReferences(field->value);
-}
-
-const Field* fieldOf(EventKind kind, Column column, const FieldMap& data) {
-    for (const auto& [c, name] : EventKinds::fields(kind))
-        if (c == column) return data.find(name);
-    return nullptr;
+    return integerOf(reinterpret_cast<const char16_t*>(field->value.utf16()), field->value.size());
 }
 
 bool absentOrEmpty(const std::optional<QString>& text) {
@@ -276,33 +277,53 @@ QString deadlockSummary(QStringView report) {
     return summary;
 }
 
-TraceEvent build(EventKind kind, double timestamp, const FieldMap& data, const FieldMap& actions) {
+namespace {
+
+// The event from its fields, wherever they were read from. A source answers, for a data or action
+// element's name, a handle (false when the event has none) and, for a handle, the element's value,
+// its display text and its value as an integer.
+template <typename Source>
+TraceEvent buildFrom(EventKind kind, double timestamp, const Source& source) {
+    using Ref = typename Source::Ref;
+    const auto fieldOf = [&](Column column) -> Ref {
+        for (const auto& [c, name] : EventKinds::fields(kind))
+            if (c == column) return source.data(name);
+        return Ref();
+    };
+    const auto repaired = [&](Ref field) -> std::optional<QString> {
+        if (!field) return std::nullopt;
+        return decodeCharacterReferences(source.value(field));
+    };
+
     TraceEvent event;
     event.kind = kind;
     event.timestamp = timestamp;
     event.startTime = timestamp;
 
-    event.durationMicros = integer(fieldOf(kind, Column::duration, data));
-    event.cpuMicros = integer(fieldOf(kind, Column::cpu, data));
-    event.reads = integer(fieldOf(kind, Column::reads, data));
-    event.physicalReads = integer(fieldOf(kind, Column::physicalReads, data));
-    event.writes = integer(fieldOf(kind, Column::writes, data));
-    event.rowCount = integer(fieldOf(kind, Column::rowCount, data));
-    event.errorNumber = integer(fieldOf(kind, Column::errorNumber, data));
-    event.severity = integer(fieldOf(kind, Column::severity, data));
-    event.objectName = repaired(fieldOf(kind, Column::objectName, data));
-    event.message = repaired(fieldOf(kind, Column::message, data));
+    event.durationMicros = source.integer(fieldOf(Column::duration));
+    event.cpuMicros = source.integer(fieldOf(Column::cpu));
+    event.reads = source.integer(fieldOf(Column::reads));
+    event.physicalReads = source.integer(fieldOf(Column::physicalReads));
+    event.writes = source.integer(fieldOf(Column::writes));
+    event.rowCount = source.integer(fieldOf(Column::rowCount));
+    event.errorNumber = source.integer(fieldOf(Column::errorNumber));
+    event.severity = source.integer(fieldOf(Column::severity));
+    event.objectName = repaired(fieldOf(Column::objectName));
+    event.message = repaired(fieldOf(Column::message));
 
-    const Field* textField = fieldOf(kind, Column::text, data);
+    const Ref textField = fieldOf(Column::text);
     switch (kind) {
     case EventKind::sort_warning:
     case EventKind::hash_warning:
-        if (textField) event.text = textField->text ? *textField->text : textField->value;
+        if (textField) {
+            std::optional<QString> shown = source.text(textField);
+            event.text = shown ? std::move(*shown) : source.value(textField);
+        }
         break;
     case EventKind::xml_deadlock_report:
-        if (const Field* report = data.find(u"xml_report")) {
-            event.deadlockXML = report->value;
-            event.text = deadlockSummary(report->value);
+        if (const Ref report = source.data(u"xml_report")) {
+            event.deadlockXML = source.value(report);
+            event.text = deadlockSummary(*event.deadlockXML);
         }
         break;
     default:
@@ -310,17 +331,17 @@ TraceEvent build(EventKind kind, double timestamp, const FieldMap& data, const F
         break;
     }
     if (kind != EventKind::xml_deadlock_report && absentOrEmpty(event.text)) {
-        if (const Field* sqlText = actions.find(u"sql_text"))
-            event.text = decodeCharacterReferences(sqlText->value);
+        if (const Ref sqlText = source.action(u"sql_text"))
+            event.text = decodeCharacterReferences(source.value(sqlText));
     }
     if (kind == EventKind::error_reported && absentOrEmpty(event.text)) event.text = event.message;
 
-    event.spid = integer(actions.find(u"session_id"));
-    event.applicationName = repaired(actions.find(u"client_app_name"));
-    event.databaseName = repaired(actions.find(u"database_name"));
-    event.loginName = repaired(actions.find(u"server_principal_name"));
-    event.hostName = repaired(actions.find(u"client_hostname"));
-    event.clientProcessID = integer(actions.find(u"client_pid"));
+    event.spid = source.integer(source.action(u"session_id"));
+    event.applicationName = repaired(source.action(u"client_app_name"));
+    event.databaseName = repaired(source.action(u"database_name"));
+    event.loginName = repaired(source.action(u"server_principal_name"));
+    event.hostName = repaired(source.action(u"client_hostname"));
+    event.clientProcessID = source.integer(source.action(u"client_pid"));
 
     if (EventKinds::isCompleted(kind) && event.durationMicros) {
         event.endTime = timestamp;
@@ -329,7 +350,251 @@ TraceEvent build(EventKind kind, double timestamp, const FieldMap& data, const F
     return event;
 }
 
-std::expected<TraceEvent, EventXMLParserError> parse(QByteArrayView utf8) {
+// The fields of a full scan.
+struct ScannedFields {
+    using Ref = const Field*;
+    const FieldMap& dataMap;
+    const FieldMap& actionMap;
+    Ref data(QStringView name) const { return dataMap.find(name); }
+    Ref action(QStringView name) const { return actionMap.find(name); }
+    QString value(Ref field) const { return field->value; }
+    std::optional<QString> text(Ref field) const { return field->text; }
+    std::optional<qint64> integer(Ref field) const { return EventXMLParser::integer(field); }
+};
+
+} // namespace
+
+TraceEvent build(EventKind kind, double timestamp, const FieldMap& data, const FieldMap& actions) {
+    return buildFrom(kind, timestamp, ScannedFields{data, actions});
+}
+
+namespace {
+
+bool isAsciiBytes(QByteArrayView bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The five predefined entities of an ASCII run in one pass: what replacing each in turn, "&amp;"
+// last, gives, since no replacement can complete another entity.
+QString decodedAsciiRun(QByteArrayView run) {
+    QString out(run.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    qsizetype written = 0;
+    const qsizetype n = run.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = run[i];
+        if (c == '&') {
+            const QByteArrayView rest = run.sliced(i + 1);
+            const auto entity = [&](QByteArrayView body, char16_t unit) {
+                if (!rest.startsWith(body)) return false;
+                o[written++] = unit;
+                i += body.size();
+                return true;
+            };
+            if (entity("lt;", u'<') || entity("gt;", u'>') || entity("quot;", u'"') ||
+                entity("apos;", u'\'') || entity("amp;", u'&'))
+                continue;
+        }
+        o[written++] = char16_t(static_cast<unsigned char>(c));
+    }
+    out.truncate(written);
+    return out;
+}
+
+// The content of a value or text element read in the common shape: nothing, one run of character
+// data, or one CDATA section.
+struct Piece {
+    QByteArrayView bytes;
+    bool cdata = false;
+    bool present = false;
+
+    QString decoded() const {
+        if (!present || bytes.isEmpty()) return QString();
+        if (cdata) return QString::fromUtf8(bytes);
+        if (isAsciiBytes(bytes))
+            return bytes.contains('&') ? decodedAsciiRun(bytes) : QString::fromLatin1(bytes);
+        return EventScanner::decodeEntities(bytes);
+    }
+};
+
+// A data or action element of the common shape, its name and content still as bytes.
+struct RawElement {
+    QByteArrayView name;
+    bool action = false;
+    Piece value;
+    Piece text;
+    bool hasText = false;
+};
+
+// The fields of the common shape, decoded only as the event asks for them. A later element of a
+// name stands for the earlier, as in the full scan.
+struct RawFields {
+    using Ref = const RawElement*;
+    const RawElement* elements;
+    qsizetype count;
+
+    Ref find(QStringView name, bool action) const {
+        for (qsizetype i = count; i-- > 0;) {
+            const RawElement& e = elements[i];
+            if (e.action == action && e.name.size() == name.size() && QLatin1StringView(e.name) == name)
+                return &e;
+        }
+        return nullptr;
+    }
+    Ref data(QStringView name) const { return find(name, false); }
+    Ref action(QStringView name) const { return find(name, true); }
+    QString value(Ref field) const { return field->value.decoded(); }
+    std::optional<QString> text(Ref field) const {
+        if (!field->hasText) return std::nullopt;
+        return field->text.decoded();
+    }
+    std::optional<qint64> integer(Ref field) const {
+        if (!field) return std::nullopt;
+        const Piece& v = field->value;
+        // A plain ASCII number is read from its bytes; anything else as the full scan reads it.
+        if (v.present && (v.cdata || !v.bytes.contains('&')) && isAsciiBytes(v.bytes))
+            return integerOf(v.bytes.data(), v.bytes.size());
+        const QString text = v.decoded();
+        return integerOf(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+    }
+};
+
+// A double-quoted attribute as the full scan finds it, undecoded; none when absent.
+std::optional<QByteArrayView> rawAttribute(QByteArrayView name, QByteArrayView area) {
+    for (qsizetype from = 0;;) {
+        const qsizetype at = area.indexOf(name, from);
+        if (at < 0) return std::nullopt;
+        const qsizetype after = at + name.size();
+        if ((at == 0 || area[at - 1] == ' ') && after + 1 < area.size() && area[after] == '=' &&
+            area[after + 1] == '"') {
+            const qsizetype start = after + 2;
+            qsizetype end = area.indexOf('"', start);
+            if (end < 0) end = area.size();
+            return area.sliced(start, end - start);
+        }
+        from = at + 1;
+    }
+}
+
+// A plain name: ASCII without entities, so its bytes are its text.
+bool isPlainName(QByteArrayView name) {
+    return isAsciiBytes(name) && !name.contains('&');
+}
+
+} // namespace
+
+std::optional<TraceEvent> parseCommonShape(QByteArrayView bytes) {
+    constexpr qsizetype kMostElements = 48;
+    RawElement elements[kMostElements];
+    qsizetype count = 0;
+    RawElement* open = nullptr;
+    Piece* piece = nullptr; // the value or text being read
+    QByteArrayView eventName, stamp;
+    bool sawEvent = false;
+
+    const qsizetype n = bytes.size();
+    const char* p = bytes.data();
+    qsizetype pos = 0;
+    while (pos < n) {
+        if (p[pos] != '<') {
+            const qsizetype next = bytes.indexOf('<', pos);
+            const qsizetype end = next < 0 ? n : next;
+            if (piece) {
+                if (piece->present) return std::nullopt; // content in several pieces
+                *piece = {bytes.sliced(pos, end - pos), false, true};
+            }
+            if (next < 0) break;
+            pos = next;
+            continue;
+        }
+        if (pos + 1 < n && p[pos + 1] == '!') {
+            if (!bytes.sliced(pos).startsWith("<![CDATA[")) return std::nullopt;
+            const qsizetype close = bytes.indexOf("]]>", pos + 9);
+            if (close < 0) return std::nullopt;
+            if (piece) {
+                if (piece->present) return std::nullopt;
+                *piece = {bytes.sliced(pos + 9, close - pos - 9), true, true};
+            }
+            pos = close + 3;
+            continue;
+        }
+        const qsizetype gt = pos + 1 < n ? bytes.indexOf('>', pos + 1) : -1;
+        if (gt < 0) return std::nullopt;
+        const bool closing = p[pos + 1] == '/';
+        const qsizetype nameStart = pos + (closing ? 2 : 1);
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < gt && p[nameEnd] != ' ' && p[nameEnd] != '/')
+            ++nameEnd;
+        const QByteArrayView name = bytes.sliced(nameStart, std::max<qsizetype>(0, nameEnd - nameStart));
+        const QByteArrayView area = nameEnd < gt ? bytes.sliced(nameEnd, gt - nameEnd) : QByteArrayView();
+        const bool selfClosing = p[gt - 1] == '/';
+        pos = gt + 1;
+
+        if (piece) {
+            // Inside a value or text only its own closing tag is of the common shape.
+            const bool ends = closing && (&open->value == piece ? name == "value" : name == "text");
+            if (!ends) return std::nullopt;
+            if (!piece->present) *piece = {QByteArrayView(), false, true};
+            piece = nullptr;
+            continue;
+        }
+        if (closing) {
+            if (name == "data" || name == "action") {
+                if (!open || open->action != (name == "action")) return std::nullopt;
+                open = nullptr;
+                ++count;
+            } else if (name != "type" && name != "event") {
+                return std::nullopt;
+            }
+        } else if (name == "event") {
+            if (sawEvent || open) return std::nullopt;
+            sawEvent = true;
+            const auto eventAttribute = rawAttribute("name", area);
+            const auto stampAttribute = rawAttribute("timestamp", area);
+            if (!eventAttribute || !stampAttribute || !isPlainName(*eventAttribute) ||
+                !isPlainName(*stampAttribute))
+                return std::nullopt;
+            eventName = *eventAttribute;
+            stamp = *stampAttribute;
+        } else if (name == "data" || name == "action") {
+            if (open || selfClosing || count == kMostElements) return std::nullopt;
+            const auto elementName = rawAttribute("name", area);
+            if (!elementName || !isPlainName(*elementName)) return std::nullopt;
+            open = &elements[count];
+            *open = RawElement{*elementName, name == "action", {}, {}, false};
+        } else if (name == "value") {
+            if (!open || open->value.present) return std::nullopt;
+            if (selfClosing)
+                open->value = {QByteArrayView(), false, true};
+            else
+                piece = &open->value;
+        } else if (name == "text") {
+            if (!open || open->hasText || open->text.present) return std::nullopt;
+            // An empty text element leaves the display text absent, as in the full scan.
+            if (!selfClosing) {
+                open->hasText = true;
+                piece = &open->text;
+            }
+        } else if (name != "type") {
+            return std::nullopt;
+        }
+    }
+    if (piece || open || !sawEvent) return std::nullopt;
+
+    char16_t wide[64];
+    if (eventName.size() > qsizetype(std::size(wide))) return std::nullopt;
+    for (qsizetype i = 0; i < eventName.size(); ++i)
+        wide[i] = char16_t(eventName[i]);
+    const auto kind = EventKinds::fromRawValue(QStringView(wide, eventName.size()));
+    if (!kind) return std::nullopt;
+    const std::optional<double> timestamp = parseTimestamp(stamp);
+    if (!timestamp) return std::nullopt;
+    return buildFrom(*kind, *timestamp, RawFields{elements, count});
+}
+
+std::expected<TraceEvent, EventXMLParserError> parseScanned(QByteArrayView utf8) {
     auto scanned = EventScanner::scan(utf8);
     if (!scanned) return std::unexpected(scanned.error());
     if (!scanned->name) return std::unexpected(EventXMLParserError::malformed(u"no <event>"_s));
@@ -339,6 +604,11 @@ std::expected<TraceEvent, EventXMLParserError> parse(QByteArrayView utf8) {
         scanned->timestamp ? parseTimestamp(QStringView(*scanned->timestamp)) : std::nullopt;
     if (!timestamp) return std::unexpected(EventXMLParserError::malformed(u"bad timestamp"_s));
     return build(*kind, *timestamp, scanned->data, scanned->actions);
+}
+
+std::expected<TraceEvent, EventXMLParserError> parse(QByteArrayView utf8) {
+    if (auto event = parseCommonShape(utf8)) return std::move(*event);
+    return parseScanned(utf8);
 }
 
 std::expected<TraceEvent, EventXMLParserError> parse(const QString& xml) {

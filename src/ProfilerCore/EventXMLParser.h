@@ -27,6 +27,12 @@ namespace EventXMLParser {
 
 std::expected<TraceEvent, EventXMLParserError> parse(const QString& xml);
 std::expected<TraceEvent, EventXMLParserError> parse(QByteArrayView utf8);
+// The common shape of event XML (data and action elements, each a type, a value of character data
+// or one CDATA section and perhaps a display text) read in one pass without a map of fields; none
+// for any text that strays from it, which parse() then reads in full to the same event.
+std::optional<TraceEvent> parseCommonShape(QByteArrayView utf8);
+// The full reading: every element scanned into maps of fields, then the event built from them.
+std::expected<TraceEvent, EventXMLParserError> parseScanned(QByteArrayView utf8);
 // Seconds since 1970: the fast path, then ISO 8601 with and without fractional seconds.
 std::optional<double> parseTimestamp(QStringView text);
 std::optional<double> parseTimestamp(QByteArrayView text);

@@ -2,6 +2,8 @@
 
 #include "SQLKit/Text/Unicode.h"
 
+#include <QVarLengthArray>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::NoiseRules {
@@ -160,8 +162,24 @@ std::optional<NoiseRule> match(const TraceEvent& event) {
     default:
         break;
     }
-    const QString folded =
-        event.text ? lowered(Unicode::trimmedWhitespaceAndLineBreaks(*event.text)) : QString();
+    // The trimmed text's lower case. An ASCII text (nearly every statement) is folded into room on
+    // the stack, so tagging an event allocates nothing.
+    const QStringView trimmed =
+        event.text ? Unicode::trimmedWhitespaceAndLineBreaks(*event.text) : QStringView();
+    QVarLengthArray<char16_t, 1024> foldedUnits;
+    QString foldedText;
+    QStringView folded;
+    if (isAscii(trimmed)) {
+        foldedUnits.resize(trimmed.size());
+        for (qsizetype i = 0; i < trimmed.size(); ++i) {
+            const char16_t c = trimmed[i].unicode();
+            foldedUnits[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        folded = QStringView(foldedUnits.constData(), foldedUnits.size());
+    } else {
+        foldedText = lowered(trimmed);
+        folded = foldedText;
+    }
     if (folded.contains(u"sp_reset_connection")) return NoiseRule::connectionReset;
     // The object's lower case equal to a lower-case ASCII word: compared without a copy when ASCII.
     const QStringView objectName = event.objectName ? QStringView(*event.objectName) : QStringView();

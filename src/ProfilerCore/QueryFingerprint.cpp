@@ -5,6 +5,9 @@
 
 #include <QVarLengthArray>
 
+#include <array>
+#include <string_view>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::QueryFingerprint {
@@ -53,26 +56,29 @@ bool isWhite(char32_t c) {
     return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || QChar::isSpace(c);
 }
 
-// The fingerprint being written: units appended inline, on the stack for statements of ordinary
-// length.
+// The fingerprint being written: units stored inline, on the stack for statements of ordinary
+// length, with room taken once for the longest output the text can give (a comma becomes two).
 class Output {
 public:
-    qsizetype size() const { return m_units.size(); }
-    bool isEmpty() const { return m_units.isEmpty(); }
+    explicit Output(qsizetype inputSize) { m_units.resize(2 * inputSize + 8); }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
     QChar operator[](qsizetype i) const { return QChar(m_units[i]); }
-    QChar back() const { return QChar(m_units.back()); }
+    QChar back() const { return QChar(m_units[m_size - 1]); }
     Output& operator+=(QChar c) {
-        m_units.append(c.unicode());
+        m_units[m_size++] = c.unicode();
         return *this;
     }
     Output& operator+=(QStringView text) {
-        m_units.append(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+        for (QChar c : text)
+            m_units[m_size++] = c.unicode();
         return *this;
     }
-    void truncate(qsizetype size) { m_units.resize(size); }
+    void truncate(qsizetype size) { m_size = size; }
 
 private:
     QVarLengthArray<char16_t, 1024> m_units;
+    qsizetype m_size = 0;
 };
 
 // Whether the last character of the output continues an identifier; combining marks belong to
@@ -173,13 +179,118 @@ bool containsAsciiFolded(QStringView text, QStringView needle) {
     return false;
 }
 
+// ASCII characters the pass copies unchanged wherever they stand: none of white space, comment,
+// quote, bracket, digit, list punctuation or minus.
+constexpr std::array<bool, 128> kPlainAscii = [] {
+    std::array<bool, 128> plain{};
+    for (int c = 0; c < 128; ++c)
+        plain[size_t(c)] = c > 0x20 && c != 0x7F;
+    for (char c : std::string_view("-/[\"',)0123456789"))
+        plain[size_t(c)] = false;
+    return plain;
+}();
+
+bool isPlainAscii(char16_t c) {
+    return kPlainAscii[c];
+}
+
+// What \w is for an ASCII character.
+bool isAsciiWordChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+bool equalsFoldedAt(const char16_t* u, qsizetype n, qsizetype at, std::u16string_view lower) {
+    if (at + qsizetype(lower.size()) > n) return false;
+    for (size_t k = 0; k < lower.size(); ++k)
+        if (foldedAscii(u[at + qsizetype(k)]) != lower[k]) return false;
+    return true;
+}
+
+bool unitsAt(const char16_t* u, qsizetype n, qsizetype at, std::u16string_view units) {
+    return at + qsizetype(units.size()) <= n && std::u16string_view(u + at, units.size()) == units;
+}
+
+// One pass over an ASCII fingerprint replacing, left to right, each stretch where a list starts
+// at a word's start: `match` gives a stretch's end (or -1) and `write` its replacement.
+template <typename Match, typename Write>
+QString replaceLists(const QString& f, std::u16string_view word, Match match, Write write) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(f.utf16());
+    const qsizetype n = f.size();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (foldedAscii(u[i]) != word[0] || (i > 0 && isAsciiWordChar(u[i - 1])) ||
+            !equalsFoldedAt(u, n, i, word))
+            continue;
+        const qsizetype end = match(u, n, i + qsizetype(word.size()));
+        if (end < 0) continue;
+        if (out.isNull()) out.reserve(n);
+        out.append(QStringView(u + copied, i - copied));
+        write(out, QStringView(u + i + word.size(), end - i - qsizetype(word.size())));
+        copied = end;
+        i = end - 1;
+    }
+    if (out.isNull()) return f;
+    out.append(QStringView(u + copied, n - copied));
+    return out;
+}
+
+// " (?, ?, ?)" after "IN": two or more placeholders.
+qsizetype inListEnd(const char16_t* u, qsizetype n, qsizetype at) {
+    if (!unitsAt(u, n, at, u" (?")) return -1;
+    at += 3;
+    int more = 0;
+    while (unitsAt(u, n, at, u", ?")) {
+        at += 3;
+        ++more;
+    }
+    return more > 0 && unitsAt(u, n, at, u")") ? at + 1 : -1;
+}
+
+// "(?, ?)": a row of placeholders; its end or -1.
+qsizetype rowEnd(const char16_t* u, qsizetype n, qsizetype at) {
+    if (!unitsAt(u, n, at, u"(?")) return -1;
+    at += 2;
+    while (unitsAt(u, n, at, u", ?"))
+        at += 3;
+    return unitsAt(u, n, at, u")") ? at + 1 : -1;
+}
+
+// " (?, ?), (?, ?)" after "VALUES": two or more rows.
+qsizetype valueRowsEnd(const char16_t* u, qsizetype n, qsizetype at) {
+    if (!unitsAt(u, n, at, u" ")) return -1;
+    qsizetype end = rowEnd(u, n, at + 1);
+    if (end < 0) return -1;
+    int more = 0;
+    while (unitsAt(u, n, end, u", ")) {
+        const qsizetype next = rowEnd(u, n, end + 2);
+        if (next < 0) break;
+        end = next;
+        ++more;
+    }
+    return more > 0 ? end : -1;
+}
+
 } // namespace
 
+QString collapseListsByPattern(const QString& fingerprint) {
+    QString f = fingerprint;
+    f = patterns().inList.replaceAll(f, u"IN (?)");
+    return patterns().valueRows.replaceAll(f, u"VALUES $1");
+}
+
 QString normalize(QStringView s) {
-    Output out;
+    Output out(s.size());
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
+        // Most characters of a statement are copied as they stand: letters, dots, operators.
+        if (const char16_t u = s[i].unicode();
+            u < 0x80 && isPlainAscii(u) && !((u == u'N' || u == u'n') && i + 1 < n && s[i + 1] == u'\'')) {
+            out += QChar(u);
+            ++i;
+            continue;
+        }
         qsizetype width = 1;
         const char32_t c = codePointAt(s, i, &width);
         const char16_t d = i + width < n ? s[i + width].unicode() : 0;
@@ -314,8 +425,19 @@ QString of(QStringView text) {
     const auto mayHold = [&](QStringView needle) {
         return ascii ? containsAsciiFolded(f, needle) : f.contains(needle, Qt::CaseInsensitive);
     };
-    if (mayHold(u"IN (?, ")) f = patterns().inList.replaceAll(f, u"IN (?)");
-    if (mayHold(u"VALUES (")) f = patterns().valueRows.replaceAll(f, u"VALUES $1");
+    if (!ascii) {
+        if (mayHold(u"IN (?, ")) f = patterns().inList.replaceAll(f, u"IN (?)");
+        if (mayHold(u"VALUES (")) f = patterns().valueRows.replaceAll(f, u"VALUES $1");
+        return f;
+    }
+    // An ASCII fingerprint has its lists collapsed by hand, as the patterns would.
+    if (mayHold(u"IN (?, "))
+        f = replaceLists(f, u"in", inListEnd, [](QString& out, QStringView) { out += u"IN (?)"; });
+    if (mayHold(u"VALUES ("))
+        f = replaceLists(f, u"values", valueRowsEnd, [](QString& out, QStringView rows) {
+            out += u"VALUES ";
+            out += rows.sliced(1, rows.indexOf(u')'));
+        });
     return f;
 }
 

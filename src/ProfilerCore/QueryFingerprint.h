@@ -16,6 +16,9 @@ QString of(QStringView text);
 QString key(QStringView fingerprint);
 // The statement an sp_executesql call passes, in the listed forms only; none otherwise.
 std::optional<QString> executeSQLStatement(QStringView text);
+// The placeholder lists of a fingerprint collapsed by regular expression, as every fingerprint
+// beyond ASCII has them; of() collapses an ASCII one in a pass of its own to the same text.
+QString collapseListsByPattern(const QString& fingerprint);
 // One left-to-right pass: comments, white space and literals.
 QString normalize(QStringView text);
 

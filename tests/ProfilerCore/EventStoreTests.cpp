@@ -1,4 +1,5 @@
 #include "ProfilerCore/EventStore.h"
+#include "ProfilerCore/QueryFingerprint.h"
 
 #include <gtest/gtest.h>
 
@@ -354,4 +355,41 @@ TEST(EventStore, LargeStoreSearchesGiveTheSingleTestsIdsInOrder) {
         EXPECT_EQ(visibleIDs(store), expected) << qPrintable(search);
         EXPECT_FALSE(expected.empty()) << qPrintable(search);
     }
+}
+
+TEST(EventStore, RepeatedStatementsKeepTheirGroupsThroughClears) {
+    // More distinct texts than the store keeps in mind, each sent twice, then after a clear in the
+    // other order (groups are numbered afresh): every event sits in the group its own fingerprint gives.
+    const auto textOf = [](int i) {
+        return u"SELECT c"_s + QString::number(i % 3000) + u" FROM dbo.T WHERE id = "_s + QString::number(i);
+    };
+    const auto check = [&](const EventStore& store) {
+        const std::vector<QueryGroup> groups = store.queryGroups(QueryGroupSort::count);
+        EXPECT_EQ(groups.size(), 3000u);
+        qsizetype events = 0;
+        for (const QueryGroup& g : groups) {
+            for (qint64 id : g.eventIDs) {
+                const TraceEvent* e = store.event(id);
+                ASSERT_NE(e, nullptr);
+                ASSERT_EQ(QueryFingerprint::key(QueryFingerprint::of(*e->text)), g.key)
+                    << e->text->toStdString();
+            }
+            events += qsizetype(g.eventIDs.size());
+        }
+        EXPECT_EQ(events, store.count());
+    };
+    EventStore store(40'000);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<TraceEvent> events;
+        for (int i = 0; i < 10'000; ++i)
+            events.push_back(batch(textOf(i)));
+        store.append(std::move(events));
+    }
+    check(store);
+    store.clear();
+    std::vector<TraceEvent> reversed;
+    for (int i = 10'000; i-- > 0;)
+        reversed.push_back(batch(textOf(i)));
+    store.append(std::move(reversed));
+    check(store);
 }

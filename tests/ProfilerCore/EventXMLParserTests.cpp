@@ -367,3 +367,124 @@ TEST(EventXMLParser, ElementNamesKnownOrNot) {
     EXPECT_EQ(scanned->actions.find(u"client_app_name")->value, u"g"_s);
     EXPECT_EQ(scanned->actions.find(u"session_id")->value, u"h"_s);
 }
+
+TEST(EventXMLParser, CommonShapeReadsAsTheFullScan) {
+    // Realistic event texts: those of the common shape are read in one pass, the rest in full, and
+    // either way the event (or the failure) is the one the full scan gives.
+    const QString six = action("session_id", u"57"_s) + action("server_principal_name", u"app_user"_s) +
+                        action("database_name", u"Sales"_s) + action("client_pid", u"4242"_s) +
+                        action("client_hostname", u"web-07"_s) +
+                        action("client_app_name", u"Core Microsoft SqlClient Data Provider"_s);
+    const QString stats = data("cpu_time", u"1200"_s, "uint64") + data("duration", u"1500000"_s, "uint64") +
+                          data("physical_reads", u"0"_s, "uint64") +
+                          data("logical_reads", u"10"_s, "uint64") + data("writes", u"0"_s, "uint64") +
+                          data("row_count", u"1"_s, "uint64");
+    const QString result =
+        u"<data name=\"result\"><type name=\"call_result_type\" package=\"package0\"></type>"
+        u"<value>0</value><text><![CDATA[OK]]></text></data>"_s;
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        bool commonShape;
+    };
+    const auto utf8 = [](const QString& text) { return text.toUtf8(); };
+    const Case cases[] = {
+        {"batch fixture", fixture("sql_batch_completed.xml").toUtf8(), true},
+        {"deadlock fixture: nested XML", fixture("xml_deadlock_report.xml").toUtf8(), false},
+        {"batch completed",
+         utf8(eventXML("sql_batch_completed",
+                       stats + result + data("batch_text", u"SELECT 1 WHERE a &lt;&gt; 2"_s) + six)),
+         true},
+        {"rpc completed with entities",
+         utf8(eventXML("rpc_completed",
+                       stats + data("object_name", u"sp_executesql"_s) +
+                           data("statement",
+                                u"exec sp_executesql N'SELECT &quot;x&quot; WHERE a &lt; @p &amp;&amp; "
+                                u"b &gt;= 1 AND c = &apos;q&apos;',N'@p int',@p=5"_s) +
+                           six)),
+         true},
+        {"error with entities",
+         utf8(eventXML(
+             "error_reported",
+             data("error_number", u"2627"_s, "int32") + data("severity", u"14"_s, "int32") +
+                 data("message", u"Violation of PRIMARY KEY constraint 'PK_Orders' &amp;lt; &#233;."_s) +
+                 action("sql_text", u"INSERT t VALUES (1) -- &amp;lt;"_s) + six)),
+         true},
+        {"error without statement",
+         utf8(eventXML("error_reported", data("error_number", u"208"_s, "int32") +
+                                             data("message", u"Invalid object name 'dbo.Nope'."_s))),
+         true},
+        {"attributes in another order",
+         utf8(u"<event timestamp=\"2024-01-15T10:20:30.123Z\" package=\"sqlserver\" name=\"rpc_completed\">"
+              u"<data typename=\"x\" name=\"duration\"><value>2000</value></data>"
+              u"<action package=\"sqlserver\" name=\"client_app_name\"><value>Orders API</value></action>"
+              u"<data xname=\"cpu_time\" name=\"statement\"><value>exec p</value></data></event>"_s),
+         true},
+        {"statement in CDATA",
+         utf8(eventXML("sql_batch_completed",
+                       data("batch_text", u"<![CDATA[SELECT '<b>' & 1 &amp; 2]]>"_s) + six)),
+         true},
+        {"value of a run and CDATA",
+         utf8(eventXML("sql_batch_completed", data("batch_text", u"x <![CDATA[&amp;]]> &amp;"_s))), false},
+        {"beyond ASCII and surrogate references",
+         utf8(eventXML("sql_batch_completed",
+                       data("batch_text", u"SELECT N'\u00e9t\u00e9 \U0001F600 &#55357;&#56832;' &lt; 1"_s) +
+                           action("client_app_name", u"Caf\u00e9 \u6f22\u5b57"_s))),
+         true},
+        {"empty, self-closed and present-but-empty elements",
+         utf8(eventXML("sort_warning", u"<data name=\"sort_warning_type\"><value/><text/></data>"
+                                       u"<action name=\"session_id\"><value></value></action>"_s)),
+         true},
+        {"display text in CDATA",
+         utf8(eventXML("sort_warning",
+                       u"<data name=\"sort_warning_type\"><type name=\"sort_warning_type\" "
+                       u"package=\"sqlserver\"></type><value>2</value><text><![CDATA[Multiple "
+                       u"passes]]></text></data>"_s)),
+         true},
+        {"numbers with odd spacing and signs",
+         utf8(eventXML("rpc_completed",
+                       data("duration", u" \t-42\u00A0"_s, "uint64") + data("cpu_time", u"+7"_s, "uint64") +
+                           data("writes", u"4.2"_s) + data("row_count", u"99999999999999999999"_s) +
+                           data("logical_reads", u"<![CDATA[ 12 ]]>"_s) +
+                           data("physical_reads", u"1&#48;"_s) + action("session_id", u"1"_s) +
+                           action("session_id", u"2"_s) + data("session_id", u"3"_s))),
+         true},
+        {"indented",
+         utf8(u"<event name=\"login\" package=\"sqlserver\" timestamp=\"2024-01-15T10:20:30Z\">\n  "
+              u"<action name=\"session_id\" package=\"sqlserver\">\n    <type name=\"int16\" "
+              u"package=\"package0\"/>\n    <value>61</value>\n  </action>\n</event>\n"_s),
+         true},
+        {"entity in an element name",
+         utf8(eventXML("sql_batch_completed", data("batch&amp;text", u"x"_s) + data("batch_text", u"y"_s))),
+         false},
+        {"closing tag of the other kind",
+         utf8(eventXML("login", u"<action name=\"session_id\"><value>7</value></data>"_s)), false},
+        {"markup inside a display text",
+         utf8(eventXML("hash_warning",
+                       u"<data name=\"hash_warning_type\"><value>0</value><text>a <b>b</b></text>"
+                       u"</data>"_s)),
+         false},
+        {"prolog", "<?xml version=\"1.0\"?>" + utf8(eventXML("login", action("session_id", u"5"_s))), false},
+        {"unknown event", utf8(eventXML("query_post_execution_showplan", QString())), false},
+        {"bad timestamp", utf8(eventXML("login", QString(), "yesterday")), false},
+        {"unterminated tag", utf8(eventXML("login", u"<action name=\"session_id\""_s)), false},
+        {"value still open",
+         utf8(u"<event name=\"login\" timestamp=\"2024-01-15T10:20:30Z\"><action "
+              u"name=\"session_id\"><value>7"_s),
+         false},
+        {"invalid UTF-8",
+         "<event name=\"sql_batch_completed\" timestamp=\"2024-01-15T10:20:30Z\"><data "
+         "name=\"batch_text\"><value>SELECT '\xFF\xC3' &amp; 1</value></data></event>",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto full = EventXMLParser::parseScanned(QByteArrayView(c.xml));
+        EXPECT_EQ(EventXMLParser::parse(QByteArrayView(c.xml)), full);
+        EXPECT_EQ(EventXMLParser::parse(QString::fromUtf8(c.xml)),
+                  EventXMLParser::parseScanned(QString::fromUtf8(c.xml).toUtf8()));
+        const auto common = EventXMLParser::parseCommonShape(QByteArrayView(c.xml));
+        EXPECT_EQ(common.has_value(), c.commonShape);
+        if (common) EXPECT_EQ((std::expected<TraceEvent, EventXMLParserError>(*common)), full);
+    }
+}

@@ -135,3 +135,73 @@ TEST(QueryFingerprint, ListsInAsciiAndOtherFingerprints) {
     EXPECT_EQ(QueryFingerprint::key(u"SELECT [\u00c9] FROM T"), u"select [\u00e9] from t"_s);
     EXPECT_EQ(QueryFingerprint::key(u"SELECT A_1 FROM [T]"), u"select a_1 from [t]"_s);
 }
+
+TEST(QueryFingerprint, StatementShapesOfALiveTrace) {
+    // Statements as applications send them; each fingerprint is the one the statement has always had.
+    struct Case {
+        const char16_t* text;
+        const char16_t* fingerprint;
+    };
+    const Case cases[] = {
+        {u"SELECT o.OrderID, o.CustomerID FROM dbo.Orders AS o WHERE o.OrderID = 4711 AND o.Status <> "
+         u"N'Cancelled' ORDER BY o.OrderDate DESC",
+
+         u"SELECT o.OrderID, o.CustomerID FROM dbo.Orders AS o WHERE o.OrderID = ? AND o.Status <> ? ORDER "
+         u"BY o.OrderDate DESC"},
+        {u"UPDATE dbo.Inventory SET Quantity = Quantity - 3, LastChanged = SYSUTCDATETIME() WHERE ProductID "
+         u"= "
+         u"12 AND WarehouseID IN (1, 2, 3, 4) AND Quantity >= 1; -- reserve stock",
+
+         u"UPDATE dbo.Inventory SET Quantity = Quantity - ?, LastChanged = SYSUTCDATETIME() WHERE ProductID "
+         u"= ? AND WarehouseID IN (?) AND Quantity >= ?"},
+        {u"INSERT INTO dbo.AuditLog (EventType, EntityID, Payload) VALUES (N'OrderPlaced', 5, "
+         u"N'{\"items\":3}'), (N'Stock', 5, N'{}')",
+
+         u"INSERT INTO dbo.AuditLog (EventType, EntityID, Payload) VALUES (?, ?, ?)"},
+        {u"exec sp_executesql N'SELECT TOP (@n) p.Name FROM dbo.Products AS p WHERE p.ListPrice < @max "
+         u"AND p.Code = N''A-1''',N'@n int,@max money',@n=20,@max=100",
+
+         u"SELECT TOP (@n) p.Name FROM dbo.Products AS p WHERE p.ListPrice < @max AND p.Code = ?"},
+        {u"select * from t where a in (1,2,3) and b IN ('x', 'y') and c in (select id from u)",
+         u"select * from t where a IN (?) and b IN (?) and c in (select id from u)"},
+        {u"select * from t where a in(1, 2) or b not in ( 1 , 2 , 3 ) or pin (1, 2)",
+         u"select * from t where a in(?, ?) or b not IN (?) or pin (?, ?)"},
+        {u"insert t values (1,2),(3,4),(5,6); insert t VALUES (7), (8)",
+         u"insert t VALUES (?, ?); insert t VALUES (?)"},
+        {u"insert t values (1, 2), (3); insert t values(1), (2)",
+         u"insert t VALUES (?, ?); insert t values(?), (?)"},
+        {u"SELECT 0x1F2e, 0X00, 1.5e-3, 2E+10, .5, 1., -7, a-1, (-2), x=-3, [col 1], [a]]b], \"q\"\"d\"",
+
+         u"SELECT ?, ?, ?, ?, .?, ?, ?, a-?, (?), x=?, [col 1], [a]]b], \"q\"\"d\""},
+        {u"SELECT col1,col2 ,  col3\t\tFROM\r\n  t /* block\n comment */ WHERE x = 'it''s' -- tail",
+         u"SELECT col1, col2, col3 FROM t WHERE x = ?"},
+        {u"SELECT N'unicode', n'lower', name'x', tN'y', @p1, #t2, $3, ab12, _9",
+         u"SELECT ?, ?, name?, tN?, @p1, #t2, $3, ab12, _9"},
+        {u"  \t\n SELECT 1 ;  ; \n", u"SELECT ?"},
+        {u"SELECT 'open", u"SELECT ?"},
+        {u"SELECT /* never closed", u"SELECT"},
+        {u"SELECT [never closed", u"SELECT [never closed"},
+        {u"WHERE id IN (?, ?) AND v IN (@a, @b) AND w IN (1)",
+         u"WHERE id IN (?) AND v IN (@a, @b) AND w IN (?)"},
+        {u"SELECT a, b FROM t WHERE c IN (1, 2) AND d = N'\u00e9t\u00e9' AND e IN (3, 4)",
+         u"SELECT a, b FROM t WHERE c IN (?) AND d = ? AND e IN (?)"},
+        {u"SELECT \u0661\u0662 + x, \uff11 FROM t WHERE y = 0x\uff21", u"SELECT ? + x, ? FROM t WHERE y = ?"},
+        {u"IF @@TRANCOUNT > 0 COMMIT; SET NOCOUNT ON;", u"IF @@TRANCOUNT > ? COMMIT; SET NOCOUNT ON"},
+        {u"WHERE a IN (1, 2", u"WHERE a IN (?, ?"},
+        {u"INSERT t VALUES (1, 2), (3, 4", u"INSERT t VALUES (?, ?), (?, ?"},
+        {u"INSERT t VALUES (1), x; INSERT t VALUES(1), (2); INSERT t ValUes (1),(2) , (3)",
+         u"INSERT t VALUES (?), x; INSERT t VALUES(?), (?); INSERT t VALUES (?)"},
+        {u"SELECT x FROM t WHERE x_IN (1, 2) OR [y]IN (1, 2) OR @IN (1, 2) OR in (1, 2)",
+         u"SELECT x FROM t WHERE x_IN (?, ?) OR [y]IN (?) OR @IN (?) OR IN (?)"},
+        {u"in (1, 2) in (3, 4)in (5, 6)", u"IN (?) IN (?)IN (?)"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QString fingerprint = QueryFingerprint::of(text);
+        EXPECT_EQ(fingerprint, QString::fromUtf16(c.fingerprint)) << text.toStdString();
+        // The hand-written list pass agrees with the patterns on every normalized text.
+        const QString inner = QueryFingerprint::executeSQLStatement(text).value_or(text);
+        EXPECT_EQ(fingerprint, QueryFingerprint::collapseListsByPattern(QueryFingerprint::normalize(inner)))
+            << text.toStdString();
+    }
+}
