@@ -108,8 +108,13 @@ void SQLEditorController::updateAssists() {
 }
 
 void SQLEditorController::showOccurrences(std::vector<TextRange> ranges) {
-    for (const TextRange& r : m_occurrences)
-        fillIndicator(occurrenceIndicator(), r, false);
+    // The old marks go in one stretch: cleared one by one, each costs Scintilla a pass over the
+    // marks after it, so a name used thousands of times in a large script held the keystroke that
+    // clears them for seconds. The indicator is this pane's and holds nothing else.
+    if (!m_occurrences.empty()) {
+        sci(m_view, Sci::SCI_SETINDICATORCURRENT, occurrenceIndicator());
+        sci(m_view, Sci::SCI_INDICATORCLEARRANGE, 0, m_positions.byteLength());
+    }
     m_occurrences = std::move(ranges);
     for (const TextRange& r : m_occurrences)
         fillIndicator(occurrenceIndicator(), r, true);
