@@ -130,6 +130,32 @@ int main(int argc, char** argv) {
     std::printf("keystroke at the end, re-coloured and repainted: median %.2f ms, p99 %.2f ms "
                 "(goal: median < 8, p99 < 16)\n",
                 keyMedian, keys[keys.size() * 99 / 100]);
+    // Keys with pauses between them, as a person types: in each pause the editor's background
+    // passes (statement, checks, assists, insert hints; their delays made nil here) start, and the
+    // next key lands while they still run.
+    double pausedP99 = 0;
+    {
+        editor.delays = EditorDelays{0, 150, 0, 0, 0, 700};
+        std::vector<double> paused;
+        for (int i = 0; i < 60; ++i) {
+            const QChar c = typedKeys.at(i % typedKeys.size());
+            QElapsedTimer t;
+            t.start();
+            QKeyEvent press(QEvent::KeyPress, c.isLetter() ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+                            Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor.textView(), &press);
+            editor.textView()->viewport()->repaint();
+            paused.push_back(ms(t));
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < 15)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        std::sort(paused.begin(), paused.end());
+        pausedP99 = paused[paused.size() * 99 / 100];
+        std::printf("keystroke after a pause, background passes running: median %.2f ms, p99 %.2f ms\n",
+                    paused[paused.size() / 2], pausedP99);
+    }
     {
         const auto bare = bareView();
         const QByteArray bytes = big.toUtf8();

@@ -86,6 +86,12 @@ public:
         applyPendingInsert();
         m_text.reserve(units);
     }
+    // Makes a background task's share of the text a copy of its own, on the task's thread, as the
+    // task's first step: while the task held the text shared, the next keystroke would copy all of
+    // it on the main thread before taking the edit.
+    static void unshare(QString& text) {
+        if (!text.isDetached()) text = QString(text.constData(), text.size());
+    }
     // Styles whole lines touching `range` through `view` (styles live in the document).
     void style(QsciScintillaBase* view, TextRange range);
     // Styles from Scintilla's end-styled position up to `position`.

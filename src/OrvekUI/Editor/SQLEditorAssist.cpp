@@ -93,20 +93,28 @@ void SQLEditorController::updateAssists() {
     const quint64 generation = m_textGeneration;
     const TextRange asked = request.selection;
     const quint64 pass = ++m_assistPass;
-    whenReady(this, QtConcurrent::run(&SQLEditorController::assists, std::move(request)),
-              [this, generation, asked, pass](Assists found) {
-                  if (pass != m_assistPass || generation != m_textGeneration || selection() != asked) return;
-                  // A name used once gets no marks.
-                  showOccurrences(found.occurrences.size() >= 2 ? std::move(found.occurrences)
-                                                                : std::vector<TextRange>{});
-                  m_quickFixes = std::move(found.fixes);
-                  m_view->viewport()->update();
-              });
+    auto work = [request = std::move(request)]() mutable {
+        EditorDocument::unshare(request.text);
+        return assists(request);
+    };
+    whenReady(this, QtConcurrent::run(std::move(work)), [this, generation, asked, pass](Assists found) {
+        if (pass != m_assistPass || generation != m_textGeneration || selection() != asked) return;
+        // A name used once gets no marks.
+        showOccurrences(found.occurrences.size() >= 2 ? std::move(found.occurrences)
+                                                      : std::vector<TextRange>{});
+        m_quickFixes = std::move(found.fixes);
+        m_view->viewport()->update();
+    });
 }
 
 void SQLEditorController::showOccurrences(std::vector<TextRange> ranges) {
-    for (const TextRange& r : m_occurrences)
-        fillIndicator(occurrenceIndicator(), r, false);
+    // The old marks go in one stretch: cleared one by one, each costs Scintilla a pass over the
+    // marks after it, so a name used thousands of times in a large script held the keystroke that
+    // clears them for seconds. The indicator is this pane's and holds nothing else.
+    if (!m_occurrences.empty()) {
+        sci(m_view, Sci::SCI_SETINDICATORCURRENT, occurrenceIndicator());
+        sci(m_view, Sci::SCI_INDICATORCLEARRANGE, 0, m_positions.byteLength());
+    }
     m_occurrences = std::move(ranges);
     for (const TextRange& r : m_occurrences)
         fillIndicator(occurrenceIndicator(), r, true);
@@ -178,15 +186,18 @@ void SQLEditorController::refreshInsertHints() {
         return;
     }
     const quint64 generation = m_textGeneration;
-    whenReady(this, QtConcurrent::run([text = text()] { return InsertHints::hints(text); }),
-              [this, generation](std::vector<InsertHint> found) {
-                  if (generation != m_textGeneration) return;
-                  std::vector<std::pair<qsizetype, QString>> hints;
-                  hints.reserve(found.size());
-                  for (InsertHint& h : found)
-                      hints.emplace_back(h.offset, std::move(h.column));
-                  applyInsertHints(hints);
-              });
+    auto find = [text = text()]() mutable {
+        EditorDocument::unshare(text);
+        return InsertHints::hints(text);
+    };
+    whenReady(this, QtConcurrent::run(std::move(find)), [this, generation](std::vector<InsertHint> found) {
+        if (generation != m_textGeneration) return;
+        std::vector<std::pair<qsizetype, QString>> hints;
+        hints.reserve(found.size());
+        for (InsertHint& h : found)
+            hints.emplace_back(h.offset, std::move(h.column));
+        applyInsertHints(hints);
+    });
 }
 
 void SQLEditorController::applyInsertHints(const std::vector<std::pair<qsizetype, QString>>& hints) {

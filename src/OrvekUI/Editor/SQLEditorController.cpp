@@ -278,20 +278,21 @@ void SQLEditorController::setText(const QString& newText) {
         return;
     }
     m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt};
-    replaceWholeText(newText.first(m_loading->next), true);
+    replaceWholeText(newText.first(m_loading->next), true, Utf16Positions::utf8Length(newText));
     m_document->reserveText(newText.size());
     m_view->setLoading(true);
     m_loadTimer.start(0);
 }
 
-void SQLEditorController::replaceWholeText(const QString& newText, bool more) {
+void SQLEditorController::replaceWholeText(const QString& newText, bool more, qint64 wholeBytes) {
     m_document->beginInput(this);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
     const QByteArray bytes = newText.toUtf8();
     if (QStringView(newText).isValidUtf16()) m_document->expectWholeText(newText, bytes.size());
-    // Room for the whole text at once rather than growing step by step. Not for a text still to
-    // come: the room for all of it, cleared at once, would hold the window as long as taking it in.
-    sci(m_view, Sci::SCI_ALLOCATE, bytes.size() + 1);
+    // Room for the whole text at once, including the slices still to come: grown step by step,
+    // Scintilla's text and style buffers would each be copied whole many times over, each copy a
+    // turn that holds the window far longer than clearing the room once here does.
+    sci(m_view, Sci::SCI_ALLOCATE, qMax<qint64>(bytes.size(), wholeBytes) + 1);
     {
         const UnwrappedWhileSet unwrapped(m_view);
         m_view->SendScintilla(Sci::SCI_SETTEXT, bytes.constData());

@@ -342,7 +342,8 @@ private:
     }
     void construct();
     // The whole-text set of `setText`, the undo history left off while more is to come.
-    void replaceWholeText(const QString& text, bool more);
+    // `more`: the text is the first slice of one still loading, whose UTF-8 form is `wholeBytes` long.
+    void replaceWholeText(const QString& text, bool more, qint64 wholeBytes = 0);
     void loadNextSlice();
     void appendSlice(const QString& slice);
     void loadingFinished();

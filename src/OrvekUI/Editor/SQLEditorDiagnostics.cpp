@@ -149,10 +149,16 @@ void SQLEditorController::scheduleLocalDiagnostics(int delayMs) {
     }
     const quint64 generation = m_diagnostics.generation;
     QPointer<SQLEditorController> self(this);
-    QTimer::singleShot(delayMs, this, [self, request, generation, text = text()] {
+    // The text is read when the check starts, not kept shared while the delay runs: every keystroke
+    // meanwhile would copy it whole. A newer edit makes a newer request, so it is the same text.
+    QTimer::singleShot(delayMs, this, [self, request, generation] {
         if (!self || self->m_diagnostics.localRequest != request) return;
         auto schema = self->completionContext().schema;
-        whenReady(self.data(), QtConcurrent::run(SQLDiagnostics::local, text, std::move(schema)),
+        auto check = [text = self->text(), schema = std::move(schema)]() mutable {
+            EditorDocument::unshare(text);
+            return SQLDiagnostics::local(text, std::move(schema));
+        };
+        whenReady(self.data(), QtConcurrent::run(std::move(check)),
                   [self, request, generation](std::vector<SQLDiagnostic> found) {
                       if (!self || self->m_diagnostics.localRequest != request ||
                           self->m_diagnostics.generation != generation || !self->runsSQL())
@@ -176,19 +182,22 @@ void SQLEditorController::scheduleAnalysis(int delayMs) {
     }
     const quint64 generation = m_diagnostics.generation;
     QPointer<SQLEditorController> self(this);
-    QTimer::singleShot(
-        delayMs, this, [self, request, generation, text = text(), analyze = m_diagnostics.analyze] {
-            if (!self || self->m_diagnostics.analysisRequest != request) return;
-            auto schema = self->completionContext().schema;
-            whenReady(self.data(), QtConcurrent::run(analyze, text, std::move(schema)),
-                      [self, request, generation](std::vector<SQLDiagnostic> found) {
-                          if (!self || self->m_diagnostics.analysisRequest != request ||
-                              self->m_diagnostics.generation != generation || !self->runsSQL() ||
-                              !self->m_diagnostics.analyze)
-                              return;
-                          self->m_diagnostics.set(std::move(found), SQLDiagnostic::Source::analysis);
-                      });
-        });
+    QTimer::singleShot(delayMs, this, [self, request, generation, analyze = m_diagnostics.analyze] {
+        if (!self || self->m_diagnostics.analysisRequest != request) return;
+        auto schema = self->completionContext().schema;
+        auto run = [analyze, text = self->text(), schema = std::move(schema)]() mutable {
+            EditorDocument::unshare(text);
+            return analyze(text, std::move(schema));
+        };
+        whenReady(self.data(), QtConcurrent::run(std::move(run)),
+                  [self, request, generation](std::vector<SQLDiagnostic> found) {
+                      if (!self || self->m_diagnostics.analysisRequest != request ||
+                          self->m_diagnostics.generation != generation || !self->runsSQL() ||
+                          !self->m_diagnostics.analyze)
+                          return;
+                      self->m_diagnostics.set(std::move(found), SQLDiagnostic::Source::analysis);
+                  });
+    });
 }
 
 // ---- Navigation ----

@@ -11,6 +11,39 @@ Utf16Positions::Utf16Positions(QsciScintillaBase* view)
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
 }
 
+qint64 Utf16Positions::utf8Length(QStringView text) {
+    // Counted in blocks with narrow, branch-free sums, which the compiler turns into vector code:
+    // a large text is counted in a few milliseconds. Surrogates count two bytes each, right for a
+    // pair; a lone one, which becomes '?', is corrected afterwards.
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qint64 bytes = size;
+    qint64 surrogates = 0;
+    constexpr qsizetype block = 1 << 15;
+    for (qsizetype from = 0; from < size; from += block) {
+        const qsizetype to = qMin(size, from + block);
+        quint32 extra = 0;
+        quint32 halves = 0;
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t u = units[i];
+            const quint32 surrogate = (u & 0xF800) == 0xD800;
+            extra += quint32(u >= 0x80) + quint32(u >= 0x800) - surrogate;
+            halves += surrogate;
+        }
+        bytes += extra;
+        surrogates += halves;
+    }
+    if (surrogates == 0) return bytes;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            --bytes;
+    }
+    return bytes;
+}
+
 qint64 Utf16Positions::byteLength() const {
     return sci(m_view, Sci::SCI_GETLENGTH);
 }

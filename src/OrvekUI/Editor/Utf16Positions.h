@@ -3,6 +3,7 @@
 // between the two through Scintilla's UTF-16 line index, so a conversion costs one line's length,
 // never the whole text's.
 
+#include <QStringView>
 #include <QtGlobal>
 
 class QsciScintillaBase;
@@ -21,6 +22,9 @@ public:
     qsizetype offset(qint64 position) const;
     // The document's length in bytes.
     qint64 byteLength() const;
+
+    // The length of a text's UTF-8 form, as toUtf8() makes it, counted without making it.
+    static qint64 utf8Length(QStringView text);
 
 private:
     QsciScintillaBase* m_view;

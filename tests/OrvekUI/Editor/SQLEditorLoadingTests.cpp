@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 
 namespace orvek {
@@ -27,7 +28,35 @@ struct SlicedText {
     qsizetype slice;
 };
 
+struct Utf8LengthCase {
+    const char* name;
+    QString text;
+};
+
 } // namespace
+
+TEST(Utf16PositionsTest, CountedUtf8LengthIsTheLengthOfTheEncodedText) {
+    const QChar high(char16_t(0xD834)), low(char16_t(0xDD1E));
+    const std::vector<Utf8LengthCase> cases{
+        {"empty", QString()},
+        {"ASCII script", insertLines(300, QStringLiteral("\n"))},
+        {"Latin, Greek and Cyrillic",
+         QStringLiteral("SELECT N'café', N'λόγος', N'привет';\r\n").repeated(50)},
+        {"CJK and a pair", QStringLiteral("-- 中文注释 𝄞\nSELECT N'日本語' AS 名前;\n").repeated(40)},
+        {"the edges of each width",
+         QString::fromUtf16(u"\u007f\u0080\u07ff\u0800\uffff\U00010000\U0010ffff")},
+        {"a lone high surrogate inside", QStringLiteral("SELECT '") + high + QStringLiteral("x';")},
+        {"a lone low surrogate at the start", low + QStringLiteral("SELECT 1;")},
+        {"a high surrogate at the end", QStringLiteral("SELECT 1; -- ") + high},
+        {"swapped halves", QStringLiteral("x") + low + high + QStringLiteral("y")},
+        // Longer than one counting block, with a surrogate pair across its edge.
+        {"a large text", QString(32767, u'a') + QStringLiteral("𝄞é中") + QString(40000, u'b')},
+    };
+    for (const Utf8LengthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf16Positions::utf8Length(c.text), c.text.toUtf8().size());
+    }
+}
 
 TEST_F(EditorTest, TextTakenInSlicesEqualsTheWholeText) {
     const std::vector<SlicedText> cases{
