@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 
 namespace orvek::test {
 
@@ -16,6 +17,14 @@ bool waitUntil(F condition) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Lays out what a change left pending, as the event loop does before a user could click.
+// A layout request travels up one parent per pass (content, viewport, scroll area), so a few
+// passes settle a nested view; a click sent before that lands on a squeezed widget.
+inline void settleLayouts() {
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 } // namespace orvek::test

@@ -67,6 +67,11 @@ struct ChatViewFixture : ::testing::Test {
     static QPushButton* button(const QWidget& in, const QString& name) {
         return in.findChild<QPushButton*>(name);
     }
+    // Clicks once the last change is laid out: a shown notice reflows the list.
+    static void click(QPushButton* b) {
+        settleLayouts();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
 };
 
 } // namespace
@@ -119,24 +124,24 @@ TEST_F(ChatViewFixture, InsertCopyAndOpenSetTheirNotices) {
     QWidget* code = messageViews(view)[1]->partWidgets()[0];
     EXPECT_FALSE(view.noticeLabel()->isVisible());
 
-    QTest::mouseClick(button(*code, u"chatInsert"_s), Qt::LeftButton);
+    click(button(*code, u"chatInsert"_s));
     EXPECT_EQ(view.notice(), u"Inserted into the query tab."_s);
     ASSERT_EQ(log.inserts.size(), 1u);
     EXPECT_EQ(log.inserts[0], std::pair(u"SELECT 1"_s, tabID));
 
     log.tabOpen = false;
-    QTest::mouseClick(button(*code, u"chatInsert"_s), Qt::LeftButton);
+    click(button(*code, u"chatInsert"_s));
     EXPECT_EQ(view.notice(), u"That query tab is closed; use Open in New Tab."_s);
     EXPECT_EQ(log.inserts.size(), 1u);
 
-    QTest::mouseClick(button(*code, u"chatOpen"_s), Qt::LeftButton);
+    click(button(*code, u"chatOpen"_s));
     ASSERT_EQ(log.opened.size(), 1u);
     EXPECT_EQ(log.opened[0],
               (QStringList{u"SELECT 1"_s, u"AI: Optimize Query"_s, serverID.toString(), u"Shop"_s}));
     EXPECT_EQ(view.notice(), u"That query tab is closed; use Open in New Tab."_s);
 
     QApplication::clipboard()->setText(u"old"_s);
-    QTest::mouseClick(button(*code, u"chatCopy"_s), Qt::LeftButton);
+    click(button(*code, u"chatCopy"_s));
     EXPECT_EQ(view.notice(), u"Copied."_s);
     EXPECT_EQ(QApplication::clipboard()->text(), u"SELECT 1"_s);
     EXPECT_TRUE(view.noticeLabel()->isVisible());
