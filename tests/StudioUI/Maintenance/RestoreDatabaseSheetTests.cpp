@@ -21,7 +21,12 @@ protected:
     }
     RestoreDatabaseSheet* loaded() {
         RestoreDatabaseSheet* sheet = presentRestore();
-        EXPECT_TRUE(sheet && waitUntil([&] { return sheet->model().session().defaults().has_value(); }));
+        // The server's databases are the load's last read; the default folder is filled in the
+        // same turn, so waiting on the defaults alone races it on a loaded machine.
+        EXPECT_TRUE(sheet && waitUntil([&] {
+                        return sheet->model().session().defaults().has_value() &&
+                               !sheet->model().existingDatabases().isEmpty();
+                    }));
         settle();
         return sheet;
     }
