@@ -66,7 +66,8 @@ TEST(DockerCLI, ListsContainersAndReportsFailuresInDockersWords) {
          std::nullopt,
          u"Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?"_s},
         {"silent failure", "exit 125\n", std::nullopt, u"docker ps failed (exit 125)."_s},
-        {"hang", "exec sleep 30\n", std::nullopt, u"docker ps took too long and was stopped."_s, 200ms},
+        // Long enough for a loaded machine to start the stand-in and record the call before it hangs.
+        {"hang", "exec sleep 30\n", std::nullopt, u"docker ps took too long and was stopped."_s, 1500ms},
     };
     for (const Case& c : cases) {
         ScriptedDocker docker;
