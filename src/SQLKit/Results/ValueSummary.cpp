@@ -54,21 +54,21 @@ private:
         return std::size_t(key);
     }
     // 0 marks an empty slot; true when the key was not there yet.
-    static bool place(std::vector<std::uint64_t>& slots, std::uint64_t key) {
-        const std::size_t mask = slots.size() - 1;
+    static bool place(std::vector<std::uint64_t>& table, std::uint64_t key) {
+        const std::size_t mask = table.size() - 1;
         for (std::size_t i = mix(key) & mask;; i = (i + 1) & mask) {
-            if (slots[i] == key) return false;
-            if (slots[i] == 0) {
-                slots[i] = key;
+            if (table[i] == key) return false;
+            if (table[i] == 0) {
+                table[i] = key;
                 return true;
             }
         }
     }
     void grow() {
-        std::vector<std::uint64_t> slots(std::max<std::size_t>(64, m_slots.size() * 2), 0);
+        std::vector<std::uint64_t> table(std::max<std::size_t>(64, m_slots.size() * 2), 0);
         for (std::uint64_t key : m_slots)
-            if (key != 0) place(slots, key);
-        m_slots = std::move(slots);
+            if (key != 0) place(table, key);
+        m_slots = std::move(table);
     }
     std::vector<std::uint64_t> m_slots;
     std::size_t m_size = 0;
