@@ -3,6 +3,8 @@
 #include "SQLKit/Text/NumberText.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
 
 namespace orvek {
@@ -12,21 +14,28 @@ namespace {
 using U = unsigned __int128;
 constexpr int maxDigits = 38;
 
-U pow10(int n) {
+constexpr std::array<U, maxDigits + 1> powersOfTen = [] {
+    std::array<U, maxDigits + 1> out{};
     U v = 1;
-    for (int i = 0; i < n; ++i)
+    for (U& p : out) {
+        p = v;
         v *= 10;
-    return v;
+    }
+    return out;
+}();
+
+// Table lookups: the sums over a whole column run these for every cell, and 128-bit division
+// is a library call.
+U pow10(int n) {
+    return powersOfTen[size_t(n)];
 }
 
 const U limit = pow10(maxDigits); // coefficients stay below it
 
 int digitCount(U v) {
     int n = 1;
-    while (v >= 10) {
-        v /= 10;
+    while (n <= maxDigits && v >= powersOfTen[size_t(n)])
         ++n;
-    }
     return n;
 }
 
@@ -63,10 +72,18 @@ void Decimal::normalise() {
         m_negative = false;
         return;
     }
-    while (m_coefficient % 10 == 0) {
+    // Most coefficients fit 64 bits, where stripping zeros needs no 128-bit division.
+    while (m_coefficient > U(UINT64_MAX) && m_coefficient % 10 == 0) {
         m_coefficient /= 10;
         ++m_exponent;
     }
+    if (m_coefficient > U(UINT64_MAX)) return;
+    auto narrow = std::uint64_t(m_coefficient);
+    while (narrow % 10 == 0) {
+        narrow /= 10;
+        ++m_exponent;
+    }
+    m_coefficient = narrow;
 }
 
 Decimal Decimal::fromInt(std::int64_t value) {
@@ -78,8 +95,15 @@ Decimal Decimal::fromInt(std::int64_t value) {
 }
 
 std::optional<Decimal> Decimal::fromDouble(double value) {
-    const QString text = NumberText::shortest(value);
-    return parse(text);
+    // The shortest round-trip digits, as NumberText::shortest writes them, read without a heap string.
+    char bytes[64];
+    const auto written = std::to_chars(bytes, bytes + sizeof bytes, value);
+    if (written.ec != std::errc()) return std::nullopt;
+    char16_t text[sizeof bytes];
+    const auto length = size_t(written.ptr - bytes);
+    for (size_t i = 0; i < length; ++i)
+        text[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+    return parse(QStringView(text, qsizetype(length)));
 }
 
 std::optional<Decimal> Decimal::parse(QStringView text) {
@@ -90,6 +114,7 @@ std::optional<Decimal> Decimal::parse(QStringView text) {
     int exponent = 0;
     int dropped = 0; // digits beyond the precision, before the point
     bool roundUp = false, pastPrecision = false;
+    int held = 0; // significant digits in the coefficient so far
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'.') {
@@ -100,8 +125,9 @@ std::optional<Decimal> Decimal::parse(QStringView text) {
         if (c < u'0' || c > u'9') break;
         anyDigit = true;
         const int digit = c.unicode() - u'0';
-        if (!pastPrecision && (d.m_coefficient == 0 || digitCount(d.m_coefficient) < maxDigits)) {
+        if (!pastPrecision && (d.m_coefficient == 0 || held < maxDigits)) {
             d.m_coefficient = d.m_coefficient * 10 + U(digit);
+            if (d.m_coefficient != 0) ++held;
             if (point) --exponent;
         } else {
             if (!pastPrecision) roundUp = digit >= 5;

@@ -5,7 +5,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,6 +29,83 @@ QString groupThousands(const QString& digits) {
     }
     return out;
 }
+
+// A set of 64-bit keys with open addressing: counting the distinct values of a numeric column
+// without a heap node per cell.
+class DistinctKeys {
+public:
+    void add(std::uint64_t key) {
+        if (key == 0) {
+            m_hasZero = true;
+            return;
+        }
+        if ((m_size + 1) * 2 > m_slots.size()) grow();
+        if (place(m_slots, key)) ++m_size;
+    }
+    std::size_t size() const { return m_size + (m_hasZero ? 1 : 0); }
+
+private:
+    static std::size_t mix(std::uint64_t key) {
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdULL;
+        key ^= key >> 33;
+        key *= 0xc4ceb9fe1a85ec53ULL;
+        key ^= key >> 33;
+        return std::size_t(key);
+    }
+    // 0 marks an empty slot; true when the key was not there yet.
+    static bool place(std::vector<std::uint64_t>& table, std::uint64_t key) {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+            if (table[i] == key) return false;
+            if (table[i] == 0) {
+                table[i] = key;
+                return true;
+            }
+        }
+    }
+    void grow() {
+        std::vector<std::uint64_t> table(std::max<std::size_t>(64, m_slots.size() * 2), 0);
+        for (std::uint64_t key : m_slots)
+            if (key != 0) place(table, key);
+        m_slots = std::move(table);
+    }
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_size = 0;
+    bool m_hasZero = false;
+};
+
+// The distinct non-NULL cells, with CellValue's equality: a case never equals another case,
+// doubles compare as numbers (0.0 == -0.0, NaN equals nothing, not even itself).
+class DistinctCells {
+public:
+    void add(const CellValue& cell) {
+        switch (cell.kind()) {
+        case CellValue::Kind::int_:
+            m_ints.add(std::uint64_t(*cell.asInt()));
+            return;
+        case CellValue::Kind::double_: {
+            const double d = *cell.asDouble();
+            if (std::isnan(d))
+                ++m_nans;
+            else
+                m_doubles.add(std::bit_cast<std::uint64_t>(d == 0.0 ? 0.0 : d));
+            return;
+        }
+        case CellValue::Kind::text:
+        case CellValue::Kind::bytes:
+        case CellValue::Kind::null:
+            m_others.insert(cell);
+            return;
+        }
+    }
+    int count() const { return int(m_ints.size() + m_doubles.size() + m_nans + m_others.size()); }
+
+private:
+    DistinctKeys m_ints, m_doubles;
+    std::size_t m_nans = 0;
+    std::unordered_set<CellValue, CellValueHash> m_others;
+};
 
 } // namespace
 
@@ -108,40 +187,52 @@ QString ValueSummary::format(const Decimal& value, int maxFraction) {
 }
 
 ValueSummary ValueSummary::of(const std::vector<CellValue>& cells) {
+    // One pass keeps a running sum and extremes instead of a list of every number and every
+    // cell's text: a whole column is summarised as the user selects it. The cells' texts are
+    // needed only when the column is not numeric, and are then read in a second pass.
     ValueSummary s;
     s.count = int(cells.size());
-    std::unordered_set<CellValue, CellValueHash> seen;
-    std::vector<Decimal> numbers;
-    std::vector<QString> texts;
+    DistinctCells seen;
+    Decimal total, low, high;
+    std::int64_t numbers = 0;
     bool numeric = true;
     for (const CellValue& cell : cells) {
         if (cell.isNull()) {
             ++s.nulls;
             continue;
         }
-        seen.insert(cell);
-        if (numeric) {
-            if (auto d = number(cell))
-                numbers.push_back(*d);
-            else
-                numeric = false;
+        seen.add(cell);
+        if (!numeric) continue;
+        const std::optional<Decimal> d = number(cell);
+        if (!d) {
+            numeric = false;
+            continue;
         }
-        texts.push_back(display(cell));
+        total = total + *d;
+        if (numbers++ == 0) {
+            low = *d;
+            high = *d;
+        } else if (*d < low)
+            low = *d;
+        else if (high < *d)
+            high = *d;
     }
-    s.distinct = int(seen.size());
-    if (numeric && !numbers.empty()) {
-        Decimal total;
-        for (const Decimal& d : numbers)
-            total = total + d;
+    s.distinct = seen.count();
+    if (numeric && numbers > 0) {
         s.sum = total;
-        s.average = total.dividedBy(std::int64_t(numbers.size()));
-        const auto [lo, hi] = std::minmax_element(numbers.begin(), numbers.end());
-        s.min = format(*lo, 10);
-        s.max = format(*hi, 10);
-    } else if (!texts.empty()) {
-        const auto [lo, hi] = std::minmax_element(texts.begin(), texts.end());
-        s.min = *lo;
-        s.max = *hi;
+        s.average = total.dividedBy(numbers);
+        s.min = format(low, 10);
+        s.max = format(high, 10);
+    } else if (s.nonNull() > 0) {
+        std::optional<QString> lowText, highText;
+        for (const CellValue& cell : cells) {
+            if (cell.isNull()) continue;
+            QString text = display(cell);
+            if (!lowText || text < *lowText) lowText = text;
+            if (!highText || *highText < text) highText = std::move(text);
+        }
+        s.min = std::move(lowText);
+        s.max = std::move(highText);
     }
     return s;
 }
