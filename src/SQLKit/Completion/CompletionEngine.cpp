@@ -364,7 +364,12 @@ private:
         if (!m_keep || m_a.scope.size() < keptScopeSize) return *m_derived;
         // Kept for the same tables and schema only: either changing starts it afresh.
         auto* kept = dynamic_cast<CompletionKeepsake*>(m_keep->get());
-        if (!kept || kept->scope != m_a.scope || kept->schema != m_schema) {
+        if (kept && kept->scope != m_a.scope && kept->schema == m_schema) {
+            // Another statement over the same schema: the kept copy of the schema still serves, and
+            // copying a large one again would cost more than the statement's items.
+            kept->scope = m_a.scope;
+            kept->derived = ScopeDerived();
+        } else if (!kept || kept->scope != m_a.scope || kept->schema != m_schema) {
             auto made = std::make_unique<CompletionKeepsake>();
             made->scope = m_a.scope;
             made->schema = m_schema;

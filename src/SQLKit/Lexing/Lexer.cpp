@@ -382,8 +382,11 @@ inline const char16_t* units(QStringView text) {
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
+// Room for the tokens of `units` more code units: ordinary T-SQL runs to a token per two or three
+// units, and growing a list of a large text moves it into fresh memory, which costs more than the
+// lexing itself; room never used is never touched.
 void reserveFor(std::vector<Token>& out, qsizetype units) {
-    const size_t wanted = out.size() + size_t(units / 3) + 1;
+    const size_t wanted = out.size() + size_t(units / 2) + 1;
     if (out.capacity() < wanted) out.reserve(std::max(wanted, out.capacity() * 2));
 }
 

@@ -231,15 +231,16 @@ bool silencedAt(QStringView text, const std::vector<Token>& tokens, qsizetype ca
 
 } // namespace
 
-// The code tokens of one statement's stretch, their walk and the tables and CTEs they name. The
-// tokens and their words are the stretch's own, shared by every statement read from it.
+// The code tokens of one statement's stretch and the tables and CTEs they name. The tokens and
+// their words are the stretch's own, shared by every statement read from it. Nothing here holds the
+// text: a kept statement is read with the text of each request, which an edit elsewhere may move.
 struct BatchScope::StatementScope {
     std::span<const Token> code;
-    std::unique_ptr<TokenWalk> walk;
+    std::span<const SqlWord> words;
     std::vector<TableRef> ctes;
     std::vector<TableRef> scope;
 
-    StatementScope(QStringView text, const std::vector<Token>& allCode, const std::vector<SqlWord>& words,
+    StatementScope(QStringView text, const std::vector<Token>& allCode, const std::vector<SqlWord>& allWords,
                    qsizetype regionStart, qsizetype tokensEnd) {
         const auto first = std::partition_point(allCode.begin(), allCode.end(),
                                                 [&](const Token& t) { return t.range.start < regionStart; });
@@ -247,10 +248,11 @@ struct BatchScope::StatementScope {
                                                [&](const Token& t) { return t.range.end <= tokensEnd; });
         const size_t at = size_t(first - allCode.begin());
         code = std::span<const Token>(allCode.data() + at, size_t(last - first));
-        walk =
-            std::make_unique<TokenWalk>(code, text, std::span<const SqlWord>(words.data() + at, code.size()));
-        ctes = ScopeAnalyzer::parseCTEs(code, text);
-        scope = ScopeAnalyzer::tableRefs(code, text, ctes, false);
+        words = std::span<const SqlWord>(allWords.data() + at, code.size());
+        // One walk over the words already read serves both passes.
+        const TokenWalk walk(code, text, words);
+        ctes = ScopeAnalyzer::parseCTEs(walk);
+        scope = ScopeAnalyzer::tableRefs(walk, ctes);
     }
 };
 
@@ -402,6 +404,7 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
         statement = unkept.get();
     }
     const std::span<const Token> code = statement->code;
+    const TokenWalk walk(code, text, statement->words);
 
     bool hasPrefix = false;
     TokenKind prefixKind = TokenKind::whitespace;
@@ -432,7 +435,7 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
     } else {
         result.variables = declaredIn(p.code, text, caret, false, nullptr, p.words);
     }
-    result.context = contextFrom(*statement->walk, preceding, hasPrefix, prefixKind, caret);
+    result.context = contextFrom(walk, preceding, hasPrefix, prefixKind, caret);
     return result;
 }
 
