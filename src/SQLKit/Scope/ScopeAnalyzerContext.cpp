@@ -268,8 +268,20 @@ struct BatchScope::BatchPart {
     std::vector<std::unique_ptr<StatementScope>> regions; // per statement region, made on first use
 };
 
-BatchScope::BatchScope(QStringView text, std::vector<Token> tokens)
-    : m_tokens(std::move(tokens))
+namespace {
+
+std::vector<Token> tokensWithoutSpaces(QStringView text) {
+    std::vector<Token> tokens;
+    Lexer::tokenizeWithoutSpacesInto(text, LexState::normal(), tokens);
+    return tokens;
+}
+
+} // namespace
+
+// The splitter and the analysis pass over whitespace, and lexing again after an edit starts and
+// stops at line breaks, which are kept.
+BatchScope::BatchScope(QStringView text)
+    : m_tokens(tokensWithoutSpaces(text))
     , m_spans(StatementSplitter::batchSpans(m_tokens, text))
     , m_parts(m_spans.size()) {
     const size_t codeCount = size_t(std::count_if(m_tokens.begin(), m_tokens.end(), isCodeToken));
@@ -308,8 +320,8 @@ void BatchScope::edit(QStringView text, qsizetype start, qsizetype oldEnd, qsize
         const qsizetype lexTo = last ? text.size() : m_tokens[to].range.end + delta;
         if (!last) ++to;
         lexed.clear();
-        const LexState end =
-            Lexer::tokenizeInto(text.sliced(lexFrom, lexTo - lexFrom), LexState::normal(), lexed, lexFrom);
+        const LexState end = Lexer::tokenizeWithoutSpacesInto(text.sliced(lexFrom, lexTo - lexFrom),
+                                                              LexState::normal(), lexed, lexFrom);
         if (last || (end == LexState::normal() && !lexed.empty() && lexed.back().kind == TokenKind::newline &&
                      lexed.back().range.end == lexTo))
             break;
@@ -443,14 +455,14 @@ namespace {} // namespace
 
 AnalysisResult ScopeAnalyzer::analyze(const QString& text, qsizetype offset) {
     // A caret beyond either end of the text stands at that end.
-    return BatchScope(text, Lexer::tokenize(text)).at(text, offset);
+    return BatchScope(text).at(text, offset);
 }
 
 AnalysisResult ScopeAnalyzer::analyze(const QString& text, const LineLexCache& lines, qsizetype offset) {
     const qsizetype caret = std::clamp<qsizetype>(offset, 0, text.size());
     const TextRange window = BatchWindow::around(text, lines, caret);
     const QStringView part = QStringView(text).sliced(window.start, window.length());
-    AnalysisResult result = BatchScope(part, Lexer::tokenize(part)).at(part, caret - window.start);
+    AnalysisResult result = BatchScope(part).at(part, caret - window.start);
     result.prefixRange = result.prefixRange.shifted(window.start);
     if (result.context.kind == Kind::afterStar)
         result.context.range = result.context.range.shifted(window.start);

@@ -166,7 +166,7 @@ AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& line
             units -= old->window.length();
             old = m_kept.erase(old);
         }
-        m_kept.push_back({window, std::make_unique<BatchScope>(part, Lexer::tokenize(part))});
+        m_kept.push_back({window, std::make_unique<BatchScope>(part)});
     } else {
         std::rotate(kept, kept + 1, m_kept.end());
     }
