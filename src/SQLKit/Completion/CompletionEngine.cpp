@@ -87,13 +87,21 @@ struct ScopeDerived {
 // The fewest tables in scope whose derived items are kept between requests.
 constexpr size_t keptScopeSize = 32;
 
-// Kept in a ScopeCache between requests: what was derived for one statement's tables and schema,
-// used again while a request's tables and schema equal them.
+// Kept in a ScopeCache between requests: what was derived for the last few statements' tables over
+// one schema, used again while a request's tables and schema equal one of them. The caret moves
+// back and forth between the long procedures of a script, and each one's items take milliseconds
+// to derive again.
 struct CompletionKeepsake : ScopeCache::Keepsake {
-    std::vector<TableRef> scope;
+    struct Statement {
+        std::vector<TableRef> scope;
+        ScopeDerived derived;
+    };
     std::optional<SchemaSnapshot> schema;
-    ScopeDerived derived;
+    std::vector<Statement> statements; // most recently used last
 };
+
+// How many statements' derived items a keepsake holds.
+constexpr size_t keptStatements = 4;
 
 // Everything one request works with.
 class Request {
@@ -362,16 +370,26 @@ private:
         m_derived = &m_fresh;
         // A statement of a few tables is read again quicker than its keepsake is checked.
         if (!m_keep || m_a.scope.size() < keptScopeSize) return *m_derived;
-        // Kept for the same tables and schema only: either changing starts it afresh.
+        // Kept for the same schema only: a change starts it afresh. Another statement over the same
+        // schema keeps the copy of the schema, which costs more to make than a statement's items.
         auto* kept = dynamic_cast<CompletionKeepsake*>(m_keep->get());
-        if (!kept || kept->scope != m_a.scope || kept->schema != m_schema) {
+        if (!kept || kept->schema != m_schema) {
             auto made = std::make_unique<CompletionKeepsake>();
-            made->scope = m_a.scope;
             made->schema = m_schema;
             kept = made.get();
             *m_keep = std::move(made);
         }
-        return *(m_derived = &kept->derived);
+        auto& statements = kept->statements;
+        const auto same =
+            std::find_if(statements.begin(), statements.end(),
+                         [&](const CompletionKeepsake::Statement& k) { return k.scope == m_a.scope; });
+        if (same != statements.end()) {
+            std::rotate(same, same + 1, statements.end());
+        } else {
+            if (statements.size() >= keptStatements) statements.erase(statements.begin());
+            statements.push_back({m_a.scope, ScopeDerived()});
+        }
+        return *(m_derived = &statements.back().derived);
     }
 
     // The JOIN proposals, made once per statement's tables and alias style.

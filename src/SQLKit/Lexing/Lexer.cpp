@@ -382,13 +382,18 @@ inline const char16_t* units(QStringView text) {
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
-void reserveFor(std::vector<Token>& out, qsizetype units) {
-    const size_t wanted = out.size() + size_t(units / 3) + 1;
+// Room for the tokens of `units` more code units: ordinary T-SQL runs to a token per two or three
+// units, and growing a list of a large text moves it into fresh memory, which costs more than the
+// lexing itself; room never used is never touched.
+void reserveFor(std::vector<Token>& out, qsizetype units, qsizetype unitsPerToken = 2) {
+    const size_t wanted = out.size() + size_t(units / unitsPerToken) + 1;
     if (out.capacity() < wanted) out.reserve(std::max(wanted, out.capacity() * 2));
 }
 
 // Gathers tokens in a block that stays in the first-level cache and hands them to the list a
-// block at a time: one copy per block instead of a call and a growth check per token.
+// block at a time: one copy per block instead of a call and a growth check per token. Without
+// `keepSpaces`, runs of spaces and tabs are passed over.
+template <bool keepSpaces>
 class TokenBlock {
 public:
     TokenBlock(std::vector<Token>& out, qsizetype base)
@@ -398,6 +403,8 @@ public:
     TokenBlock& operator=(const TokenBlock&) = delete;
 
     void operator()(TokenKind kind, qsizetype start, qsizetype end) {
+        if constexpr (!keepSpaces)
+            if (kind == TokenKind::whitespace) return;
         if (m_count == capacity) flush();
         new (&m_storage[m_count * sizeof(Token)]) Token{kind, {start + m_base, end + m_base}};
         ++m_count;
@@ -451,7 +458,17 @@ bool Lexer::isTwoCharOperator(char16_t a, char16_t b) {
 
 LexState Lexer::tokenizeInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
     reserveFor(out, text.size());
-    TokenBlock block(out, base);
+    TokenBlock<true> block(out, base);
+    const LexState end = lex(units(text), text.size(), from, block);
+    block.flush();
+    return end;
+}
+
+LexState Lexer::tokenizeWithoutSpacesInto(QStringView text, LexState from, std::vector<Token>& out,
+                                          qsizetype base) {
+    // Without the spaces, ordinary T-SQL runs to a token per three or four units.
+    reserveFor(out, text.size(), 3);
+    TokenBlock<false> block(out, base);
     const LexState end = lex(units(text), text.size(), from, block);
     block.flush();
     return end;

@@ -23,6 +23,10 @@ LexResult tokenize(QStringView text, LexState from);
 // Appends the tokens of `text` lexed from `from` to `out`, their ranges shifted by `base`, and
 // returns the end state. Lets callers lex line after line into one list.
 LexState tokenizeInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base = 0);
+// The same but for whitespace tokens (runs of spaces and tabs; line breaks stay): for readers that
+// pass over them anyway and keep the tokens of a large text, a third fewer of them.
+LexState tokenizeWithoutSpacesInto(QStringView text, LexState from, std::vector<Token>& out,
+                                   qsizetype base = 0);
 // Only the end state of lexing `text` from `from`, without building tokens.
 LexState endState(QStringView text, LexState from);
 

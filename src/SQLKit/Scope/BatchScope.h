@@ -14,10 +14,11 @@ namespace orvek {
 // declared variables, and each statement's tables are worked out on first use and kept, so that
 // further carets in the same stretch cost only what finding their own context costs. Every call is
 // given the stretch's text, which must stay the one it was made with. Answers equal those of
-// ScopeAnalyzer::analyze on the same text.
+// ScopeAnalyzer::analyze on the same text. The stretch's whitespace tokens (spaces and tabs) are not
+// kept: nothing here reads them, and a large stretch has tens of thousands.
 class BatchScope {
 public:
-    BatchScope(QStringView text, std::vector<Token> tokens);
+    explicit BatchScope(QStringView text);
     ~BatchScope();
     BatchScope(const BatchScope&) = delete;
     BatchScope& operator=(const BatchScope&) = delete;
@@ -35,7 +36,7 @@ private:
     struct BatchPart;
     BatchPart& part(QStringView text, size_t batch);
 
-    std::vector<Token> m_tokens;
+    std::vector<Token> m_tokens; // every token but whitespace
     // The code tokens alone and their words, read once for every statement of the stretch.
     std::vector<Token> m_code;
     std::vector<SqlWord> m_words;

@@ -230,8 +230,13 @@ QStringList ScopeAnalyzer::selectOutputNames(std::span<const Token> tokens, QStr
 }
 
 std::vector<TableRef> ScopeAnalyzer::parseCTEs(std::span<const Token> tokens, QStringView text) {
+    // Only a list that starts with WITH names any: the rest is not read at all.
+    if (tokens.empty() || sqlWord(tokens.front(), text) != WITH) return {};
+    return parseCTEs(TokenWalk(tokens, text));
+}
+
+std::vector<TableRef> ScopeAnalyzer::parseCTEs(const TokenWalk& w) {
     std::vector<TableRef> ctes;
-    const TokenWalk w(tokens, text);
     const qsizetype n = w.size();
     if (n < 2 || !w.is(0, WITH)) return ctes;
     qsizetype i = 1;
@@ -265,6 +270,10 @@ std::vector<TableRef> ScopeAnalyzer::tableRefs(std::span<const Token> tokens, QS
                                                const TableRefPositions& positions) {
     const TokenWalk w(tokens, text);
     return refsOf(w, 0, w.size(), ctes, selectLevel, positions);
+}
+
+std::vector<TableRef> ScopeAnalyzer::tableRefs(const TokenWalk& walk, const std::vector<TableRef>& ctes) {
+    return refsOf(walk, 0, walk.size(), ctes, false, {});
 }
 
 std::vector<TableRef> ScopeAnalyzer::selectLevelRefs(std::span<const Token> tokens, QStringView text,

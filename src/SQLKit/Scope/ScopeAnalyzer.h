@@ -26,11 +26,15 @@ namespace ScopeAnalyzer {
 // --- tables and CTEs
 
 std::vector<TableRef> parseCTEs(std::span<const Token> tokens, QStringView text);
+// The same over a walk already made, for callers that keep one.
+std::vector<TableRef> parseCTEs(const TokenWalk& walk);
 // Tables after FROM, JOIN, APPLY (and in full mode UPDATE, INTO, USING) in text order. In select
 // level mode, parenthesised stretches are skipped as belonging to other query levels.
 std::vector<TableRef> tableRefs(std::span<const Token> tokens, QStringView text,
                                 const std::vector<TableRef>& ctes, bool selectLevel,
                                 const TableRefPositions& positions = {});
+// The full-mode tables of a walk already made.
+std::vector<TableRef> tableRefs(const TokenWalk& walk, const std::vector<TableRef>& ctes);
 // The tables of the one SELECT whose select list holds the star at index `star`.
 std::vector<TableRef> selectLevelRefs(std::span<const Token> tokens, QStringView text, qsizetype star,
                                       const std::vector<TableRef>& ctes);

@@ -231,15 +231,16 @@ bool silencedAt(QStringView text, const std::vector<Token>& tokens, qsizetype ca
 
 } // namespace
 
-// The code tokens of one statement's stretch, their walk and the tables and CTEs they name. The
-// tokens and their words are the stretch's own, shared by every statement read from it.
+// The code tokens of one statement's stretch and the tables and CTEs they name. The tokens and
+// their words are the stretch's own, shared by every statement read from it. Nothing here holds the
+// text: a kept statement is read with the text of each request, which an edit elsewhere may move.
 struct BatchScope::StatementScope {
     std::span<const Token> code;
-    std::unique_ptr<TokenWalk> walk;
+    std::span<const SqlWord> words;
     std::vector<TableRef> ctes;
     std::vector<TableRef> scope;
 
-    StatementScope(QStringView text, const std::vector<Token>& allCode, const std::vector<SqlWord>& words,
+    StatementScope(QStringView text, const std::vector<Token>& allCode, const std::vector<SqlWord>& allWords,
                    qsizetype regionStart, qsizetype tokensEnd) {
         const auto first = std::partition_point(allCode.begin(), allCode.end(),
                                                 [&](const Token& t) { return t.range.start < regionStart; });
@@ -247,10 +248,11 @@ struct BatchScope::StatementScope {
                                                [&](const Token& t) { return t.range.end <= tokensEnd; });
         const size_t at = size_t(first - allCode.begin());
         code = std::span<const Token>(allCode.data() + at, size_t(last - first));
-        walk =
-            std::make_unique<TokenWalk>(code, text, std::span<const SqlWord>(words.data() + at, code.size()));
-        ctes = ScopeAnalyzer::parseCTEs(code, text);
-        scope = ScopeAnalyzer::tableRefs(code, text, ctes, false);
+        words = std::span<const SqlWord>(allWords.data() + at, code.size());
+        // One walk over the words already read serves both passes.
+        const TokenWalk walk(code, text, words);
+        ctes = ScopeAnalyzer::parseCTEs(walk);
+        scope = ScopeAnalyzer::tableRefs(walk, ctes);
     }
 };
 
@@ -266,8 +268,20 @@ struct BatchScope::BatchPart {
     std::vector<std::unique_ptr<StatementScope>> regions; // per statement region, made on first use
 };
 
-BatchScope::BatchScope(QStringView text, std::vector<Token> tokens)
-    : m_tokens(std::move(tokens))
+namespace {
+
+std::vector<Token> tokensWithoutSpaces(QStringView text) {
+    std::vector<Token> tokens;
+    Lexer::tokenizeWithoutSpacesInto(text, LexState::normal(), tokens);
+    return tokens;
+}
+
+} // namespace
+
+// The splitter and the analysis pass over whitespace, and lexing again after an edit starts and
+// stops at line breaks, which are kept.
+BatchScope::BatchScope(QStringView text)
+    : m_tokens(tokensWithoutSpaces(text))
     , m_spans(StatementSplitter::batchSpans(m_tokens, text))
     , m_parts(m_spans.size()) {
     const size_t codeCount = size_t(std::count_if(m_tokens.begin(), m_tokens.end(), isCodeToken));
@@ -306,8 +320,8 @@ void BatchScope::edit(QStringView text, qsizetype start, qsizetype oldEnd, qsize
         const qsizetype lexTo = last ? text.size() : m_tokens[to].range.end + delta;
         if (!last) ++to;
         lexed.clear();
-        const LexState end =
-            Lexer::tokenizeInto(text.sliced(lexFrom, lexTo - lexFrom), LexState::normal(), lexed, lexFrom);
+        const LexState end = Lexer::tokenizeWithoutSpacesInto(text.sliced(lexFrom, lexTo - lexFrom),
+                                                              LexState::normal(), lexed, lexFrom);
         if (last || (end == LexState::normal() && !lexed.empty() && lexed.back().kind == TokenKind::newline &&
                      lexed.back().range.end == lexTo))
             break;
@@ -402,6 +416,7 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
         statement = unkept.get();
     }
     const std::span<const Token> code = statement->code;
+    const TokenWalk walk(code, text, statement->words);
 
     bool hasPrefix = false;
     TokenKind prefixKind = TokenKind::whitespace;
@@ -432,7 +447,7 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
     } else {
         result.variables = declaredIn(p.code, text, caret, false, nullptr, p.words);
     }
-    result.context = contextFrom(*statement->walk, preceding, hasPrefix, prefixKind, caret);
+    result.context = contextFrom(walk, preceding, hasPrefix, prefixKind, caret);
     return result;
 }
 
@@ -440,14 +455,14 @@ namespace {} // namespace
 
 AnalysisResult ScopeAnalyzer::analyze(const QString& text, qsizetype offset) {
     // A caret beyond either end of the text stands at that end.
-    return BatchScope(text, Lexer::tokenize(text)).at(text, offset);
+    return BatchScope(text).at(text, offset);
 }
 
 AnalysisResult ScopeAnalyzer::analyze(const QString& text, const LineLexCache& lines, qsizetype offset) {
     const qsizetype caret = std::clamp<qsizetype>(offset, 0, text.size());
     const TextRange window = BatchWindow::around(text, lines, caret);
     const QStringView part = QStringView(text).sliced(window.start, window.length());
-    AnalysisResult result = BatchScope(part, Lexer::tokenize(part)).at(part, caret - window.start);
+    AnalysisResult result = BatchScope(part).at(part, caret - window.start);
     result.prefixRange = result.prefixRange.shifted(window.start);
     if (result.context.kind == Kind::afterStar)
         result.context.range = result.context.range.shifted(window.start);

@@ -111,10 +111,9 @@ bool ScopeCache::edit(LineLexCache& lines, qsizetype start, qsizetype oldEnd, QS
         if (k.window.start >= oldTo) {
             k.window = k.window.shifted(delta);
         } else if (k.window.start <= oldFrom && oldTo <= k.window.end && k.window.end > oldFrom) {
-            const qsizetype at = start - k.window.start;
-            k.source.replace(at, oldEnd - start, inserted.data(), inserted.size());
-            k.scope->edit(k.source, at, oldEnd - k.window.start, newEnd - k.window.start);
             k.window.end += delta;
+            k.scope->edit(QStringView(m_text).sliced(k.window.start, k.window.length()),
+                          start - k.window.start, oldEnd - k.window.start, newEnd - k.window.start);
         }
     }
     return true;
@@ -161,20 +160,17 @@ AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& line
     if (kept == m_kept.end()) {
         qsizetype units = part.size();
         for (const Kept& k : m_kept)
-            units += k.source.size();
+            units += k.window.length();
         for (auto old = m_kept.begin(); old != m_kept.end() && m_kept.size() >= keptWindows;) {
             if (m_kept.size() < mostKeptWindows && units <= keptUnits) break;
-            units -= old->source.size();
+            units -= old->window.length();
             old = m_kept.erase(old);
         }
-        QString source = part.toString();
-        auto scope = std::make_unique<BatchScope>(source, Lexer::tokenize(source));
-        m_kept.push_back({window, std::move(source), std::move(scope)});
+        m_kept.push_back({window, std::make_unique<BatchScope>(part)});
     } else {
         std::rotate(kept, kept + 1, m_kept.end());
     }
-    const Kept& current = m_kept.back();
-    AnalysisResult result = current.scope->at(current.source, caret - window.start);
+    AnalysisResult result = m_kept.back().scope->at(part, caret - window.start);
     result.prefixRange = result.prefixRange.shifted(window.start);
     if (result.context.kind == CompletionContext::Kind::afterStar)
         result.context.range = result.context.range.shifted(window.start);

@@ -49,10 +49,11 @@ private:
         qsizetype lineStart = 0; // its line's range
         qsizetype lineEnd = 0;
     };
+    // The analysis of one window, which reads the window's stretch of the text: an edit moves the
+    // windows past it and takes in the change of the window holding it, so that stretch is always
+    // the text the analysis was made from (or brought up to).
     struct Kept {
         TextRange window;
-        // The window's own copy, which the analysis reads: the text may be edited in place.
-        QString source;
         std::unique_ptr<BatchScope> scope;
     };
     void use(const QString& text, const LineLexCache& lines);

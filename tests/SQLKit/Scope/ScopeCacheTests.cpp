@@ -377,3 +377,92 @@ TEST(ScopeCache, CompletionWithTheCacheEqualsTheWholeAnalysisWhileAProcedureIsEd
         ASSERT_FALSE(HasFatalFailure());
     }
 }
+
+namespace {
+
+// Two long procedures in one script, each naming enough tables for completion to keep what it
+// derives from them, over different tables.
+QString twoKeptProcedures() {
+    QString s = u"USE Shop;\nGO\n"_s;
+    for (int p = 0; p < 2; ++p) {
+        s += u"CREATE PROCEDURE dbo.Job"_s + QString::number(p) + u"\n    @Id int\nAS\nBEGIN\n"_s;
+        for (int step = 0; step < 12; ++step) {
+            const QString a = u"T%1"_s.arg(p * 10 + step % 5), b = u"T%1"_s.arg(p * 10 + step % 5 + 5);
+            s += u"    SELECT x.Id, y.a FROM "_s + a + u" AS x JOIN s."_s + b +
+                 u" y ON y.a = x.Id WHERE x.a = @Id;\n    UPDATE t SET t.a = 1 FROM "_s + a +
+                 u" AS t WHERE t.Id = @Id;\n"_s;
+        }
+        s += u"END\nGO\n"_s;
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(ScopeCache, CompletionKeepsNothingStaleAcrossStatementsAndSchemas) {
+    // Requests move between two long statements while the schema changes under them (a column
+    // renamed, a table dropped, the schema gone) and comes back: each answer through one cache
+    // equals the answer without it.
+    const QString text = twoKeptProcedures();
+    const LineLexCache lines(text);
+    const SchemaSnapshot first = cachedScopeSchema();
+    SchemaSnapshot renamed = first;
+    renamed.objects[3].columns[1].name = u"Renamed"_s;
+    renamed.objects[13].columns[1].name = u"Renamed"_s;
+    SchemaSnapshot dropped = first;
+    dropped.objects.erase(dropped.objects.begin() + 12);
+    const std::optional<SchemaSnapshot> schemas[] = {first, renamed, dropped, std::nullopt};
+    const qsizetype inFirst = text.indexOf(u"WHERE x.a") + 6;
+    const qsizetype inSecond = text.indexOf(u"WHERE x.a", text.indexOf(u"dbo.Job1")) + 6;
+    ASSERT_GE(ScopeAnalyzer::analyze(text, inFirst).scope.size(), 32u);
+    ASSERT_GE(ScopeAnalyzer::analyze(text, inSecond).scope.size(), 32u);
+    const struct {
+        qsizetype caret;
+        int schema;
+    } requests[] = {{inFirst, 0},  {inSecond, 0},    {inFirst, 0},     {inFirst, 1},  {inSecond, 1},
+                    {inSecond, 2}, {inFirst, 2},     {inFirst, 3},     {inSecond, 3}, {inSecond, 0},
+                    {inFirst, 1},  {inFirst - 2, 1}, {inSecond - 2, 0}};
+    AliasConfig aliases;
+    aliases.aliasOnCompletion = true;
+    ScopeCache cache;
+    for (const auto& r : requests) {
+        SCOPED_TRACE(std::to_string(r.caret) + " with schema " + std::to_string(r.schema));
+        const auto& schema = schemas[r.schema];
+        const auto cached = CompletionEngine::items(text, lines, r.caret, schema, {}, aliases, cache);
+        ASSERT_EQ(cached, CompletionEngine::items(text, r.caret, schema, {}, aliases));
+        if (schema) ASSERT_FALSE(cached.empty());
+    }
+}
+
+TEST(ScopeCache, KeptBatchesReadTheTextAfterEditsThatMoveIt) {
+    // The kept analyses read the cache's text where it lies: edits that make the text grow well
+    // past its room (so that it moves) before, inside and after kept batches leave every kept
+    // batch answering as a fresh read does.
+    QString text = longProcedureScript() + twoKeptProcedures();
+    LineLexCache lines(text);
+    ScopeCache cache;
+    (void)cache.window(QString(text.constData(), text.size()), lines, 0);
+    const auto compareAll = [&] {
+        const LineLexCache fresh(text);
+        for (qsizetype caret = 0; caret <= text.size(); caret += 37)
+            ASSERT_EQ(cache.analyze(cache.text(), lines, caret), ScopeAnalyzer::analyze(text, fresh, caret))
+                << caret;
+    };
+    compareAll();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString pasted = u"\n    SELECT q.a FROM T7 q WHERE q.Id = 1; -- pasted\n"_s.repeated(200);
+    // Where: after the first of these texts, the last one standing for the text's end.
+    const QString places[] = {u"USE Shop;"_s, u"SET NOCOUNT ON;"_s, u"dbo.Job1"_s, QString()};
+    for (const QString& place : places) {
+        SCOPED_TRACE(place.toStdString());
+        const qsizetype at = place.isEmpty() ? text.size() : text.indexOf(place) + place.size();
+        ASSERT_GE(at, place.size());
+        const qsizetype to = std::min(text.size(), at + 1);
+        const QString inserted = at < text.size() ? pasted + text.mid(at, to - at) : pasted;
+        ASSERT_TRUE(cache.edit(lines, at, to, inserted));
+        text.replace(at, to - at, inserted);
+        ASSERT_EQ(cache.text(), text);
+        compareAll();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
