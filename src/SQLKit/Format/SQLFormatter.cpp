@@ -37,7 +37,7 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
     const size_t count = tokens.size();
     for (size_t i = 0; i < count; ++i) {
         if (tokens[i].isTrivia()) continue;
-        const QStringView t = tokens[i].text(source);
+        const QStringView t = tokenText(tokens[i], source);
         if (isChar(t, u'(')) {
             parens.push_back(order++);
         } else if (isChar(t, u')')) {
@@ -134,10 +134,11 @@ public:
             m_outPrevEnd = b.range.end;
             if (b.kind == TokenKind::comment) {
                 const Token* a = nextComment();
-                if (!a || trimmedComment(a->text(m_input)) != trimmedComment(b.text(output))) return false;
+                if (!a || trimmedComment(tokenText(*a, m_input)) != trimmedComment(tokenText(b, output)))
+                    return false;
                 const bool afterComma = m_commentAnchor > 0 && m_codeBefore &&
                                         m_codeBefore->kind == TokenKind::punctuation &&
-                                        isChar(m_codeBefore->text(m_input), u',');
+                                        isChar(tokenText(*m_codeBefore, m_input), u',');
                 if (m_outCode != m_commentAnchor && !(afterComma && m_outCode + 1 == m_commentAnchor))
                     return false;
                 continue;
@@ -145,8 +146,8 @@ public:
             const Token* a = nextCode();
             if (!a || a->kind != b.kind) return false;
             ++m_outCode;
-            const QStringView text = a->text(m_input);
-            const QStringView bt = b.text(output);
+            const QStringView text = tokenText(*a, m_input);
+            const QStringView bt = tokenText(b, output);
             if (isChar(text, u':')) {
                 const size_t at = size_t(a - m_significant.data());
                 const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
@@ -222,8 +223,30 @@ std::vector<WordFacts> factsOf(const std::vector<Token>& tokens, QStringView tex
     std::vector<WordFacts> facts(tokens.size());
     for (size_t i = 0; i < tokens.size(); ++i)
         if (tokens[i].kind == TokenKind::keyword || tokens[i].kind == TokenKind::identifier)
-            facts[i] = wordFacts(tokens[i].text(text));
+            facts[i] = wordFacts(tokenText(tokens[i], text));
     return facts;
+}
+
+// Each token's word for the statement splitter, as StatementSplitter::words gives it: a word's from its
+// facts, looked up with them.
+std::vector<SqlWord> splitterWords(const std::vector<Token>& tokens, QStringView text,
+                                   const std::vector<WordFacts>& facts) {
+    std::vector<SqlWord> words(tokens.size(), SqlWord::other);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        switch (tokens[i].kind) {
+        case TokenKind::keyword:
+        case TokenKind::identifier:
+            words[i] = facts[i].sql;
+            break;
+        case TokenKind::operatorSymbol:
+        case TokenKind::punctuation:
+            words[i] = sqlWord(tokenText(tokens[i], text));
+            break;
+        default:
+            break;
+        }
+    }
+    return words;
 }
 
 // One flag per token of `significant`: whether it is written in keyword case (comments never are).
@@ -300,7 +323,8 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     QString joined;
     std::vector<qsizetype> starts;
     {
-        const Printer printer(options, text, significant, facts, cased);
+        const std::vector<SqlWord> words = splitterWords(significant, text, facts);
+        const Printer printer(options, text, significant, facts, cased, words);
         const qsizetype count = qsizetype(tokens.size());
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
@@ -329,7 +353,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             while (run < end && tokens[size_t(run)].kind != TokenKind::batchSeparator) {
                 if (tokens[size_t(run)].kind == TokenKind::comment) {
                     if (any) piece += u'\n';
-                    piece += tokens[size_t(run)].text(text);
+                    piece += tokenText(tokens[size_t(run)], text);
                     any = true;
                 }
                 advance();
@@ -342,7 +366,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             while (run < end) {
                 comments(end);
                 if (run < end) {
-                    append(applyKeywordCase(options.keywordCase, tokens[size_t(run)].text(text)), true);
+                    append(applyKeywordCase(options.keywordCase, tokenText(tokens[size_t(run)], text)), true);
                     advance();
                 }
             }
@@ -350,7 +374,12 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text)) {
             between(span.tokens.start);
             qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
-            for (const Statement& s : StatementSplitter::statements(tokens, text, span.tokens)) {
+            // The batch is cut in the significant tokens, with the words the printer cuts blocks with.
+            qsizetype sigEnd = sigIndex;
+            for (qsizetype k = run; k < span.tokens.end; ++k)
+                sigEnd += isBlank(tokens[size_t(k)]) ? 0 : 1;
+            for (const Statement& s :
+                 StatementSplitter::statements(significant, text, TokenSpan{sigIndex, sigEnd}, words)) {
                 const qsizetype first = sigIndex;
                 while (run < span.tokens.end && tokens[size_t(run)].range.start < s.range.end)
                     advance();
