@@ -121,7 +121,7 @@ void Printer::appendText(QString& out, qsizetype k) const {
     if (flags(k) & casedFlag)
         appendKeywordCased(out, m_options.keywordCase, view(k));
     else
-        out += view(k);
+        appendView(out, view(k));
 }
 
 QString Printer::text(qsizetype k) const {
@@ -199,9 +199,9 @@ void Printer::inlineSeqInto(QString& out, const Seq& s, int indent) const {
                 } else if (pk == TokenKind::keyword) {
                     FormatWord w = word(prev);
                     if (w != FormatWord::LEFT && w != FormatWord::RIGHT && w != FormatWord::CONTAINS)
-                        out += u' ';
+                        appendChar(out, u' ');
                 } else {
-                    out += u' ';
+                    appendChar(out, u' ');
                 }
             } else if ((p == u'-' || p == u'+' || p == u'~') && pk == TokenKind::operatorSymbol &&
                        prev2 >= 0 && isUnaryAfter(prev2) && !(p == u'-' && view(k).startsWith(u'-'))) {
@@ -209,7 +209,7 @@ void Printer::inlineSeqInto(QString& out, const Seq& s, int indent) const {
             } else if (p == u'@' || (p == u'$' && pk == TokenKind::operatorSymbol)) {
                 // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
             } else {
-                out += u' ';
+                appendChar(out, u' ');
             }
         }
         appendText(out, k);

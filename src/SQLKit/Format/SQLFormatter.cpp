@@ -81,6 +81,18 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
     return max;
 }
 
+// text == other, compared here for the short texts most tokens have rather than in a QtCore call.
+bool sameText(QStringView text, QStringView other) {
+    const qsizetype n = text.size();
+    if (n != other.size()) return false;
+    if (n > 16) return text == other;
+    const char16_t* a = text.utf16();
+    const char16_t* b = other.utf16();
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Comments compare without the blanks at their ends; line breaks count.
 QStringView trimmedComment(QStringView s) {
     auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
@@ -153,7 +165,7 @@ public:
                 const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
                 if (inputTight != (outPrevEnd == b.range.start)) return false;
             }
-            if (text == bt) continue;
+            if (sameText(text, bt)) continue;
             if (!(a->kind == TokenKind::batchSeparator || m_cased[size_t(a - m_significant.data())]))
                 return false;
             if (!sameUpToCase(text, bt)) return false;
@@ -276,43 +288,61 @@ void reserveTokens(std::vector<Token>& tokens, size_t n) {
         madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
 
-std::vector<Token> significantTokens(const std::vector<Token>& tokens) {
-    size_t n = 0;
-    for (const Token& t : tokens)
-        n += isBlank(t) ? 0 : 1;
-    std::vector<Token> out;
-    reserveTokens(out, n);
-    for (const Token& t : tokens)
-        if (!isBlank(t)) out.push_back(t);
-    return out;
-}
-
-std::vector<Token> lex(QStringView text) {
-    std::vector<Token> tokens;
-    reserveTokens(tokens, size_t(text.size() / 2) + 16);
-    Lexer::tokenizeInto(text, LexState::normal(), tokens);
-    return tokens;
+// Where a slice that should end near `at` ends: just after the next line feed, or the text's end.
+qsizetype sliceEnd(QStringView text, qsizetype at) {
+    if (at >= text.size()) return text.size();
+    const qsizetype feed = text.indexOf(u'\n', at);
+    return feed < 0 ? text.size() : feed + 1;
 }
 
 } // namespace
 
+// Lexed a slice of lines at a time into a small buffer, so the whole token list (blanks are half of
+// it) is never held: on a large script that list alone was tens of megabytes written once and thrown
+// away. A slice that ends in the normal state after a line feed is lexed as the whole text would be
+// (the meaning guard reads the output the same way); one that ends inside a string, comment or
+// quoted name would split a token, so it is lexed again twice as long, up to the rest of the text.
+std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
+    constexpr qsizetype sliceLength = 16 * 1024;
+    std::vector<Token> out;
+    reserveTokens(out, size_t(text.size() / 3) + 16);
+    std::vector<Token> buffer;
+    buffer.reserve(size_t(sliceLength / 2));
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype length = sliceLength;
+        qsizetype to = sliceEnd(text, from + length);
+        while (true) {
+            buffer.clear();
+            const LexState end =
+                Lexer::tokenizeInto(text.sliced(from, to - from), LexState::normal(), buffer, from);
+            if (end.isNormal() || to == text.size()) break;
+            length *= 2;
+            to = sliceEnd(text, from + length);
+        }
+        for (const Token& t : buffer)
+            if (!isBlank(t)) out.push_back(t);
+        from = to;
+    }
+    return out;
+}
+
 SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
-    const std::vector<Token> tokens = lex(text);
+    const std::vector<Token> tokens = significantTokens(text);
     return measure(tokens, text, factsOf(tokens, text));
 }
 
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
-    const std::vector<Token> significant = significantTokens(lex(input));
+    const std::vector<Token> significant = significantTokens(input);
     const std::vector<bool> cased = casedTokens(significant, input, factsOf(significant, input));
     MeaningGuard guard(input, significant, cased);
     return guardMeaning(guard, output, {});
 }
 
 std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const FormatOptions& options) {
-    const std::vector<Token> tokens = lex(text);
     // The printer, the nesting measure and the casing pass see every token but blanks, each word
-    // looked up once; `sigIndex` counts them as the walk below passes them.
-    const std::vector<Token> significant = significantTokens(tokens);
+    // looked up once.
+    const std::vector<Token> significant = significantTokens(text);
     const std::vector<WordFacts> facts = factsOf(significant, text);
 
     const Nesting depth = measure(significant, text, facts);
@@ -325,7 +355,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     {
         const std::vector<SqlWord> words = splitterWords(significant, text, facts);
         const Printer printer(options, text, significant, facts, cased, words);
-        const qsizetype count = qsizetype(tokens.size());
+        const qsizetype count = qsizetype(significant.size());
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
         // else. `starts` records where each piece begins, for the guard's chunks.
@@ -341,22 +371,17 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         };
         joined.reserve(text.size() + text.size() / 2 + 16);
         qsizetype run = 0;
-        qsizetype sigIndex = 0;
-        auto advance = [&] {
-            if (!isBlank(tokens[size_t(run)])) ++sigIndex;
-            ++run;
-        };
         // The comments up to `end` as one piece, each on its own line.
         auto comments = [&](qsizetype end) {
             QString piece;
             bool any = false;
-            while (run < end && tokens[size_t(run)].kind != TokenKind::batchSeparator) {
-                if (tokens[size_t(run)].kind == TokenKind::comment) {
+            while (run < end && significant[size_t(run)].kind != TokenKind::batchSeparator) {
+                if (significant[size_t(run)].kind == TokenKind::comment) {
                     if (any) piece += u'\n';
-                    piece += tokenText(tokens[size_t(run)], text);
+                    piece += tokenText(significant[size_t(run)], text);
                     any = true;
                 }
-                advance();
+                ++run;
             }
             if (any) append(piece, false);
         };
@@ -366,34 +391,46 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             while (run < end) {
                 comments(end);
                 if (run < end) {
-                    append(applyKeywordCase(options.keywordCase, tokenText(tokens[size_t(run)], text)), true);
-                    advance();
+                    append(applyKeywordCase(options.keywordCase, tokenText(significant[size_t(run)], text)),
+                           true);
+                    ++run;
                 }
             }
         };
-        for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text)) {
-            between(span.tokens.start);
+        // The batches: the runs between GO lines that hold more than comments.
+        std::vector<TokenSpan> batches;
+        qsizetype batchStart = 0;
+        bool content = false;
+        for (qsizetype k = 0; k < count; ++k) {
+            const TokenKind kind = significant[size_t(k)].kind;
+            if (kind == TokenKind::batchSeparator) {
+                if (content) batches.push_back(TokenSpan{batchStart, k});
+                batchStart = k + 1;
+                content = false;
+            } else if (kind != TokenKind::comment) {
+                content = true;
+            }
+        }
+        if (content) batches.push_back(TokenSpan{batchStart, count});
+
+        for (const TokenSpan& span : batches) {
+            between(span.start);
             qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
-            // The batch is cut in the significant tokens, with the words the printer cuts blocks with.
-            qsizetype sigEnd = sigIndex;
-            for (qsizetype k = run; k < span.tokens.end; ++k)
-                sigEnd += isBlank(tokens[size_t(k)]) ? 0 : 1;
-            for (const Statement& s :
-                 StatementSplitter::statements(significant, text, TokenSpan{sigIndex, sigEnd}, words)) {
-                const qsizetype first = sigIndex;
-                while (run < span.tokens.end && tokens[size_t(run)].range.start < s.range.end)
-                    advance();
-                const qsizetype leading = run < span.tokens.end ? printer.leadingRun(first, sigIndex) : -1;
+            for (const Statement& s : StatementSplitter::statements(significant, text, span, words)) {
+                const qsizetype first = run;
+                while (run < span.end && significant[size_t(run)].range.start < s.range.end)
+                    ++run;
+                const qsizetype leading = run < span.end ? printer.leadingRun(first, run) : -1;
                 if (leading == first) {
                     lead = first;
                     continue;
                 }
                 // Statements are printed straight into the result: no copy of each.
                 begin(false);
-                printer.appendStatement(joined, first, leading >= 0 ? leading : sigIndex, 0, lead);
+                printer.appendStatement(joined, first, leading >= 0 ? leading : run, 0, lead);
                 lead = leading;
             }
-            comments(span.tokens.end);
+            comments(span.end);
         }
         between(count);
 
