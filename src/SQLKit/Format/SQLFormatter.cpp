@@ -239,6 +239,52 @@ std::vector<WordFacts> factsOf(const std::vector<Token>& tokens, QStringView tex
     return facts;
 }
 
+// sqlWord of an operator's or punctuation's text, without the upper-casing and hashing a word needs:
+// the symbols are the table's one- and two-character spellings.
+SqlWord symbolWord(QStringView t) {
+    using enum SqlWord;
+    if (t.size() == 1) {
+        switch (t[0].unicode()) {
+        case u'(':
+            return openParen;
+        case u')':
+            return closeParen;
+        case u',':
+            return comma;
+        case u';':
+            return semicolon;
+        case u'.':
+            return dot;
+        case u'*':
+            return star;
+        case u'=':
+            return equals;
+        case u'<':
+            return less;
+        case u'>':
+            return greater;
+        case u'+':
+            return plus;
+        case u'-':
+            return minus;
+        case u'/':
+            return slash;
+        case u'%':
+            return percent;
+        default:
+            return other;
+        }
+    }
+    if (t.size() == 2) {
+        const char16_t a = t[0].unicode(), b = t[1].unicode();
+        if (a == u'<' && b == u'=') return lessEqual;
+        if (a == u'>' && b == u'=') return greaterEqual;
+        if (a == u'<' && b == u'>') return notEqual;
+        if (a == u'!' && b == u'=') return bangEqual;
+    }
+    return other;
+}
+
 // Each token's word for the statement splitter, as StatementSplitter::words gives it: a word's from its
 // facts, looked up with them.
 std::vector<SqlWord> splitterWords(const std::vector<Token>& tokens, QStringView text,
@@ -252,7 +298,7 @@ std::vector<SqlWord> splitterWords(const std::vector<Token>& tokens, QStringView
             break;
         case TokenKind::operatorSymbol:
         case TokenKind::punctuation:
-            words[i] = sqlWord(tokenText(tokens[i], text));
+            words[i] = symbolWord(tokenText(tokens[i], text));
             break;
         default:
             break;
