@@ -51,6 +51,8 @@ public:
         add(Keywords::contextual(), WordFacts::contextualClass);
         add(Keywords::functions(), WordFacts::functionClass);
         add(Keywords::dataTypes(), WordFacts::dataTypeClass);
+        for (const auto& [text, word] : sqlWordSpellings())
+            slot(text).facts.sql = word;
     }
 
     // `text` upper-cased and hashed in one pass when it is ASCII; otherwise upper-cased in full.

@@ -1,4 +1,6 @@
 #pragma once
+#include "SQLKit/Structure/SqlWord.h"
+
 #include <QStringView>
 #include <cstdint>
 
@@ -8,7 +10,8 @@ namespace orvek {
     X(ADD)                                                                                                   \
     X(ALL)                                                                                                   \
     X(ALTER)                                                                                                 \
-    X(AND) X(APPLY) X(AS) X(BEGIN) X(BETWEEN) X(BY) X(CASE) X(CAST) X(CATCH) X(CLOSE) X(COLUMN) X(CONTAINS)  \
+    X(AND)                                                                                                   \
+    X(APPLY) X(AS) X(BEGIN) X(BETWEEN) X(BY) X(CASE) X(CAST) X(CATCH) X(CLOSE) X(COLUMN) X(CONTAINS)         \
         X(CONVERT) X(CREATE) X(CROSS) X(CURRENT) X(DATEADD) X(DATEDIFF) X(DATEDIFF_BIG) X(DATENAME)          \
             X(DATEPART) X(DATETRUNC) X(DATE_BUCKET) X(DECLARE) X(DELAY) X(DELETE) X(DELETED) X(DISTINCT)     \
                 X(DISTRIBUTED) X(DROP) X(ELSE) X(ENCRYPTION) X(END) X(EXCEPT) X(EXEC) X(EXECUTE) X(FETCH)    \
@@ -38,11 +41,13 @@ FormatWord formatWord(QStringView text);
 
 // All the formatter asks of a word token, found with one lookup: its FormatWord and the T-SQL word
 // sets it belongs to (the reserved and context-dependent keywords, the built-in function names and
-// the data-type names), the same answers as the Keywords sets give for the upper-cased text.
+// the data-type names), the same answers as the Keywords sets give for the upper-cased text, and the
+// word the statement splitter reads in it (what sqlWord gives).
 struct WordFacts {
     enum : std::uint8_t { reservedClass = 1, contextualClass = 2, functionClass = 4, dataTypeClass = 8 };
     FormatWord word = FormatWord::other;
     std::uint8_t classes = 0;
+    SqlWord sql = SqlWord::other;
     bool isReserved() const { return classes & reservedClass; }
     bool isContextual() const { return classes & contextualClass; }
     bool isFunction() const { return classes & functionClass; }

@@ -1,5 +1,7 @@
 #include "SQLKit/Format/KeywordCase.h"
 
+#include "SQLKit/Format/FormatText.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -36,12 +38,17 @@ QString applyKeywordCase(KeywordCase keywordCase, QStringView text) {
 
 void appendKeywordCased(QString& out, KeywordCase keywordCase, QStringView text) {
     if (keywordCase == KeywordCase::preserve) {
-        out += text;
+        appendView(out, text);
         return;
     }
     const qsizetype at = out.size();
-    out.resize(at + text.size());
-    char16_t* d = reinterpret_cast<char16_t*>(out.data()) + at;
+    // The characters are written in place; a resize call only when the text has no room.
+    if (hasRoomFor(out, text.size()))
+        out.data_ptr().size += text.size();
+    else
+        out.resize(at + text.size());
+    char16_t* d = out.data_ptr().data() + at;
+    d[text.size()] = u'\0';
     const bool upper = keywordCase == KeywordCase::upper;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char16_t c = text[i].unicode();

@@ -141,11 +141,11 @@ bool isWordToken(const Token& t) {
 Code codeOf(const Token* t, QStringView source, WordFacts facts) {
     if (!t) return {};
     if (!isWordToken(*t)) facts = {};
-    return {t, facts.word, t->text(source), facts};
+    return {t, facts.word, tokenText(*t, source), facts};
 }
 
 Code codeOf(const Token* t, QStringView source) {
-    return codeOf(t, source, t && isWordToken(*t) ? wordFacts(t->text(source)) : WordFacts{});
+    return codeOf(t, source, t && isWordToken(*t) ? wordFacts(tokenText(*t, source)) : WordFacts{});
 }
 
 struct Paren {
@@ -165,7 +165,7 @@ bool KeywordCasing::contextualKeywordPosition(QStringView word, const Token* pre
 std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QStringView source) {
     std::vector<WordFacts> facts(tokens.size());
     for (size_t i = 0; i < tokens.size(); ++i)
-        if (isWordToken(tokens[i])) facts[i] = wordFacts(tokens[i].text(source));
+        if (isWordToken(tokens[i])) facts[i] = wordFacts(tokenText(tokens[i], source));
     return flags(tokens, source, facts);
 }
 
@@ -177,16 +177,35 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
         codeCount += t.isTrivia() ? 0 : 1;
     std::vector<bool> out(codeCount, false);
 
-    // A window of four code tokens slides over the list; each token is looked up once.
+    // A window of four code tokens slides over the list; each token is looked up once. The window
+    // is a ring written a token at a time: shifting four whole records down each step costs more than
+    // the tests themselves (the copies stall on reading back what was just written).
     size_t scan = 0;
-    auto nextCode = [&]() -> Code {
+    auto nextCode = [&](Code& into) {
         while (scan < total && tokens[scan].isTrivia())
             ++scan;
-        if (scan >= total) return Code{};
+        if (scan >= total) {
+            into = Code{};
+            return;
+        }
+        // Field by field, as codeOf would build it: a record built aside and copied in whole is
+        // read back wider than it was written.
         const size_t at = scan++;
-        return codeOf(&tokens[at], source, facts[at]);
+        const Token& t = tokens[at];
+        into.token = &t;
+        into.text = tokenText(t, source);
+        if (isWordToken(t)) {
+            into.facts = facts[at];
+            into.word = into.facts.word;
+        } else {
+            into.facts = WordFacts{};
+            into.word = W::other;
+        }
     };
-    Code prev2, prev, c = nextCode(), next = nextCode();
+    Code ring[4];
+    size_t base = 0; // ring[base]: the token two before the current one
+    nextCode(ring[2]);
+    nextCode(ring[3]);
 
     std::vector<Paren> stack;
     W head = W::other;
@@ -194,6 +213,10 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
     bool haveOther = false;
     W lastOther = W::other;
     for (size_t i = 0; i < codeCount; ++i) {
+        const Code& prev2 = ring[base & 3];
+        const Code& prev = ring[(base + 1) & 3];
+        const Code& c = ring[(base + 2) & 3];
+        const Code& next = ring[(base + 3) & 3];
         const bool touchesDot = isChar(prev.text, u'.') || isChar(next.text, u'.');
         const TokenKind kind = c.token->kind;
 
@@ -253,10 +276,9 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
             lastOther = c.word;
         }
 
-        prev2 = prev;
-        prev = c;
-        c = next;
-        next = nextCode();
+        // The old prev2 leaves the window; its slot takes the token after next.
+        nextCode(ring[base & 3]);
+        ++base;
     }
     return out;
 }

@@ -21,16 +21,18 @@ bool isDmlHead(FormatWord w) {
 } // namespace
 
 Printer::Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
-                 const std::vector<WordFacts>& facts, const std::vector<bool>& cased)
+                 const std::vector<WordFacts>& facts, const std::vector<bool>& cased,
+                 std::span<const SqlWord> words)
     : m_options(options)
     , m_rules(options.rules())
     , m_source(source)
-    , m_tokens(tokens) {
+    , m_tokens(tokens)
+    , m_words(words) {
     const size_t n = tokens.size();
     m_shape.resize(n);
     for (size_t k = 0; k < n; ++k) {
         const Token& t = tokens[k];
-        const QStringView text = t.text(source);
+        const QStringView text = tokenText(t, source);
         Shape& shape = m_shape[k];
         std::uint8_t flags = 0;
         if (text.size() == 1) shape.ch = text[0].unicode();
@@ -119,7 +121,7 @@ void Printer::appendText(QString& out, qsizetype k) const {
     if (flags(k) & casedFlag)
         appendKeywordCased(out, m_options.keywordCase, view(k));
     else
-        out += view(k);
+        appendView(out, view(k));
 }
 
 QString Printer::text(qsizetype k) const {
@@ -164,8 +166,19 @@ QString Printer::inlineText(qsizetype begin, qsizetype end, int indent) const {
     return inlineSeq(Seq{begin, end}, indent);
 }
 
+void Printer::inlineInto(QString& out, qsizetype begin, qsizetype end, int indent) const {
+    inlineSeqInto(out, Seq{begin, end}, indent);
+}
+
 QString Printer::inlineSeq(const Seq& s, int indent) const {
     QString out;
+    // Room for the tokens and a blank between each two, so the text grows without being copied.
+    if (s.b < s.e) out.reserve(m_tokens[size_t(s.e - 1)].range.end - m_tokens[size_t(s.b)].range.start + 16);
+    inlineSeqInto(out, s, indent);
+    return out;
+}
+
+void Printer::inlineSeqInto(QString& out, const Seq& s, int indent) const {
     qsizetype prev = -1, prev2 = -1;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
         if (prev >= 0) {
@@ -186,9 +199,9 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
                 } else if (pk == TokenKind::keyword) {
                     FormatWord w = word(prev);
                     if (w != FormatWord::LEFT && w != FormatWord::RIGHT && w != FormatWord::CONTAINS)
-                        out += u' ';
+                        appendChar(out, u' ');
                 } else {
-                    out += u' ';
+                    appendChar(out, u' ');
                 }
             } else if ((p == u'-' || p == u'+' || p == u'~') && pk == TokenKind::operatorSymbol &&
                        prev2 >= 0 && isUnaryAfter(prev2) && !(p == u'-' && view(k).startsWith(u'-'))) {
@@ -196,14 +209,13 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
             } else if (p == u'@' || (p == u'$' && pk == TokenKind::operatorSymbol)) {
                 // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
             } else {
-                out += u' ';
+                appendChar(out, u' ');
             }
         }
         appendText(out, k);
         prev2 = prev;
         prev = k;
     }
-    return out;
 }
 
 void Printer::joinSegment(QString& out, const Seq& s, int indent) const {
@@ -212,7 +224,7 @@ void Printer::joinSegment(QString& out, const Seq& s, int indent) const {
     const bool tight = out.isEmpty() || out.endsWith(u'(') || first == u',' || first == u')' ||
                        first == u';' || first == u'.';
     if (!tight) out += u' ';
-    out += inlineSeq(s, indent);
+    inlineSeqInto(out, s, indent);
 }
 
 QString Printer::expression(const Seq& s, int indent) const {
@@ -290,10 +302,10 @@ bool Printer::routineBody(qsizetype r, qsizetype e, int indent, QString& out) co
     if (body >= e || (wordIs(body, FormatWord::BEGIN) && !isTranBegin(body, e))) return false;
     // Cut once: the same statements are printed.
     const std::vector<Statement> statements =
-        StatementSplitter::statements(m_tokens, m_source, TokenSpan{as + 1, e});
+        StatementSplitter::statements(m_tokens, m_source, TokenSpan{as + 1, e}, m_words);
     if (statements.size() < 2) return false;
     out += pad(indent);
-    out += inlineText(r, as + 1, indent);
+    inlineInto(out, r, as + 1, indent);
     out += u'\n';
     printStatements(out, statements, as + 1, e, indent);
     out.chop(1);
@@ -308,7 +320,7 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
         while (r < e && isComment(r))
             ++r;
         if (r >= e) {
-            out += inlineText(b, e, indent);
+            inlineInto(out, b, e, indent);
             return;
         }
         for (qsizetype k = b; k < r; ++k) {
@@ -339,7 +351,7 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
         }
         if (!block) {
             out += pad(indent);
-            out += inlineText(r, e, indent);
+            inlineInto(out, r, e, indent);
             return;
         }
 
@@ -348,12 +360,12 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
         const qsizetype end = begin >= 0 ? matchingEnd(begin, e) : -1;
         if (end < 0) {
             out += pad(indent);
-            out += inlineText(r, e, indent);
+            inlineInto(out, r, e, indent);
             return;
         }
         if (begin > r) {
             out += pad(indent);
-            out += inlineText(r, begin, indent);
+            inlineInto(out, r, begin, indent);
             out += u'\n';
         }
         out += pad(indent);

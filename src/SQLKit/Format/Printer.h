@@ -1,11 +1,13 @@
 #pragma once
 #include "SQLKit/Format/FormatOptions.h"
+#include "SQLKit/Format/FormatText.h"
 #include "SQLKit/Format/FormatWord.h"
 #include "SQLKit/Lexing/Token.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace orvek {
@@ -18,8 +20,11 @@ class Printer {
 public:
     // `tokens`: the significant tokens of `source`; `facts`: the facts of each one's word (read for
     // words only); `cased`: one flag per token, set on those to be written in keyword case.
+    // `words`: each token's word for the statement splitter (StatementSplitter::words), which cuts
+    // every block's body again.
     Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
-            const std::vector<WordFacts>& facts, const std::vector<bool>& cased);
+            const std::vector<WordFacts>& facts, const std::vector<bool>& cased,
+            std::span<const SqlWord> words);
 
     // The statement made of tokens [begin, end), without a trailing line break. `lead`, when not -1,
     // starts a run of comments and a ";" (`leads`) just before `begin`, written in front of it.
@@ -69,7 +74,7 @@ private:
         ++k;
         return k == s.hb ? s.he : k;
     }
-    QStringView view(qsizetype k) const { return m_tokens[size_t(k)].text(m_source); }
+    QStringView view(qsizetype k) const { return tokenText(m_tokens[size_t(k)], m_source); }
     bool is(qsizetype k, QStringView s) const { return view(k) == s; }
     // The token's one character, when its text is one character long (0 otherwise): the printer's
     // most frequent test, answered without reaching for the text.
@@ -103,6 +108,9 @@ private:
     bool hasLineComment(const Seq& s) const;
 
     QString inlineSeq(const Seq& s, int indent) const;
+    // inlineSeq and inlineText, appended to `out` (which they do not read).
+    void inlineSeqInto(QString& out, const Seq& s, int indent) const;
+    void inlineInto(QString& out, qsizetype begin, qsizetype end, int indent) const;
     QString expression(const Seq& s, int indent) const;
     void joinSegment(QString& out, const Seq& s, int indent) const;
     QString dml(qsizetype b, qsizetype e, int indent) const;
@@ -175,6 +183,7 @@ private:
     // The ")" of each "(" and the END of each block BEGIN or CASE; -1 for every other token and
     // for openers left open.
     std::vector<std::int32_t> m_match;
+    std::span<const SqlWord> m_words;
 };
 
 } // namespace orvek

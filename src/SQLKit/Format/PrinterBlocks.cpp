@@ -10,7 +10,8 @@ namespace orvek {
 
 void Printer::innerStatements(QString& out, qsizetype b, qsizetype e, int indent) const {
     if (b >= e) return;
-    printStatements(out, StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e}), b, e, indent);
+    printStatements(out, StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e}, m_words), b, e,
+                    indent);
 }
 
 void Printer::printStatements(QString& out, const std::vector<Statement>& statements, qsizetype b,
@@ -92,7 +93,7 @@ QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
             comma(n - 1);
         else
             out += pad(indent + 1);
-        out += inlineText(definitions[n].b, definitions[n].e, indent + 1);
+        inlineInto(out, definitions[n].b, definitions[n].e, indent + 1);
     }
     // A comma after the last definition is accepted by the server; it stays.
     if (!definitions.empty() && charIs(close - 1, u',')) {
@@ -101,7 +102,7 @@ QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
     }
     out += u'\n';
     out += pad(indent);
-    out += inlineText(close, e, indent);
+    inlineInto(out, close, e, indent);
     return out;
 }
 

@@ -37,7 +37,7 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
     const size_t count = tokens.size();
     for (size_t i = 0; i < count; ++i) {
         if (tokens[i].isTrivia()) continue;
-        const QStringView t = tokens[i].text(source);
+        const QStringView t = tokenText(tokens[i], source);
         if (isChar(t, u'(')) {
             parens.push_back(order++);
         } else if (isChar(t, u')')) {
@@ -79,6 +79,18 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
         max.blocks = std::max(max.blocks, blocks);
     }
     return max;
+}
+
+// text == other, compared here for the short texts most tokens have rather than in a QtCore call.
+bool sameText(QStringView text, QStringView other) {
+    const qsizetype n = text.size();
+    if (n != other.size()) return false;
+    if (n > 16) return text == other;
+    const char16_t* a = text.utf16();
+    const char16_t* b = other.utf16();
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 // Comments compare without the blanks at their ends; line breaks count.
@@ -134,10 +146,11 @@ public:
             m_outPrevEnd = b.range.end;
             if (b.kind == TokenKind::comment) {
                 const Token* a = nextComment();
-                if (!a || trimmedComment(a->text(m_input)) != trimmedComment(b.text(output))) return false;
+                if (!a || trimmedComment(tokenText(*a, m_input)) != trimmedComment(tokenText(b, output)))
+                    return false;
                 const bool afterComma = m_commentAnchor > 0 && m_codeBefore &&
                                         m_codeBefore->kind == TokenKind::punctuation &&
-                                        isChar(m_codeBefore->text(m_input), u',');
+                                        isChar(tokenText(*m_codeBefore, m_input), u',');
                 if (m_outCode != m_commentAnchor && !(afterComma && m_outCode + 1 == m_commentAnchor))
                     return false;
                 continue;
@@ -145,14 +158,14 @@ public:
             const Token* a = nextCode();
             if (!a || a->kind != b.kind) return false;
             ++m_outCode;
-            const QStringView text = a->text(m_input);
-            const QStringView bt = b.text(output);
+            const QStringView text = tokenText(*a, m_input);
+            const QStringView bt = tokenText(b, output);
             if (isChar(text, u':')) {
                 const size_t at = size_t(a - m_significant.data());
                 const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
                 if (inputTight != (outPrevEnd == b.range.start)) return false;
             }
-            if (text == bt) continue;
+            if (sameText(text, bt)) continue;
             if (!(a->kind == TokenKind::batchSeparator || m_cased[size_t(a - m_significant.data())]))
                 return false;
             if (!sameUpToCase(text, bt)) return false;
@@ -222,8 +235,76 @@ std::vector<WordFacts> factsOf(const std::vector<Token>& tokens, QStringView tex
     std::vector<WordFacts> facts(tokens.size());
     for (size_t i = 0; i < tokens.size(); ++i)
         if (tokens[i].kind == TokenKind::keyword || tokens[i].kind == TokenKind::identifier)
-            facts[i] = wordFacts(tokens[i].text(text));
+            facts[i] = wordFacts(tokenText(tokens[i], text));
     return facts;
+}
+
+// sqlWord of an operator's or punctuation's text, without the upper-casing and hashing a word needs:
+// the symbols are the table's one- and two-character spellings.
+SqlWord symbolWord(QStringView t) {
+    using enum SqlWord;
+    if (t.size() == 1) {
+        switch (t[0].unicode()) {
+        case u'(':
+            return openParen;
+        case u')':
+            return closeParen;
+        case u',':
+            return comma;
+        case u';':
+            return semicolon;
+        case u'.':
+            return dot;
+        case u'*':
+            return star;
+        case u'=':
+            return equals;
+        case u'<':
+            return less;
+        case u'>':
+            return greater;
+        case u'+':
+            return plus;
+        case u'-':
+            return minus;
+        case u'/':
+            return slash;
+        case u'%':
+            return percent;
+        default:
+            return other;
+        }
+    }
+    if (t.size() == 2) {
+        const char16_t a = t[0].unicode(), b = t[1].unicode();
+        if (a == u'<' && b == u'=') return lessEqual;
+        if (a == u'>' && b == u'=') return greaterEqual;
+        if (a == u'<' && b == u'>') return notEqual;
+        if (a == u'!' && b == u'=') return bangEqual;
+    }
+    return other;
+}
+
+// Each token's word for the statement splitter, as StatementSplitter::words gives it: a word's from its
+// facts, looked up with them.
+std::vector<SqlWord> splitterWords(const std::vector<Token>& tokens, QStringView text,
+                                   const std::vector<WordFacts>& facts) {
+    std::vector<SqlWord> words(tokens.size(), SqlWord::other);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        switch (tokens[i].kind) {
+        case TokenKind::keyword:
+        case TokenKind::identifier:
+            words[i] = facts[i].sql;
+            break;
+        case TokenKind::operatorSymbol:
+        case TokenKind::punctuation:
+            words[i] = symbolWord(tokenText(tokens[i], text));
+            break;
+        default:
+            break;
+        }
+    }
+    return words;
 }
 
 // One flag per token of `significant`: whether it is written in keyword case (comments never are).
@@ -253,43 +334,61 @@ void reserveTokens(std::vector<Token>& tokens, size_t n) {
         madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
 
-std::vector<Token> significantTokens(const std::vector<Token>& tokens) {
-    size_t n = 0;
-    for (const Token& t : tokens)
-        n += isBlank(t) ? 0 : 1;
-    std::vector<Token> out;
-    reserveTokens(out, n);
-    for (const Token& t : tokens)
-        if (!isBlank(t)) out.push_back(t);
-    return out;
-}
-
-std::vector<Token> lex(QStringView text) {
-    std::vector<Token> tokens;
-    reserveTokens(tokens, size_t(text.size() / 2) + 16);
-    Lexer::tokenizeInto(text, LexState::normal(), tokens);
-    return tokens;
+// Where a slice that should end near `at` ends: just after the next line feed, or the text's end.
+qsizetype sliceEnd(QStringView text, qsizetype at) {
+    if (at >= text.size()) return text.size();
+    const qsizetype feed = text.indexOf(u'\n', at);
+    return feed < 0 ? text.size() : feed + 1;
 }
 
 } // namespace
 
+// Lexed a slice of lines at a time into a small buffer, so the whole token list (blanks are half of
+// it) is never held: on a large script that list alone was tens of megabytes written once and thrown
+// away. A slice that ends in the normal state after a line feed is lexed as the whole text would be
+// (the meaning guard reads the output the same way); one that ends inside a string, comment or
+// quoted name would split a token, so it is lexed again twice as long, up to the rest of the text.
+std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
+    constexpr qsizetype sliceLength = 16 * 1024;
+    std::vector<Token> out;
+    reserveTokens(out, size_t(text.size() / 3) + 16);
+    std::vector<Token> buffer;
+    buffer.reserve(size_t(sliceLength / 2));
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype length = sliceLength;
+        qsizetype to = sliceEnd(text, from + length);
+        while (true) {
+            buffer.clear();
+            const LexState end =
+                Lexer::tokenizeInto(text.sliced(from, to - from), LexState::normal(), buffer, from);
+            if (end.isNormal() || to == text.size()) break;
+            length *= 2;
+            to = sliceEnd(text, from + length);
+        }
+        for (const Token& t : buffer)
+            if (!isBlank(t)) out.push_back(t);
+        from = to;
+    }
+    return out;
+}
+
 SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
-    const std::vector<Token> tokens = lex(text);
+    const std::vector<Token> tokens = significantTokens(text);
     return measure(tokens, text, factsOf(tokens, text));
 }
 
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
-    const std::vector<Token> significant = significantTokens(lex(input));
+    const std::vector<Token> significant = significantTokens(input);
     const std::vector<bool> cased = casedTokens(significant, input, factsOf(significant, input));
     MeaningGuard guard(input, significant, cased);
     return guardMeaning(guard, output, {});
 }
 
 std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const FormatOptions& options) {
-    const std::vector<Token> tokens = lex(text);
     // The printer, the nesting measure and the casing pass see every token but blanks, each word
-    // looked up once; `sigIndex` counts them as the walk below passes them.
-    const std::vector<Token> significant = significantTokens(tokens);
+    // looked up once.
+    const std::vector<Token> significant = significantTokens(text);
     const std::vector<WordFacts> facts = factsOf(significant, text);
 
     const Nesting depth = measure(significant, text, facts);
@@ -300,8 +399,9 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     QString joined;
     std::vector<qsizetype> starts;
     {
-        const Printer printer(options, text, significant, facts, cased);
-        const qsizetype count = qsizetype(tokens.size());
+        const std::vector<SqlWord> words = splitterWords(significant, text, facts);
+        const Printer printer(options, text, significant, facts, cased, words);
+        const qsizetype count = qsizetype(significant.size());
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
         // else. `starts` records where each piece begins, for the guard's chunks.
@@ -317,22 +417,17 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         };
         joined.reserve(text.size() + text.size() / 2 + 16);
         qsizetype run = 0;
-        qsizetype sigIndex = 0;
-        auto advance = [&] {
-            if (!isBlank(tokens[size_t(run)])) ++sigIndex;
-            ++run;
-        };
         // The comments up to `end` as one piece, each on its own line.
         auto comments = [&](qsizetype end) {
             QString piece;
             bool any = false;
-            while (run < end && tokens[size_t(run)].kind != TokenKind::batchSeparator) {
-                if (tokens[size_t(run)].kind == TokenKind::comment) {
+            while (run < end && significant[size_t(run)].kind != TokenKind::batchSeparator) {
+                if (significant[size_t(run)].kind == TokenKind::comment) {
                     if (any) piece += u'\n';
-                    piece += tokens[size_t(run)].text(text);
+                    piece += tokenText(significant[size_t(run)], text);
                     any = true;
                 }
-                advance();
+                ++run;
             }
             if (any) append(piece, false);
         };
@@ -342,29 +437,46 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             while (run < end) {
                 comments(end);
                 if (run < end) {
-                    append(applyKeywordCase(options.keywordCase, tokens[size_t(run)].text(text)), true);
-                    advance();
+                    append(applyKeywordCase(options.keywordCase, tokenText(significant[size_t(run)], text)),
+                           true);
+                    ++run;
                 }
             }
         };
-        for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text)) {
-            between(span.tokens.start);
+        // The batches: the runs between GO lines that hold more than comments.
+        std::vector<TokenSpan> batches;
+        qsizetype batchStart = 0;
+        bool content = false;
+        for (qsizetype k = 0; k < count; ++k) {
+            const TokenKind kind = significant[size_t(k)].kind;
+            if (kind == TokenKind::batchSeparator) {
+                if (content) batches.push_back(TokenSpan{batchStart, k});
+                batchStart = k + 1;
+                content = false;
+            } else if (kind != TokenKind::comment) {
+                content = true;
+            }
+        }
+        if (content) batches.push_back(TokenSpan{batchStart, count});
+
+        for (const TokenSpan& span : batches) {
+            between(span.start);
             qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
-            for (const Statement& s : StatementSplitter::statements(tokens, text, span.tokens)) {
-                const qsizetype first = sigIndex;
-                while (run < span.tokens.end && tokens[size_t(run)].range.start < s.range.end)
-                    advance();
-                const qsizetype leading = run < span.tokens.end ? printer.leadingRun(first, sigIndex) : -1;
+            for (const Statement& s : StatementSplitter::statements(significant, text, span, words)) {
+                const qsizetype first = run;
+                while (run < span.end && significant[size_t(run)].range.start < s.range.end)
+                    ++run;
+                const qsizetype leading = run < span.end ? printer.leadingRun(first, run) : -1;
                 if (leading == first) {
                     lead = first;
                     continue;
                 }
                 // Statements are printed straight into the result: no copy of each.
                 begin(false);
-                printer.appendStatement(joined, first, leading >= 0 ? leading : sigIndex, 0, lead);
+                printer.appendStatement(joined, first, leading >= 0 ? leading : run, 0, lead);
                 lead = leading;
             }
-            comments(span.tokens.end);
+            comments(span.end);
         }
         between(count);
 

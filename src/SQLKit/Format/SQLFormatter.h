@@ -1,9 +1,11 @@
 #pragma once
 #include "SQLKit/Format/FormatError.h"
 #include "SQLKit/Format/FormatOptions.h"
+#include "SQLKit/Lexing/Token.h"
 #include <QString>
 #include <QStringView>
 #include <expected>
+#include <vector>
 
 namespace orvek {
 
@@ -29,6 +31,10 @@ Nesting nesting(QStringView text);
 // formatter cases, and blanks around comments. Each comment must stay in front of the code it stood
 // before (one written after a comma may move before it), and a label's colon right after its name.
 bool sameMeaning(QStringView input, QStringView output);
+
+// The tokens of `text` but blanks (whitespace and line breaks), as the formatter reads them: the same
+// list as lexing the whole text and dropping the blanks, lexed a slice of lines at a time.
+std::vector<Token> significantTokens(QStringView text);
 
 } // namespace SQLFormatter
 } // namespace orvek

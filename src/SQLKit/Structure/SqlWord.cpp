@@ -12,7 +12,7 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string_view, SqlWord>>;
 
-Entries entries() {
+Entries makeEntries() {
     using enum SqlWord;
     return Entries{
         {"SELECT", SELECT},
@@ -130,12 +130,21 @@ Entries entries() {
 
 constexpr qsizetype longestWord = 12; // CONVERSATION
 
+const Entries& entries() {
+    static const Entries all = makeEntries();
+    return all;
+}
+
 SqlWord lookup(std::string_view upper) {
     static const WordTable<SqlWord> table(entries(), SqlWord::other);
     return table.find(upper);
 }
 
 } // namespace
+
+std::span<const std::pair<std::string_view, SqlWord>> sqlWordSpellings() {
+    return entries();
+}
 
 SqlWord sqlWord(QStringView text) {
     char buffer[longestWord];

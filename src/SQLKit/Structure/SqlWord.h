@@ -3,6 +3,9 @@
 
 #include <QStringView>
 #include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
 
 namespace orvek {
 
@@ -128,6 +131,8 @@ enum class SqlWord : std::uint8_t {
 
 // The word a text stands for once upper-cased (full Unicode case mapping), or `other`.
 SqlWord sqlWord(QStringView text);
+// Every word with its upper-case spelling, for tables that look up more than these words in one go.
+std::span<const std::pair<std::string_view, SqlWord>> sqlWordSpellings();
 // Only keywords, identifiers, operators and punctuation can spell one of the words; the other kinds
 // (strings, numbers, variables, quoted names, trivia, GO) are passed over without reading their text.
 inline SqlWord sqlWord(const Token& token, QStringView source) {

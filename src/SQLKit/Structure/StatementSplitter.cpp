@@ -54,18 +54,22 @@ bool startsNewWord(SqlWord word, const Token* prev, const Token* next, QStringVi
     return true;
 }
 
-bool isContinuationWord(SqlWord word, const Token* prev, const Token* next, QStringView text) {
+// `p` and `n`: the words of the code tokens before and after (`other` for none); there is a token
+// before.
+bool continuesWith(SqlWord word, SqlWord p, SqlWord n) {
     using enum SqlWord;
-    if (!prev) return false;
-    const SqlWord p = sqlWord(*prev, text);
     static constexpr SqlWordSet joiners{UNION, ALL, EXCEPT, INTERSECT, AS, FOR, THEN, openParen, INTO};
     if (joiners.contains(p)) return true;
     if (word == FETCH && (p == ROWS || p == ROW)) return true;
-    const SqlWord n = next ? sqlWord(*next, text) : other;
     if (word == BEGIN && p == TRY && n == CATCH) return true;
     if ((word == DELETE || word == UPDATE) && p == ON && (n == CASCADE || n == NO || n == SET)) return true;
     if (word == SET && (p == DELETE || p == UPDATE)) return true;
     return false;
+}
+
+bool isContinuationWord(SqlWord word, const Token* prev, const Token* next, QStringView text) {
+    if (!prev) return false;
+    return continuesWith(word, sqlWord(*prev, text), next ? sqlWord(*next, text) : SqlWord::other);
 }
 
 bool isWordKind(const Token& t) {
@@ -82,21 +86,24 @@ class Splitter {
     static constexpr SqlWordSet notBlocks{TRAN, TRANSACTION, DISTRIBUTED, DIALOG, CONVERSATION};
 
 public:
-    Splitter(const std::vector<Token>& tokens, QStringView source, qsizetype end)
+    // `words`: each token's word, as sqlWord gives it, or empty to look each one up here.
+    Splitter(const std::vector<Token>& tokens, QStringView source, qsizetype end,
+             std::span<const SqlWord> words)
         : m_tokens(tokens)
         , m_source(source)
-        , m_end(end) {}
+        , m_end(end)
+        , m_words(words) {}
 
     std::vector<Statement> run(qsizetype start) {
         qsizetype i = nextCode(start);
-        SqlWord textWord = i < m_end ? sqlWord(token(i), m_source) : other;
+        SqlWord textWord = i < m_end ? wordOf(i) : other;
         while (i < m_end) {
             const Token& t = token(i);
             const SqlWord word = isWordKind(t) ? textWord : other;
             const qsizetype nextIndex = nextCode(i + 1);
             const Token* next = nextIndex < m_end ? &token(nextIndex) : nullptr;
-            const SqlWord nextText = next ? sqlWord(*next, m_source) : other;
-            const Token* prev = m_current.empty() ? nullptr : &token(m_current.last);
+            const SqlWord nextText = next ? wordOf(nextIndex) : other;
+            const qsizetype prevIndex = m_current.empty() ? -1 : m_current.last;
 
             if (m_current.empty() && word == ELSE && m_heldIf) {
                 m_out.pop_back();
@@ -105,13 +112,13 @@ public:
             }
             if (m_current.empty())
                 m_heldIf.reset();
-            else if (!continuesStatement(i, word, textWord, prev, next, nextIndex))
+            else if (!continuesStatement(i, word, textWord, prevIndex, next, nextText, nextIndex))
                 emit();
             if (m_current.empty()) open(i, word, nextText, nextIndex);
             m_current.last = i;
             if (m_current.first + 1 == i && t.text(m_source) == u":" && isLabel(m_current.first))
                 m_afterLabel = true;
-            track(t, word, textWord, prev, next, nextText);
+            track(t, word, textWord, prevIndex, next, nextText);
             i = nextIndex;
             textWord = nextText;
         }
@@ -129,6 +136,9 @@ private:
     };
 
     const Token& token(qsizetype i) const { return m_tokens[size_t(i)]; }
+    SqlWord wordOf(qsizetype i) const {
+        return m_words.empty() ? sqlWord(token(i), m_source) : m_words[size_t(i)];
+    }
 
     qsizetype nextCode(qsizetype from) const {
         while (from < m_end && token(from).isTrivia())
@@ -149,8 +159,9 @@ private:
     }
 
     // Whether the code token at i, a starter word or not, belongs to the statement being built.
-    bool continuesStatement(qsizetype i, SqlWord word, SqlWord textWord, const Token* prev, const Token* next,
-                            qsizetype nextIndex) {
+    bool continuesStatement(qsizetype i, SqlWord word, SqlWord textWord, qsizetype prevIndex,
+                            const Token* next, SqlWord nextText, qsizetype nextIndex) {
+        const Token* prev = prevIndex < 0 ? nullptr : &token(prevIndex);
         if (m_afterLabel) return textWord == semicolon;
         if (m_parenDepth > 0 || m_blockDepth > 0 || m_routine || m_permission) return true;
         if (isLabel(i)) return false;
@@ -173,7 +184,8 @@ private:
             return true;
         }
         if (word == SET && (m_waitingSet || m_current.firstWord == ALTER)) return true;
-        return isContinuationWord(word, prev, next, m_source) || continuesClause(word, prev, next);
+        const SqlWord p = prev ? wordOf(prevIndex) : other;
+        return (prev && continuesWith(word, p, nextText)) || continuesClause(word, prev, p, next);
     }
 
     // Opens a statement at the code token i and notes what its first word makes it wait for.
@@ -201,7 +213,7 @@ private:
             } else if (nextText == OR) {
                 // CREATE OR ALTER PROCEDURE: the code token three places on.
                 const qsizetype third = nextIndex < m_end ? nextCode(nextCode(nextIndex + 1) + 1) : m_end;
-                if (third < m_end && routineKinds.contains(sqlWord(token(third), m_source))) m_routine = true;
+                if (third < m_end && routineKinds.contains(wordOf(third))) m_routine = true;
             }
             break;
         default:
@@ -213,7 +225,7 @@ private:
     }
 
     // Parentheses, blocks and the clauses the statement still waits for, after the token t.
-    void track(const Token& t, SqlWord word, SqlWord textWord, const Token* prev, const Token* next,
+    void track(const Token& t, SqlWord word, SqlWord textWord, qsizetype prevIndex, const Token* next,
                SqlWord nextText) {
         const bool punctuation = t.kind == TokenKind::punctuation;
         if (punctuation && textWord == openParen) {
@@ -240,7 +252,7 @@ private:
             m_insert = false;
             break;
         case UPDATE: {
-            const SqlWord p = prev ? sqlWord(*prev, m_source) : other;
+            const SqlWord p = prevIndex >= 0 ? wordOf(prevIndex) : other;
             const bool exempt =
                 m_permission || p == FOR || p == ON || nextText == openParen || nextText == STATISTICS;
             if (!exempt) m_waitingSet = true;
@@ -276,9 +288,10 @@ private:
     // Starter words that stand inside one statement: ALTER TABLE's
     // DROP/ALTER COLUMN and CONSTRAINT, DROP ... IF EXISTS and WITH ROLLBACK IMMEDIATE. Without
     // these, running the statement at the caret would send half of it.
-    bool continuesClause(SqlWord word, const Token* prev, const Token* next) const {
+    // `p`: the word of `prev`.
+    bool continuesClause(SqlWord word, const Token* prev, SqlWord p, const Token* next) const {
         if (!prev) return false;
-        if (word == ROLLBACK) return sqlWord(*prev, m_source) == WITH;
+        if (word == ROLLBACK) return p == WITH;
         if (!next) return false;
         const QString n = next->upper(m_source);
         if (word == DROP || word == ALTER)
@@ -308,6 +321,7 @@ private:
     const std::vector<Token>& m_tokens;
     const QStringView m_source;
     const qsizetype m_end;
+    const std::span<const SqlWord> m_words;
     std::vector<Statement> m_out;
     Current m_current;
     std::optional<Current> m_heldIf;
@@ -319,8 +333,8 @@ private:
 };
 
 std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QStringView source, qsizetype start,
-                                       qsizetype end) {
-    return Splitter(tokens, source, end).run(start);
+                                       qsizetype end, std::span<const SqlWord> words = {}) {
+    return Splitter(tokens, source, end, words).run(start);
 }
 
 } // namespace
@@ -403,6 +417,22 @@ std::vector<Statement> StatementSplitter::statements(const std::vector<Token>& t
     const qsizetype start = std::clamp<qsizetype>(indices.start, 0, count);
     const qsizetype end = std::clamp<qsizetype>(indices.end, start, count);
     return splitStatements(tokens, text, start, end);
+}
+
+std::vector<Statement> StatementSplitter::statements(const std::vector<Token>& tokens, QStringView text,
+                                                     TokenSpan indices, std::span<const SqlWord> words) {
+    if (words.size() != tokens.size()) return statements(tokens, text, indices);
+    const qsizetype count = qsizetype(tokens.size());
+    const qsizetype start = std::clamp<qsizetype>(indices.start, 0, count);
+    const qsizetype end = std::clamp<qsizetype>(indices.end, start, count);
+    return splitStatements(tokens, text, start, end, words);
+}
+
+std::vector<SqlWord> StatementSplitter::words(const std::vector<Token>& tokens, QStringView text) {
+    std::vector<SqlWord> out(tokens.size());
+    for (size_t i = 0; i < tokens.size(); ++i)
+        out[i] = sqlWord(tokens[i], text);
+    return out;
 }
 
 std::vector<Statement> StatementSplitter::statements(const std::vector<Token>& tokens, QStringView text,

@@ -1,11 +1,13 @@
 #pragma once
 #include "SQLKit/Lexing/Token.h"
+#include "SQLKit/Structure/SqlWord.h"
 #include "SQLKit/Text/TextRange.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace orvek {
@@ -49,6 +51,13 @@ std::vector<Batch> batches(const std::vector<Token>& tokens, QStringView text);
 
 // The statements of the tokens in `indices`; the range is clamped to the list.
 std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, TokenSpan indices);
+// The same, with each token's word already looked up: `words[i]` is sqlWord(tokens[i], text). A
+// caller that cuts the same tokens again and again (nested blocks) looks them up once. A `words` of
+// another length than `tokens` is ignored.
+std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, TokenSpan indices,
+                                  std::span<const SqlWord> words);
+// Each token's word, for the function above.
+std::vector<SqlWord> words(const std::vector<Token>& tokens, QStringView text);
 // The statements of the tokens inside the batch's range.
 std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, const Batch& batch);
 

@@ -1,6 +1,8 @@
 #include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Structure/SplitterTestScripts.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -304,4 +306,58 @@ TEST(StatementSplitter, StartsNewAndContinuation) {
     EXPECT_FALSE(StatementSplitter::isContinuation(u"SELECT", at(7), at(8), text));
     EXPECT_TRUE(StatementSplitter::isContinuation(u"SET", at(12), nullptr, text)); // DELETE
     EXPECT_EQ(StatementSplitter::starters().size(), 42);
+}
+
+// The splitter given each token's word looked up beforehand (how the formatter cuts every block's
+// body again) must cut exactly as it does looking each token up itself, over whole batches and over
+// the inner token runs the formatter hands it; and over the tokens without blanks, which is the
+// list the formatter cuts, the same statements as over the whole list.
+TEST(StatementSplitter, LookedUpWordsCutAsLookingEachTokenUp) {
+    namespace scripts = splitter_test_scripts;
+    const QString cases[] = {
+        scripts::script(2, 6),
+        scripts::script(1, 4, true),
+        scripts::scriptInterlude(7),
+        sql("WITH a AS (SELECT 1 AS x) SELECT x FROM a|SELECT 1 UNION ALL SELECT 2|"
+            "BEGIN TRY SELECT 1 END TRY BEGIN CATCH THROW END CATCH|IF 1=1 BEGIN SELECT 1 END ELSE "
+            "SELECT 2;|ELSE SELECT 3|lbl: SELECT 1|DELETE FROM t OUTPUT deleted.* INTO u|"
+            "CREATE OR ALTER VIEW v AS SELECT 1 AS x|ALTER TABLE t ADD CONSTRAINT c CHECK (x > 0)"),
+    };
+    for (const QString& text : cases) {
+        const std::vector<Token> tokens = Lexer::tokenize(text);
+        const std::vector<SqlWord> words = StatementSplitter::words(tokens, text);
+        ASSERT_EQ(words.size(), tokens.size());
+        std::vector<Token> significant;
+        std::vector<qsizetype> significantAt; // each token's index in `significant` (the next one for blanks)
+        for (const Token& t : tokens) {
+            significantAt.push_back(qsizetype(significant.size()));
+            if (t.kind != TokenKind::whitespace && t.kind != TokenKind::newline) significant.push_back(t);
+        }
+        significantAt.push_back(qsizetype(significant.size()));
+        const std::vector<SqlWord> significantWords = StatementSplitter::words(significant, text);
+
+        size_t statementCount = 0;
+        for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text)) {
+            const auto plain = StatementSplitter::statements(tokens, text, span.tokens);
+            EXPECT_EQ(StatementSplitter::statements(tokens, text, span.tokens, words), plain);
+            const TokenSpan inSignificant{significantAt[size_t(span.tokens.start)],
+                                          significantAt[size_t(span.tokens.end)]};
+            EXPECT_EQ(StatementSplitter::statements(significant, text, inSignificant, significantWords),
+                      plain);
+            statementCount += plain.size();
+        }
+        EXPECT_GT(statementCount, 0u);
+        // Inner runs: from each BEGIN's next token to the end, as block bodies are cut, and runs
+        // starting and ending anywhere.
+        const qsizetype n = qsizetype(significant.size());
+        for (qsizetype b = 0; b < n; b += (b % 7) + 3) {
+            const TokenSpan span{b, std::min(n, b + 40 + (b % 300))};
+            EXPECT_EQ(StatementSplitter::statements(significant, text, span, significantWords),
+                      StatementSplitter::statements(significant, text, span))
+                << span.start << ".." << span.end;
+        }
+        // Words of another length are not read.
+        EXPECT_EQ(StatementSplitter::statements(significant, text, TokenSpan{0, n}, words),
+                  StatementSplitter::statements(significant, text, TokenSpan{0, n}));
+    }
 }
