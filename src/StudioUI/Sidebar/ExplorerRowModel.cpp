@@ -412,23 +412,24 @@ struct ExplorerRowModel::FilterRun {
     Rows old;                                     // or neither: these, compared by id
     std::shared_ptr<const Narrowed> known;        // the narrowing for this filter, found before
     ExplorerTreeFilterInput filter;
-    std::shared_ptr<const Narrowed> narrowed; // none: every unfiltered row
+    std::shared_ptr<const Narrowed> found;    // the narrowing for the filter, with the ancestors of matches
+    std::shared_ptr<const Narrowed> narrowed; // the rows to show; none: every unfiltered row
     std::optional<Diff> diff;
 
     void run() {
         if (!flat) flat = ExplorerFlatRows::make(unfiltered);
         if (!inputs.folded.isEmpty()) {
             if (known) {
-                narrowed = known;
+                found = known;
             } else {
                 auto made = std::make_shared<Narrowed>();
                 made->flat = flat;
                 made->rows = ExplorerTreeFilter::narrow(filter, *flat);
-                narrowed = std::move(made);
+                found = std::move(made);
             }
             // A filter that hides nothing shows the unfiltered rows themselves.
-            if (narrowed->rows.empties.empty() && narrowed->rows.keys.size() == flat->rows.size())
-                narrowed.reset();
+            if (!found->rows.empties.empty() || found->rows.keys.size() != flat->rows.size())
+                narrowed = found;
         }
         diff.emplace(Diff{old, {}, {}, {}, 0, {}, {}});
         const KeysOf now{narrowed ? &narrowed->rows.keys : nullptr,
@@ -522,6 +523,7 @@ void ExplorerRowModel::filterRunFinished() {
         run->flat.reset();
         run->from.reset();
         run->known.reset();
+        run->found.reset();
         run->narrowed.reset();
     });
     if (!m_explorer) return;
@@ -538,8 +540,7 @@ void ExplorerRowModel::filterRunFinished() {
     if (!m_flat || m_flat->tree != m_unfiltered) m_flat = run->flat;
     if (!now.folded.isEmpty()) {
         // Kept while the tree is: typing back over a filter finds its rows here.
-        const std::shared_ptr<const Narrowed> found =
-            run->known ? run->known : (run->narrowed ? run->narrowed : nullptr);
+        const std::shared_ptr<const Narrowed>& found = run->found;
         if (found && !run->known) {
             if (m_narrowings.size() >= 32) m_narrowings.clear();
             m_narrowings.insert(now.folded, found);
