@@ -13,7 +13,9 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace orvek {
 
@@ -30,11 +32,32 @@ struct ExplorerTreeFiltered {
     QSet<QString> ancestors; // the ids above a match
 };
 
+// The unfiltered tree's rows in order, made once per tree, so a filter's result can name its rows by
+// position instead of copying them. Keeps the tree alive.
+struct ExplorerFlatRows {
+    std::shared_ptr<const ExplorerRowSegment> tree;
+    std::vector<const ExplorerRow*> rows;
+    std::vector<int> parent; // position of each row's parent row; -1 for the servers' rows
+    // Any thread.
+    static std::shared_ptr<const ExplorerFlatRows> make(std::shared_ptr<const ExplorerRowSegment> tree);
+};
+
+// A filter's rows named by position in the unfiltered rows: key 2·i is row i, key 2·i + 1 the "empty"
+// row shown right below row i where the filter left nothing of its loaded list. Sorted; the rows in
+// key order are the rows `apply` gives, so two results compare by a merge of their keys.
+struct ExplorerNarrowedRows {
+    std::vector<std::uint32_t> keys;
+    std::vector<ExplorerRow> empties; // one per odd key, in key order
+    QSet<QString> ancestors;          // the ids above a match
+};
+
 namespace ExplorerTreeFilter {
 // The ids of every node above an item whose name contains `folded`, over all loaded lists.
 QSet<QString> ancestorsOfMatches(const QHash<QString, NodeState>& states, const QString& folded);
 // Any thread.
 ExplorerTreeFiltered apply(const ExplorerTreeFilterInput& input);
+// The same rows as `apply`, named in `flat` (made from `input.unfiltered`); copies no rows. Any thread.
+ExplorerNarrowedRows narrow(const ExplorerTreeFilterInput& input, const ExplorerFlatRows& flat);
 } // namespace ExplorerTreeFilter
 
 } // namespace orvek

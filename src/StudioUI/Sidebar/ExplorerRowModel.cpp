@@ -101,7 +101,11 @@ void ExplorerRowModel::sync() {
         return;
     }
     const Inputs now = inputs();
-    if (m_unfiltered && m_unfilteredRevision != now.revision) m_unfiltered.reset(); // never narrowed again
+    if (m_unfiltered && m_unfilteredRevision != now.revision) { // never narrowed again
+        m_unfiltered.reset();
+        m_flat.reset();
+        m_narrowings.clear();
+    }
     const bool large = m_unfiltered && m_unfilteredRevision == now.revision &&
                        m_unfiltered->total >= std::size_t(std::max(0, m_offMainFrom));
     // A filter set, or one cleared while other rows show: a run over the tree kept without it.
@@ -116,9 +120,11 @@ void ExplorerRowModel::sync() {
     }
     // At once: a run still under way is dropped when it ends.
     std::shared_ptr<const ExplorerRowSegment> tree = large ? m_unfiltered : m_explorer->rowTree();
-    if (now.folded.isEmpty()) {
+    if (now.folded.isEmpty() && tree != m_unfiltered) {
         m_unfiltered = tree;
         m_unfilteredRevision = now.revision;
+        m_flat.reset();
+        m_narrowings.clear();
     }
     apply(std::move(tree));
     m_shown = now;
@@ -229,10 +235,16 @@ struct ExplorerRowModel::Diff {
 
     // A segment whose rows changed: its old and new rows compared by id.
     void rows(int from, int count, const ExplorerRowSegment& now, int parent) {
-        const int base = int(next.size());
         Rows fresh;
         fresh.reserve(now.total);
         flattenInto(now, fresh);
+        rows(from, count, fresh, now.depth, parent);
+    }
+
+    // The old rows from `from` against `fresh`, the rows of a segment at depth `top` whose own row is
+    // the new row `parent`.
+    void rows(int from, int count, const Rows& fresh, int top, int parent) {
+        const int base = int(next.size());
         const int n = count;
         const int m = int(fresh.size());
         const auto oldID = [&](int i) -> const QString& { return old[std::size_t(from + i)]->id; };
@@ -317,7 +329,6 @@ struct ExplorerRowModel::Diff {
         // The rows whose children came or went (their count and chevron): the last new row passed
         // at each depth is a row's parent, the segment's own row above them all.
         std::vector<int> lastAtDepth;
-        const int top = now.depth;
         if (top >= 0) lastAtDepth.assign(std::size_t(top) + 1, -1), lastAtDepth[std::size_t(top)] = parent;
         const auto pass = [&](int j) {
             const auto depth = std::size_t(fresh[std::size_t(j)]->depth);
@@ -365,36 +376,135 @@ struct ExplorerRowModel::Diff {
     }
 };
 
+// A narrowing of the unfiltered rows, shared by the rows that show it and the kept narrowings.
+struct ExplorerRowModel::Narrowed {
+    std::shared_ptr<const ExplorerFlatRows> flat;
+    ExplorerNarrowedRows rows;
+};
+
+namespace {
+
+using Keys = std::vector<std::uint32_t>;
+
+// The keys of a narrowing, or of every unfiltered row when there is none.
+struct KeysOf {
+    const Keys* keys; // none: every row, key 2·i at i
+    std::size_t count;
+    std::uint32_t at(std::size_t i) const { return keys ? (*keys)[i] : std::uint32_t(2 * i); }
+    // The position of `key`, or -1.
+    int find(std::uint32_t key) const {
+        if (!keys) return key % 2 == 0 && key / 2 < count ? int(key / 2) : -1;
+        const auto it = std::lower_bound(keys->begin(), keys->end(), key);
+        return it != keys->end() && *it == key ? int(it - keys->begin()) : -1;
+    }
+};
+
+} // namespace
+
 // One filter run: what it reads, all owned or shared, and what it found.
 struct ExplorerRowModel::FilterRun {
     Inputs inputs;
-    std::shared_ptr<const ExplorerRowSegment> from; // the tree of the rows shown when it started
-    Rows old;
+    quint64 serial = 0; // of the rows shown when it started
+    std::shared_ptr<const ExplorerRowSegment> unfiltered;
+    std::shared_ptr<const ExplorerFlatRows> flat; // none: the run makes it
+    bool fromWhole = false;                       // the rows shown are the unfiltered rows
+    std::shared_ptr<const Narrowed> from;         // or this narrowing of them
+    Rows old;                                     // or neither: these, compared by id
+    std::shared_ptr<const Narrowed> known;        // the narrowing for this filter, found before
     ExplorerTreeFilterInput filter;
-    std::shared_ptr<const ExplorerRowSegment> tree;
-    QSet<QString> ancestors;
-    std::optional<Diff> diff; // against `old`
+    std::shared_ptr<const Narrowed> found;    // the narrowing for the filter, with the ancestors of matches
+    std::shared_ptr<const Narrowed> narrowed; // the rows to show; none: every unfiltered row
+    std::optional<Diff> diff;
+
+    void run() {
+        if (!flat) flat = ExplorerFlatRows::make(unfiltered);
+        if (!inputs.folded.isEmpty()) {
+            if (known) {
+                found = known;
+            } else {
+                auto made = std::make_shared<Narrowed>();
+                made->flat = flat;
+                made->rows = ExplorerTreeFilter::narrow(filter, *flat);
+                found = std::move(made);
+            }
+            // A filter that hides nothing shows the unfiltered rows themselves.
+            if (!found->rows.empties.empty() || found->rows.keys.size() != flat->rows.size())
+                narrowed = found;
+        }
+        diff.emplace(Diff{old, {}, {}, {}, 0, {}, {}});
+        const KeysOf now{narrowed ? &narrowed->rows.keys : nullptr,
+                         narrowed ? narrowed->rows.keys.size() : flat->rows.size()};
+        Rows fresh;
+        fresh.reserve(now.count);
+        std::size_t empty = 0;
+        for (std::size_t j = 0; j < now.count; ++j) {
+            const std::uint32_t key = now.at(j);
+            fresh.push_back(key % 2 == 0 ? flat->rows[key / 2] : &narrowed->rows.empties[empty++]);
+        }
+        if (fromWhole || from) {
+            diff->next = std::move(fresh);
+            merge(from ? KeysOf{&from->rows.keys, from->rows.keys.size()}
+                       : KeysOf{nullptr, flat->rows.size()},
+                  now);
+        } else {
+            diff->next.reserve(fresh.size());
+            diff->rows(0, int(old.size()), fresh, -1, -1);
+        }
+        diff->scan();
+    }
+
+    // The shown rows' keys against the new ones: both sorted, so one walk gives the kept, removed
+    // and inserted runs, and the rows whose children came or went are the parents of those.
+    void merge(const KeysOf& was, const KeysOf& now) {
+        Diff& d = *diff;
+        const auto parentOf = [&](std::uint32_t key) {
+            return key % 2 == 1 ? int(key / 2) : flat->parent[key / 2];
+        };
+        int lastParent = -1;
+        const auto touched = [&](std::uint32_t key) {
+            const int p = parentOf(key);
+            if (p < 0 || p == lastParent) return;
+            lastParent = p;
+            if (const int at = now.find(2 * std::uint32_t(p)); at >= 0) d.changed.push_back(at);
+        };
+        std::size_t i = 0, j = 0;
+        while (i < was.count || j < now.count) {
+            if (i < was.count && j < now.count && was.at(i) == now.at(j)) {
+                std::size_t run = 0;
+                while (i < was.count && j < now.count && was.at(i) == now.at(j))
+                    ++i, ++j, ++run;
+                d.add(Edit::Kind::keep, int(run));
+            } else if (j == now.count || (i < was.count && was.at(i) < now.at(j))) {
+                touched(was.at(i++));
+                d.add(Edit::Kind::remove, 1);
+            } else {
+                touched(now.at(j++));
+                d.add(Edit::Kind::insert, 1);
+            }
+        }
+    }
 };
 
 void ExplorerRowModel::startFilterRun(const Inputs& now) {
     auto run = std::make_shared<FilterRun>();
     run->inputs = now;
-    run->from = m_tree;
-    run->old = m_rows;
-    run->filter = m_explorer->treeFilterInput(m_unfiltered);
+    run->serial = m_rowsSerial;
+    run->unfiltered = m_unfiltered;
+    if (m_flat && m_flat->tree == m_unfiltered) {
+        run->flat = m_flat;
+        run->known = m_narrowings.value(now.folded);
+    }
+    if (m_tree && m_tree == m_unfiltered)
+        run->fromWhole = true;
+    else if (m_shownNarrowed && m_shownNarrowed->flat->tree == m_unfiltered)
+        run->from = m_shownNarrowed;
+    else
+        run->old = m_rows;
+    if (!run->flat && run->from) run->flat = run->from->flat;
+    if (!run->known && !now.folded.isEmpty()) run->filter = m_explorer->treeFilterInput(m_unfiltered);
     m_running = true;
     m_watcher->setFuture(QtConcurrent::run([run] {
-        if (run->inputs.folded.isEmpty()) {
-            run->tree = run->filter.unfiltered;
-        } else {
-            ExplorerTreeFiltered filtered = ExplorerTreeFilter::apply(run->filter);
-            run->tree = std::move(filtered.tree);
-            run->ancestors = std::move(filtered.ancestors);
-        }
-        run->diff.emplace(Diff{run->old, {}, {}, {}, 0, {}, {}});
-        run->diff->next.reserve(run->tree->total);
-        run->diff->segment(run->from.get(), 0, *run->tree, -1);
-        run->diff->scan();
+        run->run();
         return run;
     }));
 }
@@ -409,9 +519,12 @@ void ExplorerRowModel::filterRunFinished() {
         run->diff.reset();
         run->old = {};
         run->filter = {};
+        run->unfiltered.reset();
+        run->flat.reset();
         run->from.reset();
-        run->tree.reset();
-        run->ancestors = {};
+        run->known.reset();
+        run->found.reset();
+        run->narrowed.reset();
     });
     if (!m_explorer) return;
     if (m_applying) {
@@ -420,12 +533,22 @@ void ExplorerRowModel::filterRunFinished() {
     }
     const Inputs now = inputs();
     if (m_shown == now) return;
-    if (run->inputs != now || run->from != m_tree) {
+    if (run->inputs != now || run->serial != m_rowsSerial || run->unfiltered != m_unfiltered) {
         sync(); // overtaken: the latest inputs now
         return;
     }
-    m_explorer->keepMatchAncestors(now.folded, run->filter.statesRevision, std::move(run->ancestors));
-    take(std::move(run->tree), *run->diff);
+    if (!m_flat || m_flat->tree != m_unfiltered) m_flat = run->flat;
+    if (!now.folded.isEmpty()) {
+        // Kept while the tree is: typing back over a filter finds its rows here.
+        const std::shared_ptr<const Narrowed>& found = run->found;
+        if (found && !run->known) {
+            if (m_narrowings.size() >= 32) m_narrowings.clear();
+            m_narrowings.insert(now.folded, found);
+        }
+        if (found)
+            m_explorer->keepMatchAncestors(now.folded, m_explorer->statesRevision(), found->rows.ancestors);
+    }
+    take(run->narrowed ? nullptr : m_unfiltered, run->narrowed, *run->diff);
     m_shown = now;
     Q_EMIT synced();
 }
@@ -434,12 +557,19 @@ void ExplorerRowModel::apply(std::shared_ptr<const ExplorerRowSegment> tree) {
     if (tree == m_tree) return;
     Diff diff{m_rows, {}, {}, {}, 0, {}, {}};
     diff.next.reserve(tree->total);
-    diff.segment(m_tree.get(), 0, *tree, -1);
-    take(std::move(tree), diff);
+    if (m_tree || m_rows.empty())
+        diff.segment(m_tree.get(), 0, *tree, -1);
+    else
+        diff.rows(0, int(m_rows.size()), *tree, -1); // the rows of a narrowing, compared by id
+    take(std::move(tree), nullptr, diff);
 }
 
-void ExplorerRowModel::take(std::shared_ptr<const ExplorerRowSegment> tree, Diff& diff) {
-    if (tree == m_tree) return;
+void ExplorerRowModel::take(std::shared_ptr<const ExplorerRowSegment> tree,
+                            std::shared_ptr<const Narrowed> narrowed, Diff& diff) {
+    // The rows shown now point into these until the edits are in.
+    const std::shared_ptr<const ExplorerRowSegment> oldTree = m_tree;
+    const std::shared_ptr<const Narrowed> oldNarrowed = m_shownNarrowed;
+    ++m_rowsSerial;
     if (const bool errors = diff.scan(); errors != m_errorRows) {
         m_errorRows = errors;
         Q_EMIT errorRowsChanged(errors);
@@ -447,17 +577,16 @@ void ExplorerRowModel::take(std::shared_ptr<const ExplorerRowSegment> tree, Diff
     if (diff.edited == 0) {
         m_rows = std::move(diff.next);
         m_nodeRows = std::move(diff.nodeRows);
-        m_tree = std::move(tree);
     } else {
-        // The old tree stays until the edits are in: the rows not yet passed point into it.
         m_next = std::move(diff.next);
         m_nextNodeRows = std::move(diff.nodeRows);
         if (diff.edited <= m_maxEdits)
             applyEdits(diff.edits);
         else
             applyAsLayout(diff.edits);
-        m_tree = std::move(tree);
     }
+    m_tree = std::move(tree);
+    m_shownNarrowed = std::move(narrowed);
     emitChanged(std::move(diff.changed));
 }
 

@@ -9,16 +9,19 @@
 // change that moves the views' indexes by id. The list holds pointers into the row tree it keeps,
 // so taking a change copies no rows.
 //
-// A large tree is narrowed by the tree filter on a worker thread: the tree last taken without a
-// filter is filtered there and compared with the rows shown, and the main thread only applies the
-// edits. One run at a time; a run whose filter or tree was overtaken meanwhile is dropped and the
-// latest filter runs next, so a stale keystroke's rows never show. Clearing the filter of a large
-// tree goes the same way: the comparison of every row with the tree without a filter is a run too.
+// A large tree is narrowed by the tree filter on a worker thread: the rows last taken without a
+// filter are narrowed there to the positions of the rows kept, compared with the rows shown by a
+// merge of positions, and the main thread only applies the edits, scattered ones as one layout
+// change. No row is copied. One run at a time; a run whose filter or tree was overtaken meanwhile is
+// dropped and the latest filter runs next, so a stale keystroke's rows never show. Clearing the
+// filter of a large tree goes the same way. The narrowings of one tree are kept per filter, so typing
+// back over a filter shows rows already found.
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 
 #include <QAbstractListModel>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -84,6 +87,7 @@ private:
     };
     struct Diff;
     struct FilterRun;
+    struct Narrowed;
     using Rows = std::vector<const ExplorerRow*>;
     // What the rows are built from: the folded tree filter and the explorer's other inputs.
     struct Inputs {
@@ -95,7 +99,8 @@ private:
     void startFilterRun(const Inputs& inputs);
     void filterRunFinished();
     void apply(std::shared_ptr<const ExplorerRowSegment> tree);
-    void take(std::shared_ptr<const ExplorerRowSegment> tree, Diff& diff);
+    void take(std::shared_ptr<const ExplorerRowSegment> tree, std::shared_ptr<const Narrowed> narrowed,
+              Diff& diff);
     void applyEdits(const std::vector<Edit>& edits);
     void applyAsLayout(const std::vector<Edit>& edits);
     void emitChanged(std::vector<int> rows);
@@ -119,6 +124,14 @@ private:
     // The tree last taken without a tree filter, and the explorer's inputs it was built from.
     std::shared_ptr<const ExplorerRowSegment> m_unfiltered;
     quint64 m_unfilteredRevision = 0;
+    // The unfiltered tree's rows in order, once made by a filter run, and the narrowings of them
+    // found so far, by folded filter.
+    std::shared_ptr<const ExplorerFlatRows> m_flat;
+    QHash<QString, std::shared_ptr<const Narrowed>> m_narrowings;
+    // The narrowing the rows shown are, when they are one (the rows point into it).
+    std::shared_ptr<const Narrowed> m_shownNarrowed;
+    // Counts every change of the rows shown, so a run knows whether the rows it started from still show.
+    quint64 m_rowsSerial = 0;
     // What the shown rows were built from; none before the first sync.
     std::optional<Inputs> m_shown;
     int m_offMainFrom = 10'000;

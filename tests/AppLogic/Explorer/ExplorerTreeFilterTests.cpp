@@ -102,3 +102,87 @@ TEST_F(ExplorerModelTest, NarrowingKeepsTheSegmentsTheFilterLeavesWhole) {
     EXPECT_NE(below(*narrowed.tree, ordersColumnsID()), below(*unfiltered, ordersColumnsID()));
     EXPECT_TRUE(narrowed.ancestors.contains(ordersColumnsID()));
 }
+
+namespace {
+
+// Every id above every matching item of every loaded list, the long way.
+QSet<QString> everyAncestorOfEveryMatch(const QHash<QString, NodeState>& states, const QString& folded) {
+    QSet<QString> ids;
+    for (const NodeState& state : states)
+        for (const ExplorerNode& child : state.children()) {
+            if (!child.item() || !child.matchKey.contains(folded)) continue;
+            for (qsizetype cut = child.id.lastIndexOf(u'/'); cut > 0; cut = child.id.lastIndexOf(u'/', cut - 1))
+                ids.insert(child.id.left(cut));
+        }
+    return ids;
+}
+
+// The rows a narrowing names, in order.
+std::vector<ExplorerRow> rowsNamedByKeys(const ExplorerNarrowedRows& narrowed, const ExplorerFlatRows& flat) {
+    std::vector<ExplorerRow> rows;
+    std::size_t empty = 0;
+    for (const std::uint32_t key : narrowed.keys)
+        rows.push_back(key % 2 == 0 ? *flat.rows[key / 2] : narrowed.empties.at(empty++));
+    return rows;
+}
+
+} // namespace
+
+// The narrowing by positions names the very rows the plain filter copies, with the same ids above the
+// matches, over open, collapsed-but-loaded, grouped and folder-filtered lists and filters that keep
+// everything, some or nothing; the positions' parents are those of the tree.
+TEST_F(ExplorerModelTest, NarrowingByPositionNamesTheRowsThePlainFilterCopies) {
+    TempDefaults defaults;
+    model = makeModel(defaults.get());
+    openDownToOrdersColumns();
+    open(salesID() + QStringLiteral("/f:views"));
+    const QStringList filters = {QStringLiteral("o"),    QStringLiteral("ORD"),  QStringLiteral("note"),
+                                 QStringLiteral("id"),   QStringLiteral("zzz"),  QStringLiteral("s"),
+                                 QStringLiteral("view"), QStringLiteral("creme"), QStringLiteral("e")};
+    const std::vector<std::pair<const char*, std::function<void()>>> arrangements = {
+        {"every loaded folder open", [] {}},
+        {"a collapsed table whose columns are loaded",
+         [&] { model->setExpanded(node(ordersID()), false, false); }},
+        {"grouped by schema, one group open",
+         [&] {
+             model->setExpanded(node(ordersID()), true, false);
+             model->setGroupBySchema(true);
+             const auto group = model->schemaGroup(ordersID());
+             ASSERT_TRUE(group);
+             model->setExpanded(*group, true, false);
+         }},
+        {"a folder filter on the tables", [&] { model->setFolderFilter(QStringLiteral("o"), node(tablesID())); }},
+    };
+    for (const auto& [name, arrange] : arrangements) {
+        SCOPED_TRACE(name);
+        arrange();
+        model->setFilter(QString());
+        const auto unfiltered = model->rowTree();
+        const auto flat = ExplorerFlatRows::make(unfiltered);
+        ASSERT_EQ(flat->rows.size(), unfiltered->total);
+        std::vector<ExplorerRow> all;
+        flattenFilteredSegment(*unfiltered, all);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const int p = flat->parent[i];
+            if (p < 0)
+                EXPECT_EQ(all[i].depth, 0);
+            else
+                EXPECT_EQ(all[std::size_t(p)].depth, all[i].depth - 1) << all[i].id.toStdString();
+        }
+        for (const QString& filter : filters) {
+            SCOPED_TRACE(filter.toStdString());
+            model->setFilter(filter);
+            const ExplorerTreeFilterInput input = model->treeFilterInput(unfiltered);
+            const ExplorerTreeFiltered plain = ExplorerTreeFilter::apply(input);
+            std::vector<ExplorerRow> expected;
+            flattenFilteredSegment(*plain.tree, expected);
+            const ExplorerNarrowedRows narrowed = ExplorerTreeFilter::narrow(input, *flat);
+            EXPECT_TRUE(std::is_sorted(narrowed.keys.begin(), narrowed.keys.end()));
+            const std::vector<ExplorerRow> rows = rowsNamedByKeys(narrowed, *flat);
+            EXPECT_EQ(filteredRowIDs(rows), filteredRowIDs(expected));
+            EXPECT_TRUE(rows == expected);
+            EXPECT_EQ(narrowed.ancestors, plain.ancestors);
+            EXPECT_EQ(plain.ancestors, everyAncestorOfEveryMatch(model->states(), input.folded));
+        }
+    }
+}

@@ -195,3 +195,39 @@ TEST_F(ExplorerRowModelOffMainTest, rowsShareOneHeightExceptWhileAnErrorLineShow
     for (int r = 0; r < tree()->rows()->rowCount(); ++r)
         EXPECT_EQ(tree()->rowRect(r).height(), plain) << r;
 }
+
+TEST_F(ExplorerRowModelOffMainTest, typingOnAndBackOverAFilterShowsEachFiltersRowsAndKeepsTheSelection) {
+    makeView();
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    ExplorerRowModel* rows = tree()->rows();
+    rows->setFilterOffMainFrom(0);
+    select(ordersColumnsID());
+    const std::vector<QString> unfiltered = shownRowIDs(*rows);
+    // Scattered edits as one layout change, then as separate removals and insertions over the
+    // narrowings found the first time.
+    for (const int maxEdits : {0, 64}) {
+        SCOPED_TRACE(maxEdits);
+        rows->setMaxEdits(maxEdits);
+        // Typed on, then back over the same filters, then cleared.
+        for (const char16_t* text : {u"o", u"or", u"ord", u"orde", u"ord", u"or", u"o", u"e", u""}) {
+            const QString filter = QString::fromUtf16(text);
+            SCOPED_TRACE(filter.toStdString());
+            explorer->setFilter(filter);
+            rows->sync();
+            ASSERT_TRUE(waitUntil([&] { return !rows->isFiltering(); }));
+            settle(2);
+            const std::vector<ExplorerRow> built = explorer->rows();
+            ASSERT_EQ(shownRowIDs(*rows), builtRowIDs(built));
+            for (int r = 0; r < rows->rowCount(); ++r) {
+                ASSERT_TRUE(rows->row(r) == built[std::size_t(r)]) << r;
+                EXPECT_EQ(rows->isNodeRow(r), built[std::size_t(r)].kind == ExplorerRow::Kind::node) << r;
+            }
+            EXPECT_EQ(tree()->selectedIDs(), QStringList{ordersColumnsID()});
+            EXPECT_EQ(tree()->currentIndex().row(), rowOf(ordersColumnsID()));
+            EXPECT_TRUE(explorer->isExpanded(node(ordersColumnsID())));
+        }
+        EXPECT_EQ(shownRowIDs(*rows), unfiltered);
+    }
+}
