@@ -285,11 +285,21 @@ void SQLEditorController::setText(const QString& newText) {
         // The first slice shows at once; the whole text goes into a new document on a worker.
         replaceWholeText(newText.first(m_loading->next), true);
         m_view->setLoading(true);
-        std::shared_ptr<DocumentLoad> load = DocumentLoad::prepare(m_view);
+        std::shared_ptr<DocumentLoad> load;
+        {
+            // It shows the new document for a moment: unwrapped, as above.
+            const UnwrappedWhileSet unwrapped(m_view);
+            load = DocumentLoad::prepare(m_view);
+        }
         if (load) {
             m_loading->background = load;
-            m_loading->filled = QtConcurrent::run(
-                [load, newText, language = m_document->language()] { return load->fill(newText, language); });
+            // The worker lets go of the load before it reports: a load the panes took is only ever
+            // released on this thread, where the panes count their references to its document.
+            m_loading->filled = QtConcurrent::run([load, newText, language = m_document->language()]() mutable {
+                const bool filled = load->fill(newText, language);
+                load.reset();
+                return filled;
+            });
             whenReady(this, m_loading->filled, [this, weak = std::weak_ptr(load)](bool) {
                 const std::shared_ptr<DocumentLoad> filled = weak.lock();
                 if (filled && m_loading && m_loading->background == filled) takeLoadedDocument();
@@ -446,6 +456,9 @@ void SQLEditorController::takeLoadedDocument() {
     for (qsizetype i = 0; i < panes.size(); ++i) {
         QsciScintillaBase* v = panes[i]->m_view;
         const PaneState& state = states[std::size_t(i)];
+        // Unwrapped while it switches, as while a whole text is set: wrapped, it lays out every line
+        // of the new document there and then.
+        const UnwrappedWhileSet unwrapped(v);
         v->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, load->document());
         sci(v, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
         sci(v, Sci::SCI_SETSEL, state.anchor, state.caret);
