@@ -154,6 +154,29 @@ void EditorDocument::applyPendingInsert() {
     apply(live, {at, at + inserted.size()}, inserted.size());
 }
 
+void EditorDocument::takeLoadedText(QString whole, LineLexCache lexCache,
+                                    std::optional<MarkupLineCache> markupCache, EditorLanguage builtFor) {
+    applyPendingInsert();
+    m_expected.reset();
+    const qsizetype at = qMin(m_text.size(), whole.size());
+    m_text = std::move(whole);
+    if (builtFor == m_language) {
+        m_lexCache = std::move(lexCache);
+        m_markupCache = std::move(markupCache);
+    } else {
+        m_lexCache = m_language == EditorLanguage::sql ? LineLexCache(m_text) : LineLexCache();
+        if (const auto markup = markupLanguage(m_language))
+            m_markupCache.emplace(m_text, *markup);
+        else
+            m_markupCache.reset();
+    }
+    // Nothing of the new document is styled yet: Scintilla asks for it from the start.
+    m_unstyled.clear();
+    const TextRange edited{at, m_text.size()};
+    for (SQLEditorController* c : controllers())
+        c->storageDidEdit(edited, edited.length(), edited);
+}
+
 void EditorDocument::apply(const QList<SQLEditorController*>& live, TextRange edited, qsizetype delta) {
     TextRange recolour = edited;
     if (m_language == EditorLanguage::sql)

@@ -86,6 +86,12 @@ public:
         applyPendingInsert();
         m_text.reserve(units);
     }
+    // Takes in the whole of a text being loaded, of which the document holds the start: its copy and
+    // caches made off the main thread for `builtFor` (made again here if the language changed
+    // meanwhile), Scintilla's document already switched to one holding all of it. The panes take it
+    // as the edit appending the rest; it is no change to report.
+    void takeLoadedText(QString whole, LineLexCache lexCache, std::optional<MarkupLineCache> markupCache,
+                        EditorLanguage builtFor);
     // Makes a background task's share of the text a copy of its own, on the task's thread, as the
     // task's first step: while the task held the text shared, the next keystroke would copy all of
     // it on the main thread before taking the edit.

@@ -67,7 +67,10 @@ SQLEditorController::SQLEditorController(SQLEditorController& other)
     , m_document(other.m_document)
     , m_view(new SQLTextView)
     , m_positions(m_view) {
-    m_view->setDocument(other.m_view->document());
+    // The panes share Scintilla's document itself: a large text's load switches every pane to a new
+    // one, which QScintilla's document wrapper would not know of.
+    m_view->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL,
+                          other.m_view->SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER));
     construct();
     // The language is the document's; the wrap is this view's own.
     setWordWrap(other.wordWrap());
@@ -277,7 +280,35 @@ void SQLEditorController::setText(const QString& newText) {
         replaceWholeText(newText, false);
         return;
     }
-    m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt};
+    m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt, nullptr, {}};
+    if (newText.size() >= loadInBackgroundFrom) {
+        // The first slice shows at once; the whole text goes into a new document on a worker.
+        replaceWholeText(newText.first(m_loading->next), true);
+        m_view->setLoading(true);
+        std::shared_ptr<DocumentLoad> load;
+        {
+            // It shows the new document for a moment: unwrapped, as above.
+            const UnwrappedWhileSet unwrapped(m_view);
+            load = DocumentLoad::prepare(m_view);
+        }
+        if (load) {
+            m_loading->background = load;
+            // The worker lets go of the load before it reports: a load the panes took is only ever
+            // released on this thread, where the panes count their references to its document.
+            m_loading->filled = QtConcurrent::run([load, newText, language = m_document->language()]() mutable {
+                const bool filled = load->fill(newText, language);
+                load.reset();
+                return filled;
+            });
+            whenReady(this, m_loading->filled, [this, weak = std::weak_ptr(load)](bool) {
+                const std::shared_ptr<DocumentLoad> filled = weak.lock();
+                if (filled && m_loading && m_loading->background == filled) takeLoadedDocument();
+            });
+            return;
+        }
+        m_loadTimer.start(0);
+        return;
+    }
     replaceWholeText(newText.first(m_loading->next), true, Utf16Positions::utf8Length(newText));
     m_document->reserveText(newText.size());
     m_view->setLoading(true);
@@ -332,6 +363,11 @@ void SQLEditorController::loadNextSlice() {
 
 void SQLEditorController::finishLoading() {
     if (!m_loading) return;
+    if (m_loading->background) {
+        m_loading->filled.waitForFinished();
+        takeLoadedDocument();
+        if (!m_loading) return;
+    }
     m_loadTimer.stop();
     const qsizetype from = m_loading->next;
     m_loading->next = m_loading->text.size();
@@ -361,6 +397,92 @@ void SQLEditorController::appendSlice(const QString& slice) {
         c->m_pendingRecolour.reset();
         c->m_lineCount = c->m_document->lexCache().lineCount();
     }
+}
+
+namespace {
+
+// What a pane shows of a document: where the caret and anchor are and how far it is scrolled.
+struct PaneState {
+    qint64 anchor = 0;
+    qint64 caret = 0;
+    qint64 firstLine = 0;
+    qint64 xOffset = 0;
+};
+
+// One stretch of one indicator's value in a document.
+struct IndicatorRun {
+    int indicator = 0;
+    qint64 start = 0;
+    qint64 length = 0;
+    qint64 value = 0;
+};
+
+std::vector<IndicatorRun> indicatorRuns(QsciScintillaBase* view) {
+    std::vector<IndicatorRun> runs;
+    const qint64 length = sci(view, Sci::SCI_GETLENGTH);
+    for (int indicator = Sci::INDIC_CONTAINER; indicator <= Sci::INDIC_MAX; ++indicator) {
+        for (qint64 at = 0; at < length;) {
+            const qint64 end = sci(view, Sci::SCI_INDICATOREND, indicator, at);
+            if (end <= at) break;
+            if (const qint64 value = sci(view, Sci::SCI_INDICATORVALUEAT, indicator, at))
+                runs.push_back({indicator, at, end - at, value});
+            at = end;
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+void SQLEditorController::takeLoadedDocument() {
+    std::shared_ptr<DocumentLoad> load = std::exchange(m_loading->background, nullptr);
+    if (!m_loading->filled.result()) {
+        // Scintilla could not take it whole (out of memory): the rest comes in slices after all.
+        m_loadTimer.start(0);
+        return;
+    }
+    const QList<SQLEditorController*> panes = m_document->controllers();
+    // The document already shows the start of the text: the shading, marks and hits on it, the
+    // carets and the scrolling carry over, at the same byte positions in the new one.
+    const std::vector<IndicatorRun> runs = indicatorRuns(m_view);
+    const qint64 currentIndicator = sci(m_view, Sci::SCI_GETINDICATORCURRENT);
+    const qint64 currentValue = sci(m_view, Sci::SCI_GETINDICATORVALUE);
+    std::vector<PaneState> states;
+    for (SQLEditorController* pane : panes) {
+        QsciScintillaBase* v = pane->m_view;
+        states.push_back({sci(v, Sci::SCI_GETANCHOR), sci(v, Sci::SCI_GETCURRENTPOS),
+                          sci(v, Sci::SCI_GETFIRSTVISIBLELINE), sci(v, Sci::SCI_GETXOFFSET)});
+    }
+    for (qsizetype i = 0; i < panes.size(); ++i) {
+        QsciScintillaBase* v = panes[i]->m_view;
+        const PaneState& state = states[std::size_t(i)];
+        // Unwrapped while it switches, as while a whole text is set: wrapped, it lays out every line
+        // of the new document there and then.
+        const UnwrappedWhileSet unwrapped(v);
+        v->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, load->document());
+        sci(v, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
+        sci(v, Sci::SCI_SETSEL, state.anchor, state.caret);
+        sci(v, Sci::SCI_SETFIRSTVISIBLELINE, state.firstLine);
+        sci(v, Sci::SCI_SETXOFFSET, state.xOffset);
+    }
+    for (const IndicatorRun& run : runs) {
+        sci(m_view, Sci::SCI_SETINDICATORCURRENT, run.indicator);
+        sci(m_view, Sci::SCI_SETINDICATORVALUE, run.value);
+        sci(m_view, Sci::SCI_INDICATORFILLRANGE, run.start, run.length);
+    }
+    sci(m_view, Sci::SCI_SETINDICATORCURRENT, currentIndicator);
+    sci(m_view, Sci::SCI_SETINDICATORVALUE, currentValue);
+    // The new document is read-only while loading, as the one before it was.
+    m_view->setLoading(true);
+    m_document->takeLoadedText(std::move(load->text), std::move(load->lexCache), std::move(load->markupCache),
+                               load->language);
+    for (SQLEditorController* c : panes) {
+        c->m_pendingRecolour.reset();
+        c->m_lineCount = c->m_document->lexCache().lineCount();
+    }
+    // The panes hold the document now; the load's own reference goes with it.
+    load.reset();
+    loadingFinished();
 }
 
 void SQLEditorController::loadingFinished() {

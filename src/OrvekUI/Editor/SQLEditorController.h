@@ -6,6 +6,7 @@
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
 #include "OrvekUI/Editor/CompletionScope.h"
+#include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
 #include "OrvekUI/Editor/GutterLayout.h"
@@ -125,13 +126,16 @@ public:
     // Replaces the whole text: no undo step, no onTextChange. A text longer than `loadSlice` units
     // is taken in a slice per turn of the event loop, so a very large script never holds the window
     // for long: the first slice shows at once, the view stays read-only until the text is whole, and
-    // `text()` is meanwhile the part taken in so far.
+    // `text()` is meanwhile the part taken in so far. A text of `loadInBackgroundFrom` units or more
+    // is taken whole into a new document on a worker after its first slice, and the panes switch to
+    // it once it is filled.
     void setText(const QString& text);
     bool isLoading() const { return m_loading.has_value(); }
     // Takes in the rest of a text being loaded at once (for what needs the whole text now).
     void finishLoading();
     // How many UTF-16 units a turn of loading takes in; tests make it small.
     qsizetype loadSlice = qsizetype(1) << 20;
+    qsizetype loadInBackgroundFrom = qsizetype(8) << 20;
     TextRange selection() const;
     void setSelection(TextRange range);
     EditorLanguage language() const { return m_document->language(); }
@@ -347,6 +351,7 @@ private:
     void loadNextSlice();
     void appendSlice(const QString& slice);
     void loadingFinished();
+    void takeLoadedDocument();
     void applyEdit(const std::optional<TextEdit>& edit);
     void highlightVisible();
     bool editBytes(TextRange range, const QString& with);
@@ -370,11 +375,14 @@ private:
     CompletionPopup* m_popup = nullptr;
 
     // A text being taken in slices: all of it, where the next slice starts, and a selection asked
-    // for past the part taken in so far, made once the text is whole.
+    // for past the part taken in so far, made once the text is whole. A text taken in on a worker
+    // has its load there and the worker's end.
     struct Loading {
         QString text;
         qsizetype next = 0;
         std::optional<TextRange> selection;
+        std::shared_ptr<DocumentLoad> background;
+        QFuture<bool> filled;
     };
     std::optional<Loading> m_loading;
     QTimer m_loadTimer;

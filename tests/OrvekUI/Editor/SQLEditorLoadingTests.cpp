@@ -28,6 +28,30 @@ struct SlicedText {
     qsizetype slice;
 };
 
+// Turns of the event loop, with short waits for the worker, until a text taken in on a worker is
+// whole; a guard against one that never ends.
+bool loadWholeFromWorker(SQLEditorController& c) {
+    for (int turn = 0; turn < 2000 && c.isLoading(); ++turn)
+        QTest::qWait(5);
+    return !c.isLoading();
+}
+
+// The byte position of every UTF-16 offset maps back to it, as the editor's own index keeps it.
+bool offsetsRoundTrip(const SQLEditorController& c) {
+    const QString& t = c.text();
+    for (qsizetype at = 0; at <= t.size(); at += qMax<qsizetype>(1, t.size() / 997)) {
+        if (at > 0 && at < t.size() && t.at(at).isLowSurrogate() && t.at(at - 1).isHighSurrogate()) continue;
+        if (c.positions().offset(c.positions().position(at)) != at) return false;
+    }
+    return c.positions().offset(c.positions().byteLength()) == t.size();
+}
+
+struct WorkerLoadCase {
+    const char* name;
+    QString text;
+    qsizetype slice;
+};
+
 struct Utf8LengthCase {
     const char* name;
     QString text;
@@ -192,6 +216,136 @@ TEST_F(EditorTest, LoadingKeepsAReadOnlyViewReadOnlyAndFeedsItsSecondPane) {
     editor->textView()->setReadOnly(false);
     EXPECT_TRUE(editor->replace({0, 6}, QStringLiteral("DELETE")));
     EXPECT_EQ(mirror->text(), QStringLiteral("DELETE") + text.mid(6));
+}
+
+TEST_F(EditorTest, TextTakenInOnAWorkerEqualsTheWholeText) {
+    const QChar high(char16_t(0xD834));
+    const std::vector<WorkerLoadCase> cases{
+        {"lines of inserts", insertLines(400, QStringLiteral("\n")), 500},
+        {"CR LF lines, the first slice ending between CR and LF", insertLines(200, QStringLiteral("\r\n")),
+         62},
+        {"Latin, Greek and CJK",
+         QStringLiteral("SELECT N'café', N'λόγος', N'日本語' AS 名前;\n").repeated(200), 333},
+        {"surrogate pairs, the first slice's end inside one",
+         QStringLiteral("ab") + QStringLiteral("𝄞").repeated(900), 3},
+        {"a long line of pairs and text", QStringLiteral("SELECT N'é𝄞中' AS x; ").repeated(400), 101},
+    };
+    for (const WorkerLoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pane = make();
+        int changes = 0;
+        pane->onTextChange = [&](const QString&) { ++changes; };
+        pane->loadSlice = c.slice;
+        pane->loadInBackgroundFrom = 1;
+        pane->setText(c.text);
+        ASSERT_TRUE(pane->isLoading());
+        EXPECT_TRUE(pane->textView()->isReadOnly());
+        EXPECT_TRUE(c.text.startsWith(pane->text()));
+        EXPECT_LT(pane->text().size(), c.text.size());
+        ASSERT_TRUE(loadWholeFromWorker(*pane));
+        EXPECT_EQ(pane->text(), c.text);
+        EXPECT_EQ(pane->textView()->text(), c.text);
+        EXPECT_EQ(pane->document()->lexCache(), LineLexCache(c.text));
+        EXPECT_TRUE(offsetsRoundTrip(*pane));
+        EXPECT_EQ(changes, 0);
+        EXPECT_FALSE(pane->textView()->isUndoAvailable());
+        EXPECT_FALSE(pane->textView()->isReadOnly());
+        // The new document edits as the old one did: UTF-8, one step to undo.
+        EXPECT_TRUE(pane->replace({c.text.size(), c.text.size()}, QStringLiteral("é𝄞")));
+        EXPECT_EQ(pane->text(), c.text + QStringLiteral("é𝄞"));
+        EXPECT_EQ(pane->textView()->text(), pane->text());
+        EXPECT_EQ(changes, 1);
+        pane->textView()->undo();
+        EXPECT_EQ(pane->text(), c.text);
+        EXPECT_FALSE(pane->textView()->isUndoAvailable());
+    }
+    // A lone surrogate is held as U+FFFD, as a whole-text set holds it.
+    const QString broken = insertLines(50, QStringLiteral("\n")) + QStringLiteral("SELECT '") + high +
+                           QStringLiteral("';\n") + insertLines(50, QStringLiteral("\n"));
+    auto whole = make();
+    whole->setText(broken);
+    auto pane = make();
+    pane->loadSlice = 300;
+    pane->loadInBackgroundFrom = 1;
+    pane->setText(broken);
+    ASSERT_TRUE(loadWholeFromWorker(*pane));
+    EXPECT_EQ(pane->text(), whole->text());
+    EXPECT_EQ(pane->textView()->text(), whole->textView()->text());
+    EXPECT_EQ(pane->document()->lexCache(), LineLexCache(whole->text()));
+}
+
+TEST_F(EditorTest, PanesShareTheDocumentAWorkerFilled) {
+    const QString text = insertLines(300, QStringLiteral("\n"));
+    editor->loadSlice = 400;
+    editor->loadInBackgroundFrom = 1;
+    editor->setText(text);
+    auto during = make(editor.get());
+    ASSERT_TRUE(editor->isLoading());
+    // A caret in the part already shown stays where it is.
+    editor->setSelection({12, 12});
+    ASSERT_TRUE(loadWholeFromWorker(*editor));
+    auto after = make(editor.get());
+    const auto documentOf = [](const SQLEditorController& c) {
+        return c.textView()->SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER);
+    };
+    EXPECT_EQ(documentOf(*during), documentOf(*editor));
+    EXPECT_EQ(documentOf(*after), documentOf(*editor));
+    EXPECT_EQ(editor->selection(), (TextRange{12, 12}));
+    for (SQLEditorController* pane : {editor.get(), during.get(), after.get()}) {
+        EXPECT_EQ(pane->text(), text);
+        EXPECT_EQ(pane->textView()->text(), text);
+        EXPECT_FALSE(pane->textView()->isReadOnly());
+    }
+    after->setSelection({0, 0});
+    type(QStringLiteral("x"), after.get());
+    EXPECT_EQ(editor->text(), u'x' + text);
+    EXPECT_EQ(during->textView()->text(), u'x' + text);
+    EXPECT_EQ(undoSteps(), 1);
+    EXPECT_EQ(during->text(), text);
+    // The panes go in any order; the document goes with the last.
+    editor.reset();
+    EXPECT_EQ(after->text(), text);
+    during.reset();
+    after.reset();
+}
+
+TEST_F(EditorTest, ALoadOnAWorkerEndsAtOnceOrForANewText) {
+    const QString first = insertLines(200, QStringLiteral("\n"));
+    const QString second = insertLines(120, QStringLiteral("\r\n"));
+    editor->loadSlice = 300;
+    editor->loadInBackgroundFrom = 1;
+    editor->setText(first);
+    ASSERT_TRUE(editor->isLoading());
+    editor->finishLoading();
+    EXPECT_FALSE(editor->isLoading());
+    EXPECT_EQ(editor->text(), first);
+    EXPECT_EQ(editor->textView()->text(), first);
+    EXPECT_EQ(editor->document()->lexCache(), LineLexCache(first));
+
+    editor->setText(second);
+    ASSERT_TRUE(editor->isLoading());
+    editor->setText(first);
+    ASSERT_TRUE(loadWholeFromWorker(*editor));
+    // Nothing of the text replaced meanwhile comes in later.
+    settle();
+    EXPECT_EQ(editor->text(), first);
+    EXPECT_EQ(editor->textView()->text(), first);
+
+    // The language changed while the worker ran: the caches are the new language's.
+    editor->setText(second);
+    editor->setLanguage(EditorLanguage::xml);
+    ASSERT_TRUE(loadWholeFromWorker(*editor));
+    EXPECT_EQ(editor->text(), second);
+    ASSERT_TRUE(editor->document()->markupCache().has_value());
+    EXPECT_EQ(editor->document()->lexCache(), LineLexCache());
+
+    // A pane closed while its worker runs leaves nothing behind.
+    auto closing = make();
+    closing->loadSlice = 300;
+    closing->loadInBackgroundFrom = 1;
+    closing->setText(first);
+    closing.reset();
+    settle();
 }
 
 } // namespace orvek

@@ -1,0 +1,51 @@
+#pragma once
+// A large text taken into a fresh Scintilla document off the main thread. Scintilla's own buffers
+// for a text of tens of megabytes are fresh memory the kernel fills page by page, a stall of
+// hundreds of milliseconds wherever it happens; a document made through Scintilla's loader takes
+// its text on a worker, and the panes then switch to it at once. Beside it the worker makes the
+// editor's own UTF-16 copy of the text and its line caches.
+
+#include "SQLKit/Language/EditorLanguage.h"
+#include "SQLKit/Lexing/LineLexCache.h"
+#include "SQLKit/Markup/MarkupLineCache.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QsciScintillaBase;
+
+namespace orvek {
+
+class DocumentLoad {
+public:
+    // On the main thread: an empty document with the settings of `view`'s own (UTF-8, line ends,
+    // tabs, lexer) and its UTF-16 line index kept from the start, so the worker builds it too.
+    static std::shared_ptr<DocumentLoad> prepare(QsciScintillaBase* view);
+    ~DocumentLoad();
+    DocumentLoad(const DocumentLoad&) = delete;
+    DocumentLoad& operator=(const DocumentLoad&) = delete;
+
+    // On a worker: takes in the whole text and makes the copy and caches for `language`. True
+    // when Scintilla took all of it.
+    bool fill(const QString& text, EditorLanguage language);
+
+    // The filled document, for SCI_SETDOCPOINTER; the load holds a reference until it goes.
+    void* document() const { return m_document; }
+    // What fill() made: the text as Scintilla holds it (a lone surrogate becomes U+FFFD), a copy of
+    // its own, and its caches.
+    QString text;
+    EditorLanguage language = EditorLanguage::sql;
+    LineLexCache lexCache;
+    std::optional<MarkupLineCache> markupCache;
+
+private:
+    class Loader;
+    DocumentLoad(Loader* loader, void* document);
+
+    Loader* m_loader = nullptr;
+    void* m_document = nullptr;
+};
+
+} // namespace orvek
