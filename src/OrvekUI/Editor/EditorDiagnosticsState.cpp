@@ -17,7 +17,8 @@ void EditorDiagnosticsState::set(std::vector<SQLDiagnostic> list, Source source)
     if (list.empty() && stored.empty()) return;
     for (SQLDiagnostic& d : list)
         d.source = source;
-    std::stable_sort(list.begin(), list.end(), before);
+    // Producers mostly hand their problems over in text order already.
+    if (!std::is_sorted(list.begin(), list.end(), before)) std::stable_sort(list.begin(), list.end(), before);
     stored = std::move(list);
     merge();
 }

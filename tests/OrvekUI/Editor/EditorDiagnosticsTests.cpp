@@ -108,6 +108,34 @@ TEST_F(DiagnosticsTest, OtherLanguagesShowNoProblems) {
     EXPECT_TRUE(editor->problemCounter()->isHidden());
 }
 
+TEST_F(DiagnosticsTest, LineNumbersStandBesideTheirProblemsThroughSourcesAndEdits) {
+    editor->setText(u"SELECT a\n  FROM t\r\nWHERE a = 1;\nGO\nSELECT b FROM u;\n"_s);
+    const auto expectBeside = [&](const char* when) {
+        const auto pairs = editor->diagnosticLines();
+        const std::vector<qsizetype>& numbers = editor->diagnosticLineNumbers();
+        ASSERT_EQ(numbers.size(), editor->diagnostics().size()) << when;
+        ASSERT_EQ(pairs.size(), numbers.size()) << when;
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            EXPECT_EQ(pairs[i].first, editor->diagnostics()[i]) << when << ", entry " << i;
+            EXPECT_EQ(pairs[i].second, numbers[i]) << when << ", entry " << i;
+        }
+    };
+    // Handed over out of order, from three sources, one on the last line.
+    editor->setDiagnostics({problem(39, 40), problem(7, 8), problem(13, 14, V::warning)}, S::server);
+    editor->setDiagnostics({problem(19, 24), problem(0, 6)}, S::run);
+    editor->setDiagnostics({problem(36, 38, V::info)}, S::analysis);
+    expectBeside("merged");
+    EXPECT_EQ(editor->diagnosticLineNumbers(), (std::vector<qsizetype>{0, 0, 1, 2, 4, 4}));
+    EXPECT_EQ(editor->runErrorLines(), (std::vector<qsizetype>{0, 2}));
+    // Two lines go in before them all: every problem moves down.
+    editor->replace({0, 0}, u"-- one\n-- two\n"_s);
+    expectBeside("after an edit");
+    EXPECT_EQ(editor->runErrorLines(), (std::vector<qsizetype>{2, 4}));
+    editor->setLanguage(EditorLanguage::xml);
+    expectBeside("in XML");
+    EXPECT_TRUE(editor->diagnosticLineNumbers().empty());
+}
+
 TEST_F(DiagnosticsTest, LocalChecksRunWhenSwitchedOnAndFollowEdits) {
     editor->setText(u"SELECT 'open"_s);
     EXPECT_TRUE(of(S::local).empty());
