@@ -1,8 +1,10 @@
 // The editor window at scale, offscreen: 30 query tabs of 5,000-line scripts, five of them holding
 // 100,000-row results, switched by clicking their chips until painted, then split and unsplit.
 // Goals: the median tab switch under 10 ms, the worst under 100 ms. Beside them, the dialect
-// sniffer on one of the scripts, skipping markers and searching for every one.
-// Last line: "tab switch ms: X" (median).
+// sniffer on one of the scripts, skipping markers and searching for every one. With
+// --sniff-on-main-thread, tabs are sniffed on the main thread as they were before: the anchor for the
+// switch figures.
+// Last line: "tab switch ms: X" (median). ORVEK_BENCH_EACH=1 prints every switch.
 
 #include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/Query/PersistedToggle.h"
@@ -16,6 +18,7 @@
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLKit/Dialect/SQLDialectSniffer.h"
 #include "SQLKit/Text/Unicode.h"
+#include "StudioUI/Tabs/EditorDialect.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Window/EditorControllers.h"
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace orvek;
@@ -76,6 +80,7 @@ double ms(const QElapsedTimer& t) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool sniffOnMainThread = argc > 1 && std::strcmp(argv[1], "--sniff-on-main-thread") == 0;
     FreeTDSEnvironment::setUp();
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -111,6 +116,10 @@ int main(int argc, char** argv) {
     KeymapStore keys(nullptr);
     EditorHub hub(model, defaults, &keys);
     hub.controllers().delays = EditorDelays{0, 0};
+    if (sniffOnMainThread)
+        hub.dialect().judgeElsewhere = [](QString text) {
+            return QtFuture::makeReadyFuture(SQLDialectSniffer::detect(TabDialect::judgedPart(text)));
+        };
 
     std::vector<EditorTabModel*> tabs;
     for (int i = 0; i < 30; ++i)
@@ -126,8 +135,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     std::vector<double> switches;
+    std::vector<double> firstShows;
     for (int round = 0; round < 3; ++round) {
-        for (EditorTabModel* tab : tabs) {
+        for (size_t index = 0; index < tabs.size(); ++index) {
+            EditorTabModel* tab = tabs[index];
             TabStrip* strip = window.groupsArea()->groupView(0)->strip();
             QToolButton* chip = strip->chip(tab->id());
             if (!chip) continue;
@@ -137,6 +148,9 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             window.repaint();
             switches.push_back(ms(t));
+            if (round == 0) firstShows.push_back(switches.back());
+            if (qEnvironmentVariableIsSet("ORVEK_BENCH_EACH"))
+                std::printf("round %d tab %zu: %.1f\n", round, index, switches.back());
         }
     }
     QElapsedTimer t;
@@ -163,12 +177,17 @@ int main(int argc, char** argv) {
     const double everyMs = ms(t);
 
     std::sort(switches.begin(), switches.end());
+    std::sort(firstShows.begin(), firstShows.end());
     const double median = switches[switches.size() / 2];
-    std::printf("tabs: 30 (5 with 100,000-row results), switches: %zu\n", switches.size());
+    std::printf("tabs: 30 (5 with 100,000-row results), switches: %zu, sniffed %s\n", switches.size(),
+                sniffOnMainThread ? "on the main thread" : "off the main thread");
     std::printf("split ms: %.1f, unsplit ms: %.1f\n", split, unsplit);
     std::printf("dialect sniff ms (%lld units): %.1f, searching for every marker: %.1f%s\n",
                 static_cast<long long>(judged.size()), skippingMs, everyMs,
                 skipping == every ? "" : " (judgements differ!)");
+    if (!firstShows.empty())
+        std::printf("first shows ms: median %.1f, worst %.1f\n", firstShows[firstShows.size() / 2],
+                    firstShows.back());
     std::printf("worst tab switch ms: %.1f\n", switches.back());
     std::printf("tab switch ms: %.1f\n", median);
     window.close();

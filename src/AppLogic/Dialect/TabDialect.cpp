@@ -51,6 +51,13 @@ QString TabDialect::bannerText() const {
 
 TabDialect::Outcome TabDialect::textChanged(QStringView text, DialectTracker::Clock::time_point now,
                                             EditorLanguage language) {
+    const Start start = startJudging(now, language);
+    if (const auto* deferred = std::get_if<Deferred>(&start)) return *deferred;
+    if (std::holds_alternative<Unchanged>(start)) return Unchanged{};
+    return finishJudging(SQLDialectSniffer::detect(judgedPart(text)));
+}
+
+TabDialect::Start TabDialect::startJudging(DialectTracker::Clock::time_point now, EditorLanguage language) {
     assertMainThread(this);
     if (language != EditorLanguage::sql) return Unchanged{};
     if (m_forcedTSQL) return Unchanged{};
@@ -61,11 +68,21 @@ TabDialect::Outcome TabDialect::textChanged(QStringView text, DialectTracker::Cl
     }
     // Recorded before sniffing so that a slow or failing judgement still waits its interval.
     m_tracker.markDetected(now);
-    const bool changed = m_tracker.update(SQLDialectSniffer::detect(dialectJudgedPart(text, sniffLimit)));
+    return Judge{};
+}
+
+TabDialect::Outcome TabDialect::finishJudging(const DialectGuess& guess) {
+    assertMainThread(this);
+    if (m_forcedTSQL) return Unchanged{};
+    const bool changed = m_tracker.update(guess);
     Q_EMIT trackerChanged();
     if (!changed) return Unchanged{};
     if (!foreign()) setBannerDismissed(false); // a later foreign judgement shows the banner again
     return Changed{};
+}
+
+QStringView TabDialect::judgedPart(QStringView text) {
+    return dialectJudgedPart(text, sniffLimit);
 }
 
 void TabDialect::checkAsTSQL() {

@@ -27,6 +27,11 @@ public:
         bool operator==(const Unchanged&) const = default;
     };
     using Outcome = std::variant<Deferred, Changed, Unchanged>;
+    // A judgement is due: the caller sniffs `judgedPart` of the text and hands the guess to `finishJudging`.
+    struct Judge {
+        bool operator==(const Judge&) const = default;
+    };
+    using Start = std::variant<Deferred, Judge, Unchanged>;
 
     // Texts longer than this are judged on their first this many characters.
     static constexpr qsizetype sniffLimit = 200000;
@@ -43,6 +48,13 @@ public:
     QString bannerText() const;
 
     Outcome textChanged(QStringView text, DialectTracker::Clock::time_point now, EditorLanguage language);
+    // textChanged in two halves, so the sniffing itself can run on another thread: the first says
+    // whether a judgement is due and, when it is, records the detection time; the second applies the
+    // guess made of the text meanwhile (and ignores it once the tab is checked as T-SQL regardless).
+    Start startJudging(DialectTracker::Clock::time_point now, EditorLanguage language);
+    Outcome finishJudging(const DialectGuess& guess);
+    // The part of a text that is judged: all of it, or its first sniffLimit characters.
+    static QStringView judgedPart(QStringView text);
     void checkAsTSQL();
     void dismissBanner();
 

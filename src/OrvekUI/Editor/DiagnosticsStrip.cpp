@@ -18,7 +18,11 @@ std::vector<ScrollerTick> DiagnosticsStrip::ticks(int height) const {
     if (!m_controller || !m_controller->runsSQL()) return result;
     qsizetype lines = m_controller->document()->lexCache().lineCount();
     if (lines < 2) lines = 1;
-    for (const auto& [d, line] : m_controller->diagnosticLines()) {
+    const std::vector<qsizetype>& numbers = m_controller->diagnosticLineNumbers();
+    const auto& all = m_controller->diagnostics();
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const SQLDiagnostic& d = all[i];
+        const qsizetype line = numbers[i];
         if (d.severity == SQLDiagnostic::Severity::info) continue;
         const double y = qMin(double(height) * double(line) / double(lines), double(height - 2));
         result.push_back({y, d.severity == SQLDiagnostic::Severity::error});

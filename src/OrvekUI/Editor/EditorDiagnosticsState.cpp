@@ -17,33 +17,35 @@ void EditorDiagnosticsState::set(std::vector<SQLDiagnostic> list, Source source)
     if (list.empty() && stored.empty()) return;
     for (SQLDiagnostic& d : list)
         d.source = source;
-    std::stable_sort(list.begin(), list.end(), before);
+    // Producers mostly hand their problems over in text order already.
+    if (!std::is_sorted(list.begin(), list.end(), before)) std::stable_sort(list.begin(), list.end(), before);
     stored = std::move(list);
     merge();
 }
 
 void EditorDiagnosticsState::merge() {
-    std::vector<SQLDiagnostic> result;
+    // One pass over all the sources at once, so each problem is copied once: merged a source at a
+    // time, the problems of the earlier sources were copied again for each later one.
+    std::array<const std::vector<SQLDiagnostic>*, SQLDiagnostic::allSources.size()> lists{};
+    std::array<size_t, SQLDiagnostic::allSources.size()> at{};
+    size_t count = 0, total = 0;
     for (const Source source : SQLDiagnostic::allSources) {
-        const auto& next = bySource[size_t(source)];
-        if (next.empty()) continue;
-        if (result.empty()) {
-            result = next;
-            continue;
+        const auto& list = bySource[size_t(source)];
+        if (list.empty()) continue;
+        lists[count++] = &list;
+        total += list.size();
+    }
+    std::vector<SQLDiagnostic> result;
+    result.reserve(total);
+    for (;;) {
+        // The smallest head; among equal ranges the earlier source's goes first.
+        size_t best = count;
+        for (size_t k = 0; k < count; ++k) {
+            if (at[k] == lists[k]->size()) continue;
+            if (best == count || before((*lists[k])[at[k]], (*lists[best])[at[best]])) best = k;
         }
-        std::vector<SQLDiagnostic> merged;
-        merged.reserve(result.size() + next.size());
-        size_t i = 0, j = 0;
-        while (i < result.size() && j < next.size()) {
-            // The new list's head goes first only when strictly smaller: earlier sources win ties.
-            if (before(next[j], result[i]))
-                merged.push_back(next[j++]);
-            else
-                merged.push_back(result[i++]);
-        }
-        merged.insert(merged.end(), result.begin() + qsizetype(i), result.end());
-        merged.insert(merged.end(), next.begin() + qsizetype(j), next.end());
-        result = std::move(merged);
+        if (best == count) break;
+        result.push_back((*lists[best])[at[best]++]);
     }
     m_all = std::move(result);
     linesStale = true;

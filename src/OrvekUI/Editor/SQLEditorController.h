@@ -225,6 +225,9 @@ public:
     std::vector<qsizetype> runErrorLines();
     // Each problem with its 0-based line (LF lines); empty unless the language is T-SQL.
     std::vector<std::pair<SQLDiagnostic, qsizetype>> diagnosticLines();
+    // The same lines alone, entry for entry beside diagnostics(), without copying the problems: what
+    // each paint of the gutter and the scroller reads.
+    const std::vector<qsizetype>& diagnosticLineNumbers();
     EditorDiagnosticsState& diagnosticsState() { return m_diagnostics; }
     void diagnosticsDidEdit(TextRange edited, qsizetype delta);
     void diagnosticsChanged();

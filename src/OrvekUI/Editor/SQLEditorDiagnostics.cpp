@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -55,18 +56,20 @@ std::vector<TextRange> SQLEditorController::runErrorFills() const {
 
 std::vector<qsizetype> SQLEditorController::runErrorLines() {
     std::vector<qsizetype> lines;
-    for (const auto& [d, line] : diagnosticLines())
-        if (d.source == SQLDiagnostic::Source::run &&
-            std::find(lines.begin(), lines.end(), line) == lines.end())
-            lines.push_back(line);
+    const std::vector<qsizetype>& numbers = diagnosticLineNumbers();
+    const auto& all = diagnostics();
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (all[i].source == SQLDiagnostic::Source::run &&
+            std::find(lines.begin(), lines.end(), numbers[i]) == lines.end())
+            lines.push_back(numbers[i]);
     std::sort(lines.begin(), lines.end());
     return lines;
 }
 
-std::vector<std::pair<SQLDiagnostic, qsizetype>> SQLEditorController::diagnosticLines() {
-    std::vector<std::pair<SQLDiagnostic, qsizetype>> result;
-    const auto& all = m_diagnostics.all();
-    if (!runsSQL() || all.empty()) return result;
+const std::vector<qsizetype>& SQLEditorController::diagnosticLineNumbers() {
+    static const std::vector<qsizetype> none;
+    const auto& all = diagnostics();
+    if (all.empty()) return none;
     if (m_diagnostics.linesStale || m_diagnostics.lines.size() != all.size()) {
         const LineLexCache& cache = m_document->lexCache();
         m_diagnostics.lines.clear();
@@ -75,10 +78,16 @@ std::vector<std::pair<SQLDiagnostic, qsizetype>> SQLEditorController::diagnostic
             m_diagnostics.lines.push_back(cache.lineContaining(d.range.start));
         m_diagnostics.linesStale = false;
     }
-    const size_t n = qMin(all.size(), m_diagnostics.lines.size());
-    result.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        result.emplace_back(all[i], m_diagnostics.lines[i]);
+    return m_diagnostics.lines;
+}
+
+std::vector<std::pair<SQLDiagnostic, qsizetype>> SQLEditorController::diagnosticLines() {
+    std::vector<std::pair<SQLDiagnostic, qsizetype>> result;
+    const std::vector<qsizetype>& numbers = diagnosticLineNumbers();
+    const auto& all = diagnostics();
+    result.reserve(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i)
+        result.emplace_back(all[i], numbers[i]);
     return result;
 }
 
@@ -154,16 +163,18 @@ void SQLEditorController::scheduleLocalDiagnostics(int delayMs) {
     QTimer::singleShot(delayMs, this, [self, request, generation] {
         if (!self || self->m_diagnostics.localRequest != request) return;
         auto schema = self->completionContext().schema;
+        // The list comes back held, so that handing it over moves it instead of copying every problem.
         auto check = [text = self->text(), schema = std::move(schema)]() mutable {
             EditorDocument::unshare(text);
-            return SQLDiagnostics::local(text, std::move(schema));
+            return std::make_shared<std::vector<SQLDiagnostic>>(
+                SQLDiagnostics::local(text, std::move(schema)));
         };
         whenReady(self.data(), QtConcurrent::run(std::move(check)),
-                  [self, request, generation](std::vector<SQLDiagnostic> found) {
+                  [self, request, generation](const std::shared_ptr<std::vector<SQLDiagnostic>>& found) {
                       if (!self || self->m_diagnostics.localRequest != request ||
                           self->m_diagnostics.generation != generation || !self->runsSQL())
                           return;
-                      self->m_diagnostics.set(std::move(found), SQLDiagnostic::Source::local);
+                      self->m_diagnostics.set(std::move(*found), SQLDiagnostic::Source::local);
                   });
     });
 }
@@ -187,15 +198,15 @@ void SQLEditorController::scheduleAnalysis(int delayMs) {
         auto schema = self->completionContext().schema;
         auto run = [analyze, text = self->text(), schema = std::move(schema)]() mutable {
             EditorDocument::unshare(text);
-            return analyze(text, std::move(schema));
+            return std::make_shared<std::vector<SQLDiagnostic>>(analyze(text, std::move(schema)));
         };
         whenReady(self.data(), QtConcurrent::run(std::move(run)),
-                  [self, request, generation](std::vector<SQLDiagnostic> found) {
+                  [self, request, generation](const std::shared_ptr<std::vector<SQLDiagnostic>>& found) {
                       if (!self || self->m_diagnostics.analysisRequest != request ||
                           self->m_diagnostics.generation != generation || !self->runsSQL() ||
                           !self->m_diagnostics.analyze)
                           return;
-                      self->m_diagnostics.set(std::move(found), SQLDiagnostic::Source::analysis);
+                      self->m_diagnostics.set(std::move(*found), SQLDiagnostic::Source::analysis);
                   });
     });
 }
@@ -333,9 +344,12 @@ void SQLEditorController::refreshTooltips() {
     std::vector<TipArea> rulerAreas;
     if (m_showLineNumbers && runsSQL()) {
         std::map<qsizetype, QString> byLine;
-        for (const auto& [d, line] : diagnosticLines()) {
+        const std::vector<qsizetype>& numbers = diagnosticLineNumbers();
+        const auto& all = diagnostics();
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const SQLDiagnostic& d = all[i];
             if (d.source != SQLDiagnostic::Source::run) continue;
-            QString& tip = byLine[line];
+            QString& tip = byLine[numbers[i]];
             tip += (tip.isEmpty() ? QString() : u"\n"_s) +
                    EditorDiagnosticsState::tipText(d, &SQLEditorController::ruleTitle);
         }

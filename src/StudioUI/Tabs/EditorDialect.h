@@ -1,18 +1,25 @@
 #pragma once
 // Feeds a query tab's text to its dialect judgement, judges the latest text again when the rate
 // limit put a judgement off, and makes the tab's editor follow a changed verdict (local checks,
-// live validation, code analysis). Main thread only.
+// live validation, code analysis). A long text is sniffed on the thread pool, so neither a tab's
+// first show nor an edit of a long script waits for it: the tab keeps its judgement (T-SQL at
+// first) until the verdict arrives, and a verdict on a text edited since is dropped, the edit
+// having asked for its own. Main thread only.
 
+#include "AppLogic/Dialect/TabDialect.h"
 #include "SQLKit/Dialect/DialectTracker.h"
 
+#include <QFuture>
 #include <QString>
 #include <QUuid>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 
+class QObject;
 class QTimer;
 
 namespace orvek {
@@ -24,6 +31,10 @@ class EditorDialect {
 public:
     using Clock = DialectTracker::Clock;
 
+    // Texts up to this many UTF-16 units are judged at once; sniffing them takes well under a
+    // millisecond.
+    static constexpr qsizetype judgedAtOnce = 8000;
+
     explicit EditorDialect(EditorHub& hub);
     ~EditorDialect();
 
@@ -32,19 +43,32 @@ public:
     std::function<std::chrono::milliseconds(double seconds)> delay = [](double seconds) {
         return std::chrono::milliseconds(qint64(seconds * 1000.0 + 0.5));
     };
+    // Sniffs the judged part of a long text away from the main thread; tests hold the verdict back.
+    std::function<QFuture<DialectGuess>(QString text)> judgeElsewhere = sniffOnThreadPool;
 
     void textChanged(EditorTabModel& tab, const QString& text);
     // Makes the tab's editor follow the tab's verdict.
     void apply(EditorTabModel& tab);
+    // Forgets the tab's put-off judgement and any verdict still to come for it.
     void remove(const QUuid& id);
 
-    bool isPending(const QUuid& id) const { return m_pending.contains(id); }
+    // A judgement of the tab is put off, or its verdict is still to come.
+    bool isPending(const QUuid& id) const { return m_pending.contains(id) || m_awaited.contains(id); }
+
+    static QFuture<DialectGuess> sniffOnThreadPool(QString text);
 
 private:
     EditorHub& m_hub;
     void judgeLatest(const QUuid& id);
+    void stopWaiting(const QUuid& id);
+    void verdict(const QUuid& id, std::uint64_t ticket, const DialectGuess& guess);
 
     std::map<QUuid, std::unique_ptr<QTimer>> m_pending;
+    // The ticket of the verdict each tab awaits; a verdict with another ticket is stale.
+    std::map<QUuid, std::uint64_t> m_awaited;
+    std::uint64_t m_lastTicket = 0;
+    // Owns the watchers of verdicts on their way, so none arrives once this is gone.
+    std::unique_ptr<QObject> m_verdicts;
 };
 
 } // namespace orvek

@@ -1,4 +1,5 @@
 #include "AppLogic/Dialect/TabDialect.h"
+#include "SQLKit/Dialect/SQLDialectSniffer.h"
 
 #include <QSignalSpy>
 
@@ -125,4 +126,28 @@ TEST(TabDialect, LongTextsAreCutAfterTheirFirstCharactersNotUnits) {
                 << "filler " << filler.toStdString() << ", past " << past;
         }
     }
+}
+
+TEST(TabDialect, AVerdictMadeElsewhereLandsLikeOneMadeAtOnce) {
+    TabDialect dialect;
+    QSignalSpy tracker(&dialect, &TabDialect::trackerChanged);
+    EXPECT_EQ(dialect.startJudging(t0, EditorLanguage::xml), TabDialect::Start{TabDialect::Unchanged{}});
+    ASSERT_EQ(dialect.startJudging(t0, EditorLanguage::sql), TabDialect::Start{TabDialect::Judge{}});
+    // The detection time counts from the start, so edits meanwhile are put off.
+    EXPECT_EQ(dialect.tracker().lastDetection, t0);
+    EXPECT_EQ(dialect.startJudging(t0 + 1s, EditorLanguage::sql),
+              TabDialect::Start{TabDialect::Deferred{1.0}});
+    EXPECT_TRUE(dialect.tsqlChecksOn()); // T-SQL until the verdict lands
+    EXPECT_EQ(dialect.finishJudging(SQLDialectSniffer::detect(postgres)),
+              TabDialect::Outcome{TabDialect::Changed{}});
+    EXPECT_EQ(tracker.count(), 1);
+    EXPECT_TRUE(dialect.showsBanner());
+
+    // Checked as T-SQL before a verdict lands: the verdict changes nothing.
+    ASSERT_EQ(dialect.startJudging(t0 + 2s, EditorLanguage::sql), TabDialect::Start{TabDialect::Judge{}});
+    dialect.checkAsTSQL();
+    EXPECT_EQ(dialect.finishJudging(SQLDialectSniffer::detect(postgres)),
+              TabDialect::Outcome{TabDialect::Unchanged{}});
+    EXPECT_EQ(tracker.count(), 1);
+    EXPECT_TRUE(dialect.tsqlChecksOn());
 }

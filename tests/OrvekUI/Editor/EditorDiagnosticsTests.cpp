@@ -108,6 +108,72 @@ TEST_F(DiagnosticsTest, OtherLanguagesShowNoProblems) {
     EXPECT_TRUE(editor->problemCounter()->isHidden());
 }
 
+TEST(EditorDiagnosticsMerge, OnePassMergeMatchesASortOfAllSourcesInOrder) {
+    // Problems spread over a script the way the producers make them: runs of statements with a
+    // problem each, shared ranges between sources, nested ranges, and sources left empty.
+    const auto spread = [](int count, int stride, int offset, int width, SQLDiagnostic::Severity severity) {
+        std::vector<SQLDiagnostic> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(problem(i * stride + offset, i * stride + offset + width + i % 3, severity,
+                                   i % 2 ? "odd" : "even"));
+        return list;
+    };
+    using V = SQLDiagnostic::Severity;
+    using S = SQLDiagnostic::Source;
+    const std::vector<SQLDiagnostic> none;
+    using Lists = std::array<std::vector<SQLDiagnostic>, 4>; // local, server, run, analysis
+    const std::vector<Lists> cases{
+        Lists{{spread(40, 60, 0, 6, V::error), none, none, none}},
+        Lists{{none, none, none, spread(40, 60, 7, 4, V::info)}},
+        Lists{{spread(40, 60, 0, 6, V::error), spread(20, 120, 0, 6, V::error),
+               spread(10, 60, 30, 8, V::warning), spread(40, 60, 0, 6, V::info)}},
+        Lists{{none, spread(30, 45, 3, 2, V::warning), none, spread(50, 27, 3, 2, V::info)}},
+        Lists{{spread(5, 600, 100, 500, V::error), spread(60, 50, 110, 1, V::warning), none, none}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        EditorDiagnosticsState state;
+        std::vector<SQLDiagnostic> plain;
+        for (const S source : SQLDiagnostic::allSources) {
+            std::vector<SQLDiagnostic> list = cases[c][size_t(source)];
+            for (SQLDiagnostic& d : list)
+                d.source = source;
+            std::stable_sort(list.begin(), list.end(), EditorDiagnosticsState::before);
+            plain.insert(plain.end(), list.begin(), list.end());
+            state.set(cases[c][size_t(source)], source);
+        }
+        std::stable_sort(plain.begin(), plain.end(), EditorDiagnosticsState::before);
+        EXPECT_EQ(state.all(), plain) << "case " << c;
+    }
+}
+
+TEST_F(DiagnosticsTest, LineNumbersStandBesideTheirProblemsThroughSourcesAndEdits) {
+    editor->setText(u"SELECT a\n  FROM t\r\nWHERE a = 1;\nGO\nSELECT b FROM u;\n"_s);
+    const auto expectBeside = [&](const char* when) {
+        const auto pairs = editor->diagnosticLines();
+        const std::vector<qsizetype>& numbers = editor->diagnosticLineNumbers();
+        ASSERT_EQ(numbers.size(), editor->diagnostics().size()) << when;
+        ASSERT_EQ(pairs.size(), numbers.size()) << when;
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            EXPECT_EQ(pairs[i].first, editor->diagnostics()[i]) << when << ", entry " << i;
+            EXPECT_EQ(pairs[i].second, numbers[i]) << when << ", entry " << i;
+        }
+    };
+    // Handed over out of order, from three sources, one on the last line.
+    editor->setDiagnostics({problem(39, 40), problem(7, 8), problem(13, 14, V::warning)}, S::server);
+    editor->setDiagnostics({problem(19, 24), problem(0, 6)}, S::run);
+    editor->setDiagnostics({problem(36, 38, V::info)}, S::analysis);
+    expectBeside("merged");
+    EXPECT_EQ(editor->diagnosticLineNumbers(), (std::vector<qsizetype>{0, 0, 1, 2, 4, 4}));
+    EXPECT_EQ(editor->runErrorLines(), (std::vector<qsizetype>{0, 2}));
+    // Two lines go in before them all: every problem moves down.
+    editor->replace({0, 0}, u"-- one\n-- two\n"_s);
+    expectBeside("after an edit");
+    EXPECT_EQ(editor->runErrorLines(), (std::vector<qsizetype>{2, 4}));
+    editor->setLanguage(EditorLanguage::xml);
+    expectBeside("in XML");
+    EXPECT_TRUE(editor->diagnosticLineNumbers().empty());
+}
+
 TEST_F(DiagnosticsTest, LocalChecksRunWhenSwitchedOnAndFollowEdits) {
     editor->setText(u"SELECT 'open"_s);
     EXPECT_TRUE(of(S::local).empty());

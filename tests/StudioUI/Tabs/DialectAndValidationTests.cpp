@@ -7,8 +7,12 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/CodeAnalysisHub.h"
 
+#include "SQLKit/Dialect/SQLDialectSniffer.h"
+
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace orvek::testing {
@@ -17,6 +21,22 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString postgres = u"SELECT now()::date"_s;
+
+// Scripts long enough to be sniffed away from the main thread.
+QString repeatedUntilLong(const QString& piece) {
+    QString text;
+    while (text.size() <= EditorDialect::judgedAtOnce)
+        text += piece;
+    return text;
+}
+const QString longPlpgsql = repeatedUntilLong(
+    u"CREATE OR REPLACE FUNCTION audit_orders() RETURNS trigger AS $$\n"
+    u"BEGIN\n  INSERT INTO order_audit(order_id, changed_at) VALUES (NEW.id, now()::timestamptz);\n"
+    u"  RETURN NEW;\nEND;\n$$ LANGUAGE plpgsql;\n\n"_s);
+const QString longProcedure = repeatedUntilLong(
+    u"CREATE OR ALTER PROCEDURE dbo.AuditOrders @since DATETIME2 AS\nBEGIN\n  SET NOCOUNT ON;\n"
+    u"  INSERT INTO dbo.OrderAudit (OrderId, ChangedAt)\n  SELECT o.Id, SYSDATETIME() FROM dbo.Orders AS o "
+    u"WITH (NOLOCK) WHERE o.ModifiedAt >= @since;\nEND\nGO\n\n"_s);
 
 class DialectHook : public EditorServerTest {
 protected:
@@ -98,6 +118,87 @@ TEST_F(DialectHook, ChangesWithinTheIntervalAreJudgedOnceOnTheLatestText) {
     ASSERT_TRUE(hub->dialect().isPending(tab->id()));
     hub->controllers().remove(tab->id());
     EXPECT_FALSE(hub->dialect().isPending(tab->id()));
+}
+
+TEST_F(DialectHook, ALongScriptShowsAsTSQLUntilItsVerdictArrivesAndStaleVerdictsAreDropped) {
+    // Verdicts are held back until the test hands them over.
+    std::vector<std::pair<QString, std::shared_ptr<QPromise<DialectGuess>>>> asked;
+    hub->dialect().judgeElsewhere = [&](QString text) {
+        auto promise = std::make_shared<QPromise<DialectGuess>>();
+        promise->start();
+        asked.emplace_back(std::move(text), promise);
+        return promise->future();
+    };
+    const auto hand = [&](std::size_t i) {
+        auto& [text, promise] = asked.at(i);
+        promise->addResult(SQLDialectSniffer::detect(TabDialect::judgedPart(text)));
+        promise->finish();
+    };
+
+    // The first show asks for a verdict and shows T-SQL meanwhile.
+    auto* tab = newTab(longPlpgsql);
+    SQLEditorController& c = editor(*tab);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, longPlpgsql);
+    EXPECT_TRUE(hub->dialect().isPending(tab->id()));
+    EXPECT_TRUE(tab->dialect().tsqlChecksOn());
+    EXPECT_TRUE(c.localDiagnosticsEnabled());
+    EditorTabView view(*hub, *tab, hub->controllers().controller(*tab), window.get());
+    view.show();
+    EXPECT_TRUE(view.dialectBanner()->isHidden());
+
+    hand(0);
+    ASSERT_TRUE(waitUntil([&] { return !hub->dialect().isPending(tab->id()); }));
+    EXPECT_EQ(tab->dialect().foreign(), SQLDialect::postgres);
+    EXPECT_FALSE(c.localDiagnosticsEnabled());
+    EXPECT_FALSE(hub->analysis().analysisOn(tab->id()));
+    EXPECT_FALSE(view.dialectBanner()->isHidden());
+    EXPECT_EQ(view.dialectBanner()->text()->text(), u"This looks like PostgreSQL. T-SQL checks are off."_s);
+
+    // A verdict on a text edited since is dropped; the edit's own judgement, put off, decides.
+    QSignalSpy judged(&tab->dialect(), &TabDialect::trackerChanged);
+    clock += 3s;
+    paste(c, longProcedure);
+    ASSERT_EQ(asked.size(), 2u);
+    clock += 500ms;
+    paste(c, longProcedure + u"SELECT 1"_s);
+    EXPECT_EQ(asked.size(), 2u);
+    hand(1);
+    settle();
+    EXPECT_EQ(judged.count(), 0);
+    EXPECT_EQ(tab->dialect().foreign(), SQLDialect::postgres);
+    EXPECT_FALSE(c.localDiagnosticsEnabled());
+    EXPECT_TRUE(hub->dialect().isPending(tab->id()));
+
+    clock += 2s;
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 3u; }));
+    EXPECT_EQ(asked[2].first, longProcedure + u"SELECT 1"_s);
+    hand(2);
+    ASSERT_TRUE(waitUntil([&] { return !hub->dialect().isPending(tab->id()); }));
+    EXPECT_FALSE(tab->dialect().foreign().has_value());
+    EXPECT_TRUE(c.localDiagnosticsEnabled());
+    EXPECT_TRUE(hub->analysis().analysisOn(tab->id()));
+    EXPECT_TRUE(view.dialectBanner()->isHidden());
+
+    // Checked as T-SQL while a verdict is on its way: the verdict changes nothing.
+    clock += 3s;
+    paste(c, longPlpgsql);
+    ASSERT_EQ(asked.size(), 4u);
+    tab->dialect().checkAsTSQL();
+    hand(3);
+    ASSERT_TRUE(waitUntil([&] { return !hub->dialect().isPending(tab->id()); }));
+    EXPECT_TRUE(tab->dialect().tsqlChecksOn());
+    EXPECT_TRUE(view.dialectBanner()->isHidden());
+
+    // A tab whose editor goes away waits for nothing, and its late verdict is dropped.
+    auto* other = newTab(longPlpgsql);
+    editor(*other);
+    ASSERT_EQ(asked.size(), 5u);
+    hub->controllers().remove(other->id());
+    EXPECT_FALSE(hub->dialect().isPending(other->id()));
+    hand(4);
+    settle();
+    EXPECT_TRUE(other->dialect().tsqlChecksOn());
 }
 
 TEST_F(DialectHook, OtherLanguagesNeverShowTheBanner) {
