@@ -24,12 +24,36 @@ QStringList filteredRowIDs(const std::vector<ExplorerRow>& rows) {
     return ids;
 }
 
+// The ways a loaded tree is arranged before it is narrowed; each adds to the ones before it.
+class ExplorerNarrowingTest : public ExplorerModelTest {
+protected:
+    std::vector<std::pair<const char*, std::function<void()>>> narrowingArrangements() {
+        return {
+            {"every loaded folder open", [] {}},
+            {"a collapsed table whose columns are loaded",
+             [this] { model->setExpanded(node(ordersID()), false, false); }},
+            {"grouped by schema, one group open",
+             [this] {
+                 model->setExpanded(node(ordersID()), true, false);
+                 model->setGroupBySchema(true);
+                 const auto group = model->schemaGroup(ordersID());
+                 ASSERT_TRUE(group);
+                 model->setExpanded(*group, true, false);
+             }},
+            {"a folder filter on the tables",
+             [this] { model->setFolderFilter(QStringLiteral("o"), node(tablesID())); }},
+            {"a folder filter that hides a whole group",
+             [this] { model->setFolderFilter(QStringLiteral("staff"), node(tablesID())); }},
+        };
+    }
+};
+
 } // namespace
 
 // The tree taken without a filter, narrowed off the model, against the rows the model builds with the
 // filter set: same ids, depths, kinds and nodes, over open, collapsed-but-loaded, grouped and
 // folder-filtered lists. Each arrangement adds to the ones before it.
-TEST_F(ExplorerModelTest, NarrowingTheUnfilteredTreeGivesTheRowsTheFilterBuilds) {
+TEST_F(ExplorerNarrowingTest, NarrowingTheUnfilteredTreeGivesTheRowsTheFilterBuilds) {
     TempDefaults defaults;
     model = makeModel(defaults.get());
     openDownToOrdersColumns();
@@ -37,24 +61,7 @@ TEST_F(ExplorerModelTest, NarrowingTheUnfilteredTreeGivesTheRowsTheFilterBuilds)
     const QStringList filters = {QStringLiteral("ORD"),   QStringLiteral("note"),  QStringLiteral("id"),
                                  QStringLiteral("creme"), QStringLiteral("staff"), QStringLiteral("zzz"),
                                  QStringLiteral("s"),     QStringLiteral("o"),     QStringLiteral(" Cust\t")};
-    const std::vector<std::pair<const char*, std::function<void()>>> arrangements = {
-        {"every loaded folder open", [] {}},
-        {"a collapsed table whose columns are loaded",
-         [&] { model->setExpanded(node(ordersID()), false, false); }},
-        {"grouped by schema, one group open",
-         [&] {
-             model->setExpanded(node(ordersID()), true, false);
-             model->setGroupBySchema(true);
-             const auto group = model->schemaGroup(ordersID());
-             ASSERT_TRUE(group);
-             model->setExpanded(*group, true, false);
-         }},
-        {"a folder filter on the tables",
-         [&] { model->setFolderFilter(QStringLiteral("o"), node(tablesID())); }},
-        {"a folder filter that hides a whole group",
-         [&] { model->setFolderFilter(QStringLiteral("staff"), node(tablesID())); }},
-    };
-    for (const auto& [name, arrange] : arrangements) {
+    for (const auto& [name, arrange] : narrowingArrangements()) {
         SCOPED_TRACE(name);
         arrange();
         model->setFilter(QString());
@@ -131,7 +138,7 @@ std::vector<ExplorerRow> rowsNamedByKeys(const ExplorerNarrowedRows& narrowed, c
 // The narrowing by positions names the very rows the plain filter copies, with the same ids above the
 // matches, over open, collapsed-but-loaded, grouped and folder-filtered lists and filters that keep
 // everything, some or nothing; the positions' parents are those of the tree.
-TEST_F(ExplorerModelTest, NarrowingByPositionNamesTheRowsThePlainFilterCopies) {
+TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopies) {
     TempDefaults defaults;
     model = makeModel(defaults.get());
     openDownToOrdersColumns();
@@ -139,21 +146,7 @@ TEST_F(ExplorerModelTest, NarrowingByPositionNamesTheRowsThePlainFilterCopies) {
     const QStringList filters = {QStringLiteral("o"),    QStringLiteral("ORD"),  QStringLiteral("note"),
                                  QStringLiteral("id"),   QStringLiteral("zzz"),  QStringLiteral("s"),
                                  QStringLiteral("view"), QStringLiteral("creme"), QStringLiteral("e")};
-    const std::vector<std::pair<const char*, std::function<void()>>> arrangements = {
-        {"every loaded folder open", [] {}},
-        {"a collapsed table whose columns are loaded",
-         [&] { model->setExpanded(node(ordersID()), false, false); }},
-        {"grouped by schema, one group open",
-         [&] {
-             model->setExpanded(node(ordersID()), true, false);
-             model->setGroupBySchema(true);
-             const auto group = model->schemaGroup(ordersID());
-             ASSERT_TRUE(group);
-             model->setExpanded(*group, true, false);
-         }},
-        {"a folder filter on the tables", [&] { model->setFolderFilter(QStringLiteral("o"), node(tablesID())); }},
-    };
-    for (const auto& [name, arrange] : arrangements) {
+    for (const auto& [name, arrange] : narrowingArrangements()) {
         SCOPED_TRACE(name);
         arrange();
         model->setFilter(QString());
