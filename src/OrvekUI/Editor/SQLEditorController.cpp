@@ -295,11 +295,12 @@ void SQLEditorController::setText(const QString& newText) {
             m_loading->background = load;
             // The worker lets go of the load before it reports: a load the panes took is only ever
             // released on this thread, where the panes count their references to its document.
-            m_loading->filled = QtConcurrent::run([load, newText, language = m_document->language()]() mutable {
-                const bool filled = load->fill(newText, language);
-                load.reset();
-                return filled;
-            });
+            m_loading->filled =
+                QtConcurrent::run([load, newText, language = m_document->language()]() mutable {
+                    const bool filled = load->fill(newText, language);
+                    load.reset();
+                    return filled;
+                });
             whenReady(this, m_loading->filled, [this, weak = std::weak_ptr(load)](bool) {
                 const std::shared_ptr<DocumentLoad> filled = weak.lock();
                 if (filled && m_loading && m_loading->background == filled) takeLoadedDocument();

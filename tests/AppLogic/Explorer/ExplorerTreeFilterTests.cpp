@@ -118,7 +118,8 @@ QSet<QString> everyAncestorOfEveryMatch(const QHash<QString, NodeState>& states,
     for (const NodeState& state : states)
         for (const ExplorerNode& child : state.children()) {
             if (!child.item() || !child.matchKey.contains(folded)) continue;
-            for (qsizetype cut = child.id.lastIndexOf(u'/'); cut > 0; cut = child.id.lastIndexOf(u'/', cut - 1))
+            for (qsizetype cut = child.id.lastIndexOf(u'/'); cut > 0;
+                 cut = child.id.lastIndexOf(u'/', cut - 1))
                 ids.insert(child.id.left(cut));
         }
     return ids;
@@ -143,8 +144,8 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
     model = makeModel(defaults.get());
     openDownToOrdersColumns();
     open(salesID() + QStringLiteral("/f:views"));
-    const QStringList filters = {QStringLiteral("o"),    QStringLiteral("ORD"),  QStringLiteral("note"),
-                                 QStringLiteral("id"),   QStringLiteral("zzz"),  QStringLiteral("s"),
+    const QStringList filters = {QStringLiteral("o"),    QStringLiteral("ORD"),   QStringLiteral("note"),
+                                 QStringLiteral("id"),   QStringLiteral("zzz"),   QStringLiteral("s"),
                                  QStringLiteral("view"), QStringLiteral("creme"), QStringLiteral("e")};
     for (const auto& [name, arrange] : narrowingArrangements()) {
         SCOPED_TRACE(name);
