@@ -5,8 +5,9 @@
 // 2. A script of long procedures as real databases hold them (header comments, parameters, blocks
 //    nested in blocks, labels and GOTO, cursors, dynamic SQL in long N'...' strings, temp tables,
 //    TRY/CATCH with transactions, comments after list commas), formatted in every style, and the
-//    lexer's throughput on the same text: the formatter lexes its input and its output and lays out
-//    every token in between, so its speed is read as a share of lexing (goal: at least 1/5).
+//    lexer's throughput on the same text, into a token list reused from run to run as lex_bench
+//    reads it: the formatter lexes its input and its output and lays out every token in between,
+//    so its speed is read as a share of lexing (goal: at least 1/5).
 // Each figure is the fastest of seven timed runs after one untimed run that warms the caches and
 // word tables: on a shared machine the fastest run is the one least disturbed by other work. The
 // last lines are "format MB/s: X", "lex MB/s: Y" and "format/lex: Z" for the procedure script in
@@ -256,7 +257,26 @@ double formatSpeed(const QString& text, SQLFormatStyle style) {
     return double(text.size()) / unitsPerMB / seconds;
 }
 
+// The lexer's own throughput, as lex_bench reads it: into one token list whose memory is reused
+// from run to run. A fresh list per run would time the kernel handing out its pages (tens of MB on a
+// 4 MB script), which on some virtual machines costs several times the lexing and made the ratio
+// compare the formatter with page faults rather than with the lexer.
 double lexSpeed(const QString& text) {
+    std::vector<Token> tokens;
+    size_t count = 0;
+    const double seconds = bestSeconds(
+        [&] {
+            tokens.clear();
+            Lexer::tokenizeInto(text, LexState::normal(), tokens);
+            count += tokens.size();
+        },
+        7);
+    return count > 0 ? double(text.size()) / unitsPerMB / seconds : 0;
+}
+
+// The same lexing into a fresh list each run, as Lexer::tokenize gives it: printed beside the other
+// so the cost of the new pages stays visible.
+double freshLexSpeed(const QString& text) {
     size_t count = 0;
     const double seconds = bestSeconds([&] { count += Lexer::tokenize(text).size(); }, 7);
     return count > 0 ? double(text.size()) / unitsPerMB / seconds : 0;
@@ -284,8 +304,10 @@ int main(int argc, char** argv) {
 
     const QString text = procedureScript(4 * mb);
     const double lex = lexSpeed(text);
-    std::printf("procedures, %.2f MB, %lld lines: lexer %.2f MB/s\n", double(text.size()) / unitsPerMB,
-                static_cast<long long>(text.count(u'\n')), lex);
+    std::printf("procedures, %.2f MB, %lld lines: lexer %.2f MB/s into a reused token list (%.2f MB/s into a "
+                "new one)\n",
+                double(text.size()) / unitsPerMB, static_cast<long long>(text.count(u'\n')), lex,
+                freshLexSpeed(text));
     double standard = 0;
     for (SQLFormatStyle style : allSQLFormatStyles) {
         const double speed = formatSpeed(text, style);
