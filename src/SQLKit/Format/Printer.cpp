@@ -113,8 +113,23 @@ QString Printer::pad(int indent) const {
     return QString(qsizetype(indent) * width, u' ');
 }
 
-QString Printer::keywordCased(qsizetype k) const {
-    return applyKeywordCase(m_options.keywordCase, view(k));
+void Printer::appendPad(QString& out, int indent) const {
+    if (indent < 0) indent = 0;
+    if (size_t(indent) < m_pads.size())
+        appendView(out, m_pads[size_t(indent)]);
+    else
+        appendView(out, pad(indent));
+}
+
+void Printer::appendWords(QString& out, qsizetype kb, qsizetype ke) const {
+    for (qsizetype k = kb; k < ke; ++k) {
+        if (k > kb) appendChar(out, u' ');
+        appendText(out, k);
+    }
+}
+
+void Printer::appendCased(QString& out, qsizetype k) const {
+    appendKeywordCased(out, m_options.keywordCase, view(k));
 }
 
 void Printer::appendText(QString& out, qsizetype k) const {
@@ -189,8 +204,8 @@ void Printer::inlineSeqInto(QString& out, const Seq& s, int indent) const {
             const TokenKind pk = m_tokens[size_t(prev)].kind;
             if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
                 // A label stands on its own line, its colon right after its name.
-                out += u'\n';
-                out += pad(indent);
+                appendChar(out, u'\n');
+                appendPad(out, indent);
             } else if (tf & labelColonFlag) {
             } else if (t == u',' || t == u';' || t == u')' || t == u'.' || p == u'(' || p == u'.' ||
                        ((tf | pf) & doubleColonFlag)) {
@@ -218,17 +233,17 @@ void Printer::inlineSeqInto(QString& out, const Seq& s, int indent) const {
     }
 }
 
-void Printer::joinSegment(QString& out, const Seq& s, int indent) const {
+void Printer::joinSegment(QString& out, qsizetype start, const Seq& s, int indent) const {
     if (s.isEmpty()) return;
     const char16_t first = ch(s.b);
-    const bool tight = out.isEmpty() || out.endsWith(u'(') || first == u',' || first == u')' ||
+    const bool tight = out.size() == start || out.endsWith(u'(') || first == u',' || first == u')' ||
                        first == u';' || first == u'.';
-    if (!tight) out += u' ';
+    if (!tight) appendChar(out, u' ');
     inlineSeqInto(out, s, indent);
 }
 
-QString Printer::expression(const Seq& s, int indent) const {
-    QString out;
+void Printer::expressionInto(QString& out, const Seq& s, int indent) const {
+    const qsizetype start = out.size();
     qsizetype segment = s.b;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
         if (!charIs(k, u'(')) continue;
@@ -239,30 +254,27 @@ QString Printer::expression(const Seq& s, int indent) const {
         Seq head = s;
         head.b = segment;
         head.e = k + 1;
-        joinSegment(out, head, indent);
-        out += u'\n';
-        out += dml(after, close, indent + 1);
-        out += u'\n';
-        out += pad(indent);
-        out += view(close);
+        joinSegment(out, start, head, indent);
+        appendChar(out, u'\n');
+        dmlInto(out, after, close, indent + 1);
+        appendChar(out, u'\n');
+        appendPad(out, indent);
+        appendView(out, view(close));
         segment = next(s, close);
         k = close;
     }
     Seq tail = s;
     tail.b = segment;
-    joinSegment(out, tail, indent);
-    return out;
+    joinSegment(out, start, tail, indent);
 }
 
-QString Printer::dml(qsizetype b, qsizetype e, int indent) const {
-    QString out;
+void Printer::dmlInto(QString& out, qsizetype b, qsizetype e, int indent) const {
     bool first = true;
     for (const Clause& c : clauses(b, e)) {
-        if (!first) out += u'\n';
+        if (!first) appendChar(out, u'\n');
         first = false;
-        out += render(c, indent);
+        renderInto(out, c, indent);
     }
-    return out;
 }
 
 QString Printer::statement(qsizetype begin, qsizetype end, int indent, qsizetype lead) const {
@@ -304,9 +316,9 @@ bool Printer::routineBody(qsizetype r, qsizetype e, int indent, QString& out) co
     const std::vector<Statement> statements =
         StatementSplitter::statements(m_tokens, m_source, TokenSpan{as + 1, e}, m_words);
     if (statements.size() < 2) return false;
-    out += pad(indent);
+    appendPad(out, indent);
     inlineInto(out, r, as + 1, indent);
-    out += u'\n';
+    appendChar(out, u'\n');
     printStatements(out, statements, as + 1, e, indent);
     out.chop(1);
     return true;
@@ -324,15 +336,15 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             return;
         }
         for (qsizetype k = b; k < r; ++k) {
-            out += pad(indent);
-            out += view(k);
-            out += u'\n';
+            appendPad(out, indent);
+            appendView(out, view(k));
+            appendChar(out, u'\n');
         }
         const FormatWord head = formatWord(view(r));
         const bool hasBegin = firstWord(r, e, FormatWord::BEGIN) >= 0;
         bool block = false;
         if (isDmlHead(head)) {
-            out += dml(r, e, indent);
+            dmlInto(out, r, e, indent);
             return;
         }
         if ((head == FormatWord::CREATE || head == FormatWord::ALTER) && routineBody(r, e, indent, out))
@@ -342,15 +354,15 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
         } else if (head == FormatWord::IF || head == FormatWord::WHILE || head == FormatWord::BEGIN) {
             block = hasBegin && !isTranBegin(r, e);
         } else if (head == FormatWord::CREATE && e - r > 3 && wordIs(r + 1, FormatWord::TABLE)) {
-            out += createTable(r, e, indent);
+            createTableInto(out, r, e, indent);
             return;
         } else if ((head == FormatWord::CREATE || head == FormatWord::ALTER) &&
                    firstWord(r, e, FormatWord::AS) >= 0 && firstWord(r, e, FormatWord::SELECT) >= 0) {
-            out += viewLike(r, e, indent);
+            viewLikeInto(out, r, e, indent);
             return;
         }
         if (!block) {
-            out += pad(indent);
+            appendPad(out, indent);
             inlineInto(out, r, e, indent);
             return;
         }
@@ -359,20 +371,20 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
         const qsizetype begin = firstBlockBegin(r, e);
         const qsizetype end = begin >= 0 ? matchingEnd(begin, e) : -1;
         if (end < 0) {
-            out += pad(indent);
+            appendPad(out, indent);
             inlineInto(out, r, e, indent);
             return;
         }
         if (begin > r) {
-            out += pad(indent);
+            appendPad(out, indent);
             inlineInto(out, r, begin, indent);
-            out += u'\n';
+            appendChar(out, u'\n');
         }
-        out += pad(indent);
+        appendPad(out, indent);
         appendText(out, begin);
         qsizetype body = begin + 1;
         if (body < e && (wordIs(body, FormatWord::TRY) || wordIs(body, FormatWord::CATCH))) {
-            out += u' ';
+            appendChar(out, u' ');
             appendText(out, body);
             ++body;
         }
@@ -382,13 +394,13 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             appendText(out, body);
             ++body;
         }
-        out += u'\n';
+        appendChar(out, u'\n');
         if (body < end) innerStatements(out, body, end, indent + 1);
-        out += pad(indent);
+        appendPad(out, indent);
         appendText(out, end);
         qsizetype rest = end + 1;
         if (rest < e && (wordIs(rest, FormatWord::TRY) || wordIs(rest, FormatWord::CATCH))) {
-            out += u' ';
+            appendChar(out, u' ');
             appendText(out, rest);
             ++rest;
         }
@@ -404,14 +416,14 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             ++elseAt;
         if (elseAt < e && wordIs(elseAt, FormatWord::ELSE)) {
             for (qsizetype k = rest; k < elseAt; ++k) {
-                out += u'\n';
-                out += pad(indent);
-                out += view(k);
+                appendChar(out, u'\n');
+                appendPad(out, indent);
+                appendView(out, view(k));
             }
-            out += u'\n';
-            out += pad(indent);
+            appendChar(out, u'\n');
+            appendPad(out, indent);
             appendText(out, elseAt);
-            out += u'\n';
+            appendChar(out, u'\n');
             b = elseAt + 1;
             qsizetype branch = b;
             while (branch < e && isComment(branch))
@@ -420,7 +432,7 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             if (!(branch < e && (wordIs(branch, FormatWord::BEGIN) || wordIs(branch, FormatWord::IF))))
                 ++indent;
         } else {
-            out += u'\n';
+            appendChar(out, u'\n');
             b = rest;
         }
     }

@@ -65,11 +65,6 @@ private:
         qsizetype op = -1; // the AND or OR before it
         Seq part;
     };
-    struct Rendered {
-        qsizetype op = -1;
-        QString text;
-    };
-
     qsizetype next(const Seq& s, qsizetype k) const {
         ++k;
         return k == s.hb ? s.he : k;
@@ -96,7 +91,6 @@ private:
 
     void appendText(QString& out, qsizetype k) const;
     QString text(qsizetype k) const;
-    QString keywordCased(qsizetype k) const;
 
     // Searches, answering "none" (-1) outside [.., end).
     qsizetype matchingParen(qsizetype k, qsizetype end) const;
@@ -108,47 +102,68 @@ private:
     bool hasLineComment(const Seq& s) const;
 
     QString inlineSeq(const Seq& s, int indent) const;
+    // Everything below appends to `out`, the one output buffer, and reads back at most what it
+    // appended itself: no clause, list item or condition is laid out in a string of its own.
     // inlineSeq and inlineText, appended to `out` (which they do not read).
     void inlineSeqInto(QString& out, const Seq& s, int indent) const;
     void inlineInto(QString& out, qsizetype begin, qsizetype end, int indent) const;
-    QString expression(const Seq& s, int indent) const;
-    void joinSegment(QString& out, const Seq& s, int indent) const;
-    QString dml(qsizetype b, qsizetype e, int indent) const;
+    void appendPad(QString& out, int indent) const;
+    // The keyword tokens [kb, ke), a blank between each two.
+    void appendWords(QString& out, qsizetype kb, qsizetype ke) const;
+    // Token k in keyword case.
+    void appendCased(QString& out, qsizetype k) const;
+    void expressionInto(QString& out, const Seq& s, int indent) const;
+    // `start`: where the expression being written began in `out`.
+    void joinSegment(QString& out, qsizetype start, const Seq& s, int indent) const;
+    void dmlInto(QString& out, qsizetype b, qsizetype e, int indent) const;
     void statementInto(QString& out, qsizetype b, qsizetype e, int indent) const;
     // statementInto, after the comments and ";" of [lead, b) when lead is not -1.
     void ledStatementInto(QString& out, qsizetype lead, qsizetype b, qsizetype e, int indent) const;
+
+    // A clause's keyword (with a list's modifiers): written by the clause, read for its first word's
+    // length by the river layout.
+    struct Keyword {
+        qsizetype kb = 0, ke = 0;   // keyword tokens
+        qsizetype mb = -1, me = -1; // DISTINCT, TOP ... after it, when not -1
+    };
+    void appendKeyword(QString& out, const Keyword& keyword, int indent) const;
 
     // Lists and conditions.
     // Steps the counts of open parentheses and open CASE ... END past token k.
     void trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const;
     std::vector<Seq> splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const;
     std::vector<Condition> splitConditions(const Seq& s) const;
-    std::vector<Rendered> renderedConditions(const Seq& s, int indent) const;
-    QString joinConditions(const std::vector<Rendered>& conditions, int indent, bool breakLines) const;
-    QString listClause(const QString& keyword, std::vector<Seq> items, int indent) const;
+    // The conditions of `s`, each laid out at `indent`, joined by their AND or OR: on a line of its
+    // own each when `breakLines`.
+    void joinConditionsInto(QString& out, const Seq& s, int indent, bool breakLines) const;
+    void listClauseInto(QString& out, Keyword keyword, std::vector<Seq> items, int indent) const;
     // The steps of listClause, in order.
-    // One printed list item; `commaWritten`: its comma already stands before its comment;
-    // `commaNext`: it ends in a comment written before its comma (a commented-out item), so the
-    // comma leads the next line instead of moving behind the comment.
+    // One list item; `comment`: its first trailing line comment, or -1; `commaWritten`: its comma
+    // already stands before that comment; `commaNext`: it ends in a comment written before its comma
+    // (a commented-out item), so the comma leads the next line instead of moving behind the comment.
     struct ListEntry {
-        QString text;
+        Seq item;
+        qsizetype comment = -1;
         bool commaWritten = false;
         bool commaNext = false;
         std::vector<qsizetype> moreComments; // line comments after the first, a line each
     };
-    QString keywordWithModifiers(const QString& keyword, std::vector<Seq>& items, int indent) const;
+    void keywordModifiers(Keyword& keyword, std::vector<Seq>& items) const;
     void moveCommentsAfterCommas(std::vector<Seq>& items) const;
-    std::vector<ListEntry> listEntries(const std::vector<Seq>& items, int indent) const;
-    QString layOutList(const QString& keyword, const std::vector<ListEntry>& entries, bool lineComments,
-                       int indent) const;
-    QString conditionClause(const QString& keyword, const Seq& s, int indent) const;
-    QString riverKeyword(const QString& keyword, int indent) const;
-    QString riverConditions(const Seq& s, int indent) const;
+    std::vector<ListEntry> listEntries(const std::vector<Seq>& items) const;
+    void appendEntry(QString& out, const ListEntry& entry, int indent) const;
+    void layOutListInto(QString& out, const Keyword& keyword, const std::vector<ListEntry>& entries,
+                        bool lineComments, int indent) const;
+    void conditionClauseInto(QString& out, const Keyword& keyword, const Seq& s, int indent) const;
+    // The river layout's keyword: right-aligned on its first word, six characters wide.
+    template <typename WriteKeyword>
+    void riverKeywordInto(QString& out, int indent, WriteKeyword&& write) const;
+    void riverConditionsInto(QString& out, const Seq& s, int indent) const;
 
     // Clauses.
     std::vector<Clause> clauses(qsizetype b, qsizetype e) const;
-    QString render(const Clause& c, int indent) const;
-    QString cte(const Seq& part, int indent) const;
+    void renderInto(QString& out, const Clause& c, int indent) const;
+    void cteInto(QString& out, const Seq& part, int indent) const;
 
     // Blocks, tables, views.
     // Appends the statements of [b, e), each printed at `indent` and followed by a line break.
@@ -157,8 +172,8 @@ private:
     void printStatements(QString& out, const std::vector<Statement>& statements, qsizetype b, qsizetype e,
                          int indent) const;
     bool routineBody(qsizetype r, qsizetype e, int indent, QString& out) const;
-    QString createTable(qsizetype b, qsizetype e, int indent) const;
-    QString viewLike(qsizetype b, qsizetype e, int indent) const;
+    void createTableInto(QString& out, qsizetype b, qsizetype e, int indent) const;
+    void viewLikeInto(QString& out, qsizetype b, qsizetype e, int indent) const;
 
     FormatOptions m_options;
     FormatRules m_rules;
@@ -185,5 +200,16 @@ private:
     std::vector<std::int32_t> m_match;
     std::span<const SqlWord> m_words;
 };
+
+template <typename WriteKeyword>
+void Printer::riverKeywordInto(QString& out, int indent, WriteKeyword&& write) const {
+    appendPad(out, indent);
+    const qsizetype at = out.size();
+    write();
+    const qsizetype space = QStringView(out).sliced(at).indexOf(u' ');
+    const qsizetype n = space < 0 ? out.size() - at : space;
+    if (n < 6) out.insert(at, QString(6 - n, u' '));
+    appendChar(out, u' ');
+}
 
 } // namespace orvek

@@ -4,8 +4,6 @@
 
 #include "SQLKit/Structure/StatementSplitter.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace orvek {
 
 void Printer::innerStatements(QString& out, qsizetype b, qsizetype e, int indent) const {
@@ -29,13 +27,13 @@ void Printer::printStatements(QString& out, const std::vector<Statement>& statem
         }
         ledStatementInto(out, lead, first, run >= 0 ? run : running, indent);
         lead = run;
-        out += u'\n';
+        appendChar(out, u'\n');
     }
     // Comments after the last statement stay inside the block, before its END.
     for (; running < e; ++running) {
-        out += pad(indent);
-        out += view(running);
-        out += u'\n';
+        appendPad(out, indent);
+        appendView(out, view(running));
+        appendChar(out, u'\n');
     }
 }
 
@@ -60,16 +58,16 @@ void Printer::ledStatementInto(QString& out, qsizetype lead, qsizetype b, qsizet
     // The comments before the ";" stand on their own lines; the ";" goes after the indentation of
     // the statement's first line, which no leading comment precedes (the ";" shares its line).
     for (qsizetype k = lead; k < b - 1; ++k) {
-        out += pad(indent);
-        out += view(k);
-        out += u'\n';
+        appendPad(out, indent);
+        appendView(out, view(k));
+        appendChar(out, u'\n');
     }
     const qsizetype at = out.size() + pad(indent).size();
     statementInto(out, b, e, indent);
     out.insert(at, u';');
 }
 
-QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
+void Printer::createTableInto(QString& out, qsizetype b, qsizetype e, int indent) const {
     qsizetype open = -1;
     for (qsizetype k = b; k < e; ++k) {
         if (charIs(k, u'(')) {
@@ -78,38 +76,55 @@ QString Printer::createTable(qsizetype b, qsizetype e, int indent) const {
         }
     }
     const qsizetype close = open >= 0 ? matchingParen(open, e) : -1;
-    if (close < 0) return pad(indent) + inlineText(b, e, indent);
-    QString out = pad(indent) + inlineText(b, open + 1, indent) + u'\n';
+    appendPad(out, indent);
+    if (close < 0) {
+        inlineInto(out, b, e, indent);
+        return;
+    }
+    inlineInto(out, b, open + 1, indent);
+    appendChar(out, u'\n');
     const std::vector<Seq> definitions = splitTopLevel(open + 1, close, u',');
     // A comma after a definition that ends in a line comment starts the next line.
     auto comma = [&](size_t n) {
-        if (isLineComment(definitions[n].e - 1))
-            out += u'\n' + pad(indent + 1) + u", "_s;
-        else
-            out += u",\n"_s + pad(indent + 1);
+        if (isLineComment(definitions[n].e - 1)) {
+            appendChar(out, u'\n');
+            appendPad(out, indent + 1);
+            appendView(out, u", ");
+        } else {
+            appendView(out, u",\n");
+            appendPad(out, indent + 1);
+        }
     };
     for (size_t n = 0; n < definitions.size(); ++n) {
         if (n > 0)
             comma(n - 1);
         else
-            out += pad(indent + 1);
+            appendPad(out, indent + 1);
         inlineInto(out, definitions[n].b, definitions[n].e, indent + 1);
     }
     // A comma after the last definition is accepted by the server; it stays.
     if (!definitions.empty() && charIs(close - 1, u',')) {
-        if (isLineComment(definitions.back().e - 1)) out += u'\n' + pad(indent + 1);
-        out += u',';
+        if (isLineComment(definitions.back().e - 1)) {
+            appendChar(out, u'\n');
+            appendPad(out, indent + 1);
+        }
+        appendChar(out, u',');
     }
-    out += u'\n';
-    out += pad(indent);
+    appendChar(out, u'\n');
+    appendPad(out, indent);
     inlineInto(out, close, e, indent);
-    return out;
 }
 
-QString Printer::viewLike(qsizetype b, qsizetype e, int indent) const {
+void Printer::viewLikeInto(QString& out, qsizetype b, qsizetype e, int indent) const {
     const qsizetype as = firstWord(b, e, FormatWord::AS);
-    if (as < 0) return pad(indent) + inlineText(b, e, indent);
-    return pad(indent) + inlineText(b, as + 1, indent) + u'\n' + dml(as + 1, e, indent);
+    appendPad(out, indent);
+    if (as < 0) {
+        inlineInto(out, b, e, indent);
+        return;
+    }
+    inlineInto(out, b, as + 1, indent);
+    appendChar(out, u'\n');
+    dmlInto(out, as + 1, e, indent);
 }
 
 } // namespace orvek

@@ -5,8 +5,6 @@
 #include <array>
 #include <initializer_list>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace orvek {
 
 namespace {
@@ -180,7 +178,7 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
     return out;
 }
 
-QString Printer::cte(const Seq& part, int indent) const {
+void Printer::cteInto(QString& out, const Seq& part, int indent) const {
     qsizetype open = -1;
     for (qsizetype k = part.b; k < part.e; ++k) {
         if (charIs(k, u'(')) {
@@ -190,35 +188,53 @@ QString Printer::cte(const Seq& part, int indent) const {
     }
     const qsizetype close = open >= 0 ? matchingParen(open, part.e) : -1;
     if (close < 0 || open + 1 >= part.e ||
-        !(wordIs(open + 1, FormatWord::SELECT) || wordIs(open + 1, FormatWord::WITH)))
-        return inlineText(part.b, part.e, indent);
-    return inlineText(part.b, open + 1, indent) + u'\n' + dml(open + 1, close, indent + 1) + u'\n' +
-           pad(indent) + inlineText(close, part.e, indent);
+        !(wordIs(open + 1, FormatWord::SELECT) || wordIs(open + 1, FormatWord::WITH))) {
+        inlineInto(out, part.b, part.e, indent);
+        return;
+    }
+    inlineInto(out, part.b, open + 1, indent);
+    appendChar(out, u'\n');
+    dmlInto(out, open + 1, close, indent + 1);
+    appendChar(out, u'\n');
+    appendPad(out, indent);
+    inlineInto(out, close, part.e, indent);
 }
 
-QString Printer::render(const Clause& c, int indent) const {
+void Printer::renderInto(QString& out, const Clause& c, int indent) const {
     const Seq body{c.bb, c.be};
-    if (c.kb == c.ke) return pad(indent) + expression(body, indent);
-
-    QString keyword;
-    for (qsizetype k = c.kb; k < c.ke; ++k) {
-        if (k > c.kb) keyword += u' ';
-        appendText(keyword, k);
+    if (c.kb == c.ke) {
+        appendPad(out, indent);
+        expressionInto(out, body, indent);
+        return;
     }
+
+    const Keyword keyword{c.kb, c.ke};
+    auto writeKeyword = [&] { appendWords(out, c.kb, c.ke); };
     const FormatWord first = word(c.kb);
 
     if (first == FormatWord::WITH) {
-        QString out = pad(indent) + keyword + u' ';
+        appendPad(out, indent);
+        writeKeyword();
+        appendChar(out, u' ');
         bool firstPart = true;
         bool commentEnds = false;
         for (const Seq& part : splitTopLevel(c.bb, c.be, u',')) {
             // After a part that ends in a line comment the comma leads the next line.
-            if (!firstPart) out += commentEnds ? u"\n"_s + pad(indent) + u", "_s : u",\n"_s + pad(indent);
+            if (!firstPart) {
+                if (commentEnds) {
+                    appendChar(out, u'\n');
+                    appendPad(out, indent);
+                    appendView(out, u", ");
+                } else {
+                    appendView(out, u",\n");
+                    appendPad(out, indent);
+                }
+            }
             firstPart = false;
-            out += cte(part, indent);
+            cteInto(out, part, indent);
             commentEnds = isLineComment(part.e - 1);
         }
-        return out;
+        return;
     }
 
     if (c.isJoin) {
@@ -232,30 +248,48 @@ QString Printer::render(const Clause& c, int indent) const {
         const Seq source{c.bb, on >= 0 ? on : c.be};
         const Seq conditions{on >= 0 ? on + 1 : c.be, c.be};
         if (m_rules.riverAlignment) {
-            QString out = riverKeyword(keyword, indent) + expression(source, indent);
-            if (on >= 0)
-                out += u'\n' + riverKeyword(keywordCased(on), indent) + riverConditions(conditions, indent);
-            return out;
+            riverKeywordInto(out, indent, writeKeyword);
+            expressionInto(out, source, indent);
+            if (on >= 0) {
+                appendChar(out, u'\n');
+                riverKeywordInto(out, indent, [&] { appendCased(out, on); });
+                riverConditionsInto(out, conditions, indent);
+            }
+            return;
         }
         const int j = m_rules.indentJoins ? indent + 1 : indent;
-        QString out = pad(j) + keyword + u' ' + expression(source, j);
+        appendPad(out, j);
+        writeKeyword();
+        appendChar(out, u' ');
+        expressionInto(out, source, j);
         if (on >= 0) {
             const bool breakLines = !(m_rules.conditions == FormatRules::ConditionLayout::fitToWidth &&
                                       !hasLineComment(conditions));
             // A line comment after the joined table puts ON on the next line.
-            if (m_rules.onOnNewLine || (!source.isEmpty() && isLineComment(source.e - 1)))
-                out += u'\n' + pad(j + 1) + keywordCased(on) + u' ' +
-                       joinConditions(renderedConditions(conditions, j + 2), j + 2, breakLines);
-            else
-                out += u' ' + keywordCased(on) + u' ' +
-                       joinConditions(renderedConditions(conditions, j + 1), j + 1, breakLines);
+            if (m_rules.onOnNewLine || (!source.isEmpty() && isLineComment(source.e - 1))) {
+                appendChar(out, u'\n');
+                appendPad(out, j + 1);
+                appendCased(out, on);
+                appendChar(out, u' ');
+                joinConditionsInto(out, conditions, j + 2, breakLines);
+            } else {
+                appendChar(out, u' ');
+                appendCased(out, on);
+                appendChar(out, u' ');
+                joinConditionsInto(out, conditions, j + 1, breakLines);
+            }
         }
-        return out;
+        return;
     }
 
-    if (isListClause(first)) return listClause(keyword, splitTopLevel(c.bb, c.be, u','), indent);
-    if (first == FormatWord::WHERE || first == FormatWord::HAVING)
-        return conditionClause(keyword, body, indent);
+    if (isListClause(first)) {
+        listClauseInto(out, keyword, splitTopLevel(c.bb, c.be, u','), indent);
+        return;
+    }
+    if (first == FormatWord::WHERE || first == FormatWord::HAVING) {
+        conditionClauseInto(out, keyword, body, indent);
+        return;
+    }
 
     if (first == FormatWord::INSERT) {
         qsizetype open = -1;
@@ -269,21 +303,52 @@ QString Printer::render(const Clause& c, int indent) const {
             const Seq target{c.bb, open};
             const Seq rest{open, c.be};
             // A line comment after the target puts the column list on the next line.
-            const QString gap = isLineComment(open - 1) ? u'\n' + pad(indent + 1) : u" "_s;
-            if (m_rules.riverAlignment)
-                return riverKeyword(keyword, indent) + expression(target, indent) + gap +
-                       expression(rest, indent);
-            return pad(indent) + keyword + (m_rules.clauseBodyOnNewLine ? u'\n' + pad(indent + 1) : u" "_s) +
-                   expression(target, indent) + gap + expression(rest, indent);
+            auto gap = [&] {
+                if (isLineComment(open - 1)) {
+                    appendChar(out, u'\n');
+                    appendPad(out, indent + 1);
+                } else {
+                    appendChar(out, u' ');
+                }
+            };
+            if (m_rules.riverAlignment) {
+                riverKeywordInto(out, indent, writeKeyword);
+            } else {
+                appendPad(out, indent);
+                writeKeyword();
+                if (m_rules.clauseBodyOnNewLine) {
+                    appendChar(out, u'\n');
+                    appendPad(out, indent + 1);
+                } else {
+                    appendChar(out, u' ');
+                }
+            }
+            expressionInto(out, target, indent);
+            gap();
+            expressionInto(out, rest, indent);
+            return;
         }
     }
 
-    if (m_rules.riverAlignment) return riverKeyword(keyword, indent) + expression(body, indent + 1);
-    if (m_rules.clauseBodyOnNewLine && !body.isEmpty() && bodyMayBreak(first))
-        return pad(indent) + keyword + u'\n' + pad(indent + 1) + expression(body, indent + 1);
-    QString out = pad(indent) + keyword;
-    if (!body.isEmpty()) out += u' ' + expression(body, indent);
-    return out;
+    if (m_rules.riverAlignment) {
+        riverKeywordInto(out, indent, writeKeyword);
+        expressionInto(out, body, indent + 1);
+        return;
+    }
+    if (m_rules.clauseBodyOnNewLine && !body.isEmpty() && bodyMayBreak(first)) {
+        appendPad(out, indent);
+        writeKeyword();
+        appendChar(out, u'\n');
+        appendPad(out, indent + 1);
+        expressionInto(out, body, indent + 1);
+        return;
+    }
+    appendPad(out, indent);
+    writeKeyword();
+    if (!body.isEmpty()) {
+        appendChar(out, u' ');
+        expressionInto(out, body, indent);
+    }
 }
 
 } // namespace orvek

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace orvek {
 
 void Printer::trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const {
@@ -70,94 +68,96 @@ std::vector<Printer::Condition> Printer::splitConditions(const Seq& s) const {
     return out;
 }
 
-std::vector<Printer::Rendered> Printer::renderedConditions(const Seq& s, int indent) const {
-    std::vector<Rendered> out;
-    for (const Condition& c : splitConditions(s))
-        out.push_back(Rendered{c.op, expression(c.part, indent)});
-    return out;
-}
-
-QString Printer::joinConditions(const std::vector<Rendered>& conditions, int indent, bool breakLines) const {
-    QString out;
-    for (size_t n = 0; n < conditions.size(); ++n) {
-        const Rendered& c = conditions[n];
-        if (c.op >= 0) {
-            if (breakLines) {
-                out += u'\n';
-                out += pad(indent);
-            } else {
-                out += u' ';
-            }
-            appendKeywordCased(out, m_options.keywordCase, view(c.op));
-            out += u' ';
-        } else if (n > 0) {
-            out += u' ';
-        }
-        out += c.text;
-    }
-    return out;
-}
-
-QString Printer::riverKeyword(const QString& keyword, int indent) const {
-    const qsizetype space = keyword.indexOf(u' ');
-    const qsizetype n = space < 0 ? keyword.size() : space;
-    return pad(indent) + QString(std::max<qsizetype>(0, 6 - n), u' ') + keyword + u' ';
-}
-
-QString Printer::riverConditions(const Seq& s, int indent) const {
-    QString out;
+void Printer::joinConditionsInto(QString& out, const Seq& s, int indent, bool breakLines) const {
     bool first = true;
     for (const Condition& c : splitConditions(s)) {
         if (c.op >= 0) {
-            out += u'\n';
-            out += riverKeyword(keywordCased(c.op), indent);
+            if (breakLines) {
+                appendChar(out, u'\n');
+                appendPad(out, indent);
+            } else {
+                appendChar(out, u' ');
+            }
+            appendCased(out, c.op);
+            appendChar(out, u' ');
         } else if (!first) {
-            out += u' ';
+            appendChar(out, u' ');
         }
-        out += expression(c.part, indent + 1);
+        expressionInto(out, c.part, indent);
         first = false;
     }
-    return out;
 }
 
-QString Printer::conditionClause(const QString& keyword, const Seq& s, int indent) const {
+void Printer::appendKeyword(QString& out, const Keyword& keyword, int indent) const {
+    appendWords(out, keyword.kb, keyword.ke);
+    if (keyword.mb >= 0) {
+        appendChar(out, u' ');
+        inlineInto(out, keyword.mb, keyword.me, indent);
+    }
+}
+
+void Printer::riverConditionsInto(QString& out, const Seq& s, int indent) const {
+    bool first = true;
+    for (const Condition& c : splitConditions(s)) {
+        if (c.op >= 0) {
+            appendChar(out, u'\n');
+            riverKeywordInto(out, indent, [&] { appendCased(out, c.op); });
+        } else if (!first) {
+            appendChar(out, u' ');
+        }
+        expressionInto(out, c.part, indent + 1);
+        first = false;
+    }
+}
+
+// Fit to width writes the one-line layout and takes it back when it is too long or broken.
+void Printer::conditionClauseInto(QString& out, const Keyword& keyword, const Seq& s, int indent) const {
     using Layout = FormatRules::ConditionLayout;
-    if (m_rules.riverAlignment) return riverKeyword(keyword, indent) + riverConditions(s, indent);
-    const QString lead = pad(indent) + keyword;
+    if (m_rules.riverAlignment) {
+        riverKeywordInto(out, indent, [&] { appendKeyword(out, keyword, indent); });
+        riverConditionsInto(out, s, indent);
+        return;
+    }
+    const qsizetype start = out.size();
+    appendPad(out, indent);
+    appendKeyword(out, keyword, indent);
+    const qsizetype leadEnd = out.size();
     if (m_rules.conditions == Layout::fitToWidth) {
-        const QString line =
-            lead + u' ' + joinConditions(renderedConditions(s, indent + 1), indent + 1, false);
-        if (!hasLineComment(s) && line.size() <= m_options.maxLineWidth && !line.contains(u'\n')) return line;
+        appendChar(out, u' ');
+        joinConditionsInto(out, s, indent + 1, false);
+        if (!hasLineComment(s) && out.size() - start <= m_options.maxLineWidth &&
+            !QStringView(out).sliced(start).contains(u'\n'))
+            return;
+        out.truncate(leadEnd);
     }
     if (m_rules.conditions == Layout::eachOnOwnLine) {
-        QString out = lead;
         for (const Condition& c : splitConditions(s)) {
-            out += u'\n';
-            out += pad(indent + 1);
+            appendChar(out, u'\n');
+            appendPad(out, indent + 1);
             if (c.op >= 0) {
-                appendKeywordCased(out, m_options.keywordCase, view(c.op));
-                out += u' ';
+                appendCased(out, c.op);
+                appendChar(out, u' ');
             }
-            out += expression(c.part, indent + 1);
+            expressionInto(out, c.part, indent + 1);
         }
-        return out;
+        return;
     }
-    return lead + u' ' + joinConditions(renderedConditions(s, indent + 1), indent + 1, true);
+    appendChar(out, u' ');
+    joinConditionsInto(out, s, indent + 1, true);
 }
 
-QString Printer::listClause(const QString& keywordText, std::vector<Seq> items, int indent) const {
-    const QString keyword = keywordWithModifiers(keywordText, items, indent);
+void Printer::listClauseInto(QString& out, Keyword keyword, std::vector<Seq> items, int indent) const {
+    keywordModifiers(keyword, items);
     moveCommentsAfterCommas(items);
     bool lineComments = false;
     for (const Seq& item : items)
         lineComments = lineComments || hasLineComment(item);
-    return layOutList(keyword, listEntries(items, indent), lineComments, indent);
+    layOutListInto(out, keyword, listEntries(items), lineComments, indent);
 }
 
 // 1. DISTINCT, ALL and TOP ... stay on the keyword's line; a first item left empty is dropped.
-QString Printer::keywordWithModifiers(const QString& keywordText, std::vector<Seq>& items, int indent) const {
-    QString keyword = keywordText;
-    if (items.empty()) return keyword;
+void Printer::keywordModifiers(Keyword& keyword, std::vector<Seq>& items) const {
+    if (items.empty()) return;
     Seq& first = items.front();
     qsizetype k = first.b;
     while (k < first.e && (wordIs(k, FormatWord::DISTINCT) || wordIs(k, FormatWord::ALL)))
@@ -173,12 +173,11 @@ QString Printer::keywordWithModifiers(const QString& keywordText, std::vector<Se
             ++k;
     }
     if (k > first.b) {
-        keyword += u' ';
-        keyword += inlineText(first.b, k, indent);
+        keyword.mb = first.b;
+        keyword.me = k;
         first.b = k;
         if (first.isEmpty()) items.erase(items.begin());
     }
-    return keyword;
 }
 
 // 2. A line comment written after a comma belongs to the item before it.
@@ -202,14 +201,16 @@ void Printer::moveCommentsAfterCommas(std::vector<Seq>& items) const {
     }
 }
 
-// 3.-4. The printed items. The line comments that end an item are its trailing comments: the first
-// stays on the item's line, each further one takes a line of its own (two on one line would read as
-// one comment, and a comma written after the first would be commented out).
-std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& items, int indent) const {
+// 3.-4. The items and their trailing comments. The line comments that end an item are its trailing
+// comments: the first stays on the item's line, each further one takes a line of its own (two on one
+// line would read as one comment, and a comma written after the first would be commented out).
+std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& items) const {
     std::vector<ListEntry> entries;
     entries.reserve(items.size());
     for (size_t j = 0; j < items.size(); ++j) {
-        Seq item = items[j];
+        ListEntry entry;
+        entry.item = items[j];
+        Seq& item = entry.item;
         std::vector<qsizetype> comments;
         while (!item.isEmpty() && isLineComment(item.e - 1)) {
             comments.push_back(item.e - 1);
@@ -219,9 +220,8 @@ std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& ite
                 item.hb = item.he = -1;
             }
         }
-        std::reverse(comments.begin(), comments.end());
-        ListEntry entry{expression(item, indent + 1), false, false, {}};
         if (!comments.empty()) {
+            std::reverse(comments.begin(), comments.end());
             const bool isLast = j + 1 == items.size();
             const bool trailing = !isLast && (m_rules.riverAlignment || !m_rules.leadingCommas);
             // A comment written before the item's comma keeps the comma after it: the comma then
@@ -229,14 +229,11 @@ std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& ite
             const bool beforeComma = std::ranges::any_of(comments, [&](qsizetype c) {
                 return size_t(c) + 1 < m_tokens.size() && charIs(c + 1, u',');
             });
-            if (trailing && !beforeComma) {
-                entry.text += u", ";
+            if (trailing && !beforeComma)
                 entry.commaWritten = true;
-            } else {
-                if (!entry.text.isEmpty()) entry.text += u' ';
+            else
                 entry.commaNext = trailing;
-            }
-            entry.text += view(comments.front());
+            entry.comment = comments.front();
             entry.moreComments.assign(comments.begin() + 1, comments.end());
         }
         entries.push_back(std::move(entry));
@@ -244,60 +241,91 @@ std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& ite
     return entries;
 }
 
+// One item as printed: its expression and its first trailing comment (after its comma when that
+// was written), without its further comments.
+void Printer::appendEntry(QString& out, const ListEntry& entry, int indent) const {
+    const qsizetype start = out.size();
+    expressionInto(out, entry.item, indent + 1);
+    if (entry.comment < 0) return;
+    if (entry.commaWritten)
+        appendView(out, u", ");
+    else if (out.size() != start)
+        appendChar(out, u' ');
+    appendView(out, view(entry.comment));
+}
+
 // 5. Layout: river, the single item on the keyword line, fit to width, then one item per line with
-// trailing or leading commas.
-QString Printer::layOutList(const QString& keyword, const std::vector<ListEntry>& entries, bool lineComments,
-                            int indent) const {
+// trailing or leading commas. The single-item and fit-to-width layouts are written and taken back
+// when they do not hold.
+void Printer::layOutListInto(QString& out, const Keyword& keyword, const std::vector<ListEntry>& entries,
+                             bool lineComments, int indent) const {
     using Lists = FormatRules::ListLayout;
-    auto joined = [&](const QString& before) {
-        QString out;
+    auto joined = [&](auto&& before) {
         for (size_t j = 0; j < entries.size(); ++j) {
             if (j > 0) {
-                out += entries[j - 1].commaWritten || entries[j - 1].commaNext ? u"\n"_s : u",\n"_s;
-                out += before;
-                if (entries[j - 1].commaNext) out += u", ";
+                appendView(out, entries[j - 1].commaWritten || entries[j - 1].commaNext ? u"\n" : u",\n");
+                before();
+                if (entries[j - 1].commaNext) appendView(out, u", ");
             }
-            out += entries[j].text;
+            appendEntry(out, entries[j], indent);
             for (qsizetype c : entries[j].moreComments) {
-                out += u'\n';
-                out += before;
-                out += view(c);
+                appendChar(out, u'\n');
+                before();
+                appendView(out, view(c));
             }
         }
-        return out;
     };
-    if (m_rules.riverAlignment) return riverKeyword(keyword, indent) + joined(pad(indent) + QString(7, u' '));
-    const QString lead = pad(indent) + keyword;
-    if (entries.size() == 1 && m_rules.lists == Lists::onePerLine && m_rules.singleItemOnKeywordLine &&
-        !entries[0].text.contains(u'\n') && !lineComments)
-        return lead + u' ' + entries[0].text;
-    if (m_rules.lists == Lists::fitToWidth && !lineComments) {
-        QString line = lead + u' ';
-        for (size_t j = 0; j < entries.size(); ++j) {
-            if (j > 0) line += u", ";
-            line += entries[j].text;
-        }
-        if (line.size() <= m_options.maxLineWidth && !line.contains(u'\n')) return line;
+    auto writeKeyword = [&] { appendKeyword(out, keyword, indent); };
+    if (m_rules.riverAlignment) {
+        riverKeywordInto(out, indent, writeKeyword);
+        joined([&] {
+            appendPad(out, indent);
+            appendView(out, u"       ");
+        });
+        return;
     }
-    QString out = lead + u'\n';
-    if (entries.empty()) return out;
-    const QString itemPad = pad(indent + 1);
+    const qsizetype start = out.size();
+    appendPad(out, indent);
+    writeKeyword();
+    const qsizetype leadEnd = out.size();
+    if (entries.size() == 1 && m_rules.lists == Lists::onePerLine && m_rules.singleItemOnKeywordLine &&
+        !lineComments) {
+        appendChar(out, u' ');
+        const qsizetype itemStart = out.size();
+        appendEntry(out, entries[0], indent);
+        if (!QStringView(out).sliced(itemStart).contains(u'\n')) return;
+        out.truncate(leadEnd);
+    }
+    if (m_rules.lists == Lists::fitToWidth && !lineComments) {
+        appendChar(out, u' ');
+        for (size_t j = 0; j < entries.size(); ++j) {
+            if (j > 0) appendView(out, u", ");
+            appendEntry(out, entries[j], indent);
+        }
+        if (out.size() - start <= m_options.maxLineWidth && !QStringView(out).sliced(start).contains(u'\n'))
+            return;
+        out.truncate(leadEnd);
+    }
+    appendChar(out, u'\n');
+    if (entries.empty()) return;
+    auto itemPad = [&] { appendPad(out, indent + 1); };
     if (m_rules.leadingCommas) {
         for (size_t j = 0; j < entries.size(); ++j) {
-            if (j > 0) out += u'\n';
-            out += itemPad;
-            out += j == 0 ? u"  " : u", ";
-            out += entries[j].text;
+            if (j > 0) appendChar(out, u'\n');
+            itemPad();
+            appendView(out, j == 0 ? u"  " : u", ");
+            appendEntry(out, entries[j], indent);
             for (qsizetype c : entries[j].moreComments) {
-                out += u'\n';
-                out += itemPad;
-                out += u"  ";
-                out += view(c);
+                appendChar(out, u'\n');
+                itemPad();
+                appendView(out, u"  ");
+                appendView(out, view(c));
             }
         }
-        return out;
+        return;
     }
-    return out + itemPad + joined(itemPad);
+    itemPad();
+    joined(itemPad);
 }
 
 } // namespace orvek
