@@ -343,31 +343,38 @@ qsizetype sliceEnd(QStringView text, qsizetype at) {
 
 } // namespace
 
-// Lexed a slice of lines at a time into a small buffer, so the whole token list (blanks are half of
-// it) is never held: on a large script that list alone was tens of megabytes written once and thrown
-// away. A slice that ends in the normal state after a line feed is lexed as the whole text would be
-// (the meaning guard reads the output the same way); one that ends inside a string, comment or
-// quoted name would split a token, so it is lexed again twice as long, up to the rest of the text.
+// Lexed a slice of lines at a time onto the end of the list, whose blanks are then squeezed out in
+// place, so the whole token list (blanks are half of it) is never held and no token is copied twice:
+// on a large script that list alone was tens of megabytes written once and thrown away. A slice that
+// ends in the normal state after a line feed is lexed as the whole text would be (the meaning guard
+// reads the output the same way); one that ends inside a string, comment or quoted name would split
+// a token, so it is lexed again twice as long, up to the rest of the text.
 std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
     constexpr qsizetype sliceLength = 16 * 1024;
     std::vector<Token> out;
-    reserveTokens(out, size_t(text.size() / 3) + 16);
-    std::vector<Token> buffer;
-    buffer.reserve(size_t(sliceLength / 2));
+    reserveTokens(out, size_t(text.size() / 3) + size_t(sliceLength) + 16);
     qsizetype from = 0;
     while (from < text.size()) {
+        const size_t kept = out.size();
         qsizetype length = sliceLength;
         qsizetype to = sliceEnd(text, from + length);
         while (true) {
-            buffer.clear();
             const LexState end =
-                Lexer::tokenizeInto(text.sliced(from, to - from), LexState::normal(), buffer, from);
+                Lexer::tokenizeInto(text.sliced(from, to - from), LexState::normal(), out, from);
             if (end.isNormal() || to == text.size()) break;
+            out.resize(kept);
             length *= 2;
             to = sliceEnd(text, from + length);
         }
-        for (const Token& t : buffer)
-            if (!isBlank(t)) out.push_back(t);
+        Token* const first = out.data() + kept;
+        Token* const last = out.data() + out.size();
+        Token* write = first;
+        for (Token* read = first; read != last; ++read) {
+            if (isBlank(*read)) continue;
+            if (write != read) *write = *read;
+            ++write;
+        }
+        out.resize(size_t(write - out.data()));
         from = to;
     }
     return out;
