@@ -169,13 +169,16 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
     return flags(tokens, source, facts);
 }
 
-std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QStringView source,
-                                       const std::vector<WordFacts>& facts) {
+namespace {
+
+// The flags, one per code token (`byToken` false) or one per token of the list, trivia unset.
+std::vector<bool> casingFlags(const std::vector<Token>& tokens, QStringView source,
+                              const std::vector<WordFacts>& facts, bool byToken) {
     const size_t total = tokens.size();
     size_t codeCount = 0;
     for (const Token& t : tokens)
         codeCount += t.isTrivia() ? 0 : 1;
-    std::vector<bool> out(codeCount, false);
+    std::vector<bool> out(byToken ? total : codeCount, false);
 
     // A window of four code tokens slides over the list; each token is looked up once. The window
     // is a ring written a token at a time: shifting four whole records down each step costs more than
@@ -252,7 +255,7 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
                 flag = isChar(prev.text, u'(') && isChar(next.text, u',') && isDatePartFunction(opener);
             }
         }
-        out[i] = flag;
+        if (flag) out[byToken ? size_t(c.token - tokens.data()) : i] = true;
 
         if (isChar(c.text, u'(')) {
             Paren paren;
@@ -281,6 +284,18 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
         ++base;
     }
     return out;
+}
+
+} // namespace
+
+std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QStringView source,
+                                       const std::vector<WordFacts>& facts) {
+    return casingFlags(tokens, source, facts, false);
+}
+
+std::vector<bool> KeywordCasing::tokenFlags(const std::vector<Token>& tokens, QStringView source,
+                                            const std::vector<WordFacts>& facts) {
+    return casingFlags(tokens, source, facts, true);
 }
 
 } // namespace orvek

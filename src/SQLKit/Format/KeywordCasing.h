@@ -18,6 +18,10 @@ std::vector<bool> flags(const std::vector<Token>& tokens, QStringView source);
 // keyword and identifier tokens only), so that a caller who has them saves the lookups.
 std::vector<bool> flags(const std::vector<Token>& tokens, QStringView source,
                         const std::vector<WordFacts>& facts);
+// The same flags, one per token of `tokens` (trivia never set), for a caller that reads them by the
+// tokens' own indices.
+std::vector<bool> tokenFlags(const std::vector<Token>& tokens, QStringView source,
+                             const std::vector<WordFacts>& facts);
 
 // Whether the context-dependent keyword `word` (upper case) acts as a keyword between its neighbours
 // (code tokens, each possibly absent).

@@ -310,14 +310,7 @@ std::vector<SqlWord> splitterWords(const std::vector<Token>& tokens, QStringView
 // One flag per token of `significant`: whether it is written in keyword case (comments never are).
 std::vector<bool> casedTokens(const std::vector<Token>& significant, QStringView text,
                               const std::vector<WordFacts>& facts) {
-    std::vector<bool> cased(significant.size(), false);
-    const std::vector<bool> flags = KeywordCasing::flags(significant, text, facts);
-    size_t i = 0;
-    for (size_t k = 0; k < significant.size(); ++k) {
-        if (significant[k].isTrivia()) continue;
-        if (flags[i++]) cased[k] = true;
-    }
-    return cased;
+    return KeywordCasing::tokenFlags(significant, text, facts);
 }
 
 // Reserves room for `n` tokens. A large buffer asks for transparent huge pages: the formatter's token

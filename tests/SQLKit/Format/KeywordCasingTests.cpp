@@ -3,6 +3,7 @@
 #include "SQLKit/Format/KeywordCasing.h"
 #include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Structure/SplitterTestScripts.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -92,5 +93,35 @@ TEST(FormatWordFacts, AgreeWithTheKeywordSets) {
         const WordFacts facts = wordFacts(w);
         EXPECT_EQ(facts.word, expected.word) << w.toStdString();
         EXPECT_EQ(int(facts.classes), int(expected.classes)) << w.toStdString();
+    }
+}
+
+// The flags by token index, as the formatter reads them, are the flags by code token placed at each
+// code token's index, over whole token lists (blanks and comments among the code) of large scripts.
+TEST(KeywordCasing, FlagsByTokenIndexMatchFlagsByCodeToken) {
+    namespace scripts = splitter_test_scripts;
+    const QString texts[] = {
+        scripts::script(2, 5),
+        scripts::script(1, 4, true),
+        u"/* lead */ SELECT -- c\n TOP (5) x FROM t WITH (NOLOCK) ; MERGE t USING s ON 1 = 1 WHEN MATCHED "
+        u"THEN "
+        u"DELETE OUTPUT $action;"_s,
+        u""_s,
+    };
+    for (const QString& text : texts) {
+        const std::vector<Token> tokens = Lexer::tokenize(text);
+        std::vector<WordFacts> facts(tokens.size());
+        for (size_t i = 0; i < tokens.size(); ++i)
+            if (tokens[i].kind == TokenKind::keyword || tokens[i].kind == TokenKind::identifier)
+                facts[i] = wordFacts(tokens[i].text(text));
+        const std::vector<bool> byCode = KeywordCasing::flags(tokens, text, facts);
+        const std::vector<bool> byToken = KeywordCasing::tokenFlags(tokens, text, facts);
+        ASSERT_EQ(byToken.size(), tokens.size());
+        std::vector<bool> expected(tokens.size(), false);
+        size_t code = 0;
+        for (size_t i = 0; i < tokens.size(); ++i)
+            if (!tokens[i].isTrivia()) expected[i] = byCode[code++];
+        EXPECT_EQ(code, byCode.size());
+        EXPECT_TRUE(byToken == expected) << text.size();
     }
 }
