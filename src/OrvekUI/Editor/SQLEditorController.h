@@ -298,7 +298,9 @@ public:
         QString text;
         TextRange selection;
         std::optional<SchemaSnapshot> schema;
-        std::vector<SQLDiagnostic> diagnostics;
+        // Shared with the editor rather than copied: the assists run after every diagnostics change,
+        // and a large script's thousands of problems copied each time held the window.
+        std::shared_ptr<const std::vector<SQLDiagnostic>> diagnostics;
     };
     static Assists assists(const AssistRequest& request);
     void setStatementTimings(std::vector<EditorStatementTiming> timings);
