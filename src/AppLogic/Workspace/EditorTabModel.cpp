@@ -54,7 +54,10 @@ void EditorTabModel::setTitle(QString title) {
     assign(m_title, std::move(title), &EditorTabModel::titleChanged);
 }
 void EditorTabModel::setText(QString text) {
-    assign(m_text, std::move(text), &EditorTabModel::textChanged);
+    if (m_text == text) return;
+    m_text = std::move(text);
+    ++m_textEdits;
+    Q_EMIT textChanged();
 }
 void EditorTabModel::setCursor(qsizetype cursor) {
     assign(m_cursor, cursor, &EditorTabModel::cursorChanged);

@@ -106,6 +106,8 @@ public:
     bool diskChanged() const { return m_diskChanged; }
     void setDiskChanged(bool changed);
     int textRevision() const { return m_textRevision; }
+    // Counts every change of the text, whoever made it: equal counts of the same tab, equal texts.
+    quint64 textEdits() const { return m_textEdits; }
     const QString& queryBaseline() const { return m_queryBaseline; }
     void setQueryBaseline(QString text);
 
@@ -223,6 +225,7 @@ private:
     std::optional<FileStamp> m_diskStamp;
     bool m_diskChanged = false;
     int m_textRevision = 0;
+    quint64 m_textEdits = 0;
     QString m_queryBaseline;
 };
 

@@ -3,6 +3,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -59,10 +60,21 @@ std::vector<LocalHistoryVersion> EditorWindowModel::localVersions(const EditorTa
     return all;
 }
 
+QString EditorWindowModel::textDigest(const EditorTabModel& tab) {
+    TextDigest& kept = m_textDigests[tab.id()];
+    if (kept.tab != &tab || kept.edits != tab.textEdits() || kept.digest.isEmpty())
+        kept = TextDigest{&tab, tab.textEdits(), digest(tab.text())};
+    return kept.digest;
+}
+
 void EditorWindowModel::snapshotEdits(const QDateTime& now) {
+    // Every few seconds over every tab: a text hashed again only when it changed, as thirty large
+    // scripts hashed each time held the window for tens of milliseconds.
+    QSet<QUuid> present;
     for (EditorTabModel* tab : tabs()) {
         if (!tab->kind().isQuery()) continue;
-        const QString current = digest(tab->text());
+        present.insert(tab->id());
+        const QString current = textDigest(*tab);
         auto mark = historyMarks.find(tab->id());
         if (mark == historyMarks.end()) {
             std::optional<QString> latest;
@@ -81,6 +93,8 @@ void EditorWindowModel::snapshotEdits(const QDateTime& now) {
             recordLocalHistory(*tab, tab->text(), LocalHistoryReason::auto_);
         }
     }
+    for (auto kept = m_textDigests.begin(); kept != m_textDigests.end();)
+        kept = present.contains(kept.key()) ? std::next(kept) : m_textDigests.erase(kept);
 }
 
 void EditorWindowModel::revert(EditorTabModel& tab, const LocalHistoryVersion& version) {

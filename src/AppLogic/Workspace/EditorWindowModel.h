@@ -494,6 +494,16 @@ private:
     QCoro::Task<std::expected<BuiltSide, FileTabError>> compareSide(CompareSource source);
 
     EditorTabModel* findPlanTab(const QString& normalizedPath) const;
+    // The digest of the tab's text, taken again only when the text changed since the last one.
+    QString textDigest(const EditorTabModel& tab);
+
+    // The last digest of each query tab's text, with the tab and its edit count when it was taken.
+    struct TextDigest {
+        const EditorTabModel* tab = nullptr;
+        quint64 edits = 0;
+        QString digest;
+    };
+    QHash<QUuid, TextDigest> m_textDigests;
 
     std::vector<std::unique_ptr<EditorTabModel>> m_tabs;
     std::vector<EditorGroup> m_groups{EditorGroup{}};

@@ -47,7 +47,7 @@ void EditorDiagnosticsState::merge() {
         if (best == count) break;
         result.push_back((*lists[best])[at[best]++]);
     }
-    m_all = std::move(result);
+    m_all = std::make_shared<const std::vector<SQLDiagnostic>>(std::move(result));
     linesStale = true;
     if (controller) controller->diagnosticsChanged();
 }

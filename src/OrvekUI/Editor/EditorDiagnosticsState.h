@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,7 +55,9 @@ public:
     void settleEdits();
 
     const std::vector<SQLDiagnostic>& list(Source source) const { return bySource[size_t(source)]; }
-    const std::vector<SQLDiagnostic>& all() const { return m_all; }
+    const std::vector<SQLDiagnostic>& all() const { return *m_all; }
+    // The same list, shared: a worker reads it while a later merge makes a new one.
+    std::shared_ptr<const std::vector<SQLDiagnostic>> sharedAll() const { return m_all; }
 
     // Range order: by start, then by end.
     static bool before(const SQLDiagnostic& a, const SQLDiagnostic& b);
@@ -84,7 +87,8 @@ public:
     bool tipRefreshPending = false;
 
 private:
-    std::vector<SQLDiagnostic> m_all;
+    std::shared_ptr<const std::vector<SQLDiagnostic>> m_all =
+        std::make_shared<const std::vector<SQLDiagnostic>>();
     std::optional<std::array<std::vector<SQLDiagnostic>, 4>> m_beforeEdits;
 };
 

@@ -76,8 +76,8 @@ SQLEditorController::Assists SQLEditorController::assists(const AssistRequest& r
     if (r.selection.isEmpty()) result.occurrences = Occurrences::ranges(r.text, caret);
     const auto service = QuickFixes::available(
         r.text, caret, r.selection.isEmpty() ? std::nullopt : std::optional(r.selection), r.schema,
-        r.diagnostics, TableAliasing::current());
-    std::vector<QuickFix> analysis = CodeAnalyzer::quickFixes(r.text, caret, r.diagnostics, r.schema);
+        *r.diagnostics, TableAliasing::current());
+    std::vector<QuickFix> analysis = CodeAnalyzer::quickFixes(r.text, caret, *r.diagnostics, r.schema);
     for (QuickFix& fix : analysis) {
         const bool shadowed = std::any_of(service.begin(), service.end(),
                                           [&](const QuickFix& f) { return f.title == fix.title; });
@@ -89,7 +89,7 @@ SQLEditorController::Assists SQLEditorController::assists(const AssistRequest& r
 
 void SQLEditorController::updateAssists() {
     if (!runsSQL()) return;
-    AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.all()};
+    AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.sharedAll()};
     const quint64 generation = m_textGeneration;
     const TextRange asked = request.selection;
     const quint64 pass = ++m_assistPass;

@@ -63,6 +63,9 @@ struct EditorDelays {
     int assistMs = 150; // the assist refresh after a diagnostics change
     int hintMs = 200;   // insert hints after an edit
     int flashMs = 700;  // how long a problem reached by navigation stays flashed
+    // A view just shown waits this long before Scintilla goes on laying out (wrapping) the lines out
+    // of view, so that work does not land in the tab switch that showed it.
+    int idleResumeMs = 200;
 };
 
 // One gutter line label: a 1-based number, the top of its first row and the row's height, in
@@ -295,7 +298,9 @@ public:
         QString text;
         TextRange selection;
         std::optional<SchemaSnapshot> schema;
-        std::vector<SQLDiagnostic> diagnostics;
+        // Shared with the editor rather than copied: the assists run after every diagnostics change,
+        // and a large script's thousands of problems copied each time held the window.
+        std::shared_ptr<const std::vector<SQLDiagnostic>> diagnostics;
     };
     static Assists assists(const AssistRequest& request);
     void setStatementTimings(std::vector<EditorStatementTiming> timings);

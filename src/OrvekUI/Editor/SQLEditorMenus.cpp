@@ -123,7 +123,7 @@ QMenu* SQLEditorController::quickFixMenu(const std::vector<QuickFix>& fixes,
 
 void SQLEditorController::showQuickFixes() {
     if (!runsSQL()) return;
-    AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.all()};
+    AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.sharedAll()};
     const quint64 generation = m_textGeneration;
     QPointer<SQLEditorController> self(this);
     whenReady(this, QtConcurrent::run(&SQLEditorController::assists, std::move(request)),

@@ -88,7 +88,8 @@ void installQuietEditorAccessible() {
 } // namespace
 
 SQLTextView::SQLTextView(QWidget* parent)
-    : QsciScintilla(parent) {
+    : QsciScintilla(parent)
+    , m_idleGate(new ScintillaIdleGate(this)) {
     installQuietEditorAccessible();
     setUtf8(true);
     setAcceptDrops(true);
@@ -331,6 +332,16 @@ void SQLTextView::paintEvent(QPaintEvent* e) {
 void SQLTextView::resizeEvent(QResizeEvent* e) {
     QsciScintilla::resizeEvent(e);
     if (controller) controller->layoutDiagnosticViews();
+}
+
+void SQLTextView::showEvent(QShowEvent* e) {
+    QsciScintilla::showEvent(e);
+    m_idleGate->shown(controller ? controller->delays.idleResumeMs : 0);
+}
+
+void SQLTextView::hideEvent(QHideEvent* e) {
+    QsciScintilla::hideEvent(e);
+    m_idleGate->hidden();
 }
 
 void SQLTextView::contextMenuEvent(QContextMenuEvent* e) {

@@ -4,6 +4,7 @@
 // focus to its controller; whatever the controller does not take gets QScintilla's handling.
 
 #include "OrvekUI/Editor/Qsci.h"
+#include "OrvekUI/Editor/ScintillaIdleGate.h"
 #include <QMimeData>
 #include <QPointer>
 
@@ -32,6 +33,8 @@ public:
     void setLoading(bool on);
     bool isLoading() const { return m_loading; }
     void setReadOnly(bool on) override;
+    // Scintilla's layout work on the lines out of view, held while the view is hidden.
+    const ScintillaIdleGate& idleGate() const { return *m_idleGate; }
 
 protected:
     bool event(QEvent* event) override;
@@ -47,12 +50,15 @@ protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
     void keepOnlyEditingKeys();
 
+    ScintillaIdleGate* m_idleGate = nullptr;
     bool m_loading = false;
     bool m_readOnly = false;
 };

@@ -69,6 +69,58 @@ TEST_F(WindowHistory, TimerKeepsAnAutoVersionAfterFiveMinutesOfEdits) {
     EXPECT_EQ(store->text(versions[0]), u"SELECT 3;"_s);
 }
 
+// The snapshot hashes a text again only when the tab counts an edit: whatever way the text changes,
+// each mark says what hashing every text every time would say.
+TEST_F(WindowHistory, SnapshotsFollowEveryWayATextChanges) {
+    EditorTabModel* first = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
+    EditorTabModel* second = window->newTab(std::nullopt, std::nullopt, u"SELECT 2;"_s);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"nothing", [] {}},
+        {"typed", [&] { first->setText(u"SELECT 1;\nSELECT 10;"_s); }},
+        {"same text set again", [&] { first->setText(u"SELECT 1;\nSELECT 10;"_s); }},
+        {"replaced from outside", [&] { second->replaceText(u"SELECT 20;"_s); }},
+        {"back to the baseline", [&] { first->setText(u"SELECT 1;"_s); }},
+        {"back and forth between snapshots",
+         [&] {
+             second->setText(u"SELECT 2;"_s);
+             second->setText(u"SELECT 21;"_s);
+         }},
+        {"a long text edited in the middle",
+         [&] {
+             QString text = QString(u"SELECT o.id FROM dbo.Orders AS o;\n"_s).repeated(2000);
+             first->setText(text);
+             text[30000] = u'X';
+             first->setText(text);
+         }},
+        {"a tab closed and another opened",
+         [&] {
+             window->close(second->id());
+             second = window->newTab(std::nullopt, std::nullopt, u"SELECT 3;"_s);
+         }},
+    };
+    const quint64 before = first->textEdits();
+    first->setText(first->text());
+    EXPECT_EQ(first->textEdits(), before);
+    int seconds = 0;
+    for (const Step& step : steps) {
+        step.change();
+        window->snapshotEdits(at(seconds += 2));
+        for (EditorTabModel* tab : {first, second}) {
+            ASSERT_TRUE(window->historyMarks.contains(tab->id())) << step.what;
+            const auto& mark = window->historyMarks[tab->id()];
+            EXPECT_EQ(mark.hash == LocalHistoryStore::sha256(tab->text().toUtf8()), !mark.editedSince)
+                << step.what;
+        }
+    }
+    EXPECT_EQ(window->historyMarks[first->id()].hash, LocalHistoryStore::sha256("SELECT 1;"));
+    EXPECT_TRUE(window->historyMarks[first->id()].editedSince);
+    EXPECT_FALSE(window->historyMarks[second->id()].editedSince);
+}
+
 TEST_F(WindowHistory, RestoredTabDifferingFromItsLatestVersionStartsCountingAtOnce) {
     EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
     const QString key = EditorWindowModel::historyKey(*tab);

@@ -1,0 +1,136 @@
+// Scintilla's layout work on the lines out of view (wrapping them, colouring them for it) is held
+// while an editor is hidden and goes on once it shows: held, it changes nothing the editor shows,
+// and the lines end wrapped and coloured as in an editor that was never hidden.
+#include "EditorFixture.h"
+
+#include "OrvekUI/Editor/ScintillaCall.h"
+
+namespace orvek {
+
+namespace {
+
+using IdleSci = QsciScintillaBase;
+
+// Long statements that wrap several times in a 600-pixel view, with comments and strings between.
+QString wrappingScript(int lines) {
+    QString text;
+    for (int line = 0; line < lines; ++line) {
+        if (line % 20 == 0)
+            text += QStringLiteral("-- part %1: the orders of the customers who bought this week\n")
+                        .arg(line / 20);
+        else
+            text +=
+                QStringLiteral("SELECT o.id, o.total, c.name, c.city, N'a note about order %1' AS note FROM "
+                               "dbo.Orders AS o JOIN dbo.Customers AS c ON c.id = o.customer_id WHERE "
+                               "o.id = %1 AND o.total > 100;\n")
+                    .arg(line);
+    }
+    return text;
+}
+
+qint64 displayLines(SQLEditorController& c) {
+    QsciScintillaBase* v = c.textView();
+    const qint64 last = sci(v, IdleSci::SCI_GETLINECOUNT) - 1;
+    return sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, last) + sci(v, IdleSci::SCI_WRAPCOUNT, last);
+}
+
+qint64 topDocLine(SQLEditorController& c) {
+    return sci(c.textView(), IdleSci::SCI_DOCLINEFROMVISIBLE,
+               sci(c.textView(), IdleSci::SCI_GETFIRSTVISIBLELINE));
+}
+
+// Runs the event loop until the editor has no layout work left (or a generous bound passes).
+void settleLayout(SQLEditorController& c) {
+    qint64 before = -1;
+    int same = 0;
+    for (int i = 0; i < 2000 && same < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 now = displayLines(c);
+        same = now == before ? same + 1 : 0;
+        before = now;
+    }
+}
+
+} // namespace
+
+class EditorIdleLayout : public EditorTest {
+protected:
+    std::unique_ptr<SQLEditorController> wrapped(const QString& text) {
+        auto c = make();
+        c->delays.idleResumeMs = 0;
+        c->setWordWrap(true);
+        c->setText(text);
+        return c;
+    }
+};
+
+TEST_F(EditorIdleLayout, AHiddenEditorHoldsItsLayoutWorkAndEndsAsOneNeverHidden) {
+    const QString text = wrappingScript(1500);
+    auto eager = wrapped(text);
+    settleLayout(*eager);
+    ASSERT_GT(displayLines(*eager), 3000); // every statement wraps
+
+    auto held = wrapped(text);
+    QApplication::processEvents(); // the lines in view are laid out
+    held->textView()->hide();
+    const qint64 whileHidden = displayLines(*held);
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(displayLines(*held), whileHidden);
+    EXPECT_TRUE(held->textView()->idleGate().holding());
+    EXPECT_LT(whileHidden, displayLines(*eager));
+
+    held->textView()->show();
+    settleLayout(*held);
+    EXPECT_FALSE(held->textView()->idleGate().holding());
+    EXPECT_EQ(displayLines(*held), displayLines(*eager));
+
+    // Lines far down, scrolled to, are wrapped and coloured exactly as in the editor never hidden.
+    for (qint64 line : {700, 1237, 1499}) {
+        for (SQLEditorController* c : {eager.get(), held.get()}) {
+            sci(c->textView(), IdleSci::SCI_SETFIRSTVISIBLELINE,
+                sci(c->textView(), IdleSci::SCI_VISIBLEFROMDOCLINE, line));
+            c->textView()->repaint();
+        }
+        EXPECT_EQ(sci(held->textView(), IdleSci::SCI_WRAPCOUNT, line),
+                  sci(eager->textView(), IdleSci::SCI_WRAPCOUNT, line))
+            << "line " << line;
+        EXPECT_EQ(sci(held->textView(), IdleSci::SCI_VISIBLEFROMDOCLINE, line),
+                  sci(eager->textView(), IdleSci::SCI_VISIBLEFROMDOCLINE, line))
+            << "line " << line;
+        const qint64 start = sci(eager->textView(), IdleSci::SCI_POSITIONFROMLINE, line);
+        const qint64 end = sci(eager->textView(), IdleSci::SCI_GETLINEENDPOSITION, line);
+        for (qint64 at = start; at < end; ++at)
+            ASSERT_EQ(sci(held->textView(), IdleSci::SCI_GETSTYLEAT, at),
+                      sci(eager->textView(), IdleSci::SCI_GETSTYLEAT, at))
+                << "line " << line << " at " << at - start;
+    }
+}
+
+TEST_F(EditorIdleLayout, AnEditorShownAgainKeepsItsTopLineAndCaret) {
+    auto c = wrapped(wrappingScript(1500));
+    QApplication::processEvents();
+    // Scrolled far down while most lines are not laid out yet, the caret in view.
+    const qsizetype caret = c->text().indexOf(QStringLiteral("o.id = 1210 "));
+    ASSERT_GT(caret, 0);
+    c->setSelection({caret, caret + 4});
+    sci(c->textView(), IdleSci::SCI_SETFIRSTVISIBLELINE,
+        sci(c->textView(), IdleSci::SCI_VISIBLEFROMDOCLINE, 1205));
+    c->textView()->repaint();
+    ASSERT_EQ(topDocLine(*c), 1205);
+
+    for (int round = 0; round < 3; ++round) {
+        c->textView()->hide();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        c->textView()->show();
+        c->textView()->repaint();
+        EXPECT_EQ(topDocLine(*c), 1205) << "round " << round;
+        EXPECT_EQ(c->selection(), (TextRange{caret, caret + 4})) << "round " << round;
+    }
+    settleLayout(*c);
+    EXPECT_EQ(topDocLine(*c), 1205);
+    EXPECT_EQ(c->selection(), (TextRange{caret, caret + 4}));
+}
+
+} // namespace orvek
