@@ -6,11 +6,13 @@
 // (long bodies, comments, dynamic SQL, one batch each), with the editor's per-line lexer states:
 // "completion 2MB median us" (goal < 5,000) and "completion 2MB p99 us" (goal < 16,000). Then the
 // same on a 2 MB script of a few long procedures, batches of 200-400 KB, with the caret moving as a
-// user moves it and the editor's scope cache: "completion 2MB procedures median us" (goal < 1,000)
-// and "completion 2MB procedures p99 us" (goal < 8,000). Then typing there, each request after an edit
-// the cache takes in, as the editor's requests go, beside the same edits answered by reading the
-// caret's batch again. The last line is "completion median us: X".
-// Goals: completion median < 5,000 µs, diagnostics < 50 ms.
+// user moves it and the editor's scope cache, each request taking what the editor takes (the list
+// and the first 200 items, the most the pop-up shows): "completion 2MB procedures median us" (goal
+// < 1,000) and "completion 2MB procedures p99 us" (goal < 8,000), with the slowest requests and
+// what they were; "procedures" as the argument runs this part alone, for profiling. Then typing there, each
+// request after an edit the cache takes in, as the editor's requests go, beside the same edits answered by
+// reading the caret's batch again. The last line is "completion median us: X". Goals: completion median <
+// 5,000 µs, diagnostics < 50 ms.
 #include "SQLKit/Completion/CompletionEngine.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "SQLKit/Lexing/Lexer.h"
