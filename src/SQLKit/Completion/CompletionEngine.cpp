@@ -486,6 +486,8 @@ private:
     // The column items of the tables in scope: the kept blocks themselves, shared with the list.
     void appendColumnsInScope(CompletionList& list) const {
         const ScopeColumns& columns = scopeColumns();
+        // One part per table in scope, and a few for the keywords, functions and variables after.
+        list.reserve(columns.blockOf.size() + 4);
         if (m_lowerPrefix.isEmpty()) {
             for (size_t block : columns.blockOf)
                 list.appendShared(columns.blocks[block], nullptr, m_a.prefixRange);

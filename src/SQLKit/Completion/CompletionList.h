@@ -25,6 +25,9 @@ public:
     void appendShared(std::shared_ptr<const std::vector<CompletionItem>> items,
                       std::shared_ptr<const std::vector<quint32>> picks, TextRange replaces);
 
+    // Room for `more` appended parts, made once.
+    void reserve(size_t more) { m_segments.reserve(m_segments.size() + more); }
+
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     CompletionItem at(size_t index) const;
