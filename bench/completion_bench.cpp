@@ -6,15 +6,18 @@
 // (long bodies, comments, dynamic SQL, one batch each), with the editor's per-line lexer states:
 // "completion 2MB median us" (goal < 5,000) and "completion 2MB p99 us" (goal < 16,000). Then the
 // same on a 2 MB script of a few long procedures, batches of 200-400 KB, with the caret moving as a
-// user moves it and the editor's scope cache: "completion 2MB procedures median us" (goal < 1,000)
-// and "completion 2MB procedures p99 us" (goal < 8,000). Then typing there, each request after an edit
-// the cache takes in, as the editor's requests go, beside the same edits answered by reading the
-// caret's batch again. The last line is "completion median us: X".
-// Goals: completion median < 5,000 µs, diagnostics < 50 ms.
+// user moves it and the editor's scope cache, each request taking what the editor takes (the list
+// and the first 200 items, the most the pop-up shows): "completion 2MB procedures median us" (goal
+// < 1,000) and "completion 2MB procedures p99 us" (goal < 8,000), with the slowest requests and
+// what they were; "procedures" as the argument runs this part alone, for profiling. Then typing there, each
+// request after an edit the cache takes in, as the editor's requests go, beside the same edits answered by
+// reading the caret's batch again. The last line is "completion median us: X". Goals: completion median <
+// 5,000 µs, diagnostics < 50 ms.
 #include "SQLKit/Completion/CompletionEngine.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Lexing/LineLexCache.h"
+#include "SQLKit/Scope/ScopeAnalyzer.h"
 #include "SQLKit/Scope/ScopeCache.h"
 
 #include <QRandomGenerator>
@@ -183,14 +186,50 @@ QString procedures(qsizetype minUnits, Steps steps) {
     return s;
 }
 
+// The most items the editor's completion pop-up shows.
+constexpr size_t popupItems = 200;
+
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
+const char* kindName(CompletionContext::Kind kind) {
+    using K = CompletionContext::Kind;
+    switch (kind) {
+    case K::columnOf:
+        return "column of";
+    case K::insertColumns:
+        return "insert columns";
+    case K::insertTemplate:
+        return "insert template";
+    case K::execParams:
+        return "exec parameters";
+    case K::afterStar:
+        return "after star";
+    case K::none:
+        return "none";
+    case K::tableName:
+        return "table name";
+    case K::columnInScope:
+        return "column in scope";
+    case K::keywordOrAny:
+        return "keyword or any";
+    case K::procedure:
+        return "procedure";
+    case K::variable:
+        return "variable";
+    case K::joinTarget:
+        return "join target";
+    }
+    return "?";
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "procedures": only the 2 MB script of long procedures, for profiling its requests alone.
+    const bool proceduresOnly = argc > 1 && QByteArrayView(argv[1]) == "procedures";
     const SchemaSnapshot schema = snapshot();
     const std::optional<SchemaSnapshot> optionalSchema = schema;
     const QString text = script(5000);
@@ -211,24 +250,24 @@ int main() {
     aliases.aliasOnCompletion = true;
     std::vector<double> micros;
     size_t offered = 0;
-    for (qsizetype caret : carets) {
+    for (qsizetype caret : proceduresOnly ? std::vector<qsizetype>{} : carets) {
         const auto start = Clock::now();
         const auto items = CompletionEngine::items(text, caret, optionalSchema, {}, aliases);
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         offered += items.size();
     }
     std::printf("completion: %zu items offered over %zu requests\n", offered, carets.size());
-    std::printf("completion p99 us: %.0f\n", percentile(micros, 0.99));
+    if (!proceduresOnly) std::printf("completion p99 us: %.0f\n", percentile(micros, 0.99));
 
     std::vector<double> millis;
     size_t found = 0;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < (proceduresOnly ? 0 : 10); ++i) {
         const auto start = Clock::now();
         found = SQLDiagnostics::local(text, optionalSchema).size();
         millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     std::printf("diagnostics: %zu diagnostics per pass\n", found);
-    std::printf("diagnostics median ms: %.1f\n", percentile(millis, 0.5));
+    if (!proceduresOnly) std::printf("diagnostics median ms: %.1f\n", percentile(millis, 0.5));
 
     // The large script: the editor keeps its per-line lexer states, so each request reads the
     // procedure around the caret.
@@ -242,6 +281,7 @@ int main() {
     size_t largeOffered = 0;
     for (int i = 0; i < 200; ++i) {
         const qsizetype caret = largeCandidates[random.bounded(int(largeCandidates.size()))];
+        if (proceduresOnly) continue;
         const auto start = Clock::now();
         const auto items = CompletionEngine::items(large, lines, caret, optionalSchema, {}, aliases);
         largeMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -249,8 +289,10 @@ int main() {
     }
     std::printf("completion 2MB: %lld UTF-16 units, %lld lines, %zu items over 200 requests\n",
                 (long long)large.size(), (long long)lines.lineCount(), largeOffered);
-    std::printf("completion 2MB median us: %.0f\n", percentile(largeMicros, 0.5));
-    std::printf("completion 2MB p99 us: %.0f\n", percentile(largeMicros, 0.99));
+    if (!proceduresOnly) {
+        std::printf("completion 2MB median us: %.0f\n", percentile(largeMicros, 0.5));
+        std::printf("completion 2MB p99 us: %.0f\n", percentile(largeMicros, 0.99));
+    }
 
     // A real 2 MB procedure script whose batches are 200-400 KB: a few very long procedures. The
     // editor keeps its lexer states and a scope cache for the text; the caret moves as a user moves
@@ -281,28 +323,57 @@ int main() {
     }
     // The same requests without the cache first, as the anchor of the figures with it.
     std::vector<double> uncachedMicros;
-    for (qsizetype caret : hugeCarets) {
+    for (qsizetype caret : proceduresOnly ? std::vector<qsizetype>{} : hugeCarets) {
         const auto start = Clock::now();
         const auto items = CompletionEngine::items(huge, hugeLines, caret, optionalSchema, {}, aliases);
         uncachedMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    std::printf("completion 2MB procedures without the cache: median %.0f us, p99 %.0f us\n",
-                percentile(uncachedMicros, 0.5), percentile(uncachedMicros, 0.99));
+    if (!proceduresOnly)
+        std::printf("completion 2MB procedures without the cache: median %.0f us, p99 %.0f us\n",
+                    percentile(uncachedMicros, 0.5), percentile(uncachedMicros, 0.99));
     ScopeCache cache;
+    // Each request as the editor makes it: the list, and the first items of it the pop-up shows.
     std::vector<double> hugeMicros;
+    std::vector<size_t> hugeItems;
     size_t hugeOffered = 0;
     for (qsizetype caret : hugeCarets) {
         const auto start = Clock::now();
-        const auto items =
-            CompletionEngine::items(huge, hugeLines, caret, optionalSchema, {}, aliases, cache);
+        const CompletionList list =
+            CompletionEngine::list(huge, hugeLines, caret, optionalSchema, {}, aliases, cache);
+        const auto shown = list.first(popupItems);
         hugeMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        hugeOffered += items.size();
+        hugeItems.push_back(list.size());
+        hugeOffered += list.size();
     }
     std::printf("completion 2MB procedures: %lld UTF-16 units, %lld batches (largest %lld units), %zu items "
                 "over 200 requests\n",
                 (long long)huge.size(), (long long)batchCount, (long long)largestBatch, hugeOffered);
     std::printf("completion 2MB procedures median us: %.0f\n", percentile(hugeMicros, 0.5));
     std::printf("completion 2MB procedures p99 us: %.0f\n", percentile(hugeMicros, 0.99));
+    // The slowest requests and what they were, so a profile can be read against them: the context
+    // at the caret, the tables in scope, the items offered, and whether the caret had just come into
+    // its batch (the batch is read on the first request in it).
+    {
+        std::vector<size_t> order(hugeCarets.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return hugeMicros[a] > hugeMicros[b]; });
+        ScopeCache windows;
+        for (size_t rank = 0; rank < 6 && rank < order.size(); ++rank) {
+            const size_t i = order[rank];
+            const qsizetype caret = hugeCarets[i];
+            const TextRange window = windows.window(huge, hugeLines, caret);
+            bool first = true;
+            for (size_t before = 0; before < i; ++before)
+                if (windows.window(huge, hugeLines, hugeCarets[before]) == window) first = false;
+            const AnalysisResult a = ScopeAnalyzer::analyze(huge, hugeLines, caret);
+            std::printf("  slow request %zu: %.0f us, %s, %zu tables in scope, typed \"%s\", %zu items%s\n",
+                        i, hugeMicros[i], kindName(a.context.kind), a.scope.size(),
+                        a.prefix.toUtf8().constData(), hugeItems[i], first ? ", first in its batch" : "");
+        }
+    }
+    if (proceduresOnly) return 0;
 
     // Typing in the same script, as the editor's requests meet it: each request follows an edit (a
     // letter typed at the caret, now and then a line break), which the kept copy, its line states

@@ -54,10 +54,9 @@ CompletionScope::Request CompletionScope::request(const QString& text) {
     return r;
 }
 
-std::vector<CompletionItem> CompletionScope::items(Request request, qsizetype caret,
-                                                   const std::optional<SchemaSnapshot>& schema,
-                                                   const std::vector<Snippet>& snippets,
-                                                   const AliasConfig& aliases) {
+CompletionList CompletionScope::items(Request request, qsizetype caret,
+                                      const std::optional<SchemaSnapshot>& schema,
+                                      const std::vector<Snippet>& snippets, const AliasConfig& aliases) {
     Request::State& state = *request.state;
     const std::lock_guard guard(state.lock);
     if (state.generation != request.generation) {
@@ -75,8 +74,8 @@ std::vector<CompletionItem> CompletionScope::items(Request request, qsizetype ca
         state.generation = request.generation;
     }
     request.text = QString();
-    return CompletionEngine::items(state.cache.text(), state.lines, caret, schema, snippets, aliases,
-                                   state.cache);
+    return CompletionEngine::list(state.cache.text(), state.lines, caret, schema, snippets, aliases,
+                                  state.cache);
 }
 
 } // namespace orvek

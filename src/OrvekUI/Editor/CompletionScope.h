@@ -6,6 +6,7 @@
 // notes the edits and hands each request the text and what changed; the copy is the requests' own.
 
 #include "SQLKit/Completion/CompletionItem.h"
+#include "SQLKit/Completion/CompletionList.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Scope/ScopeCache.h"
@@ -45,12 +46,10 @@ public:
     // Main thread: the next request over `text`; the noted edits go with it.
     Request request(const QString& text);
 
-    // Any thread: the ranked proposals at `caret`, equal to CompletionEngine::items over the
+    // Any thread: the ranked proposals at `caret`, equal to CompletionEngine::list over the
     // request's text. Requests over one scope run one at a time.
-    static std::vector<CompletionItem> items(Request request, qsizetype caret,
-                                             const std::optional<SchemaSnapshot>& schema,
-                                             const std::vector<Snippet>& snippets,
-                                             const AliasConfig& aliases);
+    static CompletionList items(Request request, qsizetype caret, const std::optional<SchemaSnapshot>& schema,
+                                const std::vector<Snippet>& snippets, const AliasConfig& aliases);
 
 private:
     struct Pending {

@@ -16,21 +16,19 @@ using Sci = QsciScintillaBase;
 
 namespace {
 
-// What an automatic request shows of the ranked proposals.
-std::vector<CompletionItem> keptForTrigger(std::vector<CompletionItem> items, bool automatic,
+// What an automatic request shows of the ranked proposals: no more than the pop-up lists, taken
+// from the list without making the rest (a long statement offers tens of thousands of columns).
+std::vector<CompletionItem> keptForTrigger(const CompletionList& items, bool automatic,
                                            std::optional<QChar> trigger) {
-    if (!automatic || !trigger) return items;
-    std::vector<CompletionItem> kept;
-    for (auto& item : items) {
-        const CompletionKind k = item.kind;
-        const bool keep = *trigger == u' '   ? (k == CompletionKind::table || k == CompletionKind::view ||
-                                              k == CompletionKind::join || k == CompletionKind::procedure ||
-                                              k == CompletionKind::expansion || k == CompletionKind::schema)
-                          : *trigger == u'*' ? k == CompletionKind::expansion
-                                             : true;
-        if (keep) kept.push_back(std::move(item));
-    }
-    return kept;
+    const std::size_t shown = std::size_t(CompletionPopup::maxItems);
+    if (!automatic || !trigger) return items.first(shown);
+    return items.first(shown, [&](CompletionKind k) {
+        return *trigger == u' '   ? (k == CompletionKind::table || k == CompletionKind::view ||
+                                   k == CompletionKind::join || k == CompletionKind::procedure ||
+                                   k == CompletionKind::expansion || k == CompletionKind::schema)
+               : *trigger == u'*' ? k == CompletionKind::expansion
+                                  : true;
+    });
 }
 
 // A window of the text: read afresh on each request.
@@ -38,7 +36,7 @@ std::vector<CompletionItem> computeItems(const QString& text, qsizetype caret,
                                          const SQLEditorController::CompletionContext& context,
                                          bool automatic, std::optional<QChar> trigger) {
     return keptForTrigger(
-        CompletionEngine::items(text, caret, context.schema, context.snippets, TableAliasing::current()),
+        CompletionEngine::list(text, caret, context.schema, context.snippets, TableAliasing::current()),
         automatic, trigger);
 }
 

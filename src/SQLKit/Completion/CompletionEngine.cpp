@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <functional>
 
 namespace orvek {
 
@@ -65,15 +66,10 @@ CompletionKind kindOf(SchemaObjectKind k) {
 // order. A long statement (a procedure is one) names a few tables thousands of times, so the blocks
 // are few and each is filtered once per request.
 struct ScopeColumns {
-    struct Entry {
-        QString label;
-        QString lowerLabel; // what the typed word is looked for in
-        QString detail;
-        QString insert;
-    };
-    std::vector<std::vector<Entry>> blocks;
-    std::vector<size_t> blockOf; // per table in scope
-    size_t total = 0;            // items offered without a typed word
+    // The items are shared with the lists offering them, their replaced range left empty.
+    std::vector<std::shared_ptr<const std::vector<CompletionItem>>> blocks;
+    std::vector<std::vector<QString>> lowerLabels; // per block: what the typed word is looked for in
+    std::vector<size_t> blockOf;                   // per table in scope
 };
 
 // What follows from a statement's tables and the schema alone, made on first use.
@@ -81,8 +77,15 @@ struct ScopeDerived {
     std::optional<ScopeColumns> columns;
     std::optional<std::vector<QString>> lowerHandles; // per table in scope
     // The JOIN proposals for one alias style, their replaced range left empty.
-    std::optional<std::pair<AliasConfig, std::vector<CompletionItem>>> joins;
+    std::optional<std::pair<AliasConfig, std::shared_ptr<const std::vector<CompletionItem>>>> joins;
 };
+
+// What joinItems finds a table by: the object SchemaSnapshot::object finds for a name, or none.
+using JoinTableLookup = std::function<const SchemaObject*(const QString&)>;
+
+std::vector<CompletionItem> joinsFor(const std::vector<TableRef>& scope, const SchemaSnapshot& schema,
+                                     TextRange replaces, const AliasConfig& aliases,
+                                     const JoinTableLookup& lookup);
 
 // The fewest tables in scope whose derived items are kept between requests.
 constexpr size_t keptScopeSize = 32;
@@ -117,43 +120,24 @@ public:
         , m_lowerPrefix(m_a.prefix.toLower())
         , m_keep(keep) {}
 
-    std::vector<CompletionItem> candidates() const {
+    // The proposals before ranking.
+    CompletionList candidates() const {
         using K = CompletionContext::Kind;
-        // The parts are joined once at the end: a long statement's columns run to tens of thousands
-        // of items, which growing one list part by part would move again for every later part.
-        std::vector<std::vector<CompletionItem>> parts;
-        auto append = [&parts](std::vector<CompletionItem> more) { parts.push_back(std::move(more)); };
-        const auto joined = [&parts] {
-            size_t total = 0;
-            for (const auto& part : parts)
-                total += part.size();
-            std::vector<CompletionItem> all;
-            size_t next = 0;
-            if (!parts.empty() && parts.front().capacity() >= total) {
-                all = std::move(parts.front());
-                next = 1;
-            } else {
-                all.reserve(total);
-            }
-            for (; next < parts.size(); ++next)
-                all.insert(all.end(), std::make_move_iterator(parts[next].begin()),
-                           std::make_move_iterator(parts[next].end()));
-            return all;
-        };
+        CompletionList list;
+        auto append = [&list](std::vector<CompletionItem> more) { list.append(std::move(more)); };
         const CompletionContext& c = m_a.context;
         const std::initializer_list<SchemaObjectKind> tableLike{
             SchemaObjectKind::table, SchemaObjectKind::view, SchemaObjectKind::tableFunction};
         switch (c.kind) {
         case K::none:
-            return {};
+            return list;
         case K::keywordOrAny:
             append(snippetItems());
             append(keywords());
             append(functions());
             break;
         case K::columnInScope:
-            append(columnsInScope(m_a.variables.size() + size_t(CompletionEngine::systemVariables().size()) +
-                                  size_t(sortedFunctions().size() + sortedKeywords().size())));
+            appendColumnsInScope(list);
             append(variables());
             append(functions());
             append(keywords());
@@ -185,7 +169,7 @@ public:
             append(schemaItems());
             break;
         case K::joinTarget:
-            append(joins());
+            appendJoins(list);
             append(cteItems());
             append(objects(tableLike, std::nullopt, true));
             break;
@@ -208,7 +192,7 @@ public:
             append(starExpansion(c.range));
             break;
         }
-        return joined();
+        return list;
     }
 
 private:
@@ -392,18 +376,26 @@ private:
         return *(m_derived = &statements.back().derived);
     }
 
-    // The JOIN proposals, made once per statement's tables and alias style.
-    std::vector<CompletionItem> joins() const {
+    // The JOIN proposals, made once per statement's tables and alias style and shared with the list.
+    void appendJoins(CompletionList& list) const {
         auto& kept = derived().joins;
-        if (!kept || kept->first != m_aliases)
-            kept.emplace(m_aliases, CompletionEngine::joinItems(m_a.scope, m_schema, {}, m_aliases));
-        std::vector<CompletionItem> out;
-        for (const CompletionItem& join : kept->second)
-            if (offered(join.label)) {
-                out.push_back(join);
-                out.back().replaces = m_a.prefixRange;
-            }
-        return out;
+        if (!kept || kept->first != m_aliases) {
+            // A procedure names hundreds of temporary tables the schema does not hold: each is looked
+            // for through the request's index of the schema's names, not by reading the schema.
+            auto made = m_schema ? joinsFor(m_a.scope, *m_schema, {}, m_aliases,
+                                            [this](const QString& name) { return objectNamed(name); })
+                                 : std::vector<CompletionItem>{};
+            kept.emplace(m_aliases, std::make_shared<const std::vector<CompletionItem>>(std::move(made)));
+        }
+        const auto& joins = kept->second;
+        if (m_lowerPrefix.isEmpty()) {
+            list.appendShared(joins, nullptr, m_a.prefixRange);
+            return;
+        }
+        auto picks = std::make_shared<std::vector<quint32>>();
+        for (size_t i = 0; i < joins->size(); ++i)
+            if (offered((*joins)[i].label)) picks->push_back(quint32(i));
+        list.appendShared(joins, std::move(picks), m_a.prefixRange);
     }
 
     // The lower-cased handles of the tables in scope but one written as the typed word itself
@@ -464,13 +456,14 @@ private:
                 key = handle + QChar(u'\0') + r.name;
                 if (const auto seen = made.constFind(key); seen != made.constEnd()) {
                     out.blockOf.push_back(*seen);
-                    out.total += out.blocks[*seen].size();
                     continue;
                 }
                 cols = &byName[r.name];
             }
-            std::vector<ScopeColumns::Entry> block;
+            std::vector<CompletionItem> block;
+            std::vector<QString> lower;
             block.reserve(cols->size());
+            lower.reserve(cols->size());
             for (const NamedColumn& c : *cols) {
                 QString insert = CompletionEngine::quoteIfNeeded(c.name);
                 if (counts.value(c.name.toLower()) >= 2)
@@ -478,45 +471,42 @@ private:
                 QStringList detail;
                 if (!c.type.isEmpty()) detail << c.type;
                 if (!handle.isEmpty()) detail << handle;
-                block.push_back({c.name, c.name.toLower(), detail.join(u" \u00B7 "), std::move(insert)});
+                block.push_back(CompletionItem{
+                    CompletionKind::column, c.name, detail.join(u" \u00B7 "), std::move(insert), {}, false});
+                lower.push_back(c.name.toLower());
             }
             if (!key.isNull()) made.insert(key, out.blocks.size());
             out.blockOf.push_back(out.blocks.size());
-            out.total += block.size();
-            out.blocks.push_back(std::move(block));
+            out.blocks.push_back(std::make_shared<const std::vector<CompletionItem>>(std::move(block)));
+            out.lowerLabels.push_back(std::move(lower));
         }
         return out;
     }
 
-    // `spare`: room kept for the items that follow the columns.
-    std::vector<CompletionItem> columnsInScope(size_t spare) const {
+    // The column items of the tables in scope: the kept blocks themselves, shared with the list.
+    void appendColumnsInScope(CompletionList& list) const {
         const ScopeColumns& columns = scopeColumns();
-        std::vector<CompletionItem> out;
-        const auto add = [&](const ScopeColumns::Entry& e) {
-            out.push_back(item(CompletionKind::column, e.label, e.detail, e.insert));
-        };
+        // One part per table in scope, and a few for the keywords, functions and variables after.
+        list.reserve(columns.blockOf.size() + 4);
         if (m_lowerPrefix.isEmpty()) {
-            // Every column of every table is offered: the list's size is known before it is made.
-            out.reserve(columns.total + spare);
             for (size_t block : columns.blockOf)
-                for (const ScopeColumns::Entry& e : columns.blocks[block])
-                    add(e);
-            return out;
+                list.appendShared(columns.blocks[block], nullptr, m_a.prefixRange);
+            return;
         }
-        // Ranking drops what does not hold the typed word: such items are not made at all. Each
-        // block is filtered once, where it is first met.
-        std::vector<std::optional<std::vector<const ScopeColumns::Entry*>>> kept(columns.blocks.size());
+        // Ranking drops what does not hold the typed word: each block is filtered once, where it is
+        // first met.
+        std::vector<std::shared_ptr<const std::vector<quint32>>> kept(columns.blocks.size());
         for (size_t block : columns.blockOf) {
-            auto& entries = kept[block];
-            if (!entries) {
-                entries.emplace();
-                for (const ScopeColumns::Entry& e : columns.blocks[block])
-                    if (e.lowerLabel.contains(m_lowerPrefix)) entries->push_back(&e);
+            auto& picks = kept[block];
+            if (!picks) {
+                auto made = std::make_shared<std::vector<quint32>>();
+                const std::vector<QString>& lower = columns.lowerLabels[block];
+                for (size_t i = 0; i < lower.size(); ++i)
+                    if (lower[i].contains(m_lowerPrefix)) made->push_back(quint32(i));
+                picks = std::move(made);
             }
-            for (const ScopeColumns::Entry* e : *entries)
-                add(*e);
+            list.appendShared(columns.blocks[block], picks, m_a.prefixRange);
         }
-        return out;
     }
 
     std::vector<CompletionItem> objects(std::initializer_list<SchemaObjectKind> kinds,
@@ -632,14 +622,13 @@ private:
 };
 
 // `keep`: where what the statement's tables give is kept for the next requests, if anywhere.
-std::vector<CompletionItem> itemsFor(const QString& text, AnalysisResult analysis,
-                                     const std::optional<SchemaSnapshot>& schema,
-                                     const std::vector<Snippet>& snippets, const AliasConfig& aliases,
-                                     std::unique_ptr<ScopeCache::Keepsake>* keep = nullptr) {
+CompletionList listFor(const QString& text, AnalysisResult analysis,
+                       const std::optional<SchemaSnapshot>& schema, const std::vector<Snippet>& snippets,
+                       const AliasConfig& aliases, std::unique_ptr<ScopeCache::Keepsake>* keep = nullptr) {
     const QString prefix = analysis.prefix;
     if (analysis.context.kind == CompletionContext::Kind::none) return {};
     const Request request(text, schema, snippets, aliases, std::move(analysis), keep);
-    return CompletionEngine::rank(request.candidates(), prefix);
+    return request.candidates().ranked(prefix);
 }
 
 } // namespace
@@ -669,7 +658,7 @@ std::vector<CompletionItem> CompletionEngine::items(const QString& text, qsizety
                                                     const std::optional<SchemaSnapshot>& schema,
                                                     const std::vector<Snippet>& snippets,
                                                     const AliasConfig& aliases) {
-    return items(text, LineLexCache(text), offset, schema, snippets, aliases);
+    return list(text, offset, schema, snippets, aliases).toVector();
 }
 
 std::vector<CompletionItem> CompletionEngine::items(const QString& text, const LineLexCache& lines,
@@ -677,7 +666,7 @@ std::vector<CompletionItem> CompletionEngine::items(const QString& text, const L
                                                     const std::optional<SchemaSnapshot>& schema,
                                                     const std::vector<Snippet>& snippets,
                                                     const AliasConfig& aliases) {
-    return itemsFor(text, ScopeAnalyzer::analyze(text, lines, offset), schema, snippets, aliases);
+    return list(text, lines, offset, schema, snippets, aliases).toVector();
 }
 
 std::vector<CompletionItem> CompletionEngine::items(const QString& text, const LineLexCache& lines,
@@ -685,7 +674,26 @@ std::vector<CompletionItem> CompletionEngine::items(const QString& text, const L
                                                     const std::optional<SchemaSnapshot>& schema,
                                                     const std::vector<Snippet>& snippets,
                                                     const AliasConfig& aliases, ScopeCache& cache) {
-    return itemsFor(text, cache.analyze(text, lines, offset), schema, snippets, aliases, &cache.keepsake());
+    return list(text, lines, offset, schema, snippets, aliases, cache).toVector();
+}
+
+CompletionList CompletionEngine::list(const QString& text, qsizetype offset,
+                                      const std::optional<SchemaSnapshot>& schema,
+                                      const std::vector<Snippet>& snippets, const AliasConfig& aliases) {
+    return list(text, LineLexCache(text), offset, schema, snippets, aliases);
+}
+
+CompletionList CompletionEngine::list(const QString& text, const LineLexCache& lines, qsizetype offset,
+                                      const std::optional<SchemaSnapshot>& schema,
+                                      const std::vector<Snippet>& snippets, const AliasConfig& aliases) {
+    return listFor(text, ScopeAnalyzer::analyze(text, lines, offset), schema, snippets, aliases);
+}
+
+CompletionList CompletionEngine::list(const QString& text, const LineLexCache& lines, qsizetype offset,
+                                      const std::optional<SchemaSnapshot>& schema,
+                                      const std::vector<Snippet>& snippets, const AliasConfig& aliases,
+                                      ScopeCache& cache) {
+    return listFor(text, cache.analyze(text, lines, offset), schema, snippets, aliases, &cache.keepsake());
 }
 
 QString CompletionEngine::quoteIfNeeded(QStringView name) {
@@ -742,8 +750,21 @@ std::vector<CompletionItem> CompletionEngine::rank(std::vector<CompletionItem> i
 std::vector<CompletionItem> CompletionEngine::joinItems(const std::vector<TableRef>& scope,
                                                         const std::optional<SchemaSnapshot>& schema,
                                                         TextRange replaces, const AliasConfig& aliases) {
+    if (!schema) return {};
+    std::optional<SchemaObject> found;
+    return joinsFor(scope, *schema, replaces, aliases, [&](const QString& name) -> const SchemaObject* {
+        found = schema->object(name);
+        return found ? &*found : nullptr;
+    });
+}
+
+namespace {
+
+std::vector<CompletionItem> joinsFor(const std::vector<TableRef>& scope, const SchemaSnapshot& schema,
+                                     TextRange replaces, const AliasConfig& aliases,
+                                     const JoinTableLookup& lookup) {
+    using CompletionEngine::quoteIfNeeded;
     std::vector<CompletionItem> out;
-    if (!schema) return out;
     QSet<QString> used;
     for (const TableRef& r : scope)
         used.insert(r.handle().toLower());
@@ -754,16 +775,16 @@ std::vector<CompletionItem> CompletionEngine::joinItems(const std::vector<TableR
         std::vector<std::pair<size_t, bool>> keys;
     };
     QHash<QString, Links> linksByName;
-    QHash<QString, qint64> numberHints; // `used` only grows here
+    TableAliasing::AliasMemo memo; // `used` only grows here
     for (const TableRef& r : scope) {
         if (r.isCTE) continue;
         auto known = linksByName.find(r.name);
         if (known == linksByName.end()) {
             Links links;
-            if (const auto o = schema->object(r.name)) {
+            if (const SchemaObject* o = lookup(r.name)) {
                 links.found = true;
-                for (size_t k = 0; k < schema->foreignKeys.size(); ++k) {
-                    const ForeignKey& fk = schema->foreignKeys[k];
+                for (size_t k = 0; k < schema.foreignKeys.size(); ++k) {
+                    const ForeignKey& fk = schema.foreignKeys[k];
                     if (equalIgnoringCase(o->name, fk.fromTable) &&
                         equalIgnoringCase(o->schema, fk.fromSchema))
                         links.keys.emplace_back(k, true);
@@ -777,7 +798,7 @@ std::vector<CompletionItem> CompletionEngine::joinItems(const std::vector<TableR
         if (!known->found) continue;
         const QString handle = quoteIfNeeded(r.handle());
         for (const auto& [k, referencing] : known->keys) {
-            const ForeignKey& fk = schema->foreignKeys[k];
+            const ForeignKey& fk = schema.foreignKeys[k];
             QString otherSchema, otherTable;
             const QStringList* otherColumns;
             const QStringList* ownColumns;
@@ -792,7 +813,7 @@ std::vector<CompletionItem> CompletionEngine::joinItems(const std::vector<TableR
                 otherColumns = &fk.fromColumns;
                 ownColumns = &fk.toColumns;
             }
-            const QString alias = TableAliasing::alias(otherTable, aliases, used, numberHints);
+            const QString alias = TableAliasing::alias(otherTable, aliases, used, memo);
             QStringList pairs;
             const qsizetype n = std::min(otherColumns->size(), ownColumns->size());
             for (qsizetype i = 0; i < n; ++i)
@@ -806,5 +827,7 @@ std::vector<CompletionItem> CompletionEngine::joinItems(const std::vector<TableR
     }
     return out;
 }
+
+} // namespace
 
 } // namespace orvek

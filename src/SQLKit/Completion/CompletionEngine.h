@@ -1,5 +1,6 @@
 #pragma once
 #include "SQLKit/Completion/CompletionItem.h"
+#include "SQLKit/Completion/CompletionList.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Scope/TableAliasing.h"
 #include "SQLKit/Scope/TableRef.h"
@@ -36,6 +37,17 @@ std::vector<CompletionItem> items(const QString& text, const LineLexCache& lines
                                   const std::optional<SchemaSnapshot>& schema,
                                   const std::vector<Snippet>& snippets, const AliasConfig& aliases,
                                   ScopeCache& cache);
+
+// The same proposals as a list sharing the items it is made of: a long statement's column items
+// are not copied, and a caller takes the few it shows. Each list's items equal those of `items`.
+CompletionList list(const QString& text, qsizetype offset, const std::optional<SchemaSnapshot>& schema,
+                    const std::vector<Snippet>& snippets, const AliasConfig& aliases);
+CompletionList list(const QString& text, const LineLexCache& lines, qsizetype offset,
+                    const std::optional<SchemaSnapshot>& schema, const std::vector<Snippet>& snippets,
+                    const AliasConfig& aliases);
+CompletionList list(const QString& text, const LineLexCache& lines, qsizetype offset,
+                    const std::optional<SchemaSnapshot>& schema, const std::vector<Snippet>& snippets,
+                    const AliasConfig& aliases, ScopeCache& cache);
 
 // The name as T-SQL must write it: unchanged when it is a plain identifier and no keyword, else
 // bracketed with "]" doubled.

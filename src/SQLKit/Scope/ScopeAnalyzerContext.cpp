@@ -272,6 +272,9 @@ namespace {
 
 std::vector<Token> tokensWithoutSpaces(QStringView text) {
     std::vector<Token> tokens;
+    // T-SQL has about one such token per three units: room for them made once, instead of the list
+    // of a large batch moved a dozen times as it grows.
+    tokens.reserve(size_t(text.size() / 3 + 16));
     Lexer::tokenizeWithoutSpacesInto(text, LexState::normal(), tokens);
     return tokens;
 }

@@ -37,6 +37,9 @@ void ScopeCache::use(const QString& text, const LineLexCache& lines) {
     m_separators.clear();
     m_contentStarts.clear();
     m_kept.clear();
+    // Room made once for the starts of a script's code: T-SQL has about one code token per four
+    // units, and a large script's list would otherwise be moved a dozen times as it grows.
+    m_contentStarts.reserve(size_t(text.size() / 4 + 16));
     scan(lines, 0, lines.lineCount() - 1, m_separators, m_contentStarts);
 }
 

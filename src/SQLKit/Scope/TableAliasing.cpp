@@ -229,8 +229,17 @@ QString TableAliasing::alias(QStringView tableName, const AliasConfig& config, Q
     return alias(tableName, config, used, hints);
 }
 
-QString TableAliasing::alias(QStringView tableName, const AliasConfig& config, QSet<QString>& used,
-                             QHash<QString, qint64>& numberHints) {
+namespace {
+
+// What an alias for a table name is chosen from, which the name and the configuration alone decide:
+// a custom alias (numbered when taken), or candidates tried in order, the first numbered when all
+// are taken.
+struct AliasCandidates {
+    bool custom = false;
+    QStringList candidates;
+};
+
+AliasCandidates aliasCandidates(QStringView tableName, const AliasConfig& config) {
     QStringList parts;
     for (const QString& part : SchemaSnapshot::splitName(tableName))
         parts.append(SchemaSnapshot::unquote(part));
@@ -239,13 +248,9 @@ QString TableAliasing::alias(QStringView tableName, const AliasConfig& config, Q
 
     auto found = customAlias(config.custom, qualified);
     if (!found) found = customAlias(config.custom, table);
-    if (found && !found->isEmpty()) {
-        const QString result = numbered(*found, used, numberHints);
-        used.insert(result);
-        return result;
-    }
+    if (found && !found->isEmpty()) return {true, {*found}};
 
-    const QStringList ws = words(table, config.ignoredPrefixes);
+    const QStringList ws = TableAliasing::words(table, config.ignoredPrefixes);
     const qsizetype k = qsizetype(std::clamp<qint64>(config.letters, 2, 5));
     QStringList candidates;
     if (ws.size() == 1) {
@@ -271,17 +276,43 @@ QString TableAliasing::alias(QStringView tableName, const AliasConfig& config, Q
     } else {
         candidates = {u"t"_s};
     }
+    return {false, std::move(candidates)};
+}
 
-    for (const QString& candidate : candidates) {
+QString chooseAlias(const AliasCandidates& from, QSet<QString>& used, QHash<QString, qint64>& numberHints) {
+    if (from.custom) {
+        const QString result = numbered(from.candidates.front(), used, numberHints);
+        used.insert(result);
+        return result;
+    }
+    for (const QString& candidate : from.candidates) {
         if (isFree(candidate, used)) {
             used.insert(candidate);
             return candidate;
         }
     }
-    QString result = numbered(candidates.front(), used, numberHints);
+    QString result = numbered(from.candidates.front(), used, numberHints);
     // The first candidate is never empty: a word has at least one character.
     used.insert(result);
     return result;
+}
+
+} // namespace
+
+QString TableAliasing::alias(QStringView tableName, const AliasConfig& config, QSet<QString>& used,
+                             QHash<QString, qint64>& numberHints) {
+    return chooseAlias(aliasCandidates(tableName, config), used, numberHints);
+}
+
+QString TableAliasing::alias(QStringView tableName, const AliasConfig& config, QSet<QString>& used,
+                             AliasMemo& memo) {
+    const QString name = tableName.toString();
+    auto known = memo.candidates.constFind(name);
+    if (known == memo.candidates.constEnd()) {
+        const AliasCandidates made = aliasCandidates(tableName, config);
+        known = memo.candidates.insert(name, {made.custom, made.candidates});
+    }
+    return chooseAlias({known->first, known->second}, used, memo.numberHints);
 }
 
 AliasConfig TableAliasing::current() {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <expected>
 #include <optional>
+#include <utility>
 
 namespace orvek {
 
@@ -44,6 +45,15 @@ QString alias(QStringView tableName, const AliasConfig& config, QSet<QString>& u
 // numbered alias may start, so that many tables of one name do not make it quadratic.
 QString alias(QStringView tableName, const AliasConfig& config, QSet<QString>& used,
               QHash<QString, qint64>& numberHints);
+// What a caller choosing many aliases under one configuration keeps between the calls: the number
+// hints, and per table name what its alias is chosen from, which the name and the configuration
+// alone decide (a procedure joins the same few tables hundreds of times).
+struct AliasMemo {
+    QHash<QString, qint64> numberHints;
+    QHash<QString, std::pair<bool, QStringList>> candidates;
+};
+// The same as above, the memo kept for one configuration only.
+QString alias(QStringView tableName, const AliasConfig& config, QSet<QString>& used, AliasMemo& memo);
 
 // Words, beyond the keyword tables, that an alias must not be.
 const QSet<QString>& extraReserved();

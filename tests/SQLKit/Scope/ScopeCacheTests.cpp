@@ -466,3 +466,71 @@ TEST(ScopeCache, KeptBatchesReadTheTextAfterEditsThatMoveIt) {
         ASSERT_FALSE(HasFatalFailure());
     }
 }
+
+namespace {
+
+// A long procedure as deployment scripts have them: temporary tables filled and joined step after
+// step (enough tables for completion to keep what it derives), JOINs still being typed, column lists
+// with no word typed yet, and declarations after the caret.
+QString longListedProcedure() {
+    QString s =
+        u"USE Shop;\nGO\nCREATE OR ALTER PROCEDURE s.Nightly\n    @Id int,\n    @Since datetime2 = NULL\n"
+        u"AS\nBEGIN\n    DECLARE @Count int = 0;\n"_s;
+    for (int step = 0; step < 14; ++step) {
+        const QString k = QString::number(step), a = u"T%1"_s.arg(step % 6), b = u"s.T%1"_s.arg(step % 6 + 1);
+        s += u"    SELECT x.Id, y.a, SUM(y.Id) AS Amount\n    INTO #work"_s + k + u"\n    FROM "_s + a +
+             u" AS x\n    JOIN "_s + b +
+             u" y ON y.a = x.Id\n    WHERE x.a = @Id AND \n    GROUP BY x.Id, y.a;\n"
+             u"    UPDATE t SET t.a = w.Amount FROM "_s +
+             a + u" AS t JOIN #work"_s + k + u" AS w ON w.Id = t.Id JOIN \n    WHERE t.Id = @Id;\n"_s;
+        if (step % 5 == 2) s += u"    DECLARE @Step"_s + k + u" int = "_s + k + u";\n"_s;
+    }
+    s += u"    SELECT  FROM #work3 w JOIN T2 x ON x.Id = w.Id;\nEND\nGO\n"_s;
+    return s;
+}
+
+} // namespace
+
+TEST(ScopeCache, CompletionListsOverALongProcedureEqualTheWholeTextsItems) {
+    // What the editor takes from a list made through the cache (all of it, or the pop-up's share of
+    // the kinds an automatic request keeps) equals the whole text's items without a cache: across
+    // the procedure, at column lists with no typed word, JOINs, temporary tables and words typed.
+    const QString text = longListedProcedure();
+    const LineLexCache lines(text);
+    const std::optional<SchemaSnapshot> schema = cachedScopeSchema();
+    AliasConfig aliases;
+    aliases.aliasOnCompletion = true;
+    const qsizetype inProcedure = text.indexOf(u"WHERE x.a = @Id AND ") + 20;
+    ASSERT_GE(ScopeAnalyzer::analyze(text, inProcedure).scope.size(), 32u);
+    std::vector<qsizetype> carets;
+    for (qsizetype caret = 0; caret <= text.size(); caret += 5)
+        carets.push_back(caret);
+    for (const QString& after : {u"WHERE x.a = @Id AND "_s, u"w.Id = t.Id JOIN "_s, u"    SELECT "_s,
+                                 u"#wor"_s, u"JOIN s.T"_s, u"SUM(y."_s, u"@Co"_s})
+        for (qsizetype at = text.indexOf(after); at >= 0; at = text.indexOf(after, at + 1))
+            carets.push_back(at + after.size());
+    const auto tablesAndJoins = [](CompletionKind k) {
+        return k == CompletionKind::table || k == CompletionKind::view || k == CompletionKind::join ||
+               k == CompletionKind::procedure || k == CompletionKind::expansion ||
+               k == CompletionKind::schema;
+    };
+    ScopeCache cache;
+    size_t columnLists = 0, joinLists = 0;
+    for (qsizetype caret : carets) {
+        SCOPED_TRACE(caret);
+        const CompletionList list = CompletionEngine::list(text, lines, caret, schema, {}, aliases, cache);
+        const std::vector<CompletionItem> whole = CompletionEngine::items(text, caret, schema, {}, aliases);
+        ASSERT_EQ(list.toVector(), whole);
+        std::vector<CompletionItem> shown;
+        for (const CompletionItem& item : whole)
+            if (shown.size() < 200 && tablesAndJoins(item.kind)) shown.push_back(item);
+        ASSERT_EQ(list.first(200, tablesAndJoins), shown);
+        columnLists += std::count_if(whole.begin(), whole.end(), [](const CompletionItem& item) {
+                           return item.kind == CompletionKind::column;
+                       }) >= 100;
+        joinLists += !whole.empty() && whole.front().kind == CompletionKind::join;
+    }
+    // The carets met what they are here for.
+    EXPECT_GT(columnLists, 10u);
+    EXPECT_GT(joinLists, 10u);
+}
