@@ -23,6 +23,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -92,6 +93,14 @@ public:
     // The same rows as a tree of shared segments (the servers' rows at the root), for views that
     // take on only what changed since the tree they last read.
     std::shared_ptr<const ExplorerRowSegment> rowTree() const;
+    // The row tree made with about `rows` new rows at most (at least one per list): a list cut short
+    // shows the rows made so far, and the next call goes on from there, so a view can take on
+    // thousands of landing objects over several turns. Not `complete` until nothing was cut short.
+    struct RowTreeStretch {
+        std::shared_ptr<const ExplorerRowSegment> tree;
+        bool complete = true;
+    };
+    RowTreeStretch rowTreeInStretches(std::size_t rows) const;
     std::vector<ExplorerNode> visibleChildren(const ExplorerNode& node) const;
     // Changes with everything the rows are built from except the tree filter: while it stays, a row
     // tree taken with an empty filter is the unfiltered tree `treeFilterInput` narrows.
@@ -203,6 +212,19 @@ private:
     // The visible children as a shared list: the loaded list itself when no filter applies.
     NodeState visibleState(const ExplorerNode& node) const;
     NodeState visibleState(const ExplorerNode& node, const NodeState& state) const;
+    // The filters that apply to a node's children, folded once.
+    struct ChildFilter {
+        QString tree;                             // the tree filter
+        QString folder;                           // the node's folder filter
+        const QSet<QString>* ancestors = nullptr; // above a match of the tree filter
+        bool any() const { return !tree.isEmpty() || !folder.isEmpty(); }
+    };
+    ChildFilter childFilter(const ExplorerNode& node) const;
+    bool shows(const ChildFilter& filter, const ExplorerNode& child) const;
+    // The items the title of a folder or group counts as shown, schema groups' objects included;
+    // counted over the loaded list without copying what it keeps.
+    qsizetype shownItemCount(const ExplorerNode& node, const NodeState& state) const;
+    QString countedTitle(const ExplorerNode& node) const;
     const QSet<QString>& ancestorsOfMatches(const QString& folded) const;
 
     // The fixed children of each node as last computed, reused while the node and its server's
@@ -229,6 +251,8 @@ private:
         std::shared_ptr<const RowSegment> segment;
         std::shared_ptr<const NodeState::List> source; // the children it shows, when loaded
         mutable quint64 generation = 0;                // checked for this generation of filters
+        bool partial = false;     // cut short by a stretch, to be gone on with from `resumeAt`
+        std::size_t resumeAt = 0; // the first part whose rows were cut short
     };
     struct IdHash {
         std::size_t operator()(const QString& id) const { return qHash(id); }
@@ -236,6 +260,9 @@ private:
     // Node-based, so an entry held while its children's entries are made stays where it is.
     mutable std::unordered_map<QString, CachedSegment, IdHash> m_segments;
     quint64 m_rowsGeneration = 0;
+    // While rowTreeInStretches builds: the rows it may still make, and how many times it cut short.
+    mutable std::size_t m_stretchLeft = std::numeric_limits<std::size_t>::max();
+    mutable std::size_t m_stretchCuts = 0;
     quint64 m_rowInputsRevision = 0;
     QString m_foldedFilter; // the tree filter, folded once
 
@@ -253,6 +280,14 @@ private:
     bool m_groupBySchema = false;
     quint64 m_statesRevision = 0;
     mutable std::optional<AncestorCache> m_ancestorCache;
+    // The titles with counts asked for since the rows' inputs or the tree filter last changed: the
+    // tree asks for each visible row's title at every paint, and a count may walk thousands of objects.
+    struct TitleCache {
+        quint64 revision = 0;
+        QString filter;
+        QHash<QString, std::pair<QString, QString>> titles; // node id → (node's own title, the title)
+    };
+    mutable TitleCache m_titles;
     QHash<QString, QString> m_folderFilters;
     QHash<QUuid, std::shared_ptr<CatalogSession>> m_sessions;
     bool m_restored = false;

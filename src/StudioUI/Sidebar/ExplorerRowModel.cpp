@@ -119,8 +119,11 @@ void ExplorerRowModel::sync() {
         return;
     }
     // At once: a run still under way is dropped when it ends.
-    std::shared_ptr<const ExplorerRowSegment> tree = large ? m_unfiltered : m_explorer->rowTree();
-    if (now.folded.isEmpty() && tree != m_unfiltered) {
+    ObjectExplorerModel::RowTreeStretch built =
+        large ? ObjectExplorerModel::RowTreeStretch{m_unfiltered, true}
+              : m_explorer->rowTreeInStretches(std::size_t(std::max(1, m_stretchRows)));
+    std::shared_ptr<const ExplorerRowSegment> tree = std::move(built.tree);
+    if (built.complete && now.folded.isEmpty() && tree != m_unfiltered) {
         m_unfiltered = tree;
         m_unfilteredRevision = now.revision;
         m_flat.reset();
@@ -128,6 +131,17 @@ void ExplorerRowModel::sync() {
     }
     apply(std::move(tree));
     m_shown = now;
+    if (!built.complete && !m_stretchPending) {
+        // The rest on the next turns, each a stretch, while the event loop runs in between.
+        m_stretchPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_stretchPending = false;
+                sync();
+            },
+            Qt::QueuedConnection);
+    }
     Q_EMIT synced();
 }
 
@@ -661,6 +675,11 @@ void ExplorerRowModel::applyAsLayout(const std::vector<Edit>& edits) {
 void ExplorerRowModel::emitChanged(std::vector<int> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Thousands of scattered rows (a stretch of landing lists): one range, not a signal for each.
+    if (rows.size() > 256) {
+        Q_EMIT dataChanged(index(rows.front()), index(rows.back()));
+        return;
+    }
     for (std::size_t k = 0; k < rows.size();) {
         std::size_t end = k + 1;
         while (end < rows.size() && rows[end] == rows[end - 1] + 1)

@@ -66,6 +66,8 @@ public:
     void sync();
     // More separate insertions and removals than this in one change go as one layout change.
     void setMaxEdits(int count) { m_maxEdits = count; }
+    // About this many new rows are made per turn; a larger change lands over several turns.
+    void setStretchRows(int rows) { m_stretchRows = rows; }
     // Trees of at least this many unfiltered rows are filtered on a worker thread; smaller ones at once.
     void setFilterOffMainFrom(int rows) { m_offMainFrom = rows; }
     // A filter run is under way on the worker thread.
@@ -135,6 +137,8 @@ private:
     // What the shown rows were built from; none before the first sync.
     std::optional<Inputs> m_shown;
     int m_offMainFrom = 10'000;
+    int m_stretchRows = 16'384;
+    bool m_stretchPending = false;
     QFutureWatcher<std::shared_ptr<FilterRun>>* m_watcher = nullptr;
     bool m_running = false;
 };
