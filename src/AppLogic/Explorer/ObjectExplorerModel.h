@@ -23,7 +23,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -93,14 +92,6 @@ public:
     // The same rows as a tree of shared segments (the servers' rows at the root), for views that
     // take on only what changed since the tree they last read.
     std::shared_ptr<const ExplorerRowSegment> rowTree() const;
-    // The row tree made with about `rows` new rows at most (at least one per list): a list cut short
-    // shows the rows made so far, and the next call goes on from there, so a view can take on
-    // thousands of landing objects over several turns. Not `complete` until nothing was cut short.
-    struct RowTreeStretch {
-        std::shared_ptr<const ExplorerRowSegment> tree;
-        bool complete = true;
-    };
-    RowTreeStretch rowTreeInStretches(std::size_t rows) const;
     std::vector<ExplorerNode> visibleChildren(const ExplorerNode& node) const;
     // Changes with everything the rows are built from except the tree filter: while it stays, a row
     // tree taken with an empty filter is the unfiltered tree `treeFilterInput` narrows.
@@ -251,8 +242,6 @@ private:
         std::shared_ptr<const RowSegment> segment;
         std::shared_ptr<const NodeState::List> source; // the children it shows, when loaded
         mutable quint64 generation = 0;                // checked for this generation of filters
-        bool partial = false;     // cut short by a stretch, to be gone on with from `resumeAt`
-        std::size_t resumeAt = 0; // the first part whose rows were cut short
     };
     struct IdHash {
         std::size_t operator()(const QString& id) const { return qHash(id); }
@@ -260,9 +249,6 @@ private:
     // Node-based, so an entry held while its children's entries are made stays where it is.
     mutable std::unordered_map<QString, CachedSegment, IdHash> m_segments;
     quint64 m_rowsGeneration = 0;
-    // While rowTreeInStretches builds: the rows it may still make, and how many times it cut short.
-    mutable std::size_t m_stretchLeft = std::numeric_limits<std::size_t>::max();
-    mutable std::size_t m_stretchCuts = 0;
     quint64 m_rowInputsRevision = 0;
     QString m_foldedFilter; // the tree filter, folded once
 

@@ -32,16 +32,6 @@ std::shared_ptr<const ExplorerRowSegment> ObjectExplorerModel::rowTree() const {
     return root;
 }
 
-ObjectExplorerModel::RowTreeStretch ObjectExplorerModel::rowTreeInStretches(std::size_t rows) const {
-    m_stretchLeft = std::max<std::size_t>(rows, 1);
-    m_stretchCuts = 0;
-    RowTreeStretch built{rowTree(), true};
-    built.complete = m_stretchCuts == 0;
-    m_stretchLeft = std::numeric_limits<std::size_t>::max();
-    m_stretchCuts = 0;
-    return built;
-}
-
 void ObjectExplorerModel::flatten(const RowSegment& segment, std::vector<ExplorerRow>& rows) {
     for (const RowSegment::Part& part : segment.parts) {
         rows.push_back(part.row);
@@ -56,28 +46,13 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
     // them anew.
     const bool kept = !node.schemaGroup();
     const CachedSegment* cached = nullptr;
-    const CachedSegment* begun = nullptr; // cut short by an earlier stretch, for the same filters
     if (kept)
         if (const auto found = m_segments.find(node.id);
             found != m_segments.end() && found->second.segment->depth == depth &&
             (found->second.segment->owner == shared || *found->second.segment->owner == node)) {
-            const CachedSegment& entry = found->second;
-            const bool current = entry.generation == m_rowsGeneration;
-            if (current && !entry.partial) return entry.segment;
-            if (current && m_stretchLeft == 0) {
-                ++m_stretchCuts; // what it has shows until a later stretch goes on with it
-                return entry.segment;
-            }
-            if (current)
-                begun = &entry;
-            else if (!entry.partial)
-                cached = &entry;
+            if (found->second.generation == m_rowsGeneration) return found->second.segment;
+            cached = &found->second;
         }
-    // The stretch has made all it may: an expanded node with nothing to show yet shows no rows below.
-    if (m_stretchLeft == 0) {
-        ++m_stretchCuts;
-        return nullptr;
-    }
     const NodeState state = children(node);
     const NodeState visible = state.isLoaded() ? visibleState(node, state) : NodeState{};
     const auto belowChild = [&](const ExplorerNode& child) -> std::shared_ptr<const RowSegment> {
@@ -100,7 +75,6 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
     }
 
     auto segment = std::make_shared<RowSegment>();
-    std::size_t resumeAt = std::numeric_limits<std::size_t>::max(); // the first part a stretch cut short
     segment->owner = shared;
     segment->depth = depth;
     const auto marker = [&](const QString& suffix, ExplorerRow::Kind kind, QString error = {}) {
@@ -120,21 +94,9 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
             marker(u"#empty"_s, ExplorerRow::Kind::empty);
             break;
         }
-        const NodeState::List& shown = visible.children();
-        segment->parts.reserve(shown.size());
-        std::size_t from = 0;
-        if (begun && begun->source == visible.list) {
-            from = std::min(begun->resumeAt, begun->segment->parts.size());
-            segment->parts.assign(begun->segment->parts.begin(),
-                                  begun->segment->parts.begin() + std::ptrdiff_t(from));
-        }
-        for (std::size_t k = from; k < shown.size(); ++k) {
-            const ExplorerNode& child = shown[k];
-            const std::size_t cutsBefore = m_stretchCuts;
-            if (m_stretchLeft > 0 && m_stretchLeft != std::numeric_limits<std::size_t>::max())
-                --m_stretchLeft;
+        segment->parts.reserve(visible.children().size());
+        for (const ExplorerNode& child : visible.children()) {
             std::shared_ptr<const RowSegment> below = belowChild(child);
-            if (m_stretchCuts != cutsBefore) resumeAt = std::min(resumeAt, k);
             segment->parts.push_back({ExplorerRow{child.id,
                                                   depth + 1,
                                                   ExplorerRow::Kind::node,
@@ -149,11 +111,7 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
     segment->total = segment->parts.size();
     for (const RowSegment::Part& part : segment->parts)
         if (part.below) segment->total += part.below->total;
-    // Cut short: the parts before the first one cut are kept, and the next stretch goes on from it.
-    const bool partial = resumeAt != std::numeric_limits<std::size_t>::max();
-    if (kept)
-        m_segments.insert_or_assign(
-            node.id, CachedSegment{segment, visible.list, m_rowsGeneration, partial, resumeAt});
+    if (kept) m_segments.insert_or_assign(node.id, CachedSegment{segment, visible.list, m_rowsGeneration});
     return segment;
 }
 

@@ -66,8 +66,6 @@ public:
     void sync();
     // More separate insertions and removals than this in one change go as one layout change.
     void setMaxEdits(int count) { m_maxEdits = count; }
-    // About this many new rows are made per turn; a larger change lands over several turns.
-    void setStretchRows(int rows) { m_stretchRows = rows; }
     // Trees of at least this many unfiltered rows are filtered on a worker thread; smaller ones at once.
     void setFilterOffMainFrom(int rows) { m_offMainFrom = rows; }
     // A filter run is under way on the worker thread.
@@ -129,6 +127,8 @@ private:
     // The unfiltered tree's rows in order, once made by a filter run, and the narrowings of them
     // found so far, by folded filter.
     std::shared_ptr<const ExplorerFlatRows> m_flat;
+    // The loaded lists' names, made by a filter run for the lists the unfiltered tree was built from.
+    std::shared_ptr<const ExplorerListKeys> m_lists;
     QHash<QString, std::shared_ptr<const Narrowed>> m_narrowings;
     // The narrowing the rows shown are, when they are one (the rows point into it).
     std::shared_ptr<const Narrowed> m_shownNarrowed;
@@ -137,8 +137,6 @@ private:
     // What the shown rows were built from; none before the first sync.
     std::optional<Inputs> m_shown;
     int m_offMainFrom = 10'000;
-    int m_stretchRows = 16'384;
-    bool m_stretchPending = false;
     QFutureWatcher<std::shared_ptr<FilterRun>>* m_watcher = nullptr;
     bool m_running = false;
 };
