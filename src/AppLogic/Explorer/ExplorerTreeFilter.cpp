@@ -103,39 +103,23 @@ struct TreeFilterWalk {
     }
 };
 
-// The walk of `TreeFilterWalk::filter` over the same segments, naming the rows it keeps by position.
-struct TreeNarrowWalk {
-    const TreeFilterWalk& filter;
-    ExplorerNarrowedRows& out;
-
-    // `first`: the position of the segment's first row; `owner`: that of the segment's own row.
-    void walk(const Segment& segment, std::uint32_t first, std::uint32_t owner) {
-        std::uint32_t at = first;
-        bool kept = false;
-        for (const Segment::Part& part : segment.parts) {
-            const std::uint32_t here = at;
-            at += 1 + std::uint32_t(part.below ? part.below->total : 0);
-            if (!filter.shows(part)) continue; // and every row below it
-            kept = true;
-            out.keys.push_back(2 * here);
-            if (part.below) walk(*part.below, here + 1, here);
-        }
-        if (!kept && !segment.parts.empty() && segment.owner) {
-            // Right after its owner's row: nothing of the owner's subtree came in between.
-            const QString& id = segment.owner->id;
-            out.keys.push_back(2 * owner + 1);
-            out.empties.push_back(
-                ExplorerRow{id + u"#empty"_s, segment.depth + 1, ExplorerRow::Kind::empty, id, nullptr, {}});
-        }
-    }
-};
-
 void flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& flat) {
+    using Kind = ExplorerFlatRows::Kind;
     for (const Segment::Part& part : segment.parts) {
         const int at = int(flat.rows.size());
+        const ExplorerNode* node = part.row.node.get();
+        const Kind kind = !node                 ? Kind::other
+                          : node->item()        ? Kind::item
+                          : node->schemaGroup() ? Kind::schemaGroup
+                                                : Kind::other;
         flat.rows.push_back(&part.row);
         flat.parent.push_back(parent);
+        flat.kind.push_back(kind);
+        flat.keyAt.push_back(std::uint32_t(flat.keys.size()));
+        if (kind == Kind::item) flat.keys += node->matchKey;
+        flat.end.push_back(0);
         if (part.below) flattenWithParents(*part.below, at, flat);
+        flat.end[std::size_t(at)] = std::uint32_t(flat.rows.size());
     }
 }
 
@@ -147,8 +131,12 @@ ExplorerFlatRows::make(std::shared_ptr<const ExplorerRowSegment> tree) {
     if (tree) {
         flat->rows.reserve(tree->total);
         flat->parent.reserve(tree->total);
+        flat->end.reserve(tree->total);
+        flat->kind.reserve(tree->total);
+        flat->keyAt.reserve(tree->total + 1);
         flattenWithParents(*tree, -1, *flat);
     }
+    flat->keyAt.push_back(std::uint32_t(flat->keys.size()));
     flat->tree = std::move(tree);
     return flat;
 }
@@ -182,6 +170,66 @@ QSet<QString> ExplorerTreeFilter::ancestorsOfMatches(const QHash<QString, NodeSt
     return ids;
 }
 
+std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const QHash<QString, NodeState>& states) {
+    auto made = std::make_shared<ExplorerListKeys>();
+    ExplorerListKeys& lists = *made;
+    QHash<QString, int> known;
+    // An id's position, with every id above it placed first.
+    const auto place = [&](const QString& id) {
+        std::vector<QString> chain; // the ids not placed yet, deepest first
+        QString at = id;
+        int above = -1;
+        while (true) {
+            if (const auto found = known.constFind(at); found != known.constEnd()) {
+                above = *found;
+                break;
+            }
+            chain.push_back(at);
+            const qsizetype cut = at.lastIndexOf(u'/');
+            if (cut <= 0) break;
+            at = at.left(cut);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const int here = int(lists.ids.size());
+            lists.ids.push_back(*it);
+            lists.up.push_back(above);
+            known.insert(*it, here);
+            above = here;
+        }
+        return above;
+    };
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it) {
+        if (!it->isLoaded()) continue;
+        const qsizetype start = lists.keys.size();
+        for (const ExplorerNode& child : it->children())
+            if (child.item()) {
+                lists.keys += child.matchKey;
+                lists.keys += QChar(0);
+            }
+        if (lists.keys.size() == start) continue;
+        lists.at.push_back(std::uint32_t(start));
+        lists.list.push_back(place(it.key()));
+    }
+    lists.at.push_back(std::uint32_t(lists.keys.size()));
+    return made;
+}
+
+QSet<QString> ExplorerTreeFilter::ancestorsOfMatches(const ExplorerListKeys& lists, const QString& folded) {
+    // Every child of a list is below the list's id (names inside an id escape "/"): one match names
+    // the list's id and every id above it.
+    QSet<QString> ids;
+    std::vector<char> marked(lists.ids.size());
+    const QStringView keys(lists.keys);
+    for (std::size_t l = 0; l + 1 < lists.at.size(); ++l) {
+        if (!keys.mid(lists.at[l], lists.at[l + 1] - lists.at[l]).contains(folded)) continue;
+        for (int id = lists.list[l]; id >= 0 && !marked[std::size_t(id)]; id = lists.up[std::size_t(id)]) {
+            marked[std::size_t(id)] = 1;
+            ids.insert(lists.ids[std::size_t(id)]);
+        }
+    }
+    return ids;
+}
+
 ExplorerTreeFiltered ExplorerTreeFilter::apply(const ExplorerTreeFilterInput& input) {
     TreeFilterWalk walk(input, ancestorsOfMatches(input.states, input.folded));
     ExplorerTreeFiltered result;
@@ -192,12 +240,69 @@ ExplorerTreeFiltered ExplorerTreeFilter::apply(const ExplorerTreeFilterInput& in
 
 ExplorerNarrowedRows ExplorerTreeFilter::narrow(const ExplorerTreeFilterInput& input,
                                                 const ExplorerFlatRows& flat) {
-    TreeFilterWalk filter(input, ancestorsOfMatches(input.states, input.folded));
+    using Kind = ExplorerFlatRows::Kind;
+    // The lists' names end in U+0000: a filter holding one is looked for node by node.
+    TreeFilterWalk filter(input, input.lists && !input.folded.contains(QChar(0))
+                                     ? ancestorsOfMatches(*input.lists, input.folded)
+                                     : ancestorsOfMatches(input.states, input.folded));
     ExplorerNarrowedRows result;
-    if (flat.tree) {
-        result.keys.reserve(flat.rows.size());
-        TreeNarrowWalk{filter, result}.walk(*flat.tree, 0, 0);
+    const std::size_t n = flat.rows.size();
+    result.keys.reserve(n);
+    const QStringView keys(flat.keys);
+    const auto itemShows = [&](std::size_t i) {
+        const std::uint32_t from = flat.keyAt[i];
+        return keys.mid(from, flat.keyAt[i + 1] - from).contains(input.folded) ||
+               filter.isAncestor(flat.rows[i]->id);
+    };
+    // As TreeFilterWalk::shows: a schema group shows while one of its objects does, those right
+    // below it when it is open.
+    const auto shows = [&](std::size_t i) {
+        switch (flat.kind[i]) {
+        case Kind::item:
+            return itemShows(i);
+        case Kind::schemaGroup:
+            if (flat.end[i] > i + 1) {
+                for (std::size_t j = i + 1; j < flat.end[i]; j = flat.end[j])
+                    if (flat.kind[j] == Kind::item && itemShows(j)) return true;
+                return false;
+            }
+            return filter.groupShows(*flat.rows[i]->node, nullptr);
+        case Kind::other:
+            return true;
+        }
+        return true;
+    };
+    // The rows kept that have rows below them, innermost last, and whether one of those was kept: a
+    // row whose own rows all went gets its "empty" row right after it.
+    struct Open {
+        std::size_t at;
+        bool kept;
+    };
+    std::vector<Open> open;
+    const auto close = [&](std::size_t upTo) {
+        while (!open.empty() && flat.end[open.back().at] <= upTo) {
+            const Open done = open.back();
+            open.pop_back();
+            if (done.kept) continue;
+            const ExplorerRow& row = *flat.rows[done.at];
+            result.keys.push_back(std::uint32_t(2 * done.at + 1));
+            result.empties.push_back(ExplorerRow{
+                row.id + u"#empty"_s, row.depth + 1, ExplorerRow::Kind::empty, row.id, nullptr, {}});
+        }
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        close(i);
+        if (!shows(i)) {
+            i = flat.end[i]; // and every row below it
+            continue;
+        }
+        if (!open.empty()) open.back().kept = true;
+        result.keys.push_back(std::uint32_t(2 * i));
+        if (flat.end[i] > i + 1) open.push_back({i, false});
+        ++i;
     }
+    close(n);
     result.ancestors = std::move(filter.ancestors);
     return result;
 }

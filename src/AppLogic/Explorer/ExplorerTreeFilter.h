@@ -19,12 +19,25 @@
 
 namespace orvek {
 
+// The item names of every loaded list side by side, and the ids each list has above it, made once
+// for a state of the lists, so finding the ancestors of a filter's matches reads one text instead
+// of every node of tens of thousands of lists. Any thread.
+struct ExplorerListKeys {
+    std::vector<std::uint32_t> at; // where each list's names begin in `keys`; one more than the lists
+    std::vector<int> list;         // each list's own id, in `ids`
+    std::vector<QString> ids;      // the lists' ids and every id above them
+    std::vector<int> up;           // the id right above each id; -1 for a server's
+    QString keys;                  // each item's folded name, then U+0000
+    static std::shared_ptr<const ExplorerListKeys> make(const QHash<QString, NodeState>& states);
+};
+
 struct ExplorerTreeFilterInput {
     std::shared_ptr<const ExplorerRowSegment> unfiltered; // built with an empty tree filter
     QHash<QString, NodeState> states;                     // every loaded list, as loaded (ungrouped)
     QHash<QString, QString> folderFilters;                // folder id → the text as typed
     QString folded;                                       // the tree filter, folded; not empty
     quint64 statesRevision = 0;                           // of `states`, for the explorer's own cache
+    std::shared_ptr<const ExplorerListKeys> lists;        // made from `states`, when at hand
 };
 
 struct ExplorerTreeFiltered {
@@ -35,9 +48,17 @@ struct ExplorerTreeFiltered {
 // The unfiltered tree's rows in order, made once per tree, so a filter's result can name its rows by
 // position instead of copying them. Keeps the tree alive.
 struct ExplorerFlatRows {
+    enum class Kind : std::uint8_t { other, item, schemaGroup };
     std::shared_ptr<const ExplorerRowSegment> tree;
     std::vector<const ExplorerRow*> rows;
     std::vector<int> parent; // position of each row's parent row; -1 for the servers' rows
+    // What a filter reads of each row, side by side, so narrowing hundreds of thousands of rows
+    // walks arrays instead of the nodes: the position after the row's own rows, its kind, and for
+    // items where their folded name begins in `keys` (the next row's position ends it).
+    std::vector<std::uint32_t> end;
+    std::vector<Kind> kind;
+    std::vector<std::uint32_t> keyAt; // one more than the rows
+    QString keys;
     // Any thread.
     static std::shared_ptr<const ExplorerFlatRows> make(std::shared_ptr<const ExplorerRowSegment> tree);
 };
@@ -54,6 +75,8 @@ struct ExplorerNarrowedRows {
 namespace ExplorerTreeFilter {
 // The ids of every node above an item whose name contains `folded`, over all loaded lists.
 QSet<QString> ancestorsOfMatches(const QHash<QString, NodeState>& states, const QString& folded);
+// The same, read from the lists' names made once.
+QSet<QString> ancestorsOfMatches(const ExplorerListKeys& lists, const QString& folded);
 // Any thread.
 ExplorerTreeFiltered apply(const ExplorerTreeFilterInput& input);
 // The same rows as `apply`, named in `flat` (made from `input.unfiltered`); copies no rows. Any thread.

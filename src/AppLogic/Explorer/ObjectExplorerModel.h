@@ -203,6 +203,19 @@ private:
     // The visible children as a shared list: the loaded list itself when no filter applies.
     NodeState visibleState(const ExplorerNode& node) const;
     NodeState visibleState(const ExplorerNode& node, const NodeState& state) const;
+    // The filters that apply to a node's children, folded once.
+    struct ChildFilter {
+        QString tree;                             // the tree filter
+        QString folder;                           // the node's folder filter
+        const QSet<QString>* ancestors = nullptr; // above a match of the tree filter
+        bool any() const { return !tree.isEmpty() || !folder.isEmpty(); }
+    };
+    ChildFilter childFilter(const ExplorerNode& node) const;
+    bool shows(const ChildFilter& filter, const ExplorerNode& child) const;
+    // The items the title of a folder or group counts as shown, schema groups' objects included;
+    // counted over the loaded list without copying what it keeps.
+    qsizetype shownItemCount(const ExplorerNode& node, const NodeState& state) const;
+    QString countedTitle(const ExplorerNode& node) const;
     const QSet<QString>& ancestorsOfMatches(const QString& folded) const;
 
     // The fixed children of each node as last computed, reused while the node and its server's
@@ -253,6 +266,14 @@ private:
     bool m_groupBySchema = false;
     quint64 m_statesRevision = 0;
     mutable std::optional<AncestorCache> m_ancestorCache;
+    // The titles with counts asked for since the rows' inputs or the tree filter last changed: the
+    // tree asks for each visible row's title at every paint, and a count may walk thousands of objects.
+    struct TitleCache {
+        quint64 revision = 0;
+        QString filter;
+        QHash<QString, std::pair<QString, QString>> titles; // node id → (node's own title, the title)
+    };
+    mutable TitleCache m_titles;
     QHash<QString, QString> m_folderFilters;
     QHash<QUuid, std::shared_ptr<CatalogSession>> m_sessions;
     bool m_restored = false;

@@ -142,30 +142,50 @@ NodeState ObjectExplorerModel::visibleState(const ExplorerNode& node) const {
     return visibleState(node, children(node));
 }
 
+ObjectExplorerModel::ChildFilter ObjectExplorerModel::childFilter(const ExplorerNode& node) const {
+    ChildFilter filter;
+    filter.tree = m_foldedFilter;
+    const QString folderKey = node.schemaGroup() ? node.schemaGroup()->folderID : node.id;
+    if (const auto typed = m_folderFilters.constFind(folderKey); typed != m_folderFilters.constEnd())
+        filter.folder = ExplorerMatch::foldedFilter(*typed);
+    if (!filter.tree.isEmpty()) filter.ancestors = &ancestorsOfMatches(filter.tree);
+    return filter;
+}
+
+bool ObjectExplorerModel::shows(const ChildFilter& filter, const ExplorerNode& child) const {
+    if (child.schemaGroup()) return !visibleState(child).children().empty();
+    if (!child.item()) return true;
+    return (filter.folder.isEmpty() || child.matchKey.contains(filter.folder)) &&
+           (filter.tree.isEmpty() || child.matchKey.contains(filter.tree) ||
+            filter.ancestors->contains(child.id));
+}
+
 NodeState ObjectExplorerModel::visibleState(const ExplorerNode& node, const NodeState& state) const {
     if (!state.isLoaded()) return NodeState::loaded({});
-    const QString& q = m_foldedFilter;
-    const QString folderKey = node.schemaGroup() ? node.schemaGroup()->folderID : node.id;
-    const auto folderFilter = m_folderFilters.constFind(folderKey);
-    const QString fq =
-        folderFilter == m_folderFilters.constEnd() ? QString() : ExplorerMatch::foldedFilter(*folderFilter);
-    if (q.isEmpty() && fq.isEmpty()) return state;
-    static const QSet<QString> noAncestors;
-    const QSet<QString>& ancestors = q.isEmpty() ? noAncestors : ancestorsOfMatches(q);
-    const auto shows = [&](const ExplorerNode& child) {
-        if (child.schemaGroup()) return !visibleState(child).children().empty();
-        if (!child.item()) return true;
-        return (fq.isEmpty() || child.matchKey.contains(fq)) &&
-               (q.isEmpty() || child.matchKey.contains(q) || ancestors.contains(child.id));
-    };
+    const ChildFilter filter = childFilter(node);
+    if (!filter.any()) return state;
     // Nothing filtered out (folders, ancestors of matches): the loaded list itself, not a copy.
     const NodeState::List& all = state.children();
-    const auto firstHidden = std::find_if_not(all.begin(), all.end(), shows);
+    const auto shown = [&](const ExplorerNode& child) { return shows(filter, child); };
+    const auto firstHidden = std::find_if_not(all.begin(), all.end(), shown);
     if (firstHidden == all.end()) return state;
     NodeState::List result(all.begin(), firstHidden);
     for (auto child = std::next(firstHidden); child != all.end(); ++child)
-        if (shows(*child)) result.push_back(*child);
+        if (shown(*child)) result.push_back(*child);
     return NodeState::loaded(std::move(result));
+}
+
+qsizetype ObjectExplorerModel::shownItemCount(const ExplorerNode& node, const NodeState& state) const {
+    if (!state.isLoaded()) return 0;
+    const ChildFilter filter = childFilter(node);
+    qsizetype count = 0;
+    for (const ExplorerNode& child : state.children()) {
+        if (child.schemaGroup())
+            count += shownItemCount(child, children(child));
+        else if (child.item() && (!filter.any() || shows(filter, child)))
+            ++count;
+    }
+    return count;
 }
 
 const QSet<QString>& ObjectExplorerModel::ancestorsOfMatches(const QString& folded) const {
@@ -188,41 +208,44 @@ void ObjectExplorerModel::keepMatchAncestors(const QString& folded, quint64 stat
 }
 
 QString ObjectExplorerModel::title(const ExplorerNode& node) const {
+    if (!node.schemaGroup() && !node.folder()) return node.title;
+    if (m_titles.revision != m_rowInputsRevision || m_titles.filter != m_foldedFilter) {
+        m_titles.revision = m_rowInputsRevision;
+        m_titles.filter = m_foldedFilter;
+        m_titles.titles.clear();
+    }
+    if (const auto kept = m_titles.titles.constFind(node.id);
+        kept != m_titles.titles.constEnd() && kept->first == node.title)
+        return kept->second;
+    QString counted = countedTitle(node);
+    m_titles.titles.insert(node.id, {node.title, counted});
+    return counted;
+}
+
+QString ObjectExplorerModel::countedTitle(const ExplorerNode& node) const {
     if (node.schemaGroup()) {
         const NodeState state = children(node);
         if (!state.isLoaded()) return node.title;
         const qsizetype n = qsizetype(state.children().size());
-        const qsizetype s = qsizetype(visibleState(node).children().size());
+        const qsizetype s = shownItemCount(node, state);
         const QString count =
             s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
         return node.title + u" ("_s + count + u')';
     }
-    if (node.folder()) {
-        const NodeState state = children(node);
-        if (!state.isLoaded()) return node.title;
-        // A grouped folder counts the objects inside its groups: the flat list holds them all.
-        const auto flat = m_states.constFind(node.id);
-        const NodeState& listed = flat != m_states.constEnd() && flat->isLoaded() ? *flat : state;
-        qsizetype n = 0;
-        for (const ExplorerNode& child : listed.children())
-            if (child.item()) ++n;
-        const ServerInfo* info = infoOf(node.serverID);
-        const bool counts = (!node.note && info && folderHasStatement(node, *info)) || n > 0;
-        if (!counts) return node.title;
-        // Counted over the shown list itself: a title is asked for at every paint of its row.
-        qsizetype s = 0;
-        const NodeState shown = visibleState(node);
-        for (const ExplorerNode& child : shown.children()) {
-            if (child.item())
-                ++s;
-            else if (child.schemaGroup())
-                s += qsizetype(visibleState(child).children().size());
-        }
-        const QString count =
-            s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
-        return node.title + u" ("_s + count + u')';
-    }
-    return node.title;
+    const NodeState state = children(node);
+    if (!state.isLoaded()) return node.title;
+    // A grouped folder counts the objects inside its groups: the flat list holds them all.
+    const auto flat = m_states.constFind(node.id);
+    const NodeState& listed = flat != m_states.constEnd() && flat->isLoaded() ? *flat : state;
+    qsizetype n = 0;
+    for (const ExplorerNode& child : listed.children())
+        if (child.item()) ++n;
+    const ServerInfo* info = infoOf(node.serverID);
+    const bool counts = (!node.note && info && folderHasStatement(node, *info)) || n > 0;
+    if (!counts) return node.title;
+    const qsizetype s = shownItemCount(node, state);
+    const QString count = s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
+    return node.title + u" ("_s + count + u')';
 }
 
 QString ObjectExplorerModel::folderFilter(const ExplorerNode& node) const {

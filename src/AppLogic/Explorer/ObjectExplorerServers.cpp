@@ -3,6 +3,7 @@
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Explorer/ExplorerOpener.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Workspace/OffMainThread.h"
 
 #include <QPointer>
 
@@ -201,21 +202,38 @@ QCoro::Task<> ObjectExplorerModel::restore() {
     }
     self->setLastError(failures.isEmpty() ? std::nullopt : std::optional<QString>(failures.join(u'\n')));
     self->persist();
-    auto expanded = self->m_store->loadExpanded();
-    if (!expanded) {
+    // Read and sorted out on a worker: a large tree remembers tens of thousands of ids.
+    struct Remembered {
+        bool readable = false;
+        std::optional<QSet<QString>> persisted;
+        QSet<QString> kept; // below a server now open
+    };
+    QStringList serverIDs;
+    for (const ServerNode& s : self->m_servers)
+        serverIDs << ExplorerIds::server(s.id());
+    auto reading = offMainThread([store = self->m_store, serverIDs] {
+        Remembered read;
+        auto expanded = store->loadExpanded();
+        if (!expanded) return read;
+        read.readable = true;
+        // What the file holds (a first launch still writes its empty file).
+        if (!expanded->isEmpty()) read.persisted = QSet<QString>(expanded->begin(), expanded->end());
+        for (const QString& id : std::as_const(*expanded))
+            for (const QString& server : serverIDs)
+                if (ExplorerIds::inSubtree(id, server)) {
+                    read.kept.insert(id);
+                    break;
+                }
+        return read;
+    });
+    Remembered expandedIDs = co_await reading;
+    if (!self) co_return;
+    if (!expandedIDs.readable) {
         self->m_expandedUnreadable = true;
         co_return;
     }
-    // What the file holds (a first launch still writes its empty file).
-    if (!expanded->isEmpty()) self->m_persistedExpanded = QSet<QString>(expanded->begin(), expanded->end());
-    QSet<QString> kept;
-    for (const QString& id : *expanded)
-        for (const ServerNode& s : self->m_servers)
-            if (ExplorerIds::inSubtree(id, ExplorerIds::server(s.id()))) {
-                kept.insert(id);
-                break;
-            }
-    self->setExpandedSet(std::move(kept));
+    if (expandedIDs.persisted) self->m_persistedExpanded = std::move(expandedIDs.persisted);
+    self->setExpandedSet(std::move(expandedIDs.kept));
     const std::vector<ServerNode> servers = self->m_servers;
     for (const ServerNode& s : servers) {
         if (!self) co_return;

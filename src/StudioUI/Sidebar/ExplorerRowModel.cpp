@@ -104,6 +104,7 @@ void ExplorerRowModel::sync() {
     if (m_unfiltered && m_unfilteredRevision != now.revision) { // never narrowed again
         m_unfiltered.reset();
         m_flat.reset();
+        m_lists.reset();
         m_narrowings.clear();
     }
     const bool large = m_unfiltered && m_unfilteredRevision == now.revision &&
@@ -124,6 +125,7 @@ void ExplorerRowModel::sync() {
         m_unfiltered = tree;
         m_unfilteredRevision = now.revision;
         m_flat.reset();
+        m_lists.reset();
         m_narrowings.clear();
     }
     apply(std::move(tree));
@@ -419,6 +421,7 @@ struct ExplorerRowModel::FilterRun {
     void run() {
         if (!flat) flat = ExplorerFlatRows::make(unfiltered);
         if (!inputs.folded.isEmpty()) {
+            if (!known && !filter.lists) filter.lists = ExplorerListKeys::make(filter.states);
             if (known) {
                 found = known;
             } else {
@@ -501,7 +504,10 @@ void ExplorerRowModel::startFilterRun(const Inputs& now) {
     else
         run->old = m_rows;
     if (!run->flat && run->from) run->flat = run->from->flat;
-    if (!run->known && !now.folded.isEmpty()) run->filter = m_explorer->treeFilterInput(m_unfiltered);
+    if (!run->known && !now.folded.isEmpty()) {
+        run->filter = m_explorer->treeFilterInput(m_unfiltered);
+        if (m_lists && m_flat && m_flat->tree == m_unfiltered) run->filter.lists = m_lists;
+    }
     m_running = true;
     m_watcher->setFuture(QtConcurrent::run([run] {
         run->run();
@@ -532,12 +538,19 @@ void ExplorerRowModel::filterRunFinished() {
         return;
     }
     const Inputs now = inputs();
+    // What the run made of the tree still shown unfiltered serves the next runs, overtaken or not.
+    if (m_unfiltered && run->unfiltered == m_unfiltered && m_unfilteredRevision == now.revision) {
+        if (!m_flat || m_flat->tree != m_unfiltered) {
+            m_flat = run->flat;
+            m_lists.reset();
+        }
+        if (!m_lists && run->filter.lists) m_lists = run->filter.lists;
+    }
     if (m_shown == now) return;
     if (run->inputs != now || run->serial != m_rowsSerial || run->unfiltered != m_unfiltered) {
         sync(); // overtaken: the latest inputs now
         return;
     }
-    if (!m_flat || m_flat->tree != m_unfiltered) m_flat = run->flat;
     if (!now.folded.isEmpty()) {
         // Kept while the tree is: typing back over a filter finds its rows here.
         const std::shared_ptr<const Narrowed>& found = run->found;

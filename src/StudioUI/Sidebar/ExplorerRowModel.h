@@ -127,6 +127,8 @@ private:
     // The unfiltered tree's rows in order, once made by a filter run, and the narrowings of them
     // found so far, by folded filter.
     std::shared_ptr<const ExplorerFlatRows> m_flat;
+    // The loaded lists' names, made by a filter run for the lists the unfiltered tree was built from.
+    std::shared_ptr<const ExplorerListKeys> m_lists;
     QHash<QString, std::shared_ptr<const Narrowed>> m_narrowings;
     // The narrowing the rows shown are, when they are one (the rows point into it).
     std::shared_ptr<const Narrowed> m_shownNarrowed;

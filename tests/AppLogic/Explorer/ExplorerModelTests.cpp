@@ -318,3 +318,37 @@ TEST_F(ExplorerModelTest, KeptRowsFollowEveryChangeBetweenReads) {
 }
 
 } // namespace orvek::testing
+
+namespace orvek::testing {
+
+// A title with a count is kept between paints: it follows a list listed again with another table and
+// each change of the filter.
+TEST_F(ExplorerModelTest, AKeptTitleFollowsItsListAndTheFilter) {
+    server->clearRules();
+    addProbe(*server);
+    server->addRule(inDatabase(QStringLiteral("Sales"), tablesFragment(),
+                               {objectRows({{QStringLiteral("dbo"), QStringLiteral("Customers")},
+                                            {QStringLiteral("dbo"), QStringLiteral("Orders")},
+                                            {QStringLiteral("HR"), QStringLiteral("Staff")}},
+                                           QStringLiteral("USER_TABLE"))},
+                               1));
+    addExplorerCatalog(*server);
+    connectLocal();
+    for (const QString& id : {serverKey(), databasesID(), salesID(), tablesID()})
+        open(id);
+    model->setFilter(QStringLiteral("cr"));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (0 of 3)"));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (0 of 3)"));
+    // Listed again: Crème came.
+    QCoro::waitFor(model->refresh(node(tablesID())));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (1 of 4)"));
+    model->setFilter(QStringLiteral("o"));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (2 of 4)"));
+    model->setFolderFilter(QStringLiteral("ord"), node(tablesID()));
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (1 of 4)"));
+    model->setFolderFilter(QString(), node(tablesID()));
+    model->setFilter(QString());
+    EXPECT_EQ(model->title(node(tablesID())), QStringLiteral("Tables (4)"));
+}
+
+} // namespace orvek::testing

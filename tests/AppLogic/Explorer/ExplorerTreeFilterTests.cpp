@@ -177,6 +177,14 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
             EXPECT_TRUE(rows == expected);
             EXPECT_EQ(narrowed.ancestors, plain.ancestors);
             EXPECT_EQ(plain.ancestors, everyAncestorOfEveryMatch(model->states(), input.folded));
+            // The same with the loaded lists' names made once beforehand.
+            ExplorerTreeFilterInput withLists = input;
+            withLists.lists = ExplorerListKeys::make(input.states);
+            EXPECT_EQ(ExplorerTreeFilter::ancestorsOfMatches(*withLists.lists, input.folded),
+                      plain.ancestors);
+            const ExplorerNarrowedRows fromLists = ExplorerTreeFilter::narrow(withLists, *flat);
+            EXPECT_EQ(fromLists.keys, narrowed.keys);
+            EXPECT_TRUE(rowsNamedByKeys(fromLists, *flat) == expected);
         }
     }
 }
