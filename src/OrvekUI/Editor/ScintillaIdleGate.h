@@ -39,7 +39,7 @@ private:
     void hold();
     void resume();
 
-    QPointer<QObject> m_engine; // QScintilla's engine behind the view, the idle timer's parent
+    QPointer<QObject> m_engine;   // QScintilla's engine behind the view, the idle timer's parent
     QPointer<QTimer> m_idleTimer; // made by Scintilla the first time it has idle work
     QTimer m_resume;
     bool m_hidden = false;
