@@ -90,6 +90,16 @@ std::vector<CompletionItem> joinsFor(const std::vector<TableRef>& scope, const S
 // The fewest tables in scope whose derived items are kept between requests.
 constexpr size_t keptScopeSize = 32;
 
+// The schema's objects by name, for statements naming hundreds of tables: by their ASCII lower case,
+// with the few non-ASCII names (which may still match an ASCII one without regard to case) always
+// compared, and each name as written once found, as its index in the objects (-1: none).
+struct ObjectNames {
+    bool indexed = false;
+    QHash<QString, std::vector<qsizetype>> byName;
+    std::vector<qsizetype> otherNames;
+    QHash<QString, qsizetype> found;
+};
+
 // Kept in a ScopeCache between requests: what was derived for the last few statements' tables over
 // one schema, used again while a request's tables and schema equal one of them. The caret moves
 // back and forth between the long procedures of a script, and each one's items take milliseconds
@@ -100,11 +110,14 @@ struct CompletionKeepsake : ScopeCache::Keepsake {
         ScopeDerived derived;
     };
     std::optional<SchemaSnapshot> schema;
+    // Indexed once per schema: every statement of a long script looks its hundreds of names up.
+    ObjectNames names;
     std::vector<Statement> statements; // most recently used last
 };
 
-// How many statements' derived items a keepsake holds.
-constexpr size_t keptStatements = 4;
+// How many statements' derived items a keepsake holds: as many as the scope cache keeps batches
+// of a script of long procedures, each one statement the caret comes back to.
+constexpr size_t keptStatements = 16;
 
 // Everything one request works with.
 class Request {
@@ -229,18 +242,21 @@ private:
     }
 
     // The object SchemaSnapshot::object finds for the name. A statement may name hundreds of tables
-    // (a long procedure is one statement), so past a few look-ups the names are indexed once: by
-    // their ASCII lower case, with the few non-ASCII names (which may still match an ASCII one
-    // without regard to case) always compared.
+    // (a long procedure is one statement), so past a few look-ups the names are indexed once, in
+    // the keepsake when the statement's items are kept there, so that the next statements over the
+    // same schema find their names at once.
     const SchemaObject* objectNamed(const QString& name) const {
-        if (const auto it = m_found.constFind(name); it != m_found.constEnd()) return *it;
+        ObjectNames& names = *m_names;
+        const auto& objects = m_schema->objects;
+        if (const auto it = names.found.constFind(name); it != names.found.constEnd())
+            return *it < 0 ? nullptr : &objects[size_t(*it)];
         const SchemaObject* found = nullptr;
-        if (++m_lookups <= 16) {
+        if (!names.indexed && ++m_lookups <= 16) {
             if (const auto o = m_schema->object(name)) found = sameObject(*o);
         } else {
-            found = indexedObject(name);
+            found = indexedObject(name, names);
         }
-        m_found.insert(name, found);
+        names.found.insert(name, found ? qsizetype(found - objects.data()) : qsizetype(-1));
         return found;
     }
 
@@ -255,7 +271,7 @@ private:
         return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
     }
 
-    const SchemaObject* indexedObject(const QString& name) const {
+    const SchemaObject* indexedObject(const QString& name, ObjectNames& names) const {
         QStringList parts;
         for (const QString& p : SchemaSnapshot::splitName(name))
             parts.append(SchemaSnapshot::unquote(p));
@@ -266,16 +282,17 @@ private:
             return o ? sameObject(*o) : nullptr;
         }
         const auto& objects = m_schema->objects;
-        if (m_byName.isEmpty() && m_otherNames.empty()) {
+        if (!names.indexed) {
+            names.indexed = true;
             for (qsizetype i = 0; i < qsizetype(objects.size()); ++i) {
                 if (isAscii(objects[size_t(i)].name))
-                    m_byName[objects[size_t(i)].name.toLower()].push_back(i);
+                    names.byName[objects[size_t(i)].name.toLower()].push_back(i);
                 else
-                    m_otherNames.push_back(i);
+                    names.otherNames.push_back(i);
             }
         }
-        std::vector<qsizetype> candidates = m_byName.value(objectName.toLower());
-        for (qsizetype i : m_otherNames)
+        std::vector<qsizetype> candidates = names.byName.value(objectName.toLower());
+        for (qsizetype i : names.otherNames)
             if (objects[size_t(i)].name.compare(objectName, Qt::CaseInsensitive) == 0)
                 candidates.push_back(i);
         std::sort(candidates.begin(), candidates.end());
@@ -363,6 +380,7 @@ private:
             kept = made.get();
             *m_keep = std::move(made);
         }
+        m_names = &kept->names;
         auto& statements = kept->statements;
         const auto same =
             std::find_if(statements.begin(), statements.end(),
@@ -444,17 +462,17 @@ private:
 
         ScopeColumns& out = kept.columns.emplace();
         out.blockOf.reserve(m_a.scope.size());
-        QHash<QString, size_t> made; // alias and table: their block
+        QHash<std::pair<QString, QString>, size_t> made; // alias and table: their block
         size_t nextDerived = 0;
         for (const TableRef& r : m_a.scope) {
             const QString handle = r.handle();
             const std::vector<NamedColumn>* cols;
-            QString key;
+            std::optional<std::pair<QString, QString>> key;
             if (r.derivedColumns) {
                 cols = &derived[nextDerived++];
             } else {
-                key = handle + QChar(u'\0') + r.name;
-                if (const auto seen = made.constFind(key); seen != made.constEnd()) {
+                key.emplace(handle, r.name);
+                if (const auto seen = made.constFind(*key); seen != made.constEnd()) {
                     out.blockOf.push_back(*seen);
                     continue;
                 }
@@ -475,7 +493,7 @@ private:
                     CompletionKind::column, c.name, detail.join(u" \u00B7 "), std::move(insert), {}, false});
                 lower.push_back(c.name.toLower());
             }
-            if (!key.isNull()) made.insert(key, out.blocks.size());
+            if (key) made.insert(*key, out.blocks.size());
             out.blockOf.push_back(out.blocks.size());
             out.blocks.push_back(std::make_shared<const std::vector<CompletionItem>>(std::move(block)));
             out.lowerLabels.push_back(std::move(lower));
@@ -614,11 +632,10 @@ private:
     mutable ScopeDerived* m_derived = nullptr;
     mutable ScopeDerived m_fresh;
     mutable std::optional<QSet<QString>> m_namesInUse;
-    // Look-ups of this request: by name as written, and the index of the snapshot's names.
-    mutable QHash<QString, const SchemaObject*> m_found;
+    // Look-ups of names: the request's own, or the keepsake's once derived() has chosen it.
+    mutable ObjectNames m_ownNames;
+    mutable ObjectNames* m_names = &m_ownNames;
     mutable int m_lookups = 0;
-    mutable QHash<QString, std::vector<qsizetype>> m_byName;
-    mutable std::vector<qsizetype> m_otherNames;
 };
 
 // `keep`: where what the statement's tables give is kept for the next requests, if anywhere.

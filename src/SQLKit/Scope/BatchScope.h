@@ -37,6 +37,8 @@ private:
     BatchPart& part(QStringView text, size_t batch);
 
     std::vector<Token> m_tokens; // every token but whitespace
+    // Each token's word, read once: the splitter and the code tokens' words below are taken from it.
+    std::vector<SqlWord> m_tokenWords;
     // The code tokens alone and their words, read once for every statement of the stretch.
     std::vector<Token> m_code;
     std::vector<SqlWord> m_words;

@@ -285,15 +285,16 @@ std::vector<Token> tokensWithoutSpaces(QStringView text) {
 // stops at line breaks, which are kept.
 BatchScope::BatchScope(QStringView text)
     : m_tokens(tokensWithoutSpaces(text))
+    , m_tokenWords(StatementSplitter::words(m_tokens, text))
     , m_spans(StatementSplitter::batchSpans(m_tokens, text))
     , m_parts(m_spans.size()) {
     const size_t codeCount = size_t(std::count_if(m_tokens.begin(), m_tokens.end(), isCodeToken));
     m_code.reserve(codeCount);
     m_words.reserve(codeCount);
-    for (const Token& t : m_tokens)
-        if (isCodeToken(t)) {
-            m_code.push_back(t);
-            m_words.push_back(sqlWord(t, text));
+    for (size_t i = 0; i < m_tokens.size(); ++i)
+        if (isCodeToken(m_tokens[i])) {
+            m_code.push_back(m_tokens[i]);
+            m_words.push_back(m_tokenWords[i]);
         }
 }
 
@@ -334,6 +335,9 @@ void BatchScope::edit(QStringView text, qsizetype start, qsizetype oldEnd, qsize
         m_tokens[k].range = m_tokens[k].range.shifted(delta);
     m_tokens.erase(m_tokens.begin() + qsizetype(from), m_tokens.begin() + qsizetype(to));
     m_tokens.insert(m_tokens.begin() + qsizetype(from), lexed.begin(), lexed.end());
+    const std::vector<SqlWord> lexedWords = StatementSplitter::words(lexed, text);
+    m_tokenWords.erase(m_tokenWords.begin() + qsizetype(from), m_tokenWords.begin() + qsizetype(to));
+    m_tokenWords.insert(m_tokenWords.begin() + qsizetype(from), lexedWords.begin(), lexedWords.end());
 
     // The code tokens and their words alike: those of the relexed stretch read again, the rest moved.
     const auto codeFrom = std::partition_point(m_code.begin(), m_code.end(),
@@ -344,10 +348,10 @@ void BatchScope::edit(QStringView text, qsizetype start, qsizetype oldEnd, qsize
     const qsizetype codeEnd = codeTo - m_code.begin();
     std::vector<Token> code;
     std::vector<SqlWord> words;
-    for (const Token& t : lexed)
-        if (isCodeToken(t)) {
-            code.push_back(t);
-            words.push_back(sqlWord(t, text));
+    for (size_t i = 0; i < lexed.size(); ++i)
+        if (isCodeToken(lexed[i])) {
+            code.push_back(lexed[i]);
+            words.push_back(lexedWords[i]);
         }
     for (auto it = codeTo; it != m_code.end(); ++it)
         it->range = it->range.shifted(delta);
@@ -366,7 +370,7 @@ BatchScope::BatchPart& BatchScope::part(QStringView text, size_t batch) {
     if (p) return *p;
     p = std::make_unique<BatchPart>();
     const BatchSpan& span = m_spans[batch];
-    p->statements = StatementSplitter::statements(m_tokens, text, span.tokens);
+    p->statements = StatementSplitter::statements(m_tokens, text, span.tokens, m_tokenWords);
     p->regions.resize(p->statements.size() + 1);
     const auto codeBegin = std::partition_point(
         m_code.begin(), m_code.end(), [&](const Token& t) { return t.range.start < span.batch.range.start; });

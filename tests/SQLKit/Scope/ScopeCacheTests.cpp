@@ -534,3 +534,73 @@ TEST(ScopeCache, CompletionListsOverALongProcedureEqualTheWholeTextsItems) {
     EXPECT_GT(columnLists, 10u);
     EXPECT_GT(joinLists, 10u);
 }
+
+namespace {
+
+// Procedures enough that the caret comes back to statements whose items were derived and then put
+// aside, each naming its tables in every way a name may be written: plain, in another case,
+// qualified, bracketed, temporary, unknown, and spelled with a letter only case folding matches.
+QString manyKeptProcedures(int count) {
+    const QString names[] = {u"T%1"_s,     u"t%1"_s,       u"dbo.T%1"_s, u"[T%1]"_s,       u"s.T%1"_s,
+                             u"#work%1"_s, u"Missing%1"_s, u"SPECIAL"_s, u"\u017Fpecial"_s};
+    QString s = u"USE Shop;\nGO\n"_s;
+    for (int p = 0; p < count; ++p) {
+        s += u"CREATE PROCEDURE dbo.Job"_s + QString::number(p) + u"\n    @Id int\nAS\nBEGIN\n"_s;
+        for (int step = 0; step < 18; ++step) {
+            const auto name = [&](int kind, int table) {
+                const QString& n = names[size_t(kind % 9)];
+                return n.contains(u'%') ? n.arg(table % 40) : n;
+            };
+            const QString a = name(p + step, p + step), b = name(p * 3 + step, p * 7 + step);
+            s += u"    SELECT x.Id FROM "_s + a + u" AS x JOIN "_s + b +
+                 u" y ON y.a = x.Id WHERE x.a = @Id AND \n    UPDATE t SET t.a = 1 FROM "_s + a +
+                 u" AS t JOIN \n    WHERE t.Id = @Id;\n"_s;
+        }
+        s += u"END\nGO\n"_s;
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(ScopeCache, CompletionOverManyKeptProceduresEqualsTheWholeTextsItems) {
+    // The caret goes through more long procedures than are kept, back and forth, at column lists
+    // with no word typed and JOINs, and the schema changes and comes back in between: every list
+    // made through one cache (whose name look-ups are shared by the procedures over one schema)
+    // equals the whole text's items.
+    const QString text = manyKeptProcedures(20);
+    const LineLexCache lines(text);
+    const SchemaSnapshot first = cachedScopeSchema();
+    SchemaSnapshot changed = first;
+    std::swap(changed.objects[3], changed.objects[5]);
+    changed.objects.erase(changed.objects.begin() + 7);
+    const std::optional<SchemaSnapshot> schemas[] = {first, changed};
+    std::vector<qsizetype> columnCarets, joinCarets;
+    for (qsizetype at = text.indexOf(u"@Id AND "); at >= 0; at = text.indexOf(u"@Id AND ", at + 1))
+        columnCarets.push_back(at + 8);
+    for (qsizetype at = text.indexOf(u"AS t JOIN "); at >= 0; at = text.indexOf(u"AS t JOIN ", at + 1))
+        joinCarets.push_back(at + 10);
+    ASSERT_EQ(columnCarets.size(), 20u * 18u);
+    ASSERT_GE(ScopeAnalyzer::analyze(text, columnCarets.front()).scope.size(), 32u);
+    AliasConfig aliases;
+    aliases.aliasOnCompletion = true;
+    ScopeCache cache;
+    // Procedure by procedure forward, then back with the schema changed, then forward again.
+    const int order[] = {0,  1,  2,  3,  4,  5,  6,  7, 8, 9,  10, 11, 12, 13, 14,
+                         15, 16, 17, 18, 19, 19, 12, 3, 0, 17, 1,  0,  19, 2,  18};
+    int visit = 0;
+    for (int p : order) {
+        const auto& schema = schemas[size_t(visit >= 20 && visit < 25)];
+        ++visit;
+        for (const auto* carets : {&columnCarets, &joinCarets}) {
+            const qsizetype caret = (*carets)[size_t(p * 18 + visit % 18)];
+            SCOPED_TRACE(std::to_string(p) + " at " + std::to_string(caret));
+            const CompletionList list =
+                CompletionEngine::list(text, lines, caret, schema, {}, aliases, cache);
+            const std::vector<CompletionItem> whole =
+                CompletionEngine::items(text, caret, schema, {}, aliases);
+            ASSERT_FALSE(whole.empty());
+            ASSERT_EQ(list.toVector(), whole);
+        }
+    }
+}
