@@ -2,6 +2,8 @@
 
 #include "SQLKit/Text/WordTable.h"
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -140,6 +142,27 @@ SqlWord lookup(std::string_view upper) {
     return table.find(upper);
 }
 
+// What passes most tokens over before the table is read: every token of a script is looked up, and
+// most are names no word is spelt like, or one-character symbols. Per length, the first letters
+// some word of that length starts with; and each one-character word by its character.
+struct Shapes {
+    std::array<std::array<bool, 128>, longestWord + 1> starts{};
+    std::array<SqlWord, 128> single{};
+};
+
+const Shapes& shapes() {
+    static const Shapes made = [] {
+        Shapes s;
+        s.single.fill(SqlWord::other);
+        for (const auto& [spelling, word] : entries()) {
+            s.starts[spelling.size()][std::uint8_t(spelling.front())] = true;
+            if (spelling.size() == 1) s.single[std::uint8_t(spelling.front())] = word;
+        }
+        return s;
+    }();
+    return made;
+}
+
 } // namespace
 
 std::span<const std::pair<std::string_view, SqlWord>> sqlWordSpellings() {
@@ -147,9 +170,17 @@ std::span<const std::pair<std::string_view, SqlWord>> sqlWordSpellings() {
 }
 
 SqlWord sqlWord(QStringView text) {
+    const Shapes& known = shapes();
+    if (text.size() == 1 && text[0].unicode() < 0x80) {
+        const char16_t c = text[0].unicode();
+        return known.single[size_t((c >= u'a' && c <= u'z') ? c - 32 : c)];
+    }
     char buffer[longestWord];
     const auto upper = asciiUpperCased(text, buffer);
-    return upper && !upper->empty() ? lookup(*upper) : SqlWord::other;
+    if (!upper || upper->empty()) return SqlWord::other;
+    // An upper-cased text that fits is all ASCII and no longer than the longest word.
+    if (!known.starts[upper->size()][std::uint8_t(upper->front())]) return SqlWord::other;
+    return lookup(*upper);
 }
 
 } // namespace orvek

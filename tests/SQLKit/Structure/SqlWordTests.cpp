@@ -1,0 +1,56 @@
+#include "SQLKit/Structure/SqlWord.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+using namespace orvek;
+
+namespace {
+
+// The word as the table of spellings defines it: the text upper-cased by full case mapping, spelt
+// exactly like one of the words.
+SqlWord plainWord(QStringView text) {
+    const QString upper = text.toString().toUpper();
+    for (const auto& [spelling, word] : sqlWordSpellings())
+        if (upper == QLatin1StringView(spelling.data(), qsizetype(spelling.size()))) return word;
+    return SqlWord::other;
+}
+
+} // namespace
+
+TEST(SqlWord, EqualsThePlainLookUpOfTheUpperCasedText) {
+    std::vector<QString> texts = {u""_s,
+                                  u"x"_s,
+                                  u"Column1"_s,
+                                  u"#work1"_s,
+                                  u"@Count"_s,
+                                  u"[Order]"_s,
+                                  u"\u017Felect"_s,
+                                  u"\u017F"_s,
+                                  u"fro\u00DF"_s,
+                                  u"CONVERSATIONS"_s,
+                                  u"conversation"_s,
+                                  u"<>"_s,
+                                  u"!="_s,
+                                  u"<="_s,
+                                  u"=>"_s,
+                                  u"\u00E9"_s,
+                                  u"A\u00DF"_s,
+                                  u"END"_s,
+                                  u"en"_s,
+                                  u"ends"_s};
+    // Every spelling as written, in lower case, in mixed case, and one letter short and long.
+    for (const auto& [spelling, word] : sqlWordSpellings()) {
+        const QString upper = QString::fromLatin1(spelling.data(), qsizetype(spelling.size()));
+        QString mixed = upper.toLower();
+        mixed[0] = mixed[0].toUpper();
+        texts.insert(texts.end(), {upper, upper.toLower(), mixed, upper.chopped(1), upper + u'S'});
+    }
+    // Every single character of the ASCII range and some beyond it.
+    for (char16_t c = 0; c < 0x180; ++c)
+        texts.push_back(QString(QChar(c)));
+    for (const QString& text : texts)
+        EXPECT_EQ(sqlWord(text), plainWord(text)) << text.toStdString();
+}
