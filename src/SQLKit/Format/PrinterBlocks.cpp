@@ -8,8 +8,7 @@ namespace orvek {
 
 void Printer::innerStatements(QString& out, qsizetype b, qsizetype e, int indent) const {
     if (b >= e) return;
-    printStatements(out, StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e}, m_words), b, e,
-                    indent);
+    printStatements(out, cut(b, e), b, e, indent);
 }
 
 void Printer::printStatements(QString& out, const std::vector<Statement>& statements, qsizetype b,

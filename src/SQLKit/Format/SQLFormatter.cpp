@@ -400,7 +400,9 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     std::vector<qsizetype> starts;
     {
         const std::vector<SqlWord> words = splitterWords(significant, text, facts);
-        const Printer printer(options, text, significant, facts, cased, words);
+        // Nested blocks are cut again as they are printed; each cut steps over the blocks inside it.
+        const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(significant, text, words);
+        const Printer printer(options, text, significant, facts, cased, words, jumps);
         const qsizetype count = qsizetype(significant.size());
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
@@ -462,7 +464,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         for (const TokenSpan& span : batches) {
             between(span.start);
             qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
-            for (const Statement& s : StatementSplitter::statements(significant, text, span, words)) {
+            for (const Statement& s : printer.cut(span.start, span.end)) {
                 const qsizetype first = run;
                 while (run < span.end && significant[size_t(run)].range.start < s.range.end)
                     ++run;
