@@ -30,6 +30,10 @@ public:
     std::vector<Statement> cut(qsizetype b, qsizetype e) const {
         return StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e}, m_words, m_jumps);
     }
+    // The first token of [from, e) that ends after `offset`, or e: where the statement ending at
+    // `offset` stops. Found by doubling steps, so that a statement holding long nested blocks costs
+    // the logarithm of its length, not its length once per enclosing block.
+    qsizetype tokensThrough(qsizetype from, qsizetype e, qsizetype offset) const;
 
     // The statement made of tokens [begin, end), without a trailing line break. `lead`, when not -1,
     // starts a run of comments and a ";" (`leads`) just before `begin`, written in front of it.

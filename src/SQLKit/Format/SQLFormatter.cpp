@@ -469,8 +469,8 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
             for (const Statement& s : printer.cut(span.start, span.end)) {
                 const qsizetype first = run;
-                while (run < span.end && significant[size_t(run)].range.start < s.range.end)
-                    ++run;
+                // A statement ends where one of its tokens ends.
+                run = printer.tokensThrough(run, span.end, s.range.end);
                 const qsizetype leading = run < span.end ? printer.leadingRun(first, run) : -1;
                 if (leading == first) {
                     lead = first;
