@@ -22,12 +22,13 @@ bool isDmlHead(FormatWord w) {
 
 Printer::Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
                  const std::vector<WordFacts>& facts, const std::vector<bool>& cased,
-                 std::span<const SqlWord> words)
+                 std::span<const SqlWord> words, const StatementSplitter::BlockJumps& jumps)
     : m_options(options)
     , m_rules(options.rules())
     , m_source(source)
     , m_tokens(tokens)
-    , m_words(words) {
+    , m_words(words)
+    , m_jumps(jumps) {
     const size_t n = tokens.size();
     m_shape.resize(n);
     for (size_t k = 0; k < n; ++k) {
@@ -313,8 +314,7 @@ bool Printer::routineBody(qsizetype r, qsizetype e, int indent, QString& out) co
         ++body;
     if (body >= e || (wordIs(body, FormatWord::BEGIN) && !isTranBegin(body, e))) return false;
     // Cut once: the same statements are printed.
-    const std::vector<Statement> statements =
-        StatementSplitter::statements(m_tokens, m_source, TokenSpan{as + 1, e}, m_words);
+    const std::vector<Statement> statements = cut(as + 1, e);
     if (statements.size() < 2) return false;
     appendPad(out, indent);
     inlineInto(out, r, as + 1, indent);

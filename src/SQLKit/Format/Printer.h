@@ -21,10 +21,19 @@ public:
     // `tokens`: the significant tokens of `source`; `facts`: the facts of each one's word (read for
     // words only); `cased`: one flag per token, set on those to be written in keyword case.
     // `words`: each token's word for the statement splitter (StatementSplitter::words), which cuts
-    // every block's body again.
+    // every block's body again; `jumps`: the tokens' blocks, which it steps over while cutting.
     Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
             const std::vector<WordFacts>& facts, const std::vector<bool>& cased,
-            std::span<const SqlWord> words);
+            std::span<const SqlWord> words, const StatementSplitter::BlockJumps& jumps);
+
+    // The statements of the tokens [b, e).
+    std::vector<Statement> cut(qsizetype b, qsizetype e) const {
+        return StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e}, m_words, m_jumps);
+    }
+    // The first token of [from, e) that ends after `offset`, or e: where the statement ending at
+    // `offset` stops. Found by doubling steps, so that a statement holding long nested blocks costs
+    // the logarithm of its length, not its length once per enclosing block.
+    qsizetype tokensThrough(qsizetype from, qsizetype e, qsizetype offset) const;
 
     // The statement made of tokens [begin, end), without a trailing line break. `lead`, when not -1,
     // starts a run of comments and a ";" (`leads`) just before `begin`, written in front of it.
@@ -199,6 +208,7 @@ private:
     // for openers left open.
     std::vector<std::int32_t> m_match;
     std::span<const SqlWord> m_words;
+    const StatementSplitter::BlockJumps& m_jumps;
 };
 
 template <typename WriteKeyword>

@@ -4,12 +4,13 @@
 
 #include "SQLKit/Structure/StatementSplitter.h"
 
+#include <algorithm>
+
 namespace orvek {
 
 void Printer::innerStatements(QString& out, qsizetype b, qsizetype e, int indent) const {
     if (b >= e) return;
-    printStatements(out, StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e}, m_words), b, e,
-                    indent);
+    printStatements(out, cut(b, e), b, e, indent);
 }
 
 void Printer::printStatements(QString& out, const std::vector<Statement>& statements, qsizetype b,
@@ -18,8 +19,7 @@ void Printer::printStatements(QString& out, const std::vector<Statement>& statem
     qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
     for (const Statement& s : statements) {
         const qsizetype first = running;
-        while (running < e && m_tokens[size_t(running)].range.end <= s.range.end)
-            ++running;
+        running = tokensThrough(running, e, s.range.end);
         const qsizetype run = running < e ? leadingRun(first, running) : -1;
         if (run == first) {
             lead = first;
@@ -35,6 +35,27 @@ void Printer::printStatements(QString& out, const std::vector<Statement>& statem
         appendView(out, view(running));
         appendChar(out, u'\n');
     }
+}
+
+qsizetype Printer::tokensThrough(qsizetype from, qsizetype e, qsizetype offset) const {
+    auto within = [&](qsizetype k) { return m_tokens[size_t(k)].range.end <= offset; };
+    if (from >= e || !within(from)) return from;
+    // within(low) holds; find a `high` where it fails (or e), then halve the gap.
+    qsizetype low = from, step = 1;
+    qsizetype high = from + 1;
+    while (high < e && within(high)) {
+        low = high;
+        step *= 2;
+        high = std::min(e, high + step);
+    }
+    while (high - low > 1) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (within(mid))
+            low = mid;
+        else
+            high = mid;
+    }
+    return high;
 }
 
 qsizetype Printer::leadingRun(qsizetype begin, qsizetype end) const {

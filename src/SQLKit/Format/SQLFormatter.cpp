@@ -209,7 +209,8 @@ private:
 
 // Lexes `output` in the chunks that `starts` begins (each after a line break) and feeds the guard.
 // A chunk that ends inside a string, comment or quoted name would split a token, so from there on
-// the rest of the text is lexed in one go.
+// the rest of the text is lexed in one go. The guard passes over blanks, so runs of spaces are not
+// even listed.
 bool guardMeaning(MeaningGuard& guard, QStringView output, const std::vector<qsizetype>& starts) {
     std::vector<Token> buffer;
     qsizetype from = 0;
@@ -217,10 +218,11 @@ bool guardMeaning(MeaningGuard& guard, QStringView output, const std::vector<qsi
         const qsizetype to = n < starts.size() ? starts[n] : output.size();
         if (to <= from) continue;
         buffer.clear();
-        LexState end = Lexer::tokenizeInto(output.sliced(from, to - from), LexState::normal(), buffer, from);
+        LexState end = Lexer::tokenizeWithoutSpacesInto(output.sliced(from, to - from), LexState::normal(),
+                                                        buffer, from);
         if (!end.isNormal()) {
             buffer.clear();
-            Lexer::tokenizeInto(output.sliced(from), LexState::normal(), buffer, from);
+            Lexer::tokenizeWithoutSpacesInto(output.sliced(from), LexState::normal(), buffer, from);
             if (!guard.feed(buffer, output)) return false;
             return guard.finish();
         }
@@ -341,7 +343,8 @@ qsizetype sliceEnd(QStringView text, qsizetype at) {
 // on a large script that list alone was tens of megabytes written once and thrown away. A slice that
 // ends in the normal state after a line feed is lexed as the whole text would be (the meaning guard
 // reads the output the same way); one that ends inside a string, comment or quoted name would split
-// a token, so it is lexed again twice as long, up to the rest of the text.
+// a token, so it is lexed again twice as long, up to the rest of the text. Runs of spaces are never
+// listed at all; only the line breaks are squeezed out.
 std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
     constexpr qsizetype sliceLength = 16 * 1024;
     std::vector<Token> out;
@@ -353,7 +356,7 @@ std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
         qsizetype to = sliceEnd(text, from + length);
         while (true) {
             const LexState end =
-                Lexer::tokenizeInto(text.sliced(from, to - from), LexState::normal(), out, from);
+                Lexer::tokenizeWithoutSpacesInto(text.sliced(from, to - from), LexState::normal(), out, from);
             if (end.isNormal() || to == text.size()) break;
             out.resize(kept);
             length *= 2;
@@ -400,7 +403,9 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     std::vector<qsizetype> starts;
     {
         const std::vector<SqlWord> words = splitterWords(significant, text, facts);
-        const Printer printer(options, text, significant, facts, cased, words);
+        // Nested blocks are cut again as they are printed; each cut steps over the blocks inside it.
+        const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(significant, text, words);
+        const Printer printer(options, text, significant, facts, cased, words, jumps);
         const qsizetype count = qsizetype(significant.size());
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
@@ -462,10 +467,10 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         for (const TokenSpan& span : batches) {
             between(span.start);
             qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
-            for (const Statement& s : StatementSplitter::statements(significant, text, span, words)) {
+            for (const Statement& s : printer.cut(span.start, span.end)) {
                 const qsizetype first = run;
-                while (run < span.end && significant[size_t(run)].range.start < s.range.end)
-                    ++run;
+                // A statement ends where one of its tokens ends.
+                run = printer.tokensThrough(run, span.end, s.range.end);
                 const qsizetype leading = run < span.end ? printer.leadingRun(first, run) : -1;
                 if (leading == first) {
                     lead = first;

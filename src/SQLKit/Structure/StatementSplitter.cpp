@@ -76,6 +76,10 @@ bool isWordKind(const Token& t) {
     return t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
 }
 
+// The words after BEGIN that make it something other than a block.
+constexpr SqlWordSet notBlockWords{SqlWord::TRAN, SqlWord::TRANSACTION, SqlWord::DISTRIBUTED, SqlWord::DIALOG,
+                                   SqlWord::CONVERSATION};
+
 // One pass over the code tokens of [start, end); works on the token list in place, so that cutting
 // a large batch allocates nothing beyond the result. Each code token first decides whether it
 // continues the statement being built, then opens one when none is, then updates the nesting and
@@ -83,7 +87,7 @@ bool isWordKind(const Token& t) {
 class Splitter {
     using enum SqlWord;
     static constexpr SqlWordSet routineKinds{PROC, PROCEDURE, FUNCTION, TRIGGER, VIEW};
-    static constexpr SqlWordSet notBlocks{TRAN, TRANSACTION, DISTRIBUTED, DIALOG, CONVERSATION};
+    static constexpr SqlWordSet notBlocks = notBlockWords;
 
 public:
     // `words`: each token's word, as sqlWord gives it, or empty to look each one up here.
@@ -94,15 +98,18 @@ public:
         , m_end(end)
         , m_words(words) {}
 
+    // Steps over the blocks of `jumps` (made for the same tokens and words) rather than through them.
+    void stepOver(const StatementSplitter::BlockJumps& jumps) { m_jumps = &jumps; }
+
     std::vector<Statement> run(qsizetype start) {
         qsizetype i = nextCode(start);
         SqlWord textWord = i < m_end ? wordOf(i) : other;
         while (i < m_end) {
             const Token& t = token(i);
             const SqlWord word = isWordKind(t) ? textWord : other;
-            const qsizetype nextIndex = nextCode(i + 1);
+            qsizetype nextIndex = nextCode(i + 1);
             const Token* next = nextIndex < m_end ? &token(nextIndex) : nullptr;
-            const SqlWord nextText = next ? wordOf(nextIndex) : other;
+            SqlWord nextText = next ? wordOf(nextIndex) : other;
             const qsizetype prevIndex = m_current.empty() ? -1 : m_current.last;
 
             if (m_current.empty() && word == ELSE && m_heldIf) {
@@ -118,7 +125,14 @@ public:
             m_current.last = i;
             if (m_current.first + 1 == i && t.text(m_source) == u":" && isLabel(m_current.first))
                 m_afterLabel = true;
-            track(t, word, textWord, prevIndex, next, nextText);
+            track(i, t, word, textWord, prevIndex, next, nextText);
+            if (m_jump >= 0) {
+                // track() has applied what the block's inside does: go on at its END.
+                m_current.last = m_jumpLast;
+                nextIndex = m_jump;
+                nextText = wordOf(nextIndex);
+                m_jump = -1;
+            }
             i = nextIndex;
             textWord = nextText;
         }
@@ -225,8 +239,8 @@ private:
     }
 
     // Parentheses, blocks and the clauses the statement still waits for, after the token t.
-    void track(const Token& t, SqlWord word, SqlWord textWord, qsizetype prevIndex, const Token* next,
-               SqlWord nextText) {
+    void track(qsizetype i, const Token& t, SqlWord word, SqlWord textWord, qsizetype prevIndex,
+               const Token* next, SqlWord nextText) {
         const bool punctuation = t.kind == TokenKind::punctuation;
         if (punctuation && textWord == openParen) {
             ++m_parenDepth;
@@ -238,9 +252,13 @@ private:
         switch (word) {
         case CASE:
             ++m_blockDepth;
+            jumpOver(i);
             break;
         case BEGIN:
-            if (!(next && notBlocks.contains(nextText))) ++m_blockDepth;
+            if (!(next && notBlocks.contains(nextText))) {
+                ++m_blockDepth;
+                jumpOver(i);
+            }
             break;
         case END:
             if (m_blockDepth > 0) --m_blockDepth;
@@ -268,6 +286,25 @@ private:
         default:
             break;
         }
+    }
+
+    // Inside a block the statement goes on whatever comes, and only the parentheses, VALUES, UPDATE and
+    // SET change what follows its END (TO and FROM too, under GRANT, DENY or REVOKE: those are read
+    // token by token). The block opened at i is stepped over when its END lies in the range and i is
+    // no label (whose colon would end the statement).
+    void jumpOver(qsizetype i) {
+        if (!m_jumps || m_permission) return;
+        const std::int32_t slot = m_jumps->slot[size_t(i)];
+        if (slot < 0) return;
+        const StatementSplitter::BlockJumps::Block& block = m_jumps->blocks[size_t(slot)];
+        if (block.end >= m_end || isLabel(i)) return;
+        // The count of open parentheses never drops below 0: from p it ends at sum + max(p, -low).
+        m_parenDepth =
+            std::max<qint64>(m_parenDepth + block.parenSum, qint64(block.parenSum) - block.parenLow);
+        if (block.values) m_insert = false;
+        if (block.waitingSet >= 0) m_waitingSet = block.waitingSet == 1;
+        m_jump = block.end;
+        m_jumpLast = block.lastInside;
     }
 
     // A WITH inside a statement (BACKUP ... WITH INIT, TOP 10 WITH TIES, GROUP BY 1 WITH ROLLUP)
@@ -330,6 +367,9 @@ private:
     bool m_condition = false, m_cte = false, m_insert = false, m_waitingSet = false, m_permission = false,
          m_routine = false;
     bool m_afterLabel = false; // the current statement is a label and nothing more
+    const StatementSplitter::BlockJumps* m_jumps = nullptr;
+    qsizetype m_jump = -1;     // the END that track() stepped to, or -1
+    qsizetype m_jumpLast = -1; // the last code token before it
 };
 
 std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QStringView source, qsizetype start,
@@ -433,6 +473,98 @@ std::vector<SqlWord> StatementSplitter::words(const std::vector<Token>& tokens, 
     for (size_t i = 0; i < tokens.size(); ++i)
         out[i] = sqlWord(tokens[i], text);
     return out;
+}
+
+StatementSplitter::BlockJumps StatementSplitter::blockJumps(const std::vector<Token>& tokens, QStringView,
+                                                            std::span<const SqlWord> words) {
+    using enum SqlWord;
+    BlockJumps out;
+    const size_t n = tokens.size();
+    if (words.size() != n || n >= size_t(INT32_MAX)) return out;
+    out.slot.assign(n, -1);
+    // The blocks still open, innermost last, each with what its inside did so far; a block's inside
+    // is inside every block around it, so what it did is handed on when it closes.
+    struct Open {
+        std::int32_t at;
+        std::int32_t parensAt; // the count of parentheses at the opener
+        std::int32_t low;      // the lowest count since
+        bool values = false;
+        std::int8_t waitingSet = -1;
+    };
+    std::vector<Open> open;
+    std::int32_t parens = 0;
+    std::int32_t prev = -1;
+    size_t i = 0;
+    while (i < n && tokens[i].isTrivia())
+        ++i;
+    while (i < n) {
+        const Token& t = tokens[i];
+        size_t next = i + 1;
+        while (next < n && tokens[next].isTrivia())
+            ++next;
+        const SqlWord textWord = words[i];
+        const SqlWord nextText = next < n ? words[next] : other;
+        if (t.kind == TokenKind::punctuation && textWord == openParen) {
+            ++parens;
+        } else if (t.kind == TokenKind::punctuation && textWord == closeParen) {
+            --parens;
+            if (!open.empty()) open.back().low = std::min(open.back().low, parens);
+        }
+        switch (isWordKind(t) ? textWord : other) {
+        case CASE:
+            open.push_back(Open{std::int32_t(i), parens, parens});
+            break;
+        case BEGIN:
+            if (!(next < n && notBlockWords.contains(nextText)))
+                open.push_back(Open{std::int32_t(i), parens, parens});
+            break;
+        case END:
+            if (!open.empty()) {
+                const Open o = open.back();
+                open.pop_back();
+                out.slot[size_t(o.at)] = std::int32_t(out.blocks.size());
+                out.blocks.push_back(BlockJumps::Block{std::int32_t(i), prev, parens - o.parensAt,
+                                                       o.low - o.parensAt, o.values, o.waitingSet});
+                if (!open.empty()) {
+                    Open& outer = open.back();
+                    outer.low = std::min(outer.low, o.low);
+                    outer.values = outer.values || o.values;
+                    if (o.waitingSet >= 0) outer.waitingSet = o.waitingSet;
+                }
+            }
+            break;
+        case VALUES:
+            if (!open.empty()) open.back().values = true;
+            break;
+        case UPDATE: {
+            // As the cut reads it outside GRANT, DENY and REVOKE, which are never stepped over.
+            const SqlWord p = prev >= 0 ? words[size_t(prev)] : other;
+            const bool exempt = p == FOR || p == ON || nextText == openParen || nextText == STATISTICS;
+            if (!exempt && !open.empty()) open.back().waitingSet = 1;
+            break;
+        }
+        case SET:
+            if (!open.empty()) open.back().waitingSet = 0;
+            break;
+        default:
+            break;
+        }
+        prev = std::int32_t(i);
+        i = next;
+    }
+    return out;
+}
+
+std::vector<Statement> StatementSplitter::statements(const std::vector<Token>& tokens, QStringView text,
+                                                     TokenSpan indices, std::span<const SqlWord> words,
+                                                     const BlockJumps& jumps) {
+    if (words.size() != tokens.size()) return statements(tokens, text, indices);
+    const qsizetype count = qsizetype(tokens.size());
+    const qsizetype start = std::clamp<qsizetype>(indices.start, 0, count);
+    const qsizetype end = std::clamp<qsizetype>(indices.end, start, count);
+    Splitter splitter(tokens, text, end, words);
+    if (jumps.slot.size() == tokens.size()) splitter.stepOver(jumps);
+    return splitter.run(start);
 }
 
 std::vector<Statement> StatementSplitter::statements(const std::vector<Token>& tokens, QStringView text,

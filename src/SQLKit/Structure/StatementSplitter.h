@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -58,6 +59,30 @@ std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView 
                                   std::span<const SqlWord> words);
 // Each token's word, for the function above.
 std::vector<SqlWord> words(const std::vector<Token>& tokens, QStringView text);
+
+// The blocks of a token list (CASE ... END, and BEGIN ... END but for BEGIN TRAN and the like), each
+// with what the tokens inside it do to a cut. Made once for a list, it lets a cut step from a block's
+// opener straight to its END: a caller that cuts the body of every nested block again (the formatter)
+// then reads each token once rather than once per enclosing block.
+struct BlockJumps {
+    struct Block {
+        std::int32_t end = -1;        // the END's index
+        std::int32_t lastInside = -1; // the last code token before the END
+        std::int32_t parenSum = 0;    // "(" less ")" inside
+        std::int32_t parenLow = 0;    // the lowest running count of those inside, at most 0
+        bool values = false;          // a VALUES inside
+        std::int8_t waitingSet = -1;  // the last UPDATE that waits for SET (1) or SET (0) inside; -1: none
+    };
+    std::vector<std::int32_t> slot; // per token: its block in `blocks`, or -1 for one that opens none
+    std::vector<Block> blocks;
+};
+// The blocks of `tokens`, whose words are `words` as words() gives them.
+BlockJumps blockJumps(const std::vector<Token>& tokens, QStringView text, std::span<const SqlWord> words);
+// statements() with words looked up once, stepping over the blocks of `jumps` (made for the same
+// tokens): the same statements, in the time of the tokens outside the blocks. Jumps or words made
+// for another list are ignored.
+std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, TokenSpan indices,
+                                  std::span<const SqlWord> words, const BlockJumps& jumps);
 // The statements of the tokens inside the batch's range.
 std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, const Batch& batch);
 

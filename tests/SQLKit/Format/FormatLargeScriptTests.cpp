@@ -1,6 +1,7 @@
 // Large realistic scripts, where the formatter's slices, reused buffers and once-looked-up words come
 // into play: the tokens it reads must be the lexer's, and its output the same byte for byte as the
 // layout these scripts were given before those paths existed.
+#include "SQLKit/Format/BlockTestScripts.h"
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/SplitterTestScripts.h"
@@ -85,6 +86,48 @@ TEST(FormatLargeScripts, OutputStaysByteForByte) {
         {1, SQLFormatStyle::leadingCommas, 53943, "1835c739a293a4de5f2c82501643618ddd6443e8"},
         {1, SQLFormatStyle::river, 53709, "e207ccefac2c6ca7f9b6ef3c8e16c5024b4a1708"},
         {1, SQLFormatStyle::indented, 54815, "3d534c1a26f7853e7480ffb4631485cd1b2cd209"},
+    };
+    for (const Case& c : cases) {
+        FormatOptions options;
+        options.style = c.style;
+        const auto out = SQLFormatter::format(texts[c.text], options);
+        ASSERT_TRUE(out.has_value()) << c.text << " " << qPrintable(displayName(c.style));
+        EXPECT_EQ(out->size(), c.length) << c.text << " " << qPrintable(displayName(c.style));
+        EXPECT_EQ(QCryptographicHash::hash(out->toUtf8(), QCryptographicHash::Sha1).toHex().toStdString(),
+                  std::string(c.sha1))
+            << c.text << " " << qPrintable(displayName(c.style));
+    }
+}
+
+// Block bodies are cut again as they are printed, stepping over the blocks inside them: scripts of
+// blocks nested several deep (TRY/CATCH, IF ... ELSE chains, CASE, CTEs, dynamic SQL, comments and
+// labels) and of statements whose cut depends on what their blocks hold keep the layout they had
+// when each body was read through token by token, in every style, with LF and CR LF line breaks.
+TEST(FormatLargeScripts, NestedBlocksStayByteForByte) {
+    namespace scripts = block_test_scripts;
+    const QString texts[] = {scripts::script(3), scripts::script(2, true), scripts::unusualStatements()};
+    struct Case {
+        int text;
+        SQLFormatStyle style;
+        qsizetype length;
+        const char* sha1;
+    };
+    const Case cases[] = {
+        {0, SQLFormatStyle::standard, 5586, "4dd3b13e8031850ecc67136a09de3946f3f31e2c"},
+        {0, SQLFormatStyle::compact, 5658, "2d15d0fe19a12a0d9981c80a8ab116408e09bf78"},
+        {0, SQLFormatStyle::leadingCommas, 5586, "4dd3b13e8031850ecc67136a09de3946f3f31e2c"},
+        {0, SQLFormatStyle::river, 5647, "523154fca74587b613ddf04a8ff15d93ff252c8c"},
+        {0, SQLFormatStyle::indented, 6330, "7c565b8eb6352d616c4a5f845a02c7f2a878f0c6"},
+        {1, SQLFormatStyle::standard, 3884, "b24f7f246236630fc4ec9e62e21f10d2fedfce6e"},
+        {1, SQLFormatStyle::compact, 3932, "e3e0178bd05a58ec57a9df9de6e73c7ef720505f"},
+        {1, SQLFormatStyle::leadingCommas, 3884, "b24f7f246236630fc4ec9e62e21f10d2fedfce6e"},
+        {1, SQLFormatStyle::river, 3926, "45bd007c23efd6137b18be9dd0750e9c70c59a46"},
+        {1, SQLFormatStyle::indented, 4412, "042b9b260a670d64347ab00a97d8e10516444f46"},
+        {2, SQLFormatStyle::standard, 480, "27a1af9a0ce3589105217c3eaa6bfa90b862cf9f"},
+        {2, SQLFormatStyle::compact, 480, "27a1af9a0ce3589105217c3eaa6bfa90b862cf9f"},
+        {2, SQLFormatStyle::leadingCommas, 480, "27a1af9a0ce3589105217c3eaa6bfa90b862cf9f"},
+        {2, SQLFormatStyle::river, 484, "c896322986f5df4c36c90d05c8df0538e8bb3967"},
+        {2, SQLFormatStyle::indented, 576, "3e26a63afa2c4350fdac47e85ce1611f9c92cda7"},
     };
     for (const Case& c : cases) {
         FormatOptions options;

@@ -361,3 +361,76 @@ TEST(StatementSplitter, LookedUpWordsCutAsLookingEachTokenUp) {
                   StatementSplitter::statements(significant, text, TokenSpan{0, n}));
     }
 }
+
+// Stepping over blocks must cut exactly as reading through them: over whole batches, over each
+// block's body (as the formatter cuts it), and over runs that start and end anywhere, including
+// inside a block whose END lies beyond the run. The texts put into blocks what changes the cut after
+// their END: parentheses left open or closed too often, VALUES after INSERT, UPDATE waiting for SET,
+// GRANT's TO, labels, BEGIN TRAN and BEGIN DIALOG, IF ... ELSE chains, CASE and CTEs.
+TEST(StatementSplitter, SteppingOverBlocksCutsAsReadingThrough) {
+    namespace scripts = splitter_test_scripts;
+    const QString cases[] = {
+        scripts::script(2, 5),
+        scripts::script(1, 3, true),
+        scripts::scriptInterlude(3),
+        sql("IF 1=1 BEGIN SELECT 1; SELECT 2 END ELSE IF 2=2 BEGIN SELECT 3 END ELSE BEGIN SELECT 4 END|"
+            "SELECT 5|WHILE 1=1 BEGIN BEGIN TRY SELECT 1 END TRY BEGIN CATCH IF 1=1 BEGIN THROW END END "
+            "CATCH END|SELECT 6"),
+        sql("INSERT INTO t SELECT CASE WHEN x = 1 THEN (SELECT 1 FROM u VALUES) ELSE 2 END|SELECT 1|"
+            "INSERT INTO t SELECT CASE WHEN x = 1 THEN 1 ELSE 2 END|SELECT 2|"
+            "UPDATE t SET a = CASE WHEN b = 1 THEN 1 END WHERE c = 1|SELECT 3|"
+            "UPDATE t FROM CASE WHEN 1 = 1 THEN UPDATE END|SET x = 1|SELECT 4|"
+            "UPDATE t FROM CASE WHEN 1 = 1 THEN UPDATE SET END|SET x = 1|SELECT 5|"
+            "INSERT t (a) CASE WHEN 1 THEN VALUES END|SELECT 6|INSERT t (a) CASE WHEN 1 THEN 2 END|SELECT 7|"
+            "SELECT CASE WHEN 1 THEN UPDATE END|SET x = 1|SELECT CASE WHEN 1 THEN UPDATE (a) END|SET x = 2|"
+            "UPDATE t CASE WHEN 1 THEN SET END|SET x = 3|UPDATE t CASE WHEN 1 THEN SET UPDATE END|SET x = 4"),
+        sql("SELECT CASE WHEN a = 1 THEN ( END|SELECT 1)|SELECT CASE WHEN ) a THEN 1 END|SELECT 2|"
+            "SELECT x, CASE WHEN ((a) THEN 1 END, ) FROM t; SELECT 3|"
+            "BEGIN SELECT (1 END; SELECT 4)|SELECT 5; BEGIN ) ) ( END SELECT 6"),
+        sql("GRANT SELECT ON x TO CASE WHEN 1 THEN TO END|SELECT 1|GRANT UPDATE ON t TO u|SELECT 2|"
+            "DENY SELECT ON CASE a END TO r|SELECT 3|GRANT SELECT ON CASE WHEN 1 THEN TO END|SELECT 4|"
+            "GRANT EXEC ON CASE (a TO) END|SELECT 5|GRANT UPDATE ON CASE UPDATE TO END|SET x = 1"),
+        sql("BEGIN: SELECT 1|CASE: SELECT 2 END|GOTO BEGIN|lbl: BEGIN SELECT 1 END|"
+            "BEGIN TRAN; SELECT 1; COMMIT|BEGIN DIALOG @h FROM SERVICE a TO SERVICE 'b'; SELECT 2|"
+            "BEGIN /* note */ TRANSACTION SELECT 3 END|BEGIN -- x\n SELECT 4 END"),
+        sql("WITH a AS (SELECT CASE WHEN x = 1 THEN 1 END AS y FROM t) SELECT y FROM a|"
+            "IF 1=1 BEGIN ;WITH b AS (SELECT 1 AS z) SELECT z FROM b; END ELSE SELECT 2;|ELSE SELECT 3|"
+            "CREATE PROCEDURE p AS BEGIN EXEC (N'BEGIN SELECT 1 END'); SELECT CASE 1 WHEN 1 THEN 2 END; "
+            "END|GO|ALTER TABLE t ALTER COLUMN c int|BEGIN BEGIN BEGIN END END END END END|SELECT 7"),
+    };
+    size_t blockCount = 0;
+    for (const QString& text : cases) {
+        for (const bool blanks : {false, true}) {
+            std::vector<Token> tokens = Lexer::tokenize(text);
+            if (!blanks)
+                std::erase_if(tokens, [](const Token& t) {
+                    return t.kind == TokenKind::whitespace || t.kind == TokenKind::newline;
+                });
+            const std::vector<SqlWord> words = StatementSplitter::words(tokens, text);
+            const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(tokens, text, words);
+            ASSERT_EQ(jumps.slot.size(), tokens.size());
+            blockCount += jumps.blocks.size();
+            const qsizetype n = qsizetype(tokens.size());
+            auto check = [&](TokenSpan span) {
+                EXPECT_EQ(StatementSplitter::statements(tokens, text, span, words, jumps),
+                          StatementSplitter::statements(tokens, text, span))
+                    << qPrintable(text.left(60)) << " " << span.start << ".." << span.end << " " << blanks;
+            };
+            check(TokenSpan{0, n});
+            for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text))
+                check(span.tokens);
+            for (const StatementSplitter::BlockJumps::Block& block : jumps.blocks) {
+                const qsizetype opener =
+                    qsizetype(std::find(jumps.slot.begin(), jumps.slot.end(), &block - jumps.blocks.data()) -
+                              jumps.slot.begin());
+                check(TokenSpan{opener + 1, block.end});
+                check(TokenSpan{opener, block.end + 1});
+                check(TokenSpan{opener, block.end}); // the END beyond the run
+            }
+            for (qsizetype b = 0; b < n; b += (b % 5) + 1)
+                for (qsizetype length : {3, 17, 60, 400})
+                    check(TokenSpan{b, std::min(n, b + length)});
+        }
+    }
+    EXPECT_GT(blockCount, 100u);
+}
