@@ -26,6 +26,7 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
     , m_defaults(defaults ? std::move(defaults)
                           : std::make_shared<UserDefaults>(UserDefaults::standardPath()))
     , m_keys(keys ? keys : &KeymapStore::shared())
+    , m_checkPool(std::make_unique<QThreadPool>())
     , m_controllers(std::make_unique<EditorControllers>(*this))
     , m_mirrors(std::make_unique<EditorMirrors>(*this))
     , m_validation(std::make_unique<EditorValidation>(*this))
@@ -47,6 +48,10 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
 }
 
 EditorHub::~EditorHub() {
+    // Checks not yet started are dropped; those running finish before the editors go, so none
+    // outlives the window.
+    m_checkPool->clear();
+    m_checkPool->waitForDone();
     m_files.reset();
     // Mirrors first: they share the text of the tabs' own controllers.
     m_mirrors.reset();
