@@ -16,6 +16,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 
 namespace orvek {
 
@@ -40,6 +41,9 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
         return QProcess::startDetached(program, arguments, folder);
     };
     showInFolder = [](const QString& path) { ShowInFolder::show(path); };
+    // Half the cores: the rest stay free for the main thread and the fills of its paints, which a
+    // window full of long scripts being checked at once would otherwise crowd out.
+    m_checkPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
     m_files = std::make_unique<FilesHub>(*this);
     // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
