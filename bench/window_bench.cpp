@@ -4,7 +4,8 @@
 // sniffer on one of the scripts, skipping markers and searching for every one. With
 // --sniff-on-main-thread, tabs are sniffed on the main thread as they were before: the anchor for the
 // switch figures.
-// Last line: "tab switch ms: X" (median). ORVEK_BENCH_EACH=1 prints every switch.
+// Last line: "tab switch ms: X" (median). ORVEK_BENCH_EACH=1 prints every switch; ORVEK_BENCH_TABS=n
+// opens only the first n tabs, for a profiler's run.
 
 #include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/Query/PersistedToggle.h"
@@ -121,10 +122,13 @@ int main(int argc, char** argv) {
             return QtFuture::makeReadyFuture(SQLDialectSniffer::detect(TabDialect::judgedPart(text)));
         };
 
+    const int tabCount = qEnvironmentVariableIsSet("ORVEK_BENCH_TABS")
+                             ? std::clamp(qEnvironmentVariableIntValue("ORVEK_BENCH_TABS"), 1, 30)
+                             : 30;
     std::vector<EditorTabModel*> tabs;
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < tabCount; ++i)
         tabs.push_back(model.newTab(saved.id, std::nullopt, script(i)));
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i * 6 < tabCount; ++i) {
         QueryRunModel* run = tabs[size_t(i * 6)]->runModel();
         QCoro::waitFor(run->run(u"SELECT id, name FROM big"_s, std::nullopt, 0, RunMode::script));
     }
@@ -179,7 +183,8 @@ int main(int argc, char** argv) {
     std::sort(switches.begin(), switches.end());
     std::sort(firstShows.begin(), firstShows.end());
     const double median = switches[switches.size() / 2];
-    std::printf("tabs: 30 (5 with 100,000-row results), switches: %zu, sniffed %s\n", switches.size(),
+    std::printf("tabs: %d (%d with 100,000-row results), switches: %zu, sniffed %s\n", tabCount,
+                (tabCount + 5) / 6, switches.size(),
                 sniffOnMainThread ? "on the main thread" : "off the main thread");
     std::printf("split ms: %.1f, unsplit ms: %.1f\n", split, unsplit);
     std::printf("dialect sniff ms (%lld units): %.1f, searching for every marker: %.1f%s\n",

@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <optional>
+#include <utility>
+
 namespace orvek {
 
 DiagnosticsStrip::DiagnosticsStrip(SQLEditorController* controller, QWidget* parent)
@@ -35,11 +38,23 @@ void DiagnosticsStrip::paintEvent(QPaintEvent*) {
     if (all.empty()) return;
     const EditorColors colors = SQLTheme::colors(palette());
     QPainter p(this);
+    // A long script has thousands of ticks on a strip a few hundred pixels tall. The colours are
+    // opaque and the rectangles the same but for their top, so ticks that touch or overlap are
+    // one filled rectangle spanning them all: the same pixels, in far fewer fills.
+    const qreal x = 2, w = width() - 4;
     for (const bool errors : {false, true}) {
+        const QColor& colour = errors ? colors.red : colors.yellow;
+        std::optional<std::pair<double, double>> span; // top and bottom of the fill still to make
         for (const ScrollerTick& t : all) {
             if (t.isError != errors) continue;
-            p.fillRect(QRectF(2, t.y, width() - 4, 2), errors ? colors.red : colors.yellow);
+            if (span && t.y >= span->first && t.y <= span->second) {
+                span->second = qMax(span->second, t.y + 2);
+                continue;
+            }
+            if (span) p.fillRect(QRectF(x, span->first, w, span->second - span->first), colour);
+            span = std::pair(t.y, t.y + 2);
         }
+        if (span) p.fillRect(QRectF(x, span->first, w, span->second - span->first), colour);
     }
 }
 

@@ -75,6 +75,7 @@ SQLEditorController::SQLEditorController(SQLEditorController& other)
     // The language is the document's; the wrap is this view's own.
     setWordWrap(other.wordWrap());
     autoCompletion = other.autoCompletion;
+    checkPool = other.checkPool;
     highlight({0, text().size()});
 }
 

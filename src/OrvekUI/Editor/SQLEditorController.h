@@ -27,6 +27,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -118,6 +119,10 @@ public:
     // The user name put into snippets.
     QString userName;
     EditorDelays delays;
+    // Where the background checks (local problems, code analysis) run; none, or gone: Qt's global
+    // pool. The window hands in a pool of its own, because Qt spreads a paint's large fills over
+    // the global pool and the paint waits for them: behind a script's analysis, a tab switch would.
+    QPointer<QThreadPool> checkPool;
 
     SQLTextView* textView() const { return m_view; }
     const std::shared_ptr<EditorDocument>& document() const { return m_document; }
@@ -256,6 +261,8 @@ public:
         m_diagnostics.onAnalysisCommand = std::move(handler);
     }
     void scheduleAnalysis(int delayMs);
+    // The pool the checks run on now.
+    QThreadPool* checkThreads() const;
     // Disable and Explain for every rule found at the offset.
     std::vector<EditorMenuItem> analysisCommandItems(qsizetype at);
 

@@ -133,6 +133,10 @@ void SQLEditorController::diagnosticsChanged() {
 
 // ---- Local checks and code analysis ----
 
+QThreadPool* SQLEditorController::checkThreads() const {
+    return checkPool ? checkPool.data() : QThreadPool::globalInstance();
+}
+
 void SQLEditorController::setLocalDiagnosticsEnabled(bool on) {
     m_diagnostics.localEnabled = on;
     if (on) {
@@ -169,7 +173,7 @@ void SQLEditorController::scheduleLocalDiagnostics(int delayMs) {
             return std::make_shared<std::vector<SQLDiagnostic>>(
                 SQLDiagnostics::local(text, std::move(schema)));
         };
-        whenReady(self.data(), QtConcurrent::run(std::move(check)),
+        whenReady(self.data(), QtConcurrent::run(self->checkThreads(), std::move(check)),
                   [self, request, generation](const std::shared_ptr<std::vector<SQLDiagnostic>>& found) {
                       if (!self || self->m_diagnostics.localRequest != request ||
                           self->m_diagnostics.generation != generation || !self->runsSQL())
@@ -200,7 +204,7 @@ void SQLEditorController::scheduleAnalysis(int delayMs) {
             EditorDocument::unshare(text);
             return std::make_shared<std::vector<SQLDiagnostic>>(analyze(text, std::move(schema)));
         };
-        whenReady(self.data(), QtConcurrent::run(std::move(run)),
+        whenReady(self.data(), QtConcurrent::run(self->checkThreads(), std::move(run)),
                   [self, request, generation](const std::shared_ptr<std::vector<SQLDiagnostic>>& found) {
                       if (!self || self->m_diagnostics.analysisRequest != request ||
                           self->m_diagnostics.generation != generation || !self->runsSQL() ||

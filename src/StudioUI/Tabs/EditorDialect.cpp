@@ -17,13 +17,15 @@ namespace orvek {
 
 EditorDialect::EditorDialect(EditorHub& hub)
     : m_hub(hub)
-    , m_verdicts(std::make_unique<QObject>()) {}
+    , m_verdicts(std::make_unique<QObject>()) {
+    judgeElsewhere = [&hub](QString text) { return sniffOnThreadPool(&hub.checkPool(), std::move(text)); };
+}
 
 EditorDialect::~EditorDialect() = default;
 
-QFuture<DialectGuess> EditorDialect::sniffOnThreadPool(QString text) {
+QFuture<DialectGuess> EditorDialect::sniffOnThreadPool(QThreadPool* pool, QString text) {
     return QtConcurrent::run(
-        [text = std::move(text)] { return SQLDialectSniffer::detect(TabDialect::judgedPart(text)); });
+        pool, [text = std::move(text)] { return SQLDialectSniffer::detect(TabDialect::judgedPart(text)); });
 }
 
 void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {

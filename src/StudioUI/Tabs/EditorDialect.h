@@ -20,6 +20,7 @@
 #include <memory>
 
 class QObject;
+class QThreadPool;
 class QTimer;
 
 namespace orvek {
@@ -43,8 +44,9 @@ public:
     std::function<std::chrono::milliseconds(double seconds)> delay = [](double seconds) {
         return std::chrono::milliseconds(qint64(seconds * 1000.0 + 0.5));
     };
-    // Sniffs the judged part of a long text away from the main thread; tests hold the verdict back.
-    std::function<QFuture<DialectGuess>(QString text)> judgeElsewhere = sniffOnThreadPool;
+    // Sniffs the judged part of a long text away from the main thread, on the hub's check pool;
+    // tests hold the verdict back.
+    std::function<QFuture<DialectGuess>(QString text)> judgeElsewhere;
 
     void textChanged(EditorTabModel& tab, const QString& text);
     // Makes the tab's editor follow the tab's verdict.
@@ -55,7 +57,7 @@ public:
     // A judgement of the tab is put off, or its verdict is still to come.
     bool isPending(const QUuid& id) const { return m_pending.contains(id) || m_awaited.contains(id); }
 
-    static QFuture<DialectGuess> sniffOnThreadPool(QString text);
+    static QFuture<DialectGuess> sniffOnThreadPool(QThreadPool* pool, QString text);
 
 private:
     EditorHub& m_hub;

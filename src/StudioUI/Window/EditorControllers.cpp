@@ -27,6 +27,7 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     auto made = std::make_shared<SQLEditorController>();
     SQLEditorController& c = *made;
     c.delays = delays;
+    c.checkPool = &m_hub.checkPool();
     QPointer<KeymapStore> keys(&m_hub.keys());
     c.keymap = [keys] { return keys ? keys->keymap() : Keymap{}; };
     c.setLanguage(tab.language());

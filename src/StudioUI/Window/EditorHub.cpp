@@ -16,6 +16,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 
 namespace orvek {
 
@@ -26,6 +27,7 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
     , m_defaults(defaults ? std::move(defaults)
                           : std::make_shared<UserDefaults>(UserDefaults::standardPath()))
     , m_keys(keys ? keys : &KeymapStore::shared())
+    , m_checkPool(std::make_unique<QThreadPool>())
     , m_controllers(std::make_unique<EditorControllers>(*this))
     , m_mirrors(std::make_unique<EditorMirrors>(*this))
     , m_validation(std::make_unique<EditorValidation>(*this))
@@ -39,6 +41,9 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
         return QProcess::startDetached(program, arguments, folder);
     };
     showInFolder = [](const QString& path) { ShowInFolder::show(path); };
+    // Half the cores: the rest stay free for the main thread and the fills of its paints, which a
+    // window full of long scripts being checked at once would otherwise crowd out.
+    m_checkPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
     m_files = std::make_unique<FilesHub>(*this);
     // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
@@ -47,6 +52,10 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
 }
 
 EditorHub::~EditorHub() {
+    // Checks not yet started are dropped; those running finish before the editors go, so none
+    // outlives the window.
+    m_checkPool->clear();
+    m_checkPool->waitForDone();
     m_files.reset();
     // Mirrors first: they share the text of the tabs' own controllers.
     m_mirrors.reset();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 #include <QWidget>
@@ -59,6 +60,9 @@ public:
     EditorValidation& validation() const { return *m_validation; }
     EditorDialect& dialect() const { return *m_dialect; }
     CodeAnalysisHub& analysis() const { return *m_analysis; }
+    // The threads the editors' background checks and dialect sniffing run on: the window's own, so
+    // that they never hold up a paint's fills, which Qt spreads over its global pool.
+    QThreadPool& checkPool() const { return *m_checkPool; }
     // The reports the window's Problems tabs show.
     ProblemReports& problemReports() const { return *m_problemReports; }
     // The tab whose title is being renamed in place.
@@ -114,6 +118,7 @@ private:
     std::shared_ptr<UserDefaults> m_defaults;
     KeymapStore* m_keys = nullptr;
     QPointer<QWidget> m_window;
+    std::unique_ptr<QThreadPool> m_checkPool;
     std::unique_ptr<EditorControllers> m_controllers;
     std::unique_ptr<EditorMirrors> m_mirrors;
     std::unique_ptr<EditorValidation> m_validation;

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -172,6 +174,77 @@ TEST_F(ProblemViewTest, TicksArePlacedByLineAndNeverBelowTheStrip) {
     EXPECT_TRUE(strip->testAttribute(Qt::WA_TransparentForMouseEvents));
     const QImage image = strip->grab().toImage();
     EXPECT_GT(countNear(image, QRect(2, 0, strip->width() - 4, 3), colors().red), 2); // errors over warnings
+}
+
+TEST_F(ProblemViewTest, TheStripDrawsExactlyWhatATickPerProblemDraws) {
+    // Every line's start, for placing problems by line.
+    QString text;
+    std::vector<qsizetype> starts;
+    for (int i = 0; i < 5000; ++i) {
+        starts.push_back(text.size());
+        text += u"SELECT o.id FROM dbo.Orders AS o WHERE o.id = "_s + QString::number(i) + u";\n"_s;
+    }
+    editor->setText(text);
+    const auto at = [&](int line, V severity) {
+        return problem(starts[size_t(line)], starts[size_t(line)] + 6, severity);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::vector<SQLDiagnostic>()> problems;
+    };
+    const Case cases[] = {
+        {"two warnings on every line",
+         [&] {
+             std::vector<SQLDiagnostic> out;
+             for (int line = 0; line < 5000; ++line) {
+                 out.push_back(at(line, V::warning));
+                 out.push_back(at(line, V::warning));
+             }
+             return out;
+         }},
+        {"errors among warnings, and information",
+         [&] {
+             std::vector<SQLDiagnostic> out;
+             for (int line = 0; line < 5000; ++line)
+                 out.push_back(at(line, line % 7 == 0 ? V::error : line % 11 == 0 ? V::info : V::warning));
+             return out;
+         }},
+        {"sparse, with gaps just wider than a tick and the last line",
+         [&] {
+             std::vector<SQLDiagnostic> out;
+             for (int line = 0; line < 5000; line += 13 + line % 5)
+                 out.push_back(at(line, line % 3 == 0 ? V::error : V::warning));
+             out.push_back(at(4999, V::error));
+             return out;
+         }},
+        {"one", [&] { return std::vector<SQLDiagnostic>{at(2500, V::warning)}; }},
+    };
+    for (const Case& c : cases) {
+        editor->setDiagnostics(c.problems(), S::server);
+        DiagnosticsStrip* strip = editor->scrollerMarks();
+        ASSERT_NE(strip, nullptr);
+        ASSERT_GT(strip->height(), 100);
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QSize size = strip->size() * ratio;
+            QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::white);
+            const QImage blank = drawn;
+            QImage expected = drawn;
+            strip->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+            // One fill per tick, warnings first, as the strip was once drawn.
+            QPainter p(&expected);
+            const EditorColors shades = SQLTheme::colors(strip->palette());
+            for (const bool errors : {false, true})
+                for (const ScrollerTick& t : strip->ticks(strip->height()))
+                    if (t.isError == errors)
+                        p.fillRect(QRectF(2, t.y, strip->width() - 4, 2),
+                                   errors ? shades.red : shades.yellow);
+            p.end();
+            EXPECT_NE(drawn, blank) << c.name;
+            EXPECT_EQ(drawn, expected) << c.name << " at ratio " << ratio;
+        }
+    }
 }
 
 TEST_F(ProblemViewTest, CounterShowsOnlyNonZeroCountsAndSteps) {

@@ -8,6 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 namespace orvek::testing {
 namespace {
@@ -93,6 +98,45 @@ TEST_F(CodeAnalysisHubTest, SwitchingAnalysisOffClearsEveryEditorAtOnceAndOnBrin
     analysis().setEnabled(true);
     EXPECT_TRUE(waitForRule(a, u"SR0001"_s));
     EXPECT_TRUE(waitForRule(b, u"SR0001"_s));
+}
+
+TEST_F(CodeAnalysisHubTest, ChecksRunOnTheWindowsOwnThreadsAndClosingWaitsForThoseRunning) {
+    auto* tab = newTab(u"SELECT * FROM dbo.Orders"_s);
+    SQLEditorController& c = editor(*tab);
+    EXPECT_EQ(c.checkThreads(), &hub->checkPool());
+    // The window's own analysis still delivers its findings.
+    ASSERT_TRUE(waitForRule(c, u"SR0001"_s));
+
+    // A pass held mid-run: it sits on one of the window's threads, none of the global pool's, where
+    // a paint's fills would otherwise queue behind it.
+    hub->checkPool().setMaxThreadCount(1);
+    QSemaphore gate;
+    std::atomic<int> started = 0, finished = 0;
+    std::atomic<bool> onOwn = false, onGlobal = false;
+    QThreadPool* own = &hub->checkPool();
+    c.setCodeAnalysis([&, own](const QString&, const std::optional<SchemaSnapshot>&) {
+        onOwn = own->contains(QThread::currentThread());
+        onGlobal = QThreadPool::globalInstance()->contains(QThread::currentThread());
+        ++started;
+        gate.acquire();
+        gate.release();
+        ++finished;
+        return std::vector<SQLDiagnostic>{};
+    });
+    ASSERT_TRUE(waitUntil([&] { return started == 1; }));
+    EXPECT_TRUE(onOwn);
+    EXPECT_FALSE(onGlobal);
+    // More passes queue behind the held one; closing drops those not started and waits for the rest.
+    c.replace({0, 0}, u" "_s);
+    c.recheckDiagnostics();
+    QCoreApplication::processEvents();
+    gate.release();
+    window.reset();
+    hub.reset();
+    EXPECT_EQ(finished.load(), started.load());
+    const int ran = started;
+    settle();
+    EXPECT_EQ(started.load(), ran);
 }
 
 TEST_F(CodeAnalysisHubTest, ExplainShowsTheRuleItsCategoryAndSourceOrSaysThereIsNone) {
