@@ -71,11 +71,18 @@ void EditorWindowModel::snapshotEdits(const QDateTime& now) {
     // Every few seconds over every tab: a text hashed again only when it changed, as thirty large
     // scripts hashed each time held the window for tens of milliseconds.
     QSet<QUuid> present;
+    qsizetype firstMarkUnits = 0;
     for (EditorTabModel* tab : tabs()) {
         if (!tab->kind().isQuery()) continue;
         present.insert(tab->id());
-        const QString current = textDigest(*tab);
         auto mark = historyMarks.find(tab->id());
+        if (mark == historyMarks.end()) {
+            // Tabs not marked yet (a restored session) are marked over a few ticks.
+            const qsizetype units = tab->text().size();
+            if (firstMarkUnits > 0 && firstMarkUnits + units > firstMarkUnitsPerTick) continue;
+            firstMarkUnits += units;
+        }
+        const QString current = textDigest(*tab);
         if (mark == historyMarks.end()) {
             std::optional<QString> latest;
             if (m_localHistory) latest = m_localHistory->latestHash(historyKey(*tab));

@@ -226,6 +226,10 @@ public:
     // One tick of the window's two-second timer: an Auto version after 300 seconds of edits that no
     // version holds.
     void snapshotEdits(const QDateTime& now);
+    // How much text (UTF-16 units) one tick hashes to give tabs their first mark; a tab over it
+    // still gets its mark when it is the tick's first. Thirty restored scripts hashed in one tick
+    // held the window for a third of a second.
+    static constexpr qsizetype firstMarkUnitsPerTick = 256 * 1024;
     // Keeps the current text as an Auto version, then puts the version's text in the tab.
     void revert(EditorTabModel& tab, const LocalHistoryVersion& version);
     // The version's text in a new query tab titled after the source tab and the reason.

@@ -130,6 +130,43 @@ TEST_F(WindowHistory, RestoredTabDifferingFromItsLatestVersionStartsCountingAtOn
     EXPECT_EQ(window->historyMarks[tab->id()].editedSince, at(0));
 }
 
+// A restored session of large scripts is marked a few tabs per tick, never all in one, and ends
+// with the marks hashing every text at once gives: one differing from its kept version counts from
+// the tick that marks it.
+TEST_F(WindowHistory, LargeRestoredTabsAreMarkedOverSeveralTicks) {
+    const QString script = QString(u"SELECT o.id, o.total FROM dbo.Orders AS o -- the day's\n"_s)
+                               .repeated(int(EditorWindowModel::firstMarkUnitsPerTick / 3 / 56));
+    std::vector<EditorTabModel*> tabs;
+    for (int i = 0; i < 7; ++i)
+        tabs.push_back(window->newTab(std::nullopt, std::nullopt, script + QString::number(i)));
+    EditorTabModel* huge =
+        window->newTab(std::nullopt, std::nullopt, script.repeated(4)); // over the tick's share by itself
+    tabs.push_back(huge);
+    ASSERT_TRUE(
+        store->record(u"SELECT 0;"_s, EditorWindowModel::historyKey(*tabs[5]), LocalHistoryReason::saved));
+    int seconds = 0;
+    std::vector<int> perTick;
+    while (window->historyMarks.size() < qsizetype(tabs.size()) && seconds < 100) {
+        const auto before = window->historyMarks.size();
+        window->snapshotEdits(at(seconds += 2));
+        perTick.push_back(int(window->historyMarks.size() - before));
+        ASSERT_GT(perTick.back(), 0) << "every tick marks at least one tab";
+    }
+    ASSERT_EQ(window->historyMarks.size(), qsizetype(tabs.size()));
+    EXPECT_GT(perTick.size(), 3u);
+    EXPECT_LE(*std::max_element(perTick.begin(), perTick.end()), 3);
+    for (EditorTabModel* tab : tabs) {
+        const auto& mark = window->historyMarks[tab->id()];
+        if (tab == tabs[5]) {
+            EXPECT_EQ(mark.hash, LocalHistoryStore::sha256("SELECT 0;"));
+            EXPECT_TRUE(mark.editedSince);
+        } else {
+            EXPECT_EQ(mark.hash, LocalHistoryStore::sha256(tab->text().toUtf8()));
+            EXPECT_FALSE(mark.editedSince);
+        }
+    }
+}
+
 TEST_F(WindowHistory, RevertKeepsTheCurrentTextAndOpenAsNewTabTitlesIt) {
     EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"first"_s);
     window->recordLocalHistory(*tab, LocalHistoryReason::reloaded);
