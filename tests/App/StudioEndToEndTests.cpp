@@ -26,6 +26,7 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QFile>
 #include <QJsonArray>
@@ -388,13 +389,15 @@ TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamLongBefo
     press(KeyCommand::runScript);
     QueryRunModel& run = *tab.runModel();
     ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning(); }));
-    // The failing line (the second) is marked in the editor itself.
+    // The failing line (the second) is marked in the editor itself. The server's own check of the
+    // text may mark the same line first, depending on when it answers.
     const auto marks = view()->controller().diagnosticLines();
-    EXPECT_FALSE(marks.empty());
-    if (!marks.empty()) {
-        EXPECT_EQ(marks.front().first.source, SQLDiagnostic::Source::run);
-        EXPECT_EQ(marks.front().second, 1);
-    }
+    const auto runMark = std::find_if(marks.begin(), marks.end(), [](const auto& mark) {
+        return mark.first.source == SQLDiagnostic::Source::run;
+    });
+    ASSERT_NE(runMark, marks.end());
+    EXPECT_EQ(runMark->second, 1);
+    EXPECT_TRUE(runMark->first.message.endsWith(u"Invalid object name 'missing'."_s));
 
     // A slow stream (a row every 100 ms, 1000 rows: 100 s in all) cancelled with the keymap's
     // chord: rows reach the grid while they come, and the run ends long before the stream would.
