@@ -503,8 +503,9 @@ struct ExplorerRowModel::FilterRun {
             if (!found->rows.empties.empty() || found->rows.keys.size() != flat->rows.size())
                 narrowed = found;
         }
-        // A filter that keeps every row shown (typing on over a whole tree) compares nothing.
-        if ((fromWhole && !narrowed) || (from && from == narrowed)) {
+        // A filter that keeps the very rows shown (typing on over a whole tree, or over a name the
+        // rows shown already narrowed to) compares nothing: equal keys name equal rows.
+        if ((fromWhole && !narrowed) || (from && narrowed && from->rows.keys == narrowed->rows.keys)) {
             unchanged = true;
             return;
         }

@@ -78,9 +78,9 @@ TEST_F(ExplorerRowModelOffMainTest, filtersTypedOverAPreparedTreeShowTheRowsTheE
     ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
     const std::vector<QString> unfiltered = builtRowIDs(explorer->rows());
     ASSERT_EQ(shownRowIDs(*rows), unfiltered);
-    const QString typed[] = {u"o"_s, u"or"_s, u"ord"_s, u"or"_s,  u"o"_s,
-                             u""_s,  u"n"_s,  u"no"_s,  u"not"_s, u"n"_s + QChar(0),
-                             u""_s,  u"d"_s,  u""_s,    u"zzz"_s, u""_s};
+    const QString typed[] = {u"o"_s,   u"or"_s,  u"ord"_s,  u"or"_s,           u"o"_s, u""_s,  u"n"_s,
+                             u"no"_s,  u"not"_s, u"note"_s, u"n"_s + QChar(0), u""_s,  u"d"_s, u""_s,
+                             u"zzz"_s, u""_s};
     for (const QString& filter : typed) {
         SCOPED_TRACE(filter.toStdString());
         explorer->setFilter(filter);
