@@ -357,12 +357,23 @@ struct ExplorerRowModel::Diff {
             local.clear();
             // The old ids, and those of them still there: no set of the new rows, which may be
             // thousands replacing one placeholder.
+            // A few old rows (a placeholder giving way to thousands) are compared one by one: ids of
+            // other lengths differ at once, and no new id is hashed.
             IdSet oldIDs, staying;
-            oldIDs.reserve(std::size_t(n));
-            for (int i = 0; i < n; ++i)
-                oldIDs.insert(oldID(i));
+            const bool few = n <= 8;
+            if (!few) {
+                oldIDs.reserve(std::size_t(n));
+                for (int i = 0; i < n; ++i)
+                    oldIDs.insert(oldID(i));
+            }
+            const auto isOld = [&](const QString& id) {
+                if (!few) return oldIDs.count(id) > 0;
+                for (int i = 0; i < n; ++i)
+                    if (oldID(i) == id) return true;
+                return false;
+            };
             for (int j = 0; j < m; ++j)
-                if (oldIDs.count(newID(j))) staying.insert(newID(j));
+                if (isOld(newID(j))) staying.insert(newID(j));
             int i = 0, j = 0;
             while (i < n || j < m) {
                 if (i < n && j < m && oldID(i) == newID(j)) {
@@ -371,7 +382,7 @@ struct ExplorerRowModel::Diff {
                 } else if (i < n && !staying.count(oldID(i))) {
                     put(Kind::remove, 1);
                     ++i;
-                } else if (j < m && !oldIDs.count(newID(j))) {
+                } else if (j < m && !isOld(newID(j))) {
                     put(Kind::insert, 1);
                     ++j;
                 } else {
