@@ -10,21 +10,34 @@ namespace {
 
 using Segment = ExplorerRowSegment;
 
+// Whether `text` holds `part` exactly, code unit for code unit, as QStringView::contains with case
+// kept; inline, for the hundreds of thousands of short names a filter tests.
+bool holds(QStringView text, QStringView part) {
+    const qsizetype m = part.size();
+    if (m == 0) return true;
+    const QChar* const t = text.data();
+    const QChar* const p = part.data();
+    const QChar first = p[0];
+    for (qsizetype at = 0, last = text.size() - m; at <= last; ++at)
+        if (t[at] == first && std::equal(p + 1, p + m, t + at + 1)) return true;
+    return false;
+}
+
 struct TreeFilterWalk {
     const ExplorerTreeFilterInput& in;
-    QSet<QString> ancestors;
+    ExplorerAncestorIds ancestors;
     // The lengths of the ancestors' ids: most items (a table's columns) have an id of no such length,
     // and skip hashing it.
     std::vector<bool> ancestorLengths;
 
-    TreeFilterWalk(const ExplorerTreeFilterInput& input, QSet<QString> ids)
+    TreeFilterWalk(const ExplorerTreeFilterInput& input, ExplorerAncestorIds ids)
         : in(input)
         , ancestors(std::move(ids)) {
-        for (const QString& id : std::as_const(ancestors)) {
+        ancestors.forEach([&](const QString& id) {
             if (ancestorLengths.size() <= std::size_t(id.size()))
                 ancestorLengths.resize(std::size_t(id.size()) + 1);
             ancestorLengths[std::size_t(id.size())] = true;
-        }
+        });
     }
 
     bool isAncestor(const QString& id) const {
@@ -211,30 +224,52 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const QHash<QStri
         lists.list.push_back(place(it.key()));
     }
     lists.at.push_back(std::uint32_t(lists.keys.size()));
+    lists.position = std::move(known);
     return made;
 }
 
-QSet<QString> ExplorerTreeFilter::ancestorsOfMatches(const ExplorerListKeys& lists, const QString& folded) {
-    // Every child of a list is below the list's id (names inside an id escape "/"): one match names
-    // the list's id and every id above it.
+ExplorerAncestorIds::ExplorerAncestorIds(std::shared_ptr<const ExplorerListKeys> lists,
+                                         std::vector<char> marked)
+    : m_lists(std::move(lists)) {
+    m_count = qsizetype(std::count(marked.begin(), marked.end(), char(1)));
+    m_marked = std::make_shared<const std::vector<char>>(std::move(marked));
+}
+
+bool ExplorerAncestorIds::contains(const QString& id) const {
+    if (!m_lists) return m_set.contains(id);
+    if (m_count == 0) return false;
+    const auto found = m_lists->position.constFind(id);
+    return found != m_lists->position.constEnd() && (*m_marked)[std::size_t(*found)];
+}
+
+QSet<QString> ExplorerAncestorIds::toSet() const {
+    if (!m_lists) return m_set;
     QSet<QString> ids;
-    std::vector<char> marked(lists.ids.size());
-    const QStringView keys(lists.keys);
-    for (std::size_t l = 0; l + 1 < lists.at.size(); ++l) {
-        if (!keys.mid(lists.at[l], lists.at[l + 1] - lists.at[l]).contains(folded)) continue;
-        for (int id = lists.list[l]; id >= 0 && !marked[std::size_t(id)]; id = lists.up[std::size_t(id)]) {
-            marked[std::size_t(id)] = 1;
-            ids.insert(lists.ids[std::size_t(id)]);
-        }
-    }
+    ids.reserve(m_count);
+    forEach([&](const QString& id) { ids.insert(id); });
     return ids;
+}
+
+ExplorerAncestorIds
+ExplorerTreeFilter::ancestorsOfMatches(const std::shared_ptr<const ExplorerListKeys>& lists,
+                                       const QString& folded) {
+    // Every child of a list is below the list's id (names inside an id escape "/"): one match marks
+    // the list's id and every id above it.
+    std::vector<char> marked(lists->ids.size());
+    const QStringView keys(lists->keys);
+    for (std::size_t l = 0; l + 1 < lists->at.size(); ++l) {
+        if (!keys.mid(lists->at[l], lists->at[l + 1] - lists->at[l]).contains(folded)) continue;
+        for (int id = lists->list[l]; id >= 0 && !marked[std::size_t(id)]; id = lists->up[std::size_t(id)])
+            marked[std::size_t(id)] = 1;
+    }
+    return ExplorerAncestorIds(lists, std::move(marked));
 }
 
 ExplorerTreeFiltered ExplorerTreeFilter::apply(const ExplorerTreeFilterInput& input) {
     TreeFilterWalk walk(input, ancestorsOfMatches(input.states, input.folded));
     ExplorerTreeFiltered result;
     result.tree = input.unfiltered ? walk.filter(input.unfiltered) : input.unfiltered;
-    result.ancestors = std::move(walk.ancestors);
+    result.ancestors = walk.ancestors.toSet();
     return result;
 }
 
@@ -243,15 +278,15 @@ ExplorerNarrowedRows ExplorerTreeFilter::narrow(const ExplorerTreeFilterInput& i
     using Kind = ExplorerFlatRows::Kind;
     // The lists' names end in U+0000: a filter holding one is looked for node by node.
     TreeFilterWalk filter(input, input.lists && !input.folded.contains(QChar(0))
-                                     ? ancestorsOfMatches(*input.lists, input.folded)
-                                     : ancestorsOfMatches(input.states, input.folded));
+                                     ? ancestorsOfMatches(input.lists, input.folded)
+                                     : ExplorerAncestorIds(ancestorsOfMatches(input.states, input.folded)));
     ExplorerNarrowedRows result;
     const std::size_t n = flat.rows.size();
     result.keys.reserve(n);
     const QStringView keys(flat.keys);
     const auto itemShows = [&](std::size_t i) {
         const std::uint32_t from = flat.keyAt[i];
-        return keys.mid(from, flat.keyAt[i + 1] - from).contains(input.folded) ||
+        return holds(keys.mid(from, flat.keyAt[i + 1] - from), input.folded) ||
                filter.isAncestor(flat.rows[i]->id);
     };
     // As TreeFilterWalk::shows: a schema group shows while one of its objects does, those right

@@ -27,8 +27,46 @@ struct ExplorerListKeys {
     std::vector<int> list;         // each list's own id, in `ids`
     std::vector<QString> ids;      // the lists' ids and every id above them
     std::vector<int> up;           // the id right above each id; -1 for a server's
+    QHash<QString, int> position;  // each id's position in `ids`
     QString keys;                  // each item's folded name, then U+0000
     static std::shared_ptr<const ExplorerListKeys> make(const QHash<QString, NodeState>& states);
+};
+
+// The ids above a filter's matches. Read from a lists' names made once, they are marks over those
+// lists' ids: a filter that matches in tens of thousands of lists makes no set of their ids each
+// keystroke. Read node by node, a set. Any thread; copies share the marks.
+class ExplorerAncestorIds {
+public:
+    ExplorerAncestorIds() = default;
+    ExplorerAncestorIds(QSet<QString> ids)
+        : m_set(std::move(ids)) {}
+    ExplorerAncestorIds(std::shared_ptr<const ExplorerListKeys> lists, std::vector<char> marked);
+
+    bool contains(const QString& id) const;
+    qsizetype size() const { return m_lists ? m_count : m_set.size(); }
+    bool isEmpty() const { return size() == 0; }
+    QSet<QString> toSet() const;
+    // Calls `f` with each id, in no given order.
+    template <typename F>
+    void forEach(F&& f) const {
+        if (!m_lists) {
+            for (const QString& id : m_set)
+                f(id);
+            return;
+        }
+        for (std::size_t k = 0; k < m_marked->size(); ++k)
+            if ((*m_marked)[k]) f(m_lists->ids[k]);
+    }
+    friend bool operator==(const ExplorerAncestorIds& a, const QSet<QString>& b) { return a.toSet() == b; }
+    friend bool operator==(const ExplorerAncestorIds& a, const ExplorerAncestorIds& b) {
+        return a.toSet() == b.toSet();
+    }
+
+private:
+    QSet<QString> m_set;
+    std::shared_ptr<const ExplorerListKeys> m_lists;
+    std::shared_ptr<const std::vector<char>> m_marked; // one per id of the lists
+    qsizetype m_count = 0;
 };
 
 struct ExplorerTreeFilterInput {
@@ -69,14 +107,15 @@ struct ExplorerFlatRows {
 struct ExplorerNarrowedRows {
     std::vector<std::uint32_t> keys;
     std::vector<ExplorerRow> empties; // one per odd key, in key order
-    QSet<QString> ancestors;          // the ids above a match
+    ExplorerAncestorIds ancestors;    // the ids above a match
 };
 
 namespace ExplorerTreeFilter {
 // The ids of every node above an item whose name contains `folded`, over all loaded lists.
 QSet<QString> ancestorsOfMatches(const QHash<QString, NodeState>& states, const QString& folded);
-// The same, read from the lists' names made once.
-QSet<QString> ancestorsOfMatches(const ExplorerListKeys& lists, const QString& folded);
+// The same, read from the lists' names made once; `folded` holds no U+0000.
+ExplorerAncestorIds ancestorsOfMatches(const std::shared_ptr<const ExplorerListKeys>& lists,
+                                       const QString& folded);
 // Any thread.
 ExplorerTreeFiltered apply(const ExplorerTreeFilterInput& input);
 // The same rows as `apply`, named in `flat` (made from `input.unfiltered`); copies no rows. Any thread.

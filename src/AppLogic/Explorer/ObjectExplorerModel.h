@@ -101,7 +101,7 @@ public:
     ExplorerTreeFilterInput treeFilterInput(std::shared_ptr<const ExplorerRowSegment> unfiltered) const;
     // The ancestors of matches a filter run found, kept for the titles' counts while the filter and the
     // loaded lists are still those it ran over.
-    void keepMatchAncestors(const QString& folded, quint64 statesRevision, QSet<QString> ids) const;
+    void keepMatchAncestors(const QString& folded, quint64 statesRevision, ExplorerAncestorIds ids) const;
     QString title(const ExplorerNode& node) const;
     QString folderFilter(const ExplorerNode& node) const;
     void setFolderFilter(const QString& text, const ExplorerNode& node);
@@ -156,7 +156,7 @@ private:
     struct AncestorCache {
         QString filter;
         quint64 revision = 0;
-        QSet<QString> ids;
+        ExplorerAncestorIds ids;
     };
 
     // State changes; each notifies.
@@ -205,9 +205,9 @@ private:
     NodeState visibleState(const ExplorerNode& node, const NodeState& state) const;
     // The filters that apply to a node's children, folded once.
     struct ChildFilter {
-        QString tree;                             // the tree filter
-        QString folder;                           // the node's folder filter
-        const QSet<QString>* ancestors = nullptr; // above a match of the tree filter
+        QString tree;                                   // the tree filter
+        QString folder;                                 // the node's folder filter
+        const ExplorerAncestorIds* ancestors = nullptr; // above a match of the tree filter
         bool any() const { return !tree.isEmpty() || !folder.isEmpty(); }
     };
     ChildFilter childFilter(const ExplorerNode& node) const;
@@ -216,7 +216,7 @@ private:
     // counted over the loaded list without copying what it keeps.
     qsizetype shownItemCount(const ExplorerNode& node, const NodeState& state) const;
     QString countedTitle(const ExplorerNode& node) const;
-    const QSet<QString>& ancestorsOfMatches(const QString& folded) const;
+    const ExplorerAncestorIds& ancestorsOfMatches(const QString& folded) const;
 
     // The fixed children of each node as last computed, reused while the node and its server's
     // information are the same: rebuilding the rows would otherwise make every table's folders anew.

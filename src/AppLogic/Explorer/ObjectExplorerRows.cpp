@@ -188,10 +188,10 @@ qsizetype ObjectExplorerModel::shownItemCount(const ExplorerNode& node, const No
     return count;
 }
 
-const QSet<QString>& ObjectExplorerModel::ancestorsOfMatches(const QString& folded) const {
+const ExplorerAncestorIds& ObjectExplorerModel::ancestorsOfMatches(const QString& folded) const {
     if (m_ancestorCache && m_ancestorCache->filter == folded && m_ancestorCache->revision == m_statesRevision)
         return m_ancestorCache->ids;
-    QSet<QString> ids = ExplorerTreeFilter::ancestorsOfMatches(m_states, folded);
+    ExplorerAncestorIds ids(ExplorerTreeFilter::ancestorsOfMatches(m_states, folded));
     m_ancestorCache = AncestorCache{folded, m_statesRevision, std::move(ids)};
     return m_ancestorCache->ids;
 }
@@ -202,7 +202,7 @@ ObjectExplorerModel::treeFilterInput(std::shared_ptr<const ExplorerRowSegment> u
 }
 
 void ObjectExplorerModel::keepMatchAncestors(const QString& folded, quint64 statesRevision,
-                                             QSet<QString> ids) const {
+                                             ExplorerAncestorIds ids) const {
     if (folded.isEmpty() || folded != m_foldedFilter || statesRevision != m_statesRevision) return;
     m_ancestorCache = AncestorCache{folded, statesRevision, std::move(ids)};
 }

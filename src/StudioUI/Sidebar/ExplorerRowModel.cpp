@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <unordered_set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,13 +25,16 @@ ExplorerRowModel::ExplorerRowModel(ObjectExplorerModel* explorer, QObject* paren
     , m_explorer(explorer) {
     m_watcher = new QFutureWatcher<std::shared_ptr<FilterRun>>(this);
     connect(m_watcher, &QFutureWatcherBase::finished, this, &ExplorerRowModel::filterRunFinished);
+    m_preparing = new QFutureWatcher<void>(this);
+    connect(m_preparing, &QFutureWatcherBase::finished, this, &ExplorerRowModel::preparationFinished);
     connect(explorer, &ObjectExplorerModel::changed, this, &ExplorerRowModel::sync);
     sync();
 }
 
-// A filter run still under way keeps what it reads and ends unheard.
+// A filter run or preparation still under way keeps what it reads and ends unheard.
 ExplorerRowModel::~ExplorerRowModel() {
     m_watcher->disconnect(this);
+    m_preparing->disconnect(this);
 }
 
 int ExplorerRowModel::rowCount(const QModelIndex& parent) const {
@@ -105,6 +109,7 @@ void ExplorerRowModel::sync() {
         m_unfiltered.reset();
         m_flat.reset();
         m_lists.reset();
+        m_prepared.reset();
         m_narrowings.clear();
     }
     const bool large = m_unfiltered && m_unfilteredRevision == now.revision &&
@@ -121,16 +126,72 @@ void ExplorerRowModel::sync() {
     }
     // At once: a run still under way is dropped when it ends.
     std::shared_ptr<const ExplorerRowSegment> tree = large ? m_unfiltered : m_explorer->rowTree();
-    if (now.folded.isEmpty() && tree != m_unfiltered) {
+    const bool fresh = now.folded.isEmpty() && tree != m_unfiltered;
+    if (fresh) {
         m_unfiltered = tree;
         m_unfilteredRevision = now.revision;
         m_flat.reset();
         m_lists.reset();
+        m_prepared.reset();
         m_narrowings.clear();
     }
     apply(std::move(tree));
     m_shown = now;
+    if (fresh) prepare();
     Q_EMIT synced();
+}
+
+// What a filter of one unfiltered tree reads, made once by whichever thread comes first.
+struct ExplorerRowModel::Prepared {
+    std::shared_ptr<const ExplorerRowSegment> tree;
+    QHash<QString, NodeState> states; // the loaded lists the tree was built from, until read
+    std::mutex making;
+    bool made = false;
+    std::shared_ptr<const ExplorerFlatRows> flat;
+    std::shared_ptr<const ExplorerListKeys> lists;
+
+    // Any thread; a second caller waits for the first.
+    void make() {
+        const std::lock_guard lock(making);
+        if (made) return;
+        flat = ExplorerFlatRows::make(tree);
+        lists = ExplorerListKeys::make(states);
+        states = {}; // held no longer than needed: a change of the explorer's lists would copy them
+        made = true;
+    }
+    bool isMade() {
+        const std::lock_guard lock(making);
+        return made;
+    }
+};
+
+std::shared_ptr<ExplorerRowModel::Prepared> ExplorerRowModel::preparedNow() {
+    if (!m_prepared || m_prepared->tree != m_unfiltered) {
+        m_prepared = std::make_shared<Prepared>();
+        m_prepared->tree = m_unfiltered;
+        m_prepared->states = m_explorer->states();
+    }
+    return m_prepared;
+}
+
+void ExplorerRowModel::prepare() {
+    // One at a time, of the latest tree only: a tree that lands meanwhile is prepared when this ends,
+    // and the lists are not read for trees overtaken while they wait.
+    if (m_preparing->isRunning() || !m_explorer || !m_unfiltered) return;
+    if (m_unfilteredRevision != m_explorer->rowInputsRevision()) return; // the lists moved on
+    if (m_unfiltered->total < std::size_t(std::max(0, m_offMainFrom))) return;
+    const std::shared_ptr<Prepared> prepared = preparedNow();
+    if (prepared->isMade()) return;
+    m_preparing->setFuture(QtConcurrent::run([prepared] { prepared->make(); }));
+}
+
+void ExplorerRowModel::preparationFinished() {
+    if (m_prepared && m_prepared->tree == m_unfiltered && m_prepared->isMade() &&
+        (!m_flat || m_flat->tree != m_unfiltered || !m_lists)) {
+        m_flat = m_prepared->flat;
+        m_lists = m_prepared->lists;
+    }
+    prepare(); // a tree that landed meanwhile
 }
 
 ExplorerRowModel::Inputs ExplorerRowModel::inputs() const {
@@ -296,12 +357,23 @@ struct ExplorerRowModel::Diff {
             local.clear();
             // The old ids, and those of them still there: no set of the new rows, which may be
             // thousands replacing one placeholder.
+            // A few old rows (a placeholder giving way to thousands) are compared one by one: ids of
+            // other lengths differ at once, and no new id is hashed.
             IdSet oldIDs, staying;
-            oldIDs.reserve(std::size_t(n));
-            for (int i = 0; i < n; ++i)
-                oldIDs.insert(oldID(i));
+            const bool few = n <= 8;
+            if (!few) {
+                oldIDs.reserve(std::size_t(n));
+                for (int i = 0; i < n; ++i)
+                    oldIDs.insert(oldID(i));
+            }
+            const auto isOld = [&](const QString& id) {
+                if (!few) return oldIDs.count(id) > 0;
+                for (int i = 0; i < n; ++i)
+                    if (oldID(i) == id) return true;
+                return false;
+            };
             for (int j = 0; j < m; ++j)
-                if (oldIDs.count(newID(j))) staying.insert(newID(j));
+                if (isOld(newID(j))) staying.insert(newID(j));
             int i = 0, j = 0;
             while (i < n || j < m) {
                 if (i < n && j < m && oldID(i) == newID(j)) {
@@ -310,7 +382,7 @@ struct ExplorerRowModel::Diff {
                 } else if (i < n && !staying.count(oldID(i))) {
                     put(Kind::remove, 1);
                     ++i;
-                } else if (j < m && !oldIDs.count(newID(j))) {
+                } else if (j < m && !isOld(newID(j))) {
                     put(Kind::insert, 1);
                     ++j;
                 } else {
@@ -412,13 +484,21 @@ struct ExplorerRowModel::FilterRun {
     bool fromWhole = false;                       // the rows shown are the unfiltered rows
     std::shared_ptr<const Narrowed> from;         // or this narrowing of them
     Rows old;                                     // or neither: these, compared by id
+    std::shared_ptr<Prepared> prepared;           // when no flat: the flat rows and lists' names made here
     std::shared_ptr<const Narrowed> known;        // the narrowing for this filter, found before
     ExplorerTreeFilterInput filter;
     std::shared_ptr<const Narrowed> found;    // the narrowing for the filter, with the ancestors of matches
     std::shared_ptr<const Narrowed> narrowed; // the rows to show; none: every unfiltered row
     std::optional<Diff> diff;
+    bool unchanged = false; // the rows to show are those shown: no diff
 
     void run() {
+        const bool listsWanted = !inputs.folded.isEmpty() && !known && !filter.lists;
+        if (prepared && (!flat || listsWanted)) {
+            prepared->make();
+            if (!flat) flat = prepared->flat;
+            if (listsWanted) filter.lists = prepared->lists;
+        }
         if (!flat) flat = ExplorerFlatRows::make(unfiltered);
         if (!inputs.folded.isEmpty()) {
             if (!known && !filter.lists) filter.lists = ExplorerListKeys::make(filter.states);
@@ -433,6 +513,12 @@ struct ExplorerRowModel::FilterRun {
             // A filter that hides nothing shows the unfiltered rows themselves.
             if (!found->rows.empties.empty() || found->rows.keys.size() != flat->rows.size())
                 narrowed = found;
+        }
+        // A filter that keeps the very rows shown (typing on over a whole tree, or over a name the
+        // rows shown already narrowed to) compares nothing: equal keys name equal rows.
+        if ((fromWhole && !narrowed) || (from && narrowed && from->rows.keys == narrowed->rows.keys)) {
+            unchanged = true;
+            return;
         }
         diff.emplace(Diff{old, {}, {}, {}, 0, {}, {}});
         const KeysOf now{narrowed ? &narrowed->rows.keys : nullptr,
@@ -504,6 +590,10 @@ void ExplorerRowModel::startFilterRun(const Inputs& now) {
     else
         run->old = m_rows;
     if (!run->flat && run->from) run->flat = run->from->flat;
+    // Shared with the preparation, whichever comes first.
+    if (!run->flat ||
+        (!run->known && !now.folded.isEmpty() && !(m_lists && m_flat && m_flat->tree == m_unfiltered)))
+        run->prepared = preparedNow();
     if (!run->known && !now.folded.isEmpty()) {
         run->filter = m_explorer->treeFilterInput(m_unfiltered);
         if (m_lists && m_flat && m_flat->tree == m_unfiltered) run->filter.lists = m_lists;
@@ -526,6 +616,7 @@ void ExplorerRowModel::filterRunFinished() {
         run->old = {};
         run->filter = {};
         run->unfiltered.reset();
+        run->prepared.reset();
         run->flat.reset();
         run->from.reset();
         run->known.reset();
@@ -561,7 +652,7 @@ void ExplorerRowModel::filterRunFinished() {
         if (found)
             m_explorer->keepMatchAncestors(now.folded, m_explorer->statesRevision(), found->rows.ancestors);
     }
-    take(run->narrowed ? nullptr : m_unfiltered, run->narrowed, *run->diff);
+    if (!run->unchanged) take(run->narrowed ? nullptr : m_unfiltered, run->narrowed, *run->diff);
     m_shown = now;
     Q_EMIT synced();
 }

@@ -15,7 +15,9 @@
 // change. No row is copied. One run at a time; a run whose filter or tree was overtaken meanwhile is
 // dropped and the latest filter runs next, so a stale keystroke's rows never show. Clearing the
 // filter of a large tree goes the same way. The narrowings of one tree are kept per filter, so typing
-// back over a filter shows rows already found.
+// back over a filter shows rows already found. What every filter of a large unfiltered tree reads (its
+// flat rows and the loaded lists' names) is made on a worker thread as soon as the tree shows, so the
+// first keystroke finds it made; a filter run that comes first makes it, or waits for the one making it.
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 
@@ -70,6 +72,8 @@ public:
     void setFilterOffMainFrom(int rows) { m_offMainFrom = rows; }
     // A filter run is under way on the worker thread.
     bool isFiltering() const { return m_running; }
+    // The flat rows of a large tree are being made on a worker thread.
+    bool isPreparing() const { return m_preparing->isRunning(); }
     // Some row is an error line, which may be taller than the others.
     bool hasErrorRows() const { return m_errorRows; }
 
@@ -88,6 +92,7 @@ private:
     struct Diff;
     struct FilterRun;
     struct Narrowed;
+    struct Prepared;
     using Rows = std::vector<const ExplorerRow*>;
     // What the rows are built from: the folded tree filter and the explorer's other inputs.
     struct Inputs {
@@ -98,6 +103,9 @@ private:
     Inputs inputs() const;
     void startFilterRun(const Inputs& inputs);
     void filterRunFinished();
+    std::shared_ptr<Prepared> preparedNow();
+    void prepare();
+    void preparationFinished();
     void apply(std::shared_ptr<const ExplorerRowSegment> tree);
     void take(std::shared_ptr<const ExplorerRowSegment> tree, std::shared_ptr<const Narrowed> narrowed,
               Diff& diff);
@@ -130,6 +138,10 @@ private:
     // The loaded lists' names, made by a filter run for the lists the unfiltered tree was built from.
     std::shared_ptr<const ExplorerListKeys> m_lists;
     QHash<QString, std::shared_ptr<const Narrowed>> m_narrowings;
+    // The flat rows and lists' names of the unfiltered tree, made (or being made) on a worker thread,
+    // and whether a worker is making some, maybe of an older tree.
+    std::shared_ptr<Prepared> m_prepared;
+    QFutureWatcher<void>* m_preparing = nullptr;
     // The narrowing the rows shown are, when they are one (the rows point into it).
     std::shared_ptr<const Narrowed> m_shownNarrowed;
     // Counts every change of the rows shown, so a run knows whether the rows it started from still show.

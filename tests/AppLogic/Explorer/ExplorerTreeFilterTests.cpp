@@ -144,9 +144,12 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
     model = makeModel(defaults.get());
     openDownToOrdersColumns();
     open(salesID() + QStringLiteral("/f:views"));
-    const QStringList filters = {QStringLiteral("o"),    QStringLiteral("ORD"),   QStringLiteral("note"),
-                                 QStringLiteral("id"),   QStringLiteral("zzz"),   QStringLiteral("s"),
-                                 QStringLiteral("view"), QStringLiteral("creme"), QStringLiteral("e")};
+    const QStringList filters = {QStringLiteral("o"), QStringLiteral("ORD"), QStringLiteral("note"),
+                                 QStringLiteral("id"), QStringLiteral("zzz"), QStringLiteral("s"),
+                                 QStringLiteral("view"), QStringLiteral("creme"), QStringLiteral("e"),
+                                 // The lists' names are kept apart by U+0000: a filter holding one
+                                 // must not match across two names.
+                                 QStringLiteral("s") + QChar(0), QString(QChar(0)) + QStringLiteral("c")};
     for (const auto& [name, arrange] : narrowingArrangements()) {
         SCOPED_TRACE(name);
         arrange();
@@ -175,15 +178,25 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
             const std::vector<ExplorerRow> rows = rowsNamedByKeys(narrowed, *flat);
             EXPECT_EQ(filteredRowIDs(rows), filteredRowIDs(expected));
             EXPECT_TRUE(rows == expected);
-            EXPECT_EQ(narrowed.ancestors, plain.ancestors);
+            EXPECT_EQ(narrowed.ancestors.toSet(), plain.ancestors);
             EXPECT_EQ(plain.ancestors, everyAncestorOfEveryMatch(model->states(), input.folded));
             // The same with the loaded lists' names made once beforehand.
             ExplorerTreeFilterInput withLists = input;
             withLists.lists = ExplorerListKeys::make(input.states);
-            EXPECT_EQ(ExplorerTreeFilter::ancestorsOfMatches(*withLists.lists, input.folded),
-                      plain.ancestors);
+            // Read from the names (a filter holding U+0000 is looked for node by node instead).
+            if (!input.folded.contains(QChar(0))) {
+                const ExplorerAncestorIds marked =
+                    ExplorerTreeFilter::ancestorsOfMatches(withLists.lists, input.folded);
+                EXPECT_EQ(marked.toSet(), plain.ancestors);
+                EXPECT_EQ(marked.size(), plain.ancestors.size());
+                // Marks answer for every id the lists know and for ids they never held.
+                for (const QString& id : withLists.lists->ids)
+                    EXPECT_EQ(marked.contains(id), plain.ancestors.contains(id)) << id.toStdString();
+                EXPECT_FALSE(marked.contains(ordersColumnsID() + QStringLiteral("/nowhere")));
+            }
             const ExplorerNarrowedRows fromLists = ExplorerTreeFilter::narrow(withLists, *flat);
             EXPECT_EQ(fromLists.keys, narrowed.keys);
+            EXPECT_EQ(fromLists.ancestors.toSet(), plain.ancestors);
             EXPECT_TRUE(rowsNamedByKeys(fromLists, *flat) == expected);
         }
     }

@@ -65,6 +65,36 @@ TEST_F(ExplorerRowModelOffMainTest,
     EXPECT_EQ(tree()->currentIndex().row(), rowOf(ordersColumnsID()));
 }
 
+// A large tree's flat rows and lists' names are made on a worker as soon as it shows; filters typed
+// on over them, widened, cleared or holding U+0000 show the rows the explorer builds with them.
+TEST_F(ExplorerRowModelOffMainTest, filtersTypedOverAPreparedTreeShowTheRowsTheExplorerBuilds) {
+    makeView();
+    ExplorerRowModel* rows = tree()->rows();
+    rows->setFilterOffMainFrom(0);
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    settle(3);
+    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+    const std::vector<QString> unfiltered = builtRowIDs(explorer->rows());
+    ASSERT_EQ(shownRowIDs(*rows), unfiltered);
+    const QString typed[] = {u"o"_s,   u"or"_s,  u"ord"_s,  u"or"_s,           u"o"_s, u""_s,  u"n"_s,
+                             u"no"_s,  u"not"_s, u"note"_s, u"n"_s + QChar(0), u""_s,  u"d"_s, u""_s,
+                             u"zzz"_s, u""_s};
+    for (const QString& filter : typed) {
+        SCOPED_TRACE(filter.toStdString());
+        explorer->setFilter(filter);
+        rows->sync();
+        ASSERT_TRUE(waitUntil([&] { return !rows->isFiltering(); }));
+        settle(2);
+        EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (const ExplorerRow& row = rows->row(r); row.node)
+                EXPECT_EQ(rows->data(rows->index(r), Qt::DisplayRole).toString(), explorer->title(*row.node));
+    }
+    EXPECT_EQ(shownRowIDs(*rows), unfiltered);
+}
+
 TEST_F(ExplorerRowModelOffMainTest, aFilterOvertakenWhileItRunsNeverShows) {
     makeView();
     openDownToOrders();
