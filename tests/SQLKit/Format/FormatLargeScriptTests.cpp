@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
+#include <span>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,6 +28,27 @@ QString repeatedLines(const QString& line, int count) {
     for (int i = 0; i < count; ++i)
         out += line;
     return out;
+}
+
+// One of the texts formatted in one style, and the length and SHA-1 of the output it must give.
+struct KnownOutput {
+    int text;
+    SQLFormatStyle style;
+    qsizetype length;
+    const char* sha1;
+};
+
+void expectKnownOutputs(std::span<const QString> texts, std::span<const KnownOutput> cases) {
+    for (const KnownOutput& c : cases) {
+        FormatOptions options;
+        options.style = c.style;
+        const auto out = SQLFormatter::format(texts[size_t(c.text)], options);
+        ASSERT_TRUE(out.has_value()) << c.text << " " << qPrintable(displayName(c.style));
+        EXPECT_EQ(out->size(), c.length) << c.text << " " << qPrintable(displayName(c.style));
+        EXPECT_EQ(QCryptographicHash::hash(out->toUtf8(), QCryptographicHash::Sha1).toHex().toStdString(),
+                  std::string(c.sha1))
+            << c.text << " " << qPrintable(displayName(c.style));
+    }
 }
 
 } // namespace
@@ -69,13 +91,7 @@ TEST(FormatLargeScripts, SignificantTokensAreTheWholeLexingWithoutBlanks) {
 TEST(FormatLargeScripts, OutputStaysByteForByte) {
     namespace scripts = splitter_test_scripts;
     const QString texts[] = {scripts::script(3, 8), scripts::script(2, 5, true)};
-    struct Case {
-        int text;
-        SQLFormatStyle style;
-        qsizetype length;
-        const char* sha1;
-    };
-    const Case cases[] = {
+    const KnownOutput cases[] = {
         {0, SQLFormatStyle::standard, 131477, "031e9b8804c87c0348847fc10ee699b80ecdc64a"},
         {0, SQLFormatStyle::compact, 130661, "db44a984879005800c634aed27d926ff9f57eb12"},
         {0, SQLFormatStyle::leadingCommas, 131927, "9d91b04f0f51eb162996e3b22db1e19f27711b14"},
@@ -87,16 +103,7 @@ TEST(FormatLargeScripts, OutputStaysByteForByte) {
         {1, SQLFormatStyle::river, 53709, "e207ccefac2c6ca7f9b6ef3c8e16c5024b4a1708"},
         {1, SQLFormatStyle::indented, 54815, "3d534c1a26f7853e7480ffb4631485cd1b2cd209"},
     };
-    for (const Case& c : cases) {
-        FormatOptions options;
-        options.style = c.style;
-        const auto out = SQLFormatter::format(texts[c.text], options);
-        ASSERT_TRUE(out.has_value()) << c.text << " " << qPrintable(displayName(c.style));
-        EXPECT_EQ(out->size(), c.length) << c.text << " " << qPrintable(displayName(c.style));
-        EXPECT_EQ(QCryptographicHash::hash(out->toUtf8(), QCryptographicHash::Sha1).toHex().toStdString(),
-                  std::string(c.sha1))
-            << c.text << " " << qPrintable(displayName(c.style));
-    }
+    expectKnownOutputs(texts, cases);
 }
 
 // Block bodies are cut again as they are printed, stepping over the blocks inside them: scripts of
@@ -106,13 +113,7 @@ TEST(FormatLargeScripts, OutputStaysByteForByte) {
 TEST(FormatLargeScripts, NestedBlocksStayByteForByte) {
     namespace scripts = block_test_scripts;
     const QString texts[] = {scripts::script(3), scripts::script(2, true), scripts::unusualStatements()};
-    struct Case {
-        int text;
-        SQLFormatStyle style;
-        qsizetype length;
-        const char* sha1;
-    };
-    const Case cases[] = {
+    const KnownOutput cases[] = {
         {0, SQLFormatStyle::standard, 5586, "4dd3b13e8031850ecc67136a09de3946f3f31e2c"},
         {0, SQLFormatStyle::compact, 5658, "2d15d0fe19a12a0d9981c80a8ab116408e09bf78"},
         {0, SQLFormatStyle::leadingCommas, 5586, "4dd3b13e8031850ecc67136a09de3946f3f31e2c"},
@@ -129,14 +130,5 @@ TEST(FormatLargeScripts, NestedBlocksStayByteForByte) {
         {2, SQLFormatStyle::river, 484, "c896322986f5df4c36c90d05c8df0538e8bb3967"},
         {2, SQLFormatStyle::indented, 576, "3e26a63afa2c4350fdac47e85ce1611f9c92cda7"},
     };
-    for (const Case& c : cases) {
-        FormatOptions options;
-        options.style = c.style;
-        const auto out = SQLFormatter::format(texts[c.text], options);
-        ASSERT_TRUE(out.has_value()) << c.text << " " << qPrintable(displayName(c.style));
-        EXPECT_EQ(out->size(), c.length) << c.text << " " << qPrintable(displayName(c.style));
-        EXPECT_EQ(QCryptographicHash::hash(out->toUtf8(), QCryptographicHash::Sha1).toHex().toStdString(),
-                  std::string(c.sha1))
-            << c.text << " " << qPrintable(displayName(c.style));
-    }
+    expectKnownOutputs(texts, cases);
 }
