@@ -638,6 +638,21 @@ private:
     mutable int m_lookups = 0;
 };
 
+// What the list of each context reads of the analysis: a keyword list reads neither the tables nor
+// the variables, a variable list the variables alone.
+AnalysisNeeds needsOf(CompletionContext::Kind kind) {
+    using K = CompletionContext::Kind;
+    switch (kind) {
+    case K::none:
+    case K::keywordOrAny:
+        return {false, false};
+    case K::variable:
+        return {false, true};
+    default:
+        return {};
+    }
+}
+
 // `keep`: where what the statement's tables give is kept for the next requests, if anywhere.
 CompletionList listFor(const QString& text, AnalysisResult analysis,
                        const std::optional<SchemaSnapshot>& schema, const std::vector<Snippet>& snippets,
@@ -710,7 +725,8 @@ CompletionList CompletionEngine::list(const QString& text, const LineLexCache& l
                                       const std::optional<SchemaSnapshot>& schema,
                                       const std::vector<Snippet>& snippets, const AliasConfig& aliases,
                                       ScopeCache& cache) {
-    return listFor(text, cache.analyze(text, lines, offset), schema, snippets, aliases, &cache.keepsake());
+    return listFor(text, cache.analyze(text, lines, offset, needsOf), schema, snippets, aliases,
+                   &cache.keepsake());
 }
 
 QString CompletionEngine::quoteIfNeeded(QStringView name) {

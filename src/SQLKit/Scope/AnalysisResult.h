@@ -22,4 +22,13 @@ struct AnalysisResult {
     bool operator==(const AnalysisResult&) const = default;
 };
 
+// What a caller reads of an analysis besides the context and the typed word, once it knows the
+// context: the tables (scope and CTEs) and the variables. The parts not read are left empty and
+// never worked out, which spares a long statement's table scan where the list offers keywords.
+struct AnalysisNeeds {
+    bool tables = true;
+    bool variables = true;
+};
+using AnalysisNeedsOf = AnalysisNeeds (*)(CompletionContext::Kind);
+
 } // namespace orvek

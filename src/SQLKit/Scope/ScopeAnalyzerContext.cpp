@@ -240,7 +240,7 @@ struct BatchScope::StatementScope {
     std::vector<TableRef> ctes;
     std::vector<TableRef> scope;
 
-    StatementScope(QStringView text, const std::vector<Token>& allCode, const std::vector<SqlWord>& allWords,
+    StatementScope(const std::vector<Token>& allCode, const std::vector<SqlWord>& allWords,
                    qsizetype regionStart, qsizetype tokensEnd) {
         const auto first = std::partition_point(allCode.begin(), allCode.end(),
                                                 [&](const Token& t) { return t.range.start < regionStart; });
@@ -249,11 +249,21 @@ struct BatchScope::StatementScope {
         const size_t at = size_t(first - allCode.begin());
         code = std::span<const Token>(allCode.data() + at, size_t(last - first));
         words = std::span<const SqlWord>(allWords.data() + at, code.size());
+    }
+
+    // The tables are read on the first request that reads them: a statement as long as a whole
+    // procedure body costs a scan of thousands of names, which a keyword list never looks at.
+    void readTables(QStringView text) {
+        if (tablesRead) return;
+        tablesRead = true;
         // One walk over the words already read serves both passes.
         const TokenWalk walk(code, text, words);
         ctes = ScopeAnalyzer::parseCTEs(walk);
         scope = ScopeAnalyzer::tableRefs(walk, ctes);
     }
+
+private:
+    bool tablesRead = false;
 };
 
 // One batch: its statements, its code tokens, the variables it declares and the statements' scopes.
@@ -262,6 +272,8 @@ struct BatchScope::BatchPart {
     // Its code tokens and their words, within the stretch's own.
     std::span<const Token> code;
     const SqlWord* words = nullptr;
+    // Read on the first request that reads variables, like a statement's tables.
+    bool declaredRead = false;
     std::vector<DeclaredVariable> declared;
     // Per variable: the end of its own token, and of the last token its reading looked at.
     std::vector<std::pair<qsizetype, qsizetype>> reads;
@@ -379,14 +391,10 @@ BatchScope::BatchPart& BatchScope::part(QStringView text, size_t batch) {
     const size_t codeAt = size_t(codeBegin - m_code.begin());
     p->code = std::span<const Token>(m_code.data() + codeAt, size_t(codeEnd - codeBegin));
     p->words = m_words.data() + codeAt;
-    // Every variable of the batch with how far its reading looked: a caret past that reads it alike.
-    // The code tokens alone read as the whole list with its trivia skipped.
-    p->declared =
-        declaredIn(p->code, text, std::numeric_limits<qsizetype>::max(), false, &p->reads, p->words);
     return *p;
 }
 
-AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
+AnalysisResult BatchScope::at(QStringView text, qsizetype caret, AnalysisNeedsOf needs) {
     caret = std::clamp<qsizetype>(caret, 0, text.size());
     AnalysisResult result;
     result.prefixRange = TextRange{caret, caret};
@@ -411,15 +419,14 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
     const qsizetype regionEnd = next != p.statements.end() ? next->range.start : batch.range.end;
     const qsizetype tokensEnd = std::max(caret, regionEnd);
     std::unique_ptr<StatementScope> unkept;
-    const StatementScope* statement;
+    StatementScope* statement;
     if (tokensEnd == regionEnd) {
         if (!p.regions[region])
-            p.regions[region] =
-                std::make_unique<StatementScope>(text, m_code, m_words, regionStart, tokensEnd);
+            p.regions[region] = std::make_unique<StatementScope>(m_code, m_words, regionStart, tokensEnd);
         statement = p.regions[region].get();
     } else {
         // A caret beyond its batch's last statement reads up to itself: too rare to keep.
-        unkept = std::make_unique<StatementScope>(text, m_code, m_words, regionStart, tokensEnd);
+        unkept = std::make_unique<StatementScope>(m_code, m_words, regionStart, tokensEnd);
         statement = unkept.get();
     }
     const std::span<const Token> code = statement->code;
@@ -442,8 +449,21 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
                              [&](const Token& t) { return t.range.end <= result.prefixRange.start; }) -
         code.begin();
 
-    result.ctes = statement->ctes;
-    result.scope = statement->scope;
+    result.context = contextFrom(walk, preceding, hasPrefix, prefixKind, caret);
+    const AnalysisNeeds need = needs ? needs(result.context.kind) : AnalysisNeeds{};
+    if (need.tables) {
+        statement->readTables(text);
+        result.ctes = statement->ctes;
+        result.scope = statement->scope;
+    }
+    if (!need.variables) return result;
+    if (!p.declaredRead) {
+        // Every variable of the batch with how far its reading looked: a caret past that reads it
+        // alike. The code tokens alone read as the whole list with its trivia skipped.
+        p.declared =
+            declaredIn(p.code, text, std::numeric_limits<qsizetype>::max(), false, &p.reads, p.words);
+        p.declaredRead = true;
+    }
     // The kept variables hold when the caret is past all their reading; else the pass runs again.
     bool kept = true;
     for (size_t v = 0; v < p.declared.size() && kept; ++v)
@@ -454,7 +474,6 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret) {
     } else {
         result.variables = declaredIn(p.code, text, caret, false, nullptr, p.words);
     }
-    result.context = contextFrom(walk, preceding, hasPrefix, prefixKind, caret);
     return result;
 }
 

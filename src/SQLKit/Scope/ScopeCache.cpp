@@ -155,6 +155,11 @@ TextRange ScopeCache::window(const QString& text, const LineLexCache& lines, qsi
 }
 
 AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& lines, qsizetype offset) {
+    return analyze(text, lines, offset, nullptr);
+}
+
+AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& lines, qsizetype offset,
+                                   AnalysisNeedsOf needs) {
     use(text, lines);
     const qsizetype caret = std::clamp<qsizetype>(offset, 0, m_text.size());
     const TextRange window = windowAt(caret);
@@ -173,7 +178,7 @@ AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& line
     } else {
         std::rotate(kept, kept + 1, m_kept.end());
     }
-    AnalysisResult result = m_kept.back().scope->at(part, caret - window.start);
+    AnalysisResult result = m_kept.back().scope->at(part, caret - window.start, needs);
     result.prefixRange = result.prefixRange.shifted(window.start);
     if (result.context.kind == CompletionContext::Kind::afterStar)
         result.context.range = result.context.range.shifted(window.start);

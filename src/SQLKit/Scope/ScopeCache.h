@@ -24,6 +24,10 @@ public:
     ScopeCache& operator=(const ScopeCache&) = delete;
 
     AnalysisResult analyze(const QString& text, const LineLexCache& lines, qsizetype offset);
+    // The same with only the parts `needs` asks for at the context found; the others are left empty
+    // and, if not yet worked out for the caret's statement, are not worked out now.
+    AnalysisResult analyze(const QString& text, const LineLexCache& lines, qsizetype offset,
+                           AnalysisNeedsOf needs);
     // The stretch that the analysis at `caret` reads: the one BatchWindow::around gives.
     TextRange window(const QString& text, const LineLexCache& lines, qsizetype caret);
     // Makes one edit to the text last read, in place: its units [start, oldEnd) become `inserted`,

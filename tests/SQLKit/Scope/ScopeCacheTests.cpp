@@ -91,6 +91,48 @@ TEST(ScopeCache, CachedAnalysisEqualsFreshAtEveryCaret) {
     }
 }
 
+TEST(ScopeCache, AnalysisOfOnlyTheNeededPartsEqualsFreshInThoseParts) {
+    // Each caret asks for a different share of the parts, so that a statement's tables and a
+    // batch's variables are first read by a request at some caret, after others skipped them; a
+    // caret asking for everything afterwards gets the whole analysis.
+    using K = CompletionContext::Kind;
+    const AnalysisNeedsOf byCaret[] = {
+        [](K) {
+            return AnalysisNeeds{false, false};
+        },
+        [](K) {
+            return AnalysisNeeds{false, true};
+        },
+        [](K) {
+            return AnalysisNeeds{true, false};
+        },
+        [](K k) {
+            return k == K::keywordOrAny ? AnalysisNeeds{false, false} : AnalysisNeeds{};
+        },
+    };
+    for (const QString& text : cachedScopeScripts) {
+        SCOPED_TRACE(text.toStdString());
+        const LineLexCache lines(text);
+        ScopeCache cache;
+        std::vector<qsizetype> carets = everyCaret(text);
+        carets.insert(carets.end(), carets.rbegin(), carets.rend());
+        for (size_t i = 0; i < carets.size(); ++i) {
+            const qsizetype caret = carets[i];
+            SCOPED_TRACE(caret);
+            const AnalysisResult fresh = ScopeAnalyzer::analyze(text, lines, caret);
+            const AnalysisNeeds need = byCaret[i % 4](fresh.context.kind);
+            AnalysisResult expected = fresh;
+            if (!need.tables) {
+                expected.scope.clear();
+                expected.ctes.clear();
+            }
+            if (!need.variables) expected.variables.clear();
+            ASSERT_EQ(cache.analyze(text, lines, caret, byCaret[i % 4]), expected);
+            if (i % 3 == 0) ASSERT_EQ(cache.analyze(text, lines, caret), fresh);
+        }
+    }
+}
+
 TEST(ScopeCache, EditsAreSeenAndNeverReadStale) {
     // Each step edits the text the cache last read: a new string, an equal copy, or the same string
     // changed in place (which must not be read through the data the cache shares).
