@@ -8,6 +8,8 @@
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <sys/mman.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -140,35 +142,57 @@ public:
 
     // Feeds the output's tokens; false as soon as one differs.
     bool feed(const std::vector<Token>& tokens, QStringView output) {
-        for (const Token& b : tokens) {
-            if (isBlank(b)) continue;
-            const qsizetype outPrevEnd = m_outPrevEnd;
-            m_outPrevEnd = b.range.end;
-            if (b.kind == TokenKind::comment) {
-                const Token* a = nextComment();
-                if (!a || trimmedComment(tokenText(*a, m_input)) != trimmedComment(tokenText(b, output)))
-                    return false;
-                const bool afterComma = m_commentAnchor > 0 && m_codeBefore &&
-                                        m_codeBefore->kind == TokenKind::punctuation &&
-                                        isChar(tokenText(*m_codeBefore, m_input), u',');
-                if (m_outCode != m_commentAnchor && !(afterComma && m_outCode + 1 == m_commentAnchor))
-                    return false;
-                continue;
-            }
-            const Token* a = nextCode();
-            if (!a || a->kind != b.kind) return false;
-            ++m_outCode;
-            const QStringView text = tokenText(*a, m_input);
-            const QStringView bt = tokenText(b, output);
-            if (isChar(text, u':')) {
-                const size_t at = size_t(a - m_significant.data());
-                const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
-                if (inputTight != (outPrevEnd == b.range.start)) return false;
-            }
-            if (sameText(text, bt)) continue;
-            if (!(a->kind == TokenKind::batchSeparator || m_cased[size_t(a - m_significant.data())]))
+        for (const Token& b : tokens)
+            if (!isBlank(b) && !feedOne(b, output)) return false;
+        return true;
+    }
+    // Feeds one output token but a blank; false when it differs.
+    bool feedOne(const Token& b, QStringView output) {
+        const qsizetype outPrevEnd = m_outPrevEnd;
+        m_outPrevEnd = b.range.end;
+        if (b.kind == TokenKind::comment) {
+            const Token* a = nextComment();
+            if (!a || trimmedComment(tokenText(*a, m_input)) != trimmedComment(tokenText(b, output)))
                 return false;
-            if (!sameUpToCase(text, bt)) return false;
+            const bool afterComma = m_commentAnchor > 0 && m_codeBefore &&
+                                    m_codeBefore->kind == TokenKind::punctuation &&
+                                    isChar(tokenText(*m_codeBefore, m_input), u',');
+            return m_outCode == m_commentAnchor || (afterComma && m_outCode + 1 == m_commentAnchor);
+        }
+        const Token* a = nextCode();
+        if (!a || a->kind != b.kind) return false;
+        ++m_outCode;
+        const QStringView text = tokenText(*a, m_input);
+        const QStringView bt = tokenText(b, output);
+        if (isChar(text, u':')) {
+            const size_t at = size_t(a - m_significant.data());
+            const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
+            if (inputTight != (outPrevEnd == b.range.start)) return false;
+        }
+        if (sameText(text, bt)) return true;
+        if (!(a->kind == TokenKind::batchSeparator || m_cased[size_t(a - m_significant.data())]))
+            return false;
+        return sameUpToCase(text, bt);
+    }
+    // The input code token the next output code token must match, or null; nothing is consumed.
+    const Token* peekCode() const {
+        for (size_t i = m_code; i < m_significant.size(); ++i)
+            if (m_significant[i].kind != TokenKind::comment) return &m_significant[i];
+        return nullptr;
+    }
+    // Whether input token `t` (one of the significant tokens) is written in keyword case.
+    bool isCased(const Token& t) const { return m_cased[size_t(&t - m_significant.data())]; }
+    // feedOne for an output token `b` already found to be `a`, the token peekCode gave, in kind and
+    // text (up to the case feedOne allows): only the label colon is left to test.
+    bool takeCode(const Token* a, const Token& b) {
+        const qsizetype outPrevEnd = m_outPrevEnd;
+        m_outPrevEnd = b.range.end;
+        const size_t at = size_t(a - m_significant.data());
+        m_code = at + 1;
+        ++m_outCode;
+        if (a->range.length() == 1 && m_input[a->range.start] == u':') {
+            const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
+            if (inputTight != (outPrevEnd == b.range.start)) return false;
         }
         return true;
     }
@@ -230,6 +254,198 @@ bool guardMeaning(MeaningGuard& guard, QStringView output, const std::vector<qsi
         from = to;
     }
     return guard.finish();
+}
+
+// The lexer's rules the quick check below leans on (Lexing/Lexer.cpp): what separates tokens, what
+// continues a word, number or variable, and where a GO line ends.
+bool isLexBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == 0x0B || c == 0x0C;
+}
+bool isLexDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+constexpr std::array<bool, 128> makeWordParts() {
+    std::array<bool, 128> t{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[size_t(c)] = t[size_t(c - 32)] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        t[size_t(c)] = true;
+    t[u'_'] = t[u'#'] = t[u'$'] = true;
+    return t;
+}
+constexpr auto lexWordParts = makeWordParts();
+bool isLexWordPart(char16_t c) {
+    return c >= 0x80 || lexWordParts[c];
+}
+// The end of a batch separator starting at `p` (a "G" at a line start), or -1, as the lexer finds it.
+qsizetype batchSeparatorEnd(QStringView s, qsizetype p) {
+    const qsizetype n = s.size();
+    if (p + 1 >= n || (s[p + 1] != u'O' && s[p + 1] != u'o')) return -1;
+    const qsizetype u = p + 2;
+    if (u < n && isLexWordPart(s[u].unicode())) return -1;
+    qsizetype q = u;
+    while (q < n && (s[q] == u' ' || s[q] == u'\t'))
+        ++q;
+    const qsizetype digitsStart = q;
+    while (q < n && isLexDigit(s[q].unicode()))
+        ++q;
+    const qsizetype digitsEnd = q;
+    while (q < n && (s[q] == u' ' || s[q] == u'\t'))
+        ++q;
+    const bool ends =
+        q == n || s[q] == u'\n' || s[q] == u'\r' || (s[q] == u'-' && q + 1 < n && s[q + 1] == u'-');
+    if (!ends) return -1;
+    return digitsEnd > digitsStart ? digitsEnd : u;
+}
+
+// Whether `out` spells `in` exactly: four units at a time, then one at a time.
+bool spellsExactly(const char16_t* out, QStringView in) {
+    const char16_t* a = in.utf16();
+    const qsizetype n = in.size();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, out + i, sizeof y);
+        if (x != y) return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != out[i]) return false;
+    return true;
+}
+
+// Whether `out` spells `in` up to the case of ASCII letters (and exactly beyond ASCII).
+bool spellsUpToCase(const char16_t* out, QStringView in) {
+    const char16_t* a = in.utf16();
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        char16_t x = a[i], y = out[i];
+        if (x == y) continue;
+        if (x >= 0x80 || y >= 0x80) return false;
+        if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
+        if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Whether the lexer, at `p` of `output` in the normal state (at a line start when `lineStart`), reads
+// the input token `a` exactly: `output` spells its text from `p` (checked by the caller), and nothing
+// before `p` nor after its end makes the lexer read it otherwise. Each test is what the lexer looks
+// at around a token of that kind; an answer of false only means "not proven".
+bool readsAs(const Token& a, QStringView text, QStringView input, QStringView output, qsizetype p,
+             bool lineStart) {
+    const qsizetype n = text.size();
+    const qsizetype at = p + n;
+    const char16_t first = text[0].unicode();
+    const char16_t after = at < output.size() ? output[at].unicode() : char16_t(0);
+    const bool atEnd = at >= output.size();
+    if (lineStart && (first == u'G' || first == u'g')) {
+        const qsizetype end = batchSeparatorEnd(output, p);
+        if (a.kind == TokenKind::batchSeparator) return end == at;
+        if (end >= 0) return false;
+    }
+    switch (a.kind) {
+    case TokenKind::batchSeparator:
+        return false; // only ever read at a line start, above
+    case TokenKind::keyword:
+    case TokenKind::identifier:
+        // "N" before a quote opens a Unicode string.
+        if (n == 1 && (first == u'N' || first == u'n') && after == u'\'') return false;
+        return atEnd || !isLexWordPart(after);
+    case TokenKind::number:
+        return atEnd || !(isLexWordPart(after) || after == u'.');
+    case TokenKind::variable:
+        return atEnd || !(isLexWordPart(after) || after == u'@');
+    case TokenKind::string:
+        // Closed in the input (a string runs on to the text's end only when it is not), and not
+        // followed by the quote that would make its closing quote an escape.
+        return a.range.end < input.size() && after != u'\'';
+    case TokenKind::quotedIdentifier: {
+        const char16_t close = first == u'[' ? u']' : first;
+        return a.range.end < input.size() && after != close;
+    }
+    case TokenKind::punctuation:
+        return !(first == u'.' && isLexDigit(after));
+    case TokenKind::operatorSymbol:
+        if (n >= 2) return true;
+        if ((first == u'-' && after == u'-') || (first == u'/' && after == u'*')) return false;
+        return atEnd || !Lexer::isTwoCharOperator(first, after);
+    default:
+        return false;
+    }
+}
+
+// The meaning guard without lexing the output: the output is read against the input's tokens it must
+// hold, in order. At each token's place the output must spell the token the guard expects next, and
+// the characters around it must be ones after which the lexer ends that token where the input's ended
+// (a blank, a line break, or a character that cannot continue it); comments are read as the lexer
+// reads them. Then the output's tokens are the ones read, and the guard compares them as it compares
+// lexed ones. False when the output is not proven the same; the caller then lexes it and asks the
+// full guard, so a false here never refuses a text by itself.
+bool quickGuard(MeaningGuard& guard, QStringView input, QStringView output) {
+    const char16_t* s = output.utf16();
+    const qsizetype n = output.size();
+    constexpr std::uint64_t fourSpaces = 0x0020002000200020ull;
+    qsizetype p = 0;
+    bool lineStart = true;
+    while (true) {
+        // Blanks and line breaks, as the lexer passes over them; indentation four spaces at a time.
+        while (p < n) {
+            const char16_t c = s[p];
+            if (c == u' ') {
+                ++p;
+                std::uint64_t four;
+                while (p + 4 <= n && (std::memcpy(&four, s + p, sizeof four), four == fourSpaces))
+                    p += 4;
+                continue;
+            }
+            if (c == u'\n' || c == u'\r')
+                lineStart = true;
+            else if (!isLexBlank(c))
+                break;
+            ++p;
+        }
+        if (p >= n) return guard.finish();
+        const char16_t c = s[p];
+        const char16_t next = p + 1 < n ? s[p + 1] : char16_t(0);
+        if ((c == u'-' && next == u'-') || (c == u'/' && next == u'*')) {
+            qsizetype q = p + 2;
+            if (c == u'-') {
+                while (q < n && s[q] != u'\n' && s[q] != u'\r')
+                    ++q;
+            } else {
+                // A block comment, nested ones inside it, to its close.
+                qsizetype depth = 1;
+                while (q < n && depth > 0) {
+                    if (s[q] == u'/' && q + 1 < n && s[q + 1] == u'*') {
+                        ++depth;
+                        q += 2;
+                    } else if (s[q] == u'*' && q + 1 < n && s[q + 1] == u'/') {
+                        --depth;
+                        q += 2;
+                    } else {
+                        ++q;
+                    }
+                }
+                if (depth > 0) return false;
+            }
+            if (!guard.feedOne(Token{TokenKind::comment, {p, q}}, output)) return false;
+            p = q;
+        } else {
+            const Token* a = guard.peekCode();
+            if (!a) return false;
+            const QStringView text = tokenText(*a, input);
+            const qsizetype length = text.size();
+            if (length == 0 || length > n - p) return false;
+            if (!spellsExactly(s + p, text) &&
+                !((a->kind == TokenKind::batchSeparator || guard.isCased(*a)) && spellsUpToCase(s + p, text)))
+                return false;
+            if (!readsAs(*a, text, input, output, p, lineStart)) return false;
+            if (!guard.takeCode(a, Token{a->kind, {p, p + length}})) return false;
+            p += length;
+        }
+        lineStart = false;
+    }
 }
 
 // The facts of each word token's word (nothing for other tokens).
@@ -384,8 +600,17 @@ SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
     const std::vector<Token> significant = significantTokens(input);
     const std::vector<bool> cased = casedTokens(significant, input, factsOf(significant, input));
+    MeaningGuard quick(input, significant, cased);
+    if (quickGuard(quick, input, output)) return true;
     MeaningGuard guard(input, significant, cased);
     return guardMeaning(guard, output, {});
+}
+
+bool SQLFormatter::quicklySameMeaning(QStringView input, QStringView output) {
+    const std::vector<Token> significant = significantTokens(input);
+    const std::vector<bool> cased = casedTokens(significant, input, factsOf(significant, input));
+    MeaningGuard guard(input, significant, cased);
+    return quickGuard(guard, input, output);
 }
 
 std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const FormatOptions& options) {
@@ -488,6 +713,10 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         if (!joined.isEmpty()) joined += u'\n';
     }
 
+    // The output is read against the input's tokens; only when that cannot prove it the same is it
+    // lexed and compared in full.
+    MeaningGuard quick(text, significant, cased);
+    if (quickGuard(quick, text, joined)) return joined;
     MeaningGuard guard(text, significant, cased);
     if (!guardMeaning(guard, joined, starts)) return std::unexpected(FormatError::wouldChangeMeaning());
     return joined;

@@ -32,6 +32,11 @@ Nesting nesting(QStringView text);
 // before (one written after a comma may move before it), and a label's colon right after its name.
 bool sameMeaning(QStringView input, QStringView output);
 
+// sameMeaning proven without lexing `output`: true only when sameMeaning is; false when it is not or
+// when this reading cannot tell (a token the lexer might read otherwise there), where the formatter
+// falls back to lexing.
+bool quicklySameMeaning(QStringView input, QStringView output);
+
 // The tokens of `text` but blanks (whitespace and line breaks), as the formatter reads them: the same
 // list as lexing the whole text and dropping the blanks, lexed a slice of lines at a time.
 std::vector<Token> significantTokens(QStringView text);

@@ -106,6 +106,23 @@ TEST(FormatLargeScripts, OutputStaysByteForByte) {
     expectKnownOutputs(texts, cases);
 }
 
+// The formatter proves its outputs the same as their inputs by reading them against the input's
+// tokens; on these scripts that reading must hold in every style, or each would be lexed again.
+TEST(FormatLargeScripts, OutputsAreProvenWithoutLexingThem) {
+    const QString texts[] = {splitter_test_scripts::script(3, 8), splitter_test_scripts::script(2, 5, true),
+                             block_test_scripts::script(3), block_test_scripts::script(2, true),
+                             block_test_scripts::unusualStatements()};
+    for (const QString& text : texts) {
+        for (SQLFormatStyle style : allSQLFormatStyles) {
+            FormatOptions options;
+            options.style = style;
+            const auto out = SQLFormatter::format(text, options);
+            ASSERT_TRUE(out.has_value()) << qPrintable(displayName(style));
+            EXPECT_TRUE(SQLFormatter::quicklySameMeaning(text, *out)) << qPrintable(displayName(style));
+        }
+    }
+}
+
 // Block bodies are cut again as they are printed, stepping over the blocks inside them: scripts of
 // blocks nested several deep (TRY/CATCH, IF ... ELSE chains, CASE, CTEs, dynamic SQL, comments and
 // labels) and of statements whose cut depends on what their blocks hold keep the layout they had

@@ -277,6 +277,61 @@ TEST(SQLFormatter, MeaningGuardComparesKeywordsWithoutCaseAndNamesExactly) {
     EXPECT_TRUE(SQLFormatter::sameMeaning(u"select 1\ngo", u"select 1\nGO"));
 }
 
+// The formatter's output is first read against the input's tokens without lexing it. That reading
+// must never accept an output the lexer reads otherwise: tokens run together at a junction (a word
+// into the next, a sign into a comment, N into a string, quotes into an escape), a GO alone on a
+// line, code after a line comment. Those outputs are refused by both readings; the usual changes of
+// layout and case pass the quick one already.
+TEST(SQLFormatter, QuickMeaningCheckAcceptsOnlyWhatLexingAccepts) {
+    struct Case {
+        const char* input;
+        const char* output;
+        bool same;
+    };
+    const Case cases[] = {
+        // Layout, keyword case, comments moved before a comma, labels: the same.
+        {"select a from t", "SELECT\n  a FROM   t", true},
+        {"select 1\ngo", "select 1\nGO", true},
+        {"select 1\ngo 5\n", "SELECT 1\n\tGO 5", true},
+        {"SELECT a, -- x\nb", "SELECT a -- x\n, b", true},
+        {"Done:\nPRINT 1", "Done: PRINT 1", true},
+        {"SELECT /* a /* nested */ b */ x", "SELECT\n    /* a /* nested */ b */\n    x", true},
+        {"SELECT N'x', 'it''s', [a]]b], @@ROWCOUNT, 1.5e3, 0x1F",
+         "SELECT\n N'x',\n 'it''s',\n [a]]b],\n "
+         "@@ROWCOUNT,\n 1.5e3,\n 0x1F",
+         true},
+        {"SELECT a<=b, c . d", "SELECT a <= b, c.d", true},
+        // Tokens run together.
+        {"SELECT a b", "SELECT ab", false},
+        {"SELECT a $b", "SELECT a$b", false},
+        {"SELECT 1 - -1", "SELECT 1 --1", false},
+        {"SELECT a / * FROM t", "SELECT a /* FROM t", false},
+        {"SELECT N 'x'", "SELECT N'x'", false},
+        {"SELECT 1 e5", "SELECT 1e5", false},
+        {"SELECT 0 x1", "SELECT 0x1", false},
+        {"SELECT a . 5", "SELECT a .5", false},
+        {"SELECT @ @x", "SELECT @@x", false},
+        {"SELECT 'a' 'b'", "SELECT 'a''b'", false},
+        {"SELECT \"a\" \"b\"", "SELECT \"a\"\"b\"", false},
+        {"SELECT [a] ]", "SELECT [a]]", false},
+        {"SELECT a < = b", "SELECT a <= b", false},
+        // Line starts and line ends.
+        {"SELECT a, go FROM t", "SELECT a,\n    go\nFROM t", false},
+        {"SELECT a, go -- x\nFROM t", "SELECT a,\n    go -- x\nFROM t", false},
+        {"SELECT 1\nGO", "SELECT 1 GO", false},
+        {"SELECT 1 -- x\n, 2", "SELECT 1 -- x , 2", false},
+        // A string or comment the input leaves open.
+        {"SELECT 'abc", "SELECT 'abc\n", false},
+        {"SELECT 1 /* open", "SELECT 1 /* open\n", false},
+    };
+    for (const Case& c : cases) {
+        const QString input = QString::fromUtf8(c.input);
+        const QString output = QString::fromUtf8(c.output);
+        EXPECT_EQ(SQLFormatter::quicklySameMeaning(input, output), c.same) << c.input << " -> " << c.output;
+        EXPECT_EQ(SQLFormatter::sameMeaning(input, output), c.same) << c.input << " -> " << c.output;
+    }
+}
+
 // The list printer once used U+0001 as an in-band marker and stripped it from the output; text that
 // holds the character must come back with it intact.
 TEST(SQLFormatter, KeepsControlCharactersThatLookLikeMarkers) {
