@@ -8,6 +8,7 @@
 #include <deque>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -53,10 +54,34 @@ public:
         add(Keywords::dataTypes(), WordFacts::dataTypeClass);
         for (const auto& [text, word] : sqlWordSpellings())
             slot(text).facts.sql = word;
+        for (const Slot& s : m_slots)
+            if (!s.text.empty() && s.text.size() <= maxPacked) packedSlot(pack(s.text)).facts = s.facts;
+    }
+
+    // An ASCII word of up to twelve units, read four units at a time into three machine words and
+    // upper-cased in them: one multiply and, mostly, one compare find its facts. Any other word takes
+    // the path below.
+    WordFacts find(QStringView text) const {
+        const qsizetype n = text.size();
+        if (n == 0 || n > qsizetype(maxPacked)) return findText(text);
+        const char16_t* s = text.utf16();
+        std::uint64_t w[3] = {0, 0, 0};
+        qsizetype i = 0;
+        for (; i + 4 <= n; i += 4)
+            std::memcpy(&w[i / 4], s + i, sizeof(std::uint64_t));
+        for (; i < n; ++i)
+            w[i / 4] |= std::uint64_t(s[i]) << (16 * (i % 4));
+        if ((w[0] | w[1] | w[2]) & 0xFF80FF80FF80FF80ull) return findSlow(text);
+        const Key k{upper(w[0]), upper(w[1]), upper(w[2]), std::uint64_t(n)};
+        for (size_t at = packedIndex(k);; at = (at + 1) & (slotCount - 1)) {
+            const PackedSlot& slot = m_packed[at];
+            if (slot.key == k) return slot.facts;
+            if (slot.key.length == 0) return {};
+        }
     }
 
     // `text` upper-cased and hashed in one pass when it is ASCII; otherwise upper-cased in full.
-    WordFacts find(QStringView text) const {
+    WordFacts findText(QStringView text) const {
         if (text.isEmpty() || text.size() > qsizetype(maxLength)) return {};
         char buffer[maxLength];
         std::uint32_t h = 2166136261u;
@@ -72,11 +97,50 @@ public:
 
 private:
     static constexpr size_t maxLength = 32;
+    static constexpr size_t maxPacked = 12;
     static constexpr size_t slotCount = 1024; // a power of two, well above the ~300 words
     struct Slot {
         std::string_view text;
         WordFacts facts;
     };
+    // Up to twelve ASCII units, sixteen bits each.
+    struct Key {
+        std::uint64_t units[3] = {0, 0, 0};
+        std::uint64_t length = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct PackedSlot {
+        Key key;
+        WordFacts facts;
+    };
+
+    // The four ASCII units of `x` upper-cased, each lane on its own: a lane holds a lower-case letter
+    // when adding 0x1F reaches 0x80 and adding 0x05 does not.
+    static std::uint64_t upper(std::uint64_t x) {
+        const std::uint64_t lower =
+            (x + 0x001F001F001F001Full) & ~(x + 0x0005000500050005ull) & 0x0080008000800080ull;
+        return x - (lower >> 2);
+    }
+    // `upper`: an upper-case ASCII word of up to twelve characters.
+    static Key pack(std::string_view upper) {
+        Key k;
+        k.length = upper.size();
+        for (size_t i = 0; i < upper.size(); ++i)
+            k.units[i / 4] |= std::uint64_t(std::uint8_t(upper[i])) << (16 * (i % 4));
+        return k;
+    }
+    static size_t packedIndex(const Key& k) {
+        const std::uint64_t h = (k.units[0] * 0x9E3779B97F4A7C15ull) ^ (k.units[1] * 0xC2B2AE3D27D4EB4Full) ^
+                                (k.units[2] * 0x165667B19E3779F9ull) ^ (k.length << 7);
+        return size_t(h >> 40) & (slotCount - 1);
+    }
+    PackedSlot& packedSlot(const Key& k) {
+        for (size_t i = packedIndex(k);; i = (i + 1) & (slotCount - 1)) {
+            PackedSlot& s = m_packed[i];
+            if (s.key.length == 0) s.key = k;
+            if (s.key == k) return s;
+        }
+    }
 
     static std::uint32_t hash(std::string_view s) {
         std::uint32_t h = 2166136261u;
@@ -116,6 +180,7 @@ private:
 
     std::deque<QByteArray> m_spellings; // the keyword sets' spellings the slots point into
     std::array<Slot, slotCount> m_slots{};
+    std::array<PackedSlot, slotCount> m_packed{};
 };
 
 } // namespace

@@ -25,7 +25,9 @@ bool isBlank(const Token& t) {
 // One pass with a stack of parenthesis, CASE and BEGIN markers. The stack is kept as two stacks of
 // insertion numbers, parentheses and the others, so that a ")" (which drops the topmost parenthesis and
 // everything above it) and an END (which drops the topmost non-parenthesis) are each amortised O(1).
-SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView source,
+// Parentheses are read from the splitter's words and the rest from the word facts (empty for tokens
+// other than words), so no token's text is read again.
+SQLFormatter::Nesting measure(const std::vector<Token>& tokens, const std::vector<SqlWord>& words,
                               const std::vector<WordFacts>& facts) {
     struct Block {
         qsizetype order;
@@ -35,14 +37,14 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
     std::vector<Block> others;
     qsizetype order = 0;
     int blocks = 0;
+    size_t maxDepth = 0;
     SQLFormatter::Nesting max;
     const size_t count = tokens.size();
     for (size_t i = 0; i < count; ++i) {
-        if (tokens[i].isTrivia()) continue;
-        const QStringView t = tokenText(tokens[i], source);
-        if (isChar(t, u'(')) {
+        const SqlWord sql = words[i];
+        if (sql == SqlWord::openParen) {
             parens.push_back(order++);
-        } else if (isChar(t, u')')) {
+        } else if (sql == SqlWord::closeParen) {
             if (!parens.empty()) {
                 const qsizetype paren = parens.back();
                 parens.pop_back();
@@ -51,7 +53,8 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
                     others.pop_back();
                 }
             }
-        } else if (tokens[i].kind == TokenKind::keyword || tokens[i].kind == TokenKind::identifier) {
+            continue; // the depth only fell
+        } else {
             const FormatWord w = facts[i].word;
             if (w == FormatWord::CASE) {
                 others.push_back({order++, false});
@@ -59,11 +62,8 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
                 size_t next = i + 1;
                 while (next < count && tokens[next].isTrivia())
                     ++next;
-                // Only a word can spell TRAN, TRANSACTION or DISTRIBUTED.
-                const FormatWord n = next < count && (tokens[next].kind == TokenKind::keyword ||
-                                                      tokens[next].kind == TokenKind::identifier)
-                                         ? facts[next].word
-                                         : FormatWord::other;
+                // Only a word can spell TRAN, TRANSACTION or DISTRIBUTED, and only words have facts.
+                const FormatWord n = next < count ? facts[next].word : FormatWord::other;
                 if (!(n == FormatWord::TRAN || n == FormatWord::TRANSACTION ||
                       n == FormatWord::DISTRIBUTED)) {
                     others.push_back({order++, true});
@@ -74,12 +74,15 @@ SQLFormatter::Nesting measure(const std::vector<Token>& tokens, QStringView sour
                     if (others.back().isBegin) --blocks;
                     others.pop_back();
                 }
+                continue;
+            } else {
+                continue;
             }
         }
-        const size_t depth = parens.size() + others.size();
-        max.all = std::max(max.all, int(std::min<size_t>(depth, size_t(1) << 30)));
+        maxDepth = std::max(maxDepth, parens.size() + others.size());
         max.blocks = std::max(max.blocks, blocks);
     }
+    max.all = int(std::min<size_t>(maxDepth, size_t(1) << 30));
     return max;
 }
 
@@ -594,7 +597,8 @@ std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
 
 SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
     const std::vector<Token> tokens = significantTokens(text);
-    return measure(tokens, text, factsOf(tokens, text));
+    const std::vector<WordFacts> facts = factsOf(tokens, text);
+    return measure(tokens, splitterWords(tokens, text, facts), facts);
 }
 
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
@@ -619,7 +623,9 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     const std::vector<Token> significant = significantTokens(text);
     const std::vector<WordFacts> facts = factsOf(significant, text);
 
-    const Nesting depth = measure(significant, text, facts);
+    const std::vector<SqlWord> words = splitterWords(significant, text, facts);
+
+    const Nesting depth = measure(significant, words, facts);
     if (depth.blocks > maxBlockNesting) return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
     if (depth.all > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
 
@@ -627,7 +633,6 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     QString joined;
     std::vector<qsizetype> starts;
     {
-        const std::vector<SqlWord> words = splitterWords(significant, text, facts);
         // Nested blocks are cut again as they are printed; each cut steps over the blocks inside it.
         const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(significant, text, words);
         const Printer printer(options, text, significant, facts, cased, words, jumps);
