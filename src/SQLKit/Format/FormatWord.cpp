@@ -183,11 +183,25 @@ private:
     std::array<PackedSlot, slotCount> m_packed{};
 };
 
+const FactsTable& factsTable() {
+    static const FactsTable table;
+    return table;
+}
+
 } // namespace
 
 WordFacts wordFacts(QStringView text) {
-    static const FactsTable table;
-    return table.find(text);
+    return factsTable().find(text);
+}
+
+void wordFactsOf(const std::vector<Token>& tokens, QStringView text, std::vector<WordFacts>& facts) {
+    const FactsTable& table = factsTable();
+    const size_t count = tokens.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Token& t = tokens[i];
+        if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier)
+            facts[i] = table.find(QStringView(text.data() + t.range.start, t.range.end - t.range.start));
+    }
 }
 
 FormatWord formatWord(QStringView text) {

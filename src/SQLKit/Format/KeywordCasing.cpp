@@ -16,7 +16,13 @@ struct Code {
     W word = W::other;
     QStringView text;
     WordFacts facts;
+    char16_t ch = 0; // the text's one character, when it is one character long
 };
+
+// isChar(c.text, ch) for a token of the casing pass's window, which reads its one character once.
+bool is(const Code& c, char16_t ch) {
+    return c.ch == ch;
+}
 
 bool isTypeArgFunction(W w) {
     return w == W::CONVERT || w == W::TRY_CONVERT;
@@ -141,7 +147,8 @@ bool isWordToken(const Token& t) {
 Code codeOf(const Token* t, QStringView source, WordFacts facts) {
     if (!t) return {};
     if (!isWordToken(*t)) facts = {};
-    return {t, facts.word, tokenText(*t, source), facts};
+    const QStringView text = tokenText(*t, source);
+    return {t, facts.word, text, facts, text.size() == 1 ? text[0].unicode() : char16_t(0)};
 }
 
 Code codeOf(const Token* t, QStringView source) {
@@ -197,6 +204,7 @@ std::vector<bool> casingFlags(const std::vector<Token>& tokens, QStringView sour
         const Token& t = tokens[at];
         into.token = &t;
         into.text = tokenText(t, source);
+        into.ch = into.text.size() == 1 ? into.text[0].unicode() : char16_t(0);
         if (isWordToken(t)) {
             into.facts = facts[at];
             into.word = into.facts.word;
@@ -220,7 +228,7 @@ std::vector<bool> casingFlags(const std::vector<Token>& tokens, QStringView sour
         const Code& prev = ring[(base + 1) & 3];
         const Code& c = ring[(base + 2) & 3];
         const Code& next = ring[(base + 3) & 3];
-        const bool touchesDot = isChar(prev.text, u'.') || isChar(next.text, u'.');
+        const bool touchesDot = is(prev, u'.') || is(next, u'.');
         const TokenKind kind = c.token->kind;
 
         bool flag = false;
@@ -230,7 +238,7 @@ std::vector<bool> casingFlags(const std::vector<Token>& tokens, QStringView sour
             const Paren* top = stack.empty() ? nullptr : &stack.back();
             const W opener = top ? top->opener : W::other;
             const bool declaring = head == W::DECLARE || head == W::CREATE || head == W::ALTER;
-            if (isChar(next.text, u'(') && c.facts.isFunction()) {
+            if (is(next, u'(') && c.facts.isFunction()) {
                 flag = true;
             } else if (c.facts.isDataType()) {
                 if (declaring && isKind(prev, TokenKind::variable))
@@ -239,25 +247,24 @@ std::vector<bool> casingFlags(const std::vector<Token>& tokens, QStringView sour
                     flag = true;
                 else if (prev.word == W::AS && isKind(prev2, TokenKind::variable) && declaring)
                     flag = true;
-                else if (isChar(prev.text, u'(') && isTypeArgFunction(opener))
+                else if (is(prev, u'(') && isTypeArgFunction(opener))
                     flag = true;
                 else if (prev.word == W::RETURNS)
                     flag = true;
-                else if (isName(prev) && top && top->columnList &&
-                         (isChar(prev2.text, u'(') || isChar(prev2.text, u',')))
+                else if (isName(prev) && top && top->columnList && (is(prev2, u'(') || is(prev2, u',')))
                     flag = true;
                 else if (isName(prev) && head == W::ALTER &&
                          (prev2.word == W::ADD || prev2.word == W::COLUMN))
                     flag = true;
-                else if (c.word == W::MAX && isChar(prev.text, u'('))
+                else if (c.word == W::MAX && is(prev, u'('))
                     flag = top && top->openerIsDataType;
             } else {
-                flag = isChar(prev.text, u'(') && isChar(next.text, u',') && isDatePartFunction(opener);
+                flag = is(prev, u'(') && is(next, u',') && isDatePartFunction(opener);
             }
         }
         if (flag) out[byToken ? size_t(c.token - tokens.data()) : i] = true;
 
-        if (isChar(c.text, u'(')) {
+        if (is(c, u'(')) {
             Paren paren;
             if (prev.token &&
                 (prev.token->kind == TokenKind::keyword || prev.token->kind == TokenKind::identifier)) {
@@ -267,14 +274,14 @@ std::vector<bool> casingFlags(const std::vector<Token>& tokens, QStringView sour
             // A column list follows TABLE, possibly through a (dotted, quoted) name.
             paren.columnList = haveOther && lastOther == W::TABLE;
             stack.push_back(paren);
-        } else if (isChar(c.text, u')')) {
+        } else if (is(c, u')')) {
             if (!stack.empty()) stack.pop_back();
-        } else if (isChar(c.text, u';')) {
+        } else if (is(c, u';')) {
             head = W::other;
         } else if (kind == TokenKind::keyword && stack.empty() && isStatementHead(c.word)) {
             head = c.word;
         }
-        if (!(kind == TokenKind::identifier || kind == TokenKind::quotedIdentifier || isChar(c.text, u'.'))) {
+        if (!(kind == TokenKind::identifier || kind == TokenKind::quotedIdentifier || is(c, u'.'))) {
             haveOther = true;
             lastOther = c.word;
         }

@@ -340,7 +340,7 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             appendView(out, view(k));
             appendChar(out, u'\n');
         }
-        const FormatWord head = formatWord(view(r));
+        const FormatWord head = word(r); // `other` for any token but a word, as formatWord gives it
         const bool hasBegin = firstWord(r, e, FormatWord::BEGIN) >= 0;
         bool block = false;
         if (isDmlHead(head)) {

@@ -395,23 +395,23 @@ bool quickGuard(MeaningGuard& guard, QStringView input, QStringView output) {
         // Blanks and line breaks, as the lexer passes over them; indentation four spaces at a time.
         while (p < n) {
             const char16_t c = s[p];
-            if (c == u' ') {
-                ++p;
-                std::uint64_t four;
-                while (p + 4 <= n && (std::memcpy(&four, s + p, sizeof four), four == fourSpaces))
-                    p += 4;
-                continue;
-            }
-            if (c == u'\n' || c == u'\r')
-                lineStart = true;
-            else if (!isLexBlank(c))
-                break;
+            if (c > u' ') break;
             ++p;
+            if (c == u' ') {
+                std::uint64_t four;
+                if (p < n && s[p] == u' ')
+                    while (p + 4 <= n && (std::memcpy(&four, s + p, sizeof four), four == fourSpaces))
+                        p += 4;
+            } else if (c == u'\n' || c == u'\r') {
+                lineStart = true;
+            } else if (!isLexBlank(c)) {
+                --p;
+                break;
+            }
         }
         if (p >= n) return guard.finish();
         const char16_t c = s[p];
-        const char16_t next = p + 1 < n ? s[p + 1] : char16_t(0);
-        if ((c == u'-' && next == u'-') || (c == u'/' && next == u'*')) {
+        if ((c == u'-' || c == u'/') && p + 1 < n && s[p + 1] == (c == u'-' ? u'-' : u'*')) {
             qsizetype q = p + 2;
             if (c == u'-') {
                 while (q < n && s[q] != u'\n' && s[q] != u'\r')
@@ -454,9 +454,7 @@ bool quickGuard(MeaningGuard& guard, QStringView input, QStringView output) {
 // The facts of each word token's word (nothing for other tokens).
 std::vector<WordFacts> factsOf(const std::vector<Token>& tokens, QStringView text) {
     std::vector<WordFacts> facts(tokens.size());
-    for (size_t i = 0; i < tokens.size(); ++i)
-        if (tokens[i].kind == TokenKind::keyword || tokens[i].kind == TokenKind::identifier)
-            facts[i] = wordFacts(tokenText(tokens[i], text));
+    wordFactsOf(tokens, text, facts);
     return facts;
 }
 
