@@ -2,6 +2,9 @@
 
 #include "SQLKit/Format/FormatText.h"
 
+#include <cstdint>
+#include <cstring>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -41,6 +44,7 @@ void appendKeywordCased(QString& out, KeywordCase keywordCase, QStringView text)
         appendView(out, text);
         return;
     }
+    if (text.isEmpty()) return; // a null `out` has no buffer to terminate
     const qsizetype at = out.size();
     // The characters are written in place; a resize call only when the text has no room.
     if (hasRoomFor(out, text.size()))
@@ -50,7 +54,21 @@ void appendKeywordCased(QString& out, KeywordCase keywordCase, QStringView text)
     char16_t* d = out.data_ptr().data() + at;
     d[text.size()] = u'\0';
     const bool upper = keywordCase == KeywordCase::upper;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    // Four ASCII units at a time, each 16-bit lane on its own: a lane holds a letter to change when
+    // adding `reach` to it sets its bit 7 and adding `past` does not; the change is then 0x20.
+    const std::uint64_t reach = upper ? 0x001F001F001F001Full : 0x003F003F003F003Full; // from 'a' or 'A'
+    const std::uint64_t past = upper ? 0x0005000500050005ull : 0x0025002500250025ull;  // beyond 'z' or 'Z'
+    const char16_t* s = text.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t x;
+        std::memcpy(&x, s + i, sizeof x);
+        if (x & 0xFF80FF80FF80FF80ull) break; // beyond ASCII: the loop below maps it in full
+        const std::uint64_t change = ((x + reach) & ~(x + past) & 0x0080008000800080ull) >> 2;
+        x = upper ? x - change : x + change;
+        std::memcpy(d + i, &x, sizeof x);
+    }
+    for (; i < text.size(); ++i) {
         char16_t c = text[i].unicode();
         if (c >= 0x80) {
             // Beyond ASCII, full Unicode case mapping, which may change the length.

@@ -1,7 +1,10 @@
 #include "SQLKit/Format/FormatError.h"
 #include "SQLKit/Format/FormatOptions.h"
+#include "SQLKit/Format/KeywordCase.h"
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 using namespace orvek;
 
@@ -78,4 +81,38 @@ TEST(FormatOptions, RawValuesAndErrorTexts) {
     EXPECT_EQ(FormatError::wouldChangeMeaning().description(),
               u"The formatter couldn't format this without changing it, so it left the SQL as is.");
     EXPECT_NE(FormatError::tooDeeplyNested(50), FormatError::tooDeeplyNested(150));
+}
+
+// The printer writes keyword case in place, four units at a time where it can; that must give what
+// the plain case mapping gives, at every length and around the letters' edges ('@' '[' '`' '{'),
+// and beyond ASCII.
+TEST(FormatOptions, KeywordCaseInPlaceMatchesThePlainMapping) {
+    const char16_t* texts[] = {
+        u"",
+        u"a",
+        u"Go",
+        u"end",
+        u"Select",
+        u"datetime2",
+        u"@[`{AZaz",
+        u"_x#$09@Z[`a{",
+        u"NVARCHAR(MAX)",
+        u"xact_abort",
+        u"ſelect",
+        u"straße",
+        u"SELECTſ",
+        u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
+    };
+    for (KeywordCase keywordCase : allKeywordCases) {
+        for (const char16_t* t : texts) {
+            const QString text = QString::fromUtf16(t);
+            QString out = u"prefix "_s;
+            out.reserve(64);
+            appendKeywordCased(out, keywordCase, text);
+            EXPECT_EQ(out, u"prefix "_s + applyKeywordCase(keywordCase, text)) << qPrintable(text);
+            QString fresh; // no room: written through a resize
+            appendKeywordCased(fresh, keywordCase, text);
+            EXPECT_EQ(fresh, applyKeywordCase(keywordCase, text)) << qPrintable(text);
+        }
+    }
 }
