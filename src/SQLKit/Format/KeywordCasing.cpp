@@ -183,8 +183,9 @@ std::vector<bool> casingFlags(const std::vector<Token>& tokens, QStringView sour
                               const std::vector<WordFacts>& facts, bool byToken) {
     const size_t total = tokens.size();
     size_t codeCount = 0;
-    for (const Token& t : tokens)
-        codeCount += t.isTrivia() ? 0 : 1;
+    if (!byToken)
+        for (const Token& t : tokens)
+            codeCount += t.isTrivia() ? 0 : 1;
     std::vector<bool> out(byToken ? total : codeCount, false);
 
     // A window of four code tokens slides over the list; each token is looked up once. The window
@@ -223,7 +224,8 @@ std::vector<bool> casingFlags(const std::vector<Token>& tokens, QStringView sour
     // The last code token that is not a name or a "." (for the column-list test of "(").
     bool haveOther = false;
     W lastOther = W::other;
-    for (size_t i = 0; i < codeCount; ++i) {
+    // Until the window's current token runs past the last code token.
+    for (size_t i = 0; ring[(base + 2) & 3].token; ++i) {
         const Code& prev2 = ring[base & 3];
         const Code& prev = ring[(base + 1) & 3];
         const Code& c = ring[(base + 2) & 3];

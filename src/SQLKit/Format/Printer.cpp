@@ -133,13 +133,6 @@ void Printer::appendCased(QString& out, qsizetype k) const {
     appendKeywordCased(out, m_options.keywordCase, view(k));
 }
 
-void Printer::appendText(QString& out, qsizetype k) const {
-    if (flags(k) & casedFlag)
-        appendKeywordCased(out, m_options.keywordCase, view(k));
-    else
-        appendView(out, view(k));
-}
-
 QString Printer::text(qsizetype k) const {
     QString out;
     appendText(out, k);

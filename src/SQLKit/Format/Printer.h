@@ -2,6 +2,7 @@
 #include "SQLKit/Format/FormatOptions.h"
 #include "SQLKit/Format/FormatText.h"
 #include "SQLKit/Format/FormatWord.h"
+#include "SQLKit/Format/KeywordCase.h"
 #include "SQLKit/Lexing/Token.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 #include <QString>
@@ -98,7 +99,13 @@ private:
     bool isLabelColon(qsizetype k) const { return flags(k) & labelColonFlag; }
     bool isComment(qsizetype k) const { return m_tokens[size_t(k)].kind == TokenKind::comment; }
 
-    void appendText(QString& out, qsizetype k) const;
+    // Token k as written: in keyword case when it is marked so. Inline: every token goes through it.
+    void appendText(QString& out, qsizetype k) const {
+        if (flags(k) & casedFlag)
+            appendKeywordCased(out, m_options.keywordCase, view(k));
+        else
+            appendView(out, view(k));
+    }
     QString text(qsizetype k) const;
 
     // Searches, answering "none" (-1) outside [.., end).

@@ -179,9 +179,11 @@ public:
     }
     // The input code token the next output code token must match, or null; nothing is consumed.
     const Token* peekCode() const {
-        for (size_t i = m_code; i < m_significant.size(); ++i)
-            if (m_significant[i].kind != TokenKind::comment) return &m_significant[i];
-        return nullptr;
+        const Token* t = m_significant.data() + m_code;
+        const Token* const end = m_significant.data() + m_significant.size();
+        while (t != end && t->kind == TokenKind::comment)
+            ++t;
+        return t != end ? t : nullptr;
     }
     // Whether input token `t` (one of the significant tokens) is written in keyword case.
     bool isCased(const Token& t) const { return m_cased[size_t(&t - m_significant.data())]; }
@@ -193,11 +195,9 @@ public:
         const size_t at = size_t(a - m_significant.data());
         m_code = at + 1;
         ++m_outCode;
-        if (a->range.length() == 1 && m_input[a->range.start] == u':') {
-            const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
-            if (inputTight != (outPrevEnd == b.range.start)) return false;
-        }
-        return true;
+        if (a->range.length() != 1 || m_input.utf16()[a->range.start] != u':') return true;
+        const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
+        return inputTight == (outPrevEnd == b.range.start);
     }
     // Whether every input token was matched.
     bool finish() { return !nextComment() && !nextCode(); }
