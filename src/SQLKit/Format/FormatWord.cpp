@@ -8,6 +8,7 @@
 #include <deque>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -65,14 +66,26 @@ public:
         const qsizetype n = text.size();
         if (n == 0 || n > qsizetype(maxPacked)) return findText(text);
         const char16_t* s = text.utf16();
-        std::uint64_t w[3] = {0, 0, 0};
-        qsizetype i = 0;
-        for (; i + 4 <= n; i += 4)
-            std::memcpy(&w[i / 4], s + i, sizeof(std::uint64_t));
-        for (; i < n; ++i)
-            w[i / 4] |= std::uint64_t(s[i]) << (16 * (i % 4));
-        if ((w[0] | w[1] | w[2]) & 0xFF80FF80FF80FF80ull) return findSlow(text);
-        const Key k{upper(w[0]), upper(w[1]), upper(w[2]), std::uint64_t(n)};
+        // The units in three machine words, four to a word; the last partial word is read as the
+        // four units that end the text, shifted down past those already read.
+        std::uint64_t w0 = 0, w1 = 0, w2 = 0;
+        if (n >= 4) {
+            std::memcpy(&w0, s, sizeof w0);
+            if (n >= 8) std::memcpy(&w1, s + 4, sizeof w1);
+            if (n == 12) std::memcpy(&w2, s + 8, sizeof w2);
+            if (const qsizetype rest = n % 4) {
+                std::uint64_t last;
+                std::memcpy(&last, s + n - 4, sizeof last);
+                last >>= 16 * (4 - rest);
+                (n < 8 ? w1 : w2) = last;
+            }
+        } else {
+            w0 = s[0];
+            if (n > 1) w0 |= std::uint64_t(s[1]) << 16;
+            if (n > 2) w0 |= std::uint64_t(s[2]) << 32;
+        }
+        if ((w0 | w1 | w2) & 0xFF80FF80FF80FF80ull) return findSlow(text);
+        const Key k{upper(w0), upper(w1), upper(w2), std::uint64_t(n)};
         for (size_t at = packedIndex(k);; at = (at + 1) & (slotCount - 1)) {
             const PackedSlot& slot = m_packed[at];
             if (slot.key == k) return slot.facts;
@@ -81,7 +94,8 @@ public:
     }
 
     // `text` upper-cased and hashed in one pass when it is ASCII; otherwise upper-cased in full.
-    WordFacts findText(QStringView text) const {
+    // Out of line: the common path above keeps its registers for itself.
+    [[gnu::noinline]] WordFacts findText(QStringView text) const {
         if (text.isEmpty() || text.size() > qsizetype(maxLength)) return {};
         char buffer[maxLength];
         std::uint32_t h = 2166136261u;
@@ -103,7 +117,8 @@ private:
         std::string_view text;
         WordFacts facts;
     };
-    // Up to twelve ASCII units, sixteen bits each.
+    // Up to twelve ASCII units, sixteen bits each, the first in the low bits as a load puts it.
+    static_assert(std::endian::native == std::endian::little, "keys are read from text by loads");
     struct Key {
         std::uint64_t units[3] = {0, 0, 0};
         std::uint64_t length = 0;
@@ -157,7 +172,7 @@ private:
             if (s.text == upper) return s.facts;
         }
     }
-    WordFacts findSlow(QStringView text) const {
+    [[gnu::noinline]] WordFacts findSlow(QStringView text) const {
         char buffer[maxLength];
         const auto upper = asciiUpperCased(text, buffer);
         return upper && !upper->empty() ? lookup(*upper, hash(*upper)) : WordFacts{};
