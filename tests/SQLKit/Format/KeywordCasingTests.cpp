@@ -87,7 +87,12 @@ TEST(FormatWordFacts, AgreeWithTheKeywordSets) {
             words << w << w.toLower() << w.left(1) + w.mid(1).toLower();
     words << u"select"_s << u"ſelect"_s << u"ınt"_s << u"TRAN"_s << u"Transaction"_s << u"distributed"_s
           << u"colour"_s << u"x"_s << u""_s << u"SELECTS"_s << u"café"_s << u"ÉTÉ"_s << QString(40, u'A')
-          << u"DATE_BUCKET"_s << u"varchar"_s << u"Max"_s;
+          << u"DATE_BUCKET"_s << u"varchar"_s
+          << u"Max"_s
+          // Beside the letters' edges ('@' '[' '`' '{' next to 'A' 'Z' 'a' 'z'), and at 11 to 13 units,
+          // where a word's key is read in machine words.
+          << u"SELEC{"_s << u"@ELECT"_s << u"sELEC`"_s << u"SELEC["_s << u"ANY_ROWGUID"_s << u"current_user"_s
+          << u"SchemaBinding"_s << u"CURRENT_USEr{"_s;
     for (const QString& w : words) {
         const WordFacts expected = factsFromKeywordSets(w);
         const WordFacts facts = wordFacts(w);
