@@ -179,14 +179,16 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
 namespace {
 
 // The flags, one per code token (`byToken` false) or one per token of the list, trivia unset.
-std::vector<bool> casingFlags(const std::vector<Token>& tokens, QStringView source,
-                              const std::vector<WordFacts>& facts, bool byToken) {
+// `Flags`: a vector of bool, or of bytes (1 for set) for readers that test a flag per token.
+template <typename Flags>
+Flags casingFlags(const std::vector<Token>& tokens, QStringView source, const std::vector<WordFacts>& facts,
+                  bool byToken) {
     const size_t total = tokens.size();
     size_t codeCount = 0;
     if (!byToken)
         for (const Token& t : tokens)
             codeCount += t.isTrivia() ? 0 : 1;
-    std::vector<bool> out(byToken ? total : codeCount, false);
+    Flags out(byToken ? total : codeCount, false);
 
     // A window of four code tokens slides over the list; each token is looked up once. The window
     // is a ring written a token at a time: shifting four whole records down each step costs more than
@@ -299,12 +301,17 @@ std::vector<bool> casingFlags(const std::vector<Token>& tokens, QStringView sour
 
 std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QStringView source,
                                        const std::vector<WordFacts>& facts) {
-    return casingFlags(tokens, source, facts, false);
+    return casingFlags<std::vector<bool>>(tokens, source, facts, false);
 }
 
 std::vector<bool> KeywordCasing::tokenFlags(const std::vector<Token>& tokens, QStringView source,
                                             const std::vector<WordFacts>& facts) {
-    return casingFlags(tokens, source, facts, true);
+    return casingFlags<std::vector<bool>>(tokens, source, facts, true);
+}
+
+std::vector<std::uint8_t> KeywordCasing::tokenFlagBytes(const std::vector<Token>& tokens, QStringView source,
+                                                        const std::vector<WordFacts>& facts) {
+    return casingFlags<std::vector<std::uint8_t>>(tokens, source, facts, true);
 }
 
 } // namespace orvek

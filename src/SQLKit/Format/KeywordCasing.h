@@ -2,6 +2,7 @@
 #include "SQLKit/Format/FormatWord.h"
 #include "SQLKit/Lexing/Token.h"
 #include <QStringView>
+#include <cstdint>
 #include <vector>
 
 namespace orvek {
@@ -22,6 +23,10 @@ std::vector<bool> flags(const std::vector<Token>& tokens, QStringView source,
 // tokens' own indices.
 std::vector<bool> tokenFlags(const std::vector<Token>& tokens, QStringView source,
                              const std::vector<WordFacts>& facts);
+// tokenFlags as one byte per token (1: set), which the formatter reads back per token without the
+// bit arithmetic of a vector of bool.
+std::vector<std::uint8_t> tokenFlagBytes(const std::vector<Token>& tokens, QStringView source,
+                                         const std::vector<WordFacts>& facts);
 
 // Whether the context-dependent keyword `word` (upper case) acts as a keyword between its neighbours
 // (code tokens, each possibly absent).

@@ -21,7 +21,7 @@ bool isDmlHead(FormatWord w) {
 } // namespace
 
 Printer::Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
-                 const std::vector<WordFacts>& facts, const std::vector<bool>& cased,
+                 const std::vector<WordFacts>& facts, const std::vector<std::uint8_t>& cased,
                  std::span<const SqlWord> words, const StatementSplitter::BlockJumps& jumps)
     : m_options(options)
     , m_rules(options.rules())

@@ -24,7 +24,7 @@ public:
     // `words`: each token's word for the statement splitter (StatementSplitter::words), which cuts
     // every block's body again; `jumps`: the tokens' blocks, which it steps over while cutting.
     Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
-            const std::vector<WordFacts>& facts, const std::vector<bool>& cased,
+            const std::vector<WordFacts>& facts, const std::vector<std::uint8_t>& cased,
             std::span<const SqlWord> words, const StatementSplitter::BlockJumps& jumps);
 
     // The statements of the tokens [b, e).

@@ -138,7 +138,8 @@ bool sameUpToCase(QStringView a, QStringView b) {
 // no other form.
 class MeaningGuard {
 public:
-    MeaningGuard(QStringView input, const std::vector<Token>& significant, const std::vector<bool>& cased)
+    MeaningGuard(QStringView input, const std::vector<Token>& significant,
+                 const std::vector<std::uint8_t>& cased)
         : m_input(input)
         , m_significant(significant)
         , m_cased(cased) {}
@@ -225,7 +226,7 @@ private:
 
     QStringView m_input;
     const std::vector<Token>& m_significant;
-    const std::vector<bool>& m_cased;
+    const std::vector<std::uint8_t>& m_cased;
     size_t m_comment = 0;
     size_t m_code = 0;
     qsizetype m_commentAnchor = 0;
@@ -527,9 +528,9 @@ std::vector<SqlWord> splitterWords(const std::vector<Token>& tokens, QStringView
 }
 
 // One flag per token of `significant`: whether it is written in keyword case (comments never are).
-std::vector<bool> casedTokens(const std::vector<Token>& significant, QStringView text,
-                              const std::vector<WordFacts>& facts) {
-    return KeywordCasing::tokenFlags(significant, text, facts);
+std::vector<std::uint8_t> casedTokens(const std::vector<Token>& significant, QStringView text,
+                                      const std::vector<WordFacts>& facts) {
+    return KeywordCasing::tokenFlagBytes(significant, text, facts);
 }
 
 // Reserves room for `n` tokens. A large buffer asks for transparent huge pages: the formatter's token
@@ -601,7 +602,7 @@ SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
 
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
     const std::vector<Token> significant = significantTokens(input);
-    const std::vector<bool> cased = casedTokens(significant, input, factsOf(significant, input));
+    const std::vector<std::uint8_t> cased = casedTokens(significant, input, factsOf(significant, input));
     MeaningGuard quick(input, significant, cased);
     if (quickGuard(quick, input, output)) return true;
     MeaningGuard guard(input, significant, cased);
@@ -610,7 +611,7 @@ bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
 
 bool SQLFormatter::quicklySameMeaning(QStringView input, QStringView output) {
     const std::vector<Token> significant = significantTokens(input);
-    const std::vector<bool> cased = casedTokens(significant, input, factsOf(significant, input));
+    const std::vector<std::uint8_t> cased = casedTokens(significant, input, factsOf(significant, input));
     MeaningGuard guard(input, significant, cased);
     return quickGuard(guard, input, output);
 }
@@ -627,7 +628,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     if (depth.blocks > maxBlockNesting) return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
     if (depth.all > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
 
-    const std::vector<bool> cased = casedTokens(significant, text, facts);
+    const std::vector<std::uint8_t> cased = casedTokens(significant, text, facts);
     QString joined;
     std::vector<qsizetype> starts;
     {
