@@ -1,5 +1,7 @@
 #include "FormatTestText.h"
 #include "SQLKit/Format/SQLFormatter.h"
+#include "SQLKit/Lexing/Lexer.h"
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -330,6 +332,51 @@ TEST(SQLFormatter, QuickMeaningCheckAcceptsOnlyWhatLexingAccepts) {
         EXPECT_EQ(SQLFormatter::quicklySameMeaning(input, output), c.same) << c.input << " -> " << c.output;
         EXPECT_EQ(SQLFormatter::sameMeaning(input, output), c.same) << c.input << " -> " << c.output;
     }
+}
+
+// The same reading over outputs whose tokens are joined at random by nothing, a space, a tab or a
+// line break: whenever it accepts one, lexing that output gives the input's tokens. The inputs hold
+// every kind of token and the pairs that merge when nothing stands between them.
+TEST(SQLFormatter, QuickMeaningCheckAcceptsOnlyOutputsThatLexTheSame) {
+    const QString inputs[] = {
+        u"SELECT a b, N 'x', 'a' 'b', [q] [r] ]s, \"d\" \"e\" FROM t WHERE x < = 1 AND y - -1 > . 5"_s,
+        u"SELECT 1 e5, 0 x1F, 1 . 5, @ @v, @a @b, a $b, x / * y, go, g, N, n 'z', Done : PRINT 1"_s,
+        u"select 1 -- note\ngo\nGO 3\nEXEC p @x = 1 /* c /* nested */ */ ; RETURN"_s,
+        u"IF @@ROWCOUNT <> 0 BEGIN SET @s = N'it''s' + [a]]b] END ELSE THROW; WAITFOR DELAY '00:01'"_s,
+    };
+    // Nothing at one junction in ten, so that most outputs run some tokens together and some pass.
+    const QString separators[] = {u""_s,   u" "_s,  u" "_s,    u" "_s, u"\t"_s,
+                                  u"\n"_s, u"  "_s, u"\r\n"_s, u" "_s, u" \n "_s};
+    // The tokens but blanks; comments without the blanks at their ends, which the guard allows to
+    // change.
+    auto lexed = [](const QString& text) {
+        std::vector<std::pair<TokenKind, QString>> out;
+        for (const Token& t : Lexer::tokenize(text)) {
+            if (t.kind == TokenKind::whitespace || t.kind == TokenKind::newline) continue;
+            QString s = t.text(text).toString();
+            if (t.kind == TokenKind::comment)
+                while (!s.isEmpty() && (s.back() == u'\t' || s.back().category() == QChar::Separator_Space))
+                    s.chop(1);
+            out.emplace_back(t.kind, s);
+        }
+        return out;
+    };
+    QRandomGenerator random(20261215);
+    int accepted = 0;
+    for (const QString& input : inputs) {
+        const auto expected = lexed(input);
+        for (int round = 0; round < 1000; ++round) {
+            QString output;
+            for (const auto& token : expected) {
+                if (!output.isEmpty()) output += separators[random.bounded(int(std::size(separators)))];
+                output += token.second;
+            }
+            if (!SQLFormatter::quicklySameMeaning(input, output)) continue;
+            ++accepted;
+            EXPECT_TRUE(lexed(output) == expected) << qPrintable(input) << "\n->\n" << qPrintable(output);
+        }
+    }
+    EXPECT_GT(accepted, 200); // not a test of nothing
 }
 
 // The list printer once used U+0001 as an in-band marker and stripped it from the output; text that
