@@ -6,24 +6,70 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
-#include <new>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvek {
 namespace {
 
-enum CharClass : std::uint8_t { blank = 1, wordStart = 2, wordPart = 4, digit = 8, hexDigit = 16 };
+// What the first unit of a token says about the token; every unit above U+007F opens a word.
+enum class Lead : std::uint8_t {
+    word,
+    wordG, // a batch separator at a line start
+    wordN, // a Unicode string before an apostrophe
+    blank,
+    lineBreak,
+    digit,
+    dot,
+    apostrophe,
+    doubleQuote,
+    bracket,
+    minus,
+    slash,
+    at,
+    punctuation,
+    operatorSymbol,
+};
+
+constexpr std::array<Lead, 128> makeLeads() {
+    std::array<Lead, 128> t{};
+    for (Lead& l : t)
+        l = Lead::operatorSymbol;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[size_t(c)] = t[size_t(c + 0x20)] = Lead::word;
+    t[u'_'] = t[u'#'] = Lead::word;
+    t[u'G'] = t[u'g'] = Lead::wordG;
+    t[u'N'] = t[u'n'] = Lead::wordN;
+    t[u'\t'] = t[0x0B] = t[0x0C] = t[u' '] = Lead::blank;
+    t[u'\n'] = t[u'\r'] = Lead::lineBreak;
+    for (int c = '0'; c <= '9'; ++c)
+        t[size_t(c)] = Lead::digit;
+    t[u'.'] = Lead::dot;
+    t[u'\''] = Lead::apostrophe;
+    t[u'"'] = Lead::doubleQuote;
+    t[u'['] = Lead::bracket;
+    t[u'-'] = Lead::minus;
+    t[u'/'] = Lead::slash;
+    t[u'@'] = Lead::at;
+    t[u'('] = t[u')'] = t[u','] = t[u';'] = Lead::punctuation;
+    return t;
+}
+constexpr auto leads = makeLeads();
+
+enum CharClass : std::uint8_t { blank = 1, wordPart = 2, digit = 4, hexDigit = 8 };
 
 constexpr std::array<std::uint8_t, 128> makeClasses() {
     std::array<std::uint8_t, 128> t{};
     t[u'\t'] = t[0x0B] = t[0x0C] = t[u' '] = blank;
     for (int c = 'A'; c <= 'Z'; ++c)
-        t[size_t(c)] = wordStart | wordPart;
-    for (int c = 'a'; c <= 'z'; ++c)
-        t[size_t(c)] = wordStart | wordPart;
-    t[u'_'] = t[u'#'] = wordStart | wordPart;
-    t[u'$'] = wordPart;
+        t[size_t(c)] = t[size_t(c + 0x20)] = wordPart;
+    t[u'_'] = t[u'#'] = t[u'$'] = wordPart;
     for (int c = '0'; c <= '9'; ++c)
         t[size_t(c)] = wordPart | digit | hexDigit;
     for (int c = 'A'; c <= 'F'; ++c)
@@ -63,6 +109,87 @@ inline bool isSpaceOrTab(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
+#if defined(__SSE2__)
+// Eight units at a time, two mask bits a unit (as `_mm_movemask_epi8` gives them): the scans below
+// find the end of a run with one compare and one bit count instead of a branch per unit, and the
+// branch at a run's end, which no predictor guesses, comes once a run rather than once a unit.
+inline __m128i load8(const char16_t* s) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+}
+inline unsigned maskOf(__m128i lanes) {
+    return unsigned(_mm_movemask_epi8(lanes));
+}
+inline __m128i units8(char16_t c) {
+    return _mm_set1_epi16(short(c));
+}
+#endif
+
+// The first `a` or `b` at or after `p`, or `n`.
+inline qsizetype findEither(const char16_t* s, qsizetype n, qsizetype p, char16_t a, char16_t b) {
+#if defined(__SSE2__)
+    const __m128i va = units8(a);
+    const __m128i vb = units8(b);
+    for (; p + 8 <= n; p += 8) {
+        const __m128i v = load8(s + p);
+        const unsigned m = maskOf(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+        if (m != 0) return p + std::countr_zero(m) / 2;
+    }
+#endif
+    for (; p < n; ++p)
+        if (s[p] == a || s[p] == b) return p;
+    return n;
+}
+
+// The first `c` at or after `p`, or `n`.
+inline qsizetype find(const char16_t* s, qsizetype n, qsizetype p, char16_t c) {
+#if defined(__SSE2__)
+    const __m128i vc = units8(c);
+    for (; p + 8 <= n; p += 8) {
+        const unsigned m = maskOf(_mm_cmpeq_epi16(load8(s + p), vc));
+        if (m != 0) return p + std::countr_zero(m) / 2;
+    }
+#endif
+    for (; p < n; ++p)
+        if (s[p] == c) return p;
+    return n;
+}
+
+struct WordRun {
+    qsizetype end;
+    bool ascii; // every unit below U+0080
+};
+
+// The run of word units from `p` on.
+inline WordRun wordRun(const char16_t* s, qsizetype n, qsizetype p) {
+    bool ascii = true;
+#if defined(__SSE2__)
+    for (; p + 8 <= n; p += 8) {
+        const __m128i v = load8(s + p);
+        const __m128i folded = _mm_or_si128(v, units8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(folded, units8(u'a' - 1)),
+                                             _mm_cmplt_epi16(folded, units8(u'z' + 1)));
+        const __m128i digit =
+            _mm_and_si128(_mm_cmpgt_epi16(v, units8(u'0' - 1)), _mm_cmplt_epi16(v, units8(u'9' + 1)));
+        const __m128i sign =
+            _mm_or_si128(_mm_cmpeq_epi16(v, units8(u'_')),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, units8(u'#')), _mm_cmpeq_epi16(v, units8(u'$'))));
+        const unsigned asciiWord = maskOf(_mm_or_si128(letter, _mm_or_si128(digit, sign)));
+        const unsigned below80 =
+            maskOf(_mm_cmpeq_epi16(_mm_and_si128(v, units8(0xFF80)), _mm_setzero_si128()));
+        const unsigned word = asciiWord | (~below80 & 0xFFFF);
+        if (word != 0xFFFF) {
+            const int length = std::countr_zero(~word); // twice the units that continue the run
+            const unsigned inRun = (1u << length) - 1;
+            return {p + length / 2, ascii && (asciiWord & inRun) == inRun};
+        }
+        ascii = ascii && asciiWord == 0xFFFF;
+    }
+#endif
+    for (; p < n && isWordPart(s[p]); ++p)
+        ascii = ascii && s[p] < 0x80;
+    return {p, ascii};
+}
+
 struct Scan {
     qsizetype end;
     bool closed;
@@ -71,22 +198,22 @@ struct Scan {
 // A quoted run from `p` (just after the opening delimiter) up to and including the first single
 // `close`; a doubled `close` is an escape.
 inline Scan scanQuoted(const char16_t* s, qsizetype n, qsizetype p, char16_t close) {
-    while (p < n) {
-        if (s[p] == close) {
-            if (p + 1 < n && s[p + 1] == close) {
-                p += 2;
-                continue;
-            }
-            return {p + 1, true};
+    for (;;) {
+        p = find(s, n, p, close);
+        if (p == n) return {n, false};
+        if (p + 1 < n && s[p + 1] == close) {
+            p += 2;
+            continue;
         }
-        ++p;
+        return {p + 1, true};
     }
-    return {n, false};
 }
 
 // A block comment scan from `p` at nesting `depth`; comments nest.
 inline Scan scanBlockComment(const char16_t* s, qsizetype n, qsizetype p, std::int64_t& depth) {
-    while (p < n) {
+    for (;;) {
+        p = findEither(s, n, p, u'/', u'*');
+        if (p == n) return {n, false};
         const char16_t c = s[p];
         if (c == u'/' && p + 1 < n && s[p + 1] == u'*') {
             ++depth;
@@ -102,7 +229,6 @@ inline Scan scanBlockComment(const char16_t* s, qsizetype n, qsizetype p, std::i
             ++p;
         }
     }
-    return {n, false};
 }
 
 // The end of a batch separator starting at `p` (a "G" at a line start), or -1.
@@ -123,6 +249,16 @@ inline qsizetype batchSeparatorEnd(const char16_t* s, qsizetype n, qsizetype p) 
         q == n || s[q] == u'\n' || s[q] == u'\r' || (s[q] == u'-' && q + 1 < n && s[q + 1] == u'-');
     if (!ends) return -1;
     return digitsEnd > digitsStart ? digitsEnd : u;
+}
+
+// Whether a "G" at `p` stands at a line start: only spaces and tabs lie between it and a line
+// break or, when lexing began outside any construct, the start of the text. No token but
+// whitespace takes in a blank and ends a line with it, so this looks back instead of tracking a
+// flag through every token.
+inline bool atLineStart(const char16_t* s, qsizetype p, LexState from) {
+    while (p > 0 && isBlank(s[p - 1]))
+        --p;
+    return p == 0 ? from.isNormal() : s[p - 1] == u'\n' || s[p - 1] == u'\r';
 }
 
 inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
@@ -148,98 +284,41 @@ inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
 }
 
 // A quoted token from `start` whose body begins at `bodyStart`; an unclosed one carries `open` on.
-template <class Sink>
+template <class Out>
 inline qsizetype quotedToken(const char16_t* s, qsizetype n, qsizetype start, qsizetype bodyStart,
-                             char16_t close, TokenKind kind, LexState open, LexState& end, Sink& sink) {
+                             char16_t close, TokenKind kind, LexState open, LexState& end, Out& out) {
     const Scan scan = scanQuoted(s, n, bodyStart, close);
-    sink(kind, start, scan.end);
+    out.put(kind, start, scan.end);
     if (!scan.closed) end = open;
     return scan.end;
 }
 
 // Picks up where the previous text left off inside a comment, string or quoted name; returns where
 // ordinary lexing starts.
-template <class Sink>
-inline qsizetype resume(const char16_t* s, qsizetype n, LexState from, LexState& end, Sink& sink) {
+template <class Out>
+inline qsizetype resume(const char16_t* s, qsizetype n, LexState from, LexState& end, Out& out) {
     switch (from.kind()) {
     case LexState::Kind::normal:
         return 0;
     case LexState::Kind::blockComment: {
         std::int64_t depth = std::max<std::int64_t>(from.depth(), 1);
         const Scan scan = scanBlockComment(s, n, 0, depth);
-        sink(TokenKind::comment, 0, scan.end);
+        out.put(TokenKind::comment, 0, scan.end);
         if (!scan.closed) end = LexState::blockComment(depth);
         return scan.end;
     }
     case LexState::Kind::string:
-        return quotedToken(s, n, 0, 0, u'\'', TokenKind::string, LexState::string(), end, sink);
+        return quotedToken(s, n, 0, 0, u'\'', TokenKind::string, LexState::string(), end, out);
     case LexState::Kind::quotedIdentifier:
         return quotedToken(s, n, 0, 0, from.close(), TokenKind::quotedIdentifier,
-                           LexState::quotedIdentifier(from.close()), end, sink);
+                           LexState::quotedIdentifier(from.close()), end, out);
     }
     return 0;
 }
 
-// The token at `p` when an ASCII `c` opens a string, quoted name, comment, variable or punctuation;
-// -1 when it opens a number, operator or word instead.
-template <class Sink>
-inline qsizetype delimitedToken(const char16_t* s, qsizetype n, qsizetype p, LexState& end, Sink& sink) {
-    const char16_t c = s[p];
-    const char16_t next = p + 1 < n ? s[p + 1] : char16_t(0);
-    switch (c) {
-    case u'"':
-        return quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier,
-                           LexState::quotedIdentifier(u'"'), end, sink);
-    case u'\'':
-        return quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, sink);
-    case u'[':
-        return quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier,
-                           LexState::quotedIdentifier(u']'), end, sink);
-    case u'N':
-    case u'n':
-        if (next != u'\'') return -1;
-        return quotedToken(s, n, p, p + 2, u'\'', TokenKind::string, LexState::string(), end, sink);
-    case u'-': {
-        if (next != u'-') return -1;
-        qsizetype q = p + 2;
-        while (q < n && s[q] != u'\n' && s[q] != u'\r')
-            ++q;
-        sink(TokenKind::comment, p, q);
-        return q;
-    }
-    case u'/': {
-        if (next != u'*') return -1;
-        std::int64_t depth = 0;
-        const Scan scan = scanBlockComment(s, n, p, depth);
-        sink(TokenKind::comment, p, scan.end);
-        if (!scan.closed) end = LexState::blockComment(depth);
-        return scan.end;
-    }
-    case u'@': {
-        qsizetype q = p + (next == u'@' ? 2 : 1);
-        while (q < n && isWordPart(s[q]))
-            ++q;
-        sink(TokenKind::variable, p, q);
-        return q;
-    }
-    case u'.':
-        if (isDigit(next)) return -1; // a number
-        sink(TokenKind::punctuation, p, p + 1);
-        return p + 1;
-    case u'(':
-    case u')':
-    case u',':
-    case u';':
-        sink(TokenKind::punctuation, p, p + 1);
-        return p + 1;
-    default:
-        return -1;
-    }
-}
-
-// The reserved and contextual keywords up to sixteen units long, each keyed by its upper-cased
-// letters packed into two machine words. Every word of a script is looked up, so an ASCII word's
-// test is a fold, one multiply and, mostly, one compare; other words take the full Unicode lookup.
+// The reserved and contextual keywords, each keyed by its upper-cased letters packed a byte a unit
+// into two machine words. Every word of a script is looked up, so an ASCII word's test is a fold
+// of its units, one multiply and, mostly, one compare; other words take the full Unicode lookup.
 class PackedKeywords {
 public:
     static constexpr qsizetype maxPacked = 16;
@@ -249,43 +328,48 @@ public:
             for (const QString& word : *set) {
                 const auto* s = reinterpret_cast<const char16_t*>(word.utf16());
                 const qsizetype n = word.size();
-                if (n == 0 || n > maxPacked) continue; // left to the full lookup
+                if (n == 0) continue;
                 m_minLength = std::min(m_minLength, n);
-                const Key k = key(s, n);
+                m_maxLength = std::max(m_maxLength, n);
+                if (n > maxPacked) continue; // left to the full lookup
+                const Key k = plainKey(s, n);
                 size_t i = slot(k);
-                while (m_slots[i].length != 0 && !(m_slots[i] == k))
+                while (!m_slots[i].empty() && !(m_slots[i] == k))
                     i = (i + 1) & mask;
                 m_slots[i] = k;
             }
         }
     }
 
-    // Whether the word is a keyword; `highBits` is the OR of its units.
-    bool contains(const char16_t* s, qsizetype n, char16_t highBits) const {
-        if (highBits >= 0x80 || n > maxPacked) return Keywords::isKeyword(QStringView(s, n));
-        if (n < m_minLength) return false;
-        const Key k = key(s, n);
+    // Whether the word of `n` units at `s` is a keyword; `room` units may be read from `s` on, and
+    // `ascii` tells whether all of the word's units lie below U+0080.
+    bool contains(const char16_t* s, qsizetype n, qsizetype room, bool ascii) const {
+        if (!ascii) return Keywords::isKeyword(QStringView(s, n));
+        // Upper-casing keeps an ASCII word's length.
+        if (n < m_minLength || n > m_maxLength) return false;
+        if (n > maxPacked) return Keywords::isKeyword(QStringView(s, n));
+        const Key k = key(s, n, room);
         for (size_t i = slot(k);; i = (i + 1) & mask) {
             const Key& at = m_slots[i];
             if (at == k) return true;
-            if (at.length == 0) return false;
+            if (at.empty()) return false;
         }
     }
 
 private:
+    // Units 0-7 in `low` and 8-15 in `high`, one byte each, zero past the word's end.
     struct Key {
-        std::uint64_t low = 0;  // units 0-7, one byte each
-        std::uint64_t high = 0; // units 8-15
-        std::uint64_t length = 0;
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        bool empty() const { return low == 0; }
         bool operator==(const Key&) const = default;
     };
     static constexpr size_t slotCount = 512; // a power of two, well above the ~175 words
     static constexpr size_t mask = slotCount - 1;
 
-    // `s` holds `n` ASCII units, 0 < n <= 16.
-    static Key key(const char16_t* s, qsizetype n) {
+    // `s` holds `n` word units below U+0080, 0 < n <= 16.
+    static Key plainKey(const char16_t* s, qsizetype n) {
         Key k;
-        k.length = std::uint64_t(n);
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = s[i];
             const std::uint64_t upper = c ^ (char16_t(c - u'a') < 26 ? 0x20 : 0);
@@ -296,14 +380,40 @@ private:
         }
         return k;
     }
+
+    // The same as `plainKey`, from at most two loads.
+    static Key key(const char16_t* s, qsizetype n, [[maybe_unused]] qsizetype room) {
+#if defined(__SSE2__)
+        // Near the end of the text the word is copied out, so that no load reads past it.
+        char16_t copy[maxPacked] = {};
+        if (room < (n > 8 ? 16 : 8)) {
+            std::memcpy(copy, s, size_t(n) * sizeof(char16_t));
+            s = copy;
+        }
+        const __m128i second = n > 8 ? load8(s + 8) : _mm_setzero_si128();
+        __m128i bytes = _mm_packus_epi16(load8(s), second);
+        // Among word units only the lower-case letters lie above '`'.
+        const __m128i lower = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x60));
+        bytes = _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+        bytes = _mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lengthMasks + 16 - n)));
+        return {std::uint64_t(_mm_cvtsi128_si64(bytes)),
+                std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)))};
+#else
+        return plainKey(s, n);
+#endif
+    }
     static size_t slot(const Key& k) {
-        const std::uint64_t h =
-            (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full) ^ (k.length << 7);
+        const std::uint64_t h = (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full);
         return size_t(h >> 40) & mask;
     }
 
+    // From `lengthMasks + 16 - n` on: n bytes of ones, then zeros.
+    static constexpr std::uint8_t lengthMasks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
     std::array<Key, slotCount> m_slots{};
-    qsizetype m_minLength = maxPacked + 1;
+    qsizetype m_minLength = std::numeric_limits<qsizetype>::max();
+    qsizetype m_maxLength = 0;
 };
 
 const PackedKeywords& packedKeywords() {
@@ -311,69 +421,109 @@ const PackedKeywords& packedKeywords() {
     return table;
 }
 
-// The one lexing loop; `sink(kind, start, end)` receives each token in order. The end-state scan
-// shares its rules for strings, quoted names and comments.
-template <class Sink>
-LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
+// The one lexing loop; `out.put(kind, start, end)` receives each token in order, and
+// `out.makeRoom(units)` comes before each, with the units left. The end-state scan shares its rules
+// for strings, quoted names and comments.
+template <class Out>
+LexState lex(const char16_t* s, qsizetype n, LexState from, Out& out) {
     if (n == 0) return from;
-    const PackedKeywords& keywords = packedKeywords();
     LexState end = LexState::normal();
-    qsizetype p = resume(s, n, from, end, sink);
-    bool lineStart = p == 0;
+    out.makeRoom(n);
+    qsizetype p = resume(s, n, from, end, out);
+    const PackedKeywords& keywords = packedKeywords();
 
     while (p < n) {
-        const char16_t c = s[p];
+        out.makeRoom(n - p);
         const qsizetype start = p;
-
-        if (c < 0x80) {
-            if (classes[c] & blank) {
+        const char16_t c = s[p];
+        switch (c < 0x80 ? leads[c] : Lead::word) {
+        case Lead::blank:
+            do
                 ++p;
-                while (p < n && isBlank(s[p]))
-                    ++p;
-                sink(TokenKind::whitespace, start, p);
-                continue;
-            }
-            if (c == u'\n' || c == u'\r') {
-                p += (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') ? 2 : 1;
-                sink(TokenKind::newline, start, p);
-                lineStart = true;
-                continue;
-            }
-            if (lineStart && (c == u'G' || c == u'g')) {
-                const qsizetype sepEnd = batchSeparatorEnd(s, n, p);
-                if (sepEnd >= 0) {
-                    sink(TokenKind::batchSeparator, start, sepEnd);
-                    p = sepEnd;
-                    lineStart = false;
-                    continue;
+            while (p < n && isBlank(s[p]));
+            out.put(TokenKind::whitespace, start, p);
+            break;
+        case Lead::lineBreak:
+            p += (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') ? 2 : 1;
+            out.put(TokenKind::newline, start, p);
+            break;
+        case Lead::wordG:
+            if (atLineStart(s, p, from)) {
+                if (const qsizetype separatorEnd = batchSeparatorEnd(s, n, p); separatorEnd >= 0) {
+                    p = separatorEnd;
+                    out.put(TokenKind::batchSeparator, start, p);
+                    break;
                 }
             }
-            lineStart = false;
-            if (const qsizetype after = delimitedToken(s, n, p, end, sink); after >= 0) {
-                p = after;
-                continue;
+            goto word;
+        case Lead::wordN:
+            if (p + 1 < n && s[p + 1] == u'\'') {
+                p = quotedToken(s, n, p, p + 2, u'\'', TokenKind::string, LexState::string(), end, out);
+                break;
             }
-            if (classes[c] & digit || c == u'.') {
-                p = numberEnd(s, n, p);
-                sink(TokenKind::number, start, p);
-                continue;
-            }
-            if (!(classes[c] & wordStart)) {
-                p += (p + 1 < n && Lexer::isTwoCharOperator(c, s[p + 1])) ? 2 : 1;
-                sink(TokenKind::operatorSymbol, start, p);
-                continue;
-            }
-        } else {
-            lineStart = false;
+            goto word;
+        case Lead::word:
+        word : {
+            const WordRun run = wordRun(s, n, p + 1);
+            p = run.end;
+            const bool keyword = keywords.contains(s + start, p - start, n - start, run.ascii && c < 0x80);
+            out.put(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
+            break;
         }
-
-        // A word.
-        char16_t highBits = c;
-        ++p;
-        while (p < n && isWordPart(s[p]))
-            highBits |= s[p++];
-        const bool keyword = keywords.contains(s + start, p - start, highBits);
-        sink(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
+        case Lead::dot:
+            if (!(p + 1 < n && isDigit(s[p + 1]))) {
+                ++p;
+                out.put(TokenKind::punctuation, start, p);
+                break;
+            }
+            [[fallthrough]];
+        case Lead::digit:
+            p = numberEnd(s, n, p);
+            out.put(TokenKind::number, start, p);
+            break;
+        case Lead::apostrophe:
+            p = quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, out);
+            break;
+        case Lead::doubleQuote:
+            p = quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier,
+                            LexState::quotedIdentifier(u'"'), end, out);
+            break;
+        case Lead::bracket:
+            p = quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier,
+                            LexState::quotedIdentifier(u']'), end, out);
+            break;
+        case Lead::minus:
+            if (p + 1 < n && s[p + 1] == u'-') {
+                p = findEither(s, n, p + 2, u'\n', u'\r');
+                out.put(TokenKind::comment, start, p);
+                break;
+            }
+            goto operatorSymbol;
+        case Lead::slash:
+            if (p + 1 < n && s[p + 1] == u'*') {
+                std::int64_t depth = 0;
+                const Scan scan = scanBlockComment(s, n, p, depth);
+                p = scan.end;
+                out.put(TokenKind::comment, start, p);
+                if (!scan.closed) end = LexState::blockComment(depth);
+                break;
+            }
+            goto operatorSymbol;
+        case Lead::at:
+            p += (p + 1 < n && s[p + 1] == u'@') ? 2 : 1;
+            p = wordRun(s, n, p).end;
+            out.put(TokenKind::variable, start, p);
+            break;
+        case Lead::punctuation:
+            ++p;
+            out.put(TokenKind::punctuation, start, p);
+            break;
+        case Lead::operatorSymbol:
+        operatorSymbol:
+            p += (p + 1 < n && Lexer::isTwoCharOperator(c, s[p + 1])) ? 2 : 1;
+            out.put(TokenKind::operatorSymbol, start, p);
+            break;
+        }
     }
     return end;
 }
@@ -390,39 +540,65 @@ void reserveFor(std::vector<Token>& out, qsizetype units, qsizetype unitsPerToke
     if (out.capacity() < wanted) out.reserve(std::max(wanted, out.capacity() * 2));
 }
 
-// Gathers tokens in a block that stays in the first-level cache and hands them to the list a
-// block at a time: one copy per block instead of a call and a growth check per token. Without
-// `keepSpaces`, runs of spaces and tabs are passed over.
+// Writes tokens straight into the list, one store each. The list's size grows a block at a time,
+// within the room reserved and never past one token per unit left, so a short text fills no more
+// than it can use; the block's slots are set while they sit in the first-level cache, just before
+// the tokens overwrite them. Without `keepSpaces`, runs of spaces and tabs are passed over.
 template <bool keepSpaces>
-class TokenBlock {
+class TokenWriter {
 public:
-    TokenBlock(std::vector<Token>& out, qsizetype base)
+    TokenWriter(std::vector<Token>& out, qsizetype base)
         : m_out(out)
-        , m_base(base) {}
-    TokenBlock(const TokenBlock&) = delete;
-    TokenBlock& operator=(const TokenBlock&) = delete;
+        , m_base(base)
+        , m_at(out.data() + out.size())
+        , m_end(m_at) {}
+    TokenWriter(const TokenWriter&) = delete;
+    TokenWriter& operator=(const TokenWriter&) = delete;
 
-    void operator()(TokenKind kind, qsizetype start, qsizetype end) {
+    // Room for the next token, with `unitsLeft` units (> 0) still to lex.
+    void makeRoom(qsizetype unitsLeft) {
+        if (m_at == m_end) [[unlikely]]
+            grow(unitsLeft);
+    }
+    void put(TokenKind kind, qsizetype start, qsizetype end) {
         if constexpr (!keepSpaces)
             if (kind == TokenKind::whitespace) return;
-        if (m_count == capacity) flush();
-        new (&m_storage[m_count * sizeof(Token)]) Token{kind, {start + m_base, end + m_base}};
-        ++m_count;
+        *m_at++ = Token{kind, {start + m_base, end + m_base}};
     }
-    void flush() {
-        const Token* first = std::launder(reinterpret_cast<const Token*>(m_storage));
-        m_out.insert(m_out.end(), first, first + m_count);
-        m_count = 0;
-    }
+    // Drops the slots no token took.
+    void finish() { m_out.resize(size_t(m_at - m_out.data())); }
 
 private:
-    static constexpr size_t capacity = 128;
-    static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
+    static constexpr size_t block = 256;
+
+    [[gnu::noinline]] void grow(qsizetype unitsLeft) {
+        const size_t used = size_t(m_at - m_out.data());
+        size_t more = std::min(block, size_t(unitsLeft));
+        if (const size_t spare = m_out.capacity() - used; spare > 0) more = std::min(more, spare);
+        m_out.resize(used + more);
+        m_at = m_out.data() + used;
+        m_end = m_at + more;
+    }
+
     std::vector<Token>& m_out;
     const qsizetype m_base;
-    size_t m_count = 0;
-    alignas(Token) std::byte m_storage[capacity * sizeof(Token)];
+    Token* m_at;
+    Token* m_end;
 };
+
+// Discards every token: for the scans that want only the end state.
+struct NoTokens {
+    void makeRoom(qsizetype) {}
+    void put(TokenKind, qsizetype, qsizetype) {}
+};
+
+template <bool keepSpaces>
+LexState lexInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
+    TokenWriter<keepSpaces> writer(out, base);
+    const LexState end = lex(units(text), text.size(), from, writer);
+    writer.finish();
+    return end;
+}
 
 } // namespace
 
@@ -458,20 +634,14 @@ bool Lexer::isTwoCharOperator(char16_t a, char16_t b) {
 
 LexState Lexer::tokenizeInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
     reserveFor(out, text.size());
-    TokenBlock<true> block(out, base);
-    const LexState end = lex(units(text), text.size(), from, block);
-    block.flush();
-    return end;
+    return lexInto<true>(text, from, out, base);
 }
 
 LexState Lexer::tokenizeWithoutSpacesInto(QStringView text, LexState from, std::vector<Token>& out,
                                           qsizetype base) {
     // Without the spaces, ordinary T-SQL runs to a token per three or four units.
     reserveFor(out, text.size(), 3);
-    TokenBlock<false> block(out, base);
-    const LexState end = lex(units(text), text.size(), from, block);
-    block.flush();
-    return end;
+    return lexInto<false>(text, from, out, base);
 }
 
 LexResult Lexer::tokenize(QStringView text, LexState from) {
@@ -495,7 +665,7 @@ LexState Lexer::endState(QStringView text, LexState from) {
     const qsizetype n = text.size();
     if (n == 0) return from;
     LexState end = LexState::normal();
-    auto none = [](TokenKind, qsizetype, qsizetype) {};
+    NoTokens none;
     qsizetype p = resume(s, n, from, end, none);
     while (p < n) {
         const char16_t c = s[p];
@@ -521,9 +691,7 @@ LexState Lexer::endState(QStringView text, LexState from) {
                 ++p;
                 break;
             }
-            p += 2;
-            while (p < n && s[p] != u'\n' && s[p] != u'\r')
-                ++p;
+            p = findEither(s, n, p + 2, u'\n', u'\r');
             break;
         default: { // '/'
             if (next != u'*') {
