@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -125,7 +126,8 @@ inline __m128i units8(char16_t c) {
 #endif
 
 // The first `a` or `b` at or after `p`, or `n`.
-inline qsizetype findEither(const char16_t* s, qsizetype n, qsizetype p, char16_t a, char16_t b) {
+[[gnu::always_inline]] inline qsizetype findEither(const char16_t* s, qsizetype n, qsizetype p, char16_t a,
+                                                   char16_t b) {
 #if defined(__SSE2__)
     const __m128i va = units8(a);
     const __m128i vb = units8(b);
@@ -141,7 +143,7 @@ inline qsizetype findEither(const char16_t* s, qsizetype n, qsizetype p, char16_
 }
 
 // The first `c` at or after `p`, or `n`.
-inline qsizetype find(const char16_t* s, qsizetype n, qsizetype p, char16_t c) {
+[[gnu::always_inline]] inline qsizetype find(const char16_t* s, qsizetype n, qsizetype p, char16_t c) {
 #if defined(__SSE2__)
     const __m128i vc = units8(c);
     for (; p + 8 <= n; p += 8) {
@@ -160,7 +162,7 @@ struct WordRun {
 };
 
 // The run of word units from `p` on.
-inline WordRun wordRun(const char16_t* s, qsizetype n, qsizetype p) {
+[[gnu::always_inline]] inline WordRun wordRun(const char16_t* s, qsizetype n, qsizetype p) {
     bool ascii = true;
 #if defined(__SSE2__)
     for (; p + 8 <= n; p += 8) {
@@ -190,6 +192,37 @@ inline WordRun wordRun(const char16_t* s, qsizetype n, qsizetype p) {
     return {p, ascii};
 }
 
+// Whether two code units form one operator (see `Lexer::isTwoCharOperator`).
+[[gnu::always_inline]] inline bool isOperatorPair(char16_t a, char16_t b) {
+    switch (b) {
+    case u'=':
+        switch (a) {
+        case u'<':
+        case u'>':
+        case u'!':
+        case u'+':
+        case u'-':
+        case u'*':
+        case u'/':
+        case u'%':
+        case u'&':
+        case u'^':
+        case u'|':
+            return true;
+        default:
+            return false;
+        }
+    case u'>':
+        return a == u'<' || a == u'!';
+    case u'<':
+        return a == u'!';
+    case u':':
+        return a == u':';
+    default:
+        return false;
+    }
+}
+
 struct Scan {
     qsizetype end;
     bool closed;
@@ -197,7 +230,7 @@ struct Scan {
 
 // A quoted run from `p` (just after the opening delimiter) up to and including the first single
 // `close`; a doubled `close` is an escape.
-inline Scan scanQuoted(const char16_t* s, qsizetype n, qsizetype p, char16_t close) {
+[[gnu::always_inline]] inline Scan scanQuoted(const char16_t* s, qsizetype n, qsizetype p, char16_t close) {
     for (;;) {
         p = find(s, n, p, close);
         if (p == n) return {n, false};
@@ -261,7 +294,7 @@ inline bool atLineStart(const char16_t* s, qsizetype p, LexState from) {
     return p == 0 ? from.isNormal() : s[p - 1] == u'\n' || s[p - 1] == u'\r';
 }
 
-inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
+[[gnu::always_inline]] inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
     if (s[p] == u'0' && p + 1 < n && (s[p + 1] == u'x' || s[p + 1] == u'X')) {
         qsizetype q = p + 2;
         while (q < n && isHexDigit(s[q]))
@@ -285,8 +318,9 @@ inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
 
 // A quoted token from `start` whose body begins at `bodyStart`; an unclosed one carries `open` on.
 template <class Out>
-inline qsizetype quotedToken(const char16_t* s, qsizetype n, qsizetype start, qsizetype bodyStart,
-                             char16_t close, TokenKind kind, LexState open, LexState& end, Out& out) {
+[[gnu::always_inline]] inline qsizetype quotedToken(const char16_t* s, qsizetype n, qsizetype start,
+                                                    qsizetype bodyStart, char16_t close, TokenKind kind,
+                                                    LexState open, LexState& end, Out& out) {
     const Scan scan = scanQuoted(s, n, bodyStart, close);
     out.put(kind, start, scan.end);
     if (!scan.closed) end = open;
@@ -520,7 +554,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Out& out) {
             break;
         case Lead::operatorSymbol:
         operatorSymbol:
-            p += (p + 1 < n && Lexer::isTwoCharOperator(c, s[p + 1])) ? 2 : 1;
+            p += (p + 1 < n && isOperatorPair(c, s[p + 1])) ? 2 : 1;
             out.put(TokenKind::operatorSymbol, start, p);
             break;
         }
@@ -543,45 +577,54 @@ void reserveFor(std::vector<Token>& out, qsizetype units, qsizetype unitsPerToke
 // Writes tokens straight into the list, one store each. The list's size grows a block at a time,
 // within the room reserved and never past one token per unit left, so a short text fills no more
 // than it can use; the block's slots are set while they sit in the first-level cache, just before
-// the tokens overwrite them. Without `keepSpaces`, runs of spaces and tabs are passed over.
+// the tokens overwrite them. The writer is a value whose address never leaves the lexing loop, so
+// its pointers stay in registers. Without `keepSpaces`, runs of spaces and tabs are passed over.
 template <bool keepSpaces>
 class TokenWriter {
 public:
     TokenWriter(std::vector<Token>& out, qsizetype base)
-        : m_out(out)
+        : m_out(&out)
         , m_base(base)
         , m_at(out.data() + out.size())
         , m_end(m_at) {}
-    TokenWriter(const TokenWriter&) = delete;
-    TokenWriter& operator=(const TokenWriter&) = delete;
 
     // Room for the next token, with `unitsLeft` units (> 0) still to lex.
     void makeRoom(qsizetype unitsLeft) {
-        if (m_at == m_end) [[unlikely]]
-            grow(unitsLeft);
+        if (m_at == m_end) [[unlikely]] {
+            const Room room = grow(*m_out, m_at, unitsLeft);
+            m_at = room.at;
+            m_end = room.end;
+        }
     }
     void put(TokenKind kind, qsizetype start, qsizetype end) {
         if constexpr (!keepSpaces)
             if (kind == TokenKind::whitespace) return;
+        // Asks for the cache line a block ahead: by the time the list grows into it, it is at hand,
+        // and the zeroing and the writes do not stall on memory, which otherwise doubles the time.
+        __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(m_at) + ahead), 1);
         *m_at++ = Token{kind, {start + m_base, end + m_base}};
     }
     // Drops the slots no token took.
-    void finish() { m_out.resize(size_t(m_at - m_out.data())); }
+    void finish() { m_out->resize(size_t(m_at - m_out->data())); }
 
 private:
     static constexpr size_t block = 256;
+    static constexpr std::uintptr_t ahead = block * sizeof(Token);
+    struct Room {
+        Token* at;
+        Token* end;
+    };
 
-    [[gnu::noinline]] void grow(qsizetype unitsLeft) {
-        const size_t used = size_t(m_at - m_out.data());
+    [[gnu::noinline]] static Room grow(std::vector<Token>& out, Token* at, qsizetype unitsLeft) {
+        const size_t used = size_t(at - out.data());
         size_t more = std::min(block, size_t(unitsLeft));
-        if (const size_t spare = m_out.capacity() - used; spare > 0) more = std::min(more, spare);
-        m_out.resize(used + more);
-        m_at = m_out.data() + used;
-        m_end = m_at + more;
+        if (const size_t spare = out.capacity() - used; spare > 0) more = std::min(more, spare);
+        out.resize(used + more);
+        return {out.data() + used, out.data() + used + more};
     }
 
-    std::vector<Token>& m_out;
-    const qsizetype m_base;
+    std::vector<Token>* m_out;
+    qsizetype m_base;
     Token* m_at;
     Token* m_end;
 };
@@ -603,33 +646,7 @@ LexState lexInto(QStringView text, LexState from, std::vector<Token>& out, qsize
 } // namespace
 
 bool Lexer::isTwoCharOperator(char16_t a, char16_t b) {
-    switch (b) {
-    case u'=':
-        switch (a) {
-        case u'<':
-        case u'>':
-        case u'!':
-        case u'+':
-        case u'-':
-        case u'*':
-        case u'/':
-        case u'%':
-        case u'&':
-        case u'^':
-        case u'|':
-            return true;
-        default:
-            return false;
-        }
-    case u'>':
-        return a == u'<' || a == u'!';
-    case u'<':
-        return a == u'!';
-    case u':':
-        return a == u':';
-    default:
-        return false;
-    }
+    return isOperatorPair(a, b);
 }
 
 LexState Lexer::tokenizeInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
