@@ -111,9 +111,9 @@ inline bool isSpaceOrTab(char16_t c) {
 }
 
 #if defined(__SSE2__)
-// Eight units at a time, two mask bits a unit (as `_mm_movemask_epi8` gives them): the scans below
-// find the end of a run with one compare and one bit count instead of a branch per unit, and the
-// branch at a run's end, which no predictor guesses, comes once a run rather than once a unit.
+// Eight units at a time, two mask bits a unit (as `_mm_movemask_epi8` gives them): the searches
+// for a closing quote or a comment's end take one compare and one bit count instead of a branch per
+// unit, and the branch at the end, which no predictor guesses, comes once rather than once a unit.
 inline __m128i load8(const char16_t* s) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
 }
@@ -143,7 +143,7 @@ inline __m128i units8(char16_t c) {
 }
 
 // The first `c` at or after `p`, or `n`.
-[[gnu::always_inline]] inline qsizetype find(const char16_t* s, qsizetype n, qsizetype p, char16_t c) {
+[[gnu::always_inline]] inline qsizetype findUnit(const char16_t* s, qsizetype n, qsizetype p, char16_t c) {
 #if defined(__SSE2__)
     const __m128i vc = units8(c);
     for (; p + 8 <= n; p += 8) {
@@ -156,40 +156,12 @@ inline __m128i units8(char16_t c) {
     return n;
 }
 
-struct WordRun {
-    qsizetype end;
-    bool ascii; // every unit below U+0080
-};
-
-// The run of word units from `p` on.
-[[gnu::always_inline]] inline WordRun wordRun(const char16_t* s, qsizetype n, qsizetype p) {
-    bool ascii = true;
-#if defined(__SSE2__)
-    for (; p + 8 <= n; p += 8) {
-        const __m128i v = load8(s + p);
-        const __m128i folded = _mm_or_si128(v, units8(0x20));
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(folded, units8(u'a' - 1)),
-                                             _mm_cmplt_epi16(folded, units8(u'z' + 1)));
-        const __m128i digit =
-            _mm_and_si128(_mm_cmpgt_epi16(v, units8(u'0' - 1)), _mm_cmplt_epi16(v, units8(u'9' + 1)));
-        const __m128i sign =
-            _mm_or_si128(_mm_cmpeq_epi16(v, units8(u'_')),
-                         _mm_or_si128(_mm_cmpeq_epi16(v, units8(u'#')), _mm_cmpeq_epi16(v, units8(u'$'))));
-        const unsigned asciiWord = maskOf(_mm_or_si128(letter, _mm_or_si128(digit, sign)));
-        const unsigned below80 =
-            maskOf(_mm_cmpeq_epi16(_mm_and_si128(v, units8(0xFF80)), _mm_setzero_si128()));
-        const unsigned word = asciiWord | (~below80 & 0xFFFF);
-        if (word != 0xFFFF) {
-            const int length = std::countr_zero(~word); // twice the units that continue the run
-            const unsigned inRun = (1u << length) - 1;
-            return {p + length / 2, ascii && (asciiWord & inRun) == inRun};
-        }
-        ascii = ascii && asciiWord == 0xFFFF;
-    }
-#endif
+// The end of the run of word units from `p` on; `bits` gathers the units' bits, so a run below
+// U+0080 leaves it below 0x80. Words are short: a unit at a time beats wider scans here.
+[[gnu::always_inline]] inline qsizetype wordEnd(const char16_t* s, qsizetype n, qsizetype p, char16_t& bits) {
     for (; p < n && isWordPart(s[p]); ++p)
-        ascii = ascii && s[p] < 0x80;
-    return {p, ascii};
+        bits |= s[p];
+    return p;
 }
 
 // Whether two code units form one operator (see `Lexer::isTwoCharOperator`).
@@ -232,7 +204,7 @@ struct Scan {
 // `close`; a doubled `close` is an escape.
 [[gnu::always_inline]] inline Scan scanQuoted(const char16_t* s, qsizetype n, qsizetype p, char16_t close) {
     for (;;) {
-        p = find(s, n, p, close);
+        p = findUnit(s, n, p, close);
         if (p == n) return {n, false};
         if (p + 1 < n && s[p + 1] == close) {
             p += 2;
@@ -498,9 +470,9 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Out& out) {
             goto word;
         case Lead::word:
         word : {
-            const WordRun run = wordRun(s, n, p + 1);
-            p = run.end;
-            const bool keyword = keywords.contains(s + start, p - start, n - start, run.ascii && c < 0x80);
+            char16_t bits = c;
+            p = wordEnd(s, n, p + 1, bits);
+            const bool keyword = keywords.contains(s + start, p - start, n - start, bits < 0x80);
             out.put(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
             break;
         }
@@ -543,11 +515,13 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Out& out) {
                 break;
             }
             goto operatorSymbol;
-        case Lead::at:
+        case Lead::at: {
             p += (p + 1 < n && s[p + 1] == u'@') ? 2 : 1;
-            p = wordRun(s, n, p).end;
+            char16_t bits = 0;
+            p = wordEnd(s, n, p, bits);
             out.put(TokenKind::variable, start, p);
             break;
+        }
         case Lead::punctuation:
             ++p;
             out.put(TokenKind::punctuation, start, p);
