@@ -257,13 +257,14 @@ inline qsizetype batchSeparatorEnd(const char16_t* s, qsizetype n, qsizetype p) 
 }
 
 // Whether a "G" at `p` stands at a line start: only spaces and tabs lie between it and a line
-// break or, when lexing began outside any construct, the start of the text. No token but
-// whitespace takes in a blank and ends a line with it, so this looks back instead of tracking a
-// flag through every token.
-inline bool atLineStart(const char16_t* s, qsizetype p, LexState from) {
-    while (p > 0 && isBlank(s[p - 1]))
+// break or the start of the text, and no token resumed from a previous line ends in between
+// (`resumedEnd` is where that token ends, 0 without one). Outside a resumed token no token but
+// whitespace ends in a blank and none but a line break ends in one, so this looks back instead of
+// tracking a flag through every token.
+inline bool atLineStart(const char16_t* s, qsizetype p, qsizetype resumedEnd) {
+    while (p > resumedEnd && isBlank(s[p - 1]))
         --p;
-    return p == 0 ? from.isNormal() : s[p - 1] == u'\n' || s[p - 1] == u'\r';
+    return p == 0 || (p > resumedEnd && (s[p - 1] == u'\n' || s[p - 1] == u'\r'));
 }
 
 [[gnu::always_inline]] inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
@@ -436,6 +437,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Out& out) {
     LexState end = LexState::normal();
     out.makeRoom(n);
     qsizetype p = resume(s, n, from, end, out);
+    const qsizetype resumedEnd = p;
     const PackedKeywords& keywords = packedKeywords();
 
     while (p < n) {
@@ -454,7 +456,7 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Out& out) {
             out.put(TokenKind::newline, start, p);
             break;
         case Lead::wordG:
-            if (atLineStart(s, p, from)) {
+            if (atLineStart(s, p, resumedEnd)) {
                 if (const qsizetype separatorEnd = batchSeparatorEnd(s, n, p); separatorEnd >= 0) {
                     p = separatorEnd;
                     out.put(TokenKind::batchSeparator, start, p);

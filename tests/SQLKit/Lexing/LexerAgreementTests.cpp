@@ -220,33 +220,43 @@ private:
     std::vector<Token>* m_out = nullptr;
 };
 
-const LexState startStates[] = {
-    LexState::normal(), LexState::blockComment(1),        LexState::blockComment(3),
-    LexState::string(), LexState::quotedIdentifier(u']'), LexState::quotedIdentifier(u'"')};
+// The states a line can start in; a name closed by a blank is odd but can be asked for, and a "GO"
+// after it is never at a line start.
+const LexState startStates[] = {LexState::normal(),
+                                LexState::blockComment(1),
+                                LexState::blockComment(3),
+                                LexState::string(),
+                                LexState::quotedIdentifier(u']'),
+                                LexState::quotedIdentifier(u'"'),
+                                LexState::quotedIdentifier(u' ')};
 
 // Lexes `text` from `from` in every way the lexer offers and compares each with the plain lexer.
 void expectAgreement(const QString& text, LexState from, const std::string& label) {
+    // The lexer reads from a buffer of exactly the text's units, so that a read past the end shows
+    // under the sanitizers.
+    const std::vector<char16_t> exact(text.utf16(), text.utf16() + text.size());
+    const QStringView view(exact.data(), qsizetype(exact.size()));
     std::vector<Token> plain;
     const LexState plainEnd = PlainLexer(text, from).run(plain);
 
-    const LexResult fast = Lexer::tokenize(text, from);
+    const LexResult fast = Lexer::tokenize(view, from);
     ASSERT_EQ(fast.end, plainEnd) << label;
     ASSERT_EQ(fast.tokens.size(), plain.size()) << label;
     for (size_t i = 0; i < plain.size(); ++i)
         ASSERT_EQ(fast.tokens[i], plain[i]) << label << " token " << i;
-    EXPECT_EQ(Lexer::endState(text, from), plainEnd) << label;
+    EXPECT_EQ(Lexer::endState(view, from), plainEnd) << label;
 
     // Appended after tokens already in the list, with their ranges shifted.
     const Token kept{TokenKind::comment, {0, 7}};
     std::vector<Token> appended{kept};
-    EXPECT_EQ(Lexer::tokenizeInto(text, from, appended, 7), plainEnd) << label;
+    EXPECT_EQ(Lexer::tokenizeInto(view, from, appended, 7), plainEnd) << label;
     std::vector<Token> shifted{kept};
     for (const Token& t : plain)
         shifted.push_back({t.kind, t.range.shifted(7)});
     EXPECT_TRUE(appended == shifted) << label;
 
     std::vector<Token> withoutSpaces{kept};
-    EXPECT_EQ(Lexer::tokenizeWithoutSpacesInto(text, from, withoutSpaces, 7), plainEnd) << label;
+    EXPECT_EQ(Lexer::tokenizeWithoutSpacesInto(view, from, withoutSpaces, 7), plainEnd) << label;
     std::erase_if(shifted, [](const Token& t) { return t.kind == TokenKind::whitespace; });
     EXPECT_TRUE(withoutSpaces == shifted) << label;
 }
@@ -329,6 +339,17 @@ TEST(LexerAgreement, KeywordsInsideAndAtTheEndOfTexts) {
             expectAgreement(around, LexState::normal(), around.toStdString());
     }
     expectAgreement(joined, LexState::normal(), "all words");
+}
+
+// A "GO" is a batch separator only at a line start; a resumed token before it on the same line,
+// even one closed by a blank or a line break, takes that away, and a line break gives it back.
+TEST(LexerAgreement, BatchSeparatorsAfterResumedTokens) {
+    std::vector<LexState> states(std::begin(startStates), std::end(startStates));
+    states.push_back(LexState::quotedIdentifier(u'\n'));
+    for (const QString& text : {u" GO"_s, u"  go 2"_s, u"*/ GO"_s, u"' GO\n"_s, u"] GO--x"_s, u"\" GO"_s,
+                                u"x\n GO 3"_s, u"x\r\n\tGo"_s, u" \n GO"_s, u"\nGO"_s})
+        for (const LexState from : states)
+            expectAgreement(text, from, text.toStdString());
 }
 
 // Random mixes of fragments that open, close and cut constructs, in runs long and short, from
