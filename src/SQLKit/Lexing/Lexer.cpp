@@ -10,9 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) // SSE2 is part of every x86-64
 #include <emmintrin.h>
 #endif
 
@@ -23,7 +22,7 @@ namespace {
 enum class Lead : std::uint8_t {
     word,
     wordG, // a batch separator at a line start
-    wordN, // a Unicode string before an apostrophe
+    wordN, // a Unicode string when an apostrophe follows
     blank,
     lineBreak,
     digit,
@@ -110,7 +109,7 @@ inline bool isSpaceOrTab(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 // Eight units at a time, two mask bits a unit (as `_mm_movemask_epi8` gives them): the searches
 // for a closing quote or a comment's end take one compare and one bit count instead of a branch per
 // unit, and the branch at the end, which no predictor guesses, comes once rather than once a unit.
@@ -128,7 +127,7 @@ inline __m128i units8(char16_t c) {
 // The first `a` or `b` at or after `p`, or `n`.
 [[gnu::always_inline]] inline qsizetype findEither(const char16_t* s, qsizetype n, qsizetype p, char16_t a,
                                                    char16_t b) {
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     const __m128i va = units8(a);
     const __m128i vb = units8(b);
     for (; p + 8 <= n; p += 8) {
@@ -144,7 +143,7 @@ inline __m128i units8(char16_t c) {
 
 // The first `c` at or after `p`, or `n`.
 [[gnu::always_inline]] inline qsizetype findUnit(const char16_t* s, qsizetype n, qsizetype p, char16_t c) {
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     const __m128i vc = units8(c);
     for (; p + 8 <= n; p += 8) {
         const unsigned m = maskOf(_mm_cmpeq_epi16(load8(s + p), vc));
@@ -390,10 +389,11 @@ private:
 
     // The same as `plainKey`, from at most two loads.
     static Key key(const char16_t* s, qsizetype n, [[maybe_unused]] qsizetype room) {
-#if defined(__SSE2__)
+#if defined(__x86_64__)
         // Near the end of the text the word is copied out, so that no load reads past it.
-        char16_t copy[maxPacked] = {};
+        char16_t copy[maxPacked];
         if (room < (n > 8 ? 16 : 8)) {
+            std::fill(std::begin(copy), std::end(copy), char16_t(0));
             std::memcpy(copy, s, size_t(n) * sizeof(char16_t));
             s = copy;
         }
