@@ -15,6 +15,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <semaphore>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -450,15 +451,19 @@ bool JavaScriptRuleRunner::hasEngineTimeLimit() {
 
 namespace {
 
-JavaScriptRuleRunner::Evaluation evaluateJob(const QString& source, std::shared_ptr<Job> job,
-                                             std::chrono::nanoseconds budget) {
-    using Evaluation = JavaScriptRuleRunner::Evaluation;
+// Starts the job's thread on the rule's source; none when it couldn't start.
+std::shared_ptr<Job> launch(const QString& source, std::shared_ptr<Job> job,
+                            std::chrono::nanoseconds budget) {
     job->source = u"(function (context, ctx) {\n"_s + source +
                   u"\n;return typeof check === 'function' ? check(context) : undefined;\n})"_s;
     job->engineLimit = 2.0 * std::chrono::duration<double>(budget).count();
-    const std::weak_ptr<const void> worker = std::static_pointer_cast<const void>(job);
-    if (!startThread(job)) return failed(u"JavaScriptCore couldn't start"_s);
+    return startThread(job) ? job : nullptr;
+}
 
+// Waits for a launched job: for its context, then for its rule within the budget.
+JavaScriptRuleRunner::Evaluation await(const std::shared_ptr<Job>& job, std::chrono::nanoseconds budget) {
+    using Evaluation = JavaScriptRuleRunner::Evaluation;
+    if (!job) return failed(u"JavaScriptCore couldn't start"_s);
     Evaluation out;
     if (!job->ready.try_acquire_for(contextWait)) {
         out = failed(u"the script is too large to pass to JavaScript rules"_s);
@@ -473,17 +478,28 @@ JavaScriptRuleRunner::Evaluation evaluateJob(const QString& source, std::shared_
         else
             out = *job->result;
     }
-    out.worker = worker;
+    out.worker = std::static_pointer_cast<const void>(job);
     return out;
+}
+
+JavaScriptRuleRunner::Evaluation evaluateJob(const QString& source, std::shared_ptr<Job> job,
+                                             std::chrono::nanoseconds budget) {
+    return await(launch(source, std::move(job), budget), budget);
+}
+
+std::shared_ptr<Job> launchStaged(const QString& source,
+                                  std::shared_ptr<JavaScriptRuleRunner::StagedContext> context,
+                                  std::chrono::nanoseconds budget) {
+    auto job = std::make_shared<Job>();
+    job->packed = std::move(context);
+    return launch(source, std::move(job), budget);
 }
 
 // The same against a run's context, whose statements may still be on their way.
 JavaScriptRuleRunner::Evaluation evaluateStaged(const QString& source,
                                                 std::shared_ptr<JavaScriptRuleRunner::StagedContext> context,
                                                 std::chrono::nanoseconds budget) {
-    auto job = std::make_shared<Job>();
-    job->packed = std::move(context);
-    return evaluateJob(source, std::move(job), budget);
+    return await(launchStaged(source, std::move(context), budget), budget);
 }
 
 } // namespace
@@ -509,7 +525,8 @@ namespace {
 CustomRuleOutcome evaluateAll(const std::vector<const CustomRuleSpec*>& kept,
                               const std::shared_ptr<JavaScriptRuleRunner::StagedContext>& context,
                               qsizetype textLength, const QHash<QString, AnalysisSeverity>& severities,
-                              JavaScriptRuleSession& session, std::chrono::nanoseconds budget) {
+                              JavaScriptRuleSession& session, std::chrono::nanoseconds budget,
+                              const CustomRuleSpec* launchedRule, std::shared_ptr<Job> launched) {
     using Evaluation = JavaScriptRuleRunner::Evaluation;
     CustomRuleOutcome outcome;
     const QString ms = QString::number(wholeMilliseconds(budget));
@@ -524,7 +541,9 @@ CustomRuleOutcome evaluateAll(const std::vector<const CustomRuleSpec*>& kept,
                                        u" ms. Edit the rule or restart the app to run it again."_s);
             continue;
         }
-        const Evaluation e = evaluateStaged(rule->js.value_or(QString()), context, budget);
+        const Evaluation e = rule == launchedRule
+                                 ? await(std::exchange(launched, nullptr), budget)
+                                 : evaluateStaged(rule->js.value_or(QString()), context, budget);
         switch (e.kind) {
         case Evaluation::Kind::value: {
             JavaScriptRuleRunner::Validated v = JavaScriptRuleRunner::validate(e.value, *rule, textLength);
@@ -583,14 +602,21 @@ JavaScriptRuleRunner::Pending JavaScriptRuleRunner::start(const std::vector<Cust
         out.m_outcome = [outcome] { return outcome; };
         return out;
     }
-    // A rule that will not run needs no context.
-    const bool needed = std::any_of(kept.begin(), kept.end(), [&](const CustomRuleSpec* r) {
+    // The first rule to run is launched here rather than from the thread that waits for the rules, so
+    // that its engine starts one thread start sooner. When no rule will run, none needs a context.
+    const auto first = std::find_if(kept.begin(), kept.end(), [&](const CustomRuleSpec* r) {
         return !r->problem() && !session.isDisabled(*r);
     });
-    if (needed) out.m_context = std::make_shared<StagedContext>(text);
+    const CustomRuleSpec* launchedRule = nullptr;
+    std::shared_ptr<Job> launched;
+    if (first != kept.end()) {
+        out.m_context = std::make_shared<StagedContext>(text);
+        launchedRule = *first;
+        launched = launchStaged(launchedRule->js.value_or(QString()), out.m_context, budget);
+    }
     auto pending = std::make_shared<std::future<CustomRuleOutcome>>(
         std::async(std::launch::async, evaluateAll, std::move(kept), out.m_context, text.size(), severities,
-                   std::ref(session), budget));
+                   std::ref(session), budget, launchedRule, std::move(launched)));
     out.m_outcome = [pending] { return pending->get(); };
     return out;
 }
