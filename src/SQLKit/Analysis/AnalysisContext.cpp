@@ -415,15 +415,17 @@ std::optional<AnalysisUnit> AnalysisContext::unitOfCode(qsizetype k) const {
 }
 
 bool AnalysisContext::isWord(qsizetype k, QStringView upperWord) const {
-    return inCode(k) && isWordKind(m_code[size_t(k)].kind) && m_up[size_t(k)] == upperWord;
+    return inCode(k) && isWordKind(m_code[size_t(k)].kind) && QStringView(m_up[size_t(k)]) == upperWord;
 }
 
 bool AnalysisContext::isKeyword(qsizetype k, QStringView upperWord) const {
-    return inCode(k) && m_code[size_t(k)].kind == TokenKind::keyword && m_up[size_t(k)] == upperWord;
+    return inCode(k) && m_code[size_t(k)].kind == TokenKind::keyword &&
+           QStringView(m_up[size_t(k)]) == upperWord;
 }
 
 bool AnalysisContext::isPunct(qsizetype k, QStringView punctuation) const {
-    return inCode(k) && m_code[size_t(k)].kind == TokenKind::punctuation && m_up[size_t(k)] == punctuation;
+    return inCode(k) && m_code[size_t(k)].kind == TokenKind::punctuation &&
+           QStringView(m_up[size_t(k)]) == punctuation;
 }
 
 bool AnalysisContext::isNamePart(qsizetype k) const {
