@@ -35,7 +35,10 @@ struct JavaScriptRuleRunner::StagedContext {
     // The text, kinds and spans.
     const PackedContext& tokens() {
         if (m_whole) return *m_whole;
-        std::call_once(m_lexed, [this] { packTokens(m_parts.text, Lexer::tokenize(m_parts.text), m_parts); });
+        std::call_once(m_lexed, [this] {
+            const QString text = m_parts.text; // packing writes the text it is given
+            packTokens(text, Lexer::tokenize(text), m_parts);
+        });
         return m_parts;
     }
     // The statements and schema; waits for them, none when the analysis gave up on the run.

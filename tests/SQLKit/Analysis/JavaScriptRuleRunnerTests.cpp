@@ -531,6 +531,11 @@ TEST(JavaScriptRuleRunner, ARunBegunOnTheTextGivesWhatTheJsonFormGives) {
     const Script scripts[] = {
         {"one statement", u"SELECT 1"_s, std::nullopt},
         {"procedure with schema", packedContextScript(), schema},
+        {"dynamic SQL",
+         u"DECLARE @sql nvarchar(max) = N'UPDATE ' + QUOTENAME(@t) + N' SET Name = ''x'' -- not a comment';\n"
+         u"EXEC (@sql);\nEXEC sys.sp_executesql N'SELECT * FROM dbo.Orders WHERE Id = @p /* kept */', "
+         u"N'@p int', @p = 1;\nretry: IF @@ERROR <> 0 GOTO retry;\n"_s,
+         std::nullopt},
         {"long script", longScript, std::nullopt},
     };
     const std::vector<CustomRuleSpec> rules = {
