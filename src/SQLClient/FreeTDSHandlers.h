@@ -91,6 +91,16 @@ void setAttentionGrace(DbProcess* handle, std::chrono::nanoseconds grace);
 // nothing has marked it yet; true when it did (the caller then cancels the rest of the batch).
 bool markCancelledIfRequested(DbProcess* handle);
 
+// The cancel counter of a batch under way and the count it began at, read once so that a stream
+// looks for a cancel after every row without the slots lock: only once `requested()` does it take
+// the lock, through markCancelledIfRequested.
+struct CancelWatch {
+    std::shared_ptr<CancelGeneration> cancels; // none when the slot has no counter
+    std::int64_t startGeneration = 0;
+    bool requested() const { return cancels && startGeneration < cancels->count(); }
+};
+CancelWatch cancelWatch(DbProcess* handle);
+
 // The library's callbacks, callable directly.
 // The library's time-out report after an interrupt answers INT_TIMEOUT the first time, so the library
 // sends the attention and keeps the session; after an attention it answers INT_CANCEL, which closes it.
