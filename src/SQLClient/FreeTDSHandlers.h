@@ -1,8 +1,8 @@
 #pragma once
 // The library's process-wide message and error callbacks, the per-session slots they write into, the
 // login slot of each thread, the slots lock and the interrupt check that turns a cancel or an elapsed
-// query time-out into an interrupt. Lock order: the slots lock, then a generation's lock; no library
-// call and no sink call is made while the slots lock is held.
+// query time-out into an interrupt. The slots lock is the only lock (a cancel counter is read without
+// one); no library call and no sink call is made while it is held.
 
 #include "SQLClient/CancelGeneration.h"
 
