@@ -110,6 +110,19 @@ int main() {
         findings = found.size();
     }
 
+    // The same analysis without the JavaScript rule: the built-in and regular-expression rules alone,
+    // which the JavaScript rule runs beside. The whole analysis takes the longer of the two paths.
+    AnalysisConfig withoutJavaScript = cfg;
+    withoutJavaScript.customRules.pop_back();
+    std::vector<double> alone;
+    for (int r = 0; r < 7; ++r) {
+        JavaScriptRuleSession session;
+        const auto t0 = Clock::now();
+        CodeAnalyzer::analyze(text, std::nullopt, withoutJavaScript, std::nullopt, session);
+        alone.push_back(ms(Clock::now() - t0));
+    }
+    std::printf("analysis without the JavaScript rule ms: %.2f\n", median(alone));
+
     const QString sqlfluff = QStandardPaths::findExecutable(u"sqlfluff"_s);
     if (sqlfluff.isEmpty()) {
         std::printf("sqlfluff: not installed\n");

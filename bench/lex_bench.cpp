@@ -115,6 +115,18 @@ int main() {
                 megabytes / bestReused);
     const double mbPerSecond = megabytes / bestReused;
 
+    // The same without the whitespace tokens, as the formatter and the scope analysis lex.
+    double bestWithoutSpaces = 1e30;
+    for (int run = 0; run < 15; ++run) {
+        reused.clear();
+        const auto t0 = Clock::now();
+        Lexer::tokenizeWithoutSpacesInto(big, LexState::normal(), reused);
+        bestWithoutSpaces =
+            std::min(bestWithoutSpaces, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::printf("tokenize without spaces into a reused list: %.1f ms, %.1f MB/s, %zu tokens\n",
+                bestWithoutSpaces * 1e3, megabytes / bestWithoutSpaces, reused.size());
+
     // The anchor, from this run on this machine: writing as many tokens into the same reused list
     // without lexing, the floor that memory sets. A busy machine slows both alike.
     double bestWrite = 1e30;

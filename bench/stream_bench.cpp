@@ -18,6 +18,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 using namespace orvek;
@@ -79,6 +80,14 @@ double oursRowsPerSecond(const TdsTestServer& server, const QString& query) {
     }
     std::int64_t rows = 0;
     std::int64_t nulls = 0;
+    // The reading thread's own CPU time steadies the figure on a busy machine, where the wall time
+    // also counts the time the thread waited for a core.
+    const auto threadCpuSeconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+    };
+    const double cpuBefore = threadCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     auto result =
@@ -90,12 +99,14 @@ double oursRowsPerSecond(const TdsTestServer& server, const QString& query) {
             }
         });
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpuSeconds = threadCpuSeconds() - cpuBefore;
     FreeTDSConnection::closeProc(opened->proc);
     if (!result || rows != rowCount) {
         std::fprintf(stderr, "stream failed after %lld rows: %s\n", static_cast<long long>(rows),
                      result ? "" : qPrintable(result.error().description()));
         return 0;
     }
+    std::printf("ours:   reading thread CPU %.3f s, %s\n", cpuSeconds, qPrintable(query));
     std::printf("ours:   %lld rows (%lld NULL rows) in %.3f s, %s\n", static_cast<long long>(rows),
                 static_cast<long long>(nulls), seconds, qPrintable(query));
     return double(rows) / seconds;

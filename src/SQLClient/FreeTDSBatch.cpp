@@ -132,6 +132,7 @@ void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds
     const std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
     const bool ownDateTimeTexts =
         FreeTDSDecoding::hasDateTime(types) && FreeTDSDecoding::ownDateTimeTextMatchesLibrary(handle);
+    const FreeTDSHandlers::CancelWatch cancelWatch = FreeTDSHandlers::cancelWatch(handle);
     std::vector<std::vector<SQLValue>> chunk;
     chunk.reserve(batchSize);
     Clock::time_point lastHandOver = Clock::now();
@@ -154,7 +155,7 @@ void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds
         if (status != REG_ROW) continue; // compute rows
         chunk.push_back(FreeTDSDecoding::rowValues(handle, types, ownDateTimeTexts));
         if (qsizetype(chunk.size()) == batchSize || Clock::now() - lastHandOver >= flushInterval) handOver();
-        if (FreeTDSHandlers::markCancelledIfRequested(handle)) {
+        if (cancelWatch.requested() && FreeTDSHandlers::markCancelledIfRequested(handle)) {
             cancelRest(handle);
             break;
         }

@@ -114,34 +114,39 @@ std::optional<QString> ownDateTimeText(const BYTE* data) {
     const DBINT days = fixedWidth<DBINT>(data);
     const auto ticks = std::uint32_t(fixedWidth<DBINT>(data + 4)); // 1/300 s since midnight
     if (ticks >= 300u * 86400u) return std::nullopt;
-    // The civil date of a day count (days from 1970-01-01), proleptic Gregorian.
-    const std::int64_t z = std::int64_t(days) - 25567 + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int day = int(doy - (153 * mp + 2) / 5 + 1);
-    const int month = int(mp < 10 ? mp + 3 : mp - 9);
-    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    // The civil date of a day count (days from 1970-01-01), proleptic Gregorian. A day before
+    // 0000-03-01 is out of range (its year is below 1000); every other count fits an unsigned 32-bit
+    // number, whose divisions by constants cost least.
+    const std::int64_t shifted = std::int64_t(days) - 25567 + 719468;
+    if (shifted < 0) return std::nullopt;
+    const auto z = std::uint32_t(shifted);
+    const std::uint32_t era = z / 146097;
+    const std::uint32_t doe = z - era * 146097;
+    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::uint32_t mp = (5 * doy + 2) / 153;
+    const std::uint32_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::uint32_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::uint32_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     if (year < 1000 || year > 9999) return std::nullopt;
-    const int ms = int(((ticks % 300) * 1000 + 150) / 300);
-    std::uint32_t seconds = ticks / 300;
-    const int hour = int(seconds / 3600), minute = int(seconds / 60 % 60), second = int(seconds % 60);
-    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    const std::uint32_t ms = ((ticks % 300) * 1000 + 150) / 300;
+    const std::uint32_t seconds = ticks / 300;
+    const std::uint32_t hour = seconds / 3600, minute = seconds / 60 % 60, second = seconds % 60;
+    const std::uint32_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
     static constexpr char names[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    char16_t out[26];
-    const auto two = [](char16_t* at, int v, char16_t pad) {
+    QString text(26, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto two = [](char16_t* at, std::uint32_t v, char16_t pad) {
         at[0] = v >= 10 ? char16_t(u'0' + v / 10) : pad;
         at[1] = char16_t(u'0' + v % 10);
     };
-    for (int i = 0; i < 3; ++i)
+    for (std::uint32_t i = 0; i < 3; ++i)
         out[i] = char16_t(names[(month - 1) * 3 + i]);
     out[3] = u' ';
     two(out + 4, day, u' ');
     out[6] = u' ';
-    two(out + 7, int(year / 100), u'0');
-    two(out + 9, int(year % 100), u'0');
+    two(out + 7, year / 100, u'0');
+    two(out + 9, year % 100, u'0');
     out[11] = u' ';
     two(out + 12, hour12, u' ');
     out[14] = u':';
@@ -155,8 +160,10 @@ std::optional<QString> ownDateTimeText(const BYTE* data) {
     out[25] = u'M';
     // The library's text for a time before 10 AM or PM starts its hour with a space, which the
     // trimming after it leaves alone: it is inside the text.
-    return QString(reinterpret_cast<const QChar*>(out), 26);
+    return text;
 }
+
+SQLValue valueOf(DbProcess* handle, int type, const BYTE* data, DBINT length);
 
 bool isEightByteDateTime(int type, DBINT length) {
     return (type == SYBDATETIME || type == SYBDATETIMN) && length == 8;
@@ -217,17 +224,34 @@ std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeC
     for (size_t i = 0; i < typeCodes.size(); ++i) {
         const int column = int(i) + 1;
         const int type = typeCodes[i];
-        if (ownDateTimeTexts && (type == SYBDATETIME || type == SYBDATETIMN)) {
-            const BYTE* data = dbdata(handle, column);
-            const DBINT length = data ? dbdatlen(handle, column) : -1;
-            if (data && isEightByteDateTime(type, length)) {
-                if (auto text = ownDateTimeText(data)) {
-                    values.push_back(SQLValue::fromString(std::move(*text)));
-                    continue;
-                }
+        const BYTE* data = dbdata(handle, column);
+        if (!data) {
+            values.emplace_back();
+            continue;
+        }
+        // The fixed widths the library reports these types with are read without asking for the
+        // length, which `value` reads them without too.
+        switch (type) {
+        case SYBINT4:
+            values.push_back(SQLValue::fromInt(fixedWidth<DBINT>(data)));
+            continue;
+        case SYBINT8:
+            values.push_back(SQLValue::fromInt(fixedWidth<DBBIGINT>(data)));
+            continue;
+        case SYBFLT8:
+            values.push_back(SQLValue::fromDouble(fixedWidth<DBFLT8>(data)));
+            continue;
+        default:
+            break;
+        }
+        const DBINT length = dbdatlen(handle, column);
+        if (ownDateTimeTexts && isEightByteDateTime(type, length)) {
+            if (auto text = ownDateTimeText(data)) {
+                values.push_back(SQLValue::fromString(std::move(*text)));
+                continue;
             }
         }
-        values.push_back(value(handle, column, type));
+        values.push_back(valueOf(handle, type, data, length));
     }
     return values;
 }
@@ -264,7 +288,12 @@ SQLValue value(DbProcess* handle, int column) {
 SQLValue value(DbProcess* handle, int column, int type) {
     const BYTE* data = dbdata(handle, column);
     if (!data) return SQLValue::null();
-    const DBINT length = dbdatlen(handle, column);
+    return valueOf(handle, type, data, dbdatlen(handle, column));
+}
+
+namespace {
+
+SQLValue valueOf(DbProcess* handle, int type, const BYTE* data, DBINT length) {
     if (length < 0) return SQLValue::null();
     switch (classify(type)) {
     case ValueClass::char_:
@@ -280,5 +309,7 @@ SQLValue value(DbProcess* handle, int column, int type) {
     }
     return textValue(handle, type, data, length);
 }
+
+} // namespace
 
 } // namespace orvek::FreeTDSDecoding

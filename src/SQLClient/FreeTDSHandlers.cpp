@@ -218,6 +218,14 @@ bool markCancelledIfRequested(DbProcess* handle) {
     return true;
 }
 
+CancelWatch cancelWatch(DbProcess* handle) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    if (it == s.slots.end()) return {};
+    return {it->second.cancels, it->second.startGeneration};
+}
+
 int errorHandler(DbProcess* handle, int, int dberr, int, const char* dberrstr, const char* oserrstr) {
     if (dberr == SYBETIME && handle) {
         // The interrupt check stopped a wait. The first time, the library is asked to send the

@@ -1,8 +1,8 @@
 #pragma once
 // The library's process-wide message and error callbacks, the per-session slots they write into, the
 // login slot of each thread, the slots lock and the interrupt check that turns a cancel or an elapsed
-// query time-out into an interrupt. Lock order: the slots lock, then a generation's lock; no library
-// call and no sink call is made while the slots lock is held.
+// query time-out into an interrupt. The slots lock is the only lock (a cancel counter is read without
+// one); no library call and no sink call is made while it is held.
 
 #include "SQLClient/CancelGeneration.h"
 
@@ -90,6 +90,16 @@ void setAttentionGrace(DbProcess* handle, std::chrono::nanoseconds grace);
 // The row check of a stream: marks the slot cancelled when a cancel came after the batch began and
 // nothing has marked it yet; true when it did (the caller then cancels the rest of the batch).
 bool markCancelledIfRequested(DbProcess* handle);
+
+// The cancel counter of a batch under way and the count it began at, read once so that a stream
+// looks for a cancel after every row without the slots lock: only once `requested()` does it take
+// the lock, through markCancelledIfRequested.
+struct CancelWatch {
+    std::shared_ptr<CancelGeneration> cancels; // none when the slot has no counter
+    std::int64_t startGeneration = 0;
+    bool requested() const { return cancels && startGeneration < cancels->count(); }
+};
+CancelWatch cancelWatch(DbProcess* handle);
 
 // The library's callbacks, callable directly.
 // The library's time-out report after an interrupt answers INT_TIMEOUT the first time, so the library

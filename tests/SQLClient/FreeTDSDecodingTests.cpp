@@ -240,3 +240,107 @@ TEST_F(DecodingTest, DateTimeTextsWrittenHereAreTheLibrarys) {
     }
     EXPECT_TRUE(rows->back().values[0].isNull());
 }
+
+// A whole row read at once, as results and streams read it (fixed widths without their lengths,
+// datetime texts written here), holds what reading each of its values on its own gives: over every
+// column type the server sends, with non-ASCII and (max) texts, limits, and NULL in each.
+TEST_F(DecodingTest, RowValuesEqualEachValueReadOnItsOwn) {
+    TdsResultSet set;
+    set.columns = {{u"i"_s, TdsType::Int},
+                   {u"bi"_s, TdsType::BigInt},
+                   {u"si"_s, TdsType::SmallInt},
+                   {u"ti"_s, TdsType::TinyInt},
+                   {u"b"_s, TdsType::Bit},
+                   {u"r"_s, TdsType::Real},
+                   {u"f"_s, TdsType::Float},
+                   {u"d"_s, TdsType::Decimal, 0, 38, 10},
+                   {u"n"_s, TdsType::Numeric, 0, 9, 2},
+                   {u"m"_s, TdsType::Money},
+                   {u"sm"_s, TdsType::Money, 4},
+                   {u"c"_s, TdsType::Char, 10},
+                   {u"vc"_s, TdsType::VarChar, 50},
+                   {u"vcm"_s, TdsType::VarChar, -1},
+                   {u"nc"_s, TdsType::NChar, 20},
+                   {u"nv"_s, TdsType::NVarChar, 80},
+                   {u"nvm"_s, TdsType::NVarChar, -1},
+                   {u"bin"_s, TdsType::Binary, 4},
+                   {u"vb"_s, TdsType::VarBinary, 8},
+                   {u"vbm"_s, TdsType::VarBinary, -1},
+                   {u"dt"_s, TdsType::DateTime},
+                   {u"sdt"_s, TdsType::SmallDateTime},
+                   {u"dt2"_s, TdsType::DateTime2, 0, 0, 7},
+                   {u"da"_s, TdsType::Date},
+                   {u"t"_s, TdsType::Time, 0, 0, 7},
+                   {u"dto"_s, TdsType::DateTimeOffset, 0, 0, 7},
+                   {u"u"_s, TdsType::UniqueIdentifier},
+                   {u"x"_s, TdsType::Xml, -1}};
+    const QString longText = QString(5000, u'w') + u"\u00e9\u2603"_s;
+    const auto row = [&](int i) {
+        const QDateTime at(QDate(1753 + 311 * i, 1 + i % 12, 1 + 7 * i % 28), QTime(i % 24, 59, 7, 3 * i));
+        const QString name = u"customer name number %1 \u00e9 \u2603 \U0001D11E"_s.arg(i);
+        return TdsRow{qlonglong(i % 2 ? INT32_MIN + i : 100000 + i),
+                      qlonglong(i % 2 ? INT64_MAX - i : -i),
+                      qlonglong(-32768 + i),
+                      qlonglong(255 - i),
+                      i % 2 == 0,
+                      1.5 / (i + 1),
+                      1234.5 + i * 1e10,
+                      u"-12345678901234567890123456.01234567%1"_s.arg(i, 2, 10, QChar(u'0')),
+                      u"%1.05"_s.arg(i * 1000),
+                      u"-922337203685477.%1"_s.arg(5808 - i),
+                      u"214748.%1"_s.arg(3647 - i),
+                      u"ab%1"_s.arg(i),
+                      u"caf\u00e9 %1"_s.arg(i),
+                      longText.left(4000 + i),
+                      u"\u00e9\u00e8 %1"_s.arg(i),
+                      name,
+                      longText + name,
+                      QByteArray("\x00\x01\xfe", 3) + char(i),
+                      QByteArray(i % 8, char(0x80 + i)),
+                      QByteArray(9000 + i, char(i)),
+                      at,
+                      QDateTime(QDate(1900 + 7 * i, 6, 6), QTime(i % 24, 30)),
+                      at.addMSecs(i * 1111),
+                      at.date(),
+                      QTime(i % 24, 0, 1).addMSecs(i * 7),
+                      QDateTime(at.date(), QTime(12, 0), QTimeZone(3600 * (i % 14 - 7))),
+                      QUuid(u"6F9619FF-8B86-D011-B42D-00C04FC964%1"_s.arg(i, 2, 16, QChar(u'0'))),
+                      u"<a n=\"%1\">\u00e9</a>"_s.arg(i)};
+    };
+    for (int i = 0; i < 24; ++i)
+        set.rows.push_back(row(i));
+    set.rows.push_back(TdsRow(set.columns.size()));
+    addRule(u"every type"_s, {set});
+
+    auto cancels = std::make_shared<CancelGeneration>();
+    auto opened = FreeTDSConnection::openSync(config(), cancels);
+    ASSERT_TRUE(opened) << opened.error().description().toStdString();
+    DbProcess* handle = opened->proc;
+    ASSERT_EQ(dbcmd(handle, "every type"), SUCCEED);
+    ASSERT_EQ(dbsqlexec(handle), SUCCEED);
+    ASSERT_EQ(dbresults(handle), SUCCEED);
+    const std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
+    ASSERT_EQ(types.size(), set.columns.size());
+    ASSERT_TRUE(FreeTDSDecoding::ownDateTimeTextMatchesLibrary(handle));
+    std::size_t rows = 0;
+    while (dbnextrow(handle) == REG_ROW) {
+        SCOPED_TRACE(rows);
+        for (const bool ownDateTimeTexts : {false, true}) {
+            const std::vector<SQLValue> values = FreeTDSDecoding::rowValues(handle, types, ownDateTimeTexts);
+            ASSERT_EQ(values.size(), types.size());
+            for (std::size_t i = 0; i < types.size(); ++i) {
+                const SQLValue alone = FreeTDSDecoding::value(handle, int(i) + 1);
+                EXPECT_EQ(values[i], alone)
+                    << set.columns[i].name.toStdString() << " own " << ownDateTimeTexts << ": "
+                    << values[i].stringValue().value_or(u"NULL"_s).toStdString() << " / "
+                    << alone.stringValue().value_or(u"NULL"_s).toStdString();
+                // Only the last row is all NULL.
+                EXPECT_EQ(values[i].isNull(), rows == set.rows.size() - 1)
+                    << set.columns[i].name.toStdString();
+            }
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, set.rows.size());
+    FreeTDSConnection::closeProc(handle);
+}

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <span>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -105,14 +107,14 @@ AnalysisContext::AnalysisContext(QString text, std::optional<SchemaSnapshot> sch
         stack.clear();
         for (qsizetype k = b.start; k < b.end; ++k) {
             const bool punct = m_code[size_t(k)].kind == TokenKind::punctuation;
-            if (punct && m_up[size_t(k)] == u")" && !stack.empty()) {
+            if (punct && m_up[size_t(k)] == ")"_L1 && !stack.empty()) {
                 const qsizetype o = stack.back();
                 stack.pop_back();
                 m_partner[size_t(o)] = k;
                 m_partner[size_t(k)] = o;
             }
             m_depth[size_t(k)] = qsizetype(stack.size());
-            if (punct && m_up[size_t(k)] == u"(") stack.push_back(k);
+            if (punct && m_up[size_t(k)] == "("_L1) stack.push_back(k);
         }
     }
 }
@@ -165,11 +167,11 @@ std::vector<AnalysisUnit> AnalysisContext::splitUnits(qsizetype batch) const {
     std::vector<AnalysisUnit> out;
     auto w = [&](qsizetype k) -> const QString& { return k >= lo && k < hi ? word(k) : emptyString(); };
     auto isBlockBegin = [&](qsizetype k) {
-        return w(k) == u"BEGIN" && !blockBeginExclusions().contains(w(k + 1));
+        return w(k) == "BEGIN"_L1 && !blockBeginExclusions().contains(w(k + 1));
     };
     auto headerTest = [&](qsizetype k) {
         return headerObjects().contains(w(k + 1)) ||
-               (w(k + 1) == u"OR" && headerObjects().contains(w(k + 3)));
+               (w(k + 1) == "OR"_L1 && headerObjects().contains(w(k + 3)));
     };
 
     qsizetype start = 0;
@@ -199,43 +201,43 @@ std::vector<AnalysisUnit> AnalysisContext::splitUnits(qsizetype batch) const {
     };
     auto opens = [&](qsizetype k, const QString& W) {
         start = k;
-        withPending = W == u"WITH";
-        insertPending = W == u"INSERT";
-        permission = W == u"GRANT" || W == u"DENY" || W == u"REVOKE";
+        withPending = W == "WITH"_L1;
+        insertPending = W == "INSERT"_L1;
+        permission = W == "GRANT"_L1 || W == "DENY"_L1 || W == "REVOKE"_L1;
         updatePending = false;
         header = false;
-        if (W == u"CREATE" || W == u"ALTER") header = headerTest(k);
+        if (W == "CREATE"_L1 || W == "ALTER"_L1) header = headerTest(k);
     };
     auto common = [&](qsizetype k, const QString& W) {
         if (isPunct(k, u"(")) ++parenDepth;
         if (isPunct(k, u")")) parenDepth = std::max<qsizetype>(0, parenDepth - 1);
-        if (W == u"CASE") ++caseDepth;
-        if (W == u"END" && caseDepth > 0) --caseDepth;
-        if (W == u"VALUES") insertPending = false;
-        if (W == u"UPDATE" && !permission) {
+        if (W == "CASE"_L1) ++caseDepth;
+        if (W == "END"_L1 && caseDepth > 0) --caseDepth;
+        if (W == "VALUES"_L1) insertPending = false;
+        if (W == "UPDATE"_L1 && !permission) {
             const QString& before = w(k - 1);
-            const bool triggerEvent = before == u"FOR" || before == u"ON" || before == u"AFTER" ||
-                                      before == u"OF" || before == u"INSTEAD";
-            if (!triggerEvent && !isPunct(k + 1, u"(") && w(k + 1) != u"STATISTICS") updatePending = true;
+            const bool triggerEvent = before == "FOR"_L1 || before == "ON"_L1 || before == "AFTER"_L1 ||
+                                      before == "OF"_L1 || before == "INSTEAD"_L1;
+            if (!triggerEvent && !isPunct(k + 1, u"(") && w(k + 1) != "STATISTICS"_L1) updatePending = true;
         }
-        if (W == u"SET") updatePending = false;
-        if ((W == u"TO" || W == u"FROM") && parenDepth == 0) permission = false;
+        if (W == "SET"_L1) updatePending = false;
+        if ((W == "TO"_L1 || W == "FROM"_L1) && parenDepth == 0) permission = false;
         atStart = false;
         afterBlockWord = false;
     };
 
     for (qsizetype k = lo; k < hi; ++k) {
         const QString& W = w(k);
-        if (afterBlockWord && (W == u"TRY" || W == u"CATCH")) {
+        if (afterBlockWord && (W == "TRY"_L1 || W == "CATCH"_L1)) {
             afterBlockWord = false;
             continue;
         }
         if (atStart) {
             if (isPunct(k, u";")) {
                 afterBlockWord = false;
-            } else if (W == u"END") {
+            } else if (W == "END"_L1) {
                 afterBlockWord = true;
-            } else if (W == u"ELSE") {
+            } else if (W == "ELSE"_L1) {
                 afterBlockWord = false;
             } else if (isBlockBegin(k)) {
                 afterBlockWord = true;
@@ -251,15 +253,15 @@ std::vector<AnalysisUnit> AnalysisContext::splitUnits(qsizetype batch) const {
             emit(start, k + 1);
             reset();
         } else if (header) {
-            if (W == u"AS" && w(k - 1) != u"EXEC" && w(k - 1) != u"EXECUTE") {
+            if (W == "AS"_L1 && w(k - 1) != "EXEC"_L1 && w(k - 1) != "EXECUTE"_L1) {
                 emit(start, k + 1);
                 reset();
             } else {
                 common(k, W);
             }
-        } else if (W == u"END" || W == u"ELSE" || isBlockBegin(k)) {
+        } else if (W == "END"_L1 || W == "ELSE"_L1 || isBlockBegin(k)) {
             emit(start, k);
-            const bool isElse = W == u"ELSE";
+            const bool isElse = W == "ELSE"_L1;
             reset();
             afterBlockWord = !isElse;
         } else if (permission) {
@@ -267,22 +269,23 @@ std::vector<AnalysisUnit> AnalysisContext::splitUnits(qsizetype batch) const {
         } else if (StatementSplitter::starters().contains(W)) {
             bool continues = false;
             const TokenKind prevKind = kind(k - 1);
-            if (W == u"WITH" && (prevKind == TokenKind::identifier ||
-                                 prevKind == TokenKind::quotedIdentifier || tokenText(k - 1) == u")")) {
+            if (W == "WITH"_L1 && (prevKind == TokenKind::identifier ||
+                                   prevKind == TokenKind::quotedIdentifier || tokenText(k - 1) == ")"_L1)) {
                 continues = true;
-            } else if (W == u"WITH" && k + 1 < hi && tokenText(k + 1) == u"(") {
+            } else if (W == "WITH"_L1 && k + 1 < hi && tokenText(k + 1) == "("_L1) {
                 continues = true;
-            } else if (withPending && (W == u"SELECT" || W == u"INSERT" || W == u"UPDATE" || W == u"DELETE" ||
-                                       W == u"MERGE")) {
+            } else if (withPending && (W == "SELECT"_L1 || W == "INSERT"_L1 || W == "UPDATE"_L1 ||
+                                       W == "DELETE"_L1 || W == "MERGE"_L1)) {
                 withPending = false;
-                if (W == u"INSERT") insertPending = true;
+                if (W == "INSERT"_L1) insertPending = true;
                 continues = true;
-            } else if (insertPending && (W == u"SELECT" || W == u"EXEC" || W == u"EXECUTE" || W == u"WITH")) {
+            } else if (insertPending &&
+                       (W == "SELECT"_L1 || W == "EXEC"_L1 || W == "EXECUTE"_L1 || W == "WITH"_L1)) {
                 insertPending = false;
                 continues = true;
-            } else if (W == u"SET" && updatePending) {
+            } else if (W == "SET"_L1 && updatePending) {
                 continues = true;
-            } else if (W == u"SET" && w(start) == u"ALTER") {
+            } else if (W == "SET"_L1 && w(start) == "ALTER"_L1) {
                 continues = true;
             } else {
                 const Token* prev = inCode(k - 1) ? &m_code[size_t(k - 1)] : nullptr;
@@ -340,22 +343,22 @@ const std::vector<QString>& AnalysisContext::clause() const {
                 const Token& t = m_code[size_t(k)];
                 const QString& U = m_up[size_t(k)];
                 if (t.kind == TokenKind::keyword) {
-                    if (U == u"CASE") {
+                    if (U == "CASE"_L1) {
                         cases.push_back(current);
-                    } else if (U == u"END" && !cases.empty()) {
+                    } else if (U == "END"_L1 && !cases.empty()) {
                         current = cases.back();
                         cases.pop_back();
                     } else if (const QString* w = clauseWord(U)) {
                         current = *w;
                     }
                     out[size_t(k)] = current;
-                } else if (t.kind == TokenKind::punctuation && U == u"(") {
+                } else if (t.kind == TokenKind::punctuation && U == "("_L1) {
                     out[size_t(k)] = current;
                     parens.push_back(current);
                     if (k + 1 < u.code.end &&
-                        (m_up[size_t(k + 1)] == u"SELECT" || m_up[size_t(k + 1)] == u"WITH"))
+                        (m_up[size_t(k + 1)] == "SELECT"_L1 || m_up[size_t(k + 1)] == "WITH"_L1))
                         current.clear();
-                } else if (t.kind == TokenKind::punctuation && U == u")") {
+                } else if (t.kind == TokenKind::punctuation && U == ")"_L1) {
                     if (!parens.empty()) {
                         current = parens.back();
                         parens.pop_back();
@@ -376,7 +379,7 @@ const std::vector<QSet<QString>>& AnalysisContext::cteNames() const {
         const auto& all = units();
         std::vector<QSet<QString>> out(m_batches.size());
         for (const AnalysisUnit& u : all) {
-            if (m_up[size_t(u.code.start)] != u"WITH") continue;
+            if (m_up[size_t(u.code.start)] != "WITH"_L1) continue;
             const std::span<const Token> tokens(m_code.data() + u.code.start,
                                                 size_t(u.code.end - u.code.start));
             for (const TableRef& ref : ScopeAnalyzer::parseCTEs(tokens, m_text))
@@ -412,15 +415,17 @@ std::optional<AnalysisUnit> AnalysisContext::unitOfCode(qsizetype k) const {
 }
 
 bool AnalysisContext::isWord(qsizetype k, QStringView upperWord) const {
-    return inCode(k) && isWordKind(m_code[size_t(k)].kind) && m_up[size_t(k)] == upperWord;
+    return inCode(k) && isWordKind(m_code[size_t(k)].kind) && QStringView(m_up[size_t(k)]) == upperWord;
 }
 
 bool AnalysisContext::isKeyword(qsizetype k, QStringView upperWord) const {
-    return inCode(k) && m_code[size_t(k)].kind == TokenKind::keyword && m_up[size_t(k)] == upperWord;
+    return inCode(k) && m_code[size_t(k)].kind == TokenKind::keyword &&
+           QStringView(m_up[size_t(k)]) == upperWord;
 }
 
 bool AnalysisContext::isPunct(qsizetype k, QStringView punctuation) const {
-    return inCode(k) && m_code[size_t(k)].kind == TokenKind::punctuation && m_up[size_t(k)] == punctuation;
+    return inCode(k) && m_code[size_t(k)].kind == TokenKind::punctuation &&
+           QStringView(m_up[size_t(k)]) == punctuation;
 }
 
 bool AnalysisContext::isNamePart(qsizetype k) const {

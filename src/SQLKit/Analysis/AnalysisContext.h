@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -107,6 +108,20 @@ public:
     bool isWord(qsizetype k, QStringView upperWord) const;
     bool isKeyword(qsizetype k, QStringView upperWord) const;
     bool isPunct(qsizetype k, QStringView punctuation) const;
+    // The same for the literals the rules write: a literal's length is known, where a view made from
+    // it would search it for its end on every call.
+    template <std::size_t N>
+    bool isWord(qsizetype k, const char16_t (&upperWord)[N]) const {
+        return isWord(k, QStringView(upperWord, qsizetype(N - 1)));
+    }
+    template <std::size_t N>
+    bool isKeyword(qsizetype k, const char16_t (&upperWord)[N]) const {
+        return isKeyword(k, QStringView(upperWord, qsizetype(N - 1)));
+    }
+    template <std::size_t N>
+    bool isPunct(qsizetype k, const char16_t (&punctuation)[N]) const {
+        return isPunct(k, QStringView(punctuation, qsizetype(N - 1)));
+    }
     bool isNamePart(qsizetype k) const;
     std::optional<DottedName> dottedName(qsizetype k, std::optional<qsizetype> limit = std::nullopt) const;
     // The text of a UTF-16 range, clamped to the text.

@@ -4,6 +4,8 @@
 #include "SQLKit/Analysis/WordSet.h"
 #include "SQLKit/Lexing/Keywords.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -70,7 +72,7 @@ std::optional<CreatedObject> AnalysisContext::createdObject(const AnalysisUnit& 
     const auto name = dottedName(k + 1, hi);
     if (!name) return std::nullopt;
     const QString& kindWord = upAt(k);
-    return CreatedObject{kindWord == u"PROCEDURE" ? QStringLiteral("PROC") : kindWord, *name, k};
+    return CreatedObject{kindWord == "PROCEDURE"_L1 ? QStringLiteral("PROC") : kindWord, *name, k};
 }
 
 bool AnalysisContext::isFetchFrom(qsizetype i) const {
@@ -79,7 +81,7 @@ bool AnalysisContext::isFetchFrom(qsizetype i) const {
         const TokenKind t = kind(j);
         if (fetchOrientation().contains(upAt(j)) || t == TokenKind::variable || t == TokenKind::number)
             continue;
-        if (t == TokenKind::keyword || t == TokenKind::identifier) return upAt(j) == u"FETCH";
+        if (t == TokenKind::keyword || t == TokenKind::identifier) return upAt(j) == "FETCH"_L1;
         return false;
     }
     return false;
@@ -89,18 +91,19 @@ std::optional<TypePosition> AnalysisContext::variableRule(qsizetype v) const {
     if (kind(v) != TokenKind::variable) return std::nullopt;
     const auto unit = unitOfCode(v);
     if (!unit) return TypePosition::parameter;
-    return upAt(unit->code.start) == u"DECLARE" ? TypePosition::declaration : TypePosition::parameter;
+    return upAt(unit->code.start) == "DECLARE"_L1 ? TypePosition::declaration : TypePosition::parameter;
 }
 
 std::optional<TypePosition> AnalysisContext::typePosition(qsizetype i) const {
     if (i <= 0 || i >= count()) return std::nullopt;
     if (const auto v = variableRule(i - 1)) return v;
     if (isWord(i - 1, u"AS")) {
-        if (const auto e = enclosingOpen(i); e && (upAt(*e - 1) == u"CAST" || upAt(*e - 1) == u"TRY_CAST"))
+        if (const auto e = enclosingOpen(i);
+            e && (upAt(*e - 1) == "CAST"_L1 || upAt(*e - 1) == "TRY_CAST"_L1))
             return TypePosition::cast;
         return variableRule(i - 2);
     }
-    if (isPunct(i - 1, u"(") && i >= 2 && (upAt(i - 2) == u"CONVERT" || upAt(i - 2) == u"TRY_CONVERT"))
+    if (isPunct(i - 1, u"(") && i >= 2 && (upAt(i - 2) == "CONVERT"_L1 || upAt(i - 2) == "TRY_CONVERT"_L1))
         return TypePosition::convert;
     if (!isNamePart(i - 1) || i == 1) return std::nullopt;
     if (isWord(i - 2, u"ADD")) return TypePosition::column;
@@ -133,11 +136,11 @@ bool isOperandToken(const AnalysisContext& c, qsizetype k) {
     case TokenKind::number:
         return true;
     case TokenKind::punctuation:
-        return c.upAt(k) == u".";
+        return c.upAt(k) == "."_L1;
     case TokenKind::operatorSymbol:
         return operandOperators().contains(c.upAt(k));
     case TokenKind::keyword:
-        return Keywords::contextual().contains(c.upAt(k)) || c.upAt(k) == u"NULL";
+        return Keywords::contextual().contains(c.upAt(k)) || c.upAt(k) == "NULL"_L1;
     default:
         return false;
     }
@@ -184,8 +187,9 @@ std::optional<CodeInterval> AnalysisContext::operand(qsizetype i, bool left, con
             last = p;
             j = p + 1;
         } else if (kind(j) == TokenKind::keyword && !Keywords::contextual().contains(upAt(j)) &&
-                   upAt(j) != u"NULL") {
-            if (isPunct(j + 1, u"(") && (Keywords::functions().contains(upAt(j)) || upAt(j) == u"CONVERT")) {
+                   upAt(j) != "NULL"_L1) {
+            if (isPunct(j + 1, u"(") &&
+                (Keywords::functions().contains(upAt(j)) || upAt(j) == "CONVERT"_L1)) {
                 last = j;
                 ++j;
             } else {
@@ -223,7 +227,7 @@ std::vector<qsizetype> AnalysisContext::columnRefs(CodeInterval range) const {
             reference = false;
         } else if (isWord(a - 1, u"AS")) {
             reference = false;
-        } else if (isPunct(a - 1, u"(") && (upAt(a - 2) == u"CONVERT" || upAt(a - 2) == u"TRY_CONVERT")) {
+        } else if (isPunct(a - 1, u"(") && (upAt(a - 2) == "CONVERT"_L1 || upAt(a - 2) == "TRY_CONVERT"_L1)) {
             reference = false;
         } else if (parts == 1 && dateParts().contains(upAt(a)) && isPunct(a - 1, u"(") &&
                    datePartFunctions().contains(upAt(a - 2))) {

@@ -37,8 +37,8 @@ std::optional<AnalysisSuppressions::Directive> AnalysisSuppressions::directive(Q
     while (end < body.size() && !isCut(body[end]))
         ++end;
     const QString word = body.left(end).toString().toLower();
-    if (word != u"orvek-disable-next-line" && word != u"orvek-disable" && word != u"orvek-enable" &&
-        word != u"orvek-disable-file")
+    if (word != "orvek-disable-next-line"_L1 && word != "orvek-disable"_L1 && word != "orvek-enable"_L1 &&
+        word != "orvek-disable-file"_L1)
         return std::nullopt;
     QSet<QString> ids;
     qsizetype i = end;
@@ -61,7 +61,7 @@ AnalysisSuppressions::AnalysisSuppressions(const std::vector<Token>& tokens, QSt
         if (token.kind != TokenKind::comment) continue;
         const auto d = directive(token.text(text));
         if (!d) continue;
-        if (d->word == u"orvek-disable-next-line") {
+        if (d->word == "orvek-disable-next-line"_L1) {
             const qsizetype key = std::max<qsizetype>(line(token.range.end), 0) + 1;
             const auto it = nextLine.find(key);
             if (it == nextLine.end())
@@ -70,11 +70,11 @@ AnalysisSuppressions::AnalysisSuppressions(const std::vector<Token>& tokens, QSt
                 it.value() = std::nullopt;
             else
                 it.value()->unite(*d->ids);
-        } else if (d->word == u"orvek-disable") {
+        } else if (d->word == "orvek-disable"_L1) {
             const QSet<QString> ids = d->ids ? *d->ids : QSet<QString>{allMarker};
             for (const QString& id : ids)
                 if (!open.contains(id)) open.insert(id, token.range.end);
-        } else if (d->word == u"orvek-enable") {
+        } else if (d->word == "orvek-enable"_L1) {
             const QList<QString> ids = d->ids ? d->ids->values() : open.keys();
             for (const QString& id : ids) {
                 const auto it = open.find(id);

@@ -82,16 +82,17 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
                                                  const AnalysisConfig& config,
                                                  const std::optional<QString>& database,
                                                  JavaScriptRuleSession& jsSession) {
+    // The JavaScript rules run in their own engine while the other rules run here. The engine starts
+    // on the text before the analysis context is built, and gets the statements once it is.
+    auto javaScript = JavaScriptRuleRunner::start(config.customRules, text, config.severities, jsSession,
+                                                  JavaScriptRuleRunner::budget);
     const AnalysisContext context(text, schema, database);
+    javaScript.provide(context);
     const auto line = [&context](qsizetype offset) { return context.line(offset); };
     const AnalysisSuppressions suppressions(context.tokens(), text, line, text.size());
     const auto silenced = [&](const AnalysisFinding& f) {
         return suppressions.suppresses(f.ruleID, f.range.start, context.line(f.range.start));
     };
-
-    // The JavaScript rules run in their own engine while the other rules run here.
-    auto javaScript = JavaScriptRuleRunner::start(config.customRules, context, config.severities, jsSession,
-                                                  JavaScriptRuleRunner::budget);
 
     std::vector<SQLDiagnostic> out;
     QStringList problems = config.problems;
@@ -118,7 +119,7 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
     };
     take(CustomRuleRunner::run(config.customRules, context, config.severities, CustomRuleRunner::budget),
          false);
-    take(javaScript(), true);
+    take(javaScript.wait(), true);
 
     for (const QString& p : problems)
         out.push_back(problemDiagnostic(p, text));

@@ -264,29 +264,48 @@ QString JavaScriptRuleRunner::compactContextData(const AnalysisContext& ctx) {
 
 JavaScriptRuleRunner::PackedContext JavaScriptRuleRunner::packedContextData(const AnalysisContext& ctx) {
     PackedContext out;
-    out.text = ctx.text();
-    out.kinds.reserve(ctx.tokens().size());
-    out.spans.reserve(2 * ctx.tokens().size());
+    packTokens(ctx.text(), ctx.tokens(), out);
+    packStatements(ctx, out);
+    return out;
+}
+
+void JavaScriptRuleRunner::packTokens(const QString& text, const std::vector<Token>& tokens,
+                                      PackedContext& to) {
+    to.text = text;
+    to.kinds.clear();
+    to.spans.clear();
+    to.kinds.reserve(tokens.size());
+    to.spans.reserve(2 * tokens.size());
+    // Offsets fit: the analysis hands no script over a million characters to the rules.
+    for (const Token& t : tokens) {
+        if (!inTokenArray(t.kind)) continue;
+        to.kinds.push_back(std::uint8_t(t.kind));
+        to.spans.push_back(std::int32_t(t.range.start));
+        to.spans.push_back(std::int32_t(t.range.length()));
+    }
+}
+
+void JavaScriptRuleRunner::packStatements(const AnalysisContext& ctx, PackedContext& to) {
     std::vector<qsizetype> codePosition;
     codePosition.reserve(ctx.code().size());
-    // Offsets fit: the analysis hands no script over a million characters to the rules.
+    qsizetype position = 0;
     for (const Token& t : ctx.tokens()) {
         if (!inTokenArray(t.kind)) continue;
         if (t.kind != TokenKind::comment && t.kind != TokenKind::batchSeparator)
-            codePosition.push_back(qsizetype(out.kinds.size()));
-        out.kinds.push_back(std::uint8_t(t.kind));
-        out.spans.push_back(std::int32_t(t.range.start));
-        out.spans.push_back(std::int32_t(t.range.length()));
+            codePosition.push_back(position);
+        ++position;
     }
+    to.statements.clear();
+    to.statementKinds.clear();
     forEachStatement(
         ctx, codePosition,
         [&](qsizetype offset, qsizetype length, const QString& kind, qsizetype first, qsizetype count) {
-            out.statementKinds += kind;
-            for (const qsizetype n : {offset, length, first, count, out.statementKinds.size()})
-                out.statements.push_back(std::int32_t(n));
+            to.statementKinds += kind;
+            for (const qsizetype n : {offset, length, first, count, to.statementKinds.size()})
+                to.statements.push_back(std::int32_t(n));
         });
-    appendSchema(ctx, out.schemaJSON);
-    return out;
+    to.schemaJSON.clear();
+    appendSchema(ctx, to.schemaJSON);
 }
 
 JavaScriptRuleRunner::Validated JavaScriptRuleRunner::validate(const std::optional<QJsonValue>& value,

@@ -1,22 +1,86 @@
 #include "SQLKit/Analysis/JavaScriptRuleRunner.h"
 
 #include "SQLKit/Analysis/AnalysisContext.h"
+#include "SQLKit/Lexing/Lexer.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <dlfcn.h>
 #include <future>
 #include <mutex>
 #include <pthread.h>
 #include <semaphore>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
+
+// The packed context of one run, shared by its evaluations and made in two halves. The tokens are
+// made by the first evaluation that reads them, from the text alone: lexing again takes well under a
+// millisecond, and it lets the engine make the rule's tokens while the analysis is still building
+// its own context. The statements and schema come from the analysis when it has them.
+struct JavaScriptRuleRunner::StagedContext {
+    // Made whole at once.
+    explicit StagedContext(std::shared_ptr<const PackedContext> whole)
+        : m_whole(std::move(whole)) {}
+    // Made over `text`, waiting for the rest.
+    explicit StagedContext(QString text) { m_parts.text = std::move(text); }
+
+    // The text, kinds and spans.
+    const PackedContext& tokens() {
+        if (m_whole) return *m_whole;
+        std::call_once(m_lexed, [this] {
+            const QString text = m_parts.text; // packing writes the text it is given
+            packTokens(text, Lexer::tokenize(text), m_parts);
+        });
+        return m_parts;
+    }
+    // The statements and schema; waits for them, none when the analysis gave up on the run.
+    const PackedContext* rest() {
+        if (m_whole) return m_whole.get();
+        std::unique_lock guard(m_lock);
+        m_given.wait(guard, [this] { return m_provided || m_abandoned; });
+        return m_provided ? &m_parts : nullptr;
+    }
+    void provide(const AnalysisContext& ctx) {
+        PackedContext rest;
+        packStatements(ctx, rest);
+        {
+            std::lock_guard guard(m_lock);
+            if (m_provided || m_abandoned) return;
+            m_parts.statements = std::move(rest.statements);
+            m_parts.statementKinds = std::move(rest.statementKinds);
+            m_parts.schemaJSON = std::move(rest.schemaJSON);
+            m_provided = true;
+        }
+        m_given.notify_all();
+    }
+    void abandon() {
+        {
+            std::lock_guard guard(m_lock);
+            if (m_provided) return;
+            m_abandoned = true;
+        }
+        m_given.notify_all();
+    }
+
+private:
+    std::shared_ptr<const PackedContext> m_whole;
+    // The tokens are written once under `m_lexed`, the rest under `m_lock`: readers of either half
+    // never see the other being written.
+    PackedContext m_parts;
+    std::once_flag m_lexed;
+    std::mutex m_lock;
+    std::condition_variable m_given;
+    bool m_provided = false;
+    bool m_abandoned = false;
+};
 
 namespace {
 
@@ -45,7 +109,7 @@ struct Job {
     QString source;
     QString contextJSON;
     // When set, the context is made from this rather than from the JSON.
-    std::shared_ptr<const JavaScriptRuleRunner::PackedContext> packed;
+    std::shared_ptr<JavaScriptRuleRunner::StagedContext> packed;
     double engineLimit = 2.0; // seconds
     std::binary_semaphore ready{0};
     std::binary_semaphore finished{0};
@@ -167,17 +231,19 @@ const QString contextBuilder = uR"((function (json) {
   return freeze({text: c.text, tokens: tokens, statements: statements, schema: c.schema});
 }))"_s;
 
-// Makes the context from the packed form. Each part is made when first read, through a getter that
-// keeps what it made, so that a rule pays only for what it reads; the parts the rule's source names
-// are read here, before the rule's time starts. The tokens are made in an array of our own and the
-// rules get a frozen copy: slicing a frozen array, as each statement's tokens do, is slow, since
-// freezing an array moves its elements into a slower store. The getters stand where the JSON form
-// has its values, in its order, so that keys, JSON.stringify and strict-mode writes behave alike.
+// Makes the context from the packed form, in two calls: the first takes the tokens and gives the
+// function that takes the statements and schema and gives the context, so that the tokens can be made
+// while the analysis is still splitting the statements. Each part is made when first read, through a
+// getter that keeps what it made, so that a rule pays only for what it reads; the parts the rule's
+// source names are read here, before the rule's time starts. The tokens are made in an array of our
+// own and the rules get a frozen copy: slicing a frozen array, as each statement's tokens do, is slow,
+// since freezing an array moves its elements into a slower store. The getters stand where the JSON
+// form has its values, in its order, so that keys, JSON.stringify and strict-mode writes behave alike.
 const QString packedContextBuilder = uR"((function (text, kinds, spans, names, stringKind, commentKind,
-                 units, unitKinds, schemaJSON, readsTokens, readsStatements, readsSchema) {
+                 readsTokens) {
   'use strict';
   const freeze = Object.freeze;
-  let plain, tokens, statements, schema, schemaMade = false;
+  let plain, tokens;
   const plainTokens = () => {
     if (plain === undefined) {
       const count = kinds.length;
@@ -190,51 +256,55 @@ const QString packedContextBuilder = uR"((function (text, kinds, spans, names, s
     }
     return plain;
   };
-  const statement = i => {
-    const at = 5 * i, first = units[at + 2], end = first + units[at + 3];
-    let slice;
-    return freeze({offset: units[at], length: units[at + 1],
-                   kind: unitKinds.substring(i === 0 ? 0 : units[at - 1], units[at + 4]),
-                   get tokens() {
-                     if (slice === undefined) slice = freeze(plainTokens().slice(first, end));
-                     return slice;
-                   }});
+  const frozenTokens = () => {
+    if (tokens === undefined) tokens = freeze(plainTokens().slice());
+    return tokens;
   };
-  const context = freeze({
-    text: text,
-    get tokens() {
-      if (tokens === undefined) tokens = freeze(plainTokens().slice());
-      return tokens;
-    },
-    get statements() {
-      if (statements === undefined) {
-        const count = units.length / 5, out = new Array(count);
-        for (let i = 0; i < count; i++) out[i] = statement(i);
-        statements = freeze(out);
-      }
-      return statements;
-    },
-    get schema() {
-      if (!schemaMade) {
-        schema = JSON.parse(schemaJSON);
-        if (schema !== null) {
-          for (const t of schema.tables) {
-            for (const column of t.columns) freeze(column);
-            freeze(t.columns);
-            freeze(t);
-          }
-          freeze(schema.tables);
-          freeze(schema);
+  if (readsTokens) frozenTokens();
+  return function (units, unitKinds, schemaJSON, readsStatements, readsSchema) {
+    let statements, schema, schemaMade = false;
+    const statement = i => {
+      const at = 5 * i, first = units[at + 2], end = first + units[at + 3];
+      let slice;
+      return freeze({offset: units[at], length: units[at + 1],
+                     kind: unitKinds.substring(i === 0 ? 0 : units[at - 1], units[at + 4]),
+                     get tokens() {
+                       if (slice === undefined) slice = freeze(plainTokens().slice(first, end));
+                       return slice;
+                     }});
+    };
+    const context = freeze({
+      text: text,
+      get tokens() { return frozenTokens(); },
+      get statements() {
+        if (statements === undefined) {
+          const count = units.length / 5, out = new Array(count);
+          for (let i = 0; i < count; i++) out[i] = statement(i);
+          statements = freeze(out);
         }
-        schemaMade = true;
-      }
-      return schema;
-    }});
-  if (readsTokens) context.tokens;
-  if (readsStatements)
-    for (const s of context.statements) if (readsTokens) s.tokens;
-  if (readsSchema) context.schema;
-  return context;
+        return statements;
+      },
+      get schema() {
+        if (!schemaMade) {
+          schema = JSON.parse(schemaJSON);
+          if (schema !== null) {
+            for (const t of schema.tables) {
+              for (const column of t.columns) freeze(column);
+              freeze(t.columns);
+              freeze(t);
+            }
+            freeze(schema.tables);
+            freeze(schema);
+          }
+          schemaMade = true;
+        }
+        return schema;
+      }});
+    if (readsStatements)
+      for (const s of context.statements) if (readsTokens) s.tokens;
+    if (readsSchema) context.schema;
+    return context;
+  };
 }))"_s;
 
 // A typed array of the engine's holding a copy of `values`.
@@ -255,27 +325,36 @@ bool mentions(const QString& source, QStringView part) {
     return source.contains(part);
 }
 
-JSValueRef buildPacked(JSContextRef ctx, const JavaScriptRuleRunner::PackedContext& p, const QString& source,
+JSValueRef buildPacked(JSContextRef ctx, JavaScriptRuleRunner::StagedContext& staged, const QString& source,
                        JSValueRef* exception) {
     JSValueRef builder = evaluateScript(ctx, packedContextBuilder, exception);
     if (*exception) return nullptr;
+    const JavaScriptRuleRunner::PackedContext& t = staged.tokens();
     std::vector<JSValueRef> kindNames;
     for (int k = 0; k <= int(TokenKind::batchSeparator); ++k) {
         const JSText name(JavaScriptRuleRunner::kindName(TokenKind(k)));
         kindNames.push_back(JSValueMakeString(ctx, name.ref));
     }
     JSObjectRef namesArray = JSObjectMakeArray(ctx, kindNames.size(), kindNames.data(), exception);
-    JSObjectRef kinds = typedArray(ctx, kJSTypedArrayTypeUint8Array, p.kinds, exception);
-    JSObjectRef spans = typedArray(ctx, kJSTypedArrayTypeInt32Array, p.spans, exception);
-    JSObjectRef units = typedArray(ctx, kJSTypedArrayTypeInt32Array, p.statements, exception);
-    if (*exception || !namesArray || !kinds || !spans || !units) return nullptr;
-    const JSText text(p.text), unitKinds(p.statementKinds), schema(p.schemaJSON);
-    return call(ctx, builder,
-                {JSValueMakeString(ctx, text.ref), kinds, spans, namesArray,
-                 JSValueMakeNumber(ctx, double(TokenKind::string)),
-                 JSValueMakeNumber(ctx, double(TokenKind::comment)), units,
-                 JSValueMakeString(ctx, unitKinds.ref), JSValueMakeString(ctx, schema.ref),
-                 JSValueMakeBoolean(ctx, mentions(source, u"tokens")),
+    JSObjectRef kinds = typedArray(ctx, kJSTypedArrayTypeUint8Array, t.kinds, exception);
+    JSObjectRef spans = typedArray(ctx, kJSTypedArrayTypeInt32Array, t.spans, exception);
+    if (*exception || !namesArray || !kinds || !spans) return nullptr;
+    const JSText text(t.text);
+    JSValueRef finish = call(ctx, builder,
+                             {JSValueMakeString(ctx, text.ref), kinds, spans, namesArray,
+                              JSValueMakeNumber(ctx, double(TokenKind::string)),
+                              JSValueMakeNumber(ctx, double(TokenKind::comment)),
+                              JSValueMakeBoolean(ctx, mentions(source, u"tokens"))},
+                             exception);
+    if (*exception || !finish) return nullptr;
+
+    const JavaScriptRuleRunner::PackedContext* rest = staged.rest();
+    if (!rest) return nullptr;
+    JSObjectRef units = typedArray(ctx, kJSTypedArrayTypeInt32Array, rest->statements, exception);
+    if (*exception || !units) return nullptr;
+    const JSText unitKinds(rest->statementKinds), schema(rest->schemaJSON);
+    return call(ctx, finish,
+                {units, JSValueMakeString(ctx, unitKinds.ref), JSValueMakeString(ctx, schema.ref),
                  JSValueMakeBoolean(ctx, mentions(source, u"statements")),
                  JSValueMakeBoolean(ctx, mentions(source, u"schema"))},
                 exception);
@@ -375,15 +454,19 @@ bool JavaScriptRuleRunner::hasEngineTimeLimit() {
 
 namespace {
 
-JavaScriptRuleRunner::Evaluation evaluateJob(const QString& source, std::shared_ptr<Job> job,
-                                             std::chrono::nanoseconds budget) {
-    using Evaluation = JavaScriptRuleRunner::Evaluation;
+// Starts the job's thread on the rule's source; none when it couldn't start.
+std::shared_ptr<Job> launch(const QString& source, std::shared_ptr<Job> job,
+                            std::chrono::nanoseconds budget) {
     job->source = u"(function (context, ctx) {\n"_s + source +
                   u"\n;return typeof check === 'function' ? check(context) : undefined;\n})"_s;
     job->engineLimit = 2.0 * std::chrono::duration<double>(budget).count();
-    const std::weak_ptr<const void> worker = std::static_pointer_cast<const void>(job);
-    if (!startThread(job)) return failed(u"JavaScriptCore couldn't start"_s);
+    return startThread(job) ? job : nullptr;
+}
 
+// Waits for a launched job: for its context, then for its rule within the budget.
+JavaScriptRuleRunner::Evaluation await(const std::shared_ptr<Job>& job, std::chrono::nanoseconds budget) {
+    using Evaluation = JavaScriptRuleRunner::Evaluation;
+    if (!job) return failed(u"JavaScriptCore couldn't start"_s);
     Evaluation out;
     if (!job->ready.try_acquire_for(contextWait)) {
         out = failed(u"the script is too large to pass to JavaScript rules"_s);
@@ -398,8 +481,28 @@ JavaScriptRuleRunner::Evaluation evaluateJob(const QString& source, std::shared_
         else
             out = *job->result;
     }
-    out.worker = worker;
+    out.worker = std::static_pointer_cast<const void>(job);
     return out;
+}
+
+JavaScriptRuleRunner::Evaluation evaluateJob(const QString& source, std::shared_ptr<Job> job,
+                                             std::chrono::nanoseconds budget) {
+    return await(launch(source, std::move(job), budget), budget);
+}
+
+std::shared_ptr<Job> launchStaged(const QString& source,
+                                  std::shared_ptr<JavaScriptRuleRunner::StagedContext> context,
+                                  std::chrono::nanoseconds budget) {
+    auto job = std::make_shared<Job>();
+    job->packed = std::move(context);
+    return launch(source, std::move(job), budget);
+}
+
+// The same against a run's context, whose statements may still be on their way.
+JavaScriptRuleRunner::Evaluation evaluateStaged(const QString& source,
+                                                std::shared_ptr<JavaScriptRuleRunner::StagedContext> context,
+                                                std::chrono::nanoseconds budget) {
+    return await(launchStaged(source, std::move(context), budget), budget);
 }
 
 } // namespace
@@ -415,9 +518,7 @@ JavaScriptRuleRunner::Evaluation JavaScriptRuleRunner::evaluate(const QString& s
 JavaScriptRuleRunner::Evaluation JavaScriptRuleRunner::evaluate(const QString& source,
                                                                 std::shared_ptr<const PackedContext> context,
                                                                 std::chrono::nanoseconds budget) {
-    auto job = std::make_shared<Job>();
-    job->packed = std::move(context);
-    return evaluateJob(source, std::move(job), budget);
+    return evaluateStaged(source, std::make_shared<StagedContext>(std::move(context)), budget);
 }
 
 namespace {
@@ -425,9 +526,10 @@ namespace {
 // The rules' evaluations in order, with the context already made when any of them needs it. Reads
 // nothing of the analysis context, so it may run on a thread of its own.
 CustomRuleOutcome evaluateAll(const std::vector<const CustomRuleSpec*>& kept,
-                              const std::shared_ptr<const JavaScriptRuleRunner::PackedContext>& context,
+                              const std::shared_ptr<JavaScriptRuleRunner::StagedContext>& context,
                               qsizetype textLength, const QHash<QString, AnalysisSeverity>& severities,
-                              JavaScriptRuleSession& session, std::chrono::nanoseconds budget) {
+                              JavaScriptRuleSession& session, std::chrono::nanoseconds budget,
+                              const CustomRuleSpec* launchedRule, std::shared_ptr<Job> launched) {
     using Evaluation = JavaScriptRuleRunner::Evaluation;
     CustomRuleOutcome outcome;
     const QString ms = QString::number(wholeMilliseconds(budget));
@@ -442,7 +544,9 @@ CustomRuleOutcome evaluateAll(const std::vector<const CustomRuleSpec*>& kept,
                                        u" ms. Edit the rule or restart the app to run it again."_s);
             continue;
         }
-        const Evaluation e = JavaScriptRuleRunner::evaluate(rule->js.value_or(QString()), context, budget);
+        const Evaluation e = rule == launchedRule
+                                 ? await(std::exchange(launched, nullptr), budget)
+                                 : evaluateStaged(rule->js.value_or(QString()), context, budget);
         switch (e.kind) {
         case Evaluation::Kind::value: {
             JavaScriptRuleRunner::Validated v = JavaScriptRuleRunner::validate(e.value, *rule, textLength);
@@ -475,35 +579,68 @@ CustomRuleOutcome JavaScriptRuleRunner::run(const std::vector<CustomRuleSpec>& r
                                             const AnalysisContext& ctx,
                                             const QHash<QString, AnalysisSeverity>& severities,
                                             JavaScriptRuleSession& session, std::chrono::nanoseconds budget) {
-    return start(rules, ctx, severities, session, budget)();
+    Pending pending = start(rules, ctx.text(), severities, session, budget);
+    pending.provide(ctx);
+    return pending.wait();
 }
 
-std::function<CustomRuleOutcome()>
-JavaScriptRuleRunner::start(const std::vector<CustomRuleSpec>& rules, const AnalysisContext& ctx,
-                            const QHash<QString, AnalysisSeverity>& severities,
-                            JavaScriptRuleSession& session, std::chrono::nanoseconds budget) {
+JavaScriptRuleRunner::Pending JavaScriptRuleRunner::start(const std::vector<CustomRuleSpec>& rules,
+                                                          const QString& text,
+                                                          const QHash<QString, AnalysisSeverity>& severities,
+                                                          JavaScriptRuleSession& session,
+                                                          std::chrono::nanoseconds budget) {
+    Pending out;
     std::vector<const CustomRuleSpec*> kept;
     for (const CustomRuleSpec& r : rules)
         if (r.isJavaScript() && severities.value(r.id.toUpper(), r.severity) != AnalysisSeverity::off)
             kept.push_back(&r);
-    if (kept.empty()) return [] { return CustomRuleOutcome{}; };
-    if (ctx.text().size() > maxTextLength) {
+    if (kept.empty()) {
+        out.m_outcome = [] { return CustomRuleOutcome{}; };
+        return out;
+    }
+    if (text.size() > maxTextLength) {
         CustomRuleOutcome outcome;
         outcome.problems.push_back(u"JavaScript rules skipped: the script is over "_s + QString::number(1) +
                                    u"M characters"_s);
-        return [outcome] { return outcome; };
+        out.m_outcome = [outcome] { return outcome; };
+        return out;
     }
-    // The context is made here, on the caller's thread, since the analysis context fills its views
-    // without locks; a rule that will not run needs none.
-    const bool needed = std::any_of(kept.begin(), kept.end(), [&](const CustomRuleSpec* r) {
+    // The first rule to run is launched here rather than from the thread that waits for the rules, so
+    // that its engine starts one thread start sooner. When no rule will run, none needs a context.
+    const auto first = std::find_if(kept.begin(), kept.end(), [&](const CustomRuleSpec* r) {
         return !r->problem() && !session.isDisabled(*r);
     });
-    std::shared_ptr<const PackedContext> context;
-    if (needed) context = std::make_shared<const PackedContext>(packedContextData(ctx));
+    const CustomRuleSpec* launchedRule = nullptr;
+    std::shared_ptr<Job> launched;
+    if (first != kept.end()) {
+        out.m_context = std::make_shared<StagedContext>(text);
+        launchedRule = *first;
+        launched = launchStaged(launchedRule->js.value_or(QString()), out.m_context, budget);
+    }
     auto pending = std::make_shared<std::future<CustomRuleOutcome>>(
-        std::async(std::launch::async, evaluateAll, std::move(kept), std::move(context), ctx.text().size(),
-                   severities, std::ref(session), budget));
-    return [pending] { return pending->get(); };
+        std::async(std::launch::async, evaluateAll, std::move(kept), out.m_context, text.size(), severities,
+                   std::ref(session), budget, launchedRule, std::move(launched)));
+    out.m_outcome = [pending] { return pending->get(); };
+    return out;
+}
+
+JavaScriptRuleRunner::Pending::~Pending() {
+    abandon();
+}
+
+void JavaScriptRuleRunner::Pending::abandon() {
+    if (m_context) m_context->abandon();
+}
+
+// The statements are packed here, on the caller's thread, since the analysis context fills its views
+// without locks.
+void JavaScriptRuleRunner::Pending::provide(const AnalysisContext& ctx) {
+    if (m_context) m_context->provide(ctx);
+}
+
+CustomRuleOutcome JavaScriptRuleRunner::Pending::wait() {
+    abandon(); // a run never provided would otherwise wait for its context
+    return m_outcome ? m_outcome() : CustomRuleOutcome{};
 }
 
 } // namespace orvek

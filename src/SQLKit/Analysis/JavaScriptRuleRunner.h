@@ -2,7 +2,7 @@
 #include "SQLKit/Analysis/CustomRuleOutcome.h"
 #include "SQLKit/Analysis/CustomRuleSpec.h"
 #include "SQLKit/Analysis/JavaScriptRuleSession.h"
-#include "SQLKit/Lexing/TokenKind.h"
+#include "SQLKit/Lexing/Token.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -59,15 +59,42 @@ struct Validated {
     bool operator==(const Validated&) const = default;
 };
 
+struct StagedContext;
+
+// A run of the rules begun before the analysis has built its context: the first rule's engine starts
+// at once, on the text alone, and makes the tokens while the analysis builds its context, which it
+// then hands over with `provide`. Move-only; a run dropped before it was provided lets its threads go.
+class Pending {
+public:
+    Pending(Pending&&) noexcept = default;
+    Pending& operator=(Pending&&) noexcept = default;
+    ~Pending();
+
+    // Hands the rules the statements and schema of `ctx`, made from the text the run began with.
+    // Reads `ctx` here and never after; at most once.
+    void provide(const AnalysisContext& ctx);
+    // Waits for the outcome; call once, after `provide`.
+    CustomRuleOutcome wait();
+
+private:
+    friend Pending start(const std::vector<CustomRuleSpec>&, const QString&,
+                         const QHash<QString, AnalysisSeverity>&, JavaScriptRuleSession&,
+                         std::chrono::nanoseconds);
+    Pending() = default;
+    void abandon();
+
+    std::shared_ptr<StagedContext> m_context; // none when no rule needs one
+    std::function<CustomRuleOutcome()> m_outcome;
+};
+
 CustomRuleOutcome run(const std::vector<CustomRuleSpec>& rules, const AnalysisContext& ctx,
                       const QHash<QString, AnalysisSeverity>& severities, JavaScriptRuleSession& session,
                       std::chrono::nanoseconds budget);
-// The same run begun on a thread of its own, so that the caller can do other work meanwhile: reads
-// `ctx` before it returns and never after; `rules` and `session` must outlive the returned function,
-// which waits for the outcome and must be called once.
-std::function<CustomRuleOutcome()> start(const std::vector<CustomRuleSpec>& rules, const AnalysisContext& ctx,
-                                         const QHash<QString, AnalysisSeverity>& severities,
-                                         JavaScriptRuleSession& session, std::chrono::nanoseconds budget);
+// The same run begun on a thread of its own over `text`, so that the caller can build the analysis
+// context and do other work meanwhile; `rules` and `session` must outlive the returned run.
+Pending start(const std::vector<CustomRuleSpec>& rules, const QString& text,
+              const QHash<QString, AnalysisSeverity>& severities, JavaScriptRuleSession& session,
+              std::chrono::nanoseconds budget);
 
 // Evaluates one rule's source against the context JSON. Blocks for at most 3 seconds plus the budget.
 Evaluation evaluate(const QString& source, const QString& contextJSON, std::chrono::nanoseconds budget);
@@ -88,6 +115,10 @@ QString contextData(const AnalysisContext& ctx);
 QString compactContextData(const AnalysisContext& ctx);
 // The same context in the packed form.
 PackedContext packedContextData(const AnalysisContext& ctx);
+// Its two halves: the text and its tokens (`tokens` as the lexer gives them for `text`), which need
+// no analysis context, and the statements and schema.
+void packTokens(const QString& text, const std::vector<Token>& tokens, PackedContext& to);
+void packStatements(const AnalysisContext& ctx, PackedContext& to);
 // "keyword", "identifier", ..., "batchSeparator".
 QString kindName(TokenKind kind);
 // Appends `text` as a JSON string literal; U+2028 and U+2029 escaped, other non-ASCII kept.

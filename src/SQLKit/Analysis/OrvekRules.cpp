@@ -193,12 +193,12 @@ std::vector<AnalysisFinding> OrvekRules::detectOV002(const AnalysisContext& c) {
         bool restricted = false;
         for (qsizetype k = v + 1; k < hi && !restricted; ++k) {
             if (c.word(k).isEmpty() || c.depthAt(k) != c.depthAt(v)) continue;
-            if (c.word(k) == u"WHERE") {
+            if (c.word(k) == "WHERE"_L1) {
                 restricted = true;
-            } else if (c.word(k) == u"JOIN") {
+            } else if (c.word(k) == "JOIN"_L1) {
                 const QString& before = c.upAt(k - 1);
-                restricted = before != u"LEFT" && before != u"RIGHT" && before != u"FULL" &&
-                             before != u"OUTER" && before != u"CROSS";
+                restricted = before != "LEFT"_L1 && before != "RIGHT"_L1 && before != "FULL"_L1 &&
+                             before != "OUTER"_L1 && before != "CROSS"_L1;
             }
         }
         if (restricted) continue;
@@ -214,8 +214,8 @@ std::vector<AnalysisFinding> OrvekRules::detectOV003(const AnalysisContext& c) {
     for (qsizetype i = 0; i < c.count(); ++i) {
         if (c.kind(i) != TokenKind::operatorSymbol) continue;
         const QString& op = c.upAt(i);
-        if (op != u"=" && op != u"<>" && op != u"!=") continue;
-        const bool eq = op == u"=";
+        if (op != "="_L1 && op != "<>"_L1 && op != "!="_L1) continue;
+        const bool eq = op == "="_L1;
         if (eq && !predicateClauses().contains(c.clauseAt(i))) continue;
         if (c.isKeyword(i + 1, u"NULL") && !c.isPunct(i + 2, u".")) {
             const QString replacement = eq ? u"IS NULL"_s : u"IS NOT NULL"_s;

@@ -160,10 +160,10 @@ std::vector<AnalysisFinding> OrvekRules2::detectOV012(const AnalysisContext& c) 
     for (qsizetype i = 0; i < c.count(); ++i) {
         if (c.kind(i) == TokenKind::identifier) {
             const QString& w = c.upAt(i);
-            const QString replacement = w == u"TEXT"    ? u"varchar(max)"_s
-                                        : w == u"NTEXT" ? u"nvarchar(max)"_s
-                                        : w == u"IMAGE" ? u"varbinary(max)"_s
-                                                        : QString();
+            const QString replacement = w == "TEXT"_L1    ? u"varchar(max)"_s
+                                        : w == "NTEXT"_L1 ? u"nvarchar(max)"_s
+                                        : w == "IMAGE"_L1 ? u"varbinary(max)"_s
+                                                          : QString();
             if (!replacement.isEmpty() && !c.isPunct(i + 1, u"(") && !c.isPunct(i + 1, u".") &&
                 c.typePosition(i))
                 out.push_back(finding(c.rangeAt(i),
@@ -179,12 +179,14 @@ std::vector<AnalysisFinding> OrvekRules2::detectOV012(const AnalysisContext& c) 
     for (size_t n = 0; n < units.size(); ++n) {
         const qsizetype s = units[n].code.start;
         const qsizetype e = units[n].code.end;
-        if (c.upAt(s) != u"SET" || !c.isWord(s + 1, u"ROWCOUNT") || s + 2 >= e || c.tokenText(s + 2) == u"0")
+        if (c.upAt(s) != "SET"_L1 || !c.isWord(s + 1, u"ROWCOUNT") || s + 2 >= e ||
+            c.tokenText(s + 2) == "0"_L1)
             continue;
         bool writes = false;
         for (size_t m = n + 1; m < units.size() && units[m].batch == units[n].batch && !writes; ++m) {
             const QString& first = c.upAt(units[m].code.start);
-            writes = first == u"INSERT" || first == u"UPDATE" || first == u"DELETE" || first == u"MERGE";
+            writes =
+                first == "INSERT"_L1 || first == "UPDATE"_L1 || first == "DELETE"_L1 || first == "MERGE"_L1;
         }
         if (writes)
             out.push_back(
@@ -223,14 +225,14 @@ std::vector<AnalysisFinding> OrvekRules2::detectOV014(const AnalysisContext& c) 
     for (const AnalysisUnit& u : c.units()) {
         const qsizetype s = u.code.start;
         const qsizetype e = u.code.end;
-        if (c.upAt(s) != u"DECLARE" && c.upAt(s) != u"SET") continue;
+        if (c.upAt(s) != "DECLARE"_L1 && c.upAt(s) != "SET"_L1) continue;
         for (qsizetype h = s; h < e; ++h) {
             if (!c.isKeyword(h, u"CURSOR") || h + 1 >= e) continue;
             bool hasFor = false;
             for (qsizetype j = h + 1; j < e && !hasFor; ++j)
                 hasFor = c.isWord(j, u"FOR") && c.depthAt(j) == c.depthAt(h);
             if (!hasFor) continue;
-            const qsizetype marked = c.upAt(s) == u"DECLARE" && c.isNamePart(s + 1) ? s + 1 : h;
+            const qsizetype marked = c.upAt(s) == "DECLARE"_L1 && c.isNamePart(s + 1) ? s + 1 : h;
             out.push_back(finding(c.rangeAt(marked),
                                   u"Cursors process one row at a time; prefer a set-based statement"_s));
         }
@@ -245,7 +247,7 @@ std::vector<AnalysisFinding> OrvekRules2::detectOV015(const AnalysisContext& c) 
     for (const AnalysisUnit& u : c.units()) {
         const qsizetype s = u.code.start;
         const qsizetype e = u.code.end;
-        if (c.upAt(s) != u"DECLARE") continue;
+        if (c.upAt(s) != "DECLARE"_L1) continue;
         auto& batchCounts = counts[size_t(u.batch)];
         if (!batchCounts) {
             QHash<QString, qsizetype> n;
@@ -269,14 +271,15 @@ std::vector<AnalysisFinding> OrvekRules2::detectOV016(const AnalysisContext& c) 
     std::vector<AnalysisFinding> out;
     for (qsizetype i = 0; i < c.count(); ++i) {
         const TokenKind t = c.kind(i);
-        // Only a name that holds one of the two procedure names is unquoted and compared.
+        // Only a name that holds one of the two procedure names is unquoted and compared; most names
+        // are too short to hold either, and the caseless search is not cheap.
         const QStringView written = c.tokenText(i);
-        if ((t == TokenKind::identifier || t == TokenKind::quotedIdentifier) &&
+        if ((t == TokenKind::identifier || t == TokenKind::quotedIdentifier) && written.size() >= 8 &&
             (written.contains(u"CMDSHELL", Qt::CaseInsensitive) ||
              written.contains(u"OACREATE", Qt::CaseInsensitive))) {
             const QString name = SchemaSnapshot::unquote(c.tokenText(i));
             const QString upper = name.toUpper();
-            if (upper == u"XP_CMDSHELL" || upper == u"SP_OACREATE") {
+            if (upper == "XP_CMDSHELL"_L1 || upper == "SP_OACREATE"_L1) {
                 out.push_back(
                     finding(c.rangeAt(i),
                             name + u" runs code outside SQL Server with the service account's rights"_s));
@@ -307,7 +310,7 @@ std::vector<AnalysisFinding> OrvekRules2::detectOV016(const AnalysisContext& c) 
 std::vector<AnalysisFinding> OrvekRules2::detectOV017(const AnalysisContext& c) {
     std::vector<AnalysisFinding> out;
     for (qsizetype i = 1; i < c.count(); ++i) {
-        if (!c.isKeyword(i, u"INTO") || c.clauseAt(i - 1) != u"SELECT") continue;
+        if (!c.isKeyword(i, u"INTO") || c.clauseAt(i - 1) != "SELECT"_L1) continue;
         const auto name = c.dottedName(i + 1);
         if (!name) continue;
         const QString& last = name->parts.back();

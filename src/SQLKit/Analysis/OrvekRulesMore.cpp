@@ -67,7 +67,7 @@ std::vector<AnalysisFinding> OrvekRules::detectOV006(const AnalysisContext& c) {
     std::vector<AnalysisFinding> out;
     for (const AnalysisUnit& u : c.units()) {
         const auto created = c.createdObject(u, true);
-        if (!created || created->kind != u"PROC") continue;
+        if (!created || created->kind != "PROC"_L1) continue;
         const qsizetype a = u.code.end - 1;
         if (!c.isWord(a, u"AS")) continue;
         const qsizetype bodyEnd = c.batchCode()[size_t(u.batch)].end;
@@ -93,7 +93,7 @@ std::vector<OrvekRules::NamedRef> OrvekRules::tableRefs(const AnalysisContext& c
         const QString K = c.kind(k) == TokenKind::keyword ? c.upAt(k) : QString();
         const bool commaContinues = c.isPunct(k, u",") && fromOpen && c.depthAt(k) == fromDepth;
         bool follows = false;
-        if (K == u"FROM") {
+        if (K == "FROM"_L1) {
             const auto open = c.enclosingOpen(k);
             if (c.isFetchFrom(k)) {
             } else if (open && !c.isWord(*open + 1, u"SELECT") && !c.isWord(*open + 1, u"WITH")) {
@@ -102,14 +102,14 @@ std::vector<OrvekRules::NamedRef> OrvekRules::tableRefs(const AnalysisContext& c
                 fromDepth = c.depthAt(k);
                 follows = true;
             }
-        } else if (K == u"JOIN" || K == u"APPLY" || K == u"USING") {
+        } else if (K == "JOIN"_L1 || K == "APPLY"_L1 || K == "USING"_L1) {
             follows = true;
-        } else if (K == u"UPDATE" || K == u"DELETE" || K == u"MERGE") {
+        } else if (K == "UPDATE"_L1 || K == "DELETE"_L1 || K == "MERGE"_L1) {
             follows = !triggerWords.contains(c.upAt(k - 1)) && !c.isPunct(k - 1, u",") &&
                       !c.isWord(k + 1, u"STATISTICS") && !c.isPunct(k + 1, u"(");
-        } else if (K == u"INTO") {
-            follows =
-                c.upAt(k - 1) == u"INSERT" || c.upAt(k - 1) == u"MERGE" || c.clauseAt(k - 1) == u"SELECT";
+        } else if (K == "INTO"_L1) {
+            follows = c.upAt(k - 1) == "INSERT"_L1 || c.upAt(k - 1) == "MERGE"_L1 ||
+                      c.clauseAt(k - 1) == "SELECT"_L1;
         } else {
             if (fromOpen && c.depthAt(k) == fromDepth && SSDTRules::fromEnders().contains(K))
                 fromOpen = false;
@@ -127,7 +127,7 @@ std::vector<OrvekRules::NamedRef> OrvekRules::tableRefs(const AnalysisContext& c
             }
         }
         if (c.isWord(n, u"INTO")) continue;
-        if (K == u"DELETE" && c.isWord(n, u"FROM")) continue;
+        if (K == "DELETE"_L1 && c.isWord(n, u"FROM")) continue;
         const auto name = c.dottedName(n, hi);
         if (!name) continue;
         qsizetype e = name->end;
@@ -167,7 +167,7 @@ std::vector<AnalysisFinding> OrvekRules::detectOV007(const AnalysisContext& c) {
             const QString lower = name.toLower();
             if (name.startsWith(u'#') || name.startsWith(u'@') ||
                 c.cteNames()[size_t(u.batch)].contains(lower) || aliases.contains(lower) || r.isCall ||
-                lower == u"inserted" || lower == u"deleted")
+                lower == "inserted"_L1 || lower == "deleted"_L1)
                 continue;
             QString owner = u"dbo"_s;
             if (schema) {
@@ -194,7 +194,7 @@ std::vector<AnalysisFinding> OrvekRules::detectOV008(const AnalysisContext& c) {
     for (qsizetype i = 0; i < c.count(); ++i) {
         if (c.kind(i) != TokenKind::identifier) continue;
         const QString& w = c.upAt(i);
-        if (w != u"VARCHAR" && w != u"NVARCHAR" && w != u"CHAR" && w != u"VARBINARY") continue;
+        if (w != "VARCHAR"_L1 && w != "NVARCHAR"_L1 && w != "CHAR"_L1 && w != "VARBINARY"_L1) continue;
         if (c.isPunct(i + 1, u"(")) continue;
         const auto p = c.typePosition(i);
         if (!p || *p == TypePosition::column) continue;

@@ -193,11 +193,11 @@ bool SSDTRules::selectListLead(const AnalysisContext& c, qsizetype k) {
     const QString& u = c.upAt(k);
     switch (c.kind(k)) {
     case TokenKind::keyword:
-        if (u == u"SELECT" || u == u"DISTINCT" || u == u"ALL") return true;
-        return (u == u"PERCENT" || u == u"TIES") && c.clauseAt(k) == u"SELECT";
+        if (u == "SELECT"_L1 || u == "DISTINCT"_L1 || u == "ALL"_L1) return true;
+        return (u == "PERCENT"_L1 || u == "TIES"_L1) && c.clauseAt(k) == "SELECT"_L1;
     case TokenKind::punctuation:
-        if (u == u",") return c.clauseAt(k) == u"SELECT";
-        if (u == u")") return c.partnerAt(k) >= 0 && c.isWord(c.partnerAt(k) - 1, u"TOP");
+        if (u == ","_L1) return c.clauseAt(k) == "SELECT"_L1;
+        if (u == ")"_L1) return c.partnerAt(k) >= 0 && c.isWord(c.partnerAt(k) - 1, u"TOP");
         return false;
     case TokenKind::number:
         return c.isWord(k - 1, u"TOP");
@@ -209,7 +209,7 @@ bool SSDTRules::selectListLead(const AnalysisContext& c, qsizetype k) {
 std::vector<AnalysisFinding> SSDTRules::detectSR0001(const AnalysisContext& c) {
     std::vector<AnalysisFinding> out;
     for (qsizetype i = 1; i < c.count(); ++i) {
-        if (c.kind(i) != TokenKind::operatorSymbol || c.upAt(i) != u"*") continue;
+        if (c.kind(i) != TokenKind::operatorSymbol || c.upAt(i) != "*"_L1) continue;
         qsizetype a = i;
         while (c.isPunct(a - 1, u".") && c.isNamePart(a - 2))
             a -= 2;
@@ -245,7 +245,7 @@ std::vector<AnalysisFinding> SSDTRules::detectSR0006(const AnalysisContext& c) {
     for (const AnalysisUnit& u : c.units()) {
         for (qsizetype k = u.code.start; k < u.code.end; ++k) {
             if (c.kind(k) != TokenKind::operatorSymbol || !comparisons().contains(c.upAt(k))) continue;
-            if (c.clauseAt(k) != u"WHERE" && c.clauseAt(k) != u"ON") continue;
+            if (c.clauseAt(k) != "WHERE"_L1 && c.clauseAt(k) != "ON"_L1) continue;
             for (bool left : {true, false}) {
                 const auto side = c.operand(k, left, u);
                 if (!side || side->last - side->first + 1 < 2 || c.columnRefs(*side).empty()) continue;
@@ -253,7 +253,7 @@ std::vector<AnalysisFinding> SSDTRules::detectSR0006(const AnalysisContext& c) {
                 for (qsizetype p = side->first; p <= side->last && !wrapped; ++p) {
                     const QString& t = c.upAt(p);
                     wrapped = c.kind(p) == TokenKind::operatorSymbol && c.depthAt(p) == c.depthAt(k) &&
-                              (t == u"+" || t == u"-" || t == u"*" || t == u"/" || t == u"%");
+                              (t == "+"_L1 || t == "-"_L1 || t == "*"_L1 || t == "/"_L1 || t == "%"_L1);
                 }
                 for (qsizetype p = side->first; p < side->last && !wrapped; ++p)
                     wrapped = (!c.word(p).isEmpty() || c.kind(p) == TokenKind::quotedIdentifier) &&
@@ -272,7 +272,7 @@ std::vector<AnalysisFinding> SSDTRules::detectSR0006(const AnalysisContext& c) {
 std::vector<AnalysisFinding> SSDTRules::detectSR0008(const AnalysisContext& c) {
     std::vector<AnalysisFinding> out;
     for (qsizetype i = 0; i < c.count(); ++i) {
-        if (c.kind(i) != TokenKind::variable || c.upAt(i).toUpper() != u"@@IDENTITY") continue;
+        if (c.kind(i) != TokenKind::variable || c.upAt(i).toUpper() != "@@IDENTITY"_L1) continue;
         out.push_back(finding(c.rangeAt(i),
                               u"@@IDENTITY can return a trigger's identity value; use SCOPE_IDENTITY()"_s,
                               fix(u"Replace with SCOPE_IDENTITY()"_s, c.rangeAt(i), u"SCOPE_IDENTITY()"_s)));
@@ -285,7 +285,7 @@ std::vector<AnalysisFinding> SSDTRules::detectSR0009(const AnalysisContext& c) {
     for (qsizetype i = 0; i + 3 < c.count(); ++i) {
         if (c.kind(i) != TokenKind::identifier) continue;
         const QString& w = c.upAt(i);
-        if (w != u"VARCHAR" && w != u"NVARCHAR" && w != u"VARBINARY") continue;
+        if (w != "VARCHAR"_L1 && w != "NVARCHAR"_L1 && w != "VARBINARY"_L1) continue;
         if (!c.isPunct(i + 1, u"(") || c.kind(i + 2) != TokenKind::number || !c.isPunct(i + 3, u")"))
             continue;
         QStringView digits = c.tokenText(i + 2);
@@ -306,7 +306,7 @@ std::vector<AnalysisFinding> SSDTRules::detectSR0010(const AnalysisContext& c) {
         const qsizetype s = u.code.start;
         const qsizetype e = u.code.end;
         const QString& first = c.upAt(s);
-        if (first == u"GRANT" || first == u"REVOKE" || first == u"DENY") continue;
+        if (first == "GRANT"_L1 || first == "REVOKE"_L1 || first == "DENY"_L1) continue;
         for (qsizetype k = s; k < e; ++k) {
             if (!c.isKeyword(k, u"FROM") || c.isFetchFrom(k)) continue;
             if (const auto open = c.enclosingOpen(k);
@@ -325,14 +325,14 @@ std::vector<AnalysisFinding> SSDTRules::detectSR0010(const AnalysisContext& c) {
             }
         }
         for (qsizetype j = s; j < e; ++j) {
-            if (c.clauseAt(j) != u"WHERE" || c.kind(j) != TokenKind::operatorSymbol) continue;
+            if (c.clauseAt(j) != "WHERE"_L1 || c.kind(j) != TokenKind::operatorSymbol) continue;
             QString op;
             TextRange range;
-            if (c.upAt(j) == u"*=") {
+            if (c.upAt(j) == "*="_L1) {
                 op = u"*="_s;
                 range = c.rangeAt(j);
-            } else if (c.upAt(j) == u"=" && j + 1 < e && c.kind(j + 1) == TokenKind::operatorSymbol &&
-                       c.upAt(j + 1) == u"*" && c.rangeAt(j).end == c.rangeAt(j + 1).start) {
+            } else if (c.upAt(j) == "="_L1 && j + 1 < e && c.kind(j + 1) == TokenKind::operatorSymbol &&
+                       c.upAt(j + 1) == "*"_L1 && c.rangeAt(j).end == c.rangeAt(j + 1).start) {
                 op = u"=*"_s;
                 range = c.span(j, j + 1);
             } else {
@@ -380,7 +380,7 @@ std::vector<AnalysisFinding> SSDTRules::detectSR0012(const AnalysisContext& c) {
             out.push_back(finding(c.rangeAt(created->name.end - 1),
                                   u"'"_s + name + u"' is a reserved word; choose another name"_s));
         const qsizetype open = created->name.end;
-        if (created->kind != u"TABLE" || !c.isPunct(open, u"(")) continue;
+        if (created->kind != "TABLE"_L1 || !c.isPunct(open, u"(")) continue;
         const qsizetype level = c.depthAt(open) + 1;
         for (qsizetype h = open + 1; h < u.code.end && c.depthAt(h) >= level; ++h) {
             if (c.depthAt(h) != level) continue;
@@ -400,7 +400,7 @@ std::vector<AnalysisFinding> SSDTRules::detectSR0016(const AnalysisContext& c) {
     std::vector<AnalysisFinding> out;
     for (const AnalysisUnit& u : c.units()) {
         const auto created = c.createdObject(u, false);
-        if (!created || created->kind != u"PROC") continue;
+        if (!created || created->kind != "PROC"_L1) continue;
         const QString& name = created->name.parts.back();
         if (name.toLower().startsWith(u"sp_"))
             out.push_back(finding(

@@ -144,8 +144,8 @@ TypeMismatchRules::Family TypeMismatchRules::Family::of(QStringView type) {
     const qsizetype open = t.indexOf(u'(');
     const QString base = open < 0 ? t : t.left(open);
     Family f;
-    const bool plain = base == u"char" || base == u"varchar";
-    const bool unicode = base == u"nchar" || base == u"nvarchar";
+    const bool plain = base == "char"_L1 || base == "varchar"_L1;
+    const bool unicode = base == "nchar"_L1 || base == "nvarchar"_L1;
     if (plain || unicode) {
         f.kind = Kind::string;
         f.unicode = unicode;
@@ -159,18 +159,18 @@ TypeMismatchRules::Family TypeMismatchRules::Family::of(QStringView type) {
                 if (const auto n = NumberText::parseInt64(QStringView(t).sliced(open + 1, end - open - 1)))
                     f.length = qsizetype(*n);
         }
-    } else if (base == u"text" || base == u"ntext") {
+    } else if (base == "text"_L1 || base == "ntext"_L1) {
         f.kind = Kind::string;
-        f.unicode = base == u"ntext";
-    } else if (base == u"int" || base == u"bigint" || base == u"smallint" || base == u"tinyint" ||
-               base == u"bit") {
+        f.unicode = base == "ntext"_L1;
+    } else if (base == "int"_L1 || base == "bigint"_L1 || base == "smallint"_L1 || base == "tinyint"_L1 ||
+               base == "bit"_L1) {
         f.kind = Kind::number;
         f.integer = true;
-    } else if (base == u"decimal" || base == u"numeric" || base == u"money" || base == u"smallmoney" ||
-               base == u"float" || base == u"real") {
+    } else if (base == "decimal"_L1 || base == "numeric"_L1 || base == "money"_L1 ||
+               base == "smallmoney"_L1 || base == "float"_L1 || base == "real"_L1) {
         f.kind = Kind::number;
-    } else if (base == u"date" || base == u"datetime" || base == u"datetime2" || base == u"smalldatetime" ||
-               base == u"datetimeoffset" || base == u"time") {
+    } else if (base == "date"_L1 || base == "datetime"_L1 || base == "datetime2"_L1 ||
+               base == "smalldatetime"_L1 || base == "datetimeoffset"_L1 || base == "time"_L1) {
         f.kind = Kind::date;
     }
     return f;
@@ -187,7 +187,7 @@ QString TypeMismatchRules::stringValue(QStringView literal) {
 std::optional<qsizetype> TypeMismatchRules::literal(const AnalysisContext& c, qsizetype a, qsizetype b) {
     b = std::min(b, c.count());
     if (a < 0 || a >= b) return std::nullopt;
-    if (c.kind(a) == TokenKind::operatorSymbol && (c.upAt(a) == u"-" || c.upAt(a) == u"+") && a + 1 < b &&
+    if (c.kind(a) == TokenKind::operatorSymbol && (c.upAt(a) == "-"_L1 || c.upAt(a) == "+"_L1) && a + 1 < b &&
         c.kind(a + 1) == TokenKind::number)
         ++a;
     if (c.kind(a) != TokenKind::string && c.kind(a) != TokenKind::number) return std::nullopt;
@@ -203,19 +203,19 @@ TypeMismatchRules::Declarations TypeMismatchRules::declarations(const AnalysisCo
                                             [&](const AnalysisUnit& u) { return u.batch < batch; });
     for (auto unit = first; unit != units.end() && unit->batch == batch; ++unit) {
         const AnalysisUnit& u = *unit;
-        if (c.upAt(u.code.start) != u"DECLARE") continue;
+        if (c.upAt(u.code.start) != "DECLARE"_L1) continue;
         const qsizetype s = u.code.start;
         const qsizetype e = u.code.end;
         qsizetype k = s;
         while (true) {
             if (k + 1 >= e || c.kind(k + 1) != TokenKind::variable) break;
             const qsizetype o = c.isWord(k + 2, u"AS") ? k + 3 : k + 2;
-            if (o >= e || !c.isNamePart(o) || c.word(o) == u"TABLE" || c.word(o) == u"CURSOR") break;
+            if (o >= e || !c.isNamePart(o) || c.word(o) == "TABLE"_L1 || c.word(o) == "CURSOR"_L1) break;
             const qsizetype w = c.isPunct(o + 1, u"(") && c.partnerAt(o + 1) > o + 1 ? c.partnerAt(o + 1) : o;
             const TextRange typeRange = c.span(o, w);
             const Declared d{c.tokenText(k + 1).toString(), c.slice(typeRange), typeRange};
             out.types.insert(d.name.toLower(), d);
-            if (w + 1 < e && c.tokenText(w + 1) == u"=") {
+            if (w + 1 < e && c.tokenText(w + 1) == "="_L1) {
                 if (const auto lit = literal(c, w + 2, e)) out.values.emplace_back(d, *lit);
                 k = w + 2;
                 while (k < e && !(c.isPunct(k, u",") && c.depthAt(k) == c.depthAt(s)))
@@ -306,8 +306,8 @@ std::vector<AnalysisFinding> TypeMismatchRules::detectOV020(const AnalysisContex
             const AnalysisUnit& u = *unit;
             const qsizetype s = u.code.start;
             const qsizetype e = u.code.end;
-            if ((c.upAt(s) != u"SET" && c.upAt(s) != u"SELECT") || e < s + 3 ||
-                c.kind(s + 1) != TokenKind::variable || c.tokenText(s + 2) != u"=")
+            if ((c.upAt(s) != "SET"_L1 && c.upAt(s) != "SELECT"_L1) || e < s + 3 ||
+                c.kind(s + 1) != TokenKind::variable || c.tokenText(s + 2) != "="_L1)
                 continue;
             const auto it = decl.types.constFind(c.tokenText(s + 1).toString().toLower());
             if (it == decl.types.cend()) continue;

@@ -6,24 +6,70 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
-#include <new>
-#include <type_traits>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#if defined(__x86_64__) // SSE2 is part of every x86-64
+#include <emmintrin.h>
+#endif
 
 namespace orvek {
 namespace {
 
-enum CharClass : std::uint8_t { blank = 1, wordStart = 2, wordPart = 4, digit = 8, hexDigit = 16 };
+// What the first unit of a token says about the token; every unit above U+007F opens a word.
+enum class Lead : std::uint8_t {
+    word,
+    wordG, // a batch separator at a line start
+    wordN, // a Unicode string when an apostrophe follows
+    blank,
+    lineBreak,
+    digit,
+    dot,
+    apostrophe,
+    doubleQuote,
+    bracket,
+    minus,
+    slash,
+    at,
+    punctuation,
+    operatorSymbol,
+};
+
+constexpr std::array<Lead, 128> makeLeads() {
+    std::array<Lead, 128> t{};
+    for (Lead& l : t)
+        l = Lead::operatorSymbol;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[size_t(c)] = t[size_t(c + 0x20)] = Lead::word;
+    t[u'_'] = t[u'#'] = Lead::word;
+    t[u'G'] = t[u'g'] = Lead::wordG;
+    t[u'N'] = t[u'n'] = Lead::wordN;
+    t[u'\t'] = t[0x0B] = t[0x0C] = t[u' '] = Lead::blank;
+    t[u'\n'] = t[u'\r'] = Lead::lineBreak;
+    for (int c = '0'; c <= '9'; ++c)
+        t[size_t(c)] = Lead::digit;
+    t[u'.'] = Lead::dot;
+    t[u'\''] = Lead::apostrophe;
+    t[u'"'] = Lead::doubleQuote;
+    t[u'['] = Lead::bracket;
+    t[u'-'] = Lead::minus;
+    t[u'/'] = Lead::slash;
+    t[u'@'] = Lead::at;
+    t[u'('] = t[u')'] = t[u','] = t[u';'] = Lead::punctuation;
+    return t;
+}
+constexpr auto leads = makeLeads();
+
+enum CharClass : std::uint8_t { blank = 1, wordPart = 2, digit = 4, hexDigit = 8 };
 
 constexpr std::array<std::uint8_t, 128> makeClasses() {
     std::array<std::uint8_t, 128> t{};
     t[u'\t'] = t[0x0B] = t[0x0C] = t[u' '] = blank;
     for (int c = 'A'; c <= 'Z'; ++c)
-        t[size_t(c)] = wordStart | wordPart;
-    for (int c = 'a'; c <= 'z'; ++c)
-        t[size_t(c)] = wordStart | wordPart;
-    t[u'_'] = t[u'#'] = wordStart | wordPart;
-    t[u'$'] = wordPart;
+        t[size_t(c)] = t[size_t(c + 0x20)] = wordPart;
+    t[u'_'] = t[u'#'] = t[u'$'] = wordPart;
     for (int c = '0'; c <= '9'; ++c)
         t[size_t(c)] = wordPart | digit | hexDigit;
     for (int c = 'A'; c <= 'F'; ++c)
@@ -63,370 +109,62 @@ inline bool isSpaceOrTab(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
-struct Scan {
-    qsizetype end;
-    bool closed;
-};
+#if defined(__x86_64__)
+// Eight units at a time, two mask bits a unit (as `_mm_movemask_epi8` gives them): the searches
+// for a closing quote or a comment's end take one compare and one bit count instead of a branch per
+// unit, and the branch at the end, which no predictor guesses, comes once rather than once a unit.
+inline __m128i load8(const char16_t* s) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+}
+inline unsigned maskOf(__m128i lanes) {
+    return unsigned(_mm_movemask_epi8(lanes));
+}
+inline __m128i units8(char16_t c) {
+    return _mm_set1_epi16(short(c));
+}
+#endif
 
-// A quoted run from `p` (just after the opening delimiter) up to and including the first single
-// `close`; a doubled `close` is an escape.
-inline Scan scanQuoted(const char16_t* s, qsizetype n, qsizetype p, char16_t close) {
-    while (p < n) {
-        if (s[p] == close) {
-            if (p + 1 < n && s[p + 1] == close) {
-                p += 2;
-                continue;
-            }
-            return {p + 1, true};
-        }
-        ++p;
+// The first `a` or `b` at or after `p`, or `n`.
+[[gnu::always_inline]] inline qsizetype findEither(const char16_t* s, qsizetype n, qsizetype p, char16_t a,
+                                                   char16_t b) {
+#if defined(__x86_64__)
+    const __m128i va = units8(a);
+    const __m128i vb = units8(b);
+    for (; p + 8 <= n; p += 8) {
+        const __m128i v = load8(s + p);
+        const unsigned m = maskOf(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+        if (m != 0) return p + std::countr_zero(m) / 2;
     }
-    return {n, false};
+#endif
+    for (; p < n; ++p)
+        if (s[p] == a || s[p] == b) return p;
+    return n;
 }
 
-// A block comment scan from `p` at nesting `depth`; comments nest.
-inline Scan scanBlockComment(const char16_t* s, qsizetype n, qsizetype p, std::int64_t& depth) {
-    while (p < n) {
-        const char16_t c = s[p];
-        if (c == u'/' && p + 1 < n && s[p + 1] == u'*') {
-            ++depth;
-            p += 2;
-        } else if (c == u'*' && p + 1 < n && s[p + 1] == u'/') {
-            p += 2;
-            if (depth <= 1) {
-                depth = 0;
-                return {p, true};
-            }
-            --depth;
-        } else {
-            ++p;
-        }
+// The first `c` at or after `p`, or `n`.
+[[gnu::always_inline]] inline qsizetype findUnit(const char16_t* s, qsizetype n, qsizetype p, char16_t c) {
+#if defined(__x86_64__)
+    const __m128i vc = units8(c);
+    for (; p + 8 <= n; p += 8) {
+        const unsigned m = maskOf(_mm_cmpeq_epi16(load8(s + p), vc));
+        if (m != 0) return p + std::countr_zero(m) / 2;
     }
-    return {n, false};
+#endif
+    for (; p < n; ++p)
+        if (s[p] == c) return p;
+    return n;
 }
 
-// The end of a batch separator starting at `p` (a "G" at a line start), or -1.
-inline qsizetype batchSeparatorEnd(const char16_t* s, qsizetype n, qsizetype p) {
-    if (p + 1 >= n || (s[p + 1] != u'O' && s[p + 1] != u'o')) return -1;
-    const qsizetype u = p + 2;
-    if (u < n && isWordPart(s[u])) return -1;
-    qsizetype q = u;
-    while (q < n && isSpaceOrTab(s[q]))
-        ++q;
-    const qsizetype digitsStart = q;
-    while (q < n && isDigit(s[q]))
-        ++q;
-    const qsizetype digitsEnd = q;
-    while (q < n && isSpaceOrTab(s[q]))
-        ++q;
-    const bool ends =
-        q == n || s[q] == u'\n' || s[q] == u'\r' || (s[q] == u'-' && q + 1 < n && s[q + 1] == u'-');
-    if (!ends) return -1;
-    return digitsEnd > digitsStart ? digitsEnd : u;
+// The end of the run of word units from `p` on; `bits` gathers the units' bits, so a run below
+// U+0080 leaves it below 0x80. Words are short: a unit at a time beats wider scans here.
+[[gnu::always_inline]] inline qsizetype wordEnd(const char16_t* s, qsizetype n, qsizetype p, char16_t& bits) {
+    for (; p < n && isWordPart(s[p]); ++p)
+        bits |= s[p];
+    return p;
 }
 
-inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
-    if (s[p] == u'0' && p + 1 < n && (s[p + 1] == u'x' || s[p + 1] == u'X')) {
-        qsizetype q = p + 2;
-        while (q < n && isHexDigit(s[q]))
-            ++q;
-        return q;
-    }
-    qsizetype q = p;
-    while (q < n && (isDigit(s[q]) || s[q] == u'.'))
-        ++q;
-    if (q < n && (s[q] == u'e' || s[q] == u'E')) {
-        qsizetype e = q + 1;
-        if (e < n && (s[e] == u'+' || s[e] == u'-')) ++e;
-        if (e < n && isDigit(s[e])) {
-            while (e < n && isDigit(s[e]))
-                ++e;
-            q = e;
-        }
-    }
-    return q;
-}
-
-// A quoted token from `start` whose body begins at `bodyStart`; an unclosed one carries `open` on.
-template <class Sink>
-inline qsizetype quotedToken(const char16_t* s, qsizetype n, qsizetype start, qsizetype bodyStart,
-                             char16_t close, TokenKind kind, LexState open, LexState& end, Sink& sink) {
-    const Scan scan = scanQuoted(s, n, bodyStart, close);
-    sink(kind, start, scan.end);
-    if (!scan.closed) end = open;
-    return scan.end;
-}
-
-// Picks up where the previous text left off inside a comment, string or quoted name; returns where
-// ordinary lexing starts.
-template <class Sink>
-inline qsizetype resume(const char16_t* s, qsizetype n, LexState from, LexState& end, Sink& sink) {
-    switch (from.kind()) {
-    case LexState::Kind::normal:
-        return 0;
-    case LexState::Kind::blockComment: {
-        std::int64_t depth = std::max<std::int64_t>(from.depth(), 1);
-        const Scan scan = scanBlockComment(s, n, 0, depth);
-        sink(TokenKind::comment, 0, scan.end);
-        if (!scan.closed) end = LexState::blockComment(depth);
-        return scan.end;
-    }
-    case LexState::Kind::string:
-        return quotedToken(s, n, 0, 0, u'\'', TokenKind::string, LexState::string(), end, sink);
-    case LexState::Kind::quotedIdentifier:
-        return quotedToken(s, n, 0, 0, from.close(), TokenKind::quotedIdentifier,
-                           LexState::quotedIdentifier(from.close()), end, sink);
-    }
-    return 0;
-}
-
-// The token at `p` when an ASCII `c` opens a string, quoted name, comment, variable or punctuation;
-// -1 when it opens a number, operator or word instead.
-template <class Sink>
-inline qsizetype delimitedToken(const char16_t* s, qsizetype n, qsizetype p, LexState& end, Sink& sink) {
-    const char16_t c = s[p];
-    const char16_t next = p + 1 < n ? s[p + 1] : char16_t(0);
-    switch (c) {
-    case u'"':
-        return quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier,
-                           LexState::quotedIdentifier(u'"'), end, sink);
-    case u'\'':
-        return quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, sink);
-    case u'[':
-        return quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier,
-                           LexState::quotedIdentifier(u']'), end, sink);
-    case u'N':
-    case u'n':
-        if (next != u'\'') return -1;
-        return quotedToken(s, n, p, p + 2, u'\'', TokenKind::string, LexState::string(), end, sink);
-    case u'-': {
-        if (next != u'-') return -1;
-        qsizetype q = p + 2;
-        while (q < n && s[q] != u'\n' && s[q] != u'\r')
-            ++q;
-        sink(TokenKind::comment, p, q);
-        return q;
-    }
-    case u'/': {
-        if (next != u'*') return -1;
-        std::int64_t depth = 0;
-        const Scan scan = scanBlockComment(s, n, p, depth);
-        sink(TokenKind::comment, p, scan.end);
-        if (!scan.closed) end = LexState::blockComment(depth);
-        return scan.end;
-    }
-    case u'@': {
-        qsizetype q = p + (next == u'@' ? 2 : 1);
-        while (q < n && isWordPart(s[q]))
-            ++q;
-        sink(TokenKind::variable, p, q);
-        return q;
-    }
-    case u'.':
-        if (isDigit(next)) return -1; // a number
-        sink(TokenKind::punctuation, p, p + 1);
-        return p + 1;
-    case u'(':
-    case u')':
-    case u',':
-    case u';':
-        sink(TokenKind::punctuation, p, p + 1);
-        return p + 1;
-    default:
-        return -1;
-    }
-}
-
-// The reserved and contextual keywords up to sixteen units long, each keyed by its upper-cased
-// letters packed into two machine words. Every word of a script is looked up, so an ASCII word's
-// test is a fold, one multiply and, mostly, one compare; other words take the full Unicode lookup.
-class PackedKeywords {
-public:
-    static constexpr qsizetype maxPacked = 16;
-
-    PackedKeywords() {
-        for (const QSet<QString>* set : {&Keywords::reserved(), &Keywords::contextual()}) {
-            for (const QString& word : *set) {
-                const auto* s = reinterpret_cast<const char16_t*>(word.utf16());
-                const qsizetype n = word.size();
-                if (n == 0 || n > maxPacked) continue; // left to the full lookup
-                m_minLength = std::min(m_minLength, n);
-                const Key k = key(s, n);
-                size_t i = slot(k);
-                while (m_slots[i].length != 0 && !(m_slots[i] == k))
-                    i = (i + 1) & mask;
-                m_slots[i] = k;
-            }
-        }
-    }
-
-    // Whether the word is a keyword; `highBits` is the OR of its units.
-    bool contains(const char16_t* s, qsizetype n, char16_t highBits) const {
-        if (highBits >= 0x80 || n > maxPacked) return Keywords::isKeyword(QStringView(s, n));
-        if (n < m_minLength) return false;
-        const Key k = key(s, n);
-        for (size_t i = slot(k);; i = (i + 1) & mask) {
-            const Key& at = m_slots[i];
-            if (at == k) return true;
-            if (at.length == 0) return false;
-        }
-    }
-
-private:
-    struct Key {
-        std::uint64_t low = 0;  // units 0-7, one byte each
-        std::uint64_t high = 0; // units 8-15
-        std::uint64_t length = 0;
-        bool operator==(const Key&) const = default;
-    };
-    static constexpr size_t slotCount = 512; // a power of two, well above the ~175 words
-    static constexpr size_t mask = slotCount - 1;
-
-    // `s` holds `n` ASCII units, 0 < n <= 16.
-    static Key key(const char16_t* s, qsizetype n) {
-        Key k;
-        k.length = std::uint64_t(n);
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = s[i];
-            const std::uint64_t upper = c ^ (char16_t(c - u'a') < 26 ? 0x20 : 0);
-            if (i < 8)
-                k.low |= upper << (8 * i);
-            else
-                k.high |= upper << (8 * (i - 8));
-        }
-        return k;
-    }
-    static size_t slot(const Key& k) {
-        const std::uint64_t h =
-            (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full) ^ (k.length << 7);
-        return size_t(h >> 40) & mask;
-    }
-
-    std::array<Key, slotCount> m_slots{};
-    qsizetype m_minLength = maxPacked + 1;
-};
-
-const PackedKeywords& packedKeywords() {
-    static const PackedKeywords table;
-    return table;
-}
-
-// The one lexing loop; `sink(kind, start, end)` receives each token in order. The end-state scan
-// shares its rules for strings, quoted names and comments.
-template <class Sink>
-LexState lex(const char16_t* s, qsizetype n, LexState from, Sink&& sink) {
-    if (n == 0) return from;
-    const PackedKeywords& keywords = packedKeywords();
-    LexState end = LexState::normal();
-    qsizetype p = resume(s, n, from, end, sink);
-    bool lineStart = p == 0;
-
-    while (p < n) {
-        const char16_t c = s[p];
-        const qsizetype start = p;
-
-        if (c < 0x80) {
-            if (classes[c] & blank) {
-                ++p;
-                while (p < n && isBlank(s[p]))
-                    ++p;
-                sink(TokenKind::whitespace, start, p);
-                continue;
-            }
-            if (c == u'\n' || c == u'\r') {
-                p += (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') ? 2 : 1;
-                sink(TokenKind::newline, start, p);
-                lineStart = true;
-                continue;
-            }
-            if (lineStart && (c == u'G' || c == u'g')) {
-                const qsizetype sepEnd = batchSeparatorEnd(s, n, p);
-                if (sepEnd >= 0) {
-                    sink(TokenKind::batchSeparator, start, sepEnd);
-                    p = sepEnd;
-                    lineStart = false;
-                    continue;
-                }
-            }
-            lineStart = false;
-            if (const qsizetype after = delimitedToken(s, n, p, end, sink); after >= 0) {
-                p = after;
-                continue;
-            }
-            if (classes[c] & digit || c == u'.') {
-                p = numberEnd(s, n, p);
-                sink(TokenKind::number, start, p);
-                continue;
-            }
-            if (!(classes[c] & wordStart)) {
-                p += (p + 1 < n && Lexer::isTwoCharOperator(c, s[p + 1])) ? 2 : 1;
-                sink(TokenKind::operatorSymbol, start, p);
-                continue;
-            }
-        } else {
-            lineStart = false;
-        }
-
-        // A word.
-        char16_t highBits = c;
-        ++p;
-        while (p < n && isWordPart(s[p]))
-            highBits |= s[p++];
-        const bool keyword = keywords.contains(s + start, p - start, highBits);
-        sink(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
-    }
-    return end;
-}
-
-inline const char16_t* units(QStringView text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
-
-// Room for the tokens of `units` more code units: ordinary T-SQL runs to a token per two or three
-// units, and growing a list of a large text moves it into fresh memory, which costs more than the
-// lexing itself; room never used is never touched.
-void reserveFor(std::vector<Token>& out, qsizetype units, qsizetype unitsPerToken = 2) {
-    const size_t wanted = out.size() + size_t(units / unitsPerToken) + 1;
-    if (out.capacity() < wanted) out.reserve(std::max(wanted, out.capacity() * 2));
-}
-
-// Gathers tokens in a block that stays in the first-level cache and hands them to the list a
-// block at a time: one copy per block instead of a call and a growth check per token. Without
-// `keepSpaces`, runs of spaces and tabs are passed over.
-template <bool keepSpaces>
-class TokenBlock {
-public:
-    TokenBlock(std::vector<Token>& out, qsizetype base)
-        : m_out(out)
-        , m_base(base) {}
-    TokenBlock(const TokenBlock&) = delete;
-    TokenBlock& operator=(const TokenBlock&) = delete;
-
-    void operator()(TokenKind kind, qsizetype start, qsizetype end) {
-        if constexpr (!keepSpaces)
-            if (kind == TokenKind::whitespace) return;
-        if (m_count == capacity) flush();
-        new (&m_storage[m_count * sizeof(Token)]) Token{kind, {start + m_base, end + m_base}};
-        ++m_count;
-    }
-    void flush() {
-        const Token* first = std::launder(reinterpret_cast<const Token*>(m_storage));
-        m_out.insert(m_out.end(), first, first + m_count);
-        m_count = 0;
-    }
-
-private:
-    static constexpr size_t capacity = 128;
-    static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
-    std::vector<Token>& m_out;
-    const qsizetype m_base;
-    size_t m_count = 0;
-    alignas(Token) std::byte m_storage[capacity * sizeof(Token)];
-};
-
-} // namespace
-
-bool Lexer::isTwoCharOperator(char16_t a, char16_t b) {
+// Whether two code units form one operator (see `Lexer::isTwoCharOperator`).
+[[gnu::always_inline]] inline bool isOperatorPair(char16_t a, char16_t b) {
     switch (b) {
     case u'=':
         switch (a) {
@@ -456,22 +194,447 @@ bool Lexer::isTwoCharOperator(char16_t a, char16_t b) {
     }
 }
 
+struct Scan {
+    qsizetype end;
+    bool closed;
+};
+
+// A quoted run from `p` (just after the opening delimiter) up to and including the first single
+// `close`; a doubled `close` is an escape.
+[[gnu::always_inline]] inline Scan scanQuoted(const char16_t* s, qsizetype n, qsizetype p, char16_t close) {
+    for (;;) {
+        p = findUnit(s, n, p, close);
+        if (p == n) return {n, false};
+        if (p + 1 < n && s[p + 1] == close) {
+            p += 2;
+            continue;
+        }
+        return {p + 1, true};
+    }
+}
+
+// A block comment scan from `p` at nesting `depth`; comments nest.
+inline Scan scanBlockComment(const char16_t* s, qsizetype n, qsizetype p, std::int64_t& depth) {
+    for (;;) {
+        p = findEither(s, n, p, u'/', u'*');
+        if (p == n) return {n, false};
+        const char16_t c = s[p];
+        if (c == u'/' && p + 1 < n && s[p + 1] == u'*') {
+            ++depth;
+            p += 2;
+        } else if (c == u'*' && p + 1 < n && s[p + 1] == u'/') {
+            p += 2;
+            if (depth <= 1) {
+                depth = 0;
+                return {p, true};
+            }
+            --depth;
+        } else {
+            ++p;
+        }
+    }
+}
+
+// The end of a batch separator starting at `p` (a "G" at a line start), or -1.
+inline qsizetype batchSeparatorEnd(const char16_t* s, qsizetype n, qsizetype p) {
+    if (p + 1 >= n || (s[p + 1] != u'O' && s[p + 1] != u'o')) return -1;
+    const qsizetype u = p + 2;
+    if (u < n && isWordPart(s[u])) return -1;
+    qsizetype q = u;
+    while (q < n && isSpaceOrTab(s[q]))
+        ++q;
+    const qsizetype digitsStart = q;
+    while (q < n && isDigit(s[q]))
+        ++q;
+    const qsizetype digitsEnd = q;
+    while (q < n && isSpaceOrTab(s[q]))
+        ++q;
+    const bool ends =
+        q == n || s[q] == u'\n' || s[q] == u'\r' || (s[q] == u'-' && q + 1 < n && s[q + 1] == u'-');
+    if (!ends) return -1;
+    return digitsEnd > digitsStart ? digitsEnd : u;
+}
+
+// Whether a "G" at `p` stands at a line start: only spaces and tabs lie between it and a line
+// break or the start of the text, and no token resumed from a previous line ends in between
+// (`resumedEnd` is where that token ends, 0 without one). Outside a resumed token no token but
+// whitespace ends in a blank and none but a line break ends in one, so this looks back instead of
+// tracking a flag through every token.
+inline bool atLineStart(const char16_t* s, qsizetype p, qsizetype resumedEnd) {
+    while (p > resumedEnd && isBlank(s[p - 1]))
+        --p;
+    return p == 0 || (p > resumedEnd && (s[p - 1] == u'\n' || s[p - 1] == u'\r'));
+}
+
+[[gnu::always_inline]] inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
+    if (s[p] == u'0' && p + 1 < n && (s[p + 1] == u'x' || s[p + 1] == u'X')) {
+        qsizetype q = p + 2;
+        while (q < n && isHexDigit(s[q]))
+            ++q;
+        return q;
+    }
+    qsizetype q = p;
+    while (q < n && (isDigit(s[q]) || s[q] == u'.'))
+        ++q;
+    if (q < n && (s[q] == u'e' || s[q] == u'E')) {
+        qsizetype e = q + 1;
+        if (e < n && (s[e] == u'+' || s[e] == u'-')) ++e;
+        if (e < n && isDigit(s[e])) {
+            while (e < n && isDigit(s[e]))
+                ++e;
+            q = e;
+        }
+    }
+    return q;
+}
+
+// A quoted token from `start` whose body begins at `bodyStart`; an unclosed one carries `open` on.
+template <class Out>
+[[gnu::always_inline]] inline qsizetype quotedToken(const char16_t* s, qsizetype n, qsizetype start,
+                                                    qsizetype bodyStart, char16_t close, TokenKind kind,
+                                                    LexState open, LexState& end, Out& out) {
+    const Scan scan = scanQuoted(s, n, bodyStart, close);
+    out.put(kind, start, scan.end);
+    if (!scan.closed) end = open;
+    return scan.end;
+}
+
+// Picks up where the previous text left off inside a comment, string or quoted name; returns where
+// ordinary lexing starts.
+template <class Out>
+inline qsizetype resume(const char16_t* s, qsizetype n, LexState from, LexState& end, Out& out) {
+    switch (from.kind()) {
+    case LexState::Kind::normal:
+        return 0;
+    case LexState::Kind::blockComment: {
+        std::int64_t depth = std::max<std::int64_t>(from.depth(), 1);
+        const Scan scan = scanBlockComment(s, n, 0, depth);
+        out.put(TokenKind::comment, 0, scan.end);
+        if (!scan.closed) end = LexState::blockComment(depth);
+        return scan.end;
+    }
+    case LexState::Kind::string:
+        return quotedToken(s, n, 0, 0, u'\'', TokenKind::string, LexState::string(), end, out);
+    case LexState::Kind::quotedIdentifier:
+        return quotedToken(s, n, 0, 0, from.close(), TokenKind::quotedIdentifier,
+                           LexState::quotedIdentifier(from.close()), end, out);
+    }
+    return 0;
+}
+
+// The reserved and contextual keywords, each keyed by its upper-cased letters packed a byte a unit
+// into two machine words. Every word of a script is looked up, so an ASCII word's test is a fold
+// of its units, one multiply and, mostly, one compare; other words take the full Unicode lookup.
+class PackedKeywords {
+public:
+    static constexpr qsizetype maxPacked = 16;
+
+    PackedKeywords() {
+        for (const QSet<QString>* set : {&Keywords::reserved(), &Keywords::contextual()}) {
+            for (const QString& word : *set) {
+                const auto* s = reinterpret_cast<const char16_t*>(word.utf16());
+                const qsizetype n = word.size();
+                if (n == 0) continue;
+                m_minLength = std::min(m_minLength, n);
+                m_maxLength = std::max(m_maxLength, n);
+                if (n > maxPacked) continue; // left to the full lookup
+                const Key k = plainKey(s, n);
+                size_t i = slot(k);
+                while (!m_slots[i].empty() && !(m_slots[i] == k))
+                    i = (i + 1) & mask;
+                m_slots[i] = k;
+            }
+        }
+    }
+
+    // Whether the word of `n` units at `s` is a keyword; `room` units may be read from `s` on, and
+    // `ascii` tells whether all of the word's units lie below U+0080.
+    bool contains(const char16_t* s, qsizetype n, qsizetype room, bool ascii) const {
+        if (!ascii) return Keywords::isKeyword(QStringView(s, n));
+        // Upper-casing keeps an ASCII word's length.
+        if (n < m_minLength || n > m_maxLength) return false;
+        if (n > maxPacked) return Keywords::isKeyword(QStringView(s, n));
+        const Key k = key(s, n, room);
+        for (size_t i = slot(k);; i = (i + 1) & mask) {
+            const Key& at = m_slots[i];
+            if (at == k) return true;
+            if (at.empty()) return false;
+        }
+    }
+
+private:
+    // Units 0-7 in `low` and 8-15 in `high`, one byte each, zero past the word's end.
+    struct Key {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        bool empty() const { return low == 0; }
+        bool operator==(const Key&) const = default;
+    };
+    static constexpr size_t slotCount = 512; // a power of two, well above the ~175 words
+    static constexpr size_t mask = slotCount - 1;
+
+    // `s` holds `n` word units below U+0080, 0 < n <= 16.
+    static Key plainKey(const char16_t* s, qsizetype n) {
+        Key k;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            const std::uint64_t upper = c ^ (char16_t(c - u'a') < 26 ? 0x20 : 0);
+            if (i < 8)
+                k.low |= upper << (8 * i);
+            else
+                k.high |= upper << (8 * (i - 8));
+        }
+        return k;
+    }
+
+    // The same as `plainKey`, from at most two loads.
+    static Key key(const char16_t* s, qsizetype n, [[maybe_unused]] qsizetype room) {
+#if defined(__x86_64__)
+        // Near the end of the text the word is copied out, so that no load reads past it.
+        char16_t copy[maxPacked];
+        if (room < (n > 8 ? 16 : 8)) {
+            std::fill(std::begin(copy), std::end(copy), char16_t(0));
+            std::memcpy(copy, s, size_t(n) * sizeof(char16_t));
+            s = copy;
+        }
+        const __m128i second = n > 8 ? load8(s + 8) : _mm_setzero_si128();
+        __m128i bytes = _mm_packus_epi16(load8(s), second);
+        // Among word units only the lower-case letters lie above '`'.
+        const __m128i lower = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x60));
+        bytes = _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+        bytes = _mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lengthMasks + 16 - n)));
+        return {std::uint64_t(_mm_cvtsi128_si64(bytes)),
+                std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)))};
+#else
+        return plainKey(s, n);
+#endif
+    }
+    static size_t slot(const Key& k) {
+        const std::uint64_t h = (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full);
+        return size_t(h >> 40) & mask;
+    }
+
+    // From `lengthMasks + 16 - n` on: n bytes of ones, then zeros.
+    static constexpr std::uint8_t lengthMasks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+    std::array<Key, slotCount> m_slots{};
+    qsizetype m_minLength = std::numeric_limits<qsizetype>::max();
+    qsizetype m_maxLength = 0;
+};
+
+const PackedKeywords& packedKeywords() {
+    static const PackedKeywords table;
+    return table;
+}
+
+// The one lexing loop; `out.put(kind, start, end)` receives each token in order, and
+// `out.makeRoom(units)` comes before each, with the units left. The end-state scan shares its rules
+// for strings, quoted names and comments.
+template <class Out>
+LexState lex(const char16_t* s, qsizetype n, LexState from, Out& out) {
+    if (n == 0) return from;
+    LexState end = LexState::normal();
+    out.makeRoom(n);
+    qsizetype p = resume(s, n, from, end, out);
+    const qsizetype resumedEnd = p;
+    const PackedKeywords& keywords = packedKeywords();
+
+    while (p < n) {
+        out.makeRoom(n - p);
+        const qsizetype start = p;
+        const char16_t c = s[p];
+        switch (c < 0x80 ? leads[c] : Lead::word) {
+        case Lead::blank:
+            do
+                ++p;
+            while (p < n && isBlank(s[p]));
+            out.put(TokenKind::whitespace, start, p);
+            break;
+        case Lead::lineBreak:
+            p += (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') ? 2 : 1;
+            out.put(TokenKind::newline, start, p);
+            break;
+        case Lead::wordG:
+            if (atLineStart(s, p, resumedEnd)) {
+                if (const qsizetype separatorEnd = batchSeparatorEnd(s, n, p); separatorEnd >= 0) {
+                    p = separatorEnd;
+                    out.put(TokenKind::batchSeparator, start, p);
+                    break;
+                }
+            }
+            goto word;
+        case Lead::wordN:
+            if (p + 1 < n && s[p + 1] == u'\'') {
+                p = quotedToken(s, n, p, p + 2, u'\'', TokenKind::string, LexState::string(), end, out);
+                break;
+            }
+            goto word;
+        case Lead::word:
+        word : {
+            char16_t bits = c;
+            p = wordEnd(s, n, p + 1, bits);
+            const bool keyword = keywords.contains(s + start, p - start, n - start, bits < 0x80);
+            out.put(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
+            break;
+        }
+        case Lead::dot:
+            if (!(p + 1 < n && isDigit(s[p + 1]))) {
+                ++p;
+                out.put(TokenKind::punctuation, start, p);
+                break;
+            }
+            [[fallthrough]];
+        case Lead::digit:
+            p = numberEnd(s, n, p);
+            out.put(TokenKind::number, start, p);
+            break;
+        case Lead::apostrophe:
+            p = quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, out);
+            break;
+        case Lead::doubleQuote:
+            p = quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier,
+                            LexState::quotedIdentifier(u'"'), end, out);
+            break;
+        case Lead::bracket:
+            p = quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier,
+                            LexState::quotedIdentifier(u']'), end, out);
+            break;
+        case Lead::minus:
+            if (p + 1 < n && s[p + 1] == u'-') {
+                p = findEither(s, n, p + 2, u'\n', u'\r');
+                out.put(TokenKind::comment, start, p);
+                break;
+            }
+            goto operatorSymbol;
+        case Lead::slash:
+            if (p + 1 < n && s[p + 1] == u'*') {
+                std::int64_t depth = 0;
+                const Scan scan = scanBlockComment(s, n, p, depth);
+                p = scan.end;
+                out.put(TokenKind::comment, start, p);
+                if (!scan.closed) end = LexState::blockComment(depth);
+                break;
+            }
+            goto operatorSymbol;
+        case Lead::at: {
+            p += (p + 1 < n && s[p + 1] == u'@') ? 2 : 1;
+            char16_t bits = 0;
+            p = wordEnd(s, n, p, bits);
+            out.put(TokenKind::variable, start, p);
+            break;
+        }
+        case Lead::punctuation:
+            ++p;
+            out.put(TokenKind::punctuation, start, p);
+            break;
+        case Lead::operatorSymbol:
+        operatorSymbol:
+            p += (p + 1 < n && isOperatorPair(c, s[p + 1])) ? 2 : 1;
+            out.put(TokenKind::operatorSymbol, start, p);
+            break;
+        }
+    }
+    return end;
+}
+
+inline const char16_t* units(QStringView text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+// Room for the tokens of `units` more code units: ordinary T-SQL runs to a token per two or three
+// units, and growing a list of a large text moves it into fresh memory, which costs more than the
+// lexing itself; room never used is never touched.
+void reserveFor(std::vector<Token>& out, qsizetype units, qsizetype unitsPerToken = 2) {
+    const size_t wanted = out.size() + size_t(units / unitsPerToken) + 1;
+    if (out.capacity() < wanted) out.reserve(std::max(wanted, out.capacity() * 2));
+}
+
+// Writes tokens straight into the list, one store each. The list's size grows a block at a time,
+// within the room reserved and never past one token per unit left, so a short text fills no more
+// than it can use; the block's slots are set while they sit in the first-level cache, just before
+// the tokens overwrite them. The writer is a value whose address never leaves the lexing loop, so
+// its pointers stay in registers. Without `keepSpaces`, runs of spaces and tabs are passed over.
+template <bool keepSpaces>
+class TokenWriter {
+public:
+    TokenWriter(std::vector<Token>& out, qsizetype base)
+        : m_out(&out)
+        , m_base(base)
+        , m_at(out.data() + out.size())
+        , m_end(m_at) {}
+
+    // Room for the next token, with `unitsLeft` units (> 0) still to lex.
+    void makeRoom(qsizetype unitsLeft) {
+        if (m_at == m_end) [[unlikely]] {
+            const Room room = grow(*m_out, m_at, unitsLeft);
+            m_at = room.at;
+            m_end = room.end;
+        }
+    }
+    void put(TokenKind kind, qsizetype start, qsizetype end) {
+        if constexpr (!keepSpaces)
+            if (kind == TokenKind::whitespace) return;
+        // Asks for the cache line a block ahead: by the time the list grows into it, it is at hand,
+        // and the zeroing and the writes do not stall on memory, which otherwise doubles the time.
+        __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(m_at) + ahead), 1);
+        *m_at++ = Token{kind, {start + m_base, end + m_base}};
+    }
+    // Drops the slots no token took.
+    void finish() { m_out->resize(size_t(m_at - m_out->data())); }
+
+private:
+    static constexpr size_t block = 256;
+    static constexpr std::uintptr_t ahead = block * sizeof(Token);
+    struct Room {
+        Token* at;
+        Token* end;
+    };
+
+    [[gnu::noinline]] static Room grow(std::vector<Token>& out, Token* at, qsizetype unitsLeft) {
+        const size_t used = size_t(at - out.data());
+        size_t more = std::min(block, size_t(unitsLeft));
+        if (const size_t spare = out.capacity() - used; spare > 0) more = std::min(more, spare);
+        out.resize(used + more);
+        return {out.data() + used, out.data() + used + more};
+    }
+
+    std::vector<Token>* m_out;
+    qsizetype m_base;
+    Token* m_at;
+    Token* m_end;
+};
+
+// Discards every token: for the scans that want only the end state.
+struct NoTokens {
+    void makeRoom(qsizetype) {}
+    void put(TokenKind, qsizetype, qsizetype) {}
+};
+
+template <bool keepSpaces>
+LexState lexInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
+    TokenWriter<keepSpaces> writer(out, base);
+    const LexState end = lex(units(text), text.size(), from, writer);
+    writer.finish();
+    return end;
+}
+
+} // namespace
+
+bool Lexer::isTwoCharOperator(char16_t a, char16_t b) {
+    return isOperatorPair(a, b);
+}
+
 LexState Lexer::tokenizeInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
     reserveFor(out, text.size());
-    TokenBlock<true> block(out, base);
-    const LexState end = lex(units(text), text.size(), from, block);
-    block.flush();
-    return end;
+    return lexInto<true>(text, from, out, base);
 }
 
 LexState Lexer::tokenizeWithoutSpacesInto(QStringView text, LexState from, std::vector<Token>& out,
                                           qsizetype base) {
     // Without the spaces, ordinary T-SQL runs to a token per three or four units.
     reserveFor(out, text.size(), 3);
-    TokenBlock<false> block(out, base);
-    const LexState end = lex(units(text), text.size(), from, block);
-    block.flush();
-    return end;
+    return lexInto<false>(text, from, out, base);
 }
 
 LexResult Lexer::tokenize(QStringView text, LexState from) {
@@ -495,7 +658,7 @@ LexState Lexer::endState(QStringView text, LexState from) {
     const qsizetype n = text.size();
     if (n == 0) return from;
     LexState end = LexState::normal();
-    auto none = [](TokenKind, qsizetype, qsizetype) {};
+    NoTokens none;
     qsizetype p = resume(s, n, from, end, none);
     while (p < n) {
         const char16_t c = s[p];
@@ -521,9 +684,7 @@ LexState Lexer::endState(QStringView text, LexState from) {
                 ++p;
                 break;
             }
-            p += 2;
-            while (p < n && s[p] != u'\n' && s[p] != u'\r')
-                ++p;
+            p = findEither(s, n, p + 2, u'\n', u'\r');
             break;
         default: { // '/'
             if (next != u'*') {

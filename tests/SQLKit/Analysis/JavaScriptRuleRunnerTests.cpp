@@ -513,3 +513,84 @@ TEST(JavaScriptRuleContract, PackedContextGivesRulesWhatTheJsonFormGives) {
     EXPECT_EQ(thrown[17].toString(), u"/* nightly job\n   v2 */"_s);
     EXPECT_EQ(ignored[17].toString(), u"/* nightly job\n   v2 */"_s);
 }
+
+TEST(JavaScriptRuleRunner, ARunBegunOnTheTextGivesWhatTheJsonFormGives) {
+    // The run makes the tokens from the text alone while the statements and schema come later from
+    // the analysis context; its findings must match those of the whole JSON context.
+    SchemaSnapshot schema;
+    schema.defaultSchema = u"dbo"_s;
+    schema.objects = {{u"dbo"_s, u"Orders"_s, SchemaObjectKind::table, {{u"Id"_s, u"int"_s, false, true}}}};
+    QString longScript;
+    for (int i = 0; i < 40; ++i)
+        longScript += packedContextScript() + u"\nGO\n"_s;
+    struct Script {
+        const char* name;
+        QString text;
+        std::optional<SchemaSnapshot> schema;
+    };
+    const Script scripts[] = {
+        {"one statement", u"SELECT 1"_s, std::nullopt},
+        {"procedure with schema", packedContextScript(), schema},
+        {"dynamic SQL",
+         u"DECLARE @sql nvarchar(max) = N'UPDATE ' + QUOTENAME(@t) + N' SET Name = ''x'' -- not a comment';\n"
+         u"EXEC (@sql);\nEXEC sys.sp_executesql N'SELECT * FROM dbo.Orders WHERE Id = @p /* kept */', "
+         u"N'@p int', @p = 1;\nretry: IF @@ERROR <> 0 GOTO retry;\n"_s,
+         std::nullopt},
+        {"long script", longScript, std::nullopt},
+    };
+    const std::vector<CustomRuleSpec> rules = {
+        jsRule(u"Goto"_s, u"return ctx.tokens.filter(t => t.kind === 'keyword' && t.text.toUpperCase() === "
+                          u"'GOTO').map(t => ({offset: t.offset, length: t.length}));"_s),
+        jsRule(u"Kinds"_s,
+               u"return ctx.statements.map(s => ({offset: s.offset, length: s.length,"
+               u" message: s.kind + ' ' + s.tokens.length + ' ' + s.tokens.map(t => t.text).join('')"
+               u".length}));"_s),
+        jsRule(u"Strings"_s,
+               u"function check(c) { const out = []; for (const s of c.statements) for (const t of"
+               u" s.tokens) if (t.isString || t.isComment) out.push({offset: t.offset, length:"
+               u" t.length, message: t.text}); return out; }"_s),
+        jsRule(u"Whole"_s,
+               u"const j = JSON.stringify(ctx); let h = 0; for (let i = 0; i < j.length; i++)"
+               u" h = (h * 31 + j.charCodeAt(i)) | 0; return [{offset: 0, message: j.length + ' ' + h,"
+               u" severity: ctx.schema === null ? 'info' : 'error'}];"_s),
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        const AnalysisContext ctx(script.text, script.schema, u"Sales"_s);
+        JavaScriptRuleSession session;
+        const CustomRuleOutcome outcome = JavaScriptRuleRunner::run(rules, ctx, {}, session, 30s);
+        EXPECT_TRUE(outcome.problems.isEmpty()) << outcome.problems.join(u'\n').toStdString();
+        std::vector<std::pair<AnalysisFinding, AnalysisSeverity>> expected;
+        const QString json = JavaScriptRuleRunner::contextData(ctx);
+        for (const CustomRuleSpec& rule : rules) {
+            const auto e = JavaScriptRuleRunner::evaluate(*rule.js, json, 30s);
+            ASSERT_EQ(e.kind, EvaluationKind::value) << rule.id.toStdString();
+            for (AnalysisFinding& f :
+                 JavaScriptRuleRunner::validate(e.value, rule, script.text.size()).findings) {
+                const AnalysisSeverity severity = f.severity.value_or(rule.severity);
+                expected.emplace_back(std::move(f), severity);
+            }
+        }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(outcome.findings, expected);
+    }
+}
+
+TEST(JavaScriptRuleRunner, ARunNeverGivenItsContextLetsItsThreadGo) {
+    const std::vector<CustomRuleSpec> rules = {jsRule(u"Any"_s, u"return [];"_s)};
+    JavaScriptRuleSession session;
+    const QString text = u"SELECT 1"_s;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        // Dropped unprovided, as when an analysis is abandoned midway: no thread is left waiting.
+        auto dropped = JavaScriptRuleRunner::start(rules, text, {}, session, 30s);
+    }
+    auto unprovided = JavaScriptRuleRunner::start(rules, text, {}, session, 30s);
+    const CustomRuleOutcome outcome = unprovided.wait();
+    EXPECT_LT(timer.elapsed(), 10'000);
+    EXPECT_TRUE(outcome.findings.empty());
+    EXPECT_EQ(outcome.problems,
+              QStringList{u"JavaScript rule 'Any' failed: the context couldn't be built"_s});
+    EXPECT_FALSE(session.isDisabled(rules[0]));
+}
