@@ -536,19 +536,41 @@ bool isPlainName(QByteArrayView name) {
 
 // The elements of the common shape; any other element name takes a text out of it.
 enum class Tag : quint8 { other, event, data, action, value, text, type };
-constexpr qsizetype kLongestTag = 6;
 
-Tag tagNamed(const char* name, qsizetype length) {
-    const auto is = [&](std::string_view word) { return std::memcmp(name, word.data(), word.size()) == 0; };
-    switch (length) {
-    case 4:
-        return is("data") ? Tag::data : is("text") ? Tag::text : is("type") ? Tag::type : Tag::other;
-    case 5:
-        return is("value") ? Tag::value : is("event") ? Tag::event : Tag::other;
-    case 6:
+// The element named at `start` of a tag ending at `gt`: its name runs to the first space, "/" or
+// the tag's end. Told by its first letter, then compared whole, without finding the name's end first.
+Tag tagAt(const char* p, qsizetype start, qsizetype gt) {
+    const auto is = [&](std::string_view word) {
+        const qsizetype end = start + qsizetype(word.size());
+        return end <= gt && std::memcmp(p + start, word.data(), word.size()) == 0 &&
+               (end == gt || p[end] == ' ' || p[end] == '/');
+    };
+    switch (p[start]) {
+    case 'a':
         return is("action") ? Tag::action : Tag::other;
+    case 'd':
+        return is("data") ? Tag::data : Tag::other;
+    case 'e':
+        return is("event") ? Tag::event : Tag::other;
+    case 't':
+        return is("type") ? Tag::type : is("text") ? Tag::text : Tag::other;
+    case 'v':
+        return is("value") ? Tag::value : Tag::other;
     default:
         return Tag::other;
+    }
+}
+
+// Where the name of a tag of the common shape ends: the length of the name told by its kind.
+qsizetype tagLength(Tag tag) {
+    switch (tag) {
+    case Tag::action:
+        return 6;
+    case Tag::event:
+    case Tag::value:
+        return 5;
+    default:
+        return 4;
     }
 }
 
@@ -593,13 +615,9 @@ std::optional<TraceEvent> parseCommonShape(QByteArrayView bytes) {
         if (gt < 0) return std::nullopt;
         const bool closing = p[pos + 1] == '/';
         const qsizetype nameStart = pos + (closing ? 2 : 1);
-        // A name longer than the longest of the shape's is read no further: it is not of the shape.
-        const qsizetype nameLimit = std::min(gt, nameStart + kLongestTag + 1);
-        qsizetype nameEnd = nameStart;
-        while (nameEnd < nameLimit && p[nameEnd] != ' ' && p[nameEnd] != '/')
-            ++nameEnd;
-        const Tag tag = tagNamed(p + nameStart, nameEnd - nameStart);
+        const Tag tag = tagAt(p, nameStart, gt);
         if (tag == Tag::other) return std::nullopt;
+        const qsizetype nameEnd = nameStart + tagLength(tag);
         const QByteArrayView area = nameEnd < gt ? bytes.sliced(nameEnd, gt - nameEnd) : QByteArrayView();
         const bool selfClosing = p[gt - 1] == '/';
         pos = gt + 1;
