@@ -438,6 +438,15 @@ QString decodedAsciiRun(QByteArrayView run) {
     return out;
 }
 
+bool mayHoldReference(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    for (qsizetype at = findByte(p, 1, n, '#'); at >= 0; at = findByte(p, at + 1, n, '#')) {
+        if (p[at - 1] == '&' || (at >= 5 && std::memcmp(p + at - 5, "&amp;", 5) == 0)) return true;
+    }
+    return false;
+}
+
 // The content of a value or text element read in the common shape: nothing, one run of character
 // data, or one CDATA section.
 struct Piece {
@@ -454,8 +463,9 @@ struct Piece {
     QString repaired() const {
         if (!present || bytes.isEmpty()) return QString();
         const ByteTraits traits = traitsOf(bytes);
-        // Without an ampersand in the bytes no decoding can make one, so there is no reference to repair.
-        if (!traits.ampersand) return decoded(traits);
+        // A reference in the decoded text is "&#" or "&amp;#" in the bytes: entities make no "#",
+        // and only "&amp;" makes an ampersand that was not one in the bytes.
+        if (!traits.ampersand || !mayHoldReference(bytes)) return decoded(traits);
         return decodeCharacterReferences(decoded(traits));
     }
 
@@ -539,12 +549,17 @@ enum class Tag : quint8 { other, event, data, action, value, text, type };
 
 // The element named at `start` of a tag ending at `gt`: its name runs to the first space, "/" or
 // the tag's end. Told by its first letter, then compared whole, without finding the name's end first.
+template <size_t N>
+bool nameAt(const char* p, qsizetype start, qsizetype gt, const char (&word)[N]) {
+    // A length known when compiled, so the comparison is a load or two rather than a call.
+    constexpr qsizetype length = qsizetype(N) - 1;
+    const qsizetype end = start + length;
+    return end <= gt && std::memcmp(p + start, word, size_t(length)) == 0 &&
+           (end == gt || p[end] == ' ' || p[end] == '/');
+}
+
 Tag tagAt(const char* p, qsizetype start, qsizetype gt) {
-    const auto is = [&](std::string_view word) {
-        const qsizetype end = start + qsizetype(word.size());
-        return end <= gt && std::memcmp(p + start, word.data(), word.size()) == 0 &&
-               (end == gt || p[end] == ' ' || p[end] == '/');
-    };
+    const auto is = [&](const auto& word) { return nameAt(p, start, gt, word); };
     switch (p[start]) {
     case 'a':
         return is("action") ? Tag::action : Tag::other;

@@ -507,10 +507,16 @@ TEST(EventXMLParser, EveryKindAndEveryCutReadsAsTheFullScan) {
                     QString::number(i) + u"; SET @n += 1; END\n"_s;
         return text;
     }();
-    const QString values[] = {u"SELECT o.OrderID FROM dbo.Orders AS o WHERE o.Status &lt;&gt; N'Gone'"_s,
-                              u"<![CDATA[SELECT '<b>' + N'caf\u00e9' & 1]]>"_s,
-                              u"N'\u6f22\u5b57 &#55357;&#56832; &amp;#55357;&amp;#56832;'"_s,
-                              u"exec sp_reset_connection"_s, longStatement};
+    const QString values[] = {
+        u"SELECT o.OrderID FROM dbo.Orders AS o WHERE o.Status &lt;&gt; N'Gone'"_s,
+        u"<![CDATA[SELECT '<b>' + N'caf\u00e9' & 1]]>"_s,
+        u"N'\u6f22\u5b57 &#55357;&#56832; &amp;#55357;&amp;#56832;'"_s,
+        u"exec sp_reset_connection"_s,
+        u"SELECT * FROM #t WHERE a &lt; 1 -- &#55357;&#56832; &amp;#55357;&amp;#56832; #"_s,
+        u"<![CDATA[x &#55357;&#56832; #y &]]>"_s,
+        u"SELECT '&amp;#55357;&amp;#56832;' &lt; 1"_s,
+        u"#&amp; &#; &amp;&#55357;&#56832;&#"_s,
+        longStatement};
     const auto session = [](int i) {
         return action("session_id", QString::number(51 + i)) +
                action("server_principal_name", u"app_user"_s) +
