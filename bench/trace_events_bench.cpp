@@ -22,7 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr qsizetype kEvents = 400'000;
+constexpr qsizetype kDefaultEvents = 400'000;
 constexpr qsizetype kBatch = 500;
 constexpr qsizetype kCapacity = 200'000;
 constexpr int kPool = 4000; // distinct texts, cycled
@@ -140,6 +140,10 @@ QString eventText(QRandomGenerator& random, int i) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // A smaller count on the command line, for profiling, runs the parse-and-store part alone.
+    const qsizetype kEvents =
+        argc > 1 ? std::max(kBatch, QByteArray(argv[1]).toLongLong() / kBatch * kBatch) : kDefaultEvents;
+    const bool storeAlone = argc <= 1;
     QRandomGenerator random(20241214);
     std::vector<QString> pool;
     pool.reserve(kPool);
@@ -199,7 +203,7 @@ int main(int argc, char** argv) {
         static_cast<long long>(store.hiddenNoise()));
     std::printf("resident bytes per stored event: %.0f after 200,000 events, %.0f after 400,000\n",
                 perEventAt200k, perEventAt400k);
-    {
+    if (storeAlone) {
         // The store alone at a million events: each 500-event append once full (the parsed events
         // copied from the pool with texts of their own, outside the clock), and a search's re-filter over all of them.
         std::vector<TraceEvent> parsed;

@@ -9,6 +9,8 @@
 #include <QTimeZone>
 
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -292,7 +294,7 @@ TraceEvent buildFrom(EventKind kind, double timestamp, const Source& source) {
     };
     const auto repaired = [&](Ref field) -> std::optional<QString> {
         if (!field) return std::nullopt;
-        return decodeCharacterReferences(source.value(field));
+        return source.repaired(field);
     };
 
     TraceEvent event;
@@ -331,8 +333,7 @@ TraceEvent buildFrom(EventKind kind, double timestamp, const Source& source) {
         break;
     }
     if (kind != EventKind::xml_deadlock_report && absentOrEmpty(event.text)) {
-        if (const Ref sqlText = source.action(u"sql_text"))
-            event.text = decodeCharacterReferences(source.value(sqlText));
+        if (const Ref sqlText = source.action(u"sql_text")) event.text = source.repaired(sqlText);
     }
     if (kind == EventKind::error_reported && absentOrEmpty(event.text)) event.text = event.message;
 
@@ -358,6 +359,7 @@ struct ScannedFields {
     Ref data(QStringView name) const { return dataMap.find(name); }
     Ref action(QStringView name) const { return actionMap.find(name); }
     QString value(Ref field) const { return field->value; }
+    QString repaired(Ref field) const { return decodeCharacterReferences(field->value); }
     std::optional<QString> text(Ref field) const { return field->text; }
     std::optional<qint64> integer(Ref field) const { return EventXMLParser::integer(field); }
 };
@@ -370,10 +372,42 @@ TraceEvent build(EventKind kind, double timestamp, const FieldMap& data, const F
 
 namespace {
 
-bool isAsciiBytes(QByteArrayView bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+// What a run of bytes holds that decides how it is decoded: bytes beyond ASCII, and ampersands
+// (entities and character references).
+struct ByteTraits {
+    bool ascii = true;
+    bool ampersand = false;
+};
+
+ByteTraits traitsOf(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    unsigned high = 0, ampersands = 0;
+#if defined(__SSE2__)
+    const __m128i ampersand = _mm_set1_epi8('&');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        high |= unsigned(_mm_movemask_epi8(v));
+        ampersands |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ampersand)));
+    }
+#endif
+    for (; i < n; ++i) {
+        high |= static_cast<unsigned char>(p[i]) & 0x80u;
+        ampersands |= p[i] == '&' ? 1u : 0u;
+    }
+    return {high == 0, ampersands != 0};
+}
+
+// The first `c` at or after `from`; -1 when there is none.
+qsizetype findByte(const char* p, qsizetype from, qsizetype n, char c) {
+    if (from >= n) return -1;
+    const void* at = std::memchr(p + from, c, size_t(n - from));
+    return at ? static_cast<const char*>(at) - p : -1;
+}
+
+bool startsWith(const char* p, qsizetype n, std::string_view prefix) {
+    return n >= qsizetype(prefix.size()) && std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
 // The five predefined entities of an ASCII run in one pass: what replacing each in turn, "&amp;"
@@ -386,11 +420,12 @@ QString decodedAsciiRun(QByteArrayView run) {
     for (qsizetype i = 0; i < n; ++i) {
         const char c = run[i];
         if (c == '&') {
-            const QByteArrayView rest = run.sliced(i + 1);
-            const auto entity = [&](QByteArrayView body, char16_t unit) {
-                if (!rest.startsWith(body)) return false;
+            const char* rest = run.data() + i + 1;
+            const qsizetype restSize = n - i - 1;
+            const auto entity = [&](std::string_view body, char16_t unit) {
+                if (!startsWith(rest, restSize, body)) return false;
                 o[written++] = unit;
-                i += body.size();
+                i += qsizetype(body.size());
                 return true;
             };
             if (entity("lt;", u'<') || entity("gt;", u'>') || entity("quot;", u'"') ||
@@ -403,6 +438,15 @@ QString decodedAsciiRun(QByteArrayView run) {
     return out;
 }
 
+bool mayHoldReference(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    for (qsizetype at = findByte(p, 1, n, '#'); at >= 0; at = findByte(p, at + 1, n, '#')) {
+        if (p[at - 1] == '&' || (at >= 5 && std::memcmp(p + at - 5, "&amp;", 5) == 0)) return true;
+    }
+    return false;
+}
+
 // The content of a value or text element read in the common shape: nothing, one run of character
 // data, or one CDATA section.
 struct Piece {
@@ -412,9 +456,23 @@ struct Piece {
 
     QString decoded() const {
         if (!present || bytes.isEmpty()) return QString();
+        return decoded(traitsOf(bytes));
+    }
+    // The decoded content with surrogate references made whole, as decodeCharacterReferences()
+    // makes them.
+    QString repaired() const {
+        if (!present || bytes.isEmpty()) return QString();
+        const ByteTraits traits = traitsOf(bytes);
+        // A reference in the decoded text is "&#" or "&amp;#" in the bytes: entities make no "#",
+        // and only "&amp;" makes an ampersand that was not one in the bytes.
+        if (!traits.ampersand || !mayHoldReference(bytes)) return decoded(traits);
+        return decodeCharacterReferences(decoded(traits));
+    }
+
+private:
+    QString decoded(ByteTraits traits) const {
         if (cdata) return QString::fromUtf8(bytes);
-        if (isAsciiBytes(bytes))
-            return bytes.contains('&') ? decodedAsciiRun(bytes) : QString::fromLatin1(bytes);
+        if (traits.ascii) return traits.ampersand ? decodedAsciiRun(bytes) : QString::fromLatin1(bytes);
         return EventScanner::decodeEntities(bytes);
     }
 };
@@ -446,6 +504,7 @@ struct RawFields {
     Ref data(QStringView name) const { return find(name, false); }
     Ref action(QStringView name) const { return find(name, true); }
     QString value(Ref field) const { return field->value.decoded(); }
+    QString repaired(Ref field) const { return field->value.repaired(); }
     std::optional<QString> text(Ref field) const {
         if (!field->hasText) return std::nullopt;
         return field->text.decoded();
@@ -454,7 +513,8 @@ struct RawFields {
         if (!field) return std::nullopt;
         const Piece& v = field->value;
         // A plain ASCII number is read from its bytes; anything else as the full scan reads it.
-        if (v.present && (v.cdata || !v.bytes.contains('&')) && isAsciiBytes(v.bytes))
+        const ByteTraits traits = traitsOf(v.bytes);
+        if (v.present && (v.cdata || !traits.ampersand) && traits.ascii)
             return integerOf(v.bytes.data(), v.bytes.size());
         const QString text = v.decoded();
         return integerOf(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
@@ -462,25 +522,71 @@ struct RawFields {
 };
 
 // A double-quoted attribute as the full scan finds it, undecoded; none when absent.
-std::optional<QByteArrayView> rawAttribute(QByteArrayView name, QByteArrayView area) {
-    for (qsizetype from = 0;;) {
-        const qsizetype at = area.indexOf(name, from);
-        if (at < 0) return std::nullopt;
-        const qsizetype after = at + name.size();
-        if ((at == 0 || area[at - 1] == ' ') && after + 1 < area.size() && area[after] == '=' &&
-            area[after + 1] == '"') {
+std::optional<QByteArrayView> rawAttribute(std::string_view name, QByteArrayView area) {
+    const char* a = area.data();
+    const qsizetype size = area.size(), length = qsizetype(name.size());
+    for (qsizetype at = 0; at + length <= size; ++at) {
+        if (a[at] != name[0] || std::memcmp(a + at, name.data(), name.size()) != 0) continue;
+        const qsizetype after = at + length;
+        if ((at == 0 || a[at - 1] == ' ') && after + 1 < size && a[after] == '=' && a[after + 1] == '"') {
             const qsizetype start = after + 2;
-            qsizetype end = area.indexOf('"', start);
-            if (end < 0) end = area.size();
+            qsizetype end = findByte(a, start, size, '"');
+            if (end < 0) end = size;
             return area.sliced(start, end - start);
         }
-        from = at + 1;
     }
+    return std::nullopt;
 }
 
 // A plain name: ASCII without entities, so its bytes are its text.
 bool isPlainName(QByteArrayView name) {
-    return isAsciiBytes(name) && !name.contains('&');
+    const ByteTraits traits = traitsOf(name);
+    return traits.ascii && !traits.ampersand;
+}
+
+// The elements of the common shape; any other element name takes a text out of it.
+enum class Tag : quint8 { other, event, data, action, value, text, type };
+
+// The element named at `start` of a tag ending at `gt`: its name runs to the first space, "/" or
+// the tag's end. Told by its first letter, then compared whole, without finding the name's end first.
+template <size_t N>
+bool nameAt(const char* p, qsizetype start, qsizetype gt, const char (&word)[N]) {
+    // A length known when compiled, so the comparison is a load or two rather than a call.
+    constexpr qsizetype length = qsizetype(N) - 1;
+    const qsizetype end = start + length;
+    return end <= gt && std::memcmp(p + start, word, size_t(length)) == 0 &&
+           (end == gt || p[end] == ' ' || p[end] == '/');
+}
+
+Tag tagAt(const char* p, qsizetype start, qsizetype gt) {
+    const auto is = [&](const auto& word) { return nameAt(p, start, gt, word); };
+    switch (p[start]) {
+    case 'a':
+        return is("action") ? Tag::action : Tag::other;
+    case 'd':
+        return is("data") ? Tag::data : Tag::other;
+    case 'e':
+        return is("event") ? Tag::event : Tag::other;
+    case 't':
+        return is("type") ? Tag::type : is("text") ? Tag::text : Tag::other;
+    case 'v':
+        return is("value") ? Tag::value : Tag::other;
+    default:
+        return Tag::other;
+    }
+}
+
+// Where the name of a tag of the common shape ends: the length of the name told by its kind.
+qsizetype tagLength(Tag tag) {
+    switch (tag) {
+    case Tag::action:
+        return 6;
+    case Tag::event:
+    case Tag::value:
+        return 5;
+    default:
+        return 4;
+    }
 }
 
 } // namespace
@@ -499,7 +605,7 @@ std::optional<TraceEvent> parseCommonShape(QByteArrayView bytes) {
     qsizetype pos = 0;
     while (pos < n) {
         if (p[pos] != '<') {
-            const qsizetype next = bytes.indexOf('<', pos);
+            const qsizetype next = findByte(p, pos, n, '<');
             const qsizetype end = next < 0 ? n : next;
             if (piece) {
                 if (piece->present) return std::nullopt; // content in several pieces
@@ -510,45 +616,44 @@ std::optional<TraceEvent> parseCommonShape(QByteArrayView bytes) {
             continue;
         }
         if (pos + 1 < n && p[pos + 1] == '!') {
-            if (!bytes.sliced(pos).startsWith("<![CDATA[")) return std::nullopt;
-            const qsizetype close = bytes.indexOf("]]>", pos + 9);
-            if (close < 0) return std::nullopt;
+            if (!startsWith(p + pos, n - pos, "<![CDATA[")) return std::nullopt;
+            const size_t close = std::string_view(p, size_t(n)).find("]]>", size_t(pos + 9));
+            if (close == std::string_view::npos) return std::nullopt;
             if (piece) {
                 if (piece->present) return std::nullopt;
-                *piece = {bytes.sliced(pos + 9, close - pos - 9), true, true};
+                *piece = {bytes.sliced(pos + 9, qsizetype(close) - pos - 9), true, true};
             }
-            pos = close + 3;
+            pos = qsizetype(close) + 3;
             continue;
         }
-        const qsizetype gt = pos + 1 < n ? bytes.indexOf('>', pos + 1) : -1;
+        const qsizetype gt = findByte(p, pos + 1, n, '>');
         if (gt < 0) return std::nullopt;
         const bool closing = p[pos + 1] == '/';
         const qsizetype nameStart = pos + (closing ? 2 : 1);
-        qsizetype nameEnd = nameStart;
-        while (nameEnd < gt && p[nameEnd] != ' ' && p[nameEnd] != '/')
-            ++nameEnd;
-        const QByteArrayView name = bytes.sliced(nameStart, std::max<qsizetype>(0, nameEnd - nameStart));
+        const Tag tag = tagAt(p, nameStart, gt);
+        if (tag == Tag::other) return std::nullopt;
+        const qsizetype nameEnd = nameStart + tagLength(tag);
         const QByteArrayView area = nameEnd < gt ? bytes.sliced(nameEnd, gt - nameEnd) : QByteArrayView();
         const bool selfClosing = p[gt - 1] == '/';
         pos = gt + 1;
 
         if (piece) {
             // Inside a value or text only its own closing tag is of the common shape.
-            const bool ends = closing && (&open->value == piece ? name == "value" : name == "text");
+            const bool ends = closing && tag == (&open->value == piece ? Tag::value : Tag::text);
             if (!ends) return std::nullopt;
             if (!piece->present) *piece = {QByteArrayView(), false, true};
             piece = nullptr;
             continue;
         }
         if (closing) {
-            if (name == "data" || name == "action") {
-                if (!open || open->action != (name == "action")) return std::nullopt;
+            if (tag == Tag::data || tag == Tag::action) {
+                if (!open || open->action != (tag == Tag::action)) return std::nullopt;
                 open = nullptr;
                 ++count;
-            } else if (name != "type" && name != "event") {
+            } else if (tag != Tag::type && tag != Tag::event) {
                 return std::nullopt;
             }
-        } else if (name == "event") {
+        } else if (tag == Tag::event) {
             if (sawEvent || open) return std::nullopt;
             sawEvent = true;
             const auto eventAttribute = rawAttribute("name", area);
@@ -558,26 +663,26 @@ std::optional<TraceEvent> parseCommonShape(QByteArrayView bytes) {
                 return std::nullopt;
             eventName = *eventAttribute;
             stamp = *stampAttribute;
-        } else if (name == "data" || name == "action") {
+        } else if (tag == Tag::data || tag == Tag::action) {
             if (open || selfClosing || count == kMostElements) return std::nullopt;
             const auto elementName = rawAttribute("name", area);
             if (!elementName || !isPlainName(*elementName)) return std::nullopt;
             open = &elements[count];
-            *open = RawElement{*elementName, name == "action", {}, {}, false};
-        } else if (name == "value") {
+            *open = RawElement{*elementName, tag == Tag::action, {}, {}, false};
+        } else if (tag == Tag::value) {
             if (!open || open->value.present) return std::nullopt;
             if (selfClosing)
                 open->value = {QByteArrayView(), false, true};
             else
                 piece = &open->value;
-        } else if (name == "text") {
+        } else if (tag == Tag::text) {
             if (!open || open->hasText || open->text.present) return std::nullopt;
             // An empty text element leaves the display text absent, as in the full scan.
             if (!selfClosing) {
                 open->hasText = true;
                 piece = &open->text;
             }
-        } else if (name != "type") {
+        } else if (tag != Tag::type) {
             return std::nullopt;
         }
     }

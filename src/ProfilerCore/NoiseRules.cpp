@@ -4,6 +4,13 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::NoiseRules {
@@ -70,6 +77,65 @@ bool equalsLowerAscii(QStringView text, QStringView lower) {
     return true;
 }
 
+// Writes an ASCII text with its capitals lowered to `out` (room for its size); false, with `out`
+// partly written, when the text holds any other character.
+bool foldedAscii(QStringView text, char16_t* out) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time; only ASCII units get here, so signed comparisons tell the capitals.
+    const __m128i aboveAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i beforeA = _mm_set1_epi16(short(u'A' - 1));
+    const __m128i afterZ = _mm_set1_epi16(short(u'Z' + 1));
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, aboveAscii), zero)) != 0xFFFF) return false;
+        const __m128i capital = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(v, _mm_and_si128(capital, caseBit)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = units[i];
+        if (c >= 0x80) return false;
+        out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    return true;
+}
+
+// Whether `needle` (two units or more) stands in `haystack`, unit for unit.
+bool containsExactly(QStringView haystack, QStringView needle) {
+    const qsizetype n = needle.size();
+    if (haystack.size() < n) return false;
+    const char16_t* h = reinterpret_cast<const char16_t*>(haystack.utf16());
+    const char16_t* f = reinterpret_cast<const char16_t*>(needle.utf16());
+    const qsizetype last = haystack.size() - n;
+    const auto restMatches = [&](qsizetype at) { return std::equal(f + 1, f + n - 1, h + at + 1); };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight places at a time: only places whose first and last units match are compared in full.
+    const __m128i first = _mm_set1_epi16(short(f[0]));
+    const __m128i lastUnit = _mm_set1_epi16(short(f[n - 1]));
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi16(atFirst, first), _mm_cmpeq_epi16(atLast, lastUnit))));
+        while (mask != 0) {
+            const int bit = std::countr_zero(mask);
+            if (restMatches(i + bit / 2)) return true;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (h[i] == f[0] && h[i + n - 1] == f[n - 1] && restMatches(i)) return true;
+    return false;
+}
+
 } // namespace
 
 bool isToolBackground(QStringView applicationName) {
@@ -82,35 +148,39 @@ bool isToolBackground(QStringView applicationName) {
         const QStringView part = name.sliced(at, word.size());
         return ascii ? equalsLowerAscii(part, word) : part == word;
     };
-    if (holdsAt(name.size() - 7, u"- query") || holdsAt(name.size() - 6, u"-query")) return false;
+    // Words as views of known length, so no test measures its word first.
+    static constexpr QStringView spacedQuery = u"- query", query = u"-query", intellisense = u"intellisense";
+    if (holdsAt(name.size() - 7, spacedQuery) || holdsAt(name.size() - 6, query)) return false;
     for (qsizetype at = 0; at + 12 <= name.size(); ++at)
-        if (holdsAt(at, u"intellisense")) return true;
-    static const char16_t* const prefixes[] = {u"microsoft sql server management studio",
+        if (holdsAt(at, intellisense)) return true;
+    static constexpr QStringView prefixes[] = {u"microsoft sql server management studio",
                                                u"azdata",
                                                u"sqlagent",
                                                u"sqlserverceip",
                                                u"report server",
                                                u"databasemail",
                                                u"orvek riva dovero"};
-    for (const char16_t* prefix : prefixes)
-        if (holdsAt(0, QStringView(prefix))) return true;
+    for (QStringView prefix : prefixes)
+        if (holdsAt(0, prefix)) return true;
     return false;
 }
 
 bool isHousekeeping(QStringView folded) {
+    static constexpr QStringView execute = u"execute ", exec = u"exec ", unprepare = u"sp_unprepare",
+                                 cursorClose = u"sp_cursorclose", cursorUnprepare = u"sp_cursorunprepare";
     QStringView rest = folded;
-    if (rest.startsWith(u"execute "))
+    if (rest.startsWith(execute))
         rest = rest.sliced(8);
-    else if (rest.startsWith(u"exec "))
+    else if (rest.startsWith(exec))
         rest = rest.sliced(5);
-    return rest.startsWith(u"sp_unprepare") || rest.startsWith(u"sp_cursorclose") ||
-           rest.startsWith(u"sp_cursorunprepare");
+    return rest.startsWith(unprepare) || rest.startsWith(cursorClose) || rest.startsWith(cursorUnprepare);
 }
 
 namespace {
 
 bool pieceIsSetup(QStringView piece) {
-    if (piece.startsWith(u"set ") || piece.startsWith(u"if @@trancount > 0 commit")) return true;
+    static constexpr QStringView set = u"set ", commit = u"if @@trancount > 0 commit";
+    if (piece.startsWith(set) || piece.startsWith(commit)) return true;
     // The piece without its spaces, as far as the tests below read it: one unit past the longest
     // word tells a longer piece from an equal one.
     static constexpr QStringView serverProperty = u"selectserverproperty(";
@@ -124,16 +194,24 @@ bool pieceIsSetup(QStringView piece) {
         squeezedUnits[length++] = c.unicode();
     }
     const QStringView squeezed(squeezedUnits, length);
-    static const char16_t* const reads[] = {u"select@@spid", u"select@@trancount", u"select@@version",
+    static constexpr QStringView reads[] = {u"select@@spid", u"select@@trancount", u"select@@version",
                                             u"select@@servername", u"select@@options"};
-    for (const char16_t* read : reads)
-        if (squeezed == QStringView(read)) return true;
+    for (QStringView read : reads)
+        if (squeezed == read) return true;
     return squeezed.startsWith(serverProperty);
 }
 
 } // namespace
 
 bool isSessionSetup(QStringView folded) {
+    // Every setup piece starts with "s" or "i": a text whose first piece starts with another ASCII
+    // character is not setup, however it goes on.
+    for (QChar c : folded) {
+        if (c == u' ' || c == u'\t') continue;
+        if (c.unicode() < 0x80 && c != u';' && c != u'\n' && c != u'\r' && c != u's' && c != u'i')
+            return false;
+        break;
+    }
     bool anyPiece = false;
     qsizetype start = 0;
     const qsizetype n = folded.size();
@@ -166,21 +244,18 @@ std::optional<NoiseRule> match(const TraceEvent& event) {
     // the stack, so tagging an event allocates nothing.
     const QStringView trimmed =
         event.text ? Unicode::trimmedWhitespaceAndLineBreaks(*event.text) : QStringView();
-    QVarLengthArray<char16_t, 1024> foldedUnits;
+    QVarLengthArray<char16_t, 1024> foldedUnits(trimmed.size());
     QString foldedText;
     QStringView folded;
-    if (isAscii(trimmed)) {
-        foldedUnits.resize(trimmed.size());
-        for (qsizetype i = 0; i < trimmed.size(); ++i) {
-            const char16_t c = trimmed[i].unicode();
-            foldedUnits[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-        }
+    if (foldedAscii(trimmed, foldedUnits.data())) {
         folded = QStringView(foldedUnits.constData(), foldedUnits.size());
     } else {
         foldedText = lowered(trimmed);
         folded = foldedText;
     }
-    if (folded.contains(u"sp_reset_connection")) return NoiseRule::connectionReset;
+    static constexpr QStringView reset = u"sp_reset_connection", unprepare = u"sp_unprepare",
+                                 cursorClose = u"sp_cursorclose", cursorUnprepare = u"sp_cursorunprepare";
+    if (containsExactly(folded, reset)) return NoiseRule::connectionReset;
     // The object's lower case equal to a lower-case ASCII word: compared without a copy when ASCII.
     const QStringView objectName = event.objectName ? QStringView(*event.objectName) : QStringView();
     const bool asciiObject = isAscii(objectName);
@@ -188,10 +263,10 @@ std::optional<NoiseRule> match(const TraceEvent& event) {
     const auto objectIs = [&](QStringView word) {
         return asciiObject ? equalsLowerAscii(objectName, word) : objectLower == word;
     };
-    if (objectIs(u"sp_reset_connection")) return NoiseRule::connectionReset;
+    if (objectIs(reset)) return NoiseRule::connectionReset;
     if (event.applicationName && isToolBackground(*event.applicationName)) return NoiseRule::toolBackground;
     if (isHousekeeping(folded)) return NoiseRule::housekeeping;
-    if (objectIs(u"sp_unprepare") || objectIs(u"sp_cursorclose") || objectIs(u"sp_cursorunprepare"))
+    if (objectIs(unprepare) || objectIs(cursorClose) || objectIs(cursorUnprepare))
         return NoiseRule::housekeeping;
     if (!folded.isEmpty() && isSessionSetup(folded)) return NoiseRule::sessionSetup;
     return std::nullopt;

@@ -1,6 +1,11 @@
 #include "ProfilerCore/EventXMLParser.h"
 
+#include "Persistence/Trace/EventKind.h"
+
 #include <QFile>
+#include <QStringList>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -486,5 +491,111 @@ TEST(EventXMLParser, CommonShapeReadsAsTheFullScan) {
         const auto common = EventXMLParser::parseCommonShape(QByteArrayView(c.xml));
         EXPECT_EQ(common.has_value(), c.commonShape);
         if (common) EXPECT_EQ((std::expected<TraceEvent, EventXMLParserError>(*common)), full);
+    }
+}
+
+TEST(EventXMLParser, EveryKindAndEveryCutReadsAsTheFullScan) {
+    // Each kind with its catalog fields and the session actions, in texts beyond ASCII, with
+    // entities, CDATA and a statement of tens of kilobytes; then every cut of each text and a tag
+    // name changed to its near neighbours. Whatever the reading, the event or failure is the full scan's.
+    const QString longStatement = [] {
+        QString text = u"/* nightly load */\r\nDECLARE @n int = 0; -- counter\n"_s;
+        for (int i = 0; i < 400; ++i)
+            text += u"IF @n &lt; "_s + QString::number(i) +
+                    u" BEGIN EXEC sp_executesql N'UPDATE dbo.T SET a = a + 1 WHERE id = @id', N'@id int', "
+                    u"@id = "_s +
+                    QString::number(i) + u"; SET @n += 1; END\n"_s;
+        return text;
+    }();
+    const QString values[] = {
+        u"SELECT o.OrderID FROM dbo.Orders AS o WHERE o.Status &lt;&gt; N'Gone'"_s,
+        u"<![CDATA[SELECT '<b>' + N'caf\u00e9' & 1]]>"_s,
+        u"N'\u6f22\u5b57 &#55357;&#56832; &amp;#55357;&amp;#56832;'"_s,
+        u"exec sp_reset_connection"_s,
+        u"SELECT * FROM #t WHERE a &lt; 1 -- &#55357;&#56832; &amp;#55357;&amp;#56832; #"_s,
+        u"<![CDATA[x &#55357;&#56832; #y &]]>"_s,
+        u"SELECT '&amp;#55357;&amp;#56832;' &lt; 1"_s,
+        u"#&amp; &#; &amp;&#55357;&#56832;&#"_s,
+        longStatement};
+    const auto session = [](int i) {
+        return action("session_id", QString::number(51 + i)) +
+               action("server_principal_name", u"app_user"_s) +
+               action("database_name", i % 2 ? u"Sales"_s : u"Caf\u00e9"_s) +
+               action("client_pid", u"4242"_s) + action("client_hostname", u"web-07"_s) +
+               action("client_app_name",
+                      i % 3 ? u"Orders API"_s : u"Microsoft SQL Server Management Studio"_s);
+    };
+    const QStringList numbers = {u"cpu_time"_s, u"duration"_s,  u"physical_reads"_s, u"logical_reads"_s,
+                                 u"writes"_s,   u"row_count"_s, u"error_number"_s,   u"severity"_s};
+    std::vector<QByteArray> texts;
+    int i = 0;
+    for (EventKind kind : EventKinds::allCases) {
+        const QString& value = values[size_t(i) % std::size(values)];
+        QString inner;
+        for (const QString& number : numbers)
+            inner += data(number.toUtf8().constData(), QString::number(i * 1000 + number.size()), "uint64");
+        if (kind == EventKind::xml_deadlock_report)
+            inner = u"<data name=\"xml_report\"><value><deadlock><victim-list><victimProcess id=\"p1\"/>"
+                    u"</victim-list><process-list><process id=\"p1\" spid=\"57\"/></process-list>"
+                    u"</deadlock></value></data>"_s;
+        for (const char* name : {"batch_text", "statement", "object_name", "message", "column_list",
+                                 "sort_warning_type", "hash_warning_type"})
+            inner += data(name, value);
+        inner += u"<data name=\"result\"><type name=\"call_result_type\" package=\"package0\"></type>"
+                 u"<value>0</value><text><![CDATA[OK]]></text></data>"_s;
+        inner += action("sql_text", values[size_t(i + 1) % std::size(values)]) + session(i);
+        texts.push_back(eventXML(EventKinds::rawValue(kind).toUtf8().constData(), inner).toUtf8());
+        ++i;
+    }
+    const QByteArray batch = texts[size_t(EventKind::sql_batch_completed)];
+    const auto check = [](const QByteArray& xml) {
+        const auto full = EventXMLParser::parseScanned(QByteArrayView(xml));
+        EXPECT_EQ(EventXMLParser::parse(QByteArrayView(xml)), full) << xml.left(300).constData();
+        if (const auto common = EventXMLParser::parseCommonShape(QByteArrayView(xml)))
+            EXPECT_EQ((std::expected<TraceEvent, EventXMLParserError>(*common)), full)
+                << xml.left(300).constData();
+    };
+    for (const QByteArray& xml : texts) {
+        SCOPED_TRACE(xml.left(40).constData());
+        check(xml);
+        EXPECT_TRUE(EventXMLParser::parseCommonShape(QByteArrayView(xml)).has_value() ==
+                    !xml.contains("xml_deadlock_report"));
+        EXPECT_EQ(EventXMLParser::parse(QString::fromUtf8(xml)),
+                  EventXMLParser::parseScanned(QString::fromUtf8(xml).toUtf8()));
+    }
+    // Every cut of one text of each kind of markup.
+    for (qsizetype cut = 0; cut < batch.size(); ++cut)
+        check(batch.left(cut));
+    // Tag names one letter off, longer, shorter or in another case, in each place a tag stands.
+    const std::pair<const char*, const char*> renames[] = {
+        {"<value>", "<valu>"},
+        {"<value>", "<values>"},
+        {"</value>", "</valuex>"},
+        {"<data ", "<datas "},
+        {"<data ", "<Data "},
+        {"</data>", "</dat>"},
+        {"<action ", "<actions "},
+        {"</action>", "</actio>"},
+        {"<type ", "<typed "},
+        {"</type>", "</types>"},
+        {"<text>", "<texts>"},
+        {"</text>", "</tex>"},
+        {"<event ", "<events "},
+        {"</event>", "</eventually>"},
+        {"<value>", "<value/>"},
+        {"<data ", "<data\tname=\"x\" "},
+        {"name=\"", "name= \""},
+        {"<![CDATA[", "<![CDAT["},
+        {"]]>", "]>"},
+        {"<value>", "<!-- c --><value>"},
+        {"</data>", "</data><data/>"},
+    };
+    for (const auto& [from, to] : renames) {
+        SCOPED_TRACE(to);
+        for (qsizetype at = batch.indexOf(from); at >= 0; at = batch.indexOf(from, at + 1)) {
+            QByteArray changed = batch;
+            changed.replace(at, qsizetype(std::strlen(from)), to);
+            check(changed);
+        }
     }
 }

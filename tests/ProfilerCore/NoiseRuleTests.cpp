@@ -123,3 +123,54 @@ TEST(NoiseRule, NonAsciiTextsAndNamesAreFoldedAsUnicode) {
     for (const Case& c : cases)
         EXPECT_EQ(NoiseRules::match(c.event), c.rule) << c.what;
 }
+
+TEST(NoiseRule, RulesHoldWhereverTheWordsFall) {
+    // The folded text is read eight units at a time: a word, a capital or a character beyond ASCII
+    // is placed at every offset across those strides, and each text tagged as its rule says.
+    using K = EventKind;
+    using R = NoiseRule;
+    for (int offset = 0; offset < 40; ++offset) {
+        SCOPED_TRACE(offset);
+        const QString pad = u"/*"_s + QString(offset, u'x') + u"*/ "_s;
+        const QString wide = u"/*"_s + QString(offset, u'x') + u"\u00e9*/ "_s;
+        EXPECT_EQ(NoiseRules::match(make(K::sql_batch_completed, pad + u"EXEC SP_Reset_Connection"_s)),
+                  R::connectionReset);
+        EXPECT_EQ(NoiseRules::match(make(K::sql_batch_completed, wide + u"exec sp_RESET_connection"_s)),
+                  R::connectionReset);
+        EXPECT_EQ(NoiseRules::match(make(K::sql_batch_completed, pad + u"exec sp_reset_connectio n"_s)),
+                  std::nullopt);
+        EXPECT_EQ(NoiseRules::match(make(K::sql_batch_completed, pad + u"exec sp_reset_connectioN"_s)),
+                  R::connectionReset);
+        // A comment first makes the first piece something other than setup.
+        EXPECT_EQ(NoiseRules::match(make(K::sql_batch_completed, pad + u"SET NOCOUNT ON"_s)), std::nullopt);
+        const QString setSpaced = u"SET"_s + QString(offset + 1, u' ') + u"NOCOUNT ON;\r\n\tSET LANGUAGE "_s;
+        EXPECT_EQ(NoiseRules::match(make(K::sql_batch_completed, setSpaced + u"us_english"_s)),
+                  R::sessionSetup);
+        EXPECT_EQ(NoiseRules::match(make(K::sql_batch_completed, setSpaced + u"Fran\u00c7ais"_s)),
+                  R::sessionSetup);
+        EXPECT_EQ(NoiseRules::match(make(K::sql_batch_completed, setSpaced + u"x; UPDATE t SET a = 1"_s)),
+                  std::nullopt);
+    }
+    // The first piece's first character, after spaces, tabs and empty pieces.
+    struct Case {
+        const char16_t* folded;
+        bool setup;
+    };
+    const Case cases[] = {
+        {u"set nocount on", true},
+        {u" \t set nocount on", true},
+        {u";;\n\r set nocount on", true},
+        {u"\u00a0set nocount on", true},
+        {u"if @@trancount > 0 commit", true},
+        {u"select @@spid", true},
+        {u"update t set a = 1", false},
+        {u"(set nocount on)", false},
+        {u"\u00e9 set", false},
+        {u"\x0bset nocount on", false},
+        {u"", false},
+        {u" ;\t", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoiseRules::isSessionSetup(QStringView(c.folded)), c.setup)
+            << QStringView(c.folded).toString().toStdString();
+}
