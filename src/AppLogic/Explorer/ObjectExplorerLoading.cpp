@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
 
 namespace orvek {
@@ -37,6 +39,8 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
     const NodeState::Kind kind = m_states.value(node.id).kind;
     if (kind == NodeState::Kind::loading || kind == NodeState::Kind::loaded) co_return;
     setState(node.id, NodeState::loading());
+    const quint64 listing = ++m_listingSerial;
+    m_listings.insert(node.id, listing);
 
     CatalogSession::Body<std::vector<SQLRow>> body = [statement = *statement](CatalogSession::Connection c) {
         return listRows(std::move(c), statement);
@@ -44,13 +48,16 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
     auto running = session->run<std::vector<SQLRow>>(std::move(body));
     CatalogSession::Result<std::vector<SQLRow>> rows = co_await std::move(running);
 
-    // Only the very session that ran the statement, and only while the entry still waits for it.
+    // Only the very session that ran the statement, and only while the entry still waits for it (and
+    // no later listing of the folder began meanwhile).
     const auto stillCurrent = [&] {
         return self && self->m_sessions.value(node.serverID) == session &&
-               self->m_states.value(node.id).kind == NodeState::Kind::loading;
+               self->m_states.value(node.id).kind == NodeState::Kind::loading &&
+               self->m_listings.value(node.id) == listing;
     };
     if (!stillCurrent()) co_return;
     if (!rows) {
+        self->m_listings.remove(node.id);
         self->setState(node.id, NodeState::failed(userMessage(AppError(rows.error()))));
         co_return;
     }
@@ -82,20 +89,41 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
         });
     Decoded loaded = co_await decoding;
     if (!stillCurrent()) co_return;
-    for (auto& [position, children] : loaded.fixedOf) {
-        const ExplorerNode& child = loaded.state.children()[size_t(position)];
-        self->m_fixedChildren.insert(child.id, FixedChildren{child, info, std::move(children)});
+    // A share of the objects per turn: their fixed folders stored and the rows below them made.
+    const NodeState::List& listed = loaded.state.children();
+    std::optional<Landing> landing = self->beginLanding(node, loaded.state.list);
+    std::size_t fixedDone = 0;
+    for (std::size_t done = 0;;) {
+        const std::size_t end = std::min(listed.size(), done + std::size_t(self->m_landingSlice));
+        for (; fixedDone < loaded.fixedOf.size() && std::size_t(loaded.fixedOf[fixedDone].first) < end;
+             ++fixedDone) {
+            auto& [position, children] = loaded.fixedOf[fixedDone];
+            const ExplorerNode& child = listed[size_t(position)];
+            self->m_fixedChildren.insert(child.id, FixedChildren{child, info, std::move(children)});
+        }
+        if (landing) self->continueLanding(*landing, end);
+        done = end;
+        if (done == listed.size()) break;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // the window's other work goes first
+        if (!stillCurrent()) co_return;
+        // Rows made over inputs that changed since are still kept per child; the folder's own are not.
+        if (landing && !self->landingCurrent(*landing)) landing->segment.reset();
     }
+    const bool landed = landing && self->landingCurrent(*landing);
+    self->m_listings.remove(node.id);
     self->setState(node.id, std::move(loaded.state));
+    if (landed) self->keepLanded(std::move(*landing));
 }
 
 QCoro::Task<> ObjectExplorerModel::reopen(QString prefix) {
     QPointer<ObjectExplorerModel> self(this);
-    // Shallowest first; each id's depth counted once (thousands of remembered folders).
+    // Shallowest first; each id's depth counted once (thousands of remembered folders). Only folders
+    // list anything: the remembered objects (thousands of tables) are passed over without a lookup.
     std::vector<std::pair<qsizetype, QString>> ids;
     const QString below = prefix + u'/';
     for (const QString& id : m_expanded)
-        if (id.startsWith(below)) ids.emplace_back(id.count(u'/'), id);
+        if (id.startsWith(below) && QStringView(id).sliced(id.lastIndexOf(u'/') + 1).startsWith(u"f:"))
+            ids.emplace_back(id.count(u'/'), id);
     std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [depth, id] : ids) {
         if (!self) co_return;

@@ -92,6 +92,8 @@ public:
     // The same rows as a tree of shared segments (the servers' rows at the root), for views that
     // take on only what changed since the tree they last read.
     std::shared_ptr<const ExplorerRowSegment> rowTree() const;
+    // The rows made with none of the rows kept between reads: what rows() must always equal.
+    std::vector<ExplorerRow> rowsMadeAfresh() const;
     std::vector<ExplorerNode> visibleChildren(const ExplorerNode& node) const;
     // Changes with everything the rows are built from except the tree filter: while it stays, a row
     // tree taken with an empty filter is the unfiltered tree `treeFilterInput` narrows.
@@ -134,6 +136,10 @@ public:
     // Coalesces change notifications for views: `changed` comes on the next event-loop turn, then at
     // most once per interval, so loads that land together cost a view one rebuild.
     void setChangeInterval(int milliseconds) { m_changeInterval = milliseconds; }
+    // A listed folder's objects land this many per event-loop turn (at least one): each turn stores
+    // their fixed folders and makes the rows below them, so a list of thousands never holds the window
+    // for one long turn, and the turn the list lands in finds its rows made.
+    void setLandingSlice(int objects) { m_landingSlice = std::max(1, objects); }
 
 Q_SIGNALS:
     void serversChanged();
@@ -195,7 +201,30 @@ private:
     std::shared_ptr<const RowSegment> segmentBelow(const std::shared_ptr<const ExplorerNode>& node,
                                                    int depth) const;
     static void flatten(const RowSegment& segment, std::vector<ExplorerRow>& rows);
-    // Forgets the kept rows of the node and of every node above it.
+    // The row of a listed child, with the rows below it when it is expanded.
+    RowSegment::Part childPart(const std::shared_ptr<const NodeState::List>& list, const ExplorerNode& child,
+                               int depth) const;
+    // The rows of a shown folder's list made before the list lands, a share at a time.
+    struct Landing {
+        QString id;
+        std::shared_ptr<const NodeState::List> list;
+        int depth = 0;
+        quint64 revision = 0;                // the row inputs it was begun over
+        quint64 generation = 0;              // and the filters'
+        std::shared_ptr<RowSegment> segment; // the folder's own rows, when the list shows as it is
+        std::size_t done = 0;                // children whose rows are made
+    };
+    // None when the folder's rows are not shown.
+    std::optional<Landing> beginLanding(const ExplorerNode& node,
+                                        const std::shared_ptr<const NodeState::List>& list) const;
+    // Makes the rows below the children up to `end`.
+    void continueLanding(Landing& landing, std::size_t end) const;
+    // Whether nothing the rows are built from changed since the landing began.
+    bool landingCurrent(const Landing& landing) const;
+    // Once the list is the folder's state: its rows, made whole, are the folder's kept rows.
+    void keepLanded(Landing landing);
+    // Forgets the kept rows of the node; every node above it keeps its rows and notes the child on
+    // the way down as changed.
     void invalidateRows(const QString& id);
     void invalidateAllRows();
     // Keeps the rows but checks each kept segment again before reusing it (a filter changed).
@@ -242,6 +271,9 @@ private:
         std::shared_ptr<const RowSegment> segment;
         std::shared_ptr<const NodeState::List> source; // the children it shows, when loaded
         mutable quint64 generation = 0;                // checked for this generation of filters
+        // The children whose own rows changed since: a list of thousands that shows the same
+        // children makes only these children's rows again.
+        std::vector<QString> changedChildren;
     };
     struct IdHash {
         std::size_t operator()(const QString& id) const { return qHash(id); }
@@ -280,6 +312,11 @@ private:
     bool m_serversUnreadable = false;
     bool m_expandedUnreadable = false;
     std::optional<QSet<QString>> m_persistedExpanded; // as last read or written
+
+    int m_landingSlice = 1000;
+    // The listing under way for each folder, so that only the latest listing of a folder lands.
+    QHash<QString, quint64> m_listings;
+    quint64 m_listingSerial = 0;
 
     int m_changeInterval = 100;
     bool m_changePending = false;

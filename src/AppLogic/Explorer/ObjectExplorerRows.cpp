@@ -8,12 +8,24 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
+namespace {
+constexpr std::size_t maxChangedChildren = 4096;
+} // namespace
+
 std::vector<ExplorerRow> ObjectExplorerModel::rows() const {
     const auto tree = rowTree();
     std::vector<ExplorerRow> result;
     result.reserve(tree->total); // every segment knows its size: no regrowth copying the rows again
     flatten(*tree, result);
     return result;
+}
+
+std::vector<ExplorerRow> ObjectExplorerModel::rowsMadeAfresh() const {
+    std::unordered_map<QString, CachedSegment, IdHash> kept;
+    kept.swap(m_segments);
+    std::vector<ExplorerRow> made = rows();
+    m_segments.swap(kept);
+    return made;
 }
 
 std::shared_ptr<const ExplorerRowSegment> ObjectExplorerModel::rowTree() const {
@@ -45,13 +57,18 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
     // Group nodes aren't kept: their folder's segment, rebuilt when any of its objects changes, makes
     // them anew.
     const bool kept = !node.schemaGroup();
-    const CachedSegment* cached = nullptr;
+    CachedSegment* cached = nullptr;  // made under other filters
+    CachedSegment* changed = nullptr; // made under these filters, with some children's rows changed
     if (kept)
         if (const auto found = m_segments.find(node.id);
             found != m_segments.end() && found->second.segment->depth == depth &&
             (found->second.segment->owner == shared || *found->second.segment->owner == node)) {
-            if (found->second.generation == m_rowsGeneration) return found->second.segment;
-            cached = &found->second;
+            if (found->second.generation != m_rowsGeneration)
+                cached = &found->second;
+            else if (found->second.changedChildren.empty())
+                return found->second.segment;
+            else
+                changed = &found->second;
         }
     const NodeState state = children(node);
     const NodeState visible = state.isLoaded() ? visibleState(node, state) : NodeState{};
@@ -59,6 +76,36 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
         if (!child.isExpandable || !m_expanded.contains(child.id)) return nullptr;
         return segmentBelow(std::shared_ptr<const ExplorerNode>(visible.list, &child), depth + 1);
     };
+
+    // The same list shown under the same filters: the rows of the children that changed are made
+    // again, found by the list's index, and every other child's rows are taken over as they are.
+    if (changed && state.isLoaded() && state.index && visible.list == changed->source &&
+        visible.list == state.list) {
+        const NodeState::List& shown = visible.children();
+        const auto& parts = changed->segment->parts;
+        std::vector<std::size_t> at;
+        at.reserve(changed->changedChildren.size());
+        bool placed = shown.size() == parts.size();
+        for (const QString& id : changed->changedChildren) {
+            const auto position = state.index->constFind(id);
+            placed = placed && position != state.index->constEnd() && std::size_t(*position) < parts.size() &&
+                     parts[std::size_t(*position)].row.id == id;
+            if (!placed) break;
+            at.push_back(std::size_t(*position));
+        }
+        if (placed) {
+            auto segment = std::make_shared<RowSegment>(*changed->segment);
+            for (const std::size_t position : at) {
+                RowSegment::Part& part = segment->parts[position];
+                const std::size_t before = part.below ? part.below->total : 0;
+                part.below = belowChild(shown[position]);
+                segment->total = segment->total - before + (part.below ? part.below->total : 0);
+            }
+            changed->segment = segment;
+            changed->changedChildren.clear();
+            return segment;
+        }
+    }
 
     // Made under other filters: still good when the node shows the same list and each expanded child
     // the same rows, which a filter that hides nothing here leaves so.
@@ -70,6 +117,7 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
             same = belowChild(shown[k]) == parts[k].below;
         if (same) {
             cached->generation = m_rowsGeneration;
+            cached->changedChildren.clear();
             return cached->segment;
         }
     }
@@ -95,24 +143,76 @@ ObjectExplorerModel::segmentBelow(const std::shared_ptr<const ExplorerNode>& sha
             break;
         }
         segment->parts.reserve(visible.children().size());
-        for (const ExplorerNode& child : visible.children()) {
-            std::shared_ptr<const RowSegment> below = belowChild(child);
-            segment->parts.push_back({ExplorerRow{child.id,
-                                                  depth + 1,
-                                                  ExplorerRow::Kind::node,
-                                                  child.id,
-                                                  std::shared_ptr<const ExplorerNode>(visible.list, &child),
-                                                  {}},
-                                      std::move(below)});
-        }
+        for (const ExplorerNode& child : visible.children())
+            segment->parts.push_back(childPart(visible.list, child, depth));
         break;
     }
     }
     segment->total = segment->parts.size();
     for (const RowSegment::Part& part : segment->parts)
         if (part.below) segment->total += part.below->total;
-    if (kept) m_segments.insert_or_assign(node.id, CachedSegment{segment, visible.list, m_rowsGeneration});
+    if (kept)
+        m_segments.insert_or_assign(node.id, CachedSegment{segment, visible.list, m_rowsGeneration, {}});
     return segment;
+}
+
+ObjectExplorerModel::RowSegment::Part
+ObjectExplorerModel::childPart(const std::shared_ptr<const NodeState::List>& list, const ExplorerNode& child,
+                               int depth) const {
+    std::shared_ptr<const ExplorerNode> shared(list, &child);
+    std::shared_ptr<const RowSegment> below;
+    if (child.isExpandable && m_expanded.contains(child.id)) below = segmentBelow(shared, depth + 1);
+    return {ExplorerRow{child.id, depth + 1, ExplorerRow::Kind::node, child.id, std::move(shared), {}},
+            std::move(below)};
+}
+
+std::optional<ObjectExplorerModel::Landing>
+ObjectExplorerModel::beginLanding(const ExplorerNode& node,
+                                  const std::shared_ptr<const NodeState::List>& list) const {
+    // A folder shown has kept rows (its loading row): they give its depth.
+    const auto shown = m_segments.find(node.id);
+    if (shown == m_segments.end() || !list) return std::nullopt;
+    Landing landing;
+    landing.id = node.id;
+    landing.list = list;
+    landing.depth = shown->second.segment->depth;
+    landing.revision = m_rowInputsRevision;
+    landing.generation = m_rowsGeneration;
+    // The folder's own rows too, when it shows its list as listed: no filter, no schema groups.
+    const auto folder = node.folder();
+    const bool grouped = m_groupBySchema && folder && schemaGroupedFolders().contains(*folder);
+    if (!list->empty() && !grouped && !childFilter(node).any()) {
+        landing.segment = std::make_shared<RowSegment>();
+        landing.segment->owner = shown->second.segment->owner;
+        landing.segment->depth = landing.depth;
+        landing.segment->parts.reserve(list->size());
+    }
+    return landing;
+}
+
+void ObjectExplorerModel::continueLanding(Landing& landing, std::size_t end) const {
+    end = std::min(end, landing.list->size());
+    for (; landing.done < end; ++landing.done) {
+        const ExplorerNode& child = (*landing.list)[landing.done];
+        if (landing.segment) {
+            RowSegment::Part part = childPart(landing.list, child, landing.depth);
+            landing.segment->total += 1 + (part.below ? part.below->total : 0);
+            landing.segment->parts.push_back(std::move(part));
+        } else if (child.isExpandable && m_expanded.contains(child.id)) {
+            // Kept for the rows made when the list lands.
+            segmentBelow(std::shared_ptr<const ExplorerNode>(landing.list, &child), landing.depth + 1);
+        }
+    }
+}
+
+bool ObjectExplorerModel::landingCurrent(const Landing& landing) const {
+    return landing.revision == m_rowInputsRevision && landing.generation == m_rowsGeneration;
+}
+
+void ObjectExplorerModel::keepLanded(Landing landing) {
+    if (!landing.segment || landing.done != landing.list->size()) return;
+    m_segments.insert_or_assign(
+        landing.id, CachedSegment{std::move(landing.segment), landing.list, m_rowsGeneration, {}});
 }
 
 void ObjectExplorerModel::invalidateRows(const QString& id) {
@@ -122,8 +222,18 @@ void ObjectExplorerModel::invalidateRows(const QString& id) {
     if (!m_foldedFilter.isEmpty()) ++m_rowsGeneration;
     m_segments.erase(id);
     qsizetype cut = id.size();
-    while ((cut = id.lastIndexOf(u'/', cut - 1)) > 0)
-        m_segments.erase(id.left(cut));
+    qsizetype child = id.size();
+    while ((cut = id.lastIndexOf(u'/', cut - 1)) > 0) {
+        if (const auto above = m_segments.find(id.left(cut)); above != m_segments.end()) {
+            std::vector<QString>& noted = above->second.changedChildren;
+            // Changes to many children while nobody reads the rows: made again whole when read.
+            if (noted.size() >= maxChangedChildren)
+                m_segments.erase(above);
+            else if (noted.empty() || noted.back().size() != child || !id.startsWith(noted.back()))
+                noted.push_back(id.left(child));
+        }
+        child = cut;
+    }
 }
 
 void ObjectExplorerModel::invalidateAllRows() {

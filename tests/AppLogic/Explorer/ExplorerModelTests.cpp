@@ -352,3 +352,184 @@ TEST_F(ExplorerModelTest, AKeptTitleFollowsItsListAndTheFilter) {
 }
 
 } // namespace orvek::testing
+
+namespace orvek::testing {
+
+namespace {
+
+// Tables in two schemas, named in listing order.
+std::vector<QStringList> someTables(const QStringList& names) {
+    std::vector<QStringList> rows;
+    for (const QString& name : names)
+        rows.push_back({name.startsWith(u'H') ? QStringLiteral("HR") : QStringLiteral("dbo"), name});
+    return rows;
+}
+
+const QStringList firstTables = {u"T0"_s, u"H0"_s, u"T1"_s, u"T2"_s, u"H1"_s, u"T3"_s,
+                                 u"T4"_s, u"H2"_s, u"T5"_s, u"T6"_s, u"H3"_s, u"T7"_s};
+// The second listing: T2 dropped, T8 come.
+const QStringList secondTables = {u"T0"_s, u"H0"_s, u"T1"_s, u"H1"_s, u"T3"_s, u"T4"_s,
+                                  u"H2"_s, u"T5"_s, u"T6"_s, u"H3"_s, u"T7"_s, u"T8"_s};
+
+} // namespace
+
+// The rows kept between reads, and those of a list landing a share per turn, against the rows made
+// afresh from the same state.
+class KeptRowsTest : public ExplorerModelTest {
+protected:
+    void SetUp() override {
+        ExplorerModelTest::SetUp();
+        serveCatalog();
+    }
+
+    // The first listing of the tables once, the second from then on.
+    void serveCatalog() {
+        server->clearRules();
+        addProbe(*server);
+        server->addRule(inDatabase(u"Sales"_s, tablesFragment(),
+                                   {objectRows(someTables(firstTables), u"USER_TABLE"_s)}, 1));
+        server->addRule(inDatabase(u"Sales"_s, tablesFragment(),
+                                   {objectRows(someTables(secondTables), u"USER_TABLE"_s)}));
+        server->addRule(
+            inDatabase(u"Sales"_s, u"FROM sys.columns c WHERE c.object_id = OBJECT_ID("_s,
+                       {textResult({u"n"_s, u"type"_s, u"max_length"_s, u"precision"_s, u"scale"_s},
+                                   {{u"Id"_s, u"int"_s, u"4"_s, u"10"_s, u"0"_s},
+                                    {u"Name"_s, u"nvarchar"_s, u"200"_s, u"0"_s, u"0"_s}})}));
+        addExplorerCatalog(*server);
+    }
+
+    QString tableID(const QString& name) const {
+        return ExplorerIds::item(tablesID(), ExplorerItemKind::table,
+                                 name.startsWith(u'H') ? u"HR"_s : u"dbo"_s, name);
+    }
+    QString columnsID(const QString& name) const { return tableID(name) + u"/f:columns"_s; }
+
+    // Marks an id expanded without loading it, as a restore does for nodes not listed yet.
+    void markExpanded(const QString& id) {
+        ExplorerNode n;
+        n.id = id;
+        model->setExpanded(n, true, false);
+    }
+
+    void expectKeptRowsFresh(const std::string& when) {
+        const std::vector<ExplorerRow> kept = model->rows();
+        const std::vector<ExplorerRow> fresh = model->rowsMadeAfresh();
+        ASSERT_EQ(kept.size(), fresh.size()) << when;
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            ASSERT_EQ(kept[k], fresh[k]) << when << ": row " << k << " " << fresh[k].id.toStdString();
+        EXPECT_EQ(model->rows().size(), fresh.size()) << when << ": read again";
+    }
+};
+
+TEST_F(KeptRowsTest, RowsOfAListLandingInSharesAndOfColumnsLandingInAnyOrderAreTheRowsMadeAfresh) {
+    struct Case {
+        const char* name;
+        int slice;
+        bool grouped;
+        QString filter;
+        QString folderFilter;
+        QStringList collapsed;   // tables left closed
+        QStringList columnOrder; // tables whose columns are listed, in this order
+        bool readWhileLanding;
+    };
+    const Case cases[] = {
+        {"one object a turn, all open", 1, false, {}, {}, {}, {u"T0"_s, u"T7"_s, u"H1"_s, u"T3"_s}, true},
+        {"one turn, all open", 1000, false, {}, {}, {}, {u"T7"_s, u"T0"_s, u"H3"_s}, false},
+        {"five a turn, some closed",
+         5,
+         false,
+         {},
+         {},
+         {u"T1"_s, u"H2"_s, u"T7"_s},
+         {u"T1"_s, u"T0"_s, u"T6"_s},
+         true},
+        {"grouped by schema", 1, true, {}, {}, {u"T4"_s}, {u"H0"_s, u"T5"_s, u"T4"_s}, true},
+        {"tree filter", 2, false, u"t"_s, {}, {u"T3"_s}, {u"T2"_s, u"H1"_s}, true},
+        {"tree filter naming a column", 1, false, u"name"_s, {}, {}, {u"T5"_s, u"T0"_s}, true},
+        {"folder filter", 3, false, {}, u"t1"_s, {}, {u"T1"_s, u"T2"_s}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveCatalog();
+        model = makeModel();
+        model->setLandingSlice(c.slice);
+        connectLocal();
+        for (const QString& id : {serverKey(), databasesID(), salesID()})
+            open(id);
+        model->setGroupBySchema(c.grouped);
+        markExpanded(tablesID());
+        for (const QString& name : firstTables)
+            if (!c.collapsed.contains(name)) {
+                markExpanded(tableID(name));
+                markExpanded(columnsID(name));
+            }
+        if (!c.filter.isEmpty()) model->setFilter(c.filter);
+        if (!c.folderFilter.isEmpty()) model->setFolderFilter(c.folderFilter, node(tablesID()));
+        expectKeptRowsFresh("before the tables land");
+
+        auto landing = model->expand(node(tablesID()));
+        int reads = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            if (c.readWhileLanding) {
+                expectKeptRowsFresh("while the tables land");
+                ++reads;
+            }
+            return model->states().value(tablesID()).isLoaded();
+        }));
+        QCoro::waitFor(std::move(landing));
+        if (c.readWhileLanding) EXPECT_GT(reads, 1) << "read between the shares";
+        expectKeptRowsFresh("once the tables landed");
+
+        for (const QString& name : c.columnOrder) {
+            QCoro::waitFor(model->expand(node(columnsID(name))));
+            expectKeptRowsFresh("columns of " + name.toStdString());
+        }
+        const QString closed = c.columnOrder.front();
+        model->setExpanded(node(tableID(closed)), !model->isExpanded(node(tableID(closed))), false);
+        expectKeptRowsFresh("a table toggled");
+        model->setExpanded(node(tableID(closed)), !model->isExpanded(node(tableID(closed))), false);
+        expectKeptRowsFresh("toggled back");
+        model->setFilter(QString());
+        model->setFolderFilter(QString(), node(tablesID()));
+        expectKeptRowsFresh("filters cleared");
+        model->setGroupBySchema(!c.grouped);
+        expectKeptRowsFresh("grouping switched");
+    }
+}
+
+// A folder listed again while its first list still lands a share per turn: only the latest list
+// lands, and the rows are those made afresh from it.
+TEST_F(KeptRowsTest, AListListedAgainWhileItLandsGivesWayToTheLatest) {
+    model->setLandingSlice(1);
+    connectLocal();
+    for (const QString& id : {serverKey(), databasesID(), salesID()})
+        open(id);
+    markExpanded(tablesID());
+    for (const QString& name : firstTables + secondTables) {
+        markExpanded(tableID(name));
+        markExpanded(columnsID(name));
+    }
+    expectKeptRowsFresh("before");
+    auto first = model->expand(node(tablesID()));
+    // The first list comes back and begins to land.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<QString> statements = sent(*server);
+        return std::any_of(statements.begin(), statements.end(),
+                           [](const QString& text) { return text.contains(u"FROM sys.tables"_s); });
+    }));
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(model->states().value(tablesID()).isLoaded()) << "still landing";
+    auto second = model->refresh(node(tablesID()));
+    QCoro::waitFor(std::move(second));
+    QCoro::waitFor(std::move(first));
+    QStringList listed;
+    for (const ExplorerNode& child : model->states().value(tablesID()).children())
+        if (child.item()) listed << child.item()->name;
+    EXPECT_EQ(listed, secondTables);
+    expectKeptRowsFresh("after both");
+    QCoro::waitFor(model->expand(node(columnsID(u"T8"_s))));
+    expectKeptRowsFresh("a new table's columns");
+}
+
+} // namespace orvek::testing
