@@ -39,7 +39,7 @@ ExplorerRowModel::~ExplorerRowModel() {
 
 int ExplorerRowModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return m_applying ? m_done + int(m_rows.size()) - m_oldFrom : int(m_rows.size());
+    return count();
 }
 
 QVariant ExplorerRowModel::data(const QModelIndex& index, int role) const {
