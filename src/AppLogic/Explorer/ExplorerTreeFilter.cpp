@@ -1,6 +1,7 @@
 #include "AppLogic/Explorer/ExplorerTreeFilter.h"
 
 #include <algorithm>
+#include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -116,6 +117,16 @@ struct TreeFilterWalk {
     }
 };
 
+// A slot of ExplorerListKeys::held for the text at `data`; `slots` is a power of two.
+std::size_t slotOf(const QChar* data, std::size_t slots) {
+    const auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(data));
+    return std::size_t((address * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+}
+
+bool lengthHeld(const std::vector<bool>& lengths, const QString& id) {
+    return std::size_t(id.size()) < lengths.size() && lengths[std::size_t(id.size())];
+}
+
 void flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& flat) {
     using Kind = ExplorerFlatRows::Kind;
     for (const Segment::Part& part : segment.parts) {
@@ -128,8 +139,10 @@ void flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& fl
         flat.rows.push_back(&part.row);
         flat.parent.push_back(parent);
         flat.kind.push_back(kind);
+        flat.rowKind.push_back(part.row.kind);
         flat.keyAt.push_back(std::uint32_t(flat.keys.size()));
         if (kind == Kind::item) flat.keys += node->matchKey;
+        if (flat.lists) flat.listed.push_back(kind == Kind::item ? flat.lists->find(part.row.id) : -1);
         flat.end.push_back(0);
         if (part.below) flattenWithParents(*part.below, at, flat);
         flat.end[std::size_t(at)] = std::uint32_t(flat.rows.size());
@@ -139,13 +152,17 @@ void flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& fl
 } // namespace
 
 std::shared_ptr<const ExplorerFlatRows>
-ExplorerFlatRows::make(std::shared_ptr<const ExplorerRowSegment> tree) {
+ExplorerFlatRows::make(std::shared_ptr<const ExplorerRowSegment> tree,
+                       std::shared_ptr<const ExplorerListKeys> lists) {
     auto flat = std::make_shared<ExplorerFlatRows>();
+    flat->lists = std::move(lists);
     if (tree) {
         flat->rows.reserve(tree->total);
         flat->parent.reserve(tree->total);
         flat->end.reserve(tree->total);
         flat->kind.reserve(tree->total);
+        flat->rowKind.reserve(tree->total);
+        if (flat->lists) flat->listed.reserve(tree->total);
         flat->keyAt.reserve(tree->total + 1);
         flattenWithParents(*tree, -1, *flat);
     }
@@ -183,18 +200,23 @@ QSet<QString> ExplorerTreeFilter::ancestorsOfMatches(const QHash<QString, NodeSt
     return ids;
 }
 
+std::size_t ExplorerIdHash::operator()(const QString& id) const noexcept {
+    return std::hash<std::u16string_view>{}(
+        std::u16string_view(reinterpret_cast<const char16_t*>(id.utf16()), std::size_t(id.size())));
+}
+
 std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const QHash<QString, NodeState>& states) {
     auto made = std::make_shared<ExplorerListKeys>();
     ExplorerListKeys& lists = *made;
-    QHash<QString, int> known;
+    std::unordered_map<QString, int, ExplorerIdHash> known;
     // An id's position, with every id above it placed first.
     const auto place = [&](const QString& id) {
         std::vector<QString> chain; // the ids not placed yet, deepest first
         QString at = id;
         int above = -1;
         while (true) {
-            if (const auto found = known.constFind(at); found != known.constEnd()) {
-                above = *found;
+            if (const auto found = known.find(at); found != known.end()) {
+                above = found->second;
                 break;
             }
             chain.push_back(at);
@@ -206,7 +228,7 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const QHash<QStri
             const int here = int(lists.ids.size());
             lists.ids.push_back(*it);
             lists.up.push_back(above);
-            known.insert(*it, here);
+            known.emplace(*it, here);
             above = here;
         }
         return above;
@@ -225,7 +247,47 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const QHash<QStri
     }
     lists.at.push_back(std::uint32_t(lists.keys.size()));
     lists.position = std::move(known);
+    for (const QString& id : lists.ids) {
+        if (lists.lengths.size() <= std::size_t(id.size())) lists.lengths.resize(std::size_t(id.size()) + 1);
+        lists.lengths[std::size_t(id.size())] = true;
+    }
+    // The items above a loaded list, by the address of their id's text, as the rows hand them in.
+    std::vector<std::pair<QString, int>> above;
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it) {
+        if (!it->isLoaded()) continue;
+        for (const ExplorerNode& child : it->children()) {
+            if (!child.item() || !lengthHeld(lists.lengths, child.id)) continue;
+            if (const auto found = lists.position.find(child.id); found != lists.position.end())
+                above.emplace_back(child.id, found->second);
+        }
+    }
+    std::size_t slots = 16;
+    while (slots < 2 * above.size())
+        slots *= 2;
+    lists.held.assign(slots, {});
+    lists.heldIds.reserve(above.size());
+    for (auto& [id, at] : above) {
+        std::size_t k = slotOf(id.constData(), slots);
+        while (lists.held[k].data && lists.held[k].data != id.constData())
+            k = (k + 1) & (slots - 1);
+        if (lists.held[k].data) continue; // the same id in two lists (a grouped copy)
+        lists.held[k] = {id.constData(), int(id.size()), at};
+        lists.heldIds.push_back(std::move(id));
+    }
     return made;
+}
+
+int ExplorerListKeys::find(const QString& id) const {
+    if (!lengthHeld(lengths, id)) return -1;
+    const QChar* const data = id.constData();
+    if (!held.empty())
+        for (std::size_t k = slotOf(data, held.size()); held[k].data; k = (k + 1) & (held.size() - 1))
+            if (held[k].data == data) {
+                if (held[k].size == id.size()) return held[k].at;
+                break;
+            }
+    const auto found = position.find(id);
+    return found == position.end() ? -1 : found->second;
 }
 
 ExplorerAncestorIds::ExplorerAncestorIds(std::shared_ptr<const ExplorerListKeys> lists,
@@ -238,8 +300,8 @@ ExplorerAncestorIds::ExplorerAncestorIds(std::shared_ptr<const ExplorerListKeys>
 bool ExplorerAncestorIds::contains(const QString& id) const {
     if (!m_lists) return m_set.contains(id);
     if (m_count == 0) return false;
-    const auto found = m_lists->position.constFind(id);
-    return found != m_lists->position.constEnd() && (*m_marked)[std::size_t(*found)];
+    const int at = m_lists->find(id);
+    return at >= 0 && (*m_marked)[std::size_t(at)];
 }
 
 QSet<QString> ExplorerAncestorIds::toSet() const {
@@ -284,10 +346,13 @@ ExplorerNarrowedRows ExplorerTreeFilter::narrow(const ExplorerTreeFilterInput& i
     const std::size_t n = flat.rows.size();
     result.keys.reserve(n);
     const QStringView keys(flat.keys);
+    // Flat rows made with these lists' names know each item's place among the marks.
+    const bool byPosition = flat.lists && filter.ancestors.isOverLists(flat.lists.get());
     const auto itemShows = [&](std::size_t i) {
         const std::uint32_t from = flat.keyAt[i];
-        return holds(keys.mid(from, flat.keyAt[i + 1] - from), input.folded) ||
-               filter.isAncestor(flat.rows[i]->id);
+        if (holds(keys.mid(from, flat.keyAt[i + 1] - from), input.folded)) return true;
+        if (byPosition) return flat.listed[i] >= 0 && filter.ancestors.containsAt(flat.listed[i]);
+        return filter.isAncestor(flat.rows[i]->id);
     };
     // As TreeFilterWalk::shows: a schema group shows while one of its objects does, those right
     // below it when it is open.

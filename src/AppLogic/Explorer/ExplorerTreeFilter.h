@@ -15,9 +15,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace orvek {
+
+// An id hashed by its code units with the standard library's hash. The explorer's ids are long (a
+// server's UUID, then every name above the node), and Qt's keyed hash of one costs several times
+// the rest of a lookup: a filter that asks for tens of thousands of them each keystroke hashes them
+// this way.
+struct ExplorerIdHash {
+    std::size_t operator()(const QString& id) const noexcept;
+};
 
 // The item names of every loaded list side by side, and the ids each list has above it, made once
 // for a state of the lists, so finding the ancestors of a filter's matches reads one text instead
@@ -27,9 +36,27 @@ struct ExplorerListKeys {
     std::vector<int> list;         // each list's own id, in `ids`
     std::vector<QString> ids;      // the lists' ids and every id above them
     std::vector<int> up;           // the id right above each id; -1 for a server's
-    QHash<QString, int> position;  // each id's position in `ids`
+    std::unordered_map<QString, int, ExplorerIdHash> position; // each id's position in `ids`
     QString keys;                  // each item's folded name, then U+0000
     static std::shared_ptr<const ExplorerListKeys> make(const QHash<QString, NodeState>& states);
+
+    // The position of `id` in `ids`, or -1.
+    int find(const QString& id) const;
+
+    // The items of the loaded lists that are in `ids` (a table above its loaded Columns), found by
+    // where their id's text lives: the explorer's rows and lists share their nodes' ids, so the
+    // tens of thousands of items a filter or a folder's count asks about each keystroke are found
+    // without reading or hashing their text. Their ids are held, so no other text takes the same
+    // address meanwhile. Open addressing over a power of two of slots; a free slot has no data.
+    struct Held {
+        const QChar* data = nullptr;
+        int size = 0;
+        int at = -1;
+    };
+    std::vector<Held> held;
+    std::vector<QString> heldIds;
+    // The lengths of the ids in `ids`: an id of another length is none of them, unhashed.
+    std::vector<bool> lengths;
 };
 
 // The ids above a filter's matches. Read from a lists' names made once, they are marks over those
@@ -43,6 +70,9 @@ public:
     ExplorerAncestorIds(std::shared_ptr<const ExplorerListKeys> lists, std::vector<char> marked);
 
     bool contains(const QString& id) const;
+    // Whether the id at `position` in the lists' ids is marked; only for marks over lists.
+    bool containsAt(int position) const { return (*m_marked)[std::size_t(position)]; }
+    bool isOverLists(const ExplorerListKeys* lists) const { return m_lists && m_lists.get() == lists; }
     qsizetype size() const { return m_lists ? m_count : m_set.size(); }
     bool isEmpty() const { return size() == 0; }
     QSet<QString> toSet() const;
@@ -97,8 +127,15 @@ struct ExplorerFlatRows {
     std::vector<Kind> kind;
     std::vector<std::uint32_t> keyAt; // one more than the rows
     QString keys;
+    // Each row's kind as a row, so the rows a filter keeps are told apart without reading them.
+    std::vector<ExplorerRow::Kind> rowKind;
+    // When made with the loaded lists' names: each item's position in their ids (-1 for none and for
+    // other rows), so a filter finds the items above its matches by position, not by id.
+    std::shared_ptr<const ExplorerListKeys> lists;
+    std::vector<int> listed;
     // Any thread.
-    static std::shared_ptr<const ExplorerFlatRows> make(std::shared_ptr<const ExplorerRowSegment> tree);
+    static std::shared_ptr<const ExplorerFlatRows> make(std::shared_ptr<const ExplorerRowSegment> tree,
+                                                        std::shared_ptr<const ExplorerListKeys> lists = {});
 };
 
 // A filter's rows named by position in the unfiltered rows: key 2·i is row i, key 2·i + 1 the "empty"

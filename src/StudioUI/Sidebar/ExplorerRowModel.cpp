@@ -39,7 +39,7 @@ ExplorerRowModel::~ExplorerRowModel() {
 
 int ExplorerRowModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return m_applying ? m_done + int(m_rows.size()) - m_oldFrom : int(m_rows.size());
+    return count();
 }
 
 QVariant ExplorerRowModel::data(const QModelIndex& index, int role) const {
@@ -154,8 +154,8 @@ struct ExplorerRowModel::Prepared {
     void make() {
         const std::lock_guard lock(making);
         if (made) return;
-        flat = ExplorerFlatRows::make(tree);
         lists = ExplorerListKeys::make(states);
+        flat = ExplorerFlatRows::make(tree, lists);
         states = {}; // held no longer than needed: a change of the explorer's lists would copy them
         made = true;
     }
@@ -525,13 +525,26 @@ struct ExplorerRowModel::FilterRun {
                          narrowed ? narrowed->rows.keys.size() : flat->rows.size()};
         Rows fresh;
         fresh.reserve(now.count);
+        // Which new rows are nodes, and whether one is an error line, read from the flat rows' kinds
+        // rather than from each row.
+        std::vector<char> nodeRows(now.count);
+        bool errors = false;
         std::size_t empty = 0;
         for (std::size_t j = 0; j < now.count; ++j) {
             const std::uint32_t key = now.at(j);
-            fresh.push_back(key % 2 == 0 ? flat->rows[key / 2] : &narrowed->rows.empties[empty++]);
+            if (key % 2 == 1) {
+                fresh.push_back(&narrowed->rows.empties[empty++]);
+                continue;
+            }
+            fresh.push_back(flat->rows[key / 2]);
+            const ExplorerRow::Kind kind = flat->rowKind[key / 2];
+            nodeRows[j] = kind == ExplorerRow::Kind::node;
+            errors = errors || kind == ExplorerRow::Kind::error;
         }
         if (fromWhole || from) {
             diff->next = std::move(fresh);
+            diff->nodeRows = std::move(nodeRows);
+            diff->errorRows = errors;
             merge(from ? KeysOf{&from->rows.keys, from->rows.keys.size()}
                        : KeysOf{nullptr, flat->rows.size()},
                   now);

@@ -41,6 +41,12 @@ public:
     ~ExplorerRowModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // Asked by the view for every row at each layout: checked against the rows here, without the
+    // base's two calls through the virtual counts.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || column != 0 || row < 0 || row >= count()) return {};
+        return createIndex(row, column);
+    }
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QStringList mimeTypes() const override;
@@ -84,6 +90,7 @@ Q_SIGNALS:
     void errorRowsChanged(bool any);
 
 private:
+    int count() const { return m_applying ? m_done + int(m_rows.size()) - m_oldFrom : int(m_rows.size()); }
     struct Edit {
         enum class Kind { keep, remove, insert };
         Kind kind;

@@ -3,6 +3,7 @@
 
 #include "AppLogic/Explorer/ExplorerTreeFilter.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace orvek;
@@ -157,6 +158,11 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
         const auto unfiltered = model->rowTree();
         const auto flat = ExplorerFlatRows::make(unfiltered);
         ASSERT_EQ(flat->rows.size(), unfiltered->total);
+        // Made with the loaded lists' names, the flat rows place each item among the lists' ids.
+        const auto lists = ExplorerListKeys::make(model->states());
+        const auto placed = ExplorerFlatRows::make(unfiltered, lists);
+        ASSERT_EQ(placed->rows, flat->rows);
+        ASSERT_EQ(placed->listed.size(), flat->rows.size());
         std::vector<ExplorerRow> all;
         flattenFilteredSegment(*unfiltered, all);
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -165,6 +171,12 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
                 EXPECT_EQ(all[i].depth, 0);
             else
                 EXPECT_EQ(all[std::size_t(p)].depth, all[i].depth - 1) << all[i].id.toStdString();
+            EXPECT_EQ(flat->rowKind[i], all[i].kind) << all[i].id.toStdString();
+            const auto held = std::find(lists->ids.begin(), lists->ids.end(), all[i].id);
+            const int expected = flat->kind[i] == ExplorerFlatRows::Kind::item && held != lists->ids.end()
+                                     ? int(held - lists->ids.begin())
+                                     : -1;
+            EXPECT_EQ(placed->listed[i], expected) << all[i].id.toStdString();
         }
         for (const QString& filter : filters) {
             SCOPED_TRACE(filter.toStdString());
@@ -198,6 +210,54 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
             EXPECT_EQ(fromLists.keys, narrowed.keys);
             EXPECT_EQ(fromLists.ancestors.toSet(), plain.ancestors);
             EXPECT_TRUE(rowsNamedByKeys(fromLists, *flat) == expected);
+            // The same over flat rows that place their items among the lists' ids.
+            ExplorerTreeFilterInput placedLists = input;
+            placedLists.lists = lists;
+            const ExplorerNarrowedRows byPosition = ExplorerTreeFilter::narrow(placedLists, *placed);
+            EXPECT_EQ(byPosition.keys, narrowed.keys);
+            EXPECT_EQ(byPosition.ancestors.toSet(), plain.ancestors);
+            EXPECT_TRUE(rowsNamedByKeys(byPosition, *placed) == expected);
         }
+    }
+}
+
+// An id is found among the lists' ids alike whether it is a loaded node's own id (found by where its
+// text lives), a copy of it, the lists' own copy or a shorter id over the same text; ids the lists
+// never held are not found. The marks of a filter answer for every loaded node as the plain search.
+TEST_F(ExplorerModelTest, FindingAnIdAmongTheListsAnswersAlikeForANodesOwnIdAndACopy) {
+    openDownToOrdersColumns();
+    open(salesID() + QStringLiteral("/f:views"));
+    model->setExpanded(node(ordersID()), false, false); // its columns stay loaded
+    const auto lists = ExplorerListKeys::make(model->states());
+    const auto copied = [](const QString& id) { return QString(id.constData(), id.size()); };
+    for (std::size_t k = 0; k < lists->ids.size(); ++k) {
+        EXPECT_EQ(lists->find(lists->ids[k]), int(k));
+        EXPECT_EQ(lists->find(copied(lists->ids[k])), int(k));
+    }
+    int itemsAbove = 0;
+    for (const NodeState& state : model->states())
+        for (const ExplorerNode& child : state.children()) {
+            const auto held = std::find(lists->ids.begin(), lists->ids.end(), child.id);
+            const int expected = held == lists->ids.end() ? -1 : int(held - lists->ids.begin());
+            EXPECT_EQ(lists->find(child.id), expected) << child.id.toStdString();
+            EXPECT_EQ(lists->find(copied(child.id)), expected) << child.id.toStdString();
+            if (child.item() && expected >= 0) ++itemsAbove;
+            // The same text cut short is another id.
+            const QString shorter = QStringView(child.id).chopped(1).toString();
+            EXPECT_EQ(lists->find(shorter), lists->find(copied(shorter))) << shorter.toStdString();
+        }
+    EXPECT_GE(itemsAbove, 1); // Orders, above its Columns
+    EXPECT_EQ(lists->find(ordersColumnsID() + QStringLiteral("/nowhere")), -1);
+    EXPECT_EQ(lists->find(QString()), -1);
+
+    for (const QString& folded : {QStringLiteral("note"), QStringLiteral("o"), QStringLiteral("zzz")}) {
+        SCOPED_TRACE(folded.toStdString());
+        const ExplorerAncestorIds marked = ExplorerTreeFilter::ancestorsOfMatches(lists, folded);
+        const QSet<QString> plain = ExplorerTreeFilter::ancestorsOfMatches(model->states(), folded);
+        for (const NodeState& state : model->states())
+            for (const ExplorerNode& child : state.children()) {
+                EXPECT_EQ(marked.contains(child.id), plain.contains(child.id)) << child.id.toStdString();
+                EXPECT_EQ(marked.contains(copied(child.id)), plain.contains(child.id));
+            }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
 using namespace orvek;
 using namespace orvek::testing;
 
@@ -259,5 +261,59 @@ TEST_F(ExplorerRowModelOffMainTest, typingOnAndBackOverAFilterShowsEachFiltersRo
             EXPECT_TRUE(explorer->isExpanded(node(ordersColumnsID())));
         }
         EXPECT_EQ(shownRowIDs(*rows), unfiltered);
+    }
+}
+
+// Over a prepared tree (its items placed among the loaded lists' ids), filters typed on, backspaced,
+// pasted over, holding U+0000 (searched node by node) and cleared show the rows the explorer builds,
+// with their kinds and titles, over open, collapsed-but-loaded, grouped and folder-filtered lists.
+// Each arrangement adds to the ones before it.
+TEST_F(ExplorerRowModelOffMainTest, filtersOverEveryArrangementOfAPreparedTreeShowTheRowsTheExplorerBuilds) {
+    makeView();
+    ExplorerRowModel* rows = tree()->rows();
+    rows->setFilterOffMainFrom(0);
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    open(salesID() + u"/f:views"_s);
+    const auto showing = [&](const QString& filter) {
+        explorer->setFilter(filter);
+        rows->sync();
+        ASSERT_TRUE(waitUntil([&] { return !rows->isFiltering(); }));
+        settle(2);
+        const std::vector<ExplorerRow> built = explorer->rows();
+        ASSERT_EQ(shownRowIDs(*rows), builtRowIDs(built));
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            ASSERT_TRUE(rows->row(r) == built[std::size_t(r)]) << r;
+            EXPECT_EQ(rows->isNodeRow(r), built[std::size_t(r)].kind == ExplorerRow::Kind::node) << r;
+            if (const ExplorerRow& row = rows->row(r); row.node)
+                EXPECT_EQ(rows->data(rows->index(r), Qt::DisplayRole).toString(), explorer->title(*row.node));
+        }
+    };
+    const std::pair<const char*, std::function<void()>> arrangements[] = {
+        {"every loaded folder open", [] {}},
+        {"a collapsed table whose columns are loaded",
+         [&] { explorer->setExpanded(node(ordersID()), false, false); }},
+        {"grouped by schema, one group open",
+         [&] {
+             explorer->setExpanded(node(ordersID()), true, false);
+             explorer->setGroupBySchema(true);
+             const auto group = explorer->schemaGroup(ordersID());
+             ASSERT_TRUE(group);
+             explorer->setExpanded(*group, true, false);
+         }},
+        {"a folder filter on the tables", [&] { explorer->setFolderFilter(u"o"_s, node(tablesID())); }},
+    };
+    const QString typed[] = {u"o"_s,    u"or"_s,           u"ord"_s,  u"or"_s,  u"o"_s,
+                             u"note"_s, u"n"_s + QChar(0), u"cust"_s, u"zzz"_s, u""_s};
+    for (const auto& [name, arrange] : arrangements) {
+        SCOPED_TRACE(name);
+        arrange();
+        showing(QString());
+        ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+        for (const QString& filter : typed) {
+            SCOPED_TRACE(filter.toStdString());
+            showing(filter);
+        }
     }
 }
