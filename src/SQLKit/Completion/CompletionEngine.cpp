@@ -100,6 +100,56 @@ struct ObjectNames {
     QHash<QString, qsizetype> found;
 };
 
+// Whether two snapshots are equal, as operator== finds them. The keepsake's copy of the schema
+// shares every string with the snapshot it was copied from, so a string is first compared by where
+// its units are: the kept schema is checked on every request naming enough tables, and reading its
+// tens of thousands of names a unit at a time costs as much as a request's list.
+bool sameText(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+bool sameTexts(const QStringList& a, const QStringList& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameText);
+}
+
+bool sameSchema(const SchemaSnapshot& a, const SchemaSnapshot& b) {
+    // Every member is compared below; the sizes catch most members added later.
+    static_assert(sizeof(SchemaSnapshot) == 2 * sizeof(QStringList) + 2 * sizeof(std::vector<SchemaObject>) +
+                                                sizeof(QString) + sizeof(std::optional<QStringList>) +
+                                                sizeof(std::optional<QString>));
+    static_assert(sizeof(SchemaObject) ==
+                  2 * sizeof(QString) + sizeof(qsizetype) + sizeof(std::vector<SchemaColumn>));
+    static_assert(sizeof(SchemaColumn) == 2 * sizeof(QString) + sizeof(qsizetype));
+    static_assert(sizeof(ForeignKey) == 5 * sizeof(QString) + 2 * sizeof(QStringList));
+    const auto sameColumn = [](const SchemaColumn& x, const SchemaColumn& y) {
+        return sameText(x.name, y.name) && sameText(x.type, y.type) && x.isNullable == y.isNullable &&
+               x.isIdentity == y.isIdentity && x.hasDefault == y.hasDefault;
+    };
+    const auto sameObject = [&](const SchemaObject& x, const SchemaObject& y) {
+        return x.kind == y.kind && sameText(x.name, y.name) && sameText(x.schema, y.schema) &&
+               x.columns.size() == y.columns.size() &&
+               std::equal(x.columns.begin(), x.columns.end(), y.columns.begin(), sameColumn);
+    };
+    const auto sameKey = [](const ForeignKey& x, const ForeignKey& y) {
+        return sameText(x.name, y.name) && sameText(x.fromSchema, y.fromSchema) &&
+               sameText(x.fromTable, y.fromTable) && sameTexts(x.fromColumns, y.fromColumns) &&
+               sameText(x.toSchema, y.toSchema) && sameText(x.toTable, y.toTable) &&
+               sameTexts(x.toColumns, y.toColumns);
+    };
+    return sameTexts(a.databases, b.databases) && sameTexts(a.schemas, b.schemas) &&
+           sameText(a.defaultSchema, b.defaultSchema) && a.synonyms.has_value() == b.synonyms.has_value() &&
+           (!a.synonyms || sameTexts(*a.synonyms, *b.synonyms)) &&
+           a.database.has_value() == b.database.has_value() &&
+           (!a.database || sameText(*a.database, *b.database)) && a.objects.size() == b.objects.size() &&
+           a.foreignKeys.size() == b.foreignKeys.size() &&
+           std::equal(a.objects.begin(), a.objects.end(), b.objects.begin(), sameObject) &&
+           std::equal(a.foreignKeys.begin(), a.foreignKeys.end(), b.foreignKeys.begin(), sameKey);
+}
+
+bool sameSchema(const std::optional<SchemaSnapshot>& a, const std::optional<SchemaSnapshot>& b) {
+    return a.has_value() == b.has_value() && (!a || sameSchema(*a, *b));
+}
+
 // Kept in a ScopeCache between requests: what was derived for the last few statements' tables over
 // one schema, used again while a request's tables and schema equal one of them. The caret moves
 // back and forth between the long procedures of a script, and each one's items take milliseconds
@@ -374,7 +424,7 @@ private:
         // Kept for the same schema only: a change starts it afresh. Another statement over the same
         // schema keeps the copy of the schema, which costs more to make than a statement's items.
         auto* kept = dynamic_cast<CompletionKeepsake*>(m_keep->get());
-        if (!kept || kept->schema != m_schema) {
+        if (!kept || !sameSchema(kept->schema, m_schema)) {
             auto made = std::make_unique<CompletionKeepsake>();
             made->schema = m_schema;
             kept = made.get();
@@ -442,38 +492,76 @@ private:
         if (kept.columns) return *kept.columns;
         // A long statement (a procedure is one) names the same tables under the same aliases many
         // times: each table's columns are read once, and each alias and table's items made once.
+        // The references are grouped by name and alias as written, one look-up of the name each, so
+        // that a handle is worked out and an alias and table's block looked for once per group
+        // rather than once per reference; the block is looked for among the name's own groups.
+        struct Group {
+            const TableRef* first;
+            int refs = 0;
+            std::optional<size_t> block;
+            QString handle; // once it has its block
+        };
+        std::vector<Group> groups;
+        QHash<QString, std::vector<size_t>> groupsByName; // the groups of each name written
+        std::vector<size_t> groupOf(m_a.scope.size());    // per catalog table in scope
         std::vector<std::vector<NamedColumn>> derived; // per derived table, in scope order
-        QHash<QString, std::vector<NamedColumn>> byName;
-        QHash<QString, int> refsByName;
-        for (const TableRef& r : m_a.scope) {
+        for (size_t i = 0; i < m_a.scope.size(); ++i) {
+            const TableRef& r = m_a.scope[i];
             if (r.derivedColumns) {
                 derived.push_back(columns(r));
-            } else if (++refsByName[r.name] == 1) {
-                byName.insert(r.name, columns(r));
+                continue;
             }
+            std::vector<size_t>& ofName = groupsByName[r.name];
+            const auto same = std::find_if(ofName.begin(), ofName.end(),
+                                           [&](size_t g) { return groups[g].first->alias == r.alias; });
+            if (same != ofName.end()) {
+                groupOf[i] = *same;
+            } else {
+                groupOf[i] = groups.size();
+                ofName.push_back(groups.size());
+                groups.push_back({&r, 0, std::nullopt, QString()});
+            }
+            ++groups[groupOf[i]].refs;
         }
+        QHash<QString, std::vector<NamedColumn>> byName;
         QHash<QString, int> counts;
         for (const auto& cols : derived)
             for (const NamedColumn& c : cols)
                 ++counts[c.name.toLower()];
-        for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
-            for (const NamedColumn& c : it.value())
-                counts[c.name.toLower()] += refsByName.value(it.key());
+        for (auto it = groupsByName.constBegin(); it != groupsByName.constEnd(); ++it) {
+            int refs = 0;
+            for (size_t g : it.value())
+                refs += groups[g].refs;
+            const std::vector<NamedColumn>& cols =
+                *byName.insert(it.key(), columns(*groups[it.value().front()].first));
+            for (const NamedColumn& c : cols)
+                counts[c.name.toLower()] += refs;
+        }
 
         ScopeColumns& out = kept.columns.emplace();
         out.blockOf.reserve(m_a.scope.size());
-        QHash<std::pair<QString, QString>, size_t> made; // alias and table: their block
         size_t nextDerived = 0;
-        for (const TableRef& r : m_a.scope) {
+        for (size_t i = 0; i < m_a.scope.size(); ++i) {
+            const TableRef& r = m_a.scope[i];
+            Group* group = r.derivedColumns ? nullptr : &groups[groupOf[i]];
+            if (group && group->block) {
+                out.blockOf.push_back(*group->block);
+                continue;
+            }
             const QString handle = r.handle();
             const std::vector<NamedColumn>* cols;
-            std::optional<std::pair<QString, QString>> key;
-            if (r.derivedColumns) {
+            if (!group) {
                 cols = &derived[nextDerived++];
             } else {
-                key.emplace(handle, r.name);
-                if (const auto seen = made.constFind(*key); seen != made.constEnd()) {
-                    out.blockOf.push_back(*seen);
+                // Another alias of the table giving the same handle shares its block.
+                const std::vector<size_t>& ofName = groupsByName[r.name];
+                const auto same = std::find_if(ofName.begin(), ofName.end(), [&](size_t g) {
+                    return groups[g].block && groups[g].handle == handle;
+                });
+                group->handle = handle;
+                if (same != ofName.end()) {
+                    group->block = groups[*same].block;
+                    out.blockOf.push_back(*group->block);
                     continue;
                 }
                 cols = &byName[r.name];
@@ -493,7 +581,7 @@ private:
                     CompletionKind::column, c.name, detail.join(u" \u00B7 "), std::move(insert), {}, false});
                 lower.push_back(c.name.toLower());
             }
-            if (key) made.insert(*key, out.blocks.size());
+            if (group) group->block = out.blocks.size();
             out.blockOf.push_back(out.blocks.size());
             out.blocks.push_back(std::make_shared<const std::vector<CompletionItem>>(std::move(block)));
             out.lowerLabels.push_back(std::move(lower));

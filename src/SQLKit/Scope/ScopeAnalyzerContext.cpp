@@ -300,13 +300,17 @@ BatchScope::BatchScope(QStringView text)
     , m_tokenWords(StatementSplitter::words(m_tokens, text))
     , m_spans(StatementSplitter::batchSpans(m_tokens, text))
     , m_parts(m_spans.size()) {
+    // Sized once and written in place: appending a token at a time checks for room each time, which
+    // costs more than the copy itself over a batch of a hundred thousand tokens.
     const size_t codeCount = size_t(std::count_if(m_tokens.begin(), m_tokens.end(), isCodeToken));
-    m_code.reserve(codeCount);
-    m_words.reserve(codeCount);
+    m_code.resize(codeCount);
+    m_words.resize(codeCount);
+    Token* code = m_code.data();
+    SqlWord* words = m_words.data();
     for (size_t i = 0; i < m_tokens.size(); ++i)
         if (isCodeToken(m_tokens[i])) {
-            m_code.push_back(m_tokens[i]);
-            m_words.push_back(m_tokenWords[i]);
+            *code++ = m_tokens[i];
+            *words++ = m_tokenWords[i];
         }
 }
 

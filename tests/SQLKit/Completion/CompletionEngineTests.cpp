@@ -1,7 +1,10 @@
 #include "SQLKit/Completion/CompletionEngine.h"
 
 #include "SQLKit/Lexing/Keywords.h"
+#include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/SQLKitTestValues.h"
+#include "SQLKit/Scope/ScopeAnalyzer.h"
+#include "SQLKit/Scope/ScopeCache.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +133,75 @@ TEST(CompletionEngine, ColumnsOfAliasAndInScope) {
     const auto derived = complete(u"SELECT d.| FROM (SELECT a, b FROM t) AS d"_s, std::nullopt);
     EXPECT_EQ(inserts(derived), (QStringList{u"a"_s, u"b"_s}));
     EXPECT_EQ(derived[0].detail, u""_s);
+}
+
+TEST(CompletionEngine, ColumnsInScopeAreEachTablesColumnsInScopeOrder) {
+    // The column list is made a block per table and alias; it must equal the plain list of every
+    // table in scope in turn: its columns, the handle in the detail, and the handle before the name
+    // where another table in scope has a column of that name. The same table is named here plainly,
+    // in another case, quoted, qualified, under its own name as alias and under other aliases, with
+    // derived tables and unknown names between, in short statements and in one naming more tables
+    // than completion keeps items for between requests.
+    QString many = u"SELECT  FROM Orders"_s;
+    const QString names[] = {u"Orders"_s, u"orders"_s, u"[Orders]"_s, u"dbo.Orders"_s,
+                             u"Lines"_s,  u"#work"_s,  u"Missing"_s,  u"dbo.Lines"_s};
+    const QString aliasOf[] = {u""_s, u" AS Orders"_s, u" o"_s, u" AS l"_s, u" AS Lines"_s, u" x"_s};
+    for (int i = 0; i < 48; ++i)
+        many += u" JOIN "_s + names[i % 8] + aliasOf[(i * 5 / 8) % 6] + u" ON 1 = 1"_s;
+    many += u" JOIN (SELECT id, Total FROM Orders) AS d ON 1 = 1"_s;
+    const QString texts[] = {
+        u"SELECT  FROM Orders JOIN Orders AS Orders ON 1 = 1 JOIN Orders AS o ON 1 = 1 JOIN dbo.Orders "
+        u"ON 1 = 1 JOIN [Orders] ON 1 = 1 JOIN orders ON 1 = 1 JOIN Orders o ON 1 = 1"_s,
+        u"SELECT  FROM (SELECT id, Total FROM Orders) AS d JOIN Lines l ON l.OrderId = d.id JOIN Lines "
+        u"ON 1 = 1 JOIN Lines AS l ON 1 = 1 JOIN (SELECT Qty FROM Lines) AS Lines ON 1 = 1"_s,
+        u"SELECT  FROM Lines AS Orders JOIN Orders ON 1 = 1 JOIN Orders AS Lines ON 1 = 1"_s,
+        many,
+    };
+    const std::optional<SchemaSnapshot> schema = snapshot();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const qsizetype caret = 7;
+        const AnalysisResult a = ScopeAnalyzer::analyze(text, caret);
+        ASSERT_EQ(a.context.kind, CompletionContext::Kind::columnInScope);
+        std::vector<std::pair<QString, std::vector<SchemaColumn>>> tables; // handle, columns
+        QHash<QString, int> counts;
+        for (const TableRef& r : a.scope) {
+            std::vector<SchemaColumn> cols;
+            if (r.derivedColumns) {
+                for (const QString& c : *r.derivedColumns)
+                    cols.push_back({c, QString()});
+            } else if (const auto o = schema->object(r.name)) {
+                cols = o->columns;
+            }
+            for (const SchemaColumn& c : cols)
+                ++counts[c.name.toLower()];
+            tables.emplace_back(r.handle(), std::move(cols));
+        }
+        std::vector<std::array<QString, 3>> expected; // label, detail, insert
+        for (const auto& [handle, cols] : tables)
+            for (const SchemaColumn& c : cols) {
+                QStringList detail;
+                if (!c.type.isEmpty()) detail << c.type;
+                if (!handle.isEmpty()) detail << handle;
+                const QString name = CompletionEngine::quoteIfNeeded(c.name);
+                expected.push_back({c.name, detail.join(u" \u00B7 "),
+                                    counts.value(c.name.toLower()) >= 2
+                                        ? CompletionEngine::quoteIfNeeded(handle) + u'.' + name
+                                        : name});
+            }
+        const auto columnsOf = [](const std::vector<CompletionItem>& items) {
+            std::vector<std::array<QString, 3>> out;
+            for (const CompletionItem& it : items)
+                if (it.kind == CompletionKind::column) out.push_back({it.label, it.detail, it.insertText});
+            return out;
+        };
+        EXPECT_EQ(columnsOf(CompletionEngine::items(text, caret, schema, {}, {})), expected);
+        const LineLexCache lines(text);
+        ScopeCache cache;
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(columnsOf(CompletionEngine::list(text, lines, caret, schema, {}, {}, cache).toVector()),
+                      expected);
+    }
 }
 
 TEST(CompletionEngine, TableNames) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace orvek;
 using namespace Qt::Literals::StringLiterals;
 
@@ -473,6 +475,54 @@ TEST(ScopeCache, CompletionKeepsNothingStaleAcrossStatementsAndSchemas) {
         const auto cached = CompletionEngine::items(text, lines, r.caret, schema, {}, aliases, cache);
         ASSERT_EQ(cached, CompletionEngine::items(text, r.caret, schema, {}, aliases));
         if (schema) ASSERT_FALSE(cached.empty());
+    }
+}
+
+TEST(ScopeCache, CompletionSeesEachChangeOfTheSchemaItsItemsWereMadeFor) {
+    // The kept items are used again only for an equal schema. Each change below, made in a copy
+    // (which shares every other name with the schema it was copied from), and an equal schema built
+    // afresh, comes between requests at a column list and a JOIN of one long statement: each answer
+    // through one cache equals the answer without it.
+    const QString text = twoKeptProcedures();
+    const LineLexCache lines(text);
+    const SchemaSnapshot first = cachedScopeSchema();
+    const std::function<void(SchemaSnapshot&)> changes[] = {
+        [](SchemaSnapshot&) {},
+        [](SchemaSnapshot& s) { s.objects[3].columns[2].name = u"Nome3"_s; }, // same length
+        [](SchemaSnapshot& s) { s.objects[3].columns[1].type = u"bigint"_s; },
+        [](SchemaSnapshot& s) { s.objects[3].columns[1].isNullable = false; },
+        [](SchemaSnapshot& s) { s.objects[3].columns[0].isIdentity = false; },
+        [](SchemaSnapshot& s) { s.objects[3].columns[1].hasDefault = true; },
+        [](SchemaSnapshot& s) { s.objects[3].columns.pop_back(); },
+        [](SchemaSnapshot& s) { s.objects[5].schema = u"dbo"_s; },
+        [](SchemaSnapshot& s) { s.objects[2].name = u"T9"_s; },
+        [](SchemaSnapshot& s) { s.objects[3].kind = SchemaObjectKind::view; },
+        [](SchemaSnapshot& s) { s.foreignKeys[4].fromColumns = {u"Id"_s}; },
+        [](SchemaSnapshot& s) { s.foreignKeys[6].toTable = u"T1"_s; },
+        [](SchemaSnapshot& s) { s.foreignKeys.pop_back(); },
+        [](SchemaSnapshot& s) { s.defaultSchema = u"s"_s; },
+        [](SchemaSnapshot& s) { s.schemas.append(u"x"_s); },
+        [](SchemaSnapshot& s) { s.databases = {u"Shop"_s}; },
+        [](SchemaSnapshot& s) { s.synonyms = QStringList{u"dbo.Syn"_s}; },
+        [](SchemaSnapshot& s) { s.database = u"Shop"_s; },
+    };
+    const qsizetype column = text.indexOf(u"WHERE x.a") + 6;
+    const qsizetype join = text.indexOf(u"AS x JOIN ") + 10;
+    ASSERT_GE(ScopeAnalyzer::analyze(text, column).scope.size(), 32u);
+    AliasConfig aliases;
+    aliases.aliasOnCompletion = true;
+    ScopeCache cache;
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        std::optional<SchemaSnapshot> changed = first;
+        changes[i](*changed);
+        // An equal schema built afresh shares no names with the kept one.
+        std::optional<SchemaSnapshot> afresh = cachedScopeSchema();
+        for (const std::optional<SchemaSnapshot>* schema : {&changed, &afresh, &changed})
+            for (qsizetype caret : {column, join}) {
+                SCOPED_TRACE(std::to_string(i) + " at " + std::to_string(caret));
+                const auto cached = CompletionEngine::items(text, lines, caret, *schema, {}, aliases, cache);
+                ASSERT_EQ(cached, CompletionEngine::items(text, caret, *schema, {}, aliases));
+            }
     }
 }
 
