@@ -92,6 +92,7 @@ std::optional<ScopeAnalyzer::NameEnding> nameEndingAt(const TokenWalk& w, qsizet
     while (start >= 2 && w.is(start - 1, dot) && w.isNamePart(start - 2))
         start -= 2;
     QString name;
+    name.reserve(w.text(end).size() + (start < end ? 64 : 0));
     for (qsizetype i = start; i <= end; ++i)
         name += w.text(i);
     return ScopeAnalyzer::NameEnding{name, start};
@@ -156,8 +157,10 @@ std::vector<TableRef> refsOf(const TokenWalk& w, qsizetype begin, qsizetype end,
             const QString written = nameEndingAt(w, last)->name;
             pos = last + 1;
             if (w.is(pos, openParen) && matchIn(pos) >= 0) pos = matchIn(pos) + 1;
-            const QString lastName = SchemaSnapshot::unquote(w.text(last));
             ref.name = written;
+            // Unquoted only where there are common table expressions to find it among: a long
+            // procedure names thousands of tables and has none.
+            const QString lastName = ctes.empty() ? QString() : SchemaSnapshot::unquote(w.text(last));
             for (const TableRef& cte : ctes) {
                 if (cte.name.compare(lastName, Qt::CaseInsensitive) != 0) continue;
                 if (!written.contains(u'.')) {
