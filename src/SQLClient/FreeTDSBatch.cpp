@@ -1,5 +1,6 @@
 #include "SQLClient/FreeTDSBatch.h"
 
+#include "SQLClient/FlushTimer.h"
 #include "SQLClient/FreeTDSDecoding.h"
 
 #include <sybdb.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace orvek::FreeTDSBatch {
 
@@ -127,7 +129,6 @@ namespace {
 // without waiting for the library's interrupt check, however slowly the rows come.
 void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds flushInterval,
                      const StreamEventHandler& onEvent) {
-    using Clock = std::chrono::steady_clock;
     onEvent(StreamEvent(StreamEvents::ResultSet{FreeTDSDecoding::columns(handle)}));
     const std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
     const bool ownDateTimeTexts =
@@ -135,12 +136,15 @@ void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds
     const FreeTDSHandlers::CancelWatch cancelWatch = FreeTDSHandlers::cancelWatch(handle);
     std::vector<std::vector<SQLValue>> chunk;
     chunk.reserve(batchSize);
-    Clock::time_point lastHandOver = Clock::now();
+    FlushTimer sinceHandOver(flushInterval);
     auto handOver = [&] {
-        onEvent(StreamEvent(StreamEvents::Rows{std::move(chunk)}));
-        chunk = {};
-        chunk.reserve(batchSize);
-        lastHandOver = Clock::now();
+        // The next block's room is taken before the caller may free this one: taken after, the
+        // allocator would first merge every cell just freed, then carve the next block's cells out of
+        // the merged space one by one, rather than handing the freed cells straight back.
+        std::vector<std::vector<SQLValue>> next;
+        next.reserve(batchSize);
+        onEvent(StreamEvent(StreamEvents::Rows{std::exchange(chunk, std::move(next))}));
+        sinceHandOver.restart();
     };
     // The hook runs on this thread, inside dbnextrow, while the library waits for more.
     FreeTDSHandlers::setIdleHook(handle, [&] {
@@ -154,7 +158,7 @@ void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds
          status = dbnextrow(handle)) {
         if (status != REG_ROW) continue; // compute rows
         chunk.push_back(FreeTDSDecoding::rowValues(handle, types, ownDateTimeTexts));
-        if (qsizetype(chunk.size()) == batchSize || Clock::now() - lastHandOver >= flushInterval) handOver();
+        if (qsizetype(chunk.size()) == batchSize || sinceHandOver.due()) handOver();
         if (cancelWatch.requested() && FreeTDSHandlers::markCancelledIfRequested(handle)) {
             cancelRest(handle);
             break;

@@ -241,6 +241,13 @@ std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeC
         case SYBFLT8:
             values.push_back(SQLValue::fromDouble(fixedWidth<DBFLT8>(data)));
             continue;
+        case SYBDATETIME: // always eight bytes: the four-byte kind is reported as SYBDATETIME4
+            if (!ownDateTimeTexts) break;
+            if (auto text = ownDateTimeText(data)) {
+                values.push_back(SQLValue::fromString(std::move(*text)));
+                continue;
+            }
+            break;
         default:
             break;
         }
