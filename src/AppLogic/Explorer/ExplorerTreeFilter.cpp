@@ -47,7 +47,7 @@ struct TreeFilterWalk {
     }
 
     bool itemShows(const ExplorerNode& node) const {
-        return node.matchKey.contains(in.folded) || isAncestor(node.id);
+        return ExplorerTreeFilter::keyContains(node.matchKey, in.folded) || isAncestor(node.id);
     }
 
     // A schema group shows while one of its objects does: those below it when it is open (its folder's
