@@ -11,19 +11,6 @@ namespace {
 
 using Segment = ExplorerRowSegment;
 
-// Whether `text` holds `part` exactly, code unit for code unit, as QStringView::contains with case
-// kept; inline, for the hundreds of thousands of short names a filter tests.
-bool holds(QStringView text, QStringView part) {
-    const qsizetype m = part.size();
-    if (m == 0) return true;
-    const QChar* const t = text.data();
-    const QChar* const p = part.data();
-    const QChar first = p[0];
-    for (qsizetype at = 0, last = text.size() - m; at <= last; ++at)
-        if (t[at] == first && std::equal(p + 1, p + m, t + at + 1)) return true;
-    return false;
-}
-
 struct TreeFilterWalk {
     const ExplorerTreeFilterInput& in;
     ExplorerAncestorIds ancestors;
@@ -47,7 +34,7 @@ struct TreeFilterWalk {
     }
 
     bool itemShows(const ExplorerNode& node) const {
-        return node.matchKey.contains(in.folded) || isAncestor(node.id);
+        return ExplorerTreeFilter::keyContains(node.matchKey, in.folded) || isAncestor(node.id);
     }
 
     // A schema group shows while one of its objects does: those below it when it is open (its folder's
@@ -320,7 +307,9 @@ ExplorerTreeFilter::ancestorsOfMatches(const std::shared_ptr<const ExplorerListK
     std::vector<char> marked(lists->ids.size());
     const QStringView keys(lists->keys);
     for (std::size_t l = 0; l + 1 < lists->at.size(); ++l) {
-        if (!keys.mid(lists->at[l], lists->at[l + 1] - lists->at[l]).contains(folded)) continue;
+        // A list's names are short (a table's columns): scanned plainly, without the setup of Qt's
+        // general search for each of tens of thousands of lists.
+        if (!keyContains(keys.mid(lists->at[l], lists->at[l + 1] - lists->at[l]), folded)) continue;
         for (int id = lists->list[l]; id >= 0 && !marked[std::size_t(id)]; id = lists->up[std::size_t(id)])
             marked[std::size_t(id)] = 1;
     }
@@ -350,7 +339,8 @@ ExplorerNarrowedRows ExplorerTreeFilter::narrow(const ExplorerTreeFilterInput& i
     const bool byPosition = flat.lists && filter.ancestors.isOverLists(flat.lists.get());
     const auto itemShows = [&](std::size_t i) {
         const std::uint32_t from = flat.keyAt[i];
-        if (holds(keys.mid(from, flat.keyAt[i + 1] - from), input.folded)) return true;
+        if (ExplorerTreeFilter::keyContains(keys.mid(from, flat.keyAt[i + 1] - from), input.folded))
+            return true;
         if (byPosition) return flat.listed[i] >= 0 && filter.ancestors.containsAt(flat.listed[i]);
         return filter.isAncestor(flat.rows[i]->id);
     };

@@ -12,7 +12,9 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -148,6 +150,21 @@ struct ExplorerNarrowedRows {
 };
 
 namespace ExplorerTreeFilter {
+// Whether a name's match key holds `folded`, code unit for code unit, as QString::contains does. Asked
+// once per child of a large folder at each keystroke: a plain scan for the first unit, without the
+// setup of Qt's general search, which costs more than the search itself on names this short.
+inline bool keyContains(QStringView key, QStringView folded) {
+    const qsizetype n = folded.size();
+    if (n == 0) return true;
+    if (n > key.size()) return false;
+    const char16_t* const k = key.utf16();
+    const char16_t* const f = folded.utf16();
+    const char16_t first = f[0];
+    const qsizetype last = key.size() - n;
+    for (qsizetype i = 0; i <= last; ++i)
+        if (k[i] == first && std::equal(f + 1, f + n, k + i + 1)) return true;
+    return false;
+}
 // The ids of every node above an item whose name contains `folded`, over all loaded lists.
 QSet<QString> ancestorsOfMatches(const QHash<QString, NodeState>& states, const QString& folded);
 // The same, read from the lists' names made once; `folded` holds no U+0000.

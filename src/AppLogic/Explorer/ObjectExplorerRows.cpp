@@ -265,8 +265,8 @@ ObjectExplorerModel::ChildFilter ObjectExplorerModel::childFilter(const Explorer
 bool ObjectExplorerModel::shows(const ChildFilter& filter, const ExplorerNode& child) const {
     if (child.schemaGroup()) return !visibleState(child).children().empty();
     if (!child.item()) return true;
-    return (filter.folder.isEmpty() || child.matchKey.contains(filter.folder)) &&
-           (filter.tree.isEmpty() || child.matchKey.contains(filter.tree) ||
+    return (filter.folder.isEmpty() || ExplorerTreeFilter::keyContains(child.matchKey, filter.folder)) &&
+           (filter.tree.isEmpty() || ExplorerTreeFilter::keyContains(child.matchKey, filter.tree) ||
             filter.ancestors->contains(child.id));
 }
 

@@ -261,3 +261,57 @@ TEST_F(ExplorerModelTest, FindingAnIdAmongTheListsAnswersAlikeForANodesOwnIdAndA
             }
     }
 }
+
+// A match key holds a filter exactly when QString::contains says so: at either end, in the middle,
+// overlapping near misses, repeated first units, the whole key, longer than the key, units outside
+// Latin-1 and a surrogate pair, and the empty filter.
+TEST(ExplorerKeyContains, AnswersAsQStringContains) {
+    const QStringList keys = {
+        QString(),
+        QStringLiteral("c"),
+        QStringLiteral("column7"),
+        QStringLiteral("dbo.orders"),
+        QStringLiteral("sales.orderlines"),
+        QStringLiteral("column17_customer_id"),
+        QStringLiteral("ccccolumn"),
+        QStringLiteral("colcolumcolumn7"),
+        QStringLiteral("table_00042.column7"),
+        QStringLiteral("straße.größe"),
+        QStringLiteral("名前.列7"),
+        QString::fromUtf16(u"dbo.\U0001F600x"),
+    };
+    const QStringList filters = {
+        QString(),
+        QStringLiteral("c"),
+        QStringLiteral("co"),
+        QStringLiteral("column"),
+        QStringLiteral("column7"),
+        QStringLiteral("7"),
+        QStringLiteral("n7"),
+        QStringLiteral("olumn7x"),
+        QStringLiteral("dbo.orders"),
+        QStringLiteral("dbo.ordersx"),
+        QStringLiteral("orderl"),
+        QStringLiteral("ccco"),
+        QStringLiteral("ße.g"),
+        QStringLiteral("列7"),
+        QStringLiteral("前."),
+        QString::fromUtf16(u"\U0001F600"),
+        QString::fromUtf16(u"\U0001F600x"),
+        QStringLiteral("z"),
+    };
+    for (const QString& key : keys)
+        for (const QString& folded : filters)
+            EXPECT_EQ(ExplorerTreeFilter::keyContains(key, folded), key.contains(folded))
+                << key.toStdString() << " / " << folded.toStdString();
+    // Every cut of a key is found in it; the cut with its last unit changed is found where Qt finds it.
+    for (const QString& key : keys)
+        for (qsizetype from = 0; from < key.size(); ++from)
+            for (qsizetype n = 1; from + n <= key.size(); ++n) {
+                const QString cut = key.mid(from, n);
+                EXPECT_TRUE(ExplorerTreeFilter::keyContains(key, cut));
+                QString changed = cut;
+                changed[n - 1] = QChar(changed[n - 1].unicode() + 1);
+                EXPECT_EQ(ExplorerTreeFilter::keyContains(key, changed), key.contains(changed));
+            }
+}
