@@ -235,17 +235,21 @@ const QPixmap& ERDiagramCanvas::Look::mark(bool key) const {
 
 ERDiagramCanvas::Look ERDiagramCanvas::look(const QPainter& painter, const QPalette& palette) const {
     Look out;
-    out.base = palette.color(QPalette::Base);
-    out.button = palette.color(QPalette::Button);
-    out.mid = palette.color(QPalette::Mid);
+    out.base = QBrush(palette.color(QPalette::Base));
+    out.button = QBrush(palette.color(QPalette::Button));
     out.accent = palette.color(QPalette::Highlight);
     out.headerTint = withAlpha(out.accent, 0.16);
     out.rowTint = withAlpha(out.accent, 0.22);
+    out.outline = QPen(palette.color(QPalette::Mid), 1);
+    out.selectedOutline = QPen(out.accent, 2);
     const QColor secondary = ExplorerColors::secondary(palette);
-    out.line = withAlpha(secondary, 0.6);
-    out.inks[0] = palette.color(QPalette::Text);
-    out.inks[1] = secondary;
-    out.inks[2] = palette.color(QPalette::Link);
+    out.line = QPen(withAlpha(secondary, 0.6), 1.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    out.emphasisedLine = QPen(out.accent, 2.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    // As QPainter::setPen(QColor) makes them.
+    const auto ink = [](const QColor& colour) { return QPen(colour.isValid() ? colour : QColor(Qt::black)); };
+    out.inks[0] = ink(palette.color(QPalette::Text));
+    out.inks[1] = ink(secondary);
+    out.inks[2] = ink(palette.color(QPalette::Link));
     out.keyHue = ExplorerColors::hue(ExplorerColors::Hue::yellow, palette);
     out.referenceHue = ExplorerColors::hue(ExplorerColors::Hue::blue, palette);
     out.fontKey = font().key();
@@ -376,7 +380,7 @@ void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const E
     painter.fillRect(QRectF(f.left(), f.top(), f.width(), m.headerHeight), look.headerTint);
     painter.restore();
     const bool selected = m_state->selected == table.id;
-    painter.strokePath(outline, selected ? QPen(look.accent, 2) : QPen(look.mid, 1));
+    painter.strokePath(outline, selected ? look.selectedOutline : look.outline);
 
     const bool expanded = m_state->expanded.contains(table.id);
     const ERRows rows = ERLayout::rows(table, expanded, m);
@@ -410,10 +414,7 @@ void ERDiagramCanvas::drawRelationship(QPainter& painter, const ERRelationship& 
                                        const std::vector<ERPoint>& points, bool emphasised,
                                        const Look& look) const {
     if (points.size() < 2) return;
-    const QColor& colour = emphasised ? look.accent : look.line;
-    const double width = emphasised ? 2.2 : 1.2;
-    const QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
-    painter.setPen(pen);
+    painter.setPen(emphasised ? look.emphasisedLine : look.line);
     painter.setBrush(Qt::NoBrush);
     QPainterPath line(QPointF(points[0].x, points[0].y));
     for (size_t i = 1; i < points.size(); ++i)

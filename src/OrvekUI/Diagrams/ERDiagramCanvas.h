@@ -6,9 +6,11 @@
 
 #include "OrvekUI/Diagrams/ERDiagramState.h"
 
+#include <QBrush>
 #include <QByteArray>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPen>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -107,8 +109,12 @@ private:
     // at the paint's scale. Worked out once a paint rather than once a box or line, as a fit view of
     // hundreds of tables otherwise spends a good part of its paint asking for the same values.
     struct Look {
-        QColor base, button, mid, accent, headerTint, rowTint, line;
-        QColor inks[3];
+        QColor accent, headerTint, rowTint;
+        // Pens and brushes are made once so that each draw hands the engine the same one: it
+        // sets itself up again only for a pen or brush it has not just used.
+        QBrush base, button;
+        QPen outline, selectedOutline, line, emphasisedLine;
+        QPen inks[3];
         QColor keyHue, referenceHue;
         QString fontKey;
         double ratio = 1;
