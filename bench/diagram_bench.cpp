@@ -196,6 +196,9 @@ int main(int argc, char** argv) {
     std::printf(
         "ER diagram, %zu tables, %zu relationships, at fit (zoom %.3f): paint median %.1f ms (goal < 30)\n",
         state.model.tables.size(), state.model.relationships.size(), er.zoom(), median(fits));
+    // The fit picture, to compare across changes to the drawing pixel for pixel.
+    if (const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR"); !dir.isEmpty())
+        er.viewport()->grab().save(dir + QStringLiteral("/er-diagram-fit.png"));
 
     // Drag a box at zoom 1 from its middle, a pointer step at a time.
     er.zoomBy(1 / er.zoom());

@@ -225,10 +225,44 @@ void ERDiagramCanvas::contextMenu(QPointF point, QPoint global) {
     if (QMenu* menu = menuForTable(*id)) menu->popup(global);
 }
 
+const QPixmap& ERDiagramCanvas::Look::mark(bool key) const {
+    std::optional<QPixmap>& held = key ? keyMark : referenceMark;
+    if (!held)
+        held = ExplorerIcons::tinted(key ? u"key.fill"_s : u"arrow.up.right"_s, key ? keyHue : referenceHue,
+                                     11, ratio);
+    return *held;
+}
+
+ERDiagramCanvas::Look ERDiagramCanvas::look(const QPainter& painter, const QPalette& palette) const {
+    Look out;
+    out.base = QBrush(palette.color(QPalette::Base));
+    out.button = QBrush(palette.color(QPalette::Button));
+    out.accent = palette.color(QPalette::Highlight);
+    out.headerTint = withAlpha(out.accent, 0.16);
+    out.rowTint = withAlpha(out.accent, 0.22);
+    out.outline = QPen(palette.color(QPalette::Mid), 1);
+    out.selectedOutline = QPen(out.accent, 2);
+    const QColor secondary = ExplorerColors::secondary(palette);
+    out.line = QPen(withAlpha(secondary, 0.6), 1.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    out.emphasisedLine = QPen(out.accent, 2.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    // As QPainter::setPen(QColor) makes them.
+    const auto ink = [](const QColor& colour) { return QPen(colour.isValid() ? colour : QColor(Qt::black)); };
+    out.inks[0] = ink(palette.color(QPalette::Text));
+    out.inks[1] = ink(secondary);
+    out.inks[2] = ink(palette.color(QPalette::Link));
+    out.keyHue = ExplorerColors::hue(ExplorerColors::Hue::yellow, palette);
+    out.referenceHue = ExplorerColors::hue(ExplorerColors::Hue::blue, palette);
+    out.fontKey = font().key();
+    // The painter's scale is the same for every box of a paint.
+    out.ratio = painter.device() ? painter.device()->devicePixelRatioF() * painter.transform().m11() : 1;
+    return out;
+}
+
 void ERDiagramCanvas::paint(QPainter& painter, const QRectF& dirty, const QPalette& palette) const {
     painter.fillRect(dirty.intersected(QRectF(QPointF(0, 0), m_size)), palette.color(QPalette::Base));
     if (!m_state) return;
     painter.setRenderHint(QPainter::Antialiasing);
+    const Look shared = look(painter, palette);
     const ERRelationship* emphasised = nullptr;
     for (const ERRelationship& relationship : m_state->model.relationships)
         if (m_state->hovered && relationship.id == *m_state->hovered) {
@@ -245,24 +279,23 @@ void ERDiagramCanvas::paint(QPainter& painter, const QRectF& dirty, const QPalet
             top = std::min(top, p.y), bottom = std::max(bottom, p.y);
         }
         if (QRectF(left - 20, top - 20, right - left + 40, bottom - top + 40).intersects(dirty))
-            drawRelationship(painter, relationship, route->second, false, palette);
+            drawRelationship(painter, relationship, route->second, false, shared);
     }
     for (const ERTable& table : m_state->model.tables) {
         const auto frame = m_state->frames.constFind(table.id);
         if (frame != m_state->frames.cend() && rectOf(*frame).adjusted(-2, -2, 2, 2).intersects(dirty))
-            drawTable(painter, table, *frame, palette);
+            drawTable(painter, table, *frame, shared);
     }
     if (emphasised)
         if (const auto route = m_routes.find(emphasised->id); route != m_routes.end())
-            drawRelationship(painter, *emphasised, route->second, true, palette);
+            drawRelationship(painter, *emphasised, route->second, true, shared);
 }
 
 const ERDiagramCanvas::TableText& ERDiagramCanvas::tableText(const ERTable& table, const ERRect& box,
-                                                             const ERRows& rows,
-                                                             const QPaintDevice* device) const {
+                                                             const ERRows& rows, const QPaintDevice* device,
+                                                             const QString& fontKey) const {
     const bool expanded = m_state->expanded.contains(table.id);
     const int dpi = device ? device->logicalDpiY() : 0;
-    const QString fontKey = font().key();
     TableText& held = m_texts[table.id];
     if (!held.texts.empty() && held.width == box.width && held.expanded == expanded && held.dpi == dpi &&
         held.font == fontKey)
@@ -336,47 +369,37 @@ const ERDiagramCanvas::TableText& ERDiagramCanvas::tableText(const ERTable& tabl
 }
 
 void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const ERRect& box,
-                                const QPalette& palette) const {
+                                const Look& look) const {
     const QRectF f = rectOf(box);
     const ERMetrics& m = m_metrics;
-    const QColor accent = palette.color(QPalette::Highlight);
     QPainterPath outline;
     outline.addRoundedRect(f.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    painter.fillPath(outline, palette.color(QPalette::Button));
+    painter.fillPath(outline, look.button);
     painter.save();
     painter.setClipPath(outline);
-    painter.fillRect(QRectF(f.left(), f.top(), f.width(), m.headerHeight), withAlpha(accent, 0.16));
+    painter.fillRect(QRectF(f.left(), f.top(), f.width(), m.headerHeight), look.headerTint);
     painter.restore();
     const bool selected = m_state->selected == table.id;
-    painter.strokePath(outline, selected ? QPen(accent, 2) : QPen(palette.color(QPalette::Mid), 1));
+    painter.strokePath(outline, selected ? look.selectedOutline : look.outline);
 
     const bool expanded = m_state->expanded.contains(table.id);
     const ERRows rows = ERLayout::rows(table, expanded, m);
     const QSet<QString> tinted = m_state->highlighted.value(table.id);
-    const double ratio =
-        painter.device() ? painter.device()->devicePixelRatioF() * painter.transform().m11() : 1;
     for (size_t i = 0; i < rows.columns.size(); ++i) {
         const ERColumn& column = rows.columns[i];
         const double rowY = f.top() + m.headerHeight + m.rowHeight * double(i);
         const QRectF row(f.left() + 1, rowY, f.width() - 2, m.rowHeight);
-        if (tinted.contains(column.name.toLower())) painter.fillRect(row, withAlpha(accent, 0.22));
+        if (tinted.contains(column.name.toLower())) painter.fillRect(row, look.rowTint);
         if (column.isPrimaryKey || column.isForeignKey) {
-            const bool key = column.isPrimaryKey;
-            const QColor colour =
-                ExplorerColors::hue(key ? ExplorerColors::Hue::yellow : ExplorerColors::Hue::blue, palette);
             const QRectF icon(f.left() + 6, row.center().y() - 5.5, 11, 11);
-            painter.drawPixmap(
-                icon, ExplorerIcons::tinted(key ? u"key.fill"_s : u"arrow.up.right"_s, colour, 11, ratio),
-                QRectF());
+            painter.drawPixmap(icon, look.mark(column.isPrimaryKey), QRectF());
         }
     }
 
     // The texts lie inside their rows, clear of the tints and icons drawn above.
-    const QColor inks[] = {palette.color(QPalette::Text), ExplorerColors::secondary(palette),
-                           palette.color(QPalette::Link)};
     const QPointF origin = f.topLeft();
-    for (const PlacedText& text : tableText(table, box, rows, painter.device()).texts) {
-        painter.setPen(inks[int(text.ink)]);
+    for (const PlacedText& text : tableText(table, box, rows, painter.device(), look.fontKey).texts) {
+        painter.setPen(look.inks[int(text.ink)]);
         if (!text.plain.isNull()) {
             painter.setFont(text.font);
             painter.drawText(text.box.translated(origin), text.flags, text.plain);
@@ -389,13 +412,9 @@ void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const E
 
 void ERDiagramCanvas::drawRelationship(QPainter& painter, const ERRelationship& relationship,
                                        const std::vector<ERPoint>& points, bool emphasised,
-                                       const QPalette& palette) const {
+                                       const Look& look) const {
     if (points.size() < 2) return;
-    const QColor colour =
-        emphasised ? palette.color(QPalette::Highlight) : withAlpha(ExplorerColors::secondary(palette), 0.6);
-    const double width = emphasised ? 2.2 : 1.2;
-    const QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
-    painter.setPen(pen);
+    painter.setPen(emphasised ? look.emphasisedLine : look.line);
     painter.setBrush(Qt::NoBrush);
     QPainterPath line(QPointF(points[0].x, points[0].y));
     for (size_t i = 1; i < points.size(); ++i)
@@ -403,7 +422,7 @@ void ERDiagramCanvas::drawRelationship(QPainter& painter, const ERRelationship& 
     painter.drawPath(line);
 
     auto ring = [&](QPointF centre) {
-        painter.setBrush(palette.color(QPalette::Base));
+        painter.setBrush(look.base);
         painter.drawEllipse(centre, 3.5, 3.5);
         painter.setBrush(Qt::NoBrush);
     };

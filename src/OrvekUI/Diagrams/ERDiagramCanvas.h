@@ -6,9 +6,12 @@
 
 #include "OrvekUI/Diagrams/ERDiagramState.h"
 
+#include <QBrush>
 #include <QByteArray>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPen>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -100,13 +103,31 @@ private:
         std::vector<PlacedText> texts;
     };
     const TableText& tableText(const ERTable& table, const ERRect& box, const ERRows& rows,
-                               const QPaintDevice* device) const;
+                               const QPaintDevice* device, const QString& fontKey) const;
+
+    // What every box and line of one paint shares: its colours, the font's key and the column marks
+    // at the paint's scale. Worked out once a paint rather than once a box or line, as a fit view of
+    // hundreds of tables otherwise spends a good part of its paint asking for the same values.
+    struct Look {
+        QColor accent, headerTint, rowTint;
+        // Pens and brushes are made once so that each draw hands the engine the same one: it
+        // sets itself up again only for a pen or brush it has not just used.
+        QBrush base, button;
+        QPen outline, selectedOutline, line, emphasisedLine;
+        QPen inks[3];
+        QColor keyHue, referenceHue;
+        QString fontKey;
+        double ratio = 1;
+        // The marks are made on first use: a diagram with no keys never draws one.
+        mutable std::optional<QPixmap> keyMark, referenceMark;
+        const QPixmap& mark(bool key) const;
+    };
+    Look look(const QPainter& painter, const QPalette& palette) const;
 
     void rebuildRoutes();
-    void drawTable(QPainter& painter, const ERTable& table, const ERRect& frame,
-                   const QPalette& palette) const;
+    void drawTable(QPainter& painter, const ERTable& table, const ERRect& frame, const Look& look) const;
     void drawRelationship(QPainter& painter, const ERRelationship& relationship,
-                          const std::vector<ERPoint>& points, bool emphasised, const QPalette& palette) const;
+                          const std::vector<ERPoint>& points, bool emphasised, const Look& look) const;
     void pushCursor(Qt::CursorShape shape);
     void popCursor();
 

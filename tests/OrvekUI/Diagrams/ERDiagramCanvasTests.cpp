@@ -168,6 +168,67 @@ TEST_F(ERDiagramTest, KeptTextsFollowRenamesExpansionAndFont) {
     view.setFont(QFont());
 }
 
+// A paint works out its colours and column marks once for all its boxes and lines: each change
+// of palette, magnification, hover, selection or tints must show at the next paint, drawn as a
+// canvas first shown in that state draws it.
+TEST_F(ERDiagramTest, SharedColoursAndMarksFollowEachPaint) {
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    dark.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x5a));
+    dark.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
+    dark.setColor(QPalette::Link, QColor(0x6c, 0xa8, 0xff));
+    ERDiagramState marked = shopState();
+    marked.hovered = marked.model.relationships.front().id;
+    marked.selected = u"dbo.customers"_s;
+    marked.highlighted = {{u"dbo.orders"_s, {u"id"_s, u"customerid"_s}}};
+
+    struct Case {
+        const char* name;
+        bool dark;
+        double zoom;
+        bool marked;
+    };
+    // Magnified step by step: a view magnified and then reduced draws a few pixels apart from a
+    // fresh one at that zoom whatever the shared colours, which is not what this checks.
+    const Case cases[] = {
+        {"light at 0.25", false, 0.25, false},
+        {"dark at 0.25", true, 0.25, false},
+        {"dark at 0.25, marked", true, 0.25, true},
+        {"light at 0.5, marked", false, 0.5, true},
+        {"light at 1", false, 1, false},
+        {"dark at 2, marked", true, 2, true},
+    };
+    const auto drawn = [](ERDiagramController& controller) {
+        controller.viewport()->repaint();
+        return controller.viewport()->grab().toImage();
+    };
+    QImage previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPalette palette = c.dark ? dark : QPalette();
+        const ERDiagramState& state = c.marked ? marked : shopState();
+        view.setPalette(palette);
+        view.setState(state);
+        view.zoomBy(c.zoom / view.zoom());
+        const QImage now = drawn(view);
+
+        ERDiagramController other;
+        other.setPalette(palette);
+        other.resize(view.size());
+        other.show();
+        QCoreApplication::processEvents();
+        other.setState(state);
+        other.zoomBy(c.zoom / other.zoom());
+        EXPECT_EQ(now, drawn(other));
+        EXPECT_NE(now, previous); // each step changes what is drawn
+        previous = now;
+    }
+    view.setPalette(QPalette());
+}
+
 TEST_F(ERDiagramTest, HitTests) {
     const QRectF orders = frame(u"dbo.orders"_s);
     EXPECT_EQ(canvas->tableID(orders.topLeft()), u"dbo.orders"_s);
