@@ -199,6 +199,30 @@ int main(int argc, char** argv) {
     // The fit picture, to compare across changes to the drawing pixel for pixel.
     if (const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR"); !dir.isEmpty())
         er.viewport()->grab().save(dir + QStringLiteral("/er-diagram-fit.png"));
+    // More pictures for that comparison: thin and wide lines, small and large text, a line hovered,
+    // a box selected and rows tinted, and boxes cut by the viewport's edges.
+    if (const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR"); !dir.isEmpty()) {
+        ERDiagramState marked = state;
+        marked.hovered = state.model.relationships[40].id;
+        marked.selected = state.model.tables[30].id;
+        marked.highlighted = {{state.model.tables[30].id, {u"id"_s, u"column1"_s}},
+                              {state.model.tables[31].id, {u"ref1id"_s}}};
+        for (const bool mark : {false, true}) {
+            er.setState(mark ? marked : state);
+            for (const double zoom : {0.1, 0.17, 0.5, 0.83, 1.0, 2.3}) {
+                er.zoomToFit();
+                er.zoomBy(zoom / er.zoom());
+                er.scrollTo({37.5, 11.25});
+                er.viewport()->repaint();
+                er.viewport()->grab().save(dir + QStringLiteral("/er-diagram-%1%2.png")
+                                                     .arg(zoom)
+                                                     .arg(mark ? QStringLiteral("-marked") : QString()));
+            }
+        }
+        er.setState(state);
+        er.zoomToFit();
+        QCoreApplication::processEvents();
+    }
 
     // Drag a box at zoom 1 from its middle, a pointer step at a time.
     er.zoomBy(1 / er.zoom());
