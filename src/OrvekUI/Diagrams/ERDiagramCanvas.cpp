@@ -384,12 +384,15 @@ void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const E
 
     const bool expanded = m_state->expanded.contains(table.id);
     const ERRows rows = ERLayout::rows(table, expanded, m);
-    const QSet<QString> tinted = m_state->highlighted.value(table.id);
+    // Most boxes have no tinted rows: their column names are not lower-cased to find out.
+    const auto tints = m_state->highlighted.constFind(table.id);
+    const QSet<QString>* tinted =
+        tints != m_state->highlighted.cend() && !tints->isEmpty() ? &*tints : nullptr;
     for (size_t i = 0; i < rows.columns.size(); ++i) {
         const ERColumn& column = rows.columns[i];
         const double rowY = f.top() + m.headerHeight + m.rowHeight * double(i);
         const QRectF row(f.left() + 1, rowY, f.width() - 2, m.rowHeight);
-        if (tinted.contains(column.name.toLower())) painter.fillRect(row, look.rowTint);
+        if (tinted && tinted->contains(column.name.toLower())) painter.fillRect(row, look.rowTint);
         if (column.isPrimaryKey || column.isForeignKey) {
             const QRectF icon(f.left() + 6, row.center().y() - 5.5, 11, 11);
             painter.drawPixmap(icon, look.mark(column.isPrimaryKey), QRectF());
@@ -414,37 +417,53 @@ void ERDiagramCanvas::drawRelationship(QPainter& painter, const ERRelationship& 
                                        const std::vector<ERPoint>& points, bool emphasised,
                                        const Look& look) const {
     if (points.size() < 2) return;
-    painter.setPen(emphasised ? look.emphasisedLine : look.line);
-    painter.setBrush(Qt::NoBrush);
+    const QPen& pen = emphasised ? look.emphasisedLine : look.line;
+    // The pen and the rings' fill are set once: the line and its marks are stroked on their own,
+    // without a fill, and the rings use both.
+    painter.setPen(pen);
+    painter.setBrush(look.base);
+    // A pen under a device pixel wide is drawn a segment at a time, each blended by itself, so the
+    // line, its foot and its bars go to the engine as one path and draw the same pixels as drawn
+    // one by one. A wider pen's stroke is filled as one shape, where parts that cross are blended
+    // once instead of twice, so each part keeps its own call there.
+    const bool hairline = pen.widthF() * look.ratio < 1;
     QPainterPath line(QPointF(points[0].x, points[0].y));
     for (size_t i = 1; i < points.size(); ++i)
         line.lineTo(points[i].x, points[i].y);
-    painter.drawPath(line);
 
-    auto ring = [&](QPointF centre) {
-        painter.setBrush(look.base);
-        painter.drawEllipse(centre, 3.5, 3.5);
-        painter.setBrush(Qt::NoBrush);
-    };
     const ERPoint p0 = points[0], p1 = points[1];
     const double s = p0.x <= p1.x ? 1 : -1;
     if (relationship.childEnd == ERCardinality::many) {
-        QPainterPath foot(QPointF(p0.x, p0.y - 6));
-        foot.lineTo(p0.x + 10 * s, p0.y);
-        foot.lineTo(p0.x, p0.y + 6);
-        painter.drawPath(foot);
+        QPainterPath foot;
+        QPainterPath& into = hairline ? line : foot;
+        into.moveTo(p0.x, p0.y - 6);
+        into.lineTo(p0.x + 10 * s, p0.y);
+        into.lineTo(p0.x, p0.y + 6);
+        painter.strokePath(line, pen);
+        if (!hairline) painter.strokePath(foot, pen);
+    } else if (hairline) {
+        line.moveTo(p0.x + 6 * s, p0.y - 6);
+        line.lineTo(p0.x + 6 * s, p0.y + 6);
+        painter.strokePath(line, pen);
     } else {
+        painter.strokePath(line, pen);
         painter.drawLine(QPointF(p0.x + 6 * s, p0.y - 6), QPointF(p0.x + 6 * s, p0.y + 6));
     }
-    ring({p0.x + 15 * s, p0.y});
+    painter.drawEllipse(QPointF(p0.x + 15 * s, p0.y), 3.5, 3.5);
 
     const ERPoint pn = points.back(), before = points[points.size() - 2];
     const double t = pn.x <= before.x ? 1 : -1;
-    painter.drawLine(QPointF(pn.x + 6 * t, pn.y - 6), QPointF(pn.x + 6 * t, pn.y + 6));
-    if (relationship.parentOptional)
-        ring({pn.x + 15 * t, pn.y});
-    else
-        painter.drawLine(QPointF(pn.x + 11 * t, pn.y - 6), QPointF(pn.x + 11 * t, pn.y + 6));
+    const QLineF bars[] = {{QPointF(pn.x + 6 * t, pn.y - 6), QPointF(pn.x + 6 * t, pn.y + 6)},
+                           {QPointF(pn.x + 11 * t, pn.y - 6), QPointF(pn.x + 11 * t, pn.y + 6)}};
+    if (relationship.parentOptional) {
+        painter.drawLine(bars[0]);
+        painter.drawEllipse(QPointF(pn.x + 15 * t, pn.y), 3.5, 3.5);
+    } else if (hairline) {
+        painter.drawLines(bars, 2);
+    } else {
+        painter.drawLine(bars[0]);
+        painter.drawLine(bars[1]);
+    }
 }
 
 std::optional<QSize> ERDiagramCanvas::exportSize(ERSize content, double scale) {
