@@ -126,8 +126,6 @@ private:
 
     void rebuildRoutes();
     void drawTable(QPainter& painter, const ERTable& table, const ERRect& frame, const Look& look) const;
-    void drawRelationship(QPainter& painter, const ERRelationship& relationship,
-                          const std::vector<ERPoint>& points, bool emphasised, const Look& look) const;
     void pushCursor(Qt::CursorShape shape);
     void popCursor();
 

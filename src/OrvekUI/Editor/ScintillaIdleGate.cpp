@@ -1,6 +1,6 @@
 #include "OrvekUI/Editor/ScintillaIdleGate.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include "OrvekUI/Editor/Qsci.h"
 
 #include <QChildEvent>
 #include <QEvent>
