@@ -1,0 +1,35 @@
+#pragma once
+// Short texts written one after another into shared buffers, so that a streamed result's texts cost
+// an allocation a buffer rather than one each. Every text handed out is an ordinary QString holding a
+// reference to its buffer: it reads, compares, copies and crosses threads like any other, a change to
+// it copies it first while the buffer is shared, and a buffer is freed with the last text in it.
+
+#include <QString>
+
+namespace orvek {
+
+class TextArena {
+public:
+    // Longer texts are left to their own allocations, so that no long text keeps a buffer alive
+    // for long, nor one short text a buffer that held long ones.
+    static constexpr qsizetype longestShared = 1024;
+
+    // Room for a text of up to `length` UTF-16 units, to be written before the next call; null for a
+    // text that is empty or longer than `longestShared`, or when no buffer could be had.
+    char16_t* room(qsizetype length);
+    // The text of `length` units (at most the room's) just written at the place `room` gave.
+    QString take(qsizetype length);
+
+private:
+    // The first buffer is small, for results of a few rows; each next one twice the last, up to
+    // one well below the allocator's threshold for mapping pages of its own.
+    static constexpr qsizetype firstCapacity = 256;
+    static constexpr qsizetype largestCapacity = 16384;
+
+    QString::DataPointer m_buffer;
+    qsizetype m_used = 0;
+    qsizetype m_capacity = 0;
+    qsizetype m_nextCapacity = firstCapacity;
+};
+
+} // namespace orvek
