@@ -44,13 +44,34 @@ ValueClass classify(int typeCode) {
     }
 }
 
-bool writeDateTimeText(const unsigned char* data, char16_t* out) {
-    DBINT days;
-    DBINT rawTicks;
-    std::memcpy(&days, data, 4);
-    std::memcpy(&rawTicks, data + 4, 4);
-    const auto ticks = std::uint32_t(rawTicks); // 1/300 s since midnight
-    if (ticks >= 300u * 86400u) return false;
+namespace {
+
+constexpr int dateTextLength = 12; // "Mar  1 2024 "
+
+// Two digits of every value below 100 in one table, rather than a division and a remainder each.
+constexpr auto digitPairs = [] {
+    std::array<char16_t, 200> table{};
+    for (int v = 0; v < 100; ++v) {
+        table[2 * v] = char16_t(u'0' + v / 10);
+        table[2 * v + 1] = char16_t(u'0' + v % 10);
+    }
+    return table;
+}();
+
+void writeTwo(char16_t* at, std::uint32_t v) {
+    at[0] = digitPairs[2 * v];
+    at[1] = digitPairs[2 * v + 1];
+}
+
+// Days and hours below ten are padded with a space.
+void writePadded(char16_t* at, std::uint32_t v) {
+    writeTwo(at, v);
+    if (v < 10) at[0] = u' ';
+}
+
+// The date part of a datetime text and the space after it, from the server's day count (days from
+// 1900-01-01); false for a year outside the type's range.
+bool writeDate(DBINT days, char16_t* out) {
     // The civil date of a day count (days from 1970-01-01), proleptic Gregorian. A day before
     // 0000-03-01 is out of range (its year is below 1000); every other count fits an unsigned 32-bit
     // number, whose divisions by constants cost least.
@@ -66,51 +87,74 @@ bool writeDateTimeText(const unsigned char* data, char16_t* out) {
     const std::uint32_t month = mp < 10 ? mp + 3 : mp - 9;
     const std::uint32_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     if (year < 1000 || year > 9999) return false;
+    static constexpr char names[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    for (std::uint32_t i = 0; i < 3; ++i)
+        out[i] = char16_t(names[(month - 1) * 3 + i]);
+    out[3] = u' ';
+    writePadded(out + 4, day);
+    out[6] = u' ';
+    writeTwo(out + 7, year / 100);
+    writeTwo(out + 9, year % 100);
+    out[11] = u' ';
+    return true;
+}
+
+// The time part, from the server's 1/300 s since midnight (below a day's worth).
+void writeTime(std::uint32_t ticks, char16_t* out) {
     const std::uint32_t ms = ((ticks % 300) * 1000 + 150) / 300;
     const std::uint32_t seconds = ticks / 300;
     const std::uint32_t hour = seconds / 3600;
     const std::uint32_t minutes = seconds / 60;
     const std::uint32_t minute = minutes - hour * 60, second = seconds - minutes * 60;
     const std::uint32_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    static constexpr char names[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    // Two digits of every value below 100 in one table, rather than a division and a remainder each.
-    static constexpr auto pairs = [] {
-        std::array<char16_t, 200> table{};
-        for (int v = 0; v < 100; ++v) {
-            table[2 * v] = char16_t(u'0' + v / 10);
-            table[2 * v + 1] = char16_t(u'0' + v % 10);
-        }
-        return table;
-    }();
-    const auto two = [](char16_t* at, std::uint32_t v) {
-        at[0] = pairs[2 * v];
-        at[1] = pairs[2 * v + 1];
-    };
-    // Days and hours below ten are padded with a space.
-    const auto padded = [&](char16_t* at, std::uint32_t v) {
-        two(at, v);
-        if (v < 10) at[0] = u' ';
-    };
-    for (std::uint32_t i = 0; i < 3; ++i)
-        out[i] = char16_t(names[(month - 1) * 3 + i]);
-    out[3] = u' ';
-    padded(out + 4, day);
-    out[6] = u' ';
-    two(out + 7, year / 100);
-    two(out + 9, year % 100);
-    out[11] = u' ';
-    padded(out + 12, hour12);
-    out[14] = u':';
-    two(out + 15, minute);
-    out[17] = u':';
-    two(out + 18, second);
-    out[20] = u':';
-    out[21] = char16_t(u'0' + ms / 100);
-    two(out + 22, ms % 100);
-    out[24] = hour < 12 ? u'A' : u'P';
-    out[25] = u'M';
     // The library's text for a time before 10 AM or PM starts its hour with a space, which the
     // trimming after it leaves alone: it is inside the text.
+    writePadded(out, hour12);
+    out[2] = u':';
+    writeTwo(out + 3, minute);
+    out[5] = u':';
+    writeTwo(out + 6, second);
+    out[8] = u':';
+    out[9] = char16_t(u'0' + ms / 100);
+    writeTwo(out + 10, ms % 100);
+    out[12] = hour < 12 ? u'A' : u'P';
+    out[13] = u'M';
+}
+
+struct DateTimeParts {
+    DBINT days;
+    std::uint32_t ticks;
+};
+
+DateTimeParts dateTimeParts(const unsigned char* data) {
+    DBINT days;
+    DBINT ticks;
+    std::memcpy(&days, data, 4);
+    std::memcpy(&ticks, data + 4, 4);
+    return {days, std::uint32_t(ticks)};
+}
+
+constexpr std::uint32_t ticksADay = 300u * 86400u;
+
+} // namespace
+
+bool writeDateTimeText(const unsigned char* data, char16_t* out) {
+    const auto [days, ticks] = dateTimeParts(data);
+    if (ticks >= ticksADay || !writeDate(days, out)) return false;
+    writeTime(ticks, out + dateTextLength);
+    return true;
+}
+
+bool DateTimeTextWriter::write(const unsigned char* data, char16_t* out) {
+    const auto [days, ticks] = dateTimeParts(data);
+    if (ticks >= ticksADay) return false;
+    if (!m_haveDate || days != m_days) {
+        if (!writeDate(days, m_date)) return false;
+        m_days = days;
+        m_haveDate = true;
+    }
+    std::copy(m_date, m_date + dateTextLength, out);
+    writeTime(ticks, out + dateTextLength);
     return true;
 }
 

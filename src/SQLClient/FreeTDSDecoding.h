@@ -37,6 +37,17 @@ inline constexpr int dateTimeTextLength = 26;
 // units, as the library writes it when ownDateTimeTextMatchesLibrary; false for a value outside the
 // type's range, whose text stays with the library.
 bool writeDateTimeText(const unsigned char* data, char16_t* out);
+// Writes the texts writeDateTimeText does, keeping the date part of the last one: the rows of a
+// result mostly share their days, and working out a date costs more than a time.
+class DateTimeTextWriter {
+public:
+    bool write(const unsigned char* data, char16_t* out);
+
+private:
+    std::int32_t m_days = 0;
+    bool m_haveDate = false;
+    char16_t m_date[12] = {};
+};
 // Every row of the current result; a result without columns is drained and gives none.
 std::vector<SQLRow> readRows(DbProcess* handle);
 // Column `column` (from 1) of the current row.

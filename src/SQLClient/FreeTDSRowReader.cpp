@@ -102,7 +102,7 @@ SQLValue FreeTDSRowReader::text(const BYTE* data, DBINT length, int type) {
 
 SQLValue FreeTDSRowReader::dateTime(const BYTE* data, int column, int type) {
     char16_t* out = m_texts.room(FreeTDSDecoding::dateTimeTextLength);
-    if (out && FreeTDSDecoding::writeDateTimeText(data, out))
+    if (out && m_dateTimeTexts.write(data, out))
         return SQLValue::fromString(m_texts.take(FreeTDSDecoding::dateTimeTextLength));
     // Outside the type's range, the library's own text.
     return FreeTDSDecoding::valueOf(m_handle, type, data, dbdatlen(m_handle, column));

@@ -3,6 +3,7 @@
 // at less cost a row: how each column is read is decided once for the result from its type, and texts
 // short enough are written into shared buffers (TextArena) rather than allocated one by one.
 
+#include "SQLClient/FreeTDSDecoding.h"
 #include "SQLClient/FreeTDSHandlers.h"
 #include "SQLClient/SQLValue.h"
 #include "SQLClient/TextArena.h"
@@ -33,6 +34,7 @@ private:
     std::vector<int> m_types;
     std::vector<Way> m_ways;
     TextArena m_texts;
+    FreeTDSDecoding::DateTimeTextWriter m_dateTimeTexts;
     // Decodes as QString::fromUtf8 does: each call on its own, a leading byte order mark dropped.
     QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };

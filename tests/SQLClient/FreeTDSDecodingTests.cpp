@@ -430,3 +430,27 @@ TEST_F(DecodingTest, StreamedRowsEqualTheResultsReading) {
         }
     }
 }
+
+// The writer that keeps the last date writes what writeDateTimeText writes, over values that keep
+// their day, change it, go back to it, and fall outside the range on either part in between.
+TEST(FreeTDSDecoding, DateTimeWriterKeepingItsLastDateWritesTheSameTexts) {
+    std::vector<std::pair<qint32, quint32>> values; // days since 1900-01-01, ticks since midnight
+    for (qint32 days : {45000, 45000, 45001, 45000, -53690, -53691, 2958463, 2958464, 0, -1, 59, 60})
+        for (quint32 ticks : {0u, 1u, 299u, 300u * 3600u * 13u + 150u, 300u * 86400u - 1u, 300u * 86400u})
+            values.emplace_back(days, ticks);
+    for (qint32 days = -53690; days <= 2958463; days += 7919)
+        values.emplace_back(days, quint32(days & 0xffff) * 331u % (300u * 86400u));
+    FreeTDSDecoding::DateTimeTextWriter writer;
+    for (const auto& [days, ticks] : values) {
+        unsigned char bytes[8];
+        std::memcpy(bytes, &days, 4);
+        std::memcpy(bytes + 4, &ticks, 4);
+        char16_t plain[FreeTDSDecoding::dateTimeTextLength] = {};
+        char16_t kept[FreeTDSDecoding::dateTimeTextLength] = {};
+        const bool plainWritten = FreeTDSDecoding::writeDateTimeText(bytes, plain);
+        ASSERT_EQ(writer.write(bytes, kept), plainWritten) << days << " " << ticks;
+        if (plainWritten)
+            EXPECT_EQ(QStringView(kept, std::size(kept)), QStringView(plain, std::size(plain)))
+                << days << " " << ticks;
+    }
+}
