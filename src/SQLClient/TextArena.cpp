@@ -13,7 +13,12 @@ char16_t* TextArena::room(qsizetype length) {
             capacity *= 2;
         QString::DataPointer buffer(QTypedArrayData<char16_t>::allocate(capacity));
         if (!buffer.data()) return nullptr;
+        retire();
         m_buffer = std::move(buffer); // the texts taken from the last one keep it
+        // Every text takes two units at least, with its NUL; no other thread sees the buffer yet.
+        m_aheadTaken = capacity / 2;
+        m_handedOut = 0;
+        m_buffer.d->ref_.storeRelaxed(1 + int(m_aheadTaken));
         m_used = 0;
         m_capacity = capacity;
         m_nextCapacity = std::min(capacity * 2, largestCapacity);
@@ -24,13 +29,22 @@ char16_t* TextArena::room(qsizetype length) {
 QString TextArena::take(qsizetype length) {
     char16_t* begin = m_buffer.data() + m_used;
     begin[length] = u'\0';
-    // A reference to the buffer, viewing only this text: the buffer is shared from now on, so a
-    // change to the text copies it rather than writing over its neighbours.
-    QString::DataPointer text = m_buffer;
-    text.ptr = begin;
-    text.size = length;
+    // One of the references taken ahead, viewing only this text: the buffer is shared from now on,
+    // so a change to the text copies it rather than writing over its neighbours.
+    ++m_handedOut;
     m_used += length + 1;
-    return QString(std::move(text));
+    return QString(QString::DataPointer(m_buffer.d, begin, length));
+}
+
+TextArena::~TextArena() {
+    retire();
+}
+
+void TextArena::retire() {
+    // This arena's own reference is still held, so the count cannot reach zero here.
+    if (m_buffer.d) m_buffer.d->ref_.fetchAndSubOrdered(int(m_aheadTaken - m_handedOut));
+    m_aheadTaken = 0;
+    m_handedOut = 0;
 }
 
 } // namespace orvek

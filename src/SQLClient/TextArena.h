@@ -10,6 +10,11 @@ namespace orvek {
 
 class TextArena {
 public:
+    TextArena() = default;
+    TextArena(const TextArena&) = delete;
+    TextArena& operator=(const TextArena&) = delete;
+    ~TextArena();
+
     // Longer texts are left to their own allocations, so that no long text keeps a buffer alive
     // for long, nor one short text a buffer that held long ones.
     static constexpr qsizetype longestShared = 1024;
@@ -26,7 +31,15 @@ private:
     static constexpr qsizetype firstCapacity = 256;
     static constexpr qsizetype largestCapacity = 16384;
 
+    // Gives back the references taken ahead for texts the current buffer will not hold.
+    void retire();
+
     QString::DataPointer m_buffer;
+    // The buffer's count holds, besides this arena's own reference, one taken ahead for every text
+    // it could hold, so that handing a text out costs no atomic increment: `m_handedOut` of them
+    // have gone to texts.
+    qsizetype m_aheadTaken = 0;
+    qsizetype m_handedOut = 0;
     qsizetype m_used = 0;
     qsizetype m_capacity = 0;
     qsizetype m_nextCapacity = firstCapacity;
