@@ -1,6 +1,7 @@
 #include "SQLClient/FreeTDSRowReader.h"
 
 #include "SQLClient/FreeTDSDecoding.h"
+#include "SQLClient/Utf8Text.h"
 
 #include <sybdb.h>
 
@@ -91,13 +92,14 @@ std::vector<SQLValue> FreeTDSRowReader::read() {
     return values;
 }
 
-// As the library sends it (UTF-8), decoded straight into the shared buffer.
+// As the library sends it (UTF-8), decoded straight into the shared buffer; a text that is not plain
+// well-formed UTF-8 is left to the plain reading.
 SQLValue FreeTDSRowReader::text(const BYTE* data, DBINT length, int type) {
-    char16_t* out = length > 0 ? m_texts.room(m_utf8.requiredSpace(length)) : nullptr;
-    if (!out) return FreeTDSDecoding::valueOf(m_handle, type, data, length);
-    const QChar* end = m_utf8.appendToBuffer(reinterpret_cast<QChar*>(out),
-                                             QByteArrayView(reinterpret_cast<const char*>(data), length));
-    return SQLValue::fromString(m_texts.take(reinterpret_cast<const char16_t*>(end) - out));
+    char16_t* out = length > 0 ? m_texts.room(length) : nullptr; // never more units than bytes
+    const char16_t* end =
+        out ? Utf8Text::decodeWellFormed(reinterpret_cast<const char*>(data), length, out) : nullptr;
+    if (!end) return FreeTDSDecoding::valueOf(m_handle, type, data, length);
+    return SQLValue::fromString(m_texts.take(end - out));
 }
 
 SQLValue FreeTDSRowReader::dateTime(const BYTE* data, int column, int type) {

@@ -8,8 +8,6 @@
 #include "SQLClient/SQLValue.h"
 #include "SQLClient/TextArena.h"
 
-#include <QStringDecoder>
-
 #include <cstdint>
 #include <vector>
 
@@ -35,8 +33,6 @@ private:
     std::vector<Way> m_ways;
     TextArena m_texts;
     FreeTDSDecoding::DateTimeTextWriter m_dateTimeTexts;
-    // Decodes as QString::fromUtf8 does: each call on its own, a leading byte order mark dropped.
-    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
 } // namespace orvek
