@@ -4,7 +4,7 @@
 
 namespace orvek {
 
-char16_t* TextArena::room(qsizetype length) {
+char16_t* TextArena::roomInNewBuffer(qsizetype length) {
     if (length < 1 || length > longestShared) return nullptr;
     const qsizetype needed = length + 1; // and the terminating NUL every QString's data has
     if (m_capacity - m_used < needed) {
@@ -24,16 +24,6 @@ char16_t* TextArena::room(qsizetype length) {
         m_nextCapacity = std::min(capacity * 2, largestCapacity);
     }
     return m_buffer.data() + m_used;
-}
-
-QString TextArena::take(qsizetype length) {
-    char16_t* begin = m_buffer.data() + m_used;
-    begin[length] = u'\0';
-    // One of the references taken ahead, viewing only this text: the buffer is shared from now on,
-    // so a change to the text copies it rather than writing over its neighbours.
-    ++m_handedOut;
-    m_used += length + 1;
-    return QString(QString::DataPointer(m_buffer.d, begin, length));
 }
 
 TextArena::~TextArena() {

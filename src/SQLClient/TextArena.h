@@ -21,9 +21,22 @@ public:
 
     // Room for a text of up to `length` UTF-16 units, to be written before the next call; null for a
     // text that is empty or longer than `longestShared`, or when no buffer could be had.
-    char16_t* room(qsizetype length);
+    char16_t* room(qsizetype length) {
+        // With its terminating NUL, as every QString's data has.
+        if (length >= 1 && length <= longestShared && m_capacity - m_used > length)
+            return m_buffer.data() + m_used;
+        return roomInNewBuffer(length);
+    }
     // The text of `length` units (at most the room's) just written at the place `room` gave.
-    QString take(qsizetype length);
+    QString take(qsizetype length) {
+        char16_t* begin = m_buffer.data() + m_used;
+        begin[length] = u'\0';
+        // One of the references taken ahead, viewing only this text: the buffer is shared from now
+        // on, so a change to the text copies it rather than writing over its neighbours.
+        ++m_handedOut;
+        m_used += length + 1;
+        return QString(QString::DataPointer(m_buffer.d, begin, length));
+    }
 
 private:
     // The first buffer is small, for results of a few rows; each next one twice the last, up to
@@ -31,6 +44,7 @@ private:
     static constexpr qsizetype firstCapacity = 256;
     static constexpr qsizetype largestCapacity = 16384;
 
+    char16_t* roomInNewBuffer(qsizetype length);
     // Gives back the references taken ahead for texts the current buffer will not hold.
     void retire();
 
