@@ -1,6 +1,7 @@
 // Streams a 1,000,000-row result from the TDS test server through streamSync, then the same result
 // through FreeTDS's bsqldb, and prints both rates; the last line is "stream ratio: X" (ours / bsqldb).
 // Also measures how long a cancel takes to stop a batch, through both stopping paths.
+// --no-cancel leaves the cancel out; --ours-only reads only the compared query, through streamSync.
 #include "SQLClient/FreeTDSBatch.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
@@ -205,6 +206,10 @@ int main(int argc, char** argv) {
     }
     const bool withCancel = !app.arguments().contains(QStringLiteral("--no-cancel"));
     if (withCancel) cancelLatency(server);
+    // Only our reading of the compared query, for a profiler run on the reading thread (callgrind's
+    // --toggle-collect on streamSync), with nothing else in the process to wait for.
+    if (app.arguments().contains(QStringLiteral("--ours-only")))
+        return oursRowsPerSecond(server, datetimeQuery) > 0 ? 0 : 1;
     const double oursDatetime2 = oursRowsPerSecond(server, bigQuery);
     const double ours = oursRowsPerSecond(server, datetimeQuery);
     const double theirs = bsqldbRowsPerSecond(server);

@@ -2,6 +2,7 @@
 
 #include "SQLClient/FlushTimer.h"
 #include "SQLClient/FreeTDSDecoding.h"
+#include "SQLClient/FreeTDSRowReader.h"
 
 #include <sybdb.h>
 
@@ -130,9 +131,10 @@ namespace {
 void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds flushInterval,
                      const StreamEventHandler& onEvent) {
     onEvent(StreamEvent(StreamEvents::ResultSet{FreeTDSDecoding::columns(handle)}));
-    const std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
+    std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
     const bool ownDateTimeTexts =
         FreeTDSDecoding::hasDateTime(types) && FreeTDSDecoding::ownDateTimeTextMatchesLibrary(handle);
+    FreeTDSRowReader reader(handle, std::move(types), ownDateTimeTexts);
     const FreeTDSHandlers::CancelWatch cancelWatch = FreeTDSHandlers::cancelWatch(handle);
     std::vector<std::vector<SQLValue>> chunk;
     chunk.reserve(batchSize);
@@ -157,7 +159,7 @@ void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds
     for (STATUS status = dbnextrow(handle); status != NO_MORE_ROWS && status != BUF_FULL && status != FAIL;
          status = dbnextrow(handle)) {
         if (status != REG_ROW) continue; // compute rows
-        chunk.push_back(FreeTDSDecoding::rowValues(handle, types, ownDateTimeTexts));
+        chunk.push_back(reader.read());
         if (qsizetype(chunk.size()) == batchSize || sinceHandOver.due()) handOver();
         if (cancelWatch.requested() && FreeTDSHandlers::markCancelledIfRequested(handle)) {
             cancelRest(handle);

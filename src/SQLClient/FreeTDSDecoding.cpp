@@ -3,6 +3,7 @@
 #include <sybdb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -41,6 +42,120 @@ ValueClass classify(int typeCode) {
     default:
         return ValueClass::other;
     }
+}
+
+namespace {
+
+constexpr int dateTextLength = 12; // "Mar  1 2024 "
+
+// Two digits of every value below 100 in one table, rather than a division and a remainder each.
+constexpr auto digitPairs = [] {
+    std::array<char16_t, 200> table{};
+    for (int v = 0; v < 100; ++v) {
+        table[2 * v] = char16_t(u'0' + v / 10);
+        table[2 * v + 1] = char16_t(u'0' + v % 10);
+    }
+    return table;
+}();
+
+void writeTwo(char16_t* at, std::uint32_t v) {
+    at[0] = digitPairs[2 * v];
+    at[1] = digitPairs[2 * v + 1];
+}
+
+// Days and hours below ten are padded with a space.
+void writePadded(char16_t* at, std::uint32_t v) {
+    writeTwo(at, v);
+    if (v < 10) at[0] = u' ';
+}
+
+// The date part of a datetime text and the space after it, from the server's day count (days from
+// 1900-01-01); false for a year outside the type's range.
+bool writeDate(DBINT days, char16_t* out) {
+    // The civil date of a day count (days from 1970-01-01), proleptic Gregorian. A day before
+    // 0000-03-01 is out of range (its year is below 1000); every other count fits an unsigned 32-bit
+    // number, whose divisions by constants cost least.
+    const std::int64_t shifted = std::int64_t(days) - 25567 + 719468;
+    if (shifted < 0) return false;
+    const auto z = std::uint32_t(shifted);
+    const std::uint32_t era = z / 146097;
+    const std::uint32_t doe = z - era * 146097;
+    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::uint32_t mp = (5 * doy + 2) / 153;
+    const std::uint32_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::uint32_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::uint32_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1000 || year > 9999) return false;
+    static constexpr char names[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    for (std::uint32_t i = 0; i < 3; ++i)
+        out[i] = char16_t(names[(month - 1) * 3 + i]);
+    out[3] = u' ';
+    writePadded(out + 4, day);
+    out[6] = u' ';
+    writeTwo(out + 7, year / 100);
+    writeTwo(out + 9, year % 100);
+    out[11] = u' ';
+    return true;
+}
+
+// The time part, from the server's 1/300 s since midnight (below a day's worth).
+void writeTime(std::uint32_t ticks, char16_t* out) {
+    const std::uint32_t ms = ((ticks % 300) * 1000 + 150) / 300;
+    const std::uint32_t seconds = ticks / 300;
+    const std::uint32_t hour = seconds / 3600;
+    const std::uint32_t minutes = seconds / 60;
+    const std::uint32_t minute = minutes - hour * 60, second = seconds - minutes * 60;
+    const std::uint32_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    // The library's text for a time before 10 AM or PM starts its hour with a space, which the
+    // trimming after it leaves alone: it is inside the text.
+    writePadded(out, hour12);
+    out[2] = u':';
+    writeTwo(out + 3, minute);
+    out[5] = u':';
+    writeTwo(out + 6, second);
+    out[8] = u':';
+    out[9] = char16_t(u'0' + ms / 100);
+    writeTwo(out + 10, ms % 100);
+    out[12] = hour < 12 ? u'A' : u'P';
+    out[13] = u'M';
+}
+
+struct DateTimeParts {
+    DBINT days;
+    std::uint32_t ticks;
+};
+
+DateTimeParts dateTimeParts(const unsigned char* data) {
+    DBINT days;
+    DBINT ticks;
+    std::memcpy(&days, data, 4);
+    std::memcpy(&ticks, data + 4, 4);
+    return {days, std::uint32_t(ticks)};
+}
+
+constexpr std::uint32_t ticksADay = 300u * 86400u;
+
+} // namespace
+
+bool writeDateTimeText(const unsigned char* data, char16_t* out) {
+    const auto [days, ticks] = dateTimeParts(data);
+    if (ticks >= ticksADay || !writeDate(days, out)) return false;
+    writeTime(ticks, out + dateTextLength);
+    return true;
+}
+
+bool DateTimeTextWriter::write(const unsigned char* data, char16_t* out) {
+    const auto [days, ticks] = dateTimeParts(data);
+    if (ticks >= ticksADay) return false;
+    if (!m_haveDate || days != m_days) {
+        if (!writeDate(days, m_date)) return false;
+        m_days = days;
+        m_haveDate = true;
+    }
+    std::copy(m_date, m_date + dateTextLength, out);
+    writeTime(ticks, out + dateTextLength);
+    return true;
 }
 
 namespace {
@@ -111,59 +226,10 @@ SQLValue textValue(DbProcess* handle, int type, const BYTE* data, DBINT length) 
 // written here without the library's strftime and printf, which cost more than the rest of a row.
 // None for a value outside the type's range, which stays with the library.
 std::optional<QString> ownDateTimeText(const BYTE* data) {
-    const DBINT days = fixedWidth<DBINT>(data);
-    const auto ticks = std::uint32_t(fixedWidth<DBINT>(data + 4)); // 1/300 s since midnight
-    if (ticks >= 300u * 86400u) return std::nullopt;
-    // The civil date of a day count (days from 1970-01-01), proleptic Gregorian. A day before
-    // 0000-03-01 is out of range (its year is below 1000); every other count fits an unsigned 32-bit
-    // number, whose divisions by constants cost least.
-    const std::int64_t shifted = std::int64_t(days) - 25567 + 719468;
-    if (shifted < 0) return std::nullopt;
-    const auto z = std::uint32_t(shifted);
-    const std::uint32_t era = z / 146097;
-    const std::uint32_t doe = z - era * 146097;
-    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::uint32_t mp = (5 * doy + 2) / 153;
-    const std::uint32_t day = doy - (153 * mp + 2) / 5 + 1;
-    const std::uint32_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::uint32_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    if (year < 1000 || year > 9999) return std::nullopt;
-    const std::uint32_t ms = ((ticks % 300) * 1000 + 150) / 300;
-    const std::uint32_t seconds = ticks / 300;
-    const std::uint32_t hour = seconds / 3600, minute = seconds / 60 % 60, second = seconds % 60;
-    const std::uint32_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    static constexpr char names[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    QString text(26, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    const auto two = [](char16_t* at, std::uint32_t v, char16_t pad) {
-        at[0] = v >= 10 ? char16_t(u'0' + v / 10) : pad;
-        at[1] = char16_t(u'0' + v % 10);
-    };
-    for (std::uint32_t i = 0; i < 3; ++i)
-        out[i] = char16_t(names[(month - 1) * 3 + i]);
-    out[3] = u' ';
-    two(out + 4, day, u' ');
-    out[6] = u' ';
-    two(out + 7, year / 100, u'0');
-    two(out + 9, year % 100, u'0');
-    out[11] = u' ';
-    two(out + 12, hour12, u' ');
-    out[14] = u':';
-    two(out + 15, minute, u'0');
-    out[17] = u':';
-    two(out + 18, second, u'0');
-    out[20] = u':';
-    out[21] = char16_t(u'0' + ms / 100);
-    two(out + 22, ms % 100, u'0');
-    out[24] = hour < 12 ? u'A' : u'P';
-    out[25] = u'M';
-    // The library's text for a time before 10 AM or PM starts its hour with a space, which the
-    // trimming after it leaves alone: it is inside the text.
+    QString text(dateTimeTextLength, Qt::Uninitialized);
+    if (!writeDateTimeText(data, reinterpret_cast<char16_t*>(text.data()))) return std::nullopt;
     return text;
 }
-
-SQLValue valueOf(DbProcess* handle, int type, const BYTE* data, DBINT length);
 
 bool isEightByteDateTime(int type, DBINT length) {
     return (type == SYBDATETIME || type == SYBDATETIMN) && length == 8;
@@ -298,8 +364,6 @@ SQLValue value(DbProcess* handle, int column, int type) {
     return valueOf(handle, type, data, dbdatlen(handle, column));
 }
 
-namespace {
-
 SQLValue valueOf(DbProcess* handle, int type, const BYTE* data, DBINT length) {
     if (length < 0) return SQLValue::null();
     switch (classify(type)) {
@@ -316,7 +380,5 @@ SQLValue valueOf(DbProcess* handle, int type, const BYTE* data, DBINT length) {
     }
     return textValue(handle, type, data, length);
 }
-
-} // namespace
 
 } // namespace orvek::FreeTDSDecoding

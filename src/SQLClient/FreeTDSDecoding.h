@@ -7,6 +7,7 @@
 #include "SQLClient/ResultColumn.h"
 #include "SQLClient/SQLRow.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace orvek::FreeTDSDecoding {
@@ -30,10 +31,29 @@ bool hasDateTime(const std::vector<int>& typeCodes);
 // values covering each part of the text; checked per result, since the library's text follows the
 // time locale.
 bool ownDateTimeTextMatchesLibrary(DbProcess* handle);
+// The length of every datetime text written here.
+inline constexpr int dateTimeTextLength = 26;
+// Writes the text of a datetime as the server sent it (eight bytes) at `out`, `dateTimeTextLength`
+// units, as the library writes it when ownDateTimeTextMatchesLibrary; false for a value outside the
+// type's range, whose text stays with the library.
+bool writeDateTimeText(const unsigned char* data, char16_t* out);
+// Writes the texts writeDateTimeText does, keeping the date part of the last one: the rows of a
+// result mostly share their days, and working out a date costs more than a time.
+class DateTimeTextWriter {
+public:
+    bool write(const unsigned char* data, char16_t* out);
+
+private:
+    std::int32_t m_days = 0;
+    bool m_haveDate = false;
+    char16_t m_date[12] = {};
+};
 // Every row of the current result; a result without columns is drained and gives none.
 std::vector<SQLRow> readRows(DbProcess* handle);
 // Column `column` (from 1) of the current row.
 SQLValue value(DbProcess* handle, int column);
 SQLValue value(DbProcess* handle, int column, int typeCode);
+// A value of type `typeCode` from the data and length the library gives for it.
+SQLValue valueOf(DbProcess* handle, int typeCode, const unsigned char* data, std::int32_t length);
 
 } // namespace orvek::FreeTDSDecoding

@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 
 #include "SQLClient/FreeTDSDecoding.h"
+#include "SQLClient/FreeTDSRowReader.h"
 
 #include <QTimeZone>
 #include <QUuid>
@@ -322,12 +323,15 @@ TEST_F(DecodingTest, RowValuesEqualEachValueReadOnItsOwn) {
     const std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
     ASSERT_EQ(types.size(), set.columns.size());
     ASSERT_TRUE(FreeTDSDecoding::ownDateTimeTextMatchesLibrary(handle));
+    // A stream's reader gives the same values.
+    FreeTDSRowReader readers[] = {{handle, types, false}, {handle, types, true}};
     std::size_t rows = 0;
     while (dbnextrow(handle) == REG_ROW) {
         SCOPED_TRACE(rows);
         for (const bool ownDateTimeTexts : {false, true}) {
             const std::vector<SQLValue> values = FreeTDSDecoding::rowValues(handle, types, ownDateTimeTexts);
             ASSERT_EQ(values.size(), types.size());
+            EXPECT_EQ(readers[ownDateTimeTexts].read(), values);
             for (std::size_t i = 0; i < types.size(); ++i) {
                 const SQLValue alone = FreeTDSDecoding::value(handle, int(i) + 1);
                 EXPECT_EQ(values[i], alone)
@@ -343,4 +347,110 @@ TEST_F(DecodingTest, RowValuesEqualEachValueReadOnItsOwn) {
     }
     EXPECT_EQ(rows, set.rows.size());
     FreeTDSConnection::closeProc(handle);
+}
+
+// Rows read by a stream (column readers chosen once, short texts sharing buffers) hold the values the
+// plain reading of a whole result gives: texts of every character type with non-ASCII, a leading
+// byte order mark, NUL characters and lengths around the shared limit, beside numbers, money,
+// dates and times, binary and NULL, over enough rows to fill many buffers.
+TEST_F(DecodingTest, StreamedRowsEqualTheResultsReading) {
+    TdsResultSet set;
+    set.columns = {{u"i"_s, TdsType::Int},
+                   {u"c"_s, TdsType::Char, 12},
+                   {u"vc"_s, TdsType::VarChar, 8000},
+                   {u"vcm"_s, TdsType::VarChar, -1},
+                   {u"nc"_s, TdsType::NChar, 16},
+                   {u"nv"_s, TdsType::NVarChar, 8000},
+                   {u"nvm"_s, TdsType::NVarChar, -1},
+                   {u"m"_s, TdsType::Money},
+                   {u"d"_s, TdsType::Decimal, 0, 18, 4},
+                   {u"f"_s, TdsType::Float},
+                   {u"dt"_s, TdsType::DateTime},
+                   {u"dt2"_s, TdsType::DateTime2, 0, 0, 7},
+                   {u"vb"_s, TdsType::VarBinary, 16},
+                   {u"x"_s, TdsType::Xml, -1}};
+    const QString texts[] = {u"customer name number 7 \u00e9"_s,
+                             u"\ufeffwith a byte order mark"_s,
+                             u"nul \u0000 inside"_s,
+                             u"\U0001D11E\u2603\u00e9 \u4e00"_s,
+                             QString(1023, u'a') + u"\u00e9"_s,
+                             QString(1024, u'b'),
+                             QString(1025, u'c'),
+                             QString(600, u'\u00e8'),
+                             QString(3000, u'\u2603'),
+                             u"x"_s,
+                             u"  padded  "_s};
+    const qsizetype textCount = qsizetype(std::size(texts));
+    for (int i = 0; i < 3000; ++i) {
+        const QString& t = texts[i % textCount];
+        const QString& u = texts[(i / 3) % textCount];
+        const QDateTime at(QDate(1753 + i % 8000, 1 + i % 12, 1 + i % 28),
+                           QTime(i % 24, i % 60, 7, i % 1000));
+        TdsRow row{qlonglong(i),
+                   u"ab%1"_s.arg(i % 100),
+                   t.left(2000),
+                   u + t,
+                   u"\u00e9%1"_s.arg(i % 1000),
+                   t.left(2000),
+                   u + t,
+                   u"%1.%2"_s.arg(i * 97 - 100000).arg(i % 10000, 4, 10, QChar(u'0')),
+                   u"%1.%2"_s.arg(i * 13).arg(i % 10000, 4, 10, QChar(u'0')),
+                   i * 1.25e-3,
+                   at,
+                   at.addMSecs(i),
+                   QByteArray(i % 17, char(i)),
+                   u"<r n=\"%1\">%2</r>"_s.arg(i).arg(t.left(40))};
+        // NULL in a different column each row, and an empty text now and then.
+        row[i % row.size()] = QVariant();
+        if (i % 29 == 0) row[5] = QString(u""_s);
+        set.rows.push_back(std::move(row));
+    }
+    addRule(u"streamed"_s, {set});
+    auto connection = connect();
+    const auto plain = QCoro::waitFor(connection->query(u"streamed"_s));
+    ASSERT_TRUE(plain) << errorText(plain).toStdString();
+    ASSERT_EQ(plain->size(), set.rows.size());
+    for (const int blockRows : {1, 7, 1000}) {
+        SCOPED_TRACE(blockRows);
+        EventLog log;
+        ASSERT_TRUE(QCoro::waitFor(connection->stream(u"streamed"_s, blockRows, log.handler())));
+        std::vector<std::vector<SQLValue>> streamed;
+        for (auto& block : log.all<StreamEvents::Rows>())
+            for (auto& row : block.rows)
+                streamed.push_back(std::move(row));
+        log.events.clear(); // the rows outlive the blocks and the reader that wrote them
+        ASSERT_EQ(streamed.size(), plain->size());
+        for (std::size_t r = 0; r < streamed.size(); ++r) {
+            ASSERT_EQ(streamed[r].size(), set.columns.size());
+            for (std::size_t c = 0; c < set.columns.size(); ++c)
+                ASSERT_EQ(streamed[r][c], (*plain)[r].values[c])
+                    << "row " << r << " column " << set.columns[c].name.toStdString() << ": "
+                    << streamed[r][c].stringValue().value_or(u"NULL"_s).left(80).toStdString() << " / "
+                    << (*plain)[r].values[c].stringValue().value_or(u"NULL"_s).left(80).toStdString();
+        }
+    }
+}
+
+// The writer that keeps the last date writes what writeDateTimeText writes, over values that keep
+// their day, change it, go back to it, and fall outside the range on either part in between.
+TEST(FreeTDSDecoding, DateTimeWriterKeepingItsLastDateWritesTheSameTexts) {
+    std::vector<std::pair<qint32, quint32>> values; // days since 1900-01-01, ticks since midnight
+    for (qint32 days : {45000, 45000, 45001, 45000, -53690, -53691, 2958463, 2958464, 0, -1, 59, 60})
+        for (quint32 ticks : {0u, 1u, 299u, 300u * 3600u * 13u + 150u, 300u * 86400u - 1u, 300u * 86400u})
+            values.emplace_back(days, ticks);
+    for (qint32 days = -53690; days <= 2958463; days += 7919)
+        values.emplace_back(days, quint32(days & 0xffff) * 331u % (300u * 86400u));
+    FreeTDSDecoding::DateTimeTextWriter writer;
+    for (const auto& [days, ticks] : values) {
+        unsigned char bytes[8];
+        std::memcpy(bytes, &days, 4);
+        std::memcpy(bytes + 4, &ticks, 4);
+        char16_t plain[FreeTDSDecoding::dateTimeTextLength] = {};
+        char16_t kept[FreeTDSDecoding::dateTimeTextLength] = {};
+        const bool plainWritten = FreeTDSDecoding::writeDateTimeText(bytes, plain);
+        ASSERT_EQ(writer.write(bytes, kept), plainWritten) << days << " " << ticks;
+        if (plainWritten)
+            EXPECT_EQ(QStringView(kept, std::size(kept)), QStringView(plain, std::size(plain)))
+                << days << " " << ticks;
+    }
 }
