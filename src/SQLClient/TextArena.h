@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace orvek {
 
 class TextArena {
@@ -33,8 +35,9 @@ public:
         begin[length] = u'\0';
         // One of the references taken ahead, viewing only this text: the buffer is shared from now
         // on, so a change to the text copies it rather than writing over its neighbours.
+        // Never under two units, so that no more texts are handed out than references taken ahead.
         ++m_handedOut;
-        m_used += length + 1;
+        m_used += std::max<qsizetype>(length, 1) + 1;
         return QString(QString::DataPointer(m_buffer.d, begin, length));
     }
 

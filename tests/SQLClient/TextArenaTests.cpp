@@ -124,3 +124,24 @@ TEST(TextArena, TextsDroppedOnAnotherThreadWhileMoreAreWritten) {
     for (int i = 0; i < 20000; ++i)
         ASSERT_EQ(kept[i], QStringLiteral("kept %1").arg(i));
 }
+
+// A reader may take fewer units than it asked room for, none at all among them: every text still
+// holds its own reference, so buffers filled with such texts are freed exactly once, with the last.
+TEST(TextArena, TextsShorterThanTheirRoomKeepTheirBuffers) {
+    std::vector<QString> taken;
+    {
+        TextArena arena;
+        for (int i = 0; i < 20000; ++i) {
+            char16_t* out = arena.room(4);
+            ASSERT_NE(out, nullptr);
+            out[0] = u'x';
+            taken.push_back(arena.take(i % 2)); // "" and "x" alternately
+        }
+    }
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        ASSERT_EQ(taken[i], i % 2 ? QStringLiteral("x") : QString()) << i;
+    taken.erase(taken.begin(), taken.begin() + 10000); // the older buffers go with their texts
+    for (QString& text : taken)
+        text += u'y'; // a change copies the text first
+    EXPECT_EQ(taken.back(), QStringLiteral("xy"));
+}
