@@ -143,10 +143,11 @@ SqlWord lookup(std::string_view upper) {
 }
 
 // What passes most tokens over before the table is read: every token of a script is looked up, and
-// most are names no word is spelt like, or one-character symbols. Per length, the first letters
-// some word of that length starts with; and each one-character word by its character.
+// most are names no word is spelt like, or one-character symbols. Per length, the first and the last
+// letters of the words of that length; and each one-character word by its character.
 struct Shapes {
     std::array<std::array<bool, 128>, longestWord + 1> starts{};
+    std::array<std::array<bool, 128>, longestWord + 1> ends{};
     std::array<SqlWord, 128> single{};
 };
 
@@ -156,6 +157,7 @@ const Shapes& shapes() {
         s.single.fill(SqlWord::other);
         for (const auto& [spelling, word] : entries()) {
             s.starts[spelling.size()][std::uint8_t(spelling.front())] = true;
+            s.ends[spelling.size()][std::uint8_t(spelling.back())] = true;
             if (spelling.size() == 1) s.single[std::uint8_t(spelling.front())] = word;
         }
         return s;
@@ -171,9 +173,28 @@ std::span<const std::pair<std::string_view, SqlWord>> sqlWordSpellings() {
 
 SqlWord sqlWord(QStringView text) {
     const Shapes& known = shapes();
-    if (text.size() == 1 && text[0].unicode() < 0x80) {
+    const qsizetype n = text.size();
+    if (n == 1 && text[0].unicode() < 0x80) {
         const char16_t c = text[0].unicode();
         return known.single[size_t((c >= u'a' && c <= u'z') ? c - 32 : c)];
+    }
+    // Upper-casing never shortens a text, so a longer one spells no word.
+    if (n == 0 || n > longestWord) return SqlWord::other;
+    // Most tokens are ASCII names no word is spelt like: their length and first and last letters
+    // tell so before the text is upper-cased. Only an all-ASCII text keeps its length and letters
+    // once upper-cased, so the others take the full mapping below.
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        seen |= text[i].unicode();
+    if (seen < 0x80) {
+        const auto up = [](char16_t c) { return std::uint8_t((c >= u'a' && c <= u'z') ? c - 32 : c); };
+        if (!known.starts[size_t(n)][up(text[0].unicode())] ||
+            !known.ends[size_t(n)][up(text[n - 1].unicode())])
+            return SqlWord::other;
+        char buffer[longestWord];
+        for (qsizetype i = 0; i < n; ++i)
+            buffer[size_t(i)] = char(up(text[i].unicode()));
+        return lookup(std::string_view(buffer, size_t(n)));
     }
     char buffer[longestWord];
     const auto upper = asciiUpperCased(text, buffer);

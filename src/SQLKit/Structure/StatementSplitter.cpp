@@ -121,7 +121,19 @@ public:
                 m_heldIf.reset();
             else if (!continuesStatement(i, word, textWord, prevIndex, next, nextText, nextIndex))
                 emit();
-            if (m_current.empty()) open(i, word, nextText, nextIndex);
+            if (m_current.empty()) {
+                open(i, word, nextText, nextIndex);
+                if (m_routine) {
+                    // A routine's body goes on whatever it holds, to the end of the range: one
+                    // statement up to the last code token, with nothing in between to read.
+                    qsizetype last = m_end - 1;
+                    while (last > i && token(last).isTrivia())
+                        --last;
+                    m_current.last = last;
+                    emit();
+                    return std::move(m_out);
+                }
+            }
             m_current.last = i;
             if (m_current.first + 1 == i && t.text(m_source) == u":" && isLabel(m_current.first))
                 m_afterLabel = true;

@@ -40,13 +40,27 @@ TEST(SqlWord, EqualsThePlainLookUpOfTheUpperCasedText) {
                                   u"A\u00DF"_s,
                                   u"END"_s,
                                   u"en"_s,
-                                  u"ends"_s};
+                                  u"ends"_s,
+                                  u"ca\u017Fe"_s,
+                                  u"Table123"_s,
+                                  u"Column12"_s,
+                                  u"selecT"_s,
+                                  u"sElEcT1"_s,
+                                  u"1select"_s};
     // Every spelling as written, in lower case, in mixed case, and one letter short and long.
     for (const auto& [spelling, word] : sqlWordSpellings()) {
         const QString upper = QString::fromLatin1(spelling.data(), qsizetype(spelling.size()));
         QString mixed = upper.toLower();
         mixed[0] = mixed[0].toUpper();
         texts.insert(texts.end(), {upper, upper.toLower(), mixed, upper.chopped(1), upper + u'S'});
+        // One letter changed at each place, to an ASCII letter, a digit, or a letter whose upper
+        // case is ASCII (long s) or is not (e acute).
+        for (qsizetype at = 0; at < upper.size(); ++at)
+            for (char16_t c : {u'x', u'Q', u'1', u'_', u'\u017F', u'\u00E9'}) {
+                QString changed = mixed;
+                changed[at] = QChar(c);
+                texts.push_back(changed);
+            }
     }
     // Every single character of the ASCII range and some beyond it.
     for (char16_t c = 0; c < 0x180; ++c)

@@ -209,6 +209,14 @@ TEST(StatementSplitter, StatementBoundaries) {
         {"SELECT 1|Done:", {"SELECT 1", "Done:"}},
         {"WHILE 1 = 1 BEGIN again: BREAK END", {"WHILE 1 = 1 BEGIN again: BREAK END"}},
         {"CREATE PROCEDURE p AS x: RETURN", {"CREATE PROCEDURE p AS x: RETURN"}},
+        // A routine runs to the last code token, whatever comes before it: unbalanced blocks and
+        // parentheses, labels, ELSE after a semicolon, comments at the end.
+        {"SELECT 1; CREATE PROC p AS SELECT 1; IF 1 = 1 SELECT 2; ELSE SELECT 3;|x: END END ) (|-- tail",
+         {"SELECT 1;", "CREATE PROC p AS SELECT 1; IF 1 = 1 SELECT 2; ELSE SELECT 3;|x: END END ) ("}},
+        {"CREATE OR ALTER FUNCTION f() RETURNS int AS BEGIN RETURN 1 END /* c */",
+         {"CREATE OR ALTER FUNCTION f() RETURNS int AS BEGIN RETURN 1 END"}},
+        {"ALTER TRIGGER t ON x AFTER INSERT AS SET NOCOUNT ON;|/* tail */|",
+         {"ALTER TRIGGER t ON x AFTER INSERT AS SET NOCOUNT ON;"}},
         // Not a label: a blank before the colon, or the scope operator.
         {"SELECT a FROM t Done : PRINT 2", {"SELECT a FROM t Done :", "PRINT 2"}},
         {"SELECT geography::Point(1, 2, 4326)", {"SELECT geography::Point(1, 2, 4326)"}},
