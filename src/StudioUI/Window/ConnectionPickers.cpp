@@ -5,6 +5,7 @@
 #include "StudioUI/Tabs/EditorValidation.h"
 #include "StudioUI/Window/EditorHub.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -124,6 +125,10 @@ ConnectionPickers::ConnectionPickers(EditorHub& hub, EditorTabModel& tab, QWidge
 
 void ConnectionPickers::setTab(EditorTabModel& tab) {
     if (m_tab == &tab) return;
+    // Pickers made for the new tab would not hold the focus, so a key meant for the old tab's list
+    // does not reach the new one's.
+    if (QWidget* focused = QApplication::focusWidget(); m_tab && focused && isAncestorOf(focused))
+        focused->clearFocus();
     for (const auto& c : m_tabWatch)
         disconnect(c);
     m_tabWatch.clear();

@@ -298,8 +298,12 @@ TEST_F(EditorToolbarTest, OnePickersShowsEachSelectedTabAsItIsAndLetsClosedTabsG
         EXPECT_EQ(pickers->reloadButton()->isHidden(), !c.tab->schemaStatus().has_value());
     }
 
-    // A tab left behind no longer drives the pickers, and shows its change when selected again.
+    // A tab left behind no longer drives the pickers, and shows its change when selected again;
+    // the focus in its list does not pass to the next tab's.
+    pickers->databasePicker()->setFocus();
+    ASSERT_TRUE(pickers->databasePicker()->hasFocus());
     model->select(plain->id(), 0);
+    EXPECT_FALSE(pickers->databasePicker()->hasFocus());
     model->setDatabase(u"Archive"_s, *sales);
     EXPECT_EQ(pickers->databasePicker()->currentText(), u"Default"_s);
     model->select(sales->id(), 0);
