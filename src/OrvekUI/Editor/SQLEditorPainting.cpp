@@ -60,7 +60,14 @@ std::vector<QRect> SQLEditorController::diagnosticRects(TextRange range) const {
     const qint64 firstLine = sci(m_view, Sci::SCI_LINEFROMPOSITION, a);
     const qint64 lastLine = sci(m_view, Sci::SCI_LINEFROMPOSITION, b);
     const int h = lineHeight(m_view);
-    const int charWidth = qMax(1, int(m_view->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, "0")));
+    // Squiggles are placed on every paint of a tab: a line's end is asked for once, and the digit's
+    // width, a text measurement, only for a wrapped row, which most scripts never have.
+    int charWidth = 0;
+    auto wrappedCharWidth = [&] {
+        if (charWidth == 0)
+            charWidth = qMax(1, int(m_view->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, "0")));
+        return charWidth;
+    };
     auto xAt = [&](qint64 p) { return int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, p)); };
     auto yAt = [&](qint64 p) { return int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, p)); };
     const int viewHeight = m_view->viewport()->height();
@@ -69,13 +76,15 @@ std::vector<QRect> SQLEditorController::diagnosticRects(TextRange range) const {
         const qint64 s = qMax(a, sci(m_view, Sci::SCI_POSITIONFROMLINE, line));
         const qint64 e = qMin(b, sci(m_view, Sci::SCI_GETLINEENDPOSITION, line));
         if (s >= e) continue;
+        const int endY = yAt(e);
+        const int endX = xAt(e);
         qint64 p = s;
         while (p < e) {
             const int y = yAt(p);
-            if (y > viewHeight + h && yAt(e) > viewHeight + h) return rects; // below the view
+            if (y > viewHeight + h && endY > viewHeight + h) return rects; // below the view
             qint64 q = e;
-            int right = xAt(e);
-            if (yAt(e) != y) {
+            int right = endX;
+            if (endY != y) {
                 // A wrapped line: find where the next row starts.
                 qint64 lo2 = p, hi2 = e; // y(lo2) == y, y(hi2) != y
                 while (hi2 - lo2 > 1) {
@@ -86,9 +95,12 @@ std::vector<QRect> SQLEditorController::diagnosticRects(TextRange range) const {
                         hi2 = mid;
                 }
                 q = hi2;
-                right = xAt(lo2) + charWidth;
+                right = xAt(lo2) + wrappedCharWidth();
             }
-            if (y + h >= 0 && y <= viewHeight) rects.emplace_back(xAt(p), y, qMax(1, right - xAt(p)), h);
+            if (y + h >= 0 && y <= viewHeight) {
+                const int left = xAt(p);
+                rects.emplace_back(left, y, qMax(1, right - left), h);
+            }
             p = q;
         }
     }

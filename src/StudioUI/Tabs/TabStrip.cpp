@@ -310,12 +310,8 @@ void TabStrip::follow() {
 
 void TabStrip::markSelected() {
     const auto selected = m_hub.model().selectedTabIDInGroup(m_group);
-    for (int i = 0; i < m_chips->count(); ++i) {
-        auto* chip = qobject_cast<QToolButton*>(m_chips->itemAt(i)->widget());
-        if (!chip) continue;
-        if (const QVariant id = chip->property("tabID"); id.isValid())
-            chip->setChecked(selected == id.toUuid());
-    }
+    for (const auto& [id, chip] : m_builtChips)
+        if (chip) chip->setChecked(selected == id);
 }
 
 void TabStrip::rebuild() {
@@ -332,6 +328,7 @@ void TabStrip::rebuild() {
     }
     m_rebuilding = false;
     m_builtTabs.clear();
+    m_builtChips.clear();
     while (QLayoutItem* item = m_chips->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out of sight now, gone later: a chip waiting for its deletion would otherwise keep
@@ -364,6 +361,7 @@ void TabStrip::rebuild() {
             m_chips->addWidget(markLabel(name + u"-dirty"_s, u"\u25CF"_s, u"Unsaved changes"_s, m_chipArea));
         auto* chip = new QToolButton(m_chipArea);
         chip->setProperty("tabID", id);
+        m_builtChips.emplace_back(id, chip);
         chip->installEventFilter(this);
         chip->setContextMenuPolicy(Qt::CustomContextMenu);
         chip->setObjectName(chipName(id));

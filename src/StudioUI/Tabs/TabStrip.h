@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QHBoxLayout;
@@ -81,6 +82,10 @@ private:
     QPoint m_pressAt;
     std::optional<QUuid> m_lastSelected;
     std::vector<QUuid> m_builtTabs;
+    // The chips of the last rebuild in their order, with their tabs: moving the check runs on every
+    // switch, and reading each chip's tab back from its properties cost the switch most of its time
+    // in the strip.
+    std::vector<std::pair<QUuid, QPointer<QToolButton>>> m_builtChips;
     QPointer<QMenu> m_menu;
     QPointer<QLineEdit> m_renameField;
     bool m_rebuilding = false;

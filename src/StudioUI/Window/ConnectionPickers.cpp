@@ -5,6 +5,7 @@
 #include "StudioUI/Tabs/EditorValidation.h"
 #include "StudioUI/Window/EditorHub.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -24,6 +25,8 @@ public:
         setFixedSize(16, 16);
     }
     void set(const ConnectionState& state, ConnectionColorTag tag) {
+        if (m_set && state == m_state && tag == m_tag) return;
+        m_set = true;
         m_state = state;
         m_tag = tag;
         setToolTip(state.help());
@@ -63,6 +66,7 @@ protected:
 private:
     ConnectionState m_state;
     ConnectionColorTag m_tag = ConnectionColorTag::none;
+    bool m_set = false;
 };
 
 QCoro::Task<> switchConnection(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab,
@@ -86,8 +90,7 @@ QCoro::Task<> loadSchema(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab, 
 
 ConnectionPickers::ConnectionPickers(EditorHub& hub, EditorTabModel& tab, QWidget* parent)
     : QWidget(parent)
-    , m_hub(&hub)
-    , m_tab(&tab) {
+    , m_hub(&hub) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -117,10 +120,23 @@ ConnectionPickers::ConnectionPickers(EditorHub& hub, EditorTabModel& tab, QWidge
             [this](int index) { chooseDatabase(m_database->itemData(index).toString()); });
     connect(m_reload, &QToolButton::clicked, this, [this] { loadSchema(m_hub, m_tab, true); });
 
+    setTab(tab);
+}
+
+void ConnectionPickers::setTab(EditorTabModel& tab) {
+    if (m_tab == &tab) return;
+    // Pickers made for the new tab would not hold the focus, so a key meant for the old tab's list
+    // does not reach the new one's.
+    if (QWidget* focused = QApplication::focusWidget(); m_tab && focused && isAncestorOf(focused))
+        focused->clearFocus();
+    for (const auto& c : m_tabWatch)
+        disconnect(c);
+    m_tabWatch.clear();
+    m_tab = &tab;
     for (auto signal : {&EditorTabModel::connectionIDChanged, &EditorTabModel::databaseChanged,
                         &EditorTabModel::schemaChanged, &EditorTabModel::schemaStatusChanged,
                         &EditorTabModel::connectionStateChanged})
-        connect(&tab, signal, this, [this] { refresh(); });
+        m_tabWatch << connect(&tab, signal, this, [this] { refresh(); });
     refresh();
     // A tab shown here gets its schema once.
     if (!tab.schema()) loadSchema(m_hub, m_tab, false);
@@ -144,34 +160,53 @@ void ConnectionPickers::refresh() {
     if (!m_hub || !m_tab) return;
     EditorWindowModel& model = m_hub->model();
     EditorTabModel& tab = *m_tab;
-    const auto saved = model.connection(tab);
+    // The saved connections are read once: the tab's own is one of them.
+    const std::vector<SavedConnection> all = model.connections();
+    const SavedConnection* saved = nullptr;
+    if (tab.connectionID())
+        for (const SavedConnection& c : all)
+            if (c.id == *tab.connectionID()) {
+                saved = &c;
+                break;
+            }
     auto* dot = static_cast<StatusDot*>(m_dot);
-    dot->setVisible(saved.has_value());
+    dot->setVisible(saved != nullptr);
     if (saved) dot->set(tab.connectionState(), saved->colorTag);
 
     {
         const QSignalBlocker block(m_connection);
-        m_connection->clear();
-        m_connection->addItem(u"No connection"_s);
-        for (const SavedConnection& c : model.connections())
-            m_connection->addItem(c.name, c.id);
+        std::vector<ConnectionItem> items;
+        items.reserve(all.size());
+        for (const SavedConnection& c : all)
+            items.push_back({c.name, c.id});
+        if (!m_filled || items != m_connectionItems) {
+            m_connection->clear();
+            m_connection->addItem(u"No connection"_s);
+            for (const ConnectionItem& c : items)
+                m_connection->addItem(c.name, c.id);
+            m_connectionItems = std::move(items);
+        }
         const int at = tab.connectionID() ? m_connection->findData(*tab.connectionID()) : 0;
         m_connection->setCurrentIndex(at);
     }
     {
         const QSignalBlocker block(m_database);
-        m_database->clear();
-        m_database->addItem(u"Default"_s, QString());
         QStringList names;
         if (tab.schema())
             names = tab.schema()->databases;
         else if (tab.database())
             names = {*tab.database()};
-        for (const QString& name : names)
-            m_database->addItem(name, name);
+        if (!m_filled || names != m_databaseItems) {
+            m_database->clear();
+            m_database->addItem(u"Default"_s, QString());
+            for (const QString& name : names)
+                m_database->addItem(name, name);
+            m_databaseItems = std::move(names);
+        }
         m_database->setCurrentIndex(tab.database() ? m_database->findData(*tab.database()) : 0);
         m_database->setEnabled(tab.connectionID().has_value());
     }
+    m_filled = true;
     m_reload->setVisible(tab.schemaStatus().has_value());
     if (tab.schemaStatus())
         m_reload->setToolTip(u"Reload the schema used for completion and checks ("_s + *tab.schemaStatus() +

@@ -3,9 +3,15 @@
 // database and, once the tab has a schema status, a button that reloads the schema. Choices act
 // when the user picks one (`activated`), and the pickers always show the tab as it is, so a switch
 // that was refused shows the old connection again. A tab shown here without a schema gets one.
+// The toolbar keeps one set of pickers and moves it to the tab selected, so a switch builds no
+// widgets and refills a list only when its items differ.
 
 #include <QPointer>
+#include <QStringList>
+#include <QUuid>
 #include <QWidget>
+
+#include <vector>
 
 class QComboBox;
 class QToolButton;
@@ -19,6 +25,10 @@ class ConnectionPickers : public QWidget {
     Q_OBJECT
 public:
     ConnectionPickers(EditorHub& hub, EditorTabModel& tab, QWidget* parent = nullptr);
+
+    EditorTabModel* tab() const { return m_tab; }
+    // Shows another tab, as pickers made for it would.
+    void setTab(EditorTabModel& tab);
 
     QWidget* statusDot() const { return m_dot; }
     QComboBox* connectionPicker() const { return m_connection; }
@@ -34,6 +44,16 @@ private:
 
     QPointer<EditorHub> m_hub;
     QPointer<EditorTabModel> m_tab;
+    QList<QMetaObject::Connection> m_tabWatch;
+    // What the lists hold, so that a refresh with the same items leaves them alone.
+    struct ConnectionItem {
+        QString name;
+        QUuid id;
+        bool operator==(const ConnectionItem&) const = default;
+    };
+    std::vector<ConnectionItem> m_connectionItems;
+    QStringList m_databaseItems;
+    bool m_filled = false;
     QWidget* m_dot = nullptr;
     QComboBox* m_connection = nullptr;
     QComboBox* m_database = nullptr;

@@ -182,12 +182,14 @@ void EditorToolbar::refresh() {
 void EditorToolbar::placePickers() {
     EditorTabModel* tab = m_window.model().selectedTab();
     const bool query = tab && tab->kind().isQuery();
-    if (m_pickers && (!query || m_pickers->property("tabID").toUuid() != tab->id())) {
+    // One set of pickers moves from tab to tab: building one per switch cost the switch its
+    // widgets, their lists and a pass over the toolbar's layout.
+    if (!query)
         delete m_pickers.data();
-    }
-    if (query && !m_pickers) {
+    else if (m_pickers)
+        m_pickers->setTab(*tab);
+    else {
         m_pickers = new ConnectionPickers(m_window.hub(), *tab, m_pickersHost);
-        m_pickers->setProperty("tabID", tab->id());
         m_pickersHost->layout()->addWidget(m_pickers);
     }
     m_pickersSlot->setVisible(query);

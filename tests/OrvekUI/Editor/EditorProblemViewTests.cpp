@@ -3,6 +3,7 @@
 
 #include "OrvekUI/Editor/GutterLayout.h"
 #include "OrvekUI/Editor/SQLTheme.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -142,6 +143,48 @@ TEST_F(ProblemViewTest, SquigglesDashesAndRunFillsAreDrawnUnderTheirText) {
     keep(u"problems-dark.png"_s);
     const QImage dark = grab();
     EXPECT_GT(countNear(dark, underError, colors().red), 4);
+}
+
+TEST_F(ProblemViewTest, ProblemRectsFollowWrappedRowsAsScintillaPlacesThem) {
+    // The rows a problem covers, read one position at a time from Scintilla: each row runs from its
+    // first position to the line's end on the last row, or one digit past its last position.
+    editor->setWordWrap(true);
+    const QString text = u"SELECT "_s + QString(400, u'x') + u"\nSELECT 2;"_s;
+    editor->setText(text);
+    settle();
+    SQLTextView* view = editor->textView();
+    const int h = int(sci(view, QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+    const int digit =
+        int(view->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_DEFAULT, "0"));
+    auto xAt = [&](qint64 p) { return int(sci(view, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, p)); };
+    auto yAt = [&](qint64 p) { return int(sci(view, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, p)); };
+    auto expected = [&](qint64 start, qint64 end) {
+        std::vector<QRect> rows;
+        qint64 rowStart = start;
+        for (qint64 p = start + 1; p <= end; ++p) {
+            const bool sameRow = yAt(p) == yAt(rowStart);
+            if (p < end && sameRow) continue;
+            const int right = p == end && sameRow ? xAt(end) : xAt(p - 1) + digit;
+            rows.emplace_back(xAt(rowStart), yAt(rowStart), qMax(1, right - xAt(rowStart)), h);
+            rowStart = p;
+        }
+        return rows;
+    };
+    struct Case {
+        qsizetype start, end;
+        size_t minimumRows;
+    };
+    const Case cases[] = {
+        {0, 407, 2},   // the whole wrapped line
+        {3, 300, 2},   // starting and ending inside rows
+        {100, 105, 1}, // inside one row
+        {408, 417, 1}, // the short line after it, to the end of the text
+    };
+    for (const Case& c : cases) {
+        const auto rects = editor->diagnosticRects({c.start, c.end});
+        EXPECT_EQ(rects, expected(c.start, c.end)) << c.start << ".." << c.end;
+        EXPECT_GE(rects.size(), c.minimumRows) << c.start << ".." << c.end;
+    }
 }
 
 TEST_F(ProblemViewTest, EmptyOrOutsideProblemsDrawNothingButStillTick) {

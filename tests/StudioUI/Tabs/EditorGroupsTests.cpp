@@ -230,6 +230,32 @@ TEST_F(EditorGroups, SelectingMovesTheCheckBetweenTheSameChips) {
     EXPECT_EQ(model->selectedTabID(), first->id());
 }
 
+TEST_F(EditorGroups, TheCheckFollowsTheSelectionOverChipsWithMarksAndAfterARebuild) {
+    std::vector<EditorTabModel*> tabs;
+    for (int i = 0; i < 4; ++i)
+        tabs.push_back(newTab(u"SELECT "_s + QString::number(i)));
+    model->setPinned(true, *tabs[1]); // a pinned chip: a pin mark and no close button beside it
+    TabStrip* strip = area().groupView(0)->strip();
+    settle();
+    auto checkedOnly = [&](const EditorTabModel* selected) {
+        for (const EditorTabModel* tab : tabs) {
+            QToolButton* chip = strip->chip(tab->id());
+            ASSERT_NE(chip, nullptr);
+            EXPECT_EQ(chip->isChecked(), tab == selected) << tab->title().toStdString();
+        }
+    };
+    for (int index : {2, 0, 3, 1, 2}) {
+        SCOPED_TRACE(index);
+        model->select(tabs[size_t(index)]->id(), 0);
+        checkedOnly(tabs[size_t(index)]);
+    }
+    // Rebuilt chips (a tab renamed) take the check over.
+    tabs[3]->setTitle(u"Renamed"_s);
+    settle();
+    model->select(tabs[3]->id(), 0);
+    checkedOnly(tabs[3]);
+}
+
 TEST_F(EditorGroups, KindsWithoutTheirModelOrViewShowThePlaceholder) {
     auto problems = std::make_unique<EditorTabModel>(EditorTabKind::problems);
     problems->setTitle(u"Problems"_s);

@@ -255,6 +255,88 @@ TEST_F(EditorToolbarTest, ItemsFollowTheSelectedTab) {
     EXPECT_FALSE(bar.runAction()->isEnabled());
 }
 
+TEST_F(EditorToolbarTest, OnePickersShowsEachSelectedTabAsItIsAndLetsClosedTabsGo) {
+    EditorWindow& w = open();
+    EditorToolbar& bar = *w.editorToolbar();
+    EditorTabModel* plain = model->tabs().front();
+    EditorTabModel* sales = newTab(u"SELECT 1"_s);
+    model->setDatabase(u"Sales"_s, *sales);
+    EditorTabModel* listed = newTab(u"SELECT 2"_s);
+    EditorTabModel* loose = newTab(QString(), false);
+    settle(); // the schema loads the pickers started
+    SchemaSnapshot schema;
+    schema.databases = {u"master"_s, u"Stock"_s, u"Sales"_s};
+    listed->setDatabase(u"Stock"_s);
+    listed->setSchema(schema, u"3 databases"_s);
+    ConnectionPickers* pickers = bar.pickers();
+    ASSERT_NE(pickers, nullptr);
+
+    struct Case {
+        EditorTabModel* tab;
+        const char* connection;
+        const char* database;
+        int databases;
+        bool connected;
+    };
+    const Case cases[] = {
+        {sales, "Local", "Sales", 2, true},  {plain, "Local", "Default", 1, true},
+        {listed, "Local", "Stock", 4, true}, {loose, "No connection", "Default", 1, false},
+        {sales, "Local", "Sales", 2, true},  {listed, "Local", "Stock", 4, true},
+    };
+    // Away and back again: each switch shows the tab's own connection, database and list.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab->title().toStdString());
+        model->select(c.tab->id(), 0);
+        ASSERT_EQ(bar.pickers(), pickers); // moved, not built again
+        EXPECT_EQ(pickers->tab(), c.tab);
+        EXPECT_EQ(pickers->connectionPicker()->currentText(), QString::fromUtf8(c.connection));
+        EXPECT_EQ(pickers->connectionPicker()->count(), 2);
+        EXPECT_EQ(pickers->databasePicker()->currentText(), QString::fromUtf8(c.database));
+        EXPECT_EQ(pickers->databasePicker()->count(), c.databases);
+        EXPECT_EQ(pickers->databasePicker()->isEnabled(), c.connected);
+        EXPECT_EQ(pickers->statusDot()->isHidden(), !c.connected);
+        EXPECT_EQ(pickers->reloadButton()->isHidden(), !c.tab->schemaStatus().has_value());
+    }
+
+    // A tab left behind no longer drives the pickers, and shows its change when selected again;
+    // the focus in its list does not pass to the next tab's.
+    pickers->databasePicker()->setFocus();
+    ASSERT_TRUE(pickers->databasePicker()->hasFocus());
+    model->select(plain->id(), 0);
+    EXPECT_FALSE(pickers->databasePicker()->hasFocus());
+    model->setDatabase(u"Archive"_s, *sales);
+    EXPECT_EQ(pickers->databasePicker()->currentText(), u"Default"_s);
+    model->select(sales->id(), 0);
+    EXPECT_EQ(pickers->databasePicker()->currentText(), u"Archive"_s);
+
+    // A connection saved meanwhile is listed at the next switch.
+    auto more = saved;
+    more.push_back(SavedConnection(QUuid::createUuid(), u"Remote"_s, u"127.0.0.1"_s, server->port(),
+                                   server->options().user, std::nullopt, false, false));
+    ASSERT_TRUE(store->save(more).has_value());
+    model->select(plain->id(), 0);
+    ASSERT_EQ(pickers->connectionPicker()->count(), 3);
+    EXPECT_EQ(pickers->connectionPicker()->itemText(2), u"Remote"_s);
+    EXPECT_EQ(pickers->connectionPicker()->currentText(), u"Local"_s);
+
+    // Closing the tab shown moves the pickers to the next one; the closed tab drives them no more.
+    model->select(sales->id(), 0);
+    QPointer<EditorTabModel> closed(sales);
+    model->close(sales->id());
+    EditorTabModel* next = model->selectedTab();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(pickers->tab(), next);
+    if (closed) closed->setDatabase(u"Gone"_s);
+    EXPECT_EQ(pickers->databasePicker()->currentText(), next->database() ? *next->database() : u"Default"_s);
+    settle();
+    EXPECT_TRUE(closed.isNull());
+    // With no tab left there are no pickers.
+    for (EditorTabModel* tab : model->tabs())
+        model->close(tab->id());
+    settle();
+    EXPECT_EQ(bar.pickers(), nullptr);
+}
+
 TEST_F(EditorToolbarTest, CancelStandsInForTheRunButtonsDuringARun) {
     addRule(u"WAITFOR DELAY '00:00:01'"_s, {TdsDelay{std::chrono::milliseconds(400)}});
     EditorWindow& w = open();
