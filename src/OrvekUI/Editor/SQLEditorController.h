@@ -236,6 +236,8 @@ public:
     // The same lines alone, entry for entry beside diagnostics(), without copying the problems: what
     // each paint of the gutter and the scroller reads.
     const std::vector<qsizetype>& diagnosticLineNumbers();
+    // Raised whenever the problems change or follow an edit, after taking in an edit still pending.
+    quint64 diagnosticsRevision() const;
     EditorDiagnosticsState& diagnosticsState() { return m_diagnostics; }
     void diagnosticsDidEdit(TextRange edited, qsizetype delta);
     void diagnosticsChanged();
