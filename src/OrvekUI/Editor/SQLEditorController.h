@@ -282,6 +282,9 @@ public:
     // The problems touching the text laid out in a viewport rectangle, and a range's row rectangles.
     std::vector<SQLDiagnostic> diagnostics(const QRect& rect) const;
     std::vector<QRect> diagnosticRects(TextRange range) const;
+    // The text of the lines laid out in a viewport rectangle, from the first line's start to the
+    // last line's end.
+    TextRange textShownIn(const QRect& rect) const;
     // Everything drawn over Scintilla's own paint.
     void paintOverlay(QPainter& painter, const QRect& dirty);
     DiagnosticsStrip* scrollerMarks() const;
