@@ -145,53 +145,6 @@ TEST_F(ProblemViewTest, SquigglesDashesAndRunFillsAreDrawnUnderTheirText) {
     EXPECT_GT(countNear(dark, underError, colors().red), 4);
 }
 
-TEST_F(ProblemViewTest, SquigglesAreExactlyTheZigzagPathsThroughTheirRows) {
-    editor->setWordWrap(true);
-    QString text;
-    for (int i = 0; i < 12; ++i)
-        text += u"SELECT o.id FROM dbo.Orders AS o WHERE o.id = "_s + QString::number(i) + u";\n"_s;
-    text += u"SELECT "_s + QString(300, u'x') + u" FROM t;\n"_s; // wraps over several rows
-    editor->setText(text);
-    std::vector<SQLDiagnostic> problems;
-    for (qsizetype at = text.indexOf(u"dbo"_s), n = 0; at >= 0; at = text.indexOf(u"dbo"_s, at + 1), ++n)
-        problems.push_back(problem(at, at + 10 + n % 3, n % 2 ? V::error : V::warning));
-    const qsizetype wrapped = text.indexOf(u"xxx"_s);
-    problems.push_back(problem(wrapped + 5, wrapped + 290, V::warning));
-    problems.push_back(problem(wrapped + 2, wrapped + 3)); // one character
-    settle();
-    const QRect all = editor->textView()->viewport()->rect();
-    // The plain drawing: the view without its problems, then a path through each row's zigzag.
-    editor->setDiagnostics({}, S::server);
-    QImage expected = grab();
-    editor->setDiagnostics(problems, S::server);
-    const QImage drawn = grab();
-    {
-        QPainter p(&expected);
-        const int left = editor->gutterWidth();
-        p.setClipRect(QRect(left, 0, all.width() - left, all.height()));
-        p.setRenderHint(QPainter::Antialiasing);
-        int rows = 0;
-        for (const SQLDiagnostic& d : editor->diagnostics(all))
-            for (const QRect& r : editor->diagnosticRects(d.range)) {
-                ++rows;
-                p.setPen(QPen(d.severity == V::error ? colors().red : colors().yellow, 1));
-                const double base = r.top() + r.height() - 1.5;
-                const double end = r.left() + r.width();
-                QPainterPath path(QPointF(r.left(), base));
-                double x = r.left();
-                bool up = true;
-                while (x < end) {
-                    x = qMin(x + 2, end);
-                    path.lineTo(x, base + (up ? -1.5 : 1.5));
-                    up = !up;
-                }
-                p.drawPath(path);
-            }
-        EXPECT_GT(rows, int(problems.size())); // the long problem spans rows
-    }
-    EXPECT_EQ(drawn, expected);
-}
-
 TEST_F(ProblemViewTest, EmptyOrOutsideProblemsDrawNothingButStillTick) {
     editor->setText(u"SELECT 1;"_s);
     EXPECT_TRUE(editor->diagnosticRects({3, 3}).empty());
@@ -442,6 +395,53 @@ TEST_F(ProblemViewTest, TipsFollowScrolling) {
     settle();
     ASSERT_EQ(editor->diagnosticsState().textTipRects.size(), 1u);
     EXPECT_EQ(editor->diagnosticsState().textTipRects[0].text, u"far away"_s);
+}
+
+TEST_F(ProblemViewTest, SquigglesAreExactlyTheZigzagPathsThroughTheirRows) {
+    editor->setWordWrap(true);
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += u"SELECT o.id FROM dbo.Orders AS o WHERE o.id = "_s + QString::number(i) + u";\n"_s;
+    text += u"SELECT "_s + QString(300, u'x') + u" FROM t;\n"_s; // wraps over several rows
+    editor->setText(text);
+    std::vector<SQLDiagnostic> problems;
+    for (qsizetype at = text.indexOf(u"dbo"_s), n = 0; at >= 0; at = text.indexOf(u"dbo"_s, at + 1), ++n)
+        problems.push_back(problem(at, at + 10 + n % 3, n % 2 ? V::error : V::warning));
+    const qsizetype wrapped = text.indexOf(u"xxx"_s);
+    problems.push_back(problem(wrapped + 5, wrapped + 290, V::warning));
+    problems.push_back(problem(wrapped + 2, wrapped + 3)); // one character
+    settle();
+    const QRect all = editor->textView()->viewport()->rect();
+    // The plain drawing: the view without its problems, then a path through each row's zigzag.
+    editor->setDiagnostics({}, S::server);
+    QImage expected = grab();
+    editor->setDiagnostics(problems, S::server);
+    const QImage drawn = grab();
+    {
+        QPainter p(&expected);
+        const int left = editor->gutterWidth();
+        p.setClipRect(QRect(left, 0, all.width() - left, all.height()));
+        p.setRenderHint(QPainter::Antialiasing);
+        int rows = 0;
+        for (const SQLDiagnostic& d : editor->diagnostics(all))
+            for (const QRect& r : editor->diagnosticRects(d.range)) {
+                ++rows;
+                p.setPen(QPen(d.severity == V::error ? colors().red : colors().yellow, 1));
+                const double base = r.top() + r.height() - 1.5;
+                const double end = r.left() + r.width();
+                QPainterPath path(QPointF(r.left(), base));
+                double x = r.left();
+                bool up = true;
+                while (x < end) {
+                    x = qMin(x + 2, end);
+                    path.lineTo(x, base + (up ? -1.5 : 1.5));
+                    up = !up;
+                }
+                p.drawPath(path);
+            }
+        EXPECT_GT(rows, int(problems.size())); // the long problem spans rows
+    }
+    EXPECT_EQ(drawn, expected);
 }
 
 } // namespace orvek
