@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include <optional>
-#include <utility>
 
 namespace orvek {
 
@@ -33,29 +32,51 @@ std::vector<ScrollerTick> DiagnosticsStrip::ticks(int height) const {
     return result;
 }
 
-void DiagnosticsStrip::paintEvent(QPaintEvent*) {
-    const auto all = ticks(height());
-    if (all.empty()) return;
-    const EditorColors colors = SQLTheme::colors(palette());
-    QPainter p(this);
+std::vector<DiagnosticsStrip::Span> DiagnosticsStrip::spans(const std::vector<ScrollerTick>& ticks) {
     // A long script has thousands of ticks on a strip a few hundred pixels tall. The colours are
     // opaque and the rectangles the same but for their top, so ticks that touch or overlap are
     // one filled rectangle spanning them all: the same pixels, in far fewer fills.
-    const qreal x = 2, w = width() - 4;
+    std::vector<Span> result;
     for (const bool errors : {false, true}) {
-        const QColor& colour = errors ? colors.red : colors.yellow;
-        std::optional<std::pair<double, double>> span; // top and bottom of the fill still to make
-        for (const ScrollerTick& t : all) {
+        std::optional<Span> span; // the fill still to make
+        for (const ScrollerTick& t : ticks) {
             if (t.isError != errors) continue;
-            if (span && t.y >= span->first && t.y <= span->second) {
-                span->second = qMax(span->second, t.y + 2);
+            if (span && t.y >= span->top && t.y <= span->bottom) {
+                span->bottom = qMax(span->bottom, t.y + 2);
                 continue;
             }
-            if (span) p.fillRect(QRectF(x, span->first, w, span->second - span->first), colour);
-            span = std::pair(t.y, t.y + 2);
+            if (span) result.push_back(*span);
+            span = Span{t.y, t.y + 2, errors};
         }
-        if (span) p.fillRect(QRectF(x, span->first, w, span->second - span->first), colour);
+        if (span) result.push_back(*span);
     }
+    return result;
+}
+
+const std::vector<DiagnosticsStrip::Span>& DiagnosticsStrip::currentSpans() {
+    if (!m_controller || !m_controller->runsSQL()) {
+        m_spansKey.reset();
+        m_spans.clear();
+        return m_spans;
+    }
+    // The revision is read first: it takes in an edit still pending, which may move the problems.
+    const quint64 revision = m_controller->diagnosticsRevision();
+    const SpansKey key{revision, m_controller->document()->lexCache().lineCount(), height()};
+    if (m_spansKey != key) {
+        m_spans = spans(ticks(key.height));
+        m_spansKey = key;
+    }
+    return m_spans;
+}
+
+void DiagnosticsStrip::paintEvent(QPaintEvent*) {
+    const std::vector<Span>& all = currentSpans();
+    if (all.empty()) return;
+    const EditorColors colors = SQLTheme::colors(palette());
+    QPainter p(this);
+    const qreal x = 2, w = width() - 4;
+    for (const Span& span : all)
+        p.fillRect(QRectF(x, span.top, w, span.bottom - span.top), span.isError ? colors.red : colors.yellow);
 }
 
 } // namespace orvek

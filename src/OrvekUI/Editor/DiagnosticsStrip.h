@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 namespace orvek {
@@ -24,11 +25,34 @@ public:
     std::vector<ScrollerTick> ticks(int height) const;
     static constexpr int minimumWidth = 8;
 
+    // A stretch of the strip filled in one colour: ticks that touch or overlap, merged.
+    struct Span {
+        double top = 0;
+        double bottom = 0;
+        bool isError = false;
+        bool operator==(const Span&) const = default;
+    };
+    // The fills that draw these ticks: warnings first, then errors over them, each in tick order.
+    static std::vector<Span> spans(const std::vector<ScrollerTick>& ticks);
+    // The fills of the strip at its height, kept from paint to paint until the problems, the
+    // text's line count or the height change.
+    const std::vector<Span>& currentSpans();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct SpansKey {
+        quint64 revision = 0;
+        qsizetype lines = 0;
+        int height = 0;
+        bool operator==(const SpansKey&) const = default;
+    };
     QPointer<SQLEditorController> m_controller;
+    // A tab switch repaints the strip of a long script with thousands of problems: the fills are
+    // worked out again only when what places them changes.
+    std::optional<SpansKey> m_spansKey;
+    std::vector<Span> m_spans;
 };
 
 } // namespace orvek

@@ -48,6 +48,7 @@ void EditorDiagnosticsState::merge() {
         result.push_back((*lists[best])[at[best]++]);
     }
     m_all = std::make_shared<const std::vector<SQLDiagnostic>>(std::move(result));
+    ++revision;
     linesStale = true;
     if (controller) controller->diagnosticsChanged();
 }
@@ -55,6 +56,7 @@ void EditorDiagnosticsState::merge() {
 void EditorDiagnosticsState::edit(TextRange edited, qsizetype delta) {
     const qsizetype start = edited.start;
     const qsizetype oldEnd = edited.end - delta;
+    ++revision;
     if (!m_beforeEdits) m_beforeEdits = bySource;
     for (auto& list : bySource) {
         std::vector<SQLDiagnostic> kept;

@@ -70,6 +70,7 @@ public:
     std::array<std::vector<SQLDiagnostic>, 4> bySource;
     bool localEnabled = true;
     quint64 generation = 0;
+    quint64 revision = 0; // raised by every merge and edit: whatever draws the problems keys on it
     bool gutterUpdatePending = false;
     quint64 localRequest = 0;    // raised to cancel the pending local check
     quint64 analysisRequest = 0; // raised to cancel the pending analysis

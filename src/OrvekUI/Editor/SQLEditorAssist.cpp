@@ -237,9 +237,8 @@ void SQLEditorController::paintAssists(QPainter& painter, const QRect& dirty) {
     const qint64 onScreen = sci(m_view, Sci::SCI_LINESONSCREEN) + 1;
     const qint64 lines = sci(m_view, Sci::SCI_GETLINECOUNT);
     auto lineText = [&](qint64 line) {
-        const qsizetype a = m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, line));
-        const qsizetype b = m_positions.offset(sci(m_view, Sci::SCI_GETLINEENDPOSITION, line));
-        return QStringView(t).mid(a, b - a);
+        const TextRange r = m_positions.lineOffsets(line);
+        return QStringView(t).mid(r.start, r.end - r.start);
     };
     const QColor guide = SQLTheme::indentGuide(palette);
     for (qint64 v = firstVisible; v <= firstVisible + onScreen; ++v) {

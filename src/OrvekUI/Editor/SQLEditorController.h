@@ -236,6 +236,8 @@ public:
     // The same lines alone, entry for entry beside diagnostics(), without copying the problems: what
     // each paint of the gutter and the scroller reads.
     const std::vector<qsizetype>& diagnosticLineNumbers();
+    // Raised whenever the problems change or follow an edit, after taking in an edit still pending.
+    quint64 diagnosticsRevision() const;
     EditorDiagnosticsState& diagnosticsState() { return m_diagnostics; }
     void diagnosticsDidEdit(TextRange edited, qsizetype delta);
     void diagnosticsChanged();
@@ -280,6 +282,9 @@ public:
     // The problems touching the text laid out in a viewport rectangle, and a range's row rectangles.
     std::vector<SQLDiagnostic> diagnostics(const QRect& rect) const;
     std::vector<QRect> diagnosticRects(TextRange range) const;
+    // The text of the lines laid out in a viewport rectangle, from the first line's start to the
+    // last line's end.
+    TextRange textShownIn(const QRect& rect) const;
     // Everything drawn over Scintilla's own paint.
     void paintOverlay(QPainter& painter, const QRect& dirty);
     DiagnosticsStrip* scrollerMarks() const;

@@ -40,6 +40,11 @@ const std::vector<SQLDiagnostic>& SQLEditorController::diagnostics() const {
     return runsSQL() ? m_diagnostics.all() : noDiagnostics;
 }
 
+quint64 SQLEditorController::diagnosticsRevision() const {
+    m_document->applyPendingInsert();
+    return m_diagnostics.revision;
+}
+
 std::vector<TextRange> SQLEditorController::runErrorFills() const {
     std::vector<TextRange> fills;
     const int indicator = runIndicator();

@@ -34,18 +34,22 @@ TextRange SQLEditorController::visibleRange() const {
     return {m_positions.offset(a), m_positions.offset(b)};
 }
 
-std::vector<SQLDiagnostic> SQLEditorController::diagnostics(const QRect& rect) const {
-    std::vector<SQLDiagnostic> result;
-    const auto& all = diagnostics();
-    if (all.empty()) return result;
+TextRange SQLEditorController::textShownIn(const QRect& rect) const {
     const int h = qMax(1, lineHeight(m_view));
     const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
     const qint64 top = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + qMax(0, rect.top()) / h);
     const qint64 bottom = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + qMax(0, rect.bottom()) / h);
-    const qsizetype s = m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, top));
-    const qsizetype e = m_positions.offset(sci(m_view, Sci::SCI_GETLINEENDPOSITION, bottom));
+    return {m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, top)),
+            m_positions.offset(sci(m_view, Sci::SCI_GETLINEENDPOSITION, bottom))};
+}
+
+std::vector<SQLDiagnostic> SQLEditorController::diagnostics(const QRect& rect) const {
+    std::vector<SQLDiagnostic> result;
+    const auto& all = diagnostics();
+    if (all.empty()) return result;
+    const TextRange shown = textShownIn(rect);
     for (const SQLDiagnostic& d : all)
-        if (d.range.end >= s && d.range.start <= e) result.push_back(d);
+        if (d.range.end >= shown.start && d.range.start <= shown.end) result.push_back(d);
     return result;
 }
 
@@ -128,6 +132,11 @@ void SQLEditorController::paintOverlay(QPainter& painter, const QRect& dirty) {
 }
 
 void SQLEditorController::paintSquiggles(QPainter& painter, const QRect& dirty) {
+    if (diagnostics().empty()) return;
+    // Read in place rather than copied out problem by problem; held, so the list stays whole
+    // through the paint whatever merges meanwhile.
+    const std::shared_ptr<const std::vector<SQLDiagnostic>> all = m_diagnostics.sharedAll();
+    const TextRange shown = textShownIn(dirty);
     const EditorColors colors = SQLTheme::colors(m_view->palette());
     const QRect near = dirty.adjusted(0, -3, 0, 3);
     const int left = gutterWidth();
@@ -135,7 +144,9 @@ void SQLEditorController::paintSquiggles(QPainter& painter, const QRect& dirty) 
     painter.setClipRect(QRect(left, 0, m_view->viewport()->width() - left, m_view->viewport()->height()) &
                         dirty);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const SQLDiagnostic& d : diagnostics(dirty)) {
+    std::vector<QPointF> zigzag;
+    for (const SQLDiagnostic& d : *all) {
+        if (d.range.end < shown.start || d.range.start > shown.end) continue;
         if (d.source == SQLDiagnostic::Source::run) continue; // filled by its indicator
         for (const QRect& r : diagnosticRects(d.range)) {
             if (!r.intersects(near)) continue;
@@ -151,15 +162,18 @@ void SQLEditorController::paintSquiggles(QPainter& painter, const QRect& dirty) 
             painter.setPen(QPen(color, 1));
             const double base = bottom - 1.5;
             const double end = r.left() + r.width();
-            QPainterPath path(QPointF(r.left(), base));
+            // One open polyline: the same segments, stroked the same way, as a path through these
+            // points, without building the path.
+            zigzag.clear();
+            zigzag.emplace_back(r.left(), base);
             double x = r.left();
             bool up = true;
             while (x < end) {
                 x = qMin(x + 2, end);
-                path.lineTo(x, base + (up ? -1.5 : 1.5));
+                zigzag.emplace_back(x, base + (up ? -1.5 : 1.5));
                 up = !up;
             }
-            painter.drawPath(path);
+            painter.drawPolyline(zigzag.data(), int(zigzag.size()));
         }
     }
     painter.restore();

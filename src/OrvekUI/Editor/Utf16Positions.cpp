@@ -48,6 +48,15 @@ qint64 Utf16Positions::byteLength() const {
     return sci(m_view, Sci::SCI_GETLENGTH);
 }
 
+TextRange Utf16Positions::lineOffsets(qint64 line) const {
+    // The index gives the start's offset outright; the line's own units lead to its end.
+    const qsizetype start =
+        qsizetype(sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16));
+    const qint64 from = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
+    const qint64 to = sci(m_view, Sci::SCI_GETLINEENDPOSITION, line);
+    return {start, start + qsizetype(sci(m_view, Sci::SCI_COUNTCODEUNITS, from, to))};
+}
+
 qint64 Utf16Positions::position(qsizetype offset) const {
     if (offset <= 0) return 0;
     const qint64 line =

@@ -3,6 +3,8 @@
 // between the two through Scintilla's UTF-16 line index, so a conversion costs one line's length,
 // never the whole text's.
 
+#include "SQLKit/Text/TextRange.h"
+
 #include <QStringView>
 #include <QtGlobal>
 
@@ -22,6 +24,9 @@ public:
     qsizetype offset(qint64 position) const;
     // The document's length in bytes.
     qint64 byteLength() const;
+    // The UTF-16 offsets of a line's start and of its end before the line break: what offset()
+    // gives for Scintilla's start and end positions of the line, read from the line index.
+    TextRange lineOffsets(qint64 line) const;
 
     // The length of a text's UTF-8 form, as toUtf8() makes it, counted without making it.
     static qint64 utf8Length(QStringView text);

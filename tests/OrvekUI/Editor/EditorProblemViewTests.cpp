@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QToolButton>
 #include <cmath>
@@ -290,6 +291,74 @@ TEST_F(ProblemViewTest, TheStripDrawsExactlyWhatATickPerProblemDraws) {
     }
 }
 
+TEST_F(ProblemViewTest, TheStripsKeptFillsFollowEveryChangeThatMovesATick) {
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += u"SELECT o.id FROM dbo.Orders AS o WHERE o.id = "_s + QString::number(i) + u";\n"_s;
+    editor->setText(text);
+    std::vector<SQLDiagnostic> problems;
+    for (qsizetype at = text.indexOf(u"dbo"_s); at >= 0; at = text.indexOf(u"dbo"_s, at + 1))
+        problems.push_back(problem(at, at + 10, problems.size() % 9 == 0 ? V::error : V::warning));
+    editor->setDiagnostics(problems, S::server);
+    DiagnosticsStrip* strip = editor->scrollerMarks();
+    ASSERT_NE(strip, nullptr);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"lines typed above every problem",
+         [&] {
+             caret(0);
+             for (int i = 0; i < 3; ++i)
+                 key(Qt::Key_Return);
+         }},
+        {"lines typed below every problem",
+         [&] {
+             caret(editor->text().size());
+             for (int i = 0; i < 6; ++i)
+                 key(Qt::Key_Return);
+         }},
+        {"a line with its problem deleted",
+         [&] {
+             editor->setSelection({3, editor->text().indexOf(u'\n', 3) + 1});
+             key(Qt::Key_Delete);
+         }},
+        {"a line break replaced by a space, same length",
+         [&] {
+             const qsizetype at = editor->text().indexOf(u";\n"_s, 5000) + 1;
+             editor->setSelection({at, at + 1});
+             type(u" "_s);
+         }},
+        {"problems replaced", [&] { editor->setDiagnostics({problem(40, 50)}, S::server); }},
+        {"problems back", [&] { editor->setDiagnostics(problems, S::server); }},
+        {"the strip shorter", [&] { editor->textView()->resize(editor->textView()->width(), 180); }},
+        {"the strip taller", [&] { editor->textView()->resize(editor->textView()->width(), 420); }},
+        {"plain text", [&] { editor->setLanguage(EditorLanguage::text); }},
+        {"T-SQL again", [&] { editor->setLanguage(EditorLanguage::sql); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        settle();
+        const auto fresh = DiagnosticsStrip::spans(strip->ticks(strip->height()));
+        EXPECT_EQ(strip->currentSpans(), fresh) << step.name;
+        EXPECT_EQ(fresh.empty(), !editor->runsSQL()) << step.name;
+        // Drawn: exactly the fresh fills.
+        QImage drawn(strip->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        QImage expected = drawn;
+        strip->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        QPainter p(&expected);
+        const EditorColors shades = SQLTheme::colors(strip->palette());
+        for (const DiagnosticsStrip::Span& span : fresh)
+            p.fillRect(QRectF(2, span.top, strip->width() - 4, span.bottom - span.top),
+                       span.isError ? shades.red : shades.yellow);
+        p.end();
+        EXPECT_EQ(drawn, expected) << step.name;
+    }
+}
+
 TEST_F(ProblemViewTest, CounterShowsOnlyNonZeroCountsAndSteps) {
     editor->setText(u"SELECT a, b, c FROM t;"_s);
     editor->setDiagnostics({problem(7, 8, V::warning), problem(10, 11, V::warning),
@@ -369,6 +438,53 @@ TEST_F(ProblemViewTest, TipsFollowScrolling) {
     settle();
     ASSERT_EQ(editor->diagnosticsState().textTipRects.size(), 1u);
     EXPECT_EQ(editor->diagnosticsState().textTipRects[0].text, u"far away"_s);
+}
+
+TEST_F(ProblemViewTest, SquigglesAreExactlyTheZigzagPathsThroughTheirRows) {
+    editor->setWordWrap(true);
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += u"SELECT o.id FROM dbo.Orders AS o WHERE o.id = "_s + QString::number(i) + u";\n"_s;
+    text += u"SELECT "_s + QString(300, u'x') + u" FROM t;\n"_s; // wraps over several rows
+    editor->setText(text);
+    std::vector<SQLDiagnostic> problems;
+    for (qsizetype at = text.indexOf(u"dbo"_s), n = 0; at >= 0; at = text.indexOf(u"dbo"_s, at + 1), ++n)
+        problems.push_back(problem(at, at + 10 + n % 3, n % 2 ? V::error : V::warning));
+    const qsizetype wrapped = text.indexOf(u"xxx"_s);
+    problems.push_back(problem(wrapped + 5, wrapped + 290, V::warning));
+    problems.push_back(problem(wrapped + 2, wrapped + 3)); // one character
+    settle();
+    const QRect all = editor->textView()->viewport()->rect();
+    // The plain drawing: the view without its problems, then a path through each row's zigzag.
+    editor->setDiagnostics({}, S::server);
+    QImage expected = grab();
+    editor->setDiagnostics(problems, S::server);
+    const QImage drawn = grab();
+    {
+        QPainter p(&expected);
+        const int left = editor->gutterWidth();
+        p.setClipRect(QRect(left, 0, all.width() - left, all.height()));
+        p.setRenderHint(QPainter::Antialiasing);
+        int rows = 0;
+        for (const SQLDiagnostic& d : editor->diagnostics(all))
+            for (const QRect& r : editor->diagnosticRects(d.range)) {
+                ++rows;
+                p.setPen(QPen(d.severity == V::error ? colors().red : colors().yellow, 1));
+                const double base = r.top() + r.height() - 1.5;
+                const double end = r.left() + r.width();
+                QPainterPath path(QPointF(r.left(), base));
+                double x = r.left();
+                bool up = true;
+                while (x < end) {
+                    x = qMin(x + 2, end);
+                    path.lineTo(x, base + (up ? -1.5 : 1.5));
+                    up = !up;
+                }
+                p.drawPath(path);
+            }
+        EXPECT_GT(rows, int(problems.size())); // the long problem spans rows
+    }
+    EXPECT_EQ(drawn, expected);
 }
 
 } // namespace orvek

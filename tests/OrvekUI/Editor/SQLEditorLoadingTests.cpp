@@ -82,6 +82,34 @@ TEST(Utf16PositionsTest, CountedUtf8LengthIsTheLengthOfTheEncodedText) {
     }
 }
 
+TEST_F(EditorTest, LineOffsetsAreTheOffsetsOfEachLinesStartAndEnd) {
+    const QChar high(char16_t(0xD834));
+    const std::vector<Utf8LengthCase> cases{
+        {"empty", QString()},
+        {"LF lines and an empty last line", insertLines(40, QStringLiteral("\n"))},
+        {"CR LF and lone CR", QStringLiteral("SELECT 1;\r\n\r\nSELECT 2;\rSELECT 3;\r\n")},
+        {"blank and indented lines", QStringLiteral("BEGIN\n    SELECT 1;\n\n\t\tEND\n   \n")},
+        {"non-ASCII and pairs", QStringLiteral("-- 中文 𝄞\nSELECT N'café𝄞' AS 名前;\n\n𝄞").repeated(20)},
+        {"a lone surrogate", QStringLiteral("SELECT '") + high + QStringLiteral("';\nSELECT 2;")},
+        {"one long line", QStringLiteral("SELECT ") + QString(3000, u'x') + QStringLiteral("é")},
+    };
+    const auto sci = [&](unsigned message, qint64 w = 0, qint64 l = 0) {
+        return qint64(editor->textView()->SendScintilla(message, static_cast<unsigned long>(w), long(l)));
+    };
+    for (const Utf8LengthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setText(c.text);
+        ASSERT_TRUE(loadWhole(*editor));
+        const Utf16Positions& positions = editor->positions();
+        const qint64 lines = sci(QsciScintillaBase::SCI_GETLINECOUNT);
+        for (qint64 line = 0; line < lines; ++line) {
+            const TextRange plain{positions.offset(sci(QsciScintillaBase::SCI_POSITIONFROMLINE, line)),
+                                  positions.offset(sci(QsciScintillaBase::SCI_GETLINEENDPOSITION, line))};
+            EXPECT_EQ(positions.lineOffsets(line), plain) << "line " << line;
+        }
+    }
+}
+
 TEST_F(EditorTest, TextTakenInSlicesEqualsTheWholeText) {
     const std::vector<SlicedText> cases{
         {"lines of inserts", insertLines(200, QStringLiteral("\n")), 300},
