@@ -214,9 +214,8 @@ int main(int argc, char** argv) {
                 er.zoomBy(zoom / er.zoom());
                 er.scrollTo({37.5, 11.25});
                 er.viewport()->repaint();
-                er.viewport()->grab().save(dir + QStringLiteral("/er-diagram-%1%2.png")
-                                                     .arg(zoom)
-                                                     .arg(mark ? QStringLiteral("-marked") : QString()));
+                er.viewport()->grab().save(
+                    dir + u"/er-diagram-%1%2.png"_s.arg(zoom).arg(mark ? u"-marked"_s : QString()));
             }
         }
         er.setState(state);

@@ -24,6 +24,7 @@
 
 using namespace orvek;
 using namespace orvek::test;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
     if (withCancel) cancelLatency(server);
     // Only our reading of the compared query, for a profiler run on the reading thread (callgrind's
     // --toggle-collect on streamSync), with nothing else in the process to wait for.
-    if (app.arguments().contains(QStringLiteral("--ours-only")))
+    if (app.arguments().contains(u"--ours-only"_s))
         return oursRowsPerSecond(server, datetimeQuery) > 0 ? 0 : 1;
     const double oursDatetime2 = oursRowsPerSecond(server, bigQuery);
     const double ours = oursRowsPerSecond(server, datetimeQuery);

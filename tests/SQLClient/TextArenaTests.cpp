@@ -6,6 +6,7 @@
 #include <vector>
 
 using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(TextArena, TextsReadBackAsWrittenAcrossBuffers) {
     for (qsizetype length : {1, 2, 25, 26, 200, 255, 256, 257, 511, 1000, 1023, 1024, 1025, 5000})
         for (char16_t first : {u'a', u'\u00e9', u'\u4e00'})
             written.push_back(repeated(length, first));
-    written.push_back(QStringLiteral("\U0001D11E\u00e9\u2603"));
+    written.push_back(u"\U0001D11E\u00e9\u2603"_s);
     written.push_back(QString(3, QChar(0)));
     std::vector<QString> taken;
     {
@@ -64,8 +65,8 @@ TEST(TextArena, EmptyAndLongTextsAreLeftOut) {
 TEST(TextArena, ChangingATextLeavesItsNeighboursAlone) {
     using Change = void (*)(QString&);
     const Change changes[] = {
-        [](QString& s) { s += QStringLiteral("appended text longer than the gap"); },
-        [](QString& s) { s.prepend(QStringLiteral("prepended")); },
+        [](QString& s) { s += u"appended text longer than the gap"_s; },
+        [](QString& s) { s.prepend(u"prepended"_s); },
         [](QString& s) { s[0] = u'X'; },
         [](QString& s) { s.resize(2); },
         [](QString& s) { s.resize(s.size() + 40, u'-'); },
@@ -81,7 +82,7 @@ TEST(TextArena, ChangingATextLeavesItsNeighboursAlone) {
             {
                 TextArena arena;
                 for (int i = 0; i < 5; ++i)
-                    texts.push_back(shared(arena, QStringLiteral("abc%1").arg(i)));
+                    texts.push_back(shared(arena, u"abc%1"_s.arg(i)));
             }
             QString changed = texts[2];
             QString expected = changed;
@@ -98,7 +99,7 @@ TEST(TextArena, ChangingATextLeavesItsNeighboursAlone) {
             changes[c](changed);
             EXPECT_EQ(changed, expected);
             for (int i : {0, 1, 3, 4})
-                EXPECT_EQ(texts[i], QStringLiteral("abc%1").arg(i)) << i;
+                EXPECT_EQ(texts[i], u"abc%1"_s.arg(i)) << i;
         }
     }
 }
@@ -109,20 +110,20 @@ TEST(TextArena, TextsDroppedOnAnotherThreadWhileMoreAreWritten) {
     std::vector<std::vector<QString>> blocks(50);
     for (auto& block : blocks)
         for (int i = 0; i < 200; ++i)
-            block.push_back(shared(arena, QStringLiteral("row %1 \u00e9").arg(i)));
+            block.push_back(shared(arena, u"row %1 \u00e9"_s.arg(i)));
     std::thread dropper([&blocks] {
         for (auto& block : blocks) {
             for (int i = 0; i < 200; ++i)
-                ASSERT_EQ(block[i], QStringLiteral("row %1 \u00e9").arg(i));
+                ASSERT_EQ(block[i], u"row %1 \u00e9"_s.arg(i));
             block.clear();
         }
     });
     std::vector<QString> kept;
     for (int i = 0; i < 20000; ++i)
-        kept.push_back(shared(arena, QStringLiteral("kept %1").arg(i)));
+        kept.push_back(shared(arena, u"kept %1"_s.arg(i)));
     dropper.join();
     for (int i = 0; i < 20000; ++i)
-        ASSERT_EQ(kept[i], QStringLiteral("kept %1").arg(i));
+        ASSERT_EQ(kept[i], u"kept %1"_s.arg(i));
 }
 
 // A reader may take fewer units than it asked room for, none at all among them: every text still
@@ -139,9 +140,9 @@ TEST(TextArena, TextsShorterThanTheirRoomKeepTheirBuffers) {
         }
     }
     for (std::size_t i = 0; i < taken.size(); ++i)
-        ASSERT_EQ(taken[i], i % 2 ? QStringLiteral("x") : QString()) << i;
+        ASSERT_EQ(taken[i], i % 2 ? u"x"_s : QString()) << i;
     taken.erase(taken.begin(), taken.begin() + 10000); // the older buffers go with their texts
     for (QString& text : taken)
         text += u'y'; // a change copies the text first
-    EXPECT_EQ(taken.back(), QStringLiteral("xy"));
+    EXPECT_EQ(taken.back(), u"xy"_s);
 }

@@ -3,6 +3,8 @@
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
@@ -86,12 +88,12 @@ TEST_F(EditorTest, LineOffsetsAreTheOffsetsOfEachLinesStartAndEnd) {
     const QChar high(char16_t(0xD834));
     const std::vector<Utf8LengthCase> cases{
         {"empty", QString()},
-        {"LF lines and an empty last line", insertLines(40, QStringLiteral("\n"))},
-        {"CR LF and lone CR", QStringLiteral("SELECT 1;\r\n\r\nSELECT 2;\rSELECT 3;\r\n")},
-        {"blank and indented lines", QStringLiteral("BEGIN\n    SELECT 1;\n\n\t\tEND\n   \n")},
-        {"non-ASCII and pairs", QStringLiteral("-- 中文 𝄞\nSELECT N'café𝄞' AS 名前;\n\n𝄞").repeated(20)},
-        {"a lone surrogate", QStringLiteral("SELECT '") + high + QStringLiteral("';\nSELECT 2;")},
-        {"one long line", QStringLiteral("SELECT ") + QString(3000, u'x') + QStringLiteral("é")},
+        {"LF lines and an empty last line", insertLines(40, u"\n"_s)},
+        {"CR LF and lone CR", u"SELECT 1;\r\n\r\nSELECT 2;\rSELECT 3;\r\n"_s},
+        {"blank and indented lines", u"BEGIN\n    SELECT 1;\n\n\t\tEND\n   \n"_s},
+        {"non-ASCII and pairs", u"-- 中文 𝄞\nSELECT N'café𝄞' AS 名前;\n\n𝄞"_s.repeated(20)},
+        {"a lone surrogate", u"SELECT '"_s + high + u"';\nSELECT 2;"_s},
+        {"one long line", u"SELECT "_s + QString(3000, u'x') + u"é"_s},
     };
     const auto sci = [&](unsigned message, qint64 w = 0, qint64 l = 0) {
         return qint64(editor->textView()->SendScintilla(message, static_cast<unsigned long>(w), long(l)));
