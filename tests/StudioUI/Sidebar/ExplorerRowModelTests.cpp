@@ -317,3 +317,41 @@ TEST_F(ExplorerRowModelOffMainTest, filtersOverEveryArrangementOfAPreparedTreeSh
         }
     }
 }
+
+// Rows that land are laid out by the view's own layout timer, which repaints them: the tree shows
+// the new rows without a repaint asked for by the change itself.
+TEST_F(ExplorerRowModelOffMainTest, rowsThatLandArePaintedOnceTheViewLaidThemOut) {
+    makeView();
+    openDownToOrders();
+    open(ordersID());
+    settle(2);
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    tree()->viewport()->installEventFilter(&counter);
+    ExplorerRowModel* rows = tree()->rows();
+    const auto landed = [&] {
+        const int folder = rowOf(ordersColumnsID());
+        return folder >= 0 && folder + 1 < rows->rowCount() &&
+               rows->row(folder + 1).id.startsWith(ordersColumnsID() + u'/') &&
+               rows->row(folder + 1).kind == ExplorerRow::Kind::node;
+    };
+    // Counted from the sync that brings the columns.
+    bool seen = false;
+    QObject::connect(rows, &ExplorerRowModel::synced, &counter, [&] {
+        if (!seen && landed()) {
+            seen = true;
+            counter.paints = 0;
+        }
+    });
+    explorer->setExpanded(node(ordersColumnsID()), true, true);
+    ASSERT_TRUE(waitUntil([&] { return seen && counter.paints > 0; }));
+    const int first = rowOf(ordersColumnsID()) + 1;
+    EXPECT_EQ(tree()->rowRect(first).top(), tree()->rowRect(first - 1).bottom() + 1);
+    EXPECT_EQ(tree()->indexAt(tree()->rowRect(first).center()).row(), first);
+    tree()->viewport()->removeEventFilter(&counter);
+}
