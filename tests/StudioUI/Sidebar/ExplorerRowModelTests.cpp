@@ -318,6 +318,69 @@ TEST_F(ExplorerRowModelOffMainTest, filtersOverEveryArrangementOfAPreparedTreeSh
     }
 }
 
+// Which rows are nodes and whether an error line shows are taken over from the rows kept at each
+// change: after loads, an error line coming and going, filters and a collapse, they are those the
+// rows themselves give.
+TEST_F(ExplorerRowModelOffMainTest, nodeMarksAndTheErrorLineFlagFollowEveryChangeOfTheRows) {
+    server->clearRules();
+    addProbe(*server);
+    server->addRule(inDatabase(u"Sales"_s, tablesFragment(),
+                               {TdsMessage{208, 1, 16, 1, u"Invalid object name."_s, {}}}, 1));
+    addExplorerCatalog(*server);
+    makeView();
+    ExplorerRowModel* rows = tree()->rows();
+    const auto expectMarksOfTheRows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        bool errors = false;
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            const ExplorerRow::Kind kind = rows->row(r).kind;
+            EXPECT_EQ(rows->isNodeRow(r), kind == ExplorerRow::Kind::node) << r;
+            errors = errors || kind == ExplorerRow::Kind::error;
+        }
+        EXPECT_EQ(rows->hasErrorRows(), errors);
+    };
+    connectLocal();
+    open(serverKey());
+    open(databasesID());
+    open(salesID());
+    expectMarksOfTheRows("opened down to the database");
+
+    explorer->setExpanded(node(tablesID()), true, true);
+    ASSERT_TRUE(waitUntil([&] { return rowOf(tablesID() + u"#error"_s) >= 0; }));
+    settle(2);
+    ASSERT_TRUE(rows->hasErrorRows());
+    expectMarksOfTheRows("an error line");
+
+    QCoro::waitFor(explorer->refresh(node(tablesID())));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(ordersID()) >= 0; }));
+    settle(2);
+    ASSERT_FALSE(rows->hasErrorRows());
+    expectMarksOfTheRows("the error line gone");
+
+    open(ordersID());
+    explorer->setExpanded(node(ordersColumnsID()), true, true);
+    ASSERT_TRUE(waitUntil([&] { return explorer->children(node(ordersColumnsID())).isLoaded(); }));
+    settle(2);
+    expectMarksOfTheRows("the columns landed");
+
+    explorer->setFilter(u"Order"_s);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !rows->isFiltering() && rowOf(tablesID() + u"/i:table:dbo.Customers"_s) < 0; }));
+    settle(2);
+    expectMarksOfTheRows("filtered");
+
+    explorer->setFilter(QString());
+    ASSERT_TRUE(waitUntil(
+        [&] { return !rows->isFiltering() && rowOf(tablesID() + u"/i:table:dbo.Customers"_s) >= 0; }));
+    settle(2);
+    expectMarksOfTheRows("the filter cleared");
+
+    explorer->setExpanded(node(ordersID()), false, false);
+    settle(2);
+    expectMarksOfTheRows("a table closed");
+    EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
+}
+
 // Rows that land are laid out by the view's own layout timer, which repaints them: the tree shows
 // the new rows without a repaint asked for by the change itself.
 TEST_F(ExplorerRowModelOffMainTest, rowsThatLandArePaintedOnceTheViewLaidThemOut) {
