@@ -144,7 +144,9 @@ void ExplorerRowModel::sync() {
 // What a filter of one unfiltered tree reads, made once by whichever thread comes first.
 struct ExplorerRowModel::Prepared {
     std::shared_ptr<const ExplorerRowSegment> tree;
-    QHash<QString, NodeState> states; // the loaded lists the tree was built from, until read
+    // The loaded lists the tree was built from, until read. Not the explorer's states themselves: held
+    // by a worker for a while, they would have the explorer's next change of them copy the whole hash.
+    ExplorerListKeys::Loaded loaded;
     std::mutex making;
     bool made = false;
     std::shared_ptr<const ExplorerFlatRows> flat;
@@ -154,9 +156,9 @@ struct ExplorerRowModel::Prepared {
     void make() {
         const std::lock_guard lock(making);
         if (made) return;
-        lists = ExplorerListKeys::make(states);
+        lists = ExplorerListKeys::make(loaded);
         flat = ExplorerFlatRows::make(tree, lists);
-        states = {}; // held no longer than needed: a change of the explorer's lists would copy them
+        loaded = {}; // held no longer than needed
         made = true;
     }
     bool isMade() {
@@ -169,7 +171,7 @@ std::shared_ptr<ExplorerRowModel::Prepared> ExplorerRowModel::preparedNow() {
     if (!m_prepared || m_prepared->tree != m_unfiltered) {
         m_prepared = std::make_shared<Prepared>();
         m_prepared->tree = m_unfiltered;
-        m_prepared->states = m_explorer->states();
+        m_prepared->loaded = ExplorerListKeys::loaded(m_explorer->states());
     }
     return m_prepared;
 }

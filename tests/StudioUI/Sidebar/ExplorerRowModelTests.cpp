@@ -3,6 +3,8 @@
 #include "StudioUI/Sidebar/ExplorerRowView.h"
 
 #include <QLineEdit>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -417,4 +419,41 @@ TEST_F(ExplorerRowModelOffMainTest, rowsThatLandArePaintedOnceTheViewLaidThemOut
     EXPECT_EQ(tree()->rowRect(first).top(), tree()->rowRect(first - 1).bottom() + 1);
     EXPECT_EQ(tree()->indexAt(tree()->rowRect(first).center()).row(), first);
     tree()->viewport()->removeEventFilter(&counter);
+}
+
+// A worker preparing a large tree's flat rows holds the loaded lists it reads, not the explorer's
+// states: the explorer changing a state while the preparation waits or runs copies no hash.
+TEST_F(ExplorerRowModelOffMainTest, aPreparationUnderWayLeavesTheExplorersStatesUnshared) {
+    makeView();
+    ExplorerRowModel* rows = tree()->rows();
+    rows->setFilterOffMainFrom(0);
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    settle(3);
+    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+
+    // Every worker of the pool busy, so the preparation the next change starts waits its turn.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = pool->maxThreadCount();
+    QSemaphore started, release;
+    for (int k = 0; k < workers; ++k)
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    ASSERT_TRUE(started.tryAcquire(workers, 10'000));
+    explorer->setExpanded(node(ordersID()), false, false);
+    rows->sync();
+    EXPECT_TRUE(rows->isPreparing());
+    EXPECT_TRUE(explorer->states().isDetached());
+    release.release(workers);
+    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+
+    // What it made serves the filters as before.
+    explorer->setFilter(u"ord"_s);
+    rows->sync();
+    ASSERT_TRUE(waitUntil([&] { return !rows->isFiltering(); }));
+    settle(2);
+    EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
 }
