@@ -192,7 +192,18 @@ std::size_t ExplorerIdHash::operator()(const QString& id) const noexcept {
         std::u16string_view(reinterpret_cast<const char16_t*>(id.utf16()), std::size_t(id.size())));
 }
 
+ExplorerListKeys::Loaded ExplorerListKeys::loaded(const QHash<QString, NodeState>& states) {
+    Loaded out;
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
+        if (it->isLoaded() && it->list) out.emplace_back(it.key(), it->list);
+    return out;
+}
+
 std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const QHash<QString, NodeState>& states) {
+    return make(loaded(states));
+}
+
+std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& states) {
     auto made = std::make_shared<ExplorerListKeys>();
     ExplorerListKeys& lists = *made;
     std::unordered_map<QString, int, ExplorerIdHash> known;
@@ -220,17 +231,16 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const QHash<QStri
         }
         return above;
     };
-    for (auto it = states.constBegin(); it != states.constEnd(); ++it) {
-        if (!it->isLoaded()) continue;
+    for (const auto& [id, list] : states) {
         const qsizetype start = lists.keys.size();
-        for (const ExplorerNode& child : it->children())
+        for (const ExplorerNode& child : *list)
             if (child.item()) {
                 lists.keys += child.matchKey;
                 lists.keys += QChar(0);
             }
         if (lists.keys.size() == start) continue;
         lists.at.push_back(std::uint32_t(start));
-        lists.list.push_back(place(it.key()));
+        lists.list.push_back(place(id));
     }
     lists.at.push_back(std::uint32_t(lists.keys.size()));
     lists.position = std::move(known);
@@ -240,9 +250,8 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const QHash<QStri
     }
     // The items above a loaded list, by the address of their id's text, as the rows hand them in.
     std::vector<std::pair<QString, int>> above;
-    for (auto it = states.constBegin(); it != states.constEnd(); ++it) {
-        if (!it->isLoaded()) continue;
-        for (const ExplorerNode& child : it->children()) {
+    for (const auto& [id, list] : states) {
+        for (const ExplorerNode& child : *list) {
             if (!child.item() || !lengthHeld(lists.lengths, child.id)) continue;
             if (const auto found = lists.position.find(child.id); found != lists.position.end())
                 above.emplace_back(child.id, found->second);

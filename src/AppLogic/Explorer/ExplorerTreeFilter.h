@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orvek {
@@ -41,6 +42,12 @@ struct ExplorerListKeys {
     std::unordered_map<QString, int, ExplorerIdHash> position; // each id's position in `ids`
     QString keys;                  // each item's folded name, then U+0000
     static std::shared_ptr<const ExplorerListKeys> make(const QHash<QString, NodeState>& states);
+    // The loaded lists of the explorer's states, in the states' order, held without the states: a
+    // worker making the names of a state long gone holds only these, so the explorer changing its
+    // states meanwhile copies no hash of tens of thousands of entries.
+    using Loaded = std::vector<std::pair<QString, std::shared_ptr<const NodeState::List>>>;
+    static Loaded loaded(const QHash<QString, NodeState>& states);
+    static std::shared_ptr<const ExplorerListKeys> make(const Loaded& loaded);
 
     // The position of `id` in `ids`, or -1.
     int find(const QString& id) const;

@@ -119,12 +119,15 @@ QCoro::Task<> ObjectExplorerModel::reopen(QString prefix) {
     QPointer<ObjectExplorerModel> self(this);
     // Shallowest first; each id's depth counted once (thousands of remembered folders). Only folders
     // list anything: the remembered objects (thousands of tables) are passed over without a lookup.
+    // Within a depth in id order rather than the set's hash order: one order at every launch, and the
+    // folders of a listed folder's objects reopen in about the order the catalog lists those (schema,
+    // then name), top to bottom, rather than scattered over the whole tree.
     std::vector<std::pair<qsizetype, QString>> ids;
     const QString below = prefix + u'/';
     for (const QString& id : m_expanded)
         if (id.startsWith(below) && QStringView(id).sliced(id.lastIndexOf(u'/') + 1).startsWith(u"f:"))
             ids.emplace_back(id.count(u'/'), id);
-    std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(ids.begin(), ids.end());
     for (const auto& [depth, id] : ids) {
         if (!self) co_return;
         const auto node = self->find(id);

@@ -144,7 +144,9 @@ void ExplorerRowModel::sync() {
 // What a filter of one unfiltered tree reads, made once by whichever thread comes first.
 struct ExplorerRowModel::Prepared {
     std::shared_ptr<const ExplorerRowSegment> tree;
-    QHash<QString, NodeState> states; // the loaded lists the tree was built from, until read
+    // The loaded lists the tree was built from, until read. Not the explorer's states themselves: held
+    // by a worker for a while, they would have the explorer's next change of them copy the whole hash.
+    ExplorerListKeys::Loaded loaded;
     std::mutex making;
     bool made = false;
     std::shared_ptr<const ExplorerFlatRows> flat;
@@ -154,9 +156,9 @@ struct ExplorerRowModel::Prepared {
     void make() {
         const std::lock_guard lock(making);
         if (made) return;
-        lists = ExplorerListKeys::make(states);
+        lists = ExplorerListKeys::make(loaded);
         flat = ExplorerFlatRows::make(tree, lists);
-        states = {}; // held no longer than needed: a change of the explorer's lists would copy them
+        loaded = {}; // held no longer than needed
         made = true;
     }
     bool isMade() {
@@ -169,7 +171,7 @@ std::shared_ptr<ExplorerRowModel::Prepared> ExplorerRowModel::preparedNow() {
     if (!m_prepared || m_prepared->tree != m_unfiltered) {
         m_prepared = std::make_shared<Prepared>();
         m_prepared->tree = m_unfiltered;
-        m_prepared->states = m_explorer->states();
+        m_prepared->loaded = ExplorerListKeys::loaded(m_explorer->states());
     }
     return m_prepared;
 }
@@ -235,9 +237,31 @@ struct ExplorerRowModel::Diff {
     // Worked out once over the new rows: which are nodes, and whether one is an error line.
     std::vector<char> nodeRows;
     std::optional<bool> errorRows;
+    // The old rows' node marks, when none of them is an error line: the rows kept take theirs over, so
+    // only the rows that came are read, not every one of hundreds of thousands after each landing.
+    const std::vector<char>* oldNodeRows = nullptr;
+    bool errorsCame = false;
+
+    void carryMarks(const std::vector<char>& marks) {
+        oldNodeRows = &marks;
+        nodeRows.reserve(next.capacity());
+    }
+    // The rows from `from` on have just been added.
+    void markFrom(std::size_t from) {
+        if (!oldNodeRows) return;
+        for (std::size_t k = from; k < next.size(); ++k) {
+            const ExplorerRow::Kind kind = next[k]->kind;
+            nodeRows.push_back(kind == ExplorerRow::Kind::node);
+            errorsCame = errorsCame || kind == ExplorerRow::Kind::error;
+        }
+    }
 
     bool scan() {
         if (errorRows) return *errorRows;
+        if (oldNodeRows) {
+            errorRows = errorsCame;
+            return errorsCame;
+        }
         bool errors = false;
         nodeRows.resize(next.size());
         for (std::size_t k = 0; k < next.size(); ++k) {
@@ -260,6 +284,8 @@ struct ExplorerRowModel::Diff {
     }
     void keepOld(int from, int count) {
         next.insert(next.end(), old.begin() + from, old.begin() + from + count);
+        if (oldNodeRows)
+            nodeRows.insert(nodeRows.end(), oldNodeRows->begin() + from, oldNodeRows->begin() + from + count);
         add(Kind::keep, count);
     }
 
@@ -280,6 +306,7 @@ struct ExplorerRowModel::Diff {
             const int at = int(next.size());
             if (!sameContent(*old[std::size_t(i)], after.row)) changed.push_back(at);
             next.push_back(&after.row);
+            markFrom(next.size() - 1);
             add(Kind::keep, 1);
             ++i;
             if (before.below && after.below) {
@@ -288,7 +315,9 @@ struct ExplorerRowModel::Diff {
                 add(Kind::remove, int(before.below->total));
                 changed.push_back(at);
             } else if (after.below) {
+                const std::size_t first = next.size();
                 flattenInto(*after.below, next);
+                markFrom(first);
                 add(Kind::insert, int(after.below->total));
                 changed.push_back(at);
             }
@@ -446,7 +475,9 @@ struct ExplorerRowModel::Diff {
             }
             add(e.kind, e.count);
         }
+        const std::size_t first = next.size();
         next.insert(next.end(), fresh.begin(), fresh.end());
+        markFrom(first);
     }
 };
 
@@ -674,6 +705,7 @@ void ExplorerRowModel::apply(std::shared_ptr<const ExplorerRowSegment> tree) {
     if (tree == m_tree) return;
     Diff diff{m_rows, {}, {}, {}, 0, {}, {}};
     diff.next.reserve(tree->total);
+    if (!m_errorRows && m_nodeRows.size() == m_rows.size()) diff.carryMarks(m_nodeRows);
     if (m_tree || m_rows.empty())
         diff.segment(m_tree.get(), 0, *tree, -1);
     else

@@ -14,6 +14,8 @@
 #include <QToolTip>
 #include <QVariantAnimation>
 
+#include <utility>
+
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -109,9 +111,17 @@ ExplorerTreeView::ExplorerTreeView(ObjectExplorerModel* explorer, QWidget* paren
         m_pulse = v.toDouble();
         viewport()->update();
     });
+    // Rows that came, went or moved have the view lay out every row again on its layout timer, which
+    // repaints once it ran. A repaint asked for here as well would come first and pull that layout
+    // into the turn that changed the rows, holding the window for both.
+    const auto relayout = [this] { m_relayoutPending = true; };
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this, relayout);
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, relayout);
+    connect(m_rows, &QAbstractItemModel::layoutChanged, this, relayout);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, relayout);
     connect(m_rows, &ExplorerRowModel::synced, this, [this] {
         updatePulse();
-        viewport()->update();
+        if (!std::exchange(m_relayoutPending, false)) viewport()->update();
     });
     updatePulse();
 }

@@ -54,6 +54,7 @@ private:
     ExplorerRowModel* m_rows = nullptr;
     QVariantAnimation* m_pulseAnimation = nullptr;
     double m_pulse = 1.0;
+    bool m_relayoutPending = false; // the rows changed since the last sync
 };
 
 } // namespace orvek

@@ -532,4 +532,37 @@ TEST_F(KeptRowsTest, AListListedAgainWhileItLandsGivesWayToTheLatest) {
     expectKeptRowsFresh("a new table's columns");
 }
 
+// Folders remembered open are listed again shallowest first and, within a depth, in the order of their
+// ids, whatever order they were remembered in: the same order at every launch, each table's Columns
+// after the Tables folder and in the order the tables' ids sort.
+TEST_F(KeptRowsTest, RememberedFoldersReopenShallowestFirstThenInIdOrder) {
+    connectLocal();
+    for (const QString& id : {serverKey(), databasesID(), salesID()})
+        open(id);
+    const QStringList remembered = {u"T5"_s, u"H2"_s, u"T0"_s, u"T7"_s, u"H0"_s, u"T3"_s};
+    for (const QString& name : remembered) {
+        markExpanded(columnsID(name));
+        markExpanded(tableID(name));
+    }
+    markExpanded(tablesID());
+    const std::size_t before = sent(*server).size();
+    QCoro::waitFor(model->refresh(node(salesID())));
+
+    QStringList listed; // "tables", then each table whose columns were asked for
+    const std::vector<QString> statements = sent(*server);
+    for (std::size_t k = before; k < statements.size(); ++k) {
+        const QString& text = statements[k];
+        if (text.contains(tablesFragment())) listed << u"tables"_s;
+        for (const QString& name : remembered)
+            if (text.contains(u"FROM sys.columns c WHERE c.object_id = OBJECT_ID("_s) &&
+                text.contains(u"].["_s + name + u"]"_s))
+                listed << name;
+    }
+    // "HR" sorts before "dbo": ids compare by code point.
+    EXPECT_EQ(listed, (QStringList{u"tables"_s, u"H0"_s, u"H2"_s, u"T0"_s, u"T3"_s, u"T5"_s, u"T7"_s}));
+    for (const QString& name : remembered)
+        EXPECT_TRUE(model->states().value(columnsID(name)).isLoaded()) << name.toStdString();
+    expectKeptRowsFresh("reopened");
+}
+
 } // namespace orvek::testing

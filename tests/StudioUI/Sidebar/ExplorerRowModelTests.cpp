@@ -3,6 +3,8 @@
 #include "StudioUI/Sidebar/ExplorerRowView.h"
 
 #include <QLineEdit>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -316,4 +318,142 @@ TEST_F(ExplorerRowModelOffMainTest, filtersOverEveryArrangementOfAPreparedTreeSh
             showing(filter);
         }
     }
+}
+
+// Which rows are nodes and whether an error line shows are taken over from the rows kept at each
+// change: after loads, an error line coming and going, filters and a collapse, they are those the
+// rows themselves give.
+TEST_F(ExplorerRowModelOffMainTest, nodeMarksAndTheErrorLineFlagFollowEveryChangeOfTheRows) {
+    server->clearRules();
+    addProbe(*server);
+    server->addRule(inDatabase(u"Sales"_s, tablesFragment(),
+                               {TdsMessage{208, 1, 16, 1, u"Invalid object name."_s, {}}}, 1));
+    addExplorerCatalog(*server);
+    makeView();
+    ExplorerRowModel* rows = tree()->rows();
+    const auto expectMarksOfTheRows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        bool errors = false;
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            const ExplorerRow::Kind kind = rows->row(r).kind;
+            EXPECT_EQ(rows->isNodeRow(r), kind == ExplorerRow::Kind::node) << r;
+            errors = errors || kind == ExplorerRow::Kind::error;
+        }
+        EXPECT_EQ(rows->hasErrorRows(), errors);
+    };
+    connectLocal();
+    open(serverKey());
+    open(databasesID());
+    open(salesID());
+    expectMarksOfTheRows("opened down to the database");
+
+    explorer->setExpanded(node(tablesID()), true, true);
+    ASSERT_TRUE(waitUntil([&] { return rowOf(tablesID() + u"#error"_s) >= 0; }));
+    settle(2);
+    ASSERT_TRUE(rows->hasErrorRows());
+    expectMarksOfTheRows("an error line");
+
+    QCoro::waitFor(explorer->refresh(node(tablesID())));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(ordersID()) >= 0; }));
+    settle(2);
+    ASSERT_FALSE(rows->hasErrorRows());
+    expectMarksOfTheRows("the error line gone");
+
+    open(ordersID());
+    explorer->setExpanded(node(ordersColumnsID()), true, true);
+    ASSERT_TRUE(waitUntil([&] { return explorer->children(node(ordersColumnsID())).isLoaded(); }));
+    settle(2);
+    expectMarksOfTheRows("the columns landed");
+
+    explorer->setFilter(u"Order"_s);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !rows->isFiltering() && rowOf(tablesID() + u"/i:table:dbo.Customers"_s) < 0; }));
+    settle(2);
+    expectMarksOfTheRows("filtered");
+
+    explorer->setFilter(QString());
+    ASSERT_TRUE(waitUntil(
+        [&] { return !rows->isFiltering() && rowOf(tablesID() + u"/i:table:dbo.Customers"_s) >= 0; }));
+    settle(2);
+    expectMarksOfTheRows("the filter cleared");
+
+    explorer->setExpanded(node(ordersID()), false, false);
+    settle(2);
+    expectMarksOfTheRows("a table closed");
+    EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
+}
+
+// Rows that land are laid out by the view's own layout timer, which repaints them: the tree shows
+// the new rows without a repaint asked for by the change itself.
+TEST_F(ExplorerRowModelOffMainTest, rowsThatLandArePaintedOnceTheViewLaidThemOut) {
+    makeView();
+    openDownToOrders();
+    open(ordersID());
+    settle(2);
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    tree()->viewport()->installEventFilter(&counter);
+    ExplorerRowModel* rows = tree()->rows();
+    const auto landed = [&] {
+        const int folder = rowOf(ordersColumnsID());
+        return folder >= 0 && folder + 1 < rows->rowCount() &&
+               rows->row(folder + 1).id.startsWith(ordersColumnsID() + u'/') &&
+               rows->row(folder + 1).kind == ExplorerRow::Kind::node;
+    };
+    // Counted from the sync that brings the columns.
+    bool seen = false;
+    QObject::connect(rows, &ExplorerRowModel::synced, &counter, [&] {
+        if (!seen && landed()) {
+            seen = true;
+            counter.paints = 0;
+        }
+    });
+    explorer->setExpanded(node(ordersColumnsID()), true, true);
+    ASSERT_TRUE(waitUntil([&] { return seen && counter.paints > 0; }));
+    const int first = rowOf(ordersColumnsID()) + 1;
+    EXPECT_EQ(tree()->rowRect(first).top(), tree()->rowRect(first - 1).bottom() + 1);
+    EXPECT_EQ(tree()->indexAt(tree()->rowRect(first).center()).row(), first);
+    tree()->viewport()->removeEventFilter(&counter);
+}
+
+// A worker preparing a large tree's flat rows holds the loaded lists it reads, not the explorer's
+// states: the explorer changing a state while the preparation waits or runs copies no hash.
+TEST_F(ExplorerRowModelOffMainTest, aPreparationUnderWayLeavesTheExplorersStatesUnshared) {
+    makeView();
+    ExplorerRowModel* rows = tree()->rows();
+    rows->setFilterOffMainFrom(0);
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    settle(3);
+    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+
+    // Every worker of the pool busy, so the preparation the next change starts waits its turn.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = pool->maxThreadCount();
+    QSemaphore started, release;
+    for (int k = 0; k < workers; ++k)
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    ASSERT_TRUE(started.tryAcquire(workers, 10'000));
+    explorer->setExpanded(node(ordersID()), false, false);
+    rows->sync();
+    EXPECT_TRUE(rows->isPreparing());
+    EXPECT_TRUE(explorer->states().isDetached());
+    release.release(workers);
+    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+
+    // What it made serves the filters as before.
+    explorer->setFilter(u"ord"_s);
+    rows->sync();
+    ASSERT_TRUE(waitUntil([&] { return !rows->isFiltering(); }));
+    settle(2);
+    EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
 }
