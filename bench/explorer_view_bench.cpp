@@ -25,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -99,32 +98,21 @@ int main(int argc, char** argv) {
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] { stall.tick(); });
-    // The same gaps less the time this program spends checking whether the last columns came: once
-    // nearly all are in, that check reads every Columns folder's state (some 20,000 lookups) between
-    // two turns of the window, and its last run falls into the last landing's gap.
-    qint64 checkingNs = 0;
-    qint64 ownLastNs = 0;
-    qint64 checkedAtLastNs = 0;
-    qint64 ownWorstNs = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = stall.clock.nsecsElapsed();
-        ownWorstNs = std::max(ownWorstNs, now - ownLastNs - (checkingNs - checkedAtLastNs));
-        ownLastNs = now;
-        checkedAtLastNs = checkingNs;
-    });
     ticker.start();
 
     QElapsedTimer clock;
     clock.start();
     model.restore();
+    // Whether the last columns came, checked between two turns of the window: the folders still
+    // awaited are read from the back and dropped as they load, so a check reads what landed since
+    // the last one, not all 20,000 folders; reading them all in one gap would stall the window by
+    // this program's own doing.
+    std::vector<QString> awaited(columnFolders.begin(), columnFolders.end());
     const auto allColumns = [&] {
-        QElapsedTimer checking;
-        checking.start();
-        const auto counted = qScopeGuard([&] { checkingNs += checking.nsecsElapsed(); });
         if (!model.states().value(tablesID).isLoaded()) return false;
-        for (auto it = columnFolders.rbegin(); it != columnFolders.rend(); ++it)
-            if (!model.states().value(*it).isLoaded()) return false;
-        return true;
+        while (!awaited.empty() && model.states().value(awaited.back()).isLoaded())
+            awaited.pop_back();
+        return awaited.empty();
     };
     if (!waitFor(allColumns, 600'000)) {
         std::fprintf(stderr, "the last columns never came: %s\n",
@@ -135,10 +123,15 @@ int main(int argc, char** argv) {
     std::printf("rows in the tree: %d after %d updates, %lld ms\n", tree->rows()->rowCount(), synced,
                 static_cast<long long>(clock.elapsed()));
     std::printf("explorer view max stall ms while loading: %lld\n", static_cast<long long>(stall.worst));
-    std::printf("explorer view max stall ms while loading, this program's checks aside: %lld\n",
-                static_cast<long long>(ownWorstNs / 1'000'000));
     std::fflush(stdout);
     const qint64 loadingStall = stall.worst;
+    // Every folder once more, now that the gaps are measured: one listed again after it was dropped
+    // from the awaited would otherwise go unseen.
+    for (const QString& folder : columnFolders)
+        if (!model.states().value(folder).isLoaded()) {
+            std::fprintf(stderr, "columns not loaded at the end: %s\n", qPrintable(folder));
+            return 1;
+        }
 
     stall.reset();
     qint64 slowest = 0;
