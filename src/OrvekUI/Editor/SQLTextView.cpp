@@ -1,6 +1,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 
 #include "OrvekUI/Editor/EditorKeyChord.h"
+#include "OrvekUI/Editor/FrameRingStyle.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 
@@ -94,6 +95,8 @@ SQLTextView::SQLTextView(QWidget* parent)
     setUtf8(true);
     setAcceptDrops(true);
     keepOnlyEditingKeys();
+    // Every repaint of the window draws this frame; Fusion's stroke of it is the slow part.
+    if (auto* style = FrameRingStyle::forApplicationStyle(this)) setStyle(style);
 }
 
 void SQLTextView::setLoading(bool on) {

@@ -14,6 +14,9 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionToolBar>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -253,6 +256,41 @@ void EditorToolbar::pickFromHistory(EditorTabModel& tab, const QString& sql, boo
     auto controller = hub.controllers().controller(*opened);
     controller->setSelection({0, 0});
     EditorContextMenus::run(hub, *opened, *controller, RunMode::script);
+}
+
+void EditorToolbar::paintEvent(QPaintEvent* event) {
+    // Copying is only the same pixels where the drawing depends on nothing outside the key: Fusion,
+    // at ratio 1, the bar docked and collapsed (expanded, QToolBar first fills it with the window's
+    // colour and frames it).
+    const QWidget* extension = findChild<QWidget*>(u"qt_toolbar_ext_button"_s, Qt::FindDirectChildrenOnly);
+    const auto* extensionButton = qobject_cast<const QToolButton*>(extension);
+    if (style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0 || devicePixelRatio() != 1 ||
+        isWindow() || isMovable() || (extensionButton && extensionButton->isChecked())) {
+        m_background = {};
+        QToolBar::paintEvent(event);
+        return;
+    }
+    QStyleOptionToolBar option;
+    initStyleOption(&option);
+    const BackgroundKey key{option.rect.size(),
+                            palette().cacheKey(),
+                            int(option.state),
+                            int(option.toolBarArea),
+                            int(option.positionOfLine),
+                            int(option.positionWithinLine),
+                            int(option.features),
+                            option.direction};
+    if (m_background.isNull() || !(key == m_backgroundKey)) {
+        m_background = QPixmap(option.rect.size());
+        m_background.fill(Qt::transparent);
+        QPainter painter(&m_background);
+        QStyleOptionToolBar at = option;
+        at.rect.moveTopLeft({0, 0});
+        style()->drawControl(QStyle::CE_ToolBar, &at, &painter, this);
+        m_backgroundKey = key;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(option.rect.topLeft(), m_background);
 }
 
 } // namespace orvek

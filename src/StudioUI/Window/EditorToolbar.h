@@ -5,6 +5,7 @@
 // assistant switch at the end. It keeps no state: which items show and which are enabled follow
 // the selected tab. Shortcuts belong to the menus; the help texts quote the default chords.
 
+#include <QPixmap>
 #include <QPointer>
 #include <QToolBar>
 
@@ -49,7 +50,23 @@ public:
     // What a pick in the history popover does, for the tab it was opened on.
     void pickFromHistory(EditorTabModel& tab, const QString& sql, bool run);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    // What the style's drawing of the bar depends on; the drawn bar is kept while it holds.
+    struct BackgroundKey {
+        QSize size;
+        qint64 palette = 0;
+        int state = 0;
+        int area = 0;
+        int line = 0;
+        int withinLine = 0;
+        int features = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const BackgroundKey&) const = default;
+    };
+
     QAction* button(const QString& title, const QString& icon, const QString& help);
     void placePickers();
 
@@ -74,6 +91,10 @@ private:
     QPointer<TabHistoryPopover> m_popover;
     QMetaObject::Connection m_runWatch;
     QList<QMetaObject::Connection> m_tabWatch;
+    // Fusion fills the bar with a gradient on every paint, the costliest part of the window's
+    // chrome on a tab switch; the bar is drawn once per size, palette and state and then copied.
+    QPixmap m_background;
+    BackgroundKey m_backgroundKey;
 };
 
 } // namespace orvek

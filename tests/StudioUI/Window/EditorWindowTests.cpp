@@ -17,8 +17,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyleFactory>
 #include <QTimer>
 
 namespace orvek::testing {
@@ -253,6 +255,47 @@ TEST_F(EditorToolbarTest, ItemsFollowTheSelectedTab) {
     EXPECT_TRUE(bar.validateAction()->isVisible());
     EXPECT_EQ(bar.validateAction()->toolTip(), u"Check the JSON and go to the first error"_s);
     EXPECT_FALSE(bar.runAction()->isEnabled());
+}
+
+// The bar's background is drawn once and copied after; it must be what Fusion draws on the spot,
+// after a change of palette or width too.
+TEST_F(EditorToolbarTest, TheKeptBackgroundIsWhatFusionDraws) {
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    EditorWindow& w = open();
+    EditorToolbar& bar = *w.editorToolbar();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 42));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    const struct Case {
+        const char* what;
+        QPalette palette;
+        int width;
+    } cases[] = {
+        {"light", QApplication::style()->standardPalette(), 1280},
+        {"dark", dark, 1280},
+        {"dark, narrower", dark, 1000},
+        {"light again", QApplication::style()->standardPalette(), 1000},
+    };
+    QImage previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.setPalette(c.palette);
+        w.resize(c.width, 820);
+        settle();
+        const QImage kept = bar.grab().toImage();
+        EXPECT_EQ(bar.grab().toImage(), kept); // the second from the kept background
+        EXPECT_NE(kept, previous);
+        previous = kept;
+        // A proxy of Fusion is not Fusion by name, so the bar draws itself on the spot.
+        QProxyStyle plain(QStyleFactory::create(u"Fusion"_s));
+        bar.setStyle(&plain);
+        settle();
+        EXPECT_EQ(bar.grab().toImage(), kept);
+        bar.setStyle(nullptr);
+        settle();
+    }
 }
 
 TEST_F(EditorToolbarTest, OnePickersShowsEachSelectedTabAsItIsAndLetsClosedTabsGo) {
