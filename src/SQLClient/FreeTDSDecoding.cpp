@@ -168,14 +168,6 @@ bool endsRows(STATUS status) {
     return status == NO_MORE_ROWS || status == BUF_FULL || status == FAIL;
 }
 
-// A fixed-width value as the server sent it, read without the library.
-template <typename T>
-T fixedWidth(const BYTE* data) {
-    T v;
-    std::memcpy(&v, data, sizeof v);
-    return v;
-}
-
 // A value the library converts to `target` (SYBINT8 or SYBFLT8); nothing when it can't.
 template <typename T>
 std::optional<T> converted(DbProcess* handle, int type, const BYTE* data, DBINT length, int target) {

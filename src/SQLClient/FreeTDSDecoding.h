@@ -8,6 +8,7 @@
 #include "SQLClient/SQLRow.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace orvek::FreeTDSDecoding {
@@ -53,6 +54,13 @@ std::vector<SQLRow> readRows(DbProcess* handle);
 // Column `column` (from 1) of the current row.
 SQLValue value(DbProcess* handle, int column);
 SQLValue value(DbProcess* handle, int column, int typeCode);
+// A fixed-width value as the server sent it, read without the library.
+template <typename T>
+T fixedWidth(const unsigned char* data) {
+    T v;
+    std::memcpy(&v, data, sizeof v);
+    return v;
+}
 // A value of type `typeCode` from the data and length the library gives for it.
 SQLValue valueOf(DbProcess* handle, int typeCode, const unsigned char* data, std::int32_t length);
 

@@ -5,20 +5,7 @@
 
 #include <sybdb.h>
 
-#include <cstring>
-
 namespace orvek {
-
-namespace {
-
-template <typename T>
-T fixedWidth(const BYTE* data) {
-    T v;
-    std::memcpy(&v, data, sizeof v);
-    return v;
-}
-
-} // namespace
 
 FreeTDSRowReader::FreeTDSRowReader(DbProcess* handle, std::vector<int> typeCodes, bool ownDateTimeTexts)
     : m_handle(handle)
@@ -63,13 +50,13 @@ std::vector<SQLValue> FreeTDSRowReader::read() {
         }
         switch (m_ways[i]) {
         case Way::int4:
-            values.push_back(SQLValue::fromInt(fixedWidth<DBINT>(data)));
+            values.push_back(SQLValue::fromInt(FreeTDSDecoding::fixedWidth<DBINT>(data)));
             break;
         case Way::int8:
-            values.push_back(SQLValue::fromInt(fixedWidth<DBBIGINT>(data)));
+            values.push_back(SQLValue::fromInt(FreeTDSDecoding::fixedWidth<DBBIGINT>(data)));
             break;
         case Way::float8:
-            values.push_back(SQLValue::fromDouble(fixedWidth<DBFLT8>(data)));
+            values.push_back(SQLValue::fromDouble(FreeTDSDecoding::fixedWidth<DBFLT8>(data)));
             break;
         case Way::dateTime:
             values.push_back(dateTime(data, column, m_types[i]));
