@@ -258,7 +258,9 @@ struct ExplorerRowModel::Diff {
 
     bool scan() {
         if (errorRows) return *errorRows;
-        if (oldNodeRows) {
+        // Marks carried for every row, or, should a way of adding rows not have marked its own, all
+        // read again.
+        if (oldNodeRows && nodeRows.size() == next.size()) {
             errorRows = errorsCame;
             return errorsCame;
         }
