@@ -317,9 +317,10 @@ TEST_F(ExplorerModelTest, AnActionAfterAServerRestartReconnectsOnceAndSucceeds) 
             co_return found;
         }));
     ASSERT_TRUE(read.has_value()) << read.error().description().toStdString();
-    if (!read->has_value() && read->error().sqlError())
+    if (!read->has_value() && read->error().sqlError()) {
         EXPECT_NE(read->error().sqlError()->kind, SQLError::Kind::connectionLost)
             << read->error().description().toStdString();
+    }
     open(salesID());
     open(tablesID());
     EXPECT_TRUE(model->states().value(tablesID()).isLoaded())

@@ -205,10 +205,12 @@ TEST_F(TraceStatusBarTest, WhenRoomRunsShortOnlyTheFileItemGivesWayCutInTheMiddl
     EXPECT_TRUE(cut.startsWith(u"Trace"_s)) << cut.toStdString();
     EXPECT_TRUE(cut.endsWith(u".xel"_s)) << cut.toStdString(); // cut in the middle, both ends kept
     EXPECT_EQ(file->toolTip(), statusLocation);
-    for (QLabel* label : bar->items())
-        if (label != file)
+    for (QLabel* label : bar->items()) {
+        if (label != file) {
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
                 << label->text().toStdString();
+        }
+    }
     // Items 18 apart, from the leading edge.
     EXPECT_EQ(bar->items()[0]->x(), 12);
     for (int i = 1; i < bar->items().size(); ++i)
