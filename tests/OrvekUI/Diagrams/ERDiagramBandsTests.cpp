@@ -1,0 +1,181 @@
+// A large ER view is drawn in bands on several threads: it must draw the very pixels the one-piece
+// drawing does, at every magnification, scrolled anywhere, with marks, inside another window, and
+// when boxes overlap (where it draws in one piece).
+#include "OrvekUI/Diagrams/ERDiagramController.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+namespace {
+
+// Tables in layers with up to two foreign keys each to earlier tables, some collapsible, some with
+// long names that are cut short.
+ERModel layeredModel(int tables) {
+    std::vector<TableDetail> details;
+    for (int i = 0; i < tables; ++i) {
+        TableDetail t;
+        t.schema = i % 5 ? u"dbo"_s : u"sales"_s;
+        t.name = i % 9 ? u"Table%1"_s.arg(i, 3, 10, QChar(u'0'))
+                       : u"ATableWithAVeryLongNameThatIsCutShort%1"_s.arg(i);
+        ColumnDetail id;
+        id.name = u"Id"_s;
+        id.type = u"int"_s;
+        t.columns.push_back(id);
+        t.primaryKey = KeyDetail{};
+        t.primaryKey->columns = {KeyColumn{u"Id"_s, false}};
+        for (int c = 0; c < 2 + i % 14; ++c) {
+            ColumnDetail column;
+            column.name = c == 1 ? u"AColumnNameLongEnoughToBeElided%1"_s.arg(c) : u"Column%1"_s.arg(c);
+            column.type = c % 3 ? u"nvarchar(100)"_s : u"decimal(18,2)"_s;
+            column.isNullable = c % 2;
+            t.columns.push_back(column);
+        }
+        for (int k = 1; k <= 2; ++k) {
+            const int parent = i - k * 7 - i % 3;
+            if (parent < 0) continue;
+            ColumnDetail fkColumn;
+            fkColumn.name = u"Ref%1Id"_s.arg(k);
+            fkColumn.type = u"int"_s;
+            fkColumn.isNullable = k == 2;
+            t.columns.push_back(fkColumn);
+            ForeignKeyDetail fk;
+            fk.name = u"FK_%1_%2"_s.arg(t.name).arg(k);
+            fk.columns = {fkColumn.name};
+            fk.refSchema = details[size_t(parent)].schema;
+            fk.refTable = details[size_t(parent)].name;
+            fk.refColumns = {u"Id"_s};
+            t.foreignKeys.push_back(fk);
+        }
+        details.push_back(std::move(t));
+    }
+    return ERModel(details);
+}
+
+class ERBandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Inside another window, away from its corner: the view is drawn at an offset there.
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(13, 7, 0, 0);
+        view = new ERDiagramController;
+        layout->addWidget(view);
+        window.resize(913, 607);
+        window.show();
+        QCoreApplication::processEvents();
+        state.model = layeredModel(90);
+        state.frames = ERLayout::layout(state.model, {}, ERMetrics{}, {});
+        view->setState(state);
+    }
+    // The window as drawn with at most `bands` bands, and how many the view's paint used.
+    std::pair<QImage, int> drawn(int bands) {
+        view->canvas()->setPaintBands(bands);
+        const QImage image = window.grab().toImage();
+        return {image, view->canvas()->lastPaintBands()};
+    }
+    void zoomTo(double zoom, QPointF origin) {
+        view->zoomToFit();
+        view->zoomBy(zoom / view->zoom());
+        view->scrollTo(origin);
+    }
+    QWidget window;
+    ERDiagramController* view = nullptr;
+    ERDiagramState state;
+};
+
+TEST_F(ERBandsTest, BandsDrawTheSamePixelsAsOnePiece) {
+    ERDiagramState marked = state;
+    marked.hovered = state.model.relationships[5].id;
+    marked.selected = state.model.tables[30].id;
+    marked.highlighted = {{state.model.tables[30].id, {u"id"_s, u"column1"_s}},
+                          {state.model.tables[31].id, {u"ref1id"_s}}};
+    struct Case {
+        const char* name;
+        double zoom;
+        QPointF origin;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"at 0.1", 0.1, {0, 0}, false},
+        {"at 0.1, marked", 0.1, {0, 0}, true},
+        {"at 0.17, scrolled", 0.17, {37.5, 11.25}, false},
+        {"at 0.3, marked", 0.3, {120, 40}, true},
+        {"at 0.5, scrolled", 0.5, {333.3, 71.7}, false},
+        {"at 0.83, marked", 0.83, {37.5, 11.25}, true},
+        {"at 1", 1, {0, 0}, false},
+        {"at 1.37, marked", 1.37, {451, 95}, true},
+        {"at 2.3", 2.3, {600, 120}, false},
+    };
+    int banded = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setState(c.marked ? marked : state);
+        zoomTo(c.zoom, c.origin);
+        const auto [whole, pieces] = drawn(1);
+        EXPECT_EQ(pieces, 1);
+        for (const int bands : {2, 3, 4, 7}) {
+            SCOPED_TRACE(bands);
+            const auto [image, used] = drawn(bands);
+            EXPECT_LE(used, bands);
+            banded += used > 1;
+            EXPECT_TRUE(image == whole);
+        }
+    }
+    // Most of these views are large enough to be drawn in bands.
+    EXPECT_GE(banded, 20);
+}
+
+// Texts are drawn over all the bands, after every box: where a box covers another's texts that
+// order would show, and the view is drawn in one piece, as before; boxes apart are drawn in bands.
+TEST_F(ERBandsTest, OverlappingBoxesAreDrawnInOnePiece) {
+    ERDiagramState two;
+    two.model = layeredModel(2);
+    const QString first = two.model.tables[0].id, second = two.model.tables[1].id;
+    const auto placed = [&](ERPoint at) {
+        ERDiagramState out = two;
+        const ERRect a = ERLayout::layout(two.model, {}, ERMetrics{}, {}).value(first);
+        const ERRect b = ERLayout::layout(two.model, {}, ERMetrics{}, {}).value(second);
+        out.frames = {{first, ERRect{20, 20, a.width, a.height}},
+                      {second, ERRect{at.x, at.y, b.width, b.height}}};
+        out.selected = second;
+        return out;
+    };
+    const ERRect a = ERLayout::layout(two.model, {}, ERMetrics{}, {}).value(first);
+    struct Case {
+        const char* name;
+        ERPoint second;
+        bool banded;
+    };
+    const Case cases[] = {
+        {"over the other's texts", {20 + 30, 20 + 20}, false},
+        {"over the other's corner", {20 + a.width - 8, 20 + a.height - 8}, false},
+        {"12 points apart", {20 + a.width + 12, 20}, true},
+        {"below and beside, 12 points apart", {20 + a.width + 12, 20 + a.height + 12}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setState(placed(c.second));
+        zoomTo(1, {0, 0});
+        const auto [whole, pieces] = drawn(1);
+        const auto [image, used] = drawn(4);
+        EXPECT_EQ(used > 1, c.banded);
+        EXPECT_TRUE(image == whole);
+    }
+}
+
+// The export is drawn in one piece whatever the view uses.
+TEST_F(ERBandsTest, ExportIsTheSameWithBands) {
+    view->canvas()->setPaintBands(1);
+    const auto whole = view->canvas()->pngData(0.5);
+    view->canvas()->setPaintBands(4);
+    const auto banded = view->canvas()->pngData(0.5);
+    ASSERT_TRUE(whole && banded);
+    EXPECT_EQ(*whole, *banded);
+}
+
+} // namespace
+} // namespace orvek
