@@ -14,6 +14,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QStyle>
 #include <QTextLayout>
 #include <QThread>
@@ -303,6 +304,32 @@ void ERDiagramCanvas::paint(QPainter& painter, const QRectF& dirty, const QPalet
                           shared.ratio);
 }
 
+// The fonts a band drawn off the GUI thread draws its glyphs in. A font engine's glyph caches are
+// not locked, and the shaped texts hold the GUI thread's engines: each band thread draws the same
+// glyphs from its own engines of the same fonts, at the same sizes.
+class ERDiagramCanvas::ThreadFonts {
+public:
+    const QRawFont& operator()(const QRawFont& shaped) {
+        for (const auto& [from, own] : m_fonts)
+            if (from == shaped) return own;
+        // A font of this thread's own, so that its engine comes from this thread's font cache.
+        QFont font(shaped.familyName());
+        font.setStyleName(shaped.styleName());
+        font.setWeight(QFont::Weight(shaped.weight()));
+        font.setStyle(shaped.style());
+        // As every font here is made: a shaped run's raw font does not carry its hinting.
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setPixelSize(std::max(1, qRound(shaped.pixelSize())));
+        QRawFont own = QRawFont::fromFont(font);
+        if (own.pixelSize() != shaped.pixelSize()) own.setPixelSize(shaped.pixelSize());
+        m_fonts.emplace_back(shaped, own);
+        return m_fonts.back().second;
+    }
+
+private:
+    std::vector<std::pair<QRawFont, QRawFont>> m_fonts;
+};
+
 void ERDiagramCanvas::paintView(QPainter& painter, const QRect& exposed, double zoom, QPointF origin,
                                 const QPalette& palette) const {
     if (paintInBands(painter, exposed, zoom, origin, palette)) return;
@@ -387,8 +414,8 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
         if (frame == m_state->frames.cend() || !rectOf(*frame).adjusted(-2, -2, 2, 2).intersects(dirty))
             continue;
         DrawnBox box{&table, *frame, ERLayout::rows(table, m_state->expanded.contains(table.id), m_metrics)};
-        box.text = &tableText(table, *frame, box.rows, painter.device(), shared.fontKey);
-        if (!box.text->ink) {
+        // A text drawn plainly is laid out again as it is drawn, with the GUI thread's fonts.
+        if (!tableText(table, *frame, box.rows, painter.device(), shared.fontKey).ink) {
             painter.restore();
             return false;
         }
@@ -398,28 +425,10 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
         boxes.push_back(std::move(box));
     }
     painter.restore();
-
-    // The texts are drawn over the composed bands, after every box rather than right after their
-    // own: the same pixels only while no box's drawing touches a pixel another box's texts touch.
-    {
-        struct Ink {
-            QRect box, text, both;
-        };
-        std::vector<Ink> inks;
-        inks.reserve(boxes.size());
-        for (const DrawnBox& box : boxes) {
-            const QRectF f = rectOf(box.frame);
-            Ink ink{touched(toView(f.adjusted(-1.5, -1.5, 1.5, 1.5))),
-                    touched(toView(box.text->ink->translated(f.topLeft()))), QRect()};
-            ink.both = ink.box | ink.text;
-            inks.push_back(ink);
-        }
-        std::sort(inks.begin(), inks.end(),
-                  [](const Ink& a, const Ink& b) { return a.both.left() < b.both.left(); });
-        for (size_t i = 0; i < inks.size(); ++i)
-            for (size_t j = i + 1; j < inks.size() && inks[j].both.left() <= inks[i].both.right(); ++j)
-                if (inks[i].box.intersects(inks[j].text) || inks[j].box.intersects(inks[i].text))
-                    return false;
+    // Taken once every box's texts are held: holding more moves the texts held before.
+    for (DrawnBox& box : boxes) {
+        box.text = &*m_texts.constFind(box.table->id);
+        reach |= toView(box.text->ink->translated(box.frame.x, box.frame.y));
     }
 
     // Bands across the longer side of what is drawn, in whole pixels, cut between the boxes and the
@@ -438,8 +447,10 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
         const QRect r = touched(toView(canvasRect));
         uncut.emplace_back(across ? r.left() + 1 : r.top() + 1, across ? r.right() : r.bottom());
     };
-    for (const DrawnBox& box : boxes)
+    for (const DrawnBox& box : boxes) {
         keep(rectOf(box.frame).adjusted(-2, -2, 2, 2));
+        keep(box.text->ink->translated(box.frame.x, box.frame.y));
+    }
     // A line may be cut only where it runs straight across the cut: not through its ends' marks
     // (a crow's foot, bars and a ring within 20 points of the end), its bends, or along it.
     for (const DrawnLine& line : lines) {
@@ -515,9 +526,13 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
         for (const DrawnLine& line : lines)
             if (line.reach.intersects(within))
                 ERLines::draw(p, *line.relationship, *line.points, shared.line, shared.base, shared.ratio);
+        ThreadFonts fonts;
+        const bool gui = QThread::currentThread() == thread();
         for (const DrawnBox& box : boxes)
-            if (rectOf(box.frame).adjusted(-2, -2, 2, 2).intersects(within))
+            if (rectOf(box.frame).adjusted(-2, -2, 2, 2).intersects(within)) {
                 drawBox(p, *box.table, box.frame, box.rows, shared);
+                drawTexts(p, *box.text, box.frame, shared, gui ? nullptr : &fonts);
+            }
         p.end();
         images[i] = std::move(image);
     };
@@ -539,8 +554,6 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
     painter.scale(zoom, zoom);
     painter.translate(-origin);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const DrawnBox& box : boxes)
-        drawTexts(painter, *box.text, box.frame, shared);
     if (emphasised)
         if (const auto route = m_routes.find(emphasised->id); route != m_routes.end())
             ERLines::draw(painter, *emphasised, route->second, shared.emphasisedLine, shared.base,
@@ -651,7 +664,7 @@ void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const E
 }
 
 void ERDiagramCanvas::drawTexts(QPainter& painter, const TableText& texts, const ERRect& box,
-                                const Look& look) {
+                                const Look& look, ThreadFonts* fonts) {
     const QPointF origin(box.x, box.y);
     for (const PlacedText& text : texts.texts) {
         painter.setPen(look.inks[int(text.ink)]);
@@ -660,8 +673,15 @@ void ERDiagramCanvas::drawTexts(QPainter& painter, const TableText& texts, const
             painter.drawText(text.box.translated(origin), text.flags, text.plain);
             continue;
         }
-        for (const QGlyphRun& run : text.glyphs)
-            painter.drawGlyphRun(origin + text.at, run);
+        for (const QGlyphRun& run : text.glyphs) {
+            if (!fonts) {
+                painter.drawGlyphRun(origin + text.at, run);
+                continue;
+            }
+            QGlyphRun own = run;
+            own.setRawFont((*fonts)(run.rawFont()));
+            painter.drawGlyphRun(origin + text.at, own);
+        }
     }
 }
 

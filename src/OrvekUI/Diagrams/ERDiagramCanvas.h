@@ -78,7 +78,7 @@ public:
     void paint(QPainter& painter, const QRectF& dirty, const QPalette& palette) const;
     // Draws the viewport's `exposed` pixels on an untransformed `painter`: the canvas magnified by
     // `zoom`, its point `origin` at the viewport's top left. The same pixels as `paint`; a large
-    // view's boxes and lines are drawn in bands on several threads when that can't change them.
+    // view is drawn in bands on several threads when that can't change them.
     void paintView(QPainter& painter, const QRect& exposed, double zoom, QPointF origin,
                    const QPalette& palette) const;
     // The most bands a view is drawn in at once; 1 draws it in one piece on the calling thread.
@@ -161,7 +161,11 @@ private:
     void drawTable(QPainter& painter, const ERTable& table, const ERRect& frame, const Look& look) const;
     void drawBox(QPainter& painter, const ERTable& table, const ERRect& frame, const ERRows& rows,
                  const Look& look) const;
-    static void drawTexts(QPainter& painter, const TableText& text, const ERRect& frame, const Look& look);
+    // Without `fonts`, glyphs are drawn in the fonts they were shaped in, which only the GUI
+    // thread may draw with.
+    class ThreadFonts;
+    static void drawTexts(QPainter& painter, const TableText& text, const ERRect& frame, const Look& look,
+                          ThreadFonts* fonts = nullptr);
     void pushCursor(Qt::CursorShape shape);
     void popCursor();
 

@@ -15,13 +15,14 @@ namespace {
 
 // Tables in layers with up to two foreign keys each to earlier tables, some collapsible, some with
 // long names that are cut short.
-ERModel layeredModel(int tables) {
+ERModel layeredModel(int tables, const QString& fifthName = QString()) {
     std::vector<TableDetail> details;
     for (int i = 0; i < tables; ++i) {
         TableDetail t;
         t.schema = i % 5 ? u"dbo"_s : u"sales"_s;
         t.name = i % 9 ? u"Table%1"_s.arg(i, 3, 10, QChar(u'0'))
                        : u"ATableWithAVeryLongNameThatIsCutShort%1"_s.arg(i);
+        if (i == 5 && !fifthName.isNull()) t.name = fifthName;
         ColumnDetail id;
         id.name = u"Id"_s;
         id.type = u"int"_s;
@@ -129,37 +130,36 @@ TEST_F(ERBandsTest, BandsDrawTheSamePixelsAsOnePiece) {
     EXPECT_GE(banded, 20);
 }
 
-// Texts are drawn over all the bands, after every box: where a box covers another's texts that
-// order would show, and the view is drawn in one piece, as before; boxes apart are drawn in bands.
-TEST_F(ERBandsTest, OverlappingBoxesAreDrawnInOnePiece) {
-    ERDiagramState two;
-    two.model = layeredModel(2);
-    const QString first = two.model.tables[0].id, second = two.model.tables[1].id;
-    const auto placed = [&](ERPoint at) {
-        ERDiagramState out = two;
-        const ERRect a = ERLayout::layout(two.model, {}, ERMetrics{}, {}).value(first);
-        const ERRect b = ERLayout::layout(two.model, {}, ERMetrics{}, {}).value(second);
-        out.frames = {{first, ERRect{20, 20, a.width, a.height}},
-                      {second, ERRect{at.x, at.y, b.width, b.height}}};
-        out.selected = second;
-        return out;
-    };
-    const ERRect a = ERLayout::layout(two.model, {}, ERMetrics{}, {}).value(first);
+// Each band draws its boxes, texts and lines in the one-piece order: a box laid over another's texts
+// covers them there too. A text drawn plainly (a name with a tab) is laid out as it is drawn, with
+// the GUI thread's fonts, and the view is then drawn in one piece.
+TEST_F(ERBandsTest, OverlapsAndPlainTextsDrawTheSamePixels) {
+    ERDiagramState overlapping = state;
+    overlapping.hovered = state.model.relationships[3].id;
+    const QString under = state.model.tables[10].id, over = state.model.tables[40].id;
+    const ERRect below = overlapping.frames.value(under);
+    ERRect moved = overlapping.frames.value(over);
+    moved.x = below.x + 30;
+    moved.y = below.y + 20;
+    overlapping.frames.insert(over, moved);
+
+    ERDiagramState tabbed;
+    tabbed.model = layeredModel(90, u"Order\tLines"_s);
+    tabbed.frames = ERLayout::layout(tabbed.model, {}, ERMetrics{}, {});
+
     struct Case {
         const char* name;
-        ERPoint second;
+        const ERDiagramState* state;
         bool banded;
     };
     const Case cases[] = {
-        {"over the other's texts", {20 + 30, 20 + 20}, false},
-        {"over the other's corner", {20 + a.width - 8, 20 + a.height - 8}, false},
-        {"12 points apart", {20 + a.width + 12, 20}, true},
-        {"below and beside, 12 points apart", {20 + a.width + 12, 20 + a.height + 12}, true},
+        {"a box over another's texts", &overlapping, true},
+        {"a name drawn plainly", &tabbed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        view->setState(placed(c.second));
-        zoomTo(1, {0, 0});
+        view->setState(*c.state);
+        zoomTo(0.3, {0, 0});
         const auto [whole, pieces] = drawn(1);
         const auto [image, used] = drawn(4);
         EXPECT_EQ(used > 1, c.banded);
