@@ -474,10 +474,15 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
             merged.back().second = std::max(merged.back().second, u.second);
         else
             merged.push_back(u);
+    // A line a pixel or more wide is rasterised as a shape, whose pixel at the edge of a clip blends
+    // a level apart from the same pixel inside it: such lines are drawn a few pixels past each cut,
+    // which those pixels must be free too, and only the band's own pixels are kept.
+    const int margin = shared.line.widthF() * shared.ratio < 1 ? 0 : 3;
     // The free cut nearest to each even split is taken.
     const auto isFree = [&](int c) {
-        const auto after = std::upper_bound(merged.begin(), merged.end(), std::pair(c, INT_MAX));
-        return after == merged.begin() || std::prev(after)->second < c;
+        const auto next = std::lower_bound(merged.begin(), merged.end(), c - margin,
+                                           [](const auto& u, int at) { return u.second < at; });
+        return next == merged.end() || next->first > c + margin;
     };
     std::vector<int> cuts{start};
     for (int i = 1; i < count; ++i) {
@@ -509,8 +514,12 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
     for (const QRect& band : bands)
         deviceBands.push_back(toDevice.mapRect(QRectF(band)).toAlignedRect());
     const auto draw = [&](size_t i) {
-        const QRect band = bands[i], on = deviceBands[i];
-        // Only the band's pixels are touched: the rest of the image is never written or read.
+        // Never past the exposed area, whose edges clip the one-piece drawing too.
+        const QRect painted =
+            (across ? bands[i].adjusted(-margin, 0, margin, 0) : bands[i].adjusted(0, -margin, 0, margin))
+                .intersected(exposed);
+        const QRect on = toDevice.mapRect(QRectF(painted)).toAlignedRect();
+        // Only the painted pixels are touched: the rest of the image is never written or read.
         QImage image(on.right() + 1, on.bottom() + 1, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) return;
         // The band is all the painter may change, as the exposed area is all the view's may.
@@ -521,8 +530,8 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
         p.setRenderHint(QPainter::Antialiasing);
         // Of what the whole paint draws, what reaches a little beyond the band: a shape touching the
         // band is drawn however it is culled.
-        const QRectF within(QPointF(band.topLeft() - QPoint(4, 4)) / zoom + origin,
-                            QSizeF(band.size() + QSize(8, 8)) / zoom);
+        const QRectF within(QPointF(painted.topLeft() - QPoint(4, 4)) / zoom + origin,
+                            QSizeF(painted.size() + QSize(8, 8)) / zoom);
         for (const DrawnLine& line : lines)
             if (line.reach.intersects(within))
                 ERLines::draw(p, *line.relationship, *line.points, shared.line, shared.base, shared.ratio);
