@@ -514,7 +514,7 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
     for (const QRect& band : bands)
         deviceBands.push_back(toDevice.mapRect(QRectF(band)).toAlignedRect());
     const auto draw = [&](size_t i) {
-        // Never past the exposed area, whose edges clip the one-piece drawing too.
+        // Never past the exposed area, whose edges clip the unbanded drawing too.
         const QRect painted =
             (across ? bands[i].adjusted(-margin, 0, margin, 0) : bands[i].adjusted(0, -margin, 0, margin))
                 .intersected(exposed);
@@ -551,7 +551,7 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
     draw(0);
     for (QFuture<void>& worker : workers)
         worker.waitForFinished();
-    // Nothing is on the view yet: a band whose image could not be made is drawn in one piece.
+    // Nothing is on the view yet: a band whose image could not be made leaves the view unbanded.
     if (std::any_of(images.cbegin(), images.cend(), [](const QImage& image) { return image.isNull(); }))
         return false;
 

@@ -81,10 +81,10 @@ public:
     // view is drawn in bands on several threads when that can't change them.
     void paintView(QPainter& painter, const QRect& exposed, double zoom, QPointF origin,
                    const QPalette& palette) const;
-    // The most bands a view is drawn in at once; 1 draws it in one piece on the calling thread.
+    // The most bands a view is drawn in at once; 1 draws it unbanded on the calling thread.
     void setPaintBands(int bands);
     int paintBands() const { return m_bands; }
-    // How many bands the last view paint was drawn in (1: in one piece).
+    // How many bands the last view paint was drawn in (1: unbanded).
     int lastPaintBands() const { return m_lastBands; }
 
 private:

@@ -1,6 +1,6 @@
-// A large ER view is drawn in bands on several threads: it must draw the very pixels the one-piece
-// drawing does, at every magnification, scrolled anywhere, with marks, inside another window, and
-// when boxes overlap (where it draws in one piece).
+// A large ER view is drawn in bands on several threads: it must draw the very pixels the unbanded
+// drawing does, at every magnification, scrolled anywhere, with marks, inside another window, with
+// boxes laid over others' texts, and unbanded where a text is laid out as it is drawn.
 #include "OrvekUI/Diagrams/ERDiagramController.h"
 
 #include <QApplication>
@@ -88,7 +88,7 @@ protected:
     ERDiagramState state;
 };
 
-TEST_F(ERBandsTest, BandsDrawTheSamePixelsAsOnePiece) {
+TEST_F(ERBandsTest, BandsDrawTheSamePixelsAsUnbanded) {
     ERDiagramState marked = state;
     marked.hovered = state.model.relationships[5].id;
     marked.selected = state.model.tables[30].id;
@@ -116,8 +116,8 @@ TEST_F(ERBandsTest, BandsDrawTheSamePixelsAsOnePiece) {
         SCOPED_TRACE(c.name);
         view->setState(c.marked ? marked : state);
         zoomTo(c.zoom, c.origin);
-        const auto [whole, pieces] = drawn(1);
-        EXPECT_EQ(pieces, 1);
+        const auto [whole, single] = drawn(1);
+        EXPECT_EQ(single, 1);
         for (const int bands : {2, 3, 4, 7}) {
             SCOPED_TRACE(bands);
             const auto [image, used] = drawn(bands);
@@ -130,9 +130,9 @@ TEST_F(ERBandsTest, BandsDrawTheSamePixelsAsOnePiece) {
     EXPECT_GE(banded, 20);
 }
 
-// Each band draws its boxes, texts and lines in the one-piece order: a box laid over another's texts
+// Each band draws its boxes, texts and lines in the unbanded order: a box laid over another's texts
 // covers them there too. A text drawn plainly (a name with a tab) is laid out as it is drawn, with
-// the GUI thread's fonts, and the view is then drawn in one piece.
+// the GUI thread's fonts, and the view is then drawn unbanded.
 TEST_F(ERBandsTest, OverlapsAndPlainTextsDrawTheSamePixels) {
     ERDiagramState overlapping = state;
     overlapping.hovered = state.model.relationships[3].id;
@@ -160,14 +160,14 @@ TEST_F(ERBandsTest, OverlapsAndPlainTextsDrawTheSamePixels) {
         SCOPED_TRACE(c.name);
         view->setState(*c.state);
         zoomTo(0.3, {0, 0});
-        const auto [whole, pieces] = drawn(1);
+        const auto [whole, single] = drawn(1);
         const auto [image, used] = drawn(4);
         EXPECT_EQ(used > 1, c.banded);
         EXPECT_TRUE(image == whole);
     }
 }
 
-// The export is drawn in one piece whatever the view uses.
+// The export is drawn unbanded whatever the view uses.
 TEST_F(ERBandsTest, ExportIsTheSameWithBands) {
     view->canvas()->setPaintBands(1);
     const auto whole = view->canvas()->pngData(0.5);
