@@ -196,6 +196,19 @@ int main(int argc, char** argv) {
     std::printf(
         "ER diagram, %zu tables, %zu relationships, at fit (zoom %.3f): paint median %.1f ms (goal < 30)\n",
         state.model.tables.size(), state.model.relationships.size(), er.zoom(), median(fits));
+    // The same view drawn unbanded, in the same minute, to compare with the banded paint above.
+    const int bands = er.canvas()->paintBands(), banded = er.canvas()->lastPaintBands();
+    er.canvas()->setPaintBands(1);
+    std::vector<double> wholes;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        er.viewport()->repaint();
+        wholes.push_back(ms(t));
+    }
+    er.canvas()->setPaintBands(bands);
+    std::printf("ER diagram at fit: drawn in %d bands (at most %d); unbanded, paint median %.1f ms\n", banded,
+                bands, median(wholes));
     // The fit picture, to compare across changes to the drawing pixel for pixel.
     if (const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR"); !dir.isEmpty())
         er.viewport()->grab().save(dir + QStringLiteral("/er-diagram-fit.png"));

@@ -11,12 +11,17 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QStyle>
 #include <QTextLayout>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -60,6 +65,12 @@ ERDiagramCanvas::ERDiagramCanvas(ERDiagramController* controller)
     : QWidget(controller)
     , m_controller(controller) {
     setFocusPolicy(Qt::ClickFocus);
+    setPaintBands(std::min(QThread::idealThreadCount(), 4));
+}
+
+void ERDiagramCanvas::setPaintBands(int bands) {
+    m_bands = std::max(1, bands);
+    m_pool.setMaxThreadCount(std::max(1, m_bands - 1));
 }
 
 void ERDiagramCanvas::apply(const ERDiagramState& incoming) {
@@ -293,6 +304,274 @@ void ERDiagramCanvas::paint(QPainter& painter, const QRectF& dirty, const QPalet
                           shared.ratio);
 }
 
+// The fonts a band drawn off the GUI thread draws its glyphs in. A font engine's glyph caches are
+// not locked, and the shaped texts hold the GUI thread's engines: each band thread draws the same
+// glyphs from its own engines of the same fonts, at the same sizes.
+class ERDiagramCanvas::ThreadFonts {
+public:
+    const QRawFont& operator()(const QRawFont& shaped) {
+        for (const auto& [from, own] : m_fonts)
+            if (from == shaped) return own;
+        // A font of this thread's own, so that its engine comes from this thread's font cache.
+        QFont font(shaped.familyName());
+        font.setStyleName(shaped.styleName());
+        font.setWeight(QFont::Weight(shaped.weight()));
+        font.setStyle(shaped.style());
+        // As every font here is made: a shaped run's raw font does not carry its hinting.
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setPixelSize(std::max(1, qRound(shaped.pixelSize())));
+        QRawFont own = QRawFont::fromFont(font);
+        if (own.pixelSize() != shaped.pixelSize()) own.setPixelSize(shaped.pixelSize());
+        m_fonts.emplace_back(shaped, own);
+        return m_fonts.back().second;
+    }
+
+private:
+    std::vector<std::pair<QRawFont, QRawFont>> m_fonts;
+};
+
+void ERDiagramCanvas::paintView(QPainter& painter, const QRect& exposed, double zoom, QPointF origin,
+                                const QPalette& palette) const {
+    if (paintInBands(painter, exposed, zoom, origin, palette)) return;
+    m_lastBands = 1;
+    painter.scale(zoom, zoom);
+    painter.translate(-origin);
+    paint(painter, QRectF(QPointF(exposed.topLeft()) / zoom + origin, QSizeF(exposed.size()) / zoom),
+          palette);
+}
+
+namespace {
+
+// The device pixels a shape inside `rect` (device pixels) can change: antialiased fills touch the
+// pixels they cover, and strokes under a pixel wide those whose centres lie within a pixel of the
+// line; glyphs are placed to half a pixel. A little more is kept for rounding.
+QRect touched(const QRectF& rect) {
+    const QRectF grown = rect.adjusted(-0.75, -0.75, 0.75, 0.75);
+    return QRect(QPoint(int(std::floor(grown.left())), int(std::floor(grown.top()))),
+                 QPoint(int(std::ceil(grown.right())) - 1, int(std::ceil(grown.bottom())) - 1));
+}
+
+// Bands narrower than this cost more to set up than they save.
+constexpr int minBandPixels = 64;
+constexpr qint64 minBandedArea = 256 * 256;
+
+} // namespace
+
+bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, double zoom, QPointF origin,
+                                   const QPalette& palette) const {
+    if (m_bands < 2 || !m_state || !painter.device()) return false;
+    // Bands are placed on whole device pixels, so that each draws its part exactly as the whole.
+    const double ratio = painter.device()->devicePixelRatioF();
+    if (ratio != std::round(ratio) || ratio < 1) return false;
+    // Bands are copied over the view, which is the same only when they are opaque.
+    const QColor base = palette.color(QPalette::Base);
+    if (base.alpha() != 255) return false;
+    const qint64 area = qint64(exposed.width()) * exposed.height() * qint64(ratio * ratio);
+    if (area < minBandedArea) return false;
+
+    const QRectF dirty(QPointF(exposed.topLeft()) / zoom + origin, QSizeF(exposed.size()) / zoom);
+    const auto toView = [&](const QRectF& r) {
+        return QRectF((r.topLeft() - origin) * zoom, r.size() * zoom);
+    };
+
+    // What the serial paint would draw, in its order; texts are shaped here, on the GUI thread.
+    // Viewport pixels to the device's, and canvas points to the device's: the bands draw in the
+    // device's own pixels with the view's own transform, as rasterising curves and clips is exact
+    // only to the last bit of where they lie, which a shifted origin would change.
+    const QTransform toDevice = painter.deviceTransform();
+    if (!toDevice.isAffine() || toDevice.type() > QTransform::TxScale) return false;
+    painter.save();
+    painter.scale(zoom, zoom);
+    painter.translate(-origin);
+    const QTransform canvasToDevice = painter.deviceTransform();
+    Look shared = look(painter, palette);
+    const ERRelationship* emphasised = nullptr;
+    std::vector<DrawnLine> lines;
+    lines.reserve(m_state->model.relationships.size());
+    QRectF reach; // view pixels anything is drawn in
+    for (const ERRelationship& relationship : m_state->model.relationships) {
+        if (m_state->hovered && relationship.id == *m_state->hovered) {
+            if (!emphasised) emphasised = &relationship;
+            continue;
+        }
+        const auto route = m_routes.find(relationship.id);
+        if (route == m_routes.end() || route->second.empty()) continue;
+        double left = route->second.front().x, right = left, top = route->second.front().y, bottom = top;
+        for (const ERPoint& p : route->second) {
+            left = std::min(left, p.x), right = std::max(right, p.x);
+            top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+        }
+        const QRectF culled(left - 20, top - 20, right - left + 40, bottom - top + 40);
+        if (!culled.intersects(dirty)) continue;
+        lines.push_back({&relationship, &route->second, culled});
+        reach |= toView(culled);
+    }
+    std::vector<DrawnBox> boxes;
+    boxes.reserve(m_state->model.tables.size());
+    bool marks = false;
+    for (const ERTable& table : m_state->model.tables) {
+        const auto frame = m_state->frames.constFind(table.id);
+        if (frame == m_state->frames.cend() || !rectOf(*frame).adjusted(-2, -2, 2, 2).intersects(dirty))
+            continue;
+        DrawnBox box{&table, *frame, ERLayout::rows(table, m_state->expanded.contains(table.id), m_metrics)};
+        // A text drawn plainly is laid out again as it is drawn, with the GUI thread's fonts.
+        if (!tableText(table, *frame, box.rows, painter.device(), shared.fontKey).ink) {
+            painter.restore();
+            return false;
+        }
+        marks = marks || std::any_of(box.rows.columns.cbegin(), box.rows.columns.cend(),
+                                     [](const ERColumn& c) { return c.isPrimaryKey || c.isForeignKey; });
+        reach |= toView(rectOf(*frame).adjusted(-2, -2, 2, 2));
+        boxes.push_back(std::move(box));
+    }
+    painter.restore();
+    // Taken once every box's texts are held: holding more moves the texts held before.
+    for (DrawnBox& box : boxes) {
+        box.text = &*m_texts.constFind(box.table->id);
+        reach |= toView(box.text->ink->translated(box.frame.x, box.frame.y));
+    }
+
+    // Bands across the longer side of what is drawn, in whole pixels, cut between the boxes and the
+    // ends of the lines: a clip or a curve cut by a band's edge can blend a level apart there.
+    const QRect drawn =
+        reach.isEmpty() ? QRect() : touched(reach).adjusted(-2, -2, 2, 2).intersected(exposed);
+    const bool across = drawn.width() >= drawn.height();
+    const int start = across ? drawn.left() : drawn.top();
+    const int length = across ? drawn.width() : drawn.height();
+    const int count = std::min(m_bands, length / minBandPixels);
+    if (count < 2) return false;
+    // A cut at pixel c lies between pixels c - 1 and c; these are the cuts no band may end at,
+    // from the first to the last.
+    std::vector<std::pair<int, int>> uncut;
+    const auto keep = [&](const QRectF& canvasRect) {
+        const QRect r = touched(toView(canvasRect));
+        uncut.emplace_back(across ? r.left() + 1 : r.top() + 1, across ? r.right() : r.bottom());
+    };
+    for (const DrawnBox& box : boxes) {
+        keep(rectOf(box.frame).adjusted(-2, -2, 2, 2));
+        keep(box.text->ink->translated(box.frame.x, box.frame.y));
+    }
+    // A line may be cut only where it runs straight across the cut: not through its ends' marks
+    // (a crow's foot, bars and a ring within 20 points of the end), its bends, or along it.
+    for (const DrawnLine& line : lines) {
+        const std::vector<ERPoint>& points = *line.points;
+        for (const ERPoint& end : {points.front(), points.back()})
+            keep(QRectF(end.x - 20, end.y - 20, 40, 40));
+        for (size_t i = 1; i < points.size(); ++i) {
+            const ERPoint a = points[i - 1], b = points[i];
+            if (across ? a.y == b.y : a.x == b.x) {
+                keep(QRectF(a.x - 3, a.y - 3, 6, 6));
+                keep(QRectF(b.x - 3, b.y - 3, 6, 6));
+            } else {
+                keep(QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized().adjusted(-3, -3, 3, 3));
+            }
+        }
+    }
+    std::sort(uncut.begin(), uncut.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& u : uncut)
+        if (!merged.empty() && u.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, u.second);
+        else
+            merged.push_back(u);
+    // A line a pixel or more wide is rasterised as a shape, whose pixel at the edge of a clip blends
+    // a level apart from the same pixel inside it: such lines are drawn a few pixels past each cut,
+    // which those pixels must be free too, and only the band's own pixels are kept.
+    const int margin = shared.line.widthF() * shared.ratio < 1 ? 0 : 3;
+    // The free cut nearest to each even split is taken.
+    const auto isFree = [&](int c) {
+        const auto next = std::lower_bound(merged.begin(), merged.end(), c - margin,
+                                           [](const auto& u, int at) { return u.second < at; });
+        return next == merged.end() || next->first > c + margin;
+    };
+    std::vector<int> cuts{start};
+    for (int i = 1; i < count; ++i) {
+        const int ideal = start + length * i / count, reachOut = length / count / 2;
+        for (int d = 0; d <= reachOut; ++d) {
+            const int c = isFree(ideal - d) ? ideal - d : isFree(ideal + d) ? ideal + d : -1;
+            if (c >= 0) {
+                if (c - cuts.back() >= minBandPixels / 2) cuts.push_back(c);
+                break;
+            }
+        }
+    }
+    cuts.push_back(start + length);
+    if (cuts.size() < 3) return false;
+    std::vector<QRect> bands;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const int from = cuts[i], to = cuts[i + 1];
+        bands.push_back(across ? QRect(from, drawn.top(), to - from, drawn.height())
+                               : QRect(drawn.left(), from, drawn.width(), to - from));
+    }
+
+    // Pixmaps belong to the GUI thread: the bands draw the marks' images, the same pixels.
+    if (marks) {
+        shared.keyImage = shared.mark(true).toImage();
+        shared.referenceImage = shared.mark(false).toImage();
+    }
+    std::vector<QImage> images(bands.size());
+    std::vector<QRect> deviceBands;
+    for (const QRect& band : bands)
+        deviceBands.push_back(toDevice.mapRect(QRectF(band)).toAlignedRect());
+    const auto draw = [&](size_t i) {
+        // Never past the exposed area, whose edges clip the unbanded drawing too.
+        const QRect painted =
+            (across ? bands[i].adjusted(-margin, 0, margin, 0) : bands[i].adjusted(0, -margin, 0, margin))
+                .intersected(exposed);
+        const QRect on = toDevice.mapRect(QRectF(painted)).toAlignedRect();
+        // Only the painted pixels are touched: the rest of the image is never written or read.
+        QImage image(on.right() + 1, on.bottom() + 1, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return;
+        // The band is all the painter may change, as the exposed area is all the view's may.
+        image.paintEngine()->setSystemClip(QRegion(on));
+        QPainter p(&image);
+        p.fillRect(on, base);
+        p.setWorldTransform(canvasToDevice);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Of what the whole paint draws, what reaches a little beyond the band: a shape touching the
+        // band is drawn however it is culled.
+        const QRectF within(QPointF(painted.topLeft() - QPoint(4, 4)) / zoom + origin,
+                            QSizeF(painted.size() + QSize(8, 8)) / zoom);
+        for (const DrawnLine& line : lines)
+            if (line.reach.intersects(within))
+                ERLines::draw(p, *line.relationship, *line.points, shared.line, shared.base, shared.ratio);
+        ThreadFonts fonts;
+        const bool gui = QThread::currentThread() == thread();
+        for (const DrawnBox& box : boxes)
+            if (rectOf(box.frame).adjusted(-2, -2, 2, 2).intersects(within)) {
+                drawBox(p, *box.table, box.frame, box.rows, shared);
+                drawTexts(p, *box.text, box.frame, shared, gui ? nullptr : &fonts);
+            }
+        p.end();
+        images[i] = std::move(image);
+    };
+    std::vector<QFuture<void>> workers;
+    for (size_t i = 1; i < bands.size(); ++i)
+        workers.push_back(QtConcurrent::run(&m_pool, draw, i));
+    draw(0);
+    for (QFuture<void>& worker : workers)
+        worker.waitForFinished();
+    // Nothing is on the view yet: a band whose image could not be made leaves the view unbanded.
+    if (std::any_of(images.cbegin(), images.cend(), [](const QImage& image) { return image.isNull(); }))
+        return false;
+
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (size_t i = 0; i < bands.size(); ++i)
+        painter.drawImage(QRectF(bands[i]), images[i], QRectF(deviceBands[i]));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.scale(zoom, zoom);
+    painter.translate(-origin);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (emphasised)
+        if (const auto route = m_routes.find(emphasised->id); route != m_routes.end())
+            ERLines::draw(painter, *emphasised, route->second, shared.emphasisedLine, shared.base,
+                          shared.ratio);
+    painter.restore();
+    m_lastBands = int(bands.size());
+    return true;
+}
+
 const ERDiagramCanvas::TableText& ERDiagramCanvas::tableText(const ERTable& table, const ERRect& box,
                                                              const ERRows& rows, const QPaintDevice* device,
                                                              const QString& fontKey) const {
@@ -305,7 +584,7 @@ const ERDiagramCanvas::TableText& ERDiagramCanvas::tableText(const ERTable& tabl
 
     const ERMetrics& m = m_metrics;
     const QRectF f(0, 0, box.width, box.height); // texts are placed from the box's top left
-    TableText text{box.width, expanded, dpi, fontKey, {}};
+    TableText text{box.width, expanded, dpi, fontKey, {}, std::nullopt};
     // Laid out as drawText lays out one left- or right-aligned, top-aligned line in `rect`.
     const auto place = [&](const QString& value, const QFont& font, const QRectF& rect, bool right,
                            PlacedText::Ink ink) {
@@ -366,12 +645,57 @@ const ERDiagramCanvas::TableText& ERDiagramCanvas::tableText(const ERTable& tabl
                      f.width() - 2 * m.padding, m.expanderHeight),
               false, PlacedText::Ink::link);
     }
+    // Shaped glyphs stay inside their boxes' outlines; plain texts are not bounded here.
+    if (std::all_of(text.texts.cbegin(), text.texts.cend(),
+                    [](const PlacedText& t) { return t.plain.isNull(); })) {
+        QRectF ink;
+        for (const PlacedText& placed : text.texts)
+            for (const QGlyphRun& run : placed.glyphs) {
+                ink |= run.boundingRect().translated(placed.at);
+                const QRawFont raw = run.rawFont();
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                    ink |= raw.boundingRect(glyphs[i]).translated(placed.at + positions[i]);
+            }
+        text.ink = ink;
+    }
     held = std::move(text);
     return held;
 }
 
 void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const ERRect& box,
                                 const Look& look) const {
+    const ERRows rows = ERLayout::rows(table, m_state->expanded.contains(table.id), m_metrics);
+    drawBox(painter, table, box, rows, look);
+    // The texts lie inside their rows, clear of the tints and icons drawn above.
+    drawTexts(painter, tableText(table, box, rows, painter.device(), look.fontKey), box, look);
+}
+
+void ERDiagramCanvas::drawTexts(QPainter& painter, const TableText& texts, const ERRect& box,
+                                const Look& look, ThreadFonts* fonts) {
+    const QPointF origin(box.x, box.y);
+    for (const PlacedText& text : texts.texts) {
+        painter.setPen(look.inks[int(text.ink)]);
+        if (!text.plain.isNull()) {
+            painter.setFont(text.font);
+            painter.drawText(text.box.translated(origin), text.flags, text.plain);
+            continue;
+        }
+        for (const QGlyphRun& run : text.glyphs) {
+            if (!fonts) {
+                painter.drawGlyphRun(origin + text.at, run);
+                continue;
+            }
+            QGlyphRun own = run;
+            own.setRawFont((*fonts)(run.rawFont()));
+            painter.drawGlyphRun(origin + text.at, own);
+        }
+    }
+}
+
+void ERDiagramCanvas::drawBox(QPainter& painter, const ERTable& table, const ERRect& box, const ERRows& rows,
+                              const Look& look) const {
     const QRectF f = rectOf(box);
     const ERMetrics& m = m_metrics;
     QPainterPath outline;
@@ -384,8 +708,6 @@ void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const E
     const bool selected = m_state->selected == table.id;
     painter.strokePath(outline, selected ? look.selectedOutline : look.outline);
 
-    const bool expanded = m_state->expanded.contains(table.id);
-    const ERRows rows = ERLayout::rows(table, expanded, m);
     // Most boxes have no tinted rows: their column names are not lower-cased to find out.
     const auto tints = m_state->highlighted.constFind(table.id);
     const QSet<QString>* tinted =
@@ -397,21 +719,12 @@ void ERDiagramCanvas::drawTable(QPainter& painter, const ERTable& table, const E
         if (tinted && tinted->contains(column.name.toLower())) painter.fillRect(row, look.rowTint);
         if (column.isPrimaryKey || column.isForeignKey) {
             const QRectF icon(f.left() + 6, row.center().y() - 5.5, 11, 11);
-            painter.drawPixmap(icon, look.mark(column.isPrimaryKey), QRectF());
+            const std::optional<QImage>& image = column.isPrimaryKey ? look.keyImage : look.referenceImage;
+            if (image)
+                painter.drawImage(icon, *image, QRectF());
+            else
+                painter.drawPixmap(icon, look.mark(column.isPrimaryKey), QRectF());
         }
-    }
-
-    // The texts lie inside their rows, clear of the tints and icons drawn above.
-    const QPointF origin = f.topLeft();
-    for (const PlacedText& text : tableText(table, box, rows, painter.device(), look.fontKey).texts) {
-        painter.setPen(look.inks[int(text.ink)]);
-        if (!text.plain.isNull()) {
-            painter.setFont(text.font);
-            painter.drawText(text.box.translated(origin), text.flags, text.plain);
-            continue;
-        }
-        for (const QGlyphRun& run : text.glyphs)
-            painter.drawGlyphRun(origin + text.at, run);
     }
 }
 

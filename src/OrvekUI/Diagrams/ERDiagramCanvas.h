@@ -10,9 +10,11 @@
 #include <QByteArray>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QPen>
 #include <QPixmap>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <functional>
@@ -74,6 +76,16 @@ public:
     void contextMenu(QPointF point, QPoint global);
     // Draws the part of the canvas inside `dirty` (canvas points).
     void paint(QPainter& painter, const QRectF& dirty, const QPalette& palette) const;
+    // Draws the viewport's `exposed` pixels on an untransformed `painter`: the canvas magnified by
+    // `zoom`, its point `origin` at the viewport's top left. The same pixels as `paint`; a large
+    // view is drawn in bands on several threads when that can't change them.
+    void paintView(QPainter& painter, const QRect& exposed, double zoom, QPointF origin,
+                   const QPalette& palette) const;
+    // The most bands a view is drawn in at once; 1 draws it unbanded on the calling thread.
+    void setPaintBands(int bands);
+    int paintBands() const { return m_bands; }
+    // How many bands the last view paint was drawn in (1: unbanded).
+    int lastPaintBands() const { return m_lastBands; }
 
 private:
     struct Drag {
@@ -101,6 +113,9 @@ private:
         int dpi = 0;
         QString font;
         std::vector<PlacedText> texts;
+        // Where the shaped glyphs can put ink, from the box's top left; none when a text is drawn
+        // plainly, as a plain text may run past its box.
+        std::optional<QRectF> ink;
     };
     const TableText& tableText(const ERTable& table, const ERRect& box, const ERRows& rows,
                                const QPaintDevice* device, const QString& fontKey) const;
@@ -121,11 +136,36 @@ private:
         // The marks are made on first use: a diagram with no keys never draws one.
         mutable std::optional<QPixmap> keyMark, referenceMark;
         const QPixmap& mark(bool key) const;
+        // The marks' images, for bands drawn off the GUI thread, where pixmaps can't be used.
+        std::optional<QImage> keyImage, referenceImage;
     };
     Look look(const QPainter& painter, const QPalette& palette) const;
 
+    // A box a view paint draws, with what its bands and its texts need, worked out beforehand on
+    // the GUI thread.
+    struct DrawnBox {
+        const ERTable* table = nullptr;
+        ERRect frame;
+        ERRows rows;
+        const TableText* text = nullptr;
+    };
+    struct DrawnLine {
+        const ERRelationship* relationship = nullptr;
+        const std::vector<ERPoint>* points = nullptr;
+        QRectF reach; // canvas points, as culled
+    };
+    bool paintInBands(QPainter& painter, const QRect& exposed, double zoom, QPointF origin,
+                      const QPalette& palette) const;
+
     void rebuildRoutes();
     void drawTable(QPainter& painter, const ERTable& table, const ERRect& frame, const Look& look) const;
+    void drawBox(QPainter& painter, const ERTable& table, const ERRect& frame, const ERRows& rows,
+                 const Look& look) const;
+    // Without `fonts`, glyphs are drawn in the fonts they were shaped in, which only the GUI
+    // thread may draw with.
+    class ThreadFonts;
+    static void drawTexts(QPainter& painter, const TableText& text, const ERRect& frame, const Look& look,
+                          ThreadFonts* fonts = nullptr);
     void pushCursor(Qt::CursorShape shape);
     void popCursor();
 
@@ -140,6 +180,10 @@ private:
     int m_routeRebuilds = 0;
     // By table id; emptied when the model changes.
     mutable QHash<QString, TableText> m_texts;
+    int m_bands = 1;
+    mutable int m_lastBands = 0;
+    // The band workers; the GUI thread draws one band itself.
+    mutable QThreadPool m_pool;
 };
 
 } // namespace orvek

@@ -113,12 +113,7 @@ void ERDiagramController::autoscroll(QPointF viewportPoint) {
 void ERDiagramController::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
-    const QPointF origin = visibleBounds().topLeft();
-    painter.scale(m_zoom, m_zoom);
-    painter.translate(-origin);
-    const QRectF dirty(QPointF(event->rect().topLeft()) / m_zoom + origin,
-                       QSizeF(event->rect().size()) / m_zoom);
-    m_canvas->paint(painter, dirty, palette());
+    m_canvas->paintView(painter, event->rect(), m_zoom, visibleBounds().topLeft(), palette());
 }
 
 void ERDiagramController::mousePressEvent(QMouseEvent* event) {
