@@ -304,6 +304,35 @@ TEST_F(EditorGroups, UnsplittingMovesTheSecondGroupsViewsIntoTheFirstStack) {
     }
 }
 
+TEST_F(EditorGroups, AClickedChipLooksAsASelectionMadeElsewhere) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    TabStrip* strip = area().groupView(0)->strip();
+    settle();
+    QToolButton* chip = strip->chip(first->id());
+    QTest::mousePress(chip, Qt::LeftButton);
+    EXPECT_TRUE(chip->isDown());
+    EXPECT_TRUE(chip->updatesEnabled());
+    QTest::mouseRelease(chip, Qt::LeftButton);
+    EXPECT_TRUE(chip->updatesEnabled());
+    EXPECT_EQ(model->selectedTabID(), first->id());
+    settle();
+    const QImage clicked = strip->grab().toImage();
+
+    model->select(second->id(), 0);
+    model->select(first->id(), 0);
+    settle();
+    EXPECT_EQ(strip->grab().toImage(), clicked);
+
+    // Under a strip holding updates, the chip leaves them held.
+    strip->setUpdatesEnabled(false);
+    QTest::mouseClick(strip->chip(second->id()), Qt::LeftButton);
+    EXPECT_FALSE(strip->chip(second->id())->updatesEnabled());
+    strip->setUpdatesEnabled(true);
+    EXPECT_TRUE(strip->chip(second->id())->updatesEnabled());
+    EXPECT_EQ(model->selectedTabID(), second->id());
+}
+
 TEST_F(EditorGroups, SplittingAndUnsplittingKeepTheViewsOfTheFirstGroup) {
     auto* first = newTab(u"SELECT 1"_s);
     auto* second = newTab(u"SELECT 2"_s);
