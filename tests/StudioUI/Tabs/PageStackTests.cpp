@@ -124,6 +124,10 @@ std::vector<Snapshot> run() {
     stack->setCurrentWidget(fields); // back to the field it had
     snap();
     button->setFocus();
+    stack->setCurrentWidget(wide);
+    stack->setCurrentWidget(fields); // the button it had, not its first field
+    snap();
+    button->setFocus();
     stack->setCurrentWidget(wrapped); // nothing to take focus: the page itself
     snap();
     stack->setCurrentWidget(ignored);
@@ -158,7 +162,7 @@ std::vector<Snapshot> run() {
 TEST(PageStack, ShowsSizesAndFocusesAsAStackedWidget) {
     const std::vector<Snapshot> expected = run<QStackedWidget>();
     const std::vector<Snapshot> ours = run<PageStack>();
-    ASSERT_EQ(expected.size(), 14u);
+    ASSERT_EQ(expected.size(), 15u);
     ASSERT_EQ(ours.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
