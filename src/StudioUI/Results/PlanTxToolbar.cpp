@@ -84,7 +84,7 @@ void PressedToggle::paintEvent(QPaintEvent*) {
                            tinted);
     } else {
         painter.setPen(ink);
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        m_title.draw(painter, rect(), text());
     }
 }
 

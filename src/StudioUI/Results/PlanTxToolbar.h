@@ -4,6 +4,8 @@
 // Commit and Rollback. Empty unless the selected tab is an SQL query tab with a run model. Owns no
 // data: it follows the window model, the tab, its run model and the two settings. Main thread only.
 
+#include "StudioUI/Results/CentredTitle.h"
+
 #include <QMetaObject>
 #include <QPointer>
 #include <QToolButton>
@@ -28,6 +30,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The toolbar repaints on every tab switch; laying the title out again each time was most of
+    // the paint.
+    CentredTitle m_title;
 };
 
 class PlanTxToolbar : public QWidget {

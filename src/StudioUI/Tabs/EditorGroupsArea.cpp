@@ -12,6 +12,7 @@
 #include "StudioUI/Tabs/CompareTabView.h"
 #include "StudioUI/Tabs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tabs/PageStack.h"
 #include "StudioUI/Tools/SchemaCompareTabView.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Window/EditorHub.h"
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -64,7 +64,7 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     divider->setFrameShadow(QFrame::Plain);
     divider->setForegroundRole(QPalette::Mid);
     m_layout->addWidget(divider);
-    m_stack = new QStackedWidget(this);
+    m_stack = new PageStack(this);
     m_layout->addWidget(m_stack, 1);
 
     EditorWindowModel& model = hub.model();
@@ -105,7 +105,7 @@ QList<EditorTabView*> EditorGroupView::tabViews() const {
 void EditorGroupView::keep(EditorTabView* view) {
     if (m_stack->indexOf(view) >= 0) return;
     // Out of the other group's stack first, so no layout still lists it.
-    if (auto* other = qobject_cast<QStackedWidget*>(view->parentWidget())) other->removeWidget(view);
+    if (auto* other = qobject_cast<PageStack*>(view->parentWidget())) other->removeWidget(view);
     m_stack->addWidget(view);
 }
 

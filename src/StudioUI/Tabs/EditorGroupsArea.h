@@ -18,7 +18,6 @@
 #include <memory>
 
 class QSplitter;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace orvek {
@@ -29,6 +28,7 @@ class CompareTabView;
 class EditorToolHost;
 class ToolTabView;
 class EditorTabView;
+class PageStack;
 class ServerReportView;
 class TabStrip;
 
@@ -87,7 +87,7 @@ private:
     QVBoxLayout* m_layout = nullptr;
     TabStrip* m_strip = nullptr;
     QWidget* m_focusBar = nullptr;
-    QStackedWidget* m_stack = nullptr;
+    PageStack* m_stack = nullptr;
     QWidget* m_placeholder = nullptr;
     QString m_identity;
     std::map<QUuid, QPointer<CompareTabView>> m_compareViews;

@@ -50,6 +50,35 @@ QLabel* markLabel(const QString& name, const QString& text, const QString& help,
     return label;
 }
 
+// A tab's chip. A button paints itself at once on a press, and on the release again before its click
+// switches tabs; the chip leaves both to the event loop, where they join the switch's own painting.
+class TabChip : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        paintingLater([&] { QToolButton::mousePressEvent(event); });
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        paintingLater([&] { QToolButton::mouseReleaseEvent(event); });
+    }
+
+private:
+    template <typename Handle>
+    void paintingLater(Handle handle) {
+        if (!updatesEnabled()) {
+            handle();
+            return;
+        }
+        // Updates back on schedule the chip's paint; the click may have let the chip go meanwhile.
+        const QPointer<TabChip> self(this);
+        setUpdatesEnabled(false);
+        handle();
+        if (self) setUpdatesEnabled(true);
+    }
+};
+
 } // namespace
 
 TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
@@ -359,7 +388,7 @@ void TabStrip::rebuild() {
         }
         if (tab->isDirty())
             m_chips->addWidget(markLabel(name + u"-dirty"_s, u"\u25CF"_s, u"Unsaved changes"_s, m_chipArea));
-        auto* chip = new QToolButton(m_chipArea);
+        auto* chip = new TabChip(m_chipArea);
         chip->setProperty("tabID", id);
         m_builtChips.emplace_back(id, chip);
         chip->installEventFilter(this);

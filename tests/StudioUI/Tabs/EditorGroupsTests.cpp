@@ -8,6 +8,8 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/TabStrip.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -175,6 +177,160 @@ TEST_F(EditorGroups, SwitchingBackRaisesTheTabsViewAsItWasLeft) {
     EXPECT_TRUE(kept.isNull());
     EXPECT_EQ(area().tabViews().count(), 1u);
     EXPECT_EQ(&tabView(0)->controller(), hub->controllers().own(second->id()));
+}
+
+TEST_F(EditorGroups, SwitchingShowsOnlyTheSelectedViewFillingTheGroupAndDrawsItAsBefore) {
+    const std::vector<EditorTabModel*> tabs{newTab(u"SELECT 1"_s), newTab(u"SELECT 2\nFROM two"_s),
+                                            newTab(u"-- three\nSELECT 3"_s)};
+    area();
+    for (EditorTabModel* tab : tabs)
+        model->select(tab->id(), 0); // every view made and kept
+    model->select(tabs[0]->id(), 0);
+    settle();
+    QWidget* stack = tabView(0)->parentWidget();
+    const QImage before = area().grab().toImage();
+
+    const int order[] = {1, 2, 0, 2, 1, 0};
+    for (int i : order) {
+        SCOPED_TRACE(i);
+        model->select(tabs[size_t(i)]->id(), 0);
+        settle(1);
+        EditorTabView* shown = tabView(0);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(&shown->controller(), hub->controllers().own(tabs[size_t(i)]->id()));
+        EXPECT_EQ(shown->geometry(), stack->rect());
+        EXPECT_TRUE(stack->updatesEnabled());
+        const QList<EditorTabView*> views = area().groupView(0)->tabViews();
+        EXPECT_EQ(views.size(), 3);
+        for (EditorTabView* view : views) {
+            EXPECT_EQ(view->isVisible(), view == shown);
+            EXPECT_EQ(view->parentWidget(), stack);
+        }
+    }
+    settle();
+    EXPECT_EQ(area().grab().toImage(), before);
+
+    // The stack asks its group for the room of its largest view, shown or not.
+    QSize largest;
+    for (EditorTabView* view : area().groupView(0)->tabViews())
+        largest = largest.expandedTo(view->minimumSizeHint().expandedTo(view->minimumSize()));
+    EXPECT_GE(stack->minimumSizeHint().width(), largest.width());
+}
+
+TEST_F(EditorGroups, FocusInTheShownEditorMovesToTheNewlyShownOne) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    auto* third = newTab(u"SELECT 3"_s);
+    area();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    model->select(first->id(), 0);
+    EditorTabView* firstView = tabView(0);
+    firstView->controller().textView()->setFocus();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(firstView->isAncestorOf(focused));
+
+    model->select(second->id(), 0);
+    EditorTabView* secondView = tabView(0);
+    ASSERT_NE(secondView, firstView);
+    EXPECT_TRUE(secondView->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_FALSE(firstView->isVisible());
+
+    // Back again: the first view's own focus widget takes it, as it was left.
+    model->select(first->id(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+
+    // Focus outside the views stays where it is.
+    QWidget* strip = area().groupView(0)->strip();
+    strip->setFocusPolicy(Qt::StrongFocus);
+    strip->setFocus();
+    model->select(third->id(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), strip);
+}
+
+TEST_F(EditorGroups, ClosingTheShownTabShowsTheNewSelectionInItsPlace) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    auto* third = newTab(u"SELECT 3"_s);
+    area();
+    for (EditorTabModel* tab : {first, third, second})
+        model->select(tab->id(), 0);
+    QPointer<EditorTabView> closing(tabView(0));
+    QWidget* stack = closing->parentWidget();
+    QTest::mouseClick(area().groupView(0)->strip()->closeButton(second->id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->tabs().size() == 2 && !closing; }));
+    EditorTabView* shown = tabView(0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->tab(), model->selectedTab());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->geometry(), stack->rect());
+    EXPECT_EQ(area().groupView(0)->tabViews().size(), 2);
+    for (EditorTabView* view : area().groupView(0)->tabViews())
+        EXPECT_EQ(view->isVisible(), view == shown);
+}
+
+TEST_F(EditorGroups, UnsplittingMovesTheSecondGroupsViewsIntoTheFirstStack) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    auto* third = newTab(u"SELECT 3"_s);
+    area();
+    model->select(first->id(), 0);
+    QWidget* firstStack = tabView(0)->parentWidget();
+    model->split(*first, SplitOrientation::right);
+    model->moveToOtherGroup(*second, 0);
+    model->moveToOtherGroup(*third, 0);
+    model->select(second->id(), 1);
+    model->select(third->id(), 1);
+    EditorTabView* thirdView = tabView(1);
+    model->select(second->id(), 1);
+    EditorTabView* secondView = tabView(1);
+    ASSERT_NE(thirdView, secondView);
+    EXPECT_EQ(secondView->parentWidget(), thirdView->parentWidget());
+    EXPECT_NE(secondView->parentWidget(), firstStack);
+
+    model->unsplit();
+    settle();
+    for (EditorTabView* view : {secondView, thirdView})
+        EXPECT_EQ(view->parentWidget(), firstStack);
+    EXPECT_EQ(area().groupView(0)->tabViews().size(), 3);
+    for (EditorTabModel* tab : {second, third, first}) {
+        model->select(tab->id(), 0);
+        EditorTabView* shown = tabView(0);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->tab(), tab);
+        EXPECT_EQ(shown->geometry(), firstStack->rect());
+        for (EditorTabView* view : area().groupView(0)->tabViews())
+            EXPECT_EQ(view->isVisible(), view == shown);
+    }
+}
+
+TEST_F(EditorGroups, AClickedChipLooksAsASelectionMadeElsewhere) {
+    auto* first = newTab(u"SELECT 1"_s);
+    auto* second = newTab(u"SELECT 2"_s);
+    TabStrip* strip = area().groupView(0)->strip();
+    settle();
+    QToolButton* chip = strip->chip(first->id());
+    QTest::mousePress(chip, Qt::LeftButton);
+    EXPECT_TRUE(chip->isDown());
+    EXPECT_TRUE(chip->updatesEnabled());
+    QTest::mouseRelease(chip, Qt::LeftButton);
+    EXPECT_TRUE(chip->updatesEnabled());
+    EXPECT_EQ(model->selectedTabID(), first->id());
+    settle();
+    const QImage clicked = strip->grab().toImage();
+
+    model->select(second->id(), 0);
+    model->select(first->id(), 0);
+    settle();
+    EXPECT_EQ(strip->grab().toImage(), clicked);
+
+    // Under a strip holding updates, the chip leaves them held.
+    strip->setUpdatesEnabled(false);
+    QTest::mouseClick(strip->chip(second->id()), Qt::LeftButton);
+    EXPECT_FALSE(strip->chip(second->id())->updatesEnabled());
+    strip->setUpdatesEnabled(true);
+    EXPECT_TRUE(strip->chip(second->id())->updatesEnabled());
+    EXPECT_EQ(model->selectedTabID(), second->id());
 }
 
 TEST_F(EditorGroups, SplittingAndUnsplittingKeepTheViewsOfTheFirstGroup) {
