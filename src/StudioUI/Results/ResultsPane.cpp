@@ -6,6 +6,7 @@
 #include "OrvekUI/Plans/PlanView.h"
 #include "StudioUI/Results/FindInResultsBar.h"
 #include "StudioUI/Results/MessagesList.h"
+#include "StudioUI/Results/PaneDivider.h"
 #include "StudioUI/Results/PaneIconButton.h"
 #include "StudioUI/Results/PaneOptionsMenu.h"
 #include "StudioUI/Results/ResultGridHost.h"
@@ -76,12 +77,7 @@ private:
 };
 
 QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    line->setFixedHeight(1);
-    return line;
+    return new PaneDivider(parent);
 }
 
 } // namespace
