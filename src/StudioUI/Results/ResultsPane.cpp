@@ -6,6 +6,7 @@
 #include "OrvekUI/Plans/PlanView.h"
 #include "StudioUI/Results/FindInResultsBar.h"
 #include "StudioUI/Results/MessagesList.h"
+#include "StudioUI/Results/PaneDivider.h"
 #include "StudioUI/Results/PaneIconButton.h"
 #include "StudioUI/Results/PaneOptionsMenu.h"
 #include "StudioUI/Results/ResultGridHost.h"
@@ -61,8 +62,7 @@ protected:
             p.fillPath(path, band);
         }
         p.setPen(palette().color(QPalette::WindowText));
-        const QFontMetrics m(font());
-        const int w = m.horizontalAdvance(text());
+        const int w = titleWidth();
         p.drawText(QRect(8, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
         if (m_badge) {
             p.setPen(Qt::NoPen);
@@ -72,16 +72,25 @@ protected:
     }
 
 private:
+    // The title's width, measured again only when the title or the font changes: the row repaints
+    // with the window on every tab switch, and a measurement is a text layout.
+    int titleWidth() {
+        if (m_measuredWidth < 0 || m_measuredTitle != text() || m_measuredFont != font()) {
+            m_measuredTitle = text();
+            m_measuredFont = font();
+            m_measuredWidth = QFontMetrics(m_measuredFont).horizontalAdvance(m_measuredTitle);
+        }
+        return m_measuredWidth;
+    }
+
     bool m_badge = false;
+    QString m_measuredTitle;
+    QFont m_measuredFont;
+    int m_measuredWidth = -1;
 };
 
 QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    line->setFixedHeight(1);
-    return line;
+    return new PaneDivider(parent);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "StudioUI/Window/EditorMenuCommands.h"
 #include "StudioUI/Window/EditorToolbar.h"
 #include "StudioUI/Window/GoToLineSheet.h"
+#include "StudioUI/Window/MenuBarStyle.h"
 #include "StudioUI/Window/NewSnippetSheet.h"
 #include "StudioUI/Window/PaneEventMonitor.h"
 #include "ToolsUI/Assistant/AIChatRoutes.h"
@@ -199,6 +200,8 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
         },
         m_options.launch, this);
     m_menus->install(menuBar());
+    // Every repaint of the window draws the bar; Fusion's stroke of its bottom rule is the slow part.
+    if (auto* style = MenuBarStyle::forApplicationStyle(menuBar())) menuBar()->setStyle(style);
     connect(this, &EditorWindow::actionsChanged, m_menus, &EditorMenuCommands::refresh);
     // "Plan" follows "Query", the last of the editor's menus.
     m_planMenu = PlanTxActions::makePlanMenu(hub, this);

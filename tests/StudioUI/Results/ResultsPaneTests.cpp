@@ -130,6 +130,33 @@ TEST_F(ResultsPaneRun, LongTitlesAreCutTo31CharactersForSheets) {
     EXPECT_EQ(p.allSheets().size(), 1u);
 }
 
+// A tab's title width is kept from paint to paint; after a change of font the title is drawn as a
+// pane first drawn in that font draws it, not cut at the old width.
+TEST_F(ResultsPaneRun, ATabTitleFollowsAChangeOfFont) {
+    auto& p = makePane();
+    runPeople();
+    ASSERT_NE(p.tabButton(0), nullptr);
+    const QImage before = p.tabButton(0)->grab().toImage();
+    QFont larger = p.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.6);
+    p.setFont(larger);
+    QApplication::processEvents();
+    ResultsPaneInputs inputs;
+    inputs.run = model.get();
+    inputs.dataBars = &dataBars;
+    ResultsPane fresh(std::move(inputs));
+    fresh.setFont(larger);
+    fresh.setTab(p.tab());
+    fresh.resize(p.size());
+    fresh.show();
+    QApplication::processEvents();
+    ASSERT_NE(fresh.tabButton(0), nullptr);
+    ASSERT_EQ(fresh.tabButton(0)->size(), p.tabButton(0)->size());
+    const QImage after = p.tabButton(0)->grab().toImage();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, fresh.tabButton(0)->grab().toImage());
+}
+
 TEST(ResultsPaneText, ElapsedTimeLeavesZeroUnitsOut) {
     using std::chrono::milliseconds;
     EXPECT_EQ(ResultsPane::elapsedText(milliseconds(1234)), u"1s 234ms"_s);

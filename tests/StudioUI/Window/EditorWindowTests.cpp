@@ -10,6 +10,7 @@
 #include "StudioUI/Window/EditorMenuCommands.h"
 #include "StudioUI/Window/EditorToolbar.h"
 #include "StudioUI/Window/GoToLineSheet.h"
+#include "StudioUI/Window/MenuBarStyle.h"
 #include "ToolsUI/Assistant/AssistantPanel.h"
 #include "ToolsUI/Assistant/PaneStrip.h"
 
@@ -17,11 +18,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyleFactory>
 #include <QTimer>
+
+#include <functional>
 
 namespace orvek::testing {
 namespace {
@@ -296,6 +301,92 @@ TEST_F(EditorToolbarTest, TheKeptBackgroundIsWhatFusionDraws) {
         bar.setStyle(nullptr);
         settle();
     }
+}
+
+// The menu bar's rule is filled rather than stroked: the bar must be what Fusion draws, light and
+// dark, at any width, with a menu open too.
+TEST_F(EditorToolbarTest, TheMenuBarIsWhatFusionDraws) {
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    EditorWindow& w = open();
+    QMenuBar* bar = w.menuBar();
+    ASSERT_NE(qobject_cast<MenuBarStyle*>(bar->style()), nullptr);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
+    dark.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
+    QPalette odd = QApplication::style()->standardPalette();
+    odd.setColor(QPalette::Window, QColor(10, 200, 30));
+    const struct Case {
+        const char* what;
+        QPalette palette;
+        int width;
+        bool menuOpen;
+    } cases[] = {
+        {"light", QApplication::style()->standardPalette(), 1280, false},
+        {"dark", dark, 1280, false},
+        {"dark, narrower, a menu open", dark, 900, true},
+        {"a green window", odd, 1000, false},
+        {"light, a menu open", QApplication::style()->standardPalette(), 1000, true},
+    };
+    // The bar under `style` (null: the application's Fusion), with the Edit menu open if asked; a
+    // change of style closes an open menu, so it is opened after.
+    const auto drawnWith = [&](QStyle* style, bool menuOpen) {
+        bar->setStyle(style);
+        if (menuOpen) bar->setActiveAction(bar->actions().value(1));
+        settle();
+        const QImage image = bar->grab().toImage();
+        if (QMenu* open = bar->activeAction() ? bar->activeAction()->menu() : nullptr) open->close();
+        bar->setActiveAction(nullptr);
+        settle();
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.setPalette(c.palette);
+        w.resize(c.width, 820);
+        settle();
+        const QImage filled = drawnWith(MenuBarStyle::forApplicationStyle(bar), c.menuOpen);
+        EXPECT_EQ(drawnWith(nullptr, c.menuOpen), filled);
+        if (c.menuOpen) EXPECT_NE(drawnWith(nullptr, false), filled); // the open menu's title shows
+    }
+    bar->setStyle(MenuBarStyle::forApplicationStyle(bar));
+}
+
+TEST(MenuBarStyle, LeavesWhatItCannotMatchToFusion) {
+    QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+    QStyleOption option;
+    option.rect = QRect(0, 0, 40, 20);
+    option.palette = QApplication::style()->standardPalette();
+    const struct Case {
+        const char* what;
+        std::function<void(QPainter&)> setUp;
+    } cases[] = {
+        {"antialiased", [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing); }},
+        {"scaled", [](QPainter& p) { p.scale(2, 2); }},
+        {"another composition", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Xor); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPainter painter(&image);
+        c.setUp(painter);
+        EXPECT_FALSE(MenuBarStyle::fillEmptyArea(option, painter));
+    }
+    QPainter painter(&image);
+    EXPECT_TRUE(MenuBarStyle::fillEmptyArea(option, painter));
+    QStyleOption textured = option;
+    textured.palette.setBrush(QPalette::Window, QBrush(QImage(4, 4, QImage::Format_RGB32)));
+    EXPECT_FALSE(MenuBarStyle::fillEmptyArea(textured, painter));
+    QStyleOption translucent = option;
+    translucent.palette.setColor(QPalette::Window, QColor(200, 200, 200, 128));
+    EXPECT_FALSE(MenuBarStyle::fillEmptyArea(translucent, painter));
+    // Under another style the window keeps that style's own bar.
+    QApplication::setStyle(QStyleFactory::create(u"Windows"_s));
+    QObject owner;
+    EXPECT_EQ(MenuBarStyle::forApplicationStyle(&owner), nullptr);
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    EXPECT_NE(MenuBarStyle::forApplicationStyle(&owner), nullptr);
 }
 
 TEST_F(EditorToolbarTest, OnePickersShowsEachSelectedTabAsItIsAndLetsClosedTabsGo) {
