@@ -38,7 +38,7 @@ TEST(PaneDivider, FillsThePixelsQFrameStrokes) {
     int cases = 0;
     for (const QPalette& palette : palettes)
         for (QSize size : sizes) {
-            SCOPED_TRACE(QStringLiteral("%1x%2 mid %3")
+            SCOPED_TRACE(u"%1x%2 mid %3"_s
                              .arg(size.width())
                              .arg(size.height())
                              .arg(palette.color(QPalette::Mid).name(QColor::HexArgb))
