@@ -92,6 +92,9 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
     // A share of the objects per turn: their fixed folders stored and the rows below them made.
     const NodeState::List& listed = loaded.state.children();
     std::optional<Landing> landing = self->beginLanding(node, loaded.state.list);
+    // Room for every object's folders at once: grown share by share, the table would be made again
+    // whole in the turns that cross its sizes, each such turn costing several of the others.
+    self->m_fixedChildren.reserve(self->m_fixedChildren.size() + qsizetype(loaded.fixedOf.size()));
     std::size_t fixedDone = 0;
     for (std::size_t done = 0;;) {
         const std::size_t end = std::min(listed.size(), done + std::size_t(self->m_landingSlice));
