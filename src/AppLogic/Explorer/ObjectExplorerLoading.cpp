@@ -107,7 +107,12 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
         if (landing) self->continueLanding(*landing, end);
         done = end;
         if (done == listed.size()) break;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // the window's other work goes first
+        if (self->m_landingPause) {
+            auto pausing = self->m_landingPause(node.id);
+            co_await std::move(pausing);
+        } else {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // the window's other work goes first
+        }
         if (!stillCurrent()) co_return;
         // Rows made over inputs that changed since are still kept per child; the folder's own are not.
         if (landing && !self->landingCurrent(*landing)) landing->segment.reset();
