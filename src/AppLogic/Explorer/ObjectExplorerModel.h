@@ -318,7 +318,7 @@ private:
     bool m_expandedUnreadable = false;
     std::optional<QSet<QString>> m_persistedExpanded; // as last read or written
 
-    int m_landingSlice = 1000;
+    int m_landingSlice = 500;
     LandingPause m_landingPause;
     // The listing under way for each folder, so that only the latest listing of a folder lands.
     QHash<QString, quint64> m_listings;
