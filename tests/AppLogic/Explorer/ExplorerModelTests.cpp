@@ -560,6 +560,7 @@ TEST_F(KeptRowsTest, AListListedAgainWhileItLandsGivesWayToTheLatest) {
     expectKeptRowsFresh("after both");
     QCoro::waitFor(model->expand(node(columnsID(u"T8"_s))));
     expectKeptRowsFresh("a new table's columns");
+    model->setLandingPause({}); // it holds this test's gate, gone before the model
 }
 
 // Folders remembered open are listed again shallowest first and, within a depth, in the order of their
