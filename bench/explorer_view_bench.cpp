@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace orvek;
 using namespace orvek::test;
@@ -108,6 +109,9 @@ int main(int argc, char** argv) {
     // the last one, not all 20,000 folders; reading them all in one gap would stall the window by
     // this program's own doing.
     std::vector<QString> awaited(columnFolders.begin(), columnFolders.end());
+    // The explorer reopens remembered folders in id order: the first to land goes last, so each
+    // check pops what landed since rather than finding the back still awaited until the very end.
+    std::sort(awaited.begin(), awaited.end(), std::greater<>());
     const auto allColumns = [&] {
         if (!model.states().value(tablesID).isLoaded()) return false;
         while (!awaited.empty() && model.states().value(awaited.back()).isLoaded())

@@ -92,6 +92,9 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
     // A share of the objects per turn: their fixed folders stored and the rows below them made.
     const NodeState::List& listed = loaded.state.children();
     std::optional<Landing> landing = self->beginLanding(node, loaded.state.list);
+    // Room for every object's folders at once: grown share by share, the table would be made again
+    // whole in the turns that cross its sizes, each such turn costing several of the others.
+    self->m_fixedChildren.reserve(self->m_fixedChildren.size() + qsizetype(loaded.fixedOf.size()));
     std::size_t fixedDone = 0;
     for (std::size_t done = 0;;) {
         const std::size_t end = std::min(listed.size(), done + std::size_t(self->m_landingSlice));
@@ -104,7 +107,12 @@ QCoro::Task<> ObjectExplorerModel::expand(ExplorerNode node) {
         if (landing) self->continueLanding(*landing, end);
         done = end;
         if (done == listed.size()) break;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // the window's other work goes first
+        if (self->m_landingPause) {
+            auto pausing = self->m_landingPause(node.id);
+            co_await std::move(pausing);
+        } else {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // the window's other work goes first
+        }
         if (!stillCurrent()) co_return;
         // Rows made over inputs that changed since are still kept per child; the folder's own are not.
         if (landing && !self->landingCurrent(*landing)) landing->segment.reset();

@@ -23,6 +23,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -140,6 +141,10 @@ public:
     // their fixed folders and makes the rows below them, so a list of thousands never holds the window
     // for one long turn, and the turn the list lands in finds its rows made.
     void setLandingSlice(int objects) { m_landingSlice = std::max(1, objects); }
+    // Awaited between two shares of a folder's landing list (the folder's id given); none: the next turn
+    // of the event loop. A test holds a list at a known share with a pause that ends when it lets it.
+    using LandingPause = std::function<QCoro::Task<>(const QString& folderID)>;
+    void setLandingPause(LandingPause pause) { m_landingPause = std::move(pause); }
 
 Q_SIGNALS:
     void serversChanged();
@@ -313,7 +318,8 @@ private:
     bool m_expandedUnreadable = false;
     std::optional<QSet<QString>> m_persistedExpanded; // as last read or written
 
-    int m_landingSlice = 1000;
+    int m_landingSlice = 500;
+    LandingPause m_landingPause;
     // The listing under way for each folder, so that only the latest listing of a folder lands.
     QHash<QString, quint64> m_listings;
     quint64 m_listingSerial = 0;

@@ -425,10 +425,24 @@ struct ExplorerRowModel::Diff {
                 }
             }
         };
-        if (n < m) {
-            if (!onlyInsertions()) mixed();
-        } else if (!onlyRemovals()) {
-            mixed();
+        // A few old rows of which none stays (a folder's placeholder giving way to its landed list of
+        // thousands): one walk over the new ids finds that, where the walks above would each read
+        // them all, some twice. The old rows go before the new come, as the walk by id sets has it.
+        const auto noneStays = [&] {
+            if (n == 0 || n > 8) return false;
+            for (int j = 0; j < m; ++j)
+                for (int i = 0; i < n; ++i)
+                    if (oldID(i) == newID(j)) return false;
+            put(Kind::remove, n);
+            put(Kind::insert, m);
+            return true;
+        };
+        if (!noneStays()) {
+            if (n < m) {
+                if (!onlyInsertions()) mixed();
+            } else if (!onlyRemovals()) {
+                mixed();
+            }
         }
 
         // The rows whose children came or went (their count and chevron): the last new row passed

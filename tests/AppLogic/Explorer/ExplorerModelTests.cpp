@@ -2,6 +2,10 @@
 #include "../TestDefaults.h"
 
 #include <QFile>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -497,10 +501,33 @@ TEST_F(KeptRowsTest, RowsOfAListLandingInSharesAndOfColumnsLandingInAnyOrderAreT
     }
 }
 
+namespace {
+
+// Between two shares of a landing list: held until the gate goes off, or the next turn.
+QCoro::Task<> landingPause(QTimer* gate, bool held) {
+    if (held)
+        co_await qCoro(gate, &QTimer::timeout);
+    else
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+} // namespace
+
 // A folder listed again while its first list still lands a share per turn: only the latest list
 // lands, and the rows are those made afresh from it.
 TEST_F(KeptRowsTest, AListListedAgainWhileItLandsGivesWayToTheLatest) {
     model->setLandingSlice(1);
+    // The first list is held after its third share until it has been listed again. Waiting for it
+    // turn by turn would not do: the shares of a list come one a zero-timer turn, and one call to
+    // processEvents runs such turns until none is left, so a small list lands in one call or not at all.
+    constexpr int heldAt = 3;
+    int pauses = 0;
+    QTimer gate;
+    gate.setSingleShot(true);
+    model->setLandingPause([&](const QString& folderID) {
+        if (folderID == tablesID()) ++pauses;
+        return landingPause(&gate, folderID == tablesID() && pauses == heldAt);
+    });
     connectLocal();
     for (const QString& id : {serverKey(), databasesID(), salesID()})
         open(id);
@@ -517,10 +544,13 @@ TEST_F(KeptRowsTest, AListListedAgainWhileItLandsGivesWayToTheLatest) {
         return std::any_of(statements.begin(), statements.end(),
                            [](const QString& text) { return text.contains(u"FROM sys.tables"_s); });
     }));
+    ASSERT_TRUE(waitUntil([&] { return pauses >= heldAt; }));
     for (int turn = 0; turn < 4; ++turn)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(pauses, heldAt) << "held after its third share";
     EXPECT_FALSE(model->states().value(tablesID()).isLoaded()) << "still landing";
     auto second = model->refresh(node(tablesID()));
+    gate.start(0);
     QCoro::waitFor(std::move(second));
     QCoro::waitFor(std::move(first));
     QStringList listed;
@@ -530,6 +560,7 @@ TEST_F(KeptRowsTest, AListListedAgainWhileItLandsGivesWayToTheLatest) {
     expectKeptRowsFresh("after both");
     QCoro::waitFor(model->expand(node(columnsID(u"T8"_s))));
     expectKeptRowsFresh("a new table's columns");
+    model->setLandingPause({}); // it holds this test's gate, gone before the model
 }
 
 // Folders remembered open are listed again shallowest first and, within a depth, in the order of their
