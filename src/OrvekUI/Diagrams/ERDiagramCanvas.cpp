@@ -42,6 +42,17 @@ bool holds(const QRectF& rect, QPointF p) {
     return rect.left() <= p.x() && p.x() < rect.right() && rect.top() <= p.y() && p.y() < rect.bottom();
 }
 
+// Where a relationship's line can draw (canvas points): its route's bounds with room for the marks at
+// its ends. `points` is not empty.
+QRectF lineReach(const std::vector<ERPoint>& points) {
+    double left = points.front().x, right = left, top = points.front().y, bottom = top;
+    for (const ERPoint& p : points) {
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    return QRectF(left - 20, top - 20, right - left + 40, bottom - top + 40);
+}
+
 QRectF rectOf(const ERRect& r) {
     return {r.x, r.y, r.width, r.height};
 }
@@ -285,12 +296,7 @@ void ERDiagramCanvas::paint(QPainter& painter, const QRectF& dirty, const QPalet
         if (m_state->hovered && relationship.id == *m_state->hovered) continue;
         const auto route = m_routes.find(relationship.id);
         if (route == m_routes.end() || route->second.empty()) continue;
-        double left = route->second.front().x, right = left, top = route->second.front().y, bottom = top;
-        for (const ERPoint& p : route->second) {
-            left = std::min(left, p.x), right = std::max(right, p.x);
-            top = std::min(top, p.y), bottom = std::max(bottom, p.y);
-        }
-        if (QRectF(left - 20, top - 20, right - left + 40, bottom - top + 40).intersects(dirty))
+        if (lineReach(route->second).intersects(dirty))
             ERLines::draw(painter, relationship, route->second, shared.line, shared.base, shared.ratio);
     }
     for (const ERTable& table : m_state->model.tables) {
@@ -396,12 +402,7 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
         }
         const auto route = m_routes.find(relationship.id);
         if (route == m_routes.end() || route->second.empty()) continue;
-        double left = route->second.front().x, right = left, top = route->second.front().y, bottom = top;
-        for (const ERPoint& p : route->second) {
-            left = std::min(left, p.x), right = std::max(right, p.x);
-            top = std::min(top, p.y), bottom = std::max(bottom, p.y);
-        }
-        const QRectF culled(left - 20, top - 20, right - left + 40, bottom - top + 40);
+        const QRectF culled = lineReach(route->second);
         if (!culled.intersects(dirty)) continue;
         lines.push_back({&relationship, &route->second, culled});
         reach |= toView(culled);
