@@ -541,11 +541,24 @@ private:
         ScopeColumns& out = kept.columns.emplace();
         out.blockOf.reserve(m_a.scope.size());
         size_t nextDerived = 0;
+        std::optional<size_t> emptyBlock;
         for (size_t i = 0; i < m_a.scope.size(); ++i) {
             const TableRef& r = m_a.scope[i];
             Group* group = r.derivedColumns ? nullptr : &groups[groupOf[i]];
             if (group && group->block) {
                 out.blockOf.push_back(*group->block);
+                continue;
+            }
+            // A table the schema does not hold (a procedure's temporary tables are most of its
+            // tables) offers nothing under any handle: all such share one empty block.
+            if (group && byName[r.name].empty()) {
+                if (!emptyBlock) {
+                    emptyBlock = out.blocks.size();
+                    out.blocks.push_back(std::make_shared<const std::vector<CompletionItem>>());
+                    out.lowerLabels.emplace_back();
+                }
+                group->block = emptyBlock;
+                out.blockOf.push_back(*emptyBlock);
                 continue;
             }
             const QString handle = r.handle();

@@ -3,6 +3,7 @@
 #include "SQLKit/Text/Unicode.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 namespace orvek {
 
@@ -144,6 +145,12 @@ std::optional<SchemaObjectKind> schemaObjectKindFromRawValue(QStringView raw) {
 }
 
 QStringList SchemaSnapshot::splitName(QStringView name) {
+    // A name without brackets, quotes or dots is one part as written: a long procedure names its
+    // tables thousands of times, nearly all of them so, and the scan below costs far more.
+    if (!name.isEmpty() && std::none_of(name.begin(), name.end(), [](QChar c) {
+            return c == u'[' || c == u']' || c == u'"' || c == u'.';
+        }))
+        return {name.toString()};
     QStringList parts{QString()};
     bool inBracket = false;
     bool inQuote = false;
@@ -177,6 +184,12 @@ QStringList SchemaSnapshot::splitName(QStringView name) {
 }
 
 QString SchemaSnapshot::unquote(QStringView part) {
+    // Nothing to trim or strip when the first and last characters are ASCII, neither blank, and
+    // the first no opening bracket or quote: the common plain name.
+    const auto plainEnd = [](QChar c) { return c.unicode() < 0x80 && c != u'\t' && c != u' '; };
+    if (!part.isEmpty() && plainEnd(part.front()) && plainEnd(part.back()) && part.front() != u'[' &&
+        part.front() != u'"')
+        return part.toString();
     qsizetype begin = 0;
     qsizetype end = part.size();
     while (begin < end && isNameBlank(part[begin]))

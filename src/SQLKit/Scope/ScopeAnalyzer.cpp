@@ -91,8 +91,10 @@ std::optional<ScopeAnalyzer::NameEnding> nameEndingAt(const TokenWalk& w, qsizet
     qsizetype start = end;
     while (start >= 2 && w.is(start - 1, dot) && w.isNamePart(start - 2))
         start -= 2;
+    // Most names are one token: copied as they are, without a buffer grown for more parts.
+    if (start == end) return ScopeAnalyzer::NameEnding{w.text(end).toString(), start};
     QString name;
-    name.reserve(w.text(end).size() + (start < end ? 64 : 0));
+    name.reserve(w.text(end).size() + 64);
     for (qsizetype i = start; i <= end; ++i)
         name += w.text(i);
     return ScopeAnalyzer::NameEnding{name, start};

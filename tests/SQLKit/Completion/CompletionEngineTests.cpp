@@ -155,6 +155,9 @@ TEST(CompletionEngine, ColumnsInScopeAreEachTablesColumnsInScopeOrder) {
         u"SELECT  FROM (SELECT id, Total FROM Orders) AS d JOIN Lines l ON l.OrderId = d.id JOIN Lines "
         u"ON 1 = 1 JOIN Lines AS l ON 1 = 1 JOIN (SELECT Qty FROM Lines) AS Lines ON 1 = 1"_s,
         u"SELECT  FROM Lines AS Orders JOIN Orders ON 1 = 1 JOIN Orders AS Lines ON 1 = 1"_s,
+        // Unknown tables first, under the handles of known ones named after them.
+        u"SELECT  FROM #work AS Orders JOIN Missing Lines ON 1 = 1 JOIN Orders ON 1 = 1 JOIN #work "
+        u"ON 1 = 1 JOIN Lines ON 1 = 1 JOIN Missing AS Orders ON 1 = 1"_s,
         many,
     };
     const std::optional<SchemaSnapshot> schema = snapshot();

@@ -46,6 +46,10 @@ TEST(SchemaSnapshot, SplitName) {
         {u"a]b.c"_s, {u"a]b"_s, u"c"_s}},
         // A full stop with a combining mark is not a full stop.
         {u"a.\u0301b"_s, {u"a.\u0301b"_s}},
+        // Names without brackets, quotes or dots are one part as written, blanks and marks kept.
+        {u"#work56"_s, {u"#work56"_s}},
+        {u" t\u0301 x\u00A0"_s, {u" t\u0301 x\u00A0"_s}},
+        {u"a\"b"_s, {u"a\"b"_s}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SchemaSnapshot::splitName(c.name), c.parts) << c.name.toStdString();
@@ -69,6 +73,13 @@ TEST(SchemaSnapshot, Unquote) {
         {u"[]"_s, u""_s},
         {u"\n[a]\n"_s, u"\n[a]\n"_s}, // line breaks are not trimmed
         {u"plain"_s, u"plain"_s},
+        {u"#t"_s, u"#t"_s},
+        {u"a "_s, u"a"_s},
+        {u"a\u00A0"_s, u"a"_s},
+        {u"\u00E9t\u00E9"_s, u"\u00E9t\u00E9"_s},
+        {u"a\""_s, u"a\""_s},
+        {u"\"a"_s, u"\"a"_s},
+        {u"a]"_s, u"a]"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SchemaSnapshot::unquote(c.part), c.want) << c.part.toStdString();
