@@ -99,6 +99,16 @@ std::vector<qsizetype> Unicode::graphemeBoundaries(QStringView text) {
 
 qsizetype Unicode::graphemeCount(QStringView text) {
     if (text.isEmpty()) return 0;
+    // ASCII text is one character per unit but for CR LF, which is one: names and identifiers,
+    // counted in their thousands, need no break iterator, whose making costs more than most texts.
+    qsizetype pairs = 0;
+    bool ascii = true;
+    for (qsizetype i = 0; i < text.size() && ascii; ++i) {
+        const char16_t c = text[i].unicode();
+        ascii = c < 0x80;
+        if (c == u'\n' && i > 0 && text[i - 1] == u'\r') ++pairs;
+    }
+    if (ascii) return text.size() - pairs;
     Graphemes g(text);
     if (!g.valid()) return text.size();
     qsizetype count = 0;

@@ -75,6 +75,10 @@ TEST(Unicode, GraphemeCountsByKind) {
         {"text over CR LF lines", u"a\r\nb\r\n", 4},
         {"CR LF then a combining mark", u"\r\n\u0301", 2},
         {"lone high surrogate", u"x\xD800y", 3},
+        {"ASCII with a tab and controls", u"a\tb\x01\x7F", 5},
+        {"lone CR and LF around a CR LF", u"\r\r\n\n", 3},
+        {"two CR LFs", u"\r\n\r\n", 2},
+        {"ASCII then a combining mark", u"abc\u0301", 3},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
