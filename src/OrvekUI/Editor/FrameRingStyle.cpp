@@ -1,11 +1,9 @@
 #include "OrvekUI/Editor/FrameRingStyle.h"
 
-#include <QApplication>
-#include <QPainter>
-#include <QStyleFactory>
-#include <QStyleOption>
+#include "OrvekUI/Style/FusionFills.h"
 
-using namespace Qt::Literals::StringLiterals;
+#include <QPainter>
+#include <QStyleOption>
 
 namespace orvek {
 
@@ -13,9 +11,7 @@ FrameRingStyle::FrameRingStyle(QStyle* fusion)
     : QProxyStyle(fusion) {}
 
 FrameRingStyle* FrameRingStyle::forApplicationStyle(QObject* owner) {
-    const QStyle* app = QApplication::style();
-    if (!app || app->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0) return nullptr;
-    QStyle* fusion = QStyleFactory::create(u"Fusion"_s);
+    QStyle* fusion = FusionFills::fusionToWrap();
     if (!fusion) return nullptr;
     auto* style = new FrameRingStyle(fusion);
     style->setParent(owner);
@@ -35,10 +31,7 @@ bool FrameRingStyle::fillFrame(const QStyleOption& option, QPainter& painter) {
     const QColor colour = window.color().darker(140).lighter(108);
     const QRect r = option.rect;
     if (colour.alpha() != 255 || r.width() < 2 || r.height() < 2) return false;
-    if (painter.testRenderHint(QPainter::Antialiasing) ||
-        painter.transform().type() > QTransform::TxTranslate || !painter.device() ||
-        painter.device()->devicePixelRatio() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+    if (!FusionFills::fillsAsStrokes(painter) ||
         painter.brush().style() != Qt::NoBrush) // a brush would have filled the stroked rectangle
         return false;
     painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);

@@ -1,5 +1,7 @@
 #include "StudioUI/Results/PaneDivider.h"
 
+#include "OrvekUI/Style/FusionFills.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -23,11 +25,7 @@ bool PaneDivider::fillRule(const QFrame& frame, QPainter& painter) {
     // The style strokes the line with the foreground role's brush; only a plain colour fills alike.
     const QBrush& brush = frame.palette().brush(frame.foregroundRole());
     if (brush.style() != Qt::SolidPattern || !brush.transform().isIdentity()) return false;
-    if (painter.testRenderHint(QPainter::Antialiasing) ||
-        painter.transform().type() > QTransform::TxTranslate || !painter.device() ||
-        painter.device()->devicePixelRatio() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
+    if (!FusionFills::fillsAsStrokes(painter)) return false;
     const QRect r = frame.frameRect();
     if (r.isEmpty()) return false;
     // The stroked line runs through the middle row from the left edge past the right one.

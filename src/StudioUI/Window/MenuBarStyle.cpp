@@ -1,11 +1,9 @@
 #include "StudioUI/Window/MenuBarStyle.h"
 
-#include <QApplication>
-#include <QPainter>
-#include <QStyleFactory>
-#include <QStyleOption>
+#include "OrvekUI/Style/FusionFills.h"
 
-using namespace Qt::Literals::StringLiterals;
+#include <QPainter>
+#include <QStyleOption>
 
 namespace orvek {
 
@@ -26,9 +24,7 @@ MenuBarStyle::MenuBarStyle(QStyle* fusion)
     : QProxyStyle(fusion) {}
 
 MenuBarStyle* MenuBarStyle::forApplicationStyle(QObject* owner) {
-    const QStyle* app = QApplication::style();
-    if (!app || app->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0) return nullptr;
-    QStyle* fusion = QStyleFactory::create(u"Fusion"_s);
+    QStyle* fusion = FusionFills::fusionToWrap();
     if (!fusion) return nullptr;
     auto* style = new MenuBarStyle(fusion);
     style->setParent(owner);
@@ -44,11 +40,7 @@ void MenuBarStyle::drawControl(ControlElement element, const QStyleOption* optio
 bool MenuBarStyle::fillEmptyArea(const QStyleOption& option, QPainter& painter) {
     const QBrush& window = option.palette.window();
     if (window.style() != Qt::SolidPattern || window.color().alpha() != 255) return false;
-    if (painter.testRenderHint(QPainter::Antialiasing) ||
-        painter.transform().type() > QTransform::TxTranslate || !painter.device() ||
-        painter.device()->devicePixelRatio() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
+    if (!FusionFills::fillsAsStrokes(painter)) return false;
     const QRect r = option.rect;
     if (r.isEmpty()) return false;
     // Fusion's rule: the window darkened, blended with its outline (the window darkened further)
