@@ -99,8 +99,9 @@ bool writeDate(DBINT days, char16_t* out) {
     return true;
 }
 
-// The time part, from the server's 1/300 s since midnight (below a day's worth).
-void writeTime(std::uint32_t ticks, char16_t* out) {
+// The time part, from the server's 1/300 s since midnight (below a day's worth). Inline in the
+// writers: a streamed datetime spends less here than on the call.
+[[gnu::always_inline]] inline void writeTime(std::uint32_t ticks, char16_t* out) {
     const std::uint32_t ms = ((ticks % 300) * 1000 + 150) / 300;
     const std::uint32_t seconds = ticks / 300;
     const std::uint32_t hour = seconds / 3600;
