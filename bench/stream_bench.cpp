@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <sybdb.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <charconv>
@@ -212,12 +213,37 @@ int main(int argc, char** argv) {
     if (app.arguments().contains(u"--ours-only"_s))
         return oursRowsPerSecond(server, datetimeQuery) > 0 ? 0 : 1;
     const double oursDatetime2 = oursRowsPerSecond(server, bigQuery);
+    // CPU times beside the rates, steadier than wall times on a busy machine: this thread's for ours
+    // (its open and close included), the finished bsqldb process's for theirs (its start and login
+    // included, as in its rate).
+    const auto threadCpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+    };
+    const auto childrenCpu = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double oursCpuBefore = threadCpu();
     const double ours = oursRowsPerSecond(server, datetimeQuery);
+    const double oursCpu = threadCpu() - oursCpuBefore;
+    const double theirsCpuBefore = childrenCpu();
     const double theirs = bsqldbRowsPerSecond(server);
+    const double theirsCpu = childrenCpu() - theirsCpuBefore;
     std::printf("ours (datetime2):   %s rows/s\n", qPrintable(number(oursDatetime2)));
     std::printf("ours (datetime):    %s rows/s\n", qPrintable(number(ours)));
     std::printf("bsqldb (datetime):  %s rows/s\n", qPrintable(number(theirs)));
     if (ours <= 0 || theirs <= 0) return 1;
+    if (oursCpu > 0 && theirsCpu > 0) {
+        char cpuRatio[32];
+        auto c = std::to_chars(cpuRatio, cpuRatio + sizeof cpuRatio, theirsCpu / oursCpu,
+                               std::chars_format::fixed, 2);
+        std::printf("stream CPU ratio (bsqldb process %.3f s / our reading thread %.3f s): %.*s\n", theirsCpu,
+                    oursCpu, int(c.ptr - cpuRatio), cpuRatio);
+    }
     char ratio[32];
     auto r = std::to_chars(ratio, ratio + sizeof ratio, ours / theirs, std::chars_format::fixed, 2);
     std::printf("stream ratio: %.*s\n", int(r.ptr - ratio), ratio);

@@ -63,6 +63,17 @@ void writeTwo(char16_t* at, std::uint32_t v) {
     at[1] = digitPairs[2 * v + 1];
 }
 
+// The twelve-hour clock's hour of each hour of the day, as writePadded writes it.
+constexpr auto hourTexts = [] {
+    std::array<char16_t, 48> table{};
+    for (int h = 0; h < 24; ++h) {
+        const int hour12 = h % 12 == 0 ? 12 : h % 12;
+        table[2 * h] = hour12 < 10 ? u' ' : char16_t(u'0' + hour12 / 10);
+        table[2 * h + 1] = char16_t(u'0' + hour12 % 10);
+    }
+    return table;
+}();
+
 // Days and hours below ten are padded with a space.
 void writePadded(char16_t* at, std::uint32_t v) {
     writeTwo(at, v);
@@ -99,17 +110,18 @@ bool writeDate(DBINT days, char16_t* out) {
     return true;
 }
 
-// The time part, from the server's 1/300 s since midnight (below a day's worth).
-void writeTime(std::uint32_t ticks, char16_t* out) {
-    const std::uint32_t ms = ((ticks % 300) * 1000 + 150) / 300;
+// The time part, from the server's 1/300 s since midnight (below a day's worth). Inline in the
+// writers: a streamed datetime spends less here than on the call.
+[[gnu::always_inline]] inline void writeTime(std::uint32_t ticks, char16_t* out) {
     const std::uint32_t seconds = ticks / 300;
+    const std::uint32_t ms = ((ticks - seconds * 300) * 1000 + 150) / 300;
     const std::uint32_t hour = seconds / 3600;
     const std::uint32_t minutes = seconds / 60;
     const std::uint32_t minute = minutes - hour * 60, second = seconds - minutes * 60;
-    const std::uint32_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
     // The library's text for a time before 10 AM or PM starts its hour with a space, which the
     // trimming after it leaves alone: it is inside the text.
-    writePadded(out, hour12);
+    out[0] = hourTexts[2 * hour];
+    out[1] = hourTexts[2 * hour + 1];
     out[2] = u':';
     writeTwo(out + 3, minute);
     out[5] = u':';
@@ -153,7 +165,7 @@ bool DateTimeTextWriter::write(const unsigned char* data, char16_t* out) {
         m_days = days;
         m_haveDate = true;
     }
-    std::copy(m_date, m_date + dateTextLength, out);
+    std::memcpy(out, m_date, sizeof m_date);
     writeTime(ticks, out + dateTextLength);
     return true;
 }

@@ -38,63 +38,73 @@ FreeTDSRowReader::FreeTDSRowReader(DbProcess* handle, std::vector<int> typeCodes
     }
 }
 
+// As the library sends it (UTF-8), decoded straight into the shared buffer; a text that is not plain
+// well-formed UTF-8 is left to the plain reading.
+[[gnu::always_inline]] inline void FreeTDSRowReader::appendText(std::vector<SQLValue>& values,
+                                                                const BYTE* data, DBINT length, int type) {
+    char16_t* out = length > 0 ? m_texts.room(length) : nullptr; // never more units than bytes
+    const char16_t* end =
+        out ? Utf8Text::decodeWellFormed(reinterpret_cast<const char*>(data), length, out) : nullptr;
+    if (end)
+        values.emplace_back(SQLValue::inPlace, m_texts.take(end - out));
+    else
+        values.push_back(FreeTDSDecoding::valueOf(m_handle, type, data, length));
+}
+
+[[gnu::always_inline]] inline void FreeTDSRowReader::appendDateTime(std::vector<SQLValue>& values,
+                                                                    const BYTE* data, int column, int type) {
+    char16_t* out = m_texts.room(FreeTDSDecoding::dateTimeTextLength);
+    if (out && m_dateTimeTexts.write(data, out))
+        values.emplace_back(SQLValue::inPlace, m_texts.take(FreeTDSDecoding::dateTimeTextLength));
+    else // outside the type's range, the library's own text
+        values.push_back(FreeTDSDecoding::valueOf(m_handle, type, data, dbdatlen(m_handle, column)));
+}
+
 std::vector<SQLValue> FreeTDSRowReader::read() {
+    DbProcess* const handle = m_handle;
+    const Way* const ways = m_ways.data();
+    const int* const types = m_types.data();
+    const std::size_t count = m_ways.size();
     std::vector<SQLValue> values;
-    values.reserve(m_ways.size());
-    for (std::size_t i = 0; i < m_ways.size(); ++i) {
+    values.reserve(count);
+    // Each value is built in its place at the end of the row.
+    for (std::size_t i = 0; i < count; ++i) {
         const int column = int(i) + 1;
-        const BYTE* data = dbdata(m_handle, column);
+        const BYTE* data = dbdata(handle, column);
         if (!data) {
             values.emplace_back();
             continue;
         }
-        switch (m_ways[i]) {
+        switch (ways[i]) {
         case Way::int4:
-            values.push_back(SQLValue::fromInt(FreeTDSDecoding::fixedWidth<DBINT>(data)));
+            values.emplace_back(SQLValue::inPlace, std::int64_t(FreeTDSDecoding::fixedWidth<DBINT>(data)));
             break;
         case Way::int8:
-            values.push_back(SQLValue::fromInt(FreeTDSDecoding::fixedWidth<DBBIGINT>(data)));
+            values.emplace_back(SQLValue::inPlace, std::int64_t(FreeTDSDecoding::fixedWidth<DBBIGINT>(data)));
             break;
         case Way::float8:
-            values.push_back(SQLValue::fromDouble(FreeTDSDecoding::fixedWidth<DBFLT8>(data)));
+            values.emplace_back(SQLValue::inPlace, double(FreeTDSDecoding::fixedWidth<DBFLT8>(data)));
             break;
         case Way::dateTime:
-            values.push_back(dateTime(data, column, m_types[i]));
+            appendDateTime(values, data, column, types[i]);
             break;
         case Way::dateTimeN: {
-            const DBINT length = dbdatlen(m_handle, column);
-            values.push_back(length == 8 ? dateTime(data, column, m_types[i])
-                                         : FreeTDSDecoding::valueOf(m_handle, m_types[i], data, length));
+            const DBINT length = dbdatlen(handle, column);
+            if (length == 8)
+                appendDateTime(values, data, column, types[i]);
+            else
+                values.push_back(FreeTDSDecoding::valueOf(handle, types[i], data, length));
             break;
         }
         case Way::text:
-            values.push_back(text(data, dbdatlen(m_handle, column), m_types[i]));
+            appendText(values, data, dbdatlen(handle, column), types[i]);
             break;
         case Way::other:
-            values.push_back(
-                FreeTDSDecoding::valueOf(m_handle, m_types[i], data, dbdatlen(m_handle, column)));
+            values.push_back(FreeTDSDecoding::valueOf(handle, types[i], data, dbdatlen(handle, column)));
             break;
         }
     }
     return values;
-}
-
-// As the library sends it (UTF-8), decoded straight into the shared buffer; a text that is not plain
-// well-formed UTF-8 is left to the plain reading.
-SQLValue FreeTDSRowReader::text(const BYTE* data, DBINT length, int type) {
-    char16_t* out = length > 0 ? m_texts.room(length) : nullptr; // never more units than bytes
-    const char16_t* end =
-        out ? Utf8Text::decodeWellFormed(reinterpret_cast<const char*>(data), length, out) : nullptr;
-    if (!end) return FreeTDSDecoding::valueOf(m_handle, type, data, length);
-    return SQLValue::fromString(m_texts.take(end - out));
-}
-
-SQLValue FreeTDSRowReader::dateTime(const BYTE* data, int column, int type) {
-    char16_t* out = m_texts.room(FreeTDSDecoding::dateTimeTextLength);
-    if (out && m_dateTimeTexts.write(data, out))
-        return SQLValue::fromString(m_texts.take(FreeTDSDecoding::dateTimeTextLength));
-    // Outside the type's range, the library's own text.
-    return FreeTDSDecoding::valueOf(m_handle, type, data, dbdatlen(m_handle, column));
 }
 
 } // namespace orvek

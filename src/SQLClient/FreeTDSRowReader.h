@@ -25,8 +25,8 @@ public:
 private:
     enum class Way : std::uint8_t { int4, int8, float8, dateTime, dateTimeN, text, other };
 
-    SQLValue text(const unsigned char* data, std::int32_t length, int type);
-    SQLValue dateTime(const unsigned char* data, int column, int type);
+    void appendText(std::vector<SQLValue>& values, const unsigned char* data, std::int32_t length, int type);
+    void appendDateTime(std::vector<SQLValue>& values, const unsigned char* data, int column, int type);
 
     DbProcess* m_handle;
     std::vector<int> m_types;

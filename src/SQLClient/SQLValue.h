@@ -15,6 +15,16 @@ public:
     enum class Kind { int_, double_, string, bytes, null };
 
     SQLValue() = default; // null
+    // The values of fromInt, fromDouble and fromString built where they are to stay, as by a row's
+    // emplace_back(SQLValue::inPlace, v), rather than built aside and moved there.
+    struct InPlace {};
+    static constexpr InPlace inPlace{};
+    SQLValue(InPlace, std::int64_t v)
+        : m_value(std::in_place_index<0>, v) {}
+    SQLValue(InPlace, double v)
+        : m_value(std::in_place_index<1>, v) {}
+    SQLValue(InPlace, QString&& v)
+        : m_value(std::in_place_index<2>, std::move(v)) {}
     static SQLValue fromInt(std::int64_t v) { return SQLValue(Storage(std::in_place_index<0>, v)); }
     static SQLValue fromDouble(double v) { return SQLValue(Storage(std::in_place_index<1>, v)); }
     static SQLValue fromString(QString v) { return SQLValue(Storage(std::in_place_index<2>, std::move(v))); }
