@@ -373,6 +373,25 @@ int main(int argc, char** argv) {
                         a.prefix.toUtf8().constData(), hugeItems[i], first ? ", first in its batch" : "");
         }
     }
+    // The slowest column list of a batch read before, where the statement's tables are read and
+    // its column items made: what the caret's moves cost apart from reading a batch.
+    {
+        ScopeCache windows;
+        std::vector<TextRange> seen;
+        std::optional<size_t> slowest;
+        for (size_t i = 0; i < hugeCarets.size(); ++i) {
+            const TextRange window = windows.window(huge, hugeLines, hugeCarets[i]);
+            const bool first = std::find(seen.begin(), seen.end(), window) == seen.end();
+            if (first) seen.push_back(window);
+            const auto kind = windows.analyze(huge, hugeLines, hugeCarets[i]).context.kind;
+            if (!first && kind == CompletionContext::Kind::columnInScope &&
+                (!slowest || hugeMicros[i] > hugeMicros[*slowest]))
+                slowest = i;
+        }
+        if (slowest)
+            std::printf("completion 2MB procedures slowest column list us: %.0f (request %zu)\n",
+                        hugeMicros[*slowest], *slowest);
+    }
     if (proceduresOnly) return 0;
 
     // Typing in the same script, as the editor's requests meet it: each request follows an edit (a

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <algorithm>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace orvek {
 
@@ -90,26 +92,58 @@ std::vector<CompletionItem> joinsFor(const std::vector<TableRef>& scope, const S
 // The fewest tables in scope whose derived items are kept between requests.
 constexpr size_t keptScopeSize = 32;
 
+// Names looked up once per table a statement names are hashed by the standard library's unseeded
+// hash: they are the script's and the catalog's own, and Qt's seeded hash of a name shorter than
+// eight characters costs more than the rest of the look-up.
+struct TextHash {
+    size_t operator()(const QString& s) const noexcept {
+        const QStringView view(s);
+        return std::hash<std::u16string_view>()(std::u16string_view(view.utf16(), size_t(view.size())));
+    }
+};
+template <typename T>
+using TextMap = std::unordered_map<QString, T, TextHash>;
+
 // The schema's objects by name, for statements naming hundreds of tables: by their ASCII lower case,
 // with the few non-ASCII names (which may still match an ASCII one without regard to case) always
 // compared, and each name as written once found, as its index in the objects (-1: none).
 struct ObjectNames {
     bool indexed = false;
-    QHash<QString, std::vector<qsizetype>> byName;
+    TextMap<std::vector<qsizetype>> byName;
     std::vector<qsizetype> otherNames;
-    QHash<QString, qsizetype> found;
+    TextMap<qsizetype> found;
 };
 
 // Whether two snapshots are equal, as operator== finds them. The keepsake's copy of the schema
 // shares every string with the snapshot it was copied from, so a string is first compared by where
 // its units are: the kept schema is checked on every request naming enough tables, and reading its
-// tens of thousands of names a unit at a time costs as much as a request's list.
-bool sameText(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+// tens of thousands of names a unit at a time costs as much as a request's list. The shared case is
+// checked inline and the comparison of the units kept out of line, so that the walk over the
+// columns is a few loads and compares each.
+[[gnu::noinline]] bool equalText(const QString& a, const QString& b) {
+    return a == b;
+}
+
+[[gnu::always_inline]] inline bool sameText(const QString& a, const QString& b) {
+    const QString::DataPointer& x = a.data_ptr();
+    const QString::DataPointer& y = b.data_ptr();
+    return x.size == y.size && (x.data() == y.data() || equalText(a, b));
 }
 
 bool sameTexts(const QStringList& a, const QStringList& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameText);
+}
+
+bool sameColumns(const std::vector<SchemaColumn>& a, const std::vector<SchemaColumn>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const SchemaColumn& x = a[i];
+        const SchemaColumn& y = b[i];
+        if (x.isNullable != y.isNullable || x.isIdentity != y.isIdentity || x.hasDefault != y.hasDefault ||
+            !sameText(x.name, y.name) || !sameText(x.type, y.type))
+            return false;
+    }
+    return true;
 }
 
 bool sameSchema(const SchemaSnapshot& a, const SchemaSnapshot& b) {
@@ -121,14 +155,9 @@ bool sameSchema(const SchemaSnapshot& a, const SchemaSnapshot& b) {
                   2 * sizeof(QString) + sizeof(qsizetype) + sizeof(std::vector<SchemaColumn>));
     static_assert(sizeof(SchemaColumn) == 2 * sizeof(QString) + sizeof(qsizetype));
     static_assert(sizeof(ForeignKey) == 5 * sizeof(QString) + 2 * sizeof(QStringList));
-    const auto sameColumn = [](const SchemaColumn& x, const SchemaColumn& y) {
-        return sameText(x.name, y.name) && sameText(x.type, y.type) && x.isNullable == y.isNullable &&
-               x.isIdentity == y.isIdentity && x.hasDefault == y.hasDefault;
-    };
-    const auto sameObject = [&](const SchemaObject& x, const SchemaObject& y) {
+    const auto sameObject = [](const SchemaObject& x, const SchemaObject& y) {
         return x.kind == y.kind && sameText(x.name, y.name) && sameText(x.schema, y.schema) &&
-               x.columns.size() == y.columns.size() &&
-               std::equal(x.columns.begin(), x.columns.end(), y.columns.begin(), sameColumn);
+               sameColumns(x.columns, y.columns);
     };
     const auto sameKey = [](const ForeignKey& x, const ForeignKey& y) {
         return sameText(x.name, y.name) && sameText(x.fromSchema, y.fromSchema) &&
@@ -156,7 +185,7 @@ bool sameSchema(const std::optional<SchemaSnapshot>& a, const std::optional<Sche
 // to derive again.
 struct CompletionKeepsake : ScopeCache::Keepsake {
     struct Statement {
-        std::vector<TableRef> scope;
+        std::shared_ptr<const std::vector<TableRef>> scope; // the scope cache's own list, shared
         ScopeDerived derived;
     };
     std::optional<SchemaSnapshot> schema;
@@ -174,12 +203,15 @@ class Request {
 public:
     Request(const QString& text, const std::optional<SchemaSnapshot>& schema,
             const std::vector<Snippet>& snippets, const AliasConfig& aliases, AnalysisResult analysis,
-            std::unique_ptr<ScopeCache::Keepsake>* keep)
+            std::unique_ptr<ScopeCache::Keepsake>* keep,
+            std::shared_ptr<const std::vector<TableRef>> sharedScope)
         : m_text(text)
         , m_schema(schema)
         , m_snippets(snippets)
         , m_aliases(aliases)
         , m_a(std::move(analysis))
+        , m_sharedScope(std::move(sharedScope))
+        , m_scope(m_sharedScope ? *m_sharedScope : m_a.scope)
         , m_lowerPrefix(m_a.prefix.toLower())
         , m_keep(keep) {}
 
@@ -271,9 +303,9 @@ private:
     }
 
     const TableRef* ref(const QString& alias) const {
-        for (const TableRef& r : m_a.scope)
+        for (const TableRef& r : m_scope)
             if (equalIgnoringCase(r.handle(), alias)) return &r;
-        for (const TableRef& r : m_a.scope)
+        for (const TableRef& r : m_scope)
             if (!r.alias && equalIgnoringCase(r.name, alias)) return &r;
         return nullptr;
     }
@@ -298,15 +330,15 @@ private:
     const SchemaObject* objectNamed(const QString& name) const {
         ObjectNames& names = *m_names;
         const auto& objects = m_schema->objects;
-        if (const auto it = names.found.constFind(name); it != names.found.constEnd())
-            return *it < 0 ? nullptr : &objects[size_t(*it)];
+        if (const auto it = names.found.find(name); it != names.found.end())
+            return it->second < 0 ? nullptr : &objects[size_t(it->second)];
         const SchemaObject* found = nullptr;
         if (!names.indexed && ++m_lookups <= 16) {
             if (const auto o = m_schema->object(name)) found = sameObject(*o);
         } else {
             found = indexedObject(name, names);
         }
-        names.found.insert(name, found ? qsizetype(found - objects.data()) : qsizetype(-1));
+        names.found.emplace(name, found ? qsizetype(found - objects.data()) : qsizetype(-1));
         return found;
     }
 
@@ -341,7 +373,9 @@ private:
                     names.otherNames.push_back(i);
             }
         }
-        std::vector<qsizetype> candidates = names.byName.value(objectName.toLower());
+        const auto named = names.byName.find(objectName.toLower());
+        std::vector<qsizetype> candidates =
+            named != names.byName.end() ? named->second : std::vector<qsizetype>{};
         for (qsizetype i : names.otherNames)
             if (objects[size_t(i)].name.compare(objectName, Qt::CaseInsensitive) == 0)
                 candidates.push_back(i);
@@ -420,7 +454,7 @@ private:
         if (m_derived) return *m_derived;
         m_derived = &m_fresh;
         // A statement of a few tables is read again quicker than its keepsake is checked.
-        if (!m_keep || m_a.scope.size() < keptScopeSize) return *m_derived;
+        if (!m_keep || m_scope.size() < keptScopeSize) return *m_derived;
         // Kept for the same schema only: a change starts it afresh. Another statement over the same
         // schema keeps the copy of the schema, which costs more to make than a statement's items.
         auto* kept = dynamic_cast<CompletionKeepsake*>(m_keep->get());
@@ -432,14 +466,20 @@ private:
         }
         m_names = &kept->names;
         auto& statements = kept->statements;
+        // The scope cache gives a statement's list as long as it keeps the statement, so the same
+        // list is the same statement; an equal one made afresh (the batch read again) is one too.
         const auto same =
-            std::find_if(statements.begin(), statements.end(),
-                         [&](const CompletionKeepsake::Statement& k) { return k.scope == m_a.scope; });
+            std::find_if(statements.begin(), statements.end(), [&](const CompletionKeepsake::Statement& k) {
+                return k.scope.get() == &m_scope ||
+                       (k.scope->size() == m_scope.size() && *k.scope == m_scope);
+            });
         if (same != statements.end()) {
             std::rotate(same, same + 1, statements.end());
         } else {
             if (statements.size() >= keptStatements) statements.erase(statements.begin());
-            statements.push_back({m_a.scope, ScopeDerived()});
+            statements.push_back(
+                {m_sharedScope ? m_sharedScope : std::make_shared<const std::vector<TableRef>>(m_scope),
+                 ScopeDerived()});
         }
         return *(m_derived = &statements.back().derived);
     }
@@ -450,7 +490,7 @@ private:
         if (!kept || kept->first != m_aliases) {
             // A procedure names hundreds of temporary tables the schema does not hold: each is looked
             // for through the request's index of the schema's names, not by reading the schema.
-            auto made = m_schema ? joinsFor(m_a.scope, *m_schema, {}, m_aliases,
+            auto made = m_schema ? joinsFor(m_scope, *m_schema, {}, m_aliases,
                                             [this](const QString& name) { return objectNamed(name); })
                                  : std::vector<CompletionItem>{};
             kept.emplace(m_aliases, std::make_shared<const std::vector<CompletionItem>>(std::move(made)));
@@ -473,13 +513,13 @@ private:
         auto& handles = derived().lowerHandles;
         if (!handles) {
             handles.emplace();
-            handles->reserve(m_a.scope.size());
-            for (const TableRef& r : m_a.scope)
+            handles->reserve(m_scope.size());
+            for (const TableRef& r : m_scope)
                 handles->push_back(r.handle().toLower());
         }
         QSet<QString> names;
-        for (size_t i = 0; i < m_a.scope.size(); ++i) {
-            const TableRef& r = m_a.scope[i];
+        for (size_t i = 0; i < m_scope.size(); ++i) {
+            const TableRef& r = m_scope[i];
             if (!r.alias && equalIgnoringCase(r.name, m_a.prefix)) continue;
             names.insert((*handles)[i]);
         }
@@ -492,58 +532,84 @@ private:
         if (kept.columns) return *kept.columns;
         // A long statement (a procedure is one) names the same tables under the same aliases many
         // times: each table's columns are read once, and each alias and table's items made once.
-        // The references are grouped by name and alias as written, one look-up of the name each, so
-        // that a handle is worked out and an alias and table's block looked for once per group
-        // rather than once per reference; the block is looked for among the name's own groups.
+        // The references are grouped by name as written and then by alias, so that a name's columns
+        // are looked up, a handle worked out and an alias and table's block looked for once per
+        // group rather than once per reference; the block is looked for among the name's own
+        // groups. The analyzer makes each way of writing a name one string that its references
+        // share, so a name is looked for by where its units lie before it is looked for by its text.
+        struct Named {
+            size_t firstGroup = 0;
+            size_t lastGroup = 0;
+            int refs = 0;
+            std::vector<NamedColumn> columns;
+        };
         struct Group {
             const TableRef* first;
-            int refs = 0;
+            size_t named;
+            std::optional<size_t> next; // the name's next group
             std::optional<size_t> block;
             QString handle; // once it has its block
         };
+        const auto sameAlias = [](const std::optional<QString>& a, const std::optional<QString>& b) {
+            return a.has_value() == b.has_value() &&
+                   (!a || (a->size() == b->size() && (a->constData() == b->constData() || *a == *b)));
+        };
+        std::vector<Named> names;
         std::vector<Group> groups;
-        QHash<QString, std::vector<size_t>> groupsByName; // the groups of each name written
-        std::vector<size_t> groupOf(m_a.scope.size());    // per catalog table in scope
+        TextMap<size_t> namedByText;
+        QHash<const QChar*, size_t> namedByUnits;
+        std::vector<size_t> groupOf(m_scope.size());   // per catalog table in scope
         std::vector<std::vector<NamedColumn>> derived; // per derived table, in scope order
-        for (size_t i = 0; i < m_a.scope.size(); ++i) {
-            const TableRef& r = m_a.scope[i];
+        for (size_t i = 0; i < m_scope.size(); ++i) {
+            const TableRef& r = m_scope[i];
             if (r.derivedColumns) {
                 derived.push_back(columns(r));
                 continue;
             }
-            std::vector<size_t>& ofName = groupsByName[r.name];
-            const auto same = std::find_if(ofName.begin(), ofName.end(),
-                                           [&](size_t g) { return groups[g].first->alias == r.alias; });
-            if (same != ofName.end()) {
-                groupOf[i] = *same;
+            size_t n;
+            const auto byUnits = namedByUnits.constFind(r.name.constData());
+            if (byUnits != namedByUnits.constEnd() &&
+                groups[names[*byUnits].firstGroup].first->name.size() == r.name.size()) {
+                n = *byUnits;
+            } else if (const auto byText = namedByText.find(r.name); byText != namedByText.end()) {
+                n = byText->second;
+                namedByUnits.insert(r.name.constData(), n);
             } else {
-                groupOf[i] = groups.size();
-                ofName.push_back(groups.size());
-                groups.push_back({&r, 0, std::nullopt, QString()});
+                n = names.size();
+                names.push_back({groups.size(), groups.size(), 0, {}});
+                groups.push_back({&r, n, std::nullopt, std::nullopt, QString()});
+                namedByText.emplace(r.name, n);
+                namedByUnits.insert(r.name.constData(), n);
             }
-            ++groups[groupOf[i]].refs;
+            Named& named = names[n];
+            ++named.refs;
+            std::optional<size_t> g = named.firstGroup;
+            while (g && !sameAlias(groups[*g].first->alias, r.alias))
+                g = groups[*g].next;
+            if (!g) {
+                g = groups.size();
+                groups[named.lastGroup].next = g;
+                named.lastGroup = *g;
+                groups.push_back({&r, n, std::nullopt, std::nullopt, QString()});
+            }
+            groupOf[i] = *g;
         }
-        QHash<QString, std::vector<NamedColumn>> byName;
-        QHash<QString, int> counts;
+        TextMap<int> counts;
         for (const auto& cols : derived)
             for (const NamedColumn& c : cols)
                 ++counts[c.name.toLower()];
-        for (auto it = groupsByName.constBegin(); it != groupsByName.constEnd(); ++it) {
-            int refs = 0;
-            for (size_t g : it.value())
-                refs += groups[g].refs;
-            const std::vector<NamedColumn>& cols =
-                *byName.insert(it.key(), columns(*groups[it.value().front()].first));
-            for (const NamedColumn& c : cols)
-                counts[c.name.toLower()] += refs;
+        for (Named& named : names) {
+            named.columns = columns(*groups[named.firstGroup].first);
+            for (const NamedColumn& c : named.columns)
+                counts[c.name.toLower()] += named.refs;
         }
 
         ScopeColumns& out = kept.columns.emplace();
-        out.blockOf.reserve(m_a.scope.size());
+        out.blockOf.reserve(m_scope.size());
         size_t nextDerived = 0;
         std::optional<size_t> emptyBlock;
-        for (size_t i = 0; i < m_a.scope.size(); ++i) {
-            const TableRef& r = m_a.scope[i];
+        for (size_t i = 0; i < m_scope.size(); ++i) {
+            const TableRef& r = m_scope[i];
             Group* group = r.derivedColumns ? nullptr : &groups[groupOf[i]];
             if (group && group->block) {
                 out.blockOf.push_back(*group->block);
@@ -551,7 +617,7 @@ private:
             }
             // A table the schema does not hold (a procedure's temporary tables are most of its
             // tables) offers nothing under any handle: all such share one empty block.
-            if (group && byName[r.name].empty()) {
+            if (group && names[group->named].columns.empty()) {
                 if (!emptyBlock) {
                     emptyBlock = out.blocks.size();
                     out.blocks.push_back(std::make_shared<const std::vector<CompletionItem>>());
@@ -567,17 +633,16 @@ private:
                 cols = &derived[nextDerived++];
             } else {
                 // Another alias of the table giving the same handle shares its block.
-                const std::vector<size_t>& ofName = groupsByName[r.name];
-                const auto same = std::find_if(ofName.begin(), ofName.end(), [&](size_t g) {
-                    return groups[g].block && groups[g].handle == handle;
-                });
+                std::optional<size_t> same = names[group->named].firstGroup;
+                while (same && !(groups[*same].block && groups[*same].handle == handle))
+                    same = groups[*same].next;
                 group->handle = handle;
-                if (same != ofName.end()) {
+                if (same) {
                     group->block = groups[*same].block;
                     out.blockOf.push_back(*group->block);
                     continue;
                 }
-                cols = &byName[r.name];
+                cols = &names[group->named].columns;
             }
             std::vector<CompletionItem> block;
             std::vector<QString> lower;
@@ -585,7 +650,8 @@ private:
             lower.reserve(cols->size());
             for (const NamedColumn& c : *cols) {
                 QString insert = CompletionEngine::quoteIfNeeded(c.name);
-                if (counts.value(c.name.toLower()) >= 2)
+                if (const auto count = counts.find(c.name.toLower());
+                    count != counts.end() && count->second >= 2)
                     insert = CompletionEngine::quoteIfNeeded(handle) + u'.' + insert;
                 QStringList detail;
                 if (!c.type.isEmpty()) detail << c.type;
@@ -705,7 +771,7 @@ private:
 
     std::vector<CompletionItem> starExpansion(TextRange star) const {
         std::vector<std::pair<QString, std::vector<NamedColumn>>> contributing;
-        for (const TableRef& r : m_a.scope) {
+        for (const TableRef& r : m_scope) {
             auto cols = columns(r);
             if (!cols.empty()) contributing.emplace_back(r.handle(), std::move(cols));
         }
@@ -728,6 +794,9 @@ private:
     const std::vector<Snippet>& m_snippets;
     const AliasConfig& m_aliases;
     AnalysisResult m_a;
+    // The tables in scope: the scope cache's kept list where it gives one, else the analysis's own.
+    std::shared_ptr<const std::vector<TableRef>> m_sharedScope;
+    const std::vector<TableRef>& m_scope;
     QString m_lowerPrefix;
     std::unique_ptr<ScopeCache::Keepsake>* m_keep;
     mutable ScopeDerived* m_derived = nullptr;
@@ -754,13 +823,15 @@ AnalysisNeeds needsOf(CompletionContext::Kind kind) {
     }
 }
 
-// `keep`: where what the statement's tables give is kept for the next requests, if anywhere.
+// `keep`: where what the statement's tables give is kept for the next requests, if anywhere;
+// `sharedScope`: the tables in scope, when the analysis leaves them to the scope cache's kept list.
 CompletionList listFor(const QString& text, AnalysisResult analysis,
                        const std::optional<SchemaSnapshot>& schema, const std::vector<Snippet>& snippets,
-                       const AliasConfig& aliases, std::unique_ptr<ScopeCache::Keepsake>* keep = nullptr) {
+                       const AliasConfig& aliases, std::unique_ptr<ScopeCache::Keepsake>* keep = nullptr,
+                       std::shared_ptr<const std::vector<TableRef>> sharedScope = nullptr) {
     const QString prefix = analysis.prefix;
     if (analysis.context.kind == CompletionContext::Kind::none) return {};
-    const Request request(text, schema, snippets, aliases, std::move(analysis), keep);
+    const Request request(text, schema, snippets, aliases, std::move(analysis), keep, std::move(sharedScope));
     return request.candidates().ranked(prefix);
 }
 
@@ -826,8 +897,9 @@ CompletionList CompletionEngine::list(const QString& text, const LineLexCache& l
                                       const std::optional<SchemaSnapshot>& schema,
                                       const std::vector<Snippet>& snippets, const AliasConfig& aliases,
                                       ScopeCache& cache) {
-    return listFor(text, cache.analyze(text, lines, offset, needsOf), schema, snippets, aliases,
-                   &cache.keepsake());
+    std::shared_ptr<const std::vector<TableRef>> scope;
+    AnalysisResult analysis = cache.analyze(text, lines, offset, needsOf, scope);
+    return listFor(text, std::move(analysis), schema, snippets, aliases, &cache.keepsake(), std::move(scope));
 }
 
 QString CompletionEngine::quoteIfNeeded(QStringView name) {

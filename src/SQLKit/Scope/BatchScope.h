@@ -24,8 +24,10 @@ public:
     BatchScope& operator=(const BatchScope&) = delete;
 
     // The analysis at `caret`, clamped to the stretch. With `needs`, only the parts it asks for at
-    // the context found are worked out and given; the others are left empty.
-    AnalysisResult at(QStringView text, qsizetype caret, AnalysisNeedsOf needs = nullptr);
+    // the context found are worked out and given; the others are left empty. With `sharedScope`, the
+    // tables in scope are given there, as the statement's own kept list, and left out of the result.
+    AnalysisResult at(QStringView text, qsizetype caret, AnalysisNeedsOf needs = nullptr,
+                      std::shared_ptr<const std::vector<TableRef>>* sharedScope = nullptr);
     // Takes in one edit of the stretch: `text` is the stretch as edited, in which the units
     // [start, oldEnd) of the text before have become [start, newEnd). The lines around the edit are
     // lexed again and the tokens after it moved; what was worked out from the tokens is worked out

@@ -4,6 +4,9 @@
 #include "SQLKit/Scope/TokenWalk.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
 
 namespace orvek {
 
@@ -100,6 +103,17 @@ std::optional<ScopeAnalyzer::NameEnding> nameEndingAt(const TokenWalk& w, qsizet
     return ScopeAnalyzer::NameEnding{name, start};
 }
 
+// A table of the words in a set, one entry per word, for loops that test every token of a statement.
+using SqlWordTable = std::array<bool, 256>;
+static_assert(sizeof(SqlWord) == 1);
+
+constexpr SqlWordTable tableOf(SqlWordSet set) {
+    SqlWordTable table{};
+    for (unsigned w = 0; w < unsigned(SqlWord::count_); ++w)
+        table[w] = set.contains(SqlWord(w));
+    return table;
+}
+
 std::vector<TableRef> refsOf(const TokenWalk& w, qsizetype begin, qsizetype end,
                              const std::vector<TableRef>& ctes, bool selectLevel,
                              const TableRefPositions& positions) {
@@ -107,16 +121,51 @@ std::vector<TableRef> refsOf(const TokenWalk& w, qsizetype begin, qsizetype end,
     static constexpr SqlWordSet levelIntroducers{FROM, JOIN, APPLY};
     static constexpr SqlWordSet listEnders{WHERE, GROUP, ORDER, HAVING, SELECT, SET, ON, UNION, VALUES};
     const SqlWordSet& introducers = selectLevel ? levelIntroducers : fullIntroducers;
+    // The words the walk below acts on: the introducers, the list enders, the comma of a FROM list
+    // and, at a select's level, the parentheses it steps over. A long procedure is one statement of
+    // a hundred thousand tokens, nearly all of them none of these, which are passed over at once.
+    static constexpr SqlWordTable fullStops = tableOf({FROM, JOIN, UPDATE, INTO, USING, APPLY, WHERE, GROUP,
+                                                       ORDER, HAVING, SELECT, SET, ON, UNION, VALUES, comma});
+    static constexpr SqlWordTable levelStops = tableOf(
+        {FROM, JOIN, APPLY, WHERE, GROUP, ORDER, HAVING, SELECT, SET, ON, UNION, VALUES, comma, openParen});
+    const SqlWordTable& stops = selectLevel ? levelStops : fullStops;
+    const SqlWord* const words = w.words().data();
     // Matches found beyond `end` belong to tokens outside the stretch.
     auto matchIn = [&](qsizetype open) {
         const qsizetype close = w.match(open);
         return close >= 0 && close < end ? close : qsizetype(-1);
     };
 
+    // A long procedure names a few hundred tables thousands of times, under a handful of aliases:
+    // each way of writing one is made a string once, which its references share. They are found by
+    // the standard library's unseeded hash: the names are the script's own, and Qt's seeded hash of
+    // a name shorter than eight characters (an alias is a letter or two) costs more than the rest
+    // of reading a reference.
+    using Made = std::unordered_map<std::u16string_view, QString>;
+    Made names, aliases;
+    const auto shared = [](Made& made, QStringView written, auto make) {
+        const std::u16string_view key(written.utf16(), size_t(written.size()));
+        auto it = made.find(key);
+        if (it == made.end()) it = made.emplace(key, make(written)).first;
+        return it->second;
+    };
+
+    // Room for a table after each introducer, made once: a long procedure names thousands, and a
+    // list grown to that size moves them a dozen times, each time into fresh memory.
+    static constexpr SqlWordTable fullIntroducing = tableOf(fullIntroducers);
+    static constexpr SqlWordTable levelIntroducing = tableOf(levelIntroducers);
+    const SqlWordTable& introducing = selectLevel ? levelIntroducing : fullIntroducing;
+    size_t introducerCount = 0;
+    for (qsizetype k = begin; k < end; ++k)
+        introducerCount += introducing[size_t(words[k])];
     std::vector<TableRef> refs;
+    refs.reserve(introducerCount);
     bool fromList = false;
     qsizetype i = begin;
     while (i < end) {
+        while (i < end && !stops[size_t(words[i])])
+            ++i;
+        if (i >= end) break;
         if (selectLevel && w.is(i, openParen)) {
             if (const qsizetype close = matchIn(i); close >= 0) {
                 i = close + 1;
@@ -156,7 +205,9 @@ std::vector<TableRef> refsOf(const TokenWalk& w, qsizetype begin, qsizetype end,
                 continue;
             }
             nameRange = TokenIndexRange{pos, last};
-            const QString written = nameEndingAt(w, last)->name;
+            const QString written =
+                last == pos ? shared(names, w.text(last), [](QStringView t) { return t.toString(); })
+                            : nameEndingAt(w, last)->name;
             pos = last + 1;
             if (w.is(pos, openParen) && matchIn(pos) >= 0) pos = matchIn(pos) + 1;
             ref.name = written;
@@ -177,7 +228,7 @@ std::vector<TableRef> refsOf(const TokenWalk& w, qsizetype begin, qsizetype end,
         if (pos < end && w.is(pos, AS)) ++pos;
         std::optional<qsizetype> aliasIndex;
         if (pos < end && w.isNamePart(pos)) {
-            ref.alias = SchemaSnapshot::unquote(w.text(pos));
+            ref.alias = shared(aliases, w.text(pos), SchemaSnapshot::unquote);
             aliasIndex = pos;
             ++pos;
         }

@@ -19,11 +19,15 @@ namespace {
 
 // Both read the walk's first `n` tokens alone.
 std::optional<qsizetype> unclosed(const TokenWalk& w, qsizetype n) {
+    // Read from the words themselves: every request in a long procedure walks back over the
+    // hundred thousand tokens of the statement before its caret.
+    const SqlWord* const words = w.words().data();
     qint64 count = 0;
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        if (w.is(i, closeParen)) {
+    for (qsizetype i = std::min(n, w.size()) - 1; i >= 0; --i) {
+        const SqlWord word = words[i];
+        if (word == closeParen) {
             ++count;
-        } else if (w.is(i, openParen)) {
+        } else if (word == openParen) {
             if (count == 0) return i;
             --count;
         }
@@ -238,7 +242,8 @@ struct BatchScope::StatementScope {
     std::span<const Token> code;
     std::span<const SqlWord> words;
     std::vector<TableRef> ctes;
-    std::vector<TableRef> scope;
+    // Shared with the requests that take it as it is: a long procedure names thousands of tables.
+    std::shared_ptr<const std::vector<TableRef>> scope;
 
     StatementScope(const std::vector<Token>& allCode, const std::vector<SqlWord>& allWords,
                    qsizetype regionStart, qsizetype tokensEnd) {
@@ -259,7 +264,7 @@ struct BatchScope::StatementScope {
         // One walk over the words already read serves both passes.
         const TokenWalk walk(code, text, words);
         ctes = ScopeAnalyzer::parseCTEs(walk);
-        scope = ScopeAnalyzer::tableRefs(walk, ctes);
+        scope = std::make_shared<const std::vector<TableRef>>(ScopeAnalyzer::tableRefs(walk, ctes));
     }
 
 private:
@@ -398,7 +403,8 @@ BatchScope::BatchPart& BatchScope::part(QStringView text, size_t batch) {
     return *p;
 }
 
-AnalysisResult BatchScope::at(QStringView text, qsizetype caret, AnalysisNeedsOf needs) {
+AnalysisResult BatchScope::at(QStringView text, qsizetype caret, AnalysisNeedsOf needs,
+                              std::shared_ptr<const std::vector<TableRef>>* sharedScope) {
     caret = std::clamp<qsizetype>(caret, 0, text.size());
     AnalysisResult result;
     result.prefixRange = TextRange{caret, caret};
@@ -458,7 +464,10 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret, AnalysisNeedsOf
     if (need.tables) {
         statement->readTables(text);
         result.ctes = statement->ctes;
-        result.scope = statement->scope;
+        if (sharedScope)
+            *sharedScope = statement->scope;
+        else
+            result.scope = *statement->scope;
     }
     if (!need.variables) return result;
     if (!p.declaredRead) {

@@ -160,6 +160,18 @@ AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& line
 
 AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& lines, qsizetype offset,
                                    AnalysisNeedsOf needs) {
+    return analyzeInto(text, lines, offset, needs, nullptr);
+}
+
+AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& lines, qsizetype offset,
+                                   AnalysisNeedsOf needs,
+                                   std::shared_ptr<const std::vector<TableRef>>& scope) {
+    return analyzeInto(text, lines, offset, needs, &scope);
+}
+
+AnalysisResult ScopeCache::analyzeInto(const QString& text, const LineLexCache& lines, qsizetype offset,
+                                       AnalysisNeedsOf needs,
+                                       std::shared_ptr<const std::vector<TableRef>>* scope) {
     use(text, lines);
     const qsizetype caret = std::clamp<qsizetype>(offset, 0, m_text.size());
     const TextRange window = windowAt(caret);
@@ -178,7 +190,7 @@ AnalysisResult ScopeCache::analyze(const QString& text, const LineLexCache& line
     } else {
         std::rotate(kept, kept + 1, m_kept.end());
     }
-    AnalysisResult result = m_kept.back().scope->at(part, caret - window.start, needs);
+    AnalysisResult result = m_kept.back().scope->at(part, caret - window.start, needs, scope);
     result.prefixRange = result.prefixRange.shifted(window.start);
     if (result.context.kind == CompletionContext::Kind::afterStar)
         result.context.range = result.context.range.shifted(window.start);

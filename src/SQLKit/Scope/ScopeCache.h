@@ -28,6 +28,11 @@ public:
     // and, if not yet worked out for the caret's statement, are not worked out now.
     AnalysisResult analyze(const QString& text, const LineLexCache& lines, qsizetype offset,
                            AnalysisNeedsOf needs);
+    // The same with the tables in scope, when worked out, given in `scope` instead of the result:
+    // the list kept for the caret's statement, shared rather than copied, as a long procedure names
+    // thousands. Nothing changes it; an edit that reads the statement again makes a new one.
+    AnalysisResult analyze(const QString& text, const LineLexCache& lines, qsizetype offset,
+                           AnalysisNeedsOf needs, std::shared_ptr<const std::vector<TableRef>>& scope);
     // The stretch that the analysis at `caret` reads: the one BatchWindow::around gives.
     TextRange window(const QString& text, const LineLexCache& lines, qsizetype caret);
     // Makes one edit to the text last read, in place: its units [start, oldEnd) become `inserted`,
@@ -60,6 +65,8 @@ private:
         TextRange window;
         std::unique_ptr<BatchScope> scope;
     };
+    AnalysisResult analyzeInto(const QString& text, const LineLexCache& lines, qsizetype offset,
+                               AnalysisNeedsOf needs, std::shared_ptr<const std::vector<TableRef>>* scope);
     void use(const QString& text, const LineLexCache& lines);
     void scan(const LineLexCache& lines, qsizetype firstLine, qsizetype lastLine,
               std::vector<Separator>& separators, std::vector<qsizetype>& contentStarts) const;

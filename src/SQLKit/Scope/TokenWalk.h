@@ -8,7 +8,9 @@
 namespace orvek {
 
 // A token list under walk by the scope analyzer: texts, words and matching parentheses by index.
-// Matching parentheses are found once, in one pass, so that nested lists stay linear.
+// The few parentheses a walk asks about are matched by walking forward from them, until those walks
+// have read as many tokens as the list holds; then all are matched at once, in one pass, so that
+// nested and unclosed lists stay linear.
 class TokenWalk {
 public:
     TokenWalk(std::span<const Token> tokens, QStringView text);
@@ -29,6 +31,7 @@ public:
     }
     // The ")" matching the "(" at i, as the forward walk with a depth counter finds it; -1 if none.
     qsizetype match(qsizetype i) const;
+    std::span<const SqlWord> words() const { return m_words; }
     std::span<const Token> tokens() const { return m_tokens; }
     QStringView source() const { return m_text; }
 
@@ -37,7 +40,10 @@ private:
     QStringView m_text;
     std::vector<SqlWord> m_ownWords;
     std::span<const SqlWord> m_words;
-    mutable std::vector<qsizetype> m_match; // built on first use
+    mutable std::vector<qsizetype> m_match; // built once the walks below have read enough
+    mutable qsizetype m_walked = 0;         // tokens read by the walks from single parentheses
+    mutable qsizetype m_lastOpen = -1;      // the last one walked from and its match: callers ask twice
+    mutable qsizetype m_lastClose = -1;
 };
 
 } // namespace orvek

@@ -1,4 +1,5 @@
 #include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,117 @@ std::vector<TableRef> refs(const QString& text, bool selectLevel = false,
     return ScopeAnalyzer::tableRefs(codeTokens(text), text, ctes, selectLevel);
 }
 
+// The plain reading the analyzer's walk replaces, for a statement without common table
+// expressions: every token in turn, its word by its upper-cased text, each parenthesis matched by a
+// walk from it, and each name and alias made a string of its own.
+std::vector<TableRef> plainRefs(const std::vector<Token>& tokens, const QString& text) {
+    const qsizetype n = qsizetype(tokens.size());
+    const auto word = [&](qsizetype i) {
+        return i >= 0 && i < n ? tokens[size_t(i)].text(text).toString().toUpper() : QString();
+    };
+    const auto namePart = [&](qsizetype i) {
+        return i >= 0 && i < n &&
+               (tokens[size_t(i)].kind == TokenKind::identifier ||
+                tokens[size_t(i)].kind == TokenKind::quotedIdentifier);
+    };
+    const auto match = [&](qsizetype open) {
+        return word(open) == u"(" ? ScopeAnalyzer::matchingParen(tokens, text, open) : std::nullopt;
+    };
+    const QStringList introducers{u"FROM"_s, u"JOIN"_s, u"UPDATE"_s, u"INTO"_s, u"USING"_s, u"APPLY"_s};
+    const QStringList enders{u"WHERE"_s, u"GROUP"_s, u"ORDER"_s, u"HAVING"_s, u"SELECT"_s,
+                             u"SET"_s,   u"ON"_s,    u"UNION"_s, u"VALUES"_s};
+    std::vector<TableRef> out;
+    bool fromList = false;
+    for (qsizetype i = 0; i < n;) {
+        const QString w = word(i);
+        const bool introduces = introducers.contains(w) || (fromList && w == u",");
+        if (w == u"FROM")
+            fromList = true;
+        else if (enders.contains(w))
+            fromList = false;
+        if (!introduces || i + 1 >= n) {
+            ++i;
+            continue;
+        }
+        qsizetype pos = i + 1;
+        TableRef r;
+        bool derived = false;
+        if (const auto close = match(pos)) {
+            derived = pos + 1 < *close && (word(pos + 1) == u"SELECT" || word(pos + 1) == u"WITH");
+            if (derived)
+                r.derivedColumns = ScopeAnalyzer::selectOutputNames(
+                    std::span(tokens).subspan(size_t(pos + 1), size_t(*close - pos - 1)), text);
+            pos = *close + 1;
+            if (!derived) {
+                i = std::max(pos, i + 1);
+                continue;
+            }
+        } else {
+            if (!namePart(pos)) {
+                ++i;
+                continue;
+            }
+            qsizetype last = pos;
+            while (word(last + 1) == u"." && namePart(last + 2))
+                last += 2;
+            for (qsizetype k = pos; k <= last; ++k)
+                r.name += tokens[size_t(k)].text(text);
+            pos = last + 1;
+            if (const auto close = match(pos)) pos = *close + 1;
+        }
+        if (word(pos) == u"AS") ++pos;
+        if (namePart(pos)) r.alias = SchemaSnapshot::unquote(tokens[size_t(pos++)].text(text));
+        if (derived) r.name = r.alias.value_or(QString());
+        if (!r.name.isEmpty()) out.push_back(r);
+        if (word(pos) == u"WITH")
+            if (const auto close = match(pos + 1)) pos = *close + 1;
+        i = std::max(pos, i + 1);
+    }
+    return out;
+}
+
 } // namespace
+
+TEST(ScopeAnalyzer, TableRefsOfLongProceduresEqualThePlainReading) {
+    // A procedure is one statement naming thousands of tables, a few hundred of them again and again
+    // under a handful of aliases: the analyzer passes over the tokens that introduce nothing, makes
+    // each way of writing a name or alias one string, and matches the few parentheses it asks about
+    // by walking from them. Its references equal the plain reading's, names, aliases, derived
+    // tables' columns and order alike, over procedures with comments, labels, dynamic SQL, hints,
+    // applied functions, lists of tables, temporary tables and names quoted and qualified.
+    const auto procedure = [](int steps) {
+        QString s = u"CREATE OR ALTER PROCEDURE [sales].[Nightly Run]\n    @Id int\nAS\nBEGIN\n"_s;
+        const QString aliases[] = {u"x"_s, u"[x y]"_s, u"\"q\""_s, u"t"_s, u"Orders"_s, u"[o]]k]"_s};
+        for (int step = 0; step < steps; ++step) {
+            const QString k = QString::number(step), a = u"T%1"_s.arg(step % 7),
+                          b = step % 3 ? u"dbo.T%1"_s.arg(step % 11) : u"[s] . [T%1]"_s.arg(step % 5),
+                          alias = aliases[size_t(step % 6)];
+            s += u"    /* step "_s + k + u": FROM nowhere JOIN nothing */\nretry"_s + k +
+                 u":\n    SELECT x.Id, COUNT(*) AS n INTO #work"_s + k + u" FROM "_s + a + u" AS "_s + alias +
+                 u" WITH (NOLOCK) JOIN "_s + b +
+                 u" y ON y.a = 1 LEFT JOIN (SELECT TOP (3) Id, a AS b FROM "_s + a +
+                 u") d ON d.Id = y.Id CROSS APPLY dbo.f"_s + k + u"(y.a) AS r, #work"_s + k +
+                 u" w\n    WHERE x.a IN (SELECT z FROM T9 WHERE z > (1)) GROUP BY x.Id;\n"
+                 u"    SET @Sql = N'SELECT * FROM Hidden"_s +
+                 k +
+                 u" h JOIN Other o ON 1 = 1'; EXEC sp_executesql @Sql;\n"
+                 u"    UPDATE t SET t.a = 1 FROM "_s +
+                 a + u" t, "_s + b + u" JOIN T2 ON 1 = 1 WHERE t.Id = @Id;\n    INSERT INTO #work"_s + k +
+                 u" (Id, n) VALUES (1, 2);\n    MERGE INTO "_s + a + u" USING "_s + b +
+                 u" AS src ON 1 = 1 WHEN MATCHED THEN DELETE;\n    IF @@ROWCOUNT = 0 GOTO retry"_s + k +
+                 u";\n"_s;
+        }
+        return s + u"END"_s;
+    };
+    for (int steps : {1, 12, 400}) {
+        SCOPED_TRACE(steps);
+        const QString text = procedure(steps);
+        const std::vector<Token> tokens = codeTokens(text);
+        const std::vector<TableRef> plain = plainRefs(tokens, text);
+        ASSERT_GE(plain.size(), size_t(steps) * 12);
+        EXPECT_EQ(ScopeAnalyzer::tableRefs(tokens, text, {}, false), plain);
+    }
+}
 
 TEST(ScopeAnalyzer, ParseCTEs) {
     const QString text =

@@ -422,6 +422,50 @@ TEST(ScopeCache, CompletionWithTheCacheEqualsTheWholeAnalysisWhileAProcedureIsEd
     }
 }
 
+TEST(ScopeCache, SharedTablesAreTheStatementsOwnAndOutliveEdits) {
+    // Completion takes a long statement's tables as the cache keeps them instead of a copy per
+    // request. At every caret they equal the tables of the analysis that copies them; carets in one
+    // statement get the one kept list; and a list taken before an edit that reads the statement
+    // again still holds what it held, while the next request gets the edited statement's tables.
+    QString text = longProcedureScript();
+    LineLexCache lines(text);
+    ScopeCache cache;
+    ScopeCache copying;
+    (void)cache.window(QString(text.constData(), text.size()), lines, 0);
+    size_t shares = 0;
+    for (qsizetype caret = 0; caret <= text.size(); caret += 7) {
+        SCOPED_TRACE(caret);
+        std::shared_ptr<const std::vector<TableRef>> shared;
+        AnalysisResult a = cache.analyze(cache.text(), lines, caret, nullptr, shared);
+        const AnalysisResult copied = copying.analyze(text, lines, caret);
+        ASSERT_TRUE(a.scope.empty());
+        if (shared) a.scope = *shared;
+        shares += shared && !shared->empty();
+        ASSERT_EQ(a, copied);
+    }
+    EXPECT_GT(shares, size_t(text.size() / 7 / 2));
+    const qsizetype first = text.indexOf(u"WHERE x.a = @CustomerId") + 6;
+    const qsizetype second = text.indexOf(u"UPDATE t SET t.a = w.Amount") + 7;
+    std::shared_ptr<const std::vector<TableRef>> before, again;
+    (void)cache.analyze(cache.text(), lines, first, nullptr, before);
+    (void)cache.analyze(cache.text(), lines, second, nullptr, again);
+    ASSERT_TRUE(before);
+    ASSERT_GE(before->size(), 40u);
+    EXPECT_EQ(before.get(), again.get());
+    const std::vector<TableRef> held = *before;
+
+    const qsizetype at = text.indexOf(u"JOIN #work3") + 5;
+    ASSERT_TRUE(cache.edit(lines, at, at + 6, u"T33"_s));
+    text.replace(at, 6, u"T33"_s);
+    std::shared_ptr<const std::vector<TableRef>> after;
+    AnalysisResult edited = cache.analyze(cache.text(), lines, first, nullptr, after);
+    EXPECT_EQ(*before, held);
+    ASSERT_TRUE(after);
+    EXPECT_NE(*after, held);
+    edited.scope = *after;
+    EXPECT_EQ(edited, ScopeAnalyzer::analyze(text, LineLexCache(text), first));
+}
+
 namespace {
 
 // Two long procedures in one script, each naming enough tables for completion to keep what it
