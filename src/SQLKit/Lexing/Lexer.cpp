@@ -9,7 +9,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <utility>
+#include <vector>
 
 #if defined(__x86_64__) // SSE2 is part of every x86-64
 #include <emmintrin.h>
@@ -324,42 +325,42 @@ inline qsizetype resume(const char16_t* s, qsizetype n, LexState from, LexState&
 
 // The reserved and contextual keywords, each keyed by its upper-cased letters packed a byte a unit
 // into two machine words. Every word of a script is looked up, so an ASCII word's test is a fold
-// of its units, one multiply and, mostly, one compare; other words take the full Unicode lookup.
+// of its units, one multiply and two compares; other words take the full Unicode lookup. Each key
+// sits in one of two slots its hash names (cuckoo placement), so the test reads both and compares
+// without a branch: whether a word is a keyword follows no pattern a predictor could learn, and a
+// probe loop ending on it cost a misprediction on a good share of the words.
 class PackedKeywords {
 public:
     static constexpr qsizetype maxPacked = 16;
 
     PackedKeywords() {
+        std::vector<Key> keys;
         for (const QSet<QString>* set : {&Keywords::reserved(), &Keywords::contextual()}) {
             for (const QString& word : *set) {
                 const auto* s = reinterpret_cast<const char16_t*>(word.utf16());
                 const qsizetype n = word.size();
                 if (n == 0) continue;
-                m_minLength = std::min(m_minLength, n);
                 m_maxLength = std::max(m_maxLength, n);
                 if (n > maxPacked) continue; // left to the full lookup
-                const Key k = plainKey(s, n);
-                size_t i = slot(k);
-                while (!m_slots[i].empty() && !(m_slots[i] == k))
-                    i = (i + 1) & mask;
-                m_slots[i] = k;
+                keys.push_back(plainKey(s, n));
             }
+        }
+        // Two slots a key at a third of the table's room: nearly every multiplier places them all.
+        for (std::uint64_t attempt = 0; attempt < 64 && !m_placed; ++attempt) {
+            m_multiplier = 0x9E3779B97F4A7C15ull + 2 * attempt;
+            m_placed = place(keys);
         }
     }
 
     // Whether the word of `n` units at `s` is a keyword; `room` units may be read from `s` on, and
     // `ascii` tells whether all of the word's units lie below U+0080.
     bool contains(const char16_t* s, qsizetype n, qsizetype room, bool ascii) const {
-        if (!ascii) return Keywords::isKeyword(QStringView(s, n));
         // Upper-casing keeps an ASCII word's length.
-        if (n < m_minLength || n > m_maxLength) return false;
-        if (n > maxPacked) return Keywords::isKeyword(QStringView(s, n));
+        if (!ascii || n > maxPacked || !m_placed) [[unlikely]]
+            return (!ascii || n <= m_maxLength) && Keywords::isKeyword(QStringView(s, n));
         const Key k = key(s, n, room);
-        for (size_t i = slot(k);; i = (i + 1) & mask) {
-            const Key& at = m_slots[i];
-            if (at == k) return true;
-            if (at.empty()) return false;
-        }
+        const std::uint64_t h = hash(k);
+        return m_slots[first(h)].equals(k) | m_slots[second(h)].equals(k);
     }
 
 private:
@@ -368,10 +369,38 @@ private:
         std::uint64_t low = 0;
         std::uint64_t high = 0;
         bool empty() const { return low == 0; }
-        bool operator==(const Key&) const = default;
+        // Both halves at once: the defaulted `==` may branch after the first.
+        bool equals(const Key& k) const { return ((low ^ k.low) | (high ^ k.high)) == 0; }
     };
-    static constexpr size_t slotCount = 512; // a power of two, well above the ~175 words
-    static constexpr size_t mask = slotCount - 1;
+    static constexpr size_t slotCount = 512; // a power of two, about three times the ~175 words
+    static constexpr int slotBits = 9;
+    static_assert(slotCount == size_t(1) << slotBits);
+
+    std::uint64_t hash(const Key& k) const {
+        return (k.low ^ (k.high * 0xC2B2AE3D27D4EB4Full)) * m_multiplier;
+    }
+    static size_t first(std::uint64_t h) { return size_t(h >> (64 - slotBits)); }
+    static size_t second(std::uint64_t h) { return size_t(h >> (64 - 2 * slotBits)) & (slotCount - 1); }
+
+    // Places every key in one of its two slots, moving keys already placed to their other slot;
+    // false when a chain of moves runs too long for this multiplier.
+    bool place(const std::vector<Key>& keys) {
+        m_slots.fill(Key{});
+        for (Key k : keys) {
+            size_t i = first(hash(k));
+            for (int moves = 0;; ++moves) {
+                if (m_slots[i].empty() || m_slots[i].equals(k)) {
+                    m_slots[i] = k;
+                    break;
+                }
+                if (moves == 100) return false;
+                std::swap(k, m_slots[i]);
+                const std::uint64_t h = hash(k);
+                i = first(h) == i ? second(h) : first(h);
+            }
+        }
+        return true;
+    }
 
     // `s` holds `n` word units below U+0080, 0 < n <= 16.
     static Key plainKey(const char16_t* s, qsizetype n) {
@@ -390,15 +419,15 @@ private:
     // The same as `plainKey`, from at most two loads.
     static Key key(const char16_t* s, qsizetype n, [[maybe_unused]] qsizetype room) {
 #if defined(__x86_64__)
-        // Near the end of the text the word is copied out, so that no load reads past it.
+        // Near the end of the text the word is copied out, so that no load reads past it; elsewhere
+        // both halves are loaded whatever the length, which spares a branch on it.
         char16_t copy[maxPacked];
-        if (room < (n > 8 ? 16 : 8)) {
+        if (room < maxPacked) [[unlikely]] {
             std::fill(std::begin(copy), std::end(copy), char16_t(0));
             std::memcpy(copy, s, size_t(n) * sizeof(char16_t));
             s = copy;
         }
-        const __m128i second = n > 8 ? load8(s + 8) : _mm_setzero_si128();
-        __m128i bytes = _mm_packus_epi16(load8(s), second);
+        __m128i bytes = _mm_packus_epi16(load8(s), load8(s + 8));
         // Among word units only the lower-case letters lie above '`'.
         const __m128i lower = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x60));
         bytes = _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
@@ -409,18 +438,15 @@ private:
         return plainKey(s, n);
 #endif
     }
-    static size_t slot(const Key& k) {
-        const std::uint64_t h = (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full);
-        return size_t(h >> 40) & mask;
-    }
 
     // From `lengthMasks + 16 - n` on: n bytes of ones, then zeros.
     static constexpr std::uint8_t lengthMasks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
     std::array<Key, slotCount> m_slots{};
-    qsizetype m_minLength = std::numeric_limits<qsizetype>::max();
+    std::uint64_t m_multiplier = 0;
     qsizetype m_maxLength = 0;
+    bool m_placed = false;
 };
 
 const PackedKeywords& packedKeywords() {
