@@ -457,111 +457,130 @@ const PackedKeywords& packedKeywords() {
 // The one lexing loop; `out.put(kind, start, end)` receives each token in order, and
 // `out.makeRoom(units)` comes before each, with the units left. The end-state scan shares its rules
 // for strings, quoted names and comments.
+//
+// Each rule jumps to the next token's rule from a jump of its own (GCC's and Clang's label
+// addresses) rather than from one shared jump at the top of a loop: the predictor then learns what
+// tends to follow each kind of token (a blank after a word, a word or a bracket after a blank), and
+// a large script lexes about a tenth faster than with one `switch`.
 template <class Out>
-LexState lex(const char16_t* s, qsizetype n, LexState from, Out& out) {
+LexState lex(const char16_t* s, qsizetype n, LexState from, Out& writer) {
     if (n == 0) return from;
+    // The label addresses keep this function from being inlined into its callers, so the loop works
+    // on a copy of the writer whose address never leaves it: its pointers then stay in registers.
+    Out out = writer;
     LexState end = LexState::normal();
     out.makeRoom(n);
     qsizetype p = resume(s, n, from, end, out);
     const qsizetype resumedEnd = p;
     const PackedKeywords& keywords = packedKeywords();
 
-    while (p < n) {
-        out.makeRoom(n - p);
-        const qsizetype start = p;
-        const char16_t c = s[p];
-        switch (c < 0x80 ? leads[c] : Lead::word) {
-        case Lead::blank:
-            do
-                ++p;
-            while (p < n && isBlank(s[p]));
-            out.put(TokenKind::whitespace, start, p);
-            break;
-        case Lead::lineBreak:
-            p += (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') ? 2 : 1;
-            out.put(TokenKind::newline, start, p);
-            break;
-        case Lead::wordG:
-            if (atLineStart(s, p, resumedEnd)) {
-                if (const qsizetype separatorEnd = batchSeparatorEnd(s, n, p); separatorEnd >= 0) {
-                    p = separatorEnd;
-                    out.put(TokenKind::batchSeparator, start, p);
-                    break;
-                }
-            }
-            goto word;
-        case Lead::wordN:
-            if (p + 1 < n && s[p + 1] == u'\'') {
-                p = quotedToken(s, n, p, p + 2, u'\'', TokenKind::string, LexState::string(), end, out);
-                break;
-            }
-            goto word;
-        case Lead::word:
-        word : {
-            char16_t bits = c;
-            p = wordEnd(s, n, p + 1, bits);
-            const bool keyword = keywords.contains(s + start, p - start, n - start, bits < 0x80);
-            out.put(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
-            break;
-        }
-        case Lead::dot:
-            if (!(p + 1 < n && isDigit(s[p + 1]))) {
-                ++p;
-                out.put(TokenKind::punctuation, start, p);
-                break;
-            }
-            [[fallthrough]];
-        case Lead::digit:
-            p = numberEnd(s, n, p);
-            out.put(TokenKind::number, start, p);
-            break;
-        case Lead::apostrophe:
-            p = quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, out);
-            break;
-        case Lead::doubleQuote:
-            p = quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier,
-                            LexState::quotedIdentifier(u'"'), end, out);
-            break;
-        case Lead::bracket:
-            p = quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier,
-                            LexState::quotedIdentifier(u']'), end, out);
-            break;
-        case Lead::minus:
-            if (p + 1 < n && s[p + 1] == u'-') {
-                p = findEither(s, n, p + 2, u'\n', u'\r');
-                out.put(TokenKind::comment, start, p);
-                break;
-            }
-            goto operatorSymbol;
-        case Lead::slash:
-            if (p + 1 < n && s[p + 1] == u'*') {
-                std::int64_t depth = 0;
-                const Scan scan = scanBlockComment(s, n, p, depth);
-                p = scan.end;
-                out.put(TokenKind::comment, start, p);
-                if (!scan.closed) end = LexState::blockComment(depth);
-                break;
-            }
-            goto operatorSymbol;
-        case Lead::at: {
-            p += (p + 1 < n && s[p + 1] == u'@') ? 2 : 1;
-            char16_t bits = 0;
-            p = wordEnd(s, n, p, bits);
-            out.put(TokenKind::variable, start, p);
-            break;
-        }
-        case Lead::punctuation:
-            ++p;
-            out.put(TokenKind::punctuation, start, p);
-            break;
-        case Lead::operatorSymbol:
-        operatorSymbol:
-            p += (p + 1 < n && isOperatorPair(c, s[p + 1])) ? 2 : 1;
-            out.put(TokenKind::operatorSymbol, start, p);
-            break;
+    // In the order of `Lead`.
+    static constexpr void* rules[] = {&&word,  &&wordG, &&wordN,      &&blank,       &&lineBreak,
+                                      &&digit, &&dot,   &&apostrophe, &&doubleQuote, &&bracket,
+                                      &&minus, &&slash, &&at,         &&punctuation, &&operatorSymbol};
+    static_assert(std::size(rules) == size_t(Lead::operatorSymbol) + 1);
+    qsizetype start;
+    char16_t c;
+#define ORVEK_NEXT_TOKEN()                                                                                   \
+    do {                                                                                                     \
+        if (p >= n) goto finished;                                                                           \
+        out.makeRoom(n - p);                                                                                 \
+        start = p;                                                                                           \
+        c = s[p];                                                                                            \
+        goto* rules[size_t(c < 0x80 ? leads[c] : Lead::word)];                                               \
+    } while (false)
+
+    ORVEK_NEXT_TOKEN();
+blank:
+    do
+        ++p;
+    while (p < n && isBlank(s[p]));
+    out.put(TokenKind::whitespace, start, p);
+    ORVEK_NEXT_TOKEN();
+lineBreak:
+    p += (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') ? 2 : 1;
+    out.put(TokenKind::newline, start, p);
+    ORVEK_NEXT_TOKEN();
+wordG:
+    if (atLineStart(s, p, resumedEnd)) {
+        if (const qsizetype separatorEnd = batchSeparatorEnd(s, n, p); separatorEnd >= 0) {
+            p = separatorEnd;
+            out.put(TokenKind::batchSeparator, start, p);
+            ORVEK_NEXT_TOKEN();
         }
     }
+    goto word;
+wordN:
+    if (p + 1 < n && s[p + 1] == u'\'') {
+        p = quotedToken(s, n, p, p + 2, u'\'', TokenKind::string, LexState::string(), end, out);
+        ORVEK_NEXT_TOKEN();
+    }
+    goto word;
+word : {
+    char16_t bits = c;
+    p = wordEnd(s, n, p + 1, bits);
+    const bool keyword = keywords.contains(s + start, p - start, n - start, bits < 0x80);
+    out.put(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
+}
+    ORVEK_NEXT_TOKEN();
+dot:
+    if (!(p + 1 < n && isDigit(s[p + 1]))) {
+        ++p;
+        out.put(TokenKind::punctuation, start, p);
+        ORVEK_NEXT_TOKEN();
+    }
+    goto digit;
+digit:
+    p = numberEnd(s, n, p);
+    out.put(TokenKind::number, start, p);
+    ORVEK_NEXT_TOKEN();
+apostrophe:
+    p = quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, out);
+    ORVEK_NEXT_TOKEN();
+doubleQuote:
+    p = quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier, LexState::quotedIdentifier(u'"'), end,
+                    out);
+    ORVEK_NEXT_TOKEN();
+bracket:
+    p = quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier, LexState::quotedIdentifier(u']'), end,
+                    out);
+    ORVEK_NEXT_TOKEN();
+minus:
+    if (p + 1 < n && s[p + 1] == u'-') {
+        p = findEither(s, n, p + 2, u'\n', u'\r');
+        out.put(TokenKind::comment, start, p);
+        ORVEK_NEXT_TOKEN();
+    }
+    goto operatorSymbol;
+slash:
+    if (p + 1 < n && s[p + 1] == u'*') {
+        std::int64_t depth = 0;
+        const Scan scan = scanBlockComment(s, n, p, depth);
+        p = scan.end;
+        out.put(TokenKind::comment, start, p);
+        if (!scan.closed) end = LexState::blockComment(depth);
+        ORVEK_NEXT_TOKEN();
+    }
+    goto operatorSymbol;
+at : {
+    p += (p + 1 < n && s[p + 1] == u'@') ? 2 : 1;
+    char16_t bits = 0;
+    p = wordEnd(s, n, p, bits);
+    out.put(TokenKind::variable, start, p);
+}
+    ORVEK_NEXT_TOKEN();
+punctuation:
+    ++p;
+    out.put(TokenKind::punctuation, start, p);
+    ORVEK_NEXT_TOKEN();
+operatorSymbol:
+    p += (p + 1 < n && isOperatorPair(c, s[p + 1])) ? 2 : 1;
+    out.put(TokenKind::operatorSymbol, start, p);
+    ORVEK_NEXT_TOKEN();
+finished:
+    writer = out;
     return end;
+#undef ORVEK_NEXT_TOKEN
 }
 
 inline const char16_t* units(QStringView text) {
@@ -584,27 +603,28 @@ void reserveFor(std::vector<Token>& out, qsizetype units, qsizetype unitsPerToke
 template <bool keepSpaces>
 class TokenWriter {
 public:
-    TokenWriter(std::vector<Token>& out, qsizetype base)
+    explicit TokenWriter(std::vector<Token>& out)
         : m_out(&out)
-        , m_base(base)
         , m_at(out.data() + out.size())
         , m_end(m_at) {}
 
-    // Room for the next token, with `unitsLeft` units (> 0) still to lex.
-    void makeRoom(qsizetype unitsLeft) {
+    // Room for the next token, with `unitsLeft` units (> 0) still to lex. Both calls are inlined
+    // whatever the size of the unit compiled: a call takes the writer's address, and its pointers
+    // then live in memory.
+    [[gnu::always_inline]] void makeRoom(qsizetype unitsLeft) {
         if (m_at == m_end) [[unlikely]] {
             const Room room = grow(*m_out, m_at, unitsLeft);
             m_at = room.at;
             m_end = room.end;
         }
     }
-    void put(TokenKind kind, qsizetype start, qsizetype end) {
+    [[gnu::always_inline]] void put(TokenKind kind, qsizetype start, qsizetype end) {
         if constexpr (!keepSpaces)
             if (kind == TokenKind::whitespace) return;
         // Asks for the cache line a block ahead: by the time the list grows into it, it is at hand,
         // and the zeroing and the writes do not stall on memory, which otherwise doubles the time.
         __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(m_at) + ahead), 1);
-        *m_at++ = Token{kind, {start + m_base, end + m_base}};
+        *m_at++ = Token{kind, {start, end}};
     }
     // Drops the slots no token took.
     void finish() { m_out->resize(size_t(m_at - m_out->data())); }
@@ -626,7 +646,6 @@ private:
     }
 
     std::vector<Token>* m_out;
-    qsizetype m_base;
     Token* m_at;
     Token* m_end;
 };
@@ -639,9 +658,15 @@ struct NoTokens {
 
 template <bool keepSpaces>
 LexState lexInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
-    TokenWriter<keepSpaces> writer(out, base);
+    const size_t first = out.size();
+    TokenWriter<keepSpaces> writer(out);
     const LexState end = lex(units(text), text.size(), from, writer);
     writer.finish();
+    // Shifted afterwards rather than as each token is written: the lexing loop, short of registers,
+    // then holds one value fewer, and the texts lexed at an offset (lines) are short.
+    if (base != 0)
+        for (auto t = out.begin() + std::ptrdiff_t(first); t != out.end(); ++t)
+            t->range = t->range.shifted(base);
     return end;
 }
 
