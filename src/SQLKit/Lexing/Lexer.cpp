@@ -360,7 +360,8 @@ public:
             return (!ascii || n <= m_maxLength) && Keywords::isKeyword(QStringView(s, n));
         const Key k = key(s, n, room);
         const std::uint64_t h = hash(k);
-        return m_slots[first(h)].equals(k) | m_slots[second(h)].equals(k);
+        // Both compares, joined without the branch `||` would take.
+        return (int(m_slots[first(h)].equals(k)) | int(m_slots[second(h)].equals(k))) != 0;
     }
 
 private:
