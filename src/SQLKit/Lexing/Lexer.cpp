@@ -9,7 +9,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <utility>
+#include <vector>
 
 #if defined(__x86_64__) // SSE2 is part of every x86-64
 #include <emmintrin.h>
@@ -324,42 +325,43 @@ inline qsizetype resume(const char16_t* s, qsizetype n, LexState from, LexState&
 
 // The reserved and contextual keywords, each keyed by its upper-cased letters packed a byte a unit
 // into two machine words. Every word of a script is looked up, so an ASCII word's test is a fold
-// of its units, one multiply and, mostly, one compare; other words take the full Unicode lookup.
+// of its units, one multiply and two compares; other words take the full Unicode lookup. Each key
+// sits in one of two slots its hash names (cuckoo placement), so the test reads both and compares
+// without a branch: whether a word is a keyword follows no pattern a predictor could learn, and a
+// probe loop ending on it cost a misprediction on a good share of the words.
 class PackedKeywords {
 public:
     static constexpr qsizetype maxPacked = 16;
 
     PackedKeywords() {
+        std::vector<Key> keys;
         for (const QSet<QString>* set : {&Keywords::reserved(), &Keywords::contextual()}) {
             for (const QString& word : *set) {
                 const auto* s = reinterpret_cast<const char16_t*>(word.utf16());
                 const qsizetype n = word.size();
                 if (n == 0) continue;
-                m_minLength = std::min(m_minLength, n);
                 m_maxLength = std::max(m_maxLength, n);
                 if (n > maxPacked) continue; // left to the full lookup
-                const Key k = plainKey(s, n);
-                size_t i = slot(k);
-                while (!m_slots[i].empty() && !(m_slots[i] == k))
-                    i = (i + 1) & mask;
-                m_slots[i] = k;
+                keys.push_back(plainKey(s, n));
             }
+        }
+        // Two slots a key at a third of the table's room: nearly every multiplier places them all.
+        for (std::uint64_t attempt = 0; attempt < 64 && !m_placed; ++attempt) {
+            m_multiplier = 0x9E3779B97F4A7C15ull + 2 * attempt;
+            m_placed = place(keys);
         }
     }
 
     // Whether the word of `n` units at `s` is a keyword; `room` units may be read from `s` on, and
     // `ascii` tells whether all of the word's units lie below U+0080.
     bool contains(const char16_t* s, qsizetype n, qsizetype room, bool ascii) const {
-        if (!ascii) return Keywords::isKeyword(QStringView(s, n));
         // Upper-casing keeps an ASCII word's length.
-        if (n < m_minLength || n > m_maxLength) return false;
-        if (n > maxPacked) return Keywords::isKeyword(QStringView(s, n));
+        if (!ascii || n > maxPacked || !m_placed) [[unlikely]]
+            return (!ascii || n <= m_maxLength) && Keywords::isKeyword(QStringView(s, n));
         const Key k = key(s, n, room);
-        for (size_t i = slot(k);; i = (i + 1) & mask) {
-            const Key& at = m_slots[i];
-            if (at == k) return true;
-            if (at.empty()) return false;
-        }
+        const std::uint64_t h = hash(k);
+        // Both compares, joined without the branch `||` would take.
+        return (int(m_slots[first(h)].equals(k)) | int(m_slots[second(h)].equals(k))) != 0;
     }
 
 private:
@@ -368,10 +370,38 @@ private:
         std::uint64_t low = 0;
         std::uint64_t high = 0;
         bool empty() const { return low == 0; }
-        bool operator==(const Key&) const = default;
+        // Both halves at once: the defaulted `==` may branch after the first.
+        bool equals(const Key& k) const { return ((low ^ k.low) | (high ^ k.high)) == 0; }
     };
-    static constexpr size_t slotCount = 512; // a power of two, well above the ~175 words
-    static constexpr size_t mask = slotCount - 1;
+    static constexpr size_t slotCount = 512; // a power of two, about three times the ~175 words
+    static constexpr int slotBits = 9;
+    static_assert(slotCount == size_t(1) << slotBits);
+
+    std::uint64_t hash(const Key& k) const {
+        return (k.low ^ (k.high * 0xC2B2AE3D27D4EB4Full)) * m_multiplier;
+    }
+    static size_t first(std::uint64_t h) { return size_t(h >> (64 - slotBits)); }
+    static size_t second(std::uint64_t h) { return size_t(h >> (64 - 2 * slotBits)) & (slotCount - 1); }
+
+    // Places every key in one of its two slots, moving keys already placed to their other slot;
+    // false when a chain of moves runs too long for this multiplier.
+    bool place(const std::vector<Key>& keys) {
+        m_slots.fill(Key{});
+        for (Key k : keys) {
+            size_t i = first(hash(k));
+            for (int moves = 0;; ++moves) {
+                if (m_slots[i].empty() || m_slots[i].equals(k)) {
+                    m_slots[i] = k;
+                    break;
+                }
+                if (moves == 100) return false;
+                std::swap(k, m_slots[i]);
+                const std::uint64_t h = hash(k);
+                i = first(h) == i ? second(h) : first(h);
+            }
+        }
+        return true;
+    }
 
     // `s` holds `n` word units below U+0080, 0 < n <= 16.
     static Key plainKey(const char16_t* s, qsizetype n) {
@@ -390,15 +420,15 @@ private:
     // The same as `plainKey`, from at most two loads.
     static Key key(const char16_t* s, qsizetype n, [[maybe_unused]] qsizetype room) {
 #if defined(__x86_64__)
-        // Near the end of the text the word is copied out, so that no load reads past it.
+        // Near the end of the text the word is copied out, so that no load reads past it; elsewhere
+        // both halves are loaded whatever the length, which spares a branch on it.
         char16_t copy[maxPacked];
-        if (room < (n > 8 ? 16 : 8)) {
+        if (room < maxPacked) [[unlikely]] {
             std::fill(std::begin(copy), std::end(copy), char16_t(0));
             std::memcpy(copy, s, size_t(n) * sizeof(char16_t));
             s = copy;
         }
-        const __m128i second = n > 8 ? load8(s + 8) : _mm_setzero_si128();
-        __m128i bytes = _mm_packus_epi16(load8(s), second);
+        __m128i bytes = _mm_packus_epi16(load8(s), load8(s + 8));
         // Among word units only the lower-case letters lie above '`'.
         const __m128i lower = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x60));
         bytes = _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
@@ -409,18 +439,15 @@ private:
         return plainKey(s, n);
 #endif
     }
-    static size_t slot(const Key& k) {
-        const std::uint64_t h = (k.low * 0x9E3779B97F4A7C15ull) ^ (k.high * 0xC2B2AE3D27D4EB4Full);
-        return size_t(h >> 40) & mask;
-    }
 
     // From `lengthMasks + 16 - n` on: n bytes of ones, then zeros.
     static constexpr std::uint8_t lengthMasks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
     std::array<Key, slotCount> m_slots{};
-    qsizetype m_minLength = std::numeric_limits<qsizetype>::max();
+    std::uint64_t m_multiplier = 0;
     qsizetype m_maxLength = 0;
+    bool m_placed = false;
 };
 
 const PackedKeywords& packedKeywords() {
@@ -431,111 +458,130 @@ const PackedKeywords& packedKeywords() {
 // The one lexing loop; `out.put(kind, start, end)` receives each token in order, and
 // `out.makeRoom(units)` comes before each, with the units left. The end-state scan shares its rules
 // for strings, quoted names and comments.
+//
+// Each rule jumps to the next token's rule from a jump of its own (GCC's and Clang's label
+// addresses) rather than from one shared jump at the top of a loop: the predictor then learns what
+// tends to follow each kind of token (a blank after a word, a word or a bracket after a blank), and
+// a large script lexes about a tenth faster than with one `switch`.
 template <class Out>
-LexState lex(const char16_t* s, qsizetype n, LexState from, Out& out) {
+LexState lex(const char16_t* s, qsizetype n, LexState from, Out& writer) {
     if (n == 0) return from;
+    // The label addresses keep this function from being inlined into its callers, so the loop works
+    // on a copy of the writer whose address never leaves it: its pointers then stay in registers.
+    Out out = writer;
     LexState end = LexState::normal();
     out.makeRoom(n);
     qsizetype p = resume(s, n, from, end, out);
     const qsizetype resumedEnd = p;
     const PackedKeywords& keywords = packedKeywords();
 
-    while (p < n) {
-        out.makeRoom(n - p);
-        const qsizetype start = p;
-        const char16_t c = s[p];
-        switch (c < 0x80 ? leads[c] : Lead::word) {
-        case Lead::blank:
-            do
-                ++p;
-            while (p < n && isBlank(s[p]));
-            out.put(TokenKind::whitespace, start, p);
-            break;
-        case Lead::lineBreak:
-            p += (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') ? 2 : 1;
-            out.put(TokenKind::newline, start, p);
-            break;
-        case Lead::wordG:
-            if (atLineStart(s, p, resumedEnd)) {
-                if (const qsizetype separatorEnd = batchSeparatorEnd(s, n, p); separatorEnd >= 0) {
-                    p = separatorEnd;
-                    out.put(TokenKind::batchSeparator, start, p);
-                    break;
-                }
-            }
-            goto word;
-        case Lead::wordN:
-            if (p + 1 < n && s[p + 1] == u'\'') {
-                p = quotedToken(s, n, p, p + 2, u'\'', TokenKind::string, LexState::string(), end, out);
-                break;
-            }
-            goto word;
-        case Lead::word:
-        word : {
-            char16_t bits = c;
-            p = wordEnd(s, n, p + 1, bits);
-            const bool keyword = keywords.contains(s + start, p - start, n - start, bits < 0x80);
-            out.put(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
-            break;
-        }
-        case Lead::dot:
-            if (!(p + 1 < n && isDigit(s[p + 1]))) {
-                ++p;
-                out.put(TokenKind::punctuation, start, p);
-                break;
-            }
-            [[fallthrough]];
-        case Lead::digit:
-            p = numberEnd(s, n, p);
-            out.put(TokenKind::number, start, p);
-            break;
-        case Lead::apostrophe:
-            p = quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, out);
-            break;
-        case Lead::doubleQuote:
-            p = quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier,
-                            LexState::quotedIdentifier(u'"'), end, out);
-            break;
-        case Lead::bracket:
-            p = quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier,
-                            LexState::quotedIdentifier(u']'), end, out);
-            break;
-        case Lead::minus:
-            if (p + 1 < n && s[p + 1] == u'-') {
-                p = findEither(s, n, p + 2, u'\n', u'\r');
-                out.put(TokenKind::comment, start, p);
-                break;
-            }
-            goto operatorSymbol;
-        case Lead::slash:
-            if (p + 1 < n && s[p + 1] == u'*') {
-                std::int64_t depth = 0;
-                const Scan scan = scanBlockComment(s, n, p, depth);
-                p = scan.end;
-                out.put(TokenKind::comment, start, p);
-                if (!scan.closed) end = LexState::blockComment(depth);
-                break;
-            }
-            goto operatorSymbol;
-        case Lead::at: {
-            p += (p + 1 < n && s[p + 1] == u'@') ? 2 : 1;
-            char16_t bits = 0;
-            p = wordEnd(s, n, p, bits);
-            out.put(TokenKind::variable, start, p);
-            break;
-        }
-        case Lead::punctuation:
-            ++p;
-            out.put(TokenKind::punctuation, start, p);
-            break;
-        case Lead::operatorSymbol:
-        operatorSymbol:
-            p += (p + 1 < n && isOperatorPair(c, s[p + 1])) ? 2 : 1;
-            out.put(TokenKind::operatorSymbol, start, p);
-            break;
+    // In the order of `Lead`.
+    static constexpr void* rules[] = {&&word,  &&wordG, &&wordN,      &&blank,       &&lineBreak,
+                                      &&digit, &&dot,   &&apostrophe, &&doubleQuote, &&bracket,
+                                      &&minus, &&slash, &&at,         &&punctuation, &&operatorSymbol};
+    static_assert(std::size(rules) == size_t(Lead::operatorSymbol) + 1);
+    qsizetype start;
+    char16_t c;
+#define ORVEK_NEXT_TOKEN()                                                                                   \
+    do {                                                                                                     \
+        if (p >= n) goto finished;                                                                           \
+        out.makeRoom(n - p);                                                                                 \
+        start = p;                                                                                           \
+        c = s[p];                                                                                            \
+        goto* rules[size_t(c < 0x80 ? leads[c] : Lead::word)];                                               \
+    } while (false)
+
+    ORVEK_NEXT_TOKEN();
+blank:
+    do
+        ++p;
+    while (p < n && isBlank(s[p]));
+    out.put(TokenKind::whitespace, start, p);
+    ORVEK_NEXT_TOKEN();
+lineBreak:
+    p += (c == u'\r' && p + 1 < n && s[p + 1] == u'\n') ? 2 : 1;
+    out.put(TokenKind::newline, start, p);
+    ORVEK_NEXT_TOKEN();
+wordG:
+    if (atLineStart(s, p, resumedEnd)) {
+        if (const qsizetype separatorEnd = batchSeparatorEnd(s, n, p); separatorEnd >= 0) {
+            p = separatorEnd;
+            out.put(TokenKind::batchSeparator, start, p);
+            ORVEK_NEXT_TOKEN();
         }
     }
+    goto word;
+wordN:
+    if (p + 1 < n && s[p + 1] == u'\'') {
+        p = quotedToken(s, n, p, p + 2, u'\'', TokenKind::string, LexState::string(), end, out);
+        ORVEK_NEXT_TOKEN();
+    }
+    goto word;
+word : {
+    char16_t bits = c;
+    p = wordEnd(s, n, p + 1, bits);
+    const bool keyword = keywords.contains(s + start, p - start, n - start, bits < 0x80);
+    out.put(keyword ? TokenKind::keyword : TokenKind::identifier, start, p);
+}
+    ORVEK_NEXT_TOKEN();
+dot:
+    if (!(p + 1 < n && isDigit(s[p + 1]))) {
+        ++p;
+        out.put(TokenKind::punctuation, start, p);
+        ORVEK_NEXT_TOKEN();
+    }
+    goto digit;
+digit:
+    p = numberEnd(s, n, p);
+    out.put(TokenKind::number, start, p);
+    ORVEK_NEXT_TOKEN();
+apostrophe:
+    p = quotedToken(s, n, p, p + 1, u'\'', TokenKind::string, LexState::string(), end, out);
+    ORVEK_NEXT_TOKEN();
+doubleQuote:
+    p = quotedToken(s, n, p, p + 1, u'"', TokenKind::quotedIdentifier, LexState::quotedIdentifier(u'"'), end,
+                    out);
+    ORVEK_NEXT_TOKEN();
+bracket:
+    p = quotedToken(s, n, p, p + 1, u']', TokenKind::quotedIdentifier, LexState::quotedIdentifier(u']'), end,
+                    out);
+    ORVEK_NEXT_TOKEN();
+minus:
+    if (p + 1 < n && s[p + 1] == u'-') {
+        p = findEither(s, n, p + 2, u'\n', u'\r');
+        out.put(TokenKind::comment, start, p);
+        ORVEK_NEXT_TOKEN();
+    }
+    goto operatorSymbol;
+slash:
+    if (p + 1 < n && s[p + 1] == u'*') {
+        std::int64_t depth = 0;
+        const Scan scan = scanBlockComment(s, n, p, depth);
+        p = scan.end;
+        out.put(TokenKind::comment, start, p);
+        if (!scan.closed) end = LexState::blockComment(depth);
+        ORVEK_NEXT_TOKEN();
+    }
+    goto operatorSymbol;
+at : {
+    p += (p + 1 < n && s[p + 1] == u'@') ? 2 : 1;
+    char16_t bits = 0;
+    p = wordEnd(s, n, p, bits);
+    out.put(TokenKind::variable, start, p);
+}
+    ORVEK_NEXT_TOKEN();
+punctuation:
+    ++p;
+    out.put(TokenKind::punctuation, start, p);
+    ORVEK_NEXT_TOKEN();
+operatorSymbol:
+    p += (p + 1 < n && isOperatorPair(c, s[p + 1])) ? 2 : 1;
+    out.put(TokenKind::operatorSymbol, start, p);
+    ORVEK_NEXT_TOKEN();
+finished:
+    writer = out;
     return end;
+#undef ORVEK_NEXT_TOKEN
 }
 
 inline const char16_t* units(QStringView text) {
@@ -558,27 +604,28 @@ void reserveFor(std::vector<Token>& out, qsizetype units, qsizetype unitsPerToke
 template <bool keepSpaces>
 class TokenWriter {
 public:
-    TokenWriter(std::vector<Token>& out, qsizetype base)
+    explicit TokenWriter(std::vector<Token>& out)
         : m_out(&out)
-        , m_base(base)
         , m_at(out.data() + out.size())
         , m_end(m_at) {}
 
-    // Room for the next token, with `unitsLeft` units (> 0) still to lex.
-    void makeRoom(qsizetype unitsLeft) {
+    // Room for the next token, with `unitsLeft` units (> 0) still to lex. Both calls are inlined
+    // whatever the size of the unit compiled: a call takes the writer's address, and its pointers
+    // then live in memory.
+    [[gnu::always_inline]] void makeRoom(qsizetype unitsLeft) {
         if (m_at == m_end) [[unlikely]] {
             const Room room = grow(*m_out, m_at, unitsLeft);
             m_at = room.at;
             m_end = room.end;
         }
     }
-    void put(TokenKind kind, qsizetype start, qsizetype end) {
+    [[gnu::always_inline]] void put(TokenKind kind, qsizetype start, qsizetype end) {
         if constexpr (!keepSpaces)
             if (kind == TokenKind::whitespace) return;
         // Asks for the cache line a block ahead: by the time the list grows into it, it is at hand,
         // and the zeroing and the writes do not stall on memory, which otherwise doubles the time.
         __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(m_at) + ahead), 1);
-        *m_at++ = Token{kind, {start + m_base, end + m_base}};
+        *m_at++ = Token{kind, {start, end}};
     }
     // Drops the slots no token took.
     void finish() { m_out->resize(size_t(m_at - m_out->data())); }
@@ -600,7 +647,6 @@ private:
     }
 
     std::vector<Token>* m_out;
-    qsizetype m_base;
     Token* m_at;
     Token* m_end;
 };
@@ -613,9 +659,15 @@ struct NoTokens {
 
 template <bool keepSpaces>
 LexState lexInto(QStringView text, LexState from, std::vector<Token>& out, qsizetype base) {
-    TokenWriter<keepSpaces> writer(out, base);
+    const size_t first = out.size();
+    TokenWriter<keepSpaces> writer(out);
     const LexState end = lex(units(text), text.size(), from, writer);
     writer.finish();
+    // Shifted afterwards rather than as each token is written: the lexing loop, short of registers,
+    // then holds one value fewer, and the texts lexed at an offset (lines) are short.
+    if (base != 0)
+        for (auto t = out.begin() + std::ptrdiff_t(first); t != out.end(); ++t)
+            t->range = t->range.shifted(base);
     return end;
 }
 

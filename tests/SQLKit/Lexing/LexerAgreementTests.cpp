@@ -436,5 +436,33 @@ TEST(LexerAgreement, RandomMixesOfFragments) {
     }
 }
 
+// Texts of hundreds of thousands of units with close to a token a unit, more than the list's room
+// reserved up front, so the list grows while the lexer writes into it; every kind of token, names
+// in other scripts, and ends that cut a string, a name, a comment, a word and a surrogate pair.
+TEST(LexerAgreement, LargeDenseTextsGrowTheListWhileLexing) {
+    const QString pieces[] = {u"a "_s,   u"("_s,           u","_s,     u"1"_s,       u"\u00e9 "_s,
+                              u"@v "_s,  u"'s'"_s,         u"[n]"_s,   u"-- c\n"_s,  u"/* c */"_s,
+                              u"\r\n"_s, u"GO\n"_s,        u"<="_s,    u"\t"_s,      u"N'x'"_s,
+                              u".5"_s,   u"0x1F"_s,        u"\"q\""_s, u"select "_s, u"\U0001F600 "_s,
+                              u";"_s,    u"Stra\u00dfe"_s, u"="_s,     u"#t "_s,     u")"_s,
+                              u"+"_s,    u"*"_s,           u"."_s,     u"%"_s,       u"&"_s,
+                              u"|"_s,    u"^"_s,           u"!"_s,     u"~"_s};
+    QString text;
+    std::uint32_t seed = 20261216;
+    while (text.size() < 300'000) {
+        seed = seed * 1664525u + 1013904223u;
+        text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    // The room reserved is a token per two units.
+    ASSERT_GT(Lexer::tokenize(text).size(), size_t(text.size() / 2));
+    for (const QString& ending :
+         {u""_s, u" 'open"_s, u" [open"_s, u" /* open /* deeper */"_s, u" N'x"_s, u" \"open"_s, u" word"_s,
+          u" \U0001F600"_s.chopped(1), u" -- to the end"_s}) {
+        expectAgreement(text + ending, LexState::normal(), "large text ending in" + ending.toStdString());
+        if (testing::Test::HasFailure()) return;
+    }
+    expectAgreement(text, LexState::string(), "large text from inside a string");
+}
+
 } // namespace
 } // namespace orvek
