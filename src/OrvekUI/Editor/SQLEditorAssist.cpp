@@ -264,10 +264,11 @@ void SQLEditorController::paintAssists(QPainter& painter, const QRect& dirty) {
             if (!down) continue;
             indent = qMin(up, *down);
         }
+        if (indent < 4) continue; // no guide: its place is not asked for
         const int y =
             int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, sci(m_view, Sci::SCI_POSITIONFROMLINE, line)));
         const int rows = int(sci(m_view, Sci::SCI_WRAPCOUNT, line));
-        for (int c = 0; indent >= 4 && c < indent; c += 4)
+        for (int c = 0; c < indent; c += 4)
             painter.fillRect(QRectF(std::floor(textLeft + space * c) + 0.5, y, 1, h * qMax(1, rows)), guide);
     }
 

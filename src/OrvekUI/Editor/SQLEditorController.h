@@ -282,6 +282,9 @@ public:
     // The problems touching the text laid out in a viewport rectangle, and a range's row rectangles.
     std::vector<SQLDiagnostic> diagnostics(const QRect& rect) const;
     std::vector<QRect> diagnosticRects(TextRange range) const;
+    // What diagnosticRects gives for each of many ranges, each line's positions and place read once
+    // for all of them: one paint's squiggles.
+    std::vector<std::vector<QRect>> diagnosticRects(const std::vector<TextRange>& ranges) const;
     // The text of the lines laid out in a viewport rectangle, from the first line's start to the
     // last line's end.
     TextRange textShownIn(const QRect& rect) const;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 namespace orvek {
 
@@ -111,6 +113,143 @@ std::vector<QRect> SQLEditorController::diagnosticRects(TextRange range) const {
     return rects;
 }
 
+namespace {
+
+// The lines one paint's ranges touch, each read from Scintilla once: where it starts and ends, in
+// bytes and in UTF-16 units, whether it shows, and once asked, its top and row count.
+class PaintedLines {
+public:
+    struct Line {
+        qint64 number = 0;
+        qint64 start = 0; // bytes
+        qint64 end = 0;   // before the line break
+        qint64 startUnits = 0;
+        qint64 units = 0; // before the line break
+        bool visible = false;
+        std::optional<std::pair<int, int>> place; // top and rows
+    };
+
+    PaintedLines(const QsciScintillaBase* view, const Utf16Positions& positions)
+        : m_view(view)
+        , m_positions(positions) {}
+
+    Line& line(qint64 number) {
+        const auto found = m_lines.find(number);
+        if (found != m_lines.end()) return found->second;
+        Line& l = m_lines[number];
+        l.number = number;
+        l.start = sci(m_view, Sci::SCI_POSITIONFROMLINE, number);
+        l.end = sci(m_view, Sci::SCI_GETLINEENDPOSITION, number);
+        l.startUnits = sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, number, Sci::SC_LINECHARACTERINDEX_UTF16);
+        l.units = sci(m_view, Sci::SCI_COUNTCODEUNITS, l.start, l.end);
+        l.visible = sci(m_view, Sci::SCI_GETLINEVISIBLE, number) != 0;
+        return l;
+    }
+
+    std::pair<int, int> place(Line& l) {
+        if (!l.place)
+            l.place = {int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, l.start)),
+                       int(sci(m_view, Sci::SCI_WRAPCOUNT, l.number))};
+        return *l.place;
+    }
+
+    // Utf16Positions::position, and the line the byte position falls on (Scintilla's
+    // SCI_LINEFROMPOSITION of it).
+    std::pair<qint64, qint64> position(qsizetype offset) {
+        if (offset <= 0) return {0, 0};
+        if (m_last)
+            if (const auto p = onAsciiLine(*m_last, offset)) return {*p, m_last->number};
+        m_last = &line(sci(m_view, Sci::SCI_LINEFROMINDEXPOSITION, offset, Sci::SC_LINECHARACTERINDEX_UTF16));
+        if (const auto p = onAsciiLine(*m_last, offset)) return {*p, m_last->number};
+        const qint64 p = m_positions.position(offset);
+        return {p, sci(m_view, Sci::SCI_LINEFROMPOSITION, p)};
+    }
+
+private:
+    // On an ASCII line each unit is a byte, so an offset on it up to its end needs no reading.
+    static std::optional<qint64> onAsciiLine(const Line& l, qsizetype offset) {
+        if (l.end - l.start != l.units || offset < l.startUnits || offset > l.startUnits + l.units)
+            return std::nullopt;
+        return l.start + (offset - l.startUnits);
+    }
+
+    const QsciScintillaBase* m_view;
+    const Utf16Positions& m_positions;
+    std::unordered_map<qint64, Line> m_lines; // its lines stay put as it grows
+    const Line* m_last = nullptr;             // the line the last position fell on
+};
+
+} // namespace
+
+std::vector<std::vector<QRect>>
+SQLEditorController::diagnosticRects(const std::vector<TextRange>& ranges) const {
+    std::vector<std::vector<QRect>> all(ranges.size());
+    if (ranges.empty()) return all;
+    PaintedLines lines(m_view, m_positions);
+    const qsizetype n = text().size();
+    const int h = lineHeight(m_view);
+    const int viewHeight = m_view->viewport()->height();
+    int charWidth = 0;
+    auto wrappedCharWidth = [&] {
+        if (charWidth == 0)
+            charWidth = qMax(1, int(m_view->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, "0")));
+        return charWidth;
+    };
+    auto xAt = [&](qint64 p) { return int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, p)); };
+    auto yAt = [&](qint64 p) { return int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, p)); };
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        // As diagnosticRects(range), step for step; a line's own reads come from `lines`, and on a
+        // line of one row every position has the line's top.
+        std::vector<QRect>& rects = all[i];
+        const qsizetype lo = qMin(n, ranges[i].start);
+        const qsizetype hi = qMin(n, qMax(ranges[i].end, lo));
+        if (lo >= hi) continue;
+        const auto [a, firstLine] = lines.position(lo);
+        const auto [b, lastLine] = lines.position(hi);
+        for (qint64 number = firstLine; number <= lastLine; ++number) {
+            PaintedLines::Line& line = lines.line(number);
+            if (!line.visible) continue;
+            const qint64 s = qMax(a, line.start);
+            const qint64 e = qMin(b, line.end);
+            if (s >= e) continue;
+            const auto [top, rows] = lines.place(line);
+            const bool oneRow = rows == 1;
+            const int endY = oneRow ? top : yAt(e);
+            const int endX = xAt(e);
+            qint64 p = s;
+            bool below = false;
+            while (p < e) {
+                const int y = oneRow ? top : yAt(p);
+                if (y > viewHeight + h && endY > viewHeight + h) {
+                    below = true;
+                    break;
+                }
+                qint64 q = e;
+                int right = endX;
+                if (endY != y) {
+                    qint64 lo2 = p, hi2 = e;
+                    while (hi2 - lo2 > 1) {
+                        const qint64 mid = lo2 + (hi2 - lo2) / 2;
+                        if (yAt(mid) == y)
+                            lo2 = mid;
+                        else
+                            hi2 = mid;
+                    }
+                    q = hi2;
+                    right = xAt(lo2) + wrappedCharWidth();
+                }
+                if (y + h >= 0 && y <= viewHeight) {
+                    const int left = xAt(p);
+                    rects.emplace_back(left, y, qMax(1, right - left), h);
+                }
+                p = q;
+            }
+            if (below) break;
+        }
+    }
+    return all;
+}
+
 void SQLEditorController::paintOverlay(QPainter& painter, const QRect& dirty) {
     painter.save();
     painter.setClipRect(dirty);
@@ -144,11 +283,20 @@ void SQLEditorController::paintSquiggles(QPainter& painter, const QRect& dirty) 
     painter.setClipRect(QRect(left, 0, m_view->viewport()->width() - left, m_view->viewport()->height()) &
                         dirty);
     painter.setRenderHint(QPainter::Antialiasing);
-    std::vector<QPointF> zigzag;
+    // The rows of every problem drawn, placed together: the lines they share are read once.
+    std::vector<const SQLDiagnostic*> drawn;
+    std::vector<TextRange> ranges;
     for (const SQLDiagnostic& d : *all) {
         if (d.range.end < shown.start || d.range.start > shown.end) continue;
         if (d.source == SQLDiagnostic::Source::run) continue; // filled by its indicator
-        for (const QRect& r : diagnosticRects(d.range)) {
+        drawn.push_back(&d);
+        ranges.push_back(d.range);
+    }
+    const std::vector<std::vector<QRect>> rows = diagnosticRects(ranges);
+    std::vector<QPointF> zigzag;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const SQLDiagnostic& d = *drawn[i];
+        for (const QRect& r : rows[i]) {
             if (!r.intersects(near)) continue;
             const double bottom = r.top() + r.height();
             if (d.severity == SQLDiagnostic::Severity::info) {

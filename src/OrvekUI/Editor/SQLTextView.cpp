@@ -4,6 +4,7 @@
 #include "OrvekUI/Editor/FrameRingStyle.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/ScrollBarStyle.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
 
 namespace orvek {
@@ -97,6 +99,10 @@ SQLTextView::SQLTextView(QWidget* parent)
     keepOnlyEditingKeys();
     // Every repaint of the window draws this frame; Fusion's stroke of it is the slow part.
     if (auto* style = FrameRingStyle::forApplicationStyle(this)) setStyle(style);
+    if (auto* bars = ScrollBarStyle::forApplicationStyle(this)) {
+        verticalScrollBar()->setStyle(bars);
+        horizontalScrollBar()->setStyle(bars);
+    }
 }
 
 void SQLTextView::setLoading(bool on) {

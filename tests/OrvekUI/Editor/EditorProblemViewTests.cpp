@@ -487,4 +487,78 @@ TEST_F(ProblemViewTest, SquigglesAreExactlyTheZigzagPathsThroughTheirRows) {
     EXPECT_EQ(drawn, expected);
 }
 
+TEST_F(ProblemViewTest, OnePaintsRowsForManyProblemsAreEachProblemsOwnRows) {
+    // A long procedure with comments, labels, dynamic SQL, text beyond ASCII (accents, a surrogate
+    // pair, CJK), CRLF breaks and lines long enough to wrap.
+    QString text = u"CREATE PROCEDURE dbo.Load @id int AS\r\nBEGIN\r\n"_s;
+    for (int i = 0; i < 120; ++i) {
+        text += u"    -- step "_s + QString::number(i) + u": café 🍰 順序\r\n"_s;
+        text += u"retry"_s + QString::number(i) + u":\r\n"_s;
+        text += u"    SELECT o.id, N'Crème brûlée 🍰' AS name FROM dbo.Orders AS o WHERE o.id = @id + "_s +
+                QString::number(i) + u";\r\n"_s;
+        if (i % 10 == 0)
+            text += u"    EXEC sp_executesql N'SELECT * FROM dbo.Customers WHERE name = N''"_s +
+                    QString(150, u'z') + u"'' AND id = @p', N'@p int', @p = "_s + QString::number(i) +
+                    u";\r\n"_s;
+    }
+    text += u"END\r\n"_s;
+    editor->setText(text);
+    // Every kind of range: a word, a line, several lines, a line's break, from inside a surrogate
+    // pair, empty, past the end, and ranges that start above or end below the view.
+    std::vector<TextRange> ranges;
+    for (const QString& word :
+         {u"dbo.Orders"_s, u"🍰"_s, u"順序"_s, u"brûlée"_s, u"retry"_s, u"sp_executesql"_s})
+        for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
+            ranges.push_back({at, at + word.size()});
+    for (qsizetype at = text.indexOf(u"\r\n"_s), n = 0; at >= 0; at = text.indexOf(u"\r\n"_s, at + 1), ++n) {
+        ranges.push_back({at, at + 2});                       // the break alone
+        if (n % 7 == 0) ranges.push_back({at - 20, at + 60}); // across it
+        if (n % 31 == 0) ranges.push_back({at, at + 900});    // over many lines
+    }
+    const qsizetype cake = text.indexOf(u"🍰"_s);
+    ranges.insert(ranges.end(), {{cake + 1, cake + 9},
+                                 {cake + 1, cake + 1},
+                                 {0, text.size()},
+                                 {text.size() - 3, text.size() + 50},
+                                 {text.size() + 5, text.size() + 9},
+                                 {40, 30}});
+    SQLTextView* view = editor->textView();
+    const struct Look {
+        const char* what;
+        bool wrap;
+        QSize size;
+        int firstLine;
+        int horizontal;
+    } looks[] = {
+        {"top", false, {600, 300}, 0, 0},
+        {"scrolled down", false, {600, 300}, 140, 0},
+        {"scrolled right", false, {600, 300}, 200, 120},
+        {"wrapped", true, {600, 300}, 0, 0},
+        {"wrapped, scrolled", true, {600, 300}, 230, 0},
+        {"wrapped, resized", true, {420, 520}, 160, 0},
+        {"at the end", false, {900, 200}, 1000, 0},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.what);
+        editor->setWordWrap(look.wrap);
+        view->resize(look.size);
+        settle();
+        sci(view, QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, look.firstLine);
+        sci(view, QsciScintillaBase::SCI_SETXOFFSET, look.horizontal);
+        // Some lines hidden, as folding hides them.
+        sci(view, QsciScintillaBase::SCI_SHOWLINES, 0, sci(view, QsciScintillaBase::SCI_GETLINECOUNT));
+        sci(view, QsciScintillaBase::SCI_HIDELINES, look.firstLine + 3, look.firstLine + 5);
+        settle();
+        const std::vector<std::vector<QRect>> together = editor->diagnosticRects(ranges);
+        ASSERT_EQ(together.size(), ranges.size());
+        size_t rows = 0;
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            ASSERT_EQ(together[i], editor->diagnosticRects(ranges[i]))
+                << ranges[i].start << ".." << ranges[i].end;
+            rows += together[i].size();
+        }
+        EXPECT_GT(rows, 20u); // rows of the view were compared, not only empty lists
+    }
+}
+
 } // namespace orvek
