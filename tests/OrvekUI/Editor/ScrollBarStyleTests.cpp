@@ -71,7 +71,7 @@ TEST(ScrollBarStyle, CopiesTheSamePixelsFusionDraws) {
     int compared = 0;
     for (const QPalette& palette : {QApplication::style()->standardPalette(), barsDarkPalette()})
         for (const Case& c : cases) {
-            SCOPED_TRACE(QStringLiteral("%1x%2 value %3 of %4 enabled %5 press %6 base %7")
+            SCOPED_TRACE(u"%1x%2 value %3 of %4 enabled %5 press %6 base %7"_s
                              .arg(c.size.width())
                              .arg(c.size.height())
                              .arg(c.value)
@@ -106,7 +106,7 @@ TEST(ScrollBarStyle, CopiesTheSamePixelsFusionDraws) {
             }
             const int reused = kept->reuses();
             for (QPoint at : places) {
-                SCOPED_TRACE(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y()).toStdString());
+                SCOPED_TRACE(u"at %1,%2"_s.arg(at.x()).arg(at.y()).toStdString());
                 const QImage drawn = rendered(plain, at);
                 ASSERT_NE(drawn.pixelColor(at + QPoint(c.size.width() / 2, c.size.height() / 2)),
                           QColor(1, 2, 3)); // a bar was drawn at all
