@@ -24,6 +24,39 @@ int lineHeight(const QsciScintillaBase* view) {
     return int(sci(view, Sci::SCI_TEXTHEIGHT, 0));
 }
 
+// Bytes [s, e) of one shown line as a rect per screen row it takes, added to `rects`; false once the
+// line lies below the view, where no later line shows either. `endX` and `endY` are e's place.
+template <class XAt, class YAt, class CharWidth>
+bool addRowRects(qint64 s, qint64 e, int endX, int endY, int h, int viewHeight, XAt xAt, YAt yAt,
+                 CharWidth wrappedCharWidth, std::vector<QRect>& rects) {
+    qint64 p = s;
+    while (p < e) {
+        const int y = yAt(p);
+        if (y > viewHeight + h && endY > viewHeight + h) return false;
+        qint64 q = e;
+        int right = endX;
+        if (endY != y) {
+            // A wrapped line: find where the next row starts.
+            qint64 lo2 = p, hi2 = e; // y(lo2) == y, y(hi2) != y
+            while (hi2 - lo2 > 1) {
+                const qint64 mid = lo2 + (hi2 - lo2) / 2;
+                if (yAt(mid) == y)
+                    lo2 = mid;
+                else
+                    hi2 = mid;
+            }
+            q = hi2;
+            right = xAt(lo2) + wrappedCharWidth();
+        }
+        if (y + h >= 0 && y <= viewHeight) {
+            const int left = xAt(p);
+            rects.emplace_back(left, y, qMax(1, right - left), h);
+        }
+        p = q;
+    }
+    return true;
+}
+
 } // namespace
 
 TextRange SQLEditorController::visibleRange() const {
@@ -84,31 +117,7 @@ std::vector<QRect> SQLEditorController::diagnosticRects(TextRange range) const {
         if (s >= e) continue;
         const int endY = yAt(e);
         const int endX = xAt(e);
-        qint64 p = s;
-        while (p < e) {
-            const int y = yAt(p);
-            if (y > viewHeight + h && endY > viewHeight + h) return rects; // below the view
-            qint64 q = e;
-            int right = endX;
-            if (endY != y) {
-                // A wrapped line: find where the next row starts.
-                qint64 lo2 = p, hi2 = e; // y(lo2) == y, y(hi2) != y
-                while (hi2 - lo2 > 1) {
-                    const qint64 mid = lo2 + (hi2 - lo2) / 2;
-                    if (yAt(mid) == y)
-                        lo2 = mid;
-                    else
-                        hi2 = mid;
-                }
-                q = hi2;
-                right = xAt(lo2) + wrappedCharWidth();
-            }
-            if (y + h >= 0 && y <= viewHeight) {
-                const int left = xAt(p);
-                rects.emplace_back(left, y, qMax(1, right - left), h);
-            }
-            p = q;
-        }
+        if (!addRowRects(s, e, endX, endY, h, viewHeight, xAt, yAt, wrappedCharWidth, rects)) return rects;
     }
     return rects;
 }
@@ -216,35 +225,8 @@ SQLEditorController::diagnosticRects(const std::vector<TextRange>& ranges) const
             const bool oneRow = rows == 1;
             const int endY = oneRow ? top : yAt(e);
             const int endX = xAt(e);
-            qint64 p = s;
-            bool below = false;
-            while (p < e) {
-                const int y = oneRow ? top : yAt(p);
-                if (y > viewHeight + h && endY > viewHeight + h) {
-                    below = true;
-                    break;
-                }
-                qint64 q = e;
-                int right = endX;
-                if (endY != y) {
-                    qint64 lo2 = p, hi2 = e;
-                    while (hi2 - lo2 > 1) {
-                        const qint64 mid = lo2 + (hi2 - lo2) / 2;
-                        if (yAt(mid) == y)
-                            lo2 = mid;
-                        else
-                            hi2 = mid;
-                    }
-                    q = hi2;
-                    right = xAt(lo2) + wrappedCharWidth();
-                }
-                if (y + h >= 0 && y <= viewHeight) {
-                    const int left = xAt(p);
-                    rects.emplace_back(left, y, qMax(1, right - left), h);
-                }
-                p = q;
-            }
-            if (below) break;
+            auto rowY = [&](qint64 p) { return oneRow ? top : yAt(p); };
+            if (!addRowRects(s, e, endX, endY, h, viewHeight, xAt, rowY, wrappedCharWidth, rects)) break;
         }
     }
     return all;

@@ -5,12 +5,24 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace orvek {
+
+// A dark palette for the style tests that compare drawings in both looks.
+inline QPalette styleTestDarkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(40, 40, 42));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 32));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(55, 55, 58));
+    return p;
+}
 
 class EditorTest : public ::testing::Test {
 protected:

@@ -17,16 +17,6 @@ namespace orvek {
 
 namespace {
 
-QPalette framedDarkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(40, 40, 42));
-    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    p.setColor(QPalette::Base, QColor(30, 30, 32));
-    p.setColor(QPalette::Text, QColor(230, 230, 230));
-    p.setColor(QPalette::Button, QColor(55, 55, 58));
-    return p;
-}
-
 // A styled, sunken frame as QFrame::drawFrame hands it to the style, drawn into an image that
 // starts with every pixel a colour neither style uses.
 QImage drawnFrame(const QStyle& style, QSize size, const QPalette& palette, QStyle::State state) {
@@ -53,7 +43,7 @@ TEST(FrameRingStyle, FillsTheSamePixelsFusionStrokes) {
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
     QPalette disabled = QApplication::style()->standardPalette();
     disabled.setCurrentColorGroup(QPalette::Disabled);
-    const QPalette palettes[] = {QApplication::style()->standardPalette(), framedDarkPalette(), disabled};
+    const QPalette palettes[] = {QApplication::style()->standardPalette(), styleTestDarkPalette(), disabled};
     const QSize sizes[] = {{2, 2}, {3, 40}, {40, 3}, {17, 9}, {620, 410}, {1100, 700}};
     const QStyle::State states[] = {QStyle::State_Sunken | QStyle::State_Enabled,
                                     QStyle::State_Sunken | QStyle::State_HasFocus, QStyle::State_Raised};
@@ -106,7 +96,7 @@ TEST_F(EditorTest, TheViewIsDrawnTheSameWithItsFilledFrame) {
     SQLTextView* view = editor->textView();
     ASSERT_NE(qobject_cast<FrameRingStyle*>(view->style()), nullptr);
     editor->setText(u"SELECT name\nFROM sys.objects -- a comment\nWHERE type = 'U';\n"_s.repeated(40));
-    for (const QPalette& palette : {QApplication::style()->standardPalette(), framedDarkPalette()}) {
+    for (const QPalette& palette : {QApplication::style()->standardPalette(), styleTestDarkPalette()}) {
         view->setPalette(palette);
         settle();
         const QImage filled = view->grab().toImage();

@@ -20,16 +20,6 @@ namespace orvek {
 
 namespace {
 
-QPalette barsDarkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(40, 40, 42));
-    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    p.setColor(QPalette::Base, QColor(30, 30, 32));
-    p.setColor(QPalette::Text, QColor(230, 230, 230));
-    p.setColor(QPalette::Button, QColor(55, 55, 58));
-    return p;
-}
-
 // A bar as its own paint draws it, at `at` in an image that starts with every pixel a colour neither
 // style uses.
 QImage rendered(QScrollBar& bar, QPoint at) {
@@ -69,7 +59,7 @@ TEST(ScrollBarStyle, CopiesTheSamePixelsFusionDraws) {
     // Where an editor's bars sit in a window: the copy must not depend on it.
     const QPoint places[] = {{0, 0}, {3, 7}, {1265, 90}, {305, 488}};
     int compared = 0;
-    for (const QPalette& palette : {QApplication::style()->standardPalette(), barsDarkPalette()})
+    for (const QPalette& palette : {QApplication::style()->standardPalette(), styleTestDarkPalette()})
         for (const Case& c : cases) {
             SCOPED_TRACE(u"%1x%2 value %3 of %4 enabled %5 press %6 base %7"_s
                              .arg(c.size.width())
@@ -171,7 +161,7 @@ TEST_F(EditorTest, TheViewIsDrawnTheSameWithItsKeptScrollBars) {
     editor->setText(
         u"SELECT name, object_id, type_desc, create_date, modify_date FROM sys.objects\n"_s.repeated(200));
     settle(40); // the script's problems arrive in the background and show in the view
-    for (const QPalette& palette : {QApplication::style()->standardPalette(), barsDarkPalette()}) {
+    for (const QPalette& palette : {QApplication::style()->standardPalette(), styleTestDarkPalette()}) {
         view->setPalette(palette);
         for (int value : {0, 37, 2000}) {
             view->verticalScrollBar()->setValue(value);
