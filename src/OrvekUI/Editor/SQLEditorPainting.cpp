@@ -24,38 +24,64 @@ int lineHeight(const QsciScintillaBase* view) {
     return int(sci(view, Sci::SCI_TEXTHEIGHT, 0));
 }
 
-// Bytes [s, e) of one shown line as a rect per screen row it takes, added to `rects`; false once the
-// line lies below the view, where no later line shows either. `endX` and `endY` are e's place.
-template <class XAt, class YAt, class CharWidth>
-bool addRowRects(qint64 s, qint64 e, int endX, int endY, int h, int viewHeight, XAt xAt, YAt yAt,
-                 CharWidth wrappedCharWidth, std::vector<QRect>& rects) {
-    qint64 p = s;
-    while (p < e) {
-        const int y = yAt(p);
-        if (y > viewHeight + h && endY > viewHeight + h) return false;
-        qint64 q = e;
-        int right = endX;
-        if (endY != y) {
-            // A wrapped line: find where the next row starts.
-            qint64 lo2 = p, hi2 = e; // y(lo2) == y, y(hi2) != y
-            while (hi2 - lo2 > 1) {
-                const qint64 mid = lo2 + (hi2 - lo2) / 2;
-                if (yAt(mid) == y)
-                    lo2 = mid;
-                else
-                    hi2 = mid;
+// Where a shown line's bytes land on screen, a rect per screen row, for the squiggles placed on
+// every paint of a tab: the digit's width, a text measurement, is asked for only for a wrapped row,
+// which most scripts never have.
+class RowRects {
+public:
+    explicit RowRects(const QsciScintillaBase* view)
+        : m_view(view)
+        , m_h(lineHeight(view))
+        , m_viewHeight(view->viewport()->height()) {}
+
+    int xAt(qint64 p) const { return int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, p)); }
+    int yAt(qint64 p) const { return int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, p)); }
+
+    // Bytes [s, e) of one shown line, added to `rects`; false once the line lies below the view,
+    // where no later line shows either. `endY` is e's row; `rowY` gives a position's row.
+    template <class RowY>
+    bool add(qint64 s, qint64 e, int endY, RowY rowY, std::vector<QRect>& rects) {
+        const int endX = xAt(e);
+        qint64 p = s;
+        while (p < e) {
+            const int y = rowY(p);
+            if (y > m_viewHeight + m_h && endY > m_viewHeight + m_h) return false;
+            qint64 q = e;
+            int right = endX;
+            if (endY != y) {
+                // A wrapped line: find where the next row starts.
+                qint64 lo2 = p, hi2 = e; // y(lo2) == y, y(hi2) != y
+                while (hi2 - lo2 > 1) {
+                    const qint64 mid = lo2 + (hi2 - lo2) / 2;
+                    if (rowY(mid) == y)
+                        lo2 = mid;
+                    else
+                        hi2 = mid;
+                }
+                q = hi2;
+                right = xAt(lo2) + wrappedCharWidth();
             }
-            q = hi2;
-            right = xAt(lo2) + wrappedCharWidth();
+            if (y + m_h >= 0 && y <= m_viewHeight) {
+                const int left = xAt(p);
+                rects.emplace_back(left, y, qMax(1, right - left), m_h);
+            }
+            p = q;
         }
-        if (y + h >= 0 && y <= viewHeight) {
-            const int left = xAt(p);
-            rects.emplace_back(left, y, qMax(1, right - left), h);
-        }
-        p = q;
+        return true;
     }
-    return true;
-}
+
+private:
+    int wrappedCharWidth() {
+        if (m_charWidth == 0)
+            m_charWidth = qMax(1, int(m_view->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, "0")));
+        return m_charWidth;
+    }
+
+    const QsciScintillaBase* m_view;
+    int m_h;
+    int m_viewHeight;
+    int m_charWidth = 0;
+};
 
 } // namespace
 
@@ -98,26 +124,14 @@ std::vector<QRect> SQLEditorController::diagnosticRects(TextRange range) const {
     const qint64 b = m_positions.position(hi);
     const qint64 firstLine = sci(m_view, Sci::SCI_LINEFROMPOSITION, a);
     const qint64 lastLine = sci(m_view, Sci::SCI_LINEFROMPOSITION, b);
-    const int h = lineHeight(m_view);
-    // Squiggles are placed on every paint of a tab: a line's end is asked for once, and the digit's
-    // width, a text measurement, only for a wrapped row, which most scripts never have.
-    int charWidth = 0;
-    auto wrappedCharWidth = [&] {
-        if (charWidth == 0)
-            charWidth = qMax(1, int(m_view->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, "0")));
-        return charWidth;
-    };
-    auto xAt = [&](qint64 p) { return int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, p)); };
-    auto yAt = [&](qint64 p) { return int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, p)); };
-    const int viewHeight = m_view->viewport()->height();
+    RowRects rows(m_view);
+    const auto rowY = [&](qint64 p) { return rows.yAt(p); };
     for (qint64 line = firstLine; line <= lastLine; ++line) {
         if (!sci(m_view, Sci::SCI_GETLINEVISIBLE, line)) continue;
         const qint64 s = qMax(a, sci(m_view, Sci::SCI_POSITIONFROMLINE, line));
         const qint64 e = qMin(b, sci(m_view, Sci::SCI_GETLINEENDPOSITION, line));
         if (s >= e) continue;
-        const int endY = yAt(e);
-        const int endX = xAt(e);
-        if (!addRowRects(s, e, endX, endY, h, viewHeight, xAt, yAt, wrappedCharWidth, rects)) return rects;
+        if (!rows.add(s, e, rowY(e), rowY, rects)) return rects;
     }
     return rects;
 }
@@ -196,16 +210,7 @@ SQLEditorController::diagnosticRects(const std::vector<TextRange>& ranges) const
     if (ranges.empty()) return all;
     PaintedLines lines(m_view, m_positions);
     const qsizetype n = text().size();
-    const int h = lineHeight(m_view);
-    const int viewHeight = m_view->viewport()->height();
-    int charWidth = 0;
-    auto wrappedCharWidth = [&] {
-        if (charWidth == 0)
-            charWidth = qMax(1, int(m_view->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, "0")));
-        return charWidth;
-    };
-    auto xAt = [&](qint64 p) { return int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, p)); };
-    auto yAt = [&](qint64 p) { return int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, p)); };
+    RowRects rowRects(m_view);
     for (size_t i = 0; i < ranges.size(); ++i) {
         // As diagnosticRects(range), step for step; a line's own reads come from `lines`, and on a
         // line of one row every position has the line's top.
@@ -223,10 +228,8 @@ SQLEditorController::diagnosticRects(const std::vector<TextRange>& ranges) const
             if (s >= e) continue;
             const auto [top, rows] = lines.place(line);
             const bool oneRow = rows == 1;
-            const int endY = oneRow ? top : yAt(e);
-            const int endX = xAt(e);
-            auto rowY = [&](qint64 p) { return oneRow ? top : yAt(p); };
-            if (!addRowRects(s, e, endX, endY, h, viewHeight, xAt, rowY, wrappedCharWidth, rects)) break;
+            auto rowY = [&](qint64 p) { return oneRow ? top : rowRects.yAt(p); };
+            if (!rowRects.add(s, e, rowY(e), rowY, rects)) break;
         }
     }
     return all;
