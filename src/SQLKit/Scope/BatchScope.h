@@ -40,9 +40,9 @@ private:
     BatchPart& part(QStringView text, size_t batch);
 
     std::vector<Token> m_tokens; // every token but whitespace
-    // Each token's word, read once: the splitter and the code tokens' words below are taken from it.
-    std::vector<SqlWord> m_tokenWords;
-    // The code tokens alone and their words, read once for every statement of the stretch.
+    // The code tokens alone and their words, read once for every statement of the stretch: the
+    // splitter cuts them as it cuts the whole list, whose other tokens it passes over, so no other
+    // token's word is looked up.
     std::vector<Token> m_code;
     std::vector<SqlWord> m_words;
     std::vector<BatchSpan> m_spans;

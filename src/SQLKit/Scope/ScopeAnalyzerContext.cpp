@@ -296,27 +296,29 @@ std::vector<Token> tokensWithoutSpaces(QStringView text) {
     return tokens;
 }
 
+// The code tokens of `tokens` and their words, appended to `code` and `words`.
+void appendCode(std::span<const Token> tokens, QStringView text, std::vector<Token>& code,
+                std::vector<SqlWord>& words) {
+    // Sized once and written in place: appending a token at a time checks for room each time, which
+    // costs more than the copy itself over a batch of a hundred thousand tokens.
+    const size_t at = code.size();
+    code.resize(at + size_t(std::count_if(tokens.begin(), tokens.end(), isCodeToken)));
+    Token* out = code.data() + at;
+    for (const Token& t : tokens)
+        if (isCodeToken(t)) *out++ = t;
+    words.resize(code.size());
+    sqlWords(std::span<const Token>(code).subspan(at), text, words.data() + at);
+}
+
 } // namespace
 
 // The splitter and the analysis pass over whitespace, and lexing again after an edit starts and
 // stops at line breaks, which are kept.
 BatchScope::BatchScope(QStringView text)
     : m_tokens(tokensWithoutSpaces(text))
-    , m_tokenWords(StatementSplitter::words(m_tokens, text))
     , m_spans(StatementSplitter::batchSpans(m_tokens, text))
     , m_parts(m_spans.size()) {
-    // Sized once and written in place: appending a token at a time checks for room each time, which
-    // costs more than the copy itself over a batch of a hundred thousand tokens.
-    const size_t codeCount = size_t(std::count_if(m_tokens.begin(), m_tokens.end(), isCodeToken));
-    m_code.resize(codeCount);
-    m_words.resize(codeCount);
-    Token* code = m_code.data();
-    SqlWord* words = m_words.data();
-    for (size_t i = 0; i < m_tokens.size(); ++i)
-        if (isCodeToken(m_tokens[i])) {
-            *code++ = m_tokens[i];
-            *words++ = m_tokenWords[i];
-        }
+    appendCode(m_tokens, text, m_code, m_words);
 }
 
 BatchScope::~BatchScope() = default;
@@ -356,9 +358,6 @@ void BatchScope::edit(QStringView text, qsizetype start, qsizetype oldEnd, qsize
         m_tokens[k].range = m_tokens[k].range.shifted(delta);
     m_tokens.erase(m_tokens.begin() + qsizetype(from), m_tokens.begin() + qsizetype(to));
     m_tokens.insert(m_tokens.begin() + qsizetype(from), lexed.begin(), lexed.end());
-    const std::vector<SqlWord> lexedWords = StatementSplitter::words(lexed, text);
-    m_tokenWords.erase(m_tokenWords.begin() + qsizetype(from), m_tokenWords.begin() + qsizetype(to));
-    m_tokenWords.insert(m_tokenWords.begin() + qsizetype(from), lexedWords.begin(), lexedWords.end());
 
     // The code tokens and their words alike: those of the relexed stretch read again, the rest moved.
     const auto codeFrom = std::partition_point(m_code.begin(), m_code.end(),
@@ -369,11 +368,7 @@ void BatchScope::edit(QStringView text, qsizetype start, qsizetype oldEnd, qsize
     const qsizetype codeEnd = codeTo - m_code.begin();
     std::vector<Token> code;
     std::vector<SqlWord> words;
-    for (size_t i = 0; i < lexed.size(); ++i)
-        if (isCodeToken(lexed[i])) {
-            code.push_back(lexed[i]);
-            words.push_back(lexedWords[i]);
-        }
+    appendCode(lexed, text, code, words);
     for (auto it = codeTo; it != m_code.end(); ++it)
         it->range = it->range.shifted(delta);
     m_code.erase(m_code.begin() + codeAt, m_code.begin() + codeEnd);
@@ -391,13 +386,15 @@ BatchScope::BatchPart& BatchScope::part(QStringView text, size_t batch) {
     if (p) return *p;
     p = std::make_unique<BatchPart>();
     const BatchSpan& span = m_spans[batch];
-    p->statements = StatementSplitter::statements(m_tokens, text, span.tokens, m_tokenWords);
-    p->regions.resize(p->statements.size() + 1);
+    // The batch's code tokens are those of its span that are not trivia, all of them within its range.
     const auto codeBegin = std::partition_point(
         m_code.begin(), m_code.end(), [&](const Token& t) { return t.range.start < span.batch.range.start; });
     const auto codeEnd = std::partition_point(
         codeBegin, m_code.end(), [&](const Token& t) { return t.range.start < span.batch.range.end; });
     const size_t codeAt = size_t(codeBegin - m_code.begin());
+    p->statements = StatementSplitter::statements(
+        m_code, text, TokenSpan{qsizetype(codeAt), qsizetype(codeEnd - m_code.begin())}, m_words);
+    p->regions.resize(p->statements.size() + 1);
     p->code = std::span<const Token>(m_code.data() + codeAt, size_t(codeEnd - codeBegin));
     p->words = m_words.data() + codeAt;
     return *p;

@@ -3,7 +3,9 @@
 #include "SQLKit/Text/WordTable.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -142,27 +144,116 @@ SqlWord lookup(std::string_view upper) {
     return table.find(upper);
 }
 
-// What passes most tokens over before the table is read: every token of a script is looked up, and
-// most are names no word is spelt like, or one-character symbols. Per length, the first and the last
-// letters of the words of that length; and each one-character word by its character.
-struct Shapes {
-    std::array<std::array<bool, 128>, longestWord + 1> starts{};
-    std::array<std::array<bool, 128>, longestWord + 1> ends{};
-    std::array<SqlWord, 128> single{};
+// Every token of a script is looked up, most of them names no word is spelt like or one-character
+// symbols. A one-character symbol is read by its character. Any other ASCII text of up to twelve
+// units is read four units at a time into three machine words and upper-cased in them, so that one
+// multiply and, mostly, one compare find its word, without a copy or a loop over its letters; other
+// texts take the full case mapping.
+class PackedWords {
+public:
+    PackedWords() {
+        m_single.fill(SqlWord::other);
+        for (const auto& [spelling, word] : entries()) {
+            if (spelling.size() == 1) m_single[std::uint8_t(spelling.front())] = word;
+            Key k;
+            k.length = spelling.size();
+            for (size_t i = 0; i < spelling.size(); ++i)
+                k.units[i / 4] |= std::uint64_t(std::uint8_t(spelling[i])) << (16 * (i % 4));
+            size_t at = index(k);
+            while (m_keys[at].length != 0)
+                at = (at + 1) & (slotCount - 1);
+            m_keys[at] = k;
+            m_words[at] = word;
+        }
+    }
+
+    // The word of the `n` units at `s`, 0 < n <= longestWord; `ascii` is set to whether they all lie
+    // below U+0080, and the answer holds only then.
+    [[gnu::always_inline]] SqlWord find(const char16_t* s, qsizetype n, bool& ascii) const {
+        if (n == 1) {
+            const char16_t c = s[0];
+            ascii = c < 0x80;
+            return ascii ? m_single[size_t((c >= u'a' && c <= u'z') ? c - 32 : c)] : SqlWord::other;
+        }
+        // The units in three machine words, four to a word; the last partial word is read as the
+        // four units that end the text, shifted down past those already read.
+        std::uint64_t w0 = 0, w1 = 0, w2 = 0;
+        if (n >= 4) {
+            std::memcpy(&w0, s, sizeof w0);
+            if (n >= 8) std::memcpy(&w1, s + 4, sizeof w1);
+            if (n == 12) std::memcpy(&w2, s + 8, sizeof w2);
+            if (const qsizetype rest = n % 4) {
+                std::uint64_t last;
+                std::memcpy(&last, s + n - 4, sizeof last);
+                last >>= 16 * (4 - rest);
+                (n < 8 ? w1 : w2) = last;
+            }
+        } else {
+            w0 = std::uint64_t(s[0]) | std::uint64_t(s[1]) << 16;
+            if (n > 2) w0 |= std::uint64_t(s[2]) << 32;
+        }
+        ascii = ((w0 | w1 | w2) & 0xFF80FF80FF80FF80ull) == 0;
+        const Key k{{upper(w0), upper(w1), upper(w2)}, std::uint64_t(n)};
+        for (size_t at = index(k);; at = (at + 1) & (slotCount - 1)) {
+            const Key& slot = m_keys[at];
+            if (slot.equals(k)) return m_words[at];
+            if (slot.length == 0) return SqlWord::other;
+        }
+    }
+
+private:
+    static_assert(std::endian::native == std::endian::little, "keys are read from text by loads");
+    static_assert(longestWord <= 12);
+    // Up to twelve ASCII units, sixteen bits each, the first in the low bits as a load puts it.
+    struct Key {
+        std::uint64_t units[3] = {0, 0, 0};
+        std::uint64_t length = 0;
+        // All at once: the defaulted `==` may branch after each part.
+        bool equals(const Key& k) const {
+            return ((units[0] ^ k.units[0]) | (units[1] ^ k.units[1]) | (units[2] ^ k.units[2]) |
+                    (length ^ k.length)) == 0;
+        }
+    };
+    static constexpr size_t slotCount = 512; // a power of two, about five times the ~110 words
+
+    // The four ASCII units of `x` upper-cased, each lane on its own: a lane holds a lower-case letter
+    // when adding 0x1F reaches 0x80 and adding 0x05 does not.
+    static std::uint64_t upper(std::uint64_t x) {
+        const std::uint64_t lower =
+            (x + 0x001F001F001F001Full) & ~(x + 0x0005000500050005ull) & 0x0080008000800080ull;
+        return x - (lower >> 2);
+    }
+    static size_t index(const Key& k) {
+        const std::uint64_t h = (k.units[0] * 0x9E3779B97F4A7C15ull) ^ (k.units[1] * 0xC2B2AE3D27D4EB4Full) ^
+                                (k.units[2] * 0x165667B19E3779F9ull) ^ (k.length << 7);
+        return size_t(h >> 40) & (slotCount - 1);
+    }
+
+    std::array<Key, slotCount> m_keys{};
+    std::array<SqlWord, slotCount> m_words{};
+    std::array<SqlWord, 128> m_single{};
 };
 
-const Shapes& shapes() {
-    static const Shapes made = [] {
-        Shapes s;
-        s.single.fill(SqlWord::other);
-        for (const auto& [spelling, word] : entries()) {
-            s.starts[spelling.size()][std::uint8_t(spelling.front())] = true;
-            s.ends[spelling.size()][std::uint8_t(spelling.back())] = true;
-            if (spelling.size() == 1) s.single[std::uint8_t(spelling.front())] = word;
-        }
-        return s;
-    }();
-    return made;
+const PackedWords& packedWords() {
+    static const PackedWords table;
+    return table;
+}
+
+// A text that is not all ASCII: upper-cased in full, which may turn other letters into ASCII ones
+// (U+017F long s becomes S). Out of line: the common path keeps its registers for itself.
+[[gnu::noinline]] SqlWord wordOfOther(QStringView text) {
+    char buffer[longestWord];
+    const auto upper = asciiUpperCased(text, buffer);
+    if (!upper || upper->empty()) return SqlWord::other;
+    return lookup(*upper);
+}
+
+[[gnu::always_inline]] inline SqlWord wordOf(const PackedWords& table, const char16_t* s, qsizetype n) {
+    // Upper-casing never shortens a text, so a longer one spells no word.
+    if (n == 0 || n > longestWord) return SqlWord::other;
+    bool ascii;
+    const SqlWord word = table.find(s, n, ascii);
+    return ascii ? word : wordOfOther(QStringView(s, n));
 }
 
 } // namespace
@@ -172,36 +263,32 @@ std::span<const std::pair<std::string_view, SqlWord>> sqlWordSpellings() {
 }
 
 SqlWord sqlWord(QStringView text) {
-    const Shapes& known = shapes();
-    const qsizetype n = text.size();
-    if (n == 1 && text[0].unicode() < 0x80) {
-        const char16_t c = text[0].unicode();
-        return known.single[size_t((c >= u'a' && c <= u'z') ? c - 32 : c)];
+    return wordOf(packedWords(), text.utf16(), text.size());
+}
+
+void sqlWords(std::span<const Token> tokens, QStringView source, SqlWord* out) {
+    const PackedWords& table = packedWords();
+    const char16_t* const s = source.utf16();
+    const qsizetype size = source.size();
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        SqlWord word = SqlWord::other;
+        switch (t.kind) {
+        case TokenKind::keyword:
+        case TokenKind::identifier:
+        case TokenKind::operatorSymbol:
+        case TokenKind::punctuation:
+            // A range outside the text reads as Token::text cuts it.
+            if (t.range.start >= 0 && t.range.start <= t.range.end && t.range.end <= size) [[likely]]
+                word = wordOf(table, s + t.range.start, t.range.end - t.range.start);
+            else
+                word = sqlWord(t.text(source));
+            break;
+        default:
+            break;
+        }
+        out[i] = word;
     }
-    // Upper-casing never shortens a text, so a longer one spells no word.
-    if (n == 0 || n > longestWord) return SqlWord::other;
-    // Most tokens are ASCII names no word is spelt like: their length and first and last letters
-    // tell so before the text is upper-cased. Only an all-ASCII text keeps its length and letters
-    // once upper-cased, so the others take the full mapping below.
-    char16_t seen = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        seen |= text[i].unicode();
-    if (seen < 0x80) {
-        const auto up = [](char16_t c) { return std::uint8_t((c >= u'a' && c <= u'z') ? c - 32 : c); };
-        if (!known.starts[size_t(n)][up(text[0].unicode())] ||
-            !known.ends[size_t(n)][up(text[n - 1].unicode())])
-            return SqlWord::other;
-        char buffer[longestWord];
-        for (qsizetype i = 0; i < n; ++i)
-            buffer[size_t(i)] = char(up(text[i].unicode()));
-        return lookup(std::string_view(buffer, size_t(n)));
-    }
-    char buffer[longestWord];
-    const auto upper = asciiUpperCased(text, buffer);
-    if (!upper || upper->empty()) return SqlWord::other;
-    // An upper-cased text that fits is all ASCII and no longer than the longest word.
-    if (!known.starts[upper->size()][std::uint8_t(upper->front())]) return SqlWord::other;
-    return lookup(*upper);
 }
 
 } // namespace orvek

@@ -147,6 +147,10 @@ inline SqlWord sqlWord(const Token& token, QStringView source) {
     }
 }
 
+// Each token's word as sqlWord(token, source) gives it, into `out`, which has room for one per token:
+// the tables are reached once for the whole list, not once a token.
+void sqlWords(std::span<const Token> tokens, QStringView source, SqlWord* out);
+
 inline bool isStarter(SqlWord w) {
     return w >= SqlWord::SELECT && w <= SqlWord::GOTO;
 }

@@ -482,8 +482,7 @@ std::vector<Statement> StatementSplitter::statements(const std::vector<Token>& t
 
 std::vector<SqlWord> StatementSplitter::words(const std::vector<Token>& tokens, QStringView text) {
     std::vector<SqlWord> out(tokens.size());
-    for (size_t i = 0; i < tokens.size(); ++i)
-        out[i] = sqlWord(tokens[i], text);
+    sqlWords(tokens, text, out.data());
     return out;
 }
 

@@ -1,5 +1,8 @@
 #include "SQLKit/Structure/SqlWord.h"
 
+#include "SQLKit/Lexing/Lexer.h"
+#include "SQLKit/Structure/SplitterTestScripts.h"
+
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -67,4 +70,43 @@ TEST(SqlWord, EqualsThePlainLookUpOfTheUpperCasedText) {
         texts.push_back(QString(QChar(c)));
     for (const QString& text : texts)
         EXPECT_EQ(sqlWord(text), plainWord(text)) << text.toStdString();
+}
+
+// The words of a whole token list, looked up in one pass, are each token's own: over realistic
+// scripts (keywords and symbols of every kind, names spelt like words in brackets, quotes and
+// other scripts' letters, strings and comments holding words), and over tokens whose range leaves
+// the text, which read as Token::text cuts them.
+TEST(SqlWord, WordsOfAListAreEachTokensWord) {
+    namespace scripts = splitter_test_scripts;
+    const QString texts[] = {
+        scripts::script(2, 5),
+        scripts::script(1, 3, true),
+        u"SELECT [select], \"from\", Restore, no, dbcc, Dialog, conversatioN, \u017Felect, reſtore\n"
+        u"FROM t WHERE a <> b AND c != d OR e <= f AND g >= h; -- select from\n"
+        u"lbl: BEGIN TRAN; ROLLBACK; END CASE WHEN x % 2 = 1 THEN -1 ELSE +1 END / 3 * 4\n"
+        u"EXEC sp_executesql N'SELECT 1 FROM t'; GO 2\nSELECT A\u00DF, \u00E9t\u00E9, conversations, CONVERSATION;"_s,
+    };
+    for (const QString& text : texts) {
+        for (const std::vector<Token>& tokens :
+             {Lexer::tokenize(text), [&] {
+                  std::vector<Token> withoutSpaces;
+                  Lexer::tokenizeWithoutSpacesInto(text, LexState::normal(), withoutSpaces);
+                  return withoutSpaces;
+              }()}) {
+            std::vector<SqlWord> words(tokens.size(), SqlWord::count_);
+            sqlWords(tokens, text, words.data());
+            for (size_t i = 0; i < tokens.size(); ++i)
+                ASSERT_EQ(words[i], sqlWord(tokens[i], text))
+                    << tokens[i].text(text).toString().toStdString();
+        }
+    }
+    const QString text = u"select from"_s;
+    const std::vector<Token> outside = {{TokenKind::keyword, {7, 20}},
+                                        {TokenKind::keyword, {-3, 3}},
+                                        {TokenKind::identifier, {6, 5}},
+                                        {TokenKind::punctuation, {11, 12}}};
+    std::vector<SqlWord> words(outside.size(), SqlWord::count_);
+    sqlWords(outside, text, words.data());
+    for (size_t i = 0; i < outside.size(); ++i)
+        EXPECT_EQ(words[i], sqlWord(outside[i], text)) << i;
 }

@@ -370,6 +370,45 @@ TEST(StatementSplitter, LookedUpWordsCutAsLookingEachTokenUp) {
     }
 }
 
+// The code tokens alone (no comments, line breaks or GO lines), with their words, cut as the whole
+// list does: the cut passes over every other token. Each batch's code tokens are those within its
+// range. Over realistic scripts and over texts with labels, names spelt like starters, and block
+// comments and strings between the words the cut reads together.
+TEST(StatementSplitter, CodeTokensAloneCutAsTheWholeList) {
+    namespace scripts = splitter_test_scripts;
+    const QString cases[] = {
+        scripts::script(3, 5),
+        scripts::script(1, 4, true),
+        scripts::scriptInterlude(2),
+        sql("lbl:/* c */SELECT 1|lbl2 /* c */: SELECT 2|SELECT [select], \"update\" FROM [from]|"
+            "IF 1 = 1 -- c|BEGIN SELECT 1 END /* c */ ELSE /* c */ SELECT 2;|ELSE SELECT 3|"
+            "WITH /* c */ a AS (SELECT 1 AS x) SELECT x FROM a|BEGIN /* c */ TRAN|UPDATE t -- c|SET x = 1|"
+            "GO|EXEC('SELECT 1; SELECT 2')|DECLARE @s nvarchar(max) = N'GO|SELECT 1'|"
+            "CREATE PROCEDURE p AS|SELECT 1|GO 2|ALTER TABLE t /* c */ DROP -- c|COLUMN x"),
+    };
+    for (const QString& text : cases) {
+        const std::vector<Token> tokens = Lexer::tokenize(text);
+        std::vector<Token> code;
+        for (const Token& t : tokens)
+            if (!t.isTrivia() && t.kind != TokenKind::batchSeparator) code.push_back(t);
+        const std::vector<SqlWord> words = StatementSplitter::words(code, text);
+        size_t statementCount = 0;
+        for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text)) {
+            const auto plain = StatementSplitter::statements(tokens, text, span.tokens);
+            const auto first = std::partition_point(code.begin(), code.end(), [&](const Token& t) {
+                return t.range.start < span.batch.range.start;
+            });
+            const auto last = std::partition_point(
+                first, code.end(), [&](const Token& t) { return t.range.start < span.batch.range.end; });
+            const TokenSpan inCode{first - code.begin(), last - code.begin()};
+            EXPECT_EQ(StatementSplitter::statements(code, text, inCode, words), plain)
+                << text.mid(span.batch.range.start, 80).toStdString();
+            statementCount += plain.size();
+        }
+        EXPECT_GT(statementCount, 0u);
+    }
+}
+
 // Stepping over blocks must cut exactly as reading through them: over whole batches, over each
 // block's body (as the formatter cuts it), and over runs that start and end anywhere, including
 // inside a block whose END lies beyond the run. The texts put into blocks what changes the cut after
