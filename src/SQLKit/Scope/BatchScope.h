@@ -39,13 +39,14 @@ private:
     struct BatchPart;
     BatchPart& part(QStringView text, size_t batch);
 
-    std::vector<Token> m_tokens; // every token but whitespace
+    // The tokens but whitespace and code (comments, line breaks and GO lines), which tell where the
+    // batches start and where lexing again after an edit starts and stops. Made with the code's.
+    std::vector<Token> m_rest;
     // The code tokens alone and their words, read once for every statement of the stretch: the
-    // splitter cuts them as it cuts the whole list, whose other tokens it passes over, so no other
-    // token's word is looked up.
+    // splitter cuts them as it cuts the whole list, whose other tokens it passes over.
     std::vector<Token> m_code;
     std::vector<SqlWord> m_words;
-    std::vector<BatchSpan> m_spans;
+    std::vector<TextRange> m_batches;                // the ranges of the stretch's batches
     std::vector<std::unique_ptr<BatchPart>> m_parts; // per batch, made on first use
 };
 

@@ -216,21 +216,32 @@ bool isCodeToken(const Token& t) {
 }
 
 // Whether the caret stands inside a token no completion serves (a quoted name, a string, a comment)
-// or right after a line comment.
-bool silencedAt(QStringView text, const std::vector<Token>& tokens, qsizetype caret) {
-    const auto afterCaret = std::partition_point(tokens.begin(), tokens.end(),
-                                                 [&](const Token& t) { return t.range.end <= caret; });
-    if (afterCaret != tokens.end() && afterCaret->range.start < caret) {
-        const TokenKind kind = afterCaret->kind;
+// or right after a line comment. `code` and `rest` split one token list in two, each in text order.
+bool silencedAt(QStringView text, const std::vector<Token>& code, const std::vector<Token>& rest,
+                qsizetype caret) {
+    const auto endsBy = [&](const Token& t) { return t.range.end <= caret; };
+    const auto codeAfter = std::partition_point(code.begin(), code.end(), endsBy);
+    const auto restAfter = std::partition_point(rest.begin(), rest.end(), endsBy);
+    // The first token ending past the caret is the earlier of the two lists' first ones.
+    const Token* after = codeAfter != code.end() ? &*codeAfter : nullptr;
+    if (restAfter != rest.end() && (!after || restAfter->range.start < after->range.start))
+        after = &*restAfter;
+    if (after && after->range.start < caret) {
+        const TokenKind kind = after->kind;
         if (kind == TokenKind::quotedIdentifier || kind == TokenKind::string || kind == TokenKind::comment)
             return true;
     }
-    for (auto it = afterCaret; it != tokens.begin();) {
+    // The last token before that but line breaks (no list holds whitespace): the later of the code
+    // token and of the other token before it.
+    const Token* before = codeAfter != code.begin() ? &*(codeAfter - 1) : nullptr;
+    for (auto it = restAfter; it != rest.begin();) {
         --it;
         if (it->kind == TokenKind::whitespace || it->kind == TokenKind::newline) continue;
-        return it->kind == TokenKind::comment && it->text(text).startsWith(u"--") && it->range.end == caret;
+        if (!before || it->range.start > before->range.start) before = &*it;
+        break;
     }
-    return false;
+    return before && before->kind == TokenKind::comment && before->text(text).startsWith(u"--") &&
+           before->range.end == caret;
 }
 
 } // namespace
@@ -296,56 +307,61 @@ std::vector<Token> tokensWithoutSpaces(QStringView text) {
     return tokens;
 }
 
-// The code tokens of `tokens` and their words, appended to `code` and `words`.
-void appendCode(std::span<const Token> tokens, QStringView text, std::vector<Token>& code,
-                std::vector<SqlWord>& words) {
-    // Sized once and written in place: appending a token at a time checks for room each time, which
-    // costs more than the copy itself over a batch of a hundred thousand tokens.
-    const size_t at = code.size();
-    code.resize(at + size_t(std::count_if(tokens.begin(), tokens.end(), isCodeToken)));
-    Token* out = code.data() + at;
-    for (const Token& t : tokens)
-        if (isCodeToken(t)) *out++ = t;
-    words.resize(code.size());
-    sqlWords(std::span<const Token>(code).subspan(at), text, words.data() + at);
+// Moves the tokens of `tokens` that are not code to the end of `rest`, the code tokens staying in
+// order at the front, and gives the code tokens' words.
+std::vector<SqlWord> separate(std::vector<Token>& tokens, QStringView text, std::vector<Token>& rest) {
+    rest.reserve(rest.size() + size_t(std::count_if(tokens.begin(), tokens.end(),
+                                                    [](const Token& t) { return !isCodeToken(t); })));
+    auto code = tokens.begin();
+    for (const Token& t : tokens) {
+        if (isCodeToken(t))
+            *code++ = t;
+        else
+            rest.push_back(t);
+    }
+    tokens.erase(code, tokens.end());
+    std::vector<SqlWord> words(tokens.size());
+    sqlWords(tokens, text, words.data());
+    return words;
 }
 
 } // namespace
 
-// The splitter and the analysis pass over whitespace, and lexing again after an edit starts and
-// stops at line breaks, which are kept.
+// The code tokens stay where the lexer wrote them, moved up over the other tokens, which go to a
+// list of their own: a batch of a hundred thousand tokens is not copied into a second list, whose
+// fresh memory costs more than the copy itself.
 BatchScope::BatchScope(QStringView text)
-    : m_tokens(tokensWithoutSpaces(text))
-    , m_spans(StatementSplitter::batchSpans(m_tokens, text))
-    , m_parts(m_spans.size()) {
-    appendCode(m_tokens, text, m_code, m_words);
-}
+    : m_code(tokensWithoutSpaces(text))
+    , m_words(separate(m_code, text, m_rest))
+    , m_batches(StatementSplitter::batchRanges(m_code, m_rest))
+    , m_parts(m_batches.size()) {}
 
 BatchScope::~BatchScope() = default;
 
 void BatchScope::edit(QStringView text, qsizetype start, qsizetype oldEnd, qsizetype newEnd) {
     const qsizetype delta = newEnd - oldEnd;
-    // Lexing starts again after the last line break before the edit, where the whole stretch's
-    // lexer stands at a line's start in its normal state (or at the stretch's start).
-    size_t from = size_t(std::partition_point(m_tokens.begin(), m_tokens.end(),
-                                              [&](const Token& t) { return t.range.end < start; }) -
-                         m_tokens.begin());
-    while (from > 0 && m_tokens[from - 1].kind != TokenKind::newline)
-        --from;
-    const qsizetype lexFrom = from == 0 ? 0 : m_tokens[from - 1].range.end;
+    const auto isNewline = [](const Token& t) { return t.kind == TokenKind::newline; };
+    // Lexing starts again after the last line break ending before the edit, where the whole
+    // stretch's lexer stands at a line's start in its normal state (or at the stretch's start).
+    const auto endedBefore = std::partition_point(m_rest.begin(), m_rest.end(),
+                                                  [&](const Token& t) { return t.range.end < start; });
+    const auto lastBreak = std::find_if(std::make_reverse_iterator(endedBefore), m_rest.rend(), isNewline);
+    const qsizetype lexFrom = lastBreak == m_rest.rend() ? 0 : lastBreak->range.end;
     // It ends after a line break past the edit where the lexer stands as it did before: in its
     // normal state at a line's start, so that the tokens after it are the old ones, moved. Failing
     // that (a comment or string opened or closed), after the next line break, up to the end.
-    size_t to = size_t(std::partition_point(m_tokens.begin(), m_tokens.end(),
-                                            [&](const Token& t) { return t.range.start < oldEnd; }) -
-                       m_tokens.begin());
+    const qsizetype oldLastEnd =
+        std::max(m_code.empty() ? 0 : m_code.back().range.end, m_rest.empty() ? 0 : m_rest.back().range.end);
+    auto next = std::partition_point(m_rest.begin(), m_rest.end(),
+                                     [&](const Token& t) { return t.range.start < oldEnd; });
     std::vector<Token> lexed;
+    qsizetype oldLexTo; // the relexed stretch's old end
     for (;;) {
-        while (to < m_tokens.size() && m_tokens[to].kind != TokenKind::newline)
-            ++to;
-        const bool last = to >= m_tokens.size();
-        const qsizetype lexTo = last ? text.size() : m_tokens[to].range.end + delta;
-        if (!last) ++to;
+        next = std::find_if(next, m_rest.end(), isNewline);
+        const bool last = next == m_rest.end();
+        const qsizetype lexTo = last ? text.size() : next->range.end + delta;
+        oldLexTo = last ? oldLastEnd : next->range.end;
+        if (!last) ++next;
         lexed.clear();
         const LexState end = Lexer::tokenizeWithoutSpacesInto(text.sliced(lexFrom, lexTo - lexFrom),
                                                               LexState::normal(), lexed, lexFrom);
@@ -353,44 +369,44 @@ void BatchScope::edit(QStringView text, qsizetype start, qsizetype oldEnd, qsize
                      lexed.back().range.end == lexTo))
             break;
     }
-    const qsizetype oldLexTo = to == 0 ? 0 : m_tokens[to - 1].range.end; // the relexed stretch's old end
-    for (size_t k = to; k < m_tokens.size(); ++k)
-        m_tokens[k].range = m_tokens[k].range.shifted(delta);
-    m_tokens.erase(m_tokens.begin() + qsizetype(from), m_tokens.begin() + qsizetype(to));
-    m_tokens.insert(m_tokens.begin() + qsizetype(from), lexed.begin(), lexed.end());
+    std::vector<Token> lexedRest;
+    const std::vector<SqlWord> lexedWords = separate(lexed, text, lexedRest);
 
-    // The code tokens and their words alike: those of the relexed stretch read again, the rest moved.
-    const auto codeFrom = std::partition_point(m_code.begin(), m_code.end(),
-                                               [&](const Token& t) { return t.range.start < lexFrom; });
-    const auto codeTo = std::partition_point(codeFrom, m_code.end(),
-                                             [&](const Token& t) { return t.range.start < oldLexTo; });
-    const qsizetype codeAt = codeFrom - m_code.begin();
-    const qsizetype codeEnd = codeTo - m_code.begin();
-    std::vector<Token> code;
-    std::vector<SqlWord> words;
-    appendCode(lexed, text, code, words);
-    for (auto it = codeTo; it != m_code.end(); ++it)
-        it->range = it->range.shifted(delta);
-    m_code.erase(m_code.begin() + codeAt, m_code.begin() + codeEnd);
-    m_code.insert(m_code.begin() + codeAt, code.begin(), code.end());
+    // In both lists the tokens of the relexed stretch are read again and the rest moved; the code
+    // tokens' words alike.
+    const auto replace = [&](std::vector<Token>& tokens, const std::vector<Token>& relexed) {
+        const auto first = std::partition_point(tokens.begin(), tokens.end(),
+                                                [&](const Token& t) { return t.range.start < lexFrom; });
+        const auto last = std::partition_point(first, tokens.end(),
+                                               [&](const Token& t) { return t.range.start < oldLexTo; });
+        const qsizetype at = first - tokens.begin();
+        const qsizetype end = last - tokens.begin();
+        for (auto it = last; it != tokens.end(); ++it)
+            it->range = it->range.shifted(delta);
+        tokens.erase(tokens.begin() + at, tokens.begin() + end);
+        tokens.insert(tokens.begin() + at, relexed.begin(), relexed.end());
+        return std::pair{at, end};
+    };
+    const auto [codeAt, codeEnd] = replace(m_code, lexed);
     m_words.erase(m_words.begin() + codeAt, m_words.begin() + codeEnd);
-    m_words.insert(m_words.begin() + codeAt, words.begin(), words.end());
+    m_words.insert(m_words.begin() + codeAt, lexedWords.begin(), lexedWords.end());
+    replace(m_rest, lexedRest);
 
-    m_spans = StatementSplitter::batchSpans(m_tokens, text);
+    m_batches = StatementSplitter::batchRanges(m_code, m_rest);
     m_parts.clear();
-    m_parts.resize(m_spans.size());
+    m_parts.resize(m_batches.size());
 }
 
 BatchScope::BatchPart& BatchScope::part(QStringView text, size_t batch) {
     std::unique_ptr<BatchPart>& p = m_parts[batch];
     if (p) return *p;
     p = std::make_unique<BatchPart>();
-    const BatchSpan& span = m_spans[batch];
-    // The batch's code tokens are those of its span that are not trivia, all of them within its range.
-    const auto codeBegin = std::partition_point(
-        m_code.begin(), m_code.end(), [&](const Token& t) { return t.range.start < span.batch.range.start; });
-    const auto codeEnd = std::partition_point(
-        codeBegin, m_code.end(), [&](const Token& t) { return t.range.start < span.batch.range.end; });
+    const TextRange& range = m_batches[batch];
+    // The batch's code tokens are those within its range.
+    const auto codeBegin = std::partition_point(m_code.begin(), m_code.end(),
+                                                [&](const Token& t) { return t.range.start < range.start; });
+    const auto codeEnd = std::partition_point(codeBegin, m_code.end(),
+                                              [&](const Token& t) { return t.range.start < range.end; });
     const size_t codeAt = size_t(codeBegin - m_code.begin());
     p->statements = StatementSplitter::statements(
         m_code, text, TokenSpan{qsizetype(codeAt), qsizetype(codeEnd - m_code.begin())}, m_words);
@@ -405,25 +421,25 @@ AnalysisResult BatchScope::at(QStringView text, qsizetype caret, AnalysisNeedsOf
     caret = std::clamp<qsizetype>(caret, 0, text.size());
     AnalysisResult result;
     result.prefixRange = TextRange{caret, caret};
-    if (silencedAt(text, m_tokens, caret)) {
+    if (silencedAt(text, m_code, m_rest, caret)) {
         result.context = CompletionContext::of(Kind::none);
         return result;
     }
-    if (m_spans.empty()) return result;
+    if (m_batches.empty()) return result;
 
     // The last batch starting at or before the caret, else the first.
-    const auto after = std::partition_point(m_spans.begin(), m_spans.end(),
-                                            [&](const BatchSpan& s) { return s.batch.range.start <= caret; });
-    const size_t batchIndex = after == m_spans.begin() ? 0 : size_t(after - m_spans.begin()) - 1;
-    const Batch& batch = m_spans[batchIndex].batch;
+    const auto after = std::partition_point(m_batches.begin(), m_batches.end(),
+                                            [&](const TextRange& r) { return r.start <= caret; });
+    const size_t batchIndex = after == m_batches.begin() ? 0 : size_t(after - m_batches.begin()) - 1;
+    const TextRange& batch = m_batches[batchIndex];
     BatchPart& p = part(text, batchIndex);
 
     // The caret's statement: from the last one starting at or before it to the next one's start.
     const auto next = std::partition_point(p.statements.begin(), p.statements.end(),
                                            [&](const Statement& s) { return s.range.start <= caret; });
     const size_t region = size_t(next - p.statements.begin());
-    const qsizetype regionStart = region > 0 ? p.statements[region - 1].range.start : batch.range.start;
-    const qsizetype regionEnd = next != p.statements.end() ? next->range.start : batch.range.end;
+    const qsizetype regionStart = region > 0 ? p.statements[region - 1].range.start : batch.start;
+    const qsizetype regionEnd = next != p.statements.end() ? next->range.start : batch.end;
     const qsizetype tokensEnd = std::max(caret, regionEnd);
     std::unique_ptr<StatementScope> unkept;
     StatementScope* statement;

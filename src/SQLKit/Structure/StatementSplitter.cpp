@@ -456,6 +456,36 @@ std::vector<BatchSpan> StatementSplitter::batchSpans(const std::vector<Token>& t
     return spans;
 }
 
+std::vector<TextRange> StatementSplitter::batchRanges(std::span<const Token> code,
+                                                      std::span<const Token> rest) {
+    // The rules of batchSpans: a batch holds something when a code token lies in it, and the line
+    // breaks at its top stay out of it. A line break starting where the batch does has no code
+    // token before it in the batch, so the other tokens alone tell where a batch starts.
+    std::vector<TextRange> ranges;
+    qsizetype batchStart = 0;
+    bool content = false;
+    size_t nextCode = 0;
+    for (const Token& t : rest) {
+        if (nextCode < code.size() && code[nextCode].range.start < t.range.start) {
+            content = true;
+            while (nextCode < code.size() && code[nextCode].range.start < t.range.start)
+                ++nextCode;
+        }
+        if (t.kind == TokenKind::newline) {
+            if (t.range.start == batchStart) batchStart = t.range.end;
+        } else if (t.kind == TokenKind::batchSeparator) {
+            if (content) ranges.push_back(TextRange{batchStart, t.range.start});
+            batchStart = t.range.end;
+            content = false;
+        }
+    }
+    if (nextCode < code.size()) content = true;
+    const qsizetype lastEnd =
+        std::max(code.empty() ? 0 : code.back().range.end, rest.empty() ? 0 : rest.back().range.end);
+    if (content && batchStart < lastEnd) ranges.push_back(TextRange{batchStart, lastEnd});
+    return ranges;
+}
+
 std::vector<Batch> StatementSplitter::batches(const std::vector<Token>& tokens, QStringView text) {
     std::vector<Batch> out;
     for (BatchSpan& span : batchSpans(tokens, text))

@@ -49,6 +49,11 @@ const QSet<QString>& starters();
 
 std::vector<BatchSpan> batchSpans(const std::vector<Token>& tokens, QStringView text);
 std::vector<Batch> batches(const std::vector<Token>& tokens, QStringView text);
+// The ranges of the batches batchSpans gives for one token list split in two, each part in text
+// order: its code tokens, and the others (comments, line breaks, GO lines; whitespace, which changes
+// nothing here, may be left out of both, and then also out of the list). Read from the two apart, so
+// that a caller keeping its code tokens on their own need not keep them twice.
+std::vector<TextRange> batchRanges(std::span<const Token> code, std::span<const Token> rest);
 
 // The statements of the tokens in `indices`; the range is clamped to the list.
 std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, TokenSpan indices);

@@ -3,6 +3,7 @@
 #include "SQLKit/SQLKitTestValues.h"
 #include "SQLKit/Scope/BatchWindow.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
+#include "SQLKit/Structure/SplitterTestScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -230,4 +231,40 @@ GO 2
     const qsizetype firstGo = two.indexOf(u"GO 2"_s), lastGo = two.lastIndexOf(u"GO 2"_s);
     EXPECT_EQ(BatchWindow::around(two, lines, two.size()), (TextRange{lastGo, two.size()}));
     EXPECT_EQ(BatchWindow::around(two, lines, lastGo - 20), (TextRange{firstGo, lastGo + 5}));
+}
+
+// Completion is silenced inside a quoted name, a string or a comment, and right after a line comment,
+// as read from the whole token list, whitespace included. The scope reads it from its code tokens
+// and its other tokens apart: at every caret of scripts with comments right after code and before
+// line breaks, at the top and end of batches and of the text, GO lines, CR LF breaks, and strings and
+// names running over lines.
+TEST(ScopeAnalyzerContext, SilencedWhereTheWholeTokenListSaysSo) {
+    const auto silenced = [](const QString& text, qsizetype caret) {
+        const std::vector<Token> tokens = Lexer::tokenize(text);
+        caret = std::clamp<qsizetype>(caret, 0, text.size());
+        const auto after = std::partition_point(tokens.begin(), tokens.end(),
+                                                [&](const Token& t) { return t.range.end <= caret; });
+        if (after != tokens.end() && after->range.start < caret &&
+            (after->kind == TokenKind::quotedIdentifier || after->kind == TokenKind::string ||
+             after->kind == TokenKind::comment))
+            return true;
+        for (auto it = after; it != tokens.begin();) {
+            --it;
+            if (it->kind == TokenKind::whitespace || it->kind == TokenKind::newline) continue;
+            return it->kind == TokenKind::comment && it->text(text).startsWith(u"--") &&
+                   it->range.end == caret;
+        }
+        return false;
+    };
+    const QString scripts[] = {
+        u"-- top\nSELECT a--c\n  , [b\nc] /*x*/ -- d \n FROM t WHERE s = 'x\ny' --\nGO\n-- e\nGO 2\n--"_s,
+        u"SELECT 1 /* open\r\n-- still */\r\n-- line\r\nGO\r\n  -- after go\r\n\r\nSELECT N'a''b' -- end"_s,
+        u"/* only */\n\n-- comments\n"_s,
+        splitter_test_scripts::scriptStep(0, 0),
+    };
+    for (const QString& text : scripts)
+        for (qsizetype offset = -1; offset <= text.size() + 1; ++offset)
+            ASSERT_EQ(ScopeAnalyzer::analyze(text, offset).context.kind == Kind::none, silenced(text, offset))
+                << "offset " << offset << " of:\n"
+                << text.toStdString();
 }

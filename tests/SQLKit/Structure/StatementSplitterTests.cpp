@@ -409,6 +409,38 @@ TEST(StatementSplitter, CodeTokensAloneCutAsTheWholeList) {
     }
 }
 
+// The batch ranges read from a list split into its code tokens and the others are those of the
+// whole list: with and without whitespace in it, over realistic scripts (CR LF breaks, GO with
+// counts, batches of comments only) and texts with blank lines, blanks and comments at a batch's top,
+// GO as the first and the last line, no GO, nothing but comments, and nothing at all.
+TEST(StatementSplitter, BatchRangesOfTheSplitListAreTheWholeLists) {
+    namespace scripts = splitter_test_scripts;
+    const QString cases[] = {
+        scripts::script(3, 4),
+        scripts::script(2, 3, true),
+        scripts::scriptInterlude(5),
+        sql("GO|||SELECT 1|  |GO 2|   ||-- c|SELECT 2|GO|/* only */|GO|  SELECT 3  "),
+        sql("||/* top */||SELECT 1|GO|||"),
+        sql("SELECT 'GO|GO' /* GO|*/ -- GO|GO"),
+        sql("-- nothing but a comment|/* and one more */|"),
+        u"\r\n\r\nSELECT 1\r\nGO\r\n\r\nSELECT 2\r\n"_s,
+        QString(),
+    };
+    for (const QString& text : cases) {
+        std::vector<Token> withoutSpaces;
+        Lexer::tokenizeWithoutSpacesInto(text, LexState::normal(), withoutSpaces);
+        for (const std::vector<Token>& tokens : {Lexer::tokenize(text), withoutSpaces}) {
+            std::vector<Token> code, rest;
+            for (const Token& t : tokens)
+                (t.isTrivia() || t.kind == TokenKind::batchSeparator ? rest : code).push_back(t);
+            std::vector<TextRange> whole;
+            for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text))
+                whole.push_back(span.batch.range);
+            EXPECT_EQ(StatementSplitter::batchRanges(code, rest), whole) << text.left(80).toStdString();
+        }
+    }
+}
+
 // Stepping over blocks must cut exactly as reading through them: over whole batches, over each
 // block's body (as the formatter cuts it), and over runs that start and end anywhere, including
 // inside a block whose END lies beyond the run. The texts put into blocks what changes the cut after
