@@ -980,7 +980,9 @@ std::vector<CompletionItem> joinsFor(const std::vector<TableRef>& scope, const S
         bool found = false;
         std::vector<std::pair<size_t, bool>> keys;
     };
-    QHash<QString, Links> linksByName;
+    // By the standard library's unseeded hash, as the names looked up once per table elsewhere: a
+    // procedure names thousands of tables, mostly as short names.
+    TextMap<Links> linksByName;
     TableAliasing::AliasMemo memo; // `used` only grows here
     for (const TableRef& r : scope) {
         if (r.isCTE) continue;
@@ -999,11 +1001,11 @@ std::vector<CompletionItem> joinsFor(const std::vector<TableRef>& scope, const S
                         links.keys.emplace_back(k, false);
                 }
             }
-            known = linksByName.insert(r.name, std::move(links));
+            known = linksByName.emplace(r.name, std::move(links)).first;
         }
-        if (!known->found) continue;
+        if (!known->second.found) continue;
         const QString handle = quoteIfNeeded(r.handle());
-        for (const auto& [k, referencing] : known->keys) {
+        for (const auto& [k, referencing] : known->second.keys) {
             const ForeignKey& fk = schema.foreignKeys[k];
             QString otherSchema, otherTable;
             const QStringList* otherColumns;
