@@ -379,10 +379,15 @@ int main(int argc, char** argv) {
         ScopeCache windows;
         std::vector<TextRange> seen;
         std::optional<size_t> slowest;
+        // And the slowest request that read its batch for the first time, but the very first, which
+        // also reads where every batch of the script lies.
+        std::optional<size_t> slowestFirst;
         for (size_t i = 0; i < hugeCarets.size(); ++i) {
             const TextRange window = windows.window(huge, hugeLines, hugeCarets[i]);
             const bool first = std::find(seen.begin(), seen.end(), window) == seen.end();
             if (first) seen.push_back(window);
+            if (first && i > 0 && (!slowestFirst || hugeMicros[i] > hugeMicros[*slowestFirst]))
+                slowestFirst = i;
             const auto kind = windows.analyze(huge, hugeLines, hugeCarets[i]).context.kind;
             if (!first && kind == CompletionContext::Kind::columnInScope &&
                 (!slowest || hugeMicros[i] > hugeMicros[*slowest]))
@@ -391,6 +396,9 @@ int main(int argc, char** argv) {
         if (slowest)
             std::printf("completion 2MB procedures slowest column list us: %.0f (request %zu)\n",
                         hugeMicros[*slowest], *slowest);
+        if (slowestFirst)
+            std::printf("completion 2MB procedures slowest first request in a batch us: %.0f (request %zu)\n",
+                        hugeMicros[*slowestFirst], *slowestFirst);
     }
     if (proceduresOnly) return 0;
 
