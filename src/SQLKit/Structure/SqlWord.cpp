@@ -154,7 +154,19 @@ public:
     PackedWords() {
         m_single.fill(SqlWord::other);
         for (const auto& [spelling, word] : entries()) {
-            if (spelling.size() == 1) m_single[std::uint8_t(spelling.front())] = word;
+            for (const bool lower : {false, true}) {
+                const auto written = [&](char c) {
+                    return std::uint8_t(lower && c >= 'A' && c <= 'Z' ? c + 32 : c);
+                };
+                m_starts[spelling.size()][written(spelling.front())] = true;
+                m_ends[spelling.size()][written(spelling.back())] = true;
+            }
+            if (spelling.size() == 1) {
+                // Read by the character as written, in either case.
+                const char c = spelling.front();
+                m_single[std::uint8_t(c)] = word;
+                if (c >= 'A' && c <= 'Z') m_single[std::uint8_t(c + 32)] = word;
+            }
             Key k;
             k.length = spelling.size();
             for (size_t i = 0; i < spelling.size(); ++i)
@@ -173,7 +185,7 @@ public:
         if (n == 1) {
             const char16_t c = s[0];
             ascii = c < 0x80;
-            return ascii ? m_single[size_t((c >= u'a' && c <= u'z') ? c - 32 : c)] : SqlWord::other;
+            return ascii ? m_single[c] : SqlWord::other;
         }
         // The units in three machine words, four to a word; the last partial word is read as the
         // four units that end the text, shifted down past those already read.
@@ -193,6 +205,9 @@ public:
             if (n > 2) w0 |= std::uint64_t(s[2]) << 32;
         }
         ascii = ((w0 | w1 | w2) & 0xFF80FF80FF80FF80ull) == 0;
+        // Most names are spelt like no word: an ASCII one's length and first and last letters tell
+        // so before it is upper-cased (a text that is not ASCII is read again by the caller).
+        if (!m_starts[size_t(n)][s[0] & 0x7F] || !m_ends[size_t(n)][s[n - 1] & 0x7F]) return SqlWord::other;
         const Key k{{upper(w0), upper(w1), upper(w2)}, std::uint64_t(n)};
         for (size_t at = index(k);; at = (at + 1) & (slotCount - 1)) {
             const Key& slot = m_keys[at];
@@ -232,6 +247,9 @@ private:
     std::array<Key, slotCount> m_keys{};
     std::array<SqlWord, slotCount> m_words{};
     std::array<SqlWord, 128> m_single{};
+    // Per length, the first and the last letters of the words of that length, in either case.
+    std::array<std::array<bool, 128>, longestWord + 1> m_starts{};
+    std::array<std::array<bool, 128>, longestWord + 1> m_ends{};
 };
 
 const PackedWords& packedWords() {
@@ -279,7 +297,9 @@ void sqlWords(std::span<const Token> tokens, QStringView source, SqlWord* out) {
         case TokenKind::operatorSymbol:
         case TokenKind::punctuation:
             // A range outside the text reads as Token::text cuts it.
-            if (t.range.start >= 0 && t.range.start <= t.range.end && t.range.end <= size) [[likely]]
+            // (Compared unsigned, a negative start or end counts as past the text's end.)
+            if (size_t(t.range.start) <= size_t(t.range.end) && size_t(t.range.end) <= size_t(size))
+                [[likely]]
                 word = wordOf(table, s + t.range.start, t.range.end - t.range.start);
             else
                 word = sqlWord(t.text(source));
