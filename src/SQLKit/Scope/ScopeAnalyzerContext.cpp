@@ -8,6 +8,7 @@
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace orvek {
@@ -211,8 +212,13 @@ std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView
     return out;
 }
 
+// Asked of every token of a batch read: one test of a bit rather than four compares.
 bool isCodeToken(const Token& t) {
-    return !t.isTrivia() && t.kind != TokenKind::batchSeparator;
+    constexpr std::uint32_t notCode =
+        1u << unsigned(TokenKind::comment) | 1u << unsigned(TokenKind::whitespace) |
+        1u << unsigned(TokenKind::newline) | 1u << unsigned(TokenKind::batchSeparator);
+    static_assert(unsigned(TokenKind::batchSeparator) < 32);
+    return ((notCode >> unsigned(t.kind)) & 1) == 0;
 }
 
 // Whether the caret stands inside a token no completion serves (a quoted name, a string, a comment)
