@@ -460,29 +460,25 @@ std::vector<TextRange> StatementSplitter::batchRanges(std::span<const Token> cod
                                                       std::span<const Token> rest) {
     // The rules of batchSpans: a batch holds something when a code token lies in it, and the line
     // breaks at its top stay out of it. A line break starting where the batch does has no code
-    // token before it in the batch, so the other tokens alone tell where a batch starts.
+    // token before it in the batch, so the other tokens alone tell where a batch starts; the code
+    // tokens are looked at only at each GO line, the first one past it found by halving.
     std::vector<TextRange> ranges;
     qsizetype batchStart = 0;
-    bool content = false;
-    size_t nextCode = 0;
+    auto nextCode = code.begin(); // the first code token after the last GO line
     for (const Token& t : rest) {
-        if (nextCode < code.size() && code[nextCode].range.start < t.range.start) {
-            content = true;
-            while (nextCode < code.size() && code[nextCode].range.start < t.range.start)
-                ++nextCode;
-        }
         if (t.kind == TokenKind::newline) {
             if (t.range.start == batchStart) batchStart = t.range.end;
         } else if (t.kind == TokenKind::batchSeparator) {
-            if (content) ranges.push_back(TextRange{batchStart, t.range.start});
+            const auto after = std::partition_point(
+                nextCode, code.end(), [&](const Token& c) { return c.range.start < t.range.start; });
+            if (after != nextCode) ranges.push_back(TextRange{batchStart, t.range.start});
+            nextCode = after;
             batchStart = t.range.end;
-            content = false;
         }
     }
-    if (nextCode < code.size()) content = true;
     const qsizetype lastEnd =
         std::max(code.empty() ? 0 : code.back().range.end, rest.empty() ? 0 : rest.back().range.end);
-    if (content && batchStart < lastEnd) ranges.push_back(TextRange{batchStart, lastEnd});
+    if (nextCode != code.end() && batchStart < lastEnd) ranges.push_back(TextRange{batchStart, lastEnd});
     return ranges;
 }
 
