@@ -1,6 +1,7 @@
 #include "SQLKit/Completion/CompletionEngine.h"
 
 #include "SQLClient/SQLQuote.h"
+#include "SQLKit/Completion/LabelMatch.h"
 #include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
@@ -293,7 +294,7 @@ public:
 private:
     // Whether ranking keeps an item of this label: its lower case holds the typed word's.
     bool offered(const QString& label) const {
-        return m_lowerPrefix.isEmpty() || label.toLower().contains(m_lowerPrefix);
+        return m_lowerPrefix.isEmpty() || labelMatch(label, m_lowerPrefix) != LabelMatch::none;
     }
 
     CompletionItem item(CompletionKind kind, QString label, QString detail, QString insert,
@@ -932,17 +933,9 @@ std::vector<CompletionItem> CompletionEngine::rank(std::vector<CompletionItem> i
     std::vector<std::pair<int, CompletionItem>> scored;
     scored.reserve(items.size());
     for (CompletionItem& it : items) {
-        const QString label = it.label.toLower();
-        int score;
-        if (label == p)
-            score = 0;
-        else if (label.startsWith(p))
-            score = 1;
-        else if (label.contains(p))
-            score = 2;
-        else
-            continue;
-        scored.emplace_back(score, std::move(it));
+        const LabelMatch match = labelMatch(it.label, p);
+        if (match == LabelMatch::none) continue;
+        scored.emplace_back(int(match), std::move(it));
     }
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -1,5 +1,7 @@
 #include "SQLKit/Completion/CompletionList.h"
 
+#include "SQLKit/Completion/LabelMatch.h"
+
 #include <QHash>
 #include <QString>
 #include <algorithm>
@@ -71,10 +73,7 @@ CompletionList CompletionList::ranked(QStringView prefix) const {
         std::vector<qint8>& known = groups[s.items];
         const size_t at = s.picks ? s.picks[i] : i;
         if (known.size() <= at) known.resize(at + 1, -1);
-        if (known[at] < 0) {
-            const QString label = s.items[at].label.toLower();
-            known[at] = label == p ? 0 : label.startsWith(p) ? 1 : label.contains(p) ? 2 : 3;
-        }
+        if (known[at] < 0) known[at] = qint8(labelMatch(s.items[at].label, p));
         return known[at];
     };
     // The picks of one segment's items in one group, made once per distinct segment and group.
