@@ -911,7 +911,8 @@ QString CompletionEngine::quoteIfNeeded(QStringView name) {
     bool plain = !name.isEmpty() && first(name[0].unicode());
     for (qsizetype i = 1; plain && i < name.size(); ++i)
         plain = rest(name[i].unicode());
-    if (plain && !Keywords::isReserved(name) && !Keywords::isContextual(name)) return name.toString();
+    // Reserved or contextual, in one look-up.
+    if (plain && !Keywords::isKeyword(name)) return name.toString();
     return SQLQuote::identifier(name);
 }
 
