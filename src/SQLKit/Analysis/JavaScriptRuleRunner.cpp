@@ -452,6 +452,14 @@ bool JavaScriptRuleRunner::hasEngineTimeLimit() {
     return setLimit() != nullptr;
 }
 
+void JavaScriptRuleRunner::setUpEngine() {
+    // The engine starts collecting after 1 MB and collects several times while a context of some
+    // thousand lines is made (about 10 MB for 5,000 lines), each time pausing the rule's thread and
+    // marking on other cores beside the analysis. The engines are short-lived, so the first
+    // collection waits for 32 MB.
+    if (!qEnvironmentVariableIsSet("JSC_smallHeapSize")) qputenv("JSC_smallHeapSize", "33554432");
+}
+
 namespace {
 
 // Starts the job's thread on the rule's source; none when it couldn't start.

@@ -105,6 +105,13 @@ Evaluation evaluate(const QString& source, std::shared_ptr<const PackedContext> 
 // The engine's execution time limit, engaged when the engine exports it.
 bool hasEngineTimeLimit();
 
+// Sizes the engine's heap for the rules' engines, each of which makes a whole context at once and
+// is dropped after one rule. The engine reads its options from the environment once, when the first
+// engine starts, and setting a variable while other threads read the environment can crash: call
+// from main() before any thread starts (the application and benchmark mains do). A value already in
+// the environment is kept.
+void setUpEngine();
+
 // --- the contract with rule authors
 // The JSON text of the context a rule receives (before the engine slices and freezes it).
 QString contextData(const AnalysisContext& ctx);
