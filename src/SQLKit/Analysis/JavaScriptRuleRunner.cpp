@@ -22,9 +22,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 // The packed context of one run, shared by its evaluations and made in two halves. The tokens are
-// made by the first evaluation that reads them, from the text alone: lexing again takes well under a
-// millisecond, and it lets the engine make the rule's tokens while the analysis is still building
-// its own context. The statements and schema come from the analysis when it has them.
+// made from the text alone, by the thread that waits for the rules while the first engine starts, or
+// else by the first evaluation that reads them: lexing again takes about a millisecond, and it lets
+// the engine make the rule's tokens while the analysis is still building its own context. The
+// statements and schema come from the analysis when it has them.
 struct JavaScriptRuleRunner::StagedContext {
     // Made whole at once.
     explicit StagedContext(std::shared_ptr<const PackedContext> whole)
@@ -539,6 +540,9 @@ CustomRuleOutcome evaluateAll(const std::vector<const CustomRuleSpec*>& kept,
                               JavaScriptRuleSession& session, std::chrono::nanoseconds budget,
                               const CustomRuleSpec* launchedRule, std::shared_ptr<Job> launched) {
     using Evaluation = JavaScriptRuleRunner::Evaluation;
+    // The launched engine reads the tokens once it has started, which takes longer than lexing the
+    // text: this thread, idle until the rule's outcome, lexes them meanwhile.
+    if (launched && context) context->tokens();
     CustomRuleOutcome outcome;
     const QString ms = QString::number(wholeMilliseconds(budget));
     for (const CustomRuleSpec* rule : kept) {
