@@ -240,8 +240,9 @@ const QString contextBuilder = uR"((function (json) {
 // own and the rules get a frozen copy: slicing a frozen array, as each statement's tokens do, is slow,
 // since freezing an array moves its elements into a slower store. The getters stand where the JSON
 // form has its values, in its order, so that keys, JSON.stringify and strict-mode writes behave alike.
-const QString packedContextBuilder = uR"((function (text, kinds, spans, names, stringKind, commentKind,
-                 readsTokens) {
+// A token whose text an earlier token has shares that token's string rather than cutting its own.
+const QString packedContextBuilder = uR"((function (text, kinds, spans, firsts, names, stringKind,
+                 commentKind, readsTokens) {
   'use strict';
   const freeze = Object.freeze;
   let plain, tokens;
@@ -250,9 +251,11 @@ const QString packedContextBuilder = uR"((function (text, kinds, spans, names, s
       const count = kinds.length;
       plain = new Array(count);
       for (let i = 0; i < count; i++) {
-        const k = kinds[i], offset = spans[2 * i], length = spans[2 * i + 1];
-        plain[i] = freeze({kind: names[k], text: text.substring(offset, offset + length), offset: offset,
-                           length: length, isString: k === stringKind, isComment: k === commentKind});
+        const k = kinds[i], offset = spans[2 * i], length = spans[2 * i + 1], first = firsts[i];
+        plain[i] = freeze({kind: names[k],
+                           text: first === i ? text.substring(offset, offset + length) : plain[first].text,
+                           offset: offset, length: length, isString: k === stringKind,
+                           isComment: k === commentKind});
       }
     }
     return plain;
@@ -339,10 +342,11 @@ JSValueRef buildPacked(JSContextRef ctx, JavaScriptRuleRunner::StagedContext& st
     JSObjectRef namesArray = JSObjectMakeArray(ctx, kindNames.size(), kindNames.data(), exception);
     JSObjectRef kinds = typedArray(ctx, kJSTypedArrayTypeUint8Array, t.kinds, exception);
     JSObjectRef spans = typedArray(ctx, kJSTypedArrayTypeInt32Array, t.spans, exception);
-    if (*exception || !namesArray || !kinds || !spans) return nullptr;
+    JSObjectRef firsts = typedArray(ctx, kJSTypedArrayTypeInt32Array, t.firsts, exception);
+    if (*exception || !namesArray || !kinds || !spans || !firsts) return nullptr;
     const JSText text(t.text);
     JSValueRef finish = call(ctx, builder,
-                             {JSValueMakeString(ctx, text.ref), kinds, spans, namesArray,
+                             {JSValueMakeString(ctx, text.ref), kinds, spans, firsts, namesArray,
                               JSValueMakeNumber(ctx, double(TokenKind::string)),
                               JSValueMakeNumber(ctx, double(TokenKind::comment)),
                               JSValueMakeBoolean(ctx, mentions(source, u"tokens"))},

@@ -34,6 +34,9 @@ struct PackedContext {
     QString text;
     std::vector<std::uint8_t> kinds; // per token in the array: its TokenKind
     std::vector<std::int32_t> spans; // per token: offset, length
+    // Per token: the first token with the same text, itself when none came before. A script repeats
+    // a few spellings over and over, and the engine makes each once.
+    std::vector<std::int32_t> firsts;
     // Per statement: offset, length, first token, token count, and where its kind ends in `kinds`.
     std::vector<std::int32_t> statements;
     QString statementKinds; // the statements' kinds, one after another
