@@ -57,6 +57,7 @@ AnalysisConfig config() {
 } // namespace
 
 int main() {
+    JavaScriptRuleRunner::setUpEngine(); // before any thread, as the application does
     const QString text = bench::script(5000);
     const AnalysisConfig cfg = config();
     std::printf(

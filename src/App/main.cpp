@@ -1,5 +1,5 @@
-// The process entry: FreeTDS's environment before any thread exists, one running instance per
-// user, then the studio's windows.
+// The process entry: FreeTDS's and the JavaScript engine's environment before any thread exists,
+// one running instance per user, then the studio's windows.
 #include "App/DesktopEntry.h"
 #include "App/SingleInstance.h"
 #include "App/Studio.h"
@@ -7,6 +7,7 @@
 #include "Persistence/AppIdentity.h"
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLClient/LibraryLocale.h"
+#include "SQLKit/Analysis/JavaScriptRuleRunner.h"
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/StudioScenes.h"
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     FreeTDSEnvironment::setUp();
+    JavaScriptRuleRunner::setUpEngine();
 
     QApplication app(argc, argv);
     LibraryLocale::pin(); // the application object took the user's locale; the libraries need "C"

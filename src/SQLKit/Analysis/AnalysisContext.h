@@ -51,7 +51,7 @@ struct CodeInterval {
 // rules need, computed on first use. Positions are indices into `code()` ("code indices") unless
 // they are UTF-16 offsets into the text. Every lookup accepts any index: outside `code()` it
 // answers false, none or empty. Built and read by one analysis run; its lazy views are filled
-// without locks, so it is not shared across threads before they are all computed.
+// without locks, so another thread reads only the views computed before it was shared.
 class AnalysisContext {
 public:
     explicit AnalysisContext(QString text, std::optional<SchemaSnapshot> schema = std::nullopt,

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <future>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -94,6 +95,20 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
         return suppressions.suppresses(f.ruleID, f.range.start, context.line(f.range.start));
     };
 
+    // The regular-expression rules read only the text with its strings and comments blanked, the
+    // statements and the batches: with those made here, the rules run on a thread of their own while
+    // the built-in rules run on this one.
+    std::future<CustomRuleOutcome> custom;
+    if (std::any_of(config.customRules.begin(), config.customRules.end(),
+                    [](const CustomRuleSpec& r) { return !r.isJavaScript(); })) {
+        context.masked();
+        context.units();
+        custom = std::async(std::launch::async, [&context, &config] {
+            return CustomRuleRunner::run(config.customRules, context, config.severities,
+                                         CustomRuleRunner::budget);
+        });
+    }
+
     std::vector<SQLDiagnostic> out;
     QStringList problems = config.problems;
     const bool hasSchema = schema.has_value();
@@ -117,8 +132,7 @@ std::vector<SQLDiagnostic> CodeAnalyzer::analyze(const QString& text,
                 out.push_back(findingDiagnostic(f, severity, keepFix));
         problems += outcome.problems;
     };
-    take(CustomRuleRunner::run(config.customRules, context, config.severities, CustomRuleRunner::budget),
-         false);
+    take(custom.valid() ? custom.get() : CustomRuleOutcome{}, false);
     take(javaScript.wait(), true);
 
     for (const QString& p : problems)

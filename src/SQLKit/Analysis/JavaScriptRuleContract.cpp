@@ -283,6 +283,35 @@ void JavaScriptRuleRunner::packTokens(const QString& text, const std::vector<Tok
         to.spans.push_back(std::int32_t(t.range.start));
         to.spans.push_back(std::int32_t(t.range.length()));
     }
+    // Each token's first spelling, found through an open-addressed table of token places hashed by
+    // their text: cheaper than a hash of strings, and this runs while the engine starts.
+    const size_t count = to.kinds.size();
+    size_t capacity = 64;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    std::vector<std::int32_t> slots(capacity, -1);
+    const auto spelling = [&](size_t i) {
+        return QStringView(text.constData() + to.spans[2 * i], to.spans[2 * i + 1]);
+    };
+    to.firsts.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const QStringView s = spelling(i);
+        size_t hash = 14695981039346656037ull;
+        for (const QChar c : s)
+            hash = (hash ^ c.unicode()) * 1099511628211ull;
+        for (size_t at = hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+            const std::int32_t j = slots[at];
+            if (j < 0) {
+                slots[at] = std::int32_t(i);
+                to.firsts[i] = std::int32_t(i);
+                break;
+            }
+            if (spelling(size_t(j)) == s) {
+                to.firsts[i] = j;
+                break;
+            }
+        }
+    }
 }
 
 void JavaScriptRuleRunner::packStatements(const AnalysisContext& ctx, PackedContext& to) {

@@ -22,9 +22,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 // The packed context of one run, shared by its evaluations and made in two halves. The tokens are
-// made by the first evaluation that reads them, from the text alone: lexing again takes well under a
-// millisecond, and it lets the engine make the rule's tokens while the analysis is still building
-// its own context. The statements and schema come from the analysis when it has them.
+// made from the text alone, by the thread that waits for the rules while the first engine starts, or
+// else by the first evaluation that reads them: lexing again takes about a millisecond, and it lets
+// the engine make the rule's tokens while the analysis is still building its own context. The
+// statements and schema come from the analysis when it has them.
 struct JavaScriptRuleRunner::StagedContext {
     // Made whole at once.
     explicit StagedContext(std::shared_ptr<const PackedContext> whole)
@@ -239,8 +240,9 @@ const QString contextBuilder = uR"((function (json) {
 // own and the rules get a frozen copy: slicing a frozen array, as each statement's tokens do, is slow,
 // since freezing an array moves its elements into a slower store. The getters stand where the JSON
 // form has its values, in its order, so that keys, JSON.stringify and strict-mode writes behave alike.
-const QString packedContextBuilder = uR"((function (text, kinds, spans, names, stringKind, commentKind,
-                 readsTokens) {
+// A token whose text an earlier token has shares that token's string rather than cutting its own.
+const QString packedContextBuilder = uR"((function (text, kinds, spans, firsts, names, stringKind,
+                 commentKind, readsTokens) {
   'use strict';
   const freeze = Object.freeze;
   let plain, tokens;
@@ -249,9 +251,11 @@ const QString packedContextBuilder = uR"((function (text, kinds, spans, names, s
       const count = kinds.length;
       plain = new Array(count);
       for (let i = 0; i < count; i++) {
-        const k = kinds[i], offset = spans[2 * i], length = spans[2 * i + 1];
-        plain[i] = freeze({kind: names[k], text: text.substring(offset, offset + length), offset: offset,
-                           length: length, isString: k === stringKind, isComment: k === commentKind});
+        const k = kinds[i], offset = spans[2 * i], length = spans[2 * i + 1], first = firsts[i];
+        plain[i] = freeze({kind: names[k],
+                           text: first === i ? text.substring(offset, offset + length) : plain[first].text,
+                           offset: offset, length: length, isString: k === stringKind,
+                           isComment: k === commentKind});
       }
     }
     return plain;
@@ -338,10 +342,11 @@ JSValueRef buildPacked(JSContextRef ctx, JavaScriptRuleRunner::StagedContext& st
     JSObjectRef namesArray = JSObjectMakeArray(ctx, kindNames.size(), kindNames.data(), exception);
     JSObjectRef kinds = typedArray(ctx, kJSTypedArrayTypeUint8Array, t.kinds, exception);
     JSObjectRef spans = typedArray(ctx, kJSTypedArrayTypeInt32Array, t.spans, exception);
-    if (*exception || !namesArray || !kinds || !spans) return nullptr;
+    JSObjectRef firsts = typedArray(ctx, kJSTypedArrayTypeInt32Array, t.firsts, exception);
+    if (*exception || !namesArray || !kinds || !spans || !firsts) return nullptr;
     const JSText text(t.text);
     JSValueRef finish = call(ctx, builder,
-                             {JSValueMakeString(ctx, text.ref), kinds, spans, namesArray,
+                             {JSValueMakeString(ctx, text.ref), kinds, spans, firsts, namesArray,
                               JSValueMakeNumber(ctx, double(TokenKind::string)),
                               JSValueMakeNumber(ctx, double(TokenKind::comment)),
                               JSValueMakeBoolean(ctx, mentions(source, u"tokens"))},
@@ -452,6 +457,14 @@ bool JavaScriptRuleRunner::hasEngineTimeLimit() {
     return setLimit() != nullptr;
 }
 
+void JavaScriptRuleRunner::setUpEngine() {
+    // The engine starts collecting after 1 MB and collects several times while a context of some
+    // thousand lines is made (about 10 MB for 5,000 lines), each time pausing the rule's thread and
+    // marking on other cores beside the analysis. The engines are short-lived, so the first
+    // collection waits for 32 MB.
+    if (!qEnvironmentVariableIsSet("JSC_smallHeapSize")) qputenv("JSC_smallHeapSize", "33554432");
+}
+
 namespace {
 
 // Starts the job's thread on the rule's source; none when it couldn't start.
@@ -531,6 +544,9 @@ CustomRuleOutcome evaluateAll(const std::vector<const CustomRuleSpec*>& kept,
                               JavaScriptRuleSession& session, std::chrono::nanoseconds budget,
                               const CustomRuleSpec* launchedRule, std::shared_ptr<Job> launched) {
     using Evaluation = JavaScriptRuleRunner::Evaluation;
+    // The launched engine reads the tokens once it has started, which takes longer than lexing the
+    // text: this thread, idle until the rule's outcome, lexes them meanwhile.
+    if (launched && context) context->tokens();
     CustomRuleOutcome outcome;
     const QString ms = QString::number(wholeMilliseconds(budget));
     for (const CustomRuleSpec* rule : kept) {

@@ -34,6 +34,9 @@ struct PackedContext {
     QString text;
     std::vector<std::uint8_t> kinds; // per token in the array: its TokenKind
     std::vector<std::int32_t> spans; // per token: offset, length
+    // Per token: the first token with the same text, itself when none came before. A script repeats
+    // a few spellings over and over, and the engine makes each once.
+    std::vector<std::int32_t> firsts;
     // Per statement: offset, length, first token, token count, and where its kind ends in `kinds`.
     std::vector<std::int32_t> statements;
     QString statementKinds; // the statements' kinds, one after another
@@ -104,6 +107,13 @@ Evaluation evaluate(const QString& source, std::shared_ptr<const PackedContext> 
 
 // The engine's execution time limit, engaged when the engine exports it.
 bool hasEngineTimeLimit();
+
+// Sizes the engine's heap for the rules' engines, each of which makes a whole context at once and
+// is dropped after one rule. The engine reads its options from the environment once, when the first
+// engine starts, and setting a variable while other threads read the environment can crash: call
+// from main() before any thread starts (the application and benchmark mains do). A value already in
+// the environment is kept.
+void setUpEngine();
 
 // --- the contract with rule authors
 // The JSON text of the context a rule receives (before the engine slices and freezes it).

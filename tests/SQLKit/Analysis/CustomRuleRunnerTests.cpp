@@ -165,3 +165,72 @@ TEST(CustomRuleRunner, AnalyzerReportsRegexFindingsAfterBuiltInsAndHonoursSuppre
     EXPECT_EQ(ids.join(u' '), u"NoStar@0 Also@0 -@0 SR0001@7 Also@51 SR0001@58"_s);
     EXPECT_EQ(found[2].message, u"Custom rule 'Broken': invalid match regex"_s);
 }
+
+TEST(CustomRuleRunner, AnalyzerRunningThemBesideTheBuiltInsGivesTheFindingsOfTheRulesRunAlone) {
+    // The analysis runs the regular-expression rules on a thread of their own while the built-in
+    // rules run; its diagnostics must be those of the built-in rules and of the regex rules run
+    // alone on a fresh context, merged by range with the built-in rules first.
+    QString procedures;
+    for (int i = 0; i < 40; ++i) {
+        const QString n = QString::number(i);
+        procedures +=
+            u"CREATE OR ALTER PROCEDURE dbo.Load"_s + n +
+            u" @Id int AS\nBEGIN\n  -- print the rows, select * later\n  PRINT 'start "_s + n +
+            u"';\n  BEGIN TRAN;\n  DECLARE @sql nvarchar(max) = N'SELECT * FROM dbo.T"_s + n +
+            u" WHERE Id = @p /* select * */';\n  EXEC sys.sp_executesql @sql, N'@p int', @p = @Id;\n"
+            u"  retry: IF @@ERROR <> 0 GOTO retry;\n  SELECT * FROM dbo.T"_s +
+            n +
+            u" AS t WHERE UPPER(t.Name) = 'X';\n  IF @Id > 1 BEGIN TRY BEGIN TRAN; COMMIT; "
+            u"END TRY BEGIN CATCH ROLLBACK; END CATCH\n  COMMIT;\nEND\nGO\n"_s;
+    }
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"empty", u""_s},
+        {"one statement", u"select * from t"_s},
+        {"procedures with comments, labels and dynamic SQL", procedures},
+    };
+    std::vector<CustomRuleSpec> rules = {
+        rule(u"NoSelectStar"_s, u"select\\s+\\*"_s),
+        rule(u"NoPrint"_s, u"^\\s*print\\b"_s),
+        rule(u"TranInTry"_s, u"begin\\s+tran"_s, CustomRuleSpec::Scope::batch, u"begin\\s+try"_s),
+        rule(u"Goto"_s, u"goto \\w+"_s, CustomRuleSpec::Scope::file),
+    };
+    rules[1].severity = AnalysisSeverity::info;
+    const auto line = [](const SQLDiagnostic& d) {
+        return d.ruleID.value_or(u"-"_s) + u'@' + QString::number(d.range.start) + u'-' +
+               QString::number(d.range.end) + u' ' + QString::number(int(d.severity)) + u' ' + d.message;
+    };
+    for (const Case& c : cases) {
+        AnalysisConfig config;
+        config.customRules = rules;
+        JavaScriptRuleSession session;
+        QStringList together;
+        for (const SQLDiagnostic& d :
+             CodeAnalyzer::analyze(c.text, std::nullopt, config, std::nullopt, session))
+            together.push_back(line(d));
+
+        std::vector<SQLDiagnostic> alone =
+            CodeAnalyzer::analyze(c.text, std::nullopt, AnalysisConfig{}, std::nullopt, session);
+        const CustomRuleOutcome regex = run(c.text, rules);
+        for (const auto& [f, severity] : regex.findings) {
+            SQLDiagnostic d;
+            d.range = f.range;
+            d.severity = *diagnostic(severity);
+            d.message = f.message;
+            d.ruleID = f.ruleID;
+            alone.push_back(d);
+        }
+        EXPECT_TRUE(regex.problems.isEmpty()) << c.name;
+        std::stable_sort(alone.begin(), alone.end(), [](const SQLDiagnostic& a, const SQLDiagnostic& b) {
+            return a.range.start != b.range.start ? a.range.start < b.range.start : a.range.end < b.range.end;
+        });
+        QStringList expected;
+        for (const SQLDiagnostic& d : alone)
+            expected.push_back(line(d));
+        EXPECT_EQ(together, expected) << c.name;
+        if (c.text.size() > 1000) EXPECT_GT(regex.findings.size(), 100u) << c.name;
+    }
+}

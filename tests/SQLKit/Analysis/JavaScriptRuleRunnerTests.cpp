@@ -1,6 +1,7 @@
 #include "SQLKit/Analysis/AnalysisContext.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "SQLKit/Analysis/JavaScriptRuleRunner.h"
+#include "SQLKit/Lexing/Lexer.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -593,4 +594,35 @@ TEST(JavaScriptRuleRunner, ARunNeverGivenItsContextLetsItsThreadGo) {
     EXPECT_EQ(outcome.problems,
               QStringList{u"JavaScript rule 'Any' failed: the context couldn't be built"_s});
     EXPECT_FALSE(session.isDisabled(rules[0]));
+}
+
+TEST(JavaScriptRuleContract, EachPackedTokenNamesTheFirstTokenSpelledAlike) {
+    // The engine shares the string of a token's first spelling; the table of spellings must agree with
+    // a plain search for the first token with the same text.
+    QString longScript;
+    for (int i = 0; i < 30; ++i)
+        longScript += packedContextScript() + u"\nGO\n-- pass "_s + QString::number(i % 7) + u"\n"_s;
+    const QString texts[] = {
+        u""_s,
+        u"SELECT 1"_s,
+        u"select Select SELECT [select] 'select' N'select' -- select\n/* select */ @select"_s,
+        u"DECLARE @sql nvarchar(max) = N'EXEC (''x'')';\nEXEC (@sql);\nlbl: GOTO lbl;\nlbl2: GOTO lbl;"_s,
+        u"SELECT N'\u00e9t\u00e9', N'\U0001F600', [\u00e9t\u00e9], \u00e9t\u00e9 FROM \u00e9t\u00e9"_s,
+        longScript,
+    };
+    for (const QString& text : texts) {
+        JavaScriptRuleRunner::PackedContext packed;
+        JavaScriptRuleRunner::packTokens(text, Lexer::tokenize(text), packed);
+        const size_t count = packed.kinds.size();
+        ASSERT_EQ(packed.firsts.size(), count) << text.toStdString();
+        const auto spelling = [&](size_t i) {
+            return QStringView(text).mid(packed.spans[2 * i], packed.spans[2 * i + 1]);
+        };
+        for (size_t i = 0; i < count; ++i) {
+            size_t first = 0;
+            while (spelling(first) != spelling(i))
+                ++first;
+            EXPECT_EQ(packed.firsts[i], std::int32_t(first)) << text.toStdString() << " token " << i;
+        }
+    }
 }
