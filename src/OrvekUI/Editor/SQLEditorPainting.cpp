@@ -163,8 +163,10 @@ public:
         l.number = number;
         l.start = sci(m_view, Sci::SCI_POSITIONFROMLINE, number);
         l.end = sci(m_view, Sci::SCI_GETLINEENDPOSITION, number);
-        l.startUnits = sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, number, Sci::SC_LINECHARACTERINDEX_UTF16);
-        l.units = sci(m_view, Sci::SCI_COUNTCODEUNITS, l.start, l.end);
+        // From the line index, without counting the line's units one by one.
+        const TextRange units = m_positions.lineOffsets(number);
+        l.startUnits = units.start;
+        l.units = units.end - units.start;
         l.visible = sci(m_view, Sci::SCI_GETLINEVISIBLE, number) != 0;
         return l;
     }
