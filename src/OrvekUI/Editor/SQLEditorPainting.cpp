@@ -391,8 +391,9 @@ void SQLEditorController::paintGutter(QPainter& painter, const QRect& dirty) {
             QPoint(width - w - 8, label.y + (label.height - metrics.height()) / 2 + metrics.ascent()),
             number);
     }
-    if (!runsSQL()) return;
-    const std::vector<qsizetype> runLines = runErrorLines();
+    if (!runsSQL() || labels.empty()) return;
+    const std::vector<qsizetype> runLines =
+        runErrorLines(labels.front().number - 1, labels.back().number - 1);
     const auto bulb = lightbulbLine();
     const int bulbX = lightbulbX();
     for (const LineLabel& label : labels) {
