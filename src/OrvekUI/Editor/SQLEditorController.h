@@ -231,6 +231,9 @@ public:
     // 0-based lines whose gutter carries the run-error icon.
     std::vector<TextRange> runErrorFills() const;
     std::vector<qsizetype> runErrorLines();
+    // The same lines from `first` to `last`, reading only the problems on them: what a gutter paint
+    // asks for its shown lines.
+    std::vector<qsizetype> runErrorLines(qsizetype first, qsizetype last);
     // Each problem with its 0-based line (LF lines); empty unless the language is T-SQL.
     std::vector<std::pair<SQLDiagnostic, qsizetype>> diagnosticLines();
     // The same lines alone, entry for entry beside diagnostics(), without copying the problems: what

@@ -71,6 +71,27 @@ std::vector<qsizetype> SQLEditorController::runErrorLines() {
     return lines;
 }
 
+std::vector<qsizetype> SQLEditorController::runErrorLines(qsizetype first, qsizetype last) {
+    std::vector<qsizetype> lines;
+    const std::vector<qsizetype>& numbers = diagnosticLineNumbers();
+    const auto& all = diagnostics();
+    // Problems are kept in range order, so their lines ascend and those on the lines asked for are
+    // found by halving; should they ever not ascend, every problem is read.
+    auto from = numbers.begin();
+    auto to = numbers.end();
+    if (std::is_sorted(numbers.begin(), numbers.end())) {
+        from = std::lower_bound(numbers.begin(), numbers.end(), first);
+        to = std::upper_bound(from, numbers.end(), last);
+    }
+    for (auto it = from; it != to; ++it)
+        if (*it >= first && *it <= last &&
+            all[size_t(it - numbers.begin())].source == SQLDiagnostic::Source::run &&
+            std::find(lines.begin(), lines.end(), *it) == lines.end())
+            lines.push_back(*it);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 const std::vector<qsizetype>& SQLEditorController::diagnosticLineNumbers() {
     static const std::vector<qsizetype> none;
     const auto& all = diagnostics();

@@ -163,8 +163,10 @@ public:
         l.number = number;
         l.start = sci(m_view, Sci::SCI_POSITIONFROMLINE, number);
         l.end = sci(m_view, Sci::SCI_GETLINEENDPOSITION, number);
-        l.startUnits = sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, number, Sci::SC_LINECHARACTERINDEX_UTF16);
-        l.units = sci(m_view, Sci::SCI_COUNTCODEUNITS, l.start, l.end);
+        // From the line index, without counting the line's units one by one.
+        const TextRange units = m_positions.lineOffsets(number);
+        l.startUnits = units.start;
+        l.units = units.end - units.start;
         l.visible = sci(m_view, Sci::SCI_GETLINEVISIBLE, number) != 0;
         return l;
     }
@@ -389,8 +391,9 @@ void SQLEditorController::paintGutter(QPainter& painter, const QRect& dirty) {
             QPoint(width - w - 8, label.y + (label.height - metrics.height()) / 2 + metrics.ascent()),
             number);
     }
-    if (!runsSQL()) return;
-    const std::vector<qsizetype> runLines = runErrorLines();
+    if (!runsSQL() || labels.empty()) return;
+    const std::vector<qsizetype> runLines =
+        runErrorLines(labels.front().number - 1, labels.back().number - 1);
     const auto bulb = lightbulbLine();
     const int bulbX = lightbulbX();
     for (const LineLabel& label : labels) {

@@ -49,11 +49,19 @@ qint64 Utf16Positions::byteLength() const {
 }
 
 TextRange Utf16Positions::lineOffsets(qint64 line) const {
-    // The index gives the start's offset outright; the line's own units lead to its end.
+    // The index gives the start's offset outright. Below it the next line's start does too, less the
+    // units of the line break: counting the break's byte or two, not the whole line's, which a paint
+    // asks for every line it shows. The last line's own units lead to its end.
     const qsizetype start =
         qsizetype(sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16));
-    const qint64 from = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
     const qint64 to = sci(m_view, Sci::SCI_GETLINEENDPOSITION, line);
+    if (line >= 0 && line + 1 < sci(m_view, Sci::SCI_GETLINECOUNT)) {
+        const qint64 next = sci(m_view, Sci::SCI_POSITIONFROMLINE, line + 1);
+        const qint64 nextUnits =
+            sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line + 1, Sci::SC_LINECHARACTERINDEX_UTF16);
+        return {start, qsizetype(nextUnits - sci(m_view, Sci::SCI_COUNTCODEUNITS, to, next))};
+    }
+    const qint64 from = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
     return {start, start + qsizetype(sci(m_view, Sci::SCI_COUNTCODEUNITS, from, to))};
 }
 

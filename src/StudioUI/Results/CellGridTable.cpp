@@ -1,5 +1,6 @@
 #include "StudioUI/Results/CellGridTable.h"
 
+#include "OrvekUI/Editor/ScrollBarStyle.h"
 #include "StudioUI/Results/GridCellSelector.h"
 
 #include <QApplication>
@@ -19,7 +20,13 @@ constexpr quint32 x11LockMask = 0x2;
 } // namespace
 
 CellGridTable::CellGridTable(QWidget* parent)
-    : QTableView(parent) {}
+    : QTableView(parent) {
+    // Every tab switch repaints the grid's bars whole, mostly with the look they had last time.
+    if (auto* bars = ScrollBarStyle::forApplicationStyle(this)) {
+        verticalScrollBar()->setStyle(bars);
+        horizontalScrollBar()->setStyle(bars);
+    }
+}
 
 void CellGridTable::showAsGrid(GridCellSelector& selector, QHeaderView* rowNumbers, QAbstractItemModel* model,
                                QAbstractItemDelegate* delegate) {

@@ -1,11 +1,13 @@
 #include "StudioUI/Results/MessagesList.h"
 
+#include "OrvekUI/Editor/ScrollBarStyle.h"
 #include "SQLKit/Editing/DeclareVariableFix.h"
 #include "StudioUI/Results/MessagesListDelegate.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,6 +82,11 @@ MessagesList::MessagesList(QWidget* parent)
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     setViewportMargins(0, MessagesListDelegate::inset - 4, 0, 0);
+    // Every tab switch repaints the list's bars whole, mostly with the look they had last time.
+    if (auto* bars = ScrollBarStyle::forApplicationStyle(this)) {
+        verticalScrollBar()->setStyle(bars);
+        horizontalScrollBar()->setStyle(bars);
+    }
 }
 
 void MessagesList::setMessages(std::vector<RunMessage> messages) {

@@ -146,6 +146,43 @@ TEST(EditorDiagnosticsMerge, OnePassMergeMatchesASortOfAllSourcesInOrder) {
     }
 }
 
+TEST_F(DiagnosticsTest, RunErrorLinesOfShownLinesAreTheWholeListsLinesAmongThem) {
+    // Sixty statements, a run error on every seventh (the last line among them) and two on one line,
+    // between problems of the other sources; then an edit moves them all.
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += u"SELECT c%1 FROM t;\n"_s.arg(i, 2, 10, QChar(u'0'));
+    editor->setText(text);
+    const qsizetype lineLength = 19; // "SELECT cNN FROM t;" and its break
+    std::vector<SQLDiagnostic> run, server, analysis;
+    for (int line = 0; line < 60; ++line) {
+        const qsizetype at = line * lineLength;
+        if (line % 7 == 3 || line == 59) run.push_back(problem(at + 7, at + 10));
+        if (line % 5 == 0) server.push_back(problem(at, at + 6, V::warning));
+        if (line % 7 == 3) analysis.push_back(problem(at + 7, at + 10, V::info));
+    }
+    run.push_back(problem(3 * lineLength, 3 * lineLength + 4)); // a second one on a line
+    editor->setDiagnostics(run, S::run);
+    editor->setDiagnostics(server, S::server);
+    editor->setDiagnostics(analysis, S::analysis);
+    const std::pair<qsizetype, qsizetype> shown[] = {{0, 0},   {0, 59},  {3, 3},   {4, 9},  {10, 40},
+                                                     {52, 59}, {59, 80}, {60, 90}, {-5, 2}, {24, 24}};
+    const auto expectShownLines = [&](const char* when) {
+        const std::vector<qsizetype> whole = editor->runErrorLines();
+        for (const auto& [first, last] : shown) {
+            std::vector<qsizetype> among;
+            std::copy_if(whole.begin(), whole.end(), std::back_inserter(among),
+                         [&](qsizetype line) { return line >= first && line <= last; });
+            EXPECT_EQ(editor->runErrorLines(first, last), among)
+                << when << ", lines " << first << "-" << last;
+        }
+    };
+    expectShownLines("set");
+    EXPECT_EQ(editor->runErrorLines().size(), 9u);
+    editor->replace({0, 0}, u"-- one\n-- two\n"_s);
+    expectShownLines("after an edit");
+}
+
 TEST_F(DiagnosticsTest, LineNumbersStandBesideTheirProblemsThroughSourcesAndEdits) {
     editor->setText(u"SELECT a\n  FROM t\r\nWHERE a = 1;\nGO\nSELECT b FROM u;\n"_s);
     const auto expectBeside = [&](const char* when) {

@@ -94,6 +94,9 @@ TEST_F(EditorTest, LineOffsetsAreTheOffsetsOfEachLinesStartAndEnd) {
         {"non-ASCII and pairs", u"-- 中文 𝄞\nSELECT N'café𝄞' AS 名前;\n\n𝄞"_s.repeated(20)},
         {"a lone surrogate", u"SELECT '"_s + high + u"';\nSELECT 2;"_s},
         {"one long line", u"SELECT "_s + QString(3000, u'x') + u"é"_s},
+        {"non-ASCII just before each kind of break", u"SELECT N'é'\r\n'中'\r'𝄞'\n"_s + high + u"\n\r\n𝄞"_s},
+        {"long lines of a script",
+         u"SELECT o.id, c.name FROM dbo.Orders AS o WHERE o.note = N'naïve';\n"_s.repeated(300)},
     };
     const auto sci = [&](unsigned message, qint64 w = 0, qint64 l = 0) {
         return qint64(editor->textView()->SendScintilla(message, static_cast<unsigned long>(w), long(l)));

@@ -1,11 +1,20 @@
 // The messages list over real runs and over hand-made lines: kinds, the line and declare links and
 // what pressing them passes on.
 
+#include "../GrabPalette.h"
 #include "../Support/PaneServer.h"
 
+#include "OrvekUI/Editor/ScrollBarStyle.h"
+#include "StudioUI/Results/CellGridTable.h"
 #include "StudioUI/Results/MessagesList.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStyleFactory>
+
+#include <functional>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -112,6 +121,71 @@ TEST_F(MessagesListRun, AServerErrorLinksToItsEditorLine) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->declareRect(errorRow).center());
     EXPECT_EQ(jumps, std::vector<int>{2});
     EXPECT_EQ(declared, std::vector<QString>{u"@id"_s});
+}
+
+// A tab switch repaints the messages list and the results grid whole, their scroll bars with them,
+// which are copied from kept images once a look comes back: the panes draw the same pixels as with
+// Fusion's own bars, paint after paint, light and dark, wherever the bars are scrolled to.
+TEST(PaneScrollBars, KeptBarsDrawWhatFusionDraws) {
+    if (QApplication::style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0)
+        GTEST_SKIP() << "the bars are kept only over Fusion";
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
+    const auto messages = [] {
+        auto* list = new MessagesList;
+        std::vector<RunMessage> many;
+        for (int i = 0; i < 400; ++i)
+            many.push_back({i + 1, i % 7 == 0 ? RunMessage::Kind::error : RunMessage::Kind::rowsAffected,
+                            u"(%1 rows affected) "_s.arg(i) + QString(i % 3 == 0 ? 240 : 20, u'x'),
+                            std::nullopt});
+        list->setMessages(std::move(many));
+        return static_cast<QAbstractScrollArea*>(list);
+    };
+    const auto grid = [] {
+        // A grid with nothing but its looks: the bars are the grid's whatever its subclass.
+        struct Grid : CellGridTable {
+            bool isGridKey(const QKeyEvent&) const override { return false; }
+            void gridKey(const QKeyEvent&) override {}
+            void cellDoubleClicked(int, int) override {}
+            QMenu* menuFor(int, int) override { return nullptr; }
+        };
+        auto* table = new Grid;
+        auto* model = new QStandardItemModel(500, 14, table);
+        for (int row = 0; row < 500; ++row)
+            for (int column = 0; column < 14; ++column)
+                model->setItem(row, column, new QStandardItem(u"cell %1.%2"_s.arg(row).arg(column)));
+        table->setModel(model);
+        return static_cast<QAbstractScrollArea*>(table);
+    };
+    const struct Pane {
+        const char* name;
+        std::function<QAbstractScrollArea*()> make;
+    } panes[] = {{"messages", messages}, {"results grid", grid}};
+    for (const QPalette& palette : {QApplication::palette(), grabDarkPalette()})
+        for (const Pane& pane : panes) {
+            SCOPED_TRACE(pane.name + (u" on "_s + palette.base().color().name()).toStdString());
+            const std::unique_ptr<QAbstractScrollArea> plain(pane.make());
+            const std::unique_ptr<QAbstractScrollArea> kept(pane.make());
+            auto* bars = qobject_cast<ScrollBarStyle*>(kept->verticalScrollBar()->style());
+            ASSERT_NE(bars, nullptr);
+            EXPECT_EQ(kept->horizontalScrollBar()->style(), bars);
+            plain->verticalScrollBar()->setStyle(fusion.get());
+            plain->horizontalScrollBar()->setStyle(fusion.get());
+            for (QAbstractScrollArea* area : {plain.get(), kept.get()}) {
+                area->setPalette(palette);
+                area->resize(640, 260);
+                area->show();
+            }
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(kept.get()));
+            for (const int percent : {0, 40, 40, 100, 0}) {
+                for (QAbstractScrollArea* area : {plain.get(), kept.get()})
+                    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                        bar->setValue(bar->maximum() * percent / 100);
+                const QImage drawn = plain->grab().toImage();
+                for (int paint = 0; paint < 3; ++paint)
+                    ASSERT_EQ(kept->grab().toImage(), drawn) << percent << "% paint " << paint;
+            }
+            EXPECT_GT(bars->reuses(), 0);
+        }
 }
 
 } // namespace
