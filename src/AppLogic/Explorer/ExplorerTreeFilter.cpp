@@ -114,8 +114,15 @@ bool lengthHeld(const std::vector<bool>& lengths, const QString& id) {
     return std::size_t(id.size()) < lengths.size() && lengths[std::size_t(id.size())];
 }
 
-void flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& flat) {
+bool stopped(const std::atomic<bool>* stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// False when `stop` was set meanwhile.
+bool flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& flat,
+                        const std::atomic<bool>* stop) {
     using Kind = ExplorerFlatRows::Kind;
+    if (stopped(stop)) return false;
     for (const Segment::Part& part : segment.parts) {
         const int at = int(flat.rows.size());
         const ExplorerNode* node = part.row.node.get();
@@ -131,16 +138,17 @@ void flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& fl
         if (kind == Kind::item) flat.keys += node->matchKey;
         if (flat.lists) flat.listed.push_back(kind == Kind::item ? flat.lists->find(part.row.id) : -1);
         flat.end.push_back(0);
-        if (part.below) flattenWithParents(*part.below, at, flat);
+        if (part.below && !flattenWithParents(*part.below, at, flat, stop)) return false;
         flat.end[std::size_t(at)] = std::uint32_t(flat.rows.size());
     }
+    return true;
 }
 
 } // namespace
 
-std::shared_ptr<const ExplorerFlatRows>
-ExplorerFlatRows::make(std::shared_ptr<const ExplorerRowSegment> tree,
-                       std::shared_ptr<const ExplorerListKeys> lists) {
+std::shared_ptr<const ExplorerFlatRows> ExplorerFlatRows::make(std::shared_ptr<const ExplorerRowSegment> tree,
+                                                               std::shared_ptr<const ExplorerListKeys> lists,
+                                                               const std::atomic<bool>* stop) {
     auto flat = std::make_shared<ExplorerFlatRows>();
     flat->lists = std::move(lists);
     if (tree) {
@@ -151,7 +159,7 @@ ExplorerFlatRows::make(std::shared_ptr<const ExplorerRowSegment> tree,
         flat->rowKind.reserve(tree->total);
         if (flat->lists) flat->listed.reserve(tree->total);
         flat->keyAt.reserve(tree->total + 1);
-        flattenWithParents(*tree, -1, *flat);
+        if (!flattenWithParents(*tree, -1, *flat, stop)) return nullptr;
     }
     flat->keyAt.push_back(std::uint32_t(flat->keys.size()));
     flat->tree = std::move(tree);
@@ -203,7 +211,8 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const QHash<QStri
     return make(loaded(states));
 }
 
-std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& states) {
+std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& states,
+                                                               const std::atomic<bool>* stop) {
     auto made = std::make_shared<ExplorerListKeys>();
     ExplorerListKeys& lists = *made;
     std::unordered_map<QString, int, ExplorerIdHash> known;
@@ -232,6 +241,7 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& sta
         return above;
     };
     for (const auto& [id, list] : states) {
+        if (stopped(stop)) return nullptr;
         const qsizetype start = lists.keys.size();
         for (const ExplorerNode& child : *list)
             if (child.item()) {
