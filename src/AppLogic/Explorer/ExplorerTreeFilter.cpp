@@ -202,6 +202,7 @@ std::size_t ExplorerIdHash::operator()(const QString& id) const noexcept {
 
 ExplorerListKeys::Loaded ExplorerListKeys::loaded(const QHash<QString, NodeState>& states) {
     Loaded out;
+    out.reserve(std::size_t(states.size()));
     for (auto it = states.constBegin(); it != states.constEnd(); ++it)
         if (it->isLoaded() && it->list) out.emplace_back(it.key(), it->list);
     return out;
@@ -216,6 +217,8 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& sta
     auto made = std::make_shared<ExplorerListKeys>();
     ExplorerListKeys& lists = *made;
     std::unordered_map<QString, int, ExplorerIdHash> known;
+    // A list and the id above it, mostly: grown once rather than rehashing every id as it fills.
+    known.reserve(2 * states.size());
     // An id's position, with every id above it placed first.
     const auto place = [&](const QString& id) {
         std::vector<QString> chain; // the ids not placed yet, deepest first
@@ -240,6 +243,9 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& sta
         }
         return above;
     };
+    // Where each list's own id was placed; -1 for a list without items.
+    std::vector<int> placed;
+    placed.reserve(states.size());
     for (const auto& [id, list] : states) {
         if (stopped(stop)) return nullptr;
         const qsizetype start = lists.keys.size();
@@ -248,9 +254,13 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& sta
                 lists.keys += child.matchKey;
                 lists.keys += QChar(0);
             }
-        if (lists.keys.size() == start) continue;
+        if (lists.keys.size() == start) {
+            placed.push_back(-1);
+            continue;
+        }
         lists.at.push_back(std::uint32_t(start));
-        lists.list.push_back(place(id));
+        placed.push_back(place(id));
+        lists.list.push_back(placed.back());
     }
     lists.at.push_back(std::uint32_t(lists.keys.size()));
     lists.position = std::move(known);
@@ -259,8 +269,26 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& sta
         lists.lengths[std::size_t(id.size())] = true;
     }
     // The items above a loaded list, by the address of their id's text, as the rows hand them in.
+    // An item among the ids has its list's id right above it there (an id's children are its id, "/"
+    // and their escaped names): a list whose id has nothing below it among the ids (a table's Columns)
+    // lists none of them, and its thousands of items are not read.
+    std::vector<char> hasBelow(lists.ids.size());
+    for (const int up : lists.up)
+        if (up >= 0) hasBelow[std::size_t(up)] = 1;
+    const auto listsBelowItsID = [](const QString& id, const NodeState::List& list) {
+        const auto first =
+            std::find_if(list.begin(), list.end(), [](const ExplorerNode& n) { return n.item(); });
+        if (first == list.end()) return true;
+        const QString& child = first->id;
+        return child.size() > id.size() + 1 && child.startsWith(id) && child[id.size()] == u'/' &&
+               child.lastIndexOf(u'/') == id.size();
+    };
     std::vector<std::pair<QString, int>> above;
-    for (const auto& [id, list] : states) {
+    for (std::size_t s = 0; s < states.size(); ++s) {
+        if (stopped(stop)) return nullptr;
+        const auto& [id, list] = states[s];
+        if (placed[s] < 0) continue; // no items
+        if (!hasBelow[std::size_t(placed[s])] && listsBelowItsID(id, *list)) continue;
         for (const ExplorerNode& child : *list) {
             if (!child.item() || !lengthHeld(lists.lengths, child.id)) continue;
             if (const auto found = lists.position.find(child.id); found != lists.position.end())
