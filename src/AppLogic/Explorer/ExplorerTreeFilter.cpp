@@ -114,8 +114,15 @@ bool lengthHeld(const std::vector<bool>& lengths, const QString& id) {
     return std::size_t(id.size()) < lengths.size() && lengths[std::size_t(id.size())];
 }
 
-void flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& flat) {
+bool stopped(const std::atomic<bool>* stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// False when `stop` was set meanwhile.
+bool flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& flat,
+                        const std::atomic<bool>* stop) {
     using Kind = ExplorerFlatRows::Kind;
+    if (stopped(stop)) return false;
     for (const Segment::Part& part : segment.parts) {
         const int at = int(flat.rows.size());
         const ExplorerNode* node = part.row.node.get();
@@ -131,16 +138,17 @@ void flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& fl
         if (kind == Kind::item) flat.keys += node->matchKey;
         if (flat.lists) flat.listed.push_back(kind == Kind::item ? flat.lists->find(part.row.id) : -1);
         flat.end.push_back(0);
-        if (part.below) flattenWithParents(*part.below, at, flat);
+        if (part.below && !flattenWithParents(*part.below, at, flat, stop)) return false;
         flat.end[std::size_t(at)] = std::uint32_t(flat.rows.size());
     }
+    return true;
 }
 
 } // namespace
 
-std::shared_ptr<const ExplorerFlatRows>
-ExplorerFlatRows::make(std::shared_ptr<const ExplorerRowSegment> tree,
-                       std::shared_ptr<const ExplorerListKeys> lists) {
+std::shared_ptr<const ExplorerFlatRows> ExplorerFlatRows::make(std::shared_ptr<const ExplorerRowSegment> tree,
+                                                               std::shared_ptr<const ExplorerListKeys> lists,
+                                                               const std::atomic<bool>* stop) {
     auto flat = std::make_shared<ExplorerFlatRows>();
     flat->lists = std::move(lists);
     if (tree) {
@@ -151,7 +159,7 @@ ExplorerFlatRows::make(std::shared_ptr<const ExplorerRowSegment> tree,
         flat->rowKind.reserve(tree->total);
         if (flat->lists) flat->listed.reserve(tree->total);
         flat->keyAt.reserve(tree->total + 1);
-        flattenWithParents(*tree, -1, *flat);
+        if (!flattenWithParents(*tree, -1, *flat, stop)) return nullptr;
     }
     flat->keyAt.push_back(std::uint32_t(flat->keys.size()));
     flat->tree = std::move(tree);
@@ -194,6 +202,7 @@ std::size_t ExplorerIdHash::operator()(const QString& id) const noexcept {
 
 ExplorerListKeys::Loaded ExplorerListKeys::loaded(const QHash<QString, NodeState>& states) {
     Loaded out;
+    out.reserve(std::size_t(states.size()));
     for (auto it = states.constBegin(); it != states.constEnd(); ++it)
         if (it->isLoaded() && it->list) out.emplace_back(it.key(), it->list);
     return out;
@@ -203,10 +212,13 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const QHash<QStri
     return make(loaded(states));
 }
 
-std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& states) {
+std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& states,
+                                                               const std::atomic<bool>* stop) {
     auto made = std::make_shared<ExplorerListKeys>();
     ExplorerListKeys& lists = *made;
     std::unordered_map<QString, int, ExplorerIdHash> known;
+    // A list and the id above it, mostly: grown once rather than rehashing every id as it fills.
+    known.reserve(2 * states.size());
     // An id's position, with every id above it placed first.
     const auto place = [&](const QString& id) {
         std::vector<QString> chain; // the ids not placed yet, deepest first
@@ -231,16 +243,24 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& sta
         }
         return above;
     };
+    // Where each list's own id was placed; -1 for a list without items.
+    std::vector<int> placed;
+    placed.reserve(states.size());
     for (const auto& [id, list] : states) {
+        if (stopped(stop)) return nullptr;
         const qsizetype start = lists.keys.size();
         for (const ExplorerNode& child : *list)
             if (child.item()) {
                 lists.keys += child.matchKey;
                 lists.keys += QChar(0);
             }
-        if (lists.keys.size() == start) continue;
+        if (lists.keys.size() == start) {
+            placed.push_back(-1);
+            continue;
+        }
         lists.at.push_back(std::uint32_t(start));
-        lists.list.push_back(place(id));
+        placed.push_back(place(id));
+        lists.list.push_back(placed.back());
     }
     lists.at.push_back(std::uint32_t(lists.keys.size()));
     lists.position = std::move(known);
@@ -249,8 +269,26 @@ std::shared_ptr<const ExplorerListKeys> ExplorerListKeys::make(const Loaded& sta
         lists.lengths[std::size_t(id.size())] = true;
     }
     // The items above a loaded list, by the address of their id's text, as the rows hand them in.
+    // An item among the ids has its list's id right above it there (an id's children are its id, "/"
+    // and their escaped names): a list whose id has nothing below it among the ids (a table's Columns)
+    // lists none of them, and its thousands of items are not read.
+    std::vector<char> hasBelow(lists.ids.size());
+    for (const int up : lists.up)
+        if (up >= 0) hasBelow[std::size_t(up)] = 1;
+    const auto listsBelowItsID = [](const QString& id, const NodeState::List& list) {
+        const auto first =
+            std::find_if(list.begin(), list.end(), [](const ExplorerNode& n) { return n.item(); });
+        if (first == list.end()) return true;
+        const QString& child = first->id;
+        return child.size() > id.size() + 1 && child.startsWith(id) && child[id.size()] == u'/' &&
+               child.lastIndexOf(u'/') == id.size();
+    };
     std::vector<std::pair<QString, int>> above;
-    for (const auto& [id, list] : states) {
+    for (std::size_t s = 0; s < states.size(); ++s) {
+        if (stopped(stop)) return nullptr;
+        const auto& [id, list] = states[s];
+        if (placed[s] < 0) continue; // no items
+        if (!hasBelow[std::size_t(placed[s])] && listsBelowItsID(id, *list)) continue;
         for (const ExplorerNode& child : *list) {
             if (!child.item() || !lengthHeld(lists.lengths, child.id)) continue;
             if (const auto found = lists.position.find(child.id); found != lists.position.end())

@@ -15,6 +15,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -47,7 +48,9 @@ struct ExplorerListKeys {
     // states meanwhile copies no hash of tens of thousands of entries.
     using Loaded = std::vector<std::pair<QString, std::shared_ptr<const NodeState::List>>>;
     static Loaded loaded(const QHash<QString, NodeState>& states);
-    static std::shared_ptr<const ExplorerListKeys> make(const Loaded& loaded);
+    // None when `stop` is set meanwhile: a tree overtaken by a later one is not read to the end.
+    static std::shared_ptr<const ExplorerListKeys> make(const Loaded& loaded,
+                                                        const std::atomic<bool>* stop = nullptr);
 
     // The position of `id` in `ids`, or -1.
     int find(const QString& id) const;
@@ -142,9 +145,10 @@ struct ExplorerFlatRows {
     // other rows), so a filter finds the items above its matches by position, not by id.
     std::shared_ptr<const ExplorerListKeys> lists;
     std::vector<int> listed;
-    // Any thread.
+    // Any thread. None when `stop` is set meanwhile.
     static std::shared_ptr<const ExplorerFlatRows> make(std::shared_ptr<const ExplorerRowSegment> tree,
-                                                        std::shared_ptr<const ExplorerListKeys> lists = {});
+                                                        std::shared_ptr<const ExplorerListKeys> lists = {},
+                                                        const std::atomic<bool>* stop = nullptr);
 };
 
 // A filter's rows named by position in the unfiltered rows: key 2·i is row i, key 2·i + 1 the "empty"

@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <unordered_set>
@@ -109,7 +110,7 @@ void ExplorerRowModel::sync() {
         m_unfiltered.reset();
         m_flat.reset();
         m_lists.reset();
-        m_prepared.reset();
+        dropPrepared();
         m_narrowings.clear();
     }
     const bool large = m_unfiltered && m_unfilteredRevision == now.revision &&
@@ -132,7 +133,7 @@ void ExplorerRowModel::sync() {
         m_unfilteredRevision = now.revision;
         m_flat.reset();
         m_lists.reset();
-        m_prepared.reset();
+        dropPrepared();
         m_narrowings.clear();
     }
     apply(std::move(tree));
@@ -151,13 +152,23 @@ struct ExplorerRowModel::Prepared {
     bool made = false;
     std::shared_ptr<const ExplorerFlatRows> flat;
     std::shared_ptr<const ExplorerListKeys> lists;
+    // Set once a later tree took this one's place. The preparation ahead of a filter gives up then,
+    // so the latest tree's starts at once rather than after the hundreds of milliseconds left of
+    // this one: a first keystroke soon after loading would otherwise wait for both.
+    std::atomic<bool> overtaken = false;
 
-    // Any thread; a second caller waits for the first.
-    void make() {
+    // Any thread; a second caller waits for the first. `yielding`: gives up, unmade, once overtaken;
+    // a filter run that asks after that makes it whole.
+    void make(bool yielding = false) {
         const std::lock_guard lock(making);
         if (made) return;
-        lists = ExplorerListKeys::make(loaded);
-        flat = ExplorerFlatRows::make(tree, lists);
+        const std::atomic<bool>* stop = yielding ? &overtaken : nullptr;
+        auto madeLists = ExplorerListKeys::make(loaded, stop);
+        if (!madeLists) return;
+        auto madeFlat = ExplorerFlatRows::make(tree, madeLists, stop);
+        if (!madeFlat) return;
+        lists = std::move(madeLists);
+        flat = std::move(madeFlat);
         loaded = {}; // held no longer than needed
         made = true;
     }
@@ -169,6 +180,7 @@ struct ExplorerRowModel::Prepared {
 
 std::shared_ptr<ExplorerRowModel::Prepared> ExplorerRowModel::preparedNow() {
     if (!m_prepared || m_prepared->tree != m_unfiltered) {
+        dropPrepared();
         m_prepared = std::make_shared<Prepared>();
         m_prepared->tree = m_unfiltered;
         m_prepared->loaded = ExplorerListKeys::loaded(m_explorer->states());
@@ -184,7 +196,12 @@ void ExplorerRowModel::prepare() {
     if (m_unfiltered->total < std::size_t(std::max(0, m_offMainFrom))) return;
     const std::shared_ptr<Prepared> prepared = preparedNow();
     if (prepared->isMade()) return;
-    m_preparing->setFuture(QtConcurrent::run([prepared] { prepared->make(); }));
+    m_preparing->setFuture(QtConcurrent::run([prepared] { prepared->make(true); }));
+}
+
+void ExplorerRowModel::dropPrepared() {
+    if (m_prepared) m_prepared->overtaken = true;
+    m_prepared.reset();
 }
 
 void ExplorerRowModel::preparationFinished() {

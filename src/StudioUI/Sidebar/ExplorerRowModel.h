@@ -112,6 +112,8 @@ private:
     void filterRunFinished();
     std::shared_ptr<Prepared> preparedNow();
     void prepare();
+    // Lets go of the preparation of a tree no longer shown; one under way gives up.
+    void dropPrepared();
     void preparationFinished();
     void apply(std::shared_ptr<const ExplorerRowSegment> tree);
     void take(std::shared_ptr<const ExplorerRowSegment> tree, std::shared_ptr<const Narrowed> narrowed,

@@ -4,6 +4,7 @@
 #include "AppLogic/Explorer/ExplorerTreeFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 using namespace orvek;
@@ -260,6 +261,37 @@ TEST_F(ExplorerModelTest, FindingAnIdAmongTheListsAnswersAlikeForANodesOwnIdAndA
                 EXPECT_EQ(marked.contains(copied(child.id)), plain.contains(child.id));
             }
     }
+}
+
+// A preparation told to stop gives nothing back, of the lists' names or of the flat rows; one never
+// told makes the same as one that cannot be stopped.
+TEST_F(ExplorerModelTest, MakingTheListsAndFlatRowsGivesUpOnceStopped) {
+    openDownToOrdersColumns();
+    open(salesID() + QStringLiteral("/f:views"));
+    const auto unfiltered = model->rowTree();
+    const ExplorerListKeys::Loaded loaded = ExplorerListKeys::loaded(model->states());
+    ASSERT_FALSE(loaded.empty());
+    const std::atomic<bool> stop = true;
+    EXPECT_EQ(ExplorerListKeys::make(loaded, &stop), nullptr);
+    const auto lists = ExplorerListKeys::make(loaded);
+    EXPECT_EQ(ExplorerFlatRows::make(unfiltered, lists, &stop), nullptr);
+
+    const std::atomic<bool> goOn = false;
+    const auto made = ExplorerListKeys::make(loaded, &goOn);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->ids, lists->ids);
+    EXPECT_EQ(made->up, lists->up);
+    EXPECT_EQ(made->keys, lists->keys);
+    EXPECT_EQ(made->at, lists->at);
+    EXPECT_EQ(made->list, lists->list);
+    const auto flat = ExplorerFlatRows::make(unfiltered, lists, &goOn);
+    ASSERT_NE(flat, nullptr);
+    const auto plain = ExplorerFlatRows::make(unfiltered, lists);
+    EXPECT_EQ(flat->rows, plain->rows);
+    EXPECT_EQ(flat->parent, plain->parent);
+    EXPECT_EQ(flat->end, plain->end);
+    EXPECT_EQ(flat->listed, plain->listed);
+    EXPECT_EQ(flat->keys, plain->keys);
 }
 
 // A match key holds a filter exactly when QString::contains says so: at either end, in the middle,

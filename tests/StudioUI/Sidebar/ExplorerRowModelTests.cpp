@@ -457,3 +457,48 @@ TEST_F(ExplorerRowModelOffMainTest, aPreparationUnderWayLeavesTheExplorersStates
     settle(2);
     EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
 }
+
+// A preparation overtaken by a later tree before it ran gives up unmade; the later tree's is made
+// once it ends, and the filters typed over that tree show the rows the explorer builds with them.
+TEST_F(ExplorerRowModelOffMainTest, aPreparationOvertakenByALaterTreeGivesWayToIt) {
+    makeView();
+    ExplorerRowModel* rows = tree()->rows();
+    rows->setFilterOffMainFrom(0);
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    settle(3);
+    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+
+    // Every worker of the pool busy, so the first tree's preparation still waits when the next lands.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = pool->maxThreadCount();
+    QSemaphore started, release;
+    for (int k = 0; k < workers; ++k)
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    ASSERT_TRUE(started.tryAcquire(workers, 10'000));
+    explorer->setExpanded(node(ordersColumnsID()), false, false);
+    rows->sync();
+    EXPECT_TRUE(rows->isPreparing());
+    explorer->setExpanded(node(ordersColumnsID()), true, false);
+    rows->sync();
+    const std::vector<QString> unfiltered = builtRowIDs(explorer->rows());
+    ASSERT_EQ(shownRowIDs(*rows), unfiltered);
+    release.release(workers);
+    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+    settle(2);
+    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+
+    for (const QString& filter : {u"o"_s, u"or"_s, u"note"_s, u""_s}) {
+        SCOPED_TRACE(filter.toStdString());
+        explorer->setFilter(filter);
+        rows->sync();
+        ASSERT_TRUE(waitUntil([&] { return !rows->isFiltering(); }));
+        settle(2);
+        EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
+    }
+    EXPECT_EQ(shownRowIDs(*rows), unfiltered);
+}
