@@ -268,6 +268,11 @@ TEST_F(EditorToolbarTest, TheKeptBackgroundIsWhatFusionDraws) {
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     EditorWindow& w = open();
     EditorToolbar& bar = *w.editorToolbar();
+    // The tab's status dot turns from connecting to connected when the login lands, which on a busy
+    // machine can fall between two pictures of the bar.
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->tabs().front()->connectionState().kind == ConnectionState::Kind::connected; }));
+    settle();
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(40, 40, 42));
     dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
