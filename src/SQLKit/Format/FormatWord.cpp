@@ -1,6 +1,7 @@
 #include "SQLKit/Format/FormatWord.h"
 
 #include "SQLKit/Lexing/Keywords.h"
+#include "SQLKit/Text/PackedWord.h"
 #include "SQLKit/Text/WordTable.h"
 
 #include <QByteArray>
@@ -56,7 +57,8 @@ public:
         for (const auto& [text, word] : sqlWordSpellings())
             slot(text).facts.sql = word;
         for (const Slot& s : m_slots)
-            if (!s.text.empty() && s.text.size() <= maxPacked) packedSlot(pack(s.text)).facts = s.facts;
+            if (!s.text.empty() && qsizetype(s.text.size()) <= PackedWord::longest)
+                packedSlot(PackedWord::of(s.text)).facts = s.facts;
     }
 
     // An ASCII word of up to twelve units, read four units at a time into three machine words and
@@ -64,31 +66,13 @@ public:
     // the path below.
     WordFacts find(QStringView text) const {
         const qsizetype n = text.size();
-        if (n == 0 || n > qsizetype(maxPacked)) return findText(text);
-        const char16_t* s = text.utf16();
-        // The units in three machine words, four to a word; the last partial word is read as the
-        // four units that end the text, shifted down past those already read.
-        std::uint64_t w0 = 0, w1 = 0, w2 = 0;
-        if (n >= 4) {
-            std::memcpy(&w0, s, sizeof w0);
-            if (n >= 8) std::memcpy(&w1, s + 4, sizeof w1);
-            if (n == 12) std::memcpy(&w2, s + 8, sizeof w2);
-            if (const qsizetype rest = n % 4) {
-                std::uint64_t last;
-                std::memcpy(&last, s + n - 4, sizeof last);
-                last >>= 16 * (4 - rest);
-                (n < 8 ? w1 : w2) = last;
-            }
-        } else {
-            w0 = s[0];
-            if (n > 1) w0 |= std::uint64_t(s[1]) << 16;
-            if (n > 2) w0 |= std::uint64_t(s[2]) << 32;
-        }
-        if ((w0 | w1 | w2) & 0xFF80FF80FF80FF80ull) return findSlow(text);
-        const Key k{upper(w0), upper(w1), upper(w2), std::uint64_t(n)};
-        for (size_t at = packedIndex(k);; at = (at + 1) & (slotCount - 1)) {
+        if (n == 0 || n > PackedWord::longest) return findText(text);
+        const PackedWord written = PackedWord::load(text.utf16(), n);
+        if (!written.isAscii()) return findSlow(text);
+        const PackedWord k = written.upperCased();
+        for (size_t at = k.hash() & (slotCount - 1);; at = (at + 1) & (slotCount - 1)) {
             const PackedSlot& slot = m_packed[at];
-            if (slot.key == k) return slot.facts;
+            if (slot.key.equals(k)) return slot.facts;
             if (slot.key.length == 0) return {};
         }
     }
@@ -111,49 +95,21 @@ public:
 
 private:
     static constexpr size_t maxLength = 32;
-    static constexpr size_t maxPacked = 12;
     static constexpr size_t slotCount = 1024; // a power of two, well above the ~300 words
     struct Slot {
         std::string_view text;
         WordFacts facts;
     };
-    // Up to twelve ASCII units, sixteen bits each, the first in the low bits as a load puts it.
-    static_assert(std::endian::native == std::endian::little, "keys are read from text by loads");
-    struct Key {
-        std::uint64_t units[3] = {0, 0, 0};
-        std::uint64_t length = 0;
-        bool operator==(const Key&) const = default;
-    };
     struct PackedSlot {
-        Key key;
+        PackedWord key;
         WordFacts facts;
     };
 
-    // The four ASCII units of `x` upper-cased, each lane on its own: a lane holds a lower-case letter
-    // when adding 0x1F reaches 0x80 and adding 0x05 does not.
-    static std::uint64_t upper(std::uint64_t x) {
-        const std::uint64_t lower =
-            (x + 0x001F001F001F001Full) & ~(x + 0x0005000500050005ull) & 0x0080008000800080ull;
-        return x - (lower >> 2);
-    }
-    // `upper`: an upper-case ASCII word of up to twelve characters.
-    static Key pack(std::string_view upper) {
-        Key k;
-        k.length = upper.size();
-        for (size_t i = 0; i < upper.size(); ++i)
-            k.units[i / 4] |= std::uint64_t(std::uint8_t(upper[i])) << (16 * (i % 4));
-        return k;
-    }
-    static size_t packedIndex(const Key& k) {
-        const std::uint64_t h = (k.units[0] * 0x9E3779B97F4A7C15ull) ^ (k.units[1] * 0xC2B2AE3D27D4EB4Full) ^
-                                (k.units[2] * 0x165667B19E3779F9ull) ^ (k.length << 7);
-        return size_t(h >> 40) & (slotCount - 1);
-    }
-    PackedSlot& packedSlot(const Key& k) {
-        for (size_t i = packedIndex(k);; i = (i + 1) & (slotCount - 1)) {
+    PackedSlot& packedSlot(const PackedWord& k) {
+        for (size_t i = k.hash() & (slotCount - 1);; i = (i + 1) & (slotCount - 1)) {
             PackedSlot& s = m_packed[i];
             if (s.key.length == 0) s.key = k;
-            if (s.key == k) return s;
+            if (s.key.equals(k)) return s;
         }
     }
 

@@ -1,5 +1,6 @@
 #include "SQLKit/Structure/SqlWord.h"
 
+#include "SQLKit/Text/PackedWord.h"
 #include "SQLKit/Text/WordTable.h"
 
 #include <array>
@@ -167,11 +168,8 @@ public:
                 m_single[std::uint8_t(c)] = word;
                 if (c >= 'A' && c <= 'Z') m_single[std::uint8_t(c + 32)] = word;
             }
-            Key k;
-            k.length = spelling.size();
-            for (size_t i = 0; i < spelling.size(); ++i)
-                k.units[i / 4] |= std::uint64_t(std::uint8_t(spelling[i])) << (16 * (i % 4));
-            size_t at = index(k);
+            const PackedWord k = PackedWord::of(spelling);
+            size_t at = k.hash() & (slotCount - 1);
             while (m_keys[at].length != 0)
                 at = (at + 1) & (slotCount - 1);
             m_keys[at] = k;
@@ -187,64 +185,24 @@ public:
             ascii = c < 0x80;
             return ascii ? m_single[c] : SqlWord::other;
         }
-        // The units in three machine words, four to a word; the last partial word is read as the
-        // four units that end the text, shifted down past those already read.
-        std::uint64_t w0 = 0, w1 = 0, w2 = 0;
-        if (n >= 4) {
-            std::memcpy(&w0, s, sizeof w0);
-            if (n >= 8) std::memcpy(&w1, s + 4, sizeof w1);
-            if (n == 12) std::memcpy(&w2, s + 8, sizeof w2);
-            if (const qsizetype rest = n % 4) {
-                std::uint64_t last;
-                std::memcpy(&last, s + n - 4, sizeof last);
-                last >>= 16 * (4 - rest);
-                (n < 8 ? w1 : w2) = last;
-            }
-        } else {
-            w0 = std::uint64_t(s[0]) | std::uint64_t(s[1]) << 16;
-            if (n > 2) w0 |= std::uint64_t(s[2]) << 32;
-        }
-        ascii = ((w0 | w1 | w2) & 0xFF80FF80FF80FF80ull) == 0;
+        const PackedWord written = PackedWord::load(s, n);
+        ascii = written.isAscii();
         // Most names are spelt like no word: an ASCII one's length and first and last letters tell
         // so before it is upper-cased (a text that is not ASCII is read again by the caller).
         if (!m_starts[size_t(n)][s[0] & 0x7F] || !m_ends[size_t(n)][s[n - 1] & 0x7F]) return SqlWord::other;
-        const Key k{{upper(w0), upper(w1), upper(w2)}, std::uint64_t(n)};
-        for (size_t at = index(k);; at = (at + 1) & (slotCount - 1)) {
-            const Key& slot = m_keys[at];
+        const PackedWord k = written.upperCased();
+        for (size_t at = k.hash() & (slotCount - 1);; at = (at + 1) & (slotCount - 1)) {
+            const PackedWord& slot = m_keys[at];
             if (slot.equals(k)) return m_words[at];
             if (slot.length == 0) return SqlWord::other;
         }
     }
 
 private:
-    static_assert(std::endian::native == std::endian::little, "keys are read from text by loads");
-    static_assert(longestWord <= 12);
-    // Up to twelve ASCII units, sixteen bits each, the first in the low bits as a load puts it.
-    struct Key {
-        std::uint64_t units[3] = {0, 0, 0};
-        std::uint64_t length = 0;
-        // All at once: the defaulted `==` may branch after each part.
-        bool equals(const Key& k) const {
-            return ((units[0] ^ k.units[0]) | (units[1] ^ k.units[1]) | (units[2] ^ k.units[2]) |
-                    (length ^ k.length)) == 0;
-        }
-    };
+    static_assert(longestWord <= PackedWord::longest);
     static constexpr size_t slotCount = 512; // a power of two, about five times the ~110 words
 
-    // The four ASCII units of `x` upper-cased, each lane on its own: a lane holds a lower-case letter
-    // when adding 0x1F reaches 0x80 and adding 0x05 does not.
-    static std::uint64_t upper(std::uint64_t x) {
-        const std::uint64_t lower =
-            (x + 0x001F001F001F001Full) & ~(x + 0x0005000500050005ull) & 0x0080008000800080ull;
-        return x - (lower >> 2);
-    }
-    static size_t index(const Key& k) {
-        const std::uint64_t h = (k.units[0] * 0x9E3779B97F4A7C15ull) ^ (k.units[1] * 0xC2B2AE3D27D4EB4Full) ^
-                                (k.units[2] * 0x165667B19E3779F9ull) ^ (k.length << 7);
-        return size_t(h >> 40) & (slotCount - 1);
-    }
-
-    std::array<Key, slotCount> m_keys{};
+    std::array<PackedWord, slotCount> m_keys{};
     std::array<SqlWord, slotCount> m_words{};
     std::array<SqlWord, 128> m_single{};
     // Per length, the first and the last letters of the words of that length, in either case.
