@@ -11,7 +11,21 @@
 using namespace orvek;
 using namespace orvek::testing;
 
-using ExplorerRowModelOffMainTest = SidebarTest;
+class ExplorerRowModelOffMainTest : public SidebarTest {
+protected:
+    // The view with Orders and its columns open, filtered off the main thread from the first row,
+    // once the tree's flat rows and lists' names are prepared; none when they never were.
+    ExplorerRowModel* openPreparedOrders() {
+        makeView();
+        ExplorerRowModel* rows = tree()->rows();
+        rows->setFilterOffMainFrom(0);
+        openDownToOrders();
+        open(ordersID());
+        open(ordersColumnsID());
+        settle(3);
+        return waitUntil([&] { return !rows->isPreparing(); }) ? rows : nullptr;
+    }
+};
 
 namespace {
 
@@ -28,6 +42,37 @@ std::vector<QString> builtRowIDs(const std::vector<ExplorerRow>& rows) {
         out.push_back(r.id);
     return out;
 }
+
+// Every worker of the global pool held until `release`, so that work started meanwhile waits its
+// turn.
+class BusyPool {
+public:
+    // A test that stopped before `release` lets the workers go before they outlive what they wait on.
+    ~BusyPool() {
+        if (m_held) {
+            release();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+    }
+    bool hold() {
+        m_held = true;
+        for (int k = 0; k < m_workers; ++k)
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_released.acquire();
+            });
+        return m_started.tryAcquire(m_workers, 10'000);
+    }
+    void release() {
+        m_held = false;
+        m_released.release(m_workers);
+    }
+
+private:
+    bool m_held = false;
+    const int m_workers = QThreadPool::globalInstance()->maxThreadCount();
+    QSemaphore m_started, m_released;
+};
 
 } // namespace
 
@@ -72,14 +117,8 @@ TEST_F(ExplorerRowModelOffMainTest,
 // A large tree's flat rows and lists' names are made on a worker as soon as it shows; filters typed
 // on over them, widened, cleared or holding U+0000 show the rows the explorer builds with them.
 TEST_F(ExplorerRowModelOffMainTest, filtersTypedOverAPreparedTreeShowTheRowsTheExplorerBuilds) {
-    makeView();
-    ExplorerRowModel* rows = tree()->rows();
-    rows->setFilterOffMainFrom(0);
-    openDownToOrders();
-    open(ordersID());
-    open(ordersColumnsID());
-    settle(3);
-    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+    ExplorerRowModel* rows = openPreparedOrders();
+    ASSERT_NE(rows, nullptr);
     const std::vector<QString> unfiltered = builtRowIDs(explorer->rows());
     ASSERT_EQ(shownRowIDs(*rows), unfiltered);
     const QString typed[] = {u"o"_s,   u"or"_s,  u"ord"_s,  u"or"_s,           u"o"_s, u""_s,  u"n"_s,
@@ -424,30 +463,17 @@ TEST_F(ExplorerRowModelOffMainTest, rowsThatLandArePaintedOnceTheViewLaidThemOut
 // A worker preparing a large tree's flat rows holds the loaded lists it reads, not the explorer's
 // states: the explorer changing a state while the preparation waits or runs copies no hash.
 TEST_F(ExplorerRowModelOffMainTest, aPreparationUnderWayLeavesTheExplorersStatesUnshared) {
-    makeView();
-    ExplorerRowModel* rows = tree()->rows();
-    rows->setFilterOffMainFrom(0);
-    openDownToOrders();
-    open(ordersID());
-    open(ordersColumnsID());
-    settle(3);
-    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+    ExplorerRowModel* rows = openPreparedOrders();
+    ASSERT_NE(rows, nullptr);
 
     // Every worker of the pool busy, so the preparation the next change starts waits its turn.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int workers = pool->maxThreadCount();
-    QSemaphore started, release;
-    for (int k = 0; k < workers; ++k)
-        pool->start([&] {
-            started.release();
-            release.acquire();
-        });
-    ASSERT_TRUE(started.tryAcquire(workers, 10'000));
+    BusyPool pool;
+    ASSERT_TRUE(pool.hold());
     explorer->setExpanded(node(ordersID()), false, false);
     rows->sync();
     EXPECT_TRUE(rows->isPreparing());
     EXPECT_TRUE(explorer->states().isDetached());
-    release.release(workers);
+    pool.release();
     ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
 
     // What it made serves the filters as before.
@@ -461,25 +487,12 @@ TEST_F(ExplorerRowModelOffMainTest, aPreparationUnderWayLeavesTheExplorersStates
 // A preparation overtaken by a later tree before it ran gives up unmade; the later tree's is made
 // once it ends, and the filters typed over that tree show the rows the explorer builds with them.
 TEST_F(ExplorerRowModelOffMainTest, aPreparationOvertakenByALaterTreeGivesWayToIt) {
-    makeView();
-    ExplorerRowModel* rows = tree()->rows();
-    rows->setFilterOffMainFrom(0);
-    openDownToOrders();
-    open(ordersID());
-    open(ordersColumnsID());
-    settle(3);
-    ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
+    ExplorerRowModel* rows = openPreparedOrders();
+    ASSERT_NE(rows, nullptr);
 
     // Every worker of the pool busy, so the first tree's preparation still waits when the next lands.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int workers = pool->maxThreadCount();
-    QSemaphore started, release;
-    for (int k = 0; k < workers; ++k)
-        pool->start([&] {
-            started.release();
-            release.acquire();
-        });
-    ASSERT_TRUE(started.tryAcquire(workers, 10'000));
+    BusyPool pool;
+    ASSERT_TRUE(pool.hold());
     explorer->setExpanded(node(ordersColumnsID()), false, false);
     rows->sync();
     EXPECT_TRUE(rows->isPreparing());
@@ -487,7 +500,7 @@ TEST_F(ExplorerRowModelOffMainTest, aPreparationOvertakenByALaterTreeGivesWayToI
     rows->sync();
     const std::vector<QString> unfiltered = builtRowIDs(explorer->rows());
     ASSERT_EQ(shownRowIDs(*rows), unfiltered);
-    release.release(workers);
+    pool.release();
     ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
     settle(2);
     ASSERT_TRUE(waitUntil([&] { return !rows->isPreparing(); }));
