@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -60,15 +61,7 @@ std::vector<TextRange> SQLEditorController::runErrorFills() const {
 }
 
 std::vector<qsizetype> SQLEditorController::runErrorLines() {
-    std::vector<qsizetype> lines;
-    const std::vector<qsizetype>& numbers = diagnosticLineNumbers();
-    const auto& all = diagnostics();
-    for (size_t i = 0; i < numbers.size(); ++i)
-        if (all[i].source == SQLDiagnostic::Source::run &&
-            std::find(lines.begin(), lines.end(), numbers[i]) == lines.end())
-            lines.push_back(numbers[i]);
-    std::sort(lines.begin(), lines.end());
-    return lines;
+    return runErrorLines(std::numeric_limits<qsizetype>::min(), std::numeric_limits<qsizetype>::max());
 }
 
 std::vector<qsizetype> SQLEditorController::runErrorLines(qsizetype first, qsizetype last) {

@@ -15,7 +15,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QScrollBar>
 #include <QToolTip>
 
 namespace orvek {
@@ -99,10 +98,7 @@ SQLTextView::SQLTextView(QWidget* parent)
     keepOnlyEditingKeys();
     // Every repaint of the window draws this frame; Fusion's stroke of it is the slow part.
     if (auto* style = FrameRingStyle::forApplicationStyle(this)) setStyle(style);
-    if (auto* bars = ScrollBarStyle::forApplicationStyle(this)) {
-        verticalScrollBar()->setStyle(bars);
-        horizontalScrollBar()->setStyle(bars);
-    }
+    ScrollBarStyle::keepBarsOf(this);
 }
 
 void SQLTextView::setLoading(bool on) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QWidget>
 
@@ -33,6 +34,13 @@ ScrollBarStyle* ScrollBarStyle::forApplicationStyle(QObject* owner) {
     auto* style = new ScrollBarStyle(fusion);
     style->setParent(owner);
     return style;
+}
+
+void ScrollBarStyle::keepBarsOf(QAbstractScrollArea* area) {
+    if (auto* bars = forApplicationStyle(area)) {
+        area->verticalScrollBar()->setStyle(bars);
+        area->horizontalScrollBar()->setStyle(bars);
+    }
 }
 
 void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProxyStyle>
 
+class QAbstractScrollArea;
 class QStyleOptionSlider;
 
 #include <vector>
@@ -20,6 +21,9 @@ public:
     // A style for `owner`'s scroll bars to take, owned by it; null unless the application's style is
     // Fusion, the one whose bars this keeps (any other style is left to draw its own).
     static ScrollBarStyle* forApplicationStyle(QObject* owner);
+    // Gives both of `area`'s bars one such style, owned by the area; under any other application
+    // style the bars are left as they are.
+    static void keepBarsOf(QAbstractScrollArea* area);
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;

@@ -22,10 +22,7 @@ constexpr quint32 x11LockMask = 0x2;
 CellGridTable::CellGridTable(QWidget* parent)
     : QTableView(parent) {
     // Every tab switch repaints the grid's bars whole, mostly with the look they had last time.
-    if (auto* bars = ScrollBarStyle::forApplicationStyle(this)) {
-        verticalScrollBar()->setStyle(bars);
-        horizontalScrollBar()->setStyle(bars);
-    }
+    ScrollBarStyle::keepBarsOf(this);
 }
 
 void CellGridTable::showAsGrid(GridCellSelector& selector, QHeaderView* rowNumbers, QAbstractItemModel* model,

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QScrollBar>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -83,10 +82,7 @@ MessagesList::MessagesList(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setViewportMargins(0, MessagesListDelegate::inset - 4, 0, 0);
     // Every tab switch repaints the list's bars whole, mostly with the look they had last time.
-    if (auto* bars = ScrollBarStyle::forApplicationStyle(this)) {
-        verticalScrollBar()->setStyle(bars);
-        horizontalScrollBar()->setStyle(bars);
-    }
+    ScrollBarStyle::keepBarsOf(this);
 }
 
 void MessagesList::setMessages(std::vector<RunMessage> messages) {
