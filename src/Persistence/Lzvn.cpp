@@ -1,6 +1,7 @@
 #include "Persistence/Lzvn.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -12,23 +13,105 @@ namespace {
 // 0x70-0x7F and 0xD0-0xDF are undefined and 0xA0-0xBF, 0xE0-0xFF are other opcodes.
 constexpr int shortMatchCap[4] = {10, 8, 6, 4};
 
-void copyMatch(std::uint8_t* out, std::size_t at, std::size_t distance, std::size_t length) {
-    std::uint8_t* to = out + at;
+// What an opcode byte is, so the decoder dispatches with one table load and one jump.
+enum Kind : std::uint8_t {
+    smallDistance,    // LLMMMDDD DDDDDDDD
+    mediumDistance,   // 101LLMMM DDDDDDMM DDDDDDDD
+    largeDistance,    // LLMMM111 DDDDDDDD DDDDDDDD
+    previousDistance, // LLMMM110, LL > 0
+    shortLiterals,    // 1110LLLL
+    longLiterals,     // 11100000 LLLLLLLL
+    shortMatch,       // 1111MMMM
+    longMatch,        // 11110000 MMMMMMMM
+    noOperation,      // 0x0E, 0x16
+    endOfStream,      // 0x06
+    undefinedOpcode,
+};
+
+constexpr std::array<Kind, 256> kinds = [] {
+    std::array<Kind, 256> k{};
+    for (unsigned op = 0; op < 256; ++op) {
+        Kind kind = smallDistance;
+        if (op == 0xF0)
+            kind = longMatch;
+        else if (op > 0xF0)
+            kind = shortMatch;
+        else if (op == 0xE0)
+            kind = longLiterals;
+        else if (op > 0xE0)
+            kind = shortLiterals;
+        else if ((op & 0xF0) == 0x70 || (op & 0xF0) == 0xD0)
+            kind = undefinedOpcode;
+        else if ((op & 0xE0) == 0xA0)
+            kind = mediumDistance;
+        else if ((op & 7) == 7)
+            kind = largeDistance;
+        else if ((op & 7) == 6)
+            kind = op == 0x06                 ? endOfStream
+                   : op == 0x0E || op == 0x16 ? noOperation
+                   : op >> 6                  ? previousDistance
+                                              : undefinedOpcode;
+        k[op] = kind;
+    }
+    return k;
+}();
+
+inline void copy8(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint64_t v;
+    std::memcpy(&v, from, 8);
+    std::memcpy(to, &v, 8);
+}
+
+inline void copy16(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint8_t v[16];
+    std::memcpy(v, from, 16);
+    std::memcpy(to, v, 16);
+}
+
+// Copies in whole 16-byte chunks: writes up to 15 bytes past to + length, reads as far past from.
+inline void copyChunks(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+    std::uint8_t* const stop = to + length;
+    do {
+        copy16(to, from);
+        to += 16;
+        from += 16;
+    } while (to < stop);
+}
+
+// The match byte by byte as the format defines it: for the last bytes of a block, where there is no
+// room to write past its end.
+void copyMatchExactly(std::uint8_t* to, std::size_t distance, std::size_t length) {
     const std::uint8_t* from = to - distance;
     if (distance >= length) {
         std::memcpy(to, from, length);
         return;
     }
-    if (distance >= 8) {
-        while (length >= 8) {
-            std::memcpy(to, from, 8);
-            to += 8;
-            from += 8;
-            length -= 8;
-        }
-    }
     while (length--)
         *to++ = *from++;
+}
+
+// The match where at least length + 16 bytes of room follow `to`: whole chunks may run past the match,
+// since the bytes after it are written again by what follows. A distance under a chunk's size overlaps
+// the chunk with itself, so the first bytes go one by one and the rest copy at a multiple of the
+// distance, which repeats the same pattern.
+inline void copyMatchWithRoom(std::uint8_t* to, std::size_t distance, std::size_t length) {
+    const std::uint8_t* from = to - distance;
+    if (distance >= 16) {
+        copyChunks(to, from, length);
+        return;
+    }
+    std::uint8_t* const stop = to + length;
+    if (distance < 8) {
+        for (int i = 0; i < 8; ++i)
+            to[i] = from[i];
+        to += 8;
+        from = to - distance * ((8 + distance - 1) / distance);
+    }
+    while (to < stop) {
+        copy8(to, from);
+        to += 8;
+        from += 8;
+    }
 }
 
 } // namespace
@@ -43,16 +126,37 @@ std::string decode(const std::uint8_t* src, std::size_t srcLength, std::uint8_t*
         const unsigned op = src[s];
         std::size_t literals = 0;
         std::size_t match = 0;
-        if (op >= 0xF0) { // match at the previous distance
-            if (op == 0xF0) {
-                if (srcLength - s < 2) return "an LZVN opcode is cut short";
-                match = std::size_t(src[s + 1]) + 16;
-                s += 2;
-            } else {
-                match = op & 15;
-                s += 1;
-            }
-        } else if (op >= 0xE0) { // literals only
+        switch (kinds[op]) {
+        case smallDistance:
+            if (srcLength - s < 2) return "an LZVN opcode is cut short";
+            literals = op >> 6;
+            match = ((op >> 3) & 7) + 3;
+            distance = std::size_t(op & 7) << 8 | src[s + 1];
+            s += 2;
+            break;
+        case mediumDistance: {
+            if (srcLength - s < 3) return "an LZVN opcode is cut short";
+            const unsigned word = unsigned(src[s + 1]) | unsigned(src[s + 2]) << 8;
+            literals = (op >> 3) & 3;
+            match = (((op & 7) << 2) | (word & 3)) + 3;
+            distance = word >> 2;
+            s += 3;
+            break;
+        }
+        case largeDistance:
+            if (srcLength - s < 3) return "an LZVN opcode is cut short";
+            literals = op >> 6;
+            match = ((op >> 3) & 7) + 3;
+            distance = std::size_t(src[s + 1]) | std::size_t(src[s + 2]) << 8;
+            s += 3;
+            break;
+        case previousDistance:
+            literals = op >> 6;
+            match = ((op >> 3) & 7) + 3;
+            s += 1;
+            break;
+        case shortLiterals:
+        case longLiterals: {
             if (op == 0xE0) {
                 if (srcLength - s < 2) return "an LZVN opcode is cut short";
                 literals = std::size_t(src[s + 1]) + 16;
@@ -61,58 +165,52 @@ std::string decode(const std::uint8_t* src, std::size_t srcLength, std::uint8_t*
                 literals = op & 15;
                 s += 1;
             }
-        } else if ((op & 0xF0) == 0x70 || (op & 0xF0) == 0xD0) {
-            return "an LZVN opcode is undefined";
-        } else if ((op & 0xE0) == 0xA0) { // 101LLMMM DDDDDDMM DDDDDDDD
-            if (srcLength - s < 3) return "an LZVN opcode is cut short";
-            const unsigned word = unsigned(src[s + 1]) | unsigned(src[s + 2]) << 8;
-            literals = (op >> 3) & 3;
-            match = (((op & 7) << 2) | (word & 3)) + 3;
-            distance = word >> 2;
-            s += 3;
-        } else { // LLMMMDDD with a distance that is short, long or the previous one
-            literals = op >> 6;
-            match = ((op >> 3) & 7) + 3;
-            switch (op & 7) {
-            case 6:
-                if (literals == 0) {
-                    if (op == 0x06) {
-                        if (d != end) return "the LZVN code ends before its block is complete";
-                        return {};
-                    }
-                    if (op == 0x0E || op == 0x16) {
-                        s += 1;
-                        continue;
-                    }
-                    return "an LZVN opcode is undefined";
-                }
-                s += 1;
-                break;
-            case 7:
-                if (srcLength - s < 3) return "an LZVN opcode is cut short";
-                distance = std::size_t(src[s + 1]) | std::size_t(src[s + 2]) << 8;
-                s += 3;
-                break;
-            default:
-                if (srcLength - s < 2) return "an LZVN opcode is cut short";
-                distance = std::size_t(op & 7) << 8 | src[s + 1];
-                s += 2;
-                break;
-            }
+            if (srcLength - s < literals) return "LZVN literals run past the block";
+            if (end - d < literals) return "LZVN output runs past the block's size";
+            if (srcLength - s >= literals + 16 && end - d >= literals + 16)
+                copyChunks(out + d, src + s, literals);
+            else
+                std::memcpy(out + d, src + s, literals);
+            s += literals;
+            d += literals;
+            continue;
         }
+        case shortMatch:
+            match = op & 15;
+            s += 1;
+            break;
+        case longMatch:
+            if (srcLength - s < 2) return "an LZVN opcode is cut short";
+            match = std::size_t(src[s + 1]) + 16;
+            s += 2;
+            break;
+        case noOperation:
+            s += 1;
+            continue;
+        case endOfStream:
+            if (d != end) return "the LZVN code ends before its block is complete";
+            return {};
+        case undefinedOpcode:
+            return "an LZVN opcode is undefined";
+        }
+        // At most three literals, then a match.
         if (literals) {
             if (srcLength - s < literals) return "LZVN literals run past the block";
             if (end - d < literals) return "LZVN output runs past the block's size";
-            std::memcpy(out + d, src + s, literals);
+            if (srcLength - s >= 8 && end - d >= 8)
+                copy8(out + d, src + s);
+            else
+                std::memcpy(out + d, src + s, literals);
             s += literals;
             d += literals;
         }
-        if (match) {
-            if (distance == 0 || distance > d) return "an LZVN match reaches before the start of the output";
-            if (end - d < match) return "LZVN output runs past the block's size";
-            copyMatch(out, d, distance, match);
-            d += match;
-        }
+        if (distance == 0 || distance > d) return "an LZVN match reaches before the start of the output";
+        if (end - d < match) return "LZVN output runs past the block's size";
+        if (end - d >= match + 16)
+            copyMatchWithRoom(out + d, distance, match);
+        else
+            copyMatchExactly(out + d, distance, match);
+        d += match;
     }
 }
 
