@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +57,84 @@ constexpr std::array<Kind, 256> kinds = [] {
     return k;
 }();
 
+// How an opcode that carries a match (and at most three literals) reads from the little-endian word
+// that starts with it, so the decoder takes its fields without branching on its kind:
+//   literals = `literals`, match = `matchBase` + (word >> 8 & `matchMask`),
+//   distance = (word >> `distanceShift` & `distanceMask`) | `distanceHigh`, or the previous one.
+// Opcodes without a match (literals only, no-op, end, undefined) have `size` 0.
+struct MatchOpcode {
+    std::uint16_t distanceMask = 0;
+    std::uint16_t distanceHigh = 0;
+    std::uint8_t distanceShift = 0;
+    std::uint8_t keepsDistance = 0; // 1 where the match is at the previous distance
+    std::uint8_t matchBase = 0;
+    std::uint8_t matchMask = 0;
+    std::uint8_t literals = 0;
+    std::uint8_t size = 0; // bytes of the opcode itself
+};
+
+constexpr std::array<MatchOpcode, 256> matchOpcodes = [] {
+    std::array<MatchOpcode, 256> table{};
+    for (unsigned op = 0; op < 256; ++op) {
+        MatchOpcode& m = table[op];
+        const auto shortForm = [&](std::uint8_t size) {
+            m.literals = std::uint8_t(op >> 6);
+            m.matchBase = std::uint8_t(((op >> 3) & 7) + 3);
+            m.size = size;
+        };
+        switch (kinds[op]) {
+        case smallDistance:
+            shortForm(2);
+            m.distanceShift = 8;
+            m.distanceMask = 0xFF;
+            m.distanceHigh = std::uint16_t((op & 7) << 8);
+            break;
+        case mediumDistance:
+            m.literals = std::uint8_t((op >> 3) & 3);
+            m.matchBase = std::uint8_t(((op & 7) << 2) + 3);
+            m.matchMask = 3;
+            m.distanceShift = 10;
+            m.distanceMask = 0x3FFF;
+            m.size = 3;
+            break;
+        case largeDistance:
+            shortForm(3);
+            m.distanceShift = 8;
+            m.distanceMask = 0xFFFF;
+            break;
+        case previousDistance:
+            shortForm(1);
+            m.keepsDistance = 1;
+            break;
+        case shortMatch:
+            m.matchBase = std::uint8_t(op & 15);
+            m.keepsDistance = 1;
+            m.size = 1;
+            break;
+        case longMatch:
+            m.matchBase = 16;
+            m.matchMask = 0xFF;
+            m.keepsDistance = 1;
+            m.size = 2;
+            break;
+        default:
+            break;
+        }
+    }
+    return table;
+}();
+
+// Room the table-driven path needs: a whole word, three literals read as eight bytes, after the
+// opcode; the longest match (271) and its chunks past the end in the output.
+constexpr std::size_t inputRoom = 3 + 8;
+constexpr std::size_t outputRoom = 3 + 271 + 32;
+
+inline std::uint32_t loadWord(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v; // the format is little-endian, like every machine this builds for
+}
+
 inline void copy8(std::uint8_t* to, const std::uint8_t* from) {
     std::uint64_t v;
     std::memcpy(&v, from, 8);
@@ -90,14 +169,17 @@ void copyMatchExactly(std::uint8_t* to, std::size_t distance, std::size_t length
         *to++ = *from++;
 }
 
-// The match where at least length + 16 bytes of room follow `to`: whole chunks may run past the match,
-// since the bytes after it are written again by what follows. A distance under a chunk's size overlaps
-// the chunk with itself, so the first bytes go one by one and the rest copy at a multiple of the
-// distance, which repeats the same pattern.
+// The match where at least length + 32 bytes of room follow `to`: whole chunks may run past the match,
+// since the bytes after it are written again by what follows. Most matches are 32 bytes or shorter and
+// take two chunks without a loop. A distance under a chunk's size overlaps the chunk with itself, so
+// the first bytes go one by one and the rest copy at a multiple of the distance, which repeats the
+// same pattern.
 inline void copyMatchWithRoom(std::uint8_t* to, std::size_t distance, std::size_t length) {
     const std::uint8_t* from = to - distance;
     if (distance >= 16) {
-        copyChunks(to, from, length);
+        copy16(to, from);
+        copy16(to + 16, from + 16);
+        if (length > 32) copyChunks(to + 32, from + 32, length - 32);
         return;
     }
     std::uint8_t* const stop = to + length;
@@ -122,6 +204,27 @@ std::string decode(const std::uint8_t* src, std::size_t srcLength, std::uint8_t*
     std::size_t d = start;
     std::size_t distance = 0;
     for (;;) {
+        // With room on both sides, an opcode carrying a match decodes from its table row alone, and
+        // its literals and match copy in whole chunks.
+        if (srcLength - s >= inputRoom && end - d >= outputRoom) {
+            const std::uint32_t word = loadWord(src + s);
+            const MatchOpcode& m = matchOpcodes[word & 0xFF];
+            if (m.size) {
+                const std::size_t literals = m.literals;
+                const std::size_t match = m.matchBase + (word >> 8 & m.matchMask);
+                distance = (distance & (std::size_t(0) - m.keepsDistance)) |
+                           (word >> m.distanceShift & m.distanceMask) | m.distanceHigh;
+                s += m.size;
+                copy8(out + d, src + s);
+                s += literals;
+                d += literals;
+                if (distance == 0 || distance > d)
+                    return "an LZVN match reaches before the start of the output";
+                copyMatchWithRoom(out + d, distance, match);
+                d += match;
+                continue;
+            }
+        }
         if (s >= srcLength) return "the LZVN code ends without its end opcode";
         const unsigned op = src[s];
         std::size_t literals = 0;
@@ -167,10 +270,12 @@ std::string decode(const std::uint8_t* src, std::size_t srcLength, std::uint8_t*
             }
             if (srcLength - s < literals) return "LZVN literals run past the block";
             if (end - d < literals) return "LZVN output runs past the block's size";
-            if (srcLength - s >= literals + 16 && end - d >= literals + 16)
-                copyChunks(out + d, src + s, literals);
-            else
+            if (srcLength - s >= literals + 16 && end - d >= literals + 16) {
+                copy16(out + d, src + s);
+                if (literals > 16) copyChunks(out + d + 16, src + s + 16, literals - 16);
+            } else {
                 std::memcpy(out + d, src + s, literals);
+            }
             s += literals;
             d += literals;
             continue;
@@ -192,24 +297,30 @@ std::string decode(const std::uint8_t* src, std::size_t srcLength, std::uint8_t*
             return {};
         case undefinedOpcode:
             return "an LZVN opcode is undefined";
+        default:
+            __builtin_unreachable(); // the table holds only the kinds above
         }
-        // At most three literals, then a match.
+        // At most three literals, then a match. Where the input and the block have room for whole
+        // chunks past both, they copy without looking at their lengths.
+        if (srcLength - s >= 8 && end - d >= literals + match + 32) {
+            copy8(out + d, src + s);
+            s += literals;
+            d += literals;
+            if (distance == 0 || distance > d) return "an LZVN match reaches before the start of the output";
+            copyMatchWithRoom(out + d, distance, match);
+            d += match;
+            continue;
+        }
         if (literals) {
             if (srcLength - s < literals) return "LZVN literals run past the block";
             if (end - d < literals) return "LZVN output runs past the block's size";
-            if (srcLength - s >= 8 && end - d >= 8)
-                copy8(out + d, src + s);
-            else
-                std::memcpy(out + d, src + s, literals);
+            std::memcpy(out + d, src + s, literals);
             s += literals;
             d += literals;
         }
         if (distance == 0 || distance > d) return "an LZVN match reaches before the start of the output";
         if (end - d < match) return "LZVN output runs past the block's size";
-        if (end - d >= match + 16)
-            copyMatchWithRoom(out + d, distance, match);
-        else
-            copyMatchExactly(out + d, distance, match);
+        copyMatchExactly(out + d, distance, match);
         d += match;
     }
 }
