@@ -19,8 +19,9 @@ bool needsNormalising(QStringView text) {
     return false;
 }
 
-// A hash of the key's UTF-16 units, eight bytes at a time, and whether any unit is at or above U+0100,
-// the only keys that may need normalising.
+// A hash of the key's UTF-16 units and whether any unit is at or above U+0100, the only keys that
+// may need normalising. Two lanes of eight bytes each, so the multiplies of one key overlap instead
+// of waiting on each other.
 struct KeyHash {
     std::uint64_t hash = 0;
     bool wide = false;
@@ -31,43 +32,68 @@ KeyHash hashKey(QStringView key) {
     constexpr std::uint64_t highBytes = 0xFF00FF00FF00FF00ull;
     const auto* bytes = reinterpret_cast<const unsigned char*>(key.utf16());
     const size_t size = size_t(key.size()) * sizeof(char16_t);
-    std::uint64_t h = std::uint64_t(size) * multiplier, high = 0;
+    std::uint64_t h0 = std::uint64_t(size) * multiplier, h1 = h0 ^ 0x5851F42D4C957F2Dull, high = 0;
+    auto mix = [](std::uint64_t h, std::uint64_t word) { return (std::rotl(h, 5) ^ word) * multiplier; };
     size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
+    for (; i + 16 <= size; i += 16) {
+        std::uint64_t w0, w1;
+        std::memcpy(&w0, bytes + i, 8);
+        std::memcpy(&w1, bytes + i + 8, 8);
+        high |= w0 | w1;
+        h0 = mix(h0, w0);
+        h1 = mix(h1, w1);
+    }
+    if (i + 8 <= size) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
         high |= word;
-        h = (std::rotl(h, 5) ^ word) * multiplier;
+        h0 = mix(h0, word);
+        i += 8;
     }
     if (i < size) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes + i, size - i);
         high |= word;
-        h = (std::rotl(h, 5) ^ word) * multiplier;
+        h1 = mix(h1, word);
     }
-    return {h ^ (h >> 29), (high & highBytes) != 0};
+    std::uint64_t h = h0 ^ std::rotl(h1, 31);
+    h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93ull;
+    return {h ^ (h >> 32), (high & highBytes) != 0};
 }
 
-// Assigns integer identities to keys in order of first appearance, one table for both sides. Each
-// key is hashed once; the open table compares the stored hash before the characters.
+// Assigns integer identities to keys in order of first appearance, one table for both sides. A slot
+// is eight bytes, the top half of the key's hash and its identity, so the table of a long text stays
+// small enough for the cache; the key itself is looked at only when the tags agree.
 class Identities {
 public:
-    explicit Identities(size_t expectedKeys = 16) { rehash(expectedKeys); }
+    explicit Identities(size_t expectedKeys = 16) {
+        rehash(expectedKeys);
+        m_keys.reserve(expectedKeys);
+    }
 
+    int count() const { return int(m_keys.size()); }
     int id(QStringView key) { return id(key, hashKey(key).hash); }
     int id(QStringView key, std::uint64_t hash) {
-        size_t i = size_t(hash) & m_mask;
-        while (m_slots[i].id >= 0) {
-            const Slot& s = m_slots[i];
-            if (s.hash == hash && s.key.size() == key.size() &&
+        const auto tag = std::uint32_t(hash >> 32);
+        size_t i = tag & m_mask;
+        for (; m_slots[i].id >= 0; i = (i + 1) & m_mask) {
+            const Slot s = m_slots[i];
+            if (s.tag != tag) continue;
+            const QStringView k = m_keys[size_t(s.id)];
+            if (k.size() == key.size() &&
                 (key.isEmpty() ||
-                 std::memcmp(s.key.utf16(), key.utf16(), size_t(key.size()) * sizeof(char16_t)) == 0))
+                 std::memcmp(k.utf16(), key.utf16(), size_t(key.size()) * sizeof(char16_t)) == 0))
                 return s.id;
-            i = (i + 1) & m_mask;
         }
-        m_slots[i] = {hash, key, m_count};
-        if (size_t(++m_count) * 2 > m_slots.size()) rehash(m_slots.size());
-        return m_count - 1;
+        const int id = count();
+        m_slots[i] = {tag, id};
+        m_keys.push_back(key);
+        if (m_keys.size() * 2 > m_slots.size()) rehash(m_slots.size());
+        return id;
+    }
+    // Starts loading the slot a later lookup of this hash begins at.
+    void prefetch(std::uint64_t hash) const {
+        __builtin_prefetch(&m_slots[std::uint32_t(hash >> 32) & m_mask]);
     }
     // Keeps a derived key alive for as long as the table; QString moves keep their buffer.
     QStringView store(QString key) {
@@ -77,9 +103,8 @@ public:
 
 private:
     struct Slot {
-        std::uint64_t hash = 0;
-        QStringView key;
-        int id = -1;
+        std::uint32_t tag = 0;
+        std::int32_t id = -1;
     };
     void rehash(size_t keys) {
         size_t capacity = 16;
@@ -89,7 +114,7 @@ private:
         m_mask = capacity - 1;
         for (const Slot& s : old) {
             if (s.id < 0) continue;
-            size_t i = size_t(s.hash) & m_mask;
+            size_t i = s.tag & m_mask;
             while (m_slots[i].id >= 0)
                 i = (i + 1) & m_mask;
             m_slots[i] = s;
@@ -98,16 +123,12 @@ private:
 
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
-    int m_count = 0;
+    std::vector<QStringView> m_keys;
     std::vector<QString> m_storage;
 };
 
-int lineId(QStringView line, const TextDiff::Options& options, Identities& ids) {
-    if (!options.ignoreWhitespace && !options.ignoreCase) {
-        const KeyHash h = hashKey(line);
-        if (!h.wide || !needsNormalising(line)) return ids.id(line, h.hash);
-        return ids.id(ids.store(line.toString().normalized(QString::NormalizationForm_C)));
-    }
+// The identity of a line compared with white space or case ignored: a derived key per line.
+int ignoringLineId(QStringView line, const TextDiff::Options& options, Identities& ids) {
     QString key;
     if (options.ignoreWhitespace) {
         key.reserve(line.size());
@@ -119,6 +140,95 @@ int lineId(QStringView line, const TextDiff::Options& options, Identities& ids) 
     if (options.ignoreCase) key = key.toLower();
     if (needsNormalising(key)) key = key.normalized(QString::NormalizationForm_C);
     return ids.id(ids.store(std::move(key)));
+}
+
+int plainId(QStringView line, const KeyHash& hash, Identities& ids) {
+    if (!hash.wide || !needsNormalising(line)) return ids.id(line, hash.hash);
+    return ids.id(ids.store(line.toString().normalized(QString::NormalizationForm_C)));
+}
+
+struct LineIds {
+    std::vector<int> left;
+    std::vector<int> right;
+};
+
+// The identities of the lines of two texts compared as they are, cut as lines() cuts them but
+// without a list of views. The left lines are hashed while the text is still in the cache and then
+// entered with the slot of a later line already loading. A right line is first compared with the
+// left line it most likely repeats, the one after the last it matched: most lines of two versions
+// of one text match that way, and their identity is then known without hashing or a table lookup.
+LineIds plainLineIds(QStringView left, QStringView right) {
+    LineIds out;
+    const char16_t* l = left.utf16();
+    std::vector<qsizetype> starts, lengths;
+    std::vector<KeyHash> hashes;
+    if (!left.isEmpty()) {
+        for (qsizetype start = 0;;) {
+            const qsizetype newline = left.indexOf(u'\n', start);
+            qsizetype end = newline < 0 ? left.size() : newline;
+            if (newline >= 0 && end > start && l[end - 1] == u'\r') --end;
+            starts.push_back(start);
+            lengths.push_back(end - start);
+            hashes.push_back(hashKey(QStringView(l + start, end - start)));
+            if (newline < 0) break;
+            start = newline + 1;
+        }
+    }
+    const size_t leftCount = starts.size();
+    Identities ids(leftCount);
+    // The left line of each identity first seen on the left.
+    std::vector<qsizetype> firstLeft;
+    firstLeft.reserve(leftCount);
+    out.left.resize(leftCount);
+    constexpr size_t ahead = 16;
+    for (size_t i = 0; i < leftCount; ++i) {
+        if (i + ahead < leftCount) ids.prefetch(hashes[i + ahead].hash);
+        const int id = plainId(QStringView(l + starts[i], lengths[i]), hashes[i], ids);
+        if (size_t(id) == firstLeft.size()) firstLeft.push_back(qsizetype(i));
+        out.left[i] = id;
+    }
+    const int leftIds = ids.count();
+
+    const char16_t* r = right.utf16();
+    const qsizetype size = right.size();
+    if (size == 0) return out;
+    out.right.reserve(leftCount);
+    size_t expected = 0;
+    for (qsizetype start = 0;;) {
+        if (expected < leftCount) {
+            const qsizetype length = lengths[expected], end = start + length;
+            if (end <= size &&
+                std::memcmp(r + start, l + starts[expected], size_t(length) * sizeof(char16_t)) == 0) {
+                // The same units; the same line only if its line end leaves them all in it.
+                qsizetype next = -1;
+                if (end == size)
+                    next = size + 1;
+                else if (r[end] == u'\n')
+                    next = length > 0 && r[end - 1] == u'\r' ? -1 : end + 1;
+                else if (r[end] == u'\r' && end + 1 < size && r[end + 1] == u'\n')
+                    next = end + 2;
+                if (next >= 0) {
+                    out.right.push_back(out.left[expected]);
+                    ++expected;
+                    if (next > size) break;
+                    start = next;
+                    continue;
+                }
+            }
+        }
+        const qsizetype newline = right.indexOf(u'\n', start);
+        qsizetype end = newline < 0 ? size : newline;
+        if (newline >= 0 && end > start && r[end - 1] == u'\r') --end;
+        const QStringView line(r + start, end - start);
+        const int id = plainId(line, hashKey(line), ids);
+        out.right.push_back(id);
+        // Back in step after a line found on the left; a line new here most likely replaces the
+        // one expected.
+        expected = id < leftIds ? size_t(firstLeft[size_t(id)]) + 1 : expected + 1;
+        if (newline < 0) break;
+        start = newline + 1;
+    }
+    return out;
 }
 
 } // namespace
@@ -138,20 +248,25 @@ std::vector<QStringView> TextDiff::lines(QStringView text) {
 }
 
 TextDiff::TextDiff(QStringView left, QStringView right, Options options) {
-    const auto leftLines = lines(left);
-    const auto rightLines = lines(right);
-    m_leftLineCount = qsizetype(leftLines.size());
-    m_rightLineCount = qsizetype(rightLines.size());
-
-    // Most lines of one side are found on the other: the larger side bounds the usual key count.
-    Identities ids(std::max(leftLines.size(), rightLines.size()));
     std::vector<int> a, b;
-    a.reserve(leftLines.size());
-    b.reserve(rightLines.size());
-    for (QStringView line : leftLines)
-        a.push_back(lineId(line, options, ids));
-    for (QStringView line : rightLines)
-        b.push_back(lineId(line, options, ids));
+    if (!options.ignoreWhitespace && !options.ignoreCase) {
+        LineIds ids = plainLineIds(left, right);
+        a = std::move(ids.left);
+        b = std::move(ids.right);
+    } else {
+        const auto leftLines = lines(left);
+        const auto rightLines = lines(right);
+        // Most lines of one side are found on the other: the larger side bounds the usual key count.
+        Identities ids(std::max(leftLines.size(), rightLines.size()));
+        a.reserve(leftLines.size());
+        b.reserve(rightLines.size());
+        for (QStringView line : leftLines)
+            a.push_back(ignoringLineId(line, options, ids));
+        for (QStringView line : rightLines)
+            b.push_back(ignoringLineId(line, options, ids));
+    }
+    m_leftLineCount = qsizetype(a.size());
+    m_rightLineCount = qsizetype(b.size());
 
     const auto pairs = Myers::matches(a, b);
 
@@ -168,7 +283,7 @@ TextDiff::TextDiff(QStringView left, QStringView right, Options options) {
             m_rows.push_back({Kind::added, std::nullopt, i});
         m_hunks.push_back({{firstRow, qsizetype(m_rows.size())}, {l, pl}, {r, pr}});
     };
-    m_rows.reserve(std::max(leftLines.size(), rightLines.size()));
+    m_rows.reserve(size_t(std::max(m_leftLineCount, m_rightLineCount)));
     for (const auto& [pl, pr] : pairs) {
         gap(pl, pr);
         m_rows.push_back({Kind::same, pl, pr});
