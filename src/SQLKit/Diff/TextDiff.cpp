@@ -160,30 +160,36 @@ struct LineIds {
 LineIds plainLineIds(QStringView left, QStringView right) {
     LineIds out;
     const char16_t* l = left.utf16();
-    std::vector<qsizetype> starts, lengths;
-    std::vector<KeyHash> hashes;
+    struct LeftLine {
+        qsizetype start;
+        qsizetype length;
+        KeyHash hash;
+    };
+    std::vector<LeftLine> lines;
+    // Room for lines of 32 units on average; pages past the lines written are never touched.
+    lines.reserve(size_t(left.size() / 32 + 16));
     if (!left.isEmpty()) {
         for (qsizetype start = 0;;) {
             const qsizetype newline = left.indexOf(u'\n', start);
             qsizetype end = newline < 0 ? left.size() : newline;
             if (newline >= 0 && end > start && l[end - 1] == u'\r') --end;
-            starts.push_back(start);
-            lengths.push_back(end - start);
-            hashes.push_back(hashKey(QStringView(l + start, end - start)));
+            lines.push_back({start, end - start, hashKey(QStringView(l + start, end - start))});
             if (newline < 0) break;
             start = newline + 1;
         }
     }
-    const size_t leftCount = starts.size();
-    Identities ids(leftCount);
+    const size_t leftCount = lines.size();
+    // Most right lines are found on the left; a quarter more leaves room for the new ones.
+    Identities ids(leftCount + leftCount / 4);
     // The left line of each identity first seen on the left.
     std::vector<qsizetype> firstLeft;
     firstLeft.reserve(leftCount);
     out.left.resize(leftCount);
     constexpr size_t ahead = 16;
     for (size_t i = 0; i < leftCount; ++i) {
-        if (i + ahead < leftCount) ids.prefetch(hashes[i + ahead].hash);
-        const int id = plainId(QStringView(l + starts[i], lengths[i]), hashes[i], ids);
+        if (i + ahead < leftCount) ids.prefetch(lines[i + ahead].hash.hash);
+        const LeftLine& line = lines[i];
+        const int id = plainId(QStringView(l + line.start, line.length), line.hash, ids);
         if (size_t(id) == firstLeft.size()) firstLeft.push_back(qsizetype(i));
         out.left[i] = id;
     }
@@ -196,9 +202,9 @@ LineIds plainLineIds(QStringView left, QStringView right) {
     size_t expected = 0;
     for (qsizetype start = 0;;) {
         if (expected < leftCount) {
-            const qsizetype length = lengths[expected], end = start + length;
+            const qsizetype length = lines[expected].length, end = start + length;
             if (end <= size &&
-                std::memcmp(r + start, l + starts[expected], size_t(length) * sizeof(char16_t)) == 0) {
+                std::memcmp(r + start, l + lines[expected].start, size_t(length) * sizeof(char16_t)) == 0) {
                 // The same units; the same line only if its line end leaves them all in it.
                 qsizetype next = -1;
                 if (end == size)
@@ -270,45 +276,54 @@ TextDiff::TextDiff(QStringView left, QStringView right, Options options) {
 
     const auto pairs = Myers::matches(a, b);
 
+    // One row per pair and per line of the longer side of each gap, known before any is written.
+    size_t rowCount = pairs.size();
+    {
+        qsizetype l = 0, r = 0;
+        for (const auto& [pl, pr] : pairs) {
+            rowCount += size_t(std::max(pl - l, pr - r));
+            l = pl + 1;
+            r = pr + 1;
+        }
+        rowCount += size_t(std::max(m_leftLineCount - l, m_rightLineCount - r));
+    }
+    m_rows.reserve(rowCount);
+    m_leftToRight.reserve(size_t(m_leftLineCount));
+    m_rightToLeft.reserve(size_t(m_rightLineCount));
+
+    // The maps are written in line order along with the rows: a line maps to its partner, and a line
+    // without one to the first line after the gap on the other side, the last line at the end.
+    const qsizetype lastRight = std::max<qsizetype>(m_rightLineCount - 1, 0);
+    const qsizetype lastLeft = std::max<qsizetype>(m_leftLineCount - 1, 0);
     qsizetype l = 0, r = 0;
     auto gap = [&](qsizetype pl, qsizetype pr) {
         if (!(l < pl || r < pr)) return;
         const qsizetype firstRow = qsizetype(m_rows.size());
         const qsizetype k = std::min(pl - l, pr - r);
-        for (qsizetype i = 0; i < k; ++i)
+        for (qsizetype i = 0; i < k; ++i) {
             m_rows.push_back({Kind::changed, l + i, r + i});
-        for (qsizetype i = l + k; i < pl; ++i)
+            m_leftToRight.push_back(r + i);
+            m_rightToLeft.push_back(l + i);
+        }
+        for (qsizetype i = l + k; i < pl; ++i) {
             m_rows.push_back({Kind::removed, i, std::nullopt});
-        for (qsizetype i = r + k; i < pr; ++i)
+            m_leftToRight.push_back(std::min(pr, lastRight));
+        }
+        for (qsizetype i = r + k; i < pr; ++i) {
             m_rows.push_back({Kind::added, std::nullopt, i});
+            m_rightToLeft.push_back(std::min(pl, lastLeft));
+        }
         m_hunks.push_back({{firstRow, qsizetype(m_rows.size())}, {l, pl}, {r, pr}});
     };
-    m_rows.reserve(size_t(std::max(m_leftLineCount, m_rightLineCount)));
     for (const auto& [pl, pr] : pairs) {
         gap(pl, pr);
         m_rows.push_back({Kind::same, pl, pr});
+        m_leftToRight.push_back(pr);
+        m_rightToLeft.push_back(pl);
         l = pl + 1;
         r = pr + 1;
     }
     gap(m_leftLineCount, m_rightLineCount);
-
-    m_leftToRight.assign(size_t(m_leftLineCount), 0);
-    m_rightToLeft.assign(size_t(m_rightLineCount), 0);
-    qsizetype nextLeft = m_leftLineCount, nextRight = m_rightLineCount;
-    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it) {
-        if (it->left) {
-            nextLeft = *it->left;
-            m_leftToRight[size_t(*it->left)] = it->right ? *it->right : nextRight;
-        }
-        if (it->right) {
-            m_rightToLeft[size_t(*it->right)] = nextLeft;
-            nextRight = *it->right;
-        }
-    }
-    for (qsizetype& v : m_leftToRight)
-        v = std::min(v, std::max<qsizetype>(m_rightLineCount - 1, 0));
-    for (qsizetype& v : m_rightToLeft)
-        v = std::min(v, std::max<qsizetype>(m_leftLineCount - 1, 0));
 }
 
 qsizetype TextDiff::rightLine(qsizetype forLeft) const {
