@@ -9,6 +9,10 @@
 #include <unicode/uchar.h>
 #include <utility>
 
+#if defined(__x86_64__) // SSE2 is part of every x86-64
+#include <emmintrin.h>
+#endif
+
 namespace orvek {
 
 namespace {
@@ -20,45 +24,99 @@ bool needsNormalising(QStringView text) {
 }
 
 // A hash of the key's UTF-16 units and whether any unit is at or above U+0100, the only keys that
-// may need normalising. Two lanes of eight bytes each, so the multiplies of one key overlap instead
-// of waiting on each other.
+// may need normalising.
 struct KeyHash {
     std::uint64_t hash = 0;
     bool wide = false;
 };
 
-KeyHash hashKey(QStringView key) {
-    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    constexpr std::uint64_t highBytes = 0xFF00FF00FF00FF00ull;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(key.utf16());
-    const size_t size = size_t(key.size()) * sizeof(char16_t);
-    std::uint64_t h0 = std::uint64_t(size) * multiplier, h1 = h0 ^ 0x5851F42D4C957F2Dull, high = 0;
-    auto mix = [](std::uint64_t h, std::uint64_t word) { return (std::rotl(h, 5) ^ word) * multiplier; };
-    size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
+// Builds a KeyHash eight bytes at a time in two lanes, so the multiplies of one key overlap instead
+// of waiting on each other. Pairs of words may be added while a line is still being cut; the rest
+// then ends the key the way a whole key added at once would end.
+class KeyHasher {
+public:
+    void addPair(const char16_t* units) {
         std::uint64_t w0, w1;
-        std::memcpy(&w0, bytes + i, 8);
-        std::memcpy(&w1, bytes + i + 8, 8);
-        high |= w0 | w1;
-        h0 = mix(h0, w0);
-        h1 = mix(h1, w1);
+        std::memcpy(&w0, units, 8);
+        std::memcpy(&w1, units + 4, 8);
+        m_high |= w0 | w1;
+        m_h0 = mix(m_h0, w0);
+        m_h1 = mix(m_h1, w1);
     }
-    if (i + 8 <= size) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        high |= word;
-        h0 = mix(h0, word);
-        i += 8;
+    void addRest(const char16_t* units, size_t count) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(units);
+        const size_t size = count * sizeof(char16_t);
+        size_t i = 0;
+        for (; i + 16 <= size; i += 16)
+            addPair(reinterpret_cast<const char16_t*>(bytes + i));
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            m_high |= word;
+            m_h0 = mix(m_h0, word);
+            i += 8;
+        }
+        if (i < size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, size - i);
+            m_high |= word;
+            m_h1 = mix(m_h1, word);
+        }
     }
-    if (i < size) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, size - i);
-        high |= word;
-        h1 = mix(h1, word);
+    KeyHash finish(qsizetype count) const {
+        constexpr std::uint64_t highBytes = 0xFF00FF00FF00FF00ull;
+        std::uint64_t h = m_h0 ^ std::rotl(m_h1, 31) ^ (std::uint64_t(count) * multiplier);
+        h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93ull;
+        return {h ^ (h >> 32), (m_high & highBytes) != 0};
     }
-    std::uint64_t h = h0 ^ std::rotl(h1, 31);
-    h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93ull;
-    return {h ^ (h >> 32), (high & highBytes) != 0};
+
+private:
+    static constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    static std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
+        return (std::rotl(h, 5) ^ word) * multiplier;
+    }
+    std::uint64_t m_h0 = 0x243F6A8885A308D3ull;
+    std::uint64_t m_h1 = 0x13198A2E03707344ull;
+    std::uint64_t m_high = 0;
+};
+
+KeyHash hashKey(QStringView key) {
+    KeyHasher h;
+    h.addRest(key.utf16(), size_t(key.size()));
+    return h.finish(key.size());
+}
+
+// One line found from its start: where its text ends without the line end, where the LF is (-1 for
+// the last line), and the hash of its text.
+struct ScannedLine {
+    qsizetype end = 0;
+    qsizetype newline = -1;
+    KeyHash hash;
+};
+
+// Cuts the line at `start` as lines() does and hashes it in the same pass. Eight units are hashed
+// once the eight after the first of them hold no LF: they are then all in the line, a CR among them
+// included, since no LF follows it at once.
+ScannedLine scanLine(const char16_t* s, qsizetype size, qsizetype start) {
+    KeyHasher h;
+    qsizetype p = start;
+#if defined(__x86_64__)
+    if (p < size && s[p] != u'\n') {
+        const __m128i lf = _mm_set1_epi16(short(u'\n'));
+        for (; p + 9 <= size; p += 8) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 1));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(next, lf)) != 0) break;
+            h.addPair(s + p);
+        }
+    }
+#endif
+    qsizetype newline = p;
+    while (newline < size && s[newline] != u'\n')
+        ++newline;
+    qsizetype end = newline;
+    if (newline < size && end > start && s[end - 1] == u'\r') --end;
+    h.addRest(s + p, size_t(end - p));
+    return {end, newline < size ? newline : -1, h.finish(end - start)};
 }
 
 // Assigns integer identities to keys in order of first appearance, one table for both sides. A slot
@@ -170,12 +228,10 @@ LineIds plainLineIds(QStringView left, QStringView right) {
     lines.reserve(size_t(left.size() / 32 + 16));
     if (!left.isEmpty()) {
         for (qsizetype start = 0;;) {
-            const qsizetype newline = left.indexOf(u'\n', start);
-            qsizetype end = newline < 0 ? left.size() : newline;
-            if (newline >= 0 && end > start && l[end - 1] == u'\r') --end;
-            lines.push_back({start, end - start, hashKey(QStringView(l + start, end - start))});
-            if (newline < 0) break;
-            start = newline + 1;
+            const ScannedLine line = scanLine(l, left.size(), start);
+            lines.push_back({start, line.end - start, line.hash});
+            if (line.newline < 0) break;
+            start = line.newline + 1;
         }
     }
     const size_t leftCount = lines.size();
@@ -222,17 +278,14 @@ LineIds plainLineIds(QStringView left, QStringView right) {
                 }
             }
         }
-        const qsizetype newline = right.indexOf(u'\n', start);
-        qsizetype end = newline < 0 ? size : newline;
-        if (newline >= 0 && end > start && r[end - 1] == u'\r') --end;
-        const QStringView line(r + start, end - start);
-        const int id = plainId(line, hashKey(line), ids);
+        const ScannedLine line = scanLine(r, size, start);
+        const int id = plainId(QStringView(r + start, line.end - start), line.hash, ids);
         out.right.push_back(id);
         // Back in step after a line found on the left; a line new here most likely replaces the
         // one expected.
         expected = id < leftIds ? size_t(firstLeft[size_t(id)]) + 1 : expected + 1;
-        if (newline < 0) break;
-        start = newline + 1;
+        if (line.newline < 0) break;
+        start = line.newline + 1;
     }
     return out;
 }
