@@ -211,10 +211,10 @@ struct LineIds {
 };
 
 // The identities of the lines of two texts compared as they are, cut as lines() cuts them but
-// without a list of views. The left lines are hashed while the text is still in the cache and then
-// entered with the slot of a later line already loading. A right line is first compared with the
-// left line it most likely repeats, the one after the last it matched: most lines of two versions
-// of one text match that way, and their identity is then known without hashing or a table lookup.
+// without a list of views. Each left line is hashed as it is cut, and entered into the table with the
+// slot of a later line already loading. A right line is first compared with the left line it most
+// likely repeats, the one after the last it matched: most lines of two versions of one text match
+// that way, and their identity is then known without cutting, hashing or a table lookup.
 LineIds plainLineIds(QStringView left, QStringView right) {
     LineIds out;
     const char16_t* l = left.utf16();
