@@ -3,6 +3,7 @@
 #include "SQLKit/Diff/Myers.h"
 #include "SQLKit/Text/Unicode.h"
 
+#include <QList>
 #include <algorithm>
 #include <bit>
 #include <cstring>
