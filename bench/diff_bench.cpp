@@ -114,6 +114,31 @@ int main(int argc, char** argv) {
     }
     std::printf("GNU diff: %.1f ms\n", median(gnu));
 
+    // The same lines with blocks moved instead of lines edited, CR LF line ends on the left only: a
+    // right line then often is not the one after the last it matched.
+    {
+        QStringList moved = left;
+        for (int at = 500; at + 1000 < lineCount; at += 1000) {
+            const QStringList block = moved.mid(at, 30);
+            moved.remove(at, 30);
+            for (qsizetype i = block.size(); i-- > 0;)
+                moved.insert(at + 400, block[i]);
+        }
+        const QString crlfText = left.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        const QString movedText = moved.join(u'\n') + u'\n';
+        std::vector<double> times;
+        qsizetype movedHunks = 0;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer t;
+            t.start();
+            const TextDiff d(crlfText, movedText, TextDiff::Options{});
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+            movedHunks = d.differenceCount();
+        }
+        std::printf("TextDiff, blocks moved, CR LF on one side: %.1f ms, hunks: %lld\n", median(times),
+                    static_cast<long long>(movedHunks));
+    }
+
     QStringList messages;
     messages.reserve(lineCount);
     for (int i = 0; i < lineCount; ++i) {

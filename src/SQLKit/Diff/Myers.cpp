@@ -15,10 +15,13 @@ struct Matcher {
     std::vector<Pair>& out;
     // Marks of the identities in the left middle, stamped per call instead of cleared.
     std::vector<std::uint32_t> seen;
+    size_t range = 0;
     int minId = 0;
     std::uint32_t stamp = 0;
 
     bool sharesAny(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) {
+        // Made on first use: sequences that match from both ends inwards never need it.
+        if (seen.empty()) seen.assign(range, 0);
         if (++stamp == 0) {
             std::fill(seen.begin(), seen.end(), 0);
             stamp = 1;
@@ -184,9 +187,7 @@ std::vector<Pair> matches(const std::vector<int>& a, const std::vector<int>& b, 
         }
     if (ka.empty()) return out;
 
-    Matcher m{
-        ka,   kb, deadline, std::max<std::int64_t>(costLimit, 1), out, std::vector<std::uint32_t>(range, 0),
-        minId};
+    Matcher m{ka, kb, deadline, std::max<std::int64_t>(costLimit, 1), out, {}, range, minId};
     out.reserve(ka.size());
     m.solve(0, std::int64_t(ka.size()), 0, std::int64_t(kb.size()));
     for (Pair& p : out)

@@ -3,11 +3,16 @@
 #include "SQLKit/Diff/Myers.h"
 #include "SQLKit/Text/Unicode.h"
 
+#include <QList>
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <unicode/uchar.h>
 #include <utility>
+
+#if defined(__x86_64__) // SSE2 is part of every x86-64
+#include <emmintrin.h>
+#endif
 
 namespace orvek {
 
@@ -19,55 +24,135 @@ bool needsNormalising(QStringView text) {
     return false;
 }
 
-// A hash of the key's UTF-16 units, eight bytes at a time, and whether any unit is at or above U+0100,
-// the only keys that may need normalising.
+// A hash of the key's UTF-16 units and whether any unit is at or above U+0100, the only keys that
+// may need normalising.
 struct KeyHash {
     std::uint64_t hash = 0;
     bool wide = false;
 };
 
+// Builds a KeyHash eight bytes at a time in two lanes, so the multiplies of one key overlap instead
+// of waiting on each other. Pairs of words may be added while a line is still being cut; the rest
+// then ends the key the way a whole key added at once would end.
+class KeyHasher {
+public:
+    void addPair(const char16_t* units) {
+        std::uint64_t w0, w1;
+        std::memcpy(&w0, units, 8);
+        std::memcpy(&w1, units + 4, 8);
+        m_high |= w0 | w1;
+        m_h0 = mix(m_h0, w0);
+        m_h1 = mix(m_h1, w1);
+    }
+    void addRest(const char16_t* units, size_t count) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(units);
+        const size_t size = count * sizeof(char16_t);
+        size_t i = 0;
+        for (; i + 16 <= size; i += 16)
+            addPair(reinterpret_cast<const char16_t*>(bytes + i));
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            m_high |= word;
+            m_h0 = mix(m_h0, word);
+            i += 8;
+        }
+        if (i < size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, size - i);
+            m_high |= word;
+            m_h1 = mix(m_h1, word);
+        }
+    }
+    KeyHash finish(qsizetype count) const {
+        constexpr std::uint64_t highBytes = 0xFF00FF00FF00FF00ull;
+        std::uint64_t h = m_h0 ^ std::rotl(m_h1, 31) ^ (std::uint64_t(count) * multiplier);
+        h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93ull;
+        return {h ^ (h >> 32), (m_high & highBytes) != 0};
+    }
+
+private:
+    static constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    static std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
+        return (std::rotl(h, 5) ^ word) * multiplier;
+    }
+    std::uint64_t m_h0 = 0x243F6A8885A308D3ull;
+    std::uint64_t m_h1 = 0x13198A2E03707344ull;
+    std::uint64_t m_high = 0;
+};
+
 KeyHash hashKey(QStringView key) {
-    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    constexpr std::uint64_t highBytes = 0xFF00FF00FF00FF00ull;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(key.utf16());
-    const size_t size = size_t(key.size()) * sizeof(char16_t);
-    std::uint64_t h = std::uint64_t(size) * multiplier, high = 0;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        high |= word;
-        h = (std::rotl(h, 5) ^ word) * multiplier;
-    }
-    if (i < size) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, size - i);
-        high |= word;
-        h = (std::rotl(h, 5) ^ word) * multiplier;
-    }
-    return {h ^ (h >> 29), (high & highBytes) != 0};
+    KeyHasher h;
+    h.addRest(key.utf16(), size_t(key.size()));
+    return h.finish(key.size());
 }
 
-// Assigns integer identities to keys in order of first appearance, one table for both sides. Each
-// key is hashed once; the open table compares the stored hash before the characters.
+// One line found from its start: where its text ends without the line end, where the LF is (-1 for
+// the last line), and the hash of its text.
+struct ScannedLine {
+    qsizetype end = 0;
+    qsizetype newline = -1;
+    KeyHash hash;
+};
+
+// Cuts the line at `start` as lines() does and hashes it in the same pass. Eight units are hashed
+// once the eight after the first of them hold no LF: they are then all in the line, a CR among them
+// included, since no LF follows it at once.
+ScannedLine scanLine(const char16_t* s, qsizetype size, qsizetype start) {
+    KeyHasher h;
+    qsizetype p = start;
+#if defined(__x86_64__)
+    if (p < size && s[p] != u'\n') {
+        const __m128i lf = _mm_set1_epi16(short(u'\n'));
+        for (; p + 9 <= size; p += 8) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 1));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(next, lf)) != 0) break;
+            h.addPair(s + p);
+        }
+    }
+#endif
+    qsizetype newline = p;
+    while (newline < size && s[newline] != u'\n')
+        ++newline;
+    qsizetype end = newline;
+    if (newline < size && end > start && s[end - 1] == u'\r') --end;
+    h.addRest(s + p, size_t(end - p));
+    return {end, newline < size ? newline : -1, h.finish(end - start)};
+}
+
+// Assigns integer identities to keys in order of first appearance, one table for both sides. A slot
+// is eight bytes, the top half of the key's hash and its identity, so the table of a long text stays
+// small enough for the cache; the key itself is looked at only when the tags agree.
 class Identities {
 public:
-    explicit Identities(size_t expectedKeys = 16) { rehash(expectedKeys); }
+    explicit Identities(size_t expectedKeys = 16) {
+        rehash(expectedKeys);
+        m_keys.reserve(expectedKeys);
+    }
 
+    int count() const { return int(m_keys.size()); }
     int id(QStringView key) { return id(key, hashKey(key).hash); }
     int id(QStringView key, std::uint64_t hash) {
-        size_t i = size_t(hash) & m_mask;
-        while (m_slots[i].id >= 0) {
-            const Slot& s = m_slots[i];
-            if (s.hash == hash && s.key.size() == key.size() &&
+        const auto tag = std::uint32_t(hash >> 32);
+        size_t i = tag & m_mask;
+        for (; m_slots[i].id >= 0; i = (i + 1) & m_mask) {
+            const Slot s = m_slots[i];
+            if (s.tag != tag) continue;
+            const QStringView k = m_keys[size_t(s.id)];
+            if (k.size() == key.size() &&
                 (key.isEmpty() ||
-                 std::memcmp(s.key.utf16(), key.utf16(), size_t(key.size()) * sizeof(char16_t)) == 0))
+                 std::memcmp(k.utf16(), key.utf16(), size_t(key.size()) * sizeof(char16_t)) == 0))
                 return s.id;
-            i = (i + 1) & m_mask;
         }
-        m_slots[i] = {hash, key, m_count};
-        if (size_t(++m_count) * 2 > m_slots.size()) rehash(m_slots.size());
-        return m_count - 1;
+        const int id = count();
+        m_slots[i] = {tag, id};
+        m_keys.push_back(key);
+        if (m_keys.size() * 2 > m_slots.size()) rehash(m_slots.size());
+        return id;
+    }
+    // Starts loading the slot a later lookup of this hash begins at.
+    void prefetch(std::uint64_t hash) const {
+        __builtin_prefetch(&m_slots[std::uint32_t(hash >> 32) & m_mask]);
     }
     // Keeps a derived key alive for as long as the table; QString moves keep their buffer.
     QStringView store(QString key) {
@@ -77,9 +162,8 @@ public:
 
 private:
     struct Slot {
-        std::uint64_t hash = 0;
-        QStringView key;
-        int id = -1;
+        std::uint32_t tag = 0;
+        std::int32_t id = -1;
     };
     void rehash(size_t keys) {
         size_t capacity = 16;
@@ -89,7 +173,7 @@ private:
         m_mask = capacity - 1;
         for (const Slot& s : old) {
             if (s.id < 0) continue;
-            size_t i = size_t(s.hash) & m_mask;
+            size_t i = s.tag & m_mask;
             while (m_slots[i].id >= 0)
                 i = (i + 1) & m_mask;
             m_slots[i] = s;
@@ -98,16 +182,12 @@ private:
 
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
-    int m_count = 0;
+    std::vector<QStringView> m_keys;
     std::vector<QString> m_storage;
 };
 
-int lineId(QStringView line, const TextDiff::Options& options, Identities& ids) {
-    if (!options.ignoreWhitespace && !options.ignoreCase) {
-        const KeyHash h = hashKey(line);
-        if (!h.wide || !needsNormalising(line)) return ids.id(line, h.hash);
-        return ids.id(ids.store(line.toString().normalized(QString::NormalizationForm_C)));
-    }
+// The identity of a line compared with white space or case ignored: a derived key per line.
+int ignoringLineId(QStringView line, const TextDiff::Options& options, Identities& ids) {
     QString key;
     if (options.ignoreWhitespace) {
         key.reserve(line.size());
@@ -119,6 +199,96 @@ int lineId(QStringView line, const TextDiff::Options& options, Identities& ids) 
     if (options.ignoreCase) key = key.toLower();
     if (needsNormalising(key)) key = key.normalized(QString::NormalizationForm_C);
     return ids.id(ids.store(std::move(key)));
+}
+
+int plainId(QStringView line, const KeyHash& hash, Identities& ids) {
+    if (!hash.wide || !needsNormalising(line)) return ids.id(line, hash.hash);
+    return ids.id(ids.store(line.toString().normalized(QString::NormalizationForm_C)));
+}
+
+struct LineIds {
+    std::vector<int> left;
+    std::vector<int> right;
+};
+
+// The identities of the lines of two texts compared as they are, cut as lines() cuts them but
+// without a list of views. Each left line is hashed as it is cut, and entered into the table with the
+// slot of a later line already loading. A right line is first compared with the left line it most
+// likely repeats, the one after the last it matched: most lines of two versions of one text match
+// that way, and their identity is then known without cutting, hashing or a table lookup.
+LineIds plainLineIds(QStringView left, QStringView right) {
+    LineIds out;
+    const char16_t* l = left.utf16();
+    struct LeftLine {
+        qsizetype start;
+        qsizetype length;
+        KeyHash hash;
+    };
+    std::vector<LeftLine> lines;
+    // Room for lines of 32 units on average; pages past the lines written are never touched.
+    lines.reserve(size_t(left.size() / 32 + 16));
+    if (!left.isEmpty()) {
+        for (qsizetype start = 0;;) {
+            const ScannedLine line = scanLine(l, left.size(), start);
+            lines.push_back({start, line.end - start, line.hash});
+            if (line.newline < 0) break;
+            start = line.newline + 1;
+        }
+    }
+    const size_t leftCount = lines.size();
+    // Most right lines are found on the left; a quarter more leaves room for the new ones.
+    Identities ids(leftCount + leftCount / 4);
+    // The left line of each identity first seen on the left.
+    std::vector<qsizetype> firstLeft;
+    firstLeft.reserve(leftCount);
+    out.left.resize(leftCount);
+    constexpr size_t ahead = 16;
+    for (size_t i = 0; i < leftCount; ++i) {
+        if (i + ahead < leftCount) ids.prefetch(lines[i + ahead].hash.hash);
+        const LeftLine& line = lines[i];
+        const int id = plainId(QStringView(l + line.start, line.length), line.hash, ids);
+        if (size_t(id) == firstLeft.size()) firstLeft.push_back(qsizetype(i));
+        out.left[i] = id;
+    }
+    const int leftIds = ids.count();
+
+    const char16_t* r = right.utf16();
+    const qsizetype size = right.size();
+    if (size == 0) return out;
+    out.right.reserve(leftCount);
+    size_t expected = 0;
+    for (qsizetype start = 0;;) {
+        if (expected < leftCount) {
+            const qsizetype length = lines[expected].length, end = start + length;
+            if (end <= size &&
+                std::memcmp(r + start, l + lines[expected].start, size_t(length) * sizeof(char16_t)) == 0) {
+                // The same units; the same line only if its line end leaves them all in it.
+                qsizetype next = -1;
+                if (end == size)
+                    next = size + 1;
+                else if (r[end] == u'\n')
+                    next = length > 0 && r[end - 1] == u'\r' ? -1 : end + 1;
+                else if (r[end] == u'\r' && end + 1 < size && r[end + 1] == u'\n')
+                    next = end + 2;
+                if (next >= 0) {
+                    out.right.push_back(out.left[expected]);
+                    ++expected;
+                    if (next > size) break;
+                    start = next;
+                    continue;
+                }
+            }
+        }
+        const ScannedLine line = scanLine(r, size, start);
+        const int id = plainId(QStringView(r + start, line.end - start), line.hash, ids);
+        out.right.push_back(id);
+        // Back in step after a line found on the left; a line new here most likely replaces the
+        // one expected.
+        expected = id < leftIds ? size_t(firstLeft[size_t(id)]) + 1 : expected + 1;
+        if (line.newline < 0) break;
+        start = line.newline + 1;
+    }
+    return out;
 }
 
 } // namespace
@@ -138,62 +308,76 @@ std::vector<QStringView> TextDiff::lines(QStringView text) {
 }
 
 TextDiff::TextDiff(QStringView left, QStringView right, Options options) {
-    const auto leftLines = lines(left);
-    const auto rightLines = lines(right);
-    m_leftLineCount = qsizetype(leftLines.size());
-    m_rightLineCount = qsizetype(rightLines.size());
-
-    // Most lines of one side are found on the other: the larger side bounds the usual key count.
-    Identities ids(std::max(leftLines.size(), rightLines.size()));
     std::vector<int> a, b;
-    a.reserve(leftLines.size());
-    b.reserve(rightLines.size());
-    for (QStringView line : leftLines)
-        a.push_back(lineId(line, options, ids));
-    for (QStringView line : rightLines)
-        b.push_back(lineId(line, options, ids));
+    if (!options.ignoreWhitespace && !options.ignoreCase) {
+        LineIds ids = plainLineIds(left, right);
+        a = std::move(ids.left);
+        b = std::move(ids.right);
+    } else {
+        const auto leftLines = lines(left);
+        const auto rightLines = lines(right);
+        // Most lines of one side are found on the other: the larger side bounds the usual key count.
+        Identities ids(std::max(leftLines.size(), rightLines.size()));
+        a.reserve(leftLines.size());
+        b.reserve(rightLines.size());
+        for (QStringView line : leftLines)
+            a.push_back(ignoringLineId(line, options, ids));
+        for (QStringView line : rightLines)
+            b.push_back(ignoringLineId(line, options, ids));
+    }
+    m_leftLineCount = qsizetype(a.size());
+    m_rightLineCount = qsizetype(b.size());
 
     const auto pairs = Myers::matches(a, b);
 
+    // One row per pair and per line of the longer side of each gap, known before any is written.
+    size_t rowCount = pairs.size();
+    {
+        qsizetype l = 0, r = 0;
+        for (const auto& [pl, pr] : pairs) {
+            rowCount += size_t(std::max(pl - l, pr - r));
+            l = pl + 1;
+            r = pr + 1;
+        }
+        rowCount += size_t(std::max(m_leftLineCount - l, m_rightLineCount - r));
+    }
+    m_rows.reserve(rowCount);
+    m_leftToRight.reserve(size_t(m_leftLineCount));
+    m_rightToLeft.reserve(size_t(m_rightLineCount));
+
+    // The maps are written in line order along with the rows: a line maps to its partner, and a line
+    // without one to the first line after the gap on the other side, the last line at the end.
+    const qsizetype lastRight = std::max<qsizetype>(m_rightLineCount - 1, 0);
+    const qsizetype lastLeft = std::max<qsizetype>(m_leftLineCount - 1, 0);
     qsizetype l = 0, r = 0;
     auto gap = [&](qsizetype pl, qsizetype pr) {
         if (!(l < pl || r < pr)) return;
         const qsizetype firstRow = qsizetype(m_rows.size());
         const qsizetype k = std::min(pl - l, pr - r);
-        for (qsizetype i = 0; i < k; ++i)
+        for (qsizetype i = 0; i < k; ++i) {
             m_rows.push_back({Kind::changed, l + i, r + i});
-        for (qsizetype i = l + k; i < pl; ++i)
+            m_leftToRight.push_back(r + i);
+            m_rightToLeft.push_back(l + i);
+        }
+        for (qsizetype i = l + k; i < pl; ++i) {
             m_rows.push_back({Kind::removed, i, std::nullopt});
-        for (qsizetype i = r + k; i < pr; ++i)
+            m_leftToRight.push_back(std::min(pr, lastRight));
+        }
+        for (qsizetype i = r + k; i < pr; ++i) {
             m_rows.push_back({Kind::added, std::nullopt, i});
+            m_rightToLeft.push_back(std::min(pl, lastLeft));
+        }
         m_hunks.push_back({{firstRow, qsizetype(m_rows.size())}, {l, pl}, {r, pr}});
     };
-    m_rows.reserve(std::max(leftLines.size(), rightLines.size()));
     for (const auto& [pl, pr] : pairs) {
         gap(pl, pr);
         m_rows.push_back({Kind::same, pl, pr});
+        m_leftToRight.push_back(pr);
+        m_rightToLeft.push_back(pl);
         l = pl + 1;
         r = pr + 1;
     }
     gap(m_leftLineCount, m_rightLineCount);
-
-    m_leftToRight.assign(size_t(m_leftLineCount), 0);
-    m_rightToLeft.assign(size_t(m_rightLineCount), 0);
-    qsizetype nextLeft = m_leftLineCount, nextRight = m_rightLineCount;
-    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it) {
-        if (it->left) {
-            nextLeft = *it->left;
-            m_leftToRight[size_t(*it->left)] = it->right ? *it->right : nextRight;
-        }
-        if (it->right) {
-            m_rightToLeft[size_t(*it->right)] = nextLeft;
-            nextRight = *it->right;
-        }
-    }
-    for (qsizetype& v : m_leftToRight)
-        v = std::min(v, std::max<qsizetype>(m_rightLineCount - 1, 0));
-    for (qsizetype& v : m_rightToLeft)
-        v = std::min(v, std::max<qsizetype>(m_leftLineCount - 1, 0));
 }
 
 qsizetype TextDiff::rightLine(qsizetype forLeft) const {
