@@ -15,6 +15,7 @@
 #include <cstdio>
 
 using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
             for (qsizetype i = block.size(); i-- > 0;)
                 moved.insert(at + 400, block[i]);
         }
-        const QString crlfText = left.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        const QString crlfText = left.join(u"\r\n"_s) + u"\r\n"_s;
         const QString movedText = moved.join(u'\n') + u'\n';
         std::vector<double> times;
         qsizetype movedHunks = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -102,43 +103,38 @@ QStringList procedureScript(int procedures, std::uint32_t seed) {
         return state >> 16;
     };
     for (int p = 0; p < procedures; ++p) {
-        out << QStringLiteral("CREATE OR ALTER PROCEDURE dbo.usp_Order%1 @id int, @table sysname").arg(p)
-            << QStringLiteral("AS") << QStringLiteral("BEGIN") << QStringLiteral("    SET NOCOUNT ON;")
-            << QString();
+        out << u"CREATE OR ALTER PROCEDURE dbo.usp_Order%1 @id int, @table sysname"_s.arg(p) << u"AS"_s
+            << u"BEGIN"_s << u"    SET NOCOUNT ON;"_s << QString();
         const int statements = 3 + int(next() % 6);
         for (int s = 0; s < statements; ++s) {
             switch (next() % 7) {
             case 0:
-                out << QStringLiteral("    -- step %1 of the order %2").arg(s).arg(p);
+                out << u"    -- step %1 of the order %2"_s.arg(s).arg(p);
                 break;
             case 1:
-                out << QStringLiteral("    /* kept for the report")
-                    << QStringLiteral("       of %1 */").arg(p);
+                out << u"    /* kept for the report"_s << u"       of %1 */"_s.arg(p);
                 break;
             case 2:
-                out << QStringLiteral("retry_%1_%2:").arg(p).arg(s)
-                    << QStringLiteral("    IF @id > %1 GOTO retry_%2_%3;").arg(s).arg(p).arg(s);
+                out << u"retry_%1_%2:"_s.arg(p).arg(s)
+                    << u"    IF @id > %1 GOTO retry_%2_%3;"_s.arg(s).arg(p).arg(s);
                 break;
             case 3:
-                out << QStringLiteral(
-                           "    DECLARE @sql nvarchar(max) = N'SELECT * FROM ' + QUOTENAME(@table)")
-                    << QStringLiteral("        + N' WHERE id = ' + CAST(@id AS nvarchar(12));")
-                    << QStringLiteral("    EXEC sys.sp_executesql @sql;");
+                out << u"    DECLARE @sql nvarchar(max) = N'SELECT * FROM ' + QUOTENAME(@table)"_s
+                    << u"        + N' WHERE id = ' + CAST(@id AS nvarchar(12));"_s
+                    << u"    EXEC sys.sp_executesql @sql;"_s;
                 break;
             case 4:
-                out << QStringLiteral("    IF @id IS NULL") << QStringLiteral("    BEGIN")
-                    << QStringLiteral("        RETURN;") << QStringLiteral("    END");
+                out << u"    IF @id IS NULL"_s << u"    BEGIN"_s << u"        RETURN;"_s << u"    END"_s;
                 break;
             case 5:
-                out << QStringLiteral("    UPDATE dbo.Orders SET note = N'café %1' WHERE id = @id;").arg(s);
+                out << u"    UPDATE dbo.Orders SET note = N'café %1' WHERE id = @id;"_s.arg(s);
                 break;
             default:
-                out << QStringLiteral("    SELECT o.id, o.total\tFROM dbo.Orders o WHERE o.id = @id + %1;")
-                           .arg(s)
+                out << u"    SELECT o.id, o.total\tFROM dbo.Orders o WHERE o.id = @id + %1;"_s.arg(s)
                     << QString();
             }
         }
-        out << QStringLiteral("END") << QStringLiteral("GO") << QString();
+        out << u"END"_s << u"GO"_s << QString();
     }
     return out;
 }
@@ -175,24 +171,23 @@ TEST(TextDiff, SameAsPlainReferenceOnScripts) {
         {"nothing", [](QStringList l) { return l; }},
         {"first line changed",
          [](QStringList l) {
-             l[0] += QStringLiteral(" WITH RECOMPILE");
+             l[0] += u" WITH RECOMPILE"_s;
              return l;
          }},
         {"last line changed",
          [](QStringList l) {
-             l.back() = QStringLiteral("-- end of script");
+             l.back() = u"-- end of script"_s;
              return l;
          }},
         {"scattered lines changed",
          [](QStringList l) {
              for (qsizetype i = 7; i < l.size(); i += 23)
-                 l[i] += QStringLiteral(" -- edited");
+                 l[i] += u" -- edited"_s;
              return l;
          }},
         {"a block inserted",
          [](QStringList l) {
-             const QStringList block{QStringLiteral("BEGIN"), QStringLiteral("    PRINT N'inserted';"),
-                                     QString(), QStringLiteral("END"), QStringLiteral("GO")};
+             const QStringList block{u"BEGIN"_s, u"    PRINT N'inserted';"_s, QString(), u"END"_s, u"GO"_s};
              for (qsizetype i = block.size(); i-- > 0;)
                  l.insert(100, block[i]);
              return l;
@@ -223,7 +218,7 @@ TEST(TextDiff, SameAsPlainReferenceOnScripts) {
         {"decomposed accents and changed spacing",
          [](QStringList l) {
              for (QString& line : l) {
-                 line.replace(QStringLiteral("é"), QStringLiteral("e\u0301"));
+                 line.replace(u"é"_s, u"e\u0301"_s);
                  if (line.startsWith(u"    SELECT")) line.replace(u'\t', u' ');
              }
              return l;
@@ -296,9 +291,7 @@ TEST(TextDiff, SameAsPlainReferenceOnSmallTexts) {
 
 TEST(TextDiff, SameAsPlainReferenceOnRepeatedLines) {
     // Texts made mostly of a few lines that repeat, edited at random: any line may match many.
-    const QString pool[] = {QStringLiteral("BEGIN"),       QStringLiteral("END"),
-                            QStringLiteral("GO"),          QString(),
-                            QStringLiteral("    RETURN;"), QStringLiteral("END\r")};
+    const QString pool[] = {u"BEGIN"_s, u"END"_s, u"GO"_s, QString(), u"    RETURN;"_s, u"END\r"_s};
     std::uint32_t state = 5;
     auto next = [&state] {
         state = state * 1664525u + 1013904223u;
@@ -308,7 +301,7 @@ TEST(TextDiff, SameAsPlainReferenceOnRepeatedLines) {
         QStringList left;
         const int count = 1 + int(next() % 200);
         for (int i = 0; i < count; ++i)
-            left << (next() % 8 == 0 ? QStringLiteral("SELECT %1;").arg(i) : pool[next() % 6]);
+            left << (next() % 8 == 0 ? u"SELECT %1;"_s.arg(i) : pool[next() % 6]);
         QStringList right = left;
         const int edits = int(next() % 12);
         for (int e = 0; e < edits && !right.isEmpty(); ++e) {
@@ -318,7 +311,7 @@ TEST(TextDiff, SameAsPlainReferenceOnRepeatedLines) {
                 right[at] = pool[next() % 6];
                 break;
             case 1:
-                right.insert(at, QStringLiteral("PRINT %1;").arg(e));
+                right.insert(at, u"PRINT %1;"_s.arg(e));
                 break;
             default:
                 right.remove(at, std::min<qsizetype>(qsizetype(1 + next() % 10), right.size() - at));
