@@ -175,6 +175,133 @@ void wordFactsOf(const std::vector<Token>& tokens, QStringView text, std::vector
     }
 }
 
+namespace {
+
+// sqlWord of an operator's or punctuation's text, without the upper-casing and hashing a word needs:
+// the symbols are the table's one- and two-character spellings.
+SqlWord symbolWord(QStringView t) {
+    using enum SqlWord;
+    if (t.size() == 1) {
+        switch (t[0].unicode()) {
+        case u'(':
+            return openParen;
+        case u')':
+            return closeParen;
+        case u',':
+            return comma;
+        case u';':
+            return semicolon;
+        case u'.':
+            return dot;
+        case u'*':
+            return star;
+        case u'=':
+            return equals;
+        case u'<':
+            return less;
+        case u'>':
+            return greater;
+        case u'+':
+            return plus;
+        case u'-':
+            return minus;
+        case u'/':
+            return slash;
+        case u'%':
+            return percent;
+        default:
+            return other;
+        }
+    }
+    if (t.size() == 2) {
+        const char16_t a = t[0].unicode(), b = t[1].unicode();
+        if (a == u'<' && b == u'=') return lessEqual;
+        if (a == u'>' && b == u'=') return greaterEqual;
+        if (a == u'<' && b == u'>') return notEqual;
+        if (a == u'!' && b == u'=') return bangEqual;
+    }
+    return other;
+}
+
+bool isTranWordAfterBegin(FormatWord w) {
+    return w == FormatWord::TRAN || w == FormatWord::TRANSACTION || w == FormatWord::DISTRIBUTED;
+}
+
+} // namespace
+
+// One walk: the lists were made by a pass each, and on a long script each pass spent more time reading
+// the tokens back from memory than deciding anything about them.
+TokenReading readTokens(const std::vector<Token>& tokens, QStringView text) {
+    const FactsTable& table = factsTable();
+    const size_t n = tokens.size();
+    TokenReading r;
+    r.facts.resize(n);
+    r.words.resize(n);
+    r.shapes.resize(n);
+    r.match.assign(n, -1);
+    std::vector<std::int32_t> parens;
+    std::vector<std::int32_t> blocks;
+    // A BEGIN opens a block unless the token after it makes it BEGIN TRAN: it waits for that token.
+    std::int32_t pendingBegin = -1;
+    const char16_t* const source = text.utf16();
+    for (size_t k = 0; k < n; ++k) {
+        const Token& t = tokens[k];
+        const QStringView s(source + t.range.start, t.range.end - t.range.start);
+        const qsizetype length = s.size();
+        TokenShape& shape = r.shapes[k];
+        const char16_t ch = length == 1 ? s[0].unicode() : char16_t(0);
+        shape.ch = ch;
+        std::uint8_t flags = 0;
+        FormatWord w = FormatWord::other;
+        if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
+            const WordFacts facts = table.find(s);
+            r.facts[k] = facts;
+            r.words[k] = facts.sql;
+            w = facts.word;
+            shape.word = w;
+            flags = TokenShape::wordFlag;
+        } else if (t.kind == TokenKind::comment) {
+            if (length >= 2 && s[0] == u'-' && s[1] == u'-') flags = TokenShape::lineCommentFlag;
+        } else {
+            if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation)
+                r.words[k] = symbolWord(s);
+            if (length == 2 && s[0] == u':' && s[1] == u':') flags = TokenShape::doubleColonFlag;
+            if (t.kind == TokenKind::batchSeparator) flags |= TokenShape::separatorFlag;
+        }
+        // A label: a word with its colon right after it.
+        if (ch == u':' && k > 0 && (r.shapes[k - 1].flags & TokenShape::wordFlag) &&
+            tokens[k - 1].range.end == t.range.start) {
+            flags |= TokenShape::labelColonFlag;
+            r.shapes[k - 1].flags |= TokenShape::labelNameFlag;
+        }
+        shape.flags = flags;
+
+        // Matches by stack: the same answers as counting forward from each opener.
+        if (pendingBegin >= 0) {
+            if (!isTranWordAfterBegin(w)) blocks.push_back(pendingBegin);
+            pendingBegin = -1;
+        }
+        if (ch == u'(') {
+            parens.push_back(std::int32_t(k));
+        } else if (ch == u')') {
+            if (!parens.empty()) {
+                r.match[size_t(parens.back())] = std::int32_t(k);
+                parens.pop_back();
+            }
+        } else if (w == FormatWord::BEGIN) {
+            pendingBegin = std::int32_t(k);
+        } else if (w == FormatWord::CASE) {
+            blocks.push_back(std::int32_t(k));
+        } else if (w == FormatWord::END) {
+            if (!blocks.empty()) {
+                r.match[size_t(blocks.back())] = std::int32_t(k);
+                blocks.pop_back();
+            }
+        }
+    }
+    return r;
+}
+
 FormatWord formatWord(QStringView text) {
     char buffer[longest()];
     const auto upper = asciiUpperCased(text, buffer);

@@ -459,74 +459,6 @@ std::vector<WordFacts> factsOf(const std::vector<Token>& tokens, QStringView tex
     return facts;
 }
 
-// sqlWord of an operator's or punctuation's text, without the upper-casing and hashing a word needs:
-// the symbols are the table's one- and two-character spellings.
-SqlWord symbolWord(QStringView t) {
-    using enum SqlWord;
-    if (t.size() == 1) {
-        switch (t[0].unicode()) {
-        case u'(':
-            return openParen;
-        case u')':
-            return closeParen;
-        case u',':
-            return comma;
-        case u';':
-            return semicolon;
-        case u'.':
-            return dot;
-        case u'*':
-            return star;
-        case u'=':
-            return equals;
-        case u'<':
-            return less;
-        case u'>':
-            return greater;
-        case u'+':
-            return plus;
-        case u'-':
-            return minus;
-        case u'/':
-            return slash;
-        case u'%':
-            return percent;
-        default:
-            return other;
-        }
-    }
-    if (t.size() == 2) {
-        const char16_t a = t[0].unicode(), b = t[1].unicode();
-        if (a == u'<' && b == u'=') return lessEqual;
-        if (a == u'>' && b == u'=') return greaterEqual;
-        if (a == u'<' && b == u'>') return notEqual;
-        if (a == u'!' && b == u'=') return bangEqual;
-    }
-    return other;
-}
-
-// Each token's word for the statement splitter, as StatementSplitter::words gives it: a word's from its
-// facts, looked up with them.
-std::vector<SqlWord> splitterWords(const std::vector<Token>& tokens, QStringView text,
-                                   const std::vector<WordFacts>& facts) {
-    std::vector<SqlWord> words(tokens.size(), SqlWord::other);
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        switch (tokens[i].kind) {
-        case TokenKind::keyword:
-        case TokenKind::identifier:
-            words[i] = facts[i].sql;
-            break;
-        case TokenKind::operatorSymbol:
-        case TokenKind::punctuation:
-            words[i] = symbolWord(tokenText(tokens[i], text));
-            break;
-        default:
-            break;
-        }
-    }
-    return words;
-}
-
 // One flag per token of `significant`: whether it is written in keyword case (comments never are).
 std::vector<std::uint8_t> casedTokens(const std::vector<Token>& significant, QStringView text,
                                       const std::vector<WordFacts>& facts) {
@@ -596,8 +528,8 @@ std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
 
 SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
     const std::vector<Token> tokens = significantTokens(text);
-    const std::vector<WordFacts> facts = factsOf(tokens, text);
-    return measure(tokens, splitterWords(tokens, text, facts), facts);
+    const TokenReading reading = readTokens(tokens, text);
+    return measure(tokens, reading.words, reading.facts);
 }
 
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
@@ -618,11 +550,11 @@ bool SQLFormatter::quicklySameMeaning(QStringView input, QStringView output) {
 
 std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const FormatOptions& options) {
     // The printer, the nesting measure and the casing pass see every token but blanks, each word
-    // looked up once.
+    // looked up once, in the one walk that reads what they all ask of each token.
     const std::vector<Token> significant = significantTokens(text);
-    const std::vector<WordFacts> facts = factsOf(significant, text);
-
-    const std::vector<SqlWord> words = splitterWords(significant, text, facts);
+    const TokenReading reading = readTokens(significant, text);
+    const std::vector<WordFacts>& facts = reading.facts;
+    const std::vector<SqlWord>& words = reading.words;
 
     const Nesting depth = measure(significant, words, facts);
     if (depth.blocks > maxBlockNesting) return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
@@ -634,7 +566,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     {
         // Nested blocks are cut again as they are printed; each cut steps over the blocks inside it.
         const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(significant, text, words);
-        const Printer printer(options, text, significant, facts, cased, words, jumps);
+        const Printer printer(options, text, significant, reading, cased, jumps);
         const qsizetype count = qsizetype(significant.size());
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
