@@ -85,6 +85,11 @@ struct TokenReading {
     // The ")" of each "(" and the END of each CASE and of each BEGIN but BEGIN TRAN, TRANSACTION or
     // DISTRIBUTED (the very next token); -1 for every other token and for openers left open.
     std::vector<std::int32_t> match;
+    // The deepest nesting of parentheses, CASE and BEGIN (but BEGIN TRAN and the like, up to the next
+    // code token) together, and of those BEGIN blocks alone, where a ")" closes what opened after its
+    // "(" and an END the innermost CASE or BEGIN: SQLFormatter::nesting's answer.
+    int deepest = 0;
+    int deepestBlocks = 0;
 };
 TokenReading readTokens(const std::vector<Token>& tokens, QStringView text);
 

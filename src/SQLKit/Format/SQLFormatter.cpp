@@ -22,70 +22,6 @@ bool isBlank(const Token& t) {
     return t.kind == TokenKind::whitespace || t.kind == TokenKind::newline;
 }
 
-// One pass with a stack of parenthesis, CASE and BEGIN markers. The stack is kept as two stacks of
-// insertion numbers, parentheses and the others, so that a ")" (which drops the topmost parenthesis and
-// everything above it) and an END (which drops the topmost non-parenthesis) are each amortised O(1).
-// Parentheses are read from the splitter's words and the rest from the word facts (empty for tokens
-// other than words), so no token's text is read again.
-SQLFormatter::Nesting measure(const std::vector<Token>& tokens, const std::vector<SqlWord>& words,
-                              const std::vector<WordFacts>& facts) {
-    struct Block {
-        qsizetype order;
-        bool isBegin;
-    };
-    std::vector<qsizetype> parens;
-    std::vector<Block> others;
-    qsizetype order = 0;
-    int blocks = 0;
-    size_t maxDepth = 0;
-    SQLFormatter::Nesting max;
-    const size_t count = tokens.size();
-    for (size_t i = 0; i < count; ++i) {
-        const SqlWord sql = words[i];
-        if (sql == SqlWord::openParen) {
-            parens.push_back(order++);
-        } else if (sql == SqlWord::closeParen) {
-            if (!parens.empty()) {
-                const qsizetype paren = parens.back();
-                parens.pop_back();
-                while (!others.empty() && others.back().order > paren) {
-                    if (others.back().isBegin) --blocks;
-                    others.pop_back();
-                }
-            }
-            continue; // the depth only fell
-        } else {
-            const FormatWord w = facts[i].word;
-            if (w == FormatWord::CASE) {
-                others.push_back({order++, false});
-            } else if (w == FormatWord::BEGIN) {
-                size_t next = i + 1;
-                while (next < count && tokens[next].isTrivia())
-                    ++next;
-                // Only a word can spell TRAN, TRANSACTION or DISTRIBUTED, and only words have facts.
-                const FormatWord n = next < count ? facts[next].word : FormatWord::other;
-                if (!(n == FormatWord::TRAN || n == FormatWord::TRANSACTION ||
-                      n == FormatWord::DISTRIBUTED)) {
-                    others.push_back({order++, true});
-                    ++blocks;
-                }
-            } else if (w == FormatWord::END) {
-                if (!others.empty()) {
-                    if (others.back().isBegin) --blocks;
-                    others.pop_back();
-                }
-                continue;
-            } else {
-                continue;
-            }
-        }
-        maxDepth = std::max(maxDepth, parens.size() + others.size());
-        max.blocks = std::max(max.blocks, blocks);
-    }
-    max.all = int(std::min<size_t>(maxDepth, size_t(1) << 30));
-    return max;
-}
-
 // text == other, compared here for the short texts most tokens have rather than in a QtCore call.
 bool sameText(QStringView text, QStringView other) {
     const qsizetype n = text.size();
@@ -529,7 +465,7 @@ std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
 SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
     const std::vector<Token> tokens = significantTokens(text);
     const TokenReading reading = readTokens(tokens, text);
-    return measure(tokens, reading.words, reading.facts);
+    return Nesting{reading.deepest, reading.deepestBlocks};
 }
 
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
@@ -556,9 +492,9 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     const std::vector<WordFacts>& facts = reading.facts;
     const std::vector<SqlWord>& words = reading.words;
 
-    const Nesting depth = measure(significant, words, facts);
-    if (depth.blocks > maxBlockNesting) return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
-    if (depth.all > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
+    if (reading.deepestBlocks > maxBlockNesting)
+        return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
+    if (reading.deepest > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
 
     const std::vector<std::uint8_t> cased = casedTokens(significant, text, facts);
     QString joined;
