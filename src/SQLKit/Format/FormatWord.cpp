@@ -302,7 +302,7 @@ TokenReading readTokens(const std::vector<Token>& tokens, QStringView text) {
         }
         r.facts.push_back(facts);
         r.words.push_back(sql);
-        r.shapes.push_back(TokenShape{ch, w, flags});
+        r.shapes.push_back(TokenShape{ch, w, flags, t.kind});
 
         if (!t.isTrivia()) {
             if (depthBegin) settleBegin(w);

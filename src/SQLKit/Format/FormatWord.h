@@ -74,6 +74,7 @@ struct TokenShape {
     char16_t ch = 0;
     FormatWord word = FormatWord::other;
     std::uint8_t flags = 0;
+    TokenKind kind = TokenKind::whitespace; // the token's, so that a pass over shapes needs no token
 };
 
 // Everything the formatter reads of each token of a list of significant tokens (no blanks), one entry

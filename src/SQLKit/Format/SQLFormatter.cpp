@@ -489,14 +489,13 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     // looked up once, in the one walk that reads what they all ask of each token.
     const std::vector<Token> significant = significantTokens(text);
     const TokenReading reading = readTokens(significant, text);
-    const std::vector<WordFacts>& facts = reading.facts;
     const std::vector<SqlWord>& words = reading.words;
 
     if (reading.deepestBlocks > maxBlockNesting)
         return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
     if (reading.deepest > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
 
-    const std::vector<std::uint8_t> cased = casedTokens(significant, text, facts);
+    const std::vector<std::uint8_t> cased = KeywordCasing::tokenFlagBytes(reading);
     QString joined;
     std::vector<qsizetype> starts;
     {
