@@ -283,12 +283,13 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             appendChar(out, u'\n');
         }
         const FormatWord head = word(r); // `other` for any token but a word, as formatWord gives it
-        const bool hasBegin = firstWord(r, e, FormatWord::BEGIN) >= 0;
-        bool block = false;
         if (isDmlHead(head)) {
             dmlInto(out, r, e, indent);
             return;
         }
+        // Looked for only past the DML test: a statement's whole length is read to tell it has none.
+        const bool hasBegin = firstWord(r, e, FormatWord::BEGIN) >= 0;
+        bool block = false;
         if ((head == FormatWord::CREATE || head == FormatWord::ALTER) && routineBody(r, e, indent, out))
             return;
         if ((head == FormatWord::CREATE || head == FormatWord::ALTER) && hasBegin) {
