@@ -144,7 +144,7 @@ void Printer::inlineSeqInto(QString& out, const Seq& s, int indent) const {
             const char16_t p = ch(prev);
             const std::uint8_t tf = flags(k);
             const std::uint8_t pf = flags(prev);
-            const TokenKind pk = m_tokens[size_t(prev)].kind;
+            const TokenKind pk = m_shape[size_t(prev)].kind;
             if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
                 // A label stands on its own line, its colon right after its name.
                 appendChar(out, u'\n');

@@ -97,7 +97,7 @@ private:
     // A statement label's name, and its colon: written with nothing between them.
     bool isLabelName(qsizetype k) const { return flags(k) & labelNameFlag; }
     bool isLabelColon(qsizetype k) const { return flags(k) & labelColonFlag; }
-    bool isComment(qsizetype k) const { return m_tokens[size_t(k)].kind == TokenKind::comment; }
+    bool isComment(qsizetype k) const { return m_shape[size_t(k)].kind == TokenKind::comment; }
 
     // Token k as written: in keyword case when it is marked so. Inline: every token goes through it.
     void appendText(QString& out, qsizetype k) const {
