@@ -145,8 +145,21 @@ private:
     void appendKeyword(QString& out, const Keyword& keyword, int indent) const;
 
     // Lists and conditions.
-    // Steps the counts of open parentheses and open CASE ... END past token k.
-    void trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const;
+    // Steps the counts of open parentheses and open CASE ... END past token k. Inline: the clause and
+    // list scans call it for every token.
+    void trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const {
+        const char16_t t = ch(k);
+        if (t == u'(') {
+            ++parens;
+        } else if (t == u')') {
+            --parens;
+        } else if (isWord(k)) {
+            if (word(k) == FormatWord::CASE)
+                ++cases;
+            else if (word(k) == FormatWord::END && cases > 0)
+                --cases;
+        }
+    }
     std::vector<Seq> splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const;
     std::vector<Condition> splitConditions(const Seq& s) const;
     // The conditions of `s`, each laid out at `indent`, joined by their AND or OR: on a line of its
