@@ -28,6 +28,31 @@ inline bool hasRoomFor(QString& out, qsizetype n) {
     return !d.needsDetach() && d.freeSpaceAtEnd() > n;
 }
 
+// Copies `n` units from `from` to `to`. Most tokens are a few units long, and a call into memcpy for
+// each cost the printer more than the rest of writing it: up to sixteen units are moved by two loads
+// and two stores of a fixed width, the first covering the start and the second the end (overlapping
+// when `n` is not that width twice).
+inline void copyUnits(char16_t* to, const char16_t* from, qsizetype n) {
+    auto both = [&]<size_t width>() {
+        unsigned char head[width], tail[width];
+        std::memcpy(head, from, width);
+        std::memcpy(tail, from + n - qsizetype(width / 2), width);
+        std::memcpy(to, head, width);
+        std::memcpy(to + n - qsizetype(width / 2), tail, width);
+    };
+    if (n > 16) {
+        std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+    } else if (n >= 8) {
+        both.template operator()<16>();
+    } else if (n >= 4) {
+        both.template operator()<8>();
+    } else if (n >= 2) {
+        both.template operator()<4>();
+    } else if (n == 1) {
+        to[0] = from[0];
+    }
+}
+
 // out += text, copied in place when there is room.
 inline void appendView(QString& out, QStringView text) {
     const qsizetype n = text.size();
@@ -37,7 +62,7 @@ inline void appendView(QString& out, QStringView text) {
     }
     QString::DataPointer& d = out.data_ptr();
     char16_t* end = d.data() + d.size;
-    std::memcpy(end, text.utf16(), size_t(n) * sizeof(char16_t));
+    copyUnits(end, text.utf16(), n);
     d.size += n;
     end[n] = u'\0';
 }

@@ -175,6 +175,190 @@ void wordFactsOf(const std::vector<Token>& tokens, QStringView text, std::vector
     }
 }
 
+namespace {
+
+// sqlWord of an operator's or punctuation's text, without the upper-casing and hashing a word needs:
+// the symbols are the table's one- and two-character spellings.
+SqlWord symbolWord(QStringView t) {
+    using enum SqlWord;
+    if (t.size() == 1) {
+        switch (t[0].unicode()) {
+        case u'(':
+            return openParen;
+        case u')':
+            return closeParen;
+        case u',':
+            return comma;
+        case u';':
+            return semicolon;
+        case u'.':
+            return dot;
+        case u'*':
+            return star;
+        case u'=':
+            return equals;
+        case u'<':
+            return less;
+        case u'>':
+            return greater;
+        case u'+':
+            return plus;
+        case u'-':
+            return minus;
+        case u'/':
+            return slash;
+        case u'%':
+            return percent;
+        default:
+            return other;
+        }
+    }
+    if (t.size() == 2) {
+        const char16_t a = t[0].unicode(), b = t[1].unicode();
+        if (a == u'<' && b == u'=') return lessEqual;
+        if (a == u'>' && b == u'=') return greaterEqual;
+        if (a == u'<' && b == u'>') return notEqual;
+        if (a == u'!' && b == u'=') return bangEqual;
+    }
+    return other;
+}
+
+bool isTranWordAfterBegin(FormatWord w) {
+    return w == FormatWord::TRAN || w == FormatWord::TRANSACTION || w == FormatWord::DISTRIBUTED;
+}
+
+} // namespace
+
+// One walk: the lists were made by a pass each, and on a long script each pass spent more time reading
+// the tokens back from memory than deciding anything about them.
+TokenReading readTokens(const std::vector<Token>& tokens, QStringView text) {
+    const FactsTable& table = factsTable();
+    const size_t n = tokens.size();
+    TokenReading r;
+    // Every entry is written once below; made with its room only, not filled first.
+    r.facts.reserve(n);
+    r.words.reserve(n);
+    r.shapes.reserve(n);
+    r.match.assign(n, -1);
+    std::vector<std::int32_t> parens;
+    std::vector<std::int32_t> blocks;
+    // A BEGIN opens a block unless the token after it makes it BEGIN TRAN: it waits for that token.
+    std::int32_t pendingBegin = -1;
+
+    // The nesting depth: a stack of parenthesis, CASE and BEGIN markers, kept as two stacks of
+    // insertion numbers, parentheses and the others, so that a ")" (which drops the topmost parenthesis
+    // and everything above it) and an END (which drops the topmost other) are each amortised O(1).
+    struct Block {
+        qsizetype order;
+        bool isBegin;
+    };
+    std::vector<qsizetype> depthParens;
+    std::vector<Block> depthOthers;
+    qsizetype order = 0;
+    int openBlocks = 0;
+    size_t maxDepth = 0;
+    // Here a BEGIN waits for the next code token, comments passed over.
+    bool depthBegin = false;
+    auto deepen = [&] {
+        maxDepth = std::max(maxDepth, depthParens.size() + depthOthers.size());
+        r.deepestBlocks = std::max(r.deepestBlocks, openBlocks);
+    };
+    auto settleBegin = [&](FormatWord next) {
+        depthBegin = false;
+        if (!isTranWordAfterBegin(next)) {
+            depthOthers.push_back({order++, true});
+            ++openBlocks;
+        }
+        deepen();
+    };
+
+    const char16_t* const source = text.utf16();
+    for (size_t k = 0; k < n; ++k) {
+        const Token& t = tokens[k];
+        const QStringView s(source + t.range.start, t.range.end - t.range.start);
+        const qsizetype length = s.size();
+        const char16_t ch = length == 1 ? s[0].unicode() : char16_t(0);
+        std::uint8_t flags = 0;
+        FormatWord w = FormatWord::other;
+        WordFacts facts;
+        SqlWord sql = SqlWord::other;
+        if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
+            facts = table.find(s);
+            sql = facts.sql;
+            w = facts.word;
+            flags = TokenShape::wordFlag;
+        } else if (t.kind == TokenKind::comment) {
+            if (length >= 2 && s[0] == u'-' && s[1] == u'-') flags = TokenShape::lineCommentFlag;
+        } else {
+            if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation) sql = symbolWord(s);
+            if (length == 2 && s[0] == u':' && s[1] == u':') flags = TokenShape::doubleColonFlag;
+            if (t.kind == TokenKind::batchSeparator) flags |= TokenShape::separatorFlag;
+        }
+        // A label: a word with its colon right after it.
+        if (ch == u':' && k > 0 && (r.shapes[k - 1].flags & TokenShape::wordFlag) &&
+            tokens[k - 1].range.end == t.range.start) {
+            flags |= TokenShape::labelColonFlag;
+            r.shapes[k - 1].flags |= TokenShape::labelNameFlag;
+        }
+        r.facts.push_back(facts);
+        r.words.push_back(sql);
+        r.shapes.push_back(TokenShape{ch, w, flags, t.kind});
+
+        if (!t.isTrivia()) {
+            if (depthBegin) settleBegin(w);
+            if (sql == SqlWord::openParen) {
+                depthParens.push_back(order++);
+                deepen();
+            } else if (sql == SqlWord::closeParen) {
+                if (!depthParens.empty()) {
+                    const qsizetype paren = depthParens.back();
+                    depthParens.pop_back();
+                    while (!depthOthers.empty() && depthOthers.back().order > paren) {
+                        if (depthOthers.back().isBegin) --openBlocks;
+                        depthOthers.pop_back();
+                    }
+                }
+            } else if (w == FormatWord::CASE) {
+                depthOthers.push_back({order++, false});
+                deepen();
+            } else if (w == FormatWord::BEGIN) {
+                depthBegin = true;
+            } else if (w == FormatWord::END) {
+                if (!depthOthers.empty()) {
+                    if (depthOthers.back().isBegin) --openBlocks;
+                    depthOthers.pop_back();
+                }
+            }
+        }
+
+        // Matches by stack: the same answers as counting forward from each opener.
+        if (pendingBegin >= 0) {
+            if (!isTranWordAfterBegin(w)) blocks.push_back(pendingBegin);
+            pendingBegin = -1;
+        }
+        if (ch == u'(') {
+            parens.push_back(std::int32_t(k));
+        } else if (ch == u')') {
+            if (!parens.empty()) {
+                r.match[size_t(parens.back())] = std::int32_t(k);
+                parens.pop_back();
+            }
+        } else if (w == FormatWord::BEGIN) {
+            pendingBegin = std::int32_t(k);
+        } else if (w == FormatWord::CASE) {
+            blocks.push_back(std::int32_t(k));
+        } else if (w == FormatWord::END) {
+            if (!blocks.empty()) {
+                r.match[size_t(blocks.back())] = std::int32_t(k);
+                blocks.pop_back();
+            }
+        }
+    }
+    if (depthBegin) settleBegin(FormatWord::other);
+    r.deepest = int(std::min<size_t>(maxDepth, size_t(1) << 30));
+    return r;
+}
+
 FormatWord formatWord(QStringView text) {
     char buffer[longest()];
     const auto upper = asciiUpperCased(text, buffer);

@@ -60,4 +60,38 @@ WordFacts wordFacts(QStringView text);
 // entry of `facts` (one per token) of the same index; the other entries are left as they are.
 void wordFactsOf(const std::vector<Token>& tokens, QStringView text, std::vector<WordFacts>& facts);
 
+// What the printer asks of a token most often, kept beside it so that the token's text is not read again:
+// its one character (0 when it is longer), its word (`other` for tokens but words) and these marks.
+struct TokenShape {
+    enum : std::uint8_t {
+        wordFlag = 1, // a keyword or identifier
+        lineCommentFlag = 2,
+        labelNameFlag = 4,    // a word with a ":" right after it
+        labelColonFlag = 8,   // that ":"
+        doubleColonFlag = 16, // "::"
+        separatorFlag = 32,   // a GO line
+    };
+    char16_t ch = 0;
+    FormatWord word = FormatWord::other;
+    std::uint8_t flags = 0;
+    TokenKind kind = TokenKind::whitespace; // the token's, so that a pass over shapes needs no token
+};
+
+// Everything the formatter reads of each token of a list of significant tokens (no blanks), one entry
+// per token, found in one walk over the list with each word looked up once.
+struct TokenReading {
+    std::vector<WordFacts> facts; // wordFacts of each word; empty facts for any other token
+    std::vector<SqlWord> words;   // each token's word for the statement splitter (StatementSplitter::words)
+    std::vector<TokenShape> shapes;
+    // The ")" of each "(" and the END of each CASE and of each BEGIN but BEGIN TRAN, TRANSACTION or
+    // DISTRIBUTED (the very next token); -1 for every other token and for openers left open.
+    std::vector<std::int32_t> match;
+    // The deepest nesting of parentheses, CASE and BEGIN (but BEGIN TRAN and the like, up to the next
+    // code token) together, and of those BEGIN blocks alone, where a ")" closes what opened after its
+    // "(" and an END the innermost CASE or BEGIN: SQLFormatter::nesting's answer.
+    int deepest = 0;
+    int deepestBlocks = 0;
+};
+TokenReading readTokens(const std::vector<Token>& tokens, QStringView text);
+
 } // namespace orvek

@@ -10,16 +10,19 @@ namespace {
 
 using W = FormatWord;
 
-// A code token with its word looked up once.
+// A code token with its word looked up once, and what the tests ask of its text read once: the window
+// holds no text, so a list read from the formatter's token shapes never reads the tokens' texts.
 struct Code {
-    const Token* token = nullptr;
+    bool present = false; // false past either end of the list
+    TokenKind kind = TokenKind::whitespace;
     W word = W::other;
-    QStringView text;
     WordFacts facts;
-    char16_t ch = 0; // the text's one character, when it is one character long
+    char16_t ch = 0;          // the text's one character, when it is one character long
+    bool doubleColon = false; // the text is "::"
+    size_t index = 0;         // the token's index in its list
 };
 
-// isChar(c.text, ch) for a token of the casing pass's window, which reads its one character once.
+// isChar(text, ch) for a token of the casing pass's window, which reads its one character once.
 bool is(const Code& c, char16_t ch) {
     return c.ch == ch;
 }
@@ -63,11 +66,10 @@ bool isStatementHead(W w) {
 }
 
 bool isKind(const Code& c, TokenKind kind) {
-    return c.token && c.token->kind == kind;
+    return c.present && c.kind == kind;
 }
 bool isName(const Code& c) {
-    return c.token &&
-           (c.token->kind == TokenKind::identifier || c.token->kind == TokenKind::quotedIdentifier);
+    return c.present && (c.kind == TokenKind::identifier || c.kind == TokenKind::quotedIdentifier);
 }
 
 bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
@@ -87,17 +89,15 @@ bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
     case W::ONLY:
         return p == W::ROW || p == W::ROWS;
     case W::OFFSET:
-        return isKind(next, TokenKind::number) || isKind(next, TokenKind::variable) ||
-               isChar(next.text, u'(');
+        return isKind(next, TokenKind::number) || isKind(next, TokenKind::variable) || is(next, u'(');
     case W::APPLY:
         return p == W::CROSS || p == W::OUTER;
     case W::PARTITION:
         return n == W::BY;
     case W::OUTPUT:
     case W::OUT:
-        return n == W::INSERTED || n == W::DELETED || isChar(next.text, u'$') ||
-               isKind(prev, TokenKind::variable) || isChar(prev.text, u')') ||
-               (isKind(prev, TokenKind::identifier) && prev.facts.isDataType());
+        return n == W::INSERTED || n == W::DELETED || is(next, u'$') || isKind(prev, TokenKind::variable) ||
+               is(prev, u')') || (isKind(prev, TokenKind::identifier) && prev.facts.isDataType());
     case W::TIES:
         return p == W::WITH;
     case W::NOCOUNT:
@@ -108,11 +108,10 @@ bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
     case W::RECOMPILE:
     case W::SCHEMABINDING:
     case W::ENCRYPTION:
-        return p == W::WITH || ((isChar(prev.text, u'(') || isChar(prev.text, u',')) &&
-                                (isChar(next.text, u')') || isChar(next.text, u',')));
+        return p == W::WITH || ((is(prev, u'(') || is(prev, u',')) && (is(next, u')') || is(next, u',')));
     case W::READONLY:
-        return isName(prev) && (!next.token || isChar(next.text, u',') || isChar(next.text, u')') ||
-                                n == W::AS || n == W::WITH);
+        return isName(prev) &&
+               (!next.present || is(next, u',') || is(next, u')') || n == W::AS || n == W::WITH);
     case W::MATCHED:
         return p == W::WHEN || p == W::NOT;
     case W::TARGET:
@@ -122,18 +121,18 @@ bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
     case W::TIME:
         return p == W::WAITFOR;
     case W::TYPE:
-        return p == W::CREATE || p == W::ALTER || p == W::DROP || next.text == u"::";
+        return p == W::CREATE || p == W::ALTER || p == W::DROP || next.doubleColon;
     case W::THROW:
-        return !prev.token || isChar(prev.text, u';') || p == W::BEGIN || p == W::CATCH || p == W::TRY ||
-               p == W::ELSE || p == W::END || !next.token || isChar(next.text, u';') ||
+        return !prev.present || is(prev, u';') || p == W::BEGIN || p == W::CATCH || p == W::TRY ||
+               p == W::ELSE || p == W::END || !next.present || is(next, u';') ||
                isKind(next, TokenKind::variable) || isKind(next, TokenKind::string) ||
                isKind(next, TokenKind::number);
     case W::RETURNS:
-        return isChar(prev.text, u')');
+        return is(prev, u')');
     case W::INCLUDE:
-        return isChar(next.text, u'(');
+        return is(next, u'(');
     case W::USING:
-        return isName(prev) || isChar(prev.text, u')');
+        return isName(prev) || is(prev, u')');
     default:
         return false;
     }
@@ -148,7 +147,14 @@ Code codeOf(const Token* t, QStringView source, WordFacts facts) {
     if (!t) return {};
     if (!isWordToken(*t)) facts = {};
     const QStringView text = tokenText(*t, source);
-    return {t, facts.word, text, facts, text.size() == 1 ? text[0].unicode() : char16_t(0)};
+    Code c;
+    c.present = true;
+    c.kind = t->kind;
+    c.word = facts.word;
+    c.facts = facts;
+    c.ch = text.size() == 1 ? text[0].unicode() : char16_t(0);
+    c.doubleColon = text == u"::";
+    return c;
 }
 
 Code codeOf(const Token* t, QStringView source) {
@@ -178,16 +184,20 @@ std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QString
 
 namespace {
 
-// The flags, one per code token (`byToken` false) or one per token of the list, trivia unset.
-// `Flags`: a vector of bool, or of bytes (1 for set) for readers that test a flag per token.
-template <typename Flags>
-Flags casingFlags(const std::vector<Token>& tokens, QStringView source, const std::vector<WordFacts>& facts,
-                  bool byToken) {
-    const size_t total = tokens.size();
+bool isTriviaKind(TokenKind kind) {
+    return kind == TokenKind::comment || kind == TokenKind::whitespace || kind == TokenKind::newline;
+}
+
+// The flags of a list of `total` tokens, one per code token (`byToken` false) or one per token of the
+// list, trivia unset. `Flags`: a vector of bool, or of bytes (1 for set) for readers that test a flag
+// per token. `kindAt(at)` gives a token's kind and `read(at, into)` fills the window's record of a
+// code token but its index and kind.
+template <typename Flags, typename KindAt, typename Read>
+Flags casingFlags(size_t total, KindAt&& kindAt, Read&& read, bool byToken) {
     size_t codeCount = 0;
     if (!byToken)
-        for (const Token& t : tokens)
-            codeCount += t.isTrivia() ? 0 : 1;
+        for (size_t at = 0; at < total; ++at)
+            codeCount += isTriviaKind(kindAt(at)) ? 0 : 1;
     Flags out(byToken ? total : codeCount, false);
 
     // A window of four code tokens slides over the list; each token is looked up once. The window
@@ -195,7 +205,8 @@ Flags casingFlags(const std::vector<Token>& tokens, QStringView source, const st
     // the tests themselves (the copies stall on reading back what was just written).
     size_t scan = 0;
     auto nextCode = [&](Code& into) {
-        while (scan < total && tokens[scan].isTrivia())
+        TokenKind kind = TokenKind::whitespace;
+        while (scan < total && isTriviaKind(kind = kindAt(scan)))
             ++scan;
         if (scan >= total) {
             into = Code{};
@@ -204,17 +215,10 @@ Flags casingFlags(const std::vector<Token>& tokens, QStringView source, const st
         // Field by field, as codeOf would build it: a record built aside and copied in whole is
         // read back wider than it was written.
         const size_t at = scan++;
-        const Token& t = tokens[at];
-        into.token = &t;
-        into.text = tokenText(t, source);
-        into.ch = into.text.size() == 1 ? into.text[0].unicode() : char16_t(0);
-        if (isWordToken(t)) {
-            into.facts = facts[at];
-            into.word = into.facts.word;
-        } else {
-            into.facts = WordFacts{};
-            into.word = W::other;
-        }
+        into.present = true;
+        into.kind = kind;
+        into.index = at;
+        read(at, into);
     };
     Code ring[4];
     size_t base = 0; // ring[base]: the token two before the current one
@@ -227,13 +231,13 @@ Flags casingFlags(const std::vector<Token>& tokens, QStringView source, const st
     bool haveOther = false;
     W lastOther = W::other;
     // Until the window's current token runs past the last code token.
-    for (size_t i = 0; ring[(base + 2) & 3].token; ++i) {
+    for (size_t i = 0; ring[(base + 2) & 3].present; ++i) {
         const Code& prev2 = ring[base & 3];
         const Code& prev = ring[(base + 1) & 3];
         const Code& c = ring[(base + 2) & 3];
         const Code& next = ring[(base + 3) & 3];
         const bool touchesDot = is(prev, u'.') || is(next, u'.');
-        const TokenKind kind = c.token->kind;
+        const TokenKind kind = c.kind;
 
         bool flag = false;
         if (kind == TokenKind::keyword && !touchesDot) {
@@ -266,12 +270,11 @@ Flags casingFlags(const std::vector<Token>& tokens, QStringView source, const st
                 flag = is(prev, u'(') && is(next, u',') && isDatePartFunction(opener);
             }
         }
-        if (flag) out[byToken ? size_t(c.token - tokens.data()) : i] = true;
+        if (flag) out[byToken ? c.index : i] = true;
 
         if (is(c, u'(')) {
             Paren paren;
-            if (prev.token &&
-                (prev.token->kind == TokenKind::keyword || prev.token->kind == TokenKind::identifier)) {
+            if (prev.present && (prev.kind == TokenKind::keyword || prev.kind == TokenKind::identifier)) {
                 paren.opener = prev.word;
                 paren.openerIsDataType = prev.facts.isDataType();
             }
@@ -297,6 +300,28 @@ Flags casingFlags(const std::vector<Token>& tokens, QStringView source, const st
     return out;
 }
 
+// casingFlags over a token list and its text, the facts given read for words only.
+template <typename Flags>
+Flags casingFlags(const std::vector<Token>& tokens, QStringView source, const std::vector<WordFacts>& facts,
+                  bool byToken) {
+    return casingFlags<Flags>(
+        tokens.size(), [&](size_t at) { return tokens[at].kind; },
+        [&](size_t at, Code& into) {
+            const Token& t = tokens[at];
+            const QStringView text = tokenText(t, source);
+            into.ch = text.size() == 1 ? text[0].unicode() : char16_t(0);
+            into.doubleColon = text == u"::";
+            if (isWordToken(t)) {
+                into.facts = facts[at];
+                into.word = into.facts.word;
+            } else {
+                into.facts = WordFacts{};
+                into.word = W::other;
+            }
+        },
+        byToken);
+}
+
 } // namespace
 
 std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QStringView source,
@@ -312,6 +337,21 @@ std::vector<bool> KeywordCasing::tokenFlags(const std::vector<Token>& tokens, QS
 std::vector<std::uint8_t> KeywordCasing::tokenFlagBytes(const std::vector<Token>& tokens, QStringView source,
                                                         const std::vector<WordFacts>& facts) {
     return casingFlags<std::vector<std::uint8_t>>(tokens, source, facts, true);
+}
+
+std::vector<std::uint8_t> KeywordCasing::tokenFlagBytes(const TokenReading& reading) {
+    const std::vector<TokenShape>& shapes = reading.shapes;
+    const std::vector<WordFacts>& facts = reading.facts;
+    return casingFlags<std::vector<std::uint8_t>>(
+        shapes.size(), [&](size_t at) { return shapes[at].kind; },
+        [&](size_t at, Code& into) {
+            const TokenShape& shape = shapes[at];
+            into.ch = shape.ch;
+            into.doubleColon = shape.flags & TokenShape::doubleColonFlag;
+            into.facts = facts[at]; // empty for tokens but words
+            into.word = shape.word;
+        },
+        true);
 }
 
 } // namespace orvek

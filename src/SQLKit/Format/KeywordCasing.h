@@ -27,6 +27,9 @@ std::vector<bool> tokenFlags(const std::vector<Token>& tokens, QStringView sourc
 // bit arithmetic of a vector of bool.
 std::vector<std::uint8_t> tokenFlagBytes(const std::vector<Token>& tokens, QStringView source,
                                          const std::vector<WordFacts>& facts);
+// tokenFlagBytes of the tokens `reading` was read from, read from its shapes and facts alone: the
+// tokens and their text are not read again.
+std::vector<std::uint8_t> tokenFlagBytes(const TokenReading& reading);
 
 // Whether the context-dependent keyword `word` (upper case) acts as a keyword between its neighbours
 // (code tokens, each possibly absent).

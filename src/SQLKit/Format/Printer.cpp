@@ -21,72 +21,21 @@ bool isDmlHead(FormatWord w) {
 } // namespace
 
 Printer::Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
-                 const std::vector<WordFacts>& facts, const std::vector<std::uint8_t>& cased,
-                 std::span<const SqlWord> words, const StatementSplitter::BlockJumps& jumps)
+                 const TokenReading& reading, const std::vector<std::uint8_t>& cased,
+                 const StatementSplitter::BlockJumps& jumps)
     : m_options(options)
     , m_rules(options.rules())
     , m_source(source)
     , m_tokens(tokens)
-    , m_words(words)
+    , m_shape(reading.shapes)
+    , m_cased(cased)
+    , m_match(reading.match)
+    , m_words(reading.words)
     , m_jumps(jumps) {
-    const size_t n = tokens.size();
-    m_shape.resize(n);
-    for (size_t k = 0; k < n; ++k) {
-        const Token& t = tokens[k];
-        const QStringView text = tokenText(t, source);
-        Shape& shape = m_shape[k];
-        std::uint8_t flags = 0;
-        if (text.size() == 1) shape.ch = text[0].unicode();
-        if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
-            flags |= wordFlag;
-            shape.word = facts[k].word;
-        } else if (t.kind == TokenKind::comment) {
-            if (text.startsWith(u"--")) flags |= lineCommentFlag;
-        } else if (text.size() == 2 && text[0] == u':' && text[1] == u':') {
-            flags |= doubleColonFlag;
-        }
-        if (t.kind == TokenKind::batchSeparator || cased[k]) flags |= casedFlag;
-        // A label: a word with its colon right after it.
-        if (shape.ch == u':' && k > 0 && (m_shape[k - 1].flags & wordFlag) &&
-            tokens[k - 1].range.end == t.range.start) {
-            flags |= labelColonFlag;
-            m_shape[k - 1].flags |= labelNameFlag;
-        }
-        shape.flags = flags;
-    }
-
     for (int level = 0; level < 24; ++level)
         m_pads.push_back(m_rules.useTabs
                              ? QString(level, u'\t')
                              : QString(qsizetype(level) * std::clamp(m_options.indentWidth, 0, 16), u' '));
-
-    // Matches by stack: the same answers as counting forward from each opener.
-    m_match.assign(n, -1);
-    std::vector<qsizetype> parens;
-    std::vector<qsizetype> blocks;
-    for (size_t k = 0; k < n; ++k) {
-        if (m_shape[k].ch == u'(') {
-            parens.push_back(qsizetype(k));
-        } else if (m_shape[k].ch == u')') {
-            if (!parens.empty()) {
-                m_match[size_t(parens.back())] = std::int32_t(k);
-                parens.pop_back();
-            }
-        }
-        if (!(m_shape[k].flags & wordFlag)) continue;
-        FormatWord w = m_shape[k].word;
-        if (w == FormatWord::BEGIN) {
-            const bool tran = k + 1 < n && isTranWord(m_shape[k + 1].word);
-            if (!tran) blocks.push_back(qsizetype(k));
-        } else if (w == FormatWord::CASE) {
-            blocks.push_back(qsizetype(k));
-        } else if (w == FormatWord::END) {
-            if (!blocks.empty()) {
-                m_match[size_t(blocks.back())] = std::int32_t(k);
-                blocks.pop_back();
-            }
-        }
-    }
 }
 
 // Whether a "-", "+" or "~" after token k is a sign: after an operator, "(", "," or a keyword, except
@@ -195,7 +144,7 @@ void Printer::inlineSeqInto(QString& out, const Seq& s, int indent) const {
             const char16_t p = ch(prev);
             const std::uint8_t tf = flags(k);
             const std::uint8_t pf = flags(prev);
-            const TokenKind pk = m_tokens[size_t(prev)].kind;
+            const TokenKind pk = m_shape[size_t(prev)].kind;
             if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
                 // A label stands on its own line, its colon right after its name.
                 appendChar(out, u'\n');
@@ -334,12 +283,13 @@ void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) 
             appendChar(out, u'\n');
         }
         const FormatWord head = word(r); // `other` for any token but a word, as formatWord gives it
-        const bool hasBegin = firstWord(r, e, FormatWord::BEGIN) >= 0;
-        bool block = false;
         if (isDmlHead(head)) {
             dmlInto(out, r, e, indent);
             return;
         }
+        // Looked for only past the DML test: a statement's whole length is read to tell it has none.
+        const bool hasBegin = firstWord(r, e, FormatWord::BEGIN) >= 0;
+        bool block = false;
         if ((head == FormatWord::CREATE || head == FormatWord::ALTER) && routineBody(r, e, indent, out))
             return;
         if ((head == FormatWord::CREATE || head == FormatWord::ALTER) && hasBegin) {

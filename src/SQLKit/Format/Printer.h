@@ -19,13 +19,13 @@ namespace orvek {
 // searches that every level of nesting repeats stay constant-time and the printer stays linear.
 class Printer {
 public:
-    // `tokens`: the significant tokens of `source`; `facts`: the facts of each one's word (read for
-    // words only); `cased`: one flag per token, set on those to be written in keyword case.
-    // `words`: each token's word for the statement splitter (StatementSplitter::words), which cuts
-    // every block's body again; `jumps`: the tokens' blocks, which it steps over while cutting.
+    // `tokens`: the significant tokens of `source`; `reading`: what readTokens read of them (the
+    // printer keeps a reference); `cased`: one flag per token, set on those to be written in keyword
+    // case. `reading.words` cut every block's body again, and `jumps`, the tokens' blocks, are stepped
+    // over while cutting.
     Printer(const FormatOptions& options, QStringView source, const std::vector<Token>& tokens,
-            const std::vector<WordFacts>& facts, const std::vector<std::uint8_t>& cased,
-            std::span<const SqlWord> words, const StatementSplitter::BlockJumps& jumps);
+            const TokenReading& reading, const std::vector<std::uint8_t>& cased,
+            const StatementSplitter::BlockJumps& jumps);
 
     // The statements of the tokens [b, e).
     std::vector<Statement> cut(qsizetype b, qsizetype e) const {
@@ -97,11 +97,11 @@ private:
     // A statement label's name, and its colon: written with nothing between them.
     bool isLabelName(qsizetype k) const { return flags(k) & labelNameFlag; }
     bool isLabelColon(qsizetype k) const { return flags(k) & labelColonFlag; }
-    bool isComment(qsizetype k) const { return m_tokens[size_t(k)].kind == TokenKind::comment; }
+    bool isComment(qsizetype k) const { return m_shape[size_t(k)].kind == TokenKind::comment; }
 
     // Token k as written: in keyword case when it is marked so. Inline: every token goes through it.
     void appendText(QString& out, qsizetype k) const {
-        if (flags(k) & casedFlag)
+        if (m_cased[size_t(k)] || (flags(k) & TokenShape::separatorFlag))
             appendKeywordCased(out, m_options.keywordCase, view(k));
         else
             appendView(out, view(k));
@@ -145,8 +145,21 @@ private:
     void appendKeyword(QString& out, const Keyword& keyword, int indent) const;
 
     // Lists and conditions.
-    // Steps the counts of open parentheses and open CASE ... END past token k.
-    void trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const;
+    // Steps the counts of open parentheses and open CASE ... END past token k. Inline: the clause and
+    // list scans call it for every token.
+    void trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const {
+        const char16_t t = ch(k);
+        if (t == u'(') {
+            ++parens;
+        } else if (t == u')') {
+            --parens;
+        } else if (isWord(k)) {
+            if (word(k) == FormatWord::CASE)
+                ++cases;
+            else if (word(k) == FormatWord::END && cases > 0)
+                --cases;
+        }
+    }
     std::vector<Seq> splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const;
     std::vector<Condition> splitConditions(const Seq& s) const;
     // The conditions of `s`, each laid out at `indent`, joined by their AND or OR: on a line of its
@@ -195,25 +208,20 @@ private:
     FormatRules m_rules;
     QStringView m_source;
     const std::vector<Token>& m_tokens;
-    // Per token, computed once: its word, its one character and these marks.
+    // Per token, read once: its word, its one character and its marks.
     enum : std::uint8_t {
-        wordFlag = 1,
-        lineCommentFlag = 2,
-        labelNameFlag = 4,
-        labelColonFlag = 8,
-        doubleColonFlag = 16, // "::"
-        casedFlag = 32,       // written in keyword case
+        wordFlag = TokenShape::wordFlag,
+        lineCommentFlag = TokenShape::lineCommentFlag,
+        labelNameFlag = TokenShape::labelNameFlag,
+        labelColonFlag = TokenShape::labelColonFlag,
+        doubleColonFlag = TokenShape::doubleColonFlag,
     };
-    struct Shape {
-        char16_t ch = 0;
-        FormatWord word = FormatWord::other;
-        std::uint8_t flags = 0;
-    };
-    std::vector<Shape> m_shape;
+    const std::vector<TokenShape>& m_shape;
+    const std::vector<std::uint8_t>& m_cased;
     std::vector<QString> m_pads; // pad() of the first levels
     // The ")" of each "(" and the END of each block BEGIN or CASE; -1 for every other token and
     // for openers left open.
-    std::vector<std::int32_t> m_match;
+    const std::vector<std::int32_t>& m_match;
     std::span<const SqlWord> m_words;
     const StatementSplitter::BlockJumps& m_jumps;
 };

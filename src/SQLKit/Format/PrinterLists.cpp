@@ -6,20 +6,6 @@
 
 namespace orvek {
 
-void Printer::trackNesting(qsizetype k, qsizetype& parens, qsizetype& cases) const {
-    const char16_t t = ch(k);
-    if (t == u'(') {
-        ++parens;
-    } else if (t == u')') {
-        --parens;
-    } else if (isWord(k)) {
-        if (word(k) == FormatWord::CASE)
-            ++cases;
-        else if (word(k) == FormatWord::END && cases > 0)
-            --cases;
-    }
-}
-
 std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const {
     std::vector<Seq> runs;
     qsizetype parens = 0, cases = 0;

@@ -22,70 +22,6 @@ bool isBlank(const Token& t) {
     return t.kind == TokenKind::whitespace || t.kind == TokenKind::newline;
 }
 
-// One pass with a stack of parenthesis, CASE and BEGIN markers. The stack is kept as two stacks of
-// insertion numbers, parentheses and the others, so that a ")" (which drops the topmost parenthesis and
-// everything above it) and an END (which drops the topmost non-parenthesis) are each amortised O(1).
-// Parentheses are read from the splitter's words and the rest from the word facts (empty for tokens
-// other than words), so no token's text is read again.
-SQLFormatter::Nesting measure(const std::vector<Token>& tokens, const std::vector<SqlWord>& words,
-                              const std::vector<WordFacts>& facts) {
-    struct Block {
-        qsizetype order;
-        bool isBegin;
-    };
-    std::vector<qsizetype> parens;
-    std::vector<Block> others;
-    qsizetype order = 0;
-    int blocks = 0;
-    size_t maxDepth = 0;
-    SQLFormatter::Nesting max;
-    const size_t count = tokens.size();
-    for (size_t i = 0; i < count; ++i) {
-        const SqlWord sql = words[i];
-        if (sql == SqlWord::openParen) {
-            parens.push_back(order++);
-        } else if (sql == SqlWord::closeParen) {
-            if (!parens.empty()) {
-                const qsizetype paren = parens.back();
-                parens.pop_back();
-                while (!others.empty() && others.back().order > paren) {
-                    if (others.back().isBegin) --blocks;
-                    others.pop_back();
-                }
-            }
-            continue; // the depth only fell
-        } else {
-            const FormatWord w = facts[i].word;
-            if (w == FormatWord::CASE) {
-                others.push_back({order++, false});
-            } else if (w == FormatWord::BEGIN) {
-                size_t next = i + 1;
-                while (next < count && tokens[next].isTrivia())
-                    ++next;
-                // Only a word can spell TRAN, TRANSACTION or DISTRIBUTED, and only words have facts.
-                const FormatWord n = next < count ? facts[next].word : FormatWord::other;
-                if (!(n == FormatWord::TRAN || n == FormatWord::TRANSACTION ||
-                      n == FormatWord::DISTRIBUTED)) {
-                    others.push_back({order++, true});
-                    ++blocks;
-                }
-            } else if (w == FormatWord::END) {
-                if (!others.empty()) {
-                    if (others.back().isBegin) --blocks;
-                    others.pop_back();
-                }
-                continue;
-            } else {
-                continue;
-            }
-        }
-        maxDepth = std::max(maxDepth, parens.size() + others.size());
-        max.blocks = std::max(max.blocks, blocks);
-    }
-    max.all = int(std::min<size_t>(maxDepth, size_t(1) << 30));
-    return max;
-}
-
 // text == other, compared here for the short texts most tokens have rather than in a QtCore call.
 bool sameText(QStringView text, QStringView other) {
     const qsizetype n = text.size();
@@ -459,74 +395,6 @@ std::vector<WordFacts> factsOf(const std::vector<Token>& tokens, QStringView tex
     return facts;
 }
 
-// sqlWord of an operator's or punctuation's text, without the upper-casing and hashing a word needs:
-// the symbols are the table's one- and two-character spellings.
-SqlWord symbolWord(QStringView t) {
-    using enum SqlWord;
-    if (t.size() == 1) {
-        switch (t[0].unicode()) {
-        case u'(':
-            return openParen;
-        case u')':
-            return closeParen;
-        case u',':
-            return comma;
-        case u';':
-            return semicolon;
-        case u'.':
-            return dot;
-        case u'*':
-            return star;
-        case u'=':
-            return equals;
-        case u'<':
-            return less;
-        case u'>':
-            return greater;
-        case u'+':
-            return plus;
-        case u'-':
-            return minus;
-        case u'/':
-            return slash;
-        case u'%':
-            return percent;
-        default:
-            return other;
-        }
-    }
-    if (t.size() == 2) {
-        const char16_t a = t[0].unicode(), b = t[1].unicode();
-        if (a == u'<' && b == u'=') return lessEqual;
-        if (a == u'>' && b == u'=') return greaterEqual;
-        if (a == u'<' && b == u'>') return notEqual;
-        if (a == u'!' && b == u'=') return bangEqual;
-    }
-    return other;
-}
-
-// Each token's word for the statement splitter, as StatementSplitter::words gives it: a word's from its
-// facts, looked up with them.
-std::vector<SqlWord> splitterWords(const std::vector<Token>& tokens, QStringView text,
-                                   const std::vector<WordFacts>& facts) {
-    std::vector<SqlWord> words(tokens.size(), SqlWord::other);
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        switch (tokens[i].kind) {
-        case TokenKind::keyword:
-        case TokenKind::identifier:
-            words[i] = facts[i].sql;
-            break;
-        case TokenKind::operatorSymbol:
-        case TokenKind::punctuation:
-            words[i] = symbolWord(tokenText(tokens[i], text));
-            break;
-        default:
-            break;
-        }
-    }
-    return words;
-}
-
 // One flag per token of `significant`: whether it is written in keyword case (comments never are).
 std::vector<std::uint8_t> casedTokens(const std::vector<Token>& significant, QStringView text,
                                       const std::vector<WordFacts>& facts) {
@@ -596,8 +464,8 @@ std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
 
 SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
     const std::vector<Token> tokens = significantTokens(text);
-    const std::vector<WordFacts> facts = factsOf(tokens, text);
-    return measure(tokens, splitterWords(tokens, text, facts), facts);
+    const TokenReading reading = readTokens(tokens, text);
+    return Nesting{reading.deepest, reading.deepestBlocks};
 }
 
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
@@ -618,23 +486,22 @@ bool SQLFormatter::quicklySameMeaning(QStringView input, QStringView output) {
 
 std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const FormatOptions& options) {
     // The printer, the nesting measure and the casing pass see every token but blanks, each word
-    // looked up once.
+    // looked up once, in the one walk that reads what they all ask of each token.
     const std::vector<Token> significant = significantTokens(text);
-    const std::vector<WordFacts> facts = factsOf(significant, text);
+    const TokenReading reading = readTokens(significant, text);
+    const std::vector<SqlWord>& words = reading.words;
 
-    const std::vector<SqlWord> words = splitterWords(significant, text, facts);
+    if (reading.deepestBlocks > maxBlockNesting)
+        return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
+    if (reading.deepest > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
 
-    const Nesting depth = measure(significant, words, facts);
-    if (depth.blocks > maxBlockNesting) return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
-    if (depth.all > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
-
-    const std::vector<std::uint8_t> cased = casedTokens(significant, text, facts);
+    const std::vector<std::uint8_t> cased = KeywordCasing::tokenFlagBytes(reading);
     QString joined;
     std::vector<qsizetype> starts;
     {
         // Nested blocks are cut again as they are printed; each cut steps over the blocks inside it.
         const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(significant, text, words);
-        const Printer printer(options, text, significant, facts, cased, words, jumps);
+        const Printer printer(options, text, significant, reading, cased, jumps);
         const qsizetype count = qsizetype(significant.size());
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything

@@ -152,6 +152,31 @@ TEST(SQLFormatter, NestingLimits) {
     EXPECT_EQ(SQLFormatter::format(blocks(51) + parens, options).error(), FormatError::tooDeeplyNested(50));
 }
 
+// The depth is read in the walk that reads every token's word: a BEGIN still waits for the next code
+// token past any comments to tell a block from BEGIN TRAN, a ")" still closes the CASE and BEGIN opened
+// inside it, and an END or ")" with nothing open changes nothing.
+TEST(SQLFormatter, NestingOfTrickyOpenersAndClosers) {
+    struct Case {
+        const char* text;
+        SQLFormatter::Nesting nesting;
+    };
+    const Case cases[] = {
+        {"BEGIN /* note */ TRAN", {0, 0}},
+        {"BEGIN -- note\n/* more */ TRANSACTION;\nBEGIN DISTRIBUTED TRAN", {0, 0}},
+        {"BEGIN -- note\nSELECT 1\nEND", {1, 1}},
+        {"BEGIN", {1, 1}},
+        {"SELECT 1; BEGIN /* nothing after */", {1, 1}},
+        {"SELECT (CASE WHEN (a = 1) THEN 1 END)", {3, 0}},
+        {"SELECT (CASE WHEN a = 1 THEN 2) BEGIN SELECT 1 END", {2, 1}},
+        {"(BEGIN (END", {3, 1}},
+        {"END END ) ) SELECT 1", {0, 0}},
+        {"BEGIN BEGIN TRAN BEGIN SELECT (1) END END", {3, 2}},
+        {"BEGIN TRY BEGIN TRANSACTION; COMMIT; END TRY BEGIN CATCH ROLLBACK; END CATCH", {1, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SQLFormatter::nesting(QString::fromUtf8(c.text)), c.nesting) << c.text;
+}
+
 TEST(SQLFormatter, RefusesWhatItCannotLayOutFaithfully) {
     const char* refused[] = {
         // A comment left open at the end would take in the final line break.

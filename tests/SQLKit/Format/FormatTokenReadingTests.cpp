@@ -1,0 +1,128 @@
+// The one walk over a script's significant tokens (readTokens) against the separate lookups it stands
+// for: each word's facts, the statement splitter's words, the printer's shapes and matches, and the
+// keyword-case flags read back from its shapes, over long scripts and statements of unusual shapes.
+#include "SQLKit/Format/BlockTestScripts.h"
+#include "SQLKit/Format/FormatText.h"
+#include "SQLKit/Format/FormatWord.h"
+#include "SQLKit/Format/KeywordCasing.h"
+#include "SQLKit/Format/SQLFormatter.h"
+#include "SQLKit/Structure/SplitterTestScripts.h"
+#include "SQLKit/Structure/StatementSplitter.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+using namespace orvek;
+
+namespace {
+
+bool isWordToken(const Token& t) {
+    return t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
+}
+
+bool opensTransaction(FormatWord w) {
+    return w == FormatWord::TRAN || w == FormatWord::TRANSACTION || w == FormatWord::DISTRIBUTED;
+}
+
+// The match of each opener found by counting forward from it, the plain way: a "(" to the ")" that
+// brings the parenthesis count back to zero; a CASE, or a BEGIN not followed by TRAN, TRANSACTION or
+// DISTRIBUTED, to the END that brings the count of such openers back to zero.
+std::vector<std::int32_t> matchesByCounting(const std::vector<Token>& tokens, QStringView text,
+                                            const std::vector<WordFacts>& facts) {
+    const size_t n = tokens.size();
+    auto wordAt = [&](size_t k) { return isWordToken(tokens[k]) ? facts[k].word : FormatWord::other; };
+    auto opensBlock = [&](size_t k) {
+        const FormatWord w = wordAt(k);
+        return w == FormatWord::CASE ||
+               (w == FormatWord::BEGIN && !(k + 1 < n && opensTransaction(wordAt(k + 1))));
+    };
+    std::vector<std::int32_t> out(n, -1);
+    for (size_t k = 0; k < n; ++k) {
+        if (isChar(tokenText(tokens[k], text), u'(')) {
+            int depth = 0;
+            for (size_t j = k; j < n; ++j) {
+                const QStringView t = tokenText(tokens[j], text);
+                depth += isChar(t, u'(') ? 1 : isChar(t, u')') ? -1 : 0;
+                if (depth == 0) {
+                    out[k] = std::int32_t(j);
+                    break;
+                }
+            }
+        } else if (opensBlock(k)) {
+            int depth = 0;
+            for (size_t j = k; j < n; ++j) {
+                depth += opensBlock(j) ? 1 : wordAt(j) == FormatWord::END ? -1 : 0;
+                if (depth == 0) {
+                    out[k] = std::int32_t(j);
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+const QString unusualTexts[] = {
+    u"create or alter proc [dbo].[Kundenübersicht] @Région nvarchar(40) = N'Île' as begin set nocount on; "
+    u"select Δ::x, a :: b, CASE WHEN (1) THEN CASE 2 END END from t where x = 1; end"_s,
+    u"retry_1:\nBEGIN TRY BEGIN /* c */ TRAN; GOTO retry_1; END TRY BEGIN CATCH THROW; END CATCH\nGO 3\n"_s,
+    u"BEGIN DISTRIBUTED TRANSACTION; BEGIN -- open\nSELECT ((1), (2)); END END ) ( CASE\n"_s,
+    u"SELECT [a b], \"c d\", @v, #t, $action, N'x', 0x1F, 1.5e3 -- tail\n/* block */ FROM t;\r\nGO\r\n"_s,
+    u"SELECT a FROM t OFFSET 0 ROWS FETCH NEXT 5 ROWS ONLY; CREATE TYPE dbo.T AS TABLE (Id int); "
+    u"SELECT CAST(x AS nvarchar(max)), CONVERT(int, y), DATEADD(day, 1, z) OUTPUT"_s,
+    u""_s,
+};
+
+} // namespace
+
+TEST(FormatTokenReading, OneWalkAgreesWithTheSeparateLookups) {
+    namespace splitter = splitter_test_scripts;
+    namespace blocks = block_test_scripts;
+    std::vector<QString> texts = {splitter::script(2, 5), splitter::script(1, 3, true), blocks::script(2),
+                                  blocks::script(1, true)};
+    texts.insert(texts.end(), std::begin(unusualTexts), std::end(unusualTexts));
+    for (const QString& text : texts) {
+        const std::vector<Token> tokens = SQLFormatter::significantTokens(text);
+        const TokenReading reading = readTokens(tokens, text);
+        const size_t n = tokens.size();
+        ASSERT_EQ(reading.facts.size(), n);
+        ASSERT_EQ(reading.words.size(), n);
+        ASSERT_EQ(reading.shapes.size(), n);
+        ASSERT_EQ(reading.match.size(), n);
+
+        std::vector<WordFacts> facts(n);
+        for (size_t k = 0; k < n; ++k) {
+            const Token& t = tokens[k];
+            const QStringView s = tokenText(t, text);
+            const std::string where = std::to_string(k) + " '" + s.toString().toStdString() + "'";
+            if (isWordToken(t)) facts[k] = wordFacts(s);
+            EXPECT_EQ(reading.facts[k].word, facts[k].word) << where;
+            EXPECT_EQ(reading.facts[k].classes, facts[k].classes) << where;
+            EXPECT_EQ(reading.facts[k].sql, facts[k].sql) << where;
+
+            const TokenShape& shape = reading.shapes[k];
+            EXPECT_EQ(shape.ch, s.size() == 1 ? s[0].unicode() : char16_t(0)) << where;
+            EXPECT_EQ(shape.word, facts[k].word) << where;
+            EXPECT_EQ(shape.kind, t.kind) << where;
+            EXPECT_EQ(bool(shape.flags & TokenShape::wordFlag), isWordToken(t)) << where;
+            EXPECT_EQ(bool(shape.flags & TokenShape::lineCommentFlag),
+                      t.kind == TokenKind::comment && s.startsWith(u"--"))
+                << where;
+            EXPECT_EQ(bool(shape.flags & TokenShape::doubleColonFlag), s == u"::") << where;
+            EXPECT_EQ(bool(shape.flags & TokenShape::separatorFlag), t.kind == TokenKind::batchSeparator)
+                << where;
+            const bool colon = isChar(s, u':') && k > 0 && isWordToken(tokens[k - 1]) &&
+                               tokens[k - 1].range.end == t.range.start;
+            EXPECT_EQ(bool(shape.flags & TokenShape::labelColonFlag), colon) << where;
+            const bool name = isWordToken(t) && k + 1 < n && isChar(tokenText(tokens[k + 1], text), u':') &&
+                              t.range.end == tokens[k + 1].range.start;
+            EXPECT_EQ(bool(shape.flags & TokenShape::labelNameFlag), name) << where;
+        }
+        EXPECT_TRUE(reading.words == StatementSplitter::words(tokens, text)) << text.size();
+        EXPECT_TRUE(reading.match == matchesByCounting(tokens, text, facts)) << text.size();
+        EXPECT_TRUE(KeywordCasing::tokenFlagBytes(reading) ==
+                    KeywordCasing::tokenFlagBytes(tokens, text, facts))
+            << text.size();
+    }
+}
