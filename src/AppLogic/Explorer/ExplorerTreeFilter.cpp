@@ -1,6 +1,11 @@
 #include "AppLogic/Explorer/ExplorerTreeFilter.h"
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
@@ -118,6 +123,26 @@ bool stopped(const std::atomic<bool>* stop) {
     return stop && stop->load(std::memory_order_relaxed);
 }
 
+// How many parts `size` rows are read in: one below two parts' worth, and never more than the threads
+// that can run at once, which a window of its own shares with its other work.
+std::size_t partsOf(std::size_t size, std::size_t part) {
+    const std::size_t threads = std::size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
+    return part == 0 ? 1 : std::clamp<std::size_t>(size / part, 1, threads);
+}
+
+// Calls `read(k)` for each part k < `parts`: the first on this thread, the others on the pool's, and
+// returns once all are read. A part not started when this thread waits for it is read here.
+template <typename Read>
+void readInParts(std::size_t parts, const Read& read) {
+    std::vector<QFuture<void>> others;
+    others.reserve(parts);
+    for (std::size_t k = 1; k < parts; ++k)
+        others.push_back(QtConcurrent::run([&read, k] { read(k); }));
+    read(0);
+    for (QFuture<void>& other : others)
+        other.waitForFinished();
+}
+
 // False when `stop` was set meanwhile.
 bool flattenWithParents(const Segment& segment, int parent, ExplorerFlatRows& flat,
                         const std::atomic<bool>* stop) {
@@ -160,6 +185,17 @@ std::shared_ptr<const ExplorerFlatRows> ExplorerFlatRows::make(std::shared_ptr<c
         if (flat->lists) flat->listed.reserve(tree->total);
         flat->keyAt.reserve(tree->total + 1);
         if (!flattenWithParents(*tree, -1, *flat, stop)) return nullptr;
+        std::vector<std::uint32_t> below(flat->rows.size());
+        for (const int parent : flat->parent)
+            if (parent >= 0) ++below[std::size_t(parent)];
+        if (const auto most = std::max_element(below.begin(), below.end());
+            most != below.end() && *most > 0) {
+            flat->widest = int(most - below.begin());
+            flat->widestChildren.reserve(*most);
+            for (std::uint32_t j = std::uint32_t(flat->widest) + 1; j < flat->end[std::size_t(flat->widest)];
+                 j = flat->end[j])
+                flat->widestChildren.push_back(j);
+        }
     }
     flat->keyAt.push_back(std::uint32_t(flat->keys.size()));
     flat->tree = std::move(tree);
@@ -348,15 +384,24 @@ QSet<QString> ExplorerAncestorIds::toSet() const {
 
 ExplorerAncestorIds
 ExplorerTreeFilter::ancestorsOfMatches(const std::shared_ptr<const ExplorerListKeys>& lists,
-                                       const QString& folded) {
+                                       const QString& folded, std::size_t part) {
+    // Which lists hold a match, read in parts of lists side by side: the names of tens of thousands
+    // of lists are as many as the rows of the tree.
+    const std::size_t count = lists->at.empty() ? 0 : lists->at.size() - 1;
+    std::vector<char> matched(count);
+    const QStringView keys(lists->keys);
+    const std::size_t parts = partsOf(std::size_t(keys.size()), part);
+    readInParts(parts, [&](std::size_t k) {
+        for (std::size_t l = count * k / parts; l < count * (k + 1) / parts; ++l)
+            // A list's names are short (a table's columns): scanned plainly, without the setup of
+            // Qt's general search for each of tens of thousands of lists.
+            matched[l] = keyContains(keys.mid(lists->at[l], lists->at[l + 1] - lists->at[l]), folded);
+    });
     // Every child of a list is below the list's id (names inside an id escape "/"): one match marks
     // the list's id and every id above it.
     std::vector<char> marked(lists->ids.size());
-    const QStringView keys(lists->keys);
-    for (std::size_t l = 0; l + 1 < lists->at.size(); ++l) {
-        // A list's names are short (a table's columns): scanned plainly, without the setup of Qt's
-        // general search for each of tens of thousands of lists.
-        if (!keyContains(keys.mid(lists->at[l], lists->at[l + 1] - lists->at[l]), folded)) continue;
+    for (std::size_t l = 0; l < count; ++l) {
+        if (!matched[l]) continue;
         for (int id = lists->list[l]; id >= 0 && !marked[std::size_t(id)]; id = lists->up[std::size_t(id)])
             marked[std::size_t(id)] = 1;
     }
@@ -372,15 +417,14 @@ ExplorerTreeFiltered ExplorerTreeFilter::apply(const ExplorerTreeFilterInput& in
 }
 
 ExplorerNarrowedRows ExplorerTreeFilter::narrow(const ExplorerTreeFilterInput& input,
-                                                const ExplorerFlatRows& flat) {
+                                                const ExplorerFlatRows& flat, std::size_t part) {
     using Kind = ExplorerFlatRows::Kind;
     // The lists' names end in U+0000: a filter holding one is looked for node by node.
     TreeFilterWalk filter(input, input.lists && !input.folded.contains(QChar(0))
-                                     ? ancestorsOfMatches(input.lists, input.folded)
+                                     ? ancestorsOfMatches(input.lists, input.folded, part)
                                      : ExplorerAncestorIds(ancestorsOfMatches(input.states, input.folded)));
     ExplorerNarrowedRows result;
     const std::size_t n = flat.rows.size();
-    result.keys.reserve(n);
     const QStringView keys(flat.keys);
     // Flat rows made with these lists' names know each item's place among the marks.
     const bool byPosition = flat.lists && filter.ancestors.isOverLists(flat.lists.get());
@@ -409,37 +453,82 @@ ExplorerNarrowedRows ExplorerTreeFilter::narrow(const ExplorerTreeFilterInput& i
         }
         return true;
     };
-    // The rows kept that have rows below them, innermost last, and whether one of those was kept: a
-    // row whose own rows all went gets its "empty" row right after it.
-    struct Open {
-        std::size_t at;
-        bool kept;
+    // What a walk of whole sibling subtrees keeps, and whether it kept one of those siblings.
+    struct Walked {
+        std::vector<std::uint32_t> keys;
+        std::vector<ExplorerRow> empties;
+        bool kept = false;
     };
-    std::vector<Open> open;
-    const auto close = [&](std::size_t upTo) {
-        while (!open.empty() && flat.end[open.back().at] <= upTo) {
-            const Open done = open.back();
-            open.pop_back();
-            if (done.kept) continue;
-            const ExplorerRow& row = *flat.rows[done.at];
-            result.keys.push_back(std::uint32_t(2 * done.at + 1));
-            result.empties.push_back(ExplorerRow{
-                row.id + u"#empty"_s, row.depth + 1, ExplorerRow::Kind::empty, row.id, nullptr, {}});
+    // The rows from `from` to `to`, whole subtrees; `split`: the rows right below the widest list's row
+    // are walked in parts on several threads and joined in order.
+    std::function<void(std::size_t, std::size_t, Walked&, bool)> walk;
+    walk = [&](std::size_t from, std::size_t to, Walked& out, bool split) {
+        // The rows kept that have rows below them, innermost last, and whether one of those was kept:
+        // a row whose own rows all went gets its "empty" row right after it.
+        struct Open {
+            std::size_t at;
+            bool kept;
+        };
+        std::vector<Open> open;
+        const auto close = [&](std::size_t upTo) {
+            while (!open.empty() && flat.end[open.back().at] <= upTo) {
+                const Open done = open.back();
+                open.pop_back();
+                if (done.kept) continue;
+                const ExplorerRow& row = *flat.rows[done.at];
+                out.keys.push_back(std::uint32_t(2 * done.at + 1));
+                out.empties.push_back(ExplorerRow{
+                    row.id + u"#empty"_s, row.depth + 1, ExplorerRow::Kind::empty, row.id, nullptr, {}});
+            }
+        };
+        std::size_t i = from;
+        while (i < to) {
+            close(i);
+            if (!shows(i)) {
+                i = flat.end[i]; // and every row below it
+                continue;
+            }
+            (open.empty() ? out.kept : open.back().kept) = true;
+            out.keys.push_back(std::uint32_t(2 * i));
+            if (flat.end[i] <= i + 1) {
+                ++i;
+                continue;
+            }
+            open.push_back({i, false});
+            const std::vector<std::uint32_t>& below = flat.widestChildren;
+            const std::size_t parts = split && int(i) == flat.widest ? partsOf(flat.end[i] - i, part) : 1;
+            if (parts < 2) {
+                ++i;
+                continue;
+            }
+            // Parts of about as many rows each, cut between the list's rows.
+            std::vector<std::size_t> cuts{0};
+            for (std::size_t k = 1; k < parts; ++k) {
+                const std::size_t target = i + 1 + (flat.end[i] - i - 1) * k / parts;
+                const auto at = std::lower_bound(below.begin(), below.end(), std::uint32_t(target));
+                cuts.push_back(std::max(cuts.back(), std::size_t(at - below.begin())));
+            }
+            cuts.push_back(below.size());
+            std::vector<Walked> walked(parts);
+            readInParts(parts, [&](std::size_t k) {
+                if (cuts[k] == cuts[k + 1]) return;
+                const std::size_t last = flat.end[below[cuts[k + 1] - 1]];
+                walk(below[cuts[k]], last, walked[k], false);
+            });
+            for (Walked& w : walked) {
+                out.keys.insert(out.keys.end(), w.keys.begin(), w.keys.end());
+                std::move(w.empties.begin(), w.empties.end(), std::back_inserter(out.empties));
+                if (w.kept) open.back().kept = true;
+            }
+            i = flat.end[i];
         }
+        close(to);
     };
-    std::size_t i = 0;
-    while (i < n) {
-        close(i);
-        if (!shows(i)) {
-            i = flat.end[i]; // and every row below it
-            continue;
-        }
-        if (!open.empty()) open.back().kept = true;
-        result.keys.push_back(std::uint32_t(2 * i));
-        if (flat.end[i] > i + 1) open.push_back({i, false});
-        ++i;
-    }
-    close(n);
+    Walked all;
+    all.keys.reserve(n);
+    walk(0, n, all, true);
+    result.keys = std::move(all.keys);
+    result.empties = std::move(all.empties);
     result.ancestors = std::move(filter.ancestors);
     return result;
 }

@@ -145,6 +145,10 @@ struct ExplorerFlatRows {
     // other rows), so a filter finds the items above its matches by position, not by id.
     std::shared_ptr<const ExplorerListKeys> lists;
     std::vector<int> listed;
+    // The row with the most rows right below it (a database's Tables folder), -1 for none, and where
+    // each of those rows begins: a filter walks that list in parts on several threads.
+    int widest = -1;
+    std::vector<std::uint32_t> widestChildren;
     // Any thread. None when `stop` is set meanwhile.
     static std::shared_ptr<const ExplorerFlatRows> make(std::shared_ptr<const ExplorerRowSegment> tree,
                                                         std::shared_ptr<const ExplorerListKeys> lists = {},
@@ -178,13 +182,17 @@ inline bool keyContains(QStringView key, QStringView folded) {
 }
 // The ids of every node above an item whose name contains `folded`, over all loaded lists.
 QSet<QString> ancestorsOfMatches(const QHash<QString, NodeState>& states, const QString& folded);
+// A large tree's rows and lists are read in parts of at least this many rows (or lists' names), on
+// several threads at once; the parts' results are joined in order, so they are those of one walk.
+inline constexpr std::size_t partRows = 32'768;
 // The same, read from the lists' names made once; `folded` holds no U+0000.
 ExplorerAncestorIds ancestorsOfMatches(const std::shared_ptr<const ExplorerListKeys>& lists,
-                                       const QString& folded);
+                                       const QString& folded, std::size_t part = partRows);
 // Any thread.
 ExplorerTreeFiltered apply(const ExplorerTreeFilterInput& input);
 // The same rows as `apply`, named in `flat` (made from `input.unfiltered`); copies no rows. Any thread.
-ExplorerNarrowedRows narrow(const ExplorerTreeFilterInput& input, const ExplorerFlatRows& flat);
+ExplorerNarrowedRows narrow(const ExplorerTreeFilterInput& input, const ExplorerFlatRows& flat,
+                            std::size_t part = partRows);
 } // namespace ExplorerTreeFilter
 
 } // namespace orvek

@@ -347,15 +347,44 @@ QString ObjectExplorerModel::countedTitle(const ExplorerNode& node) const {
     // A grouped folder counts the objects inside its groups: the flat list holds them all.
     const auto flat = m_states.constFind(node.id);
     const NodeState& listed = flat != m_states.constEnd() && flat->isLoaded() ? *flat : state;
+    const auto counted = [&](qsizetype n, qsizetype s) {
+        const QString count =
+            s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
+        return node.title + u" ("_s + count + u')';
+    };
+    // A folder showing its loaded list itself (not grouped) counts its items and those shown in one
+    // walk: its title is asked again after every keystroke of the tree filter, and a second walk of a
+    // folder of tens of thousands of tables costs the window milliseconds each time.
+    if (listed.list && listed.list == state.list) {
+        std::optional<ChildFilter> filter; // made at the first item, as the count of those shown would
+        qsizetype n = 0;
+        qsizetype s = 0;
+        bool grouped = false;
+        for (const ExplorerNode& child : listed.children()) {
+            if (child.schemaGroup()) {
+                grouped = true; // counted through its group below
+                break;
+            }
+            if (!child.item()) continue;
+            ++n;
+            if (!filter) filter = childFilter(node);
+            if (!filter->any() || shows(*filter, child)) ++s;
+        }
+        if (!grouped) {
+            if (n == 0) {
+                const ServerInfo* info = infoOf(node.serverID);
+                if (node.note || !info || !folderHasStatement(node, *info)) return node.title;
+            }
+            return counted(n, s);
+        }
+    }
     qsizetype n = 0;
     for (const ExplorerNode& child : listed.children())
         if (child.item()) ++n;
     const ServerInfo* info = infoOf(node.serverID);
     const bool counts = (!node.note && info && folderHasStatement(node, *info)) || n > 0;
     if (!counts) return node.title;
-    const qsizetype s = shownItemCount(node, state);
-    const QString count = s == n ? QString::number(n) : QString::number(s) + u" of "_s + QString::number(n);
-    return node.title + u" ("_s + count + u')';
+    return counted(n, shownItemCount(node, state));
 }
 
 QString ObjectExplorerModel::folderFilter(const ExplorerNode& node) const {

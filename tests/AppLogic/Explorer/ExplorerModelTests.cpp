@@ -126,6 +126,53 @@ TEST_F(ExplorerModelTest, TreeAndFolderFilters) {
     EXPECT_EQ(model->folderFilter(node(tablesID())), QString());
 }
 
+// A folder's title counts its items and those shown in one walk of its list; the counts must be those
+// of the shown children, read through the plain filtering of the list, for every mix of filters,
+// grouped by schema or not.
+TEST_F(ExplorerModelTest, FolderTitlesCountTheChildrenShown) {
+    TempDefaults defaults;
+    model = makeModel(defaults.get());
+    openDownToOrdersColumns();
+    const auto countOf = [&](const QString& id, bool shownOnly) {
+        const ExplorerNode folder = node(id);
+        std::vector<ExplorerNode> children =
+            shownOnly ? model->visibleChildren(folder) : model->children(folder).children();
+        qsizetype n = 0;
+        for (const ExplorerNode& child : children) {
+            if (child.item()) ++n;
+            if (child.schemaGroup())
+                for (const ExplorerNode& item :
+                     shownOnly ? model->visibleChildren(child) : model->children(child).children())
+                    if (item.item()) ++n;
+        }
+        return n;
+    };
+    const auto expected = [&](const QString& id, const QString& title) {
+        const qsizetype n = countOf(id, false);
+        const qsizetype s = countOf(id, true);
+        const QString count = s == n ? QString::number(n) : QStringLiteral("%1 of %2").arg(s).arg(n);
+        return title + QStringLiteral(" (") + count + QStringLiteral(")");
+    };
+    const char* const treeFilters[] = {"", "ord", "o", "id", "zzz", "creme"};
+    const char* const folderFilters[] = {"", "cust", "o"};
+    for (const bool grouped : {false, true}) {
+        model->setGroupBySchema(grouped);
+        for (const char* folder : folderFilters) {
+            model->setFolderFilter(QString::fromUtf8(folder), node(tablesID()));
+            for (const char* tree : treeFilters) {
+                model->setFilter(QString::fromUtf8(tree));
+                const std::string what = std::string(grouped ? "grouped" : "flat") + ", folder filter '" +
+                                         folder + "', tree filter '" + tree + "'";
+                EXPECT_EQ(model->title(node(tablesID())), expected(tablesID(), QStringLiteral("Tables")))
+                    << what;
+                EXPECT_EQ(model->title(node(ordersColumnsID())),
+                          expected(ordersColumnsID(), QStringLiteral("Columns")))
+                    << what;
+            }
+        }
+    }
+}
+
 TEST_F(ExplorerModelTest, GroupingBySchemaIsAViewOverTheLoadedList) {
     TempDefaults defaults;
     model = makeModel(defaults.get());

@@ -164,6 +164,15 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
         const auto placed = ExplorerFlatRows::make(unfiltered, lists);
         ASSERT_EQ(placed->rows, flat->rows);
         ASSERT_EQ(placed->listed.size(), flat->rows.size());
+        // The widest list's rows, which a filter reads in parts: every row right below that row.
+        ASSERT_GE(flat->widest, 0);
+        std::vector<std::uint32_t> widestChildren;
+        for (std::size_t i = 0; i < flat->rows.size(); ++i)
+            if (flat->parent[i] == flat->widest) widestChildren.push_back(std::uint32_t(i));
+        EXPECT_EQ(flat->widestChildren, widestChildren);
+        for (std::size_t i = 0; i < flat->rows.size(); ++i)
+            EXPECT_LE(std::count(flat->parent.begin(), flat->parent.end(), int(i)),
+                      std::ptrdiff_t(widestChildren.size()));
         std::vector<ExplorerRow> all;
         flattenFilteredSegment(*unfiltered, all);
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -218,6 +227,22 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
             EXPECT_EQ(byPosition.keys, narrowed.keys);
             EXPECT_EQ(byPosition.ancestors.toSet(), plain.ancestors);
             EXPECT_TRUE(rowsNamedByKeys(byPosition, *placed) == expected);
+            // Read in parts of a few rows on several threads (the widest list's rows and the lists'
+            // names), joined in order: the rows of one walk.
+            for (const std::size_t part : {std::size_t(1), std::size_t(2), std::size_t(5)}) {
+                SCOPED_TRACE(part);
+                for (const auto& [parted, over] :
+                     {std::pair{&withLists, flat.get()}, std::pair{&placedLists, placed.get()}}) {
+                    const ExplorerNarrowedRows inParts = ExplorerTreeFilter::narrow(*parted, *over, part);
+                    EXPECT_EQ(inParts.keys, narrowed.keys);
+                    EXPECT_TRUE(rowsNamedByKeys(inParts, *over) == expected);
+                    EXPECT_EQ(inParts.ancestors.toSet(), plain.ancestors);
+                }
+                if (!input.folded.contains(QChar(0)))
+                    EXPECT_EQ(
+                        ExplorerTreeFilter::ancestorsOfMatches(withLists.lists, input.folded, part).toSet(),
+                        plain.ancestors);
+            }
         }
     }
 }
