@@ -130,6 +130,7 @@ TEST_F(ExplorerModelTest, TreeAndFolderFilters) {
 // of the shown children, read through the plain filtering of the list, for every mix of filters,
 // grouped by schema or not.
 TEST_F(ExplorerModelTest, FolderTitlesCountTheChildrenShown) {
+    using namespace Qt::Literals::StringLiterals;
     TempDefaults defaults;
     model = makeModel(defaults.get());
     openDownToOrdersColumns();
@@ -150,8 +151,8 @@ TEST_F(ExplorerModelTest, FolderTitlesCountTheChildrenShown) {
     const auto expected = [&](const QString& id, const QString& title) {
         const qsizetype n = countOf(id, false);
         const qsizetype s = countOf(id, true);
-        const QString count = s == n ? QString::number(n) : QStringLiteral("%1 of %2").arg(s).arg(n);
-        return title + QStringLiteral(" (") + count + QStringLiteral(")");
+        const QString count = s == n ? QString::number(n) : u"%1 of %2"_s.arg(s).arg(n);
+        return title + u" ("_s + count + u")"_s;
     };
     const char* const treeFilters[] = {"", "ord", "o", "id", "zzz", "creme"};
     const char* const folderFilters[] = {"", "cust", "o"};
@@ -163,10 +164,8 @@ TEST_F(ExplorerModelTest, FolderTitlesCountTheChildrenShown) {
                 model->setFilter(QString::fromUtf8(tree));
                 const std::string what = std::string(grouped ? "grouped" : "flat") + ", folder filter '" +
                                          folder + "', tree filter '" + tree + "'";
-                EXPECT_EQ(model->title(node(tablesID())), expected(tablesID(), QStringLiteral("Tables")))
-                    << what;
-                EXPECT_EQ(model->title(node(ordersColumnsID())),
-                          expected(ordersColumnsID(), QStringLiteral("Columns")))
+                EXPECT_EQ(model->title(node(tablesID())), expected(tablesID(), u"Tables"_s)) << what;
+                EXPECT_EQ(model->title(node(ordersColumnsID())), expected(ordersColumnsID(), u"Columns"_s))
                     << what;
             }
         }
