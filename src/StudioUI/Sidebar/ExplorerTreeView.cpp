@@ -6,14 +6,17 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <utility>
 
 #include <qcoro/qcorotask.h>
@@ -77,21 +80,27 @@ private:
 } // namespace
 
 ExplorerTreeView::ExplorerTreeView(ObjectExplorerModel* explorer, QWidget* parent)
-    : QTreeView(parent)
+    : QTableView(parent)
     , m_explorer(explorer) {
     m_rows = new ExplorerRowModel(explorer, this);
     setModel(m_rows);
     setItemDelegate(new RowDelegate(this, explorer));
-    setHeaderHidden(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setExpandsOnDoubleClick(false);
-    setIndentation(0);
-    // Every row but an error line is one height: while no error line shows, the view takes the
-    // first row's height for all of them rather than asking each of hundreds of thousands of rows.
-    setUniformRowHeights(!m_rows->hasErrorRows());
-    connect(m_rows, &ExplorerRowModel::errorRowsChanged, this,
-            [this](bool any) { setUniformRowHeights(!any); });
+    // One column as wide as the list, no headers, no grid: drawn as a list.
+    horizontalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    verticalHeader()->hide();
+    // Every row but an error line is one height, which the vertical header gives every row without
+    // asking any; only while error lines show are the rows measured, and only those lines resized.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(ExplorerRowView::rowHeight);
+    setShowGrid(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+    m_uniform = !m_rows->hasErrorRows();
+    fitRowHeights();
+    // Told before the rows it is for are in: they are fitted once the change is applied.
+    connect(m_rows, &ExplorerRowModel::errorRowsChanged, this, [this](bool any) { m_uniform = !any; });
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setDragEnabled(true);
@@ -120,6 +129,7 @@ ExplorerTreeView::ExplorerTreeView(ObjectExplorerModel* explorer, QWidget* paren
     connect(m_rows, &QAbstractItemModel::layoutChanged, this, relayout);
     connect(m_rows, &QAbstractItemModel::modelReset, this, relayout);
     connect(m_rows, &ExplorerRowModel::synced, this, [this] {
+        fitRowHeights();
         updatePulse();
         if (!std::exchange(m_relayoutPending, false)) viewport()->update();
     });
@@ -136,6 +146,65 @@ void ExplorerTreeView::updatePulse() {
         m_pulseAnimation->stop();
         m_pulse = 1.0;
     }
+}
+
+void ExplorerTreeView::fitRowHeights() {
+    if (m_uniform && !m_fitted) return;
+    QHeaderView* heights = verticalHeader();
+    const int width = viewport()->width();
+    const QFont rowFont = font();
+    for (int r = 0, count = m_rows->rowCount(); r < count; ++r) {
+        const int height =
+            m_uniform ? ExplorerRowView::rowHeight : ExplorerRowView::height(m_rows->row(r), width, rowFont);
+        if (heights->sectionSize(r) != height) heights->resizeSection(r, height);
+    }
+    m_fitted = !m_uniform;
+}
+
+void ExplorerTreeView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    // Error lines wrap to the width.
+    if (!m_uniform) fitRowHeights();
+}
+
+QModelIndex ExplorerTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    // Moves as a list: Home and End go to the first and last row, Left and Right stay.
+    const int count = m_rows->rowCount();
+    if (count == 0) return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return m_rows->index(0);
+    const int row = current.row();
+    // The row at a height from the top of the list, -1 past either end; with one row height and
+    // the list scrolled by rows, counted in rows towards the top row as a tree view counts them.
+    const auto rowAtHeight = [&](int y) {
+        if (!m_uniform || verticalScrollMode() != ScrollPerItem) return rowAt(y);
+        const int at = verticalScrollBar()->value() + y / ExplorerRowView::rowHeight;
+        return at < 0 || at >= count ? -1 : at;
+    };
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        return m_rows->index(std::max(row - 1, 0));
+    case MoveDown:
+    case MoveNext:
+        return m_rows->index(std::min(row + 1, count - 1));
+    case MovePageUp: {
+        const int at = rowAtHeight(visualRect(current).top() - viewport()->height());
+        return m_rows->index(at < 0 ? 0 : at);
+    }
+    case MovePageDown: {
+        const int at = rowAtHeight(visualRect(current).top() + viewport()->height());
+        return m_rows->index(at < 0 ? count - 1 : at);
+    }
+    case MoveHome:
+        return m_rows->index(0);
+    case MoveEnd:
+        return m_rows->index(count - 1);
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return current;
 }
 
 QStringList ExplorerTreeView::selectedIDs() const {
@@ -185,7 +254,7 @@ void ExplorerTreeView::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void ExplorerTreeView::mousePressEvent(QMouseEvent* event) {
@@ -205,13 +274,13 @@ void ExplorerTreeView::mousePressEvent(QMouseEvent* event) {
             return;
         }
     }
-    QTreeView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 void ExplorerTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid() || event->button() != Qt::LeftButton) {
-        QTreeView::mouseDoubleClickEvent(event);
+        QTableView::mouseDoubleClickEvent(event);
         return;
     }
     const QStringList ids = menuIDs(index.row());
@@ -226,7 +295,7 @@ void ExplorerTreeView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool ExplorerTreeView::viewportEvent(QEvent* event) {
-    return QTreeView::viewportEvent(event);
+    return QTableView::viewportEvent(event);
 }
 
 void ExplorerTreeView::startDrag(Qt::DropActions supported) {

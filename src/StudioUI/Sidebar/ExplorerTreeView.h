@@ -1,13 +1,15 @@
 #pragma once
-// The object explorer's list: a QTreeView over the flat rows, without root decoration or
-// expansion of its own (the rows draw their chevrons and the explorer model expands). Keys go to
+// The object explorer's list: a one-column QTableView over the flat rows, headers hidden, without
+// expansion of its own (the rows draw their chevrons and the explorer model expands). A table rather
+// than a tree view: its rows are placed by the vertical header, which changes of the rows leave at
+// one height each, so a filter over hundreds of thousands of rows lays out none of them again. Keys go to
 // `keyHandler` first; what it declines goes on to the list. Return and double clicks ask for the
 // primary action, a right click for the context menu of the ids it is opened for.
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 
 #include <QPointer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <functional>
 
@@ -17,7 +19,7 @@ namespace orvek {
 
 class ExplorerRowModel;
 
-class ExplorerTreeView : public QTreeView {
+class ExplorerTreeView : public QTableView {
     Q_OBJECT
 public:
     ExplorerTreeView(ObjectExplorerModel* explorer, QWidget* parent = nullptr);
@@ -31,6 +33,8 @@ public:
     // The geometry of a row, for tests and the popover anchor.
     QRect rowRect(int row) const;
     double pulseOpacity() const { return m_pulse; }
+    // Every row has the one row height: no error line shows.
+    bool uniformRowHeights() const { return m_uniform; }
 
     std::function<bool(QKeyEvent*)> keyHandler;
     std::function<void(const ExplorerNode&)> onRetry;
@@ -46,15 +50,21 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void startDrag(Qt::DropActions supported) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updatePulse();
+    // Gives each error line the height it wraps to and every other row the one row height.
+    void fitRowHeights();
 
     QPointer<ObjectExplorerModel> m_explorer;
     ExplorerRowModel* m_rows = nullptr;
     QVariantAnimation* m_pulseAnimation = nullptr;
     double m_pulse = 1.0;
     bool m_relayoutPending = false; // the rows changed since the last sync
+    bool m_uniform = true;
+    bool m_fitted = false; // some rows were given another height than the one row height
 };
 
 } // namespace orvek
