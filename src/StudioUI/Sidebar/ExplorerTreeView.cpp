@@ -167,6 +167,29 @@ void ExplorerTreeView::resizeEvent(QResizeEvent* event) {
     if (!m_uniform) fitRowHeights();
 }
 
+// Scrolled by rows, a table puts its last row at the bottom edge once scrolled to the end; the list
+// keeps the top row at the top edge there as at every other place, as a tree view does.
+void ExplorerTreeView::scrollContentsBy(int dx, int dy) {
+    if (dx != 0) QTableView::scrollContentsBy(dx, 0);
+    if (dy == 0) return;
+    if (verticalScrollMode() != ScrollPerItem) {
+        QTableView::scrollContentsBy(0, dy);
+        return;
+    }
+    const int before = verticalHeader()->offset();
+    verticalHeader()->setOffsetToSectionPosition(verticalScrollBar()->value());
+    if (const int moved = before - verticalHeader()->offset(); moved != 0)
+        QAbstractItemView::scrollContentsBy(0, moved);
+}
+
+void ExplorerTreeView::updateGeometries() {
+    QTableView::updateGeometries();
+    if (verticalScrollMode() != ScrollPerItem) return;
+    const int before = verticalHeader()->offset();
+    verticalHeader()->setOffsetToSectionPosition(verticalScrollBar()->value());
+    if (verticalHeader()->offset() != before) viewport()->update();
+}
+
 QModelIndex ExplorerTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
     // Moves as a list: Home and End go to the first and last row, Left and Right stay.
     const int count = m_rows->rowCount();
@@ -174,13 +197,6 @@ QModelIndex ExplorerTreeView::moveCursor(CursorAction action, Qt::KeyboardModifi
     const QModelIndex current = currentIndex();
     if (!current.isValid()) return m_rows->index(0);
     const int row = current.row();
-    // The row at a height from the top of the list, -1 past either end; with one row height and
-    // the list scrolled by rows, counted in rows towards the top row as a tree view counts them.
-    const auto rowAtHeight = [&](int y) {
-        if (!m_uniform || verticalScrollMode() != ScrollPerItem) return rowAt(y);
-        const int at = verticalScrollBar()->value() + y / ExplorerRowView::rowHeight;
-        return at < 0 || at >= count ? -1 : at;
-    };
     switch (action) {
     case MoveUp:
     case MovePrevious:
@@ -189,11 +205,11 @@ QModelIndex ExplorerTreeView::moveCursor(CursorAction action, Qt::KeyboardModifi
     case MoveNext:
         return m_rows->index(std::min(row + 1, count - 1));
     case MovePageUp: {
-        const int at = rowAtHeight(visualRect(current).top() - viewport()->height());
+        const int at = rowAt(visualRect(current).top() - viewport()->height());
         return m_rows->index(at < 0 ? 0 : at);
     }
     case MovePageDown: {
-        const int at = rowAtHeight(visualRect(current).top() + viewport()->height());
+        const int at = rowAt(visualRect(current).top() + viewport()->height());
         return m_rows->index(at < 0 ? count - 1 : at);
     }
     case MoveHome:

@@ -3,8 +3,11 @@
 #include "StudioUI/Sidebar/ExplorerRowView.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSemaphore>
+#include <QStyledItemDelegate>
 #include <QThreadPool>
+#include <QTreeView>
 
 #include <functional>
 
@@ -514,4 +517,90 @@ TEST_F(ExplorerRowModelOffMainTest, aPreparationOvertakenByALaterTreeGivesWayToI
         EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
     }
     EXPECT_EQ(shownRowIDs(*rows), unfiltered);
+}
+
+namespace {
+
+// A tree view set up as the explorer list once was: the reference its keys and row places keep to.
+class ListTreeDelegate : public QStyledItemDelegate {
+public:
+    ListTreeDelegate(ExplorerTreeView* list, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_list(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int width = m_list->viewport()->width();
+        return QSize(width, ExplorerRowView::height(m_list->rows()->row(index.row()), width, option.font));
+    }
+
+private:
+    ExplorerTreeView* m_list;
+};
+
+} // namespace
+
+TEST_F(ExplorerRowModelOffMainTest, keysAndRowPlacesAreThoseOfAFlatTreeView) {
+    makeView();
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    // Short enough that a page is a few rows and the list scrolls.
+    view->resize(340, 230);
+    settle(2);
+    const int count = tree()->rows()->rowCount();
+    ASSERT_GT(count, 20);
+
+    QTreeView reference(window.get());
+    reference.setModel(tree()->rows());
+    reference.setItemDelegate(new ListTreeDelegate(tree(), &reference));
+    reference.setHeaderHidden(true);
+    reference.setRootIsDecorated(false);
+    reference.setItemsExpandable(false);
+    reference.setIndentation(0);
+    reference.setUniformRowHeights(true);
+    reference.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    reference.setSelectionBehavior(QAbstractItemView::SelectRows);
+    reference.setFrameShape(QFrame::NoFrame);
+    reference.setFont(tree()->font());
+    reference.setGeometry(tree()->geometry());
+    reference.show();
+    settle(2);
+    ASSERT_EQ(reference.viewport()->size(), tree()->viewport()->size());
+    ASSERT_EQ(reference.verticalScrollBar()->maximum(), tree()->verticalScrollBar()->maximum());
+
+    const int top = reference.verticalScrollBar()->maximum();
+    for (int scrolled : {0, top / 2, top})
+        for (int r = 0; r < count; ++r) {
+            for (QAbstractItemView* v :
+                 {static_cast<QAbstractItemView*>(&reference), static_cast<QAbstractItemView*>(tree())})
+                v->verticalScrollBar()->setValue(scrolled);
+            EXPECT_EQ(tree()->rowRect(r), reference.visualRect(tree()->rows()->index(r)))
+                << r << " at " << scrolled;
+            const QPoint inside = tree()->rowRect(r).center();
+            EXPECT_EQ(tree()->indexAt(inside).row(), reference.indexAt(inside).row())
+                << r << " at " << scrolled;
+        }
+
+    // Left and Right go to the explorer's own handler, which expands and collapses.
+    const std::vector<Qt::Key> keys{Qt::Key_Up,       Qt::Key_Down, Qt::Key_PageUp,
+                                    Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+    for (Qt::Key key : keys)
+        for (int scrolled : {0, top / 2, top})
+            for (int from = 0; from < count; ++from) {
+                for (QAbstractItemView* v :
+                     {static_cast<QAbstractItemView*>(&reference), static_cast<QAbstractItemView*>(tree())}) {
+                    v->selectionModel()->setCurrentIndex(tree()->rows()->index(from),
+                                                         QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+                    v->verticalScrollBar()->setValue(scrolled);
+                    QTest::keyClick(v, key);
+                }
+                const auto where = [&] {
+                    return ::testing::Message() << key << " from " << from << " at " << scrolled;
+                };
+                EXPECT_EQ(tree()->currentIndex().row(), reference.currentIndex().row()) << where();
+                EXPECT_EQ(tree()->verticalScrollBar()->value(), reference.verticalScrollBar()->value())
+                    << where();
+                EXPECT_EQ(tree()->selectedIDs().size(), reference.selectionModel()->selectedRows().size())
+                    << where();
+            }
 }
