@@ -592,6 +592,7 @@ TEST_F(ExplorerRowModelOffMainTest, keysAndRowPlacesAreThoseOfAFlatTreeView) {
                                                          QItemSelectionModel::ClearAndSelect |
                                                              QItemSelectionModel::Rows);
                     v->verticalScrollBar()->setValue(scrolled);
+                    v->keyboardSearch({}); // a letter starts a search of its own
                     QTest::keyClick(v, key);
                 }
                 const auto where = [&] {
