@@ -28,6 +28,13 @@ inline bool hasRoomFor(QString& out, qsizetype n) {
     return !d.needsDetach() && d.freeSpaceAtEnd() > n;
 }
 
+// Copies `n` units from `from` to `to`, for texts longer than copyUnits moves itself. Kept out of
+// line: inlined where a short literal is appended, its memcpy of an unknown length drew a warning
+// about reading past the literal on a path that literal never takes.
+[[gnu::noinline]] inline void copyLongUnits(char16_t* to, const char16_t* from, qsizetype n) {
+    std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+}
+
 // Copies `n` units from `from` to `to`. Most tokens are a few units long, and a call into memcpy for
 // each cost the printer more than the rest of writing it: up to sixteen units are moved by two loads
 // and two stores of a fixed width, the first covering the start and the second the end (overlapping
@@ -41,7 +48,7 @@ inline void copyUnits(char16_t* to, const char16_t* from, qsizetype n) {
         std::memcpy(to + n - qsizetype(width / 2), tail, width);
     };
     if (n > 16) {
-        std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+        copyLongUnits(to, from, n);
     } else if (n >= 8) {
         both.template operator()<16>();
     } else if (n >= 4) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "SQLKit/Lexing/Token.h"
 #include "SQLKit/Structure/SqlWord.h"
+#include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QStringView>
 #include <cstdint>
@@ -91,6 +92,12 @@ struct TokenReading {
     // "(" and an END the innermost CASE or BEGIN: SQLFormatter::nesting's answer.
     int deepest = 0;
     int deepestBlocks = 0;
+    // The blocks the statement cut steps over: what StatementSplitter::blockJumps gives for the
+    // tokens and `words`, read in the same walk rather than in a walk of its own.
+    StatementSplitter::BlockJumps jumps;
+    // One byte per token, 1 for those written in keyword case: KeywordCasing::tokenFlagBytes of the
+    // tokens, decided in the same walk while each token's facts are at hand.
+    std::vector<std::uint8_t> cased;
 };
 TokenReading readTokens(const std::vector<Token>& tokens, QStringView text);
 

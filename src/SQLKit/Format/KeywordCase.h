@@ -7,6 +7,8 @@
 
 namespace orvek {
 
+class FormatBuffer;
+
 // How the formatter writes the words it treats as keywords.
 enum class KeywordCase : std::uint8_t { upper, lower, preserve };
 
@@ -22,5 +24,7 @@ QString applyKeywordCase(KeywordCase keywordCase, QStringView text);
 // Appends the text in the given case to `out`: the same characters as applyKeywordCase, written
 // straight into `out` when the text is ASCII (as keywords are), so that no string is made per word.
 void appendKeywordCased(QString& out, KeywordCase keywordCase, QStringView text);
+// The same, appended to the formatter's output buffer.
+void appendKeywordCased(FormatBuffer& out, KeywordCase keywordCase, QStringView text);
 
 } // namespace orvek

@@ -2,141 +2,15 @@
 
 #include "SQLKit/Format/FormatText.h"
 #include "SQLKit/Format/FormatWord.h"
+#include "SQLKit/Format/KeywordCasingWindow.h"
 #include "SQLKit/Lexing/Keywords.h"
 
 namespace orvek {
 
 namespace {
 
-using W = FormatWord;
-
-// A code token with its word looked up once, and what the tests ask of its text read once: the window
-// holds no text, so a list read from the formatter's token shapes never reads the tokens' texts.
-struct Code {
-    bool present = false; // false past either end of the list
-    TokenKind kind = TokenKind::whitespace;
-    W word = W::other;
-    WordFacts facts;
-    char16_t ch = 0;          // the text's one character, when it is one character long
-    bool doubleColon = false; // the text is "::"
-    size_t index = 0;         // the token's index in its list
-};
-
-// isChar(text, ch) for a token of the casing pass's window, which reads its one character once.
-bool is(const Code& c, char16_t ch) {
-    return c.ch == ch;
-}
-
-bool isTypeArgFunction(W w) {
-    return w == W::CONVERT || w == W::TRY_CONVERT;
-}
-bool isCastFunction(W w) {
-    return w == W::CAST || w == W::TRY_CAST;
-}
-bool isDatePartFunction(W w) {
-    return w == W::DATEADD || w == W::DATEDIFF || w == W::DATEDIFF_BIG || w == W::DATEPART ||
-           w == W::DATENAME || w == W::DATETRUNC || w == W::DATE_BUCKET;
-}
-bool isStatementHead(W w) {
-    switch (w) {
-    case W::SELECT:
-    case W::INSERT:
-    case W::UPDATE:
-    case W::DELETE:
-    case W::MERGE:
-    case W::WITH:
-    case W::DECLARE:
-    case W::SET:
-    case W::EXEC:
-    case W::EXECUTE:
-    case W::IF:
-    case W::WHILE:
-    case W::CREATE:
-    case W::ALTER:
-    case W::DROP:
-    case W::PRINT:
-    case W::RETURN:
-    case W::FETCH:
-    case W::OPEN:
-    case W::CLOSE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isKind(const Code& c, TokenKind kind) {
-    return c.present && c.kind == kind;
-}
-bool isName(const Code& c) {
-    return c.present && (c.kind == TokenKind::identifier || c.kind == TokenKind::quotedIdentifier);
-}
-
-bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
-    const W p = prev.word, p2 = prev2.word, n = next.word;
-    switch (word) {
-    case W::TRY:
-    case W::CATCH:
-        return p == W::BEGIN || p == W::END;
-    case W::NEXT:
-        return p == W::FETCH || n == W::VALUE;
-    case W::FIRST:
-        return p == W::FETCH;
-    case W::ROW:
-    case W::ROWS:
-        return p2 == W::OFFSET || p2 == W::NEXT || p2 == W::FIRST || p == W::CURRENT || n == W::FETCH ||
-               n == W::ONLY || n == W::BETWEEN || n == W::UNBOUNDED || n == W::CURRENT;
-    case W::ONLY:
-        return p == W::ROW || p == W::ROWS;
-    case W::OFFSET:
-        return isKind(next, TokenKind::number) || isKind(next, TokenKind::variable) || is(next, u'(');
-    case W::APPLY:
-        return p == W::CROSS || p == W::OUTER;
-    case W::PARTITION:
-        return n == W::BY;
-    case W::OUTPUT:
-    case W::OUT:
-        return n == W::INSERTED || n == W::DELETED || is(next, u'$') || isKind(prev, TokenKind::variable) ||
-               is(prev, u')') || (isKind(prev, TokenKind::identifier) && prev.facts.isDataType());
-    case W::TIES:
-        return p == W::WITH;
-    case W::NOCOUNT:
-    case W::XACT_ABORT:
-        return p == W::SET;
-    case W::NOLOCK:
-    case W::NOWAIT:
-    case W::RECOMPILE:
-    case W::SCHEMABINDING:
-    case W::ENCRYPTION:
-        return p == W::WITH || ((is(prev, u'(') || is(prev, u',')) && (is(next, u')') || is(next, u',')));
-    case W::READONLY:
-        return isName(prev) &&
-               (!next.present || is(next, u',') || is(next, u')') || n == W::AS || n == W::WITH);
-    case W::MATCHED:
-        return p == W::WHEN || p == W::NOT;
-    case W::TARGET:
-    case W::SOURCE:
-        return p == W::BY;
-    case W::DELAY:
-    case W::TIME:
-        return p == W::WAITFOR;
-    case W::TYPE:
-        return p == W::CREATE || p == W::ALTER || p == W::DROP || next.doubleColon;
-    case W::THROW:
-        return !prev.present || is(prev, u';') || p == W::BEGIN || p == W::CATCH || p == W::TRY ||
-               p == W::ELSE || p == W::END || !next.present || is(next, u';') ||
-               isKind(next, TokenKind::variable) || isKind(next, TokenKind::string) ||
-               isKind(next, TokenKind::number);
-    case W::RETURNS:
-        return is(prev, u')');
-    case W::INCLUDE:
-        return is(next, u'(');
-    case W::USING:
-        return isName(prev) || is(prev, u')');
-    default:
-        return false;
-    }
-}
+using keyword_casing::CasingWindow;
+using keyword_casing::Code;
 
 bool isWordToken(const Token& t) {
     return t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
@@ -161,18 +35,13 @@ Code codeOf(const Token* t, QStringView source) {
     return codeOf(t, source, t && isWordToken(*t) ? wordFacts(tokenText(*t, source)) : WordFacts{});
 }
 
-struct Paren {
-    W opener = W::other;
-    bool openerIsDataType = false;
-    bool columnList = false;
-};
-
 } // namespace
 
 bool KeywordCasing::contextualKeywordPosition(QStringView word, const Token* prev, const Token* prev2,
                                               const Token* next, QStringView source) {
     if (!Keywords::isContextual(word)) return false;
-    return contextual(formatWord(word), codeOf(prev, source), codeOf(prev2, source), codeOf(next, source));
+    return keyword_casing::contextual(formatWord(word), codeOf(prev, source), codeOf(prev2, source),
+                                      codeOf(next, source));
 }
 
 std::vector<bool> KeywordCasing::flags(const std::vector<Token>& tokens, QStringView source) {
@@ -225,73 +94,12 @@ Flags casingFlags(size_t total, KindAt&& kindAt, Read&& read, bool byToken) {
     nextCode(ring[2]);
     nextCode(ring[3]);
 
-    std::vector<Paren> stack;
-    W head = W::other;
-    // The last code token that is not a name or a "." (for the column-list test of "(").
-    bool haveOther = false;
-    W lastOther = W::other;
+    CasingWindow window;
     // Until the window's current token runs past the last code token.
     for (size_t i = 0; ring[(base + 2) & 3].present; ++i) {
-        const Code& prev2 = ring[base & 3];
-        const Code& prev = ring[(base + 1) & 3];
         const Code& c = ring[(base + 2) & 3];
-        const Code& next = ring[(base + 3) & 3];
-        const bool touchesDot = is(prev, u'.') || is(next, u'.');
-        const TokenKind kind = c.kind;
-
-        bool flag = false;
-        if (kind == TokenKind::keyword && !touchesDot) {
-            flag = c.facts.isReserved() || contextual(c.word, prev, prev2, next);
-        } else if (kind == TokenKind::identifier && !touchesDot) {
-            const Paren* top = stack.empty() ? nullptr : &stack.back();
-            const W opener = top ? top->opener : W::other;
-            const bool declaring = head == W::DECLARE || head == W::CREATE || head == W::ALTER;
-            if (is(next, u'(') && c.facts.isFunction()) {
-                flag = true;
-            } else if (c.facts.isDataType()) {
-                if (declaring && isKind(prev, TokenKind::variable))
-                    flag = true;
-                else if (prev.word == W::AS && isCastFunction(opener))
-                    flag = true;
-                else if (prev.word == W::AS && isKind(prev2, TokenKind::variable) && declaring)
-                    flag = true;
-                else if (is(prev, u'(') && isTypeArgFunction(opener))
-                    flag = true;
-                else if (prev.word == W::RETURNS)
-                    flag = true;
-                else if (isName(prev) && top && top->columnList && (is(prev2, u'(') || is(prev2, u',')))
-                    flag = true;
-                else if (isName(prev) && head == W::ALTER &&
-                         (prev2.word == W::ADD || prev2.word == W::COLUMN))
-                    flag = true;
-                else if (c.word == W::MAX && is(prev, u'('))
-                    flag = top && top->openerIsDataType;
-            } else {
-                flag = is(prev, u'(') && is(next, u',') && isDatePartFunction(opener);
-            }
-        }
-        if (flag) out[byToken ? c.index : i] = true;
-
-        if (is(c, u'(')) {
-            Paren paren;
-            if (prev.present && (prev.kind == TokenKind::keyword || prev.kind == TokenKind::identifier)) {
-                paren.opener = prev.word;
-                paren.openerIsDataType = prev.facts.isDataType();
-            }
-            // A column list follows TABLE, possibly through a (dotted, quoted) name.
-            paren.columnList = haveOther && lastOther == W::TABLE;
-            stack.push_back(paren);
-        } else if (is(c, u')')) {
-            if (!stack.empty()) stack.pop_back();
-        } else if (is(c, u';')) {
-            head = W::other;
-        } else if (kind == TokenKind::keyword && stack.empty() && isStatementHead(c.word)) {
-            head = c.word;
-        }
-        if (!(kind == TokenKind::identifier || kind == TokenKind::quotedIdentifier || is(c, u'.'))) {
-            haveOther = true;
-            lastOther = c.word;
-        }
+        if (window.step(ring[base & 3], ring[(base + 1) & 3], c, ring[(base + 3) & 3]))
+            out[byToken ? c.index : i] = true;
 
         // The old prev2 leaves the window; its slot takes the token after next.
         nextCode(ring[base & 3]);
@@ -316,7 +124,7 @@ Flags casingFlags(const std::vector<Token>& tokens, QStringView source, const st
                 into.word = into.facts.word;
             } else {
                 into.facts = WordFacts{};
-                into.word = W::other;
+                into.word = FormatWord::other;
             }
         },
         byToken);

@@ -63,7 +63,7 @@ QString Printer::pad(int indent) const {
     return QString(qsizetype(indent) * width, u' ');
 }
 
-void Printer::appendPad(QString& out, int indent) const {
+void Printer::appendPad(FormatBuffer& out, int indent) const {
     if (indent < 0) indent = 0;
     if (size_t(indent) < m_pads.size())
         appendView(out, m_pads[size_t(indent)]);
@@ -71,21 +71,21 @@ void Printer::appendPad(QString& out, int indent) const {
         appendView(out, pad(indent));
 }
 
-void Printer::appendWords(QString& out, qsizetype kb, qsizetype ke) const {
+void Printer::appendWords(FormatBuffer& out, qsizetype kb, qsizetype ke) const {
     for (qsizetype k = kb; k < ke; ++k) {
         if (k > kb) appendChar(out, u' ');
         appendText(out, k);
     }
 }
 
-void Printer::appendCased(QString& out, qsizetype k) const {
+void Printer::appendCased(FormatBuffer& out, qsizetype k) const {
     appendKeywordCased(out, m_options.keywordCase, view(k));
 }
 
 QString Printer::text(qsizetype k) const {
-    QString out;
+    FormatBuffer out;
     appendText(out, k);
-    return out;
+    return out.take();
 }
 
 qsizetype Printer::matchingParen(qsizetype k, qsizetype end) const {
@@ -124,19 +124,19 @@ QString Printer::inlineText(qsizetype begin, qsizetype end, int indent) const {
     return inlineSeq(Seq{begin, end}, indent);
 }
 
-void Printer::inlineInto(QString& out, qsizetype begin, qsizetype end, int indent) const {
+void Printer::inlineInto(FormatBuffer& out, qsizetype begin, qsizetype end, int indent) const {
     inlineSeqInto(out, Seq{begin, end}, indent);
 }
 
 QString Printer::inlineSeq(const Seq& s, int indent) const {
-    QString out;
     // Room for the tokens and a blank between each two, so the text grows without being copied.
-    if (s.b < s.e) out.reserve(m_tokens[size_t(s.e - 1)].range.end - m_tokens[size_t(s.b)].range.start + 16);
+    FormatBuffer out(s.b < s.e ? m_tokens[size_t(s.e - 1)].range.end - m_tokens[size_t(s.b)].range.start + 16
+                               : 0);
     inlineSeqInto(out, s, indent);
-    return out;
+    return out.take();
 }
 
-void Printer::inlineSeqInto(QString& out, const Seq& s, int indent) const {
+void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent) const {
     qsizetype prev = -1, prev2 = -1;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
         if (prev >= 0) {
@@ -176,7 +176,7 @@ void Printer::inlineSeqInto(QString& out, const Seq& s, int indent) const {
     }
 }
 
-void Printer::joinSegment(QString& out, qsizetype start, const Seq& s, int indent) const {
+void Printer::joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent) const {
     if (s.isEmpty()) return;
     const char16_t first = ch(s.b);
     const bool tight = out.size() == start || out.endsWith(u'(') || first == u',' || first == u')' ||
@@ -185,7 +185,7 @@ void Printer::joinSegment(QString& out, qsizetype start, const Seq& s, int inden
     inlineSeqInto(out, s, indent);
 }
 
-void Printer::expressionInto(QString& out, const Seq& s, int indent) const {
+void Printer::expressionInto(FormatBuffer& out, const Seq& s, int indent) const {
     const qsizetype start = out.size();
     qsizetype segment = s.b;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
@@ -211,7 +211,7 @@ void Printer::expressionInto(QString& out, const Seq& s, int indent) const {
     joinSegment(out, start, tail, indent);
 }
 
-void Printer::dmlInto(QString& out, qsizetype b, qsizetype e, int indent) const {
+void Printer::dmlInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const {
     bool first = true;
     for (const Clause& c : clauses(b, e)) {
         if (!first) appendChar(out, u'\n');
@@ -221,16 +221,16 @@ void Printer::dmlInto(QString& out, qsizetype b, qsizetype e, int indent) const 
 }
 
 QString Printer::statement(qsizetype begin, qsizetype end, int indent, qsizetype lead) const {
-    QString out;
+    FormatBuffer out;
     ledStatementInto(out, lead, begin, end, indent);
-    return out;
+    return out.take();
 }
 
 // A procedure, function or trigger whose body after AS is several statements without BEGIN ... END
 // (SET NOCOUNT ON; IF ...; SELECT ...): the header on its own line, then each statement of the body
 // at the header's level, as a block prints its statements. A body of one statement, or one that
 // starts with BEGIN, is left to the block and view layouts.
-bool Printer::routineBody(qsizetype r, qsizetype e, int indent, QString& out) const {
+bool Printer::routineBody(qsizetype r, qsizetype e, int indent, FormatBuffer& out) const {
     qsizetype kind = r + 1;
     while (kind < e && isComment(kind))
         ++kind;
@@ -268,7 +268,7 @@ bool Printer::routineBody(qsizetype r, qsizetype e, int indent, QString& out) co
 
 // A statement, and the statements that follow a block's END or ELSE in the same token run, as one
 // loop: long IF ... ELSE IF chains and runs of blocks inside a routine must not deepen the stack.
-void Printer::statementInto(QString& out, qsizetype b, qsizetype e, int indent) const {
+void Printer::statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const {
     while (true) {
         qsizetype r = b;
         while (r < e && isComment(r))

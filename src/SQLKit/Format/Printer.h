@@ -1,4 +1,5 @@
 #pragma once
+#include "SQLKit/Format/FormatBuffer.h"
 #include "SQLKit/Format/FormatOptions.h"
 #include "SQLKit/Format/FormatText.h"
 #include "SQLKit/Format/FormatWord.h"
@@ -40,7 +41,7 @@ public:
     // starts a run of comments and a ";" (`leads`) just before `begin`, written in front of it.
     QString statement(qsizetype begin, qsizetype end, int indent, qsizetype lead = -1) const;
     // The same, appended to `out`.
-    void appendStatement(QString& out, qsizetype begin, qsizetype end, int indent,
+    void appendStatement(FormatBuffer& out, qsizetype begin, qsizetype end, int indent,
                          qsizetype lead = -1) const {
         ledStatementInto(out, lead, begin, end, indent);
     }
@@ -100,7 +101,7 @@ private:
     bool isComment(qsizetype k) const { return m_shape[size_t(k)].kind == TokenKind::comment; }
 
     // Token k as written: in keyword case when it is marked so. Inline: every token goes through it.
-    void appendText(QString& out, qsizetype k) const {
+    void appendText(FormatBuffer& out, qsizetype k) const {
         if (m_cased[size_t(k)] || (flags(k) & TokenShape::separatorFlag))
             appendKeywordCased(out, m_options.keywordCase, view(k));
         else
@@ -121,20 +122,20 @@ private:
     // Everything below appends to `out`, the one output buffer, and reads back at most what it
     // appended itself: no clause, list item or condition is laid out in a string of its own.
     // inlineSeq and inlineText, appended to `out` (which they do not read).
-    void inlineSeqInto(QString& out, const Seq& s, int indent) const;
-    void inlineInto(QString& out, qsizetype begin, qsizetype end, int indent) const;
-    void appendPad(QString& out, int indent) const;
+    void inlineSeqInto(FormatBuffer& out, const Seq& s, int indent) const;
+    void inlineInto(FormatBuffer& out, qsizetype begin, qsizetype end, int indent) const;
+    void appendPad(FormatBuffer& out, int indent) const;
     // The keyword tokens [kb, ke), a blank between each two.
-    void appendWords(QString& out, qsizetype kb, qsizetype ke) const;
+    void appendWords(FormatBuffer& out, qsizetype kb, qsizetype ke) const;
     // Token k in keyword case.
-    void appendCased(QString& out, qsizetype k) const;
-    void expressionInto(QString& out, const Seq& s, int indent) const;
+    void appendCased(FormatBuffer& out, qsizetype k) const;
+    void expressionInto(FormatBuffer& out, const Seq& s, int indent) const;
     // `start`: where the expression being written began in `out`.
-    void joinSegment(QString& out, qsizetype start, const Seq& s, int indent) const;
-    void dmlInto(QString& out, qsizetype b, qsizetype e, int indent) const;
-    void statementInto(QString& out, qsizetype b, qsizetype e, int indent) const;
+    void joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent) const;
+    void dmlInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
+    void statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
     // statementInto, after the comments and ";" of [lead, b) when lead is not -1.
-    void ledStatementInto(QString& out, qsizetype lead, qsizetype b, qsizetype e, int indent) const;
+    void ledStatementInto(FormatBuffer& out, qsizetype lead, qsizetype b, qsizetype e, int indent) const;
 
     // A clause's keyword (with a list's modifiers): written by the clause, read for its first word's
     // length by the river layout.
@@ -142,7 +143,7 @@ private:
         qsizetype kb = 0, ke = 0;   // keyword tokens
         qsizetype mb = -1, me = -1; // DISTINCT, TOP ... after it, when not -1
     };
-    void appendKeyword(QString& out, const Keyword& keyword, int indent) const;
+    void appendKeyword(FormatBuffer& out, const Keyword& keyword, int indent) const;
 
     // Lists and conditions.
     // Steps the counts of open parentheses and open CASE ... END past token k. Inline: the clause and
@@ -164,8 +165,8 @@ private:
     std::vector<Condition> splitConditions(const Seq& s) const;
     // The conditions of `s`, each laid out at `indent`, joined by their AND or OR: on a line of its
     // own each when `breakLines`.
-    void joinConditionsInto(QString& out, const Seq& s, int indent, bool breakLines) const;
-    void listClauseInto(QString& out, Keyword keyword, std::vector<Seq> items, int indent) const;
+    void joinConditionsInto(FormatBuffer& out, const Seq& s, int indent, bool breakLines) const;
+    void listClauseInto(FormatBuffer& out, Keyword keyword, std::vector<Seq> items, int indent) const;
     // The steps of listClause, in order.
     // One list item; `comment`: its first trailing line comment, or -1; `commaWritten`: its comma
     // already stands before that comment; `commaNext`: it ends in a comment written before its comma
@@ -180,29 +181,29 @@ private:
     void keywordModifiers(Keyword& keyword, std::vector<Seq>& items) const;
     void moveCommentsAfterCommas(std::vector<Seq>& items) const;
     std::vector<ListEntry> listEntries(const std::vector<Seq>& items) const;
-    void appendEntry(QString& out, const ListEntry& entry, int indent) const;
-    void layOutListInto(QString& out, const Keyword& keyword, const std::vector<ListEntry>& entries,
+    void appendEntry(FormatBuffer& out, const ListEntry& entry, int indent) const;
+    void layOutListInto(FormatBuffer& out, const Keyword& keyword, const std::vector<ListEntry>& entries,
                         bool lineComments, int indent) const;
-    void conditionClauseInto(QString& out, const Keyword& keyword, const Seq& s, int indent) const;
+    void conditionClauseInto(FormatBuffer& out, const Keyword& keyword, const Seq& s, int indent) const;
     // The river layout's keyword: right-aligned on its first word, six characters wide.
     template <typename WriteKeyword>
-    void riverKeywordInto(QString& out, int indent, WriteKeyword&& write) const;
-    void riverConditionsInto(QString& out, const Seq& s, int indent) const;
+    void riverKeywordInto(FormatBuffer& out, int indent, WriteKeyword&& write) const;
+    void riverConditionsInto(FormatBuffer& out, const Seq& s, int indent) const;
 
     // Clauses.
     std::vector<Clause> clauses(qsizetype b, qsizetype e) const;
-    void renderInto(QString& out, const Clause& c, int indent) const;
-    void cteInto(QString& out, const Seq& part, int indent) const;
+    void renderInto(FormatBuffer& out, const Clause& c, int indent) const;
+    void cteInto(FormatBuffer& out, const Seq& part, int indent) const;
 
     // Blocks, tables, views.
     // Appends the statements of [b, e), each printed at `indent` and followed by a line break.
-    void innerStatements(QString& out, qsizetype b, qsizetype e, int indent) const;
+    void innerStatements(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
     // The same, with the statements of [b, e) already cut.
-    void printStatements(QString& out, const std::vector<Statement>& statements, qsizetype b, qsizetype e,
-                         int indent) const;
-    bool routineBody(qsizetype r, qsizetype e, int indent, QString& out) const;
-    void createTableInto(QString& out, qsizetype b, qsizetype e, int indent) const;
-    void viewLikeInto(QString& out, qsizetype b, qsizetype e, int indent) const;
+    void printStatements(FormatBuffer& out, const std::vector<Statement>& statements, qsizetype b,
+                         qsizetype e, int indent) const;
+    bool routineBody(qsizetype r, qsizetype e, int indent, FormatBuffer& out) const;
+    void createTableInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
+    void viewLikeInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
 
     FormatOptions m_options;
     FormatRules m_rules;
@@ -227,13 +228,13 @@ private:
 };
 
 template <typename WriteKeyword>
-void Printer::riverKeywordInto(QString& out, int indent, WriteKeyword&& write) const {
+void Printer::riverKeywordInto(FormatBuffer& out, int indent, WriteKeyword&& write) const {
     appendPad(out, indent);
     const qsizetype at = out.size();
     write();
-    const qsizetype space = QStringView(out).sliced(at).indexOf(u' ');
+    const qsizetype space = out.view().sliced(at).indexOf(u' ');
     const qsizetype n = space < 0 ? out.size() - at : space;
-    if (n < 6) out.insert(at, QString(6 - n, u' '));
+    if (n < 6) out.insert(at, QStringView(u"      ").first(6 - n));
     appendChar(out, u' ');
 }
 

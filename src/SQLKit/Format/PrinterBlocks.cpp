@@ -8,12 +8,12 @@
 
 namespace orvek {
 
-void Printer::innerStatements(QString& out, qsizetype b, qsizetype e, int indent) const {
+void Printer::innerStatements(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const {
     if (b >= e) return;
     printStatements(out, cut(b, e), b, e, indent);
 }
 
-void Printer::printStatements(QString& out, const std::vector<Statement>& statements, qsizetype b,
+void Printer::printStatements(FormatBuffer& out, const std::vector<Statement>& statements, qsizetype b,
                               qsizetype e, int indent) const {
     qsizetype running = b;
     qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
@@ -71,7 +71,8 @@ qsizetype Printer::leadingRun(qsizetype begin, qsizetype end) const {
     return first == k && first > begin && !lineBreakBefore(k) ? -1 : first;
 }
 
-void Printer::ledStatementInto(QString& out, qsizetype lead, qsizetype b, qsizetype e, int indent) const {
+void Printer::ledStatementInto(FormatBuffer& out, qsizetype lead, qsizetype b, qsizetype e,
+                               int indent) const {
     if (lead < 0) {
         statementInto(out, b, e, indent);
         return;
@@ -85,10 +86,10 @@ void Printer::ledStatementInto(QString& out, qsizetype lead, qsizetype b, qsizet
     }
     const qsizetype at = out.size() + pad(indent).size();
     statementInto(out, b, e, indent);
-    out.insert(at, u';');
+    out.insert(at, u";");
 }
 
-void Printer::createTableInto(QString& out, qsizetype b, qsizetype e, int indent) const {
+void Printer::createTableInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const {
     qsizetype open = -1;
     for (qsizetype k = b; k < e; ++k) {
         if (charIs(k, u'(')) {
@@ -136,7 +137,7 @@ void Printer::createTableInto(QString& out, qsizetype b, qsizetype e, int indent
     inlineInto(out, close, e, indent);
 }
 
-void Printer::viewLikeInto(QString& out, qsizetype b, qsizetype e, int indent) const {
+void Printer::viewLikeInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const {
     const qsizetype as = firstWord(b, e, FormatWord::AS);
     appendPad(out, indent);
     if (as < 0) {

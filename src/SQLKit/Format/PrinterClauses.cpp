@@ -3,58 +3,95 @@
 #include "SQLKit/Format/FormatText.h"
 
 #include <array>
-#include <initializer_list>
+#include <cstdint>
 
 namespace orvek {
 
 namespace {
 
-using Words = std::initializer_list<FormatWord>;
+// A join's or clause's opening words.
+struct Start {
+    std::array<FormatWord, 3> words{};
+    std::uint8_t length = 0;
+    bool join = false;
+};
 
-const std::array<Words, 11> joinStarts{{
-    {FormatWord::INNER, FormatWord::JOIN},
-    {FormatWord::LEFT, FormatWord::OUTER, FormatWord::JOIN},
-    {FormatWord::LEFT, FormatWord::JOIN},
-    {FormatWord::RIGHT, FormatWord::OUTER, FormatWord::JOIN},
-    {FormatWord::RIGHT, FormatWord::JOIN},
-    {FormatWord::FULL, FormatWord::OUTER, FormatWord::JOIN},
-    {FormatWord::FULL, FormatWord::JOIN},
-    {FormatWord::CROSS, FormatWord::JOIN},
-    {FormatWord::CROSS, FormatWord::APPLY},
-    {FormatWord::OUTER, FormatWord::APPLY},
-    {FormatWord::JOIN},
+constexpr Start join(FormatWord a, FormatWord b = FormatWord::other, FormatWord c = FormatWord::other) {
+    return Start{{a, b, c}, std::uint8_t(b == FormatWord::other ? 1 : c == FormatWord::other ? 2 : 3), true};
+}
+constexpr Start clause(FormatWord a, FormatWord b = FormatWord::other, FormatWord c = FormatWord::other) {
+    Start s = join(a, b, c);
+    s.join = false;
+    return s;
+}
+
+// The joins, then the clauses, each tried in this order: the first that matches is taken.
+constexpr std::array<Start, 39> starts{{
+    join(FormatWord::INNER, FormatWord::JOIN),
+    join(FormatWord::LEFT, FormatWord::OUTER, FormatWord::JOIN),
+    join(FormatWord::LEFT, FormatWord::JOIN),
+    join(FormatWord::RIGHT, FormatWord::OUTER, FormatWord::JOIN),
+    join(FormatWord::RIGHT, FormatWord::JOIN),
+    join(FormatWord::FULL, FormatWord::OUTER, FormatWord::JOIN),
+    join(FormatWord::FULL, FormatWord::JOIN),
+    join(FormatWord::CROSS, FormatWord::JOIN),
+    join(FormatWord::CROSS, FormatWord::APPLY),
+    join(FormatWord::OUTER, FormatWord::APPLY),
+    join(FormatWord::JOIN),
+    clause(FormatWord::SELECT),
+    clause(FormatWord::FROM),
+    clause(FormatWord::WHERE),
+    clause(FormatWord::GROUP, FormatWord::BY),
+    clause(FormatWord::HAVING),
+    clause(FormatWord::ORDER, FormatWord::BY),
+    clause(FormatWord::UNION, FormatWord::ALL),
+    clause(FormatWord::UNION),
+    clause(FormatWord::EXCEPT),
+    clause(FormatWord::INTERSECT),
+    clause(FormatWord::INSERT, FormatWord::INTO),
+    clause(FormatWord::INSERT),
+    clause(FormatWord::VALUES),
+    clause(FormatWord::UPDATE),
+    clause(FormatWord::SET),
+    clause(FormatWord::DELETE, FormatWord::FROM),
+    clause(FormatWord::DELETE),
+    clause(FormatWord::OUTPUT),
+    clause(FormatWord::OPTION),
+    clause(FormatWord::INTO),
+    clause(FormatWord::WITH),
+    clause(FormatWord::MERGE, FormatWord::INTO),
+    clause(FormatWord::MERGE),
+    clause(FormatWord::USING),
+    clause(FormatWord::OFFSET),
+    clause(FormatWord::FETCH),
+    clause(FormatWord::WHEN, FormatWord::MATCHED),
+    clause(FormatWord::WHEN, FormatWord::NOT, FormatWord::MATCHED),
 }};
 
-const std::array<Words, 28> clauseStarts{{
-    {FormatWord::SELECT},
-    {FormatWord::FROM},
-    {FormatWord::WHERE},
-    {FormatWord::GROUP, FormatWord::BY},
-    {FormatWord::HAVING},
-    {FormatWord::ORDER, FormatWord::BY},
-    {FormatWord::UNION, FormatWord::ALL},
-    {FormatWord::UNION},
-    {FormatWord::EXCEPT},
-    {FormatWord::INTERSECT},
-    {FormatWord::INSERT, FormatWord::INTO},
-    {FormatWord::INSERT},
-    {FormatWord::VALUES},
-    {FormatWord::UPDATE},
-    {FormatWord::SET},
-    {FormatWord::DELETE, FormatWord::FROM},
-    {FormatWord::DELETE},
-    {FormatWord::OUTPUT},
-    {FormatWord::OPTION},
-    {FormatWord::INTO},
-    {FormatWord::WITH},
-    {FormatWord::MERGE, FormatWord::INTO},
-    {FormatWord::MERGE},
-    {FormatWord::USING},
-    {FormatWord::OFFSET},
-    {FormatWord::FETCH},
-    {FormatWord::WHEN, FormatWord::MATCHED},
-    {FormatWord::WHEN, FormatWord::NOT, FormatWord::MATCHED},
-}};
+// The entries of `starts` that begin with each word, as [first, last): those of one word stand
+// together, so a token tries only the few that can match it, in the same order as the whole list.
+struct StartRange {
+    std::uint8_t first = 0, last = 0;
+};
+constexpr auto startsByWord = [] {
+    std::array<StartRange, 256> byWord{};
+    for (size_t i = starts.size(); i-- > 0;) {
+        StartRange& r = byWord[size_t(starts[i].words[0])];
+        if (r.first == r.last) r.last = std::uint8_t(i + 1);
+        r.first = std::uint8_t(i);
+    }
+    return byWord;
+}();
+// Whether the entries of each word stand together, as startsByWord needs: a word whose run has
+// ended never starts another.
+constexpr bool startsGrouped() {
+    for (size_t i = 1; i < starts.size(); ++i)
+        for (size_t j = 0; j + 1 < i; ++j)
+            if (starts[j].words[0] == starts[i].words[0] && starts[i - 1].words[0] != starts[i].words[0])
+                return false;
+    return true;
+}
+static_assert(startsGrouped());
 
 // Whether a word can begin a join or a clause: the only tokens worth trying the sequences on.
 bool mayStartClause(FormatWord w) {
@@ -110,13 +147,13 @@ bool bodyMayBreak(FormatWord w) {
 std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
     std::vector<Clause> out;
     qsizetype parens = 0, cases = 0;
-    auto matches = [&](qsizetype k, const Words& words) -> qsizetype {
-        qsizetype at = k;
-        for (FormatWord w : words) {
-            if (at >= e || !isWord(at) || word(at) != w) return 0;
-            ++at;
+    // Whether the words of `start` after its first (which token k is) follow k; its length when so.
+    auto matches = [&](qsizetype k, const Start& start) -> qsizetype {
+        for (qsizetype j = 1; j < start.length; ++j) {
+            const qsizetype at = k + j;
+            if (at >= e || !isWord(at) || word(at) != start.words[size_t(j)]) return 0;
         }
-        return at - k;
+        return start.length;
     };
     auto appendToBody = [&](qsizetype k) {
         if (out.empty()) out.push_back(Clause{k, k, k, k, false, false});
@@ -134,38 +171,36 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
         }
         qsizetype length = 0;
         bool isJoin = false;
-        for (const Words& words : joinStarts) {
-            if ((length = matches(k, words)) > 0) {
+        const StartRange range = startsByWord[size_t(word(k))];
+        for (size_t i = range.first; i < range.last; ++i) {
+            const Start& start = starts[i];
+            const qsizetype n = matches(k, start);
+            if (n == 0) continue;
+            if (start.join) {
+                length = n;
                 isJoin = true;
                 break;
             }
-        }
-        if (length == 0) {
-            for (const Words& words : clauseStarts) {
-                const qsizetype n = matches(k, words);
-                if (n == 0) continue;
-                // The action of a MERGE branch (WHEN MATCHED THEN UPDATE ...) stays in its branch.
-                const FormatWord head = *words.begin();
-                if ((head == FormatWord::UPDATE || head == FormatWord::INSERT ||
-                     head == FormatWord::DELETE) &&
-                    k > b && wordIs(k - 1, FormatWord::THEN))
+            // The action of a MERGE branch (WHEN MATCHED THEN UPDATE ...) stays in its branch.
+            const FormatWord head = start.words[0];
+            if ((head == FormatWord::UPDATE || head == FormatWord::INSERT || head == FormatWord::DELETE) &&
+                k > b && wordIs(k - 1, FormatWord::THEN))
+                continue;
+            if (n == 1) {
+                const FormatWord w = word(k);
+                const Clause* last = out.empty() ? nullptr : &out.back();
+                if (w == FormatWord::INTO &&
+                    !(last && last->ke > last->kb && word(last->kb) == FormatWord::SELECT))
                     continue;
-                if (n == 1) {
-                    const FormatWord w = word(k);
-                    const Clause* last = out.empty() ? nullptr : &out.back();
-                    if (w == FormatWord::INTO &&
-                        !(last && last->ke > last->kb && word(last->kb) == FormatWord::SELECT))
-                        continue;
-                    if (w == FormatWord::WITH && last) continue;
-                    if (w == FormatWord::SET &&
-                        !(last && ((last->ke > last->kb && (word(last->kb) == FormatWord::UPDATE ||
-                                                            word(last->ke - 1) == FormatWord::MATCHED)) ||
-                                   last->bodyHasUpdate)))
-                        continue;
-                }
-                length = n;
-                break;
+                if (w == FormatWord::WITH && last) continue;
+                if (w == FormatWord::SET &&
+                    !(last && ((last->ke > last->kb && (word(last->kb) == FormatWord::UPDATE ||
+                                                        word(last->ke - 1) == FormatWord::MATCHED)) ||
+                               last->bodyHasUpdate)))
+                    continue;
             }
+            length = n;
+            break;
         }
         if (length == 0) {
             appendToBody(k);
@@ -178,7 +213,7 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
     return out;
 }
 
-void Printer::cteInto(QString& out, const Seq& part, int indent) const {
+void Printer::cteInto(FormatBuffer& out, const Seq& part, int indent) const {
     qsizetype open = -1;
     for (qsizetype k = part.b; k < part.e; ++k) {
         if (charIs(k, u'(')) {
@@ -200,7 +235,7 @@ void Printer::cteInto(QString& out, const Seq& part, int indent) const {
     inlineInto(out, close, part.e, indent);
 }
 
-void Printer::renderInto(QString& out, const Clause& c, int indent) const {
+void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
     const Seq body{c.bb, c.be};
     if (c.kb == c.ke) {
         appendPad(out, indent);

@@ -54,7 +54,7 @@ std::vector<Printer::Condition> Printer::splitConditions(const Seq& s) const {
     return out;
 }
 
-void Printer::joinConditionsInto(QString& out, const Seq& s, int indent, bool breakLines) const {
+void Printer::joinConditionsInto(FormatBuffer& out, const Seq& s, int indent, bool breakLines) const {
     bool first = true;
     for (const Condition& c : splitConditions(s)) {
         if (c.op >= 0) {
@@ -74,7 +74,7 @@ void Printer::joinConditionsInto(QString& out, const Seq& s, int indent, bool br
     }
 }
 
-void Printer::appendKeyword(QString& out, const Keyword& keyword, int indent) const {
+void Printer::appendKeyword(FormatBuffer& out, const Keyword& keyword, int indent) const {
     appendWords(out, keyword.kb, keyword.ke);
     if (keyword.mb >= 0) {
         appendChar(out, u' ');
@@ -82,7 +82,7 @@ void Printer::appendKeyword(QString& out, const Keyword& keyword, int indent) co
     }
 }
 
-void Printer::riverConditionsInto(QString& out, const Seq& s, int indent) const {
+void Printer::riverConditionsInto(FormatBuffer& out, const Seq& s, int indent) const {
     bool first = true;
     for (const Condition& c : splitConditions(s)) {
         if (c.op >= 0) {
@@ -97,7 +97,7 @@ void Printer::riverConditionsInto(QString& out, const Seq& s, int indent) const 
 }
 
 // Fit to width writes the one-line layout and takes it back when it is too long or broken.
-void Printer::conditionClauseInto(QString& out, const Keyword& keyword, const Seq& s, int indent) const {
+void Printer::conditionClauseInto(FormatBuffer& out, const Keyword& keyword, const Seq& s, int indent) const {
     using Layout = FormatRules::ConditionLayout;
     if (m_rules.riverAlignment) {
         riverKeywordInto(out, indent, [&] { appendKeyword(out, keyword, indent); });
@@ -112,7 +112,7 @@ void Printer::conditionClauseInto(QString& out, const Keyword& keyword, const Se
         appendChar(out, u' ');
         joinConditionsInto(out, s, indent + 1, false);
         if (!hasLineComment(s) && out.size() - start <= m_options.maxLineWidth &&
-            !QStringView(out).sliced(start).contains(u'\n'))
+            !out.view().sliced(start).contains(u'\n'))
             return;
         out.truncate(leadEnd);
     }
@@ -132,7 +132,7 @@ void Printer::conditionClauseInto(QString& out, const Keyword& keyword, const Se
     joinConditionsInto(out, s, indent + 1, true);
 }
 
-void Printer::listClauseInto(QString& out, Keyword keyword, std::vector<Seq> items, int indent) const {
+void Printer::listClauseInto(FormatBuffer& out, Keyword keyword, std::vector<Seq> items, int indent) const {
     keywordModifiers(keyword, items);
     moveCommentsAfterCommas(items);
     bool lineComments = false;
@@ -229,7 +229,7 @@ std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& ite
 
 // One item as printed: its expression and its first trailing comment (after its comma when that
 // was written), without its further comments.
-void Printer::appendEntry(QString& out, const ListEntry& entry, int indent) const {
+void Printer::appendEntry(FormatBuffer& out, const ListEntry& entry, int indent) const {
     const qsizetype start = out.size();
     expressionInto(out, entry.item, indent + 1);
     if (entry.comment < 0) return;
@@ -243,7 +243,7 @@ void Printer::appendEntry(QString& out, const ListEntry& entry, int indent) cons
 // 5. Layout: river, the single item on the keyword line, fit to width, then one item per line with
 // trailing or leading commas. The single-item and fit-to-width layouts are written and taken back
 // when they do not hold.
-void Printer::layOutListInto(QString& out, const Keyword& keyword, const std::vector<ListEntry>& entries,
+void Printer::layOutListInto(FormatBuffer& out, const Keyword& keyword, const std::vector<ListEntry>& entries,
                              bool lineComments, int indent) const {
     using Lists = FormatRules::ListLayout;
     auto joined = [&](auto&& before) {
@@ -279,7 +279,7 @@ void Printer::layOutListInto(QString& out, const Keyword& keyword, const std::ve
         appendChar(out, u' ');
         const qsizetype itemStart = out.size();
         appendEntry(out, entries[0], indent);
-        if (!QStringView(out).sliced(itemStart).contains(u'\n')) return;
+        if (!out.view().sliced(itemStart).contains(u'\n')) return;
         out.truncate(leadEnd);
     }
     if (m_rules.lists == Lists::fitToWidth && !lineComments) {
@@ -288,8 +288,7 @@ void Printer::layOutListInto(QString& out, const Keyword& keyword, const std::ve
             if (j > 0) appendView(out, u", ");
             appendEntry(out, entries[j], indent);
         }
-        if (out.size() - start <= m_options.maxLineWidth && !QStringView(out).sliced(start).contains(u'\n'))
-            return;
+        if (out.size() - start <= m_options.maxLineWidth && !out.view().sliced(start).contains(u'\n')) return;
         out.truncate(leadEnd);
     }
     appendChar(out, u'\n');

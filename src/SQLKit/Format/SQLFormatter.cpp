@@ -1,4 +1,5 @@
 #include "SQLKit/Format/SQLFormatter.h"
+#include "SQLKit/Format/FormatBuffer.h"
 #include "SQLKit/Format/FormatText.h"
 
 #include "SQLKit/Format/FormatWord.h"
@@ -489,34 +490,32 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     // looked up once, in the one walk that reads what they all ask of each token.
     const std::vector<Token> significant = significantTokens(text);
     const TokenReading reading = readTokens(significant, text);
-    const std::vector<SqlWord>& words = reading.words;
 
     if (reading.deepestBlocks > maxBlockNesting)
         return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
     if (reading.deepest > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
 
-    const std::vector<std::uint8_t> cased = KeywordCasing::tokenFlagBytes(reading);
-    QString joined;
+    const std::vector<std::uint8_t>& cased = reading.cased;
+    // Room for the text and its new indentation, so the output is not copied as it grows.
+    FormatBuffer joined(text.size() + text.size() / 2 + 16);
     std::vector<qsizetype> starts;
     {
         // Nested blocks are cut again as they are printed; each cut steps over the blocks inside it.
-        const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(significant, text, words);
-        const Printer printer(options, text, significant, reading, cased, jumps);
+        const Printer printer(options, text, significant, reading, cased, reading.jumps);
         const qsizetype count = qsizetype(significant.size());
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
         // else. `starts` records where each piece begins, for the guard's chunks.
         qsizetype lastStart = -1;
         auto begin = [&](bool separator) {
-            if (lastStart >= 0) joined += separator ? u"\n"_s : u"\n\n"_s;
+            if (lastStart >= 0) joined.append(separator ? u"\n" : u"\n\n");
             lastStart = joined.size();
             if (lastStart > 0) starts.push_back(lastStart);
         };
         auto append = [&](const QString& piece, bool separator) {
             begin(separator);
-            joined += piece;
+            joined.append(piece);
         };
-        joined.reserve(text.size() + text.size() / 2 + 16);
         qsizetype run = 0;
         // The comments up to `end` as one piece, each on its own line.
         auto comments = [&](qsizetype end) {
@@ -548,8 +547,9 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         std::vector<TokenSpan> batches;
         qsizetype batchStart = 0;
         bool content = false;
+        // Kinds read from the shapes: a quarter of the tokens' bytes to pass over.
         for (qsizetype k = 0; k < count; ++k) {
-            const TokenKind kind = significant[size_t(k)].kind;
+            const TokenKind kind = reading.shapes[size_t(k)].kind;
             if (kind == TokenKind::batchSeparator) {
                 if (content) batches.push_back(TokenSpan{batchStart, k});
                 batchStart = k + 1;
@@ -581,16 +581,17 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         }
         between(count);
 
-        if (!joined.isEmpty()) joined += u'\n';
+        if (!joined.isEmpty()) joined.append(u'\n');
     }
+    QString output = joined.take();
 
     // The output is read against the input's tokens; only when that cannot prove it the same is it
     // lexed and compared in full.
     MeaningGuard quick(text, significant, cased);
-    if (quickGuard(quick, text, joined)) return joined;
+    if (quickGuard(quick, text, output)) return output;
     MeaningGuard guard(text, significant, cased);
-    if (!guardMeaning(guard, joined, starts)) return std::unexpected(FormatError::wouldChangeMeaning());
-    return joined;
+    if (!guardMeaning(guard, output, starts)) return std::unexpected(FormatError::wouldChangeMeaning());
+    return output;
 }
 
 } // namespace orvek

@@ -76,6 +76,12 @@ bool isWordKind(const Token& t) {
     return t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
 }
 
+// Whether the token's text in `source` is the one character `c`: the cut asks this of many tokens,
+// and a compare of strings for it cost more than the rest of the test.
+bool spellsChar(const Token& t, QStringView source, char16_t c) {
+    return t.range.length() == 1 && source.utf16()[t.range.start] == c;
+}
+
 // The words after BEGIN that make it something other than a block.
 constexpr SqlWordSet notBlockWords{SqlWord::TRAN, SqlWord::TRANSACTION, SqlWord::DISTRIBUTED, SqlWord::DIALOG,
                                    SqlWord::CONVERSATION};
@@ -135,7 +141,7 @@ public:
                 }
             }
             m_current.last = i;
-            if (m_current.first + 1 == i && t.text(m_source) == u":" && isLabel(m_current.first))
+            if (m_current.first + 1 == i && spellsChar(t, m_source, u':') && isLabel(m_current.first))
                 m_afterLabel = true;
             track(i, t, word, textWord, prevIndex, next, nextText);
             if (m_jump >= 0) {
@@ -175,7 +181,7 @@ private:
     void emit() {
         const Token& last = token(m_current.last);
         m_out.push_back(Statement{TextRange{token(m_current.first).range.start, last.range.end}});
-        if (m_current.firstWord == IF && last.text(m_source) == u";")
+        if (m_current.firstWord == IF && spellsChar(last, m_source, u';'))
             m_heldIf = m_current;
         else
             m_heldIf.reset();
@@ -342,6 +348,8 @@ private:
         if (!prev) return false;
         if (word == ROLLBACK) return p == WITH;
         if (!next) return false;
+        // Upper-cased only for the words that look at it: this runs for every other starter word too.
+        if (word != DROP && word != ALTER && word != IF) return false;
         const QString n = next->upper(m_source);
         if (word == DROP || word == ALTER)
             return m_current.firstWord == ALTER && (n == u"COLUMN" || n == u"CONSTRAINT" || n == u"PERIOD");
@@ -364,7 +372,7 @@ private:
         const Token& name = token(at);
         if (!isWordKind(name) || at + 1 >= m_end) return false;
         const Token& colon = token(at + 1);
-        return colon.range.start == name.range.end && colon.text(m_source) == u":";
+        return colon.range.start == name.range.end && spellsChar(colon, m_source, u':');
     }
 
     const std::vector<Token>& m_tokens;

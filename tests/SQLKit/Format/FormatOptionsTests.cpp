@@ -1,3 +1,4 @@
+#include "SQLKit/Format/FormatBuffer.h"
 #include "SQLKit/Format/FormatError.h"
 #include "SQLKit/Format/FormatOptions.h"
 #include "SQLKit/Format/KeywordCase.h"
@@ -113,6 +114,74 @@ TEST(FormatOptions, KeywordCaseInPlaceMatchesThePlainMapping) {
             QString fresh; // no room: written through a resize
             appendKeywordCased(fresh, keywordCase, text);
             EXPECT_EQ(fresh, applyKeywordCase(keywordCase, text)) << qPrintable(text);
+            // The formatter's output buffer, with room and without.
+            for (qsizetype room : {0, 64}) {
+                FormatBuffer buffer(room);
+                buffer.append(u"prefix ");
+                appendKeywordCased(buffer, keywordCase, text);
+                EXPECT_EQ(buffer.take(), u"prefix "_s + applyKeywordCase(keywordCase, text))
+                    << qPrintable(text);
+            }
         }
+    }
+}
+
+// The output buffer against the same edits made to a QString: appends of every length the copy
+// handles apart (1, 2-3, 4-7, 8-16, longer), growth from no room and from too little, and the
+// edits the printer makes behind itself (a ";" or a river keyword's padding inserted, a layout
+// taken back).
+TEST(FormatOptions, OutputBufferWritesWhatAStringWould) {
+    const QString pieces[] = {
+        u"a"_s,
+        u"ab"_s,
+        u"abc"_s,
+        u"abcd"_s,
+        u"abcdefg"_s,
+        u"abcdefgh"_s,
+        u"abcdefghijklmnop"_s,
+        u"abcdefghijklmnopq"_s,
+        u"-- a comment that runs on well past sixteen units\n"_s,
+        u"\u00e9\U0001F600"_s,
+    };
+    for (qsizetype room : {0, 1, 7, 4096}) {
+        FormatBuffer buffer(room);
+        QString expected;
+        int step = 0;
+        for (int round = 0; round < 40; ++round) {
+            for (const QString& piece : pieces) {
+                buffer.append(piece);
+                expected += piece;
+                buffer.append(u' ');
+                expected += u' ';
+                switch (step++ % 5) {
+                case 0:
+                    buffer.insert(buffer.size() - piece.size() - 1, u";");
+                    expected.insert(expected.size() - piece.size() - 1, u';');
+                    break;
+                case 1:
+                    buffer.chop(1);
+                    expected.chop(1);
+                    break;
+                case 2:
+                    buffer.truncate(buffer.size() - 2);
+                    expected.truncate(expected.size() - 2);
+                    break;
+                case 3:
+                    buffer.insert(0, u"    ");
+                    expected.insert(0, u"    "_s);
+                    break;
+                default:
+                    break;
+                }
+                ASSERT_EQ(buffer.size(), expected.size()) << room;
+                ASSERT_EQ(buffer.view(), expected) << room;
+                ASSERT_EQ(buffer.endsWith(u' '), expected.endsWith(u' ')) << room;
+            }
+        }
+        const QString taken = buffer.take();
+        EXPECT_EQ(taken, expected) << room;
+        EXPECT_EQ(taken.size(), expected.size()) << room;
+        EXPECT_TRUE(buffer.isEmpty());
+        EXPECT_EQ(buffer.take(), QString());
     }
 }

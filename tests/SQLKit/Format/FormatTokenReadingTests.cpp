@@ -1,6 +1,7 @@
 // The one walk over a script's significant tokens (readTokens) against the separate lookups it stands
-// for: each word's facts, the statement splitter's words, the printer's shapes and matches, and the
-// keyword-case flags read back from its shapes, over long scripts and statements of unusual shapes.
+// for: each word's facts, the statement splitter's words, the printer's shapes and matches, the
+// keyword-case flags (decided in the walk, and read back from its shapes), the blocks the statement
+// cut steps over, over long scripts and statements of unusual shapes.
 #include "SQLKit/Format/BlockTestScripts.h"
 #include "SQLKit/Format/FormatText.h"
 #include "SQLKit/Format/FormatWord.h"
@@ -124,5 +125,51 @@ TEST(FormatTokenReading, OneWalkAgreesWithTheSeparateLookups) {
         EXPECT_TRUE(KeywordCasing::tokenFlagBytes(reading) ==
                     KeywordCasing::tokenFlagBytes(tokens, text, facts))
             << text.size();
+        EXPECT_TRUE(reading.cased == KeywordCasing::tokenFlagBytes(tokens, text, facts)) << text.size();
+    }
+}
+
+// The blocks the cut steps over, read in the walk, against StatementSplitter::blockJumps: the words
+// after BEGIN and UPDATE that it reads (with comments between), what a block's inside hands to the
+// blocks around it, parentheses that close more than they opened, and openers left open at the end.
+TEST(FormatTokenReading, BlockJumpsAgreeWithTheSplitters) {
+    namespace splitter = splitter_test_scripts;
+    namespace blocks = block_test_scripts;
+    std::vector<QString> texts = {splitter::script(2, 5), splitter::script(1, 3, true), blocks::script(2),
+                                  blocks::script(1, true)};
+    texts.insert(texts.end(), std::begin(unusualTexts), std::end(unusualTexts));
+    const QString more[] = {
+        u"IF 1 = 1 BEGIN UPDATE t SET a = 1; UPDATE STATISTICS dbo.t END ELSE BEGIN UPDATE /* x */ t END"_s,
+        u"CREATE TRIGGER tr ON t AFTER UPDATE AS BEGIN IF UPDATE(a) BEGIN SELECT 1 END END"_s,
+        u"BEGIN DECLARE c CURSOR FOR SELECT a FROM t FOR UPDATE END; BEGIN CREATE TABLE x (id int REFERENCES "
+        u"y "
+        u"ON UPDATE CASCADE ON DELETE NO ACTION) END"_s,
+        u"BEGIN DIALOG CONVERSATION @h FROM SERVICE a TO SERVICE 'b'; BEGIN -- c\n TRAN; BEGIN /* c */ "
+        u"TRANSACTION END"_s,
+        u"BEGIN INSERT INTO t VALUES (1), (CASE WHEN (a > (b) THEN 1 END)); BEGIN UPDATE t END SET x = 1 END"_s,
+        u"BEGIN SELECT ((( CASE a WHEN 1 THEN ) ) ) ) END END ( ( BEGIN CASE"_s,
+        u"WHILE 1 = 1 BEGIN BEGIN TRY SELECT 1 END TRY BEGIN CATCH UPDATE t SET a = 1 END CATCH END UPDATE"_s,
+        u"BEGIN"_s,
+        u"-- only a comment\n/* and another */"_s,
+    };
+    texts.insert(texts.end(), std::begin(more), std::end(more));
+    for (const QString& text : texts) {
+        const std::vector<Token> tokens = SQLFormatter::significantTokens(text);
+        const TokenReading reading = readTokens(tokens, text);
+        const StatementSplitter::BlockJumps expected =
+            StatementSplitter::blockJumps(tokens, text, StatementSplitter::words(tokens, text));
+        EXPECT_TRUE(reading.jumps.slot == expected.slot) << qPrintable(text.left(80));
+        ASSERT_EQ(reading.jumps.blocks.size(), expected.blocks.size()) << qPrintable(text.left(80));
+        for (size_t b = 0; b < expected.blocks.size(); ++b) {
+            const auto& got = reading.jumps.blocks[b];
+            const auto& want = expected.blocks[b];
+            const std::string where = std::to_string(b) + " of " + text.left(80).toStdString();
+            EXPECT_EQ(got.end, want.end) << where;
+            EXPECT_EQ(got.lastInside, want.lastInside) << where;
+            EXPECT_EQ(got.parenSum, want.parenSum) << where;
+            EXPECT_EQ(got.parenLow, want.parenLow) << where;
+            EXPECT_EQ(got.values, want.values) << where;
+            EXPECT_EQ(got.waitingSet, want.waitingSet) << where;
+        }
     }
 }

@@ -116,6 +116,27 @@ TEST(SQLFormatter, IndentWidthAndTabs) {
     EXPECT_EQ(formatted(u"SELECT a, b FROM t"_s, options), u"SELECT\n\ta,\n\tb\nFROM t\n");
 }
 
+// The output is written into room made for the text and half as much again; deep blocks at a wide
+// indentation write several times the text, so the room grows more than once on the way.
+TEST(SQLFormatter, OutputFarLongerThanTheTextIsWrittenWhole) {
+    FormatOptions options = optionsFor(SQLFormatStyle::standard);
+    options.indentWidth = 16;
+    const QString text =
+        u"IF 1=1 BEGIN IF 2=2 BEGIN WHILE 3=3 BEGIN IF 4=4 BEGIN SELECT a,b FROM t WHERE x=1 AND y=2 "
+        u"END END END END"_s;
+    const std::pair<int, const char16_t*> lines[] = {
+        {0, u"IF 1 = 1"}, {0, u"BEGIN"},    {1, u"IF 2 = 2"},    {1, u"BEGIN"},     {2, u"WHILE 3 = 3"},
+        {2, u"BEGIN"},    {3, u"IF 4 = 4"}, {3, u"BEGIN"},       {4, u"SELECT"},    {5, u"a,"},
+        {5, u"b"},        {4, u"FROM t"},   {4, u"WHERE x = 1"}, {5, u"AND y = 2"}, {3, u"END"},
+        {2, u"END"},      {1, u"END"},      {0, u"END"},
+    };
+    QString expected;
+    for (const auto& [level, line] : lines)
+        expected += QString(16 * level, u' ') + QString::fromUtf16(line) + u'\n';
+    ASSERT_GT(expected.size(), 4 * text.size());
+    EXPECT_EQ(formatted(text, options), expected);
+}
+
 TEST(SQLFormatter, CompactFallsBackWhenTooWideOrCommented) {
     FormatOptions options = optionsFor(SQLFormatStyle::compact);
     options.maxLineWidth = 20;

@@ -1,0 +1,93 @@
+#pragma once
+#include "SQLKit/Format/FormatText.h"
+
+#include <QString>
+#include <QStringView>
+#include <algorithm>
+#include <cstring>
+
+namespace orvek {
+
+// The formatter's output while it is written: a QString's buffer sized once up front and written
+// through a plain pointer, its length kept here. Appending one token at a time to a QString asks it
+// for its sharing state and free room on every call; here an append is a bounds test and a copy.
+// The QString is handed over, at its written length, by take().
+class FormatBuffer {
+public:
+    FormatBuffer() = default;
+    // Room for `capacity` units before the first growth; the room is not written until used.
+    explicit FormatBuffer(qsizetype capacity) {
+        if (capacity > 0) growTo(capacity);
+    }
+    FormatBuffer(const FormatBuffer&) = delete;
+    FormatBuffer& operator=(const FormatBuffer&) = delete;
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    QStringView view() const { return QStringView(m_data, m_size); }
+    bool endsWith(char16_t c) const { return m_size > 0 && m_data[m_size - 1] == c; }
+
+    // Where the next `n` units go: room for them is made, but they count only once advance(n) says
+    // they were written.
+    char16_t* room(qsizetype n) {
+        if (m_capacity - m_size < n) growTo(std::max(m_size + n, 2 * m_capacity + 64));
+        return m_data + m_size;
+    }
+    void advance(qsizetype n) { m_size += n; }
+
+    // Inline at every call: the printer appends a token, a blank or a line break at a time, and a
+    // call for each cost as much as the copy.
+    [[gnu::always_inline]] void append(QStringView text) {
+        const qsizetype n = text.size();
+        copyUnits(room(n), text.utf16(), n);
+        m_size += n;
+    }
+    [[gnu::always_inline]] void append(char16_t c) {
+        *room(1) = c;
+        ++m_size;
+    }
+    void truncate(qsizetype n) { m_size = std::clamp<qsizetype>(n, 0, m_size); }
+    void chop(qsizetype n) { truncate(m_size - n); }
+    // Inserts `text` at `at`, moving what follows it.
+    void insert(qsizetype at, QStringView text) {
+        const qsizetype n = text.size();
+        room(n);
+        std::memmove(m_data + at + n, m_data + at, size_t(m_size - at) * sizeof(char16_t));
+        std::memcpy(m_data + at, text.utf16(), size_t(n) * sizeof(char16_t));
+        m_size += n;
+    }
+
+    // The text written; the buffer is left empty.
+    QString take() {
+        m_string.truncate(m_size);
+        QString out = std::move(m_string);
+        m_string = QString();
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        return out;
+    }
+
+private:
+    void growTo(qsizetype capacity) {
+        // The QString holds the whole room as its length; only the written part is kept on growth.
+        m_string.truncate(m_size);
+        m_string.resize(capacity);
+        m_data = reinterpret_cast<char16_t*>(m_string.data());
+        m_capacity = capacity;
+    }
+
+    QString m_string;
+    char16_t* m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
+inline void appendView(FormatBuffer& out, QStringView text) {
+    out.append(text);
+}
+
+inline void appendChar(FormatBuffer& out, char16_t c) {
+    out.append(c);
+}
+
+} // namespace orvek

@@ -1,0 +1,261 @@
+#pragma once
+#include "SQLKit/Format/FormatWord.h"
+#include "SQLKit/Lexing/Token.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The keyword-casing decision of KeywordCasing, shared by its passes over token lists and by
+// readTokens, which takes it in its one walk over the tokens. Internal to the formatter.
+namespace orvek::keyword_casing {
+
+using W = FormatWord;
+
+// A code token with its word looked up once, and what the tests ask of its text read once: the window
+// holds no text, so a list read from the formatter's token shapes never reads the tokens' texts.
+struct Code {
+    bool present = false; // false past either end of the list
+    TokenKind kind = TokenKind::whitespace;
+    W word = W::other;
+    WordFacts facts;
+    char16_t ch = 0;          // the text's one character, when it is one character long
+    bool doubleColon = false; // the text is "::"
+    size_t index = 0;         // the token's index in its list
+};
+
+// isChar(text, ch) for a token of the casing pass's window, which reads its one character once.
+inline bool is(const Code& c, char16_t ch) {
+    return c.ch == ch;
+}
+
+inline bool isTypeArgFunction(W w) {
+    return w == W::CONVERT || w == W::TRY_CONVERT;
+}
+inline bool isCastFunction(W w) {
+    return w == W::CAST || w == W::TRY_CAST;
+}
+inline bool isDatePartFunction(W w) {
+    return w == W::DATEADD || w == W::DATEDIFF || w == W::DATEDIFF_BIG || w == W::DATEPART ||
+           w == W::DATENAME || w == W::DATETRUNC || w == W::DATE_BUCKET;
+}
+inline bool isStatementHead(W w) {
+    switch (w) {
+    case W::SELECT:
+    case W::INSERT:
+    case W::UPDATE:
+    case W::DELETE:
+    case W::MERGE:
+    case W::WITH:
+    case W::DECLARE:
+    case W::SET:
+    case W::EXEC:
+    case W::EXECUTE:
+    case W::IF:
+    case W::WHILE:
+    case W::CREATE:
+    case W::ALTER:
+    case W::DROP:
+    case W::PRINT:
+    case W::RETURN:
+    case W::FETCH:
+    case W::OPEN:
+    case W::CLOSE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline bool isKind(const Code& c, TokenKind kind) {
+    return c.present && c.kind == kind;
+}
+inline bool isName(const Code& c) {
+    return c.present && (c.kind == TokenKind::identifier || c.kind == TokenKind::quotedIdentifier);
+}
+
+inline bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
+    const W p = prev.word, p2 = prev2.word, n = next.word;
+    switch (word) {
+    case W::TRY:
+    case W::CATCH:
+        return p == W::BEGIN || p == W::END;
+    case W::NEXT:
+        return p == W::FETCH || n == W::VALUE;
+    case W::FIRST:
+        return p == W::FETCH;
+    case W::ROW:
+    case W::ROWS:
+        return p2 == W::OFFSET || p2 == W::NEXT || p2 == W::FIRST || p == W::CURRENT || n == W::FETCH ||
+               n == W::ONLY || n == W::BETWEEN || n == W::UNBOUNDED || n == W::CURRENT;
+    case W::ONLY:
+        return p == W::ROW || p == W::ROWS;
+    case W::OFFSET:
+        return isKind(next, TokenKind::number) || isKind(next, TokenKind::variable) || is(next, u'(');
+    case W::APPLY:
+        return p == W::CROSS || p == W::OUTER;
+    case W::PARTITION:
+        return n == W::BY;
+    case W::OUTPUT:
+    case W::OUT:
+        return n == W::INSERTED || n == W::DELETED || is(next, u'$') || isKind(prev, TokenKind::variable) ||
+               is(prev, u')') || (isKind(prev, TokenKind::identifier) && prev.facts.isDataType());
+    case W::TIES:
+        return p == W::WITH;
+    case W::NOCOUNT:
+    case W::XACT_ABORT:
+        return p == W::SET;
+    case W::NOLOCK:
+    case W::NOWAIT:
+    case W::RECOMPILE:
+    case W::SCHEMABINDING:
+    case W::ENCRYPTION:
+        return p == W::WITH || ((is(prev, u'(') || is(prev, u',')) && (is(next, u')') || is(next, u',')));
+    case W::READONLY:
+        return isName(prev) &&
+               (!next.present || is(next, u',') || is(next, u')') || n == W::AS || n == W::WITH);
+    case W::MATCHED:
+        return p == W::WHEN || p == W::NOT;
+    case W::TARGET:
+    case W::SOURCE:
+        return p == W::BY;
+    case W::DELAY:
+    case W::TIME:
+        return p == W::WAITFOR;
+    case W::TYPE:
+        return p == W::CREATE || p == W::ALTER || p == W::DROP || next.doubleColon;
+    case W::THROW:
+        return !prev.present || is(prev, u';') || p == W::BEGIN || p == W::CATCH || p == W::TRY ||
+               p == W::ELSE || p == W::END || !next.present || is(next, u';') ||
+               isKind(next, TokenKind::variable) || isKind(next, TokenKind::string) ||
+               isKind(next, TokenKind::number);
+    case W::RETURNS:
+        return is(prev, u')');
+    case W::INCLUDE:
+        return is(next, u'(');
+    case W::USING:
+        return isName(prev) || is(prev, u')');
+    default:
+        return false;
+    }
+}
+
+struct Paren {
+    W opener = W::other;
+    bool openerIsDataType = false;
+    bool columnList = false;
+};
+
+// The casing decision for one code token in its window of code tokens (the two before it and the one
+// after, each possibly absent), with what it keeps of the tokens before: the parentheses open and
+// the statement's head. Steps are taken in the tokens' order.
+class CasingWindow {
+public:
+    // Whether `c` is written in keyword case; then takes `c` into the state.
+    bool step(const Code& prev2, const Code& prev, const Code& c, const Code& next) {
+        const bool touchesDot = is(prev, u'.') || is(next, u'.');
+        const TokenKind kind = c.kind;
+
+        bool flag = false;
+        if (kind == TokenKind::keyword && !touchesDot) {
+            flag = c.facts.isReserved() || contextual(c.word, prev, prev2, next);
+        } else if (kind == TokenKind::identifier && !touchesDot) {
+            const Paren* top = m_stack.empty() ? nullptr : &m_stack.back();
+            const W opener = top ? top->opener : W::other;
+            const bool declaring = m_head == W::DECLARE || m_head == W::CREATE || m_head == W::ALTER;
+            if (is(next, u'(') && c.facts.isFunction()) {
+                flag = true;
+            } else if (c.facts.isDataType()) {
+                if (declaring && isKind(prev, TokenKind::variable))
+                    flag = true;
+                else if (prev.word == W::AS && isCastFunction(opener))
+                    flag = true;
+                else if (prev.word == W::AS && isKind(prev2, TokenKind::variable) && declaring)
+                    flag = true;
+                else if (is(prev, u'(') && isTypeArgFunction(opener))
+                    flag = true;
+                else if (prev.word == W::RETURNS)
+                    flag = true;
+                else if (isName(prev) && top && top->columnList && (is(prev2, u'(') || is(prev2, u',')))
+                    flag = true;
+                else if (isName(prev) && m_head == W::ALTER &&
+                         (prev2.word == W::ADD || prev2.word == W::COLUMN))
+                    flag = true;
+                else if (c.word == W::MAX && is(prev, u'('))
+                    flag = top && top->openerIsDataType;
+            } else {
+                flag = is(prev, u'(') && is(next, u',') && isDatePartFunction(opener);
+            }
+        }
+
+        if (is(c, u'(')) {
+            Paren paren;
+            if (prev.present && (prev.kind == TokenKind::keyword || prev.kind == TokenKind::identifier)) {
+                paren.opener = prev.word;
+                paren.openerIsDataType = prev.facts.isDataType();
+            }
+            // A column list follows TABLE, possibly through a (dotted, quoted) name.
+            paren.columnList = m_haveOther && m_lastOther == W::TABLE;
+            m_stack.push_back(paren);
+        } else if (is(c, u')')) {
+            if (!m_stack.empty()) m_stack.pop_back();
+        } else if (is(c, u';')) {
+            m_head = W::other;
+        } else if (kind == TokenKind::keyword && m_stack.empty() && isStatementHead(c.word)) {
+            m_head = c.word;
+        }
+        if (!(kind == TokenKind::identifier || kind == TokenKind::quotedIdentifier || is(c, u'.'))) {
+            m_haveOther = true;
+            m_lastOther = c.word;
+        }
+        return flag;
+    }
+
+private:
+    std::vector<Paren> m_stack;
+    W m_head = W::other;
+    // The last code token that is not a name or a "." (for the column-list test of "(").
+    bool m_haveOther = false;
+    W m_lastOther = W::other;
+};
+
+// The window fed one code token at a time, front to back: each token's flag is set once the token
+// after it has come (or finish() says none will).
+class CasingStream {
+public:
+    // `flags`: one byte per token of the list, by the tokens' indices, all 0 at first.
+    explicit CasingStream(std::uint8_t* flags)
+        : m_flags(flags) {}
+    // The next code token; `index` its index in the list.
+    void push(TokenKind kind, size_t index, W word, const WordFacts& facts, char16_t ch, bool doubleColon) {
+        Code& next = m_ring[(m_base + 3) & 3];
+        next.present = true;
+        next.kind = kind;
+        next.word = word;
+        next.facts = facts;
+        next.ch = ch;
+        next.doubleColon = doubleColon;
+        next.index = index;
+        decide();
+    }
+    void finish() {
+        m_ring[(m_base + 3) & 3] = Code{};
+        decide();
+    }
+
+private:
+    void decide() {
+        const Code& c = m_ring[(m_base + 2) & 3];
+        if (c.present &&
+            m_window.step(m_ring[m_base & 3], m_ring[(m_base + 1) & 3], c, m_ring[(m_base + 3) & 3]))
+            m_flags[c.index] = 1;
+        ++m_base;
+    }
+
+    std::uint8_t* m_flags;
+    CasingWindow m_window;
+    Code m_ring[4];
+    size_t m_base = 0; // m_ring[m_base]: the token two before the one decided next
+};
+
+} // namespace orvek::keyword_casing
