@@ -841,8 +841,15 @@ void ExplorerRowModel::applyAsLayout(const std::vector<Edit>& edits) {
 }
 
 void ExplorerRowModel::emitChanged(std::vector<int> rows) {
+    if (rows.empty()) return;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // A filter over thousands of folders changes the title of each: one span from the first to the
+    // last, which a view takes as one repaint, costs the window far less than a signal per folder.
+    if (rows.size() > m_maxChangedRows) {
+        Q_EMIT dataChanged(index(rows.front()), index(rows.back()));
+        return;
+    }
     for (std::size_t k = 0; k < rows.size();) {
         std::size_t end = k + 1;
         while (end < rows.size() && rows[end] == rows[end - 1] + 1)

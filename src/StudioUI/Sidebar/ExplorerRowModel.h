@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,6 +75,8 @@ public:
     void sync();
     // More separate insertions and removals than this in one change go as one layout change.
     void setMaxEdits(int count) { m_maxEdits = count; }
+    // More rows changed than this in one change are announced as one span from the first to the last.
+    void setMaxChangedRows(int count) { m_maxChangedRows = std::size_t(std::max(count, 0)); }
     // Trees of at least this many unfiltered rows are filtered on a worker thread; smaller ones at once.
     void setFilterOffMainFrom(int rows) { m_offMainFrom = rows; }
     // A filter run is under way on the worker thread.
@@ -136,6 +139,7 @@ private:
     int m_done = 0;
     int m_oldFrom = 0;
     int m_maxEdits = 64;
+    std::size_t m_maxChangedRows = 256;
     bool m_errorRows = false;
 
     // The tree last taken without a tree filter, and the explorer's inputs it was built from.

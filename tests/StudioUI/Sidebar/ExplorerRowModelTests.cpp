@@ -308,6 +308,47 @@ TEST_F(ExplorerRowModelOffMainTest, typingOnAndBackOverAFilterShowsEachFiltersRo
     }
 }
 
+// Rows changed together past a count are announced as one span from the first to the last, which
+// holds every row a span of their own would have named; under the count, each run on its own.
+TEST_F(ExplorerRowModelOffMainTest, manyRowsChangedTogetherAreAnnouncedAsOneSpan) {
+    makeView();
+    openDownToOrders();
+    open(ordersID());
+    open(ordersColumnsID());
+    ExplorerRowModel* rows = tree()->rows();
+    rows->setFilterOffMainFrom(0);
+    std::vector<std::pair<int, int>> spans;
+    QObject::connect(
+        rows, &QAbstractItemModel::dataChanged, rows,
+        [&](const QModelIndex& a, const QModelIndex& b) { spans.emplace_back(a.row(), b.row()); });
+    const auto filterTo = [&](const QString& filter) {
+        spans.clear();
+        explorer->setFilter(filter);
+        rows->sync();
+        EXPECT_TRUE(waitUntil([&] { return !rows->isFiltering(); }));
+        settle(2);
+    };
+
+    filterTo(u"Id"_s);
+    std::vector<int> changed;
+    for (const auto& [first, last] : spans)
+        for (int r = first; r <= last; ++r)
+            changed.push_back(r);
+    ASSERT_GE(changed.size(), 2u) << "the filter must change the titles of more than one folder";
+    filterTo(u""_s);
+
+    rows->setMaxChangedRows(1);
+    filterTo(u"Id"_s);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans.front(), std::make_pair(std::ranges::min(changed), std::ranges::max(changed)));
+    EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
+    // The folder's title read for drawing is the filter's.
+    const int tables = rowOf(tablesID());
+    ASSERT_GE(tables, 0);
+    EXPECT_EQ(rows->data(rows->index(tables), Qt::DisplayRole).toString(), explorer->title(node(tablesID())));
+    EXPECT_TRUE(explorer->title(node(tablesID())).contains(u" of "_s));
+}
+
 // Over a prepared tree (its items placed among the loaded lists' ids), filters typed on, backspaced,
 // pasted over, holding U+0000 (searched node by node) and cleared show the rows the explorer builds,
 // with their kinds and titles, over open, collapsed-but-loaded, grouped and folder-filtered lists.
