@@ -28,6 +28,17 @@ protected:
         settle(3);
         return waitUntil([&] { return !rows->isPreparing(); }) ? rows : nullptr;
     }
+    // The view with Orders and its columns opened before filtering moves off the main thread from
+    // the first row.
+    ExplorerRowModel* openOrdersColumns() {
+        makeView();
+        openDownToOrders();
+        open(ordersID());
+        open(ordersColumnsID());
+        ExplorerRowModel* rows = tree()->rows();
+        rows->setFilterOffMainFrom(0);
+        return rows;
+    }
 };
 
 namespace {
@@ -142,12 +153,7 @@ TEST_F(ExplorerRowModelOffMainTest, filtersTypedOverAPreparedTreeShowTheRowsTheE
 }
 
 TEST_F(ExplorerRowModelOffMainTest, aFilterOvertakenWhileItRunsNeverShows) {
-    makeView();
-    openDownToOrders();
-    open(ordersID());
-    open(ordersColumnsID());
-    ExplorerRowModel* rows = tree()->rows();
-    rows->setFilterOffMainFrom(0);
+    ExplorerRowModel* rows = openOrdersColumns();
     std::vector<std::vector<QString>> shown;
     QObject::connect(rows, &ExplorerRowModel::synced, rows, [&] { shown.push_back(shownRowIDs(*rows)); });
 
@@ -195,12 +201,7 @@ TEST_F(ExplorerRowModelOffMainTest, theLastFilterTypedWhileARunIsUnderWayShowsAn
         {u"Order", {u"", u"Note"}},  // cleared, then overtaken by another filter
         {u"Note", {u"Cust", u"No"}}, // narrowed, then widened again
     };
-    makeView();
-    openDownToOrders();
-    open(ordersID());
-    open(ordersColumnsID());
-    ExplorerRowModel* rows = tree()->rows();
-    rows->setFilterOffMainFrom(0);
+    ExplorerRowModel* rows = openOrdersColumns();
     for (const Case& c : cases) {
         const QString from = QString::fromUtf16(c.from);
         SCOPED_TRACE(from.toStdString() + " then " + QString::fromUtf16(c.typed.back()).toStdString());
@@ -273,12 +274,7 @@ TEST_F(ExplorerRowModelOffMainTest, rowsShareOneHeightExceptWhileAnErrorLineShow
 }
 
 TEST_F(ExplorerRowModelOffMainTest, typingOnAndBackOverAFilterShowsEachFiltersRowsAndKeepsTheSelection) {
-    makeView();
-    openDownToOrders();
-    open(ordersID());
-    open(ordersColumnsID());
-    ExplorerRowModel* rows = tree()->rows();
-    rows->setFilterOffMainFrom(0);
+    ExplorerRowModel* rows = openOrdersColumns();
     select(ordersColumnsID());
     const std::vector<QString> unfiltered = shownRowIDs(*rows);
     // Scattered edits as one layout change, then as separate removals and insertions over the
@@ -311,12 +307,7 @@ TEST_F(ExplorerRowModelOffMainTest, typingOnAndBackOverAFilterShowsEachFiltersRo
 // Rows changed together past a count are announced as one span from the first to the last, which
 // holds every row a span of their own would have named; under the count, each run on its own.
 TEST_F(ExplorerRowModelOffMainTest, manyRowsChangedTogetherAreAnnouncedAsOneSpan) {
-    makeView();
-    openDownToOrders();
-    open(ordersID());
-    open(ordersColumnsID());
-    ExplorerRowModel* rows = tree()->rows();
-    rows->setFilterOffMainFrom(0);
+    ExplorerRowModel* rows = openOrdersColumns();
     std::vector<std::pair<int, int>> spans;
     QObject::connect(
         rows, &QAbstractItemModel::dataChanged, rows,
