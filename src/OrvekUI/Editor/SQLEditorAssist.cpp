@@ -89,22 +89,32 @@ SQLEditorController::Assists SQLEditorController::assists(const AssistRequest& r
 
 void SQLEditorController::updateAssists() {
     if (!runsSQL()) return;
-    AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.sharedAll()};
-    const quint64 generation = m_textGeneration;
-    const TextRange asked = request.selection;
     const quint64 pass = ++m_assistPass;
-    auto work = [request = std::move(request)]() mutable {
-        EditorDocument::unshare(request.text);
-        return assists(request);
-    };
-    whenReady(this, QtConcurrent::run(std::move(work)), [this, generation, asked, pass](Assists found) {
-        if (pass != m_assistPass || generation != m_textGeneration || selection() != asked) return;
-        // A name used once gets no marks.
-        showOccurrences(found.occurrences.size() >= 2 ? std::move(found.occurrences)
-                                                      : std::vector<TextRange>{});
-        m_quickFixes = std::move(found.fixes);
-        m_view->viewport()->update();
+    // The text and the caret are read when the run starts: a request that waited for the run before
+    // it asks about what the pane shows then.
+    m_assistFlight.start([this, pass] {
+        if (pass != m_assistPass || !runsSQL()) return false;
+        AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.sharedAll()};
+        const quint64 generation = m_textGeneration;
+        const TextRange asked = request.selection;
+        auto work = [request = std::move(request)]() mutable {
+            EditorDocument::unshare(request.text);
+            return assists(request);
+        };
+        whenReady(this, QtConcurrent::run(std::move(work)), [this, generation, asked, pass](Assists found) {
+            m_assistFlight.finished();
+            showAssists(std::move(found), generation, asked, pass);
+        });
+        return true;
     });
+}
+
+void SQLEditorController::showAssists(Assists found, quint64 generation, TextRange asked, quint64 pass) {
+    if (pass != m_assistPass || generation != m_textGeneration || selection() != asked) return;
+    // A name used once gets no marks.
+    showOccurrences(found.occurrences.size() >= 2 ? std::move(found.occurrences) : std::vector<TextRange>{});
+    m_quickFixes = std::move(found.fixes);
+    m_view->viewport()->update();
 }
 
 void SQLEditorController::showOccurrences(std::vector<TextRange> ranges) {
@@ -131,8 +141,9 @@ void SQLEditorController::clearAssists() {
 // ---- Timings ----
 
 void SQLEditorController::setStatementTimings(std::vector<EditorStatementTiming> timings) {
-    std::stable_sort(timings.begin(), timings.end(),
-                     [](const EditorStatementTiming& a, const EditorStatementTiming& b) { return a.line < b.line; });
+    std::stable_sort(
+        timings.begin(), timings.end(),
+        [](const EditorStatementTiming& a, const EditorStatementTiming& b) { return a.line < b.line; });
     m_timings = std::move(timings);
     m_view->viewport()->update();
 }
@@ -185,18 +196,25 @@ void SQLEditorController::refreshInsertHints() {
         applyInsertHints({});
         return;
     }
-    const quint64 generation = m_textGeneration;
-    auto find = [text = text()]() mutable {
-        EditorDocument::unshare(text);
-        return InsertHints::hints(text);
-    };
-    whenReady(this, QtConcurrent::run(std::move(find)), [this, generation](std::vector<InsertHint> found) {
-        if (generation != m_textGeneration) return;
-        std::vector<std::pair<qsizetype, QString>> hints;
-        hints.reserve(found.size());
-        for (InsertHint& h : found)
-            hints.emplace_back(h.offset, std::move(h.column));
-        applyInsertHints(hints);
+    // Read when the run starts, as the assists are.
+    m_hintFlight.start([this] {
+        if (!runsSQL()) return false;
+        const quint64 generation = m_textGeneration;
+        auto find = [text = text()]() mutable {
+            EditorDocument::unshare(text);
+            return InsertHints::hints(text);
+        };
+        whenReady(this, QtConcurrent::run(std::move(find)),
+                  [this, generation](std::vector<InsertHint> found) {
+                      m_hintFlight.finished();
+                      if (generation != m_textGeneration || !runsSQL()) return;
+                      std::vector<std::pair<qsizetype, QString>> hints;
+                      hints.reserve(found.size());
+                      for (InsertHint& h : found)
+                          hints.emplace_back(h.offset, std::move(h.column));
+                      applyInsertHints(hints);
+                  });
+        return true;
     });
 }
 

@@ -3,6 +3,7 @@
 // pipeline (caches, colours, tab stops, callbacks) and starts the editor's delayed work. Panes over
 // one text share an EditorDocument. Main thread only.
 
+#include "AppLogic/Async/SingleFlight.h"
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
 #include "OrvekUI/Editor/CompletionScope.h"
@@ -448,6 +449,11 @@ private:
     std::map<qsizetype, QString> m_hints;
     quint64 m_hintRequest = 0;
     quint64 m_assistPass = 0;
+    // The background passes over the whole text, each one run at a time.
+    SingleFlight m_assistFlight;
+    SingleFlight m_hintFlight;
+    SingleFlight m_localFlight;
+    SingleFlight m_analysisFlight;
     qsizetype m_lineCount = 1;
 
     std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const;
@@ -458,6 +464,7 @@ private:
     void paintSquiggles(QPainter& painter, const QRect& dirty);
     void paintGutter(QPainter& painter, const QRect& dirty);
     void paintAssists(QPainter& painter, const QRect& dirty);
+    void showAssists(Assists found, quint64 generation, TextRange asked, quint64 pass);
     void showOccurrences(std::vector<TextRange> ranges);
     TextRange visibleRange() const;
 };

@@ -185,20 +185,26 @@ void SQLEditorController::scheduleLocalDiagnostics(int delayMs) {
     // meanwhile would copy it whole. A newer edit makes a newer request, so it is the same text.
     QTimer::singleShot(delayMs, this, [self, request, generation] {
         if (!self || self->m_diagnostics.localRequest != request) return;
-        auto schema = self->completionContext().schema;
-        // The list comes back held, so that handing it over moves it instead of copying every problem.
-        auto check = [text = self->text(), schema = std::move(schema)]() mutable {
-            EditorDocument::unshare(text);
-            return std::make_shared<std::vector<SQLDiagnostic>>(
-                SQLDiagnostics::local(text, std::move(schema)));
-        };
-        whenReady(self.data(), QtConcurrent::run(self->checkThreads(), std::move(check)),
-                  [self, request, generation](const std::shared_ptr<std::vector<SQLDiagnostic>>& found) {
-                      if (!self || self->m_diagnostics.localRequest != request ||
-                          self->m_diagnostics.generation != generation || !self->runsSQL())
-                          return;
-                      self->m_diagnostics.set(std::move(*found), SQLDiagnostic::Source::local);
-                  });
+        // A check still running for an older text is let end first; this one then reads the text.
+        self->m_localFlight.start([self, request, generation] {
+            if (self->m_diagnostics.localRequest != request) return false;
+            auto schema = self->completionContext().schema;
+            // The list comes back held, so that handing it over moves it instead of copying every problem.
+            auto check = [text = self->text(), schema = std::move(schema)]() mutable {
+                EditorDocument::unshare(text);
+                return std::make_shared<std::vector<SQLDiagnostic>>(
+                    SQLDiagnostics::local(text, std::move(schema)));
+            };
+            whenReady(self.data(), QtConcurrent::run(self->checkThreads(), std::move(check)),
+                      [self, request, generation](const std::shared_ptr<std::vector<SQLDiagnostic>>& found) {
+                          self->m_localFlight.finished();
+                          if (self->m_diagnostics.localRequest != request ||
+                              self->m_diagnostics.generation != generation || !self->runsSQL())
+                              return;
+                          self->m_diagnostics.set(std::move(*found), SQLDiagnostic::Source::local);
+                      });
+            return true;
+        });
     });
 }
 
@@ -218,19 +224,25 @@ void SQLEditorController::scheduleAnalysis(int delayMs) {
     QPointer<SQLEditorController> self(this);
     QTimer::singleShot(delayMs, this, [self, request, generation, analyze = m_diagnostics.analyze] {
         if (!self || self->m_diagnostics.analysisRequest != request) return;
-        auto schema = self->completionContext().schema;
-        auto run = [analyze, text = self->text(), schema = std::move(schema)]() mutable {
-            EditorDocument::unshare(text);
-            return std::make_shared<std::vector<SQLDiagnostic>>(analyze(text, std::move(schema)));
-        };
-        whenReady(self.data(), QtConcurrent::run(self->checkThreads(), std::move(run)),
-                  [self, request, generation](const std::shared_ptr<std::vector<SQLDiagnostic>>& found) {
-                      if (!self || self->m_diagnostics.analysisRequest != request ||
-                          self->m_diagnostics.generation != generation || !self->runsSQL() ||
-                          !self->m_diagnostics.analyze)
-                          return;
-                      self->m_diagnostics.set(std::move(*found), SQLDiagnostic::Source::analysis);
-                  });
+        // As the local check: one run at a time, the newest request next.
+        self->m_analysisFlight.start([self, request, generation, analyze] {
+            if (self->m_diagnostics.analysisRequest != request) return false;
+            auto schema = self->completionContext().schema;
+            auto run = [analyze, text = self->text(), schema = std::move(schema)]() mutable {
+                EditorDocument::unshare(text);
+                return std::make_shared<std::vector<SQLDiagnostic>>(analyze(text, std::move(schema)));
+            };
+            whenReady(self.data(), QtConcurrent::run(self->checkThreads(), std::move(run)),
+                      [self, request, generation](const std::shared_ptr<std::vector<SQLDiagnostic>>& found) {
+                          self->m_analysisFlight.finished();
+                          if (self->m_diagnostics.analysisRequest != request ||
+                              self->m_diagnostics.generation != generation || !self->runsSQL() ||
+                              !self->m_diagnostics.analyze)
+                              return;
+                          self->m_diagnostics.set(std::move(*found), SQLDiagnostic::Source::analysis);
+                      });
+            return true;
+        });
     });
 }
 
