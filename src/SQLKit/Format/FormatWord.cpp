@@ -386,6 +386,7 @@ TokenReading readTokens(const std::vector<Token>& tokens, QStringView text) {
             w = facts.word;
             flags = TokenShape::wordFlag;
         } else if (t.kind == TokenKind::comment) {
+            r.comments.push_back(std::int32_t(k));
             if (length >= 2 && s[0] == u'-' && s[1] == u'-') flags = TokenShape::lineCommentFlag;
         } else {
             if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation) sql = symbolWord(s);

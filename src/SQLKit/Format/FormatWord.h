@@ -98,6 +98,9 @@ struct TokenReading {
     // One byte per token, 1 for those written in keyword case: KeywordCasing::tokenFlagBytes of the
     // tokens, decided in the same walk while each token's facts are at hand.
     std::vector<std::uint8_t> cased;
+    // The indices of the comments, in order: where the meaning guard finds the next comment it must
+    // see without reading the code tokens a second time.
+    std::vector<std::int32_t> comments;
 };
 TokenReading readTokens(const std::vector<Token>& tokens, QStringView text);
 

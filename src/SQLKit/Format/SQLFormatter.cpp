@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <emmintrin.h>
 #include <sys/mman.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -114,28 +116,6 @@ public:
         if (!(a->kind == TokenKind::batchSeparator || m_cased[size_t(a - m_significant.data())]))
             return false;
         return sameUpToCase(text, bt);
-    }
-    // The input code token the next output code token must match, or null; nothing is consumed.
-    const Token* peekCode() const {
-        const Token* t = m_significant.data() + m_code;
-        const Token* const end = m_significant.data() + m_significant.size();
-        while (t != end && t->kind == TokenKind::comment)
-            ++t;
-        return t != end ? t : nullptr;
-    }
-    // Whether input token `t` (one of the significant tokens) is written in keyword case.
-    bool isCased(const Token& t) const { return m_cased[size_t(&t - m_significant.data())]; }
-    // feedOne for an output token `b` already found to be `a`, the token peekCode gave, in kind and
-    // text (up to the case feedOne allows): only the label colon is left to test.
-    bool takeCode(const Token* a, const Token& b) {
-        const qsizetype outPrevEnd = m_outPrevEnd;
-        m_outPrevEnd = b.range.end;
-        const size_t at = size_t(a - m_significant.data());
-        m_code = at + 1;
-        ++m_outCode;
-        if (a->range.length() != 1 || m_input.utf16()[a->range.start] != u':') return true;
-        const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
-        return inputTight == (outPrevEnd == b.range.start);
     }
     // Whether every input token was matched.
     bool finish() { return !nextComment() && !nextCode(); }
@@ -316,44 +296,97 @@ bool readsAs(const Token& a, QStringView text, QStringView input, QStringView ou
     }
 }
 
+// The indices of the comments among `significant`, for quickGuard when no token reading gave them.
+std::vector<std::int32_t> commentIndices(const std::vector<Token>& significant) {
+    std::vector<std::int32_t> out;
+    for (size_t k = 0; k < significant.size(); ++k)
+        if (significant[k].kind == TokenKind::comment) out.push_back(std::int32_t(k));
+    return out;
+}
+
+// The first unit of s[p, n) that is not a space: eight units at a time, for the indentation the
+// output is mostly made of.
+qsizetype skipSpaces(const char16_t* s, qsizetype p, qsizetype n) {
+    const __m128i spaces = _mm_set1_epi16(u' ');
+    while (p + 8 <= n) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, spaces)));
+        if (mask != 0xFFFF) return p + std::countr_one(mask) / 2;
+        p += 8;
+    }
+    while (p < n && s[p] == u' ')
+        ++p;
+    return p;
+}
+
+// The first line feed or carriage return of s[p, n), or n: eight units at a time, for line comments.
+qsizetype lineEnd(const char16_t* s, qsizetype p, qsizetype n) {
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    const __m128i ret = _mm_set1_epi16(u'\r');
+    while (p + 8 <= n) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(eight, feed), _mm_cmpeq_epi16(eight, ret))));
+        if (mask != 0) return p + std::countr_zero(mask) / 2;
+        p += 8;
+    }
+    while (p < n && s[p] != u'\n' && s[p] != u'\r')
+        ++p;
+    return p;
+}
+
 // The meaning guard without lexing the output: the output is read against the input's tokens it must
 // hold, in order. At each token's place the output must spell the token the guard expects next, and
 // the characters around it must be ones after which the lexer ends that token where the input's ended
 // (a blank, a line break, or a character that cannot continue it); comments are read as the lexer
-// reads them. Then the output's tokens are the ones read, and the guard compares them as it compares
-// lexed ones. False when the output is not proven the same; the caller then lexes it and asks the
-// full guard, so a false here never refuses a text by itself.
-bool quickGuard(MeaningGuard& guard, QStringView input, QStringView output) {
+// reads them. Then the output's tokens are the ones read, and they are compared as MeaningGuard
+// compares lexed ones. False when the output is not proven the same; the caller then lexes it and
+// asks the full guard, so a false here never refuses a text by itself.
+//
+// MeaningGuard's answers, with its cursors kept here in registers: the next input code token is found
+// from the last one matched, and the next input comment from `comments` (the indices of the input's
+// comments), so the input's tokens are read once rather than once for the code and once again for the
+// comments. A comment's place is the count of code tokens before it, its index less the comments
+// before it.
+bool quickGuard(QStringView input, const std::vector<Token>& significant,
+                const std::vector<std::uint8_t>& cased, const std::vector<std::int32_t>& comments,
+                QStringView output) {
+    const Token* const tokens = significant.data();
+    const size_t count = significant.size();
     const char16_t* s = output.utf16();
     const qsizetype n = output.size();
-    constexpr std::uint64_t fourSpaces = 0x0020002000200020ull;
+    size_t code = 0;           // where the next input code token is looked for
+    size_t taken = 0;          // the input comments matched
+    qsizetype outCode = 0;     // the output code tokens matched
+    qsizetype outPrevEnd = -1; // where the last output token ended
     qsizetype p = 0;
     bool lineStart = true;
     while (true) {
-        // Blanks and line breaks, as the lexer passes over them; indentation four spaces at a time.
+        // Blanks and line breaks, as the lexer passes over them.
         while (p < n) {
             const char16_t c = s[p];
             if (c > u' ') break;
-            ++p;
             if (c == u' ') {
-                std::uint64_t four;
-                if (p < n && s[p] == u' ')
-                    while (p + 4 <= n && (std::memcpy(&four, s + p, sizeof four), four == fourSpaces))
-                        p += 4;
-            } else if (c == u'\n' || c == u'\r') {
-                lineStart = true;
-            } else if (!isLexBlank(c)) {
-                --p;
-                break;
+                p = skipSpaces(s, p + 1, n);
+                continue;
             }
+            if (c == u'\n' || c == u'\r')
+                lineStart = true;
+            else if (!isLexBlank(c))
+                break;
+            ++p;
         }
-        if (p >= n) return guard.finish();
+        if (p >= n) {
+            if (taken != comments.size()) return false;
+            while (code < count && tokens[code].kind == TokenKind::comment)
+                ++code;
+            return code == count;
+        }
         const char16_t c = s[p];
         if ((c == u'-' || c == u'/') && p + 1 < n && s[p + 1] == (c == u'-' ? u'-' : u'*')) {
             qsizetype q = p + 2;
             if (c == u'-') {
-                while (q < n && s[q] != u'\n' && s[q] != u'\r')
-                    ++q;
+                q = lineEnd(s, q, n);
             } else {
                 // A block comment, nested ones inside it, to its close.
                 qsizetype depth = 1;
@@ -370,20 +403,45 @@ bool quickGuard(MeaningGuard& guard, QStringView input, QStringView output) {
                 }
                 if (depth > 0) return false;
             }
-            if (!guard.feedOne(Token{TokenKind::comment, {p, q}}, output)) return false;
+            outPrevEnd = q;
+            if (taken == comments.size()) return false;
+            const size_t at = size_t(comments[taken]);
+            const qsizetype anchor = qsizetype(at) - qsizetype(taken);
+            ++taken;
+            if (trimmedComment(tokenText(tokens[at], input)) != trimmedComment(output.sliced(p, q - p)))
+                return false;
+            if (outCode != anchor) {
+                // Only a comment written after a comma may come before it.
+                if (anchor == 0 || outCode + 1 != anchor) return false;
+                size_t before = at - 1;
+                while (tokens[before].kind == TokenKind::comment)
+                    --before;
+                const Token& comma = tokens[before];
+                if (comma.kind != TokenKind::punctuation || !isChar(tokenText(comma, input), u','))
+                    return false;
+            }
             p = q;
         } else {
-            const Token* a = guard.peekCode();
-            if (!a) return false;
-            const QStringView text = tokenText(*a, input);
+            while (code < count && tokens[code].kind == TokenKind::comment)
+                ++code;
+            if (code == count) return false;
+            const Token& a = tokens[code];
+            const QStringView text = tokenText(a, input);
             const qsizetype length = text.size();
             if (length == 0 || length > n - p) return false;
             if (!spellsExactly(s + p, text) &&
-                !((a->kind == TokenKind::batchSeparator || guard.isCased(*a)) && spellsUpToCase(s + p, text)))
+                !((a.kind == TokenKind::batchSeparator || cased[code]) && spellsUpToCase(s + p, text)))
                 return false;
-            if (!readsAs(*a, text, input, output, p, lineStart)) return false;
-            if (!guard.takeCode(a, Token{a->kind, {p, p + length}})) return false;
+            if (!readsAs(a, text, input, output, p, lineStart)) return false;
+            // A label's colon stays right after its name, as it stood in the input.
+            if (length == 1 && text[0] == u':') {
+                const bool inputTight = code > 0 && tokens[code - 1].range.end == a.range.start;
+                if (inputTight != (outPrevEnd == p)) return false;
+            }
+            ++code;
+            ++outCode;
             p += length;
+            outPrevEnd = p;
         }
         lineStart = false;
     }
@@ -472,8 +530,7 @@ SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
     const std::vector<Token> significant = significantTokens(input);
     const std::vector<std::uint8_t> cased = casedTokens(significant, input, factsOf(significant, input));
-    MeaningGuard quick(input, significant, cased);
-    if (quickGuard(quick, input, output)) return true;
+    if (quickGuard(input, significant, cased, commentIndices(significant), output)) return true;
     MeaningGuard guard(input, significant, cased);
     return guardMeaning(guard, output, {});
 }
@@ -481,8 +538,7 @@ bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
 bool SQLFormatter::quicklySameMeaning(QStringView input, QStringView output) {
     const std::vector<Token> significant = significantTokens(input);
     const std::vector<std::uint8_t> cased = casedTokens(significant, input, factsOf(significant, input));
-    MeaningGuard guard(input, significant, cased);
-    return quickGuard(guard, input, output);
+    return quickGuard(input, significant, cased, commentIndices(significant), output);
 }
 
 std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const FormatOptions& options) {
@@ -587,8 +643,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
 
     // The output is read against the input's tokens; only when that cannot prove it the same is it
     // lexed and compared in full.
-    MeaningGuard quick(text, significant, cased);
-    if (quickGuard(quick, text, output)) return output;
+    if (quickGuard(text, significant, cased, reading.comments, output)) return output;
     MeaningGuard guard(text, significant, cased);
     if (!guardMeaning(guard, output, starts)) return std::unexpected(FormatError::wouldChangeMeaning());
     return output;

@@ -312,6 +312,36 @@ TEST(SQLFormatter, MeaningGuardKeepsLabelsAndCommentPlaces) {
     EXPECT_FALSE(SQLFormatter::sameMeaning(u"SELECT a, b -- x\n", u"SELECT a -- x\n, b"));
 }
 
+// The quick check finds each comment's place from the comments before it rather than by walking the
+// tokens again: it must agree with the full check on comments kept, dropped, added, swapped or moved.
+TEST(SQLFormatter, QuickMeaningCheckPlacesCommentsAsTheFullCheck) {
+    struct Case {
+        const char16_t* input;
+        const char16_t* output;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"-- one\n-- two\nSELECT a, -- three\n-- four\nb",
+         u"-- one\n-- two\nSELECT a -- three\n-- four\n, b", true},
+        {u"SELECT a, /* x */ b /* y */", u"SELECT a /* x */, b\n/* y */", true},
+        {u"SELECT a, b -- x\n", u"SELECT a -- x\n, b", false},
+        {u"SELECT a, b, -- x\nc", u"SELECT a -- x\n, b, c", false},
+        {u"SELECT /* x */ a, b", u"SELECT a /* x */, b", false},
+        {u"SELECT a -- x\n", u"SELECT a", false},
+        {u"SELECT a", u"SELECT a -- x\n", false},
+        {u"SELECT /* 1 */ a /* 2 */", u"SELECT /* 2 */ a /* 1 */", false},
+        {u"/* 1 */ /* 2 */ SELECT a", u"/* 1 */\nSELECT /* 2 */ a", false},
+    };
+    for (const Case& c : cases) {
+        const QString input = QString::fromUtf16(c.input);
+        const QString output = QString::fromUtf16(c.output);
+        EXPECT_EQ(SQLFormatter::quicklySameMeaning(input, output), c.same) << input.toStdString() << "\n"
+                                                                           << output.toStdString();
+        EXPECT_EQ(SQLFormatter::sameMeaning(input, output), c.same) << input.toStdString() << "\n"
+                                                                    << output.toStdString();
+    }
+}
+
 TEST(SQLFormatter, MeaningGuardComparesKeywordsWithoutCaseAndNamesExactly) {
     EXPECT_TRUE(SQLFormatter::sameMeaning(u"select a from t", u"SELECT\n  a FROM   t"));
     EXPECT_FALSE(SQLFormatter::sameMeaning(u"select a from t", u"select A from t"));
