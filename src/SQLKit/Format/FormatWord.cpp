@@ -239,8 +239,9 @@ public:
         m_out.slot.assign(n, -1);
     }
 
-    // The code token k (no comment), its kind and its word.
-    void read(std::int32_t k, TokenKind kind, SqlWord word) {
+    // The code token k (no comment), its kind and its word. Inlined: the token walk calls it for
+    // every code token.
+    [[gnu::always_inline]] void read(std::int32_t k, TokenKind kind, SqlWord word) {
         using enum SqlWord;
         if (m_pendingBegin >= 0) {
             if (!notBlockWords.contains(word)) m_open.push_back(Open{m_pendingBegin, m_parens, m_parens});
@@ -320,16 +321,25 @@ private:
 
 } // namespace
 
+namespace {
+
 // One walk: the lists were made by a pass each, and on a long script each pass spent more time reading
-// the tokens back from memory than deciding anything about them.
-TokenReading readTokens(const std::vector<Token>& tokens, QStringView text) {
+// the tokens back from memory than deciding anything about them. Without `keepFacts` the facts are
+// used in the walk and not kept: the printer asks nothing of them that the shapes and the casing
+// flags do not answer.
+template <bool keepFacts>
+TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView text) {
     const FactsTable& table = factsTable();
     const size_t n = tokens.size();
     TokenReading r;
-    // Every entry is written once below; made with its room only, not filled first.
-    r.facts.reserve(n);
-    r.words.reserve(n);
-    r.shapes.reserve(n);
+    // Every entry is written once below, through a plain pointer: appended one at a time, each entry
+    // cost a test of the room and a store of the list's end, which cost more than the fill.
+    if constexpr (keepFacts) r.facts.resize(n);
+    r.words.resize(n);
+    r.shapes.resize(n);
+    WordFacts* const factsOut = r.facts.data();
+    SqlWord* const wordsOut = r.words.data();
+    TokenShape* const shapesOut = r.shapes.data();
     r.match.assign(n, -1);
     std::vector<std::int32_t> parens;
     std::vector<std::int32_t> blocks;
@@ -394,14 +404,14 @@ TokenReading readTokens(const std::vector<Token>& tokens, QStringView text) {
             if (t.kind == TokenKind::batchSeparator) flags |= TokenShape::separatorFlag;
         }
         // A label: a word with its colon right after it.
-        if (ch == u':' && k > 0 && (r.shapes[k - 1].flags & TokenShape::wordFlag) &&
+        if (ch == u':' && k > 0 && (shapesOut[k - 1].flags & TokenShape::wordFlag) &&
             tokens[k - 1].range.end == t.range.start) {
             flags |= TokenShape::labelColonFlag;
-            r.shapes[k - 1].flags |= TokenShape::labelNameFlag;
+            shapesOut[k - 1].flags |= TokenShape::labelNameFlag;
         }
-        r.facts.push_back(facts);
-        r.words.push_back(sql);
-        r.shapes.push_back(TokenShape{ch, w, flags, t.kind});
+        if constexpr (keepFacts) factsOut[k] = facts;
+        wordsOut[k] = sql;
+        shapesOut[k] = TokenShape{ch, w, flags, t.kind};
 
         if (!t.isTrivia()) {
             if (jumps) jumps->read(std::int32_t(k), t.kind, sql);
@@ -459,6 +469,16 @@ TokenReading readTokens(const std::vector<Token>& tokens, QStringView text) {
     if (depthBegin) settleBegin(FormatWord::other);
     r.deepest = int(std::min<size_t>(maxDepth, size_t(1) << 30));
     return r;
+}
+
+} // namespace
+
+TokenReading readTokens(const std::vector<Token>& tokens, QStringView text) {
+    return readTokensKeeping<true>(tokens, text);
+}
+
+TokenReading readTokensForPrinting(const std::vector<Token>& tokens, QStringView text) {
+    return readTokensKeeping<false>(tokens, text);
 }
 
 FormatWord formatWord(QStringView text) {

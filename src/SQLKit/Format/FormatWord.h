@@ -103,5 +103,7 @@ struct TokenReading {
     std::vector<std::int32_t> comments;
 };
 TokenReading readTokens(const std::vector<Token>& tokens, QStringView text);
+// readTokens without the facts list, which stays empty: what the formatter reads.
+TokenReading readTokensForPrinting(const std::vector<Token>& tokens, QStringView text);
 
 } // namespace orvek

@@ -523,7 +523,7 @@ std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
 
 SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
     const std::vector<Token> tokens = significantTokens(text);
-    const TokenReading reading = readTokens(tokens, text);
+    const TokenReading reading = readTokensForPrinting(tokens, text);
     return Nesting{reading.deepest, reading.deepestBlocks};
 }
 
@@ -545,7 +545,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     // The printer, the nesting measure and the casing pass see every token but blanks, each word
     // looked up once, in the one walk that reads what they all ask of each token.
     const std::vector<Token> significant = significantTokens(text);
-    const TokenReading reading = readTokens(significant, text);
+    const TokenReading reading = readTokensForPrinting(significant, text);
 
     if (reading.deepestBlocks > maxBlockNesting)
         return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));

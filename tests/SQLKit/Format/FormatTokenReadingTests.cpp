@@ -173,3 +173,33 @@ TEST(FormatTokenReading, BlockJumpsAgreeWithTheSplitters) {
         }
     }
 }
+
+// The formatter's reading keeps no facts list; every other list and answer is readTokens'.
+TEST(FormatTokenReading, ReadingForPrintingIsTheReadingWithoutFacts) {
+    namespace splitter = splitter_test_scripts;
+    namespace blocks = block_test_scripts;
+    std::vector<QString> texts = {splitter::script(2, 5), blocks::script(2), blocks::script(1, true)};
+    texts.insert(texts.end(), std::begin(unusualTexts), std::end(unusualTexts));
+    for (const QString& text : texts) {
+        const std::vector<Token> tokens = SQLFormatter::significantTokens(text);
+        const TokenReading full = readTokens(tokens, text);
+        const TokenReading printing = readTokensForPrinting(tokens, text);
+        const std::string where = text.left(80).toStdString();
+        EXPECT_TRUE(printing.facts.empty()) << where;
+        EXPECT_TRUE(printing.words == full.words) << where;
+        ASSERT_EQ(printing.shapes.size(), full.shapes.size()) << where;
+        for (size_t k = 0; k < full.shapes.size(); ++k) {
+            EXPECT_EQ(printing.shapes[k].ch, full.shapes[k].ch) << k << " of " << where;
+            EXPECT_EQ(printing.shapes[k].word, full.shapes[k].word) << k << " of " << where;
+            EXPECT_EQ(printing.shapes[k].flags, full.shapes[k].flags) << k << " of " << where;
+            EXPECT_EQ(printing.shapes[k].kind, full.shapes[k].kind) << k << " of " << where;
+        }
+        EXPECT_TRUE(printing.match == full.match) << where;
+        EXPECT_TRUE(printing.cased == full.cased) << where;
+        EXPECT_TRUE(printing.comments == full.comments) << where;
+        EXPECT_TRUE(printing.jumps.slot == full.jumps.slot) << where;
+        EXPECT_EQ(printing.jumps.blocks.size(), full.jumps.blocks.size()) << where;
+        EXPECT_EQ(printing.deepest, full.deepest) << where;
+        EXPECT_EQ(printing.deepestBlocks, full.deepestBlocks) << where;
+    }
+}
