@@ -151,8 +151,24 @@ struct Paren {
 // the statement's head. Steps are taken in the tokens' order.
 class CasingWindow {
 public:
-    // Whether `c` is written in keyword case; then takes `c` into the state.
+    // Whether `c` is written in keyword case; then takes `c` into the state. Inline for the tokens
+    // that are no name and none of "(", ")", ";" and ".": never cased, they only become the last
+    // token that is not a name, and they are most of what is not a word.
     bool step(const Code& prev2, const Code& prev, const Code& c, const Code& next) {
+        const TokenKind kind = c.kind;
+        if (kind != TokenKind::keyword && kind != TokenKind::identifier &&
+            kind != TokenKind::quotedIdentifier && c.ch != u'(' && c.ch != u')' && c.ch != u';' &&
+            c.ch != u'.') {
+            m_haveOther = true;
+            m_lastOther = c.word;
+            return false;
+        }
+        return stepName(prev2, prev, c, next);
+    }
+
+private:
+    // step for the other tokens.
+    [[gnu::noinline]] bool stepName(const Code& prev2, const Code& prev, const Code& c, const Code& next) {
         const bool touchesDot = is(prev, u'.') || is(next, u'.');
         const TokenKind kind = c.kind;
 
@@ -211,7 +227,6 @@ public:
         return flag;
     }
 
-private:
     std::vector<Paren> m_stack;
     W m_head = W::other;
     // The last code token that is not a name or a "." (for the column-list test of "(").
