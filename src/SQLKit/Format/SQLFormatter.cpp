@@ -219,20 +219,25 @@ qsizetype batchSeparatorEnd(QStringView s, qsizetype p) {
     return digitsEnd > digitsStart ? digitsEnd : u;
 }
 
-// Whether `out` spells `in` exactly: four units at a time, then one at a time.
+// Whether `out` spells `in` exactly: four units at a time, the last four (overlapping those before
+// when the length is no multiple of four) in one more compare; a text of under four units one at a time.
 bool spellsExactly(const char16_t* out, QStringView in) {
     const char16_t* a = in.utf16();
     const qsizetype n = in.size();
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
+    auto sameFour = [&](qsizetype i) {
         std::uint64_t x, y;
         std::memcpy(&x, a + i, sizeof x);
         std::memcpy(&y, out + i, sizeof y);
-        if (x != y) return false;
+        return x == y;
+    };
+    if (n < 4) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (a[i] != out[i]) return false;
+        return true;
     }
-    for (; i < n; ++i)
-        if (a[i] != out[i]) return false;
-    return true;
+    for (qsizetype i = 0; i + 4 <= n; i += 4)
+        if (!sameFour(i)) return false;
+    return n % 4 == 0 || sameFour(n - 4);
 }
 
 // Whether `out` spells `in` up to the case of ASCII letters (and exactly beyond ASCII).

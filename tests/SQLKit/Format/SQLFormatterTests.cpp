@@ -342,6 +342,22 @@ TEST(SQLFormatter, QuickMeaningCheckPlacesCommentsAsTheFullCheck) {
     }
 }
 
+// The quick check compares a token's text four units at a time and its last units as its last four:
+// a difference in any unit, of a text of any length, is found.
+TEST(SQLFormatter, QuickMeaningCheckFindsADifferenceInAnyUnitOfAName) {
+    const QString name = u"abcdefghij"_s;
+    for (qsizetype length = 1; length <= name.size(); ++length) {
+        const QString input = u"SELECT "_s + name.left(length) + u" FROM t"_s;
+        EXPECT_TRUE(SQLFormatter::quicklySameMeaning(input, input)) << length;
+        for (qsizetype at = 0; at < length; ++at) {
+            QString output = input;
+            output[7 + at] = u'x';
+            EXPECT_FALSE(SQLFormatter::quicklySameMeaning(input, output)) << length << " " << at;
+            EXPECT_FALSE(SQLFormatter::sameMeaning(input, output)) << length << " " << at;
+        }
+    }
+}
+
 TEST(SQLFormatter, MeaningGuardComparesKeywordsWithoutCaseAndNamesExactly) {
     EXPECT_TRUE(SQLFormatter::sameMeaning(u"select a from t", u"SELECT\n  a FROM   t"));
     EXPECT_FALSE(SQLFormatter::sameMeaning(u"select a from t", u"select A from t"));
