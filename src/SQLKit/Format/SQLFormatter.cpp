@@ -465,11 +465,16 @@ std::vector<std::uint8_t> casedTokens(const std::vector<Token>& significant, QSt
     return KeywordCasing::tokenFlagBytes(significant, text, facts);
 }
 
-// Reserves room for `n` tokens. A large buffer asks for transparent huge pages: the formatter's token
-// lists are written once front to back, and on kernels that fault memory in 4 KB pages (virtual machines
-// especially) those first-touch faults otherwise cost more than the lexing itself.
+// Reserves room for `n` tokens, but for no more than 31 MB of them. glibc maps a block of over 32 MB
+// afresh on every call, and the kernel zeroes each page of it again as the tokens are written; a
+// smaller block is taken from the memory the call before freed. `n` is an upper bound (a token per
+// three units), so the tokens of a script of several megabytes still fit, and a longer list grows
+// past the room as any vector does. A large buffer asks for transparent huge pages: the formatter's
+// token lists are written once front to back, and on kernels that fault memory in 4 KB pages (virtual
+// machines especially) those first-touch faults otherwise cost more than the lexing itself.
 void reserveTokens(std::vector<Token>& tokens, size_t n) {
-    tokens.reserve(n);
+    constexpr size_t heapLimit = (31u << 20) / sizeof(Token);
+    tokens.reserve(std::min(n, heapLimit));
     constexpr std::uintptr_t huge = 2 * 1024 * 1024;
     const auto begin = reinterpret_cast<std::uintptr_t>(tokens.data());
     const std::uintptr_t end = begin + tokens.capacity() * sizeof(Token);
