@@ -7,12 +7,12 @@
 #include "SQLKit/Format/Printer.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
+#include "SQLKit/Text/UnitScan.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
-#include <emmintrin.h>
 #include <sys/mman.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -68,6 +68,25 @@ bool sameUpToCase(QStringView a, QStringView b) {
     return a.toString().toUpper() == b.toString().toUpper();
 }
 
+// Whether an output comment stands in its place: after as many code tokens as stood before it in the
+// input (`anchor`), or one fewer when the code token before it was a comma, the one move the list
+// layout makes. `codeBefore` gives that token and is asked only then.
+template <typename CodeBefore>
+bool commentInPlace(qsizetype outCode, qsizetype anchor, CodeBefore codeBefore, QStringView input) {
+    if (outCode == anchor) return true;
+    if (anchor == 0 || outCode + 1 != anchor) return false;
+    const Token* comma = codeBefore();
+    return comma && comma->kind == TokenKind::punctuation && isChar(tokenText(*comma, input), u',');
+}
+
+// Whether a label's colon, input token `at` of `significant` written at `outStart`, stays right after
+// its name as it stood in the input (`outPrevEnd` is where the output token before it ended): the
+// server reads no other form.
+inline bool colonInPlace(const Token* significant, size_t at, qsizetype outPrevEnd, qsizetype outStart) {
+    const bool inputTight = at > 0 && significant[at - 1].range.end == significant[at].range.start;
+    return inputTight == (outPrevEnd == outStart);
+}
+
 // The meaning guard. The input's significant tokens (with the keyword-case marks by offset) are held;
 // the output's tokens are fed in text order, piece by piece, so the output never needs a token list
 // of its own. The code tokens must be equal in kind and text (marked words and GO lines up to letter
@@ -97,10 +116,8 @@ public:
             const Token* a = nextComment();
             if (!a || trimmedComment(tokenText(*a, m_input)) != trimmedComment(tokenText(b, output)))
                 return false;
-            const bool afterComma = m_commentAnchor > 0 && m_codeBefore &&
-                                    m_codeBefore->kind == TokenKind::punctuation &&
-                                    isChar(tokenText(*m_codeBefore, m_input), u',');
-            return m_outCode == m_commentAnchor || (afterComma && m_outCode + 1 == m_commentAnchor);
+            return commentInPlace(
+                m_outCode, m_commentAnchor, [this] { return m_codeBefore; }, m_input);
         }
         const Token* a = nextCode();
         if (!a || a->kind != b.kind) return false;
@@ -108,9 +125,9 @@ public:
         const QStringView text = tokenText(*a, m_input);
         const QStringView bt = tokenText(b, output);
         if (isChar(text, u':')) {
-            const size_t at = size_t(a - m_significant.data());
-            const bool inputTight = at > 0 && m_significant[at - 1].range.end == a->range.start;
-            if (inputTight != (outPrevEnd == b.range.start)) return false;
+            if (!colonInPlace(m_significant.data(), size_t(a - m_significant.data()), outPrevEnd,
+                              b.range.start))
+                return false;
         }
         if (sameText(text, bt)) return true;
         if (!(a->kind == TokenKind::batchSeparator || m_cased[size_t(a - m_significant.data())]))
@@ -309,37 +326,6 @@ std::vector<std::int32_t> commentIndices(const std::vector<Token>& significant) 
     return out;
 }
 
-// The first unit of s[p, n) that is not a space: eight units at a time, for the indentation the
-// output is mostly made of.
-qsizetype skipSpaces(const char16_t* s, qsizetype p, qsizetype n) {
-    const __m128i spaces = _mm_set1_epi16(u' ');
-    while (p + 8 <= n) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, spaces)));
-        if (mask != 0xFFFF) return p + std::countr_one(mask) / 2;
-        p += 8;
-    }
-    while (p < n && s[p] == u' ')
-        ++p;
-    return p;
-}
-
-// The first line feed or carriage return of s[p, n), or n: eight units at a time, for line comments.
-qsizetype lineEnd(const char16_t* s, qsizetype p, qsizetype n) {
-    const __m128i feed = _mm_set1_epi16(u'\n');
-    const __m128i ret = _mm_set1_epi16(u'\r');
-    while (p + 8 <= n) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-        const unsigned mask = unsigned(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(eight, feed), _mm_cmpeq_epi16(eight, ret))));
-        if (mask != 0) return p + std::countr_zero(mask) / 2;
-        p += 8;
-    }
-    while (p < n && s[p] != u'\n' && s[p] != u'\r')
-        ++p;
-    return p;
-}
-
 // The meaning guard without lexing the output: the output is read against the input's tokens it must
 // hold, in order. At each token's place the output must spell the token the guard expects next, and
 // the characters around it must be ones after which the lexer ends that token where the input's ended
@@ -372,7 +358,7 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
             const char16_t c = s[p];
             if (c > u' ') break;
             if (c == u' ') {
-                p = skipSpaces(s, p + 1, n);
+                p = UnitScan::skipUnit(s, n, p + 1, u' ');
                 continue;
             }
             if (c == u'\n' || c == u'\r')
@@ -391,7 +377,7 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
         if ((c == u'-' || c == u'/') && p + 1 < n && s[p + 1] == (c == u'-' ? u'-' : u'*')) {
             qsizetype q = p + 2;
             if (c == u'-') {
-                q = lineEnd(s, q, n);
+                q = UnitScan::findEither(s, n, q, u'\n', u'\r');
             } else {
                 // A block comment, nested ones inside it, to its close.
                 qsizetype depth = 1;
@@ -415,16 +401,13 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
             ++taken;
             if (trimmedComment(tokenText(tokens[at], input)) != trimmedComment(output.sliced(p, q - p)))
                 return false;
-            if (outCode != anchor) {
-                // Only a comment written after a comma may come before it.
-                if (anchor == 0 || outCode + 1 != anchor) return false;
-                size_t before = at - 1;
+            const auto codeBefore = [tokens, at] {
+                size_t before = at - 1; // a code token stands before: the anchor is past 0
                 while (tokens[before].kind == TokenKind::comment)
                     --before;
-                const Token& comma = tokens[before];
-                if (comma.kind != TokenKind::punctuation || !isChar(tokenText(comma, input), u','))
-                    return false;
-            }
+                return &tokens[before];
+            };
+            if (!commentInPlace(outCode, anchor, codeBefore, input)) return false;
             p = q;
         } else {
             while (code < count && tokens[code].kind == TokenKind::comment)
@@ -438,11 +421,7 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                 !((a.kind == TokenKind::batchSeparator || cased[code]) && spellsUpToCase(s + p, text)))
                 return false;
             if (!readsAs(a, text, input, output, p, lineStart)) return false;
-            // A label's colon stays right after its name, as it stood in the input.
-            if (length == 1 && text[0] == u':') {
-                const bool inputTight = code > 0 && tokens[code - 1].range.end == a.range.start;
-                if (inputTight != (outPrevEnd == p)) return false;
-            }
+            if (length == 1 && text[0] == u':' && !colonInPlace(tokens, code, outPrevEnd, p)) return false;
             ++code;
             ++outCode;
             p += length;
