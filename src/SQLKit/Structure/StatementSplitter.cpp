@@ -1,4 +1,5 @@
 #include "SQLKit/Structure/StatementSplitter.h"
+#include "SQLKit/Structure/BlockJumpReader.h"
 
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/SqlWord.h"
@@ -522,81 +523,12 @@ std::vector<SqlWord> StatementSplitter::words(const std::vector<Token>& tokens, 
 
 StatementSplitter::BlockJumps StatementSplitter::blockJumps(const std::vector<Token>& tokens, QStringView,
                                                             std::span<const SqlWord> words) {
-    using enum SqlWord;
     BlockJumps out;
     const size_t n = tokens.size();
     if (words.size() != n || n >= size_t(INT32_MAX)) return out;
-    out.slot.assign(n, -1);
-    // The blocks still open, innermost last, each with what its inside did so far; a block's inside
-    // is inside every block around it, so what it did is handed on when it closes.
-    struct Open {
-        std::int32_t at;
-        std::int32_t parensAt; // the count of parentheses at the opener
-        std::int32_t low;      // the lowest count since
-        bool values = false;
-        std::int8_t waitingSet = -1;
-    };
-    std::vector<Open> open;
-    std::int32_t parens = 0;
-    std::int32_t prev = -1;
-    size_t i = 0;
-    while (i < n && tokens[i].isTrivia())
-        ++i;
-    while (i < n) {
-        const Token& t = tokens[i];
-        size_t next = i + 1;
-        while (next < n && tokens[next].isTrivia())
-            ++next;
-        const SqlWord textWord = words[i];
-        const SqlWord nextText = next < n ? words[next] : other;
-        if (t.kind == TokenKind::punctuation && textWord == openParen) {
-            ++parens;
-        } else if (t.kind == TokenKind::punctuation && textWord == closeParen) {
-            --parens;
-            if (!open.empty()) open.back().low = std::min(open.back().low, parens);
-        }
-        switch (isWordKind(t) ? textWord : other) {
-        case CASE:
-            open.push_back(Open{std::int32_t(i), parens, parens});
-            break;
-        case BEGIN:
-            if (!(next < n && notBlockWords.contains(nextText)))
-                open.push_back(Open{std::int32_t(i), parens, parens});
-            break;
-        case END:
-            if (!open.empty()) {
-                const Open o = open.back();
-                open.pop_back();
-                out.slot[size_t(o.at)] = std::int32_t(out.blocks.size());
-                out.blocks.push_back(BlockJumps::Block{std::int32_t(i), prev, parens - o.parensAt,
-                                                       o.low - o.parensAt, o.values, o.waitingSet});
-                if (!open.empty()) {
-                    Open& outer = open.back();
-                    outer.low = std::min(outer.low, o.low);
-                    outer.values = outer.values || o.values;
-                    if (o.waitingSet >= 0) outer.waitingSet = o.waitingSet;
-                }
-            }
-            break;
-        case VALUES:
-            if (!open.empty()) open.back().values = true;
-            break;
-        case UPDATE: {
-            // As the cut reads it outside GRANT, DENY and REVOKE, which are never stepped over.
-            const SqlWord p = prev >= 0 ? words[size_t(prev)] : other;
-            const bool exempt = p == FOR || p == ON || nextText == openParen || nextText == STATISTICS;
-            if (!exempt && !open.empty()) open.back().waitingSet = 1;
-            break;
-        }
-        case SET:
-            if (!open.empty()) open.back().waitingSet = 0;
-            break;
-        default:
-            break;
-        }
-        prev = std::int32_t(i);
-        i = next;
-    }
+    BlockJumpReader reader(out, n);
+    for (size_t i = 0; i < n; ++i)
+        if (!tokens[i].isTrivia()) reader.read(std::int32_t(i), tokens[i].kind, words[i]);
     return out;
 }
 
