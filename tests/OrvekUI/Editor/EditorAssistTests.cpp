@@ -3,6 +3,7 @@
 
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "support/BusyPool.h"
 
 #include <QDir>
 
@@ -47,7 +48,8 @@ TEST_F(AssistTest, TimingsMoveWithEditsOrDropWithTheirStatement) {
     for (const auto& c : cases) {
         editor->setText(c.text);
         editor->setStatementTimings({{5, 20}, {0, 10}});
-        EXPECT_EQ(editor->timings(), (std::vector<EditorStatementTiming>{{0, 10}, {5, 20}})); // sorted by line
+        EXPECT_EQ(editor->timings(),
+                  (std::vector<EditorStatementTiming>{{0, 10}, {5, 20}})); // sorted by line
         const qsizetype line3 =
             c.text.indexOf(u'\n', c.text.indexOf(u'\n', c.text.indexOf(u'\n') + 1) + 1) + 1;
         editor->replace({line3 + 1, line3 + 1}, u"\n"_s);
@@ -73,6 +75,32 @@ TEST_F(AssistTest, OccurrencesNeedTwoUsesAndNoSelection) {
     ASSERT_TRUE(waitFor([&] { return !editor->occurrenceRanges().empty(); }));
     editor->replace({0, 0}, u" "_s);
     EXPECT_TRUE(editor->occurrenceRanges().empty());
+}
+
+// Edits and caret moves made while the pool is held each ask for the marks again; once it is free,
+// the marks are those of the last state, and later requests are still answered.
+TEST_F(AssistTest, OccurrencesAskedForWhileRunsWaitShowTheLastStateAndLaterOnesStillCome) {
+    editor->setText(u"SELECT o.id, o.name FROM dbo.Orders o WHERE x = 1;"_s);
+    caret(8);
+    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().size() == 3u; }));
+
+    test::BusyPool pool;
+    ASSERT_TRUE(pool.hold());
+    for (int k = 0; k < 3; ++k) {
+        editor->replace({7, 7}, u"o.id, "_s);
+        caret(7);
+        settle(1);
+    }
+    caret(8 + 3 * 6); // the o of o.id in the original text, now that three were put before it
+    settle(1);
+    pool.release();
+    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().size() == 6u; }));
+    EXPECT_EQ(editor->occurrenceRanges().front(), (TextRange{7, 8}));
+
+    caret(editor->text().indexOf(u"x ="_s) + 1); // x: used once
+    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().empty(); }));
+    caret(8);
+    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().size() == 6u; }));
 }
 
 TEST_F(AssistTest, BandGuidesAndWrapIndent) {

@@ -1,10 +1,10 @@
 #include "SidebarTestSupport.h"
+#include "support/BusyPool.h"
 
 #include "StudioUI/Sidebar/ExplorerRowView.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <QTreeView>
@@ -13,6 +13,7 @@
 
 using namespace orvek;
 using namespace orvek::testing;
+using orvek::test::BusyPool;
 
 class ExplorerRowModelOffMainTest : public SidebarTest {
 protected:
@@ -56,37 +57,6 @@ std::vector<QString> builtRowIDs(const std::vector<ExplorerRow>& rows) {
         out.push_back(r.id);
     return out;
 }
-
-// Every worker of the global pool held until `release`, so that work started meanwhile waits its
-// turn.
-class BusyPool {
-public:
-    // A test that stopped before `release` lets the workers go before they outlive what they wait on.
-    ~BusyPool() {
-        if (m_held) {
-            release();
-            QThreadPool::globalInstance()->waitForDone();
-        }
-    }
-    bool hold() {
-        m_held = true;
-        for (int k = 0; k < m_workers; ++k)
-            QThreadPool::globalInstance()->start([this] {
-                m_started.release();
-                m_released.acquire();
-            });
-        return m_started.tryAcquire(m_workers, 10'000);
-    }
-    void release() {
-        m_held = false;
-        m_released.release(m_workers);
-    }
-
-private:
-    bool m_held = false;
-    const int m_workers = QThreadPool::globalInstance()->maxThreadCount();
-    QSemaphore m_started, m_released;
-};
 
 } // namespace
 
