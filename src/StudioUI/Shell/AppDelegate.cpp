@@ -19,9 +19,9 @@ namespace orvek {
 
 AppDelegate::AppDelegate(StudioScenes& scenes, QuitFlow& quit, QObject* parent)
     : QObject(parent)
+    , terminate([] { QCoreApplication::quit(); })
     , m_scenes(scenes)
-    , m_quit(quit)
-    , terminate([] { QCoreApplication::quit(); }) {
+    , m_quit(quit) {
     // Work after an answer asks again; the traces' stop ends the process.
     connect(
         &m_quit, &QuitFlow::quitRequested, this, [this] { requestQuit(); }, Qt::QueuedConnection);

@@ -255,6 +255,11 @@ TEST_F(DependencyViewTest, DepthStepsReloadKeepingTheContentAndSelection) {
         QCoreApplication::processEvents();
     }
     EXPECT_FALSE(view->isHeaderBusy());
+    ASSERT_EQ(view->content(), DependencyView::Content::tree);
+    EXPECT_LE(int(view->model().graph()->nodes.size()), nodes); // a shallower walk finds no more
+    const QList<QTreeWidgetItem*> kept = view->tree()->selectedItems();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.front(), rowNamed(u"dbo.Customers"_s));
 }
 
 TEST_F(DependencyViewTest, AStaleSelectionAfterAShallowerWalkHidesTheFooter) {
