@@ -99,6 +99,21 @@ PlanXmlScanner::Token PlanXmlScanner::startTag() {
         const char16_t* attributeStart = m_p;
         while (m_p < m_end && isNameChar(*m_p))
             ++m_p;
+        // Saved plans declare the schema instance prefixes on their root ("xmlns:xsi", "xmlns:xsd")
+        // and never use them; a declaration binds a name and reads nothing else. Any name that
+        // uses a prefix still ends the scan.
+        bool declaresPrefix = false;
+        if (m_p < m_end && *m_p == u':' &&
+            sameName(QStringView(attributeStart, m_p - attributeStart), u"xmlns")) {
+            if (++m_p == m_end || !isNameStart(*m_p)) return Token::unsupported;
+            const char16_t* prefixStart = m_p;
+            while (m_p < m_end && isNameChar(*m_p))
+                ++m_p;
+            // The "xml" names are reserved to XML itself.
+            const QStringView prefix(prefixStart, m_p - prefixStart);
+            if (prefix.startsWith(u"xml", Qt::CaseInsensitive)) return Token::unsupported;
+            declaresPrefix = true;
+        }
         const QStringView attributeName(attributeStart, m_p - attributeStart);
         while (m_p < m_end && isSpace(*m_p))
             ++m_p;
@@ -114,6 +129,10 @@ PlanXmlScanner::Token PlanXmlScanner::startTag() {
             if (sameName(earlier.name, attributeName)) return Token::unsupported;
         // A default namespace bound to one of the names XML reserves is an error the full reader reports.
         if (sameName(attributeName, u"xmlns") && value.startsWith(u"http://www.w3.org/"))
+            return Token::unsupported;
+        // A prefix can't be unbound, nor bound to the names reserved for XML's own prefixes.
+        if (declaresPrefix && (value.isEmpty() || value.startsWith(u"http://www.w3.org/XML/") ||
+                               value.startsWith(u"http://www.w3.org/2000/xmlns")))
             return Token::unsupported;
         m_attributes.push_back({attributeName, value});
     }

@@ -14,7 +14,8 @@ struct PlanXmlAttribute {
 
 // A pull reader for one plain form of XML: elements and attributes with the predefined and numeric
 // entities, white space between elements, nothing else. Every other construct (comments,
-// processing instructions, CDATA, document types, namespace prefixes, text, names beyond ASCII)
+// processing instructions, CDATA, document types, names with a namespace prefix, text, names beyond
+// ASCII; a prefix may be declared, as saved plans declare "xsi" and "xsd" on their root)
 // and every error ends the scan as `unsupported`: the caller then reads the document with a full
 // XML reader, which either reads it or names its fault. So what this reader accepts, a conforming
 // reader accepts with the same elements and attribute values.

@@ -165,6 +165,20 @@ TEST(ShowPlanDirect, LeavesEveryOtherFormToTheStreamReader) {
         {u"<StmtSimple StatementText=\"&#x10FFFF;&#0065;\" />"_s, true},
         {u"<StmtSimple StatementText='say \"hi\"' StatementSubTreeCost = '1' ></StmtSimple >"_s, true},
         {stmt + u"\n\t\r\n "_s, true},
+        // Prefixes declared and never used, as saved plans declare them on their root.
+        {u"<StmtSimple xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+         u"xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" StatementText=\"x\"/>"_s,
+         true},
+        {u"<StmtSimple xmlns:StatementText=\"urn:p\" StatementSubTreeCost=\"1\"/>"_s, true},
+        {u"<StmtSimple xmlns:p=\"urn:p\" StatementText=\"x\"><p:Other/></StmtSimple>"_s, false},
+        {u"<StmtSimple xmlns:p=\"urn:p\" xmlns:p=\"urn:q\" StatementText=\"x\"/>"_s, false},
+        {u"<StmtSimple xmlns:p=\"\" StatementText=\"x\"/>"_s, false},
+        {u"<StmtSimple xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" StatementText=\"x\"/>"_s, false},
+        {u"<StmtSimple xmlns:xmlns=\"urn:p\" StatementText=\"x\"/>"_s, false},
+        {u"<StmtSimple xmlns:p=\"http://www.w3.org/2000/xmlns/\" StatementText=\"x\"/>"_s, false},
+        {u"<StmtSimple xmlns:p=\"http://www.w3.org/XML/1998/namespace\" StatementText=\"x\"/>"_s, false},
+        {u"<StmtSimple xmlns:=\"urn:p\" StatementText=\"x\"/>"_s, false},
+        {u"<StmtSimple xmlns:p:q=\"urn:p\" StatementText=\"x\"/>"_s, false},
         // Left to the stream reader, which reads them or names the fault.
         {u"<!-- a comment -->"_s + stmt, false},
         {u"<?pi data?>"_s + stmt, false},
