@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QSysInfo>
 
 namespace orvek::PlanFiles {
 
@@ -44,6 +45,22 @@ std::optional<QString> unmarkedUtf16(const QByteArray& bytes) {
     return text;
 }
 
+// Saved plans are mostly UTF-16 little-endian with a byte-order mark, the machine's own order: their
+// code units are read straight into the text, with no byte copy and no decoding pass. Gives the
+// text, or the decoding's error for an odd number of bytes after the mark, as the text decoding
+// does; none when the file is of another kind or changed while it was read: the caller then reads
+// it whole from the start.
+std::optional<std::expected<QString, PlanFileError>> markedUtf16LE(QFile& file) {
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) return std::nullopt;
+    if (file.isSequential() || file.peek(2) != QByteArrayView("\xFF\xFE", 2)) return std::nullopt;
+    const qint64 body = file.size() - 2;
+    if (body % 2 != 0) return std::unexpected(PlanFileError{EditorFileError::unreadable().description()});
+    QString text(qsizetype(body / 2), Qt::Uninitialized);
+    if (!file.seek(2) || file.read(reinterpret_cast<char*>(text.data()), body) != body || !file.atEnd())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 bool isPlanFile(const QString& path) {
@@ -54,19 +71,26 @@ std::expected<PlanDocument, PlanFileError> read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(fileError(QStringLiteral("Couldn't open"), path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
-    if (bytes.isEmpty())
-        return std::unexpected(
-            fileError(QStringLiteral("Couldn't open"), path, QStringLiteral("the file is empty.")));
     QString text;
-    if (const auto utf16 = unmarkedUtf16(bytes)) {
-        text = *utf16;
+    if (auto marked = markedUtf16LE(file)) {
+        if (!*marked) return std::unexpected(marked->error());
+        text = std::move(**marked);
     } else {
-        auto decoded = TextFileCodec::decode(bytes);
-        if (!decoded) return std::unexpected(PlanFileError{decoded.error().description()});
-        text = std::move(decoded->text);
+        if (file.pos() != 0 && !file.seek(0))
+            return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
+        if (bytes.isEmpty())
+            return std::unexpected(
+                fileError(QStringLiteral("Couldn't open"), path, QStringLiteral("the file is empty.")));
+        if (auto utf16 = unmarkedUtf16(bytes)) {
+            text = std::move(*utf16);
+        } else {
+            auto decoded = TextFileCodec::decode(bytes);
+            if (!decoded) return std::unexpected(PlanFileError{decoded.error().description()});
+            text = std::move(decoded->text);
+        }
     }
     auto document = PlanDocument::parse(0, text);
     if (!document) return std::unexpected(PlanFileError{document.error().description()});

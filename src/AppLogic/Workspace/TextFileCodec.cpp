@@ -1,6 +1,7 @@
 #include "AppLogic/Workspace/TextFileCodec.h"
 
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <array>
 
@@ -55,7 +56,7 @@ constexpr std::array<char16_t, 32> windows1252High{
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-std::optional<QString> windows1252(const QByteArray& bytes) {
+std::optional<QString> windows1252(QByteArrayView bytes) {
     QString out;
     out.reserve(bytes.size());
     for (char c : bytes) {
@@ -71,15 +72,17 @@ std::optional<QString> windows1252(const QByteArray& bytes) {
     return out;
 }
 
-std::expected<DecodedText, EditorFileError> utf16(const QByteArray& body, bool littleEndian) {
+// Code unit for code unit, unchecked as an editor keeps what it can't show; in one pass over the
+// raw buffers (a copy where the byte order is the machine's), since saved plans and scripts run to
+// many megabytes.
+std::expected<DecodedText, EditorFileError> utf16(QByteArrayView body, bool littleEndian) {
     if (body.size() % 2 != 0) return std::unexpected(EditorFileError::unreadable());
     QString out(body.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const auto lo = static_cast<unsigned char>(body[2 * i + (littleEndian ? 0 : 1)]);
-        const auto hi = static_cast<unsigned char>(body[2 * i + (littleEndian ? 1 : 0)]);
-        out[i] = QChar(char16_t(hi << 8 | lo));
-    }
-    return DecodedText{out, littleEndian ? TextFileEncoding::utf16LE : TextFileEncoding::utf16BE};
+    if (littleEndian)
+        qFromLittleEndian<char16_t>(body.data(), out.size(), out.data());
+    else
+        qFromBigEndian<char16_t>(body.data(), out.size(), out.data());
+    return DecodedText{std::move(out), littleEndian ? TextFileEncoding::utf16LE : TextFileEncoding::utf16BE};
 }
 
 QByteArray utf16Bytes(const QString& text, bool littleEndian) {
@@ -98,14 +101,15 @@ QByteArray utf16Bytes(const QString& text, bool littleEndian) {
 } // namespace
 
 std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
-    if (bytes.startsWith("\xFF\xFE")) return utf16(bytes.mid(2), true);
-    if (bytes.startsWith("\xFE\xFF")) return utf16(bytes.mid(2), false);
+    const QByteArrayView all(bytes);
+    if (bytes.startsWith("\xFF\xFE")) return utf16(all.sliced(2), true);
+    if (bytes.startsWith("\xFE\xFF")) return utf16(all.sliced(2), false);
     const bool marked = bytes.startsWith("\xEF\xBB\xBF");
-    const QByteArray body = marked ? bytes.mid(3) : bytes;
+    const QByteArrayView body = marked ? all.sliced(3) : all;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(body);
     if (!utf8.hasError())
-        return DecodedText{text, marked ? TextFileEncoding::utf8BOM : TextFileEncoding::utf8};
+        return DecodedText{std::move(text), marked ? TextFileEncoding::utf8BOM : TextFileEncoding::utf8};
     if (marked) return std::unexpected(EditorFileError::unreadable());
     if (auto cp = windows1252(body)) return DecodedText{*cp, TextFileEncoding::windows1252};
     return DecodedText{QString::fromLatin1(body), TextFileEncoding::windows1252};

@@ -1,7 +1,11 @@
 #include "AppLogic/PlanFiles/PlanFiles.h"
+#include "AppLogic/Workspace/TextFileCodec.h"
+#include "SQLKit/Plans/ShowPlan.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,7 +30,149 @@ QString fixture(const char* name) {
     return QStringLiteral(ORVEK_FIXTURES_DIR "/plans/") + QString::fromUtf8(name);
 }
 
+QByteArray utf16Bytes(QStringView text, bool little) {
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(little ? low : high);
+        bytes.append(little ? high : low);
+    }
+    return bytes;
+}
+
+// A file read as it was before its text went straight into place: every byte read first, UTF-16
+// after a mark decoded code unit by code unit, UTF-16 without a mark told by "<?", everything else
+// by the editor's text decoding; then parsed by the full XML reader alone. The document, or the
+// error text the user sees.
+std::expected<PlanDocument, QString> readAllThenDecode(const QString& path) {
+    const QByteArray bytes = readBytes(path);
+    if (bytes.isEmpty())
+        return std::unexpected(QStringLiteral("Couldn't open \"") + QFileInfo(path).fileName() +
+                               QStringLiteral("\": the file is empty."));
+    const bool unmarkedLittle = bytes.startsWith(QByteArrayView("<\0?\0", 4));
+    const bool unmarkedBig = bytes.startsWith(QByteArrayView("\0<\0?", 4));
+    QString text;
+    bool unmarked = false;
+    if (unmarkedLittle || unmarkedBig) {
+        QStringDecoder decoder(unmarkedLittle ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        text = decoder.decode(bytes);
+        unmarked = !decoder.hasError();
+    }
+    if (unmarked) {
+        // Decoded above.
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        if (bytes.size() % 2 != 0) return std::unexpected(QStringLiteral("The file isn't readable text."));
+        text.clear();
+        for (qsizetype i = 2; i < bytes.size(); i += 2) {
+            const auto first = uchar(bytes[i]), second = uchar(bytes[i + 1]);
+            text.append(QChar(char16_t(little ? second << 8 | first : first << 8 | second)));
+        }
+    } else {
+        auto decoded = TextFileCodec::decode(bytes);
+        if (!decoded) return std::unexpected(decoded.error().description());
+        text = decoded->text;
+    }
+    auto statements = ShowPlan::parseWithStreamReader(text);
+    if (!statements) return std::unexpected(statements.error().description());
+    return PlanDocument(0, text, std::move(*statements));
+}
+
 } // namespace
+
+TEST(PlanFiles, ReadsEveryEncodingAndDamageAsReadingAllThenDecoding) {
+    // Every fixture plan in each form a plan file comes in, and damaged as files get damaged: the
+    // document read is the one reading all bytes, decoding them and parsing with the full XML
+    // reader gives, and a failure says what that way says.
+    struct Form {
+        const char* name;
+        QByteArray (*bytes)(const QString& text);
+    };
+    const auto utf8 = [](const QString& t) { return t.toUtf8(); };
+    const auto le = [](const QString& t) { return QByteArray("\xFF\xFE") + utf16Bytes(t, true); };
+    const Form forms[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with mark", [](const QString& t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); }},
+        {"UTF-16LE with mark", le},
+        {"UTF-16BE with mark",
+         [](const QString& t) { return QByteArray("\xFE\xFF") + utf16Bytes(t, false); }},
+        {"UTF-16LE without mark", [](const QString& t) { return utf16Bytes(t, true); }},
+        {"UTF-16BE without mark", [](const QString& t) { return utf16Bytes(t, false); }},
+        // As saved plans declare the schema instance prefixes on their root.
+        {"UTF-16LE saved with prefixes",
+         [](const QString& t) {
+             QString saved = t;
+             saved.replace(
+                 QStringLiteral("<ShowPlanXML "),
+                 QStringLiteral("<ShowPlanXML xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "));
+             return QByteArray("\xFF\xFE") + utf16Bytes(saved, true);
+         }},
+        // Larger than any read buffer: white space between the last elements.
+        {"UTF-16LE long",
+         [](const QString& t) {
+             QString padded = t;
+             const qsizetype end = padded.lastIndexOf(QStringLiteral("</"));
+             if (end > 0) padded.insert(end, QString(40000, u' ') + QStringLiteral("\r\n"));
+             return QByteArray("\xFF\xFE") + utf16Bytes(padded, true);
+         }},
+        // Damage: half a code unit at the end, a cut between code units, a lone surrogate in a
+        // value, a byte no UTF-8 has (the text then reads as Windows-1252), and a mark alone.
+        {"UTF-16LE cut in a code unit",
+         [](const QString& t) { return QByteArray("\xFF\xFE") + utf16Bytes(t, true).chopped(1); }},
+        {"UTF-16LE cut short",
+         [](const QString& t) {
+             return QByteArray("\xFF\xFE") + utf16Bytes(t.left(t.size() * 2 / 3), true);
+         }},
+        {"UTF-16LE lone surrogate",
+         [](const QString& t) {
+             QString damaged = t;
+             const qsizetype quote = damaged.indexOf(QStringLiteral("StatementText=\""));
+             if (quote >= 0) damaged.insert(quote + 15, QChar(0xD800));
+             return QByteArray("\xFF\xFE") + utf16Bytes(damaged, true);
+         }},
+        {"UTF-16BE without mark, lone surrogate",
+         [](const QString& t) {
+             QString damaged = t;
+             damaged.insert(damaged.size() / 2, QChar(0xDC00));
+             return utf16Bytes(damaged, false);
+         }},
+        {"UTF-8 with a Windows-1252 byte",
+         [](const QString& t) {
+             QByteArray bytes = t.toUtf8();
+             const qsizetype quote = bytes.indexOf("StatementText=\"");
+             if (quote >= 0) bytes.insert(quote + 15, "\x93");
+             return bytes;
+         }},
+        {"mark alone", [](const QString&) { return QByteArray("\xFF\xFE"); }},
+        {"empty", [](const QString&) { return QByteArray(); }},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int read = 0;
+    for (const QString folder : {QStringLiteral("plans"), QStringLiteral("advisor")}) {
+        const QDir fixtures(QStringLiteral(ORVEK_FIXTURES_DIR "/") + folder);
+        for (const QString& name : fixtures.entryList(QDir::Files, QDir::Name)) {
+            const QString text = QString::fromUtf8(readBytes(fixtures.filePath(name)));
+            for (const Form& form : forms) {
+                const std::string label = (folder + u'/' + name).toStdString() + ", " + form.name;
+                const QString path = dir.filePath(QStringLiteral("plan.sqlplan"));
+                writeBytes(path, form.bytes(text));
+                const auto expected = readAllThenDecode(path);
+                const auto document = PlanFiles::read(path);
+                ASSERT_EQ(document.has_value(), expected.has_value()) << label;
+                if (document) {
+                    EXPECT_TRUE(*document == *expected) << label;
+                    ++read;
+                } else {
+                    EXPECT_EQ(document.error().message, expected.error()) << label;
+                }
+            }
+        }
+    }
+    EXPECT_GT(read, 200);
+}
 
 TEST(PlanFiles, SuggestedNames) {
     struct Case {

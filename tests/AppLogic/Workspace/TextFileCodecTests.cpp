@@ -39,6 +39,17 @@ TEST(TextFileCodec, DecodesByMarkThenUtf8ThenWindows1252) {
                     3),
          std::nullopt},
         {QByteArray(), DecodedText{QString(), TextFileEncoding::utf8}},
+        // UTF-16 code units are kept as they are: pairs in either order, and a lone half too.
+        {QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6),
+         DecodedText{QStringLiteral("\U0001F600"), TextFileEncoding::utf16LE}},
+        {QByteArray("\xFE\xFF\xD8\x3D\xDE\x00", 6),
+         DecodedText{QStringLiteral("\U0001F600"), TextFileEncoding::utf16BE}},
+        {QByteArray("\xFF\xFE\x00\xD8"
+                    "A\0",
+                    6),
+         DecodedText{QString(QChar(0xD800)) + u'A', TextFileEncoding::utf16LE}},
+        {QByteArray("\xFE\xFF\0A\xDC\x00", 6),
+         DecodedText{QStringLiteral("A") + QChar(0xDC00), TextFileEncoding::utf16BE}},
     };
     for (const auto& c : cases) {
         const auto decoded = TextFileCodec::decode(c.bytes);
