@@ -9,7 +9,12 @@
 // "plan parse vs xml.etree: Nx" follow. Then the same race over a few hundred real-shaped plans of a
 // few KB to a few hundred KB each (plan_corpus.h), where the costs paid once per plan weigh most:
 // each side reads every file from disk and parses it, best of three passes over all of them; the
-// last lines are "small plans parse MB/s: X" and "small plans vs xml.etree: Nx" (goal: >= 1.5).
+// lines are "small plans parse MB/s: X" and "small plans vs xml.etree: Nx" (goal: >= 1.5). Last, plan
+// files as a user opens them: ten large saved plans of 1 to 13 MB (most UTF-16 with a byte-order
+// mark, as saved plans are) read from disk into a PlanDocument, each beside xml.etree parsing the
+// same file, best of three each; one line per file with its ratio, then "plan files vs xml.etree:
+// Nx" over all of them and "plan files over 1 MB, slowest vs xml.etree: Nx" (goal: >= 1.5).
+#include "AppLogic/PlanFiles/PlanFiles.h"
 #include "SQLKit/Plans/PlanLayout.h"
 #include "SQLKit/Plans/PlanSteps.h"
 #include "SQLKit/Plans/ShowPlan.h"
@@ -208,6 +213,119 @@ int smallPlans() {
     return 0;
 }
 
+// Python's xml.etree reading each file in `listPath` from disk (ElementTree.parse, which takes the
+// encoding from the byte-order mark and the declaration as ours does): the best of three reads of
+// each, in milliseconds, in the list's order.
+std::optional<std::vector<double>> pythonFileMs(const QString& listPath) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) return std::nullopt;
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import sys, time, xml.etree.ElementTree as E\n"
+                                    "for p in open(sys.argv[1]).read().split('\\n'):\n"
+                                    "    best = 1e9\n"
+                                    "    for _ in range(3):\n"
+                                    "        t = time.perf_counter(); E.parse(p)\n"
+                                    "        best = min(best, time.perf_counter() - t)\n"
+                                    "    print(best * 1000)\n"),
+                     listPath});
+    if (!p.waitForFinished(600'000) || p.exitCode() != 0) return std::nullopt;
+    std::vector<double> times;
+    for (const QByteArray& line : p.readAllStandardOutput().trimmed().split('\n')) {
+        bool ok = false;
+        times.push_back(line.toDouble(&ok));
+        if (!ok) return std::nullopt;
+    }
+    return times;
+}
+
+QByteArray utf16LittleEndianWithMark(const std::string& utf8) {
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+// Large plan files as they are opened: bytes on disk to a PlanDocument, beside xml.etree reading
+// the same files. Most are UTF-16 with a byte-order mark as saved plans are; two are UTF-8.
+int largeFiles() {
+    QTemporaryDir dir;
+    if (!dir.isValid()) return 1;
+    // Text sizes in millions of characters; about 56 MB on disk in all.
+    const double sizes[] = {0.6, 0.9, 1.3, 1.8, 2.3, 2.8, 3.4, 4.0, 4.6, 6.3};
+    QStringList paths;
+    std::vector<qint64> fileBytes;
+    std::vector<const char*> encodings;
+    for (int i = 0; i < int(std::size(sizes)); ++i) {
+        PlanCorpus::Writer writer(std::uint64_t(1000 + i), i % 3 != 1);
+        const std::string text = writer.largePlan(std::size_t(sizes[i] * 1e6));
+        const bool utf8 = i == 3 || i == 8;
+        QByteArray bytes;
+        if (utf8) {
+            // A UTF-8 file says so in its declaration.
+            std::string declared = text;
+            declared.replace(declared.find("utf-16"), 6, "utf-8");
+            bytes = QByteArray(declared.data(), qsizetype(declared.size()));
+        } else {
+            bytes = utf16LittleEndianWithMark(text);
+        }
+        const QString path = dir.filePath(QStringLiteral("large%1.sqlplan").arg(i));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return 1;
+        paths.append(path);
+        fileBytes.push_back(bytes.size());
+        encodings.push_back(utf8 ? "UTF-8" : "UTF-16LE");
+    }
+
+    std::vector<double> ours;
+    for (const QString& path : paths) {
+        double best = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            const auto document = PlanFiles::read(path);
+            const double ms = msSince(start);
+            if (!document) {
+                std::printf("read failed: %s: %s\n", qPrintable(path), qPrintable(document.error().message));
+                return 1;
+            }
+            best = std::min(best, ms);
+        }
+        ours.push_back(best);
+    }
+
+    const QString listPath = dir.filePath(QStringLiteral("large.txt"));
+    QFile list(listPath);
+    if (!list.open(QIODevice::WriteOnly) || list.write(paths.join(u'\n').toUtf8()) < 0) return 1;
+    list.close();
+    const auto python = pythonFileMs(listPath);
+    double oursTotal = 0, pythonTotal = 0, worst = 1e300, megabytes = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const double mb = double(fileBytes[i]) / 1e6;
+        megabytes += mb;
+        oursTotal += ours[i];
+        if (python && python->size() == ours.size()) {
+            const double ratio = (*python)[i] / ours[i];
+            pythonTotal += (*python)[i];
+            if (mb > 1) worst = std::min(worst, ratio);
+            std::printf("plan file %zu: %.1f MB %s, read ms: %.1f, xml.etree ms: %.1f, vs xml.etree: %.2fx\n",
+                        i, mb, encodings[i], ours[i], (*python)[i], ratio);
+        } else {
+            std::printf("plan file %zu: %.1f MB %s, read ms: %.1f\n", i, mb, encodings[i], ours[i]);
+        }
+    }
+    std::printf("plan files: %.1f MB, read MB/s: %.1f\n", megabytes, megabytes / (oursTotal / 1000));
+    if (python && python->size() == ours.size()) {
+        std::printf("plan files vs xml.etree: %.2fx\n", pythonTotal / oursTotal);
+        std::printf("plan files over 1 MB, slowest vs xml.etree: %.2fx\n", worst);
+    } else {
+        std::printf("plan files Python xml.etree: not available\n");
+    }
+    return 0;
+}
+
 } // namespace
 
 int main() {
@@ -274,5 +392,6 @@ int main() {
     } else {
         std::printf("Python xml.etree: not available\n");
     }
-    return smallPlans();
+    if (const int failed = smallPlans()) return failed;
+    return largeFiles();
 }

@@ -4,6 +4,7 @@
 // writes into statement texts and expressions. Half are written on one line as the server returns
 // them, half indented as a saved .sqlplan file is. The same seed gives the same plans.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -44,6 +45,32 @@ public:
             }
             statement(s, actual, dop, 2 + below(3 * scale));
         }
+        close("Statements");
+        close("Batch");
+        close("BatchSequence");
+        close("ShowPlanXML");
+        return m_out;
+    }
+
+    // One large plan of about `targetBytes` as a saved .sqlplan file holds it: a declaration naming
+    // utf-16, the schema instance namespaces on the root, and statement after statement of a long
+    // procedure, each of a few dozen to a few hundred operators.
+    std::string largePlan(std::size_t targetBytes) {
+        const bool actual = below(3) != 0;
+        const int dop = below(2) == 0 ? 0 : 4 << below(2);
+        m_out.clear();
+        m_out += "<?xml version=\"1.0\" encoding=\"utf-16\"?>";
+        newline();
+        open("ShowPlanXML", {{"xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance"},
+                             {"xmlns:xsd", "http://www.w3.org/2001/XMLSchema"},
+                             {"Version", "1.564"},
+                             {"Build", "16.0.4125.3"},
+                             {"xmlns", "http://schemas.microsoft.com/sqlserver/2004/07/showplan"}});
+        open("BatchSequence", {});
+        open("Batch", {});
+        open("Statements", {});
+        for (int s = 0; m_out.size() < targetBytes; ++s)
+            statement(s, actual, dop, 40 + below(400));
         close("Statements");
         close("Batch");
         close("BatchSequence");
