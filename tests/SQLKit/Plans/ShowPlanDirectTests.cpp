@@ -49,6 +49,12 @@ const DirectScanForm directScanForms[] = {
          if (!t.startsWith(u"<?xml"_s)) t.prepend(u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n"_s);
          return u"\uFEFF"_s + t;
      }},
+    {"schema instance prefixes declared",
+     [](QString t) {
+         return t.replace(u"<ShowPlanXML "_s,
+                          u"<ShowPlanXML xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                          u"xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "_s);
+     }},
     {"single quotes",
      [](QString t) { return t.replace(QRegularExpression(u"=\"([^\"']*)\""_s), u"='\\1'"_s); }},
     {"spaced tags",
