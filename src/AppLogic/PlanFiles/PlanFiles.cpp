@@ -53,7 +53,9 @@ std::optional<QString> unmarkedUtf16(const QByteArray& bytes) {
 std::optional<std::expected<QString, PlanFileError>> markedUtf16LE(QFile& file) {
     if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) return std::nullopt;
     if (file.isSequential() || file.peek(2) != QByteArrayView("\xFF\xFE", 2)) return std::nullopt;
+    // Files that tell no size (those of the kernel's own file systems) are read whole.
     const qint64 body = file.size() - 2;
+    if (body < 0) return std::nullopt;
     if (body % 2 != 0) return std::unexpected(PlanFileError{EditorFileError::unreadable().description()});
     QString text(qsizetype(body / 2), Qt::Uninitialized);
     if (!file.seek(2) || file.read(reinterpret_cast<char*>(text.data()), body) != body || !file.atEnd())
