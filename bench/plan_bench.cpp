@@ -254,7 +254,8 @@ QByteArray utf16LittleEndianWithMark(const std::string& utf8) {
 int largeFiles() {
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
-    // Text sizes in millions of characters; about 56 MB on disk in all.
+    // Least text sizes in millions of characters (a plan ends with the statement that passes its
+    // size); 2 to 13 MB a file on disk, about 56 MB in all.
     const double sizes[] = {0.6, 0.9, 1.3, 1.8, 2.3, 2.8, 3.4, 4.0, 4.6, 6.3};
     QStringList paths;
     std::vector<qint64> fileBytes;
