@@ -4,6 +4,8 @@
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 namespace orvek {
 
@@ -136,7 +138,91 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
     return out.take();
 }
 
-void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent) const {
+namespace {
+
+// The places on the line being written where a blank could become a line break, each with its rank:
+// twice its depth in parentheses (and in a CASE inside a CASE), plus one unless it is a good place:
+// after a comma, or before AND, OR, WHEN, ELSE or a clause's word. A line that outgrows the width is
+// broken at the place of the lowest rank in its second half, the latest of those, or else at the
+// lowest anywhere: the outermost list or condition gives way first, tokens deep inside a call stay
+// together, and no line is left with a word or two. Only the latest place of each rank is kept.
+struct BreakPlaces {
+    std::uint64_t ranks = 0; // bit r: a place of rank r is kept
+    std::array<qsizetype, 64> at;
+
+    static int rank(int depth, bool good) { return std::min(depth, 31) * 2 + (good ? 0 : 1); }
+    void add(int rank, qsizetype place) {
+        at[size_t(rank)] = place;
+        ranks |= std::uint64_t(1) << rank;
+    }
+    // Forgets the places before `from`, and moves those after `from` by `shift`.
+    void keepAfter(qsizetype from, qsizetype shift) {
+        for (std::uint64_t bits = ranks; bits;) {
+            const int r = std::countr_zero(bits);
+            bits &= bits - 1;
+            if (at[size_t(r)] <= from)
+                ranks &= ~(std::uint64_t(1) << r);
+            else
+                at[size_t(r)] += shift;
+        }
+    }
+    // The lowest rank of the places at or after `half`; 64 for none.
+    int bestAfter(qsizetype half) const {
+        for (std::uint64_t bits = ranks; bits; bits &= bits - 1) {
+            const int r = std::countr_zero(bits);
+            if (at[size_t(r)] >= half) return r;
+        }
+        return 64;
+    }
+    int lowest() const { return ranks ? std::countr_zero(ranks) : 64; }
+};
+
+bool isGoodBreakWord(FormatWord w) {
+    switch (w) {
+    case FormatWord::AND:
+    case FormatWord::OR:
+    case FormatWord::WHEN:
+    case FormatWord::ELSE:
+    case FormatWord::FROM:
+    case FormatWord::WHERE:
+    case FormatWord::GROUP:
+    case FormatWord::ORDER:
+    case FormatWord::HAVING:
+    case FormatWord::UNION:
+    case FormatWord::EXCEPT:
+    case FormatWord::INTERSECT:
+    case FormatWord::JOIN:
+    case FormatWord::INNER:
+    case FormatWord::LEFT:
+    case FormatWord::RIGHT:
+    case FormatWord::FULL:
+    case FormatWord::CROSS:
+    case FormatWord::OUTER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+qsizetype Printer::tokenLength(qsizetype k) const {
+    const Token& t = m_tokens[size_t(k)];
+    return t.range.end - t.range.start;
+}
+
+// A "GO" at the start of a line would be read as a batch separator.
+bool Printer::mayStartLine(qsizetype k) const {
+    if (isComment(k)) return false;
+    if (tokenLength(k) != 2) return true;
+    const QStringView v = view(k);
+    return !((v[0] == u'G' || v[0] == u'g') && (v[1] == u'O' || v[1] == u'o'));
+}
+
+void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
+    const qsizetype width = m_options.maxLineWidth;
+    BreakPlaces places;
+    int depth = 0, cases = 0;
     qsizetype prev = -1, prev2 = -1;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
         if (prev >= 0) {
@@ -145,10 +231,12 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent) const {
             const std::uint8_t tf = flags(k);
             const std::uint8_t pf = flags(prev);
             const TokenKind pk = m_shape[size_t(prev)].kind;
+            bool blank = false;
             if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
                 // A label stands on its own line, its colon right after its name.
                 appendChar(out, u'\n');
                 appendPad(out, indent);
+                places.ranks = 0;
             } else if (tf & labelColonFlag) {
             } else if (t == u',' || t == u';' || t == u')' || t == u'.' || p == u'(' || p == u'.' ||
                        ((tf | pf) & doubleColonFlag)) {
@@ -156,10 +244,9 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent) const {
                 if (pk == TokenKind::identifier || pk == TokenKind::quotedIdentifier) {
                 } else if (pk == TokenKind::keyword) {
                     FormatWord w = word(prev);
-                    if (w != FormatWord::LEFT && w != FormatWord::RIGHT && w != FormatWord::CONTAINS)
-                        appendChar(out, u' ');
+                    blank = w != FormatWord::LEFT && w != FormatWord::RIGHT && w != FormatWord::CONTAINS;
                 } else {
-                    appendChar(out, u' ');
+                    blank = true;
                 }
             } else if ((p == u'-' || p == u'+' || p == u'~') && pk == TokenKind::operatorSymbol &&
                        prev2 >= 0 && isUnaryAfter(prev2) && !(p == u'-' && view(k).startsWith(u'-'))) {
@@ -167,25 +254,72 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent) const {
             } else if (p == u'@' || (p == u'$' && pk == TokenKind::operatorSymbol)) {
                 // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
             } else {
+                blank = true;
+            }
+            // Past the width: break the line at its best place, again while it is still too long.
+            qsizetype length = tokenLength(k) + (blank ? 1 : 0) + (next(s, k) >= s.e ? reserve : 0);
+            // An alias stays with its AS.
+            const bool mayBreak = blank && mayStartLine(k) && !wordIs(prev, FormatWord::AS);
+            const int rank = BreakPlaces::rank(depth, p == u',' || (isWord(k) && isGoodBreakWord(word(k))));
+            if (width > 0 && out.size() - out.lineFloor() + length > width) {
+                // A string or comment over several lines takes on this line only its first.
+                const qsizetype feed = view(k).indexOf(u'\n');
+                if (feed >= 0) length = feed + (blank ? 1 : 0);
+            }
+            if (width > 0 && out.size() - out.lineFloor() + length > width) {
+                places.keepAfter(out.lineStart() - 1, 0);
+                while (out.size() - out.lineStart() + length > width) {
+                    // The place before token k is in the line's second half, as it is too long.
+                    const int later = places.bestAfter(out.lineStart() + width / 2);
+                    if (mayBreak && rank <= later) {
+                        appendChar(out, u'\n');
+                        appendPad(out, indent + 1);
+                        places.ranks = 0;
+                        blank = false;
+                        break;
+                    }
+                    const int best = later < 64 || mayBreak ? later : places.lowest();
+                    if (best == 64) break;
+                    const qsizetype at = places.at[size_t(best)];
+                    const qsizetype before = out.size();
+                    out.breakLineAt(at, pad(indent + 1));
+                    places.keepAfter(at, out.size() - before);
+                }
+            }
+            if (blank) {
+                if (mayBreak) places.add(rank, out.size());
                 appendChar(out, u' ');
             }
         }
         appendText(out, k);
+        const char16_t t = ch(k);
+        if (t == u'(') {
+            ++depth;
+        } else if (t == u')') {
+            depth = std::max(0, depth - 1);
+        } else if (isWord(k)) {
+            // The WHENs of the outermost CASE are as good a place as the commas around it.
+            if (word(k) == FormatWord::CASE) {
+                if (cases++ > 0) ++depth;
+            } else if (word(k) == FormatWord::END && cases > 0) {
+                if (--cases > 0) depth = std::max(0, depth - 1);
+            }
+        }
         prev2 = prev;
         prev = k;
     }
 }
 
-void Printer::joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent) const {
+void Printer::joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent, int reserve) const {
     if (s.isEmpty()) return;
     const char16_t first = ch(s.b);
     const bool tight = out.size() == start || out.endsWith(u'(') || first == u',' || first == u')' ||
                        first == u';' || first == u'.';
     if (!tight) appendChar(out, u' ');
-    inlineSeqInto(out, s, indent);
+    inlineSeqInto(out, s, indent, reserve);
 }
 
-void Printer::expressionInto(FormatBuffer& out, const Seq& s, int indent) const {
+void Printer::expressionInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
     const qsizetype start = out.size();
     qsizetype segment = s.b;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
@@ -208,7 +342,7 @@ void Printer::expressionInto(FormatBuffer& out, const Seq& s, int indent) const 
     }
     Seq tail = s;
     tail.b = segment;
-    joinSegment(out, start, tail, indent);
+    joinSegment(out, start, tail, indent, reserve);
 }
 
 void Printer::dmlInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const {
