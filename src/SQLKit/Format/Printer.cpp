@@ -138,15 +138,13 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
     return out.take();
 }
 
-namespace {
-
 // The places on the line being written where a blank could become a line break, each with its rank:
 // twice its depth in parentheses (and in a CASE inside a CASE), plus one unless it is a good place:
 // after a comma, or before AND, OR, WHEN, ELSE or a clause's word. A line that outgrows the width is
 // broken at the place of the lowest rank in its second half, the latest of those, or else at the
 // lowest anywhere: the outermost list or condition gives way first, tokens deep inside a call stay
 // together, and no line is left with a word or two. Only the latest place of each rank is kept.
-struct BreakPlaces {
+struct Printer::BreakPlaces {
     std::uint64_t ranks = 0; // bit r: a place of rank r is kept
     std::array<qsizetype, 64> at;
 
@@ -177,60 +175,21 @@ struct BreakPlaces {
     int lowest() const { return ranks ? std::countr_zero(ranks) : 64; }
 };
 
-bool isGoodBreakWord(FormatWord w) {
-    switch (w) {
-    case FormatWord::AND:
-    case FormatWord::OR:
-    case FormatWord::WHEN:
-    case FormatWord::ELSE:
-    case FormatWord::FROM:
-    case FormatWord::WHERE:
-    case FormatWord::GROUP:
-    case FormatWord::ORDER:
-    case FormatWord::HAVING:
-    case FormatWord::UNION:
-    case FormatWord::EXCEPT:
-    case FormatWord::INTERSECT:
-    case FormatWord::JOIN:
-    case FormatWord::INNER:
-    case FormatWord::LEFT:
-    case FormatWord::RIGHT:
-    case FormatWord::FULL:
-    case FormatWord::CROSS:
-    case FormatWord::OUTER:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-qsizetype Printer::tokenLength(qsizetype k) const {
-    const Token& t = m_tokens[size_t(k)];
-    return t.range.end - t.range.start;
-}
-
-// A "GO" at the start of a line would be read as a batch separator.
-bool Printer::mayStartLine(qsizetype k) const {
-    if (isComment(k)) return false;
-    if (tokenLength(k) != 2) return true;
-    const QStringView v = view(k);
-    return !((v[0] == u'G' || v[0] == u'g') && (v[1] == u'O' || v[1] == u'o'));
-}
 
 void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
-    const qsizetype width = m_options.maxLineWidth;
+    const qsizetype width = m_options.maxLineWidth > 0 ? m_options.maxLineWidth : qsizetype(1) << 60;
     BreakPlaces places;
     int depth = 0, cases = 0;
     qsizetype prev = -1, prev2 = -1;
+    TokenShape ps; // the shape of `prev`
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
+        const TokenShape ts = m_shape[size_t(k)];
         if (prev >= 0) {
-            const char16_t t = ch(k);
-            const char16_t p = ch(prev);
-            const std::uint8_t tf = flags(k);
-            const std::uint8_t pf = flags(prev);
-            const TokenKind pk = m_shape[size_t(prev)].kind;
+            const char16_t t = ts.ch;
+            const char16_t p = ps.ch;
+            const std::uint8_t tf = ts.flags;
+            const std::uint8_t pf = ps.flags;
+            const TokenKind pk = ps.kind;
             bool blank = false;
             if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
                 // A label stands on its own line, its colon right after its name.
@@ -243,7 +202,7 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
             } else if (t == u'(') {
                 if (pk == TokenKind::identifier || pk == TokenKind::quotedIdentifier) {
                 } else if (pk == TokenKind::keyword) {
-                    FormatWord w = word(prev);
+                    FormatWord w = ps.word;
                     blank = w != FormatWord::LEFT && w != FormatWord::RIGHT && w != FormatWord::CONTAINS;
                 } else {
                     blank = true;
@@ -256,57 +215,63 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
             } else {
                 blank = true;
             }
-            // Past the width: break the line at its best place, again while it is still too long.
-            qsizetype length = tokenLength(k) + (blank ? 1 : 0) + (next(s, k) >= s.e ? reserve : 0);
-            // An alias stays with its AS.
-            const bool mayBreak = blank && mayStartLine(k) && !wordIs(prev, FormatWord::AS);
-            const int rank = BreakPlaces::rank(depth, p == u',' || (isWord(k) && isGoodBreakWord(word(k))));
-            if (width > 0 && out.size() - out.lineFloor() + length > width) {
+            // A line is broken where a blank would stand, but never before a comment or a GO, nor
+            // between an alias and its AS.
+            auto mayBreak = [&] { return blank && !(tf & TokenShape::noBreakFlag) && ps.word != FormatWord::AS; };
+            auto rank = [&] { return BreakPlaces::rank(depth, p == u',' || (tf & TokenShape::goodBreakFlag)); };
+            if (out.size() - out.lineFloor() + tokenLength(k) + 1 + reserve > width) {
                 // A string or comment over several lines takes on this line only its first.
                 const qsizetype feed = view(k).indexOf(u'\n');
-                if (feed >= 0) length = feed + (blank ? 1 : 0);
-            }
-            if (width > 0 && out.size() - out.lineFloor() + length > width) {
-                places.keepAfter(out.lineStart() - 1, 0);
-                while (out.size() - out.lineStart() + length > width) {
-                    // The place before token k is in the line's second half, as it is too long.
-                    const int later = places.bestAfter(out.lineStart() + width / 2);
-                    if (mayBreak && rank <= later) {
-                        appendChar(out, u'\n');
-                        appendPad(out, indent + 1);
-                        places.ranks = 0;
-                        blank = false;
-                        break;
-                    }
-                    const int best = later < 64 || mayBreak ? later : places.lowest();
-                    if (best == 64) break;
-                    const qsizetype at = places.at[size_t(best)];
-                    const qsizetype before = out.size();
-                    out.breakLineAt(at, pad(indent + 1));
-                    places.keepAfter(at, out.size() - before);
-                }
+                qsizetype length = (feed >= 0 ? feed : tokenLength(k)) + (blank ? 1 : 0);
+                if (next(s, k) >= s.e) length += reserve;
+                breakToFit(out, places, length, width, indent, mayBreak(), blank, rank());
             }
             if (blank) {
-                if (mayBreak) places.add(rank, out.size());
+                if (mayBreak()) places.add(rank(), out.size());
                 appendChar(out, u' ');
             }
         }
         appendText(out, k);
-        const char16_t t = ch(k);
-        if (t == u'(') {
+        if (ts.ch == u'(') {
             ++depth;
-        } else if (t == u')') {
+        } else if (ts.ch == u')') {
             depth = std::max(0, depth - 1);
-        } else if (isWord(k)) {
+        } else if (ts.flags & wordFlag) {
             // The WHENs of the outermost CASE are as good a place as the commas around it.
-            if (word(k) == FormatWord::CASE) {
+            if (ts.word == FormatWord::CASE) {
                 if (cases++ > 0) ++depth;
-            } else if (word(k) == FormatWord::END && cases > 0) {
+            } else if (ts.word == FormatWord::END && cases > 0) {
                 if (--cases > 0) depth = std::max(0, depth - 1);
             }
         }
         prev2 = prev;
         prev = k;
+        ps = ts;
+    }
+}
+
+// Breaks the last line so that `length` more units fit the width, while it can: before the token
+// about to be written (`here`, when a blank would precede it and it may start a line) or at an
+// earlier place, whichever ranks better; `blank` is cleared when the break is made here.
+void Printer::breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype length, qsizetype width, int indent,
+                         bool here, bool& blank, int rank) const {
+    places.keepAfter(out.lineStart() - 1, 0);
+    while (out.size() - out.lineStart() + length > width) {
+        // The place before the token is in the line's second half, as the line is too long.
+        const int later = places.bestAfter(out.lineStart() + width / 2);
+        if (here && rank <= later) {
+            appendChar(out, u'\n');
+            appendPad(out, indent + 1);
+            places.ranks = 0;
+            blank = false;
+            return;
+        }
+        const int best = later < 64 || here ? later : places.lowest();
+        if (best == 64) return;
+        const qsizetype at = places.at[size_t(best)];
+        const qsizetype before = out.size();
+        out.breakLineAt(at, pad(indent + 1));
+        places.keepAfter(at, out.size() - before);
     }
 }
 

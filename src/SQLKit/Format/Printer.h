@@ -93,10 +93,13 @@ private:
     bool wordIs(qsizetype k, FormatWord w) const { return isWord(k) && word(k) == w; }
     bool isLineComment(qsizetype k) const { return flags(k) & lineCommentFlag; }
     bool isUnaryAfter(qsizetype k) const;
-    qsizetype tokenLength(qsizetype k) const;
-    // Whether a line may start with token k: not a comment (it would move off the code it follows)
-    // nor a word GO, which the server's tools read as a batch separator at a line start.
-    bool mayStartLine(qsizetype k) const;
+    qsizetype tokenLength(qsizetype k) const {
+        const Token& t = m_tokens[size_t(k)];
+        return t.range.end - t.range.start;
+    }
+    struct BreakPlaces;
+    void breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype length, qsizetype width, int indent,
+                    bool here, bool& blank, int rank) const;
     // Whether a line break stands between token k and the one before it.
     bool lineBreakBefore(qsizetype k) const;
     // A statement label's name, and its colon: written with nothing between them.
