@@ -241,11 +241,11 @@ namespace {
 // The words a long line is best broken before (TokenShape::goodBreakFlag).
 constexpr auto breaksWellBefore = [] {
     std::array<bool, 256> good{};
-    for (FormatWord w : {FormatWord::AND, FormatWord::OR, FormatWord::WHEN, FormatWord::ELSE, FormatWord::FROM,
-                         FormatWord::WHERE, FormatWord::GROUP, FormatWord::ORDER, FormatWord::HAVING,
-                         FormatWord::UNION, FormatWord::EXCEPT, FormatWord::INTERSECT, FormatWord::JOIN,
-                         FormatWord::INNER, FormatWord::LEFT, FormatWord::RIGHT, FormatWord::FULL,
-                         FormatWord::CROSS, FormatWord::OUTER})
+    for (FormatWord w :
+         {FormatWord::AND, FormatWord::OR, FormatWord::WHEN, FormatWord::ELSE, FormatWord::FROM,
+          FormatWord::WHERE, FormatWord::GROUP, FormatWord::ORDER, FormatWord::HAVING, FormatWord::UNION,
+          FormatWord::EXCEPT, FormatWord::INTERSECT, FormatWord::JOIN, FormatWord::INNER, FormatWord::LEFT,
+          FormatWord::RIGHT, FormatWord::FULL, FormatWord::CROSS, FormatWord::OUTER})
         good[size_t(w)] = true;
     return good;
 }();

@@ -175,7 +175,6 @@ struct Printer::BreakPlaces {
     int lowest() const { return ranks ? std::countr_zero(ranks) : 64; }
 };
 
-
 void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
     const qsizetype width = m_options.maxLineWidth > 0 ? m_options.maxLineWidth : qsizetype(1) << 60;
     BreakPlaces places;
@@ -217,8 +216,12 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
             }
             // A line is broken where a blank would stand, but never before a comment or a GO, nor
             // between an alias and its AS.
-            auto mayBreak = [&] { return blank && !(tf & TokenShape::noBreakFlag) && ps.word != FormatWord::AS; };
-            auto rank = [&] { return BreakPlaces::rank(depth, p == u',' || (tf & TokenShape::goodBreakFlag)); };
+            auto mayBreak = [&] {
+                return blank && !(tf & TokenShape::noBreakFlag) && ps.word != FormatWord::AS;
+            };
+            auto rank = [&] {
+                return BreakPlaces::rank(depth, p == u',' || (tf & TokenShape::goodBreakFlag));
+            };
             if (out.size() - out.lineFloor() + tokenLength(k) + 1 + reserve > width) {
                 // A string or comment over several lines takes on this line only its first.
                 const qsizetype feed = view(k).indexOf(u'\n');
@@ -253,8 +256,8 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
 // Breaks the last line so that `length` more units fit the width, while it can: before the token
 // about to be written (`here`, when a blank would precede it and it may start a line) or at an
 // earlier place, whichever ranks better; `blank` is cleared when the break is made here.
-void Printer::breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype length, qsizetype width, int indent,
-                         bool here, bool& blank, int rank) const {
+void Printer::breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype length, qsizetype width,
+                         int indent, bool here, bool& blank, int rank) const {
     places.keepAfter(out.lineStart() - 1, 0);
     while (out.size() - out.lineStart() + length > width) {
         // The place before the token is in the line's second half, as the line is too long.
