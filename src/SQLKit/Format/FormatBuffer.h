@@ -45,8 +45,18 @@ public:
     [[gnu::always_inline]] void append(char16_t c) {
         *room(1) = c;
         ++m_size;
+        if (c == u'\n') m_lineFloor = m_scanned = m_size;
     }
-    void truncate(qsizetype n) { m_size = std::clamp<qsizetype>(n, 0, m_size); }
+    void truncate(qsizetype n) {
+        m_size = std::clamp<qsizetype>(n, 0, m_size);
+        m_scanned = std::min(m_scanned, m_size);
+        if (m_lineFloor > m_size) {
+            m_lineFloor = m_size;
+            while (m_lineFloor > 0 && m_data[m_lineFloor - 1] != u'\n')
+                --m_lineFloor;
+            m_scanned = m_size;
+        }
+    }
     void chop(qsizetype n) { truncate(m_size - n); }
     // Inserts `text` at `at`, moving what follows it.
     void insert(qsizetype at, QStringView text) {
@@ -55,6 +65,31 @@ public:
         std::memmove(m_data + at + n, m_data + at, size_t(m_size - at) * sizeof(char16_t));
         std::memcpy(m_data + at, text.utf16(), size_t(n) * sizeof(char16_t));
         m_size += n;
+        if (at < m_lineFloor) m_lineFloor += n;
+        m_scanned = std::min(m_scanned, at);
+    }
+
+    // Where the last line begins, at most: every line break before it is known. Line breaks appended
+    // one at a time move it; those inside longer texts (a string or comment over several lines, a
+    // ",\n") are found by lineStart() when the width is in question.
+    qsizetype lineFloor() const { return m_lineFloor; }
+    // Where the last line begins: the units written since the last look are read for line breaks.
+    qsizetype lineStart() {
+        for (qsizetype k = m_size; k > std::max(m_scanned, m_lineFloor); --k) {
+            if (m_data[k - 1] == u'\n') {
+                m_lineFloor = k;
+                break;
+            }
+        }
+        m_scanned = m_size;
+        return m_lineFloor;
+    }
+    // Breaks the last line at `at`, a blank on it, which becomes a line break followed by `indent`.
+    void breakLineAt(qsizetype at, QStringView indent) {
+        m_data[at] = u'\n';
+        insert(at + 1, indent);
+        m_lineFloor = at + 1;
+        m_scanned = m_size;
     }
 
     // The text written; the buffer is left empty.
@@ -63,7 +98,7 @@ public:
         QString out = std::move(m_string);
         m_string = QString();
         m_data = nullptr;
-        m_size = m_capacity = 0;
+        m_size = m_capacity = m_lineFloor = m_scanned = 0;
         return out;
     }
 
@@ -80,6 +115,8 @@ private:
     char16_t* m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_capacity = 0;
+    qsizetype m_lineFloor = 0; // the last line starts here or later
+    qsizetype m_scanned = 0;   // the units before it have been read for line breaks
 };
 
 inline void appendView(FormatBuffer& out, QStringView text) {

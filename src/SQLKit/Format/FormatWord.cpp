@@ -238,6 +238,18 @@ namespace {
 // the tokens back from memory than deciding anything about them. Without `keepFacts` the facts are
 // used in the walk and not kept: the printer asks nothing of them that the shapes and the casing
 // flags do not answer.
+// The words a long line is best broken before (TokenShape::goodBreakFlag).
+constexpr auto breaksWellBefore = [] {
+    std::array<bool, 256> good{};
+    for (FormatWord w :
+         {FormatWord::AND, FormatWord::OR, FormatWord::WHEN, FormatWord::ELSE, FormatWord::FROM,
+          FormatWord::WHERE, FormatWord::GROUP, FormatWord::ORDER, FormatWord::HAVING, FormatWord::UNION,
+          FormatWord::EXCEPT, FormatWord::INTERSECT, FormatWord::JOIN, FormatWord::INNER, FormatWord::LEFT,
+          FormatWord::RIGHT, FormatWord::FULL, FormatWord::CROSS, FormatWord::OUTER})
+        good[size_t(w)] = true;
+    return good;
+}();
+
 template <bool keepFacts>
 TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView text) {
     const FactsTable& table = factsTable();
@@ -305,10 +317,13 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             facts = table.find(s);
             sql = facts.sql;
             w = facts.word;
-            flags = TokenShape::wordFlag;
+            flags = TokenShape::wordFlag | (breaksWellBefore[size_t(w)] ? TokenShape::goodBreakFlag : 0);
+            if (length == 2 && (s[0] == u'G' || s[0] == u'g') && (s[1] == u'O' || s[1] == u'o'))
+                flags |= TokenShape::noBreakFlag;
         } else if (t.kind == TokenKind::comment) {
             r.comments.push_back(std::int32_t(k));
-            if (length >= 2 && s[0] == u'-' && s[1] == u'-') flags = TokenShape::lineCommentFlag;
+            flags = TokenShape::noBreakFlag;
+            if (length >= 2 && s[0] == u'-' && s[1] == u'-') flags |= TokenShape::lineCommentFlag;
         } else {
             if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation) sql = symbolWord(s);
             if (length == 2 && s[0] == u':' && s[1] == u':') flags = TokenShape::doubleColonFlag;

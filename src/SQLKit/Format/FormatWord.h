@@ -71,6 +71,12 @@ struct TokenShape {
         labelColonFlag = 8,   // that ":"
         doubleColonFlag = 16, // "::"
         separatorFlag = 32,   // a GO line
+        // Where a long line is best broken before the token: before AND, OR, WHEN, ELSE or a word
+        // that starts a clause or join.
+        goodBreakFlag = 64,
+        // Where it must not be: before a comment (it would leave the code it follows) or a word GO
+        // (at a line start the tools read it as a batch separator).
+        noBreakFlag = 128,
     };
     char16_t ch = 0;
     FormatWord word = FormatWord::other;

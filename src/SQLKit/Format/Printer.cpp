@@ -4,6 +4,8 @@
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 namespace orvek {
 
@@ -136,30 +138,73 @@ QString Printer::inlineSeq(const Seq& s, int indent) const {
     return out.take();
 }
 
-void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent) const {
+// The places on the line being written where a blank could become a line break, each with its rank:
+// twice its depth in parentheses (and in a CASE inside a CASE), plus one unless it is a good place:
+// after a comma, or before AND, OR, WHEN, ELSE or a clause's word. A line that outgrows the width is
+// broken at the place of the lowest rank in its second half, the latest of those, or else at the
+// lowest anywhere: the outermost list or condition gives way first, tokens deep inside a call stay
+// together, and no line is left with a word or two. Only the latest place of each rank is kept.
+struct Printer::BreakPlaces {
+    std::uint64_t ranks = 0; // bit r: a place of rank r is kept
+    std::array<qsizetype, 64> at;
+
+    static int rank(int depth, bool good) { return std::min(depth, 31) * 2 + (good ? 0 : 1); }
+    void add(int rank, qsizetype place) {
+        at[size_t(rank)] = place;
+        ranks |= std::uint64_t(1) << rank;
+    }
+    // Forgets the places before `from`, and moves those after `from` by `shift`.
+    void keepAfter(qsizetype from, qsizetype shift) {
+        for (std::uint64_t bits = ranks; bits;) {
+            const int r = std::countr_zero(bits);
+            bits &= bits - 1;
+            if (at[size_t(r)] <= from)
+                ranks &= ~(std::uint64_t(1) << r);
+            else
+                at[size_t(r)] += shift;
+        }
+    }
+    // The lowest rank of the places at or after `half`; 64 for none.
+    int bestAfter(qsizetype half) const {
+        for (std::uint64_t bits = ranks; bits; bits &= bits - 1) {
+            const int r = std::countr_zero(bits);
+            if (at[size_t(r)] >= half) return r;
+        }
+        return 64;
+    }
+    int lowest() const { return ranks ? std::countr_zero(ranks) : 64; }
+};
+
+void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
+    const qsizetype width = m_options.maxLineWidth > 0 ? m_options.maxLineWidth : qsizetype(1) << 60;
+    BreakPlaces places;
+    int depth = 0, cases = 0;
     qsizetype prev = -1, prev2 = -1;
+    TokenShape ps; // the shape of `prev`
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
+        const TokenShape ts = m_shape[size_t(k)];
         if (prev >= 0) {
-            const char16_t t = ch(k);
-            const char16_t p = ch(prev);
-            const std::uint8_t tf = flags(k);
-            const std::uint8_t pf = flags(prev);
-            const TokenKind pk = m_shape[size_t(prev)].kind;
+            const char16_t t = ts.ch;
+            const char16_t p = ps.ch;
+            const std::uint8_t tf = ts.flags;
+            const std::uint8_t pf = ps.flags;
+            const TokenKind pk = ps.kind;
+            bool blank = false;
             if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
                 // A label stands on its own line, its colon right after its name.
                 appendChar(out, u'\n');
                 appendPad(out, indent);
+                places.ranks = 0;
             } else if (tf & labelColonFlag) {
             } else if (t == u',' || t == u';' || t == u')' || t == u'.' || p == u'(' || p == u'.' ||
                        ((tf | pf) & doubleColonFlag)) {
             } else if (t == u'(') {
                 if (pk == TokenKind::identifier || pk == TokenKind::quotedIdentifier) {
                 } else if (pk == TokenKind::keyword) {
-                    FormatWord w = word(prev);
-                    if (w != FormatWord::LEFT && w != FormatWord::RIGHT && w != FormatWord::CONTAINS)
-                        appendChar(out, u' ');
+                    FormatWord w = ps.word;
+                    blank = w != FormatWord::LEFT && w != FormatWord::RIGHT && w != FormatWord::CONTAINS;
                 } else {
-                    appendChar(out, u' ');
+                    blank = true;
                 }
             } else if ((p == u'-' || p == u'+' || p == u'~') && pk == TokenKind::operatorSymbol &&
                        prev2 >= 0 && isUnaryAfter(prev2) && !(p == u'-' && view(k).startsWith(u'-'))) {
@@ -167,25 +212,82 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent) const {
             } else if (p == u'@' || (p == u'$' && pk == TokenKind::operatorSymbol)) {
                 // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
             } else {
+                blank = true;
+            }
+            // A line is broken where a blank would stand, but never before a comment or a GO, nor
+            // between an alias and its AS.
+            auto mayBreak = [&] {
+                return blank && !(tf & TokenShape::noBreakFlag) && ps.word != FormatWord::AS;
+            };
+            auto rank = [&] {
+                return BreakPlaces::rank(depth, p == u',' || (tf & TokenShape::goodBreakFlag));
+            };
+            if (out.size() - out.lineFloor() + tokenLength(k) + 1 + reserve > width) {
+                // A string or comment over several lines takes on this line only its first.
+                const qsizetype feed = view(k).indexOf(u'\n');
+                qsizetype length = (feed >= 0 ? feed : tokenLength(k)) + (blank ? 1 : 0);
+                if (next(s, k) >= s.e) length += reserve;
+                breakToFit(out, places, length, width, indent, mayBreak(), blank, rank());
+            }
+            if (blank) {
+                if (mayBreak()) places.add(rank(), out.size());
                 appendChar(out, u' ');
             }
         }
         appendText(out, k);
+        if (ts.ch == u'(') {
+            ++depth;
+        } else if (ts.ch == u')') {
+            depth = std::max(0, depth - 1);
+        } else if (ts.flags & wordFlag) {
+            // The WHENs of the outermost CASE are as good a place as the commas around it.
+            if (ts.word == FormatWord::CASE) {
+                if (cases++ > 0) ++depth;
+            } else if (ts.word == FormatWord::END && cases > 0) {
+                if (--cases > 0) depth = std::max(0, depth - 1);
+            }
+        }
         prev2 = prev;
         prev = k;
+        ps = ts;
     }
 }
 
-void Printer::joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent) const {
+// Breaks the last line so that `length` more units fit the width, while it can: before the token
+// about to be written (`here`, when a blank would precede it and it may start a line) or at an
+// earlier place, whichever ranks better; `blank` is cleared when the break is made here.
+void Printer::breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype length, qsizetype width,
+                         int indent, bool here, bool& blank, int rank) const {
+    places.keepAfter(out.lineStart() - 1, 0);
+    while (out.size() - out.lineStart() + length > width) {
+        // The place before the token is in the line's second half, as the line is too long.
+        const int later = places.bestAfter(out.lineStart() + width / 2);
+        if (here && rank <= later) {
+            appendChar(out, u'\n');
+            appendPad(out, indent + 1);
+            places.ranks = 0;
+            blank = false;
+            return;
+        }
+        const int best = later < 64 || here ? later : places.lowest();
+        if (best == 64) return;
+        const qsizetype at = places.at[size_t(best)];
+        const qsizetype before = out.size();
+        out.breakLineAt(at, pad(indent + 1));
+        places.keepAfter(at, out.size() - before);
+    }
+}
+
+void Printer::joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent, int reserve) const {
     if (s.isEmpty()) return;
     const char16_t first = ch(s.b);
     const bool tight = out.size() == start || out.endsWith(u'(') || first == u',' || first == u')' ||
                        first == u';' || first == u'.';
     if (!tight) appendChar(out, u' ');
-    inlineSeqInto(out, s, indent);
+    inlineSeqInto(out, s, indent, reserve);
 }
 
-void Printer::expressionInto(FormatBuffer& out, const Seq& s, int indent) const {
+void Printer::expressionInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
     const qsizetype start = out.size();
     qsizetype segment = s.b;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
@@ -208,7 +310,7 @@ void Printer::expressionInto(FormatBuffer& out, const Seq& s, int indent) const 
     }
     Seq tail = s;
     tail.b = segment;
-    joinSegment(out, start, tail, indent);
+    joinSegment(out, start, tail, indent, reserve);
 }
 
 void Printer::dmlInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const {

@@ -93,6 +93,13 @@ private:
     bool wordIs(qsizetype k, FormatWord w) const { return isWord(k) && word(k) == w; }
     bool isLineComment(qsizetype k) const { return flags(k) & lineCommentFlag; }
     bool isUnaryAfter(qsizetype k) const;
+    qsizetype tokenLength(qsizetype k) const {
+        const Token& t = m_tokens[size_t(k)];
+        return t.range.end - t.range.start;
+    }
+    struct BreakPlaces;
+    void breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype length, qsizetype width, int indent,
+                    bool here, bool& blank, int rank) const;
     // Whether a line break stands between token k and the one before it.
     bool lineBreakBefore(qsizetype k) const;
     // A statement label's name, and its colon: written with nothing between them.
@@ -122,16 +129,18 @@ private:
     // Everything below appends to `out`, the one output buffer, and reads back at most what it
     // appended itself: no clause, list item or condition is laid out in a string of its own.
     // inlineSeq and inlineText, appended to `out` (which they do not read).
-    void inlineSeqInto(FormatBuffer& out, const Seq& s, int indent) const;
+    // `reserve`: units that will follow the last token on its line (a list's comma), kept within the
+    // width too.
+    void inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve = 0) const;
     void inlineInto(FormatBuffer& out, qsizetype begin, qsizetype end, int indent) const;
     void appendPad(FormatBuffer& out, int indent) const;
     // The keyword tokens [kb, ke), a blank between each two.
     void appendWords(FormatBuffer& out, qsizetype kb, qsizetype ke) const;
     // Token k in keyword case.
     void appendCased(FormatBuffer& out, qsizetype k) const;
-    void expressionInto(FormatBuffer& out, const Seq& s, int indent) const;
+    void expressionInto(FormatBuffer& out, const Seq& s, int indent, int reserve = 0) const;
     // `start`: where the expression being written began in `out`.
-    void joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent) const;
+    void joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent, int reserve = 0) const;
     void dmlInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
     void statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
     // statementInto, after the comments and ";" of [lead, b) when lead is not -1.
@@ -166,7 +175,13 @@ private:
     // The conditions of `s`, each laid out at `indent`, joined by their AND or OR: on a line of its
     // own each when `breakLines`.
     void joinConditionsInto(FormatBuffer& out, const Seq& s, int indent, bool breakLines) const;
-    void listClauseInto(FormatBuffer& out, Keyword keyword, std::vector<Seq> items, int indent) const;
+    // `rows`: the rows of VALUES, which take no modifiers and, not fitting on the keyword's line,
+    // go one to a line in every style.
+    void listClauseInto(FormatBuffer& out, Keyword keyword, std::vector<Seq> items, int indent,
+                        bool rows = false) const;
+    // VALUES and its rows: on the keyword's line (or the next, where clause bodies go there) when they
+    // fit the width; otherwise one row to a line, laid out as the style lays out a select list.
+    void valuesClauseInto(FormatBuffer& out, const Clause& c, int indent) const;
     // The steps of listClause, in order.
     // One list item; `comment`: its first trailing line comment, or -1; `commaWritten`: its comma
     // already stands before that comment; `commaNext`: it ends in a comment written before its comma
@@ -177,13 +192,15 @@ private:
         bool commaWritten = false;
         bool commaNext = false;
         std::vector<qsizetype> moreComments; // line comments after the first, a line each
+        std::vector<qsizetype> leading;      // line comments that stood on their own lines before it
     };
     void keywordModifiers(Keyword& keyword, std::vector<Seq>& items) const;
     void moveCommentsAfterCommas(std::vector<Seq>& items) const;
     std::vector<ListEntry> listEntries(const std::vector<Seq>& items) const;
-    void appendEntry(FormatBuffer& out, const ListEntry& entry, int indent) const;
+    // `comma`: the item's comma follows it on its line.
+    void appendEntry(FormatBuffer& out, const ListEntry& entry, int indent, bool comma = false) const;
     void layOutListInto(FormatBuffer& out, const Keyword& keyword, const std::vector<ListEntry>& entries,
-                        bool lineComments, int indent) const;
+                        bool lineComments, int indent, bool rows = false) const;
     void conditionClauseInto(FormatBuffer& out, const Keyword& keyword, const Seq& s, int indent) const;
     // The river layout's keyword: right-aligned on its first word, six characters wide.
     template <typename WriteKeyword>

@@ -346,6 +346,8 @@ void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
                     appendChar(out, u' ');
                 }
             };
+            // The target's level: a column list too long for the line goes on one level deeper.
+            int level = indent;
             if (m_rules.riverAlignment) {
                 riverKeywordInto(out, indent, writeKeyword);
             } else {
@@ -353,18 +355,22 @@ void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
                 writeKeyword();
                 if (m_rules.clauseBodyOnNewLine) {
                     appendChar(out, u'\n');
-                    appendPad(out, indent + 1);
+                    appendPad(out, ++level);
                 } else {
                     appendChar(out, u' ');
                 }
             }
-            expressionInto(out, target, indent);
+            expressionInto(out, target, level);
             gap();
-            expressionInto(out, rest, indent);
+            expressionInto(out, rest, level);
             return;
         }
     }
 
+    if (first == FormatWord::VALUES) {
+        valuesClauseInto(out, c, indent);
+        return;
+    }
     if (m_rules.riverAlignment) {
         riverKeywordInto(out, indent, writeKeyword);
         expressionInto(out, body, indent + 1);
@@ -384,6 +390,48 @@ void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
         appendChar(out, u' ');
         expressionInto(out, body, indent);
     }
+}
+
+void Printer::valuesClauseInto(FormatBuffer& out, const Clause& c, int indent) const {
+    const Seq body{c.bb, c.be};
+    // The rows as one expression after the keyword, as every other clause is written: a single row
+    // longer than the width is broken inside, at its commas.
+    auto oneLine = [&] {
+        if (m_rules.riverAlignment) {
+            riverKeywordInto(out, indent, [&] { appendWords(out, c.kb, c.ke); });
+            const qsizetype bodyStart = out.size();
+            expressionInto(out, body, indent + 1);
+            return bodyStart;
+        }
+        appendPad(out, indent);
+        appendWords(out, c.kb, c.ke);
+        if (body.isEmpty()) return out.size();
+        int bodyIndent = indent;
+        if (m_rules.clauseBodyOnNewLine) {
+            appendChar(out, u'\n');
+            appendPad(out, ++bodyIndent);
+        } else {
+            appendChar(out, u' ');
+        }
+        const qsizetype bodyStart = out.size();
+        expressionInto(out, body, bodyIndent);
+        return bodyStart;
+    };
+    std::vector<Seq> rows = splitTopLevel(c.bb, c.be, u',');
+    if (rows.size() < 2) {
+        oneLine();
+        return;
+    }
+    // Several rows stay on one line when they fit it; a row takes at least a unit per token.
+    const qsizetype start = out.size();
+    if (c.be - c.bb <= m_options.maxLineWidth && !hasLineComment(body)) {
+        const qsizetype bodyStart = oneLine();
+        if (!out.view().sliced(bodyStart).contains(u'\n') &&
+            out.size() - out.lineStart() <= m_options.maxLineWidth)
+            return;
+        out.truncate(start);
+    }
+    listClauseInto(out, Keyword{c.kb, c.ke}, std::move(rows), indent, true);
 }
 
 } // namespace orvek

@@ -132,13 +132,14 @@ void Printer::conditionClauseInto(FormatBuffer& out, const Keyword& keyword, con
     joinConditionsInto(out, s, indent + 1, true);
 }
 
-void Printer::listClauseInto(FormatBuffer& out, Keyword keyword, std::vector<Seq> items, int indent) const {
-    keywordModifiers(keyword, items);
+void Printer::listClauseInto(FormatBuffer& out, Keyword keyword, std::vector<Seq> items, int indent,
+                             bool rows) const {
+    if (!rows) keywordModifiers(keyword, items);
     moveCommentsAfterCommas(items);
     bool lineComments = false;
     for (const Seq& item : items)
         lineComments = lineComments || hasLineComment(item);
-    layOutListInto(out, keyword, listEntries(items), lineComments, indent);
+    layOutListInto(out, keyword, listEntries(items), lineComments, indent, rows);
 }
 
 // 1. DISTINCT, ALL and TOP ... stay on the keyword's line; a first item left empty is dropped.
@@ -166,13 +167,14 @@ void Printer::keywordModifiers(Keyword& keyword, std::vector<Seq>& items) const 
     }
 }
 
-// 2. A line comment written after a comma belongs to the item before it.
+// 2. A line comment written after a comma, on the comma's line, belongs to the item before it. One on
+// a line of its own speaks of what follows it and stays there.
 void Printer::moveCommentsAfterCommas(std::vector<Seq>& items) const {
     auto count = [](const Seq& s) { return s.e - s.b - (s.hb >= 0 ? s.he - s.hb : 0); };
     for (size_t j = items.size(); j-- > 1;) {
         Seq& item = items[j];
         Seq& before = items[j - 1];
-        while (count(item) > 1 && isLineComment(item.b)) {
+        while (count(item) > 1 && isLineComment(item.b) && !lineBreakBefore(item.b)) {
             if (before.hb < 0 && item.b > before.e) {
                 before.hb = before.e;
                 before.he = item.b;
@@ -187,16 +189,28 @@ void Printer::moveCommentsAfterCommas(std::vector<Seq>& items) const {
     }
 }
 
-// 3.-4. The items and their trailing comments. The line comments that end an item are its trailing
-// comments: the first stays on the item's line, each further one takes a line of its own (two on one
-// line would read as one comment, and a comma written after the first would be commented out).
+// 3.-4. The items and their comments. The line comments that end an item are its trailing comments:
+// one on the item's own line stays there, and each on a line of its own keeps a line of its own, where
+// it stood: after the last item, or in front of the item it was written above (two comments on one
+// line would read as one, and a comma written after the first would be commented out).
 std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& items) const {
     std::vector<ListEntry> entries;
     entries.reserve(items.size());
+    std::vector<qsizetype> above; // own-line comments that end an item, for the next one
     for (size_t j = 0; j < items.size(); ++j) {
         ListEntry entry;
         entry.item = items[j];
+        entry.leading = std::move(above);
+        above.clear();
         Seq& item = entry.item;
+        // The line comments an item begins with, when code follows them.
+        while (!item.isEmpty() && isLineComment(item.b)) {
+            const qsizetype after = next(item, item.b);
+            if (after >= item.e) break;
+            entry.leading.push_back(item.b);
+            item.b = after;
+            if (item.hb >= 0 && item.b >= item.hb) item.hb = item.he = -1;
+        }
         std::vector<qsizetype> comments;
         while (!item.isEmpty() && isLineComment(item.e - 1)) {
             comments.push_back(item.e - 1);
@@ -206,22 +220,34 @@ std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& ite
                 item.hb = item.he = -1;
             }
         }
-        if (!comments.empty()) {
-            std::reverse(comments.begin(), comments.end());
-            const bool isLast = j + 1 == items.size();
-            const bool trailing = !isLast && (m_rules.riverAlignment || !m_rules.leadingCommas);
-            // A comment written before the item's comma keeps the comma after it: the comma then
-            // leads the next line. Otherwise the comma stays code, right after the item.
-            const bool beforeComma = std::ranges::any_of(comments, [&](qsizetype c) {
-                return size_t(c) + 1 < m_tokens.size() && charIs(c + 1, u',');
-            });
-            if (trailing && !beforeComma)
-                entry.commaWritten = true;
-            else
-                entry.commaNext = trailing;
-            entry.comment = comments.front();
-            entry.moreComments.assign(comments.begin() + 1, comments.end());
+        std::reverse(comments.begin(), comments.end());
+        const bool isLast = j + 1 == items.size();
+        const bool trailing = !isLast && (m_rules.riverAlignment || !m_rules.leadingCommas);
+        auto ownLine = std::ranges::find_if(comments, [&](qsizetype c) { return lineBreakBefore(c); });
+        if (!isLast) {
+            above.assign(ownLine, comments.end());
+            comments.erase(ownLine, comments.end());
         }
+        if (comments.empty() || lineBreakBefore(comments.front())) {
+            // Comments written on lines of their own before the item's comma keep the comma after
+            // them: it then leads the next item's line. After the last item they stay below it.
+            entry.commaNext = trailing && !above.empty();
+            entry.moreComments = std::move(comments);
+            entries.push_back(std::move(entry));
+            continue;
+        }
+        // A comment written before the item's comma keeps the comma after it: the comma then leads
+        // the next line. Otherwise the comma stays code, right after the item.
+        qsizetype after = comments.front() + 1;
+        while (size_t(after) < m_tokens.size() && isComment(after))
+            ++after;
+        const bool beforeComma = size_t(after) < m_tokens.size() && charIs(after, u',');
+        if (trailing && !beforeComma)
+            entry.commaWritten = true;
+        else
+            entry.commaNext = trailing;
+        entry.comment = comments.front();
+        entry.moreComments.assign(comments.begin() + 1, comments.end());
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -229,9 +255,9 @@ std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& ite
 
 // One item as printed: its expression and its first trailing comment (after its comma when that
 // was written), without its further comments.
-void Printer::appendEntry(FormatBuffer& out, const ListEntry& entry, int indent) const {
+void Printer::appendEntry(FormatBuffer& out, const ListEntry& entry, int indent, bool comma) const {
     const qsizetype start = out.size();
-    expressionInto(out, entry.item, indent + 1);
+    expressionInto(out, entry.item, indent + 1, comma && entry.comment < 0 ? 1 : 0);
     if (entry.comment < 0) return;
     if (entry.commaWritten)
         appendView(out, u", ");
@@ -242,18 +268,28 @@ void Printer::appendEntry(FormatBuffer& out, const ListEntry& entry, int indent)
 
 // 5. Layout: river, the single item on the keyword line, fit to width, then one item per line with
 // trailing or leading commas. The single-item and fit-to-width layouts are written and taken back
-// when they do not hold.
+// when they do not hold. Rows of VALUES come here only when they did not fit the keyword's line.
 void Printer::layOutListInto(FormatBuffer& out, const Keyword& keyword, const std::vector<ListEntry>& entries,
-                             bool lineComments, int indent) const {
+                             bool lineComments, int indent, bool rows) const {
     using Lists = FormatRules::ListLayout;
+    // The comments that stood on their own lines before an item, each on a line of its own where the
+    // item's line starts.
+    auto leading = [&](const ListEntry& entry, auto&& before) {
+        for (qsizetype c : entry.leading) {
+            appendView(out, view(c));
+            appendChar(out, u'\n');
+            before();
+        }
+    };
     auto joined = [&](auto&& before) {
         for (size_t j = 0; j < entries.size(); ++j) {
             if (j > 0) {
                 appendView(out, entries[j - 1].commaWritten || entries[j - 1].commaNext ? u"\n" : u",\n");
                 before();
-                if (entries[j - 1].commaNext) appendView(out, u", ");
             }
-            appendEntry(out, entries[j], indent);
+            leading(entries[j], before);
+            if (j > 0 && entries[j - 1].commaNext) appendView(out, u", ");
+            appendEntry(out, entries[j], indent, j + 1 < entries.size() && !entries[j].commaNext);
             for (qsizetype c : entries[j].moreComments) {
                 appendChar(out, u'\n');
                 before();
@@ -274,15 +310,15 @@ void Printer::layOutListInto(FormatBuffer& out, const Keyword& keyword, const st
     appendPad(out, indent);
     writeKeyword();
     const qsizetype leadEnd = out.size();
-    if (entries.size() == 1 && m_rules.lists == Lists::onePerLine && m_rules.singleItemOnKeywordLine &&
-        !lineComments) {
+    if (!rows && entries.size() == 1 && m_rules.lists == Lists::onePerLine &&
+        m_rules.singleItemOnKeywordLine && !lineComments) {
         appendChar(out, u' ');
         const qsizetype itemStart = out.size();
         appendEntry(out, entries[0], indent);
         if (!out.view().sliced(itemStart).contains(u'\n')) return;
         out.truncate(leadEnd);
     }
-    if (m_rules.lists == Lists::fitToWidth && !lineComments) {
+    if (!rows && m_rules.lists == Lists::fitToWidth && !lineComments) {
         appendChar(out, u' ');
         for (size_t j = 0; j < entries.size(); ++j) {
             if (j > 0) appendView(out, u", ");
@@ -295,15 +331,23 @@ void Printer::layOutListInto(FormatBuffer& out, const Keyword& keyword, const st
     if (entries.empty()) return;
     auto itemPad = [&] { appendPad(out, indent + 1); };
     if (m_rules.leadingCommas) {
+        auto commentPad = [&] {
+            itemPad();
+            appendView(out, u"  ");
+        };
         for (size_t j = 0; j < entries.size(); ++j) {
             if (j > 0) appendChar(out, u'\n');
+            for (qsizetype c : entries[j].leading) {
+                commentPad();
+                appendView(out, view(c));
+                appendChar(out, u'\n');
+            }
             itemPad();
             appendView(out, j == 0 ? u"  " : u", ");
             appendEntry(out, entries[j], indent);
             for (qsizetype c : entries[j].moreComments) {
                 appendChar(out, u'\n');
-                itemPad();
-                appendView(out, u"  ");
+                commentPad();
                 appendView(out, view(c));
             }
         }

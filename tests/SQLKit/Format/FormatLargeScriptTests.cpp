@@ -87,21 +87,23 @@ TEST(FormatLargeScripts, SignificantTokensAreTheWholeLexingWithoutBlanks) {
 }
 
 // The scripts' outputs as the formatter gave them before it cut block bodies with words looked up
-// once, lexed its input by slices and appended tokens in place: every style, LF and CR LF line breaks.
+// once, lexed its input by slices and appended tokens in place (taken again when long expressions came
+// to be broken at the line width and comments on lines of their own in lists came to keep them):
+// every style, LF and CR LF line breaks.
 TEST(FormatLargeScripts, OutputStaysByteForByte) {
     namespace scripts = splitter_test_scripts;
     const QString texts[] = {scripts::script(3, 8), scripts::script(2, 5, true)};
     const KnownOutput cases[] = {
-        {0, SQLFormatStyle::standard, 131477, "031e9b8804c87c0348847fc10ee699b80ecdc64a"},
-        {0, SQLFormatStyle::compact, 130661, "db44a984879005800c634aed27d926ff9f57eb12"},
-        {0, SQLFormatStyle::leadingCommas, 131927, "9d91b04f0f51eb162996e3b22db1e19f27711b14"},
-        {0, SQLFormatStyle::river, 131360, "c434bf1f470e92db92cfd9cd7c0be6993f4a3d9b"},
-        {0, SQLFormatStyle::indented, 133901, "ae08c16b6db04c0b30c7cfa611bba0a23374ffbb"},
-        {1, SQLFormatStyle::standard, 53751, "6ad7c5377ebfa63f5aa84587e0cf9607dbc28093"},
-        {1, SQLFormatStyle::compact, 53399, "8a4bc7cb982bf48d62c3d9b98166726411276b03"},
-        {1, SQLFormatStyle::leadingCommas, 53943, "1835c739a293a4de5f2c82501643618ddd6443e8"},
-        {1, SQLFormatStyle::river, 53709, "e207ccefac2c6ca7f9b6ef3c8e16c5024b4a1708"},
-        {1, SQLFormatStyle::indented, 54815, "3d534c1a26f7853e7480ffb4631485cd1b2cd209"},
+        {0, SQLFormatStyle::standard, 132257, "e591ddad6c4a9d5a4972dd6cd93966080133b4ee"},
+        {0, SQLFormatStyle::compact, 131441, "3f0c65a22a0292422111925cf0bf6fa728a74b12"},
+        {0, SQLFormatStyle::leadingCommas, 132755, "7ab24041eee2c0a4c0d4559b8ab8623d82cdc0c2"},
+        {0, SQLFormatStyle::river, 132212, "494d5863ff1c645382d2061480146050820bf50a"},
+        {0, SQLFormatStyle::indented, 134681, "a39926a95dcad742bc57a287bb7fa0e9c95353c9"},
+        {1, SQLFormatStyle::standard, 54079, "684a357e683547026606fab64a21d2af1c3b581a"},
+        {1, SQLFormatStyle::compact, 53727, "92eae42b9e04acb2581eb2bd86a4de9c7078f849"},
+        {1, SQLFormatStyle::leadingCommas, 54291, "df99165b1abf0fdfe4f80534a889cb38dc5b79b1"},
+        {1, SQLFormatStyle::river, 54067, "93cc153fbc279470d252d8be83f90ae3b89ad032"},
+        {1, SQLFormatStyle::indented, 55143, "adaa82f4bdbbcd39ae067ad808a4ac022c168dfa"},
     };
     expectKnownOutputs(texts, cases);
 }
@@ -131,16 +133,16 @@ TEST(FormatLargeScripts, NestedBlocksStayByteForByte) {
     namespace scripts = block_test_scripts;
     const QString texts[] = {scripts::script(3), scripts::script(2, true), scripts::unusualStatements()};
     const KnownOutput cases[] = {
-        {0, SQLFormatStyle::standard, 5586, "4dd3b13e8031850ecc67136a09de3946f3f31e2c"},
-        {0, SQLFormatStyle::compact, 5658, "2d15d0fe19a12a0d9981c80a8ab116408e09bf78"},
-        {0, SQLFormatStyle::leadingCommas, 5586, "4dd3b13e8031850ecc67136a09de3946f3f31e2c"},
-        {0, SQLFormatStyle::river, 5647, "523154fca74587b613ddf04a8ff15d93ff252c8c"},
-        {0, SQLFormatStyle::indented, 6330, "7c565b8eb6352d616c4a5f845a02c7f2a878f0c6"},
-        {1, SQLFormatStyle::standard, 3884, "b24f7f246236630fc4ec9e62e21f10d2fedfce6e"},
-        {1, SQLFormatStyle::compact, 3932, "e3e0178bd05a58ec57a9df9de6e73c7ef720505f"},
-        {1, SQLFormatStyle::leadingCommas, 3884, "b24f7f246236630fc4ec9e62e21f10d2fedfce6e"},
-        {1, SQLFormatStyle::river, 3926, "45bd007c23efd6137b18be9dd0750e9c70c59a46"},
-        {1, SQLFormatStyle::indented, 4412, "042b9b260a670d64347ab00a97d8e10516444f46"},
+        {0, SQLFormatStyle::standard, 5742, "16800d26064c001c6f18ef4a0fee0ad959f6dc2e"},
+        {0, SQLFormatStyle::compact, 5742, "16800d26064c001c6f18ef4a0fee0ad959f6dc2e"},
+        {0, SQLFormatStyle::leadingCommas, 5748, "fe130971893b2e4bbd5963575b79bc799f5c46fd"},
+        {0, SQLFormatStyle::river, 5731, "5a1ccd739885c5a3e396b06456e62a911cd56463"},
+        {0, SQLFormatStyle::indented, 6414, "05491ca76d77944589b70c731017dbe4f510da3a"},
+        {1, SQLFormatStyle::standard, 3988, "047f421c7d136b944f2c3fb40ecf9c1792fa42ae"},
+        {1, SQLFormatStyle::compact, 3988, "047f421c7d136b944f2c3fb40ecf9c1792fa42ae"},
+        {1, SQLFormatStyle::leadingCommas, 3992, "5117e3623cdd37c38a8edf3229962aac7f30d38c"},
+        {1, SQLFormatStyle::river, 3982, "54fd916bfe90f16da8c98f42ccac0f87455aaf8b"},
+        {1, SQLFormatStyle::indented, 4468, "2e2bbd74a4f4c322b1f1828effb2ece2dfe2e014"},
         {2, SQLFormatStyle::standard, 480, "27a1af9a0ce3589105217c3eaa6bfa90b862cf9f"},
         {2, SQLFormatStyle::compact, 480, "27a1af9a0ce3589105217c3eaa6bfa90b862cf9f"},
         {2, SQLFormatStyle::leadingCommas, 480, "27a1af9a0ce3589105217c3eaa6bfa90b862cf9f"},

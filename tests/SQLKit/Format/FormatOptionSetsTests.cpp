@@ -1,7 +1,9 @@
 // Long realistic scripts formatted under option sets beyond the five presets (keyword case, indent
 // width, line width, tabs, custom rule mixes): the output must stay byte for byte what the formatter
 // gave before its passes over the tokens were fused and its printer wrote tokens without a call per
-// copy. Each case holds the output's length and SHA-1, taken from that earlier formatter.
+// copy. Each case holds the output's length and SHA-1, taken from that earlier formatter and taken
+// again when long expressions came to be broken at the line width and comments on lines of their own
+// in lists came to keep them.
 #include "SQLKit/Format/BlockTestScripts.h"
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Structure/SplitterTestScripts.h"
@@ -136,34 +138,34 @@ TEST(FormatOptionSets, LongScriptsStayByteForByte) {
         oddScript(6),
     };
     const Known cases[] = {
-        {0, 0, 58919, "4c020c1559f44e108651022ec9623dc1778d0285"},
-        {0, 1, 55391, "803104c7f091825e14c7cea0d1e6295f3691e3a9"},
-        {0, 2, 57439, "e008323c54100660829f5452932f8fb0dd9caec5"},
-        {0, 3, 53073, "34d48582376b7e7ef5cde8c09d6de14859a5dcfc"},
-        {0, 4, 84407, "935d7313796ea4c275c6ee541094e2a12fc4840c"},
-        {0, 5, 54055, "7e6dd8d4c2ffb4bd15538b2d7a7adf6e3180db54"},
-        {0, 6, 55969, "b4d387b28f47ee1e93be7de8f66451d1c3a093cc"},
-        {1, 0, 17236, "1875ef9e336c4d002f6b59908d316568553cccaf"},
-        {1, 1, 16048, "70d2fbbee5c50cbf27aa6878e560aa19514f634c"},
-        {1, 2, 16740, "b873278399e103be4b35169a6d4c776ded34715f"},
-        {1, 3, 15277, "b68cf5789d161baa0674fc7c495c3810b073728a"},
-        {1, 4, 25884, "78cb163746412b972df6454721f22c18e46d83c3"},
-        {1, 5, 15602, "18cca49b2c9e03ab64d85e1606198b923983c35d"},
-        {1, 6, 16249, "d1cd89e3d03979acefff0f6215a0fc20db07b1d8"},
-        {2, 0, 3884, "b24f7f246236630fc4ec9e62e21f10d2fedfce6e"},
-        {2, 1, 3138, "36fe10cfbd9d750e666c285b26856388fb14ba29"},
+        {0, 0, 59311, "5d99282eb4224e68d6efef0f8a6dc1c1fb5e7534"},
+        {0, 1, 56399, "c34e713ad6d9c8645be1cbac415b3a7f964a1fae"},
+        {0, 2, 57751, "47bd93ddf386aa67cbacb795803931bfcc3ee446"},
+        {0, 3, 53157, "9b4f589385ce5385f9708d30d770a9cce09d5de3"},
+        {0, 4, 85175, "9961330ca1fe5c91c07245f080c1aa5665a68136"},
+        {0, 5, 54275, "9822b19667e4ae9a0584ad7ba94493ab8d0081fe"},
+        {0, 6, 60173, "e1d259f1344e05ff4d8be963ee6af17175717ad5"},
+        {1, 0, 17368, "037039901d5f590ebff9d373b339461e0c901dab"},
+        {1, 1, 16388, "2eff0da6537139354da9721193c9485e79ec8be0"},
+        {1, 2, 16844, "5b824850240da068d213ea8f835f25d3e53184b4"},
+        {1, 3, 15305, "7a8e6f44eb8ce1952cc8d4ec00638cbd8be25126"},
+        {1, 4, 26140, "0870a56ce1c17ce18440da3037b37536b025184f"},
+        {1, 5, 15676, "e88a33c8e1cb361f18b1013d174455880ac51fa0"},
+        {1, 6, 17669, "3d8310df0eaa37efda4cfe7eecad3455c365d96f"},
+        {2, 0, 3988, "047f421c7d136b944f2c3fb40ecf9c1792fa42ae"},
+        {2, 1, 3222, "a1b805b935348ba484eb164425d908a5fc50d4a8"},
         {2, 2, 3499, "10e87bcec1d6a9b7e6beceeabff63ef3364b926f"},
-        {2, 3, 2370, "20755b652746a9c83021e90b0f4f591684869fe2"},
+        {2, 3, 2370, "2fc96c8b6222b299ff24d23a32255373b2131711"},
         {2, 4, 10616, "0445f88b2dc9783319f0d84f443d2cf6a624b288"},
-        {2, 5, 2783, "b248de44397654375f32fcbffef630dd344ce646"},
-        {2, 6, 3148, "882f5936dc53401339ba1ca41fb1b39975967d9c"},
-        {3, 0, 14129, "5c3da1f1c922e45749299be7b589b7483e0865c2"},
-        {3, 1, 12653, "daecca973a8194819ea7de5b01f328857085d43d"},
+        {2, 5, 2797, "e172a7d22427e299382937ad8faa9e9c3267155c"},
+        {2, 6, 3594, "e2693fe7ae58790a4908759dbf0984964303d405"},
+        {3, 0, 14273, "5cc678a9a1fe90169403c189889e18c6f5e57830"},
+        {3, 1, 12869, "796c39783fe21cf2d52d8f2cb99783f44889e55c"},
         {3, 2, 13619, "ce7aa27412f8a3292997d9fe4366917905100587"},
-        {3, 3, 12281, "4f6a3eea08dbee8eb7fa4aa32c1ab3d6b633888d"},
+        {3, 3, 12281, "4a86f891eaf24937a6ff6fbef89034b88f5711a7"},
         {3, 4, 26489, "abef8e2e1f134688f94a4b6db21cdde38cdeeb69"},
-        {3, 5, 12257, "3917079551dd562eb7db3ab29b866dc5370b4c19"},
-        {3, 6, 13241, "166d0e081272ccc29f495103ca86fd209ce86fde"},
+        {3, 5, 12305, "0f8df29e5f9566c3426a69100ee6dfa576df7c2d"},
+        {3, 6, 14429, "b0f546717797a267a7c2bcc46d48472f80251869"},
     };
     const bool print = qEnvironmentVariableIntValue("ORVEK_PRINT_KNOWN_OUTPUTS") == 1;
     size_t at = 0;

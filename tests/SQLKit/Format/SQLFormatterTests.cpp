@@ -252,13 +252,14 @@ TEST(SQLFormatter, KeepsWhatRealScriptsHold) {
         {"WHILE 1 = 1 BEGIN again: IF @i > 2 BREAK; SET @i += 1 END", S::standard,
          "WHILE 1 = 1\nBEGIN\n    again:\n    IF @i > 2 BREAK;\n    SET @i += 1\nEND\n"},
         {"CREATE PROCEDURE p AS x: RETURN", S::standard, "CREATE PROCEDURE p AS\nx:\nRETURN\n"},
-        // A commented-out entry stays between the entries it stood between.
-        {"SELECT a\n-- , b\n, c FROM t", S::standard, "SELECT\n    a -- , b\n    , c\nFROM t\n"},
-        {"SELECT a\n-- , b\n, c FROM t", S::compact, "SELECT\n    a -- , b\n    , c\nFROM t\n"},
-        {"SELECT a\n-- , b\n, c FROM t", S::leadingCommas, "SELECT\n      a -- , b\n    , c\nFROM t\n"},
-        {"SELECT a\n-- , b\n, c FROM t", S::river, "SELECT a -- , b\n       , c\n  FROM t\n"},
+        // A commented-out entry stays between the entries it stood between, on a line of its own.
+        {"SELECT a\n-- , b\n, c FROM t", S::standard, "SELECT\n    a\n    -- , b\n    , c\nFROM t\n"},
+        {"SELECT a\n-- , b\n, c FROM t", S::compact, "SELECT\n    a\n    -- , b\n    , c\nFROM t\n"},
+        {"SELECT a\n-- , b\n, c FROM t", S::leadingCommas,
+         "SELECT\n      a\n      -- , b\n    , c\nFROM t\n"},
+        {"SELECT a\n-- , b\n, c FROM t", S::river, "SELECT a\n       -- , b\n       , c\n  FROM t\n"},
         {"UPDATE t SET a = 1,\n-- b = 2,\nc = 3", S::standard,
-         "UPDATE t\nSET\n    a = 1, -- b = 2,\n    c = 3\n"},
+         "UPDATE t\nSET\n    a = 1,\n    -- b = 2,\n    c = 3\n"},
         // A block's terminator stays on its END line; a lone ";" leads the statement after it.
         {"IF @a = 1 BEGIN SELECT 1 END;", S::standard, "IF @a = 1\nBEGIN\n    SELECT 1\nEND;\n"},
         {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH THROW; END CATCH;", S::standard,

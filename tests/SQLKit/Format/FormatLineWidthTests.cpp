@@ -1,0 +1,229 @@
+// The maximum line width over what select lists alone used to respect: rows of VALUES, long
+// expressions, calls inside calls and CASE. Lines stay within the width (but for a token longer than
+// it), a row that fits its line stays whole, and the meaning guard passes in every style.
+#include "FormatTestText.h"
+#include "SQLKit/Format/SQLFormatter.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace Qt::Literals::StringLiterals;
+
+using namespace orvek;
+
+namespace {
+
+FormatOptions widthOptions(SQLFormatStyle style, int width = 100) {
+    FormatOptions options;
+    options.style = style;
+    options.maxLineWidth = width;
+    return options;
+}
+
+QString rowText(int n) {
+    const QString areas[] = {u"Backup"_s, u"Security"_s, u"Performance"_s, u"Reliability"_s};
+    const QString id = QString::number(n);
+    return u"("_s + id + u", N'"_s + areas[n % 4] + u"', N'Finding "_s + id + u" of the nightly check', "_s +
+           QString::number(n % 250) + u", 'https://example.org/c/"_s + id + u"')"_s;
+}
+
+// A health-check script's findings table: 468 rows, one per line, as such scripts are written.
+QString findingsScript(int rows = 468) {
+    QString text = u"INSERT INTO #Findings (CheckID, Area, Finding, Priority, URL)\nVALUES\n"_s;
+    for (int n = 1; n <= rows; ++n)
+        text += u"    "_s + rowText(n) + (n < rows ? u",\n"_s : u";\n"_s);
+    return text;
+}
+
+// Each line of `text` longer than `width` holds a single token that is longer than the width itself.
+void expectWithinWidth(const QString& text, int width, const std::string& label) {
+    for (const QString& line : text.split(u'\n')) {
+        if (line.size() <= width) continue;
+        bool longToken = false;
+        for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
+            longToken = longToken || word.size() > width - 8;
+        EXPECT_TRUE(longToken) << label << ": a line of " << line.size() << " characters\n"
+                               << line.toStdString();
+    }
+}
+
+} // namespace
+
+TEST(FormatLineWidth, ListsAndExpressionsStayWithinTheWidthInEveryStyle) {
+    struct Case {
+        const char* name;
+        QString text;
+        int width = 100;
+    };
+    const Case cases[] = {
+        {"468 rows", findingsScript()},
+        {"five short rows",
+         u"INSERT INTO #Severity (Level, Name, Weight)\nVALUES (1, N'Informational', 0.10), (2, N'Low "
+         u"priority', "
+         "0.25), (3, N'Medium', 0.50), (4, N'High priority', 0.75), (5, N'Critical', 1.00);\n"_s},
+        {"a row longer than the width",
+         u"INSERT INTO dbo.Target (ColumnNumberOne, ColumnNumberTwo, ColumnNumberThree, ColumnNumberFour, "
+         "ColumnNumberFive) VALUES (N'the first value of a long row', N'the second value', 3, 4, "
+         "N'and the fifth value, long enough to pass the width');\n"_s},
+        {"rows of calls inside calls",
+         u"INSERT INTO #Sizes (Name, Size) VALUES (N'data', CONVERT(decimal(19, 2), ROUND(SUM(CAST(f.size AS "
+         "bigint)) * 8 / 1024.0, 2))), (N'log', CONVERT(decimal(19, 2), ROUND(SUM(CAST(l.size AS bigint)) * "
+         "8 / "
+         "1024.0, 2))), (N'tempdb', COALESCE(NULLIF(LTRIM(RTRIM(REPLACE(@name, N'_', N' '))), N''), N'none'));\n"_s},
+        {"a long CASE",
+         u"SELECT CASE WHEN s.avg_fragmentation_in_percent > 30 THEN N'REBUILD' WHEN "
+         "s.avg_fragmentation_in_percent > 5 THEN N'REORGANIZE' WHEN s.page_count < 1000 THEN N'too small to "
+         "matter' ELSE N'leave it' END AS Action, s.page_count FROM sys.dm_db_index_physical_stats(DB_ID(), "
+         "NULL, NULL, NULL, 'LIMITED') AS s;\n"_s},
+        {"long expressions",
+         u"SELECT CONCAT(N'Database ', QUOTENAME(d.name), N' has ', CAST(COUNT(*) AS nvarchar(20)), N' files "
+         u"of "
+         "which ', CAST(SUM(CASE WHEN f.type = 1 THEN 1 ELSE 0 END) AS nvarchar(20)), N' are logs') AS "
+         "Summary "
+         "FROM sys.databases AS d JOIN sys.master_files AS f ON f.database_id = d.database_id GROUP BY "
+         "d.name;\n"
+         "EXEC dbo.usp_DoSomething @FirstParameter = 1, @SecondParameter = N'two', @ThirdParameter = 3.0, "
+         "@FourthParameter = NULL, @Fifth = 5;\n"
+         "SET @sql = N'SELECT * FROM ' + QUOTENAME(@schema) + N'.' + QUOTENAME(@table) + N' WHERE ' + "
+         "QUOTENAME(@column) + N' = @value AND 1 = 1';\n"_s},
+        {"a narrower width", findingsScript(40), 60},
+    };
+    for (const Case& c : cases) {
+        for (SQLFormatStyle style : allSQLFormatStyles) {
+            const std::string label = std::string(c.name) + " / " + rawValue(style).toStdString();
+            const auto once = SQLFormatter::format(c.text, widthOptions(style, c.width));
+            ASSERT_TRUE(once.has_value()) << label << ": " << once.error().description().toStdString();
+            expectWithinWidth(*once, c.width, label);
+            const auto twice = SQLFormatter::format(*once, widthOptions(style, c.width));
+            ASSERT_TRUE(twice.has_value()) << label;
+            EXPECT_EQ(twice->toStdString(), once->toStdString()) << label;
+        }
+    }
+}
+
+// A row that fits its line is never broken: each of the 468 rows stands whole on a line of its own.
+TEST(FormatLineWidth, RowsThatFitKeepTheirLines) {
+    for (SQLFormatStyle style : allSQLFormatStyles) {
+        const auto out = SQLFormatter::format(findingsScript(), widthOptions(style));
+        ASSERT_TRUE(out.has_value()) << rawValue(style).toStdString();
+        const QStringList lines = out->split(u'\n');
+        EXPECT_GE(lines.size(), 470) << rawValue(style).toStdString();
+        for (int n = 1; n <= 468; n += 47) {
+            const QString row = rowText(n);
+            const bool whole =
+                std::ranges::any_of(lines, [&](const QString& line) { return line.contains(row); });
+            EXPECT_TRUE(whole) << rawValue(style).toStdString() << ": row " << n;
+        }
+    }
+}
+
+TEST(FormatLineWidth, RowsTooLongForOneLineGoOneToALine) {
+    using S = SQLFormatStyle;
+    const QString text =
+        u"INSERT INTO #Severity (Level, Name, Weight)\nVALUES (1, N'Informational', 0.10), (2, N'Low "
+        "priority', 0.25), (3, N'Medium', 0.50), (4, N'High priority', 0.75), (5, N'Critical', "
+        "1.00);"_s;
+    const QString shortRows = u"INSERT INTO #t (a, b) VALUES (1, 'x'), (2, 'y');"_s;
+    struct Case {
+        QString text;
+        S style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {text, S::standard,
+         "INSERT INTO #Severity (Level, Name, Weight)\nVALUES\n    (1, N'Informational', 0.10),\n    (2, "
+         "N'Low "
+         "priority', 0.25),\n    (3, N'Medium', 0.50),\n    (4, N'High priority', 0.75),\n    (5, "
+         "N'Critical', "
+         "1.00);\n"},
+        {text, S::compact,
+         "INSERT INTO #Severity (Level, Name, Weight)\nVALUES\n    (1, N'Informational', 0.10),\n    (2, "
+         "N'Low "
+         "priority', 0.25),\n    (3, N'Medium', 0.50),\n    (4, N'High priority', 0.75),\n    (5, "
+         "N'Critical', "
+         "1.00);\n"},
+        {text, S::leadingCommas,
+         "INSERT INTO #Severity (Level, Name, Weight)\nVALUES\n      (1, N'Informational', 0.10)\n    , (2, "
+         "N'Low "
+         "priority', 0.25)\n    , (3, N'Medium', 0.50)\n    , (4, N'High priority', 0.75)\n    , (5, "
+         "N'Critical', "
+         "1.00);\n"},
+        {text, S::river,
+         "INSERT INTO #Severity (Level, Name, Weight)\nVALUES (1, N'Informational', 0.10),\n       (2, N'Low "
+         "priority', 0.25),\n       (3, N'Medium', 0.50),\n       (4, N'High priority', 0.75),\n       (5, "
+         "N'Critical', 1.00);\n"},
+        {text, S::indented,
+         "INSERT INTO\n    #Severity (Level, Name, Weight)\nVALUES\n    (1, N'Informational', 0.10),\n    "
+         "(2, "
+         "N'Low priority', 0.25),\n    (3, N'Medium', 0.50),\n    (4, N'High priority', 0.75),\n    (5, "
+         "N'Critical', 1.00);\n"},
+        // Rows that fit stay on the keyword's line.
+        {shortRows, S::standard, "INSERT INTO #t (a, b)\nVALUES (1, 'x'), (2, 'y');\n"},
+        {shortRows, S::river, "INSERT INTO #t (a, b)\nVALUES (1, 'x'), (2, 'y');\n"},
+        {shortRows, S::indented, "INSERT INTO\n    #t (a, b)\nVALUES\n    (1, 'x'), (2, 'y');\n"},
+        // A comment between rows keeps its line.
+        {u"INSERT INTO #t (a, b) VALUES (1, 'x'), -- the first\n(2, 'y');"_s, S::standard,
+         "INSERT INTO #t (a, b)\nVALUES\n    (1, 'x'), -- the first\n    (2, 'y');\n"},
+        {u"INSERT INTO #t (a, b) VALUES (1, 'x')\n-- the second\n, (2, 'y');"_s, S::leadingCommas,
+         "INSERT INTO #t (a, b)\nVALUES\n      (1, 'x')\n      -- the second\n    , (2, 'y');\n"},
+    };
+    for (const Case& c : cases) {
+        const auto out = SQLFormatter::format(c.text, widthOptions(c.style));
+        ASSERT_TRUE(out.has_value()) << c.text.toStdString();
+        EXPECT_EQ(out->toStdString(), std::string(c.expected)) << rawValue(c.style).toStdString();
+    }
+}
+
+// A comment that stood on a line of its own in a list keeps a line of its own, in front of the item
+// it was written above, in every style; one written after an item on its line stays there.
+TEST(FormatLineWidth, OwnLineCommentsInListsKeepTheirLines) {
+    using S = SQLFormatStyle;
+    const QString leading = u"SELECT 170 AS [CheckID]\n    -- see note\n    , 180 AS [CheckID]\n"
+                            "    , 190 AS [CheckID] -- the last one\nFROM #Checks;"_s;
+    const QString trailing =
+        u"SELECT 170 AS [CheckID],\n    -- see note\n    180 AS [CheckID], -- same line\n"
+        "    190 AS [CheckID]\n    -- below the last\nFROM #Checks;"_s;
+    struct Case {
+        QString text;
+        S style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {leading, S::leadingCommas,
+         "SELECT\n      170 AS [CheckID]\n      -- see note\n    , 180 AS [CheckID]\n    , 190 AS [CheckID] "
+         "-- "
+         "the last one\nFROM #Checks;\n"},
+        {leading, S::standard,
+         "SELECT\n    170 AS [CheckID]\n    -- see note\n    , 180 AS [CheckID],\n    190 AS [CheckID] -- "
+         "the "
+         "last one\nFROM #Checks;\n"},
+        {leading, S::river,
+         "SELECT 170 AS [CheckID]\n       -- see note\n       , 180 AS [CheckID],\n       190 AS [CheckID] "
+         "-- "
+         "the last one\n  FROM #Checks;\n"},
+        {trailing, S::leadingCommas,
+         "SELECT\n      170 AS [CheckID]\n      -- see note\n    , 180 AS [CheckID] -- same line\n    , 190 "
+         "AS "
+         "[CheckID]\n      -- below the last\nFROM #Checks;\n"},
+        {trailing, S::standard,
+         "SELECT\n    170 AS [CheckID],\n    -- see note\n    180 AS [CheckID], -- same line\n    190 AS "
+         "[CheckID]\n    -- below the last\nFROM #Checks;\n"},
+        {trailing, S::compact,
+         "SELECT\n    170 AS [CheckID],\n    -- see note\n    180 AS [CheckID], -- same line\n    190 AS "
+         "[CheckID]\n    -- below the last\nFROM #Checks;\n"},
+        {trailing, S::river,
+         "SELECT 170 AS [CheckID],\n       -- see note\n       180 AS [CheckID], -- same line\n       190 AS "
+         "[CheckID]\n       -- below the last\n  FROM #Checks;\n"},
+        {trailing, S::indented,
+         "SELECT\n    170 AS [CheckID],\n    -- see note\n    180 AS [CheckID], -- same line\n    190 AS "
+         "[CheckID]\n    -- below the last\nFROM\n    #Checks;\n"},
+    };
+    for (const Case& c : cases) {
+        const auto once = SQLFormatter::format(c.text, widthOptions(c.style));
+        ASSERT_TRUE(once.has_value()) << rawValue(c.style).toStdString();
+        EXPECT_EQ(once->toStdString(), std::string(c.expected)) << rawValue(c.style).toStdString();
+        const auto twice = SQLFormatter::format(*once, widthOptions(c.style));
+        ASSERT_TRUE(twice.has_value()) << rawValue(c.style).toStdString();
+        EXPECT_EQ(twice->toStdString(), once->toStdString()) << rawValue(c.style).toStdString();
+    }
+}
