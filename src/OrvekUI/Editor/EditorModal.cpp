@@ -1,5 +1,6 @@
 #include "OrvekUI/Editor/EditorModal.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -75,7 +76,26 @@ int defaultRunAlert(EditorAlert& alert) {
 
 void defaultPopUp(QMenu* menu, QPoint at, QWidget* view) {
     if (isTestProcess() || !menu) return;
-    menu->exec(view ? view->mapToGlobal(at) : at);
+    popUpMenu(menu, at, view);
+}
+
+QPoint popUpOrigin(QMenu* menu, QPoint at, QWidget* view) {
+    const QPoint point = view ? view->mapToGlobal(at) : at;
+    if (!menu) return point;
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible()) continue;
+        // The geometry of the items is laid out from the menu's size hint, without showing it.
+        menu->ensurePolished();
+        return point - menu->actionGeometry(action).topLeft();
+    }
+    return point;
+}
+
+void popUpMenu(QMenu* menu, QPoint at, QWidget* view) {
+    if (!menu) return;
+    // The first item, not the menu's frame, lands under the caret: the fix offered first is the
+    // one right there.
+    menu->exec(popUpOrigin(menu, at, view));
 }
 
 int runAlert(EditorAlert& alert) {
