@@ -56,6 +56,18 @@ int showAlert(EditorAlert& alert, QWidget* parent) {
     return secondButton;
 }
 
+// Where the menu's top-left corner goes, on the screen, for its first shown item to sit at the point.
+QPoint popUpOrigin(QMenu* menu, QPoint at, QWidget* view) {
+    const QPoint point = view ? view->mapToGlobal(at) : at;
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible()) continue;
+        // The items are laid out from the menu's size hint, without showing it.
+        menu->ensurePolished();
+        return point - menu->actionGeometry(action).topLeft();
+    }
+    return point;
+}
+
 } // namespace
 
 bool isTestProcess() {
@@ -77,18 +89,6 @@ int defaultRunAlert(EditorAlert& alert) {
 void defaultPopUp(QMenu* menu, QPoint at, QWidget* view) {
     if (isTestProcess() || !menu) return;
     popUpMenu(menu, at, view);
-}
-
-QPoint popUpOrigin(QMenu* menu, QPoint at, QWidget* view) {
-    const QPoint point = view ? view->mapToGlobal(at) : at;
-    if (!menu) return point;
-    for (QAction* action : menu->actions()) {
-        if (!action->isVisible()) continue;
-        // The geometry of the items is laid out from the menu's size hint, without showing it.
-        menu->ensurePolished();
-        return point - menu->actionGeometry(action).topLeft();
-    }
-    return point;
 }
 
 void popUpMenu(QMenu* menu, QPoint at, QWidget* view) {

@@ -46,8 +46,6 @@ void defaultPopUp(QMenu* menu, QPoint at, QWidget* view);
 // menu's own corner when it has no item), so the item under the pointer is the one to choose.
 // An empty menu shows too, as an empty frame. The view absent: `at` is on the screen.
 void popUpMenu(QMenu* menu, QPoint at, QWidget* view);
-// Where popUpMenu puts the menu's top-left corner, on the screen.
-QPoint popUpOrigin(QMenu* menu, QPoint at, QWidget* view);
 
 // The current hooks and their replacement; an assignment holds until the next one.
 int runAlert(EditorAlert& alert);
