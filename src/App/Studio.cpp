@@ -216,15 +216,9 @@ Studio::Studio(StudioOptions options, QObject* parent)
         return window;
     };
     m_scenes->makeWindow[u"multi-server"_s] = [this, env]() -> QWidget* {
-        MultiServerWindowContext c;
-        c.connections = [env] {
-            return env.connectionStore->load().value_or(std::vector<SavedConnection>{});
-        };
-        c.hub = m_hub.get();
-        c.launch = m_launch.get();
         QPointer<StudioScenes> scenes(m_scenes.get());
         auto window = [scenes]() -> QWidget* { return scenes ? scenes->window(u"multi-server"_s) : nullptr; };
-        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(env, window), std::move(c));
+        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(env, window), multiServerContext());
         giveToolWindowMenus(made);
         return made;
     };
@@ -446,6 +440,22 @@ ServerFileOpenContext Studio::serverFileContext() {
     };
     c.installMenus = [self](QMenuBar* bar) {
         if (self) self->installWindowMenus(bar);
+    };
+    return c;
+}
+
+MultiServerWindowContext Studio::multiServerContext() {
+    MultiServerWindowContext c;
+    const AppEnvironment env = m_options.env.value_or(AppEnvironment::live());
+    c.connections = [env] { return env.connectionStore->load().value_or(std::vector<SavedConnection>{}); };
+    c.hub = m_hub.get();
+    c.launch = m_launch.get();
+    // The value lands in the editor window, which is behind this one: it comes forward to show it.
+    QPointer<Studio> self(this);
+    c.openInTab = [self](const QString& text, EditorLanguage language, const QString& title) {
+        if (!self) return;
+        self->m_model->openText(text, language, title);
+        self->m_scenes->showEditorWindow();
     };
     return c;
 }

@@ -40,6 +40,7 @@ class StudioToolsPresenter;
 class SQLSearchHub;
 class MultiQueryLaunch;
 struct ToolsCommandHooks;
+struct MultiServerWindowContext;
 class EditorWindowModel;
 class QuitFlow;
 class StudioScenes;
@@ -99,6 +100,10 @@ public:
     TraceWindowContext traceContext();
     // What the "Open Server Trace File" window works with.
     ServerFileOpenContext serverFileContext();
+    // What the "Run on Several Servers" window works with: the saved connections, the editor
+    // window whose tab fills its script and takes the values it opens in tabs, and the requests
+    // that switch it to databases.
+    MultiServerWindowContext multiServerContext();
     // The File menu's opening, closing and saving group of a window that isn't the editor window,
     // over the window's trace (none: the window has none).
     TraceFileCommandsContext fileCommands(std::function<TraceViewModel*()> trace = {});

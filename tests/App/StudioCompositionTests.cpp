@@ -112,6 +112,7 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
     const TraceWindowContext trace = studio.traceContext();
     const ServerFileOpenContext serverFile = studio.serverFileContext();
     const TraceFileCommandsContext file = studio.fileCommands();
+    const MultiServerWindowContext several = studio.multiServerContext();
     return {
         {u"StudioUI/Window/EditorHub.h"_s,
          u"EditorHub"_s,
@@ -195,6 +196,9 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"save"_s, bool(file.save), u"a seam for the saving; none is the trace file actions themselves"_s},
           {u"exportRows"_s, bool(file.exportRows),
            u"a seam for the export; none is the trace file actions themselves"_s}}},
+        {u"StudioUI/Tools/MultiServerWindow.h"_s,
+         u"MultiServerWindowContext"_s,
+         {{u"connections"_s, bool(several.connections)}, {u"openInTab"_s, bool(several.openInTab)}}},
         {u"AppLogic/Workspace/EditorWindowModel.h"_s,
          u"EditorWindowModel"_s,
          {{u"insertText"_s, bool(studio.model().insertText)}}},

@@ -127,6 +127,7 @@ TEST(StudioTraceRoads, FilesOpenByKindAndADamagedTraceSaysSoOnce) {
     auto* host = qobject_cast<TraceDocumentHost*>(window);
     ASSERT_NE(host, nullptr) << window->metaObject()->className();
     EXPECT_EQ(app.studio->scenes().traceDocumentWindow(host->request()), window);
+    EXPECT_EQ(window->size(), QSize(1200, 760)); // as a live trace's window
     ASSERT_EQ(roadsAlerts().size(), 1u);
     EXPECT_EQ(roadsAlerts()[0].text, u"Couldn't open \u201Cdamaged.orvektrace\u201D"_s);
     (void)OpenDocuments::shared().take(host->request().id);
@@ -164,6 +165,7 @@ TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWi
         ASSERT_NE(host, nullptr);
         EXPECT_EQ(host->request(), request);
         EXPECT_TRUE(host->isVisible());
+        EXPECT_EQ(host->size(), QSize(1200, 760)); // the "Trace" windows' size
         road.open(request); // the same request: the same window
         EXPECT_EQ(studio.scenes().traceWindows().size(), count);
     }

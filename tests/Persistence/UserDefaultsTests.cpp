@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,8 @@ TEST(InstallID, MalformedValueIsReplacedAndStored) {
         "\" 00c0ffee\"", "\"00c0ffee \"", "\"0x0c0ffe\"",
         "12345678",      "true",          "{\"$bytes\":\"MDBjMGZmZWU=\"}",
     };
+    // The form is checked here on its own, not with the function under test.
+    const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}$"));
     for (const QByteArray& value : stored) {
         QTemporaryDir temp;
         const QString path = temp.path() + QStringLiteral("/defaults.json");
@@ -71,12 +74,26 @@ TEST(InstallID, MalformedValueIsReplacedAndStored) {
         {
             UserDefaults defaults(path);
             made = InstallID::current(defaults);
-            EXPECT_TRUE(InstallID::isValid(made)) << value.toStdString();
+            EXPECT_TRUE(form.match(made).hasMatch()) << value.toStdString() << " gave " << made.toStdString();
+            EXPECT_NE(QByteArray('"' + made.toUtf8() + '"'), value) << "the stored value was kept";
             EXPECT_EQ(InstallID::current(defaults), made);
         }
         UserDefaults reread(path);
         EXPECT_EQ(reread.text(QStringLiteral("installID")), made) << value.toStdString();
     }
+}
+
+TEST(InstallID, TheFormIsEightLowerCaseHexDigits) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"00c0ffee", true},   {"0123abcd", true},  {"ffffffff", true},  {"00c0ffe", false},
+        {"00c0ffee0", false}, {"00C0FFEE", false}, {"00c0ffeg", false}, {"", false},
+        {"00c0ff e", false},  {"0x0c0ffe", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstallID::isValid(QString::fromLatin1(c.text)), c.valid) << c.text;
 }
 
 TEST(InstallID, MissingValueIsMadeOnce) {

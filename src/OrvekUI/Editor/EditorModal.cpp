@@ -1,5 +1,6 @@
 #include "OrvekUI/Editor/EditorModal.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -55,6 +56,18 @@ int showAlert(EditorAlert& alert, QWidget* parent) {
     return secondButton;
 }
 
+// Where the menu's top-left corner goes, on the screen, for its first shown item to sit at the point.
+QPoint popUpOrigin(QMenu* menu, QPoint at, QWidget* view) {
+    const QPoint point = view ? view->mapToGlobal(at) : at;
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible()) continue;
+        // The items are laid out from the menu's size hint, without showing it.
+        menu->ensurePolished();
+        return point - menu->actionGeometry(action).topLeft();
+    }
+    return point;
+}
+
 } // namespace
 
 bool isTestProcess() {
@@ -75,7 +88,14 @@ int defaultRunAlert(EditorAlert& alert) {
 
 void defaultPopUp(QMenu* menu, QPoint at, QWidget* view) {
     if (isTestProcess() || !menu) return;
-    menu->exec(view ? view->mapToGlobal(at) : at);
+    popUpMenu(menu, at, view);
+}
+
+void popUpMenu(QMenu* menu, QPoint at, QWidget* view) {
+    if (!menu) return;
+    // The first item, not the menu's frame, lands under the caret: the fix offered first is the
+    // one right there.
+    menu->exec(popUpOrigin(menu, at, view));
 }
 
 int runAlert(EditorAlert& alert) {

@@ -38,9 +38,14 @@ using PopUpHook = std::function<void(QMenu*, QPoint, QWidget*)>;
 bool isTestProcess();
 
 // The defaults: in a test process the alert answers from the queue below (else 1001) without
-// showing, and the menu does not appear; otherwise a QMessageBox and QMenu::popup.
+// showing, and the menu does not appear; otherwise a QMessageBox and popUpMenu.
 int defaultRunAlert(EditorAlert& alert);
 void defaultPopUp(QMenu* menu, QPoint at, QWidget* view);
+
+// Shows the menu until it closes with its first item's top-left corner at `at` of the view (the
+// menu's own corner when it has no item), so the item under the pointer is the one to choose.
+// An empty menu shows too, as an empty frame. The view absent: `at` is on the screen.
+void popUpMenu(QMenu* menu, QPoint at, QWidget* view);
 
 // The current hooks and their replacement; an assignment holds until the next one.
 int runAlert(EditorAlert& alert);

@@ -165,10 +165,13 @@ CellEditorWindow::CellEditorWindow(std::unique_ptr<CellEditorModel> model, Hooks
     refreshState();
 }
 
-CellEditorWindow* CellEditorWindow::show(const CellEditorContent& content, QWidget* near) {
+CellEditorWindow* CellEditorWindow::show(const CellEditorContent& content, OpenInTab openInTab,
+                                         QWidget* near) {
     auto model =
         std::make_unique<CellEditorModel>(content.title, content.text, content.isEditable, false, false);
-    return show(std::move(model), {}, near);
+    Hooks hooks;
+    hooks.openInTab = std::move(openInTab);
+    return show(std::move(model), std::move(hooks), near);
 }
 
 CellEditorWindow* CellEditorWindow::show(std::unique_ptr<CellEditorModel> model, Hooks hooks, QWidget* near) {

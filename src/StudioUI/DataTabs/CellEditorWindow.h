@@ -44,16 +44,21 @@ class CellEditorWindow : public QWidget {
     Q_OBJECT
 public:
     using Done = std::function<void(std::optional<CellEditorResult>)>;
+    using OpenInTab = std::function<void(const QString& text, EditorLanguage language, const QString& title)>;
     struct Hooks {
         Done done;
-        // Opens the text in a new editor tab; absent: "Open in Tab" is hidden.
-        std::function<void(const QString& text, EditorLanguage language, const QString& title)> openInTab;
+        // Opens the text in a new editor tab. Every grid of the window passes the window's own, so
+        // the button is there for read-only values too; absent (a grid outside any window), it is
+        // hidden rather than dead.
+        OpenInTab openInTab;
         // Why a decision can't be kept now (the grid is writing its edits); the editor then stays open.
         std::function<std::optional<QString>()> refuse;
     };
 
-    // A read-only viewer (deleted when closed) beside `near`'s window.
-    static CellEditorWindow* show(const CellEditorContent& content, QWidget* near = nullptr);
+    // A read-only viewer (deleted when closed) beside `near`'s window; "Open in Tab" hands the value
+    // to `openInTab`.
+    static CellEditorWindow* show(const CellEditorContent& content, OpenInTab openInTab,
+                                  QWidget* near = nullptr);
     // Opens a window on the model (the window keeps it) and returns at once; `hooks.done` is called
     // later, exactly once.
     static CellEditorWindow* show(std::unique_ptr<CellEditorModel> model, Hooks hooks,

@@ -120,9 +120,11 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
         m_editMessage = message;
         m_bar->setMessage(message);
     };
+    // The read-only grid's viewer (a view, a table without a key) opens values in tabs as well.
     m_editable->onOpenInTab = [this](const QString& text, EditorLanguage language, const QString& title) {
         if (m_model) m_model->openText(text, language, title);
     };
+    m_readOnly->onOpenInTab = m_editable->onOpenInTab;
     m_bar->onReview = [this](const QString& script) {
         if (m_model && m_tab && m_browser)
             m_model->openScript(script, u"Edit "_s + m_browser->detail().name, *m_tab, m_browser->database());

@@ -76,9 +76,11 @@ ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, Qu
         m_message = message;
         m_bar->setMessage(message);
     };
+    // Both grids' value viewers hand a value to a new tab of this window.
     m_editable->onOpenInTab = [this](const QString& text, EditorLanguage language, const QString& title) {
         if (m_model) m_model->openText(text, language, title);
     };
+    m_grid->onOpenInTab = m_editable->onOpenInTab;
     m_bar->onReview = [this](const QString& script) {
         GridEditModel* editor = m_state ? m_state->editor() : nullptr;
         if (!m_model || !m_tab || !editor) return;

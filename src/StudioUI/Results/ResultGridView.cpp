@@ -358,7 +358,8 @@ void ResultGridView::openCell(int row, int column) {
     if (!r || row < 0 || column < 0 || column >= int(r->columns.size())) return;
     const SQLValue* v = m_model->value(row, column);
     if (!v) return;
-    CellEditorWindow::show({r->columns[size_t(column)].name, ResultCopy::pretty(ResultCopy::text(*v))}, this);
+    CellEditorWindow::show({r->columns[size_t(column)].name, ResultCopy::pretty(ResultCopy::text(*v))},
+                           onOpenInTab, this);
 }
 
 } // namespace orvek

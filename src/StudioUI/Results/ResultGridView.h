@@ -8,6 +8,7 @@
 #include "AppLogic/Results/ResultAnalysis.h"
 #include "AppLogic/Results/ResultExport.h"
 #include "AppLogic/Results/ResultSearch.h"
+#include "SQLKit/Language/EditorLanguage.h"
 #include "StudioUI/Results/CopyFormat.h"
 #include "StudioUI/Results/FindInResults.h"
 #include "StudioUI/Results/GridCellSelector.h"
@@ -46,6 +47,9 @@ public:
     std::function<void(const GridSelection&)> onSelection;
     // The context menu's export items; absent: they do nothing.
     std::function<void(ResultExport::Format, std::vector<ExportSheet>)> onExport;
+    // The value viewer's "Open in Tab": a new editor tab with the text, its language and title.
+    // The grid's host passes its window's; absent, the viewer has no such button.
+    std::function<void(const QString& text, EditorLanguage language, const QString& title)> onOpenInTab;
 
     void setDataBars(bool on);
     bool dataBars() const { return m_dataBars; }

@@ -161,6 +161,7 @@ MultiServerWindow::MultiServerWindow(std::unique_ptr<MultiServerQueryModel> mode
     m_grid = new ResultGridView(lower);
     m_grid->setMinimumHeight(160);
     m_grid->setSource([this]() -> const ResultSetModel* { return &m_merged; });
+    m_grid->onOpenInTab = m_context.openInTab;
     auto* outcomesArea = new QWidget(lower);
     outcomesArea->setMinimumHeight(70);
     auto* outcomesColumn = new QVBoxLayout(outcomesArea);

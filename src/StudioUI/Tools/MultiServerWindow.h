@@ -10,6 +10,7 @@
 
 #include "AppLogic/MultiServer/MultiServerQueryModel.h"
 #include "AppLogic/Query/ResultSetModel.h"
+#include "SQLKit/Language/EditorLanguage.h"
 #include "ToolsUI/MultiServer/DatabasePicks.h"
 
 #include <QPointer>
@@ -44,6 +45,9 @@ struct MultiServerWindowContext {
     QPointer<EditorHub> hub;
     // The "Run on Several Databases…" requests; none: never switched.
     QPointer<MultiQueryLaunch> launch;
+    // The merged grid's value viewer: "Open in Tab" puts the value in a new tab of the editor
+    // window and brings that window forward; none: the viewer has no such button.
+    std::function<void(const QString& text, EditorLanguage language, const QString& title)> openInTab;
 };
 
 class MultiServerWindow : public QWidget {

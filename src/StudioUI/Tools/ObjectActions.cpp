@@ -283,13 +283,16 @@ QCoro::Task<> ObjectActions::locateIn(Context context) {
                 if (kind &&
                     !ObjectExplorerModel::revealPath(QUuid::createUuid(), u"x"_s, u"x"_s, u"x"_s, *kind)
                          .isEmpty()) {
+                    // The tree shows this kind: the object's node or nothing. Selecting its database
+                    // instead would pass off a missing node as found.
                     QCoro::Task<std::optional<QString>> revealing = explorer->reveal(
                         serverID, found.object.database, found.object.schema, found.object.name, *kind);
                     const std::optional<QString> id = co_await std::move(revealing);
-                    if (id) {
+                    if (id)
                         objectActionSelect(context, *id);
-                        co_return;
-                    }
+                    else
+                        objectActionBeep(context);
+                    co_return;
                 }
             }
         }

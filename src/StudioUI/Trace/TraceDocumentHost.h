@@ -24,7 +24,7 @@ class TraceWindow;
 class TraceDocumentHost : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr QSize defaultSize{1100, 760};
+    static constexpr QSize defaultSize{1200, 760};
     static QString missingText() {
         return QStringLiteral("This trace is no longer available. Open the file again.");
     }

@@ -28,7 +28,7 @@ class TraceWindow;
 class TraceWindowHost : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr QSize defaultSize{1100, 760};
+    static constexpr QSize defaultSize{1200, 760};
     static constexpr double throttle = 0.25; // seconds between two reloads of the grid, at least
     static constexpr qint64 defaultGoalThresholdMs = 500;
     static QString missingText() { return QStringLiteral("This connection no longer exists."); }

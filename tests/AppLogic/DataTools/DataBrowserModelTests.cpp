@@ -292,6 +292,39 @@ TEST_F(DataBrowserServerTest, PagesLandWithACountBesideThemOnTwoConnections) {
     EXPECT_TRUE(server->waitForClosedSessions(int(server->sessions().size()), std::chrono::seconds(10)));
 }
 
+TEST_F(DataBrowserServerTest, APageThatEndsExactlyAtTheCountHasNoNext) {
+    // Full pages both: Next is offered while the count is unknown and while rows lie beyond the
+    // page, and not on the page whose last row is the table's last.
+    struct Case {
+        const char* what;
+        int page;
+        qlonglong total;
+        bool next;
+    };
+    const Case cases[] = {
+        {"the one full page of a 100-row table", 0, 100, false},
+        {"the first of 101 rows", 0, 101, true},
+        {"the second full page of 200 rows", 1, 200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataBrowserModel browser(detail, std::nullopt, {}, connector());
+        // Once each: the cases ask the same statements in turn.
+        for (int p = 0; p <= c.page; ++p)
+            answer(queryAt(browser, p).pageSQL(), {page(1 + p * 100, 100)}, 1);
+        answer(queryAt(browser, 0).countSQL(), {total(c.total)}, 1);
+        QCoro::waitFor(browser.reload());
+        QCoro::waitFor(browser.waitForCount());
+        ASSERT_EQ(browser.totalCount(), c.total);
+        for (int p = 1; p <= c.page; ++p)
+            QCoro::waitFor(browser.nextPage());
+        ASSERT_EQ(browser.page(), c.page);
+        ASSERT_EQ(browser.rows().size(), 100u) << browser.error().value_or(QString()).toStdString();
+        EXPECT_EQ(browser.canGoNext(), c.next);
+        QCoro::waitFor(browser.close());
+    }
+}
+
 TEST_F(DataBrowserServerTest, FailuresShowTheServersTextAndALostConnectionIsReplaced) {
     DataBrowserModel browser(detail, std::nullopt, {}, connector());
     const QString pageSQL = queryAt(browser, 0).pageSQL();

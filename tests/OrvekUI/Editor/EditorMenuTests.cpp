@@ -4,6 +4,7 @@
 #include "OrvekUI/Editor/EditorModal.h"
 
 #include <QMenu>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,6 +59,43 @@ TEST(EditorModal, TestProcessesShowNothingAndAnswerTheSecondButton) {
     EditorModal::popUp(&menu, {}, nullptr); // returns at once, shows nothing
     EXPECT_FALSE(menu.isVisible());
     EditorModal::clearShown();
+}
+
+TEST(EditorModal, ThePopUpPutsTheFirstItemAtThePointAndShowsAnEmptyMenuToo) {
+    QWidget view;
+    view.setGeometry(100, 80, 500, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QPoint at(150, 120);
+    const QPoint point = view.mapToGlobal(at);
+    const QStringList fixes{u"Insert missing )"_s, u"Suppress OV003 on this line"_s};
+    for (const QStringList& items : {fixes, QStringList{}}) {
+        SCOPED_TRACE(items.join(u", "_s).toStdString());
+        QMenu menu;
+        // Room above the first item, as many styles leave it, so the item's place and the
+        // menu's corner differ.
+        menu.setContentsMargins(4, 10, 4, 10);
+        for (const QString& title : items)
+            menu.addAction(title);
+        bool shown = false;
+        QPoint corner, firstItem;
+        // Looked at once the menu is up, then closed, as a user's Escape would.
+        QTimer::singleShot(0, &menu, [&] {
+            shown = menu.isVisible();
+            corner = menu.pos();
+            if (!menu.actions().isEmpty())
+                firstItem = menu.mapToGlobal(menu.actionGeometry(menu.actions().front()).topLeft());
+            menu.close();
+        });
+        EditorModal::popUpMenu(&menu, at, &view);
+        EXPECT_TRUE(shown);
+        if (items.isEmpty()) {
+            EXPECT_EQ(corner, point); // nothing to position: the menu's corner
+        } else {
+            EXPECT_EQ(firstItem, point);
+            EXPECT_NE(corner, point) << "the item sits inside the menu's frame";
+        }
+    }
 }
 
 TEST_F(MenuTest, RightClickKeepsASelectionAndBuildsTheMenu) {

@@ -220,6 +220,40 @@ TEST_F(ProblemViewTest, TicksArePlacedByLineAndNeverBelowTheStrip) {
     EXPECT_GT(countNear(image, QRect(2, 0, strip->width() - 4, 3), colors().red), 2); // errors over warnings
 }
 
+TEST_F(ProblemViewTest, ALastLineTickIsKeptInsideTheStripAndTheStripCoversTheScrollBar) {
+    // 400 lines without a final line break: the last line's place, 399/400 of the height, would
+    // leave its 2-pixel tick hanging over the strip's bottom edge.
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << u"SELECT "_s + QString::number(i) + u";"_s;
+    const QString text = lines.join(u'\n');
+    editor->setText(text);
+    const qsizetype last = text.lastIndexOf(u"SELECT"_s);
+    editor->setDiagnostics({problem(last, last + 6), problem(0, 6, V::warning)}, S::server);
+    for (const int height : {300, 100}) {
+        const auto ticks = editor->scrollerMarks()->ticks(height);
+        ASSERT_EQ(ticks.size(), 2u); // in text order
+        EXPECT_EQ(ticks[0].y, 0) << height;
+        EXPECT_EQ(ticks[1].y, height - 2) << height;
+    }
+
+    // The strip is as wide as the scroll bar it lies over, and never narrower than its minimum.
+    settle(2);
+    const QScrollBar* bar = editor->textView()->verticalScrollBar();
+    DiagnosticsStrip* strip = editor->scrollerMarks();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->width(), int(DiagnosticsStrip::minimumWidth));
+    EXPECT_EQ(strip->width(), bar->width());
+    EXPECT_EQ(strip->geometry().right(), editor->textView()->width() - 1);
+    EXPECT_EQ(strip->height(), editor->textView()->viewport()->height());
+    editor->setText(u"SELECT 1;"_s);
+    settle(2);
+    // A text that fits: no scroll bar, and the strip keeps its minimum inside the frame.
+    ASSERT_FALSE(bar->isVisible());
+    EXPECT_EQ(strip->width(), int(DiagnosticsStrip::minimumWidth));
+    EXPECT_EQ(strip->geometry().right(), editor->textView()->width() - editor->textView()->frameWidth() - 1);
+}
+
 TEST_F(ProblemViewTest, TheStripDrawsExactlyWhatATickPerProblemDraws) {
     // Every line's start, for placing problems by line.
     QString text;

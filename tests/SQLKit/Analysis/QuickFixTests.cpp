@@ -75,6 +75,18 @@ TEST(CodeAnalyzerQuickFixes, OneInTheStatementAndOneElsewhereGiveOnlyAScriptFixA
                            u"Suppress OV003 on this line"_s}));
 }
 
+TEST(CodeAnalyzerQuickFixes, EveryFindingInTheCaretsStatementGivesNoScriptFixAll) {
+    // The script holds no finding beyond the statement: the statement's fix-all covers them all,
+    // and a second one "in the script" would only repeat it.
+    const QString text = u"SELECT a FROM t WHERE a = NULL OR b = NULL;\nSELECT 1;\n"_s;
+    const auto fixes =
+        CodeAnalyzer::quickFixes(text, text.indexOf(u"= NULL") + 1, diagnose(text), std::nullopt);
+    const QString rule = CodeAnalyzer::rule(u"OV003")->title();
+    ASSERT_EQ(titles(fixes), (QStringList{u"Change to IS NULL"_s, u"Fix all: "_s + rule + u" (2)"_s,
+                                          u"Suppress OV003 on this line"_s}));
+    EXPECT_EQ(applied(text, fixes[1]), u"SELECT a FROM t WHERE a IS NULL OR b IS NULL;\nSELECT 1;\n"_s);
+}
+
 TEST(CodeAnalyzerQuickFixes, OnlyAnalysisDiagnosticsWithRuleIdsAreInScope) {
     const QString text = u"SELECT a FROM t WHERE a = NULL;\n\nSELECT 2"_s;
     const std::vector<SQLDiagnostic> diagnostics{

@@ -160,6 +160,23 @@ TEST(SchemaNormalizer, TableScriptIgnoresCatalogOrder) {
     EXPECT_NE(SchemaNormalizer::tableScript(a, kept), SchemaNormalizer::tableScript(moved, kept));
 }
 
+TEST(SchemaNormalizer, GeneratedCheckNamesSortByTheirDefinition) {
+    // Two checks with server-made names: their names say nothing under the default options, so
+    // their definitions decide the order, whatever order the catalog lists them in.
+    TableDetail a = ordersCatalogTable();
+    a.checks.push_back(CheckDetail{u"CK__Orders__Id__0F1E2D3C"_s, u"([Id]>(0))"_s});
+    TableDetail b = a;
+    reverse(b.checks);
+    const QString script = SchemaNormalizer::tableScript(a, defaults());
+    EXPECT_EQ(script, SchemaNormalizer::tableScript(b, defaults()));
+    const qsizetype id = script.indexOf(u"([Id]>(0))"_s);
+    const qsizetype code = script.indexOf(u"(len([Code])>(0))"_s);
+    ASSERT_GE(id, 0);
+    ASSERT_GE(code, 0);
+    EXPECT_LT(id, code);                                    // "([" before "(l" in code-point order
+    EXPECT_LT(code, script.indexOf(u"CK_Orders_Status"_s)); // both before the named one
+}
+
 TEST(SchemaNormalizer, GeneratedConstraintNamesCompareEqual) {
     const TableDetail a = ordersCatalogTable();
     TableDetail b = a;

@@ -9,6 +9,7 @@
 #include "AppLogic/Results/GridEditModel.h"
 #include "SQLKit/DataEdit/DataEditScript.h"
 #include "StudioUI/DataTabs/BrowseFilterRows.h"
+#include "StudioUI/DataTabs/CellEditorWindow.h"
 #include "StudioUI/DataTabs/DataBrowserView.h"
 #include "StudioUI/DataTabs/EditableGridTable.h"
 #include "StudioUI/DataTabs/EditableGridView.h"
@@ -16,6 +17,7 @@
 #include "StudioUI/DataTabs/RowInspector.h"
 #include "StudioUI/Results/ResultGridHost.h"
 #include "StudioUI/Results/ResultGridView.h"
+#include "StudioUI/Results/ResultTableView.h"
 #include "support/TdsCatalog.h"
 
 #include <QClipboard>
@@ -290,6 +292,51 @@ TEST_F(DataTabEndToEnd, TheGateAsksAndARevisitedEmptyTableKeepsItsNewRows) {
     EXPECT_EQ(view->inspector()->entries()[0].value->text(), u"NULL"_s);
     view->inspectorToggle()->click();
     EXPECT_FALSE(view->inspector()->isVisible());
+}
+
+TEST_F(DataTabEndToEnd, AViewsReadOnlyGridOpensAValueInATab) {
+    detail.isView = true;
+    detail.primaryKey.reset();
+    DataBrowserModel shape(detail, u"Shop"_s, {}, {});
+    addRule(at(shape, 0, {}).pageSQL(), {rows(1, 3, u"<note>%1</note>"_s)});
+    addRule(at(shape, 0, {}).countSQL(), {total(3)});
+    tab = model->openBrowser(detail, {}, local().id, u"Shop"_s);
+    ASSERT_NE(tab, nullptr);
+    browser = tab->browser().get();
+    ASSERT_EQ(browser->edits(), nullptr);
+    view = std::make_unique<DataBrowserView>(model.get(), tab, browser, window.get());
+    view->resize(900, 500);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return browser->rows().size() == 3 && !browser->isLoading(); }))
+        << browser->error().value_or(QString()).toStdString();
+    QApplication::processEvents();
+    ResultGridView* grid = view->readOnlyGrid();
+    ASSERT_TRUE(grid->isVisible());
+
+    // A double click shows the value read-only; "Open in Tab" puts it in a new tab of the window.
+    const std::size_t tabs = model->tabs().size();
+    ResultTableView* table = grid->table();
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
+                       table->visualRect(table->model()->index(1, 1)).center());
+    CellEditorWindow* viewer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<CellEditorWindow*>(w); c && c->isVisible()) viewer = c;
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isReadOnly());
+    EXPECT_EQ(viewer->windowTitle(), u"Name"_s);
+    QPushButton* open = viewer->button(u"Open in Tab"_s);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isEnabled());
+    const QString shown = viewer->text();
+    EXPECT_TRUE(shown.contains(u"<note>2</note>"_s)) << shown.toStdString();
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_EQ(model->tabs().size(), tabs + 1);
+    EditorTabModel* opened = model->selectedTab();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->text(), shown);
+    EXPECT_EQ(opened->language(), EditorLanguage::xml);
+    EXPECT_EQ(opened->title(), u"Name"_s);
+    QApplication::processEvents();
 }
 
 TEST_F(DataTabEndToEnd, AQueryTabsOneTableResultEditsAndAJoinSaysWhyNot) {

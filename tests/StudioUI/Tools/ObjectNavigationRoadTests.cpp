@@ -92,9 +92,9 @@ protected:
     }
 
     // A query tab on the test server's Sales database, its editor shown in the window.
-    SQLEditorController& queryTab(std::optional<QUuid> connection = std::nullopt) {
-        tab = editor->newTab(connection, connection ? std::optional(u"Sales"_s) : std::nullopt,
-                             navigationScript());
+    SQLEditorController& queryTab(std::optional<QUuid> connection = std::nullopt,
+                                  const QString& script = navigationScript()) {
+        tab = editor->newTab(connection, connection ? std::optional(u"Sales"_s) : std::nullopt, script);
         controller = hub->controllers().controller(*tab);
         SQLTextView* view = controller->textView();
         view->setParent(window.get());
@@ -232,6 +232,30 @@ TEST_F(ObjectNavigationRoadTest, SelectOpenedObjectSelectsTheTablesNodeTwice) {
         EXPECT_FALSE(navigator.revealID().has_value()); // taken by the tree
         EXPECT_EQ(sidebarShown, round);
     }
+}
+
+TEST_F(ObjectNavigationRoadTest, SelectOpenedObjectBeepsWhenTheTreeCannotShowTheObject) {
+    // The catalog knows dbo.Ghosts as a table, but the tree's Tables folder doesn't list it.
+    addLookup(u"Ghosts"_s, u"U"_s);
+    makeSidebar();
+    const QString script = u"SELECT g.Id FROM dbo.Ghosts AS g;\n"_s;
+    SQLEditorController& c = queryTab(saved.id, script);
+    c.setSelection({script.indexOf(u"Ghosts") + 2, script.indexOf(u"Ghosts") + 2});
+    QToolButton* locate = nullptr;
+    for (QToolButton* b : sidebar->findChildren<QToolButton*>())
+        if (b->toolTip().startsWith(u"Select Opened Object"_s)) locate = b;
+    ASSERT_TRUE(locate);
+    pane->setValue(u"history"_s);
+    settle(3);
+    locate->click();
+    ASSERT_TRUE(waitUntil([&] { return beeps() > 0 || pane->value() != u"history"_s || sidebarShown > 0; }));
+    settle(3);
+    // One beep, and the window as it was: no database selected in its place.
+    EXPECT_EQ(beeps(), 1);
+    EXPECT_EQ(pane->value(), u"history"_s);
+    EXPECT_FALSE(navigator.revealID().has_value());
+    EXPECT_EQ(sidebarShown, 0);
+    EXPECT_TRUE(Modal::shown().empty());
 }
 
 TEST_F(ObjectNavigationRoadTest, WithoutAConnectionEachActionBeepsOnceAndOpensNothing) {

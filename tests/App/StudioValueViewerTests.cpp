@@ -1,0 +1,219 @@
+// The value viewer of read-only grids in the composed application, against the tds-test-server
+// program: a double click on a cell of a join's result in a query tab, and of the merged grid of the
+// "Run on Several Servers" window, shows the whole value read-only, and its "Open in Tab" hands the
+// value to a new tab of the editor window.
+
+#include "../StudioUI/GrabPalette.h"
+#include "App/Studio.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "StudioTestHarness.h"
+#include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/ResultGridView.h"
+#include "StudioUI/Results/ResultTableView.h"
+#include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Shell/StudioScenes.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tools/MultiServerWindow.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace orvek::apptest {
+namespace {
+
+const QString orderQuery = u"SELECT o.id, c.doc FROM orders o JOIN customers c ON c.id = o.customer"_s;
+const QString document = u"{\"sku\": \"A-1\", \"sizes\": [38, 39]}"_s;
+
+// The server as a program on a script of the test's; it prints the port it listens on.
+class ServerProgram {
+public:
+    explicit ServerProgram(const QString& folder)
+        : m_script(folder + u"/server.json"_s) {}
+    ~ServerProgram() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool start(const QJsonArray& rules) {
+        QFile file(m_script);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write(
+            QJsonDocument(QJsonObject{{u"options"_s, QJsonObject{{u"port"_s, 0}}}, {u"rules"_s, rules}})
+                .toJson());
+        file.close();
+        m_process.start(QString::fromUtf8(TDS_TEST_SERVER_PROGRAM), {m_script});
+        if (!m_process.waitForStarted(10000)) return false;
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(10000)) return false;
+        port = QString::fromLatin1(m_process.readLine()).trimmed().toInt();
+        return port > 0;
+    }
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    int port = 0;
+
+private:
+    QString m_script;
+    QProcess m_process;
+};
+
+// Two orders with their customer's document: a join, which no grid can edit.
+QJsonObject ordersRule() {
+    const auto column = [](const QString& name) {
+        return QJsonObject{{u"name"_s, name}, {u"type"_s, u"nvarchar"_s}, {u"length"_s, 400}};
+    };
+    const QJsonObject set{{u"columns"_s, QJsonArray{column(u"id"_s), column(u"doc"_s)}},
+                          {u"rows"_s, QJsonArray{QJsonArray{u"1"_s, document}, QJsonArray{u"2"_s, u"{}"_s}}}};
+    return {{u"pattern"_s, u"JOIN customers"_s},
+            {u"regex"_s, true},
+            {u"uses"_s, -1},
+            {u"actions"_s, QJsonArray{QJsonObject{{u"resultSet"_s, set}}}}};
+}
+
+// With ORVEK_GRAB_DIR set: the viewer as PNGs, light and dark.
+void grabViewer(CellEditorWindow& viewer, const QString& name) {
+    const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
+    if (out.isEmpty()) return;
+    const QPalette before = QApplication::palette();
+    for (const auto& [look, palette] :
+         {std::pair{u"light"_s, before}, std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        viewer.grab().toImage().save(out + u"/"_s + name + u"-"_s + look + u".png"_s);
+    }
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+}
+
+CellEditorWindow* openViewer() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<CellEditorWindow*>(w); c && c->isVisible() && !c->isFinished()) return c;
+    return nullptr;
+}
+
+// A double click on the cell, as the user gives it.
+void doubleClick(ResultGridView& grid, int row, int column) {
+    ResultTableView* table = grid.table();
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+class StudioValueViewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start({ordersRule()})) << server.errors().toStdString();
+        // One saved connection to the server, as the connection form leaves it.
+        const SavedConnection local(QUuid::createUuid(), u"Local Test"_s, u"127.0.0.1"_s, server.port,
+                                    u"orvek"_s, std::nullopt, false, false);
+        ASSERT_TRUE(app.connections->save({local}));
+        ASSERT_TRUE(app.passwords->setPassword(u"orvek-test-password"_s, local.id));
+        connection = local.id;
+        app.start();
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CellEditorWindow*>(w)) delete w;
+    }
+
+    EditorTabView* tabView() {
+        EditorWindow* w = app.window();
+        return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
+    }
+
+    // The viewer shows the value read-only with "Open in Tab"; pressing it opens a new selected tab
+    // holding the value in its language, named after the column, with no connection.
+    void openInTabFrom(ResultGridView& grid) {
+        const std::size_t tabs = app.model().tabs().size();
+        doubleClick(grid, 0, 1);
+        ASSERT_FALSE(HasFatalFailure());
+        CellEditorWindow* viewer = openViewer();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_TRUE(viewer->isReadOnly());
+        EXPECT_EQ(viewer->windowTitle(), u"doc"_s);
+        const QString shown = viewer->text();
+        EXPECT_TRUE(shown.contains(u"\"sizes\""_s)) << shown.toStdString();
+        QPushButton* open = viewer->button(u"Open in Tab"_s);
+        ASSERT_NE(open, nullptr);
+        EXPECT_TRUE(open->isVisible());
+        EXPECT_TRUE(open->isEnabled());
+        grabViewer(*viewer, u"value-viewer-read-only"_s);
+        QTest::mouseClick(open, Qt::LeftButton);
+        EXPECT_TRUE(viewer->isFinished());
+        ASSERT_EQ(app.model().tabs().size(), tabs + 1);
+        EditorTabModel* opened = app.model().selectedTab();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened, app.model().tabs().back());
+        EXPECT_EQ(opened->text(), shown);
+        EXPECT_EQ(opened->language(), EditorLanguage::json);
+        EXPECT_EQ(opened->title(), u"doc"_s);
+        EXPECT_FALSE(opened->connectionID().has_value());
+        EXPECT_FALSE(openViewer());
+    }
+
+    StudioHarness app;
+    ServerProgram server{app.folder()};
+    QUuid connection;
+};
+
+TEST_F(StudioValueViewer, AJoinsCellOpensReadOnlyAndGoesToATab) {
+    EditorTabModel* query = app.model().newTab(connection, std::nullopt, orderQuery);
+    ASSERT_NE(query, nullptr);
+    ASSERT_TRUE(app.waitUntil([&] { return tabView() && tabView()->tab() == query && query->runModel(); }));
+    const auto chord = app.window()->hub().keys().chord(KeyCommand::runSelectionOrScript);
+    ASSERT_TRUE(chord && chord->qtKeyCombination());
+    app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
+    QueryRunModel& run = *query->runModel();
+    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning() && !run.results().empty(); }))
+        << server.errors().toStdString();
+    const auto pane = [&] { return tabView() ? qobject_cast<ResultsPane*>(tabView()->results()) : nullptr; };
+    ASSERT_TRUE(app.waitUntil([&] {
+        return pane() && pane()->grid() && pane()->grid()->isVisible() &&
+               pane()->grid()->model()->rowCount() == 2;
+    }));
+    openInTabFrom(*pane()->grid());
+}
+
+TEST_F(StudioValueViewer, TheSeveralServersGridsCellGoesToATabInTheEditorWindow) {
+    auto* several = qobject_cast<MultiServerWindow*>(app.studio->scenes().showWindow(u"multi-server"_s));
+    ASSERT_NE(several, nullptr);
+    several->setChosen(connection, true);
+    several->scriptEditor()->setPlainText(orderQuery);
+    ASSERT_TRUE(several->canRun());
+    several->run();
+    ASSERT_TRUE(app.waitUntil([&] { return several->merged().rows.size() == 2u; }))
+        << several->outcomeTexts().join(u" | "_s).toStdString() << server.errors().toStdString();
+    // The merged grid leads with the server and database; the value's column comes after them.
+    int doc = -1;
+    for (std::size_t i = 0; i < several->merged().columns.size(); ++i)
+        if (several->merged().columns[i].name == u"doc"_s) doc = int(i);
+    ASSERT_GE(doc, 0);
+    const std::size_t tabs = app.model().tabs().size();
+    doubleClick(*several->grid(), 0, doc);
+    CellEditorWindow* viewer = openViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isReadOnly());
+    QPushButton* open = viewer->button(u"Open in Tab"_s);
+    ASSERT_NE(open, nullptr);
+    const QString shown = viewer->text();
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_EQ(app.model().tabs().size(), tabs + 1);
+    EXPECT_EQ(app.model().selectedTab()->text(), shown);
+    EXPECT_EQ(app.model().selectedTab()->language(), EditorLanguage::json);
+    // The tab is in the editor window, which comes forward to show it.
+    EXPECT_TRUE(app.window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app.window()));
+}
+
+} // namespace
+} // namespace orvek::apptest
