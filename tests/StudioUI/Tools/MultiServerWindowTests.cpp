@@ -184,7 +184,7 @@ TEST_F(MultiServerWindowTest, RunsOnEveryTickedServerAfterAskingForProductionAnd
 TEST_F(MultiServerWindowTest, ADestructiveRunOnAProductionServerWaitsForItsNameTyped) {
     MultiServerWindow& w = open();
     tickAll();
-    QTest::keyClicks(w.scriptEditor(), u"DELETE FROM dbo.Orders;\nDROP TABLE dbo.Orders;"_s);
+    QTest::keyClicks(w.scriptEditor(), u"DELETE FROM dbo.Orders; DROP TABLE dbo.Orders;"_s);
     ASSERT_TRUE(w.runButton()->isEnabled());
     const auto drops = [&] {
         int n = 0;
