@@ -259,6 +259,7 @@ Studio::Studio(StudioOptions options, QObject* parent)
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
     m_delegate->terminate = [this] {
         m_ending = true;
+        m_scenes->prepareToEnd();
         (void)m_model->saveSession(); // a failure here has nowhere left to be shown
         QCoreApplication::quit();
     };
@@ -422,7 +423,7 @@ TraceWindowContext Studio::traceContext() {
         self->m_scenes->showEditorWindow();
     };
     c.openSettings = [self] {
-        if (self) self->m_scenes->showSettings();
+        if (self) self->m_scenes->showSettings(SettingsPane::highlighting);
     };
     c.installMenus = [self](QMenuBar* bar, std::function<TraceViewModel*()> trace) {
         if (self) self->installWindowMenus(bar, std::move(trace));

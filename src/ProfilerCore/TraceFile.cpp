@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -96,17 +99,24 @@ std::expected<TraceDocument, TraceFileError> TraceFile::decode(const QByteArray&
     const QByteArray& text = *plain;
     if (text.isEmpty()) return std::unexpected(TraceFileError::notATrace());
 
-    // Non-empty lines, as views into the plain text.
-    std::vector<QByteArrayView> lines;
-    for (qsizetype start = 0; start <= text.size();) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0) end = text.size();
-        if (end > start) lines.emplace_back(text.constData() + start, end - start);
-        start = end + 1;
-    }
-    if (lines.empty()) return std::unexpected(TraceFileError::notATrace());
+    // Non-empty lines, as views into the plain text, walked one at a time: a list of every line
+    // up front costs 16 bytes a line before anything is checked, and a small compressed file can
+    // hold tens of millions of short lines.
+    qsizetype position = 0;
+    const auto nextLine = [&]() -> std::optional<QByteArrayView> {
+        while (position <= text.size()) {
+            qsizetype end = text.indexOf('\n', position);
+            if (end < 0) end = text.size();
+            const qsizetype start = position;
+            position = end + 1;
+            if (end > start) return QByteArrayView(text.constData() + start, end - start);
+        }
+        return std::nullopt;
+    };
+    const auto firstLine = nextLine();
+    if (!firstLine) return std::unexpected(TraceFileError::notATrace());
 
-    const auto first = objectOf(lines.front());
+    const auto first = objectOf(*firstLine);
     if (!first) return std::unexpected(TraceFileError::notATrace());
     const QJsonValue format = first->value(u"format"_s);
     const auto probedVersion = JsonFields::integer(*first, u"version"_s);
@@ -120,13 +130,20 @@ std::expected<TraceDocument, TraceFileError> TraceFile::decode(const QByteArray&
 
     TraceDocument document;
     document.header = std::move(*header);
-    document.events.reserve(lines.size() - 1);
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const auto object = objectOf(lines[i]);
+    // The header's count is only a claim: room is kept for what the rest of the text could hold at
+    // the smallest event line, never for more, and the list grows as events are read.
+    constexpr qint64 smallestEventLine = 64;
+    const qint64 room = std::min<qint64>(std::max<qint64>(document.header.eventCount, 0),
+                                         std::max<qint64>(text.size() - position, 0) / smallestEventLine);
+    document.events.reserve(std::size_t(std::min<qint64>(room, 1 << 20)));
+    std::size_t number = 0;
+    while (const auto line = nextLine()) {
+        ++number;
+        const auto object = objectOf(*line);
         auto event = object ? TraceEvent::fromJson(*object) : std::unexpected(QString());
         if (!event)
             return std::unexpected(
-                TraceFileError::corrupt(u"event "_s + QString::number(i) + u" can't be read"_s));
+                TraceFileError::corrupt(u"event "_s + QString::number(number) + u" can't be read"_s));
         document.events.push_back(std::move(*event));
     }
     if (qint64(document.events.size()) != document.header.eventCount)

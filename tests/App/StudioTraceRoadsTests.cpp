@@ -9,6 +9,7 @@
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "ProfilerCore/TraceFile.h"
+#include "StudioUI/Settings/SettingsNavigation.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tools/ToolsCommands.h"
@@ -294,6 +295,39 @@ TEST(StudioTraceRoads, ATraceWindowsStatementsOpenInTheEditorAndItsRulesInSettin
     context.openSettings();
     ASSERT_NE(app.studio->scenes().settingsWindow(), nullptr);
     EXPECT_TRUE(app.studio->scenes().settingsWindow()->isVisible());
+    EXPECT_EQ(SettingsNavigation::shared().pane(), SettingsPane::highlighting);
+}
+
+} // namespace
+} // namespace orvek::apptest
+
+namespace orvek::apptest {
+namespace {
+
+// Quitting closes every window before the scenes go: an activity monitor open then is still open
+// at the next launch, while one the user closed before quitting is not.
+TEST(StudioMonitorRoads, MonitorsOpenAtQuitReopenAtTheNextLaunch) {
+    StudioHarness app;
+    app.start();
+    StudioScenes& scenes = app.studio->scenes();
+    const ActivityMonitorRequest kept{QUuid::createUuid()};
+    const ActivityMonitorRequest closed{QUuid::createUuid()};
+    ASSERT_NE(scenes.showMonitorWindow(kept), nullptr);
+    QWidget* shut = scenes.showMonitorWindow(closed);
+    ASSERT_NE(shut, nullptr);
+    shut->close();
+    ASSERT_TRUE(app.waitUntil([&] { return scenes.monitorWindow(closed) == nullptr; }));
+
+    // What the quit does once its questions are answered: the window system closes every window.
+    app.studio->delegate().terminate();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.stop();
+
+    app.start();
+    EXPECT_NE(app.studio->scenes().monitorWindow(kept), nullptr);
+    EXPECT_EQ(app.studio->scenes().monitorWindow(closed), nullptr);
 }
 
 } // namespace

@@ -98,6 +98,13 @@ TEST(TraceFile, ReaderChecksInOrderWithItsTexts) {
          TraceFileError::corrupt(u"event 2 can't be read"_s)},
         {"count differs", compressed(withFive + "\n" + line + "\n" + line + "\n" + line + "\n" + line),
          TraceFileError::corrupt(u"expected 5 events, found 4"_s)},
+        // A small file that decodes to millions of short lines and claims as many events: refused
+        // at its first line, before room for the claim is taken.
+        {"a header claiming millions of events over short lines",
+         compressed(R"({"format":"orvektrace","version":1,"savedAt":1,"eventCount":60000000})"
+                    "\n" +
+                    QByteArray(2000000, '\n').replace("\n", "{\n")),
+         TraceFileError::corrupt(u"event 1 can't be read"_s)},
         {"one said, none found",
          compressed(R"({"format":"orvektrace","version":1,"savedAt":1,"eventCount":1})"),
          TraceFileError::corrupt(u"expected 1 events, found 0"_s)},

@@ -32,6 +32,17 @@ QString quoted() {
     return u"(?:N?'(?:[^']|'')*'|\"(?:[^\"]|\"\")*\")"_s;
 }
 
+// A string literal inside a string literal, as dynamic SQL writes one: ''…'' with its quotes
+// doubled ('''' inside), on one line.
+QString doubledQuoted() {
+    return u"N?''(?:[^'\\r\\n]|'''')+''"_s;
+}
+
+// What may stand around "=": white space and comments.
+QString gap() {
+    return u"(?:\\s|/\\*(?:[^*]|\\*(?!/))*\\*/|--[^\\n]*\\n)*"_s;
+}
+
 // One positional argument of a procedure call: a literal, a variable, NULL or a bare word.
 QString argument() {
     return u"(?:"_s + quoted() + u"|@?\\w+)"_s;
@@ -64,10 +75,17 @@ QString redactSecrets(const QString& text) {
     static const std::vector<Replacement> replacements{
         // LOGIN/USER … PASSWORD = '…', OLD_PASSWORD, ENCRYPTION/DECRYPTION BY PASSWORD = '…', and
         // hashed passwords.
-        {compiled(u"(\\b(?:OLD_|MEDIA)?PASSWORD\\s*=\\s*)(?:"_s + quoted() + u"|0x[0-9A-F]*)"_s),
+        // The same inside dynamic SQL (EXEC ('… PASSWORD = ''…''')) with its quotes kept doubled;
+        // the plain rule after it leaves what this one blanked alone.
+        {compiled(u"(\\b(?:OLD_|MEDIA)?PASSWORD"_s + gap() + u"="_s + gap() + u")"_s + doubledQuoted()),
+         u"$1''\u2026''"_s},
+        {compiled(u"(\\b(?:OLD_|MEDIA)?PASSWORD"_s + gap() + u"="_s + gap() + u")(?!''\u2026'')(?:"_s +
+                  quoted() + u"|0x[0-9A-F]*)"_s),
          u"$1'\u2026'"_s},
         // CREDENTIAL … SECRET = '…'
-        {compiled(u"(\\bSECRET\\s*=\\s*)"_s + quoted()), u"$1'\u2026'"_s},
+        {compiled(u"(\\bSECRET"_s + gap() + u"="_s + gap() + u")"_s + doubledQuoted()), u"$1''\u2026''"_s},
+        {compiled(u"(\\bSECRET"_s + gap() + u"="_s + gap() + u")(?!''\u2026'')"_s + quoted()),
+         u"$1'\u2026'"_s},
         // @rmtpassword = '…', @passwd, @new_password, @secret …, also SET @pwd = '…'.
         {compiled(u"(@\\w*(?:password|passwd|pwd|secret)\\w*\\s*=\\s*)"_s + quoted()), u"$1'\u2026'"_s},
         // DECLARE @password nvarchar(128) = '…', @secret AS varchar(max) = "…"
@@ -76,15 +94,21 @@ QString redactSecrets(const QString& text) {
              quoted()),
          u"$1'\u2026'"_s},
         // Passwords passed by position: sp_addlinkedsrvlogin's fifth argument, sp_setapprole's
-        // second (also as the ODBC escape {Encrypt N'…'}), sp_password's first two.
+        // second (also as the ODBC escape {Encrypt N'…'}), sp_password's first two, and the second
+        // of sp_addlogin, sp_addapprole and sp_approlepassword.
+        {compiled(call(u"sp_addlogin") + arguments(1) + u")"_s + quoted()), u"$1'\u2026'"_s},
+        {compiled(call(u"sp_addapprole") + arguments(1) + u")"_s + quoted()), u"$1'\u2026'"_s},
+        {compiled(call(u"sp_approlepassword") + arguments(1) + u")"_s + quoted()), u"$1'\u2026'"_s},
         {compiled(call(u"sp_addlinkedsrvlogin") + arguments(4) + u")"_s + quoted()), u"$1'\u2026'"_s},
         {compiled(call(u"sp_setapprole") + arguments(1) + u")(?:"_s + quoted() +
                   u"|\\{\\s*Encrypt\\s+N\\s*"_s + quoted() + u"\\s*\\})"_s),
          u"$1'\u2026'"_s},
         {compiled(call(u"sp_password") + u")"_s + quoted()), u"$1'\u2026'"_s},
         {compiled(call(u"sp_password") + arguments(1) + u")"_s + quoted()), u"$1'\u2026'"_s},
-        // Password=… and Pwd=… inside connection strings, up to the next ";" or quote.
-        {compiled(u"(\\b(?:password|pwd)\\s*=\\s*)(?:\\{[^}]*\\}|[^;'\"\\s@][^;'\"]*)"), u"$1\u2026"_s},
+        // Password=… and Pwd=… inside connection strings, up to the next ";" or quote; a comment
+        // after "=" belongs to T-SQL, whose literal the rules above blanked.
+        {compiled(u"(\\b(?:password|pwd)\\s*=\\s*)(?!--|/\\*)(?:\\{[^}]*\\}|[^;'\"\\s@][^;'\"]*)"),
+         u"$1\u2026"_s},
     };
     return apply(replacements, text);
 }

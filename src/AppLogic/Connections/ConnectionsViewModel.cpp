@@ -197,8 +197,12 @@ std::expected<void, AppError> ConnectionsViewModel::saveDraft() {
     if (auto saved = m_env.connectionStore->save(working); !saved) return std::unexpected(saved.error());
 
     if (isNew || (m_passwordEdited && !m_draftPassword.isEmpty())) {
-        if (auto stored = m_env.passwords->setPassword(m_draftPassword, m_draft.id); !stored)
+        if (auto stored = m_env.passwords->setPassword(m_draftPassword, m_draft.id); !stored) {
+            // A connection kept without the password it was saved with would log in with an empty
+            // one later: the file goes back to what it held, and the form keeps the draft.
+            (void)m_env.connectionStore->save(m_connections);
             return std::unexpected(stored.error());
+        }
         PasswordRevisions::bump(m_draft.id);
     }
 

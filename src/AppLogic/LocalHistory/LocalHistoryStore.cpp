@@ -2,6 +2,7 @@
 
 #include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "Persistence/AtomicFile.h"
+#include "Persistence/JsonFileIO.h"
 #include "Persistence/Lzfse.h"
 #include "SQLKit/Diff/TextDiff.h"
 
@@ -243,7 +244,15 @@ struct LocalHistoryStore::Core {
         std::lock_guard guard(lock);
         const QByteArray utf8 = text.toUtf8();
         const QString hash = sha256(utf8);
-        Document document = load(docPath(key)).value_or(Document{key, {}});
+        // An index that can't be read is set aside (its versions' texts stay, and the sweep keeps
+        // them while it lies there) before a new one is started; one that can't even be moved is
+        // never written over.
+        const QString path = docPath(key);
+        std::optional<Document> loaded = load(path);
+        if (!loaded && QFileInfo::exists(path) &&
+            JsonFileIO::setAside(path, QStringLiteral("its versions can't be read")).setAsideAs.isEmpty())
+            return std::nullopt;
+        Document document = std::move(loaded).value_or(Document{key, {}});
         document.key = key;
         if (!document.versions.empty() && document.versions.back().hash == hash) return std::nullopt;
         const QString blob = blobPath(hash);

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Connections/DetachedClose.h"
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Settings/DestructiveConfirmation.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Safety/DestructiveStatements.h"
 #include "SQLKit/Structure/StatementSplitter.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -69,11 +71,12 @@ QString cancelledText() {
 
 } // namespace
 
-MultiServerQueryModel::MultiServerQueryModel(Connect connect, Confirm confirm, int maxConcurrent,
-                                             qint64 rowCap, QObject* parent)
+MultiServerQueryModel::MultiServerQueryModel(Connect connect, Confirm confirm, GuardLevels levels,
+                                             int maxConcurrent, qint64 rowCap, QObject* parent)
     : QObject(parent)
     , m_connect(std::move(connect))
     , m_confirm(std::move(confirm))
+    , m_levels(std::move(levels))
     , m_maxConcurrent(std::max(maxConcurrent, 1))
     , m_rowCap(std::max<qint64>(rowCap, 0)) {}
 
@@ -106,8 +109,14 @@ void MultiServerQueryModel::setRunning(bool running) {
     Q_EMIT isRunningChanged();
 }
 
-std::optional<QString> MultiServerQueryModel::riskQuestion(const std::vector<SavedConnection>& targets,
-                                                           const QString& script) {
+namespace {
+
+QString counted(qsizetype n, const char* one, const char* many) {
+    return QString::number(n) + u' ' + QString::fromLatin1(n == 1 ? one : many);
+}
+
+// The warnings before a risky run, in the order the question gives them.
+QStringList riskReasons(const std::vector<SavedConnection>& targets, const QString& script) {
     QStringList reasons;
     QStringList production;
     for (const SavedConnection& target : targets)
@@ -122,10 +131,83 @@ std::optional<QString> MultiServerQueryModel::riskQuestion(const std::vector<Sav
         destructive.append(statement.description());
     if (!destructive.isEmpty())
         reasons.append(QStringLiteral("It runs ") + destructive.join(QStringLiteral(", ")) + u'.');
+    return reasons;
+}
+
+// "on 2 servers" where each server runs the script once; otherwise the databases it runs in, counted
+// from the lists loaded for the picker, or named by the scope when a list is not at hand.
+QString reach(const std::vector<SavedConnection>& targets, const MultiServerScope& scope,
+              const std::map<QUuid, DatabaseList>& lists) {
+    const QString servers = counted(qsizetype(targets.size()), "server", "servers");
+    const auto loaded = [&](const SavedConnection& target) -> const DatabaseList* {
+        const auto found = lists.find(target.id);
+        return found != lists.end() && found->second.state == DatabaseList::State::loaded ? &found->second
+                                                                                          : nullptr;
+    };
+    qsizetype databases = 0;
+    if (const auto* chosen = std::get_if<MultiServerScopes::Chosen>(&scope)) {
+        for (const SavedConnection& target : targets)
+            if (const auto found = chosen->databases.find(target.id); found != chosen->databases.end())
+                databases += qsizetype(found->second.size());
+    } else if (const auto* matching = std::get_if<MultiServerScopes::Matching>(&scope)) {
+        for (const SavedConnection& target : targets) {
+            const DatabaseList* list = loaded(target);
+            if (!list) return QStringLiteral("in the matching databases on ") + servers;
+            databases += std::count_if(list->names.begin(), list->names.end(), [&](const QString& name) {
+                return MultiServerScopeRules::matches(name, matching->patterns);
+            });
+        }
+    } else if (std::holds_alternative<MultiServerScopes::EveryUserDatabase>(scope)) {
+        for (const SavedConnection& target : targets) {
+            const DatabaseList* list = loaded(target);
+            if (!list) return QStringLiteral("in every user database on ") + servers;
+            databases += qsizetype(list->names.size());
+        }
+    } else {
+        return QStringLiteral("on ") + servers; // one database on each server
+    }
+    return QStringLiteral("in ") + counted(databases, "database", "databases") + QStringLiteral(" on ") +
+           servers;
+}
+
+} // namespace
+
+bool MultiServerConfirmation::accepts(const QString& typed) const {
+    DestructiveConfirmation rule;
+    rule.requiredText = requiredText;
+    return rule.accepts(typed);
+}
+
+std::optional<QString> MultiServerQueryModel::riskQuestion(const std::vector<SavedConnection>& targets,
+                                                           const QString& script) {
+    const QStringList reasons = riskReasons(targets, script);
     if (reasons.isEmpty()) return std::nullopt;
-    const QString count = targets.size() == 1 ? QStringLiteral("1 server")
-                                              : QString::number(targets.size()) + QStringLiteral(" servers");
-    return reasons.join(u' ') + QStringLiteral(" Run it on ") + count + QStringLiteral(" anyway?");
+    return reasons.join(u' ') + QStringLiteral(" Run it on ") +
+           counted(qsizetype(targets.size()), "server", "servers") + QStringLiteral(" anyway?");
+}
+
+std::optional<MultiServerConfirmation>
+MultiServerQueryModel::confirmation(const std::vector<SavedConnection>& targets, const QString& script,
+                                    const MultiServerScope& scope, const std::map<QUuid, DatabaseList>& lists,
+                                    const DestructiveGuardLevels& levels) {
+    const QStringList reasons = riskReasons(targets, script);
+    if (reasons.isEmpty()) return std::nullopt;
+    MultiServerConfirmation out;
+    out.question = reasons.join(u' ') + QStringLiteral(" Run it ") + reach(targets, scope, lists) +
+                   QStringLiteral(" anyway?");
+    out.production = std::any_of(targets.begin(), targets.end(), [](const SavedConnection& t) {
+        return t.colorTag == ConnectionColorTag::production;
+    });
+    // The strongest guard of any target holds for the whole run, as it would for that server alone.
+    const bool destroys =
+        DestructiveStatements::hasUnfilteredWrite(script) || !DestructiveStatements::find(script).empty();
+    if (destroys)
+        for (const SavedConnection& target : targets)
+            if (levels.level(target.colorTag) == GuardLevel::typeName) {
+                out.requiredText = target.name;
+                break;
+            }
+    return out;
 }
 
 QCoro::Task<> MultiServerQueryModel::loadDatabases(SavedConnection server, bool force) {
@@ -168,9 +250,10 @@ QCoro::Task<> MultiServerQueryModel::run(QString script) {
     QPointer<MultiServerQueryModel> self(this);
     const std::vector<SavedConnection> targets = targetServers();
     if (targets.empty() || m_isRunning) co_return;
-    if (const auto question = riskQuestion(targets, script)) {
+    const DestructiveGuardLevels levels = m_levels ? m_levels() : DestructiveGuardLevels{};
+    if (auto asked = confirmation(targets, script, m_scope, m_databaseLists, levels)) {
         Confirm confirm = m_confirm;
-        const bool go = confirm && co_await confirm(*question);
+        const bool go = confirm && co_await confirm(std::move(*asked));
         if (!self || !go || self->m_isRunning) co_return;
     }
     self->setRunning(true);

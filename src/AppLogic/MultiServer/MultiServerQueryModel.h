@@ -4,7 +4,9 @@
 // Main thread only.
 
 #include "AppLogic/MultiServer/MergedGrid.h"
+#include "AppLogic/MultiServer/MultiServerConfirmation.h"
 #include "AppLogic/MultiServer/MultiServerScope.h"
+#include "AppLogic/Settings/DestructiveGuardLevels.h"
 #include "SQLClient/SQLConnection.h"
 
 #include <QObject>
@@ -25,7 +27,9 @@ public:
     // Opens a new connection to the server, in the given database or the saved default. Called from
     // several runs at once.
     using Connect = std::function<QCoro::Task<ConnectResult>(SavedConnection, std::optional<QString>)>;
-    using Confirm = std::function<QCoro::Task<bool>(QString question)>;
+    using Confirm = std::function<QCoro::Task<bool>(MultiServerConfirmation)>;
+    // The guard levels the user set, read at each run; none: the default levels.
+    using GuardLevels = std::function<DestructiveGuardLevels()>;
 
     static constexpr qint64 defaultRowCap = 100000;
 
@@ -35,8 +39,8 @@ public:
         qint64 repeatCount = 1;
     };
 
-    MultiServerQueryModel(Connect connect, Confirm confirm, int maxConcurrent, qint64 rowCap = defaultRowCap,
-                          QObject* parent = nullptr);
+    MultiServerQueryModel(Connect connect, Confirm confirm, GuardLevels levels, int maxConcurrent,
+                          qint64 rowCap = defaultRowCap, QObject* parent = nullptr);
 
     const std::vector<SavedConnection>& servers() const { return m_servers; }
     void setServers(std::vector<SavedConnection> servers);
@@ -63,6 +67,14 @@ public:
     // The question asked before a risky run, or none when the run needs no confirmation.
     static std::optional<QString> riskQuestion(const std::vector<SavedConnection>& targets,
                                                const QString& script);
+    // The same question, saying what the run reaches under the scope (the databases of each server,
+    // as far as the loaded lists tell), and the name to type when a target's guard level asks for
+    // it and the script destroys objects or rows.
+    static std::optional<MultiServerConfirmation> confirmation(const std::vector<SavedConnection>& targets,
+                                                               const QString& script,
+                                                               const MultiServerScope& scope,
+                                                               const std::map<QUuid, DatabaseList>& lists,
+                                                               const DestructiveGuardLevels& levels);
 
 Q_SIGNALS:
     void serversChanged();
@@ -99,6 +111,7 @@ private:
 
     Connect m_connect;
     Confirm m_confirm;
+    GuardLevels m_levels;
     int m_maxConcurrent = 1;
     qint64 m_rowCap = defaultRowCap;
     std::vector<SavedConnection> m_servers;

@@ -190,4 +190,17 @@ DestructiveGuard::check(const QStringList& pieces, const QString& server,
     return DestructiveConfirmation{server, database, environment, statements, unfilteredWrites, requiredText};
 }
 
+DestructiveConfirmation DestructiveGuard::restoreOver(const QString& server, const QString& database,
+                                                      ConnectionColorTag environment,
+                                                      const DestructiveGuardLevels& levels) {
+    DestructiveConfirmation out;
+    out.server = server;
+    out.database = database;
+    out.environment = environment;
+    out.statements = {QStringLiteral("RESTORE DATABASE ") + database +
+                      QStringLiteral(" WITH REPLACE (the existing database is overwritten)")};
+    if (levels.level(environment) == GuardLevel::typeName) out.requiredText = database;
+    return out;
+}
+
 } // namespace orvek

@@ -24,5 +24,10 @@ std::optional<DestructiveConfirmation> check(const QStringList& pieces, const QS
                                              ConnectionColorTag environment, DMLGuard dmlGuard,
                                              const DestructiveGuardLevels& levels);
 
+// The question before a restore that replaces an existing database: always asked, since replacing
+// a database destroys it, with the database name to type where the tag's level asks for it. Pure.
+DestructiveConfirmation restoreOver(const QString& server, const QString& database,
+                                    ConnectionColorTag environment, const DestructiveGuardLevels& levels);
+
 } // namespace DestructiveGuard
 } // namespace orvek

@@ -51,17 +51,16 @@ FormatProfileStore::FormatProfileStore(UserDefaults& defaults, QObject* parent)
     if (const auto bytes = m_defaults.bytes(profilesKey())) {
         const QJsonDocument document = QJsonDocument::fromJson(*bytes);
         if (document.isArray()) {
-            QList<FormatProfile> list;
-            bool valid = true;
+            // What reads is kept; an entry that doesn't (a value a later version wrote, a damaged
+            // one) is kept as it was and written back with the list, so no profile is lost.
             for (const QJsonValue& element : document.array()) {
-                auto profile = FormatProfile::fromJson(element);
-                if (!profile) {
-                    valid = false; // one bad element spoils the whole list
-                    break;
-                }
-                list.append(std::move(*profile));
+                if (auto profile = FormatProfile::fromJson(element))
+                    m_custom.append(std::move(*profile));
+                else
+                    m_unreadable.append(element);
             }
-            if (valid) m_custom = std::move(list);
+        } else {
+            m_defaults.setBytes(setAsideKey(), *bytes);
         }
     }
     if (const auto stored = m_defaults.text(selectedKey())) {
@@ -222,6 +221,8 @@ void FormatProfileStore::save() {
     QJsonArray list;
     for (const FormatProfile& p : m_custom)
         list.append(p.toJson());
+    for (const QJsonValue& kept : m_unreadable)
+        list.append(kept);
     m_defaults.setBytes(profilesKey(), JsonWriter::compact(list));
     m_defaults.setText(selectedKey(), m_selectedID);
     FormatterSettings::save(selected().options, m_defaults);

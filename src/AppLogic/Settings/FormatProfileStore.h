@@ -7,6 +7,7 @@
 #include "AppLogic/Settings/FormatProfile.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -30,6 +31,8 @@ class FormatProfileStore : public QObject {
 public:
     static QString profilesKey() { return QStringLiteral("formatProfiles"); }
     static QString selectedKey() { return QStringLiteral("formatProfileSelected"); }
+    // Where a stored list that isn't one goes before the empty list is saved over it.
+    static QString setAsideKey() { return QStringLiteral("formatProfilesUnreadable"); }
     // The largest profile file read; a real one is a few kilobytes.
     static constexpr qsizetype maxFileSize = 1024 * 1024;
 
@@ -38,6 +41,8 @@ public:
     static FormatProfileStore& shared();
 
     const QList<FormatProfile>& custom() const { return m_custom; }
+    // Stored profiles this version can't read: kept as they were and saved with the list.
+    qsizetype unreadableCount() const { return m_unreadable.size(); }
     const QString& selectedID() const { return m_selectedID; }
 
     // Built-ins first, then the user's own.
@@ -72,6 +77,7 @@ private:
 
     UserDefaults& m_defaults;
     QList<FormatProfile> m_custom;
+    QJsonArray m_unreadable;
     QString m_selectedID;
 };
 

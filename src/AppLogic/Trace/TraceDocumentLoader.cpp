@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include <new>
+
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek::TraceDocumentLoader {
 
 namespace {
@@ -19,10 +23,22 @@ std::expected<TraceDocument, AppError> readAndDecode(const QString& path) {
     return std::move(*document);
 }
 
+// Runs on a pool thread, where an escaping exception would end the process and every window with
+// it: a file too large for this computer's memory is refused as too large.
+std::expected<TraceDocument, AppError> readAndDecodeGuarded(const QString& path) {
+    try {
+        return readAndDecode(path);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(AppError(TraceFileError::tooLarge()));
+    } catch (...) {
+        return std::unexpected(AppError(TraceFileError::corrupt(u"it can't be read"_s)));
+    }
+}
+
 } // namespace
 
 QCoro::Task<std::expected<TraceDocument, AppError>> load(QString path) {
-    auto reading = offMainThread([path] { return readAndDecode(path); });
+    auto reading = offMainThread([path] { return readAndDecodeGuarded(path); });
     co_return co_await reading;
 }
 

@@ -174,7 +174,14 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
         guarded->setSavedText(text);
         guarded->setDiskStamp(*outcome);
         guarded->setDiskChanged(false);
-        if (self) self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
+        if (self) {
+            // The file as it was before this save (as opened, on the first save) is kept first, so
+            // the text on disk before the user's edits can be brought back; the store skips it
+            // when it is already the latest version.
+            if (snapshot.saved && *snapshot.saved != text)
+                self->recordLocalHistory(*guarded, *snapshot.saved, LocalHistoryReason::auto_);
+            self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
+        }
     }
     co_return FileTabResult{};
 }

@@ -85,7 +85,7 @@ void MaintenanceSheet::evaluate() {
     } else {
         auto model = std::make_shared<RestoreDatabaseModel>(saved->host, saved->port, std::move(open),
                                                             std::move(docker));
-        auto* sheet = new RestoreDatabaseSheet(std::move(model), m_request.serverID, m_services.editor,
+        auto* sheet = new RestoreDatabaseSheet(std::move(model), *saved, m_services.editor,
                                                m_services.explorer, dismiss, this);
         m_restore = sheet;
         connect(&sheet->model().session(), &MaintenanceSession::busyChanged, this,

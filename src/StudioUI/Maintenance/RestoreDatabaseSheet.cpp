@@ -3,6 +3,9 @@
 #include "AppLogic/DatabaseMaintenance/RestoreDatabaseModel.h"
 #include "AppLogic/DockerSupport/DockerSupport.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Settings/AppDefaults.h"
+#include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Settings/DestructiveGuard.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -10,6 +13,7 @@
 #include "StudioUI/Maintenance/MaintenanceText.h"
 #include "StudioUI/Maintenance/RunStatus.h"
 #include "StudioUI/Maintenance/ServerFolderBrowser.h"
+#include "StudioUI/SettingsPanes/DestructivePrompt.h"
 #include "StudioUI/Shell/Modal.h"
 
 #include <QButtonGroup>
@@ -64,12 +68,15 @@ QLabel* restoreHeading(const QString& text, QWidget* parent) {
 
 } // namespace
 
-RestoreDatabaseSheet::RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel> model, QUuid serverID,
-                                           EditorWindowModel* editor, ObjectExplorerModel* explorer,
-                                           std::function<void()> dismiss, QWidget* parent)
+RestoreDatabaseSheet::RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel> model,
+                                           const SavedConnection& server, EditorWindowModel* editor,
+                                           ObjectExplorerModel* explorer, std::function<void()> dismiss,
+                                           QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model))
-    , m_serverID(serverID)
+    , m_serverID(server.id)
+    , m_serverName(server.name)
+    , m_environment(server.colorTag)
     , m_editor(editor)
     , m_explorer(explorer)
     , m_dismiss(std::move(dismiss)) {
@@ -533,8 +540,23 @@ void RestoreDatabaseSheet::copyIntoContainer() {
 }
 
 void RestoreDatabaseSheet::restore() {
-    if (!m_model->canRestore()) return;
-    [](QPointer<RestoreDatabaseSheet> self, std::shared_ptr<RestoreDatabaseModel> model) -> QCoro::Task<> {
+    if (!m_model->canRestore() || m_asking) return;
+    // Replacing a database destroys it: asked first, as the editor's guard asks before a DROP on this
+    // connection, and at least with a plain confirmation.
+    std::optional<DestructiveConfirmation> replacing;
+    if (m_model->replace() && m_model->targetExists())
+        replacing = DestructiveGuard::restoreOver(m_serverName, m_model->options().database, m_environment,
+                                                  AppSettings::destructiveGuard(AppDefaults::shared()));
+    [](QPointer<RestoreDatabaseSheet> self, std::shared_ptr<RestoreDatabaseModel> model,
+       std::optional<DestructiveConfirmation> replacing) -> QCoro::Task<> {
+        if (replacing) {
+            self->m_asking = true;
+            auto asking = DestructivePrompt::run(*replacing, self->window());
+            const bool go = co_await std::move(asking);
+            if (!self) co_return;
+            self->m_asking = false;
+            if (!go || !model->canRestore()) co_return;
+        }
         auto restoring = model->restore();
         const bool ok = co_await std::move(restoring);
         if (!self || !ok) co_return;
@@ -542,7 +564,7 @@ void RestoreDatabaseSheet::restore() {
         self->refresh();
         auto refreshing = self->refreshDatabases();
         co_await std::move(refreshing);
-    }(this, m_model);
+    }(this, m_model, std::move(replacing));
 }
 
 QCoro::Task<> RestoreDatabaseSheet::refreshDatabases() {

@@ -6,6 +6,7 @@
 // master and runs nothing. After a restore the explorer's Databases folder of the server is read
 // again. The form talks to the server over its model's own connection, closed when it goes away.
 
+#include "Persistence/SavedConnection.h"
 #include "StudioUI/Maintenance/ServerFolderBrowser.h"
 
 #include <QPointer>
@@ -35,7 +36,7 @@ class RunStatus;
 class RestoreDatabaseSheet : public QWidget {
     Q_OBJECT
 public:
-    RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel> model, QUuid serverID,
+    RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel> model, const SavedConnection& server,
                          EditorWindowModel* editor, ObjectExplorerModel* explorer,
                          std::function<void()> dismiss, QWidget* parent = nullptr);
     ~RestoreDatabaseSheet() override;
@@ -97,10 +98,13 @@ private:
 
     std::shared_ptr<RestoreDatabaseModel> m_model;
     const QUuid m_serverID;
+    const QString m_serverName; // as the user knows it, in the guard's question
+    const ConnectionColorTag m_environment;
     EditorWindowModel* m_editor;
     QPointer<ObjectExplorerModel> m_explorer;
     std::function<void()> m_dismiss;
     bool m_done = false;
+    bool m_asking = false; // the replace question is on screen
     bool m_loaded = false;
     QPointer<ServerFolderBrowser> m_browser;
 

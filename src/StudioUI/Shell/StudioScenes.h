@@ -65,6 +65,9 @@ public:
     QWidget* monitorWindow(const ActivityMonitorRequest& request) const;
     // The requests kept open, in the order they were opened.
     std::vector<ActivityMonitorRequest> keptMonitorRequests() const;
+    // The application is ending: windows closed from now on keep their requests for the next
+    // launch, as the quit closes every window before the scenes themselves go.
+    void prepareToEnd() { m_ending = true; }
     void restoreMonitorWindows();
     static QString monitorRequestsKey() { return QStringLiteral("activityMonitorWindows"); }
 

@@ -2,6 +2,8 @@
 
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/MultiServer/MultiServerConnect.h"
+#include "AppLogic/Settings/AppDefaults.h"
+#include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -208,17 +210,26 @@ MultiServerWindow::~MultiServerWindow() = default;
 
 std::unique_ptr<MultiServerQueryModel> MultiServerWindow::liveModel(const AppEnvironment& environment,
                                                                     std::function<QWidget*()> window) {
-    MultiServerQueryModel::Confirm confirm = [window](QString question) -> QCoro::Task<bool> {
+    MultiServerQueryModel::Confirm confirm = [window](MultiServerConfirmation asked) -> QCoro::Task<bool> {
         ModalAlert alert;
-        alert.style = ModalAlert::Style::warning;
+        alert.style = asked.production ? ModalAlert::Style::critical : ModalAlert::Style::warning;
         alert.text = QString::fromUtf16(MultiServerConnect::confirmMessage);
-        alert.informativeText = question;
+        alert.informativeText = asked.question;
         alert.buttons = {u"Run"_s, u"Cancel"_s};
+        if (const auto& required = asked.requiredText) {
+            alert.informativeText += u"\n\nType "_s + *required + u" to run it."_s;
+            alert.textField = QString();
+            alert.textFieldPlaceholder = *required;
+            alert.textFieldAccessibleName = u"Type "_s + *required + u" to run"_s;
+            alert.textAccepted.accepts = [asked](const QString& typed) { return asked.accepts(typed); };
+        }
         const ModalAnswer answer = Modal::run(alert, window ? window() : nullptr);
-        co_return answer.isButton(0);
+        co_return answer.isButton(0) && asked.accepts(answer.text);
     };
+    // The levels are read at each run, so a change in Settings holds for the next run.
+    auto levels = [] { return AppSettings::destructiveGuard(AppDefaults::shared()); };
     return std::make_unique<MultiServerQueryModel>(MultiServerConnect::fromEnvironment(environment),
-                                                   std::move(confirm), 4);
+                                                   std::move(confirm), std::move(levels), 4);
 }
 
 int MultiServerWindow::scope() const {

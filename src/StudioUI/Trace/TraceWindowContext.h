@@ -24,7 +24,7 @@ struct TraceWindowContext {
     // in the database, and brings the editor window forward.
     std::function<void(std::optional<QUuid> connectionID, const QString& database, const QString& text)>
         openInEditor;
-    // Opens the settings window ("Highlight Rules…").
+    // Opens the settings window on its Highlighting tab ("Highlight Rules…").
     std::function<void()> openSettings;
     // Puts the application's menus into the window's bar; the File items act on the trace the getter
     // gives (none while the window has no model).

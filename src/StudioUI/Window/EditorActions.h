@@ -9,6 +9,7 @@ namespace orvek {
 
 struct EditorActions {
     bool isRunning = false;
+    bool canValidate = false; // the selected tab holds XML or JSON
     std::function<void()> run;
     std::function<void()> runScript;
     std::function<void()> cancel;

@@ -86,7 +86,8 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         add(q, u"Cancel Query"_s, KeyCommand::cancelQuery, true, [](const EditorActions& a) { a.cancel(); });
     q->addSeparator();
     add(q, u"Format"_s, KeyCommand::format, true, [](const EditorActions& a) { a.format(); });
-    add(q, u"Validate XML or JSON"_s, std::nullopt, true, [](const EditorActions& a) { a.validate(); });
+    m_validate =
+        add(q, u"Validate XML or JSON"_s, std::nullopt, true, [](const EditorActions& a) { a.validate(); });
     add(q, u"Parse"_s, KeyCommand::parse, true, [](const EditorActions& a) { a.parse(); });
     CodeAnalysisMenuItems::add(q, m_hub);
     add(q, u"Trace This Tab"_s, std::nullopt, true, [this](const EditorActions&) {
@@ -217,6 +218,8 @@ void EditorMenuCommands::refresh() {
     for (const Item& i : m_items)
         if (i.needsWindow) i.action->setEnabled(record.has_value());
     if (m_cancel) m_cancel->setEnabled(record && record->isRunning);
+    // A T-SQL tab has nothing for it to check.
+    if (m_validate) m_validate->setEnabled(record && record->canValidate);
     // The check items show the stored settings.
     if (m_wordWrap) {
         const QSignalBlocker block(m_wordWrap);

@@ -74,6 +74,7 @@ private:
     };
     std::vector<Item> m_items;
     QAction* m_cancel = nullptr;
+    QAction* m_validate = nullptr;
     QAction* m_wordWrap = nullptr;
     QAction* m_lineNumbers = nullptr;
 };

@@ -536,6 +536,8 @@ EditorActions EditorWindow::actions() {
     EditorActions a;
     const EditorTabModel* tab = model().selectedTab();
     a.isRunning = tab && tab->runModel() && tab->runModel()->isRunning();
+    a.canValidate =
+        tab && (tab->language() == EditorLanguage::xml || tab->language() == EditorLanguage::json);
     QPointer<EditorWindow> self(this);
     auto op = [self](void (EditorWindow::*f)()) {
         return [self, f] {

@@ -203,7 +203,10 @@ TEST_F(ConnectionsModelTest, FailedWritesLeaveTheListAlone) {
     EXPECT_EQ(userMessage(result.error()), QStringLiteral("write refused"));
     EXPECT_EQ(m->connections().size(), 1u);
     EXPECT_FALSE(m->selection());
-    EXPECT_EQ(onDisk().size(), 2u); // the connection file was already written
+    // The file goes back to what it held: a connection kept without the password it was saved
+    // with would log in with an empty one later.
+    EXPECT_EQ(onDisk(), std::vector<SavedConnection>{a});
+    EXPECT_FALSE(fake.passwords->passwords.contains(m->draft().id));
 
     // A folder that can't be made: the connection store's own failure.
     AppEnvironment env = fake.env();

@@ -1,4 +1,5 @@
 #include "AppLogic/Workspace/WorkspaceTestSupport.h"
+#include "support/EventLoopWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,32 @@ TEST_F(WindowHistory, LinkAndRealPathShareOneFileKey) {
     ASSERT_EQ(keys.size(), 2);
     EXPECT_EQ(keys[0], u"file:"_s + QFileInfo(ws.file(u"real.sql"_s)).canonicalFilePath());
     EXPECT_TRUE(keys[1].startsWith(u"tab:"_s));
+}
+
+// The file as it was opened is kept before the first save writes over it, and only then: later
+// saves add only what they write.
+TEST_F(WindowHistory, TheFirstSaveKeepsTheFileAsItWasOpened) {
+    QFile file(ws.file(u"opened.sql"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SELECT 1;\n");
+    file.close();
+    auto opened = QCoro::waitFor(window->openFile(ws.file(u"opened.sql"_s)));
+    ASSERT_TRUE(opened && opened->tab);
+    EditorTabModel* tab = opened->tab;
+    tab->setText(u"SELECT 2;\n"_s);
+    ASSERT_TRUE(QCoro::waitFor(window->save(*tab)));
+    tab->setText(u"SELECT 3;\n"_s);
+    ASSERT_TRUE(QCoro::waitFor(window->save(*tab)));
+
+    // The save's own record may still be on its way after the save answered.
+    ASSERT_TRUE(orvek::test::waitUntil([&] { return window->localVersions(*tab).size() == 3u; }));
+    const auto versions = window->localVersions(*tab);
+    std::map<QString, LocalHistoryReason> kept;
+    for (const LocalHistoryVersion& v : versions)
+        kept[store->text(v).value_or(u"?"_s)] = v.reason;
+    EXPECT_EQ(kept, (std::map<QString, LocalHistoryReason>{{u"SELECT 1;\n"_s, LocalHistoryReason::auto_},
+                                                           {u"SELECT 2;\n"_s, LocalHistoryReason::saved},
+                                                           {u"SELECT 3;\n"_s, LocalHistoryReason::saved}}));
 }
 
 TEST_F(WindowHistory, TimerKeepsAnAutoVersionAfterFiveMinutesOfEdits) {

@@ -121,7 +121,8 @@ TEST_F(LocalHistory, LinesChangedCountsEveryRowThatIsNotTheSame) {
 
 TEST_F(LocalHistory, DamagedDocumentListsNothingAndIsReplacedAndBlocksTheSweep) {
     auto store = make();
-    ASSERT_TRUE(store->record(u"one\ntwo"_s, u"tab:A"_s, LocalHistoryReason::saved));
+    const auto first = store->record(u"one\ntwo"_s, u"tab:A"_s, LocalHistoryReason::saved);
+    ASSERT_TRUE(first);
     ASSERT_TRUE(store->record(u"kept"_s, u"tab:B"_s, LocalHistoryReason::saved));
     const auto old = store->versions(u"tab:B"_s);
     // A document with a reason this system does not know cannot be read.
@@ -148,6 +149,16 @@ TEST_F(LocalHistory, DamagedDocumentListsNothingAndIsReplacedAndBlocksTheSweep) 
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->linesChanged, 2); // against the empty text
     EXPECT_EQ(store->versions(u"tab:A"_s).size(), 1u);
+    // The damaged index was set aside beside the new one, not written over: the texts of its
+    // versions survive this record's sweep and every later one while it lies there.
+    const QString name = QFileInfo(docPath(u"tab:A"_s)).fileName();
+    const QStringList listed = docs();
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                            [&](const QString& d) { return d != name && d.startsWith(name.chopped(5)); }),
+              1)
+        << listed.join(u", "_s).toStdString();
+    ASSERT_TRUE(store->record(u"later"_s, u"tab:A"_s, LocalHistoryReason::saved));
+    EXPECT_EQ(store->text(*first), u"one\ntwo"_s);
 }
 
 TEST_F(LocalHistory, AgeLimitDropsOldVersionsDocumentsAndObjects) {

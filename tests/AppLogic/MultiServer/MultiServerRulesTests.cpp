@@ -76,6 +76,124 @@ TEST(MultiServerScope, RiskQuestions) {
               std::nullopt);
 }
 
+// The question before a run on several servers under every guard level: what the run reaches
+// (servers, or the databases of each as far as the loaded lists tell), and the name to type when the
+// strongest guard of any target asks for it and the script destroys objects or rows.
+TEST(MultiServerScope, ConfirmationsReachAndGuardLevels) {
+    const SavedConnection dev = savedTagged("Dev", ConnectionColorTag::development);
+    const SavedConnection prod = savedTagged("Prod", ConnectionColorTag::production);
+    const SavedConnection staging = savedTagged("Stage", ConnectionColorTag::staging);
+    const std::map<QUuid, DatabaseList> lists{
+        {dev.id, {DatabaseList::State::loaded, {QStringLiteral("Sales"), QStringLiteral("Shop")}, {}}},
+        {prod.id, {DatabaseList::State::loaded, {QStringLiteral("Shop")}, {}}},
+        {staging.id, {DatabaseList::State::failed, {}, QStringLiteral("Login failed.")}}};
+    const QString dropping = QStringLiteral("DELETE FROM dbo.Orders;\nDROP TABLE dbo.Orders;");
+    DestructiveGuardLevels allOff;
+    for (ConnectionColorTag tag : ConnectionColorTags::allCases)
+        allOff.set(GuardLevel::off, tag);
+    DestructiveGuardLevels stagingTyped;
+    stagingTyped.set(GuardLevel::typeName, ConnectionColorTag::staging);
+
+    struct Case {
+        std::vector<SavedConnection> targets;
+        QString script;
+        MultiServerScope scope;
+        DestructiveGuardLevels levels;
+        std::optional<QString> question; // none: no question
+        std::optional<QString> required;
+    };
+    const QString risks = QStringLiteral(
+        "It changes every row (an UPDATE or DELETE without WHERE). It runs DROP TABLE dbo.Orders. Run it ");
+    const QString onProd = QStringLiteral("It runs on production: Prod. ");
+    const std::vector<Case> cases{
+        // Nothing risky on a server the guard leaves alone: no question.
+        {{dev},
+         QStringLiteral("SELECT 1"),
+         MultiServerScopes::EveryUserDatabase{},
+         {},
+         std::nullopt,
+         std::nullopt},
+        // Every user database of a production server, by default typed: counted in databases.
+        {{dev, prod},
+         dropping,
+         MultiServerScopes::EveryUserDatabase{},
+         {},
+         onProd + risks + QStringLiteral("in 3 databases on 2 servers anyway?"),
+         QStringLiteral("Prod")},
+        {{prod},
+         dropping,
+         MultiServerScopes::Matching{QStringLiteral("sh%")},
+         {},
+         onProd + risks + QStringLiteral("in 1 database on 1 server anyway?"),
+         QStringLiteral("Prod")},
+        // Every level: off and ask still ask (the run reaches several places at once), typeName types.
+        {{dev, prod},
+         dropping,
+         MultiServerScopes::DefaultDatabase{},
+         allOff,
+         onProd + risks + QStringLiteral("on 2 servers anyway?"),
+         std::nullopt},
+        {{staging},
+         dropping,
+         MultiServerScopes::Database{QStringLiteral("Shop")},
+         {},
+         risks + QStringLiteral("on 1 server anyway?"),
+         std::nullopt},
+        {{dev, staging},
+         dropping,
+         MultiServerScopes::Database{QStringLiteral("Shop")},
+         stagingTyped,
+         risks + QStringLiteral("on 2 servers anyway?"),
+         QStringLiteral("Stage")},
+        // A production server with nothing destructive asks, and types nothing.
+        {{prod},
+         QStringLiteral("SELECT 1"),
+         MultiServerScopes::DefaultDatabase{},
+         {},
+         QStringLiteral("It runs on production: Prod. Run it on 1 server anyway?"),
+         std::nullopt},
+        // Ticked databases are counted as ticked; a list that failed is not counted but named.
+        {{dev, prod},
+         dropping,
+         MultiServerScopes::Chosen{{{dev.id, {QStringLiteral("Sales"), QStringLiteral("Shop")}},
+                                    {prod.id, {QStringLiteral("Shop")}}}},
+         {},
+         onProd + risks + QStringLiteral("in 3 databases on 2 servers anyway?"),
+         QStringLiteral("Prod")},
+        {{staging},
+         dropping,
+         MultiServerScopes::EveryUserDatabase{},
+         {},
+         risks + QStringLiteral("in every user database on 1 server anyway?"),
+         std::nullopt},
+        {{staging},
+         dropping,
+         MultiServerScopes::Matching{QStringLiteral("s%")},
+         {},
+         risks + QStringLiteral("in the matching databases on 1 server anyway?"),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto asked = MultiServerQueryModel::confirmation(c.targets, c.script, c.scope, lists, c.levels);
+        ASSERT_EQ(asked.has_value(), c.question.has_value()) << c.question.value_or(QString()).toStdString();
+        if (!asked) continue;
+        EXPECT_EQ(asked->question, *c.question);
+        EXPECT_EQ(asked->requiredText, c.required) << c.question->toStdString();
+        const bool onProduction =
+            std::any_of(c.targets.begin(), c.targets.end(), [](const SavedConnection& t) {
+                return t.colorTag == ConnectionColorTag::production;
+            });
+        EXPECT_EQ(asked->production, onProduction);
+        if (c.required) {
+            EXPECT_TRUE(asked->accepts(QStringLiteral(" [") + c.required->toLower() + QStringLiteral("] ")));
+            EXPECT_FALSE(asked->accepts(c.required->left(c.required->size() - 1)));
+            EXPECT_FALSE(asked->accepts(QString()));
+        } else {
+            EXPECT_TRUE(asked->accepts(QString()));
+        }
+    }
+}
+
 TEST(MergedGrid, UnionOfColumnsInOrderOfFirstAppearance) {
     std::map<int, std::vector<TargetResult>> results;
     results[1] = {{QStringLiteral("B"),

@@ -73,8 +73,9 @@ protected:
     }
 
     static MultiServerQueryModel::Confirm answer(bool yes, QStringList* asked) {
-        return
-            [yes, asked](QString question) -> QCoro::Task<bool> { return answerWith(yes, asked, question); };
+        return [yes, asked](MultiServerConfirmation c) -> QCoro::Task<bool> {
+            return answerWith(yes, asked, c.question);
+        };
     }
     static QCoro::Task<bool> answerWith(bool yes, QStringList* asked, QString question) {
         asked->append(question);
@@ -105,7 +106,7 @@ protected:
 } // namespace
 
 TEST_F(MultiServerRunTest, MergesEveryServerInTheirOrderWithEveryOutcome) {
-    MultiServerQueryModel model(connect(), answer(true, &asked), 4);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4);
     model.setServers(servers);
     QCoro::waitFor(model.run(QStringLiteral("SELECT name, qty FROM stock\nGO\nSELECT 1 AS later\n")));
     EXPECT_FALSE(model.isRunning());
@@ -144,7 +145,7 @@ TEST_F(MultiServerRunTest, ADatabaseStopsAtItsFirstFailingBatchAndTheNextDatabas
             {TdsMessage{911, 1, 16, 1, QStringLiteral("Database does not exist."), {}}});
     addRule(east, QStringLiteral("broken"),
             {TdsMessage{208, 1, 16, 1, QStringLiteral("Invalid object name 'x'."), {}}});
-    MultiServerQueryModel model(connect(), answer(true, &asked), 4);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4);
     model.setServers({servers[0]});
     MultiServerScopes::Chosen chosen;
     chosen.databases[servers[0].id] = {QStringLiteral("Bad]"), QStringLiteral("Good")};
@@ -167,7 +168,7 @@ TEST_F(MultiServerRunTest, ADatabaseStopsAtItsFirstFailingBatchAndTheNextDatabas
 }
 
 TEST_F(MultiServerRunTest, DeclinedConfirmationChangesNothing) {
-    MultiServerQueryModel model(connect(), answer(false, &asked), 0);
+    MultiServerQueryModel model(connect(), answer(false, &asked), nullptr, 0);
     EXPECT_EQ(model.maxConcurrent(), 1);
     model.setServers({servers[0]});
     QCoro::waitFor(model.run(QStringLiteral("DELETE FROM stock")));
@@ -180,7 +181,7 @@ TEST_F(MultiServerRunTest, DeclinedConfirmationChangesNothing) {
 
 TEST_F(MultiServerRunTest, CancelStopsTheRunAndKeepsWhatCameBack) {
     addRule(slow, QStringLiteral("SELECT 'endless'"), {TdsDelay{20s}});
-    MultiServerQueryModel model(connect(), answer(true, &asked), 1, 1);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 1, 1);
     model.setServers({servers[0], servers[2]});
     bool finished = false;
     auto runTask = [](MultiServerQueryModel* m, bool* done) -> QCoro::Task<> {
@@ -217,7 +218,7 @@ TEST_F(MultiServerRunTest, LoadsUserDatabasesPerServer) {
     names.columns = {{QStringLiteral("name"), TdsType::NVarChar, 256}};
     names.rows = {{QStringLiteral("Sales")}, {QStringLiteral("Shop")}};
     addRule(east, QString::fromUtf16(MultiServerScopeRules::userDatabasesQuery), {names});
-    MultiServerQueryModel model(connect(), answer(true, &asked), 4);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4);
     QCoro::waitFor(model.loadDatabases(servers[0], false));
     QCoro::waitFor(model.loadDatabases(servers[1], false));
     EXPECT_EQ(
@@ -241,7 +242,7 @@ TEST_F(MultiServerRunTest, FiveTargetsRunAsAGroupOfFourThenOne) {
     std::vector<SavedConnection> five;
     for (const char* name : {"S1", "S2", "S3", "S4", "S5"})
         five.push_back(make(name, slow));
-    MultiServerQueryModel model(connect(), answer(true, &asked), 4);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4);
     model.setServers(five);
     QCoro::waitFor(model.run(QStringLiteral("SELECT name, qty FROM stock")));
     ASSERT_EQ(model.outcomes().size(), 5u);
@@ -259,7 +260,7 @@ TEST_F(MultiServerRunTest, FiveTargetsRunAsAGroupOfFourThenOne) {
 }
 
 TEST_F(MultiServerRunTest, GoCountRepeatsTheBatchInALoopUntilCancelled) {
-    MultiServerQueryModel model(connect(), answer(true, &asked), 1);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 1);
     model.setServers({servers[0]});
     QCoro::waitFor(model.run(QStringLiteral("SELECT name, qty FROM stock\nGO 3\nSELECT 1 AS later\n")));
     EXPECT_EQ(batchesOf(east), (std::vector<QString>{QStringLiteral("SELECT name, qty FROM stock"),

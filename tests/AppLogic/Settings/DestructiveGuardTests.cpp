@@ -161,3 +161,34 @@ TEST(GuardLevel, RawValuesAndTitles) {
     }
     EXPECT_FALSE(GuardLevels::fromRawValue(QStringLiteral("TypeName")));
 }
+
+// Restoring over an existing database replaces it: every tag at every level asks, and the levels
+// that want the name typed want the database's.
+TEST(DestructiveGuard, RestoreOverAnExistingDatabaseAsksAtEveryLevel) {
+    for (ConnectionColorTag tag : ConnectionColorTags::allCases)
+        for (GuardLevel level : GuardLevels::allCases) {
+            DestructiveGuardLevels levels;
+            levels.set(level, tag);
+            const DestructiveConfirmation c =
+                DestructiveGuard::restoreOver(salesServer, QStringLiteral("Shop"), tag, levels);
+            EXPECT_EQ(c.server, salesServer);
+            EXPECT_EQ(c.database, QStringLiteral("Shop"));
+            EXPECT_EQ(c.environment, tag);
+            EXPECT_EQ(c.statements,
+                      QStringList{QStringLiteral(
+                          "RESTORE DATABASE Shop WITH REPLACE (the existing database is overwritten)")});
+            EXPECT_EQ(c.requiredText,
+                      level == GuardLevel::typeName ? std::optional(QStringLiteral("Shop")) : std::nullopt)
+                << int(tag) << int(level);
+            EXPECT_EQ(c.accepts(QStringLiteral("[shop]")), true);
+            EXPECT_EQ(c.accepts(QStringLiteral("Sho")), level != GuardLevel::typeName);
+        }
+    // By default a production connection types the name, others only confirm.
+    EXPECT_EQ(
+        DestructiveGuard::restoreOver(salesServer, QStringLiteral("Shop"), ConnectionColorTag::production, {})
+            .requiredText,
+        QStringLiteral("Shop"));
+    EXPECT_FALSE(
+        DestructiveGuard::restoreOver(salesServer, QStringLiteral("Shop"), ConnectionColorTag::test, {})
+            .requiredText);
+}

@@ -93,18 +93,36 @@ TEST(FormatProfileStore, SelectionIsDerivedFromTheOldFormatterSetting) {
     }
 }
 
-TEST(FormatProfileStore, BrokenOrDanglingStoredDataFallsBack) {
+// One profile this version can't read costs nothing else: the readable ones stay, the selection
+// on one of them stays, and the unreadable one is written back as it was, so a later version (or a
+// repaired file) still has it. What isn't a list, or a selection of nothing, falls back to Standard.
+TEST(FormatProfileStore, AnUnreadableProfileIsKeptAndSpoilsNothingElse) {
     TempDefaults defaults;
-    defaults->setBytes(
-        FormatProfileStore::profilesKey(),
-        R"([{"id":"A","name":"Good","options":{"style":"standard","keywordCase":"upper","indentWidth":4,"maxLineWidth":100}},
-                           {"id":"B","name":"Bad"}])");
+    const QByteArray good =
+        R"({"id":"A","name":"Good","options":{"style":"standard","keywordCase":"upper","indentWidth":4,"maxLineWidth":100}})";
+    const QByteArray bad = R"({"id":"B","name":"Bad","options":{"style":"fromTheFuture"}})";
+    defaults->setBytes(FormatProfileStore::profilesKey(), "[" + good + "," + bad + "]");
     defaults->setText(FormatProfileStore::selectedKey(), u"A"_s);
-    const FormatProfileStore store(*defaults);
-    EXPECT_TRUE(store.custom().isEmpty()); // one bad element spoils the list
-    EXPECT_EQ(store.selectedID(), standardID);
-    EXPECT_EQ(defaults->text(FormatProfileStore::selectedKey()), standardID);
-    EXPECT_EQ(storedProfiles(*defaults), QJsonValue(QJsonArray{}));
+    {
+        FormatProfileStore store(*defaults);
+        ASSERT_EQ(store.custom().size(), 1);
+        EXPECT_EQ(store.custom().front().name, u"Good"_s);
+        EXPECT_EQ(store.unreadableCount(), 1);
+        EXPECT_EQ(store.selectedID(), u"A"_s);
+        store.duplicate(u"A"_s); // any save writes the list back whole
+    }
+    const QJsonArray stored = storedProfiles(*defaults).toArray();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.last(), QJsonDocument::fromJson(bad).object());
+
+    TempDefaults broken;
+    broken->setBytes(FormatProfileStore::profilesKey(), "{not json");
+    broken->setText(FormatProfileStore::selectedKey(), u"gone"_s);
+    const FormatProfileStore fallback(*broken);
+    EXPECT_TRUE(fallback.custom().isEmpty());
+    EXPECT_EQ(fallback.selectedID(), standardID);
+    EXPECT_EQ(broken->text(FormatProfileStore::selectedKey()), standardID);
+    EXPECT_EQ(broken->bytes(FormatProfileStore::setAsideKey()), QByteArray("{not json"));
 }
 
 TEST(FormatProfileStore, DuplicatesGetUniqueNamesAndExplicitRules) {

@@ -135,8 +135,18 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
     data->selectAll();
     QTest::keyClicks(data, u"/mnt/fast/shop.mdf"_s);
 
+    // Replacing a database destroys it: a development connection still confirms first.
+    Modal::clearShown();
+    Modal::queueAnswer(ModalAnswer::firstButton); // Run
     QTest::mouseClick(sheet->restoreButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sheet->isDone(); }));
+    ASSERT_EQ(Modal::shown().size(), 1u);
+    const auto* asked = std::get_if<ModalAlert>(&Modal::shown().front());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->buttons, (QStringList{u"Run"_s, u"Cancel"_s}));
+    EXPECT_FALSE(asked->textField);
+    EXPECT_TRUE(asked->informativeText.contains(u"RESTORE DATABASE shop WITH REPLACE"_s))
+        << asked->informativeText.toStdString();
     ASSERT_TRUE(waitUntil([&] {
         return countSent(*server, u"WHERE source_database_id IS NULL AND name NOT IN"_s) > databaseReads;
     }));
@@ -156,6 +166,61 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     settle();
     EXPECT_FALSE(view->maintenance());
+}
+
+// On a production connection restoring over an existing database waits for its name typed, as the
+// guard asks before a DROP there; Cancel or a wrong name send nothing, and the warning stays up.
+TEST_F(RestoreSheetTest, ReplacingAProductionDatabaseWaitsForItsNameTyped) {
+    saved.colorTag = ConnectionColorTag::production;
+    ASSERT_TRUE(env.connectionStore->save({saved}).has_value());
+    serveDefaults();
+    serveDatabaseNames({u"master"_s, u"Shop"_s});
+    serveBackup(u"/var/opt/mssql/backup/Shop.bak"_s);
+    answer(u"^RESTORE DATABASE"_s,
+           {MaintenanceShapes::info(u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s,
+                                    3014)});
+    RestoreDatabaseSheet* sheet = loaded();
+    ASSERT_TRUE(sheet);
+    sheet->serverPathField()->selectAll();
+    QTest::keyClicks(sheet->serverPathField(), u"/var/opt/mssql/backup/Shop.bak"_s);
+    QTest::mouseClick(sheet->readButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->model().files().empty() && !sheet->isBusy(); }));
+    settle();
+    clickToggle(sheet->replaceToggle());
+    ASSERT_TRUE(sheet->restoreButton()->isEnabled());
+    EXPECT_TRUE(sheet->targetWarning()->isVisible());
+
+    struct Case {
+        ModalAnswer answer;
+        bool restores;
+    };
+    const int run = ModalAnswer::firstButton;
+    const Case cases[] = {
+        {ModalAnswer{run, false, u"Sho"_s}, false},
+        {ModalAnswer{run + 1, false, u"Shop"_s}, false},
+        {ModalAnswer{run, false, u" [shop] "_s}, true},
+    };
+    for (const Case& c : cases) {
+        Modal::clearShown();
+        Modal::queueAnswer(c.answer);
+        QTest::mouseClick(sheet->restoreButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return Modal::shown().size() == 1u; }));
+        const auto* asked = std::get_if<ModalAlert>(&Modal::shown().front());
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->style, ModalAlert::Style::critical);
+        EXPECT_EQ(asked->textFieldPlaceholder, u"Shop"_s);
+        EXPECT_TRUE(asked->informativeText.endsWith(u"Type Shop to run it."_s))
+            << asked->informativeText.toStdString();
+        if (c.restores) {
+            ASSERT_TRUE(waitUntil([&] { return sheet->isDone(); }));
+            EXPECT_EQ(restoresSent().size(), 1);
+        } else {
+            settle();
+            EXPECT_FALSE(sheet->isDone());
+            EXPECT_TRUE(restoresSent().isEmpty());
+            EXPECT_TRUE(sheet->targetWarning()->isVisible());
+        }
+    }
 }
 
 TEST_F(RestoreSheetTest, AFailingRestoreStaysOpenWithTheServersErrorAndScriptRunsNothing) {

@@ -179,6 +179,56 @@ TEST_F(MultiServerWindowTest, RunsOnEveryTickedServerAfterAskingForProductionAnd
     EXPECT_EQ(sessions(0) + sessions(1), before);
 }
 
+// A DROP on a production target asks as the editor's guard does there: the server's name must be
+// typed before anything reaches any server, and a wrong name runs nothing anywhere.
+TEST_F(MultiServerWindowTest, ADestructiveRunOnAProductionServerWaitsForItsNameTyped) {
+    MultiServerWindow& w = open();
+    tickAll();
+    QTest::keyClicks(w.scriptEditor(), u"DELETE FROM dbo.Orders; DROP TABLE dbo.Orders;"_s);
+    ASSERT_TRUE(w.runButton()->isEnabled());
+    const auto drops = [&] {
+        int n = 0;
+        for (const auto& server : servers)
+            for (const auto& session : server->sessions())
+                for (const auto& request : session.requests)
+                    n += request.text.contains(u"DROP TABLE dbo.Orders"_s) ? 1 : 0;
+        return n;
+    };
+
+    struct Case {
+        ModalAnswer answer;
+        bool runs;
+    };
+    const int run = ModalAnswer::firstButton;
+    const Case cases[] = {
+        {ModalAnswer{run, false, u"Pro"_s}, false},
+        {ModalAnswer{run + 1, false, u"Prod"_s}, false},
+        {ModalAnswer{run, false, u" [prod] "_s}, true},
+    };
+    for (const Case& c : cases) {
+        Modal::clearShown();
+        Modal::queueAnswer(c.answer);
+        w.runButton()->click();
+        ASSERT_TRUE(orvek::test::waitUntil([&] { return Modal::shown().size() == 1u; }));
+        const auto* alert = std::get_if<ModalAlert>(&Modal::shown().front());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->style, ModalAlert::Style::critical);
+        EXPECT_EQ(alert->textField, QString(u""_s));
+        EXPECT_EQ(alert->informativeText,
+                  u"It runs on production: Prod. It changes every row (an UPDATE or DELETE without WHERE). "
+                  "It runs DROP TABLE dbo.Orders. Run it on 3 servers anyway?\n\nType Prod to run it."_s);
+        if (c.runs) {
+            ASSERT_TRUE(orvek::test::waitUntil(
+                [&] { return w.model().outcomes().size() == 3 && !w.model().isRunning(); }));
+            EXPECT_EQ(drops(), 2); // Dev and Prod; Locked never logs in
+        } else {
+            QTest::qWait(20);
+            EXPECT_FALSE(w.model().isRunning());
+            EXPECT_EQ(drops(), 0);
+        }
+    }
+}
+
 TEST_F(MultiServerWindowTest, RunStaysDisabledUntilTheScopeHasWhatItNeeds) {
     MultiServerWindow& w = open();
     struct Case {

@@ -496,6 +496,22 @@ TEST_F(EditorToolbarTest, CancelStandsInForTheRunButtonsDuringARun) {
     EXPECT_FALSE(w.menuCommands()->item(u"Cancel Query"_s)->isEnabled());
 }
 
+TEST_F(EditorToolbarTest, ValidateXMLOrJSONIsOfferedOnlyWhereThereIsMarkupToCheck) {
+    EditorWindow& w = open();
+    EditorTabModel* tab = model->tabs().front();
+    QAction* validate = w.menuCommands()->item(u"Validate XML or JSON"_s);
+    ASSERT_TRUE(validate);
+    const std::pair<EditorLanguage, bool> cases[] = {{EditorLanguage::xml, true},
+                                                     {EditorLanguage::sql, false},
+                                                     {EditorLanguage::json, true},
+                                                     {EditorLanguage::text, false}};
+    for (const auto& [language, enabled] : cases) {
+        tab->setLanguage(language);
+        settle();
+        EXPECT_EQ(validate->isEnabled(), enabled) << int(language);
+    }
+}
+
 TEST_F(EditorToolbarTest, ParametersSwitchAndAssistantHelpFollowTheSettings) {
     EditorWindow& w = open();
     EditorToolbar& bar = *w.editorToolbar();

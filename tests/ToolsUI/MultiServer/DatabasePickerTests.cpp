@@ -120,7 +120,7 @@ protected:
             if (!opened) co_return std::unexpected(opened.error());
             co_return SharedConnection<StreamingSQLConnection>{opened->pointer};
         };
-        model = std::make_unique<MultiServerQueryModel>(connect, nullptr, 4);
+        model = std::make_unique<MultiServerQueryModel>(connect, nullptr, nullptr, 4);
     }
     void TearDown() override {
         view.reset();
