@@ -234,6 +234,14 @@ bool isTableVariable(const QString& table) {
     return last.startsWith(u'@');
 }
 
+QString statementTableName(const QString& table) {
+    const QString last = MissingIndex::parts(table).constLast();
+    if (!last.startsWith(u'#')) return table;
+    // SQL Server pads a local temporary table's name with underscores and a 12-digit suffix.
+    const qsizetype padding = last.indexOf(u"___"_s);
+    return padding > 1 ? last.left(padding) : last;
+}
+
 bool isSystemTable(const QString& table) {
     const QStringList parts = MissingIndex::parts(table);
     return parts.size() >= 2 && parts[parts.size() - 2].compare(u"sys"_s, Qt::CaseInsensitive) == 0;

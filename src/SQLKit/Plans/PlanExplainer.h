@@ -56,6 +56,9 @@ ScanReading scanReading(const PlanNode& node);
 bool isTableVariable(const QString& table);
 // A system table ("[sys].[sysschobjs]"): its statistics are not ours to update.
 bool isSystemTable(const QString& table);
+// The table as a statement names it: a temporary table's padded internal name
+// ("[dbo].[#Work_____…0000000000A1]") is "#Work"; other names stay as they are.
+QString statementTableName(const QString& table);
 // "a" or "an" before an operator name: "an Assert", "a UDX".
 QString article(const QString& word);
 

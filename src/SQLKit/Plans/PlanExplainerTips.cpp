@@ -161,7 +161,7 @@ tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optiona
                    u"to estimate."_s;
         } else {
             tip += u" Statistics may be out of date"_s;
-            if (nearest) tip += u" (UPDATE STATISTICS "_s + *nearest + u')';
+            if (nearest) tip += u" (UPDATE STATISTICS "_s + statementTableName(*nearest) + u')';
             tip += u" or the predicate may be hard to estimate."_s;
         }
         tips.add(tip);

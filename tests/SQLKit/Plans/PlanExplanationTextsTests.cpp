@@ -247,6 +247,16 @@ TEST(PlanExplanationTexts, AdviceOnlyWhereItHolds) {
          {u"SQL Server expected 100 rows but got 40,000. Statistics may be out of date (UPDATE STATISTICS "
           u"[dbo].[Votes]) or the predicate may be hard to estimate."_s},
          Severity::problem},
+        // A temporary table is updated by the name the statement gives it, not its padded one.
+        {"statistics_advice.sqlplan",
+         4,
+         0,
+         {u"Consider an index on the columns in the filter ([w].[Status]=(2)) so SQL Server can seek instead "
+          u"of reading all 12,000 rows."_s,
+          u"SQL Server expected 10 rows but got 5,000. Statistics may be out of date (UPDATE STATISTICS "
+          u"#Work) "
+          u"or the predicate may be hard to estimate."_s},
+         Severity::problem},
         // One row per execution is SQL Server's floor: 0 rows on each of 427,576 runs is no misestimate.
         {"estimates_per_run.sqlplan", 0, 2, {}, Severity::neutral},
         // Rows dropped by a bitmap filter are not a statistics problem.
