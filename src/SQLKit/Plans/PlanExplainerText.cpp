@@ -202,7 +202,9 @@ private:
             summary = u"Reads "_s + qualifier + figure;
             if (PT()) summary += u" of "_s + *PT();
         }
-        if (reading.all && manyRuns) summary += u", "_s + count(reading.runs) + u" times"_s;
+        if (reading.all && manyRuns)
+            summary +=
+                u", "_s + (n.actualExecutions ? QString() : u"about "_s) + count(reading.runs) + u" times"_s;
         return {sentence, summary};
     }
 

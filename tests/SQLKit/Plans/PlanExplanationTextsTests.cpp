@@ -100,7 +100,7 @@ TEST(PlanExplanationTexts, SayWhatTheOperatorDid) {
          u"Clustered Index Scan: reads every row of [dbo].[Cities] (about 3,624,430 rows) on each of its 10 "
          u"runs (about 36,244,300 rows in all) because no index matches the filter. Predicate: "
          u"[c].[RegionCode]=[r].[Code]."_s,
-         u"Reads all rows of Cities (about 3,624,430), 10 times"_s},
+         u"Reads all rows of Cities (about 3,624,430), about 10 times"_s},
         // A linked server does the reading.
         {"linked_server.sqlplan", 0, 1,
          u"Remote Query: sends a query to the linked server SALESSRV and passes on the rows it returns "
