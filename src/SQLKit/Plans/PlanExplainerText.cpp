@@ -194,10 +194,10 @@ private:
             summary = u"Reads all "_s + figure;
             if (PT()) summary += u" of "_s + *PT();
         } else if (reading.all) {
-            // The plan says every row; how many there are is the optimizer's estimate.
-            summary = u"Reads all rows"_s;
+            // Every row, but how many there are is the optimizer's estimate: on a card the figure
+            // matters more than the word "all", which the explanation gives.
+            summary = u"Reads about "_s + figure;
             if (PT()) summary += u" of "_s + *PT();
-            summary += u" (about "_s + count(shown) + u')';
         } else {
             summary = u"Reads "_s + qualifier + figure;
             if (PT()) summary += u" of "_s + *PT();

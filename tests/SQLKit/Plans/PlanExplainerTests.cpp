@@ -216,7 +216,7 @@ TEST(PlanExplainerExplain, SentencesAndSummaries) {
     EXPECT_EQ(e.title, u"Clustered Index Scan"_s);
     EXPECT_EQ(e.what, u"Clustered Index Scan: reads every row of [dbo].[Orders] (about 1,000 rows)."_s);
     // The plan reads every row; how many there are is the estimate.
-    EXPECT_EQ(e.summary, u"Reads all rows of Orders (about 1,000)"_s);
+    EXPECT_EQ(e.summary, u"Reads about 1,000 rows of Orders"_s);
     EXPECT_EQ(e.severity, Severity::neutral);
 
     struct Case {

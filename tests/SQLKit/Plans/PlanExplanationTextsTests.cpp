@@ -100,7 +100,7 @@ TEST(PlanExplanationTexts, SayWhatTheOperatorDid) {
          u"Clustered Index Scan: reads every row of [dbo].[Cities] (about 3,624,430 rows) on each of its 10 "
          u"runs (about 36,244,300 rows in all) because no index matches the filter. Predicate: "
          u"[c].[RegionCode]=[r].[Code]."_s,
-         u"Reads all rows of Cities (about 3,624,430), about 10 times"_s},
+         u"Reads about 3,624,430 rows of Cities, about 10 times"_s},
         // A linked server does the reading.
         {"linked_server.sqlplan", 0, 1,
          u"Remote Query: sends a query to the linked server SALESSRV and passes on the rows it returns "
@@ -157,7 +157,7 @@ TEST(PlanExplanationTexts, SayWhatTheOperatorDid) {
         {"parallel_scan.sqlplan", 1, 1,
          u"Clustered Index Scan: reads every row of [dbo].[F] (about 4,000 rows), split over 4 threads "
          u"because no index matches the filter. Predicate: [f].[Amount]>(100)."_s,
-         u"Reads all rows of F (about 4,000)"_s},
+         u"Reads about 4,000 rows of F"_s},
         // Extended operators named by what they build.
         {"for_xml_json.sqlplan", 0, 0, u"UDX: turns the rows of step 1 into one XML value (FOR XML)."_s,
          u"Builds XML (FOR XML)"_s},
