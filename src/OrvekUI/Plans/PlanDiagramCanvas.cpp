@@ -169,7 +169,10 @@ const PlanDiagramCanvas::Card* PlanDiagramCanvas::cardOf(const PlanDiagram::Node
 QString PlanDiagramCanvas::wordElided(const QString& text, const QFontMetricsF& metrics, double room) {
     if (metrics.horizontalAdvance(text) <= room) return text;
     const QString ellipsis = u"…"_s;
-    qsizetype end = text.size();
+    // The longest head that fits is known from the plain elision: search back from there only,
+    // a statement's rest can run for a thousand characters.
+    const QString plain = metrics.elidedText(text, Qt::ElideRight, room);
+    qsizetype end = std::min(text.size(), plain.size() + 1);
     while ((end = text.lastIndexOf(u' ', end - 1)) > 0) {
         const QString head = text.left(end) + ellipsis;
         if (metrics.horizontalAdvance(head) <= room) return head;

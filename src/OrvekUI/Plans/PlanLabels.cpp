@@ -74,9 +74,8 @@ QString rows(const PlanNode& node) {
 }
 
 QString groupedRows(const PlanNode& node) {
-    const double e = node.estimatedRowsAllExecutions();
-    const bool whole = std::isfinite(e) && std::fabs(e) < 1e15 && e == double(PlanNumbers::roundHalfAway(e));
-    const QString estimate = (whole ? PlanFormat::count(e) : number(e)) + u" est."_s;
+    // An estimate of 1391.3 rows reads "1,391", grouped as the actual count beside it.
+    const QString estimate = PlanFormat::count(node.estimatedRowsAllExecutions()) + u" est."_s;
     if (!node.actualRows) return estimate;
     return PlanFormat::count(double(*node.actualRows)) + u" of "_s + estimate;
 }

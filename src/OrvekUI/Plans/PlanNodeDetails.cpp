@@ -39,7 +39,9 @@ PlanNodeDetails::PlanNodeDetails(PlanView& pane, QWidget* parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Everything in the column wraps to its width: prose at its blanks, long names anywhere, so
+    // nothing is left to scroll sideways to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 std::optional<std::pair<const PlanNode*, const PlanStatement*>>
@@ -98,7 +100,8 @@ std::vector<PlanNodeDetails::Block> PlanNodeDetails::blocks(const PlanNode& n) {
 }
 
 void PlanNodeDetails::refresh() {
-    m_title = m_indexLine = m_tipsHeading = nullptr;
+    m_title = m_tipsHeading = nullptr;
+    m_indexLine = nullptr;
     m_values.clear();
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -139,7 +142,9 @@ void PlanNodeDetails::refresh() {
         row->setSpacing(4);
         auto* key = new QLabel(page);
         key->setPixmap(ExplorerIcons::tinted(u"key.fill"_s, green, 12, devicePixelRatioF()));
-        m_indexLine = plain(*line, page);
+        // The suggestion's name runs for a hundred characters without a blank: it breaks anywhere
+        // instead of widening the column past its edge.
+        m_indexLine = new PlanValueText(*line, page);
         m_indexLine->setFont(scaled(font(), 0.85));
         setTextColour(m_indexLine, green);
         row->addWidget(key, 0, Qt::AlignTop);

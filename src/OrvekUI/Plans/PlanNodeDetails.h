@@ -15,6 +15,7 @@ class QLabel;
 
 namespace orvek {
 
+class PlanValueText;
 class PlanView;
 struct PlanSelection;
 
@@ -43,14 +44,14 @@ public:
     // What the column shows now, top to bottom, as plain texts (labels and values).
     QStringList texts() const;
     QLabel* titleLabel() const { return m_title; }
-    QLabel* indexLine() const { return m_indexLine; }
+    PlanValueText* indexLine() const { return m_indexLine; }
     QLabel* tipsHeading() const { return m_tipsHeading; }
     QList<QWidget*> valueLabels() const { return m_values; }
 
 private:
     PlanView& m_pane;
     QLabel* m_title = nullptr;
-    QLabel* m_indexLine = nullptr;
+    PlanValueText* m_indexLine = nullptr;
     QLabel* m_tipsHeading = nullptr;
     QList<QWidget*> m_values;
 };

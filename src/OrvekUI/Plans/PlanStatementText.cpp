@@ -1,5 +1,7 @@
 #include "OrvekUI/Plans/PlanStatementText.h"
 
+#include "OrvekUI/Plans/PlanDiagramCanvas.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -25,7 +27,12 @@ QStringList PlanStatementText::shownLines(int width) const {
     // where they stand.
     const qsizetype laidOut = qsizetype(m_maxLines) * 400;
     QString all = text().left(laidOut);
-    if (text().size() > laidOut) all += u'…';
+    if (text().size() > laidOut) {
+        // Cut after the last whole word laid out, never inside a name.
+        const qsizetype blank = all.lastIndexOf(u' ');
+        if (blank > 0) all.truncate(blank);
+        all += u'…';
+    }
     all.replace(u'\n', QChar::LineSeparator);
     QStringList lines;
     if (all.isEmpty()) return lines;
@@ -41,7 +48,8 @@ QStringList PlanStatementText::shownLines(int width) const {
         if (lines.size() + 1 == m_maxLines) {
             // The last line holds the rest, cut where it no longer fits.
             const QString rest = all.mid(line.textStart()).replace(QChar::LineSeparator, u' ').trimmed();
-            lines << fontMetrics().elidedText(rest, Qt::ElideRight, width);
+            // A header's statement ends in "…" after a whole word, not inside one.
+            lines << PlanDiagramCanvas::wordElided(rest, QFontMetricsF(font()), width);
             break;
         }
         lines << all.mid(line.textStart(), line.textLength()).trimmed();

@@ -42,6 +42,8 @@ double rowsReturned(const PlanNode& node) {
 }
 
 double rowsRead(const PlanNode& node) {
+    // An actual plan's operator that never ran read nothing, whatever was estimated for it.
+    if (node.neverRan()) return 0;
     if (node.actualRowsRead) return double(*node.actualRowsRead);
     const double perExecution = node.estimatedRowsRead  ? *node.estimatedRowsRead
                                 : node.tableCardinality ? *node.tableCardinality

@@ -18,8 +18,8 @@ namespace orvek::IndexAdvisor {
 double executions(const PlanNode& node);
 // Rows returned: the actual rows when present, else estimated rows times the estimated executions.
 double rowsReturned(const PlanNode& node);
-// Rows read: the actual rows read when present, else the first of estimated rows read, table
-// cardinality and estimated rows, times the estimated executions.
+// Rows read: none for an operator that never ran, the actual rows read when present, else the
+// first of estimated rows read, table cardinality and estimated rows, times the estimated executions.
 double rowsRead(const PlanNode& node);
 
 struct Context {

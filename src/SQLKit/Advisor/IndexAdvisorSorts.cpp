@@ -2,6 +2,7 @@
 
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Plans/PlanFormat.h"
+#include "SQLKit/Plans/PlanOperatorFamily.h"
 #include "SQLKit/Text/NumberText.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -12,6 +13,20 @@ namespace {
 
 constexpr double minCostShare = 20;
 constexpr double minRows = 10000;
+
+// A sort whose rows go on to build an index, or to be written into the table it reads, orders
+// them for the writing (the index's key order, SORT_IN_TEMPDB): an index on that table cannot
+// remove it, and building one would give the write more to do.
+bool sortsForWrite(const PlanNode& sort, const QString& table, const Context& ctx) {
+    qsizetype guard = ctx.parents.size();
+    for (const PlanNode* above = ctx.parents.value(sort.id); above && guard-- > 0;
+         above = ctx.parents.value(above->id)) {
+        if (above->buildsIndex) return true;
+        if (PlanOperatorFamilies::of(*above) == PlanOperatorFamily::modify && ctx.keyOf(*above) == table)
+            return true;
+    }
+    return false;
+}
 
 std::optional<Candidate> sortCandidate(const PlanNode& sort, const Context& ctx) {
     if (sort.physicalOp != u"Sort"_s && sort.physicalOp != u"Top N Sort"_s) return std::nullopt;
@@ -24,6 +39,7 @@ std::optional<Candidate> sortCandidate(const PlanNode& sort, const Context& ctx)
     if (!table) return std::nullopt;
     const double rows = rowsReturned(input);
     if (!(rows >= minRows)) return std::nullopt;
+    if (sortsForWrite(sort, *table, ctx)) return std::nullopt;
     for (const PlanOrderColumn& order : sort.orderByRefs)
         if (!Context::belongs(order.column, *table)) return std::nullopt;
 

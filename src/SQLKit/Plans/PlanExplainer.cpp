@@ -197,7 +197,15 @@ const PlanNode* lookupSource(const PlanNode& lookup, const PlanNode& root) {
 
 ScanReading scanReading(const PlanNode& node) {
     ScanReading reading;
-    reading.runs = executions(node);
+    const std::optional<double> runs = node.actualRuns();
+    reading.runs = runs.value_or(node.estimatedExecutions());
+    if (runs && *runs == 1 && node.actualThreads >= 2) reading.threads = double(node.actualThreads);
+    if (node.neverRan()) {
+        // No execution on any thread: nothing was read, whatever the estimate says.
+        reading.neverRan = true;
+        reading.exact = true;
+        return reading;
+    }
     if (node.actualRowsRead) {
         reading.rows = double(*node.actualRowsRead);
         reading.exact = true;
@@ -216,9 +224,27 @@ ScanReading scanReading(const PlanNode& node) {
             reading.atLeast = true;
         }
     }
-    reading.all = node.tableCardinality && *node.tableCardinality > 0 &&
+    reading.all = reading.runs > 0 && node.tableCardinality && *node.tableCardinality > 0 &&
                   std::fabs(reading.rows - *node.tableCardinality * reading.runs) < 0.5;
     return reading;
+}
+
+bool isTableVariable(const QString& table) {
+    const QString last = MissingIndex::parts(table).constLast();
+    return last.startsWith(u'@');
+}
+
+QString statementTableName(const QString& table) {
+    const QString last = MissingIndex::parts(table).constLast();
+    if (!last.startsWith(u'#')) return table;
+    // SQL Server pads a local temporary table's name with underscores and a 12-digit suffix.
+    const qsizetype padding = last.indexOf(u"___"_s);
+    return padding > 1 ? last.left(padding) : last;
+}
+
+bool isSystemTable(const QString& table) {
+    const QStringList parts = MissingIndex::parts(table);
+    return parts.size() >= 2 && parts[parts.size() - 2].compare(u"sys"_s, Qt::CaseInsensitive) == 0;
 }
 
 QString article(const QString& word) {

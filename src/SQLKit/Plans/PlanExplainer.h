@@ -44,12 +44,21 @@ const PlanNode* sibling(const PlanNode& node, const PlanStatement& statement);
 // rows it passes on. `all` only when that equals the table's rows on every execution.
 struct ScanReading {
     double rows = 0;
-    double runs = 1;      // executions of the scan
-    bool all = false;     // the plan says every row of the table is read
-    bool exact = false;   // counted by the server, not estimated
-    bool atLeast = false; // an estimate raised to the rows actually passed on
+    double runs = 1;       // runs of the scan (actual, else estimated executions)
+    double threads = 1;    // the threads one run was split over, in an actual parallel plan
+    bool neverRan = false; // an actual plan's scan with no execution: it read nothing
+    bool all = false;      // the plan says every row of the table is read
+    bool exact = false;    // counted by the server, not estimated
+    bool atLeast = false;  // an estimate raised to the rows actually passed on
 };
 ScanReading scanReading(const PlanNode& node);
+// A table variable or table-valued parameter ("[@t]"): it has no statistics.
+bool isTableVariable(const QString& table);
+// A system table ("[sys].[sysschobjs]"): its statistics are not ours to update.
+bool isSystemTable(const QString& table);
+// The table as a statement names it: a temporary table's padded internal name
+// ("[dbo].[#Work_____…0000000000A1]") is "#Work"; other names stay as they are.
+QString statementTableName(const QString& table);
 // "a" or "an" before an operator name: "an Assert", "a UDX".
 QString article(const QString& word);
 

@@ -47,7 +47,7 @@ public:
             return lookup();
         case PlanOperatorFamily::constantScan:
             return {u"produces "_s + rowPhrase(n) + u" from values written in the query; no table is read."_s,
-                    u"Makes "_s + rows(N()) + u" from constants"_s};
+                    u"Makes "_s + nRows() + u" from constants"_s};
         case PlanOperatorFamily::scan:
             return scan();
         case PlanOperatorFamily::aggregate:
@@ -66,7 +66,7 @@ public:
         case PlanOperatorFamily::filter:
             return {n.predicate ? u"keeps only the rows where "_s + pred() + u"."_s
                                 : u"keeps only the rows that pass its test."_s,
-                    u"Keeps "_s + rows(N())};
+                    u"Keeps "_s + nRows()};
         case PlanOperatorFamily::top:
             return top();
         case PlanOperatorFamily::spool:
@@ -81,6 +81,9 @@ public:
 
 private:
     double N() const { return rowCount(n); }
+    // A figure of the card: "about" when it is the optimizer's estimate, not a count.
+    QString about() const { return n.actualRows ? QString() : u"about "_s; }
+    QString nRows() const { return about() + rows(N()); }
     QString step(const PlanNode& x) const { return u"step "_s + QString::number(stepNumber(x, st)); }
     QString pred() const { return shownPredicate(n.predicate.value_or(QString())); }
     QString spred() const { return shownPredicate(n.seekPredicate.value_or(QString())); }
@@ -100,12 +103,12 @@ private:
             return {sentence + u"."_s, summary};
         }
         if (n.physicalOp.contains(u"Insert"_s))
-            return {u"writes "_s + rowPhrase(n) + u" into "_s + t + u"."_s, u"Inserts "_s + rows(N())};
+            return {u"writes "_s + rowPhrase(n) + u" into "_s + t + u"."_s, u"Inserts "_s + nRows()};
         if (n.physicalOp.contains(u"Delete"_s))
-            return {u"removes "_s + rowPhrase(n) + u" from "_s + t + u"."_s, u"Deletes "_s + rows(N())};
+            return {u"removes "_s + rowPhrase(n) + u" from "_s + t + u"."_s, u"Deletes "_s + nRows()};
         if (n.physicalOp == u"Merge"_s || n.physicalOp.endsWith(u" Merge"_s))
             return {u"applies the MERGE changes to "_s + t + u"."_s, u"Merges rows"_s};
-        return {u"changes "_s + rowPhrase(n) + u" in "_s + t + u"."_s, u"Updates "_s + rows(N())};
+        return {u"changes "_s + rowPhrase(n) + u" in "_s + t + u"."_s, u"Updates "_s + nRows()};
     }
 
     Text seek() const {
@@ -121,7 +124,7 @@ private:
         }
         if (n.seekPredicate) sentence += u" Seek predicate: "_s + spred() + u"."_s;
         if (n.predicate) sentence += u" Then keeps the rows where "_s + pred() + u"."_s;
-        QString summary = u"Finds "_s + rows(N());
+        QString summary = u"Finds "_s + nRows();
         if (PT()) summary += u" in "_s + *PT();
         return {sentence, summary};
     }
@@ -142,7 +145,8 @@ private:
         return {u"fetches "_s + columns + u" that the index in "_s + indexStep + u" doesn't contain"_s +
                     source + u", once per row ("_s + count(e) + u" times)."_s,
                 u"Looks up "_s + QString::number(labels.size()) +
-                    (labels.size() == 1 ? u" column "_s : u" columns "_s) + count(e) + u" times"_s};
+                    (labels.size() == 1 ? u" column "_s : u" columns "_s) +
+                    (n.actualExecutions ? QString() : u"about "_s) + count(e) + u" times"_s};
     }
 
     Text scan() const {
@@ -160,6 +164,12 @@ private:
         } else {
             object = T().value_or(u"its table"_s);
         }
+        const std::optional<QString> filter = withoutBitmapProbes(n.predicate);
+        if (reading.neverRan) {
+            QString sentence = u"never ran, so it read nothing from "_s + object + u"."_s;
+            if (filter) sentence += u" Predicate: "_s + shownPredicate(*filter) + u"."_s;
+            return {sentence, u"Never ran"_s};
+        }
         QString sentence;
         if (reading.all) {
             sentence = (ofIndex ? u"reads every entry of "_s : u"reads every row of "_s) + object + u" ("_s +
@@ -171,17 +181,30 @@ private:
             sentence = u"reads "_s + qualifier + rows(reading.rows) + u" of "_s + object;
             if (manyRuns) sentence += u" over "_s + count(reading.runs) + u" runs"_s;
         }
-        const std::optional<QString> filter = withoutBitmapProbes(n.predicate);
+        // Threads of a parallel scan share one run: each reads its part of the table.
+        if (reading.threads >= 2) sentence += u", split over "_s + count(reading.threads) + u" threads"_s;
         sentence +=
             filter ? u" because no index matches the filter. Predicate: "_s + shownPredicate(*filter) + u"."_s
                    : u"."_s;
-        QString summary = reading.all       ? u"Reads all "_s
-                          : reading.atLeast ? u"Reads at least "_s
-                                            : u"Reads "_s;
         // Every row, many times over, is the table's rows per run: the table itself is not that big.
-        summary += rows(reading.all ? reading.rows / std::max(reading.runs, 1.0) : reading.rows);
-        if (PT()) summary += u" of "_s + *PT();
-        if (reading.all && manyRuns) summary += u", "_s + count(reading.runs) + u" times"_s;
+        const double shown = reading.all ? reading.rows / std::max(reading.runs, 1.0) : reading.rows;
+        const QString figure = rows(shown);
+        QString summary;
+        if (reading.all && reading.exact) {
+            summary = u"Reads all "_s + figure;
+            if (PT()) summary += u" of "_s + *PT();
+        } else if (reading.all) {
+            // Every row, but how many there are is the optimizer's estimate: on a card the figure
+            // matters more than the word "all", which the explanation gives.
+            summary = u"Reads about "_s + figure;
+            if (PT()) summary += u" of "_s + *PT();
+        } else {
+            summary = u"Reads "_s + qualifier + figure;
+            if (PT()) summary += u" of "_s + *PT();
+        }
+        if (reading.all && manyRuns)
+            summary +=
+                u", "_s + (n.actualExecutions ? QString() : u"about "_s) + count(reading.runs) + u" times"_s;
         return {sentence, summary};
     }
 
@@ -196,7 +219,7 @@ private:
         sentence += rowPhrase(n) + u")."_s;
         if (const auto filter = withoutBitmapProbes(n.predicate))
             sentence += u" Keeps the rows where "_s + shownPredicate(*filter) + u"."_s;
-        return {sentence, u"Reads "_s + rows(N()) + (inserted ? u" from inserted"_s : u" from deleted"_s)};
+        return {sentence, u"Reads "_s + nRows() + (inserted ? u" from inserted"_s : u" from deleted"_s)};
     }
 
     // Work done by a linked server: this server sends the request and takes the rows back.
@@ -234,7 +257,7 @@ private:
         const QString computed = n.definedValues.isEmpty() ? u"its totals"_s : firstTwo(n.definedValues);
         if (!n.groupBy.isEmpty())
             return {u"groups rows by "_s + n.groupBy.join(u", "_s) + u" to compute "_s + computed + u"."_s,
-                    u"Groups into "_s + rows(N())};
+                    u"Groups into "_s + nRows()};
         return {u"computes "_s + computed + u" over all its input rows, returning one row."_s,
                 u"Computes one total row"_s};
     }
@@ -247,7 +270,7 @@ private:
         if (n.logicalOp == u"Union"_s)
             return {u"combines the rows of "_s + step(first) + u" and "_s + step(second) +
                         u" and drops the duplicates (UNION)."_s,
-                    u"Unions into "_s + rows(N())};
+                    u"Unions into "_s + nRows()};
         if (n.logicalOp == u"Concatenation"_s)
             return {u"appends the rows of "_s + step(first) + u" and "_s + step(second) +
                         u", keeping them in sorted order (UNION ALL)."_s,
@@ -259,23 +282,23 @@ private:
                         u"Loops over "_s + rows(double(*first.actualRows))};
             return {u"for each row from "_s + step(first) + u" ("_s + rowPhrase(first) +
                         u"), looks up matching rows with "_s + step(second) + u"."_s,
-                    u"Loops over "_s + rows(first.estimatedRowsAllExecutions())};
+                    u"Loops over about "_s + rows(first.estimatedRowsAllExecutions())};
         }
         if (op == u"Hash Match"_s)
             return {u"builds a hash table from the rows of "_s + step(first) + u" ("_s + rowPhrase(first) +
                         u"), then probes it with the rows of "_s + step(second) + u" to find matches."_s,
-                    u"Hash-joins into "_s + rows(N())};
+                    u"Hash-joins into "_s + nRows()};
         if (op == u"Merge Join"_s)
             return {u"walks the rows of "_s + step(first) + u" and "_s + step(second) +
                         u" together, both sorted on the join columns, and pairs the matches."_s,
-                    u"Merges into "_s + rows(N())};
+                    u"Merges into "_s + nRows()};
         if (op == u"Adaptive Join"_s)
             return {
                 u"chooses at run time between a hash join and nested loops, depending on how many rows "_s +
                     step(first) + u" returns."_s,
-                u"Joins into "_s + rows(N())};
+                u"Joins into "_s + nRows()};
         return {u"combines the rows of "_s + step(first) + u" and "_s + step(second) + u"."_s,
-                u"Joins into "_s + rows(N())};
+                u"Joins into "_s + nRows()};
     }
 
     Text parallelism() const {
@@ -295,7 +318,7 @@ private:
                                                : u"puts "_s + rowsText + u" in order by "_s +
                                                      n.orderBy.join(u", "_s) + u"."_s;
         if (n.physicalOp == u"Top N Sort"_s) sentence += u" Only the first rows are kept."_s;
-        return {sentence, u"Sorts "_s + rows(N())};
+        return {sentence, u"Sorts "_s + nRows()};
     }
 
     Text spool() const {
@@ -394,14 +417,19 @@ private:
             if (n.topWithTies) sentence += u" (with ties)"_s;
         } else if (manyRuns) {
             sentence += u"rows"_s;
-            summary = u"Keeps "_s + rows(N());
-        } else {
+            summary = u"Keeps "_s + nRows();
+        } else if (n.actualRows) {
             sentence += rows(N());
             summary += rows(N());
+        } else {
+            sentence += u"rows (about "_s + rows(N()) + u')';
+            summary = u"Keeps "_s + nRows();
         }
         if (manyRuns) {
+            // Estimated runs are the optimizer's guess too.
+            const QString runsText = (n.actualExecutions ? QString() : u"about "_s) + count(runs);
             sentence += u" each time it runs"_s;
-            summary += (limit ? u", "_s : u" over "_s) + count(runs) + (limit ? u" times"_s : u" runs"_s);
+            summary += (limit ? u", "_s : u" over "_s) + runsText + (limit ? u" times"_s : u" runs"_s);
         }
         if (!n.children.empty()) sentence += u", then stops asking "_s + step(n.children[0]) + u" for more"_s;
         sentence += u"."_s;
@@ -426,9 +454,32 @@ private:
             return {u"removes duplicate rows from "_s + input() +
                         (n.logicalOp == u"Flow Distinct"_s ? u" as they arrive"_s : QString()) +
                         u", keeping "_s + (n.actualRows ? QString() : u"about "_s) + rows(N()) + u"."_s,
-                    u"Keeps "_s + count(N()) +
+                    u"Keeps "_s + about() + count(N()) +
                         (count(N()) == u"1"_s ? u" distinct row"_s : u" distinct rows"_s)};
         return other();
+    }
+
+    // An extended operator: FOR XML and FOR JSON build their text from the rows below them.
+    Text udx() const {
+        QString name = n.udxName.value_or(QString());
+        if (name.isEmpty()) {
+            // A plan without the operator's name: the statement says which one it can be.
+            const bool xml = s.text.contains(u"FOR XML"_s, Qt::CaseInsensitive);
+            const bool json = s.text.contains(u"FOR JSON"_s, Qt::CaseInsensitive);
+            if (xml != json) name = xml ? u"FOR XML"_s : u"FOR JSON"_s;
+        }
+        const QString each = executions(n) >= 2 ? u" each time it runs"_s : QString();
+        if (name.contains(u"XML"_s, Qt::CaseInsensitive))
+            return {u"turns the rows of "_s + input() + u" into one XML value (FOR XML)"_s + each + u"."_s,
+                    u"Builds XML (FOR XML)"_s};
+        if (name.contains(u"JSON"_s, Qt::CaseInsensitive))
+            return {u"turns the rows of "_s + input() + u" into one JSON text (FOR JSON)"_s + each + u"."_s,
+                    u"Builds JSON (FOR JSON)"_s};
+        if (!name.isEmpty())
+            return {u"runs the extended operator "_s + name + u" over the rows of "_s + input() + u"."_s,
+                    u"Runs "_s + name};
+        return {u"runs an extended operator (UDX) over the rows of "_s + input() + u"."_s,
+                u"Extended operator"_s};
     }
 
     Text other() const {
@@ -477,7 +528,7 @@ private:
         if (op == u"Table-valued function"_s)
             return {u"reads the rows that the table-valued function "_s + T().value_or(QString()) +
                         (T() ? u" "_s : QString()) + u"returns ("_s + rowPhrase(n) + u")."_s,
-                    u"Reads "_s + rows(N()) + u" of "_s + PT().value_or(u"a function"_s)};
+                    u"Reads "_s + nRows() + u" of "_s + PT().value_or(u"a function"_s)};
         if (op == u"Foreign Key References Check"_s)
             return {u"checks that no rows of other tables still refer to the rows this statement removes or "
                     u"changes (FOREIGN KEY)."_s,
@@ -485,6 +536,7 @@ private:
         if (op == u"Batch Hash Table Build"_s)
             return {u"builds the hash table of a batch-mode hash join from the rows of "_s + input() + u"."_s,
                     u"Builds a hash table"_s};
+        if (op == u"UDX"_s) return udx();
         QString sentence =
             article(op) + u" "_s + op + u" step on "_s + T().value_or(u"its input rows"_s) + u"."_s;
         if (n.seekPredicate) sentence += u" Seek predicate: "_s + spred() + u"."_s;
@@ -505,7 +557,12 @@ NodeExplanation explain(const PlanNode& node, const PlanStatement& statement,
                         const std::optional<PlanSteps>& given) {
     std::optional<PlanSteps> steps = given;
     if (!steps && statement.nodes) steps = PlanSteps(*statement.nodes);
-    const Text text = Writer(node, statement, steps).write();
+    Text text = Writer(node, statement, steps).write();
+    if (node.neverRan()) {
+        // Its rows and reads are all zero because it did nothing: the card says so.
+        if (!text.sentence.contains(u"never ran"_s)) text.sentence += u" It never ran."_s;
+        text.summary = u"Never ran"_s;
+    }
     auto [tips, severity] = tipsFor(node, statement, steps);
     NodeExplanation result;
     result.title = title(node);

@@ -137,13 +137,33 @@ tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optiona
         }
     }
 
-    // 3. Row misestimate.
+    // 3. Row misestimate, compared per run.
     if (node.rowEstimateIsOff() && node.actualRows) {
-        QString tip = u"SQL Server expected "_s + PlanFormat::rows(node.estimatedRowsAllExecutions()) +
-                      u" but got "_s + PlanFormat::count(double(*node.actualRows)) +
-                      u". Statistics may be out of date"_s;
-        if (const auto nearest = nearestTable(node)) tip += u" (UPDATE STATISTICS "_s + *nearest + u')';
-        tip += u" or the predicate may be hard to estimate."_s;
+        const double runs = node.actualRuns().value_or(1);
+        QString tip;
+        if (runs >= 2)
+            tip = u"SQL Server expected "_s + PlanFormat::rows(node.estimatedRows) +
+                  u" per execution but got "_s + PlanFormat::count(double(*node.actualRows) / runs) +
+                  u" on average over "_s + PlanFormat::count(runs) + u" executions."_s;
+        else
+            tip = u"SQL Server expected "_s + PlanFormat::rows(node.estimatedRowsAllExecutions()) +
+                  u" but got "_s + PlanFormat::count(double(*node.actualRows)) + u"."_s;
+        const std::optional<QString> nearest = nearestTable(node);
+        if (nearest && isTableVariable(*nearest)) {
+            // No statistics to update: the estimate for it is fixed, whatever it holds.
+            tip += u" "_s + *nearest +
+                   u" is a table variable or table-valued parameter: it has no statistics, so SQL Server's "
+                   u"estimate for it is fixed. A temporary table (#table) has statistics, and OPTION "
+                   u"(RECOMPILE) lets SQL Server see how many rows it holds."_s;
+        } else if (nearest && isSystemTable(*nearest)) {
+            tip += u" "_s + *nearest +
+                   u" is a system table whose statistics SQL Server keeps itself; the predicate may be hard "
+                   u"to estimate."_s;
+        } else {
+            tip += u" Statistics may be out of date"_s;
+            if (nearest) tip += u" (UPDATE STATISTICS "_s + statementTableName(*nearest) + u')';
+            tip += u" or the predicate may be hard to estimate."_s;
+        }
         tips.add(tip);
         tips.set(Severity::problem);
     }

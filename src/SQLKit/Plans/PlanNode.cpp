@@ -2,6 +2,7 @@
 
 #include "SQLKit/Plans/PlanNames.h"
 #include <QHash>
+#include <algorithm>
 #include <utility>
 
 namespace orvek {
@@ -109,14 +110,38 @@ PlanNode::~PlanNode() {
     }
 }
 
-bool PlanNode::rowEstimateIsOff() const {
-    if (!actualRows) return false;
+std::optional<double> PlanNode::actualRuns() const {
+    if (!actualExecutions) return std::nullopt;
+    if (actualThreads >= 2 && *actualExecutions == actualThreads) return 1.0;
+    return double(*actualExecutions);
+}
+
+std::optional<double> PlanNode::rowEstimateFactor() const {
+    if (!actualRows) return std::nullopt;
     // An operator that never ran has no rows to compare; one that builds an index writes its
     // rows into the index and passes none on.
-    if ((actualExecutions && *actualExecutions == 0) || passesNoRowsByNature()) return false;
-    const double actual = *actualRows < 2 ? 1.0 : double(*actualRows);
-    const double estimate = estimatedRowsAllExecutions() <= 1 ? 1.0 : estimatedRowsAllExecutions();
-    return std::max(actual, estimate) / std::min(actual, estimate) > 10;
+    if (neverRan() || passesNoRowsByNature()) return std::nullopt;
+    // SQL Server never estimates fewer than one row per execution: an estimate of 1 on the inner
+    // side of a loop that found nothing 400,000 times is no misestimate, so each run is compared.
+    const std::optional<double> runs = actualRuns();
+    const double actualRowsPerRun = runs ? double(*actualRows) / *runs : double(*actualRows);
+    const double estimate = runs ? estimatedRows : estimatedRowsAllExecutions();
+    const double a = std::max(actualRowsPerRun, 1.0);
+    const double e = std::max(estimate, 1.0);
+    return std::max(a, e) / std::min(a, e);
+}
+
+bool PlanNode::rowEstimateIsOff() const {
+    const std::optional<double> factor = rowEstimateFactor();
+    if (!factor || !(*factor > 10)) return false;
+    const std::optional<double> runs = actualRuns();
+    const double actualRowsPerRun = runs ? double(*actualRows) / *runs : double(*actualRows);
+    const double estimate = runs ? estimatedRows : estimatedRowsAllExecutions();
+    return !(probesBitmap() && actualRowsPerRun < estimate);
+}
+
+bool PlanNode::probesBitmap() const {
+    return predicate && predicate->contains(u"PROBE(");
 }
 
 bool PlanNode::passesNoRowsByNature() const {

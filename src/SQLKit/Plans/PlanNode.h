@@ -91,6 +91,9 @@ struct PlanNodeData {
     std::vector<PlanColumn> joinKeysOuter;
     std::vector<PlanColumn> joinKeysInner;
     std::optional<qint64> actualRowsRead;
+    // Threads whose counters show at least one execution: a parallel scan runs once on each of
+    // them, each thread reading its share of the one run.
+    qint64 actualThreads = 0;
     std::optional<QString> objectIndexKind;
     bool isLookup = false;
     // An Index Insert that builds a new index (a CREATE INDEX plan): it writes the index and
@@ -104,6 +107,8 @@ struct PlanNodeData {
     // The linked server and object a Remote operator works on, as the plan names them.
     std::optional<QString> remoteSource;
     std::optional<QString> remoteObject;
+    // What an extended operator (UDX) does, as the plan names it: "FOR XML", "FOR JSON".
+    std::optional<QString> udxName;
 
     bool operator==(const PlanNodeData&) const = default;
 };
@@ -123,8 +128,20 @@ struct PlanNode : PlanNodeData {
 
     double estimatedExecutions() const { return estimatedRebinds + 1 + estimatedRewinds; }
     double estimatedRowsAllExecutions() const { return estimatedRows * estimatedExecutions(); }
-    // Actual rows and the estimate over all executions differ by more than ten times.
+    // An actual plan's operator with no execution on any thread: it did nothing.
+    bool neverRan() const { return actualExecutions && *actualExecutions == 0; }
+    // The runs of an actual plan: its executions, except that one execution on each of several
+    // threads is one run split over them. None in an estimated plan.
+    std::optional<double> actualRuns() const;
+    // How far the actual rows are off the estimate, per run: each raised to SQL Server's floor of
+    // one row per execution, the larger over the smaller. Without a count of runs the estimate
+    // over all executions is compared. None without actual rows or when it never ran.
+    std::optional<double> rowEstimateFactor() const;
+    // The rows are more than ten times off the estimate; fewer rows than estimated because a
+    // bitmap filter (a probe on the operator) dropped them are not a wrong estimate.
     bool rowEstimateIsOff() const;
+    // The operator's predicate probes a bitmap of a hash join.
+    bool probesBitmap() const;
     // Builds an index, or only gathers the rows of one that does: it passes no rows on whatever
     // the estimate says.
     bool passesNoRowsByNature() const;

@@ -45,9 +45,7 @@ std::vector<PlanOperatorRow> rows(const PlanStatement& statement) {
         row.elapsedMs = node.actualElapsedMs;
         row.warnings = node.warnings;
         if (node.actualRows) {
-            const double estimate = row.estimatedRows > 1 ? row.estimatedRows : 1.0;
-            const double actual = *node.actualRows > 1 ? double(*node.actualRows) : 1.0;
-            row.estimateFactor = std::max(estimate, actual) / std::min(estimate, actual);
+            row.estimateFactor = node.rowEstimateFactor();
             row.estimateIsOff = node.rowEstimateIsOff();
         }
         result.push_back(std::move(row));

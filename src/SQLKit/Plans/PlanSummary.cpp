@@ -83,10 +83,7 @@ std::vector<PlanSummaryPart> parts(const PlanStatement& statement, const std::op
         // once, at its top, with the number of operators below it.
         const PlanNode* above = parentOf.value(node);
         if (node->rowEstimateIsOff() && !(above && above->rowEstimateIsOff())) {
-            const double actual = *node->actualRows < 2 ? 1.0 : double(*node->actualRows);
-            const double estimate =
-                node->estimatedRowsAllExecutions() <= 1 ? 1.0 : node->estimatedRowsAllExecutions();
-            const double ratio = std::max(actual, estimate) / std::min(actual, estimate);
+            const double ratio = node->rowEstimateFactor().value_or(1);
             qint64 below = 0;
             std::vector<const PlanNode*> chain{node};
             while (!chain.empty()) {

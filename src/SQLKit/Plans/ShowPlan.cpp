@@ -63,9 +63,10 @@ enum class El : quint8 {
     topExpression,
     offsetExpression,
     remote,
+    extension,
 };
 
-constexpr std::array<std::pair<std::u16string_view, El>, 47> elementNames{{
+constexpr std::array<std::pair<std::u16string_view, El>, 48> elementNames{{
     {u"QueryPlan", El::queryPlan},
     {u"RelOp", El::relOp},
     {u"ColumnReference", El::columnReference},
@@ -113,6 +114,7 @@ constexpr std::array<std::pair<std::u16string_view, El>, 47> elementNames{{
     {u"RemoteRange", El::remote},
     {u"RemoteModify", El::remote},
     {u"RemoteFetch", El::remote},
+    {u"Extension", El::extension},
 }};
 
 // Names grouped by length, so that a lookup compares only the few names of the same length.
@@ -371,6 +373,9 @@ bool PlanParserDelegate::start(QStringView name, El kind, std::span<const PlanXm
             node()->remoteSource = a.text(u"RemoteSource");
             node()->remoteObject = a.text(u"RemoteObject");
         }
+        break;
+    case El::extension:
+        if (node() && d == nodeDepth() + 1) node()->udxName = a.text(u"UDXName");
         break;
     case El::relOp:
         if (!relOp(a, d)) return false;
@@ -667,6 +672,7 @@ void PlanParserDelegate::runTimeCounters(const Attributes& a) {
     n->actualRows = n->actualRows ? PlanNumbers::saturatingAdd(*n->actualRows, rows) : rows;
     n->actualExecutions =
         n->actualExecutions ? PlanNumbers::saturatingAdd(*n->actualExecutions, executions) : executions;
+    if (executions > 0) ++n->actualThreads;
     if (elapsed) n->actualElapsedMs = std::max(n->actualElapsedMs.value_or(0), *elapsed);
 }
 

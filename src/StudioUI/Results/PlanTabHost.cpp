@@ -11,6 +11,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::PlanTabHost {
 
+bool assistantReady(const EditorHub& hub) {
+    return hub.assistant && hub.assistant->settings().client().has_value();
+}
+
 PlanView::Inputs inputs(EditorHub& hub, EditorTabModel& tab) {
     PlanView::Inputs in;
     if (tab.planDocument()) in.documents = {*tab.planDocument()};
@@ -31,7 +35,7 @@ PlanView::Inputs inputs(EditorHub& hub, EditorTabModel& tab) {
             weakHub->indexAdvice ? weakHub->indexAdvice->serverID(weakTab->id()) : std::nullopt;
         weakHub->model().openScript(script, u"Index Suggestion"_s, server, std::nullopt);
     };
-    if (hub.assistant && hub.assistant->settings().client())
+    if (assistantReady(hub))
         in.onAskAI = [weakHub, weakTab](const std::vector<PlanDocument>& plans) {
             if (!weakHub || !weakHub->assistant) return;
             weakHub->assistant->reviewPlan(plans, nullptr, weakTab.data(), *weakHub);

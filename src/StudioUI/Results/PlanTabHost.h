@@ -13,6 +13,8 @@ class EditorTabModel;
 
 namespace PlanTabHost {
 
+// Whether the window's assistant can take a plan review now: turned on, set up and tested.
+bool assistantReady(const EditorHub& hub);
 // What the pane of the tab is given; no documents when the tab holds no plan.
 PlanView::Inputs inputs(EditorHub& hub, EditorTabModel& tab);
 // The pane of the tab, in `parent`.

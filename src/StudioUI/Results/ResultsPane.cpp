@@ -468,6 +468,7 @@ void ResultsPane::updateContent() {
             plan.onSave = m_in.onSavePlan;
             plan.onOpenScript = m_in.onOpenScript;
             plan.indexAdvice = m_in.indexAdvice;
+            if (m_in.onAskAI && m_in.assistantReady && m_in.assistantReady()) plan.onAskAI = m_in.onAskAI;
             // The run before the last one: what the comparison sets these plans against.
             plan.previous = m_run->previousPlanDocuments();
             m_plan = new PlanView(std::move(plan), this);

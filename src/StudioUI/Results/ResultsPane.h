@@ -56,6 +56,10 @@ struct ResultsPaneInputs {
     // The Execution plan tab's index suggestions and their Open Script; none: no suggestions.
     QPointer<IndexAdviceProvider> indexAdvice;
     std::function<void(const QString&)> onOpenScript;
+    // Asks the assistant to review the Execution plan tab's plans. The plan view offers it only
+    // when `assistantReady` holds at the moment the view is built; none: no such action.
+    std::function<void(const std::vector<PlanDocument>&)> onAskAI;
+    std::function<bool()> assistantReady;
 };
 
 class ResultsPane : public QWidget {

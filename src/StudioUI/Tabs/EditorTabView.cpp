@@ -3,6 +3,7 @@
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "StudioUI/Results/PlanTabHost.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Results/ResultsBar.h"
 #include "StudioUI/Results/ResultsPane.h"
@@ -10,6 +11,7 @@
 #include "StudioUI/Tabs/EditorDialect.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/EditorValidation.h"
+#include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/IndexAdviceHub.h"
@@ -303,6 +305,12 @@ void EditorTabView::rebuildResults() {
         QPointer<EditorTabModel> source(m_tab);
         inputs.onOpenScript = [hub, source](const QString& script) {
             if (hub && source) hub->model().openScript(script, std::nullopt, *source, std::nullopt);
+        };
+        // The review goes out with this tab's connection, as the plan tab's does with its own.
+        inputs.assistantReady = [hub] { return hub && PlanTabHost::assistantReady(*hub); };
+        inputs.onAskAI = [hub, source](const std::vector<PlanDocument>& plans) {
+            if (hub && hub->assistant && source)
+                hub->assistant->reviewPlan(plans, source.data(), nullptr, *hub);
         };
         auto* pane = new ResultsPane(std::move(inputs), m_split);
         // The export-complete dialog's switch lives with the window's other settings.

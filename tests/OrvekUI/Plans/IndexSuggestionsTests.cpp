@@ -10,6 +10,7 @@
 #include "OrvekUI/Plans/IndexSuggestionsSection.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanNodeDetails.h"
+#include "OrvekUI/Plans/PlanValueText.h"
 #include "OrvekUI/Plans/PlanTreeView.h"
 
 #include <QClipboard>

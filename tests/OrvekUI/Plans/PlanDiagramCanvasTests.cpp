@@ -1,7 +1,10 @@
 // The plan canvas driven as a user would: clicks, drags, keys, chords, tooltips, copy and pixels.
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
+#include "OrvekUI/Plans/PlanDiagramText.h"
 #include "OrvekUI/Plans/PlanScroller.h"
 #include "SQLKit/Plans/PlanDocument.h"
+#include "SQLKit/Plans/PlanExplainer.h"
+#include "SQLKit/Plans/PlanSteps.h"
 
 #include <QAction>
 #include <QApplication>
@@ -254,6 +257,63 @@ TEST_F(PlanDiagramCanvasTest, DrawsPlansAsTheServerWritesThem) {
             canvas->setPlan(document->statements.front(), canvas->diagram()->nodes[1].id, 1);
             canvas->grab().save(QString::fromUtf8(dir) +
                                 (dark ? u"/plan-canvas-dark.png"_s : u"/plan-canvas-light.png"_s));
+        }
+    }
+}
+
+// The cards of steps that never ran, of a scan split over threads and of a FOR XML step say what
+// happened, and a figure that is the optimizer's guess reads "about".
+TEST_F(PlanDiagramCanvasTest, CardsSayWhatRanAndMarkEstimates) {
+    struct Case {
+        const char* fixture;
+        size_t statement;
+        qint64 node;
+        QString summary;
+    };
+    const Case cases[] = {
+        {"never_ran_scan.sqlplan", 0, 3, u"Never ran"_s},
+        {"never_ran_scan.sqlplan", 0, 2, u"Reads all 900 rows of A"_s},
+        {"parallel_scan.sqlplan", 1, 1, u"Reads about 4,000 rows of F"_s},
+        {"for_xml_json.sqlplan", 0, 0, u"Builds XML (FOR XML)"_s},
+    };
+    const char* dir = getenv("ORVEK_GRAB_DIR");
+    for (const Case& c : cases) {
+        QFile file(QStringLiteral(ORVEK_FIXTURES_DIR "/plans/") + QString::fromUtf8(c.fixture));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto document = PlanDocument::parse(1, QString::fromUtf8(file.readAll()));
+        ASSERT_TRUE(document.has_value());
+        const PlanStatement& statement = document->statements[c.statement];
+        canvas->setPlan(statement, c.node, 1);
+        const PlanNode* node = nullptr;
+        std::vector<const PlanNode*> pending{&*statement.nodes};
+        while (!pending.empty() && !node) {
+            const PlanNode* at = pending.back();
+            pending.pop_back();
+            if (at->id == c.node) node = at;
+            for (const PlanNode& child : at->children)
+                pending.push_back(&child);
+        }
+        ASSERT_NE(node, nullptr) << c.fixture;
+        const PlanSteps steps(*statement.nodes);
+        EXPECT_EQ(PlanDiagramText::box(*node, PlanExplainer::explain(*node, statement, steps)).summary,
+                  c.summary)
+            << c.fixture;
+        if (!dir) continue;
+        for (const bool dark : {false, true}) {
+            QPalette palette = QApplication::palette();
+            if (dark) {
+                palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+                palette.setColor(QPalette::WindowText, Qt::white);
+                palette.setColor(QPalette::Base, QColor(0x25, 0x25, 0x25));
+                palette.setColor(QPalette::Text, Qt::white);
+                palette.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+                palette.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+            }
+            canvas->setPalette(palette);
+            canvas->setPlan(statement, c.node, 1);
+            canvas->grab().save(QString::fromUtf8(dir) + u"/plan-cards-"_s +
+                                QString::fromUtf8(c.fixture).section(u'.', 0, 0) + u"-"_s +
+                                QString::number(c.statement) + (dark ? u"-dark.png"_s : u"-light.png"_s));
         }
     }
 }

@@ -47,6 +47,22 @@ TEST(PlanLabels, RowsCountEveryExecutionAndShowActualsFirst) {
     EXPECT_EQ(PlanLabels::number(-42), u"-42"_s);
 }
 
+// The tree's counts: every figure grouped the same way, whole or not.
+TEST(PlanLabels, GroupedRowsGroupTheEstimateAsTheActualCount) {
+    const struct {
+        PlanNode node;
+        QString expected;
+    } cases[] = {
+        {node(1391.3, 0, 8037), u"8,037 of 1,391 est."_s},
+        {node(1391, 0, 8037), u"8,037 of 1,391 est."_s},
+        {node(2.5, 4), u"13 est."_s},
+        {node(0.33333), u"0.33 est."_s},
+        {node(1234567.8), u"1,234,568 est."_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlanLabels::groupedRows(c.node), c.expected) << c.expected.toStdString();
+}
+
 TEST(PlanLabels, PercentNeverReadsZeroForARealShare) {
     const struct {
         double value;

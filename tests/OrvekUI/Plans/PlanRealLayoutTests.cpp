@@ -6,6 +6,7 @@
 #include "PlanRealShapes.h"
 
 #include "../../StudioUI/GrabPalette.h"
+#include "AppLogic/IndexCatalog/IndexAdviceProvider.h"
 #include "OrvekUI/Plans/IndexSuggestionCard.h"
 #include "OrvekUI/Plans/IndexSuggestionsSection.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
@@ -18,6 +19,7 @@
 #include "OrvekUI/Plans/PlanScroller.h"
 #include "OrvekUI/Plans/PlanStatementText.h"
 #include "OrvekUI/Plans/PlanTreeView.h"
+#include "OrvekUI/Plans/PlanValueText.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/TextContrast.h"
@@ -446,6 +448,62 @@ TEST_F(PlanRealLayout, TheDetailsWrapLongValuesInsideTheColumn) {
     expectFits(page, u"details"_s);
 }
 
+// Advice already read: one suggestion with a name of a hundred characters on the index scan.
+class LongNameAdvice final : public IndexAdviceProvider {
+public:
+    PlanIndexAdvice advice(const PlanDocument&) override {
+        IndexSuggestion s;
+        s.table = u"[Sales].[SalesOrderHeaderArchive]"_s;
+        s.name = u"IX_SalesOrderHeaderArchive_CustomerAccountNumber_OrderPlacedAtUtc_Region_"
+                 u"INCLUDE_TotalDue_Freight_ShipMethodID"_s;
+        s.keys = {{u"CustomerAccountNumber"_s, false}};
+        s.nodeIDs = {10};
+        s.steps = {1};
+        s.reasons = {u"Step 1 reads every row."_s};
+        s.script = u"CREATE INDEX x ON y (z);"_s;
+        PlanIndexAdvice advice;
+        advice.statements = {{s}};
+        advice.check = PlanIndexAdvice::Check::checked();
+        return advice;
+    }
+    QCoro::Task<> load(PlanDocument) override { co_return; }
+};
+
+TEST_F(PlanRealLayout, TheDetailsWrapProseAndBreakALongIndexNameWithNothingToScrollSideways) {
+    LongNameAdvice advice;
+    inBothThemes([&](const QString& theme) {
+        PlanView::Inputs in;
+        in.documents = realShapeDocuments();
+        in.indexAdvice = &advice;
+        pane = std::make_unique<PlanView>(std::move(in));
+        pane->resize(760, 560);
+        pane->show();
+        settle();
+        pane->setSelected(PlanSelection{0, 0, 10});
+        settle();
+        PlanNodeDetails* details = pane->details();
+        QWidget* page = details->widget();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(details->indexLine(), nullptr);
+        EXPECT_TRUE(details->indexLine()->text().contains(u"ShipMethodID (see above)"_s));
+        EXPECT_EQ(details->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_LE(page->width(), details->viewport()->width()) << theme.toStdString();
+        // The name broke over lines inside the column, and so did the explanation and tips.
+        QWidget* line = details->indexLine();
+        EXPECT_LE(line->mapTo(page, QPoint(line->width(), 0)).x(), page->width());
+        EXPECT_GT(line->height(), 2 * line->fontMetrics().lineSpacing());
+        for (PlanValueText* text : page->findChildren<PlanValueText*>()) {
+            EXPECT_LE(text->mapTo(page, QPoint(text->width(), 0)).x(), page->width())
+                << text->text().left(60).toStdString();
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()) - 1)
+                << text->text().left(60).toStdString();
+        }
+        expectFits(page, u"details"_s);
+        if (const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR"); !dir.isEmpty())
+            details->grab().save(dir + u"/plan-real-details-long-name-"_s + theme + u".png"_s);
+    });
+}
+
 TEST_F(PlanRealLayout, TheCardsTheComparisonAndTheLegendDrawFromThePalette) {
     PlanView::Inputs in;
     in.documents = realShapeDocuments();
@@ -505,6 +563,16 @@ TEST(PlanStatementTextLines, WrapAtTheWidthGivenCutAfterWholeLinesAndKeepLineFee
         for (const QString& line : lines)
             EXPECT_LE(label.fontMetrics().horizontalAdvance(line), 300) << line.toStdString();
         EXPECT_EQ(label.heightForWidth(300), int(c.lines) * label.fontMetrics().lineSpacing());
+        // A cut between words ends after a whole one: what the last line shows is followed by a blank.
+        if (c.cut && lines.last().size() > 1 && c.text.contains(u' ')) {
+            QString flat = c.text;
+            flat.replace(u'\n', u' ');
+            const QString head = lines.last().chopped(1);
+            const qsizetype at = flat.indexOf(head);
+            ASSERT_GE(at, 0) << head.toStdString();
+            EXPECT_TRUE(at + head.size() < flat.size() && flat[at + head.size()] == u' ')
+                << head.toStdString();
+        }
     }
 }
 

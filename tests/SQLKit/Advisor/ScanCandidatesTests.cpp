@@ -172,3 +172,31 @@ TEST(ScanCandidates, EstimatedRowsReadUseExecutions) {
         candidates[0].reasons[0].startsWith(u"Step 1 reads 1,500 rows of Orders to return about 90 (6%)."_s))
         << candidates[0].reasons[0].toStdString();
 }
+
+// A scan that never ran (no execution on any thread) read nothing: its estimate is no reason for
+// an index, however selective its filter looked.
+TEST(ScanCandidates, NoneForAScanThatNeverRan) {
+    const QString t = u"[Orders]"_s;
+    struct Case {
+        const char* what;
+        std::optional<qint64> executions;
+        bool suggested;
+    };
+    const Case cases[] = {
+        {"estimated plan", std::nullopt, true},
+        {"ran once", 1, true},
+        {"never ran", 0, false},
+    };
+    for (const Case& c : cases) {
+        PlanNode n = scan(7, t, 10, 5000, u"Table Scan"_s);
+        n.predicate = u"..."_s;
+        n.predicateComparisons = {compare(t, u"A"_s, u"EQ"_s)};
+        n.operatorCostPercent = 42;
+        if (c.executions) {
+            n.actualRows = 0;
+            n.actualExecutions = c.executions;
+        }
+        const auto candidates = IndexAdvisor::scanCandidates(Context(statementOf(n), std::nullopt, {}));
+        EXPECT_EQ(!candidates.empty(), c.suggested) << c.what;
+    }
+}

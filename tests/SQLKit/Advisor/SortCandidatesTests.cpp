@@ -128,6 +128,27 @@ TEST(SortCandidates, Cases) {
     }
 }
 
+// The sort that orders the rows an index build or an insert writes is there for the write.
+TEST(SortCandidates, NoneForTheSortOfAWriteIntoTheTable) {
+    struct Case {
+        const char* what;
+        size_t statement;
+        bool suggested;
+    };
+    const Case cases[] = {
+        {"CREATE INDEX with SORT_IN_TEMPDB", 0, false},
+        {"INSERT into the table it reads, in key order", 1, false},
+        {"INSERT into another table, ordered by the query", 2, true},
+    };
+    for (const Case& c : cases) {
+        const auto candidates = IndexAdvisor::sortCandidates(
+            Context(statement(u"sorts_for_writes.sqlplan"_s, c.statement), std::nullopt, {}));
+        EXPECT_EQ(!candidates.empty(), c.suggested) << c.what;
+        for (const auto& candidate : candidates)
+            EXPECT_TRUE(candidate.reasons[0].endsWith(u"returns them already in order."_s)) << c.what;
+    }
+}
+
 TEST(SortCandidates, RowsComeFromTheSortInput) {
     const QString t = u"[Orders]"_s;
     PlanNode s = scan(3, t, 5, 1e6); // the scan itself returns few rows

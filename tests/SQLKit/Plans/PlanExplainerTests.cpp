@@ -215,7 +215,8 @@ TEST(PlanExplainerExplain, SentencesAndSummaries) {
     NodeExplanation e = PlanExplainer::explain(scan, s);
     EXPECT_EQ(e.title, u"Clustered Index Scan"_s);
     EXPECT_EQ(e.what, u"Clustered Index Scan: reads every row of [dbo].[Orders] (about 1,000 rows)."_s);
-    EXPECT_EQ(e.summary, u"Reads all 1,000 rows of Orders"_s);
+    // The plan reads every row; how many there are is the estimate.
+    EXPECT_EQ(e.summary, u"Reads about 1,000 rows of Orders"_s);
     EXPECT_EQ(e.severity, Severity::neutral);
 
     struct Case {
@@ -247,21 +248,21 @@ TEST(PlanExplainerExplain, SentencesAndSummaries) {
     const Case cases[] = {
         {seek,
          u"Index Seek: jumps straight to the matching rows in index an index instead of reading the whole table."_s,
-         u"Finds 0 rows"_s},
+         u"Finds about 0 rows"_s},
         {clustered,
          u"Clustered Index Seek: jumps straight to the matching rows of [dbo].[Orders] using its clustered "
          u"index an "
          u"index. Seek predicate: [o].Id = (1)."_s,
-         u"Finds 0 rows in Orders"_s},
-        {insert, u"Table Insert (Insert): writes about 3 rows into the table."_s, u"Inserts 3 rows"_s},
+         u"Finds about 0 rows in Orders"_s},
+        {insert, u"Table Insert (Insert): writes about 3 rows into the table."_s, u"Inserts about 3 rows"_s},
         {op(1, u"Nested Loops"_s, u"Inner Join"_s, {op(2, u"Scan"_s)}),
          u"Nested Loops (Inner Join): a Nested Loops step on its input rows."_s, u"Nested Loops"_s},
         {sortActual, u"Sort: puts the 50 rows in order by [o].Total DESC."_s, u"Sorts 50 rows"_s},
         {sortEstimated,
          u"Top N Sort (TopN Sort): puts about 50 rows in order. Only the first rows are kept."_s,
-         u"Sorts 50 rows"_s},
+         u"Sorts about 50 rows"_s},
         {aggregate, u"Stream Aggregate (Aggregate): groups rows by [o].Region to compute a, b and 2 more."_s,
-         u"Groups into 4 rows"_s},
+         u"Groups into about 4 rows"_s},
         {compute, u"Compute Scalar: calculates new values for each row: a, b and 2 more."_s,
          u"Calculates values"_s},
         {op(1, u"Parallelism"_s), u"Parallelism: redistributes rows between the parallel threads."_s,
@@ -270,7 +271,7 @@ TEST(PlanExplainerExplain, SentencesAndSummaries) {
          u"RID Lookup: fetches the column [Total] that the index in the step before doesn't contain from the "
          u"heap "
          u"[dbo].[Heap] by row ID, once per row (3 times)."_s,
-         u"Looks up 1 column 3 times"_s},
+         u"Looks up 1 column about 3 times"_s},
         {op(1, u"Concatenation"_s), u"Concatenation: appends its inputs one after the other (UNION ALL)."_s,
          u"Appends 0 inputs"_s},
         {op(1, u"Index Spool"_s, u"Eager Spool"_s),

@@ -77,11 +77,11 @@ TEST(PlanExplanationTexts, SayWhatTheOperatorDid) {
         {"trigger_pseudo_tables.sqlplan", 0, 2,
          u"Inserted Scan: reads the new rows of the statement that fired the trigger, from the inserted "
          u"pseudo-table (about 1 row)."_s,
-         u"Reads 1 row from inserted"_s},
+         u"Reads about 1 row from inserted"_s},
         {"trigger_pseudo_tables.sqlplan", 0, 3,
          u"Deleted Scan: reads the removed or old rows of the statement that fired the trigger, from the "
          u"deleted pseudo-table (about 1 row)."_s,
-         u"Reads 1 row from deleted"_s},
+         u"Reads about 1 row from deleted"_s},
         // A table variable's cardinality is 0 however many rows it holds.
         {"scan_reads_actual.sqlplan", 0, 0, u"Table Scan: reads 600 rows of @T."_s,
          u"Reads 600 rows of @T"_s},
@@ -94,13 +94,13 @@ TEST(PlanExplanationTexts, SayWhatTheOperatorDid) {
         {"scan_reads_estimated.sqlplan", 0, 0,
          u"Columnstore Index Scan (Index Scan): reads about 31 rows of index [CCI_Sales] on [dbo].[Sales] "
          u"because no index matches the filter. Predicate: [s].[SaleDate]='2024-01-01'."_s,
-         u"Reads 31 rows of Sales"_s},
+         u"Reads about 31 rows of Sales"_s},
         // Every row, ten times over: the table's rows per run, the total apart.
         {"scan_reads_estimated.sqlplan", 1, 2,
          u"Clustered Index Scan: reads every row of [dbo].[Cities] (about 3,624,430 rows) on each of its 10 "
          u"runs (about 36,244,300 rows in all) because no index matches the filter. Predicate: "
          u"[c].[RegionCode]=[r].[Code]."_s,
-         u"Reads all 3,624,430 rows of Cities, 10 times"_s},
+         u"Reads about 3,624,430 rows of Cities, about 10 times"_s},
         // A linked server does the reading.
         {"linked_server.sqlplan", 0, 1,
          u"Remote Query: sends a query to the linked server SALESSRV and passes on the rows it returns "
@@ -116,7 +116,7 @@ TEST(PlanExplanationTexts, SayWhatTheOperatorDid) {
          u"Clustered Index Seek: fetches the column [Total] that the index in step 1 doesn't contain, once "
          u"per "
          u"row (5,000 times)."_s,
-         u"Looks up 1 column 5,000 times"_s},
+         u"Looks up 1 column about 5,000 times"_s},
         // Operators that used to get only "a X step on its input rows".
         {"helper_operators.sqlplan", 0, 2,
          u"Assert: checks every row from step 3 against a rule the statement must keep (a CHECK or FOREIGN "
@@ -136,7 +136,38 @@ TEST(PlanExplanationTexts, SayWhatTheOperatorDid) {
         {"helper_operators.sqlplan", 2, 0,
          u"Hash Match (Flow Distinct): removes duplicate rows from step 1 as they arrive, keeping about 120 "
          u"rows."_s,
-         u"Keeps 120 distinct rows"_s},
+         u"Keeps about 120 distinct rows"_s},
+        // No execution on any thread: it read nothing, and never "all" of the index.
+        {"never_ran_scan.sqlplan", 0, 3,
+         u"Index Scan: never ran, so it read nothing from index [IX_B] on [dbo].[B]."_s, u"Never ran"_s},
+        // Its filter doesn't bring the estimate back as a count.
+        {"never_ran_scan.sqlplan", 1, 2,
+         u"Table Scan: never ran, so it read nothing from [dbo].[B]. Predicate: [b].[AID]=[a].[AID] AND "
+         u"[b].[Note] like N'%x%'."_s,
+         u"Never ran"_s},
+        // One execution on each thread is one run split over the threads; the idle thread 0 is none.
+        {"never_ran_scan.sqlplan", 0, 2,
+         u"Clustered Index Scan: reads every row of [dbo].[A] (900 rows), split over 2 threads because no "
+         u"index matches the filter. Predicate: [a].[Kind]=(7)."_s,
+         u"Reads all 900 rows of A"_s},
+        {"parallel_scan.sqlplan", 0, 1,
+         u"Clustered Index Scan: reads every row of [dbo].[F] (4,000 rows), split over 4 threads."_s,
+         u"Reads all 4,000 rows of F"_s},
+        // Rows read that the server did not count are estimated, on the card too.
+        {"parallel_scan.sqlplan", 1, 1,
+         u"Clustered Index Scan: reads every row of [dbo].[F] (about 4,000 rows), split over 4 threads "
+         u"because no index matches the filter. Predicate: [f].[Amount]>(100)."_s,
+         u"Reads about 4,000 rows of F"_s},
+        // Extended operators named by what they build.
+        {"for_xml_json.sqlplan", 0, 0, u"UDX: turns the rows of step 1 into one XML value (FOR XML)."_s,
+         u"Builds XML (FOR XML)"_s},
+        {"for_xml_json.sqlplan", 1, 0, u"UDX: turns the rows of step 1 into one JSON text (FOR JSON)."_s,
+         u"Builds JSON (FOR JSON)"_s},
+        // An inner side that found nothing on any of its runs.
+        {"estimates_per_run.sqlplan", 0, 2,
+         u"Index Seek: jumps straight to the matching rows in index [IX_Flags_PostID] on [dbo].[Flags] "
+         u"instead of reading the whole table."_s,
+         u"Finds 0 rows in Flags"_s},
     };
     for (const Case& c : cases) {
         const ExplainedOperator found = explainedOperator(c.fixture, c.statement, c.node);
@@ -187,6 +218,59 @@ TEST(PlanExplanationTexts, AdviceOnlyWhereItHolds) {
          {u"This part of the plan runs on several threads at once. That's normal for big queries; on small "
           u"ones the overhead can cost more than it saves."_s},
          Severity::neutral},
+        // A table variable and a table-valued parameter have no statistics to update.
+        {"statistics_advice.sqlplan",
+         0,
+         0,
+         {u"SQL Server expected 1 row but got 50,000. [@t] is a table variable or table-valued parameter: it "
+          u"has no statistics, so SQL Server's estimate for it is fixed. A temporary table (#table) has "
+          u"statistics, and OPTION (RECOMPILE) lets SQL Server see how many rows it holds."_s},
+         Severity::problem},
+        {"statistics_advice.sqlplan",
+         1,
+         0,
+         {u"SQL Server expected 1 row but got 20,000. [@PrimaryKeyChangesTvp] is a table variable or "
+          u"table-valued parameter: it has no statistics, so SQL Server's estimate for it is fixed. A "
+          u"temporary table (#table) has statistics, and OPTION (RECOMPILE) lets SQL Server see how many "
+          u"rows it holds."_s},
+         Severity::problem},
+        // A system table's statistics are not the user's to update.
+        {"statistics_advice.sqlplan",
+         2,
+         0,
+         {u"SQL Server expected 50 rows but got 12,000. [sys].[sysschobjs] is a system table whose "
+          u"statistics SQL Server keeps itself; the predicate may be hard to estimate."_s},
+         Severity::problem},
+        {"statistics_advice.sqlplan",
+         3,
+         0,
+         {u"SQL Server expected 100 rows but got 40,000. Statistics may be out of date (UPDATE STATISTICS "
+          u"[dbo].[Votes]) or the predicate may be hard to estimate."_s},
+         Severity::problem},
+        // A temporary table is updated by the name the statement gives it, not its padded one.
+        {"statistics_advice.sqlplan",
+         4,
+         0,
+         {u"Consider an index on the columns in the filter ([w].[Status]=(2)) so SQL Server can seek instead "
+          u"of reading all 12,000 rows."_s,
+          u"SQL Server expected 10 rows but got 5,000. Statistics may be out of date (UPDATE STATISTICS "
+          u"#Work) "
+          u"or the predicate may be hard to estimate."_s},
+         Severity::problem},
+        // One row per execution is SQL Server's floor: 0 rows on each of 427,576 runs is no misestimate.
+        {"estimates_per_run.sqlplan", 0, 2, {}, Severity::neutral},
+        // Rows dropped by a bitmap filter are not a statistics problem.
+        {"estimates_per_run.sqlplan", 1, 3, {}, Severity::neutral},
+        // 50 rows per run against 1 expected is one, compared per run.
+        {"estimates_per_run.sqlplan",
+         2,
+         2,
+         {u"SQL Server expected 1 row per execution but got 50 on average over 1,000 executions. Statistics "
+          u"may be out of date (UPDATE STATISTICS [dbo].[Labels]) or the predicate may be hard to "
+          u"estimate."_s},
+         Severity::problem},
+        // A scan that never ran read nothing: no index advice and no misestimate.
+        {"never_ran_scan.sqlplan", 1, 2, {}, Severity::neutral},
     };
     for (const Case& c : cases) {
         const ExplainedOperator found = explainedOperator(c.fixture, c.statement, c.node);
@@ -216,6 +300,22 @@ TEST(PlanExplanationTexts, SummaryNamesWorkThatHappened) {
         // An index build passes no rows up through its exchange: no misestimate.
         {"parallel_index_build.sqlplan", 0,
          u"Most of the work (47%) is in step 2, Sort. No problems found. Actual: 0 rows."_s},
+        // The one-row floor on an inner side that found nothing is no problem.
+        {"estimates_per_run.sqlplan", 0,
+         u"Most of the work (97%) is in step 2, Index Seek of Flags. No problems found. Actual: 427,576 "
+         u"rows."_s},
+        // Nor are rows a bitmap dropped.
+        {"estimates_per_run.sqlplan", 1,
+         u"Most of the work (84%) is in step 3, Clustered Index Scan of Orders. No problems found. Actual: "
+         u"2,100 rows."_s},
+        // 50 rows per run where 1 was expected, carried up into the loop.
+        {"estimates_per_run.sqlplan", 2,
+         u"Most of the work (97%) is in step 2, Index Seek of Labels. 1 problem: a 50\u00d7 row misestimate "
+         u"at step 3 (and 1 more below it). Actual: 50,000 rows."_s},
+        // The scan that never ran did none of the work.
+        {"never_ran_scan.sqlplan", 1,
+         u"Most of the work (19%) is in step 1, Clustered Index Scan of A. No problems found. Actual: 0 "
+         u"rows."_s},
     };
     for (const Case& c : cases) {
         const auto statements = PlanFixtures::parse(c.fixture);
@@ -284,7 +384,7 @@ TEST(PlanExplanationTexts, TopLimitsHoldPerExecution) {
          u"Top: passes on only the first 5 rows each time it runs. SQL Server expects it to run 10 times, "
          u"about "
          u"50 rows in all."_s,
-         u"Keeps the first 5 rows, 10 times"_s},
+         u"Keeps the first 5 rows, about 10 times"_s},
         {percent, u"Top: passes on only the first 10 percent of the rows."_s,
          u"Keeps the first 10 percent of the rows"_s},
         {ties, u"Top: passes on only the first [@n] rows (with ties). It passed on 7 rows."_s,
@@ -292,7 +392,8 @@ TEST(PlanExplanationTexts, TopLimitsHoldPerExecution) {
         {unwritten,
          u"Top: passes on only the first rows each time it runs. It ran 44 times and passed on 44 rows in all."_s,
          u"Keeps 44 rows over 44 runs"_s},
-        {top(std::nullopt, 3, 0), u"Top: passes on only the first 3 rows."_s, u"Keeps the first 3 rows"_s},
+        {top(std::nullopt, 3, 0), u"Top: passes on only the first rows (about 3 rows)."_s,
+         u"Keeps about 3 rows"_s},
     };
     const PlanStatement empty(u"x"_s, QString(), 0);
     for (const Case& c : cases) {
@@ -352,7 +453,7 @@ TEST(PlanExplanationTexts, CommonOperatorsHaveTheirOwnWords) {
         {function,
          u"Table-valued function: reads the rows that the table-valued function [dbo].[SplitList] returns "
          u"(about 12 rows)."_s,
-         u"Reads 12 rows of SplitList"_s},
+         u"Reads about 12 rows of SplitList"_s},
         {node(9, u"Foreign Key References Check"_s, u"Foreign Key References Check"_s, {leaf(1)}),
          u"Foreign Key References Check: checks that no rows of other tables still refer to the rows this "
          u"statement removes or changes (FOREIGN KEY)."_s,
@@ -370,7 +471,7 @@ TEST(PlanExplanationTexts, CommonOperatorsHaveTheirOwnWords) {
          u"Holds window rows"_s},
         {node(9, u"Hash Match"_s, u"Union"_s, {leaf(1), leaf(2)}),
          u"Hash Match (Union): combines the rows of step 1 and step 2 and drops the duplicates (UNION)."_s,
-         u"Unions into 12 rows"_s},
+         u"Unions into about 12 rows"_s},
         {node(9, u"Merge Join"_s, u"Concatenation"_s, {leaf(1), leaf(2)}),
          u"Merge Join (Concatenation): appends the rows of step 1 and step 2, keeping them in sorted order "
          u"(UNION ALL)."_s,

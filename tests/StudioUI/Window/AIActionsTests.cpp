@@ -11,15 +11,21 @@
 #include "AppLogic/AI/AIPanelModel.h"
 #include "AppLogic/AI/AISettings.h"
 #include "AppLogic/Layout/PaneLayout.h"
+#include "OrvekUI/Plans/PlanView.h"
+#include "OrvekUI/Style/TextContrast.h"
+#include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Settings/SettingsNavigation.h"
 #include "StudioUI/Tabs/EditorContextMenus.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorMirrors.h"
+#include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
 
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 
 namespace orvek::testing {
 namespace {
@@ -571,6 +577,58 @@ TEST_F(AIEditorActions, QuickActionsAndPlanReviewsOpenTheirChatInTheVisiblePanel
     EXPECT_EQ(model->tabs().size(), tabs);
     EXPECT_TRUE(Modal::shown().empty());
     ASSERT_TRUE(waitUntil([&] { return !reviewed->isStreaming(); }));
+}
+
+// The Execution plan tab of a query tab's results, as the editor window builds it, asks for the
+// review of its plans while the assistant is ready when the plan view is made.
+TEST_F(AIEditorActions, TheResultsPlanViewAsksForAReviewWhileTheAssistantIsReady) {
+    installPanel(true);
+    TdsRule rule{u"SELECT 1"_s, false, {intRows(1)}};
+    rule.plan = fixture(u"estimated_scan.sqlplan"_s);
+    server->addRule(rule);
+    auto* tab = newTab(u"SELECT 1"_s);
+    auto* groups = new EditorGroupsArea(*hub, window.get());
+    groups->resize(window->size());
+    groups->show();
+    settle();
+    auto* view = qobject_cast<EditorTabView*>(groups->groupView(0)->content());
+    ASSERT_NE(view, nullptr);
+    auto* pane = qobject_cast<ResultsPane*>(view->results());
+    ASSERT_NE(pane, nullptr);
+    const auto planView = [&]() -> PlanView* {
+        QCoro::waitFor(tab->runModel()->explain(u"SELECT 1"_s, std::nullopt, 0));
+        settle();
+        pane->setTab(ResultsPane::planTag);
+        return qobject_cast<PlanView*>(pane->content());
+    };
+
+    PlanView* plan = planView();
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(plan->askAIButton()->isVisibleTo(plan));
+    if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty()) {
+        // As the application draws: every text readable on its background.
+        const QPalette light = QApplication::palette();
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(TextContrast::readablePalette(dark ? grabDarkPalette() : light));
+            plan = planView(); // its links take their colour when it is made
+            pane->grab().save(out + u"/results-plan-ask-ai-"_s + (dark ? u"dark"_s : u"light"_s) + u".png"_s);
+        }
+        QApplication::setPalette(light);
+        plan = planView();
+    }
+    plan->askAIButton()->click();
+    const std::shared_ptr<AIChatModel> reviewed = ai->panel().chat();
+    ASSERT_TRUE(reviewed);
+    EXPECT_EQ(reviewed->action(), AIAction::reviewPlan);
+    EXPECT_EQ(reviewed->originTabID(), tab->id());
+    EXPECT_TRUE(userText(*reviewed).contains(u"Clustered Index Scan"_s));
+    ASSERT_TRUE(waitUntil([&] { return !reviewed->isStreaming(); }));
+
+    // Turned off, the next run's plan view offers no review.
+    settings->setEnabled(false);
+    plan = planView();
+    ASSERT_NE(plan, nullptr);
+    EXPECT_FALSE(plan->askAIButton()->isVisibleTo(plan));
 }
 
 TEST_F(AIEditorActions, AnAnswerGoesIntoTheMirrorOfASplitTabWhileItsGroupHasTheFocus) {
