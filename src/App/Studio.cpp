@@ -49,6 +49,7 @@
 #include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/CodeAnalysisHub.h"
+#include "StudioUI/Window/ConnectionPickers.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorWindow.h"
@@ -123,6 +124,9 @@ Studio::Studio(StudioOptions options, QObject* parent)
     // Lives as long as the hub whose plan tabs it checks.
     (new IndexAdviceHub(*m_model, *m_explorer, IndexNamingSettings::shared(), m_hub.get()))->install(*m_hub);
     m_connections = std::make_unique<ConnectionsViewModel>(env);
+    // The editor reads the saved connections from the store; the list's changes reach its pickers.
+    QObject::connect(m_connections.get(), &ConnectionsViewModel::connectionsChanged, m_model.get(),
+                     &EditorWindowModel::noteSavedConnectionsChanged);
     m_sidebarPane = std::make_unique<EditorSidebarPane>(&AppDefaults::shared());
     m_navigator = std::make_unique<StudioNavigator>();
     m_actions = std::make_unique<ObjectActions>();
@@ -311,6 +315,9 @@ EditorSidebarContext Studio::sidebarContext() {
     // An edited connection's tabs check their text again against what it now reaches.
     c.explorer.connectionEdited = [hub](const QUuid& connectionID) {
         if (hub) hub->validation().connectionEdited(connectionID);
+    };
+    c.explorer.connectionMade = [hub](const QUuid& connectionID) {
+        if (hub) ConnectionPickers::offerNewConnection(*hub, connectionID);
     };
     ConnectionsViewModel* connections = m_connections.get();
     QPointer<Studio> studio(this);

@@ -153,15 +153,21 @@ FreeTDSConnection::openSync(const ConnectionConfig& config,
         dbloginfree(login);
         if (loginSlot.serverError)
             return std::unexpected(SQLError::loginFailed(loginSlot.serverError->message));
+        // The server said nothing: no login was refused, so none is blamed. Either nothing answered
+        // at that address, or (with encryption on) the server would not set up the secure connection.
         const QString target = config.host + u',' + QString::number(config.port);
-        QString message = QStringLiteral("Unable to connect to ") + target + u'.';
-        if (config.encrypt && !config.trustServerCertificate)
-            message +=
-                QStringLiteral(" The secure connection could not be set up; if the server uses a self-signed "
-                               "certificate, turn on Trust server certificate.");
+        QString message = QStringLiteral("The server at ") + target;
+        if (!config.encrypt)
+            message += QStringLiteral(" could not be reached.");
+        else if (config.trustServerCertificate)
+            message += QStringLiteral(" could not be reached, or it refused the encrypted connection.");
+        else
+            message += QStringLiteral(" could not be reached, refused the encrypted connection, or sent a "
+                                      "certificate this computer does not trust. If the server uses a "
+                                      "self-signed certificate, turn on Trust server certificate.");
         if (loginSlot.clientError)
             message += QStringLiteral(" (") + QString(*loginSlot.clientError).replace(alias, target) + u')';
-        return std::unexpected(SQLError::loginFailed(message));
+        return std::unexpected(SQLError::unreachable(message));
     }
 
     FreeTDSHandlers::registerSlot(proc, config.queryTimeout, cancels);

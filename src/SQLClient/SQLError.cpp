@@ -10,9 +10,14 @@ QString SQLError::description() const {
         return QStringLiteral("Login failed: ") + message;
     case Kind::server:
         return QStringLiteral("SQL Server error ") + QString::number(number) + QStringLiteral(": ") + message;
-    case Kind::connectionLost:
-        return QStringLiteral("Connection lost: ") + message;
+    case Kind::connectionLost: {
+        // The library's words often end without a stop; the sentence shown does not.
+        QString text = QStringLiteral("Connection lost: ") + message;
+        if (!text.endsWith(u'.') && !text.endsWith(u'?') && !text.endsWith(u'!')) text += u'.';
+        return text;
+    }
     case Kind::driver:
+    case Kind::unreachable:
         return message;
     case Kind::cancelled:
         return QStringLiteral("The query was cancelled.");

@@ -6,7 +6,9 @@
 namespace orvek {
 
 struct SQLError {
-    enum class Kind { loginFailed, server, connectionLost, driver, cancelled, timedOut };
+    // `unreachable`: no session came about and the server said nothing (nothing answered, or it
+    // would not speak the encryption asked for); `loginFailed`: the server refused the login.
+    enum class Kind { loginFailed, server, connectionLost, driver, cancelled, timedOut, unreachable };
 
     Kind kind = Kind::driver;
     int number = 0;   // server errors only
@@ -21,11 +23,14 @@ struct SQLError {
         return {Kind::connectionLost, 0, 0, std::move(message)};
     }
     static SQLError driver(QString message) { return {Kind::driver, 0, 0, std::move(message)}; }
+    static SQLError unreachable(QString message) { return {Kind::unreachable, 0, 0, std::move(message)}; }
     static SQLError cancelled() { return {Kind::cancelled, 0, 0, {}}; }
     static SQLError timedOut() { return {Kind::timedOut, 0, 0, {}}; }
 
-    // The user-facing text.
+    // The user-facing text, a whole sentence.
     QString description() const;
+    // A failure to open a session: the server could not be reached or refused the login.
+    bool isConnectFailure() const { return kind == Kind::loginFailed || kind == Kind::unreachable; }
 
     bool operator==(const SQLError&) const = default;
 };

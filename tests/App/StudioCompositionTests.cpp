@@ -144,6 +144,7 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
          {{u"onRunScript"_s, bool(explorer.onRunScript)},
           {u"openTraceWindow"_s, bool(explorer.openTraceWindow)},
           {u"connectionEdited"_s, bool(explorer.connectionEdited)},
+          {u"connectionMade"_s, bool(explorer.connectionMade)},
           {u"openBrowser"_s, bool(explorer.openBrowser)},
           {u"openActivityMonitor"_s, bool(explorer.openActivityMonitor)},
           {u"analyzeServer"_s, bool(explorer.analyzeServer)},

@@ -14,20 +14,24 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "Persistence/UserDefaults.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Results/PlanTxToolbar.h"
+#include "StudioUI/Results/ResultExporter.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultsPane.h"
-#include "StudioUI/Sidebar/ConnectionFormSheet.h"
-#include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/StudioScenes.h"
+#include "StudioUI/Sidebar/ConnectionFormSheet.h"
+#include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Window/ConnectionPickers.h"
+#include "StudioUI/Window/EditorToolbar.h"
 
-#include <algorithm>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,9 +39,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -169,29 +176,9 @@ protected:
 
     // New Connection… from the explorer's Connect menu, filled in and saved with a click.
     void addConnectionInTheForm() {
-        auto* sidebar = qobject_cast<EditorSidebar*>(app.window()->sidebar());
-        ASSERT_NE(sidebar, nullptr);
-        ObjectExplorerView* explorer = sidebar->explorerView();
-        ASSERT_NE(explorer, nullptr);
-        QMenu connect;
-        explorer->fillConnectMenu(&connect);
-        QAction* add = itemOf(connect, u"New Connection\u2026"_s);
-        ASSERT_NE(add, nullptr);
-        add->trigger();
-        auto* sheet = qobject_cast<ConnectionFormSheet*>(explorer->presented());
-        ASSERT_NE(sheet, nullptr);
-        retypeField(sheet->nameField(), u"Local Test"_s);
-        retypeField(sheet->serverField(), u"127.0.0.1"_s);
-        retypeField(sheet->portField(), QString::number(server.port));
-        retypeField(sheet->usernameField(), u"orvek"_s);
-        retypeField(sheet->passwordField(), u"orvek-test-password"_s);
-        // The test server speaks TLS only when asked to; encryption off, with the keyboard.
-        if (sheet->encryptToggle()->isChecked()) {
-            sheet->encryptToggle()->setFocus();
-            QTest::keyClick(sheet->encryptToggle(), Qt::Key_Space);
-        }
-        ASSERT_FALSE(sheet->encryptToggle()->isChecked());
-        QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+        fillConnectionForm(false);
+        if (HasFatalFailure()) return;
+        ObjectExplorerView* explorer = explorerView();
         ObjectExplorerModel& model = app.studio->explorer();
         ASSERT_TRUE(app.waitUntil([&] { return model.servers().size() == 1 && model.connecting().empty(); }))
             << "servers " << model.servers().size() << ", connecting " << model.connecting().size()
@@ -201,6 +188,53 @@ protected:
             << server.errors().toStdString();
         ASSERT_FALSE(model.servers().front().error.has_value())
             << model.lastError().value_or(QString()).toStdString();
+    }
+
+    ObjectExplorerView* explorerView() {
+        auto* sidebar = qobject_cast<EditorSidebar*>(app.window()->sidebar());
+        return sidebar ? sidebar->explorerView() : nullptr;
+    }
+
+    // New Connection… filled in for the test server and saved with a click; encryption as asked
+    // (the test server speaks TLS only when asked to), Trust server certificate as `trust`.
+    ConnectionFormSheet* fillConnectionForm(bool encrypt, bool trust = false) {
+        ObjectExplorerView* explorer = explorerView();
+        [&] { ASSERT_NE(explorer, nullptr); }();
+        if (!explorer) return nullptr;
+        QMenu connect;
+        explorer->fillConnectMenu(&connect);
+        QAction* add = itemOf(connect, u"New Connection\u2026"_s);
+        [&] { ASSERT_NE(add, nullptr); }();
+        if (!add) return nullptr;
+        add->trigger();
+        auto* sheet = qobject_cast<ConnectionFormSheet*>(explorer->presented());
+        [&] { ASSERT_NE(sheet, nullptr); }();
+        if (!sheet) return nullptr;
+        retypeField(sheet->nameField(), u"Local Test"_s);
+        retypeField(sheet->serverField(), u"127.0.0.1"_s);
+        retypeField(sheet->portField(), QString::number(server.port));
+        retypeField(sheet->usernameField(), u"orvek"_s);
+        retypeField(sheet->passwordField(), u"orvek-test-password"_s);
+        // The toggles with the keyboard, as a user sets them.
+        for (const auto& [toggle, on] :
+             {std::pair{sheet->encryptToggle(), encrypt}, std::pair{sheet->trustToggle(), trust}}) {
+            if (toggle->isChecked() == on || !toggle->isEnabled()) continue;
+            toggle->setFocus();
+            QTest::keyClick(toggle, Qt::Key_Space);
+        }
+        [&] { ASSERT_EQ(sheet->encryptToggle()->isChecked(), encrypt); }();
+        QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+        return sheet;
+    }
+
+    // What the completion list would still do has been done: the list's work in the pool is
+    // through and its answer delivered.
+    void settleCompletion() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        QCoreApplication::processEvents();
     }
 
     // A new query tab on the saved connection, as the toolbar's "New Query Tab" chord opens it.
@@ -436,6 +470,272 @@ TEST_F(StudioEndToEnd, QuitFromTheSettingsWindowAsksWhatQuitFromTheEditorAsks) {
     EXPECT_EQ(std::get<ModalAlert>(Modal::shown().front()).text,
               u"\u201C"_s + tab.title() + u"\u201D has an open transaction."_s);
     EXPECT_TRUE(tab.hasOpenTransaction()); // unanswered is Cancel: nothing ends
+}
+
+// The first connection made in the form is offered where the window points: the tab that was open
+// without one takes it, its picker lists it, the pane offers results, and the tab runs at once.
+TEST_F(StudioEndToEnd, TheFirstConnectionMadeIsTakenByTheTabWithoutOne) {
+    ASSERT_TRUE(server.start()) << server.errors().toStdString();
+    app.start();
+    ASSERT_EQ(app.model().tabs().size(), 1u);
+    EditorTabModel& first = *app.model().selectedTab();
+    ASSERT_FALSE(first.connectionID().has_value());
+    ConnectionPickers* pickers = app.window()->editorToolbar()->pickers();
+    ASSERT_NE(pickers, nullptr);
+    EXPECT_EQ(pickers->connectionPicker()->count(), 1); // "No connection" alone
+    const auto noteShown = [&] {
+        for (QLabel* label : view()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith(u"Choose a connection in the toolbar"_s))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(noteShown());
+
+    addConnectionInTheForm();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(app.studio->connections().connections().size(), 1u);
+    const QUuid made = app.studio->connections().connections().front().id;
+    ASSERT_TRUE(app.waitUntil([&] { return first.connectionID() == made && first.runModel(); }));
+    ASSERT_TRUE(app.waitUntil([&] { return pickers->connectionPicker()->count() == 2; }));
+    EXPECT_EQ(pickers->connectionPicker()->itemText(1), u"Local Test"_s);
+    EXPECT_EQ(pickers->connectionPicker()->currentText(), u"Local Test"_s);
+    EXPECT_TRUE(pickers->databasePicker()->isEnabled());
+    ASSERT_TRUE(app.waitUntil([&] { return pane() != nullptr; }));
+    EXPECT_FALSE(noteShown());
+
+    typeText(u"SELECT id, name FROM items"_s);
+    press(KeyCommand::runSelectionOrScript);
+    ASSERT_TRUE(app.waitUntil(
+        [&] { return !first.runModel()->isRunning() && !first.runModel()->results().empty(); }));
+    ASSERT_TRUE(
+        app.waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 3; }));
+    grabWindow(u"studio-first-connection"_s);
+}
+
+// The menus open with their access keys and F10 instead of typing into the SQL, and the keys of
+// every tabbed editor move between the tabs, wrapping at either end, without touching the text.
+TEST_F(StudioEndToEnd, AccessKeysOpenTheMenusAndTabKeysMoveBetweenTabs) {
+    app.start();
+    for (const QString& title :
+         {u"File"_s, u"Edit"_s, u"View"_s, u"Query"_s, u"Plan"_s, u"Tools"_s, u"Window"_s, u"Help"_s}) {
+        const QList<QAction*> tops = app.window()->menuBar()->actions();
+        const auto top = std::find_if(tops.begin(), tops.end(), [&](QAction* a) {
+            return a->menu() && a->text().remove(u'&') == title;
+        });
+        if (top == tops.end()) continue; // a menu this build leaves out
+        EXPECT_EQ((*top)->text(), u"&"_s + title);
+    }
+    EditorTabModel& first = *app.model().selectedTab();
+    first.setText(u"SELECT 1"_s);
+    const struct {
+        QKeyCombination keys;
+        QString menu;
+    } menuKeys[] = {
+        {QKeyCombination(Qt::AltModifier, Qt::Key_F), u"File"_s},
+        {QKeyCombination(Qt::AltModifier, Qt::Key_V), u"View"_s},
+        {QKeyCombination(Qt::AltModifier, Qt::Key_Q), u"Query"_s},
+        {QKeyCombination(Qt::AltModifier, Qt::Key_P), u"Plan"_s},
+        {QKeyCombination(Qt::Key_F10), u"File"_s},
+    };
+    for (const auto& k : menuKeys) {
+        SCOPED_TRACE(k.menu.toStdString());
+        editor()->setFocus();
+        app.press(editor(), k.keys);
+        QAction* active = app.window()->menuBar()->activeAction();
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->text().remove(u'&'), k.menu);
+        ASSERT_TRUE(app.waitUntil([&] { return active->menu()->isVisible(); }));
+        active->menu()->close();
+        app.window()->menuBar()->setActiveAction(nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(first.text(), u"SELECT 1"_s);
+    }
+
+    EditorTabModel* second = app.model().newTab(std::nullopt, std::nullopt, u"SELECT 2"_s);
+    EditorTabModel* third = app.model().newTab(std::nullopt, std::nullopt, u"SELECT 3"_s);
+    ASSERT_TRUE(app.waitUntil([&] { return view() && view()->tab() == third; }));
+    const struct {
+        QKeyCombination keys;
+        EditorTabModel* shown;
+    } steps[] = {
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Tab), &first}, // wraps past the end
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), second},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab), &first},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_PageUp), third}, // wraps past the start
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_PageUp), second},
+    };
+    for (const auto& step : steps) {
+        editor()->setFocus();
+        app.press(editor(), step.keys);
+        ASSERT_EQ(app.model().selectedTab(), step.shown) << step.shown->title().toStdString();
+        ASSERT_TRUE(app.waitUntil([&] { return view() && view()->tab() == step.shown; }));
+    }
+    EXPECT_EQ(first.text(), u"SELECT 1"_s);
+    EXPECT_EQ(second->text(), u"SELECT 2"_s);
+    EXPECT_EQ(third->text(), u"SELECT 3"_s);
+}
+
+// The server says Line 2 of a statement that starts on line 1: the mark (gutter icon and fill) is
+// on line 2, the line the message names.
+TEST_F(StudioEndToEnd, AServerErrorMarksTheLineTheServerNamed) {
+    QJsonObject error{{u"message"_s, QJsonObject{{u"number"_s, 208},
+                                                 {u"state"_s, 1},
+                                                 {u"severity"_s, 16},
+                                                 {u"line"_s, 2},
+                                                 {u"text"_s, u"Invalid object name 'missing'."_s},
+                                                 {u"procedure"_s, u""_s}}}};
+    server.rules.append(QJsonObject{
+        {u"pattern"_s, u"FROM missing"_s},
+        {u"regex"_s, true},
+        {u"uses"_s, -1},
+        {u"actions"_s,
+         QJsonArray{error, QJsonObject{{u"done"_s, QJsonObject{{u"rowCount"_s, 0}, {u"error"_s, true}}}}}}});
+    ASSERT_TRUE(server.start()) << server.errors().toStdString();
+    app.start();
+    addConnectionInTheForm();
+    ASSERT_FALSE(HasFatalFailure());
+    EditorTabModel& tab = newConnectedTab();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(u"SELECT id,\n  name\nFROM missing"_s);
+    // The server counts from the batch's first line, which is the statement's.
+    press(KeyCommand::runScript);
+    QueryRunModel& run = *tab.runModel();
+    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning(); }));
+    const auto marks = view()->controller().diagnosticLines();
+    const auto runMark = std::find_if(marks.begin(), marks.end(), [](const auto& mark) {
+        return mark.first.source == SQLDiagnostic::Source::run;
+    });
+    ASSERT_NE(runMark, marks.end());
+    EXPECT_EQ(runMark->second, 1);
+    EXPECT_EQ(tab.text().mid(runMark->first.range.start, runMark->first.range.length()), u"name"_s);
+    bool said = false;
+    for (const RunMessage& m : run.messages())
+        said = said || m.text.contains(u"Line 2:"_s);
+    EXPECT_TRUE(said);
+    grabWindow(u"studio-run-error-line"_s);
+}
+
+// "Export complete" over the composed window: Escape closes it, and Return closes it too, opening
+// nothing in another program; "Open" still opens when chosen.
+TEST_F(StudioEndToEnd, ExportCompleteClosesOnEscapeAndReturnOpensNothing) {
+    app.start();
+    UserDefaults defaults(app.folder() + u"/defaults.json"_s);
+    QStringList opened;
+    DesktopActions desktop;
+    desktop.open = [&](const QString& path) { opened << u"open "_s + path; };
+    desktop.showInFolder = [&](const QString& path) { opened << u"show "_s + path; };
+    const QString path = app.folder() + u"/rows.csv"_s;
+    // The real box, as a user meets it.
+    Modal::setTestHost(false);
+    struct Restore {
+        ~Restore() { Modal::setTestHost(true); }
+    } restore;
+    const auto answer = [&](auto press) {
+        QCoro::Task<> showing = ExportDoneDialog::show(path, app.window(), &defaults, desktop);
+        QMessageBox* box = nullptr;
+        [&] {
+            ASSERT_TRUE(app.waitUntil([&] {
+                for (QMessageBox* b : app.window()->findChildren<QMessageBox*>())
+                    if (b->isVisible()) box = b;
+                return box != nullptr;
+            }));
+        }();
+        if (!box) return;
+        if (qEnvironmentVariableIsSet("ORVEK_GRAB_DIR"))
+            box->grab().save(qEnvironmentVariable("ORVEK_GRAB_DIR") + u"/export-complete.png"_s);
+        const QPointer<QMessageBox> shown(box);
+        press(box);
+        // A key the box ignores leaves it open: the test says so rather than waiting for ever.
+        const bool closed = app.waitUntil([&] { return !shown || !shown->isVisible(); });
+        if (!closed && shown) shown->done(QDialog::Rejected);
+        EXPECT_TRUE(closed);
+        QCoro::waitFor(std::move(showing));
+    };
+    answer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u", "_s).toStdString();
+    answer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u", "_s).toStdString();
+    answer([](QMessageBox* box) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == u"Open"_s) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    EXPECT_EQ(opened, QStringList{u"open "_s + path});
+}
+
+// A completion list asked for while typing opens no more once the user moved on (Escape, a run),
+// and none opens by itself inside a number or after a statement's end, where a quick Return would
+// take a snippet into the script. The delay is the editor's own interval, set to nothing here.
+TEST_F(StudioEndToEnd, ACompletionListAskedForBeforeTheUserMovedOnNeverOpens) {
+    app.start();
+    SQLEditorController& controller = view()->controller();
+    controller.delays.completionMs = 0;
+    CompletionPopup* popup = controller.popup();
+    editor()->setFocus();
+
+    // Typing alone opens it: the interval works.
+    QTest::keyClicks(editor(), u"SEL"_s);
+    settleCompletion();
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    ASSERT_FALSE(popup->isVisible());
+
+    // Keys faster than the list: Escape, then a run's chord, come before the list would open.
+    for (const QKeyCombination& moveOn :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_Return)}) {
+        controller.setText(QString());
+        QTest::keyClicks(editor(), u"SEL"_s);
+        QTest::keyClick(editor(), moveOn.key(), moveOn.keyboardModifiers());
+        settleCompletion();
+        EXPECT_FALSE(popup->isVisible()) << moveOn.toCombined();
+    }
+
+    // Inside a number, after a statement's end and the blank after it: no list; Return is a new line.
+    controller.setText(QString());
+    for (const QString& typed : {u"SELECT 1"_s, u"2"_s, u";"_s, u" "_s}) {
+        QTest::keyClicks(editor(), typed);
+        settleCompletion();
+        EXPECT_FALSE(popup->isVisible()) << typed.toStdString();
+    }
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(controller.text(), u"SELECT 12; \n"_s);
+}
+
+// Encryption asked of a server that speaks no TLS: the form says the server could not be reached
+// or refused the encrypted connection, never that a login failed.
+TEST_F(StudioEndToEnd, TheFormSaysTheServerRefusedEncryptionNotThatALoginFailed) {
+    ASSERT_TRUE(server.start()) << server.errors().toStdString();
+    app.start();
+    ConnectionFormSheet* sheet = fillConnectionForm(true, false);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    const QPointer<ConnectionFormSheet> form(sheet);
+    // Verified first, then with the certificate trusted: the server refuses the secure connection
+    // either way, before any login.
+    for (const bool trust : {false, true}) {
+        SCOPED_TRACE(trust);
+        ASSERT_TRUE(form);
+        if (trust) {
+            sheet->trustToggle()->setFocus();
+            QTest::keyClick(sheet->trustToggle(), Qt::Key_Space);
+            ASSERT_TRUE(sheet->trustToggle()->isChecked());
+            QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+        }
+        const QString expected = trust ? u"could not be reached, or it refused the encrypted connection."_s
+                                       : u"could not be reached, refused the encrypted connection, or sent a "
+                                         u"certificate this computer does not trust."_s;
+        QString shown;
+        ASSERT_TRUE(app.waitUntil([&] {
+            shown.clear();
+            if (!form) return false;
+            for (QLabel* label : sheet->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().contains(u"127.0.0.1,"_s)) shown = label->text();
+            return shown.contains(expected);
+        })) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(u"Login failed"_s)) << shown.toStdString();
+        if (qEnvironmentVariableIsSet("ORVEK_GRAB_DIR"))
+            sheet->grab().save(qEnvironmentVariable("ORVEK_GRAB_DIR") + u"/form-encryption-refused-"_s +
+                               (trust ? u"trusted"_s : u"verified"_s) + u".png"_s);
+    }
 }
 
 } // namespace

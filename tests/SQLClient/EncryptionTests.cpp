@@ -70,8 +70,8 @@ protected:
 };
 
 const QString secureHint = QStringLiteral(
-    " The secure connection could not be set up; if the server uses a self-signed certificate, turn on Trust "
-    "server certificate.");
+    " could not be reached, refused the encrypted connection, or sent a certificate this computer does not "
+    "trust. If the server uses a self-signed certificate, turn on Trust server certificate.");
 
 } // namespace
 
@@ -88,10 +88,10 @@ TEST_F(EncryptionTest, CertificateOfAnotherCAIsRefused) {
     startTls(*other, true);
     const auto connection = open(true, false);
     ASSERT_FALSE(connection);
-    EXPECT_EQ(connection.error().kind, SQLError::Kind::loginFailed);
+    EXPECT_EQ(connection.error().kind, SQLError::Kind::unreachable);
     const QString text = connection.error().description();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Login failed: Unable to connect to 127.0.0.1,") +
-                                QString::number(server->port()) + u'.' + secureHint))
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The server at 127.0.0.1,") + QString::number(server->port()) +
+                                secureHint))
         << text.toStdString();
 }
 
@@ -103,10 +103,10 @@ TEST_F(EncryptionTest, CertificateOfTheTrustedCAForAnotherHostIsRefused) {
     startTls(Pki{trusted->caPem, elsewhere.certificatePem, elsewhere.privateKeyPem, trusted->ca}, true);
     const auto connection = open(true, false);
     ASSERT_FALSE(connection);
-    EXPECT_EQ(connection.error().kind, SQLError::Kind::loginFailed);
+    EXPECT_EQ(connection.error().kind, SQLError::Kind::unreachable);
     const QString text = connection.error().description();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Login failed: Unable to connect to 127.0.0.1,") +
-                                QString::number(server->port()) + u'.' + secureHint))
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The server at 127.0.0.1,") + QString::number(server->port()) +
+                                secureHint))
         << text.toStdString();
     for (const auto& session : server->sessions()) { // no login got through
         EXPECT_TRUE(session.user.isEmpty());
@@ -133,14 +133,29 @@ TEST_F(EncryptionTest, EncryptOffAgainstAServerThatRequiresEncryption) {
     EXPECT_TRUE(server->sessions().back().encrypted);
 }
 
+// The server speaks no TLS: it refuses the secure connection before any login is sent, so the text
+// says that, and never that a login failed.
 TEST_F(EncryptionTest, EncryptOnAgainstAServerWithoutEncryption) {
     startServer({});
-    const auto connection = open(true, true);
-    ASSERT_FALSE(connection);
-    EXPECT_EQ(connection.error().kind, SQLError::Kind::loginFailed);
-    EXPECT_TRUE(connection.error().description().startsWith(
-        QStringLiteral("Login failed: Unable to connect to 127.0.0.1,")))
-        << connection.error().description().toStdString();
+    const QString target = QStringLiteral("The server at 127.0.0.1,") + QString::number(server->port());
+    const struct {
+        bool trust;
+        QString text;
+    } cases[] = {
+        {true, target + QStringLiteral(" could not be reached, or it refused the encrypted connection.")},
+        {false, target + secureHint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trust);
+        const auto connection = open(true, c.trust);
+        ASSERT_FALSE(connection);
+        EXPECT_EQ(connection.error().kind, SQLError::Kind::unreachable);
+        const QString text = connection.error().description();
+        EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Login failed"))) << text.toStdString();
+    }
+    for (const auto& session : server->sessions())
+        EXPECT_TRUE(session.user.isEmpty()); // no login was sent
 }
 
 TEST_F(EncryptionTest, EncryptOffWithAServerThatOffersEncryption) {

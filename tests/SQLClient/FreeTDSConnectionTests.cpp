@@ -68,22 +68,23 @@ TEST_F(ConnectionTest, LoginFailures) {
     const Case cases[] = {
         {"wrong password", [](ConnectionConfig& c) { c.password = QStringLiteral("nope"); },
          SQLError::Kind::loginFailed, QStringLiteral("Login failed for user 'orvek'"), QString()},
-        {"wrong port", [&](ConnectionConfig& c) { c.port = closedPort; }, SQLError::Kind::loginFailed,
-         QStringLiteral("Login failed: Unable to connect to 127.0.0.1,") + QString::number(closedPort) +
-             QStringLiteral(". ("),
+        // Nothing answered: the text says the server could not be reached, not that a login failed.
+        {"wrong port", [&](ConnectionConfig& c) { c.port = closedPort; }, SQLError::Kind::unreachable,
+         QStringLiteral("The server at 127.0.0.1,") + QString::number(closedPort) +
+             QStringLiteral(" could not be reached. ("),
          QString()},
         {"unknown host", [](ConnectionConfig& c) { c.host = QStringLiteral("no-such-host.invalid"); },
-         SQLError::Kind::loginFailed,
-         QStringLiteral("Login failed: Unable to connect to no-such-host.invalid,"), QString()},
+         SQLError::Kind::unreachable, QStringLiteral("The server at no-such-host.invalid,"), QString()},
         {"verified encryption hint",
          [&](ConnectionConfig& c) {
              c.port = closedPort;
              c.encrypt = true;
          },
-         SQLError::Kind::loginFailed, QStringLiteral("Login failed: Unable to connect to 127.0.0.1,"),
+         SQLError::Kind::unreachable, QStringLiteral("The server at 127.0.0.1,"),
          QStringLiteral(
-             " The secure connection could not be set up; if the server uses a self-signed certificate, "
-             "turn on Trust server certificate.")},
+             " could not be reached, refused the encrypted connection, or sent a certificate this "
+             "computer does not trust. If the server uses a self-signed certificate, turn on Trust "
+             "server certificate.")},
         {"host with a comma", [](ConnectionConfig& c) { c.host = QStringLiteral("127.0.0.1,1433"); },
          SQLError::Kind::driver, QStringLiteral("The server name contains characters that aren't allowed."),
          QString()},
@@ -102,6 +103,8 @@ TEST_F(ConnectionTest, LoginFailures) {
         EXPECT_TRUE(text.contains(c.contains)) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("orvek_")))
             << "the alias is replaced: " << text.toStdString();
+        EXPECT_FALSE(c.kind == SQLError::Kind::unreachable && text.contains(QStringLiteral("Login failed")))
+            << text.toStdString();
     }
 }
 

@@ -175,10 +175,10 @@ TEST_F(FaultTest, FailedReopenLeavesTheConnectionClosed) {
     connection->setAttentionGrace(0ms);
     EXPECT_EQ(QCoro::waitFor(connection->execute(QStringLiteral("slow"))),
               std::unexpected(SQLError::timedOut()));
-    server->stop(); // the reopen cannot log in
+    server->stop(); // the reopen cannot log in: nothing answers any more
     const auto reopened = QCoro::waitFor(connection->query(QStringLiteral("ok")));
     ASSERT_FALSE(reopened);
-    EXPECT_EQ(reopened.error().kind, SQLError::Kind::loginFailed);
+    EXPECT_EQ(reopened.error().kind, SQLError::Kind::unreachable);
     EXPECT_EQ(QCoro::waitFor(connection->query(QStringLiteral("ok"))),
               std::unexpected(SQLError::connectionLost(QStringLiteral("Connection is closed"))));
     EXPECT_EQ(connection->currentDatabase(), QStringLiteral("master"));

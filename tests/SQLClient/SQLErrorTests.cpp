@@ -20,7 +20,15 @@ TEST(SQLError, Descriptions) {
          QStringLiteral("Login failed: Unable to connect: Login failed")},
         {SQLError::server(208, 16, QStringLiteral("Invalid object name 'x'.")),
          QStringLiteral("SQL Server error 208: Invalid object name 'x'.")},
-        {SQLError::connectionLost(QStringLiteral("gone")), QStringLiteral("Connection lost: gone")},
+        {SQLError::connectionLost(QStringLiteral("gone")), QStringLiteral("Connection lost: gone.")},
+        // The library's words end in a stop of their own, or get one: never two.
+        {SQLError::connectionLost(QStringLiteral("Connection is closed.")),
+         QStringLiteral("Connection lost: Connection is closed.")},
+        {SQLError::connectionLost(QStringLiteral("Write to the server failed (127.0.0.1,1433)")),
+         QStringLiteral("Connection lost: Write to the server failed (127.0.0.1,1433).")},
+        // Nothing answered: no login was refused, so the text says none was.
+        {SQLError::unreachable(QStringLiteral("The server at db,1433 could not be reached.")),
+         QStringLiteral("The server at db,1433 could not be reached.")},
         {SQLError::driver(QStringLiteral("dblogin failed")), QStringLiteral("dblogin failed")},
         {SQLError::cancelled(), QStringLiteral("The query was cancelled.")},
         {SQLError::timedOut(), QStringLiteral("The query timed out.")},
@@ -29,4 +37,7 @@ TEST(SQLError, Descriptions) {
         EXPECT_EQ(c.error.description(), c.text);
     EXPECT_NE(SQLError::server(208, 16, QStringLiteral("M")), SQLError::server(208, 15, QStringLiteral("M")));
     EXPECT_NE(SQLError::driver(QStringLiteral("M")), SQLError::connectionLost(QStringLiteral("M")));
+    EXPECT_TRUE(SQLError::unreachable(QStringLiteral("M")).isConnectFailure());
+    EXPECT_TRUE(SQLError::loginFailed(QStringLiteral("M")).isConnectFailure());
+    EXPECT_FALSE(SQLError::connectionLost(QStringLiteral("M")).isConnectFailure());
 }

@@ -133,9 +133,7 @@ void DataBrowserModel::noteStopped(const Failure& failure, Lane& lane) {
 
 QCoro::Task<> DataBrowserModel::dropIfLost(Failure failure, Lane& lane) {
     const auto* error = std::get_if<SQLError>(&failure);
-    if (!error ||
-        (error->kind != SQLError::Kind::loginFailed && error->kind != SQLError::Kind::connectionLost))
-        co_return;
+    if (!error || (!error->isConnectFailure() && error->kind != SQLError::Kind::connectionLost)) co_return;
     std::shared_ptr<StreamingSQLConnection> connection = std::move(lane.connection);
     lane.connection.reset();
     lane.seenResets = 0;

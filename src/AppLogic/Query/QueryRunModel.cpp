@@ -17,7 +17,7 @@ namespace orvek {
 namespace {
 
 bool isLost(const SQLError& error) {
-    return error.kind == SQLError::Kind::loginFailed || error.kind == SQLError::Kind::connectionLost;
+    return error.isConnectFailure() || error.kind == SQLError::Kind::connectionLost;
 }
 
 } // namespace

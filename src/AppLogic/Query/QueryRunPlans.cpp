@@ -204,7 +204,7 @@ QCoro::Task<> QueryRunModel::finishPlanAndTransactionSession() {
         // Before the session is given up, learn whether a transaction lives on it.
         std::optional<std::int64_t> open;
         if (self->m_connection && failure.kind != SQLError::Kind::connectionLost &&
-            failure.kind != SQLError::Kind::loginFailed) {
+            !failure.isConnectFailure()) {
             const RowsResult count =
                 co_await self->m_connection->query(QStringLiteral("SELECT @@TRANCOUNT AS trancount"));
             if (!self) co_return;

@@ -176,6 +176,9 @@ public:
     std::optional<SavedConnection> connection(const EditorTabModel& tab) const;
     // An unreadable store is no connection.
     std::vector<SavedConnection> connections() const;
+    // Whoever writes the connection store says so here, so that the views listing the saved
+    // connections (the toolbar's pickers) follow.
+    void noteSavedConnectionsChanged() { Q_EMIT savedConnectionsChanged(); }
     // Attaches the saved connection and a new run model (or detaches, when the connection is none or
     // gone), once an open transaction of the tab's run model is settled through
     // `settleTransaction`; false when it stays.
@@ -454,6 +457,8 @@ Q_SIGNALS:
     void localHistoryRecorded(const QUuid& tabID, const QString& text, LocalHistoryReason reason);
     // A schema load of the tab is wanted (after its database followed the session).
     void schemaLoadRequested(const QUuid& tabID, bool refresh);
+    // The saved connections were added to, edited or deleted.
+    void savedConnectionsChanged();
 
 private:
     struct PaneState {

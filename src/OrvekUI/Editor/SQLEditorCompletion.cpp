@@ -8,6 +8,7 @@
 #include "SQLKit/Completion/CompletionEngine.h"
 #include "SQLKit/Scope/TableAliasing.h"
 
+#include <QKeyEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace orvek {
@@ -52,20 +53,61 @@ std::vector<CompletionItem> computeKeptItems(CompletionScope::Request request, q
 } // namespace
 
 void SQLEditorController::maybeAutoComplete(QChar typed) {
-    if (typed.isLetterOrNumber() || typed == u'_' || typed == u'.' || typed == u'@' || typed == u' ' ||
-        typed == u'*') {
+    if ((typed.isLetterOrNumber() || typed == u'_' || typed == u'.' || typed == u'@' || typed == u' ' ||
+         typed == u'*') &&
+        autoCompletionWanted()) {
         requestCompletion(true, typed);
         return;
     }
+    // Any other character ends the word a pending request was made for.
+    dropPendingCompletion();
     hidePopup();
+}
+
+bool SQLEditorController::autoCompletionWanted() const {
+    const QString& t = text();
+    const qsizetype caret = qMin(selection().start, t.size());
+    // Inside a number ("1", "12.5", "0x1F", "1e3") nothing is to be completed: identifiers never
+    // start with a digit.
+    qsizetype start = caret;
+    while (start > 0) {
+        const QChar c = t.at(start - 1);
+        if (c.isSurrogate() || !(c.isLetterOrNumber() || c == u'_' || c == u'.')) break;
+        --start;
+    }
+    if (start < caret && t.at(start).isDigit()) return false;
+    // Right after a statement's end (";", then perhaps blanks) the next statement has not begun.
+    qsizetype before = caret;
+    while (before > 0 && (t.at(before - 1) == u' ' || t.at(before - 1) == u'\t'))
+        --before;
+    return before == 0 || t.at(before - 1) != u';';
+}
+
+void SQLEditorController::dropPendingCompletion() {
+    ++m_completionRequest;
+    m_completionTimer.stop();
+}
+
+void SQLEditorController::noteKey(const QKeyEvent& event) {
+    // A printable character typed without a command modifier edits the text, and the edit asks
+    // again by itself; every other key means the user went on to something else.
+    const QString typed = event.text();
+    const bool commandHeld = event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (typed.size() == 1 && !commandHeld && typed.at(0).isPrint()) return;
+    if (event.key() == Qt::Key_Shift || event.key() == Qt::Key_Control || event.key() == Qt::Key_Alt ||
+        event.key() == Qt::Key_Meta || event.key() == Qt::Key_AltGr)
+        return;
+    dropPendingCompletion();
 }
 
 void SQLEditorController::requestCompletion(bool automatic, std::optional<QChar> trigger) {
     const quint64 request = ++m_completionRequest;
     m_completionTimer.stop();
     m_completionTimer.disconnect();
-    auto start = [this, request, automatic, trigger] {
-        if (request != m_completionRequest) return;
+    // The text as it was asked about: an answer for an older text opens nothing.
+    const quint64 asked = m_textGeneration;
+    auto start = [this, request, automatic, trigger, asked] {
+        if (request != m_completionRequest || asked != m_textGeneration) return;
         // Completion reads the caret's batch through what is kept of the text between requests;
         // in a text too large to keep a second copy of, a window of lines around the caret.
         const qsizetype caret = selection().start;
@@ -130,6 +172,7 @@ void SQLEditorController::hidePopup() {
 }
 
 bool SQLEditorController::dismissCompletion() {
+    dropPendingCompletion();
     const bool visible = m_popup->isVisible();
     if (visible) m_popup->dismiss();
     return visible;

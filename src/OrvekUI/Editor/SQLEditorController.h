@@ -179,7 +179,15 @@ public:
     void requestCompletion(bool automatic, std::optional<QChar> trigger);
     void maybeAutoComplete(QChar typed);
     bool acceptCompletion();
+    // Hides the list and drops a request not yet answered; true when a list was showing.
     bool dismissCompletion();
+    // The user moved on (a key that types nothing, a command, a click): a list asked for before
+    // opens no more. Typing asks afresh.
+    void noteKey(const QKeyEvent& event);
+    void dropPendingCompletion();
+    // Whether an automatic list may open at the caret: not inside a number, nor right after a
+    // statement's end.
+    bool autoCompletionWanted() const;
     void insert(const CompletionItem& item, TextRange replacing);
     CompletionPopup* popup() const { return m_popup; }
     std::optional<TextRange> completionAnchor() const { return m_completionAnchor; }

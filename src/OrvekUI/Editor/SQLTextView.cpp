@@ -205,6 +205,8 @@ qsizetype SQLTextView::offsetAt(QPoint p) const {
 bool SQLTextView::event(QEvent* e) {
     if (e->type() == QEvent::ShortcutOverride && controller) {
         auto* key = static_cast<QKeyEvent*>(e);
+        // Every key pressed comes here first, also those a menu's shortcut takes (Ctrl+Return).
+        controller->noteKey(*key);
         const auto chord = EditorKeyChord::fromEvent(*key);
         if (chord && controller->keymap().command(*chord, KeyCommandScope::editor)) {
             const QMainWindow* main = qobject_cast<const QMainWindow*>(window());
@@ -271,6 +273,7 @@ void SQLTextView::inputMethodEvent(QInputMethodEvent* e) {
 }
 
 void SQLTextView::mousePressEvent(QMouseEvent* e) {
+    if (controller) controller->dropPendingCompletion(); // the caret goes elsewhere
     if (e->button() == Qt::LeftButton && controller && controller->gutterClick(e->position().toPoint()))
         return;
     InputScope scope(controller);

@@ -1,7 +1,6 @@
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 
 #include "SQLKit/Lexing/Lexer.h"
-#include "SQLKit/Structure/StatementSplitter.h"
 #include "SQLKit/Text/Unicode.h"
 
 #include <algorithm>
@@ -195,14 +194,6 @@ std::vector<SQLDiagnostic> SQLDiagnostics::lineErrors(QStringView text,
         return TextRange{a, b};
     };
 
-    std::vector<TextRange> statements;
-    if (source == SQLDiagnostic::Source::run) {
-        const std::vector<Token> tokens = Lexer::tokenize(text);
-        for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text))
-            for (const Statement& s : StatementSplitter::statements(tokens, text, span.tokens))
-                statements.push_back(s.range);
-    }
-
     for (const LineErrorMark& mark : errors) {
         qsizetype line = std::clamp<qsizetype>(mark.line, 0, qsizetype(starts.size()) - 1);
         while (line > 0 && trimmed(line).isEmpty())
@@ -212,13 +203,8 @@ std::vector<SQLDiagnostic> SQLDiagnostics::lineErrors(QStringView text,
             const qsizetype at = starts[size_t(line)];
             range = at < length ? TextRange{at, at + 1} : TextRange{at, at};
         }
-        if (source == SQLDiagnostic::Source::run && !range.isEmpty()) {
-            for (const TextRange& s : statements) {
-                if (s.isEmpty() || s.start >= range.end || range.start >= s.end) continue;
-                if (text.mid(s.start, s.length()).count(u'\n') < 12) range = s;
-                break;
-            }
-        }
+        // The line the server named, also inside a statement of several lines: its gutter icon and
+        // fill say where the server stopped, as the message's "Line n" does.
         out.push_back(SQLDiagnostic{range, SQLDiagnostic::Severity::error, mark.message, source, std::nullopt,
                                     std::nullopt, std::nullopt, std::nullopt});
     }

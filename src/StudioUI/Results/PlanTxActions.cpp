@@ -131,7 +131,7 @@ void save(EditorHub& hub, const PlanDocument& document) {
 }
 
 QMenu* makePlanMenu(EditorHub& hub, QWidget* parent) {
-    auto* menu = new QMenu(u"Plan"_s, parent);
+    auto* menu = new QMenu(u"&Plan"_s, parent);
     QPointer<EditorHub> weakHub(&hub);
     QAction* estimated = menu->addAction(u"Display Estimated Plan"_s);
     QObject::connect(estimated, &QAction::triggered, menu, [weakHub] {

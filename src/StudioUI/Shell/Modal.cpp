@@ -62,6 +62,21 @@ QMessageBox::Icon iconFor(ModalAlert::Style style) {
     return QMessageBox::Warning;
 }
 
+} // namespace
+
+qsizetype dismissingButton(const QStringList& buttons) {
+    const qsizetype cancel = buttons.indexOf(QObject::tr("Cancel"));
+    if (cancel > 0) return cancel;
+    return buttons.size() > 1 ? buttons.size() - 1 : 0;
+}
+
+qsizetype defaultButton(const QStringList& buttons) {
+    const qsizetype dismissing = dismissingButton(buttons);
+    return dismissing > 0 && buttons[dismissing] != QObject::tr("Cancel") ? dismissing : 0;
+}
+
+namespace {
+
 // The box with its buttons in the alert's order; `added` keeps that order, which
 // QMessageBox::buttons() does not (it sorts by role).
 QMessageBox* makeBox(const ModalAlert& alert, QWidget* parent, std::vector<QAbstractButton*>& added) {
@@ -72,13 +87,16 @@ QMessageBox* makeBox(const ModalAlert& alert, QWidget* parent, std::vector<QAbst
     box->setText(alert.text);
     box->setInformativeText(alert.informativeText);
     const QStringList buttons = alert.buttons.isEmpty() ? QStringList{QObject::tr("OK")} : alert.buttons;
+    const qsizetype dismissing = dismissingButton(buttons);
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        const auto role = i == 0                                ? QMessageBox::AcceptRole
-                          : buttons[i] == QObject::tr("Cancel") ? QMessageBox::RejectRole
-                                                                : QMessageBox::DestructiveRole;
+        const auto role = i == 0            ? QMessageBox::AcceptRole
+                          : i == dismissing ? QMessageBox::RejectRole
+                                            : QMessageBox::DestructiveRole;
         added.push_back(box->addButton(buttons[i], role));
     }
-    box->setDefaultButton(qobject_cast<QPushButton*>(added.front()));
+    // Escape and the window's close button answer with the way out.
+    if (dismissing > 0) box->setEscapeButton(added[size_t(dismissing)]);
+    box->setDefaultButton(qobject_cast<QPushButton*>(added[size_t(defaultButton(buttons))]));
     if (!alert.checkBoxText.isEmpty()) {
         auto* check = new QCheckBox(alert.checkBoxText, box);
         check->setChecked(alert.checkBoxChecked);

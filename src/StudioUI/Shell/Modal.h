@@ -40,6 +40,15 @@ QStringList chosenPaths();
 std::optional<ModalAnswer> respond(const ModalAlert& alert);
 std::optional<ModalAnswer> respond(const ModalFileRequest& request);
 
+// The buttons of an alert are listed with the act first and the way out last. The way out (the
+// button Escape and the window's close button press) is the one titled "Cancel", else the last of
+// two or more; index 0 when there is one button only.
+qsizetype dismissingButton(const QStringList& buttons);
+// The button Return presses: the first, unless the way out is no "Cancel". Such an alert tells of
+// something done or found ("Export complete": "Open", "Show in Folder", "Done"), and its other
+// buttons act further (another program opens the file): Return then just closes it.
+qsizetype defaultButton(const QStringList& buttons);
+
 // The alert run application-modally (parent: the window it belongs to, may be null).
 ModalAnswer run(const ModalAlert& alert, QWidget* parent);
 // The alert window-modal on `window`, the main thread free meanwhile; application-modal without

@@ -370,11 +370,13 @@ QCoro::Task<std::optional<QString>> ObjectExplorerView::saved(const SavedConnect
     const std::vector<SavedConnection> all = m_context.connections->connections();
     const bool connectAfter = mode.isNew() || retry;
     if (connectAfter) m_context.connections->setStatusMessage(u"Connecting\u2026"_s);
+    // The connection the user has just made working is offered where the window points.
+    std::function<void(const QUuid&)> made = connectAfter ? m_context.connectionMade : nullptr;
     // The form waits for the answer: a connection that fails keeps it open with the reason, so
     // nothing the user typed is lost to a wrong password or port.
     return [](QPointer<ObjectExplorerModel> model, QPointer<ConnectionsViewModel> connections,
-              std::vector<SavedConnection> all, SavedConnection c,
-              bool connectAfter) -> QCoro::Task<std::optional<QString>> {
+              std::vector<SavedConnection> all, SavedConnection c, bool connectAfter,
+              std::function<void(const QUuid&)> made) -> QCoro::Task<std::optional<QString>> {
         QCoro::Task<> changing = model->connectionsChanged(std::move(all));
         co_await std::move(changing);
         if (!model || !connectAfter) co_return std::nullopt;
@@ -383,12 +385,13 @@ QCoro::Task<std::optional<QString>> ObjectExplorerView::saved(const SavedConnect
         if (!model) co_return std::nullopt;
         if (model->server(c.id) && model->connectionState(c.id) == ConnectionState::connected()) {
             if (connections) connections->setStatusMessage(std::nullopt);
+            if (made) made(c.id);
             co_return std::nullopt;
         }
         co_return model->failedConnectionID() == c.id && model->lastError()
             ? *model->lastError()
             : u"Couldn't connect to "_s + c.name + u"."_s;
-    }(model, connections, all, connection, connectAfter);
+    }(model, connections, all, connection, connectAfter, std::move(made));
 }
 
 void ObjectExplorerView::setPendingDelete(std::optional<SavedConnection> connection) {

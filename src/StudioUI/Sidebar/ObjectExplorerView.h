@@ -55,6 +55,8 @@ struct ObjectExplorerContext {
     std::function<void(const TraceWindowRequest&)> openTraceWindow;
     // Restarts the live checks of the query tabs on a saved connection whose settings changed.
     std::function<void(const QUuid&)> connectionEdited;
+    // A connection made in the form and connected: the editor's tabs without a connection take it.
+    std::function<void(const QUuid&)> connectionMade;
     // Opens a data browser tab on a table; none: the entry says the browser isn't available yet.
     std::function<void(const TableDetail&, const QUuid& serverID, const std::optional<QString>& database)>
         openBrowser;

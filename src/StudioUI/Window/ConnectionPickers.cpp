@@ -119,8 +119,17 @@ ConnectionPickers::ConnectionPickers(EditorHub& hub, EditorTabModel& tab, QWidge
     connect(m_database, &QComboBox::activated, this,
             [this](int index) { chooseDatabase(m_database->itemData(index).toString()); });
     connect(m_reload, &QToolButton::clicked, this, [this] { loadSchema(m_hub, m_tab, true); });
+    // A connection saved, renamed or deleted elsewhere shows here at once.
+    connect(&hub.model(), &EditorWindowModel::savedConnectionsChanged, this, [this] { refresh(); });
 
     setTab(tab);
+}
+
+void ConnectionPickers::offerNewConnection(EditorHub& hub, const QUuid& connectionID) {
+    const QPointer<EditorHub> guarded(&hub);
+    for (EditorTabModel* tab : hub.model().tabs())
+        if (tab->kind().isQuery() && !tab->connectionID() && !tab->isHeld())
+            switchConnection(guarded, QPointer<EditorTabModel>(tab), connectionID);
 }
 
 void ConnectionPickers::setTab(EditorTabModel& tab) {

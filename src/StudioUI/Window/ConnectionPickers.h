@@ -39,6 +39,11 @@ public:
     void chooseConnection(std::optional<QUuid> id);
     void chooseDatabase(const QString& name);
 
+    // A connection the user has just made: every query tab of the window still without one takes
+    // it, as if chosen in its picker. Tabs held from a link are left alone (they reach no server
+    // until the user acts on them).
+    static void offerNewConnection(EditorHub& hub, const QUuid& connectionID);
+
 private:
     void refresh();
 

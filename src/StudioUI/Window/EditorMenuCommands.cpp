@@ -35,8 +35,10 @@ EditorMenuCommands::EditorMenuCommands(EditorHub& hub, Provider actions, MultiQu
     , m_launch(launch) {}
 
 QMenu* EditorMenuCommands::menuOf(QMenuBar* bar, const QString& title) {
+    // The title carries its access key ("&File": Alt+F opens it rather than typing into the editor).
+    const QString plain = QString(title).remove(u'&');
     for (QAction* a : bar->actions())
-        if (a->menu() && a->text().remove(u'&') == title) return a->menu();
+        if (a->menu() && a->text().remove(u'&') == plain) return a->menu();
     return bar->addMenu(title);
 }
 
@@ -53,9 +55,9 @@ QAction* EditorMenuCommands::add(QMenu* menu, const QString& title, std::optiona
 
 void EditorMenuCommands::install(QMenuBar* bar) {
     m_shortcuts = &MenuShortcuts::of(bar->window(), m_hub.keys());
-    m_file = menuOf(bar, u"File"_s);
-    m_view = menuOf(bar, u"View"_s);
-    m_query = menuOf(bar, u"Query"_s);
+    m_file = menuOf(bar, u"&File"_s);
+    m_view = menuOf(bar, u"&View"_s);
+    m_query = menuOf(bar, u"&Query"_s);
 
     // --- Query
     QMenu* q = m_query;

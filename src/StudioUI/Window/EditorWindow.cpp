@@ -24,6 +24,7 @@
 #include "StudioUI/Window/EditorToolbar.h"
 #include "StudioUI/Window/GoToLineSheet.h"
 #include "StudioUI/Window/MenuBarStyle.h"
+#include "StudioUI/Window/MenuShortcuts.h"
 #include "StudioUI/Window/NewSnippetSheet.h"
 #include "StudioUI/Window/PaneEventMonitor.h"
 #include "ToolsUI/Assistant/AIChatRoutes.h"
@@ -31,6 +32,7 @@
 #include "ToolsUI/Assistant/AssistantPanel.h"
 #include "ToolsUI/Assistant/PaneStrip.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
@@ -206,6 +208,25 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     // "Plan" follows "Query", the last of the editor's menus.
     m_planMenu = PlanTxActions::makePlanMenu(hub, this);
     menuBar()->addMenu(m_planMenu);
+    // The keys every tabbed editor on this desktop offers: the next and previous tab, and F10 for the
+    // menu bar. They are fixed chords outside the keymap's commands, so a command the user binds to
+    // one of them takes it over.
+    MenuShortcuts& shortcuts = MenuShortcuts::of(this, hub.keys());
+    const auto windowKey = [this, &shortcuts](const QString& name, QKeySequence keys, auto act) {
+        auto* action = new QAction(this);
+        action->setObjectName(name);
+        addAction(action);
+        connect(action, &QAction::triggered, this, act);
+        shortcuts.bindFixed(action, keys);
+    };
+    windowKey(u"nextTabCommand"_s, QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { showAdjacentTab(1); });
+    windowKey(u"nextTabPageCommand"_s, QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+              [this] { showAdjacentTab(1); });
+    windowKey(u"previousTabCommand"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+              [this] { showAdjacentTab(-1); });
+    windowKey(u"previousTabPageCommand"_s, QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+              [this] { showAdjacentTab(-1); });
+    windowKey(u"menuBarCommand"_s, QKeySequence(Qt::Key_F10), [this] { openMenuBar(); });
 
     m_toolbar = new EditorToolbar(*this, this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
@@ -694,6 +715,28 @@ void EditorWindow::goToLine() {
 void EditorWindow::changeCase(bool upper) {
     const Selected s = selectedQuery(*m_hub);
     if (s.editor) s.editor->changeCase(upper);
+}
+
+void EditorWindow::showAdjacentTab(int step) {
+    EditorWindowModel& model = this->model();
+    const int group = model.focusedGroup();
+    const std::vector<EditorTabModel*> tabs = model.tabsInGroup(group);
+    const auto count = qsizetype(tabs.size());
+    if (count < 2) return;
+    const std::optional<QUuid> selected = model.selectedTabIDInGroup(group);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        if (selected && tabs[size_t(i)]->id() == *selected) at = i;
+    const qsizetype next = ((at + step) % count + count) % count;
+    model.select(tabs[size_t(next)]->id(), group);
+}
+
+void EditorWindow::openMenuBar() {
+    for (QAction* top : menuBar()->actions())
+        if (top->menu() && top->isVisible() && top->isEnabled()) {
+            menuBar()->setActiveAction(top);
+            return;
+        }
 }
 
 void EditorWindow::reopenClosedTab() {

@@ -116,6 +116,10 @@ public:
     void unsplit();
     void localHistory();
     void insertIntoCurrent(const QString& text);
+    // Selects the tab `step` places along the focused pane's strip, wrapping at either end.
+    void showAdjacentTab(int step);
+    // Opens the menu bar's first menu, as F10 does.
+    void openMenuBar();
 
     // One tick of the save timer: saves the session, checks open files and keeps a version of
     // edits no version holds yet.

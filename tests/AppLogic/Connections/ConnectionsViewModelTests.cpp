@@ -378,7 +378,7 @@ TEST_F(ConnectionsModelTest, ConnectAndStartStopsAtEachFailure) {
     const auto m = model();
     steps.preflightFailure = SQLError::connectionLost(QStringLiteral("gone"));
     EXPECT_FALSE(QCoro::waitFor(m->connectAndStart()));
-    EXPECT_EQ(m->statusMessage(), QStringLiteral("Connection lost: gone"));
+    EXPECT_EQ(m->statusMessage(), QStringLiteral("Connection lost: gone."));
     EXPECT_EQ(fake.server.connections.back()->closes, 1);
     EXPECT_TRUE(steps.installIDs.empty());
 

@@ -27,7 +27,7 @@ TEST(UserMessage, EachErrorTypeShowsItsOwnText) {
          "SQL Server error 208: Invalid object name 't'."},
         {SQLError::server(208, 11, QStringLiteral("x")), "SQL Server error 208: x"},
         {SQLError::loginFailed(QStringLiteral("bad password")), "Login failed: bad password"},
-        {SQLError::connectionLost(QStringLiteral("reset by peer")), "Connection lost: reset by peer"},
+        {SQLError::connectionLost(QStringLiteral("reset by peer")), "Connection lost: reset by peer."},
         {SQLError::driver(QStringLiteral("Adaptive Server is unavailable")),
          "Adaptive Server is unavailable"},
         {SQLError::cancelled(), "The query was cancelled."},

@@ -190,7 +190,7 @@ TEST_F(SchemaCompareModelTest, CancelEndsInCancelledAndAFailureKeepsTheEarlierCo
     scripted.hold = false;
     wait(model.run());
     EXPECT_EQ(model.phase(), (SchemaCompareModel::Phase{SchemaCompareModel::Phase::Case::failed,
-                                                        u"Connection lost: Connection reset by peer"_s, 0}));
+                                                        u"Connection lost: Connection reset by peer."_s, 0}));
     EXPECT_EQ(listed(model), before);
 }
 

@@ -187,8 +187,11 @@ TEST(SQLDiagnostics, LineErrors) {
     EXPECT_EQ(SQLDiagnostics::lineErrors(u""_s, {{3, u"x"_s}}, Source::server).at(0).range,
               (TextRange{0, 0}));
 
+    // A run error marks the line the server named, not the whole statement around it.
     const QString five = u"SELECT a,\n b,\n c,\n d\nFROM t;\n-- note\nSELECT 2"_s;
-    EXPECT_EQ(marked(five, {{1, u"x"_s}}, Source::run), QStringList{u"SELECT a,\n b,\n c,\n d\nFROM t;"_s});
+    EXPECT_EQ(marked(five, {{1, u"x"_s}}, Source::run), QStringList{u"b,"_s});
+    EXPECT_EQ(marked(five, {{0, u"x"_s}, {4, u"y"_s}}, Source::run),
+              (QStringList{u"SELECT a,"_s, u"FROM t;"_s}));
     EXPECT_EQ(marked(five, {{5, u"x"_s}}, Source::run), QStringList{u"-- note"_s});
     QString thirteen = u"SELECT a"_s;
     for (int i = 0; i < 12; ++i)

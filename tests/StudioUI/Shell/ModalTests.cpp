@@ -1,7 +1,10 @@
 #include "StudioUI/Shell/Modal.h"
 #include "ToolsUI/Modal/ToolModal.h"
 
+#include <QAbstractButton>
 #include <QCoro/QCoroTask>
+#include <QMessageBox>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -77,4 +80,49 @@ TEST_F(ModalTests, ABeepInATestHostIsCountedNotSounded) {
     const int before = Modal::beeps();
     Modal::beep();
     EXPECT_EQ(Modal::beeps(), before + 1);
+}
+
+// Escape presses the way out, Return the first button, except where the way out is no "Cancel":
+// there Return closes the alert too, so a notice's offers ("Open" in another program) are never
+// pressed by a key meant to dismiss it. Shown for real over a window, keys pressed on the box.
+TEST_F(ModalTests, EscapeTakesTheWayOutAndReturnNeverActsBeyondANotice) {
+    const struct {
+        QStringList buttons;
+        int escape; // the button Escape presses
+        int enter;  // the button Return presses
+    } cases[] = {
+        {{u"Open"_s, u"Show in Folder"_s, u"Done"_s}, 2, 2},
+        {{u"Remove"_s, u"Leave"_s}, 1, 1},
+        {{u"Commit"_s, u"Roll Back"_s, u"Cancel"_s}, 2, 0},
+        {{u"Save"_s, u"Cancel"_s, u"Don't Save"_s}, 1, 0},
+        {{u"Delete"_s, u"Cancel"_s}, 1, 0},
+        {{u"OK"_s}, 0, 0},
+    };
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    Modal::setTestHost(false);
+    struct Restore {
+        ~Restore() { Modal::setTestHost(true); }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons.join(u", "_s).toStdString());
+        EXPECT_EQ(Modal::dismissingButton(c.buttons), c.escape);
+        EXPECT_EQ(Modal::defaultButton(c.buttons), c.enter);
+        for (const auto& [key, expected] :
+             {std::pair{Qt::Key_Escape, c.escape}, std::pair{Qt::Key_Return, c.enter}}) {
+            ModalAlert alert;
+            alert.text = u"Export complete"_s;
+            alert.buttons = c.buttons;
+            auto task = Modal::sheet(alert, &window);
+            QMessageBox* box = nullptr;
+            for (QMessageBox* b : window.findChildren<QMessageBox*>())
+                if (b->isVisible()) box = b;
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, key);
+            const ModalAnswer answer = QCoro::waitFor(task);
+            EXPECT_EQ(answer.response, ModalAnswer::firstButton + expected)
+                << (key == Qt::Key_Escape ? "Escape" : "Return");
+        }
+    }
 }
