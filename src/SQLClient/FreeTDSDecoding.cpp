@@ -131,33 +131,26 @@ DateTimeParts dateTimeParts(const unsigned char* data) {
 constexpr std::uint32_t ticksADay = 300u * 86400u;
 constexpr std::int64_t unitsADay = 864'000'000'000; // of 100 ns
 
-// The time of day from 100 ns units, at `scale` fractional digits (none and no point at 0).
-QString timeOfDay(std::uint64_t units, int scale) {
-    char16_t text[clockLength + 8];
-    writeClock(std::uint32_t(units / 10'000'000), text);
-    qsizetype length = clockLength;
-    if (scale > 0) {
-        text[length++] = u'.';
-        std::uint32_t fraction = std::uint32_t(units % 10'000'000);
-        for (int i = 7; i > scale; --i)
-            fraction /= 10;
-        for (int i = scale - 1; i >= 0; --i) {
-            text[length + i] = char16_t(u'0' + fraction % 10);
-            fraction /= 10;
-        }
-        length += scale;
+// The time of day from 100 ns units at `scale` fractional digits (none and no point at 0), written
+// at `out`; returns the end.
+char16_t* writeTimeOfDay(std::uint64_t units, int scale, char16_t* out) {
+    writeClock(std::uint32_t(units / 10'000'000), out);
+    out += clockLength;
+    if (scale == 0) return out;
+    *out++ = u'.';
+    std::uint32_t fraction = std::uint32_t(units % 10'000'000);
+    for (int i = 7; i > scale; --i)
+        fraction /= 10;
+    for (int i = scale - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + fraction % 10);
+        fraction /= 10;
     }
-    return QString(reinterpret_cast<const QChar*>(text), length);
-}
-
-std::optional<QString> dateText(std::int64_t days) {
-    char16_t text[dateLength];
-    if (!writeDate(days, text)) return std::nullopt;
-    return QString(reinterpret_cast<const QChar*>(text), dateLength);
+    return out + scale;
 }
 
 // date, time, datetime2 and datetimeoffset, as the library holds them: the date in days from
-// 1900-01-01, the time in 100 ns units, the offset in minutes and the column's scale.
+// 1900-01-01, the time in 100 ns units, the offset in minutes and the column's scale. Written into
+// one buffer: a result may hold millions of them.
 std::optional<QString> dateTimeAllText(int type, const unsigned char* data, DBINT length) {
     DBDATETIMEALL value;
     if (length < DBINT(sizeof value)) return std::nullopt;
@@ -166,19 +159,12 @@ std::optional<QString> dateTimeAllText(int type, const unsigned char* data, DBIN
     std::int64_t days = value.date;
     std::int64_t units = std::int64_t(value.time);
     if (units < 0 || units >= unitsADay) return std::nullopt;
-    switch (type) {
-    case SYBMSDATE:
-        return dateText(days);
-    case SYBMSTIME:
-        return timeOfDay(std::uint64_t(units), scale);
-    case SYBMSDATETIME2: {
-        const auto date = dateText(days);
-        if (!date) return std::nullopt;
-        return *date + u' ' + timeOfDay(std::uint64_t(units), scale);
-    }
-    case SYBMSDATETIMEOFFSET: {
+    const bool hasDate = type != SYBMSTIME, hasTime = type != SYBMSDATE,
+               hasOffset = type == SYBMSDATETIMEOFFSET;
+    if (type != SYBMSDATE && type != SYBMSTIME && type != SYBMSDATETIME2 && !hasOffset) return std::nullopt;
+    const int offset = value.offset;
+    if (hasOffset) {
         // The server sends the moment in UTC; its text is the local time at the offset.
-        const int offset = value.offset;
         if (offset < -840 || offset > 840) return std::nullopt;
         units += std::int64_t(offset) * 600'000'000;
         if (units < 0) {
@@ -188,19 +174,26 @@ std::optional<QString> dateTimeAllText(int type, const unsigned char* data, DBIN
             units -= unitsADay;
             ++days;
         }
-        const auto date = dateText(days);
-        if (!date) return std::nullopt;
+    }
+    // "9999-12-31 23:59:59.9999999 +14:00"
+    char16_t text[dateLength + 1 + clockLength + 8 + 7];
+    char16_t* out = text;
+    if (hasDate) {
+        if (!writeDate(days, out)) return std::nullopt;
+        out += dateLength;
+        if (hasTime) *out++ = u' ';
+    }
+    if (hasTime) out = writeTimeOfDay(std::uint64_t(units), scale, out);
+    if (hasOffset) {
         const int magnitude = offset < 0 ? -offset : offset;
-        char16_t zone[7] = {u' ', offset < 0 ? u'-' : u'+'};
-        writeTwo(zone + 2, std::uint32_t(magnitude / 60));
-        zone[4] = u':';
-        writeTwo(zone + 5, std::uint32_t(magnitude % 60));
-        return *date + u' ' + timeOfDay(std::uint64_t(units), scale) +
-               QString(reinterpret_cast<const QChar*>(zone), qsizetype(std::size(zone)));
+        out[0] = u' ';
+        out[1] = offset < 0 ? u'-' : u'+';
+        writeTwo(out + 2, std::uint32_t(magnitude / 60));
+        out[4] = u':';
+        writeTwo(out + 5, std::uint32_t(magnitude % 60));
+        out += 7;
     }
-    default:
-        return std::nullopt;
-    }
+    return QString(reinterpret_cast<const QChar*>(text), out - text);
 }
 
 // The bytes of a numeric's magnitude for each precision, the sign byte included, as the library
