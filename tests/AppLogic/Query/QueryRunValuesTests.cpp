@@ -4,7 +4,9 @@
 #include "RunServer.h"
 
 #include "AppLogic/Results/GridCellSelection.h"
+#include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Results/ResultTableModel.h"
+#include "SQLKit/DataEdit/DataEditLiteral.h"
 
 #include <QMimeData>
 
@@ -95,6 +97,55 @@ TEST_F(QueryRunValues, GridCopyAndExportTextsAreTheServersValues) {
                          u"0.0000000001, 922337203685477.5807, -922337203685477.5808, 12.5000, "
                          u"N'2023-01-01', N'0001-01-01'"_s))
         << inserts.toStdString();
+}
+
+// A row is found again by the literal of each value as it arrived: the exact digits of a decimal
+// or money key, and each date and time at its full precision, its offset kept.
+TEST_F(QueryRunValues, EditKeysAreTheValuesAsTheServerHoldsThem) {
+    const std::vector<Sent> sent = valuesOfEveryKind();
+    const QString types[] = {u"decimal(38,10)"_s, u"decimal(38,10)"_s,
+                             u"numeric(10,2)"_s,  u"decimal(20,10)"_s,
+                             u"money"_s,          u"money"_s,
+                             u"smallmoney"_s,     u"date"_s,
+                             u"date"_s,           u"time(7)"_s,
+                             u"datetime"_s,       u"smalldatetime"_s,
+                             u"datetime2(3)"_s,   u"datetimeoffset(7)"_s};
+    ASSERT_EQ(std::size(types), sent.size());
+    TdsResultSet set;
+    TdsRow row;
+    for (const Sent& s : sent) {
+        set.columns.push_back(s.column);
+        row.push_back(s.value);
+    }
+    set.rows = {row};
+    addRule(u"SELECT * FROM dbo.Ledger"_s, {set});
+    auto model = makeModel();
+    runScript(*model, u"SELECT * FROM dbo.Ledger"_s);
+    ASSERT_EQ(model->results().size(), 1u);
+    const auto& values = model->results()[0].rows[0];
+    QStringList conditions;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const auto condition =
+            DataEditLiteral::match(u"[c]"_s, GridEditModel::cellValue(values[i]), types[i]);
+        ASSERT_TRUE(condition) << types[i].toStdString() << ": " << condition.error().message.toStdString();
+        conditions.append(*condition);
+    }
+    EXPECT_EQ(conditions, (QStringList{
+                              u"[c] = 12345678901234567890.1234567890"_s,
+                              u"[c] = -99999999999999999999.9999999999"_s,
+                              u"[c] = -12.50"_s,
+                              u"[c] = 0.0000000001"_s,
+                              u"[c] = 922337203685477.5807"_s,
+                              u"[c] = -922337203685477.5808"_s,
+                              u"[c] = 12.5000"_s,
+                              u"[c] = '20230101'"_s, // the form every language setting reads
+                              u"[c] = '00010101'"_s,
+                              u"[c] = '08:15:00.1234567'"_s,
+                              u"[c] = '2023-01-03T08:15:00.000'"_s,
+                              u"[c] = '2023-01-03T08:15:00'"_s,
+                              u"[c] = '2023-01-03T08:15:00.500'"_s,
+                              u"[c] = '2023-01-03T08:15:00.1234567+02:00'"_s,
+                          }));
 }
 
 // Date columns sort by the day, not by their text, and a datetimeoffset column by its moment.
