@@ -6,6 +6,7 @@
 #include "AppLogic/Results/GridCellSelection.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Results/ResultTableModel.h"
+#include "AppLogic/Results/SQLDateText.h"
 #include "SQLKit/DataEdit/DataEditLiteral.h"
 
 #include <QMimeData>
@@ -91,6 +92,15 @@ TEST_F(QueryRunValues, GridCopyAndExportTextsAreTheServersValues) {
     EXPECT_TRUE(json.contains(u"\"scaled\": -12.50"_s)) << json.toStdString();
     EXPECT_TRUE(json.contains(u"\"tiny\": 0.0000000001"_s)) << json.toStdString();
     EXPECT_TRUE(json.contains(u"\"zoned\": \"2023-01-03 08:15:00.1234567 +02:00\""_s)) << json.toStdString();
+    // Spreadsheet date cells read the date texts by the column's type; a datetimeoffset, whose offset
+    // a spreadsheet date cannot hold, and a day before the spreadsheet's first stay text.
+    QStringList dateCells;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const auto kind = XLSXDate::kind(result.columns[i].typeName);
+        const auto parsed = SQLDateText::parse(sent[i].shown.toUtf8());
+        if (kind && parsed && XLSXDate::serial(*kind, *parsed)) dateCells.append(result.columns[i].name);
+    }
+    EXPECT_EQ(dateCells, (QStringList{u"day"_s, u"clock"_s, u"at"_s, u"minute"_s, u"at2"_s}));
     const QString inserts = ResultCopy::inserts(u"t"_s, result.columns, result.rows);
     EXPECT_TRUE(
         inserts.contains(u"(12345678901234567890.1234567890, -99999999999999999999.9999999999, -12.50, "
