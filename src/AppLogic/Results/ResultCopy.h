@@ -30,8 +30,8 @@ struct ResultBlock {
 namespace ResultCopy {
 // The cell text: integers in decimal; decimals and money as the server's digits at their scale
 // ("-12.50"); an integral double below 10^15 as an integer, any other double as its shortest
-// round-trip text; dates and times as the strings they arrive as; strings as they are; bytes as "0x" and
-// upper-case hexadecimal; NULL as "NULL".
+// round-trip text; strings (dates and times among them) as they are; bytes as "0x" and upper-case
+// hexadecimal; NULL as "NULL".
 QString text(const SQLValue& value);
 inline QString cell(const SQLValue& value) {
     return text(value);
