@@ -132,9 +132,7 @@ void streamResultSet(DbProcess* handle, int batchSize, std::chrono::milliseconds
                      const StreamEventHandler& onEvent) {
     onEvent(StreamEvent(StreamEvents::ResultSet{FreeTDSDecoding::columns(handle)}));
     std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
-    const bool ownDateTimeTexts =
-        FreeTDSDecoding::hasDateTime(types) && FreeTDSDecoding::ownDateTimeTextMatchesLibrary(handle);
-    FreeTDSRowReader reader(handle, std::move(types), ownDateTimeTexts);
+    FreeTDSRowReader reader(handle, std::move(types));
     const FreeTDSHandlers::CancelWatch cancelWatch = FreeTDSHandlers::cancelWatch(handle);
     std::vector<std::vector<SQLValue>> chunk;
     chunk.reserve(batchSize);

@@ -46,8 +46,6 @@ ValueClass classify(int typeCode) {
 
 namespace {
 
-constexpr int dateTextLength = 12; // "Mar  1 2024 "
-
 // Two digits of every value below 100 in one table, rather than a division and a remainder each.
 constexpr auto digitPairs = [] {
     std::array<char16_t, 200> table{};
@@ -63,31 +61,16 @@ void writeTwo(char16_t* at, std::uint32_t v) {
     at[1] = digitPairs[2 * v + 1];
 }
 
-// The twelve-hour clock's hour of each hour of the day, as writePadded writes it.
-constexpr auto hourTexts = [] {
-    std::array<char16_t, 48> table{};
-    for (int h = 0; h < 24; ++h) {
-        const int hour12 = h % 12 == 0 ? 12 : h % 12;
-        table[2 * h] = hour12 < 10 ? u' ' : char16_t(u'0' + hour12 / 10);
-        table[2 * h + 1] = char16_t(u'0' + hour12 % 10);
-    }
-    return table;
-}();
+constexpr int dateLength = 10; // "2024-03-01"
 
-// Days and hours below ten are padded with a space.
-void writePadded(char16_t* at, std::uint32_t v) {
-    writeTwo(at, v);
-    if (v < 10) at[0] = u' ';
-}
-
-// The date part of a datetime text and the space after it, from the server's day count (days from
-// 1900-01-01); false for a year outside the type's range.
-bool writeDate(DBINT days, char16_t* out) {
+// The date part of a text ("2024-03-01") from a day count from 1900-01-01; false for a year outside
+// 1 to 9999.
+bool writeDate(std::int64_t days, char16_t* out) {
     // The civil date of a day count (days from 1970-01-01), proleptic Gregorian. A day before
-    // 0000-03-01 is out of range (its year is below 1000); every other count fits an unsigned 32-bit
-    // number, whose divisions by constants cost least.
-    const std::int64_t shifted = std::int64_t(days) - 25567 + 719468;
-    if (shifted < 0) return false;
+    // 0000-03-01 is out of range; every other count fits an unsigned 32-bit number, whose divisions
+    // by constants cost least.
+    const std::int64_t shifted = days - 25567 + 719468;
+    if (shifted < 0 || shifted > std::int64_t(std::numeric_limits<std::uint32_t>::max())) return false;
     const auto z = std::uint32_t(shifted);
     const std::uint32_t era = z / 146097;
     const std::uint32_t doe = z - era * 146097;
@@ -97,40 +80,39 @@ bool writeDate(DBINT days, char16_t* out) {
     const std::uint32_t day = doy - (153 * mp + 2) / 5 + 1;
     const std::uint32_t month = mp < 10 ? mp + 3 : mp - 9;
     const std::uint32_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    if (year < 1000 || year > 9999) return false;
-    static constexpr char names[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    for (std::uint32_t i = 0; i < 3; ++i)
-        out[i] = char16_t(names[(month - 1) * 3 + i]);
-    out[3] = u' ';
-    writePadded(out + 4, day);
-    out[6] = u' ';
-    writeTwo(out + 7, year / 100);
-    writeTwo(out + 9, year % 100);
-    out[11] = u' ';
+    if (year < 1 || year > 9999) return false;
+    writeTwo(out, year / 100);
+    writeTwo(out + 2, year % 100);
+    out[4] = u'-';
+    writeTwo(out + 5, month);
+    out[7] = u'-';
+    writeTwo(out + 8, day);
     return true;
 }
 
-// The time part, from the server's 1/300 s since midnight (below a day's worth). Inline in the
-// writers: a streamed datetime spends less here than on the call.
+// "08:15:00" from seconds since midnight (below a day's worth).
+void writeClock(std::uint32_t seconds, char16_t* out) {
+    const std::uint32_t hour = seconds / 3600;
+    const std::uint32_t minutes = seconds / 60;
+    writeTwo(out, hour);
+    out[2] = u':';
+    writeTwo(out + 3, minutes - hour * 60);
+    out[5] = u':';
+    writeTwo(out + 6, seconds - minutes * 60);
+}
+
+constexpr int clockLength = 8;
+
+// The time part of a datetime ("08:15:00.003") from the server's 1/300 s since midnight (below a
+// day's worth), the milliseconds rounded as the server rounds them. Inline in the writers: a
+// streamed datetime spends less here than on the call.
 [[gnu::always_inline]] inline void writeTime(std::uint32_t ticks, char16_t* out) {
     const std::uint32_t seconds = ticks / 300;
     const std::uint32_t ms = ((ticks - seconds * 300) * 1000 + 150) / 300;
-    const std::uint32_t hour = seconds / 3600;
-    const std::uint32_t minutes = seconds / 60;
-    const std::uint32_t minute = minutes - hour * 60, second = seconds - minutes * 60;
-    // The library's text for a time before 10 AM or PM starts its hour with a space, which the
-    // trimming after it leaves alone: it is inside the text.
-    out[0] = hourTexts[2 * hour];
-    out[1] = hourTexts[2 * hour + 1];
-    out[2] = u':';
-    writeTwo(out + 3, minute);
-    out[5] = u':';
-    writeTwo(out + 6, second);
-    out[8] = u':';
+    writeClock(seconds, out);
+    out[8] = u'.';
     out[9] = char16_t(u'0' + ms / 100);
     writeTwo(out + 10, ms % 100);
-    out[12] = hour < 12 ? u'A' : u'P';
-    out[13] = u'M';
 }
 
 struct DateTimeParts {
@@ -147,13 +129,162 @@ DateTimeParts dateTimeParts(const unsigned char* data) {
 }
 
 constexpr std::uint32_t ticksADay = 300u * 86400u;
+constexpr std::int64_t unitsADay = 864'000'000'000; // of 100 ns
+
+// The time of day from 100 ns units at `scale` fractional digits (none and no point at 0), written
+// at `out`; returns the end.
+char16_t* writeTimeOfDay(std::uint64_t units, int scale, char16_t* out) {
+    writeClock(std::uint32_t(units / 10'000'000), out);
+    out += clockLength;
+    if (scale == 0) return out;
+    *out++ = u'.';
+    std::uint32_t fraction = std::uint32_t(units % 10'000'000);
+    for (int i = 7; i > scale; --i)
+        fraction /= 10;
+    for (int i = scale - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + scale;
+}
+
+// date, time, datetime2 and datetimeoffset, as the library holds them: the date in days from
+// 1900-01-01, the time in 100 ns units, the offset in minutes and the column's scale. Written into
+// one buffer: a result may hold millions of them.
+std::optional<QString> dateTimeAllText(int type, const unsigned char* data, DBINT length) {
+    DBDATETIMEALL value;
+    if (length < DBINT(sizeof value)) return std::nullopt;
+    std::memcpy(&value, data, sizeof value);
+    const int scale = std::min<int>(value.time_prec, 7);
+    std::int64_t days = value.date;
+    std::int64_t units = std::int64_t(value.time);
+    if (units < 0 || units >= unitsADay) return std::nullopt;
+    const bool hasDate = type != SYBMSTIME, hasTime = type != SYBMSDATE,
+               hasOffset = type == SYBMSDATETIMEOFFSET;
+    if (type != SYBMSDATE && type != SYBMSTIME && type != SYBMSDATETIME2 && !hasOffset) return std::nullopt;
+    const int offset = value.offset;
+    if (hasOffset) {
+        // The server sends the moment in UTC; its text is the local time at the offset.
+        if (offset < -840 || offset > 840) return std::nullopt;
+        units += std::int64_t(offset) * 600'000'000;
+        if (units < 0) {
+            units += unitsADay;
+            --days;
+        } else if (units >= unitsADay) {
+            units -= unitsADay;
+            ++days;
+        }
+    }
+    // "9999-12-31 23:59:59.9999999 +14:00"
+    char16_t text[dateLength + 1 + clockLength + 8 + 7];
+    char16_t* out = text;
+    if (hasDate) {
+        if (!writeDate(days, out)) return std::nullopt;
+        out += dateLength;
+        if (hasTime) *out++ = u' ';
+    }
+    if (hasTime) out = writeTimeOfDay(std::uint64_t(units), scale, out);
+    if (hasOffset) {
+        const int magnitude = offset < 0 ? -offset : offset;
+        out[0] = u' ';
+        out[1] = offset < 0 ? u'-' : u'+';
+        writeTwo(out + 2, std::uint32_t(magnitude / 60));
+        out[4] = u':';
+        writeTwo(out + 5, std::uint32_t(magnitude % 60));
+        out += 7;
+    }
+    return QString(reinterpret_cast<const QChar*>(text), out - text);
+}
+
+// The bytes of a numeric's magnitude for each precision, the sign byte included, as the library
+// lays a numeric out.
+constexpr std::array<int, 39> numericBytes = {1,  2,  2,  3,  3,  4,  4,  4,  5,  5,  6,  6,  6,
+                                              7,  7,  8,  8,  9,  9,  9,  10, 10, 11, 11, 11, 12,
+                                              12, 13, 13, 14, 14, 14, 15, 15, 16, 16, 16, 17, 17};
+
+std::string digitsAtScale(unsigned __int128 magnitude, bool negative, int scale) {
+    char digits[48];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = char('0' + int(magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (end - p <= scale)
+        *--p = '0';
+    std::string text;
+    text.reserve(std::size_t(end - p) + 2);
+    if (negative) text += '-';
+    text.append(p, std::size_t(end - p - scale));
+    if (scale > 0) {
+        text += '.';
+        text.append(end - scale, std::size_t(scale));
+    }
+    return text;
+}
 
 } // namespace
+
+std::string decimalText(const unsigned char* numeric) {
+    const int precision = numeric[0];
+    const int scale = numeric[1];
+    if (precision < 1 || precision > 38 || scale > precision) return {};
+    const unsigned char* array = numeric + 2;
+    unsigned __int128 magnitude = 0;
+    for (int i = 1; i < numericBytes[std::size_t(precision)]; ++i)
+        magnitude = magnitude << 8 | array[i];
+    // A negative zero reads as zero, as the server shows it.
+    return digitsAtScale(magnitude, array[0] == 1 && magnitude != 0, scale);
+}
+
+std::string moneyText(std::int64_t tenThousandths) {
+    const bool negative = tenThousandths < 0;
+    // In unsigned arithmetic, so that the lowest value has a magnitude.
+    const std::uint64_t magnitude =
+        negative ? 0 - std::uint64_t(tenThousandths) : std::uint64_t(tenThousandths);
+    return digitsAtScale(magnitude, negative, 4);
+}
+
+std::optional<QString> dateTimeText(int type, const unsigned char* data, std::int32_t length) {
+    switch (type) {
+    case SYBDATETIME:
+    case SYBDATETIMN:
+        if (length == 8) {
+            QString text(dateTimeTextLength, Qt::Uninitialized);
+            if (!writeDateTimeText(data, reinterpret_cast<char16_t*>(text.data()))) return std::nullopt;
+            return text;
+        }
+        if (length == 4 && type == SYBDATETIMN) break;
+        return std::nullopt;
+    case SYBDATETIME4:
+        if (length != 4) return std::nullopt;
+        break;
+    case SYBMSDATE:
+    case SYBMSTIME:
+    case SYBMSDATETIME2:
+    case SYBMSDATETIMEOFFSET:
+        return dateTimeAllText(type, data, length);
+    default:
+        return std::nullopt;
+    }
+    // A smalldatetime: days from 1900-01-01 and minutes since midnight, two bytes each.
+    std::uint16_t days, minutes;
+    std::memcpy(&days, data, 2);
+    std::memcpy(&minutes, data + 2, 2);
+    if (minutes >= 1440) return std::nullopt;
+    QString text(dateLength + 1 + clockLength, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    if (!writeDate(days, out)) return std::nullopt;
+    out[dateLength] = u' ';
+    writeClock(std::uint32_t(minutes) * 60, out + dateLength + 1);
+    return text;
+}
 
 bool writeDateTimeText(const unsigned char* data, char16_t* out) {
     const auto [days, ticks] = dateTimeParts(data);
     if (ticks >= ticksADay || !writeDate(days, out)) return false;
-    writeTime(ticks, out + dateTextLength);
+    out[dateLength] = u' ';
+    writeTime(ticks, out + dateLength + 1);
     return true;
 }
 
@@ -162,11 +293,12 @@ bool DateTimeTextWriter::write(const unsigned char* data, char16_t* out) {
     if (ticks >= ticksADay) return false;
     if (!m_haveDate || days != m_days) {
         if (!writeDate(days, m_date)) return false;
+        m_date[dateLength] = u' ';
         m_days = days;
         m_haveDate = true;
     }
     std::memcpy(out, m_date, sizeof m_date);
-    writeTime(ticks, out + dateTextLength);
+    writeTime(ticks, out + dateLength + 1);
     return true;
 }
 
@@ -198,7 +330,38 @@ SQLValue integerValue(DbProcess* handle, int type, const BYTE* data, DBINT lengt
     return SQLValue::null();
 }
 
+// Money and decimal types with the server's digits, read here from the library's layout; none for
+// the floating types.
+std::optional<SQLValue> exactValue(int type, const BYTE* data, DBINT length) {
+    switch (type) {
+    case SYBMONEY:
+    case SYBMONEYN:
+        if (length == 8) {
+            // The high half first, as the server sends it.
+            const DBMONEY money = fixedWidth<DBMONEY>(data);
+            return SQLValue::fromExactNumber(
+                moneyText(std::int64_t(std::uint64_t(std::uint32_t(money.mnyhigh)) << 32 | money.mnylow)));
+        }
+        if (length == 4 && type == SYBMONEYN)
+            return SQLValue::fromExactNumber(moneyText(fixedWidth<DBINT>(data)));
+        return std::nullopt;
+    case SYBMONEY4:
+        if (length == 4) return SQLValue::fromExactNumber(moneyText(fixedWidth<DBINT>(data)));
+        return std::nullopt;
+    case SYBDECIMAL:
+    case SYBNUMERIC:
+        if (length >= DBINT(sizeof(DBNUMERIC))) {
+            const std::string text = decimalText(data);
+            if (!text.empty()) return SQLValue::fromExactNumber(text);
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 SQLValue floatValue(DbProcess* handle, int type, const BYTE* data, DBINT length) {
+    if (auto exact = exactValue(type, data, length)) return std::move(*exact);
     if (type == SYBFLT8 || (type == SYBFLTN && length == 8))
         return SQLValue::fromDouble(fixedWidth<DBFLT8>(data));
     if (auto v = converted<DBFLT8>(handle, type, data, length, SYBFLT8)) return SQLValue::fromDouble(*v);
@@ -226,45 +389,7 @@ SQLValue textValue(DbProcess* handle, int type, const BYTE* data, DBINT length) 
     return SQLValue::fromString(SQLValueText::trimSpacesAndTabs(text).toString());
 }
 
-// A datetime as the library writes it under the "C" time locale ("Mar  1 2024  1:05:00:000PM"),
-// written here without the library's strftime and printf, which cost more than the rest of a row.
-// None for a value outside the type's range, which stays with the library.
-std::optional<QString> ownDateTimeText(const BYTE* data) {
-    QString text(dateTimeTextLength, Qt::Uninitialized);
-    if (!writeDateTimeText(data, reinterpret_cast<char16_t*>(text.data()))) return std::nullopt;
-    return text;
-}
-
-bool isEightByteDateTime(int type, DBINT length) {
-    return (type == SYBDATETIME || type == SYBDATETIMN) && length == 8;
-}
-
 } // namespace
-
-bool ownDateTimeTextMatchesLibrary(DbProcess* handle) {
-    // The probes: each rounding of the 1/300 s ticks, every hour, the padding of days and hours,
-    // every month, leap days and the type's first and last days.
-    std::vector<std::pair<DBINT, DBINT>> probes;
-    for (DBINT t : {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  148, 149, 150,
-                    151, 152, 289, 290, 291, 292, 293, 294, 295, 296, 297, 298, 299})
-        probes.emplace_back(45000, 300 * 3723 + t);
-    for (DBINT h = 0; h < 24; ++h)
-        probes.emplace_back(45350, 300 * (h * 3600 + 59 * 60 + 7) + 150);
-    for (DBINT d : {-53690, -53690 + 59, -1, 0, 58, 59, 60, 365, 36524, 36584, 36585, 36890, 45000, 45351,
-                    45352, 45656, 45657, 2958463})
-        probes.emplace_back(d, 300 * 86399 + 299);
-    for (DBINT m = 0; m < 12; ++m)
-        probes.emplace_back(45292 + m * 31, 0);
-    for (const auto& [days, ticks] : probes) {
-        BYTE bytes[8];
-        std::memcpy(bytes, &days, 4);
-        std::memcpy(bytes + 4, &ticks, 4);
-        const auto own = ownDateTimeText(bytes);
-        const SQLValue library = textValue(handle, SYBDATETIME, bytes, 8);
-        if (!own || library.stringValue() != *own) return false;
-    }
-    return true;
-}
 
 std::vector<ResultColumn> columns(DbProcess* handle) {
     const int count = dbnumcols(handle);
@@ -285,10 +410,6 @@ std::vector<int> columnTypes(DbProcess* handle) {
 }
 
 std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeCodes) {
-    return rowValues(handle, typeCodes, false);
-}
-
-std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeCodes, bool ownDateTimeTexts) {
     std::vector<SQLValue> values;
     values.reserve(typeCodes.size());
     for (size_t i = 0; i < typeCodes.size(); ++i) {
@@ -311,31 +432,12 @@ std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeC
         case SYBFLT8:
             values.push_back(SQLValue::fromDouble(fixedWidth<DBFLT8>(data)));
             continue;
-        case SYBDATETIME: // always eight bytes: the four-byte kind is reported as SYBDATETIME4
-            if (!ownDateTimeTexts) break;
-            if (auto text = ownDateTimeText(data)) {
-                values.push_back(SQLValue::fromString(std::move(*text)));
-                continue;
-            }
-            break;
         default:
             break;
         }
-        const DBINT length = dbdatlen(handle, column);
-        if (ownDateTimeTexts && isEightByteDateTime(type, length)) {
-            if (auto text = ownDateTimeText(data)) {
-                values.push_back(SQLValue::fromString(std::move(*text)));
-                continue;
-            }
-        }
-        values.push_back(valueOf(handle, type, data, length));
+        values.push_back(valueOf(handle, type, data, dbdatlen(handle, column)));
     }
     return values;
-}
-
-bool hasDateTime(const std::vector<int>& typeCodes) {
-    return std::any_of(typeCodes.begin(), typeCodes.end(),
-                       [](int type) { return type == SYBDATETIME || type == SYBDATETIMN; });
 }
 
 std::vector<SQLRow> readRows(DbProcess* handle) {
@@ -350,10 +452,9 @@ std::vector<SQLRow> readRows(DbProcess* handle) {
     for (int i = 1; i <= count; ++i)
         names.append(textOf(dbcolname(handle, i)));
     const std::vector<int> types = columnTypes(handle);
-    const bool ownDateTimeTexts = hasDateTime(types) && ownDateTimeTextMatchesLibrary(handle);
     for (STATUS status = dbnextrow(handle); !endsRows(status); status = dbnextrow(handle)) {
         if (status != REG_ROW) continue; // compute rows
-        rows.emplace_back(names, rowValues(handle, types, ownDateTimeTexts));
+        rows.emplace_back(names, rowValues(handle, types));
     }
     return rows;
 }
@@ -382,6 +483,9 @@ SQLValue valueOf(DbProcess* handle, int type, const BYTE* data, DBINT length) {
     case ValueClass::other:
         break;
     }
+    // Dates and times in the server's own form, never the library's month names; a value no server
+    // sends keeps the library's text.
+    if (auto text = dateTimeText(type, data, length)) return SQLValue::fromString(std::move(*text));
     return textValue(handle, type, data, length);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Reads result columns and values from a session handle positioned on a result: whole numbers and
-// bits become integers, floating, money and decimal types doubles, character types text as sent,
-// binary types bytes, and everything else the library's text rendering of the value.
+// bits become integers, floating types doubles, money and decimal types doubles carrying the server's
+// exact digits, character types text as sent, binary types bytes, dates and times their text in the
+// server's own form, and everything else the library's text rendering of the value.
 
 #include "SQLClient/FreeTDSHandlers.h"
 #include "SQLClient/ResultColumn.h"
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace orvek::FreeTDSDecoding {
@@ -23,20 +26,24 @@ std::vector<ResultColumn> columns(DbProcess* handle);
 std::vector<int> columnTypes(DbProcess* handle);
 // The current row, its columns being of `typeCodes`.
 std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeCodes);
-// The same, with datetime texts written here rather than by the library when `ownDateTimeTexts`
-// (only ever set from ownDateTimeTextMatchesLibrary): the same texts, without its formatting cost.
-std::vector<SQLValue> rowValues(DbProcess* handle, const std::vector<int>& typeCodes, bool ownDateTimeTexts);
-// Whether any of the columns is a datetime.
-bool hasDateTime(const std::vector<int>& typeCodes);
-// Whether the datetime texts written here equal the library's on this handle, for a set of probe
-// values covering each part of the text; checked per result, since the library's text follows the
-// time locale.
-bool ownDateTimeTextMatchesLibrary(DbProcess* handle);
-// The length of every datetime text written here.
-inline constexpr int dateTimeTextLength = 26;
+
+// The digits of a decimal or numeric value as the library holds it (precision, scale, then a sign
+// byte and the magnitude, most significant byte first), at its scale: "-12.50", "0.0000000001";
+// empty for a malformed value.
+std::string decimalText(const unsigned char* numeric);
+// The digits of a money value given in ten-thousandths, at money's scale of four: "-0.5000".
+std::string moneyText(std::int64_t tenThousandths);
+// The text of a date or time value of type `typeCode` as the library holds it, in the form SQL
+// Server writes it, whatever the locale: date "2023-01-01", time "08:15:00.1234567" and datetime2
+// at the column's scale, datetime "2023-01-03 08:15:00.000", smalldatetime "2023-01-03 08:15:00",
+// datetimeoffset with its offset ("2023-01-03 08:15:00.1234567 +02:00"). None for any other type
+// and for a value no server sends.
+std::optional<QString> dateTimeText(int typeCode, const unsigned char* data, std::int32_t length);
+
+// The length of every datetime text written by writeDateTimeText.
+inline constexpr int dateTimeTextLength = 23;
 // Writes the text of a datetime as the server sent it (eight bytes) at `out`, `dateTimeTextLength`
-// units, as the library writes it when ownDateTimeTextMatchesLibrary; false for a value outside the
-// type's range, whose text stays with the library.
+// units; false for a value outside the type's range.
 bool writeDateTimeText(const unsigned char* data, char16_t* out);
 // Writes the texts writeDateTimeText does, keeping the date part of the last one: the rows of a
 // result mostly share their days, and working out a date costs more than a time.
@@ -47,7 +54,7 @@ public:
 private:
     std::int32_t m_days = 0;
     bool m_haveDate = false;
-    char16_t m_date[12] = {};
+    char16_t m_date[11] = {};
 };
 // Every row of the current result; a result without columns is drained and gives none.
 std::vector<SQLRow> readRows(DbProcess* handle);

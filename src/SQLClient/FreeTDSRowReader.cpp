@@ -7,7 +7,7 @@
 
 namespace orvek {
 
-FreeTDSRowReader::FreeTDSRowReader(DbProcess* handle, std::vector<int> typeCodes, bool ownDateTimeTexts)
+FreeTDSRowReader::FreeTDSRowReader(DbProcess* handle, std::vector<int> typeCodes)
     : m_handle(handle)
     , m_types(std::move(typeCodes)) {
     m_ways.reserve(m_types.size());
@@ -25,10 +25,10 @@ FreeTDSRowReader::FreeTDSRowReader(DbProcess* handle, std::vector<int> typeCodes
             m_ways.push_back(Way::float8);
             continue;
         case SYBDATETIME: // always eight bytes: the four-byte kind is reported as SYBDATETIME4
-            m_ways.push_back(ownDateTimeTexts ? Way::dateTime : Way::other);
+            m_ways.push_back(Way::dateTime);
             continue;
         case SYBDATETIMN:
-            m_ways.push_back(ownDateTimeTexts ? Way::dateTimeN : Way::other);
+            m_ways.push_back(Way::dateTimeN);
             continue;
         default:
             break;
@@ -56,7 +56,7 @@ FreeTDSRowReader::FreeTDSRowReader(DbProcess* handle, std::vector<int> typeCodes
     char16_t* out = m_texts.room(FreeTDSDecoding::dateTimeTextLength);
     if (out && m_dateTimeTexts.write(data, out))
         values.emplace_back(SQLValue::inPlace, m_texts.take(FreeTDSDecoding::dateTimeTextLength));
-    else // outside the type's range, the library's own text
+    else // outside the type's range
         values.push_back(FreeTDSDecoding::valueOf(m_handle, type, data, dbdatlen(m_handle, column)));
 }
 

@@ -15,9 +15,8 @@ namespace orvek {
 
 class FreeTDSRowReader {
 public:
-    // For the result `handle` is positioned on, its columns being of `typeCodes`; `ownDateTimeTexts`
-    // as for FreeTDSDecoding::rowValues.
-    FreeTDSRowReader(DbProcess* handle, std::vector<int> typeCodes, bool ownDateTimeTexts);
+    // For the result `handle` is positioned on, its columns being of `typeCodes`.
+    FreeTDSRowReader(DbProcess* handle, std::vector<int> typeCodes);
 
     // The values of the current row.
     std::vector<SQLValue> read();

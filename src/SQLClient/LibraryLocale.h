@@ -1,9 +1,9 @@
 #pragma once
 // The C library's locale as the libraries need it. The application object takes the whole locale
 // from the environment, and the libraries format with it: under a German locale the workbook
-// writer puts decimal commas in numbers and the connection library's date texts lose AM/PM and take
-// German month names. Numbers and times are therefore kept at "C" for them; what the user reads is
-// formatted by Qt, which does not go through the C library's locale.
+// writer puts decimal commas in numbers and the connection library's own texts (of the values it
+// still converts) take German forms. Numbers and times are therefore kept at "C" for them; what the
+// user reads is formatted by Qt or written by us, neither going through the C library's locale.
 
 namespace orvek::LibraryLocale {
 

@@ -4,9 +4,63 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace orvek {
+
+// Exact numbers share the other cases' size: results hold millions of values.
+static_assert(sizeof(SQLValue) == 32);
+
+SQLValue SQLValue::fromExactNumber(double value, std::string_view text) {
+    auto shared = std::make_shared<char[]>(text.size() + 1);
+    std::memcpy(shared.get(), text.data(), text.size());
+    shared[text.size()] = '\0';
+    return SQLValue(Storage(std::in_place_index<exactIndex>, ExactNumber{value, std::move(shared)}));
+}
+
+SQLValue SQLValue::fromExactNumber(std::string_view text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return fromExactNumber(value, text);
+}
+
+bool SQLValue::ExactNumber::operator==(const ExactNumber& other) const {
+    return value == other.value && std::strcmp(text.get(), other.text.get()) == 0;
+}
+
+bool SQLValue::operator==(const SQLValue& other) const {
+    if (kind() != other.kind()) return false;
+    if (kind() == Kind::double_) return toDouble() == other.toDouble() && exactText() == other.exactText();
+    return m_value == other.m_value;
+}
+
+namespace {
+
+// An exact number's digits rounded to an integer, halves away from zero; none past 64 bits.
+std::optional<std::int64_t> roundedExact(QLatin1StringView text) {
+    qsizetype i = 0;
+    const bool negative = i < text.size() && text[i] == u'-';
+    if (negative) ++i;
+    // Accumulate as a negative number so that the lowest value fits.
+    std::int64_t value = 0;
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    for (; i < text.size() && text[i] != u'.'; ++i) {
+        const int digit = text[i].unicode() - u'0';
+        if (digit < 0 || digit > 9) return std::nullopt;
+        if (value < lowest / 10 || value * 10 < lowest + digit) return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (i + 1 < text.size() && text[i + 1].unicode() >= u'5') {
+        if (value == lowest) return std::nullopt;
+        --value;
+    }
+    if (negative) return value;
+    if (value == lowest) return std::nullopt;
+    return -value;
+}
+
+} // namespace
 
 namespace SQLValueText {
 
@@ -66,6 +120,7 @@ std::optional<QString> SQLValue::stringValue() const {
     case Kind::int_:
         return QString::number(static_cast<qlonglong>(toInt()));
     case Kind::double_:
+        if (const QLatin1StringView exact = exactText(); !exact.isEmpty()) return QString(exact);
         return SQLValueText::formatDouble(toDouble());
     case Kind::string:
         return toString();
@@ -87,6 +142,7 @@ std::optional<std::int64_t> SQLValue::intValue() const {
     case Kind::int_:
         return toInt();
     case Kind::double_: {
+        if (const QLatin1StringView exact = exactText(); !exact.isEmpty()) return roundedExact(exact);
         const double rounded = std::round(toDouble()); // halves away from zero
         if (std::isnan(rounded)) return std::nullopt;
         constexpr double limit = 9223372036854775808.0; // 2^63

@@ -79,13 +79,14 @@ TEST_F(DecodingTest, ValuesAtEveryTypesLimitsAndNull) {
         {{QStringLiteral("d"), TdsType::Decimal, 0, 38, 10},
          QStringLiteral("-1234567890123456789012345678.0123456789"),
          QStringLiteral("0.0000000001"),
-         SQLValue::fromDouble(-1234567890123456789012345678.0123456789),
-         SQLValue::fromDouble(1e-10)},
+         SQLValue::fromExactNumber(-1234567890123456789012345678.0123456789,
+                                   "-1234567890123456789012345678.0123456789"),
+         SQLValue::fromExactNumber(1e-10, "0.0000000001")},
         {{QStringLiteral("m"), TdsType::Money},
          QStringLiteral("-922337203685477.5808"),
          QStringLiteral("922337203685477.5807"),
-         SQLValue::fromDouble(-922337203685477.5808),
-         SQLValue::fromDouble(922337203685477.5807)},
+         SQLValue::fromExactNumber(-922337203685477.5808, "-922337203685477.5808"),
+         SQLValue::fromExactNumber(922337203685477.5807, "922337203685477.5807")},
         {{QStringLiteral("c"), TdsType::Char, 10},
          QStringLiteral("abc       "),
          QStringLiteral("          "),
@@ -191,25 +192,9 @@ TEST_F(DecodingTest, LongValuesArriveWhole) {
     EXPECT_TRUE(chunks[0].rows[0][0] == SQLValue::fromString(text));
 }
 
-namespace {
-
-// The library's own text for a datetime given as the server sends it.
-QString libraryDateTimeText(qint32 days, quint32 ticks) {
-    BYTE bytes[8];
-    std::memcpy(bytes, &days, 4);
-    std::memcpy(bytes + 4, &ticks, 4);
-    char text[64] = {};
-    const DBINT n =
-        dbconvert(nullptr, SYBDATETIME, bytes, 8, SYBCHAR, reinterpret_cast<BYTE*>(text), DBINT(sizeof text));
-    return n > 0 ? QString::fromUtf8(text, n).trimmed() : QString();
-}
-
-} // namespace
-
-// Datetime texts are written without the library once a result has checked they read the same: a
-// spread of days over the type's whole range, every hour and each rounding of the 1/300 s ticks
-// arrive as the library itself would write them.
-TEST_F(DecodingTest, DateTimeTextsWrittenHereAreTheLibrarys) {
+// Datetimes arrive in the server's own form at every part of the type's range: a spread of days
+// over the whole range, every hour and each rounding of the 1/300 s ticks to milliseconds.
+TEST_F(DecodingTest, DateTimesArriveInTheServersOwnForm) {
     std::vector<std::pair<qint32, quint32>> sent; // days since 1900-01-01, ticks since midnight
     for (qint32 days = -53690; days <= 2958463; days += 9973)
         sent.emplace_back(days, quint32(days & 0x7fff) * 2579u % (300u * 86400u));
@@ -227,16 +212,17 @@ TEST_F(DecodingTest, DateTimeTextsWrittenHereAreTheLibrarys) {
     set.rows.push_back(TdsRow(2));
     addRule(QStringLiteral("datetimes"), {set});
     auto connection = connect();
-    // The library converts without a session once it is set up, as it is after a connect.
-    ASSERT_TRUE(FreeTDSDecoding::ownDateTimeTextMatchesLibrary(nullptr));
     const auto rows = QCoro::waitFor(connection->query(QStringLiteral("datetimes")));
     ASSERT_TRUE(rows) << errorText(rows).toStdString();
     ASSERT_EQ(rows->size(), sent.size() + 1);
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        // The ticks as the server writes the time back from its milliseconds.
+        // The moment as the server holds it: the ticks it writes from the milliseconds sent, and
+        // the milliseconds it shows of them.
         const qint64 ms = (qint64(sent[i].second) * 1000 + 150) / 300;
-        const auto ticks = quint32((ms * 300 + 500) / 1000);
-        EXPECT_EQ((*rows)[i].values[0].toString(), libraryDateTimeText(sent[i].first, ticks))
+        const auto ticks = qint64((ms * 300 + 500) / 1000);
+        const qint64 shown = (ticks * 1000 + 150) / 300;
+        const QDateTime at(QDate(1900, 1, 1).addDays(sent[i].first), QTime(0, 0).addMSecs(int(shown)));
+        EXPECT_EQ((*rows)[i].values[0].toString(), at.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s))
             << sent[i].first << " " << sent[i].second;
     }
     EXPECT_TRUE(rows->back().values[0].isNull());
@@ -322,26 +308,21 @@ TEST_F(DecodingTest, RowValuesEqualEachValueReadOnItsOwn) {
     ASSERT_EQ(dbresults(handle), SUCCEED);
     const std::vector<int> types = FreeTDSDecoding::columnTypes(handle);
     ASSERT_EQ(types.size(), set.columns.size());
-    ASSERT_TRUE(FreeTDSDecoding::ownDateTimeTextMatchesLibrary(handle));
     // A stream's reader gives the same values.
-    FreeTDSRowReader readers[] = {{handle, types, false}, {handle, types, true}};
+    FreeTDSRowReader reader(handle, types);
     std::size_t rows = 0;
     while (dbnextrow(handle) == REG_ROW) {
         SCOPED_TRACE(rows);
-        for (const bool ownDateTimeTexts : {false, true}) {
-            const std::vector<SQLValue> values = FreeTDSDecoding::rowValues(handle, types, ownDateTimeTexts);
-            ASSERT_EQ(values.size(), types.size());
-            EXPECT_EQ(readers[ownDateTimeTexts].read(), values);
-            for (std::size_t i = 0; i < types.size(); ++i) {
-                const SQLValue alone = FreeTDSDecoding::value(handle, int(i) + 1);
-                EXPECT_EQ(values[i], alone)
-                    << set.columns[i].name.toStdString() << " own " << ownDateTimeTexts << ": "
-                    << values[i].stringValue().value_or(u"NULL"_s).toStdString() << " / "
-                    << alone.stringValue().value_or(u"NULL"_s).toStdString();
-                // Only the last row is all NULL.
-                EXPECT_EQ(values[i].isNull(), rows == set.rows.size() - 1)
-                    << set.columns[i].name.toStdString();
-            }
+        const std::vector<SQLValue> values = FreeTDSDecoding::rowValues(handle, types);
+        ASSERT_EQ(values.size(), types.size());
+        EXPECT_EQ(reader.read(), values);
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            const SQLValue alone = FreeTDSDecoding::value(handle, int(i) + 1);
+            EXPECT_EQ(values[i], alone) << set.columns[i].name.toStdString() << ": "
+                                        << values[i].stringValue().value_or(u"NULL"_s).toStdString() << " / "
+                                        << alone.stringValue().value_or(u"NULL"_s).toStdString();
+            // Only the last row is all NULL.
+            EXPECT_EQ(values[i].isNull(), rows == set.rows.size() - 1) << set.columns[i].name.toStdString();
         }
         ++rows;
     }
@@ -452,5 +433,279 @@ TEST(FreeTDSDecoding, DateTimeWriterKeepingItsLastDateWritesTheSameTexts) {
         if (plainWritten)
             EXPECT_EQ(QStringView(kept, std::size(kept)), QStringView(plain, std::size(plain)))
                 << days << " " << ticks;
+    }
+}
+
+namespace {
+
+// A numeric laid out as the library holds it: precision, scale, a sign byte (1 for negative), then
+// the magnitude, most significant byte first, in as many bytes as the precision takes.
+DBNUMERIC numeric(int precision, int scale, bool negative, unsigned __int128 magnitude) {
+    static constexpr int bytes[] = {1,  2,  2,  3,  3,  4,  4,  4,  5,  5,  6,  6,  6,
+                                    7,  7,  8,  8,  9,  9,  9,  10, 10, 11, 11, 11, 12,
+                                    12, 13, 13, 14, 14, 14, 15, 15, 16, 16, 16, 17, 17};
+    DBNUMERIC n{};
+    n.precision = static_cast<unsigned char>(precision);
+    n.scale = static_cast<unsigned char>(scale);
+    n.array[0] = negative ? 1 : 0;
+    for (int i = bytes[precision] - 1; i >= 1; --i, magnitude >>= 8)
+        n.array[i] = static_cast<unsigned char>(magnitude & 0xFF);
+    return n;
+}
+
+unsigned __int128 digits(const char* text) {
+    unsigned __int128 v = 0;
+    for (const char* p = text; *p; ++p)
+        v = v * 10 + unsigned(*p - '0');
+    return v;
+}
+
+} // namespace
+
+// Decimal and numeric values keep every digit and their scale, from the smallest step to the widest
+// precision; the library reads the same layout to the same text.
+TEST(FreeTDSDecoding, DecimalDigitsAtTheColumnsScale) {
+    struct Case {
+        int precision, scale;
+        bool negative;
+        const char* magnitude;
+        const char* text;
+    };
+    const Case cases[] = {
+        {38, 10, false, "123456789012345678901234567890", "12345678901234567890.1234567890"},
+        {38, 10, true, "999999999999999999999999999999", "-99999999999999999999.9999999999"},
+        {38, 0, false, "99999999999999999999999999999999999999", "99999999999999999999999999999999999999"},
+        {38, 38, true, "1", "-0.00000000000000000000000000000000000001"},
+        {20, 10, false, "1", "0.0000000001"},
+        {10, 2, true, "1250", "-12.50"},
+        {10, 2, false, "0", "0.00"},
+        {10, 2, true, "0", "0.00"}, // a negative zero shows as the server shows it
+        {5, 0, false, "0", "0"},
+        {1, 0, false, "9", "9"},
+        {9, 9, false, "999999999", "0.999999999"},
+        {19, 4, true, "9223372036854775808", "-922337203685477.5808"},
+        {28, 3, false, "1000", "1.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const DBNUMERIC n = numeric(c.precision, c.scale, c.negative, digits(c.magnitude));
+        EXPECT_EQ(FreeTDSDecoding::decimalText(reinterpret_cast<const unsigned char*>(&n)), c.text);
+        const SQLValue v =
+            FreeTDSDecoding::valueOf(nullptr, SYBDECIMAL, reinterpret_cast<const BYTE*>(&n), DBINT(sizeof n));
+        EXPECT_EQ(v.kind(), SQLValue::Kind::double_);
+        EXPECT_EQ(v.exactText(), QLatin1StringView(c.text));
+        EXPECT_EQ(v.toDouble(), std::strtod(c.text, nullptr));
+        if (c.negative && std::strcmp(c.magnitude, "0") != 0) {
+            char library[64] = {};
+            const DBINT n2 =
+                dbconvert(nullptr, SYBNUMERIC, reinterpret_cast<const BYTE*>(&n), DBINT(sizeof n), SYBCHAR,
+                          reinterpret_cast<BYTE*>(library), DBINT(sizeof library));
+            ASSERT_GT(n2, 0);
+            EXPECT_EQ(QString::fromLatin1(library, n2).trimmed(), QString::fromLatin1(c.text));
+        }
+    }
+    DBNUMERIC bad = numeric(10, 2, false, 5);
+    bad.scale = 11; // more digits after the point than in the number
+    EXPECT_EQ(FreeTDSDecoding::decimalText(reinterpret_cast<const unsigned char*>(&bad)), "");
+}
+
+// Money keeps its four decimals, as the server shows them, up to both ends of money and smallmoney.
+TEST(FreeTDSDecoding, MoneyAtFourDecimals) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {INT64_MAX, "922337203685477.5807"},
+        {INT64_MIN, "-922337203685477.5808"},
+        {INT32_MAX, "214748.3647"},
+        {INT32_MIN, "-214748.3648"},
+        {0, "0.0000"},
+        {-5000, "-0.5000"},
+        {125000, "12.5000"},
+        {1, "0.0001"},
+    };
+    for (const auto& [units, text] : cases)
+        EXPECT_EQ(FreeTDSDecoding::moneyText(units), text);
+    // The library holds money high half first; smallmoney as one 32-bit number.
+    const DBMONEY max{INT32_MAX, 0xFFFFFFFFu};
+    const SQLValue money =
+        FreeTDSDecoding::valueOf(nullptr, SYBMONEY, reinterpret_cast<const BYTE*>(&max), DBINT(sizeof max));
+    EXPECT_EQ(money.exactText(), "922337203685477.5807"_L1);
+    EXPECT_EQ(money.toDouble(), 922337203685477.5807);
+    const DBINT small = INT32_MIN;
+    for (const int type : {SYBMONEY4, SYBMONEYN})
+        EXPECT_EQ(
+            FreeTDSDecoding::valueOf(nullptr, type, reinterpret_cast<const BYTE*>(&small), 4).exactText(),
+            "-214748.3648"_L1);
+}
+
+namespace {
+
+DBDATETIMEALL moment(int date, std::uint64_t units, int scale, std::optional<int> offset = std::nullopt) {
+    DBDATETIMEALL v{};
+    v.date = date;
+    v.time = units;
+    v.time_prec = static_cast<unsigned short>(scale);
+    v.has_date = 1;
+    v.has_time = 1;
+    if (offset) {
+        v.offset = static_cast<short>(*offset);
+        v.has_offset = 1;
+    }
+    return v;
+}
+
+constexpr std::uint64_t at081500 = (8 * 3600 + 15 * 60) * 10'000'000ULL;
+constexpr int jan3rd2023 = 44927; // days from 1900-01-01 (2023-01-01 is 44925)
+
+} // namespace
+
+// Every date and time type in the server's own form, from the value itself: dates across the whole
+// range, times at each scale, datetimeoffset at its offset with the moment (sent in UTC) moved into
+// it, also across a day.
+TEST(FreeTDSDecoding, DateAndTimeTextsFromTheValue) {
+    struct Case {
+        int type;
+        DBDATETIMEALL value;
+        const char* text;
+    };
+    const std::uint64_t fraction = 1234567;
+    const Case cases[] = {
+        {SYBMSDATE, moment(44925, 0, 0), "2023-01-01"},
+        {SYBMSDATE, moment(-693595, 0, 0), "0001-01-01"},
+        {SYBMSDATE, moment(2958463, 0, 0), "9999-12-31"},
+        {SYBMSDATE, moment(-1, 0, 0), "1899-12-31"},
+        {SYBMSDATE, moment(36583, 0, 0), "2000-02-29"},
+        {SYBMSDATE, moment(36584, 0, 0), "2000-03-01"},
+        {SYBMSTIME, moment(0, at081500 + fraction, 7), "08:15:00.1234567"},
+        {SYBMSTIME, moment(0, at081500 + 1234560, 6), "08:15:00.123456"},
+        {SYBMSTIME, moment(0, at081500 + 1234500, 5), "08:15:00.12345"},
+        {SYBMSTIME, moment(0, at081500 + 1234000, 4), "08:15:00.1234"},
+        {SYBMSTIME, moment(0, at081500 + 1230000, 3), "08:15:00.123"},
+        {SYBMSTIME, moment(0, at081500 + 1200000, 2), "08:15:00.12"},
+        {SYBMSTIME, moment(0, at081500 + 1000000, 1), "08:15:00.1"},
+        {SYBMSTIME, moment(0, at081500, 0), "08:15:00"},
+        {SYBMSTIME, moment(0, 0, 7), "00:00:00.0000000"},
+        {SYBMSTIME, moment(0, 863'999'999'999ULL, 7), "23:59:59.9999999"},
+        {SYBMSDATETIME2, moment(jan3rd2023, at081500 + fraction, 7), "2023-01-03 08:15:00.1234567"},
+        {SYBMSDATETIME2, moment(jan3rd2023, at081500, 0), "2023-01-03 08:15:00"},
+        {SYBMSDATETIME2, moment(-693595, 0, 3), "0001-01-01 00:00:00.000"},
+        {SYBMSDATETIME2, moment(2958463, 863'999'999'999ULL, 7), "9999-12-31 23:59:59.9999999"},
+        // 06:15 UTC at +02:00 is 08:15 there.
+        {SYBMSDATETIMEOFFSET, moment(jan3rd2023, at081500 - 2 * 36'000'000'000ULL + fraction, 7, 120),
+         "2023-01-03 08:15:00.1234567 +02:00"},
+        {SYBMSDATETIMEOFFSET, moment(jan3rd2023, at081500 + 8 * 36'000'000'000ULL, 0, -480),
+         "2023-01-03 08:15:00 -08:00"},
+        {SYBMSDATETIMEOFFSET, moment(jan3rd2023, 20 * 36'000'000'000ULL, 3, 840),
+         "2023-01-04 10:00:00.000 +14:00"},
+        {SYBMSDATETIMEOFFSET, moment(jan3rd2023, 36'000'000'000ULL, 3, -840),
+         "2023-01-02 11:00:00.000 -14:00"},
+        {SYBMSDATETIMEOFFSET, moment(jan3rd2023, 0, 2, 345), "2023-01-03 05:45:00.00 +05:45"},
+        {SYBMSDATETIMEOFFSET, moment(jan3rd2023, 0, 7, 0), "2023-01-03 00:00:00.0000000 +00:00"},
+        {SYBMSDATETIMEOFFSET, moment(-693595, 0, 0, 60), "0001-01-01 01:00:00 +01:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto* data = reinterpret_cast<const unsigned char*>(&c.value);
+        EXPECT_EQ(FreeTDSDecoding::dateTimeText(c.type, data, sizeof c.value), QString::fromLatin1(c.text));
+        EXPECT_EQ(FreeTDSDecoding::valueOf(nullptr, c.type, data, sizeof c.value),
+                  SQLValue::fromString(QString::fromLatin1(c.text)));
+    }
+    // datetime: days from 1900-01-01 and 1/300 s; smalldatetime: days and minutes, two bytes each.
+    const auto datetime = [](qint32 days, quint32 ticks) {
+        std::array<unsigned char, 8> b;
+        std::memcpy(b.data(), &days, 4);
+        std::memcpy(b.data() + 4, &ticks, 4);
+        return b;
+    };
+    const std::pair<std::array<unsigned char, 8>, const char*> datetimes[] = {
+        {datetime(jan3rd2023, 300 * (8 * 3600 + 15 * 60)), "2023-01-03 08:15:00.000"},
+        {datetime(jan3rd2023, 300 * (8 * 3600 + 15 * 60) + 1), "2023-01-03 08:15:00.003"},
+        {datetime(jan3rd2023, 300 * (8 * 3600 + 15 * 60) + 2), "2023-01-03 08:15:00.007"},
+        {datetime(-53690, 0), "1753-01-01 00:00:00.000"},
+        {datetime(2958463, 300 * 86400 - 1), "9999-12-31 23:59:59.997"},
+    };
+    for (const auto& [bytes, text] : datetimes)
+        for (const int type : {SYBDATETIME, SYBDATETIMN})
+            EXPECT_EQ(FreeTDSDecoding::dateTimeText(type, bytes.data(), 8), QString::fromLatin1(text))
+                << text;
+    const std::uint16_t small[] = {std::uint16_t(jan3rd2023), 8 * 60 + 15};
+    for (const int type : {SYBDATETIME4, SYBDATETIMN})
+        EXPECT_EQ(FreeTDSDecoding::dateTimeText(type, reinterpret_cast<const unsigned char*>(small), 4),
+                  u"2023-01-03 08:15:00"_s);
+    // A value no server sends has no text of this kind.
+    const DBDATETIMEALL past = moment(0, 864'000'000'000ULL, 7);
+    EXPECT_FALSE(
+        FreeTDSDecoding::dateTimeText(SYBMSTIME, reinterpret_cast<const unsigned char*>(&past), sizeof past));
+    EXPECT_FALSE(FreeTDSDecoding::dateTimeText(SYBINT4, reinterpret_cast<const unsigned char*>(&past), 4));
+}
+
+// Through the real client and the wire: decimal, numeric, money and smallmoney with their exact
+// digits, and each date and time type in the server's form, in a query's rows and a stream's alike.
+TEST_F(DecodingTest, ExactNumbersAndDatesThroughTheClient) {
+    struct Column {
+        TdsColumn column;
+        QVariant sent;
+        QString text;
+    };
+    const std::vector<Column> columns = {
+        {{u"d"_s, TdsType::Decimal, 0, 38, 10},
+         u"12345678901234567890.1234567890"_s,
+         u"12345678901234567890.1234567890"_s},
+        {{u"dn"_s, TdsType::Decimal, 0, 30, 10},
+         u"-99999999999999999999.9999999999"_s,
+         u"-99999999999999999999.9999999999"_s},
+        {{u"n"_s, TdsType::Numeric, 0, 10, 2}, u"-12.5"_s, u"-12.50"_s},
+        {{u"tiny"_s, TdsType::Numeric, 0, 20, 10}, u"0.0000000001"_s, u"0.0000000001"_s},
+        {{u"m"_s, TdsType::Money}, u"922337203685477.5807"_s, u"922337203685477.5807"_s},
+        {{u"mn"_s, TdsType::Money}, u"-922337203685477.5808"_s, u"-922337203685477.5808"_s},
+        {{u"sm"_s, TdsType::Money, 4}, u"-214748.3648"_s, u"-214748.3648"_s},
+        {{u"da"_s, TdsType::Date}, u"0001-01-01"_s, u"0001-01-01"_s},
+        {{u"dmax"_s, TdsType::Date}, u"9999-12-31"_s, u"9999-12-31"_s},
+        {{u"t7"_s, TdsType::Time, 0, 0, 7}, u"08:15:00.1234567"_s, u"08:15:00.1234567"_s},
+        {{u"t3"_s, TdsType::Time, 0, 3, 3}, u"08:15:00.123"_s, u"08:15:00.123"_s},
+        {{u"t0"_s, TdsType::Time, 0, 1, 0}, u"08:15:00"_s, u"08:15:00"_s},
+        {{u"dt"_s, TdsType::DateTime}, u"2023-01-03T08:15:00"_s, u"2023-01-03 08:15:00.000"_s},
+        {{u"sdt"_s, TdsType::SmallDateTime}, u"2023-01-03T08:15:00"_s, u"2023-01-03 08:15:00"_s},
+        {{u"dt2"_s, TdsType::DateTime2, 0, 0, 7},
+         u"2023-01-03T08:15:00.1234567"_s,
+         u"2023-01-03 08:15:00.1234567"_s},
+        {{u"dt2low"_s, TdsType::DateTime2, 0, 0, 7},
+         u"0001-01-01T00:00:00"_s,
+         u"0001-01-01 00:00:00.0000000"_s},
+        {{u"dto"_s, TdsType::DateTimeOffset, 0, 0, 7},
+         u"2023-01-03T08:15:00.1234567+02:00"_s,
+         u"2023-01-03 08:15:00.1234567 +02:00"_s},
+        {{u"dtow"_s, TdsType::DateTimeOffset, 0, 3, 3},
+         u"2023-01-03T01:30:00.5-08:00"_s,
+         u"2023-01-03 01:30:00.500 -08:00"_s},
+    };
+    TdsResultSet set;
+    TdsRow row, nulls;
+    for (const auto& c : columns) {
+        set.columns.push_back(c.column);
+        row.push_back(c.sent);
+        nulls.push_back(QVariant());
+    }
+    set.rows = {row, nulls};
+    addRule(u"exact"_s, {set});
+    auto connection = connect();
+    const auto rows = QCoro::waitFor(connection->query(u"exact"_s));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    ASSERT_EQ(rows->size(), 2u);
+    EventLog log;
+    ASSERT_TRUE(QCoro::waitFor(connection->stream(u"exact"_s, 10, log.handler())));
+    const auto chunks = log.all<StreamEvents::Rows>();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].rows.size(), 2u);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(columns[i].column.name.toStdString());
+        const SQLValue& v = (*rows)[0].values[i];
+        EXPECT_EQ(v.stringValue(), columns[i].text);
+        EXPECT_EQ(chunks[0].rows[0][i], v);
+        EXPECT_TRUE((*rows)[1].values[i].isNull());
+        if (v.kind() == SQLValue::Kind::double_) {
+            EXPECT_EQ(v.exactText(), columns[i].text);
+            EXPECT_EQ(v.toDouble(), columns[i].text.toDouble());
+        } else {
+            EXPECT_EQ(v.kind(), SQLValue::Kind::string);
+        }
     }
 }

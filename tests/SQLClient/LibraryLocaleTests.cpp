@@ -44,8 +44,8 @@ TEST_F(LibraryLocaleTest, PinningKeepsNumbersAndTimesAtCAndTheRestAsTheUserHasIt
     EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
 }
 
-// Date texts decoded through the library under a German user locale, once pinned: each distinct
-// time keeps its own text, with English month names and AM/PM as under "C".
+// Date texts decoded under a German user locale, once pinned: each distinct time keeps its own
+// text, in the server's own form on a 24-hour clock.
 TEST_F(LibraryLocaleTest, DateTextsUnderAGermanUserLocaleStayDistinctAndCorrect) {
     const auto german = test::ForeignLocale::german();
     ASSERT_TRUE(german) << german.error().toStdString();
@@ -54,12 +54,11 @@ TEST_F(LibraryLocaleTest, DateTextsUnderAGermanUserLocaleStayDistinctAndCorrect)
         QString text;
     };
     const Case cases[] = {
-        {QDateTime(QDate(2024, 3, 1), QTime(13, 5)), QStringLiteral("Mar  1 2024  1:05:00:000PM")},
-        {QDateTime(QDate(2024, 3, 1), QTime(1, 5)), QStringLiteral("Mar  1 2024  1:05:00:000AM")},
-        {QDateTime(QDate(2024, 10, 31), QTime(12, 0)), QStringLiteral("Oct 31 2024 12:00:00:000PM")},
-        {QDateTime(QDate(2024, 10, 31), QTime(0, 0)), QStringLiteral("Oct 31 2024 12:00:00:000AM")},
-        {QDateTime(QDate(2024, 12, 24), QTime(23, 59, 59, 997)),
-         QStringLiteral("Dec 24 2024 11:59:59:997PM")},
+        {QDateTime(QDate(2024, 3, 1), QTime(13, 5)), QStringLiteral("2024-03-01 13:05:00.000")},
+        {QDateTime(QDate(2024, 3, 1), QTime(1, 5)), QStringLiteral("2024-03-01 01:05:00.000")},
+        {QDateTime(QDate(2024, 10, 31), QTime(12, 0)), QStringLiteral("2024-10-31 12:00:00.000")},
+        {QDateTime(QDate(2024, 10, 31), QTime(0, 0)), QStringLiteral("2024-10-31 00:00:00.000")},
+        {QDateTime(QDate(2024, 12, 24), QTime(23, 59, 59, 997)), QStringLiteral("2024-12-24 23:59:59.997")},
     };
     TdsResultSet set;
     set.columns = {{QStringLiteral("at"), TdsType::DateTime}};

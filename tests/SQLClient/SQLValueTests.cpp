@@ -104,6 +104,47 @@ TEST(SQLValue, Equality) {
     EXPECT_NE(SQLValue::null(), SQLValue::fromString(QString()));
 }
 
+// A decimal or money value is a double to what computes and its server digits to what reads text:
+// the digits are kept whole, integers round from the digits (not from a double that moved them),
+// and values equal only with the same digits.
+TEST(SQLValue, ExactNumbersKeepTheServersDigits) {
+    const SQLValue big = SQLValue::fromExactNumber("12345678901234567890.1234567890");
+    EXPECT_EQ(big.kind(), SQLValue::Kind::double_);
+    EXPECT_FALSE(big.isNull());
+    EXPECT_EQ(big.toDouble(), 12345678901234567890.1234567890);
+    EXPECT_EQ(big.exactText(), QLatin1StringView("12345678901234567890.1234567890"));
+    EXPECT_EQ(big.stringValue(), QStringLiteral("12345678901234567890.1234567890"));
+    EXPECT_EQ(SQLValue::fromDouble(-12.5).exactText(), QLatin1StringView());
+    EXPECT_EQ(SQLValue::fromExactNumber("-12.50").stringValue(), QStringLiteral("-12.50"));
+
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> rounded;
+    };
+    const Case cases[] = {
+        {"2.50", 3},
+        {"-2.50", -3},
+        {"0.4999999999999999999999", 0}, // a double reads it as 0.5
+        {"-0.0001", 0},
+        {"9223372036854775807.4999", std::numeric_limits<std::int64_t>::max()},
+        {"9223372036854775807.5", std::nullopt},
+        {"-9223372036854775808.4", std::numeric_limits<std::int64_t>::min()},
+        {"-9223372036854775808.5", std::nullopt},
+        {"99999999999999999999.9999999999", std::nullopt},
+        {"42", 42},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SQLValue::fromExactNumber(c.text).intValue(), c.rounded) << c.text;
+
+    EXPECT_EQ(SQLValue::fromExactNumber("1.50"), SQLValue::fromExactNumber("1.50"));
+    EXPECT_NE(SQLValue::fromExactNumber("1.50"), SQLValue::fromExactNumber("1.5"));
+    EXPECT_NE(SQLValue::fromExactNumber("1.5"), SQLValue::fromDouble(1.5));
+    EXPECT_NE(SQLValue::fromExactNumber("12345678901234567890.1234567890"),
+              SQLValue::fromExactNumber("12345678901234567890.1234567891")); // one double, two values
+    const SQLValue copy = big;
+    EXPECT_EQ(copy, big);
+}
+
 TEST(SQLRow, LookupIgnoresCaseAndTakesTheFirst) {
     const SQLRow row({QStringLiteral("name"), QStringLiteral("NAME"), QStringLiteral("spid")},
                      {SQLValue::fromString(QStringLiteral("first")),

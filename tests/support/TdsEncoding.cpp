@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 namespace orvek::test::TdsEncoding {
 
@@ -182,15 +183,93 @@ qint64 daysSince(const QDate& date, const QDate& epoch) {
     return date.toJulianDay() - epoch.toJulianDay();
 }
 
-void putTimeValue(std::string& out, const QTime& time, int scale) {
-    std::uint64_t units = static_cast<std::uint64_t>(time.msecsSinceStartOfDay());
-    if (scale >= 3) {
-        for (int i = 3; i < scale; ++i)
-            units *= 10;
-    } else {
-        for (int i = scale; i < 3; ++i)
-            units /= 10;
+// A date and time to the server's finest unit (100 ns), which QTime (milliseconds) cannot hold.
+struct PreciseDateTime {
+    QDate date;
+    std::uint64_t units = 0;   // since midnight, in 100 ns
+    std::optional<int> offset; // minutes east of UTC, when the text has one
+};
+
+// "HH:MM[:SS[.fffffff]]" in 100 ns units; none for anything else or more than seven digits.
+std::optional<std::uint64_t> preciseTime(QStringView text) {
+    const auto two = [&](qsizetype at) -> int {
+        if (at + 2 > text.size() || !text[at].isDigit() || !text[at + 1].isDigit()) return -1;
+        return (text[at].unicode() - u'0') * 10 + (text[at + 1].unicode() - u'0');
+    };
+    const int hour = two(0), minute = text.size() > 2 && text[2] == u':' ? two(3) : -1;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return std::nullopt;
+    int second = 0;
+    qsizetype at = 5;
+    if (at < text.size() && text[at] == u':') {
+        second = two(at + 1);
+        if (second < 0 || second > 59) return std::nullopt;
+        at += 3;
     }
+    std::uint64_t fraction = 0;
+    if (at < text.size() && text[at] == u'.') {
+        int digits = 0;
+        for (++at; at < text.size() && text[at].isDigit(); ++at, ++digits)
+            fraction = fraction * 10 + (text[at].unicode() - u'0');
+        if (digits == 0 || digits > 7) return std::nullopt;
+        for (; digits < 7; ++digits)
+            fraction *= 10;
+    }
+    if (at != text.size()) return std::nullopt;
+    return (std::uint64_t(hour) * 3600 + std::uint64_t(minute) * 60 + std::uint64_t(second)) * 10'000'000 +
+           fraction;
+}
+
+// A value given as a date, a date and time, or ISO 8601 text ("2023-01-03T08:15:00.1234567+02:00",
+// a space for the T, "Z" or a "+HH:MM" zone with or without a space before it).
+std::optional<PreciseDateTime> preciseDateTime(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDate) return PreciseDateTime{value.toDate(), 0, std::nullopt};
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid()) return std::nullopt;
+        return PreciseDateTime{dt.date(), std::uint64_t(dt.time().msecsSinceStartOfDay()) * 10'000,
+                               dt.offsetFromUtc() / 60};
+    }
+    QStringView text = QStringView(value.toString()).trimmed();
+    const QString copy = text.toString();
+    text = copy;
+    if (text.size() < 10) return std::nullopt;
+    PreciseDateTime out;
+    out.date = QDate::fromString(text.first(10).toString(), Qt::ISODate);
+    if (!out.date.isValid()) return std::nullopt;
+    text = text.sliced(10);
+    if (text.isEmpty()) return out;
+    if (text[0] != u'T' && text[0] != u' ') return std::nullopt;
+    text = text.sliced(1);
+    if (text.endsWith(u'Z')) {
+        out.offset = 0;
+        text.chop(1);
+    } else if (text.size() > 6 && (text[text.size() - 6] == u'+' || text[text.size() - 6] == u'-') &&
+               text[text.size() - 3] == u':') {
+        const QStringView zone = text.last(6);
+        const int hours = zone.sliced(1, 2).toInt(), minutes = zone.sliced(4, 2).toInt();
+        out.offset = (zone[0] == u'-' ? -1 : 1) * (hours * 60 + minutes);
+        text.chop(6);
+    }
+    text = text.trimmed();
+    const auto units = preciseTime(text);
+    if (!units) return std::nullopt;
+    out.units = *units;
+    return out;
+}
+
+std::optional<std::uint64_t> timeValue(const QVariant& value) {
+    if (value.typeId() == QMetaType::QTime || value.typeId() == QMetaType::QDateTime) {
+        const QTime time = toTime(value);
+        if (!time.isValid()) return std::nullopt;
+        return std::uint64_t(time.msecsSinceStartOfDay()) * 10'000;
+    }
+    return preciseTime(QStringView(value.toString()).trimmed());
+}
+
+// A time in 100 ns units at the column's scale: the digits past the scale are dropped.
+void putTimeValue(std::string& out, std::uint64_t units, int scale) {
+    for (int i = scale; i < 7; ++i)
+        units /= 10;
     for (int i = 0; i < timeBytes(scale); ++i)
         out.push_back(static_cast<char>((units >> (8 * i)) & 0xFF));
 }
@@ -484,24 +563,39 @@ bool putValue(std::string& out, const TdsColumn& c, const QVariant& value, QStri
         return true;
     }
     case TdsType::Time: {
-        const QTime time = toTime(value);
-        if (!time.isValid()) return fail(error, c, value, "not a time");
+        const auto units = timeValue(value);
+        if (!units) return fail(error, c, value, "not a time");
         const int scale = timeScale(c);
         putU8(out, static_cast<std::uint8_t>(timeBytes(scale)));
-        putTimeValue(out, time, scale);
+        putTimeValue(out, *units, scale);
         return true;
     }
     case TdsType::DateTime2:
     case TdsType::DateTimeOffset: {
-        QDateTime dt = toDateTime(value);
-        if (!dt.isValid() || dt.date().year() < 1) return fail(error, c, value, "not a date and time");
+        const auto dt = preciseDateTime(value);
+        if (!dt || !dt->date.isValid() || dt->date.year() < 1)
+            return fail(error, c, value, "not a date and time");
         const int scale = timeScale(c);
         const bool offset = c.type == TdsType::DateTimeOffset;
-        const int offsetMinutes = offset ? dt.offsetFromUtc() / 60 : 0;
-        if (offset) dt = dt.toUTC();
+        // A datetimeoffset travels as its moment in UTC and the offset; a text without a zone is
+        // at UTC, a QDateTime at its own.
+        const int offsetMinutes = offset ? dt->offset.value_or(0) : 0;
+        if (offsetMinutes < -840 || offsetMinutes > 840) return fail(error, c, value, "outside the offsets");
+        constexpr std::int64_t unitsADay = 864'000'000'000;
+        std::int64_t units = std::int64_t(dt->units) - std::int64_t(offsetMinutes) * 600'000'000;
+        QDate date = dt->date;
+        if (units < 0) {
+            units += unitsADay;
+            date = date.addDays(-1);
+        } else if (units >= unitsADay) {
+            units -= unitsADay;
+            date = date.addDays(1);
+        }
+        if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+            return fail(error, c, value, "outside the type's range");
         putU8(out, static_cast<std::uint8_t>(timeBytes(scale) + 3 + (offset ? 2 : 0)));
-        putTimeValue(out, dt.time(), scale);
-        putDate3(out, dt.date());
+        putTimeValue(out, std::uint64_t(units), scale);
+        putDate3(out, date);
         if (offset) putU16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(offsetMinutes)));
         return true;
     }

@@ -15,6 +15,10 @@ CellValue GridEditModel::cellValue(const SQLValue& value) {
     case SQLValue::Kind::int_:
         return CellValue::ofInt(value.toInt());
     case SQLValue::Kind::double_:
+        // A decimal or money value by the server's digits: a row is found again by its key only
+        // with the exact literal, and an edit starts from what the grid shows.
+        if (const QLatin1StringView exact = value.exactText(); !exact.isEmpty())
+            return CellValue::ofText(QString(exact));
         return CellValue::ofDouble(value.toDouble());
     case SQLValue::Kind::string:
         return CellValue::ofText(value.toString());

@@ -72,9 +72,16 @@ std::vector<CellValue> ResultAnalysis::cells(const ResultSetModel& result, std::
                                              const std::vector<std::int64_t>& rows) {
     std::vector<CellValue> out;
     if (column < 0 || column >= std::int64_t(result.columns.size())) return out;
+    // Decimals and money by their digits, which the summaries add and compare exactly: a double
+    // would show another maximum than the one in the column.
+    const auto cell = [](const SQLValue& v) {
+        if (const QLatin1StringView exact = v.exactText(); !exact.isEmpty())
+            return CellValue::ofText(QString(exact));
+        return toCell(v);
+    };
     const auto at = [&](size_t r) {
         const auto& row = result.rows[r];
-        return size_t(column) < row.size() ? toCell(row[size_t(column)]) : CellValue::null();
+        return size_t(column) < row.size() ? cell(row[size_t(column)]) : CellValue::null();
     };
     if (rows.empty()) {
         out.reserve(result.rows.size());

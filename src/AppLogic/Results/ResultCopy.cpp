@@ -4,13 +4,11 @@
 #include "SQLKit/Markup/MarkupFormat.h"
 #include "SQLKit/Text/Unicode.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 namespace orvek {
 
@@ -23,9 +21,19 @@ const SQLValue& deref(const SQLValue* v) {
     return *v;
 }
 
-// Writes the number part of the cell text into `buf`; returns the end.
+// Room for the longest number text: an exact number's 38 digits with its sign, point and a zero
+// before the point.
+constexpr std::size_t numberRoom = 64;
+
+// Writes the number part of the cell text into `buf` (`numberRoom` long); returns the end.
 char* numberChars(const SQLValue& value, char* buf, char* end) {
     if (value.kind() == SQLValue::Kind::int_) return std::to_chars(buf, end, value.toInt()).ptr;
+    // Decimals and money show the server's digits, never a double's rounding of them.
+    if (const QLatin1StringView exact = value.exactText(); !exact.isEmpty()) {
+        const auto n = std::min<std::size_t>(std::size_t(exact.size()), std::size_t(end - buf));
+        std::memcpy(buf, exact.data(), n);
+        return buf + n;
+    }
     const double d = value.toDouble();
     if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
         return std::to_chars(buf, end, std::int64_t(d)).ptr; // -0.0 reads 0
@@ -60,7 +68,7 @@ void appendText(QString& out, const SQLValue& v) {
         out += ResultCopy::text(v);
         return;
     default: {
-        char buf[40];
+        char buf[numberRoom];
         char* end = numberChars(v, buf, buf + sizeof buf);
         out += QLatin1StringView(buf, end - buf);
     }
@@ -160,40 +168,70 @@ QString csvOf(const std::vector<ResultColumn>& columns, const Rows& rows) {
     return out;
 }
 
+void appendJsonString(QString& out, QStringView text) {
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"':
+            out += QLatin1StringView("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1StringView("\\\\");
+            break;
+        case u'\b':
+            out += QLatin1StringView("\\b");
+            break;
+        case u'\f':
+            out += QLatin1StringView("\\f");
+            break;
+        case u'\n':
+            out += QLatin1StringView("\\n");
+            break;
+        case u'\r':
+            out += QLatin1StringView("\\r");
+            break;
+        case u'\t':
+            out += QLatin1StringView("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20) {
+                out += QLatin1StringView("\\u00");
+                out += QLatin1Char(hexDigits[c.unicode() >> 4]);
+                out += QLatin1Char(hexDigits[c.unicode() & 0xF]);
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += u'"';
+}
+
 template <class Rows>
 QString jsonOf(const std::vector<ResultColumn>& columns, const Rows& rows) {
-    QJsonArray array;
+    QString out = QStringLiteral("[\n");
+    bool firstRow = true;
     for (const auto& row : rows) {
-        QJsonObject object;
+        if (!firstRow) out += QLatin1StringView(",\n");
+        firstRow = false;
+        // Members by name, a later duplicate name replacing the earlier.
+        std::map<QString, size_t> members;
         const size_t n = std::min(columns.size(), row.size());
-        for (size_t i = 0; i < n; ++i) {
-            const SQLValue& v = deref(row[i]);
-            QJsonValue j;
-            switch (v.kind()) {
-            case SQLValue::Kind::int_:
-                j = QJsonValue(qint64(v.toInt()));
-                break;
-            case SQLValue::Kind::double_:
-                j = QJsonValue(v.toDouble());
-                break;
-            case SQLValue::Kind::string:
-                j = QJsonValue(v.toString());
-                break;
-            case SQLValue::Kind::bytes:
-                j = QJsonValue(ResultCopy::text(v));
-                break;
-            case SQLValue::Kind::null:
-                j = QJsonValue(QJsonValue::Null);
-                break;
-            }
-            object.insert(columns[i].name, j); // a later duplicate name replaces the earlier
+        for (size_t i = 0; i < n; ++i)
+            members[columns[i].name] = i;
+        out += QLatin1StringView("    {");
+        bool firstMember = true;
+        for (const auto& [name, i] : members) {
+            out += firstMember ? QLatin1StringView("\n") : QLatin1StringView(",\n");
+            firstMember = false;
+            out += QLatin1StringView("        ");
+            appendJsonString(out, name);
+            out += QLatin1StringView(": ");
+            ResultCopy::appendJsonValue(out, deref(row[i]));
         }
-        array.append(object);
+        out += QLatin1StringView("\n    }");
     }
-    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
-    if (bytes.isEmpty()) return QStringLiteral("[]");
-    QString out = QString::fromUtf8(bytes);
-    if (out.endsWith(u'\n')) out.chop(1);
+    if (!firstRow) out += u'\n';
+    out += u']';
     return out;
 }
 
@@ -258,7 +296,7 @@ QString ResultCopy::text(const SQLValue& value) {
     case SQLValue::Kind::bytes:
         return bytesText(value.toBytes());
     default: {
-        char buf[40];
+        char buf[numberRoom];
         char* end = numberChars(value, buf, buf + sizeof buf);
         return QString::fromLatin1(buf, end - buf);
     }
@@ -287,11 +325,43 @@ void ResultCopy::appendUtf8(const SQLValue& value, QByteArray& out) {
         return;
     }
     default: {
-        char buf[40];
+        char buf[numberRoom];
         char* end = numberChars(value, buf, buf + sizeof buf);
         out.append(buf, end - buf);
     }
     }
+}
+
+void ResultCopy::appendJsonValue(QString& out, const SQLValue& value) {
+    switch (value.kind()) {
+    case SQLValue::Kind::string:
+        appendJsonString(out, value.toString());
+        return;
+    case SQLValue::Kind::bytes:
+        appendJsonString(out, text(value));
+        return;
+    case SQLValue::Kind::null:
+        out += QLatin1StringView("null");
+        return;
+    case SQLValue::Kind::double_:
+        // JSON has no infinities nor NaN.
+        if (!std::isfinite(value.toDouble())) {
+            out += QLatin1StringView("null");
+            return;
+        }
+        if (const QLatin1StringView exact = value.exactText(); !exact.isEmpty()) {
+            out += exact; // the server's digits, which a double would round
+            return;
+        }
+        break;
+    case SQLValue::Kind::int_:
+        break;
+    }
+    char buf[numberRoom];
+    const char* end = value.kind() == SQLValue::Kind::int_
+                          ? std::to_chars(buf, buf + sizeof buf, value.toInt()).ptr
+                          : std::to_chars(buf, buf + sizeof buf, value.toDouble()).ptr;
+    out += QLatin1StringView(buf, end - buf);
 }
 
 QString ResultCopy::pretty(const QString& text) {

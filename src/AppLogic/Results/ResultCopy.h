@@ -28,8 +28,9 @@ struct ResultBlock {
 };
 
 namespace ResultCopy {
-// The cell text: integers in decimal; an integral double below 10^15 as an integer, any other
-// double as its shortest round-trip text; strings as they are; bytes as "0x" and upper-case
+// The cell text: integers in decimal; decimals and money as the server's digits at their scale
+// ("-12.50"); an integral double below 10^15 as an integer, any other double as its shortest
+// round-trip text; strings (dates and times among them) as they are; bytes as "0x" and upper-case
 // hexadecimal; NULL as "NULL".
 QString text(const SQLValue& value);
 inline QString cell(const SQLValue& value) {
@@ -37,6 +38,9 @@ inline QString cell(const SQLValue& value) {
 }
 // Appends the cell text as UTF-8, without making a QString for numbers and bytes.
 void appendUtf8(const SQLValue& value, QByteArray& out);
+// The JSON text of a value: numbers as JSON numbers (decimals and money with the server's digits;
+// null for NaN and infinities), strings escaped, bytes as their "0x..." text, NULL as null.
+void appendJsonValue(QString& out, const SQLValue& value);
 // The text re-indented when it is a JSON or XML document, else the input unchanged.
 QString pretty(const QString& text);
 // A string as a quoted CSV field, an apostrophe before a leading =, +, -, @, tab or CR.

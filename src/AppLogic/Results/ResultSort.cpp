@@ -1,5 +1,7 @@
 #include "AppLogic/Results/ResultSort.h"
 
+#include "AppLogic/Results/SQLDateText.h"
+
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QHash>
@@ -67,10 +69,37 @@ void mergeSort(std::vector<std::int64_t>& items, Before before) {
     }
 }
 
+// The moment a date or time text names; none for any other value.
+std::optional<std::int64_t> moment(const SQLValue& v) {
+    if (v.kind() != SQLValue::Kind::string) return std::nullopt;
+    return SQLDateText::instant(v.toString());
+}
+
+// Dates and times sort by the moment they name, never by their text: a column sorts so when every
+// value but NULL reads as one (a datetimeoffset by its moment in UTC). None otherwise.
+std::optional<std::vector<std::int64_t>> moments(const ResultRows& rows, std::int64_t column) {
+    std::vector<std::int64_t> out(rows.size());
+    bool any = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ResultRow& row = rows[i];
+        if (column >= std::int64_t(row.size()) || row[size_t(column)].isNull()) continue;
+        const auto m = moment(row[size_t(column)]);
+        if (!m) return std::nullopt;
+        out[i] = *m;
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return out;
+}
+
 } // namespace
 
 ResultSort::Order ResultSort::compare(const SQLValue& a, const SQLValue& b) {
     if (auto o = compareWithoutText(a, b)) return *o;
+    if (const auto x = moment(a)) {
+        if (const auto y = moment(b))
+            return *x < *y ? Order::ascending : *x > *y ? Order::descending : Order::same;
+    }
     return fromInt(nameCollator().compare(ResultCopy::text(a), ResultCopy::text(b)));
 }
 
@@ -84,6 +113,21 @@ std::vector<std::int64_t> ResultSort::order(const ResultRows& rows, std::int64_t
         const ResultRow& row = rows[size_t(r)];
         return column < std::int64_t(row.size()) ? row[size_t(column)] : null;
     };
+    if (const auto keys = moments(rows, column)) {
+        const auto before = [&](std::int64_t i, std::int64_t j) {
+            const bool nullI = at(i).isNull(), nullJ = at(j).isNull();
+            Order o = Order::same;
+            if (nullI || nullJ)
+                o = nullI == nullJ ? Order::same : nullI ? Order::ascending : Order::descending;
+            else
+                o = fromInt(
+                    (*keys)[size_t(i)] < (*keys)[size_t(j)] ? -1 : (*keys)[size_t(i)] > (*keys)[size_t(j)]);
+            if (o == Order::same) return i < j;
+            return ascending ? o == Order::ascending : o == Order::descending;
+        };
+        mergeSort(indices, before);
+        return indices;
+    }
     // Collation keys made once per row that may need them, so each comparison is a byte compare.
     const QCollator collator = nameCollator();
     // Results repeat their values: one key per distinct text, shared by every row that shows it.

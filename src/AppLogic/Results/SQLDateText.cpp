@@ -40,7 +40,7 @@ struct Cursor {
         if (!hour || !take(':')) return false;
         const auto minute = digits(2, 2);
         if (!minute) return false;
-        int second = 0, millisecond = 0;
+        int second = 0, millisecond = 0, fraction = 0;
         if (take(':')) {
             const auto s = digits(2, 2);
             if (!s) return false;
@@ -51,10 +51,13 @@ struct Cursor {
                 int n = 0;
                 while (isDigit(peek())) {
                     if (n < 3) millisecond = millisecond * 10 + (text[at] - '0');
+                    if (n < 7) fraction = fraction * 10 + (text[at] - '0');
                     ++n, ++at;
                 }
                 for (int k = std::min(n, 3); k < 3; ++k)
                     millisecond *= 10;
+                for (int k = std::min(n, 7); k < 7; ++k)
+                    fraction *= 10;
             }
         }
         int h = *hour;
@@ -75,6 +78,7 @@ struct Cursor {
         out.minute = *minute;
         out.second = second;
         out.millisecond = millisecond;
+        out.fraction = fraction;
         return true;
     }
 };
@@ -161,6 +165,44 @@ std::optional<SQLDateText> SQLDateText::parse(QByteArrayView utf8) {
         if (out.day < 1 || out.day > monthLength(out.year, out.month)) return std::nullopt;
     }
     return out;
+}
+
+std::optional<std::int64_t> SQLDateText::instant(QStringView text) {
+    // A zone offset at the end (" +05:30", "-08:00"), which parse leaves to the caller.
+    QStringView body = text.trimmed();
+    int offsetMinutes = 0;
+    if (body.size() > 6) {
+        const QStringView zone = body.last(6);
+        const auto digit = [&](qsizetype i) {
+            return zone[i].unicode() >= u'0' && zone[i].unicode() <= u'9';
+        };
+        if ((zone[0] == u'+' || zone[0] == u'-') && digit(1) && digit(2) && zone[3] == u':' && digit(4) &&
+            digit(5)) {
+            const int hours = (zone[1].unicode() - u'0') * 10 + (zone[2].unicode() - u'0');
+            const int minutes = (zone[4].unicode() - u'0') * 10 + (zone[5].unicode() - u'0');
+            if (hours > 14 || minutes > 59) return std::nullopt;
+            offsetMinutes = (zone[0] == u'-' ? -1 : 1) * (hours * 60 + minutes);
+            body = body.first(body.size() - 6);
+        }
+    }
+    // Sorting reads a whole column: no allocation per text.
+    char ascii[64];
+    if (body.size() > qsizetype(sizeof ascii)) return std::nullopt;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i].unicode() >= 0x80) return std::nullopt;
+        ascii[i] = char(body[i].unicode());
+    }
+    const auto parsed = parse(QByteArrayView(ascii, body.size()));
+    if (!parsed) return std::nullopt;
+    constexpr std::int64_t unitsASecond = 10'000'000;
+    std::int64_t units =
+        (std::int64_t(parsed->hour) * 3600 + parsed->minute * 60 + parsed->second - offsetMinutes * 60) *
+            unitsASecond +
+        parsed->fraction;
+    if (parsed->hasDate)
+        units += (daysFromCivil(parsed->year, parsed->month, parsed->day) - daysFromCivil(1, 1, 1)) * 86400 *
+                 unitsASecond;
+    return units;
 }
 
 std::int64_t SQLDateText::daysFromCivil(std::int64_t y, int m, int d) {

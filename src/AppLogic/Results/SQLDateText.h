@@ -1,6 +1,7 @@
 #pragma once
-// Date and time texts as the driver renders the server's date and time types ("2024-01-15",
-// "10:30:00.1234567", "Jan 15 2024 10:30:00:000AM"), recognised for spreadsheet date cells.
+// Date and time texts as results carry the server's date and time types ("2024-01-15",
+// "10:30:00.1234567", "2024-01-15 10:30:00.000", and the older "Jan 15 2024 10:30:00:000AM"),
+// recognised for spreadsheet date cells and for sorting by the moment they name.
 
 #include <QByteArrayView>
 #include <QString>
@@ -19,9 +20,14 @@ struct SQLDateText {
     int second = 0;
     int millisecond = 0;
     bool hasDate = false;
+    int fraction = 0; // the fraction of the second in 100 ns units (seven digits, the finest kept)
 
     // Over the text's UTF-8 bytes; only the space byte counts as a space.
     static std::optional<SQLDateText> parse(QByteArrayView utf8);
+    // The moment a text names, in 100 ns units: from midnight for a time alone, from 0001-01-01
+    // otherwise, and in UTC for a text with a zone offset ("2024-01-15 10:30:00.1234567 +05:30",
+    // as a datetimeoffset arrives). None for a text parse does not read.
+    static std::optional<std::int64_t> instant(QStringView text);
     // Days since 1970-01-01 in the proleptic Gregorian calendar.
     static std::int64_t daysFromCivil(std::int64_t year, int month, int day);
 

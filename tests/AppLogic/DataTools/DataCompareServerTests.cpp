@@ -2,6 +2,7 @@
 // becomes a cell value, the compare matches the rows and the sync script writes exact literals.
 
 #include "../../SQLClient/ServerFixture.h"
+#include "AppLogic/Results/GridEditModel.h"
 
 #include "SQLKit/DataCompare/DataCompare.h"
 
@@ -160,7 +161,7 @@ TEST_F(DataCompareServerTest, SideReadsFeedTheCompareAndTheSyncLiteralsWithoutLo
     EXPECT_EQ(*DataEditLiteral::literal(a[0][6], layout->columns[6].family()), u"'23:59:59.9999999'"_s);
 }
 
-TEST_F(DataCompareServerTest, NativeExactNumbersArriveAsDoublesSoTheReadConvertsThem) {
+TEST_F(DataCompareServerTest, NativeExactNumbersKeepTheirDigitsBesideTheirDouble) {
     TdsResultSet set;
     set.columns = {{u"m"_s, TdsType::Money}, {u"d"_s, TdsType::Decimal, 0, 38, 4}};
     set.rows = {{QVariant(u"922337203685477.5807"_s), QVariant(u"922337203685477.5806"_s)}};
@@ -170,9 +171,13 @@ TEST_F(DataCompareServerTest, NativeExactNumbersArriveAsDoublesSoTheReadConverts
     const auto rows = QCoro::waitFor(connection->query(u"SELECT m, d"_s));
     ASSERT_TRUE(rows) << errorText(rows).toStdString();
     QCoro::waitFor(connection->close());
-    // Both decode to the same double: compared natively the two would look identical.
+    // Both hold the same double, yet each keeps its own digits, so the two never look identical.
     ASSERT_EQ((*rows)[0].values[0].kind(), SQLValue::Kind::double_);
-    EXPECT_EQ((*rows)[0].values[0], (*rows)[0].values[1]);
-    // ... and a sync script refuses to write such a double rather than round it.
+    EXPECT_EQ((*rows)[0].values[0].toDouble(), (*rows)[0].values[1].toDouble());
+    EXPECT_NE((*rows)[0].values[0], (*rows)[0].values[1]);
+    EXPECT_EQ(GridEditModel::cellValue((*rows)[0].values[0]), CellValue::ofText(u"922337203685477.5807"_s));
+    EXPECT_EQ(*DataEditLiteral::literal(GridEditModel::cellValue((*rows)[0].values[1]), u"decimal(38,4)"),
+              u"922337203685477.5806"_s);
+    // A bare double is refused by a sync script rather than rounded.
     EXPECT_FALSE(DataEditLiteral::literal(CellValue::ofDouble((*rows)[0].values[0].toDouble()), u"money"));
 }

@@ -178,3 +178,46 @@ TEST_F(GridEditApplyTest, NothingPendingOrADeclinedProductionQuestionOpensNoConn
     EXPECT_EQ(offline->error(), u"no server"_s);
     EXPECT_EQ(offline->errorRow(), std::nullopt);
 }
+
+// A row whose key is a decimal with more digits than a double keeps is found by the key's exact
+// digits: read through the client, the row's edit statement names the key as the server holds it,
+// and the cell editor starts from the money value as the grid shows it.
+TEST_F(GridEditApplyTest, AnExactKeyIsLookedUpByItsDigits) {
+    TdsResultSet read;
+    read.columns = {{u"Ref"_s, TdsType::Decimal, 0, 38, 10, false},
+                    {u"Name"_s, TdsType::NVarChar, 100},
+                    {u"Price"_s, TdsType::Money}};
+    read.rows = {{u"12345678901234567890.1234567890"_s, u"Ada"_s, u"-12.5000"_s},
+                 {u"12345678901234567890.1234567891"_s, u"Bob"_s, u"922337203685477.5807"_s}};
+    addRule(u"SELECT Ref, Name, Price FROM dbo.Ledger"_s, {read});
+    auto connection = connect();
+    ASSERT_TRUE(connection);
+    const auto rows = QCoro::waitFor(connection->query(u"SELECT Ref, Name, Price FROM dbo.Ledger"_s));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    QCoro::waitFor(connection->close());
+
+    EditTarget target;
+    target.schema = u"dbo"_s;
+    target.table = u"Ledger"_s;
+    target.columns = {{u"Ref"_s, u"decimal(38,10)"_s, false},
+                      {u"Name"_s, u"nvarchar(100)"_s, true},
+                      {u"Price"_s, u"money"_s, true}};
+    target.key = {u"Ref"_s};
+    GridEditModel grid(target, {u"Ref"_s, u"Name"_s, u"Price"_s}, std::nullopt, {});
+    GridRows loaded;
+    for (const SQLRow& row : *rows)
+        loaded.push_back(row.values);
+    grid.load({{u"Ref"_s, u"decimal"_s}, {u"Name"_s, u"nvarchar"_s}, {u"Price"_s, u"money"_s}}, loaded,
+              false);
+
+    EXPECT_EQ(grid.editingText(r1, 2), u"922337203685477.5807"_s);
+    EXPECT_EQ(grid.editingText(r0, 0), u"12345678901234567890.1234567890"_s);
+    ASSERT_TRUE(grid.setText(u"Bea"_s, r1, 1));
+    ASSERT_TRUE(grid.setText(u"-12.5000"_s, r0, 2)) << "the shown text is the value itself";
+    EXPECT_EQ(grid.pending().cells().size(), 1u) << "typing the shown text back changes nothing";
+    const auto script = grid.script();
+    ASSERT_TRUE(script) << script.error().message.toStdString();
+    EXPECT_TRUE(script->contains(u"[Ref] = 12345678901234567890.1234567891"_s)) << script->toStdString();
+    EXPECT_FALSE(script->contains(u"CAST("_s)) << script->toStdString();
+    EXPECT_FALSE(script->contains(u"E19"_s)) << script->toStdString();
+}

@@ -48,6 +48,20 @@ TEST(ResultAnalysis, TitlesColumnsAndCells) {
     EXPECT_TRUE(ResultAnalysis::dataBarScale(r, 1).has_value());
 }
 
+// A decimal column's sum, average and extremes come from its digits, not from doubles.
+TEST(ResultAnalysis, ExactNumbersSummariseByTheirDigits) {
+    ResultSetModel r;
+    r.columns = {{QStringLiteral("amount"), QStringLiteral("decimal")}};
+    r.rows = {{X("12345678901234567890.1234567890")}, {X("-12.50")}, {X("0.0000000001")}, {N}};
+    const ValueSummary s = ResultAnalysis::summary(r, 0);
+    EXPECT_TRUE(s.isNumeric());
+    EXPECT_EQ(s.text(), QStringLiteral("4 values \u00B7 1 NULL \u00B7 3 distinct \u00B7 Sum "
+                                       "12,345,678,901,234,567,877.6234567891 \u00B7 Avg "
+                                       "4,115,226,300,411,522,625.8745 \u00B7 Min -12.5 \u00B7 Max "
+                                       "12,345,678,901,234,567,890.123456789"));
+    EXPECT_TRUE(ResultAnalysis::dataBarScale(r, 0));
+}
+
 TEST(ResultAnalysis, FocusColumn) {
     ResultSetModel r = base(0, 5);
     r.columns.push_back({QStringLiteral("c"), {}});

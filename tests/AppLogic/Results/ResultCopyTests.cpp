@@ -49,6 +49,71 @@ TEST(ResultCopy, CellTextPerValue) {
     EXPECT_EQ(utf8, expected);
 }
 
+// Decimals and money keep the server's digits in every text: the cell, the clipboard formats and
+// the export texts, never a double's rounding or exponent.
+TEST(ResultCopy, ExactNumbersKeepTheirDigitsInEveryFormat) {
+    const char* digits[] = {"12345678901234567890.1234567890",
+                            "-99999999999999999999.9999999999",
+                            "922337203685477.5807",
+                            "-922337203685477.5808",
+                            "0.0000000001",
+                            "-12.50",
+                            "-0.00000000000000000000000000000000000001",
+                            "0.00"};
+    for (const char* d : digits) {
+        EXPECT_EQ(ResultCopy::text(X(d)), Q(d));
+        QByteArray utf8;
+        ResultCopy::appendUtf8(X(d), utf8);
+        EXPECT_EQ(utf8, QByteArray(d));
+    }
+    const auto columns = cols({"d", "m", "s"});
+    const ResultRows rows = {{X("12345678901234567890.1234567890"), X("922337203685477.5807"), X("-12.50")}};
+    EXPECT_EQ(ResultCopy::tsv(columns, rows, false),
+              Q("12345678901234567890.1234567890\t922337203685477.5807\t-12.50"));
+    EXPECT_EQ(ResultCopy::csv(columns, rows),
+              Q("d,m,s\r\n12345678901234567890.1234567890,922337203685477.5807,-12.50\r\n"));
+    QByteArray csv;
+    ResultCopy::appendCsvUtf8(columns, rows, csv);
+    EXPECT_EQ(QString::fromUtf8(csv), ResultCopy::csv(columns, rows));
+    const QString json = ResultCopy::json(columns, rows);
+    EXPECT_TRUE(json.contains(Q("\"d\": 12345678901234567890.1234567890"))) << json.toStdString();
+    EXPECT_TRUE(json.contains(Q("\"m\": 922337203685477.5807"))) << json.toStdString();
+    EXPECT_TRUE(json.contains(Q("\"s\": -12.50"))) << json.toStdString();
+    EXPECT_EQ(
+        ResultCopy::inserts(Q("t"), columns, rows),
+        Q("INSERT INTO t ([d], [m], [s]) VALUES (12345678901234567890.1234567890, 922337203685477.5807, "
+          "-12.50);"));
+    ResultRowRefs refs = {{&rows[0][0], &rows[0][2]}};
+    EXPECT_EQ(ResultCopy::html(cols({"d", "s"}), refs, false),
+              Q("<table><tr><td>12345678901234567890.1234567890</td><td>-12.50</td></tr></table>"));
+}
+
+// The JSON text of each kind of value: numbers as numbers (exact ones with their digits), texts
+// escaped, NaN and infinities as null.
+TEST(ResultCopy, JsonValueTexts) {
+    struct Case {
+        SQLValue value;
+        const char* json;
+    };
+    const Case cases[] = {
+        {I(-42), "-42"},
+        {D(1.5), "1.5"},
+        {D(std::nan("")), "null"},
+        {D(-std::numeric_limits<double>::infinity()), "null"},
+        {X("0.0000000001"), "0.0000000001"},
+        {X("-12.50"), "-12.50"},
+        {S("a\"b\\c\n\t\x01/\u00e9"), "\"a\\\"b\\\\c\\n\\t\\u0001/\u00e9\""},
+        {S("2023-01-03 08:15:00.1234567 +02:00"), "\"2023-01-03 08:15:00.1234567 +02:00\""},
+        {B(QByteArray("\xff", 1)), "\"0xFF\""},
+        {N, "null"},
+    };
+    for (const Case& c : cases) {
+        QString out;
+        ResultCopy::appendJsonValue(out, c.value);
+        EXPECT_EQ(out, Q(c.json)) << c.json;
+    }
+}
+
 TEST(ResultCopy, CsvFieldsQuoteEveryStringAndGuardFormulaStarts) {
     struct Case {
         const char* in;

@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 using namespace orvek;
 using namespace orvek::testing;
 
@@ -40,6 +42,50 @@ TEST(ResultSort, CompareRules) {
     for (const Case& c : cases)
         EXPECT_EQ(ResultSort::compare(c.a, c.b), c.order)
             << ResultCopy::text(c.a).toStdString() << " vs " << ResultCopy::text(c.b).toStdString();
+}
+
+// Date and time columns sort by the moment, not by their text: dates across years and months,
+// datetimeoffset values in UTC whatever their offsets, times with fractions, NULL first ascending.
+TEST(ResultSort, DateAndTimeColumnsSortByTheMoment) {
+    struct Case {
+        std::vector<SQLValue> values;
+        Ix ascending;
+    };
+    const Case cases[] = {
+        {{S("2023-12-01"), S("2023-02-01"), N, S("0001-01-01"), S("9999-12-31"), S("2023-04-30")},
+         {2, 3, 1, 5, 0, 4}},
+        {{S("2023-01-03 08:15:00.000 +02:00"), S("2023-01-03 07:00:00.000 +00:00"),
+          S("2023-01-02 23:30:00.000 -08:00")},
+         {0, 1, 2}},
+        {{S("10:00:00.1234567"), S("09:59:59.9999999"), S("10:00:00.1234566")}, {1, 2, 0}},
+        // The older month-name texts as well: Apr, Aug, Dec, Feb and Jan in the calendar's order.
+        {{S("Apr  1 2023 12:00AM"), S("Aug  1 2023 12:00AM"), S("Dec  1 2023 12:00AM"),
+          S("Feb  1 2023 12:00AM"), S("Jan  1 2023 12:00AM")},
+         {4, 3, 0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        const ResultRows rows = column(c.values);
+        EXPECT_EQ(ResultSort::order(rows, 0, true), c.ascending)
+            << ResultCopy::text(c.values[0]).toStdString();
+        Ix descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(ResultSort::order(rows, 0, false), descending)
+            << ResultCopy::text(c.values[0]).toStdString();
+    }
+    using O = ResultSort::Order;
+    EXPECT_EQ(ResultSort::compare(S("2023-01-03 08:15:00 +02:00"), S("2023-01-03 07:00:00 +00:00")),
+              O::ascending);
+    EXPECT_EQ(ResultSort::compare(S("2023-01-03 06:15:00 +00:00"), S("2023-01-03 08:15:00 +02:00")), O::same);
+    // A column that is not all dates sorts by its texts.
+    const ResultRows mixed = column({S("2023-12-01"), S("b"), S("2023-02-01")});
+    EXPECT_EQ(ResultSort::order(mixed, 0, true), (Ix{2, 0, 1}));
+}
+
+// Exact numbers sort by their value, the digits telling apart what one double cannot.
+TEST(ResultSort, ExactNumbersSortByValue) {
+    const ResultRows rows =
+        column({X("-12.50"), X("922337203685477.5807"), X("0.0000000001"), I(-13), D(0.5)});
+    EXPECT_EQ(ResultSort::order(rows, 0, true), (Ix{3, 0, 2, 4, 1}));
 }
 
 TEST(ResultSort, NullsFirstAscendingLastDescendingTiesKeepOrder) {

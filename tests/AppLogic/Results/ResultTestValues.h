@@ -18,6 +18,10 @@ inline SQLValue I(std::int64_t v) {
 inline SQLValue D(double v) {
     return SQLValue::fromDouble(v);
 }
+// A decimal or money value as the server sends it: its digits, and the double nearest them.
+inline SQLValue X(const char* digits) {
+    return SQLValue::fromExactNumber(digits);
+}
 inline SQLValue S(const char* v) {
     return SQLValue::fromString(QString::fromUtf8(v));
 }

@@ -74,6 +74,26 @@ TEST_F(ResultsPaneGrab, LightAndDark) {
         runScript(*model, u"SELEC 2"_s);
         QApplication::processEvents();
         p.grab().save(folder + u"/pane-messages-"_s + name + u".png"_s);
+        // Exact numbers and every date and time type as the server holds them.
+        TdsResultSet values;
+        values.columns = {{u"amount"_s, TdsType::Decimal, 0, 38, 10},
+                          {u"price"_s, TdsType::Money},
+                          {u"day"_s, TdsType::Date},
+                          {u"at"_s, TdsType::DateTime},
+                          {u"clock"_s, TdsType::Time, 0, 0, 7},
+                          {u"zoned"_s, TdsType::DateTimeOffset, 0, 0, 7}};
+        values.rows = {{u"12345678901234567890.1234567890"_s, u"922337203685477.5807"_s, u"2023-01-01"_s,
+                        u"2023-01-03T08:15:00"_s, u"08:15:00.1234567"_s,
+                        u"2023-01-03T08:15:00.1234567+02:00"_s},
+                       {u"-12.5"_s, u"-0.5"_s, u"0001-01-01"_s, u"1753-01-01T00:00:00"_s, u"00:00:00"_s,
+                        u"0001-01-01T00:00:00-08:00"_s},
+                       {u"0.0000000001"_s, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}};
+        addRule(u"SELECT * FROM ledger"_s, {values});
+        runScript(*model, u"SELECT * FROM ledger"_s);
+        QApplication::processEvents();
+        p.resize(1200, 300);
+        QApplication::processEvents();
+        p.grab().save(folder + u"/pane-values-"_s + name + u".png"_s);
 
         QWidget strips;
         auto* row = new QHBoxLayout(&strips);
