@@ -172,10 +172,10 @@ TEST_F(ResultExportRun, TheGridMenuExportsTheDisplayedRowsInTheirOrder) {
 }
 
 TEST_F(ResultExportRun, TooManyRowsForExcelFailsWithTheWritersText) {
-    std::vector<ExportSheet> sheets{
-        {u"Big"_s,
-         {{u"n"_s, u"int"_s}},
-         ResultRows(size_t(XLSXWriter::maxRows + 1), ResultRow{SQLValue::fromInt(1)})}};
+    std::vector<ExportSheet> sheets;
+    sheets.push_back(
+        ExportSheet::owning(u"Big"_s, {{u"n"_s, u"int"_s}},
+                            ResultRows(size_t(XLSXWriter::maxRows + 1), ResultRow{SQLValue::fromInt(1)})));
     const QString path = folder.filePath(u"big.xlsx"_s);
     answer(path);
     QCoro::waitFor(ResultExporter::run(ResultExport::Format::xlsx, std::move(sheets), pane->exportContext));
