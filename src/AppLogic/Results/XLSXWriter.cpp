@@ -2,6 +2,7 @@
 
 #include "AppLogic/Results/SQLDateText.h"
 #include "AppLogic/Results/ZipBuilder.h"
+#include "SQLKit/Text/Unicode.h"
 
 #include <QLocale>
 #include <QSet>
@@ -531,8 +532,13 @@ QStringList XLSXWriter::safeSheetNames(const QStringList& names) {
     };
     for (const QString& requested : names) {
         QString name;
-        for (QChar c : requested) {
+        for (qsizetype i = 0; i < requested.size(); ++i) {
+            const QChar c = requested[i];
             if (c.unicode() <= 31 || QStringView(u"[]:*?/\\").contains(c)) continue;
+            // Half of a pair cut apart elsewhere has no character to show.
+            if (c.isHighSurrogate() && (i + 1 == requested.size() || !requested[i + 1].isLowSurrogate()))
+                continue;
+            if (c.isLowSurrogate() && (i == 0 || !requested[i - 1].isHighSurrogate())) continue;
             name += c;
         }
         name = trimHorizontal(name);
@@ -565,8 +571,17 @@ QByteArray XLSXWriter::columnLetters(std::int64_t index) {
 
 QString XLSXWriter::truncated(const QString& text, qsizetype limit) {
     if (text.size() <= limit) return text;
-    qsizetype end = std::max<qsizetype>(limit, 0);
-    if (end > 0 && text[end - 1].isHighSurrogate()) --end; // never split a surrogate pair
+    qsizetype within = std::max<qsizetype>(limit, 0);
+    // The grapheme search is asked from a code point's start: inside a pair it lands a character early.
+    if (within > 0 && text[within - 1].isHighSurrogate() && text[within].isLowSurrogate()) --within;
+    // On a character's boundary: an emoji with its modifier, a flag's two letters or a letter with
+    // its accents stays whole or goes whole.
+    qsizetype end = Unicode::graphemeBoundaryAtOrBefore(text, within);
+    if (end == 0 && within > 0) {
+        // One character longer than the limit: cut it, but never between a surrogate pair's halves.
+        end = within;
+        if (text[end - 1].isHighSurrogate()) --end;
+    }
     return text.left(end);
 }
 

@@ -501,7 +501,8 @@ void ResultsPane::updateContent() {
 
 QString ResultsPane::sheetName(std::int64_t index) const {
     const auto& results = m_run->results();
-    return ResultAnalysis::tabTitle(results[size_t(index)], std::int64_t(results.size())).left(31);
+    return XLSXWriter::truncated(
+        ResultAnalysis::tabTitle(results[size_t(index)], std::int64_t(results.size())), 31);
 }
 
 ExportSheet ResultsPane::exportSheet(std::int64_t index) const {
