@@ -100,6 +100,12 @@ std::expected<std::unique_ptr<ExportFile>, QString> ExportFile::open(const QStri
         if (file->m_fd < 0 && (errno != EEXIST || attempt > 8)) {
             const int error = errno;
             file->m_part.clear();
+            const QString name =
+                QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName();
+            if (error == ENOENT) return std::unexpected(u"The folder “"_s + name + u"” does not exist."_s);
+            if (error == EACCES || error == EPERM)
+                return std::unexpected(u"You don’t have permission to save files in the folder “"_s + name +
+                                       u"”."_s);
             return std::unexpected(systemText(error));
         }
     }

@@ -133,7 +133,7 @@ TEST_F(ResultExportRun, AFailedWriteLeavesWhatWasThereAndSaysWhy) {
     auto shown = alerts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, u"Couldn’t export to “old.csv”"_s);
-    EXPECT_FALSE(shown[0].informativeText.isEmpty());
+    EXPECT_EQ(shown[0].informativeText, u"“old.csv” is a folder."_s);
 
     Modal::clearShown();
     answer(folder.filePath(u"missing/new.csv"_s));
@@ -143,6 +143,7 @@ TEST_F(ResultExportRun, AFailedWriteLeavesWhatWasThereAndSaysWhy) {
     shown = alerts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, u"Couldn’t export to “new.csv”"_s);
+    EXPECT_EQ(shown[0].informativeText, u"The folder “missing” does not exist."_s);
 }
 
 TEST_F(ResultExportRun, CancelledChooserWritesNothing) {
