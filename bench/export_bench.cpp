@@ -1,7 +1,10 @@
 // Export of a 1,000,000 x 10 result: CSV bytes per second, and XLSX through ResultExport beside a
 // bare libxlsxwriter constant-memory loop writing the same values in the same run, with the peak
-// resident memory of the XLSX export at 100,000 and at 1,000,000 rows. The last line is
-// "xlsx ratio: X", ours over bare in cells per second.
+// resident memory of the XLSX export at 100,000 and at 1,000,000 rows, and of the XLSX export with
+// the rows handed over in chunks as the export dialog hands them. The last lines are
+// "xlsx ratio: X" (ours over bare in cells per second, at least 1 when ours is no slower), then
+// "xlsx export MB above data: N" and "json export MB above data: N": the peak resident memory of
+// each export beyond the rows it reads, which stays flat however many rows there are.
 #include "result_rows.h"
 
 #include "AppLogic/Results/ResultExport.h"
@@ -67,26 +70,39 @@ struct XlsxRun {
     double peakMB = 0;
 };
 
-XlsxRun ours(const ResultSetModel& result, std::int64_t rows, const QString& folder) {
+XlsxRun ours(const ResultSetModel& result, std::int64_t rows, const QString& folder,
+             ResultExport::Format format = ResultExport::Format::xlsx, bool chunked = false) {
     std::int64_t cells = 0;
     for (std::int64_t i = 0; i < rows; ++i)
         for (const SQLValue& v : result.rows[size_t(i)])
             cells += !v.isNull();
-    const std::vector<ResultSheet> sheets = {{QStringLiteral("Result"), result.columns,
-                                              std::span<const ResultRow>(result.rows.data(), size_t(rows))}};
-    const QString path = folder + QStringLiteral("/ours.xlsx");
+    const std::span<const ResultRow> all(result.rows.data(), size_t(rows));
+    std::vector<ResultSheet> sheets = {{QStringLiteral("Result"), result.columns, all}};
+    // As the export dialog does: each chunk of rows copied from where they are kept, the previous
+    // chunk let go.
+    auto chunk = std::make_shared<ResultRows>();
+    if (chunked)
+        sheets = {{QStringLiteral("Result"), result.columns, rows, [all, chunk](std::int64_t from) {
+                       const auto n = std::min<std::int64_t>(2048, std::int64_t(all.size()) - from);
+                       chunk->assign(all.begin() + from, all.begin() + from + n);
+                       return std::span<const ResultRow>(*chunk);
+                   }}};
+    const QString path = folder + QStringLiteral("/ours.") + ResultExport::fileExtension(format);
     const double baseline = bench::statusMB("VmRSS");
     bench::resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const auto written = ResultExport::writeNow(ResultExport::Format::xlsx, sheets, path);
+    const auto written = ResultExport::writeNow(format, sheets, path);
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!written) std::fprintf(stderr, "export failed: %s\n", qPrintable(written.error().text()));
     XlsxRun run{cells / seconds, bench::statusMB("VmHWM") - baseline};
     std::printf(
-        "ResultExport xlsx, %lld rows: %.2f s, %.0f cells/s, peak RSS %.1f MB above the rows, %.1f MB file\n",
+        "ResultExport %s%s, %lld rows: %.2f s, %.0f cells/s, peak RSS %.1f MB above the rows, %.1f MB "
+        "file\n",
+        qPrintable(ResultExport::fileExtension(format)), chunked ? " in chunks" : "",
         static_cast<long long>(rows), seconds, run.cellsPerSecond, run.peakMB,
         QFileInfo(path).size() / (1024.0 * 1024));
+    QFile::remove(path);
     return run;
 }
 
@@ -115,7 +131,12 @@ int main(int argc, char** argv) {
     const XlsxRun again = ours(result, 1'000'000, folder.path());
     if (again.cellsPerSecond > large.cellsPerSecond) large.cellsPerSecond = again.cellsPerSecond;
     large.peakMB = std::max(large.peakMB, again.peakMB);
-    std::printf("xlsx peak memory MB: 100k rows %.1f, 1M rows %.1f\n", small.peakMB, large.peakMB);
+    const XlsxRun chunked = ours(result, 1'000'000, folder.path(), ResultExport::Format::xlsx, true);
+    const XlsxRun json = ours(result, 1'000'000, folder.path(), ResultExport::Format::json);
+    std::printf("xlsx peak memory MB: 100k rows %.1f, 1M rows %.1f, 1M rows in chunks %.1f\n", small.peakMB,
+                large.peakMB, chunked.peakMB);
     std::printf("xlsx ratio: %.2f\n", large.cellsPerSecond / bare);
+    std::printf("xlsx export MB above data: %.0f\n", std::max(large.peakMB, chunked.peakMB));
+    std::printf("json export MB above data: %.0f\n", json.peakMB);
     return 0;
 }

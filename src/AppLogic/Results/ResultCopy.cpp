@@ -4,6 +4,9 @@
 #include "SQLKit/Markup/MarkupFormat.h"
 #include "SQLKit/Text/Unicode.h"
 
+#include <QLocale>
+#include <QSet>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -75,12 +78,9 @@ void appendText(QString& out, const SQLValue& v) {
     }
 }
 
-// The cell text with each tab, CR LF pair, line feed and carriage return as one space: a line break
-// of any kind inside a value would split its row in every reader of the text.
-void appendTsvCell(QString& out, const SQLValue& v) {
-    const qsizetype from = out.size();
-    appendText(out, v);
-    if (v.kind() != SQLValue::Kind::string) return;
+// Each tab, CR LF pair, line feed and carriage return from `from` on as one space: a line break of
+// any kind inside a value or a column name would split its row in every reader of the text.
+void flattenTsv(QString& out, qsizetype from) {
     QChar* const begin = out.data() + from;
     QChar* const end = out.data() + out.size();
     QChar* to = begin;
@@ -89,6 +89,12 @@ void appendTsvCell(QString& out, const SQLValue& v) {
         *to++ = (*p == u'\t' || *p == u'\n' || *p == u'\r') ? QChar(u' ') : *p;
     }
     out.truncate(to - out.data());
+}
+
+void appendTsvCell(QString& out, const SQLValue& v) {
+    const qsizetype from = out.size();
+    appendText(out, v);
+    if (v.kind() == SQLValue::Kind::string) flattenTsv(out, from);
 }
 
 QString csvHeaderName(const QString& name) {
@@ -134,7 +140,9 @@ QString tsvOf(const std::vector<ResultColumn>& columns, const Rows& rows, bool h
     if (header) {
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i) out += u'\t';
+            const qsizetype from = out.size();
             out += columns[i].name;
+            flattenTsv(out, from);
         }
         first = false;
     }
@@ -206,33 +214,123 @@ void appendJsonString(QString& out, QStringView text) {
     out += u'"';
 }
 
+// JSON as QJsonDocument's indented form writes it (four spaces a level, "key": value), but with
+// every column, in column order, and straight into UTF-8 a row at a time.
+void appendJsonString(QByteArray& out, QStringView text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case u'"':
+                out += "\\\"";
+                break;
+            case u'\\':
+                out += "\\\\";
+                break;
+            case u'\b':
+                out += "\\b";
+                break;
+            case u'\f':
+                out += "\\f";
+                break;
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                    out.append(escape, sizeof escape);
+                } else {
+                    out += char(c);
+                }
+            }
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD; // a lone surrogate has no UTF-8 form
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += char(0x80 | (c & 0x3F));
+    }
+    out += '"';
+}
+
+void appendJsonValue(QByteArray& out, const SQLValue& v) {
+    switch (v.kind()) {
+    case SQLValue::Kind::int_: {
+        char buf[24];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, v.toInt()).ptr - buf);
+        return;
+    }
+    case SQLValue::Kind::double_: {
+        // Decimals and money keep the server's digits, as in the grid.
+        if (const QLatin1StringView exact = v.exactText(); !exact.isEmpty()) {
+            out.append(exact.data(), exact.size());
+            return;
+        }
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) {
+            out += "null"; // JSON has no infinities
+        } else if (d == std::trunc(d) && std::fabs(d) <= 9007199254740992.0) {
+            char buf[24];
+            out.append(buf, std::to_chars(buf, buf + sizeof buf, std::int64_t(d)).ptr - buf);
+        } else {
+            out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        }
+        return;
+    }
+    case SQLValue::Kind::string:
+        return appendJsonString(out, v.toString());
+    case SQLValue::Kind::bytes:
+        return appendJsonString(out, ResultCopy::text(v));
+    case SQLValue::Kind::null:
+        out += "null";
+        return;
+    }
+}
+
+template <class Row>
+void appendJsonRowOf(QByteArray& out, const std::vector<QByteArray>& keys, const Row& row, bool first) {
+    out += first ? "\n    {\n" : ",\n    {\n";
+    const size_t n = std::min(keys.size(), row.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (i) out += ",\n";
+        out += keys[i];
+        appendJsonValue(out, deref(row[i]));
+    }
+    out += n ? "\n    }" : "    }";
+}
+
 template <class Rows>
 QString jsonOf(const std::vector<ResultColumn>& columns, const Rows& rows) {
-    QString out = QStringLiteral("[\n");
-    bool firstRow = true;
+    const std::vector<QByteArray> keys = ResultCopy::jsonKeys(columns);
+    QByteArray out = "[";
+    bool first = true;
     for (const auto& row : rows) {
-        if (!firstRow) out += QLatin1StringView(",\n");
-        firstRow = false;
-        // Members by name, a later duplicate name replacing the earlier.
-        std::map<QString, size_t> members;
-        const size_t n = std::min(columns.size(), row.size());
-        for (size_t i = 0; i < n; ++i)
-            members[columns[i].name] = i;
-        out += QLatin1StringView("    {");
-        bool firstMember = true;
-        for (const auto& [name, i] : members) {
-            out += firstMember ? QLatin1StringView("\n") : QLatin1StringView(",\n");
-            firstMember = false;
-            out += QLatin1StringView("        ");
-            appendJsonString(out, name);
-            out += QLatin1StringView(": ");
-            ResultCopy::appendJsonValue(out, deref(row[i]));
-        }
-        out += QLatin1StringView("\n    }");
+        appendJsonRowOf(out, keys, row, first);
+        first = false;
     }
-    if (!firstRow) out += u'\n';
-    out += u']';
-    return out;
+    out += "\n]";
+    return QString::fromUtf8(out);
 }
 
 // The name a column takes in an INSERT's column list. The server refuses an empty quoted name ([]), so
@@ -250,6 +348,30 @@ QString insertColumnName(const std::vector<ResultColumn>& columns, size_t index)
     for (int n = 2; taken(name); ++n)
         name = base + u'_' + QString::number(n);
     return name;
+}
+
+// Each column's name, distinct: an unnamed column is named as in an INSERT's column list, and a
+// name met again (in any case) takes the first free suffix "_2", "_3", ... as there.
+std::vector<QString> distinctColumnNames(const std::vector<ResultColumn>& columns) {
+    std::vector<QString> out;
+    out.reserve(columns.size());
+    QSet<QString> chosen;
+    const auto taken = [&](const QString& candidate) {
+        return chosen.contains(candidate.toCaseFolded()) ||
+               std::any_of(columns.begin(), columns.end(), [&](const ResultColumn& c) {
+                   return c.name.compare(candidate, Qt::CaseInsensitive) == 0;
+               });
+    };
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const QString base = insertColumnName(columns, i);
+        QString name = base;
+        if (chosen.contains(base.toCaseFolded()))
+            for (int n = 2; taken(name = base + u'_' + QString::number(n)); ++n) {
+            }
+        chosen.insert(name.toCaseFolded());
+        out.push_back(name);
+    }
+    return out;
 }
 
 template <class Rows>
@@ -448,6 +570,22 @@ QString ResultCopy::csv(const std::vector<ResultColumn>& c, const ResultRows& r)
 QString ResultCopy::csv(const std::vector<ResultColumn>& c, const ResultRowRefs& r) {
     return csvOf(c, r);
 }
+std::vector<QByteArray> ResultCopy::jsonKeys(const std::vector<ResultColumn>& columns) {
+    std::vector<QByteArray> out;
+    for (const QString& name : distinctColumnNames(columns)) {
+        QByteArray key = "        ";
+        appendJsonString(key, name);
+        key += ": ";
+        out.push_back(std::move(key));
+    }
+    return out;
+}
+
+void ResultCopy::appendJsonRowUtf8(QByteArray& out, const std::vector<QByteArray>& keys, const ResultRow& row,
+                                   bool first) {
+    appendJsonRowOf(out, keys, row, first);
+}
+
 QString ResultCopy::json(const std::vector<ResultColumn>& c, const ResultRows& r) {
     return jsonOf(c, r);
 }
@@ -463,6 +601,12 @@ QString ResultCopy::inserts(const QString& t, const std::vector<ResultColumn>& c
 
 void ResultCopy::appendCsvUtf8(const std::vector<ResultColumn>& columns, std::span<const ResultRow> rows,
                                QByteArray& out) {
+    appendCsvHeaderUtf8(columns, out);
+    if (!rows.empty()) out.reserve(out.size() + qsizetype(rows.size() * (rows.front().size() + 1) * 18));
+    appendCsvRowsUtf8(rows, out);
+}
+
+void ResultCopy::appendCsvHeaderUtf8(const std::vector<ResultColumn>& columns, QByteArray& out) {
     QString header;
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i) header += u',';
@@ -470,7 +614,9 @@ void ResultCopy::appendCsvUtf8(const std::vector<ResultColumn>& columns, std::sp
     }
     out += header.toUtf8();
     out += "\r\n";
-    if (!rows.empty()) out.reserve(out.size() + qsizetype(rows.size() * (rows.front().size() + 1) * 18));
+}
+
+void ResultCopy::appendCsvRowsUtf8(std::span<const ResultRow> rows, QByteArray& out) {
     for (const ResultRow& row : rows) {
         for (size_t i = 0; i < row.size(); ++i) {
             if (i) out += ',';

@@ -55,9 +55,20 @@ QString csv(const std::vector<ResultColumn>& columns, const ResultRowRefs& rows)
 // Appends the CSV text as UTF-8 (the export writes it straight into its buffer).
 void appendCsvUtf8(const std::vector<ResultColumn>& columns, std::span<const ResultRow> rows,
                    QByteArray& out);
+// The same in two steps, for a file written as rows come.
+void appendCsvHeaderUtf8(const std::vector<ResultColumn>& columns, QByteArray& out);
+void appendCsvRowsUtf8(std::span<const ResultRow> rows, QByteArray& out);
+// A JSON array of one object a row: every column in column order, keyed by the columns' names
+// made distinct (a repeated name takes a suffix, so no value is lost), indented four spaces a level.
 QString json(const std::vector<ResultColumn>& columns, const ResultRows& rows);
 QString json(const std::vector<ResultColumn>& columns, const ResultRowRefs& rows);
 QString json(const std::vector<ResultColumn>& columns, std::span<const ResultRow> rows);
+// The JSON text piece by piece, for a file written as rows come: "[", then each row's object (the
+// first with `first`), then "\n]". The keys are the columns' names, made distinct, each with its
+// indent and ": ".
+std::vector<QByteArray> jsonKeys(const std::vector<ResultColumn>& columns);
+void appendJsonRowUtf8(QByteArray& out, const std::vector<QByteArray>& keys, const ResultRow& row,
+                       bool first);
 QString inserts(const QString& table, const std::vector<ResultColumn>& columns, const ResultRows& rows);
 QString inserts(const QString& table, const std::vector<ResultColumn>& columns, const ResultRowRefs& rows);
 // One column's cell texts, one line each; empty when no row reaches the column.

@@ -1,7 +1,10 @@
 #pragma once
 // Export files of result sets: CSV (UTF-8 with a byte-order mark) and JSON of the first set, or an
-// XLSX workbook with one worksheet per set.
+// XLSX workbook with one worksheet per set. Every format is written as its rows are read, into
+// memory or straight into the file, so an export holds no copy of the rows and no whole file.
 
+#include "AppLogic/Results/ExportFile.h"
+#include "AppLogic/Results/ExportSink.h"
 #include "AppLogic/Results/XLSXWriter.h"
 
 #include <QByteArray>
@@ -20,10 +23,13 @@ QString fileExtension(Format format);
 
 // The file's bytes.
 std::expected<QByteArray, XLSXFailure> data(Format format, const std::vector<ResultSheet>& sheets);
-// Writes the file atomically: nothing replaces an earlier file unless the whole export succeeded.
-// Blocking; `write` runs it away from the main thread.
+// The file's bytes written into `sink` as they are made.
+std::expected<void, XLSXFailure> stream(Format format, const std::vector<ResultSheet>& sheets,
+                                        ExportSink& sink, ZipBuilder::Limits limits = {});
+// Writes the file through ExportFile: nothing replaces an earlier file unless the whole export
+// succeeded, and the file keeps its mode. Blocking; `write` runs it away from the main thread.
 std::expected<void, XLSXFailure> writeNow(Format format, const std::vector<ResultSheet>& sheets,
-                                          const QString& path);
+                                          const QString& path, ExportFileOptions options = {});
 // The sheets' rows are read while the task runs: the caller keeps them unchanged until it ends.
 QCoro::Task<std::expected<void, XLSXFailure>> write(Format format, std::vector<ResultSheet> sheets,
                                                     QString path);

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Results/SQLDateText.h"
 #include "AppLogic/Results/ZipBuilder.h"
+#include "SQLKit/Text/Unicode.h"
 
 #include <QLocale>
 #include <QSet>
@@ -100,53 +101,93 @@ void appendSerial(QByteArray& out, double serial) {
     if (integral) out.append(".0");
 }
 
+// One worksheet, streamed: a first pass over the rows measures the column widths and bounds the
+// part's size (the widths come before the cells in the part), the second writes the cells through
+// the deflater as they are read. Only a small buffer of cell bytes is ever held.
 class XlsxSheetWriter {
 public:
-    XlsxSheetWriter(const std::vector<ResultColumn>& columns, std::span<const ResultRow> rows)
-        : m_columns(columns)
-        , m_rows(rows) {
-        for (size_t i = 0; i < columns.size(); ++i) {
+    XlsxSheetWriter(const ResultSheet& sheet, ExportSink& sink)
+        : m_sheet(sheet)
+        , m_columns(sheet.columns)
+        , m_sink(sink) {
+        for (size_t i = 0; i < m_columns.size(); ++i) {
             m_letters.push_back(XLSXWriter::columnLetters(std::int64_t(i)));
-            m_kinds.push_back(XLSXDate::kind(columns[i].typeName));
-            m_widths.push_back(utf8Length(columns[i].name));
+            m_kinds.push_back(XLSXDate::kind(m_columns[i].typeName));
+            m_widths.push_back(utf8Length(m_columns[i].name));
+            m_bound += textBound(m_columns[i].name.size());
         }
     }
 
-    // The worksheet part: the bytes of the result from `from` on. Its head (dimension, column widths)
-    // is known only after every cell was measured, so the cells are written behind room kept for it,
-    // and the part is never copied whole.
-    QByteArray build(qsizetype& from) {
-        const qsizetype room = 1024 + 64 * qsizetype(m_columns.size());
-        QByteArray cells;
-        cells.reserve(room + qsizetype(28 * m_columns.size() * m_rows.size() + 64));
-        cells.resize(room);
-        m_out = &cells;
+    // False when the rows stopped coming (the export was abandoned).
+    bool measure() {
+        const std::int64_t count = m_sheet.rowCount();
+        m_bound += 1024 + 64 * std::uint64_t(m_columns.size()) + 32 * std::uint64_t(count + 1);
+        for (std::int64_t from = 0; from < count;) {
+            const std::span<const ResultRow> chunk = m_sheet.rowsFrom(from);
+            if (chunk.empty() || m_sink.cancelled()) return false;
+            for (const ResultRow& row : chunk) {
+                const size_t n = std::min(row.size(), m_columns.size());
+                for (size_t i = 0; i < n; ++i)
+                    measureCell(i, row[i]);
+            }
+            from += std::int64_t(chunk.size());
+        }
+        return true;
+    }
+    // An upper bound of the part's bytes.
+    std::uint64_t bound() const { return m_bound; }
+
+    bool write(ZipBuilder& zip) {
+        const std::int64_t count = m_sheet.rowCount();
+        m_out.reserve(flushAt + 64 * 1024);
+        head(count);
         startRow(1);
         for (size_t i = 0; i < m_columns.size(); ++i)
             text(i, m_columns[i].name, xlsxHeaderStyle);
-        cells += "</row>";
+        m_out += "</row>";
         std::int64_t number = 2;
-        for (const ResultRow& row : m_rows) {
-            startRow(number++);
-            const size_t n = std::min(row.size(), m_columns.size());
-            for (size_t i = 0; i < n; ++i)
-                cell(i, row[i]);
-            cells += "</row>";
+        for (std::int64_t from = 0; from < count;) {
+            const std::span<const ResultRow> chunk = m_sheet.rowsFrom(from);
+            if (chunk.empty() || m_sink.cancelled()) return false;
+            for (const ResultRow& row : chunk) {
+                startRow(number++);
+                const size_t n = std::min(row.size(), m_columns.size());
+                for (size_t i = 0; i < n; ++i)
+                    cell(i, row[i]);
+                m_out += "</row>";
+                if (m_out.size() >= flushAt) {
+                    zip.write(m_out);
+                    m_out.resize(0);
+                    if (zip.failure()) return false;
+                }
+            }
+            from += std::int64_t(chunk.size());
         }
+        m_out += "</sheetData></worksheet>";
+        zip.write(m_out);
+        return !zip.failure();
+    }
 
-        cells += "</sheetData></worksheet>";
+private:
+    static constexpr qsizetype flushAt = 256 * 1024;
 
-        QByteArray out;
+    // A text cell's bytes at most: its markup, and seven bytes a unit (the longest escape).
+    static std::uint64_t textBound(qsizetype units) {
+        return 96 + 7 * std::uint64_t(std::min<qsizetype>(units, XLSXWriter::maxCellText));
+    }
+
+    void head(std::int64_t count) {
+        QByteArray& out = m_out;
         out += xlsxDeclaration;
         out += "<worksheet xmlns=\"";
         out += xlsxMainNamespace;
         out += "\" xmlns:r=\"";
         out += xlsxRelationshipsNamespace;
         out += "\"><dimension ref=\"A1";
-        if (!m_columns.empty() && (m_columns.size() > 1 || !m_rows.empty())) {
+        if (!m_columns.empty() && (m_columns.size() > 1 || count > 0)) {
             out += ':';
             out += m_letters.back();
-            out += QByteArray::number(qint64(m_rows.size()) + 1);
+            out += QByteArray::number(qint64(count) + 1);
         }
         out += "\"/><sheetViews><sheetView workbookViewId=\"0\">";
         if (!m_columns.empty())
@@ -164,20 +205,19 @@ public:
             out += "</cols>";
         }
         out += "<sheetData>";
-        Q_ASSERT(out.size() <= room);
-        from = room - out.size();
-        std::copy(out.begin(), out.end(), cells.begin() + from);
-        return cells;
     }
 
-private:
     void startRow(std::int64_t number) {
-        m_rowNumber = QByteArray::number(number);
-        *m_out += "<row r=\"" + m_rowNumber + "\">";
+        char buf[24];
+        const qsizetype length = std::to_chars(buf, buf + sizeof buf, number).ptr - buf;
+        m_rowNumber = QByteArrayView(buf, length).toByteArray();
+        m_out += "<row r=\"";
+        m_out += m_rowNumber;
+        m_out += "\">";
     }
 
     void start(size_t column, int style) {
-        QByteArray& out = *m_out;
+        QByteArray& out = m_out;
         out += "<c r=\"";
         out += m_letters[column];
         out += m_rowNumber;
@@ -190,6 +230,8 @@ private:
     }
 
     void widen(size_t column, qsizetype measure) { m_widths[column] = std::max(m_widths[column], measure); }
+    // Once a column is this wide, no cell can widen it further.
+    bool full(size_t column) const { return m_widths[column] + 2 >= XLSXWriter::maxColumnWidth; }
 
     // `style` is the cell's own; a data text that looks like a formula is kept as text instead.
     void text(size_t column, const QString& value, int style, bool formulaLook = false) {
@@ -203,25 +245,62 @@ private:
         }
         if (formulaLook && looksLikeFormula(view)) style = xlsxFormulaLook;
         start(column, style);
-        QByteArray& out = *m_out;
+        QByteArray& out = m_out;
         out += " t=\"inlineStr\"><is><t";
         const auto edge = [](QChar c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; };
         if (!view.isEmpty() && (edge(view.front()) || edge(view.back()))) out += " xml:space=\"preserve\"";
         out += '>';
         XLSXWriter::appendEscaped(view, out);
         out += "</t></is></c>";
-        // A text's UTF-8 length is at least its UTF-16 length: measure only when it could widen.
-        if (m_widths[column] < XLSXWriter::maxColumnWidth && view.size() > 0)
-            widen(column, std::min<qsizetype>(utf8Length(view), 1000));
     }
 
-    void number(size_t column, QByteArrayView digits, int style, qsizetype measure) {
+    void number(size_t column, QByteArrayView digits, int style) {
         start(column, style);
-        QByteArray& out = *m_out;
+        QByteArray& out = m_out;
         out += "><v>";
         out += digits;
         out += "</v></c>";
-        widen(column, measure);
+    }
+
+    // A date column's text as the serial number of a spreadsheet date, when it reads as one.
+    std::optional<double> dateSerial(size_t column, const QString& s) {
+        const auto& kind = m_kinds[column];
+        if (!kind || s.size() >= qsizetype(sizeof m_dateText)) return std::nullopt;
+        for (qsizetype k = 0; k < s.size(); ++k) {
+            if (s[k].unicode() >= 0x80) return std::nullopt;
+            m_dateText[k] = char(s[k].unicode());
+        }
+        if (auto parsed = SQLDateText::parse(QByteArrayView(m_dateText, s.size())))
+            return XLSXDate::serial(*kind, *parsed);
+        return std::nullopt;
+    }
+
+    // What the cell adds to the column's measure and to the part's bound: the same cases as cell().
+    void measureCell(size_t column, const SQLValue& v) {
+        switch (v.kind()) {
+        case SQLValue::Kind::null:
+            return;
+        case SQLValue::Kind::string: {
+            const QString& s = v.toString();
+            m_bound += textBound(s.size());
+            if (full(column)) return;
+            if (m_kinds[column] && dateSerial(column, s))
+                return widen(column, XLSXDate::widthMeasure(*m_kinds[column]));
+            // A text's UTF-8 length is at least its UTF-16 length: measure only when it could widen.
+            if (!s.isEmpty()) widen(column, std::min<qsizetype>(utf8Length(s), 1000));
+            return;
+        }
+        case SQLValue::Kind::bytes:
+            m_bound += 96 + 2 + 2 * std::uint64_t(v.toBytes().size());
+            if (!full(column)) widen(column, std::min<qsizetype>(2 + 2 * v.toBytes().size(), 1000));
+            return;
+        default:
+            m_bound += 96 + 40;
+            if (full(column)) return;
+            m_number.resize(0);
+            ResultCopy::appendUtf8(v, m_number);
+            widen(column, m_number.size());
+        }
     }
 
     void cell(size_t column, const SQLValue& v) {
@@ -233,35 +312,25 @@ private:
             const std::int64_t i = v.toInt();
             const std::uint64_t magnitude = i < 0 ? 0 - std::uint64_t(i) : std::uint64_t(i);
             const qsizetype length = std::to_chars(buf, buf + sizeof buf, i).ptr - buf;
-            if (magnitude < 100'000'000'000ULL)
-                return number(column, QByteArrayView(buf, length), xlsxPlain, length);
+            if (magnitude < 100'000'000'000ULL) return number(column, QByteArrayView(buf, length), xlsxPlain);
             if (magnitude < 1'000'000'000'000'000ULL)
-                return number(column, QByteArrayView(buf, length), xlsxBigInteger, length);
+                return number(column, QByteArrayView(buf, length), xlsxBigInteger);
             return text(column, QString::fromLatin1(buf, length), xlsxPlain, true);
         }
         case SQLValue::Kind::double_: {
             if (!std::isfinite(v.toDouble())) return text(column, ResultCopy::text(v), xlsxPlain, true);
-            m_number.clear();
+            m_number.resize(0);
             ResultCopy::appendUtf8(v, m_number);
-            return number(column, m_number, xlsxPlain, m_number.size());
+            return number(column, m_number, xlsxPlain);
         }
         case SQLValue::Kind::string: {
             const QString& s = v.toString();
-            if (const auto& kind = m_kinds[column]; kind && s.size() < qsizetype(sizeof m_dateText)) {
-                bool ascii = true;
-                for (qsizetype k = 0; k < s.size(); ++k) {
-                    ascii = ascii && s[k].unicode() < 0x80;
-                    m_dateText[k] = char(s[k].unicode());
+            if (m_kinds[column])
+                if (const auto serial = dateSerial(column, s)) {
+                    m_number.resize(0);
+                    appendSerial(m_number, *serial);
+                    return number(column, m_number, xlsxDateStyle(*m_kinds[column]));
                 }
-                if (ascii)
-                    if (auto parsed = SQLDateText::parse(QByteArrayView(m_dateText, s.size())))
-                        if (auto serial = XLSXDate::serial(*kind, *parsed)) {
-                            m_number.clear();
-                            appendSerial(m_number, *serial);
-                            return number(column, m_number, xlsxDateStyle(*kind),
-                                          XLSXDate::widthMeasure(*kind));
-                        }
-            }
             return text(column, s, xlsxPlain, true);
         }
         case SQLValue::Kind::bytes:
@@ -269,12 +338,14 @@ private:
         }
     }
 
+    const ResultSheet& m_sheet;
     const std::vector<ResultColumn>& m_columns;
-    std::span<const ResultRow> m_rows;
+    ExportSink& m_sink;
     std::vector<QByteArray> m_letters;
     std::vector<std::optional<XLSXDateKind>> m_kinds;
     std::vector<qsizetype> m_widths;
-    QByteArray* m_out = nullptr;
+    std::uint64_t m_bound = 0;
+    QByteArray m_out;
     QByteArray m_rowNumber;
     QByteArray m_number;   // a number's text
     char m_dateText[64]{}; // a date column's text as ASCII, for the date parser
@@ -392,40 +463,59 @@ QString XLSXFailure::text() const {
             "The workbook is larger than 4 GB, which this writer does not support. Export as CSV instead.");
     case Kind::file:
         return detail;
+    case Kind::canceled:
+        return QStringLiteral("The export was canceled.");
     }
     return {};
 }
 
-std::expected<QByteArray, XLSXFailure> XLSXWriter::data(const std::vector<ResultSheet>& sheets) {
+std::expected<void, XLSXFailure> XLSXWriter::write(const std::vector<ResultSheet>& sheets, ExportSink& sink,
+                                                   ZipBuilder::Limits limits) {
     if (sheets.empty()) return std::unexpected(XLSXFailure{XLSXFailure::Kind::noSheets, {}, 0, {}});
     QStringList requested;
     for (const ResultSheet& s : sheets)
         requested << s.name;
     const QStringList names = safeSheetNames(requested);
-    ZipBuilder zip;
+    // Every sheet is checked before any work, so a refusal costs nothing.
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const ResultSheet& sheet = sheets[i];
+        if (sheet.rowCount() > maxRows)
+            return std::unexpected(
+                XLSXFailure{XLSXFailure::Kind::tooManyRows, names[qsizetype(i)], sheet.rowCount(), {}});
+        if (std::int64_t(sheet.columns.size()) > maxColumns)
+            return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooManyColumns,
+                                               names[qsizetype(i)],
+                                               std::int64_t(sheet.columns.size()),
+                                               {}});
+    }
+    ZipBuilder zip(sink, limits);
+    const auto failed = [&]() -> std::expected<void, XLSXFailure> {
+        if (sink.cancelled() || !zip.failure())
+            return std::unexpected(XLSXFailure{XLSXFailure::Kind::canceled, {}, 0, {}});
+        if (*zip.failure() == ZipBuilder::Failure::tooLarge)
+            return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooLarge, {}, 0, {}});
+        return std::unexpected(XLSXFailure{XLSXFailure::Kind::file, {}, 0, sink.errorText()});
+    };
     zip.add("[Content_Types].xml", xlsxContentTypes(names.size()));
     zip.add("_rels/.rels", xlsxPackageRels());
     zip.add("xl/workbook.xml", xlsxWorkbook(names));
     zip.add("xl/_rels/workbook.xml.rels", xlsxWorkbookRels(names.size()));
     zip.add("xl/styles.xml", xlsxStyles());
     for (size_t i = 0; i < sheets.size(); ++i) {
-        const ResultSheet& sheet = sheets[i];
-        if (std::int64_t(sheet.rows.size()) > maxRows)
-            return std::unexpected(XLSXFailure{
-                XLSXFailure::Kind::tooManyRows, names[qsizetype(i)], std::int64_t(sheet.rows.size()), {}});
-        if (std::int64_t(sheet.columns.size()) > maxColumns)
-            return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooManyColumns,
-                                               names[qsizetype(i)],
-                                               std::int64_t(sheet.columns.size()),
-                                               {}});
-        const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-        qsizetype from = 0;
-        const QByteArray worksheet = XlsxSheetWriter(sheet.columns, sheet.rows).build(from);
-        zip.add(part, QByteArrayView(worksheet).sliced(from));
+        XlsxSheetWriter writer(sheets[i], sink);
+        if (zip.failure() || !writer.measure()) return failed();
+        zip.begin("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", writer.bound());
+        if (!writer.write(zip)) return failed();
+        zip.end();
     }
-    std::optional<QByteArray> bytes = zip.finish();
-    if (!bytes) return std::unexpected(XLSXFailure{XLSXFailure::Kind::tooLarge, {}, 0, {}});
-    return std::move(*bytes);
+    if (!zip.close()) return failed();
+    return {};
+}
+
+std::expected<QByteArray, XLSXFailure> XLSXWriter::data(const std::vector<ResultSheet>& sheets) {
+    ExportBuffer buffer;
+    if (auto written = write(sheets, buffer); !written) return std::unexpected(written.error());
+    return buffer.take();
 }
 
 QStringList XLSXWriter::safeSheetNames(const QStringList& names) {
@@ -442,8 +532,13 @@ QStringList XLSXWriter::safeSheetNames(const QStringList& names) {
     };
     for (const QString& requested : names) {
         QString name;
-        for (QChar c : requested) {
+        for (qsizetype i = 0; i < requested.size(); ++i) {
+            const QChar c = requested[i];
             if (c.unicode() <= 31 || QStringView(u"[]:*?/\\").contains(c)) continue;
+            // Half of a pair cut apart elsewhere has no character to show.
+            if (c.isHighSurrogate() && (i + 1 == requested.size() || !requested[i + 1].isLowSurrogate()))
+                continue;
+            if (c.isLowSurrogate() && (i == 0 || !requested[i - 1].isHighSurrogate())) continue;
             name += c;
         }
         name = trimHorizontal(name);
@@ -476,8 +571,17 @@ QByteArray XLSXWriter::columnLetters(std::int64_t index) {
 
 QString XLSXWriter::truncated(const QString& text, qsizetype limit) {
     if (text.size() <= limit) return text;
-    qsizetype end = std::max<qsizetype>(limit, 0);
-    if (end > 0 && text[end - 1].isHighSurrogate()) --end; // never split a surrogate pair
+    qsizetype within = std::max<qsizetype>(limit, 0);
+    // The grapheme search is asked from a code point's start: inside a pair it lands a character early.
+    if (within > 0 && text[within - 1].isHighSurrogate() && text[within].isLowSurrogate()) --within;
+    // On a character's boundary: an emoji with its modifier, a flag's two letters or a letter with
+    // its accents stays whole or goes whole.
+    qsizetype end = Unicode::graphemeBoundaryAtOrBefore(text, within);
+    if (end == 0 && within > 0) {
+        // One character longer than the limit: cut it, but never between a surrogate pair's halves.
+        end = within;
+        if (text[end - 1].isHighSurrogate()) --end;
+    }
     return text.left(end);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Result sets as an XLSX workbook (Office Open XML, ECMA-376), one worksheet per set, written
-// in memory without a spreadsheet library: a bold frozen header, numbers as the shortest text that
-// reads back as the same double, date texts of date-typed columns as spreadsheet dates, everything
-// else as inline text.
+// without a spreadsheet library: a bold frozen header, numbers as the shortest text that reads back
+// as the same double, date texts of date-typed columns as spreadsheet dates, everything else as
+// inline text. Each worksheet streams through the deflater into the sink as its rows are read, so
+// memory stays flat however many rows there are.
 
+#include "AppLogic/Results/ExportSink.h"
 #include "AppLogic/Results/ResultCopy.h"
+#include "AppLogic/Results/ZipBuilder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +15,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -19,13 +23,35 @@ namespace orvek {
 
 // One result set to export; the rows are read in place.
 struct ResultSheet {
+    ResultSheet() = default;
+    ResultSheet(QString name, std::vector<ResultColumn> columns, std::span<const ResultRow> rows = {})
+        : name(std::move(name))
+        , columns(std::move(columns))
+        , rows(rows) {}
+    ResultSheet(QString name, std::vector<ResultColumn> columns, std::int64_t count,
+                std::function<std::span<const ResultRow>(std::int64_t from)> read)
+        : name(std::move(name))
+        , columns(std::move(columns))
+        , count(count)
+        , read(std::move(read)) {}
+
     QString name; // the worksheet name asked for
     std::vector<ResultColumn> columns;
     std::span<const ResultRow> rows;
+    // Rows that are not at hand as one span (the export dialog has them handed over a chunk at a
+    // time): `count` rows, `read(from)` giving those from `from` on, as many as it has at hand. An
+    // empty answer before the end means the rows are gone and the export stops.
+    std::int64_t count = 0;
+    std::function<std::span<const ResultRow>(std::int64_t from)> read;
+
+    std::int64_t rowCount() const { return read ? count : std::int64_t(rows.size()); }
+    std::span<const ResultRow> rowsFrom(std::int64_t from) const {
+        return read ? read(from) : rows.subspan(size_t(from));
+    }
 };
 
 struct XLSXFailure {
-    enum class Kind { tooManyRows, tooManyColumns, noSheets, tooLarge, file };
+    enum class Kind { tooManyRows, tooManyColumns, noSheets, tooLarge, file, canceled };
     Kind kind = Kind::noSheets;
     QString sheet;          // the worksheet name (too many rows or columns)
     std::int64_t count = 0; // the sheet's rows or columns
@@ -42,8 +68,11 @@ inline constexpr qsizetype maxCellText = 32'767; // UTF-16 code units
 // A text of this many UTF-8 bytes or more is cut to maxCellText units.
 inline constexpr qsizetype cutCellTextFrom = 32'768;
 
-// The workbook's bytes; ResultExport writes them to a file.
+// The workbook's bytes.
 std::expected<QByteArray, XLSXFailure> data(const std::vector<ResultSheet>& sheets);
+// The workbook written into `sink` as it is made; a sink that fails ends it with the sink's text.
+std::expected<void, XLSXFailure> write(const std::vector<ResultSheet>& sheets, ExportSink& sink,
+                                       ZipBuilder::Limits limits = {});
 
 // Valid, distinct worksheet names, same length and order.
 QStringList safeSheetNames(const QStringList& names);

@@ -4,20 +4,19 @@
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/ShowInFolder.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QRandomGenerator>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,15 +40,116 @@ QStringList nameFilters(ResultExport::Format format) {
     return {};
 }
 
-// Beside the target, so the final rename stays on one file system.
-QString partPath(const QString& path) {
-    const QFileInfo info(path);
-    return info.absolutePath() + u"/."_s + info.fileName() + u".part-"_s +
-           QString::number(QRandomGenerator::system()->generate(), 16);
-}
-
 struct Outcome {
     std::expected<void, XLSXFailure> result;
+};
+
+constexpr std::int64_t feedChunk = 2048;
+
+// Hands the sheets' rows from the main thread, where they live, to the worker that writes the file,
+// a chunk at a time: the export holds one chunk's copy at most, and the rows are read only where
+// the run that owns them changes them. The worker waits for each chunk; stop() wakes it with none.
+class RowFeed : public std::enable_shared_from_this<RowFeed> {
+public:
+    explicit RowFeed(std::vector<ExportSheet> sheets)
+        : m_sheets(std::move(sheets)) {}
+
+    const std::vector<ExportSheet>& sheets() const { return m_sheets; }
+    // Main thread: the object whose thread runs fill(); its end stops the feed. `cancelled` is asked
+    // before each chunk.
+    void attach(QObject* context, std::function<bool()> cancelled) {
+        m_context = context;
+        m_cancelled = std::move(cancelled);
+        QObject::connect(context, &QObject::destroyed, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->stop();
+        });
+    }
+
+    // Worker: the rows of sheet `sheet` from `from` on; none once the feed stopped.
+    std::span<const ResultRow> read(size_t sheet, std::int64_t from) {
+        std::unique_lock lock(m_mutex);
+        if (m_stopped) return {};
+        m_sheet = sheet;
+        m_from = from;
+        m_ready = false;
+        m_chunk.clear();
+        lock.unlock();
+        const bool posted = m_context && QMetaObject::invokeMethod(
+                                             m_context.data(), [self = shared_from_this()] { self->fill(); },
+                                             Qt::QueuedConnection);
+        lock.lock();
+        if (!posted) m_stopped = true;
+        // Polled as well as woken: an application that is closing runs no more events to fill it.
+        while (!m_ready && !m_stopped)
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(100)) == std::cv_status::timeout &&
+                QCoreApplication::closingDown())
+                m_stopped = true;
+        if (m_stopped) return {};
+        return m_chunk;
+    }
+
+    // Main thread or worker.
+    void stop() {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_wake.notify_all();
+    }
+    bool stopped() const {
+        std::lock_guard lock(m_mutex);
+        return m_stopped;
+    }
+    // Whether the rows went away while they were read.
+    bool gone() const {
+        std::lock_guard lock(m_mutex);
+        return m_gone;
+    }
+
+private:
+    // Main thread.
+    void fill() {
+        size_t sheet = 0;
+        std::int64_t from = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopped || m_ready) return;
+            sheet = m_sheet;
+            from = m_from;
+        }
+        if (m_cancelled && m_cancelled()) return stop();
+        const ExportSheet& s = m_sheets[sheet];
+        ResultRows chunk;
+        const std::int64_t to = std::min(s.rowCount, from + feedChunk);
+        chunk.reserve(size_t(std::max<std::int64_t>(to - from, 0)));
+        bool gone = false;
+        for (std::int64_t i = from; i < to && !gone; ++i) {
+            const ResultRow* row = s.row ? s.row(i) : nullptr;
+            if (row)
+                chunk.push_back(*row);
+            else
+                gone = true;
+        }
+        std::lock_guard lock(m_mutex);
+        if (gone || chunk.empty()) {
+            m_gone = m_gone || gone;
+            m_stopped = true;
+        } else {
+            m_chunk = std::move(chunk);
+            m_ready = true;
+        }
+        m_wake.notify_all();
+    }
+
+    const std::vector<ExportSheet> m_sheets;
+    QPointer<QObject> m_context;
+    std::function<bool()> m_cancelled;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    size_t m_sheet = 0;
+    std::int64_t m_from = 0;
+    ResultRows m_chunk;
+    bool m_ready = false;
+    bool m_stopped = false;
+    bool m_gone = false;
 };
 
 } // namespace
@@ -63,6 +163,19 @@ DesktopActions DesktopActions::system() {
 
 QString ResultExporter::failureTitle(const QString& path) {
     return u"Couldn’t export to “"_s + fileName(path) + u"”"_s;
+}
+
+QString ResultExporter::rowsGoneText() {
+    return u"The results were replaced by a new run before they were all written. The file was left as it was."_s;
+}
+
+ExportSheet ExportSheet::owning(QString name, std::vector<ResultColumn> columns, ResultRows rows) {
+    auto kept = std::make_shared<const ResultRows>(std::move(rows));
+    const auto count = std::int64_t(kept->size());
+    return ExportSheet{std::move(name), std::move(columns), count,
+                       [kept](std::int64_t i) -> const ResultRow* {
+                           return i >= 0 && i < std::int64_t(kept->size()) ? &(*kept)[size_t(i)] : nullptr;
+                       }};
 }
 
 void ResultExporter::exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets,
@@ -90,26 +203,41 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
     const QStringList chosen = Modal::choose(request, context.window);
     if (chosen.isEmpty()) co_return finish(false);
     const QString path = chosen.front();
-    const QString part = partPath(path);
 
-    auto owned = std::make_shared<std::vector<ExportSheet>>(std::move(sheets));
+    auto feed = std::make_shared<RowFeed>(std::move(sheets));
+    // Lives on the main thread for as long as the worker may ask for rows; the application's end
+    // takes it too, which stops a worker still waiting.
+    auto feedHost = std::make_unique<QObject>(QCoreApplication::instance());
     // The window may go while the file is written: the dialog is reached through QPointer, and a
     // Cancel is remembered even when the dialog is gone.
     QPointer<QProgressDialog> progress =
         new QProgressDialog(u"Exporting “"_s + fileName(path) + u"”…"_s, u"Cancel"_s, 0, 0, context.window);
     auto cancelled = std::make_shared<bool>(false);
+    feed->attach(feedHost.get(), [progress, cancelled] {
+        if (progress && progress->wasCanceled()) *cancelled = true;
+        return *cancelled;
+    });
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(400);
     progress->setAutoClose(false);
     progress->setAutoReset(false);
-    QObject::connect(progress, &QProgressDialog::canceled, progress, [cancelled] { *cancelled = true; });
+    QObject::connect(progress, &QProgressDialog::canceled, progress, [cancelled, feed] {
+        *cancelled = true;
+        feed->stop();
+    });
     if (context.onProgress) context.onProgress(progress);
 
-    auto future = QtConcurrent::run([format, owned, part] {
+    auto future = QtConcurrent::run([format, feed, path] {
         std::vector<ResultSheet> views;
-        for (const ExportSheet& s : *owned)
-            views.push_back({s.name, s.columns, std::span<const ResultRow>(s.rows)});
-        return std::make_shared<Outcome>(Outcome{ResultExport::writeNow(format, views, part)});
+        for (size_t i = 0; i < feed->sheets().size(); ++i) {
+            const ExportSheet& s = feed->sheets()[i];
+            views.emplace_back(s.name, s.columns, s.rowCount,
+                               [feed, i](std::int64_t from) { return feed->read(i, from); });
+        }
+        ExportFileOptions options;
+        options.cancelled = [feed] { return feed->stopped(); };
+        return std::make_shared<Outcome>(
+            Outcome{ResultExport::writeNow(format, views, path, std::move(options))});
     });
     const std::shared_ptr<Outcome> outcome = co_await future;
     if (progress) {
@@ -122,13 +250,14 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
 
     std::optional<QString> failure;
     if (!outcome->result) {
-        failure = outcome->result.error().text();
-    } else if (!*cancelled &&
-               std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
-        failure = QString::fromLocal8Bit(std::strerror(errno));
+        if (feed->gone())
+            failure = rowsGoneText();
+        else if (outcome->result.error().kind != XLSXFailure::Kind::canceled)
+            failure = outcome->result.error().text();
+        else
+            *cancelled = true;
     }
-    if (*cancelled || failure) QFile::remove(part);
-    if (*cancelled) co_return finish(false);
+    if (!outcome->result && *cancelled) co_return finish(false);
     if (failure) {
         ModalAlert alert;
         alert.text = failureTitle(path);

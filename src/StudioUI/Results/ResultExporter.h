@@ -1,18 +1,21 @@
 #pragma once
 // Exporting result sets to files: the save chooser, the file written on a worker thread while the
 // window stays live (with a progress dialog and Cancel), then the export-complete dialog or the
-// failure alert. A cancelled or failed export leaves the target as it was: the file is written
-// beside it and renamed onto it only when complete.
+// failure alert. The file goes through ExportFile, the one road every export takes: a cancelled or
+// failed export leaves the target as it was, and a replaced file keeps its mode. The rows are never
+// copied whole: the main thread hands them to the worker a chunk at a time.
 
 #include "AppLogic/Results/ResultCopy.h"
 #include "AppLogic/Results/ResultExport.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,11 +26,39 @@ namespace orvek {
 
 class UserDefaults;
 
-// One worksheet; the exporter owns its rows, so a new run may replace the results meanwhile.
+// One worksheet. Its rows stay where they are: `row(i)`, for i below `rowCount`, is read on the
+// main thread while the file is written, and gives null once the rows are gone (a new run replaced
+// them), which ends the export with a failure instead of mixing two results.
 struct ExportSheet {
     QString name;
     std::vector<ResultColumn> columns;
-    ResultRows rows;
+    std::int64_t rowCount = 0;
+    std::function<const ResultRow*(std::int64_t)> row;
+
+    // A sheet over rows of its own.
+    static ExportSheet owning(QString name, std::vector<ResultColumn> columns, ResultRows rows);
+    // A sheet over rows that `owner` keeps, read through `row`. Each time `owner` emits `changed`,
+    // `stillThere` says whether the rows are still the ones exported; once it says no, they are gone
+    // for this export even when other rows take their place.
+    template <class Owner, class Signal>
+    static ExportSheet watching(QString name, std::vector<ResultColumn> columns, std::int64_t rowCount,
+                                Owner* owner, Signal changed, std::function<bool()> stillThere,
+                                std::function<const ResultRow*(std::int64_t)> row) {
+        struct Lease {
+            QMetaObject::Connection connection;
+            bool replaced = false;
+            ~Lease() { QObject::disconnect(connection); }
+        };
+        auto lease = std::make_shared<Lease>();
+        lease->connection =
+            QObject::connect(owner, changed, owner, [raw = lease.get(), stillThere = std::move(stillThere)] {
+                if (!stillThere()) raw->replaced = true;
+            });
+        return ExportSheet{std::move(name), std::move(columns), rowCount,
+                           [lease, row = std::move(row)](std::int64_t i) -> const ResultRow* {
+                               return lease->replaced ? nullptr : row(i);
+                           }};
+    }
 };
 
 // What the desktop does with a written file; tests record instead.
@@ -56,6 +87,8 @@ QCoro::Task<bool> run(ResultExport::Format format, std::vector<ExportSheet> shee
                       ResultExportContext context);
 // "Couldn’t export to “name”" with the reason.
 QString failureTitle(const QString& path);
+// Why an export stopped when its rows went away while the file was written.
+QString rowsGoneText();
 } // namespace ResultExporter
 
 namespace ExportDoneDialog {

@@ -293,7 +293,24 @@ void ResultGridView::copyColumn() {
 void ResultGridView::exportRows(ResultExport::Format format) {
     const ResultSetModel* r = m_model->result();
     if (!r || !onExport) return;
-    onExport(format, {ExportSheet{u"Results"_s, r->columns, m_model->displayedRowValues()}});
+    // The rows in their displayed order, read in place: only the order is kept, not the rows.
+    auto order = std::make_shared<std::vector<std::int64_t>>();
+    order->reserve(size_t(m_model->displayedRows()));
+    for (std::int64_t d = 0; d < m_model->displayedRows(); ++d)
+        order->push_back(m_model->sourceRow(d));
+    QPointer<ResultGridModel> model = m_model;
+    const auto there = [model, columns = r->columns] {
+        return model && model->result() && model->result()->columns == columns;
+    };
+    onExport(format, {ExportSheet::watching(u"Results"_s, r->columns, std::int64_t(order->size()), m_model,
+                                            &QAbstractItemModel::modelReset, there,
+                                            [model, order](std::int64_t i) -> const ResultRow* {
+                                                const ResultSetModel* now = model ? model->result() : nullptr;
+                                                const std::int64_t at = (*order)[size_t(i)];
+                                                if (!now || at < 0 || at >= std::int64_t(now->rows.size()))
+                                                    return nullptr;
+                                                return &now->rows[size_t(at)];
+                                            })});
 }
 
 void ResultGridView::buildMenu() {

@@ -502,20 +502,39 @@ void ResultsPane::updateContent() {
 
 QString ResultsPane::sheetName(std::int64_t index) const {
     const auto& results = m_run->results();
-    return ResultAnalysis::tabTitle(results[size_t(index)], std::int64_t(results.size())).left(31);
+    return XLSXWriter::truncated(
+        ResultAnalysis::tabTitle(results[size_t(index)], std::int64_t(results.size())), 31);
+}
+
+ExportSheet ResultsPane::exportSheet(std::int64_t index) const {
+    const ResultSetModel& r = m_run->results()[size_t(index)];
+    // Read in place while the file is written; a new run clears the results first, which ends the
+    // export rather than mixing two runs' rows.
+    const auto count = std::int64_t(r.rows.size());
+    const auto there = [run = m_run, index, count, columns = r.columns] {
+        return run && size_t(index) < run->results().size() &&
+               std::int64_t(run->results()[size_t(index)].rows.size()) >= count &&
+               run->results()[size_t(index)].columns == columns;
+    };
+    return ExportSheet::watching(sheetName(index), r.columns, count, m_run.data(),
+                                 &QueryRunModel::resultsChanged, there,
+                                 [run = m_run, index](std::int64_t i) -> const ResultRow* {
+                                     if (!run || size_t(index) >= run->results().size()) return nullptr;
+                                     const auto& rows = run->results()[size_t(index)].rows;
+                                     return i < std::int64_t(rows.size()) ? &rows[size_t(i)] : nullptr;
+                                 });
 }
 
 std::optional<ExportSheet> ResultsPane::currentSheet() const {
     if (!namesResult(m_tab)) return std::nullopt;
-    const ResultSetModel& r = m_run->results()[size_t(m_tab)];
-    return ExportSheet{sheetName(m_tab), r.columns, r.rows};
+    return exportSheet(m_tab);
 }
 
 std::vector<ExportSheet> ResultsPane::allSheets() const {
     std::vector<ExportSheet> out;
     if (!m_run) return out;
     for (size_t i = 0; i < m_run->results().size(); ++i)
-        out.push_back({sheetName(std::int64_t(i)), m_run->results()[i].columns, m_run->results()[i].rows});
+        out.push_back(exportSheet(std::int64_t(i)));
     return out;
 }
 

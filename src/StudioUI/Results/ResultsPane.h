@@ -127,6 +127,7 @@ private:
     void updateSummary();
     bool namesResult(int tag) const;
     QString sheetName(std::int64_t index) const;
+    ExportSheet exportSheet(std::int64_t index) const;
 
     ResultsPaneInputs m_in;
     QPointer<QueryRunModel> m_run;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cmath>
 #include <limits>
 
@@ -152,7 +156,7 @@ TEST(ResultCopy, CsvRowsHeaderAndLineEnds) {
 TEST(ResultCopy, TabSeparatedKeepsPlacesAndWritesNull) {
     const auto columns = cols({"a\tb", "c"});
     const ResultRows rows = {{S("x\ty\nz\r"), N, D(3.0)}, {}};
-    EXPECT_EQ(ResultCopy::tsv(columns, rows, true), Q("a\tb\tc\nx y z \tNULL\t3\n"));
+    EXPECT_EQ(ResultCopy::tsv(columns, rows, true), Q("a b\tc\nx y z \tNULL\t3\n"));
     EXPECT_EQ(ResultCopy::tsv(columns, rows, false), Q("x y z \tNULL\t3\n"));
     EXPECT_EQ(ResultCopy::tsv(columns, ResultRows{}, false), QString());
 }
@@ -171,18 +175,47 @@ TEST(ResultCopy, TabSeparatedValuesNeverBreakTheirRow) {
     }
 }
 
-TEST(ResultCopy, JsonObjectsSortedKeysShortRowsAndDuplicates) {
-    const auto columns = cols({"b", "a", "b", "path"});
-    const ResultRows rows = {{I(9007199254740993), S("x/y"), D(1.5), B(QByteArray("\xff", 1))}, {N}};
+TEST(ResultCopy, TabSeparatedHeaderNamesNeverBreakTheirLine) {
+    // A column name holding a tab or a line break of any kind is written as the cells are, so the
+    // header stays one line with one field a column.
+    const auto columns = cols({"a\tb", "l\nf", "c\r\nr", "e\r", "plain"});
+    const ResultRows rows = {{I(1), I(2), I(3), I(4), I(5)}};
+    EXPECT_EQ(ResultCopy::tsv(columns, rows, true), Q("a b\tl f\tc r\te \tplain\n1\t2\t3\t4\t5"));
+    const SQLValue one = I(1);
+    const ResultRowRefs refs = {{&one, &one, &one, &one, &one}};
+    EXPECT_EQ(ResultCopy::tsv(columns, refs, true), Q("a b\tl f\tc r\te \tplain\n1\t1\t1\t1\t1"));
+}
+
+TEST(ResultCopy, JsonKeepsEveryColumnInColumnOrder) {
+    // "id" comes back as "ID" and a column is already named as the first suffix would be; an
+    // expression has no name. Every value keeps a key of its own, in column order, by the rule of
+    // the INSERT copy's column list.
+    const auto columns = cols({"b", "id", "ID", "id_2", "", "path"});
+    const ResultRows rows = {
+        {I(9007199254740993), S("x/y \"q\"\n\x01"), D(1.5), D(3.0), N, B(QByteArray("\xff", 1))}, {N}};
     const QString json = ResultCopy::json(columns, rows);
-    EXPECT_TRUE(json.startsWith(u'[')) << json.toStdString();
-    EXPECT_TRUE(json.contains(Q("\"x/y\""))) << "slash not escaped";
-    EXPECT_TRUE(json.contains(Q("\"b\": 1.5"))) << "the later duplicate wins";
-    EXPECT_TRUE(json.contains(Q("\"path\": \"0xFF\"")));
-    EXPECT_LT(json.indexOf(Q("\"a\"")), json.indexOf(Q("\"b\"")));
-    EXPECT_TRUE(json.contains(Q("\"b\": null")));
-    EXPECT_EQ(json.count(Q("\"a\"")), 1) << "the short row has no member a";
+    EXPECT_EQ(json, Q("[\n"
+                      "    {\n"
+                      "        \"b\": 9007199254740993,\n"
+                      "        \"id\": \"x/y \\\"q\\\"\\n\\u0001\",\n"
+                      "        \"ID_3\": 1.5,\n"
+                      "        \"id_2\": 3,\n"
+                      "        \"Column5\": null,\n"
+                      "        \"path\": \"0xFF\"\n"
+                      "    },\n"
+                      "    {\n"
+                      "        \"b\": null\n"
+                      "    }\n"
+                      "]"));
+    // A reader nobody here wrote takes it, with six members in the first object.
+    QJsonParseError error{};
+    const QJsonDocument parsed = QJsonDocument::fromJson(json.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(parsed.array().at(0).toObject().size(), 6);
+    EXPECT_EQ(parsed.array().at(0).toObject().value(Q("id")).toString(), Q("x/y \"q\"\n\x01"));
     EXPECT_EQ(ResultCopy::json(columns, ResultRows{}), Q("[\n]"));
+    EXPECT_EQ(ResultCopy::json(cols({"a"}), ResultRows{{}}), Q("[\n    {\n    }\n]"));
+    EXPECT_TRUE(ResultCopy::json(cols({"x"}), ResultRows{{D(1e20)}}).contains(Q("\"x\": 1e+20")));
     const QString big = ResultCopy::json(cols({"n"}), {{I(9007199254740993)}});
     EXPECT_TRUE(big.contains(Q("9007199254740993"))) << big.toStdString();
 }

@@ -94,6 +94,32 @@ TEST(XLSXWriter, SheetNamesAreMadeValidAndDistinct) {
     EXPECT_EQ(XLSXWriter::truncated(Q("ab\xF0\x9F\x98\x80"), 3), Q("ab")) << "a surrogate pair stays whole";
 }
 
+TEST(XLSXWriter, SheetNamesAreCutOnWholeCharacters) {
+    // Each name is 29 letters and one character of several units, cut at 31: the character goes whole
+    // rather than leaving half a pair ("\uFFFD" in the workbook) or a changed emoji behind.
+    const QString head(29, u'a');
+    struct Case {
+        const char* last;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", ""},         // thumbs up with a skin tone: 4 units
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", ""},         // a flag: two regional letters
+        {"e\xCC\x81\xCC\x82\xCC\x83", ""},                // a letter with three accents
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},         // one pair fits: 31 units
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9"}, // single units, cut at the limit
+    };
+    for (const Case& c : cases) {
+        const QString name = head + Q(c.last);
+        EXPECT_EQ(XLSXWriter::safeSheetNames({name}), QStringList{head + Q(c.kept)}) << c.last;
+    }
+    // A name that arrives with half a pair cut off elsewhere loses the half, not the workbook's text.
+    const QString cut = (head + Q("b\xF0\x9F\x98\x80")).left(31);
+    EXPECT_EQ(XLSXWriter::safeSheetNames({cut}), QStringList{head + Q("b")});
+    const auto book = orvek::testing::unzip(XLSXWriter::data({{head + Q(cases[0].last), {}, {}}}).value());
+    EXPECT_FALSE(book.value(Q("xl/workbook.xml")).contains("\xEF\xBF\xBD")) << "no replacement character";
+}
+
 TEST(XLSXWriter, CellsByValue) {
     const auto cols = typedColumns(
         {{"n", "bigint"}, {"t", "nvarchar"}, {"d", "date"}, {"ts", "datetime2"}, {"tm", "time"}});

@@ -8,8 +8,13 @@
 #include "StudioUI/Shell/Modal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -128,7 +133,7 @@ TEST_F(ResultExportRun, AFailedWriteLeavesWhatWasThereAndSaysWhy) {
     auto shown = alerts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, u"Couldn’t export to “old.csv”"_s);
-    EXPECT_FALSE(shown[0].informativeText.isEmpty());
+    EXPECT_EQ(shown[0].informativeText, u"“old.csv” is a folder."_s);
 
     Modal::clearShown();
     answer(folder.filePath(u"missing/new.csv"_s));
@@ -138,6 +143,7 @@ TEST_F(ResultExportRun, AFailedWriteLeavesWhatWasThereAndSaysWhy) {
     shown = alerts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, u"Couldn’t export to “new.csv”"_s);
+    EXPECT_EQ(shown[0].informativeText, u"The folder “missing” does not exist."_s);
 }
 
 TEST_F(ResultExportRun, CancelledChooserWritesNothing) {
@@ -171,11 +177,92 @@ TEST_F(ResultExportRun, TheGridMenuExportsTheDisplayedRowsInTheirOrder) {
     EXPECT_TRUE(lines[2].startsWith("4,\"ada lovelace\"")) << lines[2].toStdString();
 }
 
+TEST_F(ResultExportRun, ReplacingAFileKeepsItsModeAndItsSymlink) {
+    // The user's 0640 file, reached through a symlink in another folder: the link stays a link, the
+    // file gets the export and keeps its mode.
+    QDir(folder.path()).mkpath(u"data"_s);
+    const QString real = folder.filePath(u"data/people.csv"_s);
+    const QString link = folder.filePath(u"people.csv"_s);
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(real, link));
+    answer(link);
+    pane->exportCurrent(ResultExport::Format::csv);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_TRUE(finished[0]);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(read(real).startsWith("\xEF\xBB\xBFid,name,score,note\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    EXPECT_TRUE(
+        QDir(folder.filePath(u"data"_s)).entryList(QDir::Files | QDir::Hidden).filter(u".part-"_s).isEmpty());
+}
+
+TEST_F(ResultExportRun, AReadOnlyFileIsRefusedAndLeftAsItWas) {
+    const QString path = folder.filePath(u"locked.xlsx"_s);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    answer(path);
+    pane->exportAll();
+    ASSERT_TRUE(waitFinished());
+    EXPECT_FALSE(finished[0]);
+    EXPECT_EQ(read(path), "keep me");
+    const auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Couldn’t export to “locked.xlsx”"_s);
+    EXPECT_EQ(shown[0].informativeText, u"“locked.xlsx” is read-only, so it was left as it was."_s);
+}
+
+TEST_F(ResultExportRun, APartFileLeftByAKilledExportIsSweptByTheNextOne) {
+    // The process that wrote it was killed between its last byte and the rename.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const QString leftover = folder.filePath(ExportFile::partName(u"people.json"_s, child, 0xfeedbeef));
+    {
+        QFile f(leftover);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    answer(folder.filePath(u"people.json"_s));
+    pane->exportCurrent(ResultExport::Format::json);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_TRUE(finished[0]);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(u".part-"_s).isEmpty());
+}
+
+TEST_F(ResultExportRun, ANewRunWhileTheFileIsWrittenEndsTheExportWithoutMixingResults) {
+    const QString path = folder.filePath(u"people.csv"_s);
+    answer(path);
+    // The rows are read where the run keeps them: a new run replaces them, with rows of the same
+    // shape, before the first is read.
+    pane->exportContext.onProgress = [this](QProgressDialog*) {
+        runScript(*model, u"SELECT * FROM people"_s);
+    };
+    pane->exportCurrent(ResultExport::Format::csv);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_FALSE(finished[0]);
+    EXPECT_FALSE(QFile::exists(path));
+    const auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].informativeText, ResultExporter::rowsGoneText());
+}
+
 TEST_F(ResultExportRun, TooManyRowsForExcelFailsWithTheWritersText) {
-    std::vector<ExportSheet> sheets{
-        {u"Big"_s,
-         {{u"n"_s, u"int"_s}},
-         ResultRows(size_t(XLSXWriter::maxRows + 1), ResultRow{SQLValue::fromInt(1)})}};
+    std::vector<ExportSheet> sheets;
+    sheets.push_back(
+        ExportSheet::owning(u"Big"_s, {{u"n"_s, u"int"_s}},
+                            ResultRows(size_t(XLSXWriter::maxRows + 1), ResultRow{SQLValue::fromInt(1)})));
     const QString path = folder.filePath(u"big.xlsx"_s);
     answer(path);
     QCoro::waitFor(ResultExporter::run(ResultExport::Format::xlsx, std::move(sheets), pane->exportContext));

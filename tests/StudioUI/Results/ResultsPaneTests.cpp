@@ -124,7 +124,9 @@ TEST_F(ResultsPaneRun, LongTitlesAreCutTo31CharactersForSheets) {
     const auto sheet = p.currentSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->name, u"Result"_s);
-    EXPECT_EQ(sheet->rows.size(), 4u);
+    EXPECT_EQ(sheet->rowCount, 4);
+    ASSERT_NE(sheet->row(3), nullptr) << "the rows are read where the run keeps them";
+    EXPECT_EQ(sheet->row(3), &model->results()[0].rows[3]);
     p.setTab(ResultsPane::messagesTag);
     EXPECT_FALSE(p.currentSheet());
     EXPECT_EQ(p.allSheets().size(), 1u);
