@@ -19,9 +19,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -137,6 +140,39 @@ std::optional<QString> EditorTabView::barBadge(const QueryRunModel* run) {
 void EditorTabView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_overlay && m_overlay->isVisible()) arrange();
+    if (m_splitPending) splitForResults();
+}
+
+bool EditorTabView::hasResults() const {
+    const QueryRunModel* run = m_tab ? m_tab->runModel() : nullptr;
+    return run && !run->results().empty();
+}
+
+QList<int> EditorTabView::splitSizes() const {
+    const int total = m_split->height() - m_split->handleWidth();
+    if (!hasResults() || total <= 0) return {340, 260};
+    // The script's lines and one more to type into, inside the editor's frame.
+    SQLTextView* editor = m_controller->textView();
+    const int lines = std::max(1, editor->lines());
+    const int line = std::max(1, editor->textHeight(0));
+    const QScrollBar* across = editor->horizontalScrollBar();
+    const int script = (lines + 1) * line + 2 * editor->frameWidth() +
+                       (across && across->isVisible() ? across->height() : 0);
+    const int most = std::max(140, total * 2 / 5);
+    const int top = std::clamp(script, 140, most);
+    return {top, std::max(120, total - top)};
+}
+
+void EditorTabView::splitForResults() {
+    m_splitPending = false;
+    if (m_userSplit || m_splitForResults || !hasResults() || !m_results || !m_tab) return;
+    if (m_results->parentWidget() != m_split) return;
+    if (m_split->height() <= 0 || !m_split->isVisible()) {
+        m_splitPending = true;
+        return;
+    }
+    m_splitForResults = true;
+    m_split->setSizes(splitSizes());
 }
 
 bool EditorTabView::eventFilter(QObject* watched, QEvent* event) {
@@ -175,6 +211,7 @@ void EditorTabView::watchRun() {
         for (auto signal : {&QueryRunModel::resultsChanged, &QueryRunModel::messagesChanged,
                             &QueryRunModel::planDocumentsChanged})
             m_runWatch << connect(run, signal, this, [this] { updateBar(); });
+        m_runWatch << connect(run, &QueryRunModel::resultsChanged, this, [this] { splitForResults(); });
     }
     updateBar();
 }
@@ -231,9 +268,10 @@ void EditorTabView::arrange() {
     m_overlay->hide();
     if (m_results->parentWidget() != m_split) {
         m_split->addWidget(m_results);
-        m_split->setSizes({340, 260});
+        if (!m_userSplit) m_split->setSizes(splitSizes());
     }
     m_results->setVisible(mode == PaneLayout::ResultsMode::docked);
+    splitForResults();
 }
 
 EditorTabView::~EditorTabView() {
@@ -253,6 +291,7 @@ void EditorTabView::build() {
 
     m_split = new QSplitter(Qt::Vertical, this);
     m_split->setChildrenCollapsible(false);
+    connect(m_split, &QSplitter::splitterMoved, this, [this] { m_userSplit = true; });
     SQLTextView* editor = m_controller->textView();
     editor->setMinimumHeight(140);
     m_split->addWidget(editor);
@@ -312,7 +351,8 @@ void EditorTabView::rebuildResults() {
     m_results->installEventFilter(this);
     m_results->setMinimumHeight(120);
     m_split->addWidget(m_results);
-    m_split->setSizes({340, 260});
+    m_splitForResults = false;
+    if (!m_userSplit) m_split->setSizes(splitSizes());
     arrange();
 }
 

@@ -162,6 +162,14 @@ TEST_F(IndexSuggestions, AFailedReadGivesItsReasonAndNoProviderLeavesTheAdviceUn
         u"Not checked against the database: Couldn't read the tables' indexes: SQL Server error 916: The server principal \"orvek\" is not able to access the database \"Shop\" under the current security context."_s
             .toStdString());
     EXPECT_TRUE(section->isOpen()); // the tree is always roomy
+    // The reason is longer than the section is wide: the line wraps and shows all of it, inside
+    // the section.
+    QLabel* check = section->checkLabel();
+    ASSERT_TRUE(check->isVisibleTo(&p));
+    EXPECT_GT(check->fontMetrics().horizontalAdvance(check->text()), check->width());
+    EXPECT_TRUE(check->wordWrap());
+    EXPECT_GE(check->height(), check->heightForWidth(check->width()));
+    EXPECT_LE(check->mapTo(section, QPoint(check->width(), 0)).x(), section->width());
 
     // Without a provider the pane computes the advice itself, unchecked; cards have no Open Script.
     auto& local = makePane({documents}, {1100, 400});
