@@ -88,9 +88,9 @@ std::vector<double> longestTurns(int runs) {
                     {u"region"_s, TdsType::Int},
                     {u"code"_s, TdsType::VarChar, 12},
                     {u"score"_s, TdsType::Float}};
-    rows.rows = {{QVariant(1), QVariant(u"Ada Lovelace"_s), QVariant(u"London"_s), QVariant(1234.5), QVariant(3),
-                  QVariant(u"shipped"_s), QVariant(u"left at the door, signed by a neighbour"_s), QVariant(7),
-                  QVariant(u"AX-1022"_s), QVariant(0.75)},
+    rows.rows = {{QVariant(1), QVariant(u"Ada Lovelace"_s), QVariant(u"London"_s), QVariant(1234.5),
+                  QVariant(3), QVariant(u"shipped"_s), QVariant(u"left at the door, signed by a neighbour"_s),
+                  QVariant(7), QVariant(u"AX-1022"_s), QVariant(0.75)},
                  {QVariant(2), QVariant(u"Grace Brewster Murray Hopper"_s), QVariant(u"Arlington"_s),
                   QVariant(99.95), QVariant(12), QVariant(u"open"_s), QVariant(u""_s), QVariant(2),
                   QVariant(u"BQ-7"_s), QVariant(0.5)}};
@@ -150,7 +150,8 @@ std::vector<double> longestTurns(int runs) {
         beat.stop();
         const auto& results = tab->runModel()->results();
         if (results.empty() || results.front().rows.size() != 100000)
-            std::fprintf(stderr, "run %d: %zu rows\n", i, results.empty() ? size_t(0) : results.front().rows.size());
+            std::fprintf(stderr, "run %d: %zu rows\n", i,
+                         results.empty() ? size_t(0) : results.front().rows.size());
         turns.push_back(longest);
     }
     window.close();

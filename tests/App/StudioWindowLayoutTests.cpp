@@ -49,8 +49,8 @@ protected:
     // The server started, a saved connection to it with its password, and the application.
     void start(QSize size = QSize(1280, 900)) {
         ASSERT_TRUE(server.start()) << server.errors().toStdString();
-        saved = SavedConnection(QUuid::createUuid(), u"Local Test"_s, u"127.0.0.1"_s, server.port,
-                                u"orvek"_s, std::nullopt, false, false);
+        saved = SavedConnection(QUuid::createUuid(), u"Local Test"_s, u"127.0.0.1"_s, server.port, u"orvek"_s,
+                                std::nullopt, false, false);
         ASSERT_TRUE(app.connections->save({saved}).has_value());
         ASSERT_TRUE(app.passwords->setPassword(u"orvek-test-password"_s, saved.id).has_value());
         EditorWindow& window = app.start();
@@ -110,16 +110,15 @@ protected:
 TEST_F(StudioWindowLayout, AShortResultUnderAOneLineScriptShowsEveryRowInColumnsAsWideAsTheirValues) {
     const QString longNote(180, u'n');
     QList<QStringList> rows;
-    const QStringList names = {u"Ada Lovelace"_s,           u"Grace Brewster Murray Hopper"_s,
-                               u"Edsger W. Dijkstra"_s,     u"Barbara Liskov"_s,
-                               u"Donald Ervin Knuth"_s,     u"Frances Elizabeth Allen"_s,
-                               u"John McCarthy"_s,          u"Margaret Heafield Hamilton"_s,
-                               u"Tony Hoare"_s,             u"Niklaus Wirth"_s,
-                               u"Kristen Nygaard"_s,        u"Ole-Johan Dahl"_s};
+    const QStringList names = {u"Ada Lovelace"_s,       u"Grace Brewster Murray Hopper"_s,
+                               u"Edsger W. Dijkstra"_s, u"Barbara Liskov"_s,
+                               u"Donald Ervin Knuth"_s, u"Frances Elizabeth Allen"_s,
+                               u"John McCarthy"_s,      u"Margaret Heafield Hamilton"_s,
+                               u"Tony Hoare"_s,         u"Niklaus Wirth"_s,
+                               u"Kristen Nygaard"_s,    u"Ole-Johan Dahl"_s};
     for (int i = 0; i < names.size(); ++i)
         rows << QStringList{QString::number(i + 1), names[i],
-                            names[i].toLower().remove(u' ') + u"@example.org"_s,
-                            i == 0 ? longNote : u"-"_s};
+                            names[i].toLower().remove(u' ') + u"@example.org"_s, i == 0 ? longNote : u"-"_s};
     server.rules.append(textResultRule(u"SELECT id, name, email, note FROM people"_s,
                                        {u"id"_s, u"name"_s, u"email"_s, u"note"_s}, rows));
     start();
@@ -138,7 +137,8 @@ TEST_F(StudioWindowLayout, AShortResultUnderAOneLineScriptShowsEveryRowInColumns
             lines << m.text;
         return (lines.join(u" | "_s) + u" || "_s + server.errors()).toStdString();
     }();
-    ASSERT_TRUE(app.waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 12; }));
+    ASSERT_TRUE(
+        app.waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 12; }));
     QCoreApplication::processEvents();
     grab(u"window-short-result"_s);
 
@@ -240,7 +240,8 @@ TEST_F(StudioWindowLayout, ToolbarControlsStayPutAsARunStartsAndEndsAndATransact
     EXPECT_EQ(xInWindow(&planTx), planAt);
     EXPECT_EQ(xInWindow(parameters), parametersAt);
     // The badge's text is whole.
-    EXPECT_GE(planTx.badge()->width(), planTx.badge()->fontMetrics().horizontalAdvance(planTx.badge()->text()));
+    EXPECT_GE(planTx.badge()->width(),
+              planTx.badge()->fontMetrics().horizontalAdvance(planTx.badge()->text()));
     grab(u"window-transaction"_s);
 }
 
@@ -315,8 +316,9 @@ TEST_F(StudioWindowLayout, TheProblemCounterStandsClearOfTheFindBar) {
     };
     EXPECT_FALSE(counter->geometry().intersects(bar->geometry()))
         << "counter " << text(counter->geometry()) << ", find bar " << text(bar->geometry());
-    for (QWidget* control : {static_cast<QWidget*>(bar->wholeWords()), static_cast<QWidget*>(bar->doneButton()),
-                             static_cast<QWidget*>(bar->matchCase())}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(bar->wholeWords()), static_cast<QWidget*>(bar->doneButton()),
+          static_cast<QWidget*>(bar->matchCase())}) {
         const QRect at(control->mapTo(editor(), QPoint(0, 0)), control->size());
         EXPECT_FALSE(at.intersects(counter->geometry())) << control->objectName().toStdString();
         // And the control is inside the editor's visible text area.

@@ -97,8 +97,8 @@ QCoro::Task<ResultEditorState> EditorWindowModel::resultEditor(EditorTabModel& t
         if (!binding) {
             state = ResultEditorState::readOnly(binding.error().message);
         } else if (self && !(guardedRun && std::size_t(index) < guardedRun->results().size() &&
-                               guardedRun->results()[std::size_t(index)].sourceSQL == result.sourceSQL &&
-                               guardedRun->results()[std::size_t(index)].columns == result.columns)) {
+                             guardedRun->results()[std::size_t(index)].sourceSQL == result.sourceSQL &&
+                             guardedRun->results()[std::size_t(index)].columns == result.columns)) {
             // Another run replaced the set meanwhile: there are no rows of this one to edit.
             co_return ResultEditorState::readOnly(u"Read-only: no results"_s);
         } else if (self) {

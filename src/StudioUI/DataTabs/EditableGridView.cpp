@@ -146,8 +146,9 @@ void EditableGridView::rebuildColumns() {
         texts.clear();
         for (size_t r = 0; r < sampled; ++r)
             if (size_t(c) < rows[r].size()) texts.push_back(GridCellText::text(rows[r][size_t(c)]));
-        header->resizeSection(c, GridColumnWidth::fit(header->fontMetrics(), m_editor->columns()[size_t(c)].name,
-                                                      m_table->fontMetrics(), texts));
+        header->resizeSection(c,
+                              GridColumnWidth::fit(header->fontMetrics(), m_editor->columns()[size_t(c)].name,
+                                                   m_table->fontMetrics(), texts));
     }
     m_selector.reset(std::int64_t(m_order.size()), count);
 }

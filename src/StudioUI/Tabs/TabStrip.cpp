@@ -218,7 +218,8 @@ void TabStrip::revealSelected() {
     // not the chip alone (the close button would sit cut off at the row's end, under the tab list
     // button's edge).
     const QString prefix = chipName(*selected);
-    QRect span = (target->isVisible() ? static_cast<QWidget*>(target) : mark(*selected, u"rename"_s))->geometry();
+    QRect span =
+        (target->isVisible() ? static_cast<QWidget*>(target) : mark(*selected, u"rename"_s))->geometry();
     for (int i = 0; i < m_chips->count(); ++i)
         if (QWidget* w = m_chips->itemAt(i)->widget();
             w && !w->isHidden() && w->objectName().startsWith(prefix))

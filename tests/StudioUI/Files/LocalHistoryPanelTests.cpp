@@ -228,7 +228,8 @@ TEST_F(LocalHistoryPanelTest, TheSelectedRowDrawsBothLinesInTheSelectionsTextCol
                 for (int x = area.left(); x <= area.right(); ++x) {
                     const QColor c = image.pixelColor(x, y);
                     if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
-                            std::abs(c.blue() - ink.blue()) < 60)
+                            std::abs(c.blue() - ink.blue()) <
+                        60)
                         ++inked;
                 }
             EXPECT_GT(inked, 20) << "the selected row's reason line is drawn in HighlightedText";
