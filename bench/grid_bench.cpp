@@ -22,6 +22,7 @@
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorWindow.h"
+#include "support/TdsCatalog.h"
 #include "support/TdsTestServer.h"
 
 #include <QApplication>
@@ -74,7 +75,8 @@ struct Password : PasswordStore {
 
 // The longest turns of the main thread while each of `runs` runs of the query brings its rows into
 // a shown editor window: a timer that fires on every turn notes the longest gap between two firings.
-std::vector<double> longestTurns(int runs) {
+// `editable`: the rows come from a table with a key, so the grid that shows them can edit them.
+std::vector<double> longestTurns(int runs, bool editable) {
     QTemporaryDir dir;
     TdsTestServer server;
     TdsResultSet rows;
@@ -96,6 +98,16 @@ std::vector<double> longestTurns(int runs) {
                   QVariant(u"BQ-7"_s), QVariant(0.5)}};
     rows.generatedRowCount = 100000;
     server.addRule({u"SELECT * FROM orders"_s, false, {rows}});
+    TdsResultSet customers;
+    customers.columns = {{u"Id"_s, TdsType::Int, 0, 0, 0, false},
+                         {u"Name"_s, TdsType::NVarChar, 200},
+                         {u"Email"_s, TdsType::VarChar, 200}};
+    customers.rows = {{QVariant(1), QVariant(u"Ada Lovelace"_s), QVariant(u"ada@example.org"_s)},
+                      {QVariant(2), QVariant(u"Grace Hopper"_s), QVariant(u"grace@example.org"_s)}};
+    customers.generatedRowCount = 100000;
+    server.addRule({u"SELECT Id, Name, Email FROM dbo.Customers"_s, false, {customers}});
+    server.addRule(TdsCatalog::sample().rule());
+    const QString query = editable ? u"SELECT Id, Name, Email FROM dbo.Customers"_s : u"SELECT * FROM orders"_s;
     if (!server.start()) {
         std::fprintf(stderr, "server: %s\n", qPrintable(server.lastError()));
         return {};
@@ -121,7 +133,8 @@ std::vector<double> longestTurns(int runs) {
     KeymapStore keys(nullptr);
     EditorHub hub(model, defaults, &keys);
     hub.controllers().delays = EditorDelays{0, 0};
-    EditorTabModel* tab = model.newTab(saved.id, std::nullopt, u"SELECT * FROM orders"_s);
+    EditorTabModel* tab =
+        model.newTab(saved.id, editable ? std::optional<QString>(u"Shop"_s) : std::nullopt, query);
     EditorWindow window(hub);
     window.resize(1280, 820);
     window.show();
@@ -141,7 +154,7 @@ std::vector<double> longestTurns(int runs) {
         });
         sinceLast.start();
         beat.start();
-        QCoro::waitFor(tab->runModel()->run(u"SELECT * FROM orders"_s, std::nullopt, 0, RunMode::script));
+        QCoro::waitFor(tab->runModel()->run(query, std::nullopt, 0, RunMode::script));
         // What the end of the run sets off (the grid's last refresh, the editable check) counts too.
         QElapsedTimer settle;
         settle.start();
@@ -152,6 +165,9 @@ std::vector<double> longestTurns(int runs) {
         if (results.empty() || results.front().rows.size() != 100000)
             std::fprintf(stderr, "run %d: %zu rows\n", i,
                          results.empty() ? size_t(0) : results.front().rows.size());
+        if (editable && tab->runModel()->resultEditors().value(0).kind != ResultEditorState::Kind::editable)
+            std::fprintf(stderr, "run %d: the result is not editable (%s)\n", i,
+                         qPrintable(tab->runModel()->resultEditors().value(0).reason));
         turns.push_back(longest);
     }
     window.close();
@@ -166,8 +182,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("ORVEK_BENCH_TURNS_ONLY")) {
         // The window part alone, for a profiler's run.
-        for (double turn : longestTurns(3))
-            std::printf("longest turn ms: %.1f\n", turn);
+        for (bool editable : {false, true})
+            for (double turn : longestTurns(3, editable))
+                std::printf("longest turn ms%s: %.1f\n", editable ? " (editable)" : "", turn);
         return 0;
     }
     const ResultSetModel result = bench::wideResult(rowCount);
@@ -216,11 +233,13 @@ int main(int argc, char** argv) {
     std::printf("copy both forms: %lld ms wall, %.0f ms processor\n", static_cast<long long>(bothMs),
                 double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC);
     std::printf("peak RSS %.1f MB\n", bench::statusMB("VmHWM"));
-    const std::vector<double> turns = longestTurns(3);
-    if (!turns.empty())
-        std::printf("longest main-thread turn ms while a 100,000-row result arrives: first run %.1f, then "
-                    "%.1f and %.1f\n",
-                    turns[0], turns.size() > 1 ? turns[1] : 0.0, turns.size() > 2 ? turns[2] : 0.0);
+    for (bool editable : {false, true}) {
+        const std::vector<double> turns = longestTurns(3, editable);
+        if (turns.size() == 3)
+            std::printf("longest main-thread turn ms while a 100,000-row result arrives%s: first run %.1f, "
+                        "then %.1f and %.1f\n",
+                        editable ? " (editable, from a table with a key)" : "", turns[0], turns[1], turns[2]);
+    }
     std::printf("copy 100k ms: %lld\n", static_cast<long long>(bothMs));
     return mime->text().isEmpty() ? 1 : 0;
 }

@@ -180,7 +180,8 @@ PlanTxToolbar::PlanTxToolbar(EditorHub& hub, QWidget* parent)
     }
     const QFontMetrics badgeText(m_badge->font());
     int badge = 0;
-    for (const QString& text : {u"Tx open"_s, u"Tx open (88)"_s, u"Tx unknown"_s})
+    // A count of levels ("Tx open (2)") is rare and may widen it.
+    for (const QString& text : {u"Tx open"_s, u"Tx unknown"_s})
         badge = std::max(badge, badgeText.horizontalAdvance(text));
     // The capsule's padding (6 on either side) and a little air.
     m_badge->setMinimumWidth(badge + 16);
