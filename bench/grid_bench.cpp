@@ -63,6 +63,36 @@ double nsPerCell(const ResultTableModel& model, int top) {
     return ns;
 }
 
+// With ORVEK_BENCH_SLOWEST set: which deliveries of the main thread took longest, outermost only,
+// for finding what a long turn spent its time on.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    struct Delivery {
+        double ms;
+        QString what;
+    };
+    std::vector<Delivery> slowest;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth > 0 || !m_timing) return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer t;
+        t.start();
+        const int type = int(event->type());
+        const QString name = QString::fromLatin1(receiver->metaObject()->className());
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (ms > 15) slowest.push_back({ms, name + u" event "_s + QString::number(type)});
+        return result;
+    }
+    void setTiming(bool on) { m_timing = on; }
+
+private:
+    int m_depth = 0;
+    bool m_timing = false;
+};
+
 struct Password : PasswordStore {
     QString stored;
     std::expected<void, StoreError> setPassword(const QString& p, const QUuid&) override {
@@ -168,6 +198,12 @@ std::vector<double> longestTurns(int runs, bool editable) {
         if (editable && tab->runModel()->resultEditors().value(0).kind != ResultEditorState::Kind::editable)
             std::fprintf(stderr, "run %d: the result is not editable (%s)\n", i,
                          qPrintable(tab->runModel()->resultEditors().value(0).reason));
+        if (auto* timed = dynamic_cast<TimedApplication*>(qApp)) {
+            for (const auto& d : timed->slowest)
+                std::fprintf(stderr, "  run %d%s: %.1f ms in %s\n", i, editable ? " (editable)" : "", d.ms,
+                             qPrintable(d.what));
+            timed->slowest.clear();
+        }
         turns.push_back(longest);
     }
     window.close();
@@ -179,7 +215,8 @@ std::vector<double> longestTurns(int runs, bool editable) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     FreeTDSEnvironment::setUp();
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
+    app.setTiming(qEnvironmentVariableIsSet("ORVEK_BENCH_SLOWEST"));
     if (qEnvironmentVariableIsSet("ORVEK_BENCH_TURNS_ONLY")) {
         // The window part alone, for a profiler's run.
         for (bool editable : {false, true})

@@ -72,6 +72,7 @@ void ResultGridView::refresh(std::optional<FindInResults> search) {
     if (!r) {
         if (m_hasResult) {
             m_hasResult = false;
+            m_hasShownRows = false;
             m_columns.clear();
             m_rowCount = 0;
             m_model->setIdentity(0);
@@ -99,10 +100,23 @@ void ResultGridView::refresh(std::optional<FindInResults> search) {
         m_table->horizontalHeader()->setSortIndicatorShown(false);
         m_fittedRows = 0;
         m_headerFitted = false;
+        m_hasShownRows = false;
         m_userSized.assign(m_columns.size(), false);
     }
     if (rebuild || (!sameCount && m_fittedRows < GridColumnWidth::sampleRows)) fitColumns();
     if (!rebuild && sameCount && sameSearch) return;
+    // Rows arriving after those shown, in result order, without a search or data bars that read them
+    // all: the rows on screen stay as they are, and so does the selection. Redrawing the grid and
+    // resetting the selection for every batch of a large result held the window up while it came.
+    const bool searching = m_search && !m_search->isBlank();
+    const bool locallySorted = !onSort && m_sortColumn;
+    if (!rebuild && sameSearch && !searching && !locallySorted && !m_dataBars && m_hasShownRows &&
+        m_rowCount > m_model->displayedRows()) {
+        m_model->appendIdentity(m_rowCount);
+        m_selector.resize(m_model->displayedRows(), std::int64_t(m_columns.size()));
+        return;
+    }
+    m_hasShownRows = true;
     computeDisplayRows();
     m_selector.reset(m_model->displayedRows(), std::int64_t(m_columns.size()));
     m_table->viewport()->update();

@@ -113,6 +113,8 @@ private:
     bool m_headerFitted = false;
     std::vector<bool> m_userSized;
     bool m_sizing = false;
+    // The rows of this result were laid out once: later arrivals may be appended.
+    bool m_hasShownRows = false;
     int m_clickedRow = -1;
     int m_clickedColumn = -1;
 };

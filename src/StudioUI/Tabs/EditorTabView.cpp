@@ -172,7 +172,11 @@ void EditorTabView::splitForResults() {
         return;
     }
     m_splitForResults = true;
+    // The height kept for the results is the one the user gives them; this one is the tab's own
+    // first arrangement (and keeping it would write the settings file in the middle of the run).
+    m_autoSplitting = true;
     m_split->setSizes(splitSizes());
+    m_autoSplitting = false;
 }
 
 bool EditorTabView::eventFilter(QObject* watched, QEvent* event) {
@@ -188,7 +192,7 @@ bool EditorTabView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditorTabView::reportDockedHeight() {
-    if (!m_hub || !m_hub->panes || !m_results || !m_tab) return;
+    if (m_autoSplitting || !m_hub || !m_hub->panes || !m_results || !m_tab) return;
     if (m_results->parentWidget() != m_split || !m_results->isVisible()) return;
     if (m_hub->panes->resultsMode(m_tab->resultsHidden()) != PaneLayout::ResultsMode::docked) return;
     m_hub->panes->dockedResultsHeight(m_results->height());

@@ -84,6 +84,7 @@ private:
     bool m_splitPending = false;
     // The split was already divided for results.
     bool m_splitForResults = false;
+    bool m_autoSplitting = false;
     ResultsBar* m_bar = nullptr;
     QWidget* m_overlay = nullptr;
     QList<QMetaObject::Connection> m_runWatch;

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -279,6 +280,37 @@ TEST(GridColumnWidths, ColumnsWidenAsRowsArriveButKeepAWidthTheUserChose) {
     grid.refresh(std::nullopt);
     EXPECT_EQ(header->sectionSize(1), 90);
     EXPECT_GE(header->sectionSize(0), cells.horizontalAdvance(u"1234567890"_s) + 8);
+}
+
+TEST(ResultGridStream, RowsArrivingKeepTheSelectionAndLeaveTheRowsOnScreenAlone) {
+    ResultSetModel result;
+    result.id = 1;
+    result.columns = {{u"id"_s, u"int"_s}, {u"name"_s, u"nvarchar"_s}};
+    for (int i = 0; i < 3; ++i)
+        result.rows.push_back({SQLValue::fromInt(i), SQLValue::fromString(u"row"_s)});
+    ResultGridView grid;
+    grid.resize(600, 300);
+    grid.setSource([&result]() -> const ResultSetModel* { return &result; });
+    grid.refresh(std::nullopt);
+    const auto position = grid.selector().dataPosition(1);
+    ASSERT_TRUE(position.has_value());
+    grid.selector().clickQuietly({1, *position});
+    QSignalSpy redrawn(grid.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
+
+    // A batch of rows arrives while the user looks at the first ones.
+    for (int i = 3; i < 500; ++i)
+        result.rows.push_back({SQLValue::fromInt(i), SQLValue::fromString(u"row"_s)});
+    grid.refresh(std::nullopt);
+    EXPECT_EQ(grid.model()->rowCount(), 500);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(redrawn.count(), 0) << "the rows already shown did not change";
+    EXPECT_TRUE(grid.selector().cells().contains({1, *position}));
+
+    // A search reads every row: its counts follow the new ones.
+    result.rows.push_back({SQLValue::fromInt(500), SQLValue::fromString(u"needle"_s)});
+    grid.refresh(FindInResults{u"needle"_s});
+    EXPECT_EQ(grid.matches().size(), 1u);
 }
 
 TEST(ResultGridCells, TextsWidthsAndRowNumbers) {
