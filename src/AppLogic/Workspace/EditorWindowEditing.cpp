@@ -44,7 +44,20 @@ QCoro::Task<ResultEditorState> EditorWindowModel::resultEditor(EditorTabModel& t
     if (const auto known = run->resultEditors().constFind(index); known != run->resultEditors().constEnd())
         if (known->kind != ResultEditorState::Kind::checking) co_return *known;
 
-    const ResultSetModel result = run->results()[std::size_t(index)];
+    // The set's facts without its rows: a copy of a large result here held the window up for as
+    // long as the copy took. The rows are read from the run when an editor is made.
+    ResultSetModel result;
+    {
+        const ResultSetModel& shown = run->results()[std::size_t(index)];
+        result.id = shown.id;
+        result.columns = shown.columns;
+        result.totalRows = shown.totalRows;
+        result.sourceSQL = shown.sourceSQL;
+        result.batchIndex = shown.batchIndex;
+        result.title = shown.title;
+        result.derivedFrom = shown.derivedFrom;
+        result.runFacts = shown.runFacts;
+    }
     if (result.derivedFrom)
         co_return ResultEditorState::readOnly(u"Read-only: "_s + result.title.value_or(u"derived"_s) +
                                               u" from Result "_s + QString::number(*result.derivedFrom + 1));
@@ -83,6 +96,11 @@ QCoro::Task<ResultEditorState> EditorWindowModel::resultEditor(EditorTabModel& t
         const auto binding = ResultEditability::confirm(*source, names, *detail);
         if (!binding) {
             state = ResultEditorState::readOnly(binding.error().message);
+        } else if (self && !(guardedRun && std::size_t(index) < guardedRun->results().size() &&
+                             guardedRun->results()[std::size_t(index)].sourceSQL == result.sourceSQL &&
+                             guardedRun->results()[std::size_t(index)].columns == result.columns)) {
+            // Another run replaced the set meanwhile: there are no rows of this one to edit.
+            co_return ResultEditorState::readOnly(u"Read-only: no results"_s);
         } else if (self) {
             auto editor = std::make_shared<GridEditModel>(binding->target, binding->columnMap, database,
                                                           GridConnect(self->connector(*saved)));
@@ -92,7 +110,7 @@ QCoro::Task<ResultEditorState> EditorWindowModel::resultEditor(EditorTabModel& t
                 auto asking = window->confirm()(std::move(message));
                 co_return co_await std::move(asking);
             });
-            editor->load(result.columns, result.rows, false);
+            editor->load(result.columns, guardedRun->results()[std::size_t(index)].rows, false);
             editor->setOnApplied([guardedRun, index](const GridRows& rows) {
                 if (guardedRun) guardedRun->replaceResultRows(index, rows);
             });

@@ -273,6 +273,7 @@ void FindBar::open(bool withReplace) {
 
 void FindBar::close() {
     hide();
+    if (m_controller) m_controller->layoutDiagnosticViews(); // the problem counter moves back up
     clearMarks();
     sci(view(), FindSci::SCI_INDICSETSTYLE, indicator(), FindSci::INDIC_HIDDEN);
     view()->setFocus(Qt::OtherFocusReason);
@@ -294,6 +295,7 @@ void FindBar::place() {
     // As wide as its contents ask, within the pane.
     const int width = std::max(120, std::min(sizeHint().width(), area.width() - 2 * findBarInset));
     setGeometry(area.right() - findBarInset - width + 1, area.top(), width, sizeHint().height());
+    if (m_controller) m_controller->layoutDiagnosticViews(); // the problem counter moves below the bar
 }
 
 void FindBar::search(bool moveSelection) {

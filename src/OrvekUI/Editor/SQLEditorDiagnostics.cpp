@@ -2,6 +2,7 @@
 // problem navigation, the gutter's width, the strip and counter, and the tool tips.
 #include "OrvekUI/Editor/DiagnosticsStrip.h"
 #include "OrvekUI/Editor/EditorKeyChord.h"
+#include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/ProblemCounterView.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
@@ -351,7 +352,13 @@ void SQLEditorController::layoutDiagnosticViews() {
     m_diagnostics.marks->raise();
     if (ProblemCounterView* counter = m_diagnostics.counter) {
         const QSize fit = counter->sizeHint();
-        counter->setGeometry(right - w - fit.width() - 6, area.top() + 4, fit.width(), fit.height());
+        // The find bar floats in the same corner: while it is open the counter stands below it, so
+        // neither covers the other's buttons.
+        int top = area.top() + 4;
+        if (const auto* bar = m_view->findChild<FindBar*>(QString(), Qt::FindDirectChildrenOnly);
+            bar && !bar->isHidden())
+            top = bar->geometry().bottom() + 1 + 4;
+        counter->setGeometry(right - w - fit.width() - 6, top, fit.width(), fit.height());
         counter->raise();
     }
     scheduleTooltipRefresh();

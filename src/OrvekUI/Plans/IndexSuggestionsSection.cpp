@@ -51,8 +51,11 @@ IndexSuggestionsSection::IndexSuggestionsSection(PlanView& pane, qint64 document
     m_progress->setRange(0, 0);
     m_progress->setFixedSize(40, 8);
     m_progress->setTextVisible(false);
-    m_check = new QLabel(this);
+    // A failed check's reason can be long (the server's own message): it wraps under the header
+    // rather than running out of the section.
+    m_check = new SteadyLabel<QLabel>(this);
     m_check->setTextFormat(Qt::PlainText);
+    m_check->setWordWrap(true);
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_check->setFont(caption);

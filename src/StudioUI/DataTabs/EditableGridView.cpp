@@ -7,6 +7,8 @@
 #include "StudioUI/DataTabs/EditableGridModel.h"
 #include "StudioUI/DataTabs/EditableGridTable.h"
 #include "StudioUI/DataTabs/EditableRowHeader.h"
+#include "StudioUI/Results/GridCellText.h"
+#include "StudioUI/Results/GridColumnWidth.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Shell/Modal.h"
 
@@ -136,8 +138,18 @@ void EditableGridView::rebuildColumns() {
     m_model->resetColumns(count, int(m_order.size()));
     QHeaderView* header = m_table->horizontalHeader();
     header->setSortIndicatorShown(false);
-    for (int c = 0; c < count; ++c)
-        header->resizeSection(c, ResultGridView::columnWidth(m_editor->columns()[size_t(c)].name));
+    // As the read-only grid does: wide enough for the header and the first rows' text.
+    const GridRows& rows = m_editor->rows();
+    const size_t sampled = std::min(rows.size(), size_t(GridColumnWidth::sampleRows));
+    std::vector<QString> texts;
+    for (int c = 0; c < count; ++c) {
+        texts.clear();
+        for (size_t r = 0; r < sampled; ++r)
+            if (size_t(c) < rows[r].size()) texts.push_back(GridCellText::text(rows[r][size_t(c)]));
+        header->resizeSection(c,
+                              GridColumnWidth::fit(header->fontMetrics(), m_editor->columns()[size_t(c)].name,
+                                                   m_table->fontMetrics(), texts));
+    }
     m_selector.reset(std::int64_t(m_order.size()), count);
 }
 

@@ -37,15 +37,27 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(6, 4, 6, 4);
         column->setSpacing(2);
-        auto* date = new QLabel(LocalHistoryPanel::dateLine(version.date), this);
-        column->addWidget(date);
-        auto* detail = new QLabel(LocalHistoryPanel::detailLine(version), this);
-        QFont small = detail->font();
+        m_date = new QLabel(LocalHistoryPanel::dateLine(version.date), this);
+        m_date->setObjectName(u"localHistoryDate"_s);
+        column->addWidget(m_date);
+        m_detail = new QLabel(LocalHistoryPanel::detailLine(version), this);
+        m_detail->setObjectName(u"localHistoryDetail"_s);
+        QFont small = m_detail->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
-        detail->setFont(small);
-        detail->setForegroundRole(QPalette::PlaceholderText);
-        column->addWidget(detail);
+        m_detail->setFont(small);
+        setSelected(false);
+        column->addWidget(m_detail);
     }
+
+    // On the selection's fill both lines take its text colour: the dimmed one would not stand out.
+    void setSelected(bool selected) {
+        m_date->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::Text);
+        m_detail->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+    }
+
+private:
+    QLabel* m_date;
+    QLabel* m_detail;
 };
 
 } // namespace
@@ -149,7 +161,12 @@ LocalHistoryPanel::LocalHistoryPanel(EditorWindowModel& model, EditorTabModel& t
         m_list->setItemWidget(item, row);
     }
     m_listArea->setCurrentWidget(m_versions.empty() ? static_cast<QWidget*>(m_empty) : m_list);
-    connect(m_list, &QListWidget::itemSelectionChanged, this, &LocalHistoryPanel::showComparison);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        for (int i = 0; i < m_list->count(); ++i)
+            if (auto* row = static_cast<LocalHistoryRow*>(m_list->itemWidget(m_list->item(i))))
+                row->setSelected(m_list->item(i)->isSelected());
+        showComparison();
+    });
     if (!m_versions.empty())
         m_list->setCurrentRow(0);
     else

@@ -13,6 +13,9 @@
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
 
+#include <algorithm>
+#include <initializer_list>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -167,6 +170,28 @@ PlanTxToolbar::PlanTxToolbar(EditorHub& hub, QWidget* parent)
     dress(m_rollback, u"Rollback"_s, u"edit-undo"_s, u"Roll back the open transaction"_s);
     connect(m_rollback, &QToolButton::clicked, this, [this] { PlanTxActions::endTransaction(m_hub, false); });
     row->addWidget(m_rollback);
+    // The transaction's badge and buttons keep their room while hidden, and the mode and badge
+    // are as wide as their widest text: the toolbar's other controls never move as a transaction
+    // opens, ends or the mode changes.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_badge, m_commit, m_rollback}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    const QFontMetrics badgeText(m_badge->font());
+    int badge = 0;
+    // A count of levels ("Tx open (2)") is rare and may widen it.
+    for (const QString& text : {u"Tx open"_s, u"Tx unknown"_s})
+        badge = std::max(badge, badgeText.horizontalAdvance(text));
+    // The capsule's padding (6 on either side) and a little air.
+    m_badge->setMinimumWidth(badge + 16);
+    m_badge->setAlignment(Qt::AlignCenter);
+    int mode = 0;
+    for (const QString& text : {u"Tx: Auto"_s, u"Tx: Manual"_s}) {
+        m_txMenu->setText(text);
+        mode = std::max(mode, m_txMenu->sizeHint().width());
+    }
+    m_txMenu->setMinimumWidth(mode);
     outer->addStretch(1);
 
     EditorWindowModel& model = hub.model();

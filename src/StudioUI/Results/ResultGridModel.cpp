@@ -26,6 +26,20 @@ void ResultGridModel::setIdentity(std::int64_t count) {
     announce(before);
 }
 
+void ResultGridModel::appendIdentity(std::int64_t count) {
+    if (!m_identity || count <= m_count) {
+        setIdentity(count);
+        return;
+    }
+    const int from = int(std::min<std::int64_t>(m_count, std::numeric_limits<int>::max()));
+    m_count = count;
+    const int to = rowCount();
+    if (to > from) {
+        beginInsertRows({}, from, to - 1);
+        endInsertRows();
+    }
+}
+
 void ResultGridModel::announce(std::int64_t before) {
     const int from = int(std::min<std::int64_t>(before, std::numeric_limits<int>::max()));
     const int to = rowCount();

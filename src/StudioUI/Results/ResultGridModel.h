@@ -27,6 +27,9 @@ public:
     // and places stay.
     void setOrder(std::vector<std::int64_t> order);
     void setIdentity(std::int64_t count);
+    // More rows after those shown, in result order: only the new rows are announced, so the view
+    // leaves the rows on screen as they are.
+    void appendIdentity(std::int64_t count);
     std::int64_t displayedRows() const { return m_identity ? m_count : std::int64_t(m_order.size()); }
     std::int64_t sourceRow(std::int64_t displayRow) const;
     const ResultRow* row(std::int64_t displayRow) const;

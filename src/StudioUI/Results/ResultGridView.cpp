@@ -2,6 +2,8 @@
 
 #include "AppLogic/Results/ResultSort.h"
 #include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/GridCellText.h"
+#include "StudioUI/Results/GridColumnWidth.h"
 #include "StudioUI/Results/ResultGridDelegate.h"
 #include "StudioUI/Results/ResultTableView.h"
 #include "StudioUI/Results/RowNumberHeader.h"
@@ -38,6 +40,10 @@ ResultGridView::ResultGridView(QWidget* parent)
         self->reportSelection();
     };
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultGridView::sortBy);
+    // A column the user sized keeps its width while more rows arrive.
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_sizing && column >= 0 && column < int(m_userSized.size())) m_userSized[size_t(column)] = true;
+    });
     buildMenu();
 }
 
@@ -66,6 +72,7 @@ void ResultGridView::refresh(std::optional<FindInResults> search) {
     if (!r) {
         if (m_hasResult) {
             m_hasResult = false;
+            m_hasShownRows = false;
             m_columns.clear();
             m_rowCount = 0;
             m_model->setIdentity(0);
@@ -90,16 +97,58 @@ void ResultGridView::refresh(std::optional<FindInResults> search) {
         if (!onSort) m_sortColumn.reset();
         m_model->setIdentity(0);
         m_model->reload(int(m_columns.size()));
-        QHeaderView* header = m_table->horizontalHeader();
-        header->setSortIndicatorShown(false);
-        for (int i = 0; i < int(m_columns.size()); ++i)
-            header->resizeSection(i, columnWidth(m_columns[size_t(i)].name));
+        m_table->horizontalHeader()->setSortIndicatorShown(false);
+        m_fittedRows = 0;
+        m_headerFitted = false;
+        m_hasShownRows = false;
+        m_userSized.assign(m_columns.size(), false);
     }
+    if (rebuild || (!sameCount && m_fittedRows < GridColumnWidth::sampleRows)) fitColumns();
     if (!rebuild && sameCount && sameSearch) return;
+    // Rows arriving after those shown, in result order, without a search or data bars that read them
+    // all: the rows on screen stay as they are, and so does the selection. Redrawing the grid and
+    // resetting the selection for every batch of a large result held the window up while it came.
+    const bool searching = m_search && !m_search->isBlank();
+    const bool locallySorted = !onSort && m_sortColumn;
+    if (!rebuild && sameSearch && !searching && !locallySorted && !m_dataBars && m_hasShownRows &&
+        m_rowCount > m_model->displayedRows()) {
+        m_model->appendIdentity(m_rowCount);
+        m_selector.resize(m_model->displayedRows(), std::int64_t(m_columns.size()));
+        return;
+    }
+    m_hasShownRows = true;
     computeDisplayRows();
     m_selector.reset(m_model->displayedRows(), std::int64_t(m_columns.size()));
     m_table->viewport()->update();
     goToCurrentMatch();
+}
+
+void ResultGridView::fitColumns() {
+    const ResultSetModel* r = m_model->result();
+    if (!r) return;
+    const bool first = !m_headerFitted;
+    const std::int64_t from = m_fittedRows;
+    const std::int64_t to = std::min<std::int64_t>(std::int64_t(r->rows.size()), GridColumnWidth::sampleRows);
+    if (!first && to <= from) return;
+    QHeaderView* header = m_table->horizontalHeader();
+    const QFontMetrics headerMetrics = header->fontMetrics();
+    const QFontMetrics cellMetrics = m_table->fontMetrics();
+    m_sizing = true;
+    std::vector<QString> texts;
+    for (int c = 0; c < int(m_columns.size()); ++c) {
+        if (m_userSized[size_t(c)]) continue;
+        texts.clear();
+        for (std::int64_t row = from; row < to; ++row) {
+            const ResultRow& values = r->rows[size_t(row)];
+            if (size_t(c) < values.size()) texts.push_back(GridCellText::text(values[size_t(c)]));
+        }
+        const int fitted = GridColumnWidth::fit(headerMetrics, m_columns[size_t(c)].name, cellMetrics, texts);
+        // Rows that arrive later only ever widen a column: it never narrows under the reader's eyes.
+        if (first || fitted > header->sectionSize(c)) header->resizeSection(c, fitted);
+    }
+    m_sizing = false;
+    m_headerFitted = true;
+    m_fittedRows = std::max(from, to);
 }
 
 void ResultGridView::computeDisplayRows() {

@@ -70,7 +70,8 @@ public:
     bool selected(std::int64_t displayRow, std::int64_t modelColumn) const;
     std::optional<DataBarScale::Bar> bar(std::int64_t displayRow, std::int64_t modelColumn);
 
-    // Width of a column with this name: 8 per character + 24, within 70…320.
+    // Width of a column with this name: 8 per character + 24, within 70…320. The grid itself
+    // starts its columns at the width of their header and first rows (GridColumnWidth).
     static int columnWidth(const QString& name);
 
     // Copies (to the clipboard as plain text).
@@ -88,6 +89,8 @@ public:
 
 private:
     void computeDisplayRows();
+    // Widens the columns the user has not sized to the rows that arrived since the last fit.
+    void fitColumns();
     void goToCurrentMatch();
     void buildMenu();
 
@@ -109,6 +112,13 @@ private:
     QSet<ResultCellMatch> m_matched;
     std::vector<ResultCellMatch> m_matchList;
     std::optional<ResultCellMatch> m_currentMatch;
+    // Rows measured for the column widths so far.
+    std::int64_t m_fittedRows = 0;
+    bool m_headerFitted = false;
+    std::vector<bool> m_userSized;
+    bool m_sizing = false;
+    // The rows of this result were laid out once: later arrivals may be appended.
+    bool m_hasShownRows = false;
     int m_clickedRow = -1;
     int m_clickedColumn = -1;
 };

@@ -21,9 +21,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -139,6 +142,43 @@ std::optional<QString> EditorTabView::barBadge(const QueryRunModel* run) {
 void EditorTabView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_overlay && m_overlay->isVisible()) arrange();
+    if (m_splitPending) splitForResults();
+}
+
+bool EditorTabView::hasResults() const {
+    const QueryRunModel* run = m_tab ? m_tab->runModel() : nullptr;
+    return run && !run->results().empty();
+}
+
+QList<int> EditorTabView::splitSizes() const {
+    const int total = m_split->height() - m_split->handleWidth();
+    if (!hasResults() || total <= 0) return {340, 260};
+    // The script's lines and one more to type into, inside the editor's frame.
+    SQLTextView* editor = m_controller->textView();
+    const int lines = std::max(1, editor->lines());
+    const int line = std::max(1, editor->textHeight(0));
+    const QScrollBar* across = editor->horizontalScrollBar();
+    const int script = (lines + 1) * line + 2 * editor->frameWidth() +
+                       (across && across->isVisible() ? across->height() : 0);
+    const int most = std::max(140, total * 2 / 5);
+    const int top = std::clamp(script, 140, most);
+    return {top, std::max(120, total - top)};
+}
+
+void EditorTabView::splitForResults() {
+    m_splitPending = false;
+    if (m_userSplit || m_splitForResults || !hasResults() || !m_results || !m_tab) return;
+    if (m_results->parentWidget() != m_split) return;
+    if (m_split->height() <= 0 || !m_split->isVisible()) {
+        m_splitPending = true;
+        return;
+    }
+    m_splitForResults = true;
+    // The height kept for the results is the one the user gives them; this one is the tab's own
+    // first arrangement (and keeping it would write the settings file in the middle of the run).
+    m_autoSplitting = true;
+    m_split->setSizes(splitSizes());
+    m_autoSplitting = false;
 }
 
 bool EditorTabView::eventFilter(QObject* watched, QEvent* event) {
@@ -154,7 +194,7 @@ bool EditorTabView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditorTabView::reportDockedHeight() {
-    if (!m_hub || !m_hub->panes || !m_results || !m_tab) return;
+    if (m_autoSplitting || !m_hub || !m_hub->panes || !m_results || !m_tab) return;
     if (m_results->parentWidget() != m_split || !m_results->isVisible()) return;
     if (m_hub->panes->resultsMode(m_tab->resultsHidden()) != PaneLayout::ResultsMode::docked) return;
     m_hub->panes->dockedResultsHeight(m_results->height());
@@ -177,6 +217,7 @@ void EditorTabView::watchRun() {
         for (auto signal : {&QueryRunModel::resultsChanged, &QueryRunModel::messagesChanged,
                             &QueryRunModel::planDocumentsChanged})
             m_runWatch << connect(run, signal, this, [this] { updateBar(); });
+        m_runWatch << connect(run, &QueryRunModel::resultsChanged, this, [this] { splitForResults(); });
     }
     updateBar();
 }
@@ -233,9 +274,10 @@ void EditorTabView::arrange() {
     m_overlay->hide();
     if (m_results->parentWidget() != m_split) {
         m_split->addWidget(m_results);
-        m_split->setSizes({340, 260});
+        if (!m_userSplit) m_split->setSizes(splitSizes());
     }
     m_results->setVisible(mode == PaneLayout::ResultsMode::docked);
+    splitForResults();
 }
 
 EditorTabView::~EditorTabView() {
@@ -255,6 +297,7 @@ void EditorTabView::build() {
 
     m_split = new QSplitter(Qt::Vertical, this);
     m_split->setChildrenCollapsible(false);
+    connect(m_split, &QSplitter::splitterMoved, this, [this] { m_userSplit = true; });
     SQLTextView* editor = m_controller->textView();
     editor->setMinimumHeight(140);
     m_split->addWidget(editor);
@@ -320,7 +363,8 @@ void EditorTabView::rebuildResults() {
     m_results->installEventFilter(this);
     m_results->setMinimumHeight(120);
     m_split->addWidget(m_results);
-    m_split->setSizes({340, 260});
+    m_splitForResults = false;
+    if (!m_userSplit) m_split->setSizes(splitSizes());
     arrange();
 }
 

@@ -62,6 +62,12 @@ private:
     void watchRun();
     // The docked results' height, when they are docked and shown.
     void reportDockedHeight();
+    // Editor above results: 340 over 260 until the tab has results; then the editor keeps what its
+    // script needs (within 140 and two fifths of the split) and the results take the rest, until
+    // the user drags the split.
+    void splitForResults();
+    QList<int> splitSizes() const;
+    bool hasResults() const;
 
     QPointer<EditorHub> m_hub;
     QPointer<EditorTabModel> m_tab;
@@ -72,6 +78,13 @@ private:
     QSplitter* m_split = nullptr;
     QWidget* m_results = nullptr;
     bool m_wasRunning = false;
+    // The user dragged the split: it is theirs from then on.
+    bool m_userSplit = false;
+    // The results came while the split had no height yet: it is divided once it has one.
+    bool m_splitPending = false;
+    // The split was already divided for results.
+    bool m_splitForResults = false;
+    bool m_autoSplitting = false;
     ResultsBar* m_bar = nullptr;
     QWidget* m_overlay = nullptr;
     QList<QMetaObject::Connection> m_runWatch;

@@ -214,7 +214,23 @@ void TabStrip::revealSelected() {
     // chip's place is its final one (a new tab's chip has none until then).
     m_chips->activate();
     m_chipArea->resize(m_scroll->viewport()->size().expandedTo(m_chipArea->minimumSizeHint()));
-    m_scroll->ensureWidgetVisible(target->isVisible() ? target : mark(*selected, u"rename"_s), 8, 0);
+    // The whole tab comes into sight: its marks before the chip and its close button after it,
+    // not the chip alone (the close button would sit cut off at the row's end, under the tab list
+    // button's edge).
+    const QString prefix = chipName(*selected);
+    QRect span =
+        (target->isVisible() ? static_cast<QWidget*>(target) : mark(*selected, u"rename"_s))->geometry();
+    for (int i = 0; i < m_chips->count(); ++i)
+        if (QWidget* w = m_chips->itemAt(i)->widget();
+            w && !w->isHidden() && w->objectName().startsWith(prefix))
+            span = span.united(w->geometry());
+    QScrollBar* across = m_scroll->horizontalScrollBar();
+    const int margin = 8;
+    const int width = m_scroll->viewport()->width();
+    int value = across->value();
+    if (span.right() + margin > value + width) value = span.right() + margin - width + 1;
+    if (span.left() - margin < value) value = span.left() - margin;
+    across->setValue(value);
 }
 
 void TabStrip::showEvent(QShowEvent* event) {
@@ -397,7 +413,8 @@ void TabStrip::rebuild() {
         chip->setAutoRaise(true);
         chip->setCheckable(true);
         chip->setChecked(selected == id);
-        chip->setText(tab->title() + (tab->isDirty() ? u" •"_s : QString()));
+        // The dot before the chip says the text is unsaved; the title stays as the tab is named.
+        chip->setText(tab->title());
         if (tab->isPinned()) {
             // The bundled pin in the chip's text colour: an emoji pin draws as a box with the
             // fonts a Linux desktop has by default.

@@ -111,6 +111,13 @@ ConnectionPickers::ConnectionPickers(EditorHub& hub, EditorTabModel& tab, QWidge
     m_reload->setIcon(QIcon::fromTheme(u"view-refresh"_s));
     m_reload->setText(u"\u21BB"_s);
     row->addWidget(m_reload);
+    // The status dot and the reload button come and go with the tab's state; their room stays, so
+    // the pickers and the toolbar's controls beside them do not move.
+    for (QWidget* w : {m_dot, static_cast<QWidget*>(m_reload)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
 
     connect(m_connection, &QComboBox::activated, this, [this](int index) {
         const QVariant data = m_connection->itemData(index);

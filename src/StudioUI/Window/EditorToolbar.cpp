@@ -19,6 +19,8 @@
 #include <QStyleOptionToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -144,6 +146,7 @@ void EditorToolbar::refresh() {
     m_cancel->setVisible(running);
     m_run->setVisible(!running);
     m_runScript->setVisible(!running);
+    keepRunSlotSteady();
     const bool canRun = m_window.canRun();
     m_run->setEnabled(canRun);
     m_runScript->setEnabled(canRun);
@@ -179,6 +182,26 @@ void EditorToolbar::refresh() {
         m_tabWatch << connect(tab, &EditorTabModel::runModelChanged, this, &EditorToolbar::refresh);
         if (QueryRunModel* run = tab->runModel())
             m_tabWatch << connect(run, &QueryRunModel::isRunningChanged, this, &EditorToolbar::refresh);
+    }
+}
+
+void EditorToolbar::keepRunSlotSteady() {
+    // Cancel stands where Run and Run Script stood, as wide as the two together: the pickers beside
+    // them stay put as a run starts and ends.
+    QWidget* cancel = widgetForAction(m_cancel);
+    QWidget* run = widgetForAction(m_run);
+    QWidget* script = widgetForAction(m_runScript);
+    if (!cancel || !run || !script) return;
+    const int spacing = layout() ? std::max(0, layout()->spacing()) : 0;
+    const int pair = run->sizeHint().width() + spacing + script->sizeHint().width();
+    cancel->setMinimumWidth(0);
+    cancel->setMaximumWidth(QWIDGETSIZE_MAX);
+    const int own = cancel->sizeHint().width();
+    if (own <= pair) {
+        cancel->setFixedWidth(pair);
+    } else {
+        // A Cancel wider than the pair (a long translation) widens Run Script instead.
+        script->setMinimumWidth(own - spacing - run->sizeHint().width());
     }
 }
 

@@ -69,6 +69,8 @@ private:
 
     QAction* button(const QString& title, const QString& icon, const QString& help);
     void placePickers();
+    // Cancel takes the room of Run and Run Script, so nothing beside them moves.
+    void keepRunSlotSteady();
 
     EditorWindow& m_window;
     QAction* m_sidebar = nullptr;

@@ -121,4 +121,22 @@ TEST_F(ResultEditorTest, ADecisionWhoseRunWasReplacedMeanwhileIsNotRecorded) {
     EXPECT_EQ(tab->runModel()->resultEditors().value(0).reason, u"Read-only: replaced"_s);
 }
 
+TEST_F(ResultEditorTest, ASetReplacedWhileItsTableIsReadGetsNoEditorOfRowsItNoLongerHas) {
+    run(u"SELECT Id, Name, UPPER(Name) AS Upper FROM dbo.Customers"_s);
+    window->tableDetailLoader = [this](EditorTabModel& t, QString db, QString schema,
+                                       QString name) -> QCoro::Task<CatalogResult<TableDetail>> {
+        auto read = window->catalogTableDetailLoader();
+        auto loading = read(t, db, schema, name);
+        auto detail = co_await std::move(loading);
+        // The user ran something else meanwhile.
+        auto other = tab->runModel()->run(u"SELECT 1 AS One"_s, std::nullopt, 0, RunMode::script, {});
+        co_await std::move(other);
+        co_return detail;
+    };
+    const ResultEditorState state = QCoro::waitFor(window->resultEditor(*tab, 0));
+    EXPECT_EQ(state.kind, ResultEditorState::Kind::readOnly);
+    EXPECT_EQ(state.reason, u"Read-only: no results"_s);
+    EXPECT_TRUE(tab->runModel()->resultEditors().isEmpty());
+}
+
 } // namespace orvek::testing

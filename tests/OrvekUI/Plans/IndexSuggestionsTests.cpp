@@ -4,6 +4,7 @@
 
 #include "PlanPaneServer.h"
 
+#include "../../StudioUI/GrabPalette.h"
 #include "OrvekUI/Plans/IndexSuggestionBadges.h"
 #include "OrvekUI/Plans/IndexSuggestionCard.h"
 #include "OrvekUI/Plans/IndexSuggestionText.h"
@@ -163,6 +164,25 @@ TEST_F(IndexSuggestions, AFailedReadGivesItsReasonAndNoProviderLeavesTheAdviceUn
         u"Not checked against the database: Couldn't read the tables' indexes: SQL Server error 916: The server principal \"orvek\" is not able to access the database \"Shop\" under the current security context."_s
             .toStdString());
     EXPECT_TRUE(section->isOpen()); // the tree is always roomy
+    // The reason is longer than the section is wide: the line wraps and shows all of it, inside
+    // the section.
+    QLabel* check = section->checkLabel();
+    ASSERT_TRUE(check->isVisibleTo(&p));
+    EXPECT_GT(check->fontMetrics().horizontalAdvance(check->text()), check->width());
+    EXPECT_TRUE(check->wordWrap());
+    EXPECT_GE(check->height(), check->heightForWidth(check->width()));
+    EXPECT_LE(check->mapTo(section, QPoint(check->width(), 0)).x(), section->width());
+    // With ORVEK_GRAB_DIR set: the section as drawn, light and dark, for a person to look at.
+    if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty()) {
+        const QPalette before = QApplication::palette();
+        for (const auto& [look, palette] : {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+            QApplication::setPalette(palette);
+            QApplication::processEvents();
+            section->grab().save(out + u"/plan-index-check-"_s + look + u".png"_s);
+        }
+        QApplication::setPalette(before);
+        QApplication::processEvents();
+    }
 
     // Without a provider the pane computes the advice itself, unchecked; cards have no Open Script.
     auto& local = makePane({documents}, {1100, 400});

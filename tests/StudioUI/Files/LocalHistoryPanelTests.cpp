@@ -197,6 +197,48 @@ TEST_F(LocalHistoryPanelTest, OpenAsNewTabOpensTheVersionTitledByItsReason) {
     EXPECT_EQ(tab->text(), u"SELECT 1;\nSELECT 3;\n"_s);
 }
 
+TEST_F(LocalHistoryPanelTest, TheSelectedRowDrawsBothLinesInTheSelectionsTextColour) {
+    keep(u"SELECT 1;\n"_s, LocalHistoryReason::saved);
+    keep(u"SELECT 1;\nSELECT 2;\n"_s, LocalHistoryReason::beforeRun);
+    const QPalette before = QApplication::palette();
+    for (const QPalette& palette : {before, grabDarkPalette()}) {
+        QApplication::setPalette(palette);
+        LocalHistoryPanel& p = open();
+        auto* list = p.findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 2);
+        list->setCurrentRow(1);
+        QCoreApplication::processEvents();
+        const QColor ink = list->palette().color(QPalette::HighlightedText);
+        for (int row = 0; row < 2; ++row) {
+            QWidget* widget = list->itemWidget(list->item(row));
+            auto* detail = widget->findChild<QLabel*>(u"localHistoryDetail"_s);
+            auto* date = widget->findChild<QLabel*>(u"localHistoryDate"_s);
+            ASSERT_TRUE(detail && date);
+            const bool selected = row == 1;
+            EXPECT_EQ(date->foregroundRole(), selected ? QPalette::HighlightedText : QPalette::Text);
+            EXPECT_EQ(detail->foregroundRole(),
+                      selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+            if (!selected) continue;
+            // What is drawn: the reason line's glyphs are in the selection's text colour.
+            const QImage image = list->viewport()->grab().toImage();
+            const QRect area(detail->mapTo(list->viewport(), QPoint(0, 0)), detail->size());
+            int inked = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                            std::abs(c.blue() - ink.blue()) <
+                        60)
+                        ++inked;
+                }
+            EXPECT_GT(inked, 20) << "the selected row's reason line is drawn in HighlightedText";
+        }
+        delete panel.data();
+    }
+    QApplication::setPalette(before);
+}
+
 TEST_F(LocalHistoryPanelTest, GrabLightAndDark) {
     const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";

@@ -5,12 +5,14 @@
 
 #include "StudioUI/DataTabs/CellEditorWindow.h"
 #include "StudioUI/Results/FindInResultsBar.h"
+#include "StudioUI/Results/GridColumnWidth.h"
 #include "StudioUI/Results/ResultGridDelegate.h"
 #include "StudioUI/Results/RowNumberHeader.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -230,6 +232,85 @@ TEST_F(ResultGridRun, DoubleClickOpensTheWholeValueReadOnly) {
     EXPECT_TRUE(window->isReadOnly());
     window->close();
     QApplication::processEvents();
+}
+
+TEST(GridColumnWidths, TheWiderOfTheHeaderAndTheCellsWithinTheFloorAndTheCap) {
+    QWidget host;
+    const QFontMetrics m = host.fontMetrics();
+    const QString name = u"Grace Brewster Murray Hopper"_s;
+    struct Case {
+        QString header;
+        std::vector<QString> cells;
+        int width;
+    };
+    const Case cases[] = {
+        {u"id"_s, {u"1"_s, u"12"_s}, GridColumnWidth::minimum},
+        {u"name"_s, {u"Ada"_s, name}, m.horizontalAdvance(name) + 12},
+        {u"customer_reference"_s, {u"7"_s}, m.horizontalAdvance(u"customer_reference"_s) + 28},
+        {u"note"_s, {QString(300, u'x')}, GridColumnWidth::maximum},
+        {QString(80, u'h'), {}, GridColumnWidth::maximum},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GridColumnWidth::fit(m, c.header, m, c.cells), c.width) << c.header.toStdString();
+}
+
+TEST(GridColumnWidths, ColumnsWidenAsRowsArriveButKeepAWidthTheUserChose) {
+    ResultSetModel result;
+    result.id = 1;
+    result.columns = {{u"id"_s, u"int"_s}, {u"name"_s, u"nvarchar"_s}};
+    ResultGridView grid;
+    grid.resize(800, 300);
+    grid.setSource([&result]() -> const ResultSetModel* { return &result; });
+    grid.refresh(std::nullopt);
+    QHeaderView* header = grid.table()->horizontalHeader();
+    const QFontMetrics cells = grid.table()->fontMetrics();
+    EXPECT_EQ(header->sectionSize(1), GridColumnWidth::minimum) << "the header alone, before any row";
+
+    // The first rows arrive: the name column takes their width.
+    result.rows = {{SQLValue::fromInt(1), SQLValue::fromString(u"Ada"_s)},
+                   {SQLValue::fromInt(2), SQLValue::fromString(u"Grace Brewster Murray Hopper"_s)}};
+    grid.refresh(std::nullopt);
+    const int fitted = header->sectionSize(1);
+    EXPECT_GE(fitted, cells.horizontalAdvance(u"Grace Brewster Murray Hopper"_s) + 8);
+
+    // The user narrows it; a longer value in a later batch leaves their width alone, while the
+    // column they did not touch still widens.
+    header->resizeSection(1, 90);
+    result.rows.push_back({SQLValue::fromInt(1234567890), SQLValue::fromString(QString(60, u'w'))});
+    grid.refresh(std::nullopt);
+    EXPECT_EQ(header->sectionSize(1), 90);
+    EXPECT_GE(header->sectionSize(0), cells.horizontalAdvance(u"1234567890"_s) + 8);
+}
+
+TEST(ResultGridStream, RowsArrivingKeepTheSelectionAndLeaveTheRowsOnScreenAlone) {
+    ResultSetModel result;
+    result.id = 1;
+    result.columns = {{u"id"_s, u"int"_s}, {u"name"_s, u"nvarchar"_s}};
+    for (int i = 0; i < 3; ++i)
+        result.rows.push_back({SQLValue::fromInt(i), SQLValue::fromString(u"row"_s)});
+    ResultGridView grid;
+    grid.resize(600, 300);
+    grid.setSource([&result]() -> const ResultSetModel* { return &result; });
+    grid.refresh(std::nullopt);
+    const auto position = grid.selector().dataPosition(1);
+    ASSERT_TRUE(position.has_value());
+    grid.selector().clickQuietly({1, *position});
+    QSignalSpy redrawn(grid.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
+
+    // A batch of rows arrives while the user looks at the first ones.
+    for (int i = 3; i < 500; ++i)
+        result.rows.push_back({SQLValue::fromInt(i), SQLValue::fromString(u"row"_s)});
+    grid.refresh(std::nullopt);
+    EXPECT_EQ(grid.model()->rowCount(), 500);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(redrawn.count(), 0) << "the rows already shown did not change";
+    EXPECT_TRUE(grid.selector().cells().contains({1, *position}));
+
+    // A search reads every row: its counts follow the new ones.
+    result.rows.push_back({SQLValue::fromInt(500), SQLValue::fromString(u"needle"_s)});
+    grid.refresh(FindInResults{u"needle"_s});
+    EXPECT_EQ(grid.matches().size(), 1u);
 }
 
 TEST(ResultGridCells, TextsWidthsAndRowNumbers) {
