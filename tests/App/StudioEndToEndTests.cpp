@@ -15,6 +15,7 @@
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "Persistence/UserDefaults.h"
+#include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Results/PlanTxToolbar.h"
 #include "StudioUI/Results/ResultExporter.h"
@@ -51,15 +52,11 @@
 namespace orvek::apptest {
 namespace {
 
-QJsonObject textColumn(const QString& name) {
-    return {{u"name"_s, name}, {u"type"_s, u"nvarchar"_s}, {u"length"_s, 400}};
-}
-
 QJsonObject resultRule(const QString& pattern, const QStringList& columns, const QList<QStringList>& rows,
                        int uses = -1, bool regex = false) {
     QJsonArray cols;
     for (const QString& c : columns)
-        cols.append(textColumn(c));
+        cols.append(textColumnRule(c));
     QJsonArray data;
     for (const QStringList& row : rows)
         data.append(QJsonArray::fromStringList(row));
@@ -70,39 +67,7 @@ QJsonObject resultRule(const QString& pattern, const QStringList& columns, const
                                {u"resultSet"_s, QJsonObject{{u"columns"_s, cols}, {u"rows"_s, data}}}}}}};
 }
 
-// The server as a program, on a script the test writes; the port it prints is where it listens.
-class ScriptedServer {
-public:
-    explicit ScriptedServer(const QString& folder)
-        : m_script(folder + u"/server.json"_s) {}
-    ~ScriptedServer() {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    QJsonArray rules;
-    bool start() {
-        QFile file(m_script);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write(
-            QJsonDocument(QJsonObject{{u"options"_s, QJsonObject{{u"port"_s, 0}}}, {u"rules"_s, rules}})
-                .toJson());
-        file.close();
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QString::fromUtf8(TDS_TEST_SERVER_PROGRAM), {m_script});
-        if (!m_process.waitForStarted(10000)) return false;
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(10000)) return false;
-        port = QString::fromLatin1(m_process.readLine()).trimmed().toInt();
-        return port > 0;
-    }
-    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
-    int port = 0;
-
-private:
-    QString m_script;
-    QProcess m_process;
-};
+using ScriptedServer = StudioScriptedServer;
 
 QString planFixture() {
     QFile file(QString::fromUtf8(ORVEK_SOURCE_DIR) + u"/tests/fixtures/plans/estimated_scan.sqlplan"_s);

@@ -9,6 +9,7 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/DataTabs/CellEditorWindow.h"
 #include "StudioUI/Results/ResultGridView.h"
@@ -35,44 +36,9 @@ namespace {
 const QString orderQuery = u"SELECT o.id, c.doc FROM orders o JOIN customers c ON c.id = o.customer"_s;
 const QString document = u"{\"sku\": \"A-1\", \"sizes\": [38, 39]}"_s;
 
-// The server as a program on a script of the test's; it prints the port it listens on.
-class ServerProgram {
-public:
-    explicit ServerProgram(const QString& folder)
-        : m_script(folder + u"/server.json"_s) {}
-    ~ServerProgram() {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool start(const QJsonArray& rules) {
-        QFile file(m_script);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write(
-            QJsonDocument(QJsonObject{{u"options"_s, QJsonObject{{u"port"_s, 0}}}, {u"rules"_s, rules}})
-                .toJson());
-        file.close();
-        m_process.start(QString::fromUtf8(TDS_TEST_SERVER_PROGRAM), {m_script});
-        if (!m_process.waitForStarted(10000)) return false;
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(10000)) return false;
-        port = QString::fromLatin1(m_process.readLine()).trimmed().toInt();
-        return port > 0;
-    }
-    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
-    int port = 0;
-
-private:
-    QString m_script;
-    QProcess m_process;
-};
-
 // Two orders with their customer's document: a join, which no grid can edit.
 QJsonObject ordersRule() {
-    const auto column = [](const QString& name) {
-        return QJsonObject{{u"name"_s, name}, {u"type"_s, u"nvarchar"_s}, {u"length"_s, 400}};
-    };
-    const QJsonObject set{{u"columns"_s, QJsonArray{column(u"id"_s), column(u"doc"_s)}},
+    const QJsonObject set{{u"columns"_s, QJsonArray{textColumnRule(u"id"_s), textColumnRule(u"doc"_s)}},
                           {u"rows"_s, QJsonArray{QJsonArray{u"1"_s, document}, QJsonArray{u"2"_s, u"{}"_s}}}};
     return {{u"pattern"_s, u"JOIN customers"_s},
             {u"regex"_s, true},
@@ -112,7 +78,8 @@ void doubleClick(ResultGridView& grid, int row, int column) {
 class StudioValueViewer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.start({ordersRule()})) << server.errors().toStdString();
+        server.rules = {ordersRule()};
+        ASSERT_TRUE(server.start()) << server.errors().toStdString();
         // One saved connection to the server, as the connection form leaves it.
         const SavedConnection local(QUuid::createUuid(), u"Local Test"_s, u"127.0.0.1"_s, server.port,
                                     u"orvek"_s, std::nullopt, false, false);
@@ -162,7 +129,7 @@ protected:
     }
 
     StudioHarness app;
-    ServerProgram server{app.folder()};
+    StudioScriptedServer server{app.folder()};
     QUuid connection;
 };
 
