@@ -1,6 +1,7 @@
 #include "SQLClient/FreeTDSEnvironment.h"
 
 #include "Persistence/AppPaths.h"
+#include "Persistence/LeftoverFiles.h"
 #include "SQLClient/FreeTDSHandlers.h"
 #include "SQLClient/TrustedCertificates.h"
 
@@ -72,19 +73,7 @@ void setUp() {
 int sweepLeftovers(const QString& folder) {
     // "orvek_" + 8 hex digits + "-" + pid + ".conf", and the save file's temporary copies of it.
     static const QRegularExpression name(QStringLiteral("^orvek_[0-9a-f]{8}-([0-9]+)\\.conf(\\..+)?$"));
-    int removed = 0;
-    const QDir dir(folder);
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch match = name.match(entry);
-        if (!match.hasMatch()) continue;
-        bool ok = false;
-        const qint64 pid = match.captured(1).toLongLong(&ok);
-        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) continue;
-        // ESRCH: no such process. EPERM means it runs under another user, so its file stays.
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-        if (QFile::remove(dir.filePath(entry))) ++removed;
-    }
-    return removed;
+    return LeftoverFiles::sweep(folder, name);
 }
 
 void removeConfigFile() {

@@ -1,5 +1,7 @@
 #include "AppLogic/Results/ExportFile.h"
 
+#include "Persistence/LeftoverFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,22 +48,7 @@ QString ExportFile::partName(const QString& fileName, qint64 pid, quint32 tag) {
 
 int ExportFile::sweepLeftovers(const QString& folder) {
     static const QRegularExpression name(u"^\\..+\\.part-([0-9]+)-[0-9a-f]{8}$"_s);
-    int removed = 0;
-    const QDir dir(folder);
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch match = name.match(entry);
-        if (!match.hasMatch()) continue;
-        bool ok = false;
-        const qint64 pid = match.captured(1).toLongLong(&ok);
-        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) continue;
-        // ESRCH: no such process. EPERM means it runs under another user, so its file stays.
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(entry));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || st.st_uid != ::getuid()) continue;
-        if (::unlink(path.constData()) == 0) ++removed;
-    }
-    return removed;
+    return LeftoverFiles::sweep(folder, name);
 }
 
 std::expected<std::unique_ptr<ExportFile>, QString> ExportFile::open(const QString& target,
