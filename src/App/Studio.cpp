@@ -262,6 +262,11 @@ Studio::Studio(StudioOptions options, QObject* parent)
         };
     }
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());
+    {
+        // Quitting asks about each trace window's unsaved events, as closing the window does.
+        QPointer<StudioScenes> scenes(m_scenes.get());
+        m_quit->traceWindows = [scenes] { return scenes ? scenes->traceWindows() : std::vector<QWidget*>(); };
+    }
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
     m_delegate->terminate = [this] {
         m_ending = true;
