@@ -576,6 +576,7 @@ QWidget* Studio::searchWindow() {
     dependencies.pane = m_sidebarPane.get();
     dependencies.navigator = m_navigator.get();
     dependencies.defaults = &AppDefaults::shared();
+    dependencies.beep = [] { Modal::beep(); };
     context.actions.openDefinition = [dependencies](const DBObjectName& object, const QUuid& serverID) {
         DependencyActions::openDefinition(dependencies, object, serverID);
     };
