@@ -5,6 +5,7 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/AppDefaults.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
@@ -185,6 +186,17 @@ Studio::Studio(StudioOptions options, QObject* parent)
     m_hub->makeSidebar = [this](QWidget* parent) -> QWidget* {
         return new EditorSidebar(sidebarContext(), parent);
     };
+    {
+        // An opened folder shows in the sidebar's Files pane, the sidebar brought up over the editor.
+        QPointer<EditorSidebarPane> pane(m_sidebarPane.get());
+        QPointer<EditorHub> hub(m_hub.get());
+        m_hub->showFiles = [pane, hub] {
+            if (pane) pane->setValue(u"files"_s);
+            if (!hub || !hub->panes) return;
+            hub->panes->showSidebar();
+            if (!hub->panes->explorerPinned()) hub->panes->openExplorerOverlay();
+        };
+    }
 
     SettingsServices settings;
     settings.defaults = &AppDefaults::shared();
