@@ -5,6 +5,7 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/AppDefaults.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
@@ -189,6 +190,17 @@ Studio::Studio(StudioOptions options, QObject* parent)
     m_hub->makeSidebar = [this](QWidget* parent) -> QWidget* {
         return new EditorSidebar(sidebarContext(), parent);
     };
+    {
+        // An opened folder shows in the sidebar's Files pane, the sidebar brought up over the editor.
+        QPointer<EditorSidebarPane> pane(m_sidebarPane.get());
+        QPointer<EditorHub> hub(m_hub.get());
+        m_hub->showFiles = [pane, hub] {
+            if (pane) pane->setValue(u"files"_s);
+            if (!hub || !hub->panes) return;
+            hub->panes->showSidebar();
+            if (!hub->panes->explorerPinned()) hub->panes->openExplorerOverlay();
+        };
+    }
 
     SettingsServices settings;
     settings.defaults = &AppDefaults::shared();
@@ -260,6 +272,11 @@ Studio::Studio(StudioOptions options, QObject* parent)
         };
     }
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());
+    {
+        // Quitting asks about each trace window's unsaved events, as closing the window does.
+        QPointer<StudioScenes> scenes(m_scenes.get());
+        m_quit->traceWindows = [scenes] { return scenes ? scenes->traceWindows() : std::vector<QWidget*>(); };
+    }
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
     m_delegate->terminate = [this] {
         m_ending = true;
@@ -589,6 +606,7 @@ QWidget* Studio::searchWindow() {
     dependencies.pane = m_sidebarPane.get();
     dependencies.navigator = m_navigator.get();
     dependencies.defaults = &AppDefaults::shared();
+    dependencies.beep = [] { Modal::beep(); };
     context.actions.openDefinition = [dependencies](const DBObjectName& object, const QUuid& serverID) {
         DependencyActions::openDefinition(dependencies, object, serverID);
     };

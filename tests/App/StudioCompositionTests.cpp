@@ -12,16 +12,17 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioTestHarness.h"
-#include "StudioUI/Results/PlanTxToolbar.h"
-#include "StudioUI/Settings/GeneralSettingsPane.h"
-#include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Files/FileTreeView.h"
 #include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Files/FilesPane.h"
 #include "StudioUI/Monitor/ActivityMonitorHost.h"
-#include "StudioUI/Sidebar/EditorSidebarPane.h"
+#include "StudioUI/Monitor/MonitorActions.h"
+#include "StudioUI/Results/PlanTxToolbar.h"
+#include "StudioUI/Settings/GeneralSettingsPane.h"
+#include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/StudioCommands.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
+#include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
@@ -32,6 +33,7 @@
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
 #include "StudioUI/Window/EditorToolbar.h"
+#include "StudioUI/Window/IndexAdviceHub.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -129,6 +131,7 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"traceTab"_s, bool(hub.traceTab)},
           {u"objectNavigation"_s, bool(hub.objectNavigation)},
           {u"openSettings"_s, bool(hub.openSettings)},
+          {u"showFiles"_s, bool(hub.showFiles)},
           {u"insertIntoCurrent"_s, bool(hub.insertIntoCurrent)},
           {u"runScriptInTab"_s, bool(hub.runScriptInTab)}}},
         {u"StudioUI/Files/FilesHub.h"_s,
@@ -272,6 +275,71 @@ TEST(StudioRoads, TheSidebarsFilesPageShowsTheWindowsOneFileTree) {
     EXPECT_EQ(pane->folderButton()->accessibleName(), QFileInfo(scripts.path()).fileName());
     EXPECT_EQ(&pane->tree()->files(), &app.studio->hub().files());
     sidebar.pane->setValue(u"explorer"_s); // the next start shows the explorer again
+}
+
+TEST(StudioRoads, OpenFolderShowsTheFolderInTheSidebarsFilesPane) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QTemporaryDir scripts;
+    QFile script(scripts.filePath(u"nightly.sql"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.close();
+    // The sidebar hidden, on the explorer: nothing of the folder is on screen yet.
+    EditorSidebarPane& pane = *app.studio->sidebarContext().pane;
+    pane.setValue(u"explorer"_s);
+    if (window.panes().sidebarVisible()) window.panes().toggleSidebar();
+    ASSERT_FALSE(window.panes().sidebarVisible());
+
+    Modal::clearShown();
+    Modal::setChosenPaths({scripts.path()});
+    Modal::queueAnswer(ModalAnswer::ok);
+    app.menuItem(u"File"_s, u"Open Folder\u2026"_s)->trigger();
+    FilesPane* files = nullptr;
+    ASSERT_TRUE(app.waitUntil([&] {
+        files = window.findChild<FilesPane*>();
+        return files && files->isVisible() && files->tree()->model()->rowCount() == 1;
+    }));
+    EXPECT_EQ(pane.value(), u"files"_s);
+    EXPECT_TRUE(window.panes().sidebarVisible());
+    EXPECT_EQ(files->folderButton()->accessibleName(), QFileInfo(scripts.path()).fileName());
+
+    // A chooser cancelled changes nothing.
+    pane.setValue(u"explorer"_s);
+    Modal::queueAnswer(ModalAnswer::cancel);
+    app.menuItem(u"File"_s, u"Open Folder\u2026"_s)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.value(), u"explorer"_s);
+    Modal::setChosenPaths({});
+}
+
+TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServer) {
+    StudioHarness app;
+    // The monitored server: saved, and not answering (nothing listens on its port).
+    const QUuid monitored = QUuid::createUuid();
+    ASSERT_TRUE(app.connections
+                    ->save({SavedConnection(monitored, u"Shop"_s, u"127.0.0.1"_s, 1, u"shop_app"_s,
+                                            std::nullopt, false, false)})
+                    .has_value());
+    app.start();
+    QFile file(QStringLiteral(ORVEK_FIXTURES_DIR) + u"/plans/estimated_scan.sqlplan"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto plan = PlanDocument::parse(1, QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(plan.has_value());
+
+    // As the monitor's "Show Plan" opens it; no other tab has a connection to fall back on.
+    MonitorActions::showPlan(app.studio->hub(), *plan, u"Session 57 plan"_s, monitored);
+    EditorTabModel* tab = app.model().selectedTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->title(), u"Session 57 plan"_s);
+    IndexAdviceHub* advice = app.studio->hub().indexAdvice;
+    ASSERT_NE(advice, nullptr);
+    EXPECT_EQ(advice->serverID(tab->id()), monitored);
+    // Whether the view asked as the tab opened or asks now, the read goes to the monitored server.
+    QCoro::waitFor(advice->model(*tab).load(*plan));
+    ASSERT_TRUE(app.waitUntil([&] {
+        return advice->model(*tab).loads().value(plan->xml).state != IndexAdviceModel::Load::State::loading;
+    }));
+    EXPECT_EQ(advice->model(*tab).loads().value(plan->xml).message, u"Couldn't connect to the server."_s);
 }
 
 TEST(StudioRoads, PlanFollowsQueryInTheMenuBarWithTheKeymapsChords) {

@@ -330,5 +330,135 @@ TEST(StudioMonitorRoads, MonitorsOpenAtQuitReopenAtTheNextLaunch) {
     EXPECT_EQ(app.studio->scenes().monitorWindow(closed), nullptr);
 }
 
+// A saved connection whose live trace windows open and build their models without a server: the
+// windows capture nothing until asked, and the test hands their models events as a capture would.
+struct UnsavedTraceApp {
+    StudioHarness app;
+    QUuid connection = QUuid::createUuid();
+
+    UnsavedTraceApp() {
+        EXPECT_TRUE(app.connections
+                        ->save({SavedConnection(connection, u"Shop"_s, u"127.0.0.1"_s, 1433, u"shop_app"_s,
+                                                std::nullopt, false, false)})
+                        .has_value());
+        EXPECT_TRUE(app.passwords->setPassword(u"secret"_s, connection).has_value());
+        app.start();
+    }
+    // A live trace window opened the way the Tools menu opens one, holding `events` captured events.
+    TraceWindowHost* open(int events) {
+        const TraceWindowRequest request(connection, QUuid::createUuid(), std::nullopt);
+        app.studio->toolsHooks().openTraceWindow(request);
+        auto* host = qobject_cast<TraceWindowHost*>(app.studio->scenes().traceWindow(request));
+        if (!host || !host->model()) return nullptr;
+        if (events > 0) host->model()->appendEvents(roadsDocument(events).events);
+        return host;
+    }
+};
+
+TEST(StudioTraceRoads, ClosingATraceWindowAsksBeforeItsUnsavedEventsGo) {
+    UnsavedTraceApp t;
+    StudioScenes& scenes = t.app.studio->scenes();
+
+    // Nothing captured: the window closes without a question.
+    QPointer<TraceWindowHost> quiet = t.open(0);
+    ASSERT_TRUE(quiet);
+    Modal::clearShown();
+    EXPECT_TRUE(quiet->close());
+    EXPECT_TRUE(roadsAlerts().empty());
+
+    QPointer<TraceWindowHost> host = t.open(3);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(host->model()->hasUnsavedEvents());
+
+    // Cancel keeps the window and its events.
+    Modal::clearShown();
+    Modal::queueAnswer(ModalAnswer::firstButton + 2);
+    EXPECT_FALSE(host->close());
+    ASSERT_EQ(roadsAlerts().size(), 1u);
+    EXPECT_EQ(roadsAlerts()[0].text, u"Save the trace \u201CShop\u201D?"_s);
+    EXPECT_EQ(roadsAlerts()[0].informativeText,
+              u"3 captured events are not saved. They will be lost if you don't save them."_s);
+    EXPECT_EQ(roadsAlerts()[0].buttons, (QStringList{u"Save"_s, u"Don't Save"_s, u"Cancel"_s}));
+    EXPECT_TRUE(host->isVisible());
+
+    // Save with the panel cancelled: nothing written, the window stays; asked again on the next close.
+    Modal::clearShown();
+    Modal::queueAnswer(ModalAnswer::firstButton);
+    Modal::queueAnswer(ModalAnswer::cancel);
+    host->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host);
+    EXPECT_TRUE(host->isVisible());
+
+    // Save with a file chosen: the trace is written and then the window closes.
+    const QString path = t.app.folder() + u"/Shop at noon.orvektrace"_s;
+    Modal::clearShown();
+    Modal::setChosenPaths({path});
+    Modal::queueAnswer(ModalAnswer::firstButton);
+    Modal::queueAnswer(ModalAnswer::ok);
+    host->close();
+    ASSERT_TRUE(t.app.waitUntil([&] { return !host; }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto saved = TraceFile::decode(file.readAll());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->events.size(), 3u);
+
+    // Don't Save lets them go: the window closes at once.
+    QPointer<TraceWindowHost> other = t.open(2);
+    ASSERT_TRUE(other);
+    Modal::clearShown();
+    Modal::queueAnswer(ModalAnswer::firstButton + 1);
+    EXPECT_TRUE(other->close());
+    ASSERT_TRUE(t.app.waitUntil([&] { return !other; }));
+    EXPECT_EQ(roadsAlerts().size(), 1u);
+    EXPECT_TRUE(scenes.traceWindows().empty());
+    Modal::setChosenPaths({});
+}
+
+TEST(StudioTraceRoads, QuittingAsksAboutEachTraceWindowWithUnsavedEventsOnce) {
+    UnsavedTraceApp t;
+    bool terminated = false;
+    t.app.studio->delegate().terminate = [&] { terminated = true; };
+    QPointer<TraceWindowHost> first = t.open(2);
+    QPointer<TraceWindowHost> empty = t.open(0);
+    QPointer<TraceWindowHost> second = t.open(4);
+    ASSERT_TRUE(first && empty && second);
+
+    // Cancel at the first question keeps everything and asks nothing more.
+    Modal::clearShown();
+    Modal::queueAnswer(ModalAnswer::firstButton + 2);
+    EXPECT_EQ(t.app.studio->delegate().requestQuit(), TerminateReply::cancel);
+    ASSERT_EQ(roadsAlerts().size(), 1u);
+    EXPECT_EQ(roadsAlerts()[0].text, u"Save the trace \u201CShop\u201D before quitting?"_s);
+    EXPECT_EQ(roadsAlerts()[0].informativeText,
+              u"2 captured events are not saved. They will be lost if you don't save them."_s);
+    EXPECT_FALSE(terminated);
+
+    // Don't Save for the first, Save for the second: the quit goes on once the file is written, and
+    // the first is not asked about again.
+    const QString path = t.app.folder() + u"/Second.orvektrace"_s;
+    Modal::clearShown();
+    Modal::setChosenPaths({path});
+    Modal::queueAnswer(ModalAnswer::firstButton + 1);
+    Modal::queueAnswer(ModalAnswer::firstButton);
+    Modal::queueAnswer(ModalAnswer::ok);
+    EXPECT_EQ(t.app.studio->delegate().requestQuit(), TerminateReply::later);
+    ASSERT_TRUE(t.app.waitUntil([&] { return terminated; }));
+    const std::vector<ModalAlert> alerts = roadsAlerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].informativeText,
+              u"4 captured events are not saved. They will be lost if you don't save them."_s);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(second->model()->hasUnsavedEvents());
+
+    // A later quit is a fresh one: the events still unsaved are asked about again.
+    Modal::clearShown();
+    terminated = false;
+    EXPECT_EQ(t.app.studio->delegate().requestQuit(), TerminateReply::cancel);
+    EXPECT_EQ(roadsAlerts().size(), 1u);
+    Modal::setChosenPaths({});
+}
+
 } // namespace
 } // namespace orvek::apptest

@@ -53,6 +53,11 @@ void DataGeneratorModel::setSeed(std::uint64_t seed) {
     Q_EMIT seedChanged();
 }
 
+void DataGeneratorModel::setClock(Clock clock) {
+    m_clock = std::move(clock);
+    m_reference = m_clock();
+}
+
 void DataGeneratorModel::newSeed() {
     setSeed(QRandomGenerator::system()->bounded(1u, 1000000u));
 }
@@ -174,7 +179,7 @@ QStringList DataGeneratorModel::previewColumns() const {
 }
 
 std::vector<std::vector<CellValue>> DataGeneratorModel::preview(qint64 n) const {
-    return DataGenerator::rows(m_plans, std::min(m_storedRowCount, n), m_seed, m_clock());
+    return DataGenerator::rows(m_plans, std::min(m_storedRowCount, n), m_seed, m_reference);
 }
 
 QStringList DataGeneratorModel::missingRequired() const {
@@ -191,7 +196,7 @@ QStringList DataGeneratorModel::missingRequired() const {
 
 std::expected<QString, DataEditError> DataGeneratorModel::script(const QDateTime& date) const {
     return DataGenerator::script(m_table.schema, m_table.table, m_plans, m_storedRowCount, m_seed,
-                                 m_table.endpoint.serverName, m_table.endpoint.database, 1000, m_clock(),
+                                 m_table.endpoint.serverName, m_table.endpoint.database, 1000, m_reference,
                                  date);
 }
 

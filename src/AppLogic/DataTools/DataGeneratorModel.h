@@ -2,8 +2,9 @@
 // One test-data tab: the table read once, a generator proposed for every column (parent keys read
 // for single-column foreign keys), the user's changes, a preview of the first rows and the INSERT
 // script. The rows are reproducible: the same plans, count, seed and reference time give the same
-// rows. The model never runs the script. Loads are not numbered: the last to finish sets the plans.
-// Main thread only.
+// rows, and the reference time is taken once, when the tab opens, so the preview and the script of
+// a seed hold the same data however far apart they are made. The model never runs the script.
+// Loads are not numbered: the last to finish sets the plans. Main thread only.
 
 #include "AppLogic/Catalog/CatalogError.h"
 #include "AppLogic/DataTools/DataTableRef.h"
@@ -33,7 +34,8 @@ class DataGeneratorModel : public QObject {
 public:
     using Detail = std::function<QCoro::Task<std::expected<TableDetail, CatalogReadError>>(DataTableRef)>;
     using Query = std::function<QCoro::Task<RowsResult>(QString sql)>;
-    // The reference time of generated dates; the wall clock unless a test sets another.
+    // Where the reference time of generated dates comes from, read once; the wall clock unless a
+    // test sets another.
     using Clock = std::function<QDateTime()>;
 
     static constexpr qint64 maxRows = 100000;
@@ -53,7 +55,10 @@ public:
     void setSeed(std::uint64_t seed);
     // A seed drawn from 1...999999.
     void newSeed();
-    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Takes the reference time from the new clock at once.
+    void setClock(Clock clock);
+    // The time generated dates count back from, the same for every seed of this model.
+    const QDateTime& referenceTime() const { return m_reference; }
 
     // "Test Data: Orders".
     QString title() const;
@@ -101,6 +106,7 @@ private:
     const Detail m_detail;
     const Query m_query;
     Clock m_clock = [] { return QDateTime::currentDateTime(); };
+    QDateTime m_reference = m_clock();
 };
 
 } // namespace orvek

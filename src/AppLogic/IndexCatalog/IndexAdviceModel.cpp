@@ -59,6 +59,7 @@ QCoro::Task<> IndexAdviceModel::load(PlanDocument plan) {
     QPointer<IndexAdviceModel> self(this);
     const QString key = plan.xml;
     const Loader loader = *m_loader;
+    m_plans.insert(key, plan);
     setLoad(key, Load::loading());
     IndexCatalogSnapshot merged;
     // QMap: the groups come ordered by database name, the empty name first.
@@ -78,6 +79,17 @@ QCoro::Task<> IndexAdviceModel::load(PlanDocument plan) {
         merged.merge(*snapshot);
     }
     self->setLoad(key, Load::loaded(std::move(merged)));
+}
+
+void IndexAdviceModel::retryFailed() {
+    std::vector<PlanDocument> again;
+    for (auto it = m_loads.cbegin(); it != m_loads.cend(); ++it)
+        if (it->state == Load::State::failed && m_plans.contains(it.key()))
+            again.push_back(m_plans.value(it.key()));
+    for (PlanDocument& plan : again) {
+        m_loads.remove(plan.xml);
+        [](QCoro::Task<> loading) -> QCoro::Task<> { co_await std::move(loading); }(load(std::move(plan)));
+    }
 }
 
 } // namespace orvek

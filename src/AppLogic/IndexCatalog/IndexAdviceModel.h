@@ -53,6 +53,9 @@ public:
     // Reads the plan's catalog once per model (a failed read is not retried), one read per database
     // of the plan; returns when it is loaded or has failed, or at once when there is nothing to do.
     QCoro::Task<> load(PlanDocument plan);
+    // Reads again every plan whose read failed: what it is checked against has changed (a plan tab
+    // opened and then told its server). Returns at once; the reads report through loadsChanged.
+    void retryFailed();
 
 Q_SIGNALS:
     void loadsChanged();
@@ -72,6 +75,7 @@ private:
     const std::optional<Loader> m_loader;
     const std::optional<QString> m_unavailableReason;
     QHash<QString, Load> m_loads;
+    QHash<QString, PlanDocument> m_plans; // each plan asked for, by its XML, to read again
     QHash<QString, Cached> m_cache;
 };
 

@@ -167,6 +167,7 @@ void TraceViewModel::handle(TraceUpdate update) {
     switch (update.kind) {
     case TraceUpdate::Kind::events:
         if (update.events.empty()) return;
+        ++m_arrivals;
         if (m_state.kind == State::Kind::paused) {
             m_pending.insert(m_pending.end(), std::make_move_iterator(update.events.begin()),
                              std::make_move_iterator(update.events.end()));
@@ -411,13 +412,20 @@ TraceDocument TraceViewModel::makeDocument() const {
     return document;
 }
 
+bool TraceViewModel::hasUnsavedEvents() const {
+    return m_arrivals != m_savedArrivals && heldEventCount() > 0;
+}
+
 QCoro::Task<std::expected<void, AppError>> TraceViewModel::save(QString path) {
     QPointer<TraceViewModel> self(this);
+    // Events arriving while the file is written are not in it: they stay unsaved.
+    const quint64 arrivals = m_arrivals;
     auto encoding = offMainThread([document = makeDocument()] { return TraceFile::encode(document); });
     const QByteArray bytes = co_await encoding;
     auto written = AtomicFile::write(path, bytes, AtomicFile::Access::ownerOnly);
     if (!written) co_return std::unexpected(AppError(written.error()));
     if (self) {
+        self->m_savedArrivals = arrivals;
         self->m_filePath = path;
         const QString title = QFileInfo(path).completeBaseName();
         if (title != self->m_title) {

@@ -122,6 +122,12 @@ public:
     QCoro::Task<std::expected<void, AppError>> save(QString path);
     // The visible rows in view order, the visible columns in order; title and file stay.
     QCoro::Task<std::expected<void, AppError>> exportTo(QString path, ExportFormat format);
+    // Events arrived since the last successful save that no file holds yet: closing the window or
+    // quitting asks before they go. A document read from a file has none; clearing the events, or
+    // a restart that empties the store, leaves none.
+    bool hasUnsavedEvents() const;
+    // The events held now, stored and waiting while paused.
+    qsizetype heldEventCount() const { return m_store.count() + qsizetype(m_pending.size()); }
 
     // --- Search, row conditions, columns and noise.
     const QString& searchText() const { return m_searchText; }
@@ -210,6 +216,8 @@ private:
     qint64 m_skippedEvents = 0;
     bool m_truncatedAtLimit = false;
     bool m_stopRequested = false;
+    quint64 m_arrivals = 0;      // bumped by every batch of arriving events
+    quint64 m_savedArrivals = 0; // the arrivals the last successful save held
     std::shared_ptr<TraceSessionProtocol> m_session;
     std::shared_ptr<Consumer> m_consumer;
 };

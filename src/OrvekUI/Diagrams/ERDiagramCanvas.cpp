@@ -625,9 +625,11 @@ const ERDiagramCanvas::TableText& ERDiagramCanvas::tableText(const ERTable& tabl
         const ERColumn& column = rows.columns[i];
         const double rowY = f.top() + m.headerHeight + m.rowHeight * double(i);
         const QString typeText = ERLayout::typeLabel(column);
-        const double typeWidth = std::min(typeMetrics.horizontalAdvance(typeText) + 2, f.width() / 2);
         const QFont& nameFont = column.isPrimaryKey ? keyName : name;
         const QFontMetricsF& metrics = column.isPrimaryKey ? keyMetrics : nameMetrics;
+        const double typeWidth =
+            typeColumnWidth(f.width() - m.iconWidth - 2 * m.padding, metrics.horizontalAdvance(column.name),
+                            typeMetrics.horizontalAdvance(typeText));
         const QRectF nameRect(f.left() + m.padding + m.iconWidth - 4, rowY + 2,
                               f.width() - typeWidth - m.iconWidth - 2 * m.padding, m.rowHeight);
         place(metrics.elidedText(column.name, Qt::ElideRight, nameRect.width()), nameFont, nameRect, false,
@@ -727,6 +729,12 @@ void ERDiagramCanvas::drawBox(QPainter& painter, const ERTable& table, const ERR
                 painter.drawPixmap(icon, look.mark(column.isPrimaryKey), QRectF());
         }
     }
+}
+
+double ERDiagramCanvas::typeColumnWidth(double row, double nameWidth, double typeWidth) {
+    // The type takes what the name leaves (with a gap between them), and at least half the row
+    // when both are long: a short name beside "decimal(10,2) NULL" lets the type show whole.
+    return std::max(0.0, std::min(typeWidth + 2, std::max(row / 2, row - nameWidth - 8)));
 }
 
 std::optional<QSize> ERDiagramCanvas::exportSize(ERSize content, double scale) {

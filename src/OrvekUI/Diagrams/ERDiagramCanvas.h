@@ -39,6 +39,9 @@ public:
     // The pixel size of an export of `content` points at `scale`: large diagrams are scaled down to
     // at most 64 million pixels and 32,000 pixels a side rather than refused; none below a pixel.
     static std::optional<QSize> exportSize(ERSize content, double scale);
+    // The width a column row gives its type, right-aligned, out of `row` (the row less its icon and
+    // padding) beside a name `nameWidth` wide; a type wider than that is elided from the left.
+    static double typeColumnWidth(double row, double nameWidth, double typeWidth);
 
     // The one way a diagram gets in. A state equal to the held one costs one comparison.
     void apply(const ERDiagramState& state);

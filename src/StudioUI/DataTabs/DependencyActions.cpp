@@ -6,6 +6,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLKit/Tools/ToolSQL.h"
+#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Tools/StudioNavigator.h"
 
@@ -22,6 +23,24 @@ void beep(const DependencyActions::Context& context) {
         context.beep();
     else
         QApplication::beep();
+}
+
+// The object asked for could not be shown: says which, and why when a read failed.
+void tell(const QString& text, const QString& why) {
+    ModalAlert alert;
+    alert.text = text;
+    alert.informativeText = why;
+    alert.buttons = {u"OK"_s};
+    Modal::run(alert, QApplication::activeWindow());
+}
+
+QString quotedName(const DBObjectName& object) {
+    return u"\u201C"_s + object.displayName() + u"\u201D"_s;
+}
+
+QString notFoundText(const DBObjectName& object) {
+    return u"There is no "_s + object.displayName() + u" in the database "_s + object.database +
+           u" now: it may have been dropped or renamed."_s;
 }
 
 using ScriptResult = CatalogResult<std::optional<QString>>;
@@ -105,7 +124,10 @@ QCoro::Task<> DependencyActions::openDefinition(Context context, DBObjectName ob
     const CatalogSession::Result<ScriptResult> outcome = co_await std::move(running);
     if (!context.editor) co_return;
     if (!outcome || !*outcome || !**outcome) {
-        beep(context);
+        const QString why = !outcome    ? outcome.error().description()
+                            : !*outcome ? outcome->error().description()
+                                        : notFoundText(object);
+        tell(u"Couldn't open "_s + quotedName(object), why);
         co_return;
     }
     EditorTabModel* tab = context.editor->newTab(serverID, object.database, ***outcome);
@@ -125,7 +147,10 @@ QCoro::Task<> DependencyActions::reveal(Context context, DBObjectName object, st
         context.explorer->reveal(serverID, object.database, object.schema, object.name, *kind);
     const std::optional<QString> id = co_await std::move(revealing);
     if (!id) {
-        beep(context);
+        tell(u"Couldn't show "_s + quotedName(object) + u" in Object Explorer"_s,
+             context.explorer && !context.explorer->hasSession(serverID)
+                 ? u"Its server isn't connected in Object Explorer."_s
+                 : notFoundText(object));
         co_return;
     }
     if (context.pane) context.pane->setValue(u"explorer"_s);

@@ -2,7 +2,9 @@
 // What the dependency sheet does beyond itself, over Object Explorer's catalog session of the
 // object's server: the walk's catalog reads, opening an object's CREATE script in a new query tab
 // (connecting the saved connection first when the explorer holds no session for it), and revealing
-// an object in the explorer's tree. Failures after the sheet has closed beep.
+// an object in the explorer's tree. An object that can't be opened or shown is named in an alert,
+// with the reason (gone from its database, or the read's error); only a road with nothing to ask
+// beeps.
 
 #include "AppLogic/DataTools/DependencyReading.h"
 #include "StudioUI/DataTabs/DependencyView.h"
@@ -42,9 +44,11 @@ public:
                                 DependencyDirection direction, const QUuid& serverID, QWidget* window);
     static DependencyViewContext viewContext(const Context& context);
 
-    // Opens the object's CREATE script in a new query tab titled "<schema>.<name> (definition)", or beeps.
+    // Opens the object's CREATE script in a new query tab titled "<schema>.<name> (definition)", or
+    // says "Couldn't open “<schema>.<name>”" and why.
     static QCoro::Task<> openDefinition(Context context, DBObjectName object, QUuid serverID);
-    // Shows the object in Object Explorer, or beeps.
+    // Shows the object in Object Explorer, or says it couldn't and why (beeps for a kind the tree
+    // doesn't list).
     static QCoro::Task<> reveal(Context context, DBObjectName object, std::optional<QString> typeCode,
                                 QUuid serverID);
 };

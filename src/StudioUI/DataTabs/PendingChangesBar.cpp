@@ -124,6 +124,8 @@ PendingChangesBar::PendingChangesBar(QWidget* parent)
         if (!m_editor || refuseBusy()) return;
         m_editor->discard();
         m_scriptError.reset();
+        // A refused cell edit's notice was about the edits just thrown away.
+        m_message.reset();
         refresh();
     });
     connect(m_apply, &QPushButton::clicked, this, [this] {

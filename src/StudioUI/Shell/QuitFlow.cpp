@@ -3,17 +3,22 @@
 #include "AppLogic/Query/TransactionGuard.h"
 #include "AppLogic/Results/PendingEditsGuard.h"
 #include "AppLogic/Trace/TraceRegistry.h"
+#include "AppLogic/Trace/TraceViewModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/DataTabs/GridEditPrompt.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
+#include "StudioUI/Trace/TraceFileActions.h"
+#include "StudioUI/Trace/TraceSavePrompt.h"
+#include "StudioUI/Trace/TraceWindowHost.h"
 #include "StudioUI/Window/EditorHub.h"
 
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,7 +45,11 @@ void selectForQuestion(EditorWindowModel& model, const EditorTabModel& tab) {
 QuitFlow::QuitFlow(EditorHub& hub, TraceRegistry& traces, QObject* parent)
     : QObject(parent)
     , m_hub(hub)
-    , m_traces(traces) {}
+    , m_traces(traces) {
+    // Each road that asks again after its work succeeded goes through this signal: the next pass
+    // continues this quit, so the traces answered in it are not asked about twice.
+    connect(this, &QuitFlow::quitRequested, this, [this] { m_continuing = true; });
+}
 
 QWidget* QuitFlow::window() const {
     return m_hub.window();
@@ -147,9 +156,58 @@ std::optional<TerminateReply> QuitFlow::editorReply() {
     return std::nullopt;
 }
 
+bool QuitFlow::answered(const TraceViewModel* model) const {
+    return std::any_of(m_tracesAnswered.begin(), m_tracesAnswered.end(),
+                       [model](const QPointer<TraceViewModel>& m) { return m.data() == model; });
+}
+
+std::optional<TerminateReply> QuitFlow::traceReply() {
+    if (!traceWindows) return std::nullopt;
+    struct ToSave {
+        QPointer<TraceViewModel> model;
+        QPointer<QWidget> window;
+    };
+    std::vector<ToSave> toSave;
+    for (QWidget* w : traceWindows()) {
+        auto* host = qobject_cast<TraceWindowHost*>(w);
+        TraceViewModel* model = host ? host->model() : nullptr;
+        if (!model || !model->hasUnsavedEvents() || answered(model)) continue;
+        // Asked over its own window, brought forward.
+        if (w->isMinimized()) w->showNormal();
+        w->raise();
+        w->activateWindow();
+        switch (TraceSavePrompt::ask(*model, TraceSavePrompt::Moment::quitting, w)) {
+        case TraceSavePrompt::Choice::cancel:
+            return TerminateReply::cancel;
+        case TraceSavePrompt::Choice::discard:
+            m_tracesAnswered.emplace_back(model);
+            break;
+        case TraceSavePrompt::Choice::save:
+            toSave.push_back({model, w});
+            break;
+        }
+    }
+    if (toSave.empty()) return std::nullopt;
+    [](QPointer<QuitFlow> flow, std::vector<ToSave> toSave) -> QCoro::Task<> {
+        for (const ToSave& trace : toSave) {
+            if (!trace.model) continue; // its window went meanwhile, and the events with it
+            auto saving = TraceFileActions::saving(*trace.model, false, trace.window);
+            const bool saved = co_await std::move(saving);
+            if (!flow) co_return;
+            if (!saved) co_return; // cancelled, or the failure was reported: keep running
+            flow->m_tracesAnswered.emplace_back(trace.model);
+        }
+        if (flow) Q_EMIT flow->quitRequested();
+    }(QPointer<QuitFlow>(this), std::move(toSave));
+    return TerminateReply::later;
+}
+
 TerminateReply QuitFlow::shouldTerminate() {
     if (m_stopping) return TerminateReply::later;
+    // A fresh quit asks about every trace again.
+    if (!std::exchange(m_continuing, false)) m_tracesAnswered.clear();
     if (const auto reply = editorReply()) return *reply;
+    if (const auto reply = traceReply()) return *reply;
     if (m_traces.openSessionNames().isEmpty()) return TerminateReply::now;
 
     // Stop every running trace at once; answer yes when all have stopped or the limit passed,

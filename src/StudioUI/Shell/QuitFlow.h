@@ -1,17 +1,20 @@
 #pragma once
 // Whether the application may quit, asked on every road out (Quit, the last window closed, the
 // session ending). One kind of question per pass, in this order: open transactions (tab by tab),
-// pending grid edits, files with unsaved changes; only when nothing is left to ask are running
-// traces stopped, at most `stopLimit` long. Cancel at any question keeps everything, traces too.
-// A reply of `later` means work is under way: when it succeeds the flow asks to quit again
-// (`quitRequested`), when the traces have stopped it answers yes (`quitConfirmed`); a failure keeps
-// the application running. Main thread only.
+// pending grid edits, files with unsaved changes, trace windows with unsaved events (window by
+// window); only when nothing is left to ask are running traces stopped, at most `stopLimit` long.
+// A trace answered once is not asked about again while the same quit goes on. Cancel at any
+// question keeps everything, traces too. A reply of `later` means work is under way: when it
+// succeeds the flow asks to quit again (`quitRequested`), when the traces have stopped it answers
+// yes (`quitConfirmed`); a failure keeps the application running. Main thread only.
 
 #include <QObject>
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -19,6 +22,7 @@ namespace orvek {
 
 class EditorHub;
 class TraceRegistry;
+class TraceViewModel;
 
 enum class TerminateReply { now, cancel, later };
 
@@ -36,6 +40,10 @@ public:
     // none when nothing is left (or the user chose not to save, which also saves the session).
     std::optional<TerminateReply> editorReply();
 
+    // The trace windows open now, oldest first (live windows are asked about; others are passed
+    // over); none set: no trace is asked about.
+    std::function<std::vector<QWidget*>()> traceWindows;
+
 Q_SIGNALS:
     // Work after an answer succeeded: take another pass.
     void quitRequested();
@@ -44,10 +52,14 @@ Q_SIGNALS:
 
 private:
     QWidget* window() const;
+    std::optional<TerminateReply> traceReply();
+    bool answered(const TraceViewModel* model) const;
 
     EditorHub& m_hub;
     TraceRegistry& m_traces;
     bool m_stopping = false;
+    bool m_continuing = false; // the next pass goes on with a quit whose work succeeded
+    std::vector<QPointer<TraceViewModel>> m_tracesAnswered;
 };
 
 } // namespace orvek

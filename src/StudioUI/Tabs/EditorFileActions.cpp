@@ -130,6 +130,8 @@ void chooseFolder(EditorHub& hub) {
     request.directory = hub.model().folderRoot().value_or(QString());
     const QStringList paths = Modal::choose(request, hub.window());
     if (paths.isEmpty()) return;
+    // The folder shows where it opens: the Files pane, brought up at once.
+    if (hub.showFiles) hub.showFiles();
     openFolderTask(&hub, paths.front());
 }
 

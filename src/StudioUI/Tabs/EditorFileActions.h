@@ -32,7 +32,7 @@ void chooseAndOpen(EditorHub& hub);
 void open(EditorHub& hub, const QStringList& paths);
 // Brings the editor window up on the next turn of the event loop, through the hub's `openWindow`.
 void showEditor(EditorHub& hub);
-// The folder chooser, then the folder becomes the files pane's root.
+// The folder chooser, then the folder becomes the files pane's root, shown in the sidebar.
 void chooseFolder(EditorHub& hub);
 
 // Writes the tab: in place when it has a file and `saveAs` is false, else where the save chooser

@@ -36,7 +36,7 @@ class SQLSearchHitsModel;
 struct SQLSearchActions {
     // Brings the editor window forward.
     std::function<void()> showEditor;
-    // Opens an object's definition in a new tab (beeps when it can't).
+    // Opens an object's definition in a new tab (says so when it can't).
     std::function<void(const DBObjectName& object, const QUuid& serverID)> openDefinition;
     // Shows the object in the explorer tree.
     std::function<void(const DBObjectName& object, const QString& typeCode, const QUuid& serverID)> reveal;

@@ -8,6 +8,8 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Shell/HostNotice.h"
+#include "StudioUI/Trace/TraceFileActions.h"
+#include "StudioUI/Trace/TraceSavePrompt.h"
 #include "StudioUI/Trace/TraceWindow.h"
 
 #include <QCloseEvent>
@@ -115,10 +117,43 @@ void TraceWindowHost::buildStep() {
 }
 
 void TraceWindowHost::closeEvent(QCloseEvent* event) {
+    if (m_saving) {
+        // The save asked for on an earlier close closes the window when it has written the file.
+        event->ignore();
+        return;
+    }
+    if (m_model && !m_closeAnswered && m_model->hasUnsavedEvents()) {
+        switch (TraceSavePrompt::ask(*m_model, TraceSavePrompt::Moment::closing, this)) {
+        case TraceSavePrompt::Choice::cancel:
+            event->ignore();
+            return;
+        case TraceSavePrompt::Choice::discard:
+            break;
+        case TraceSavePrompt::Choice::save:
+            event->ignore();
+            saveThenClose();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || !m_model || m_stopped) return;
     m_stopped = true;
     HostNotice::stopClosed(m_model);
+}
+
+void TraceWindowHost::saveThenClose() {
+    m_saving = true;
+    [](QPointer<TraceWindowHost> self, std::shared_ptr<TraceViewModel> model) -> QCoro::Task<> {
+        // A failed save reported itself and keeps the window and its events.
+        auto saving = TraceFileActions::saving(*model, false, self);
+        const bool saved = co_await std::move(saving);
+        if (!self) co_return;
+        self->m_saving = false;
+        if (!saved) co_return;
+        // Events that arrived while the file was written don't ask again: the user chose to close.
+        self->m_closeAnswered = true;
+        self->close();
+    }(QPointer<TraceWindowHost>(this), m_model);
 }
 
 } // namespace orvek

@@ -4,7 +4,8 @@
 // over it; "This connection no longer exists." for good when the connection is gone, and the
 // password store's error when it can't give the saved password (nothing is sent to the server
 // then). It never starts a capture itself. Closing the window stops the trace; hiding or
-// minimising it doesn't. Main thread only.
+// minimising it doesn't. Captured events no file holds are asked about first (save, let them go,
+// or keep the window). Main thread only.
 
 #include "AppLogic/Environment/TraceWindowRequest.h"
 #include "Persistence/TraceSetup.h"
@@ -59,6 +60,7 @@ protected:
 private:
     void buildStep();
     void showNotice(const QString& text);
+    void saveThenClose();
 
     TraceWindowRequest m_request;
     ConnectionsViewModel& m_connections;
@@ -69,6 +71,8 @@ private:
     TraceWindow* m_window = nullptr;
     bool m_settled = false; // the model was built, or can't be, for good
     bool m_stopped = false;
+    bool m_saving = false;        // a save asked for on closing is under way
+    bool m_closeAnswered = false; // the user chose to close after saving
 };
 
 } // namespace orvek

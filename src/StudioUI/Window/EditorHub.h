@@ -98,6 +98,8 @@ public:
     std::function<void(SQLEditorController& editor, EditorTabModel& tab)> objectNavigation;
     // Opens the settings window; none: nothing.
     std::function<void()> openSettings;
+    // Shows the sidebar on its Files pane, where a folder the user opens appears; none: nothing.
+    std::function<void()> showFiles;
     // Set by the editor window: inserts a text into the current tab (a new tab when there is none),
     // and runs a text as a script in a tab. The sidebar's history and explorer call them.
     std::function<void(const QString& text)> insertIntoCurrent;

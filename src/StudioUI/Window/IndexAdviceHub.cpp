@@ -138,7 +138,13 @@ IndexAdviceProvider& IndexAdviceHub::provider(const EditorTabModel& tab) {
 }
 
 void IndexAdviceHub::setPlanConnection(const QUuid& connectionID, const QUuid& tabID) {
+    const auto previous = m_planConnections.find(tabID);
+    const bool changed = previous == m_planConnections.end() || previous->second != connectionID;
     m_planConnections[tabID] = connectionID;
+    // The tab's view may have asked before its opener told the connection ("No connection to
+    // check against."): the plans read again, now against that server.
+    if (const auto found = m_models.find(tabID); changed && found != m_models.end() && found->second)
+        found->second->model->retryFailed();
 }
 
 std::optional<QUuid> IndexAdviceHub::serverID(const QUuid& tabID) const {

@@ -39,7 +39,8 @@ public:
     IndexAdviceModel& model(const EditorTabModel& tab);
     // The same model as the plan views ask it.
     IndexAdviceProvider& provider(const EditorTabModel& tab);
-    // The saved connection a plan tab's plans are checked against, replacing an earlier one.
+    // The saved connection a plan tab's plans are checked against, replacing an earlier one; the
+    // tab's plans whose read failed read again.
     void setPlanConnection(const QUuid& connectionID, const QUuid& tabID);
     // The saved connection a tab's plans are checked against, or none.
     std::optional<QUuid> serverID(const QUuid& tabID) const;

@@ -67,14 +67,20 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     m_header->addAction(m_script);
     column->addWidget(m_header);
 
+    // The controls in one line and the summary on the next: side by side they didn't fit a tab of
+    // an editor window 1,280 wide, and the layout squeezed the choice of indexes to a cut word.
     auto* controls = new QWidget(this);
-    auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(12, 0, 12, 8);
+    auto* lines = new QVBoxLayout(controls);
+    lines->setContentsMargins(12, 0, 12, 8);
+    lines->setSpacing(6);
+    auto* row = new QHBoxLayout;
     row->setSpacing(12);
+    lines->addLayout(row);
     m_show = new QComboBox(controls);
     m_show->addItem(u"Needing maintenance"_s, int(IndexMaintenanceModel::Show::needingWork));
     m_show->addItem(u"All indexes"_s, int(IndexMaintenanceModel::Show::all));
     m_show->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_show->setSizePolicy(QSizePolicy::Fixed, m_show->sizePolicy().verticalPolicy());
     row->addWidget(m_show);
     m_filter = new QLineEdit(controls);
     m_filter->setPlaceholderText(u"Filter tables and indexes"_s);
@@ -125,7 +131,8 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     row->addStretch(1);
     m_summary = new ToolLabel(QString(), ToolLabel::Tone::secondary, controls);
     m_summary->setFont(ToolFonts::caption(font()));
-    row->addWidget(m_summary);
+    m_summary->setWordWrap(true);
+    lines->addWidget(m_summary);
     column->addWidget(controls);
 
     auto* divider = new QFrame(this);

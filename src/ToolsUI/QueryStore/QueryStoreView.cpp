@@ -144,6 +144,8 @@ QueryStoreView::QueryStoreView(std::shared_ptr<QueryStoreModel> model, ToolHost&
     auto* scroll = new QScrollArea(m_plansPane);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows fit the pane's width (their texts wrap): a sideways scroll would hide the buttons.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_planRows = new QWidget(scroll);
     m_planRowsLayout = new QVBoxLayout(m_planRows);
     m_planRowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -326,15 +328,16 @@ void QueryStoreView::refreshPlans() {
         QFont bold = name->font();
         bold.setBold(true);
         name->setFont(bold);
+        name->setWordWrap(true);
         texts->addWidget(name);
         QString detail = StatisticsReport::grouped(plan.executions) + u" runs \u00B7 avg "_s +
                          QueryStoreListModel::groupedRounded(plan.averageDurationMs) + u" ms"_s;
         if (plan.lastRun) detail += u" \u00B7 last "_s + *plan.lastRun;
         auto* figures = new ToolLabel(detail, ToolLabel::Tone::secondary, line);
         figures->setFont(ToolFonts::caption(font()));
+        figures->setWordWrap(true);
         texts->addWidget(figures);
-        row->addLayout(texts);
-        row->addStretch(1);
+        row->addLayout(texts, 1);
         auto* open = new QPushButton(u"Open Plan"_s, line);
         open->setEnabled(plan.planXML.has_value());
         auto* force = new QPushButton(plan.isForced ? u"Unforce\u2026"_s : u"Force\u2026"_s, line);

@@ -42,7 +42,9 @@ ToolEmptyState::ToolEmptyState(const QString& text, const QString& systemImage, 
     m_text->setTextFormat(Qt::PlainText);
     m_text->setAlignment(Qt::AlignHCenter);
     m_text->setWordWrap(true);
-    column->addWidget(m_text, 0, Qt::AlignHCenter);
+    // The full width, centred by the label itself: a wrapped label placed by alignment gets its
+    // narrow preferred width and one line's height, and loses the rest of its text.
+    column->addWidget(m_text);
     column->addStretch(1);
 }
 

@@ -14,6 +14,7 @@ public:
     ToolEmptyState(const QString& text, const QString& systemImage, QWidget* parent = nullptr);
 
     QString text() const;
+    ToolLabel* textLabel() const { return m_text; }
     const QString& systemImage() const { return m_symbol; }
     void setText(const QString& text);
     void setSystemImage(const QString& symbol);

@@ -251,6 +251,37 @@ TEST_F(DataGeneratorModelTest, SettingsStayInBoundsAndThePreviewFollowsThem) {
     }
 }
 
+TEST_F(DataGeneratorModelTest, OneSeedGivesOneDataSetWhileTheClockMovesOn) {
+    auto m = model(u"Lines"_s);
+    QCoro::waitFor(m->load());
+    // A clock a minute later at every look, as between showing the preview and making the script.
+    auto looks = std::make_shared<int>(0);
+    m->setClock([looks] {
+        return QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC).addSecs(60 * qint64((*looks)++));
+    });
+    m->setKind(GeneratorKind::datetime, u"Email"_s);
+    m->setRowCount(5);
+    const auto preview = m->preview(5);
+    const qsizetype column = m->previewColumns().indexOf(u"Email"_s);
+    ASSERT_GE(column, 0);
+    const auto script = m->script(QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC));
+    ASSERT_TRUE(script.has_value());
+    for (const auto& row : preview) {
+        const QString* moment = row[std::size_t(column)].asText();
+        ASSERT_NE(moment, nullptr);
+        EXPECT_TRUE(script->contains(u'\'' + *moment + u'\'')) << moment->toStdString();
+    }
+    EXPECT_EQ(m->preview(5), preview);
+
+    // Another seed is another data set, and going back to the first gives the first one again.
+    const QDateTime reference = m->referenceTime();
+    m->setSeed(7);
+    EXPECT_NE(m->preview(5), preview);
+    m->setSeed(42);
+    EXPECT_EQ(m->preview(5), preview);
+    EXPECT_EQ(m->referenceTime(), reference);
+}
+
 TEST_F(DataGeneratorModelTest, AFailedReadKeepsThePlansAndATableWithoutColumnsLoadsEmpty) {
     auto m = model(u"Lines"_s);
     QCoro::waitFor(m->load());

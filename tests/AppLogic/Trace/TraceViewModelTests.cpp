@@ -1,6 +1,7 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "TraceFakes.h"
 
+#include <QCoro/QCoroTask>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -211,6 +212,39 @@ TEST_F(TraceView, ADeletedOrUnreadableConnectionStoreChangesNothingButTheView) {
     damage();
     model->setNoise(NoiseRule::housekeeping, true); // here the failure stays silent
     EXPECT_TRUE(model->isNoiseShown(NoiseRule::housekeeping));
+}
+
+TEST_F(TraceView, EventsNoFileHoldsAreUnsavedUntilASaveOrAClearTakesThem) {
+    // Set up captured four events: nothing holds them yet.
+    EXPECT_TRUE(model->hasUnsavedEvents());
+    EXPECT_EQ(model->heldEventCount(), 4);
+    const QString path = dir.filePath(u"Orders.orvektrace"_s);
+    ASSERT_TRUE(QCoro::waitFor(model->save(path)));
+    EXPECT_FALSE(model->hasUnsavedEvents());
+
+    // Arrivals after the save, paused ones too, are unsaved again; a failed save keeps them so.
+    model->pause();
+    model->appendEvents({event(EventKind::rpc_completed, u"SELECT 5"_s)});
+    EXPECT_TRUE(model->hasUnsavedEvents());
+    EXPECT_EQ(model->heldEventCount(), 5);
+    QFile blocker(dir.filePath(u"plain"_s)); // a file where the folder would have to be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(QCoro::waitFor(model->save(dir.filePath(u"plain/Orders.orvektrace"_s))));
+    EXPECT_TRUE(model->hasUnsavedEvents());
+
+    // Clearing lets them go at the user's word: nothing is left to lose.
+    model->clear();
+    EXPECT_FALSE(model->hasUnsavedEvents());
+    model->appendEvents({event(EventKind::rpc_completed, u"SELECT 6"_s)});
+    EXPECT_TRUE(model->hasUnsavedEvents());
+
+    // A document read from a file, and an empty capture, hold nothing unsaved.
+    TraceDocument document;
+    document.events = {event(EventKind::rpc_completed, u"SELECT 7"_s)};
+    const TraceViewModel opened(env, document, u"Orders"_s, path, time.schedule(), time.clock());
+    EXPECT_FALSE(opened.hasUnsavedEvents());
+    EXPECT_FALSE(make(10)->hasUnsavedEvents());
 }
 
 } // namespace

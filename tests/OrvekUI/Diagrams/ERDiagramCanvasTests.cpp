@@ -3,6 +3,8 @@
 #include "OrvekUI/Diagrams/ERDiagramController.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMenu>
 #include <QScrollBar>
@@ -88,6 +90,69 @@ protected:
     ERDiagramCanvas* canvas = nullptr;
     QStringList events;
 };
+
+TEST(ERDiagramTypes, AColumnsTypeTakesWhatItsNameLeavesAndHalfTheRowAtLeast) {
+    struct Case {
+        const char* name;
+        double row, nameWidth, typeWidth, expected;
+    };
+    const Case cases[] = {
+        {"short name, long type: the type whole", 150, 30, 108, 110},
+        {"short name, type wider than what is left: all that is left", 150, 30, 140, 112},
+        {"both long: half each", 150, 120, 108, 75},
+        {"short type: its own width", 150, 120, 20, 22},
+        {"no room at all", 0, 40, 50, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ERDiagramCanvas::typeColumnWidth(c.row, c.nameWidth, c.typeWidth), c.expected)
+            << c.name;
+}
+
+TEST(ERDiagramTypes, ALongTypeBesideAShortNameIsDrawnWhole) {
+    TableDetail lines;
+    lines.schema = u"dbo"_s;
+    lines.name = u"Lines"_s;
+    lines.columns = {column(u"Id"_s, u"int"_s), column(u"Total"_s, u"decimal(10,2)"_s, true),
+                     column(u"ShippedAt"_s, u"datetime2(7)"_s, true)};
+    lines.primaryKey = KeyDetail{};
+    lines.primaryKey->columns = {KeyColumn{u"Id"_s, false}};
+    ERDiagramState state;
+    state.model = ERModel(std::vector<TableDetail>{lines});
+    state.expanded = {u"dbo.lines"_s};
+    state.frames = ERLayout::layout(state.model, state.expanded, ERMetrics{}, {});
+    ERDiagramController view;
+    view.resize(420, 260);
+    view.show();
+    view.setState(state);
+    QCoreApplication::processEvents();
+    // The box is wide enough for "Total" and all of "decimal(10,2) NULL" in the fonts it draws with.
+    const ERRect box = state.frames.value(u"dbo.lines"_s);
+    const ERMetrics m;
+    // The canvas's fonts: 10 pixels fixed for types, 11 for names.
+    const double points = 72.0 / std::max(1, view.canvas()->logicalDpiY());
+    QFont type = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    type.setPointSizeF(10 * points);
+    QFont name = view.canvas()->font();
+    name.setPointSizeF(11 * points);
+    const double typeWidth = QFontMetricsF(type, view.canvas()).horizontalAdvance(u"decimal(10,2) NULL"_s);
+    const double nameWidth = QFontMetricsF(name, view.canvas()).horizontalAdvance(u"Total"_s);
+    const double row = box.width - m.iconWidth - 2 * m.padding;
+    EXPECT_GE(ERDiagramCanvas::typeColumnWidth(row, nameWidth, typeWidth), typeWidth) << "box " << box.width;
+    if (const char* dir = getenv("ORVEK_GRAB_DIR")) {
+        view.grab().save(QString::fromUtf8(dir) + u"/er-types-light.png"_s);
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+        dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+        dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
+        dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+        dark.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x5a));
+        dark.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
+        dark.setColor(QPalette::Link, QColor(0x6c, 0xa8, 0xff));
+        view.setPalette(dark);
+        view.grab().save(QString::fromUtf8(dir) + u"/er-types-dark.png"_s);
+    }
+}
 
 TEST_F(ERDiagramTest, HoverSelectionAndTintsRedrawWithoutRerouting) {
     EXPECT_EQ(canvas->routeRebuilds(), 1);

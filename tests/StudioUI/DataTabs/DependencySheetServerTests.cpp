@@ -10,6 +10,7 @@
 #include "StudioUI/DataTabs/DependencyActions.h"
 #include "StudioUI/DataTabs/DependencyGraphCanvas.h"
 #include "StudioUI/DataTabs/DependencyRow.h"
+#include "StudioUI/Shell/Modal.h"
 #include "support/TdsCatalog.h"
 
 #include <QSpinBox>
@@ -158,7 +159,7 @@ TEST_F(DependencySheetServerTest, WalksChangesDepthAndOpensADefinition) {
     EXPECT_EQ(tab->connectionID(), saved.id);
 }
 
-TEST_F(DependencySheetServerTest, OpeningConnectsTheExplorerFirstAndBeepsOnAMissingObject) {
+TEST_F(DependencySheetServerTest, OpeningConnectsTheExplorerFirstAndNamesAMissingObject) {
     ASSERT_FALSE(explorer->hasSession(saved.id));
     DependencyActions::Context c = context();
     QCoro::waitFor(DependencyActions::openDefinition(c, {u"Shop"_s, u"dbo"_s, u"OrderTotals"_s}, saved.id));
@@ -166,10 +167,29 @@ TEST_F(DependencySheetServerTest, OpeningConnectsTheExplorerFirstAndBeepsOnAMiss
     EXPECT_EQ(beeps, 0);
     EXPECT_EQ(editor->tabs().back()->title(), u"dbo.OrderTotals (definition)"_s);
 
+    // A dropped object (a stale search hit, a dependency's name): an alert names it, never a bare beep.
     const std::size_t tabs = editor->tabs().size();
+    Modal::clearShown();
     QCoro::waitFor(DependencyActions::openDefinition(c, {u"Shop"_s, u"dbo"_s, u"Nowhere"_s}, saved.id));
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps, 0);
     EXPECT_EQ(editor->tabs().size(), tabs);
+    ASSERT_EQ(Modal::shown().size(), 1u);
+    const auto* opened = std::get_if<ModalAlert>(&Modal::shown()[0]);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->text, u"Couldn't open \u201Cdbo.Nowhere\u201D"_s);
+    EXPECT_EQ(opened->informativeText,
+              u"There is no dbo.Nowhere in the database Shop now: it may have been dropped or renamed."_s);
+
+    // Revealing it says so too.
+    Modal::clearShown();
+    QCoro::waitFor(DependencyActions::reveal(c, {u"Shop"_s, u"dbo"_s, u"Nowhere"_s}, u"U"_s, saved.id));
+    EXPECT_EQ(beeps, 0);
+    ASSERT_EQ(Modal::shown().size(), 1u);
+    const auto* shown = std::get_if<ModalAlert>(&Modal::shown()[0]);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text, u"Couldn't show \u201Cdbo.Nowhere\u201D in Object Explorer"_s);
+    EXPECT_EQ(shown->informativeText, opened->informativeText);
+    Modal::clearShown();
 }
 
 } // namespace

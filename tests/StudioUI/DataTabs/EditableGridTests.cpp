@@ -395,6 +395,15 @@ TEST_F(EditableGridTest, OwnSortPastesInShownOrderAndKeepsNewRowsLast) {
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->startsWith(u"Row 2, [Qty]"_s)) << message->toStdString();
     EXPECT_FALSE(editor->isEdited(row(1), 2));
+    // Discard throws the refused edit's notice away with the edits.
+    {
+        ASSERT_TRUE(editor->hasChanges());
+        EXPECT_TRUE(bar->notice()->isVisible());
+        bar->discardButton()->click();
+        EXPECT_FALSE(bar->notice()->isVisible());
+        EXPECT_TRUE(bar->notice()->text().isEmpty());
+        editor->undo(); // the discard undone: the rest of the test goes on as it was
+    }
 
     // A new value re-places only that row, the same as a full sort would.
     click(2, 1);

@@ -9,6 +9,7 @@
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Trace/OpenDocuments.h"
+#include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/SetupStore.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/TraceDocumentHost.h"
@@ -59,9 +60,16 @@ protected:
 
     void TearDown() override {
         // Closed as the user closes them: each stops its trace, and the models go once stopped,
-        // before the time and sessions they use.
-        for (const QPointer<QMainWindow>& h : hosts)
-            if (h) h->close();
+        // before the time and sessions they use. A window holding unsaved events asks first: the
+        // user lets them go.
+        Modal::clearAnswers();
+        for (const QPointer<QMainWindow>& h : hosts) {
+            if (!h) continue;
+            if (auto* live = qobject_cast<TraceWindowHost*>(h.data());
+                live && live->model() && live->model()->hasUnsavedEvents())
+                Modal::queueAnswer(ModalAnswer::firstButton + 1);
+            h->close();
+        }
         hosts.clear();
         EXPECT_TRUE(test::waitUntil([this] {
             return std::all_of(models.begin(), models.end(), [](const auto& m) { return m.isNull(); });

@@ -328,6 +328,7 @@ TEST_F(TraceWindowFlowTest, HighlightRulesOpensSettingsAndTheMenusReachThisWindo
     ASSERT_TRUE(traceOfWindow);
     EXPECT_EQ(traceOfWindow(), h.model());
     QPointer<TraceWindowHost> window(&h);
+    Modal::queueAnswer(ModalAnswer::firstButton + 1); // the captured events are not kept
     h.close();
     settle();
     ASSERT_TRUE(window.isNull());

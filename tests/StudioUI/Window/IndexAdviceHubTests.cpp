@@ -108,6 +108,36 @@ TEST_F(IndexAdvice, ATabIsCheckedOnItsOwnServerElseTheRecordedOneElseTheLastOthe
                                u"Couldn't read the tables' indexes: No connection to check against."_s));
 }
 
+TEST_F(IndexAdvice, APlanToldItsServerAfterItsViewAskedReadsAgainOnThatServer) {
+    // A plan opened from the activity monitor: its view asks for the advice as the tab opens, before
+    // the monitor records the server the plan came from.
+    const QUuid a = local().id;
+    std::vector<QUuid> asked;
+    advice->ensureSession = [&asked](QUuid id) -> QCoro::Task<bool> {
+        asked.push_back(id);
+        co_return false;
+    };
+    const PlanDocument document = plan(u"estimated_scan.sqlplan"_s);
+    auto* tab = model->openPlan(document, u"Session 57 plan"_s, std::nullopt);
+    EXPECT_EQ(check(*tab, document), u"No connection to check against."_s);
+    EXPECT_TRUE(asked.empty());
+
+    QSignalSpy changed(&advice->provider(*tab), &IndexAdviceProvider::changed);
+    hub->planConnection(tab->id(), a);
+    ASSERT_TRUE(waitUntil([&] {
+        return advice->model(*tab).loads().value(document.xml).state !=
+               IndexAdviceModel::Load::State::loading;
+    }));
+    EXPECT_EQ(asked, std::vector<QUuid>{a});
+    EXPECT_EQ(advice->model(*tab).loads().value(document.xml).message, u"Couldn't connect to the server."_s);
+    EXPECT_GE(changed.count(), 1);
+
+    // The same server told again reads nothing more.
+    hub->planConnection(tab->id(), a);
+    settle();
+    EXPECT_EQ(asked.size(), 1u);
+}
+
 TEST_F(IndexAdvice, ASavedConnectionIsConnectedInTheExplorerAndReadOverItsSession) {
     server->addRule(
         containing(u"CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)) AS version"_s, {probeResult()}));

@@ -144,6 +144,18 @@ TEST_F(IndexMaintenanceViewTest, ListsEachIndexWithItsFiguresAndAction) {
             << "the load picks every index needing work";
     }
     grabTool(v, u"index-maintenance"_s);
+
+    // In a tab of an editor window 1,280 wide beside its sidebar: the choice of indexes and the
+    // summary show whole.
+    v.showBox()->setCurrentIndex(0); // needing maintenance
+    v.resize(960, 500);
+    settleTools(2);
+    EXPECT_GE(v.showBox()->width(), v.showBox()->sizeHint().width());
+    EXPECT_TRUE(v.summaryLabel()->isVisible());
+    EXPECT_GE(v.summaryLabel()->height(), v.summaryLabel()->heightForWidth(v.summaryLabel()->width()));
+    EXPECT_LE(v.summaryLabel()->fontMetrics().horizontalAdvance(v.summaryLabel()->text()),
+              v.summaryLabel()->width());
+    grabTool(v, u"index-maintenance-narrow"_s);
 }
 
 TEST_F(IndexMaintenanceViewTest, PicksStayWhenThresholdsMoveAndOnlyNeedingWorkIsScripted) {

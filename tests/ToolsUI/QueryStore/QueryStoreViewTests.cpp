@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -149,6 +151,9 @@ TEST_F(QueryStoreViewTest, ANewTabShowsTheTopQueriesByCPUOverADay) {
     EXPECT_DOUBLE_EQ(v.listModel()->data(v.listModel()->index(1, 1), BarCellDelegate::barRole).toDouble(),
                      0.25);
     EXPECT_EQ(v.plansEmpty()->text(), u"Select a query to see its plans."_s);
+    // The empty pane's text shows whole: the label is as tall as its wrapped lines need.
+    QLabel* empty = v.plansEmpty()->textLabel();
+    EXPECT_GE(empty->height(), empty->heightForWidth(empty->width()));
     grabTool(v, u"query-store"_s);
 }
 
@@ -197,6 +202,21 @@ TEST_F(QueryStoreViewTest, SelectingAQueryListsItsPlansWithTheirScripts) {
     EXPECT_TRUE(names.contains(u"1,200 runs \u00B7 avg 3 ms \u00B7 last 2026-12-14 09:00"_s))
         << names.join(u" | "_s).toStdString();
     ASSERT_TRUE(unforce && force);
+    // At the window's narrowest the rows still fit the pane: no sideways scrolling, every button
+    // inside the pane.
+    v.resize(v.minimumSizeHint().width(), 600);
+    settleTools(2);
+    for (QPushButton* b : v.planRows()->findChildren<QPushButton*>()) {
+        const QRect inPane(b->mapTo(v.planRows(), QPoint(0, 0)), b->size());
+        EXPECT_LE(inPane.right(), v.planRows()->width()) << b->text().toStdString();
+        auto* scroll = qobject_cast<QScrollArea*>(v.planRows()->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_LE(v.planRows()->width(), scroll->viewport()->width());
+    }
+    grabTool(v, u"query-store-plans"_s);
+    v.resize(1100, 600);
+    settleTools(2);
     unforce->click();
     ASSERT_EQ(host.scripts.size(), 1u);
     EXPECT_EQ(host.scripts[0].title, u"Unforce plan 7"_s);
