@@ -187,6 +187,7 @@ EditorTabState EditorTabModel::sessionState() const {
     s.language = m_language;
     s.fileURL = m_fileURL;
     if (m_transactionMode == TransactionMode::manual) s.transactionMode = TransactionMode::manual;
+    if (m_held) s.isHeld = true;
     if (!m_fileURL) {
         if (m_queryBaseline != m_text) s.baselineText = m_queryBaseline;
         return s;

@@ -37,6 +37,7 @@ QJsonObject EditorTabState::toJson() const {
     if (isPinned) o.insert(QStringLiteral("isPinned"), *isPinned);
     if (baselineText) o.insert(QStringLiteral("baselineText"), *baselineText);
     if (resultsHidden) o.insert(QStringLiteral("resultsHidden"), *resultsHidden);
+    if (isHeld) o.insert(QStringLiteral("isHeld"), *isHeld);
     return o;
 }
 
@@ -150,6 +151,7 @@ std::expected<EditorTabState, QString> EditorTabState::fromJson(const QJsonValue
     ok = ok && r.optBool("isPinned", s.isPinned);
     ok = ok && r.optString("baselineText", s.baselineText);
     ok = ok && r.optBool("resultsHidden", s.resultsHidden);
+    ok = ok && r.optBool("isHeld", s.isHeld);
     if (!ok) return std::unexpected(r.problem);
     return s;
 }

@@ -32,6 +32,8 @@ struct EditorTabState {
     std::optional<bool> isPinned;
     std::optional<QString> baselineText;
     std::optional<bool> resultsHidden;
+    // The tab came from a link and the user has not acted on it yet: it stays off its server.
+    std::optional<bool> isHeld;
 
     EditorTabState() = default;
     EditorTabState(QUuid id, QString title, std::optional<QUuid> connectionID,

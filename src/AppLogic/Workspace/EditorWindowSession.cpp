@@ -75,6 +75,9 @@ void EditorWindowModel::restoreSession() {
         made->setPinned(record.isPinned.value_or(false));
         made->setResultsHidden(record.resultsHidden.value_or(false));
         made->restoreFile(record);
+        // Held before it gets its connection and any view sees it: a link's tab stays off its server
+        // after a restart as it did before, until the user acts on it.
+        made->setHeld(record.isHeld.value_or(false));
         EditorTabModel* raw = append(std::move(made));
         attachConnection(record.connectionID, record.database, *raw);
         if (const auto number = queryNumber(record.title); number && *number >= m_nextNumber)

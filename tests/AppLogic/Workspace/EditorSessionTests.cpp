@@ -122,6 +122,47 @@ TEST(EditorSession, TabsComeBackWithTextCaretFilesPinsAndConnections) {
     EXPECT_EQ(window->newTab({}, {}, {})->title(), QStringLiteral("Query 3"));
 }
 
+TEST(EditorSession, ALinksTabStaysHeldAcrossARestartUntilTheUserActs) {
+    Workspace ws;
+    const SavedConnection prod = ws.add(QStringLiteral("Prod"), QStringLiteral("Main"));
+    QUuid heldID, releasedID;
+    {
+        auto window = ws.window();
+        auto* held = window->openFromLink(QStringLiteral("DELETE FROM orders"), QStringLiteral("Prod"), {});
+        auto* released = window->openFromLink(QStringLiteral("SELECT 1"), QStringLiteral("Prod"), {});
+        window->release(*released); // the user acted on this one
+        heldID = held->id();
+        releasedID = released->id();
+        ASSERT_TRUE(window->saveSession().has_value());
+    }
+    const QJsonArray saved = sessionArray(ws);
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].toObject().value(QStringLiteral("isHeld")), QJsonValue(true));
+    EXPECT_FALSE(saved[1].toObject().contains(QStringLiteral("isHeld")));
+
+    auto window = ws.window();
+    QSignalSpy schemaLoads(window.get(), &EditorWindowModel::schemaLoadRequested);
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), 2u);
+    EditorTabModel* held = window->tabs()[0];
+    EditorTabModel* released = window->tabs()[1];
+    ASSERT_EQ(held->id(), heldID);
+    ASSERT_EQ(released->id(), releasedID);
+    // The held tab names its connection but opens nothing: no check, no schema.
+    EXPECT_TRUE(held->isHeld());
+    EXPECT_EQ(held->connectionID(), prod.id);
+    EXPECT_FALSE(window->validationKey(*held).has_value());
+    EXPECT_FALSE(window->validationOpener(*held).has_value());
+    window->loadSchema(*held, false);
+    EXPECT_EQ(schemaLoads.count(), 0);
+    EXPECT_FALSE(released->isHeld());
+    EXPECT_TRUE(window->validationKey(*released).has_value());
+
+    // Saved again untouched, it is still held at the next start.
+    ASSERT_TRUE(window->saveSession().has_value());
+    EXPECT_EQ(sessionArray(ws)[0].toObject().value(QStringLiteral("isHeld")), QJsonValue(true));
+}
+
 TEST(EditorSession, RestoredTitlesRaiseTheNumber) {
     struct Case {
         std::vector<const char*> titles;
@@ -187,6 +228,7 @@ TEST(EditorSession, RecordsWithAbsentOrNullKeysTakeTheDefaults) {
     EXPECT_EQ(a->language(), EditorLanguage::sql);
     EXPECT_EQ(a->transactionMode(), TransactionMode::auto_);
     EXPECT_FALSE(a->isPinned());
+    EXPECT_FALSE(a->isHeld()); // written before tabs were kept held
     auto* b = window->tabs()[1];
     EXPECT_EQ(b->fileEncoding(), TextFileEncoding::utf8);
     EXPECT_TRUE(b->isDirty()); // saved dirty: no saved text, although the text may equal the file
