@@ -194,6 +194,10 @@ EditorTabState EditorTabModel::sessionState() const {
     }
     s.encoding = m_fileEncoding;
     s.isDirty = isDirty();
+    if (!*s.isDirty) { // the file holds it
+        s.text.clear();
+        s.textOnDisk = true;
+    }
     s.diskStamp = m_diskStamp;
     return s;
 }

@@ -24,7 +24,7 @@ QJsonObject EditorTabState::toJson() const {
     o.insert(QStringLiteral("title"), title);
     if (connectionID) o.insert(QStringLiteral("connectionID"), uuidText(*connectionID));
     if (database) o.insert(QStringLiteral("database"), *database);
-    o.insert(QStringLiteral("text"), text);
+    if (!textOnDisk) o.insert(QStringLiteral("text"), text);
     o.insert(QStringLiteral("cursor"), cursor);
     if (language) o.insert(QStringLiteral("language"), rawValue(*language));
     if (fileURL)
@@ -106,7 +106,10 @@ std::expected<EditorTabState, QString> EditorTabState::fromJson(const QJsonValue
             ok = r.fail("connectionID", "is not a UUID");
     }
     ok = ok && r.optString("database", s.database);
-    ok = ok && r.string("text", s.text, true);
+    // Only a file tab saved clean may leave its text to its file; records written before that was so
+    // always carry it.
+    ok = ok && r.string("text", s.text, !r.optional("fileURL") || r.optional("isDirty") == QJsonValue(true));
+    if (ok && !r.optional("text")) s.textOnDisk = true;
     if (ok) {
         const auto cursor = r.optional("cursor");
         if (!cursor)

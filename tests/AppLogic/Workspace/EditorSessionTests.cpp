@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -161,6 +162,60 @@ TEST(EditorSession, ALinksTabStaysHeldAcrossARestartUntilTheUserActs) {
     // Saved again untouched, it is still held at the next start.
     ASSERT_TRUE(window->saveSession().has_value());
     EXPECT_EQ(sessionArray(ws)[0].toObject().value(QStringLiteral("isHeld")), QJsonValue(true));
+}
+
+// A file tab saved clean leaves its text to its file, so a session of large open files stays small;
+// restored, it reads the file as it is now. Unsaved edits are kept in the session as before.
+TEST(EditorSession, AFileTabSavedCleanIsReadBackFromItsFile) {
+    Workspace ws;
+    const QString clean = ws.file(QStringLiteral("clean.sql"));
+    const QString edited = ws.file(QStringLiteral("edited.sql"));
+    const QString gone = ws.file(QStringLiteral("gone.sql"));
+    writeAll(clean, "SELECT 1 -- on disk\n");
+    writeAll(edited, "SELECT 2\n");
+    writeAll(gone, "SELECT 3\n");
+    const auto fileTab = [](EditorWindowModel& window, const QString& path, const QString& saved,
+                            const QString& text) {
+        auto* tab = window.adopt(std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::query,
+                                                                  QFileInfo(path).fileName(), text,
+                                                                  std::nullopt, std::nullopt));
+        tab->setFileURL(path);
+        tab->setSavedText(saved);
+        tab->setDiskStamp(FileStamp::of(path));
+        return tab;
+    };
+    {
+        auto window = ws.window();
+        fileTab(*window, clean, QStringLiteral("SELECT 1 -- on disk\n"),
+                QStringLiteral("SELECT 1 -- on disk\n"));
+        fileTab(*window, edited, QStringLiteral("SELECT 2\n"), QStringLiteral("SELECT 2 -- not saved\n"));
+        fileTab(*window, gone, QStringLiteral("SELECT 3\n"), QStringLiteral("SELECT 3\n"));
+        ASSERT_TRUE(window->saveSession().has_value());
+    }
+    const QJsonArray saved = sessionArray(ws);
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_FALSE(saved[0].toObject().contains(QStringLiteral("text")));
+    EXPECT_EQ(saved[1].toObject().value(QStringLiteral("text")).toString(),
+              QStringLiteral("SELECT 2 -- not saved\n"));
+    EXPECT_FALSE(saved[2].toObject().contains(QStringLiteral("text")));
+
+    // Meanwhile the clean file changed on disk, and one file went.
+    writeAll(clean, "SELECT 1 -- changed since\n");
+    ASSERT_TRUE(QFile::remove(gone));
+    auto window = ws.window();
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), 2u);
+    EditorTabModel* a = window->tabs()[0];
+    EXPECT_EQ(a->fileURL(), clean);
+    EXPECT_EQ(a->text(), QStringLiteral("SELECT 1 -- changed since\n"));
+    EXPECT_FALSE(a->isDirty());
+    EXPECT_EQ(a->diskStamp(), FileStamp::of(clean));
+    EditorTabModel* b = window->tabs()[1];
+    EXPECT_EQ(b->text(), QStringLiteral("SELECT 2 -- not saved\n"));
+    EXPECT_TRUE(b->isDirty());
+    ASSERT_TRUE(window->sessionNotice().has_value());
+    EXPECT_TRUE(window->sessionNotice()->contains(QStringLiteral("\u201Cgone.sql\u201D")))
+        << window->sessionNotice()->toStdString();
 }
 
 TEST(EditorSession, RestoredTitlesRaiseTheNumber) {
