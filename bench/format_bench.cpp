@@ -8,6 +8,9 @@
 //    lexer's throughput on the same text, into a token list reused from run to run as lex_bench
 //    reads it: the formatter lexes its input and its output and lays out every token in between,
 //    so its speed is read as a share of lexing (goal: at least 1/5).
+// 3. One short statement formatted again and again, as the editor formats a selection or a fuzzer an
+//    input: statements per second. Each call's own allocations are what this measures (a call that
+//    reserves room for thousands of tokens for a line of SQL runs at a fraction of this speed).
 // Each figure is the fastest of seven timed runs after one untimed run that warms the caches and
 // word tables: on a shared machine the fastest run is the one least disturbed by other work. The
 // last lines are "format MB/s: X", "lex MB/s: Y" and "format/lex: Z" for the procedure script in
@@ -257,6 +260,20 @@ double formatSpeed(const QString& text, SQLFormatStyle style) {
     return double(text.size()) / unitsPerMB / seconds;
 }
 
+// Calls per second formatting one short statement, a thousand calls per timed run.
+double statementsPerSecond(const QString& statement) {
+    const FormatOptions options = optionsFor(SQLFormatStyle::standard);
+    if (!SQLFormatter::format(statement, options)) return 0;
+    constexpr int calls = 1000;
+    const double seconds = bestSeconds(
+        [&] {
+            for (int i = 0; i < calls; ++i)
+                (void)SQLFormatter::format(statement, options);
+        },
+        7);
+    return calls / seconds;
+}
+
 // The lexer's own throughput, as lex_bench reads it: into one token list whose memory is reused
 // from run to run. A fresh list per run would time the kernel handing out its pages (tens of MB on a
 // 4 MB script), which on some virtual machines costs several times the lexing and made the ratio
@@ -301,6 +318,12 @@ int main(int argc, char** argv) {
         std::printf("mixed statements, %.0f MB: %.2f MB/s%s\n", double(size) / unitsPerMB, speed,
                     speed > 0 ? "" : " (formatting failed)");
     }
+
+    const QString statement = u"select id, name from dbo.Customers where region = N'EU' order by name"_s;
+    const double perSecond = statementsPerSecond(statement);
+    ok = ok && perSecond > 0;
+    std::printf("one statement, %lld units: %.0f formats/s\n", static_cast<long long>(statement.size()),
+                perSecond);
 
     const QString text = procedureScript(4 * mb);
     const double lex = lexSpeed(text);

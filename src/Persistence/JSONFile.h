@@ -12,6 +12,7 @@
 
 #include <concepts>
 #include <expected>
+#include <optional>
 #include <vector>
 
 namespace orvek {
@@ -26,32 +27,62 @@ template <JsonRecord T>
 struct JSONFile {
     QString path;
 
-    // A missing file is the empty list and creates nothing. A file that doesn't decode as a list of
-    // records is set aside under a name carrying the time, and the error tells where it went.
-    std::expected<std::vector<T>, StoreError> load() const {
+    // The records a load could read, and when some entries could not be read, the notice that tells
+    // which were left out and where the file that still holds them went.
+    struct Loaded {
+        std::vector<T> records;
+        std::optional<StoreError> setAside;
+    };
+
+    // A missing file is the empty list and creates nothing. A file that doesn't decode as a list, or
+    // of whose entries none can be read, is set aside under a name carrying the time, and the error
+    // tells where it went. When only some entries can't be read, the readable ones are kept: the file
+    // is set aside whole and they are written back in its place (JsonFileIO::keepReadable), so one bad
+    // entry never costs the others and later loads are clean.
+    std::expected<Loaded, StoreError> loadKeepingReadable() const {
         auto array = JsonFileIO::readArray(path);
         if (!array) return std::unexpected(array.error());
-        std::vector<T> records;
-        if (!*array) return records;
-        records.reserve(size_t((*array)->size()));
+        Loaded loaded;
+        if (!*array) return loaded;
+        loaded.records.reserve(size_t((*array)->size()));
+        QJsonArray readable;
+        qsizetype unreadable = 0;
+        QString firstReason;
         qsizetype index = 0;
         for (const QJsonValue& element : **array) {
-            auto record = T::fromJson(element);
-            if (!record)
-                return std::unexpected(JsonFileIO::setAside(
-                    path, QStringLiteral("entry %1: %2").arg(index + 1).arg(record.error())));
-            records.push_back(std::move(*record));
             ++index;
+            auto record = T::fromJson(element);
+            if (!record) {
+                if (unreadable++ == 0)
+                    firstReason = QStringLiteral("entry %1: %2").arg(index).arg(record.error());
+                continue;
+            }
+            readable.append(element);
+            loaded.records.push_back(std::move(*record));
         }
-        return records;
+        if (unreadable == 0) return loaded;
+        if (loaded.records.empty()) return std::unexpected(JsonFileIO::setAside(path, firstReason));
+        loaded.setAside = JsonFileIO::keepReadable(path, readable, unreadable, firstReason);
+        return loaded;
+    }
+
+    // The records loadKeepingReadable keeps, without its notice.
+    std::expected<std::vector<T>, StoreError> load() const {
+        auto loaded = loadKeepingReadable();
+        if (!loaded) return std::unexpected(loaded.error());
+        return std::move(loaded->records);
     }
 
     // Replaces the file whole; a failed save leaves the previous file in place. A file on disk that
     // can't be read is set aside first, never written over; when even that fails, nothing is saved.
     std::expected<void, StoreError> save(const std::vector<T>& records) const {
         if (JsonFileIO::exists(path)) {
-            if (auto current = load(); !current && JsonFileIO::exists(path))
+            auto current = loadKeepingReadable();
+            if (!current && JsonFileIO::exists(path))
                 return std::unexpected(JsonFileIO::refusedSave(path, current.error()));
+            // Entries that could not be set aside are still only in the file: it stays as it is.
+            if (current && current->setAside && current->setAside->setAsideAs.isEmpty())
+                return std::unexpected(JsonFileIO::refusedSave(path, *current->setAside));
         }
         QJsonArray array;
         for (const T& record : records)

@@ -22,10 +22,45 @@ QString asideName(const QFileInfo& info, int attempt) {
     return name;
 }
 
+// The path of a free name beside the file, carrying the time; empty when none is free.
+QString freeAsideTarget(const QFileInfo& info) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString target = info.absolutePath() + QLatin1Char('/') + asideName(info, attempt);
+        if (!exists(target)) return target;
+    }
+    return {};
+}
+
 } // namespace
 
 bool exists(const QString& path) {
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizetype unreadable,
+                        const QString& firstReason) {
+    const QFileInfo info(path);
+    const QString lead = unreadable == 1
+                             ? QStringLiteral("1 entry of “%1” could not be read and was left out (%2).")
+                                   .arg(info.fileName(), firstReason)
+                             : QStringLiteral("%1 entries of “%2” could not be read and were left out (%3).")
+                                   .arg(QString::number(unreadable), info.fileName(), firstReason);
+    const StoreError kept{StoreError::Kind::decode,
+                          lead + QStringLiteral(" The file was not changed and will not be replaced until it "
+                                                "is repaired or removed.")};
+    const QString target = freeAsideTarget(info);
+    // rename(2) within the folder: every entry, the unreadable ones too, is kept byte for byte.
+    if (target.isEmpty() || !QFile::rename(path, target)) return kept;
+    const QFileInfo aside(target);
+    const StoreError setAside{StoreError::Kind::decode,
+                              lead +
+                                  QStringLiteral(" The file as it was is kept as “%1” in %2.")
+                                      .arg(aside.fileName(), QDir::toNativeSeparators(aside.absolutePath())),
+                              0, target};
+    // Without the readable entries in place the next start would find no file at all: the whole file
+    // goes back rather than that.
+    if (!writeArray(path, readable) && QFile::rename(target, path)) return kept;
+    return setAside;
 }
 
 StoreError setAside(const QString& path, const QString& reason) {
@@ -39,8 +74,9 @@ StoreError setAside(const QString& path, const QString& reason) {
         // rename(2) within the folder: the content is kept byte for byte.
         if (QFile::rename(path, target))
             return {StoreError::Kind::decode,
-                    prefix + QStringLiteral(" It was kept as “%1” and a new one is started.").arg(name), 0,
-                    target};
+                    prefix + QStringLiteral(" It was kept as “%1” in %2 and a new one is started.")
+                                 .arg(name, QDir::toNativeSeparators(info.absolutePath())),
+                    0, target};
         break;
     }
     return {StoreError::Kind::decode,

@@ -21,6 +21,15 @@ std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& pa
 // the reason and the new name (or that the file could not be moved); its `setAsideAs` is the new path.
 StoreError setAside(const QString& path, const QString& reason);
 
+// For a file some of whose entries could not be read while others could: moves the file aside as
+// setAside does, so that the unreadable entries are kept there whole, and writes the `readable` ones
+// back to `path`, so that they stay where they were and later loads are clean. Returns the Decode
+// notice to show, naming how many entries were left out, the first reason and where the file went;
+// its `setAsideAs` is the new path. When the file could not be moved or the readable entries written
+// back, the file is left (or put back) as it was and `setAsideAs` is empty: it must not be saved over.
+StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizetype unreadable,
+                        const QString& firstReason);
+
 // Whether a file exists at path.
 bool exists(const QString& path);
 

@@ -189,3 +189,104 @@ TEST(ConnectionStore, UnwritableFolderLeavesPreviousFile) {
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(readBytes(temp.path() + QStringLiteral("/connections.json")), QByteArray("[]"));
 }
+
+namespace {
+
+// connections.json holding the sample connections with `bad` entries between them, as a user's file
+// looks after an older or newer version wrote a value this one doesn't know.
+QByteArray fileWithBadEntries(const std::vector<SavedConnection>& good, const QList<QByteArray>& bad) {
+    QByteArray bytes = "[\n";
+    bytes += QJsonDocument(good[0].toJson()).toJson();
+    for (const QByteArray& entry : bad)
+        bytes += ",\n" + entry;
+    for (std::size_t i = 1; i < good.size(); ++i)
+        bytes += ",\n" + QJsonDocument(good[i].toJson()).toJson();
+    return bytes + "]\n";
+}
+
+const QByteArray unknownTag =
+    "{\"id\":\"6F1C2B3A-0D4E-4F50-8A6B-7C8D9E0F1A2B\",\"name\":\"n\",\"host\":\"h\","
+    "\"username\":\"u\",\"colorTag\":\"Production\"}";
+
+} // namespace
+
+// The readable connections stay where they were; the file as it was, bad entries and all, is set aside
+// once, and the notice says what was left out and where the whole file went.
+TEST(ConnectionStore, UnreadableEntriesAreSetAsideWithTheFileAndTheOthersKept) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> bad;
+        const char* lead;
+    };
+    const Case cases[] = {
+        {"one unknown colour tag", {unknownTag}, "1 entry of \u201Cconnections.json\u201D could not be read"},
+        {"two bad entries", {"1", unknownTag}, "2 entries of \u201Cconnections.json\u201D could not be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        const ConnectionStore store(temp.path());
+        const QString path = temp.path() + QStringLiteral("/connections.json");
+        const auto good = sampleConnections();
+        const QByteArray original = fileWithBadEntries(good, c.bad);
+        writeBytes(path, original);
+
+        EXPECT_EQ(store.load(), good);
+        const QStringList files = entries(temp.path());
+        ASSERT_EQ(files.size(), 2);
+        ASSERT_EQ(files[0], QStringLiteral("connections.json"));
+        EXPECT_TRUE(files[1].startsWith(QStringLiteral("connections.unreadable-")));
+        EXPECT_EQ(readBytes(temp.path() + u'/' + files[1]), original); // the bad entries are kept there
+
+        const auto notice = store.takeSetAsideNotice();
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_EQ(notice->kind, StoreError::Kind::decode);
+        EXPECT_TRUE(notice->text.startsWith(QString::fromUtf8(c.lead))) << notice->text.toStdString();
+        EXPECT_TRUE(notice->text.contains(QStringLiteral("(entry 2: "))) << notice->text.toStdString();
+        EXPECT_TRUE(notice->text.contains(files[1] + QStringLiteral("\u201D in ") + temp.path()))
+            << notice->text.toStdString();
+        EXPECT_EQ(notice->setAsideAs, temp.path() + u'/' + files[1]);
+        EXPECT_EQ(store.takeSetAsideNotice(), std::nullopt); // told once
+
+        // The next load is clean: the same connections, nothing more set aside, nothing to tell.
+        EXPECT_EQ(store.load(), good);
+        EXPECT_EQ(entries(temp.path()).size(), 2);
+        EXPECT_EQ(store.takeSetAsideNotice(), std::nullopt);
+        ASSERT_TRUE(store.save({good[1]}).has_value());
+        EXPECT_EQ(readBytes(temp.path() + u'/' + files[1]), original);
+    }
+}
+
+// A file whose unreadable entries can't be set aside keeps them: its readable connections load, but
+// no save replaces it. Here the disk is full, so the readable entries can't be written back, and the
+// file goes back where it was.
+TEST(ConnectionStore, UnreadableEntriesThatCannotBeSetAsideAreNeverSavedOver) {
+    QTemporaryDir temp;
+    const ConnectionStore store(temp.path());
+    const QString path = temp.path() + QStringLiteral("/connections.json");
+    const auto good = sampleConnections();
+    const QByteArray original = fileWithBadEntries(good, {unknownTag});
+    writeBytes(path, original);
+
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto loaded = store.load();
+    const auto saved = store.save({good[0]});
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(loaded, good);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_TRUE(saved.error().text.contains(QStringLiteral("so as not to replace")))
+        << saved.error().text.toStdString();
+    EXPECT_EQ(readBytes(path), original);
+    EXPECT_EQ(entries(temp.path()), QStringList{QStringLiteral("connections.json")});
+    const auto notice = store.takeSetAsideNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_TRUE(notice->setAsideAs.isEmpty());
+    EXPECT_TRUE(notice->text.contains(QStringLiteral("will not be replaced"))) << notice->text.toStdString();
+}

@@ -2,11 +2,14 @@
 
 namespace orvek::SavedPassword {
 
-std::expected<QString, SQLError> read(const AppEnvironment& env, const QUuid& id, const QString& absent) {
-    if (!env.passwords) return absent;
-    const auto stored = env.passwords->password(id);
+std::expected<QString, SQLError> read(const AppEnvironment& env, const QUuid& id,
+                                      const std::optional<QString>& given) {
+    if (!env.passwords) return given.value_or(QString());
+    auto stored = env.passwords->password(id);
     if (!stored) return std::unexpected(SQLError::driver(stored.error().description()));
-    return stored->value_or(absent);
+    if (*stored) return std::move(**stored);
+    if (given) return *given;
+    return std::unexpected(SQLError::driver(QString::fromUtf16(notStoredText)));
 }
 
 QCoro::Task<ConnectResult> connect(AppEnvironment env, QUuid id, ConnectionConfig config, QString refusal) {

@@ -10,8 +10,9 @@ namespace orvek::MultiServerConnect {
 // buttons are "Run" and "Cancel".
 inline constexpr char16_t confirmMessage[] = u"Run on several servers?";
 
-// Opens a query connection of the saved server with its stored password (an empty one when none is
-// stored or reading fails), in the given database when one is given.
+// Opens a query connection of the saved server with its stored password, in the given database when
+// one is given. A store that fails or holds no password for the server fails that server's connect
+// with the reason, before any login.
 MultiServerQueryModel::Connect fromEnvironment(AppEnvironment environment);
 
 } // namespace orvek::MultiServerConnect

@@ -236,8 +236,10 @@ QCoro::Task<> TraceViewModel::start() {
     m_store.setView(m_searchText, m_setup.rowFilters, m_setup.visibleColumns); // noise stays
     Q_EMIT storeChanged();
 
-    // A store without a password leaves the one the window was given; a failing store stops here.
-    const auto password = SavedPassword::read(m_env, m_connection->id, m_password);
+    // Read again at each start (the user may have changed it). A store that fails stops here; one that
+    // holds none leaves the password the window was opened with, and stops here when it was given none.
+    const auto password = SavedPassword::read(
+        m_env, m_connection->id, m_password.isEmpty() ? std::nullopt : std::optional<QString>(m_password));
     if (!password) {
         finish(State::stopped(userMessage(AppError(password.error()))));
         bumpNow();

@@ -187,12 +187,17 @@ EditorTabState EditorTabModel::sessionState() const {
     s.language = m_language;
     s.fileURL = m_fileURL;
     if (m_transactionMode == TransactionMode::manual) s.transactionMode = TransactionMode::manual;
+    if (m_held) s.isHeld = true;
     if (!m_fileURL) {
         if (m_queryBaseline != m_text) s.baselineText = m_queryBaseline;
         return s;
     }
     s.encoding = m_fileEncoding;
     s.isDirty = isDirty();
+    if (!*s.isDirty) { // the file holds it
+        s.text.clear();
+        s.textOnDisk = true;
+    }
     s.diskStamp = m_diskStamp;
     return s;
 }

@@ -73,7 +73,7 @@ public:
     bool isPinned() const { return m_isPinned; }
     void setPinned(bool pinned);
     // A tab whose text came from a link: it names its connection but sends nothing to the server (no
-    // session, no schema, no live check) until the user acts on it. Not kept with the session.
+    // session, no schema, no live check) until the user acts on it, across restarts too.
     bool isHeld() const { return m_held; }
     void setHeld(bool held) { m_held = held; }
     const std::optional<QUuid>& connectionID() const { return m_connectionID; }

@@ -24,7 +24,7 @@ QJsonObject EditorTabState::toJson() const {
     o.insert(QStringLiteral("title"), title);
     if (connectionID) o.insert(QStringLiteral("connectionID"), uuidText(*connectionID));
     if (database) o.insert(QStringLiteral("database"), *database);
-    o.insert(QStringLiteral("text"), text);
+    if (!textOnDisk) o.insert(QStringLiteral("text"), text);
     o.insert(QStringLiteral("cursor"), cursor);
     if (language) o.insert(QStringLiteral("language"), rawValue(*language));
     if (fileURL)
@@ -37,6 +37,7 @@ QJsonObject EditorTabState::toJson() const {
     if (isPinned) o.insert(QStringLiteral("isPinned"), *isPinned);
     if (baselineText) o.insert(QStringLiteral("baselineText"), *baselineText);
     if (resultsHidden) o.insert(QStringLiteral("resultsHidden"), *resultsHidden);
+    if (isHeld) o.insert(QStringLiteral("isHeld"), *isHeld);
     return o;
 }
 
@@ -105,7 +106,10 @@ std::expected<EditorTabState, QString> EditorTabState::fromJson(const QJsonValue
             ok = r.fail("connectionID", "is not a UUID");
     }
     ok = ok && r.optString("database", s.database);
-    ok = ok && r.string("text", s.text, true);
+    // Only a file tab saved clean may leave its text to its file; records written before that was so
+    // always carry it.
+    ok = ok && r.string("text", s.text, !r.optional("fileURL") || r.optional("isDirty") == QJsonValue(true));
+    if (ok && !r.optional("text")) s.textOnDisk = true;
     if (ok) {
         const auto cursor = r.optional("cursor");
         if (!cursor)
@@ -150,6 +154,7 @@ std::expected<EditorTabState, QString> EditorTabState::fromJson(const QJsonValue
     ok = ok && r.optBool("isPinned", s.isPinned);
     ok = ok && r.optString("baselineText", s.baselineText);
     ok = ok && r.optBool("resultsHidden", s.resultsHidden);
+    ok = ok && r.optBool("isHeld", s.isHeld);
     if (!ok) return std::unexpected(r.problem);
     return s;
 }

@@ -22,6 +22,9 @@ struct EditorTabState {
     std::optional<QUuid> connectionID;
     std::optional<QString> database;
     QString text;
+    // A saved file tab's text is its file's: left out of the record (no "text" key) and read from
+    // `fileURL` on restoring, so that large open files are not copied into the session on every save.
+    bool textOnDisk = false;
     qint64 cursor = 0;
     std::optional<EditorLanguage> language;
     std::optional<QString> fileURL; // a local path; stored as a file URL
@@ -32,6 +35,8 @@ struct EditorTabState {
     std::optional<bool> isPinned;
     std::optional<QString> baselineText;
     std::optional<bool> resultsHidden;
+    // The tab came from a link and the user has not acted on it yet: it stays off its server.
+    std::optional<bool> isHeld;
 
     EditorTabState() = default;
     EditorTabState(QUuid id, QString title, std::optional<QUuid> connectionID,

@@ -52,6 +52,14 @@ std::vector<SavedConnection> EditorWindowModel::connections() const {
     return std::move(*loaded);
 }
 
+std::optional<QString> EditorWindowModel::takeConnectionsNotice() const {
+    if (!m_env.connectionStore) return std::nullopt;
+    (void)m_env.connectionStore->load(); // whoever reads first at launch, the file has been looked at
+    const auto notice = m_env.connectionStore->takeSetAsideNotice();
+    if (!notice) return std::nullopt;
+    return notice->text;
+}
+
 std::optional<SavedConnection> EditorWindowModel::savedConnection(const QUuid& id) const {
     for (SavedConnection& saved : connections())
         if (saved.id == id) return std::move(saved);

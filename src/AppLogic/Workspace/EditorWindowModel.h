@@ -179,6 +179,9 @@ public:
     // Whoever writes the connection store says so here, so that the views listing the saved
     // connections (the toolbar's pickers) follow.
     void noteSavedConnectionsChanged() { Q_EMIT savedConnectionsChanged(); }
+    // Reads the saved connections and gives, once, the text telling what the store had to set aside
+    // (a damaged file, or entries it could not read) and where it went; none when all could be read.
+    std::optional<QString> takeConnectionsNotice() const;
     // Attaches the saved connection and a new run model (or detaches, when the connection is none or
     // gone), once an open transaction of the tab's run model is settled through
     // `settleTransaction`; false when it stays.

@@ -2,11 +2,14 @@
 // opened before it, with their connections and the saved split; and the save that writes them.
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/LoadedFile.h"
 
 #include <QFileInfo>
 
 #include <charconv>
 #include <limits>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
@@ -67,14 +70,31 @@ void EditorWindowModel::restoreSession() {
     for (const auto& t : earlier)
         earlierIDs.insert(t->id());
 
-    for (const EditorTabState& record : *loaded) {
+    QStringList unopened;
+    for (EditorTabState& record : *loaded) {
         if (earlierIDs.contains(record.id)) continue;
+        // A clean file tab's text is read from its file, as it is now.
+        if (record.textOnDisk) {
+            auto file = LoadedFile::read(*record.fileURL);
+            if (!file) {
+                unopened << u'\u201C' + QFileInfo(*record.fileURL).fileName() + u"\u201D ("_s + file.error() +
+                                u')';
+                continue;
+            }
+            record.text = std::move(file->text);
+            // A file untouched since keeps the encoding its tab had; a changed one is read as it is now.
+            if (!record.diskStamp || record.diskStamp != file->stamp) record.encoding = file->encoding;
+            record.diskStamp = file->stamp;
+        }
         auto made = std::make_unique<EditorTabModel>(record.id, EditorTabKind::query, record.title,
                                                      record.text, std::nullopt, std::nullopt);
         made->setCursor(qsizetype(record.cursor));
         made->setPinned(record.isPinned.value_or(false));
         made->setResultsHidden(record.resultsHidden.value_or(false));
         made->restoreFile(record);
+        // Held before it gets its connection and any view sees it: a link's tab stays off its server
+        // after a restart as it did before, until the user acts on it.
+        made->setHeld(record.isHeld.value_or(false));
         EditorTabModel* raw = append(std::move(made));
         attachConnection(record.connectionID, record.database, *raw);
         if (const auto number = queryNumber(record.title); number && *number >= m_nextNumber)
@@ -88,6 +108,9 @@ void EditorWindowModel::restoreSession() {
     if (auto layout = m_sessionStore->loadLayout()) applyLayout(*layout);
     if (previousSelection) setSelectedTabID(previousSelection);
     if (!selectedTabID() && !m_tabs.empty()) setSelectedTabID(m_tabs.front()->id());
+    if (!unopened.isEmpty())
+        setSessionNotice(u"These files couldn\u2019t be opened again, so their tabs were left out: "_s +
+                         unopened.join(u", "_s) + u'.');
 }
 
 std::expected<void, QString> EditorWindowModel::saveSession() {

@@ -482,7 +482,10 @@ qsizetype sliceEnd(QStringView text, qsizetype at) {
 std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
     constexpr qsizetype sliceLength = 16 * 1024;
     std::vector<Token> out;
-    reserveTokens(out, size_t(text.size() / 3) + size_t(sliceLength) + 16);
+    // A slice's line breaks are listed before they are squeezed out: room for a slice's worth of
+    // tokens beyond the script's, but never more than the text can hold, so that a short text (a
+    // statement formatted as it is typed) asks for a few hundred bytes, not a fresh block of 400 KB.
+    reserveTokens(out, size_t(text.size() / 3) + size_t(std::min(text.size(), sliceLength)) + 16);
     qsizetype from = 0;
     while (from < text.size()) {
         const size_t kept = out.size();

@@ -393,6 +393,7 @@ void EditorWindow::appear() {
     // The explorer restores on its own; the window doesn't wait for it.
     if (m_options.explorer) restoreExplorer(m_options.explorer);
     showSessionNotice();
+    showConnectionsNotice();
     askLeftovers();
 }
 
@@ -419,6 +420,17 @@ void EditorWindow::showSessionNotice() {
     alert.buttons = {u"OK"_s};
     // Cleared first, so it doesn't come back by itself.
     model().setSessionNotice(std::nullopt);
+    showAlert(this, alert);
+}
+
+void EditorWindow::showConnectionsNotice() {
+    if (!m_appeared || !m_hub) return;
+    const auto notice = model().takeConnectionsNotice();
+    if (!notice) return;
+    ModalAlert alert;
+    alert.text = u"Some saved connections couldn\u2019t be read"_s;
+    alert.informativeText = *notice;
+    alert.buttons = {u"OK"_s};
     showAlert(this, alert);
 }
 

@@ -145,6 +145,7 @@ private:
     void updateTitle();
     void watchSelectedTab();
     void showSessionNotice();
+    void showConnectionsNotice();
     void askLeftovers();
 
     QPointer<EditorHub> m_hub;

@@ -1,3 +1,4 @@
+#include "AppLogic/Environment/SavedPassword.h"
 #include "MaintenanceServer.h"
 
 using namespace orvek;
@@ -112,12 +113,13 @@ TEST_F(BackupCatalogServerTest, TheOpenerLogsIntoMasterWithThePasswordReadAtEach
     const BackupCatalog::Opener open = BackupCatalog::opener(saved, env);
     const ConnectResult without = wait(open());
     ASSERT_FALSE(without);
-    EXPECT_EQ(without.error().kind, SQLError::Kind::loginFailed);
+    EXPECT_EQ(without.error(), SQLError::driver(QString::fromUtf16(SavedPassword::notStoredText)));
+    EXPECT_TRUE(server->sessions().empty()); // nothing stored: asked for, not tried empty
     passwords->stored = server->options().password;
     const ConnectResult with = wait(open());
     ASSERT_TRUE(with) << with.error().description().toStdString();
     const auto sessions = server->sessions();
-    ASSERT_EQ(sessions.size(), 2u);
-    EXPECT_EQ(sessions[1].database, u"master"_s);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].database, u"master"_s);
     wait(with->pointer->close());
 }

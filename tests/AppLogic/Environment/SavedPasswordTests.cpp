@@ -1,5 +1,6 @@
 // The stored password of a saved connection on every road that opens a session to it: a store that
-// fails stops the road with its own error before the server sees a login.
+// fails, or holds no password for the connection, stops the road with the reason before the server
+// sees a login.
 #include "../Connections/ConnectionFakes.h"
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
@@ -29,21 +30,28 @@ SavedConnection savedPasswordTarget(const TdsTestServer& server) {
 
 } // namespace
 
-TEST(SavedPassword, OnlyAnAbsentPasswordIsEmpty) {
+TEST(SavedPassword, AStoredPasswordIsSentAsItIsAndNothingStoredAsksForOne) {
     const QUuid id = QUuid::createUuid();
     struct Case {
         const char* name;
         bool hasStore;
         std::optional<QString> stored;
         bool failing;
+        std::optional<QString> given;             // read from the store when the caller's window opened
         std::expected<QString, QString> expected; // the password, or the error's text
     };
+    const QString notStored = QString::fromUtf16(SavedPassword::notStoredText);
     const Case cases[] = {
-        {"stored", true, QStringLiteral("p\u00e4ss"), false, QStringLiteral("p\u00e4ss")},
-        {"stored empty", true, QString(), false, QString()},
-        {"none stored", true, std::nullopt, false, QStringLiteral("fallback")},
-        {"no store", false, std::nullopt, false, QStringLiteral("fallback")},
-        {"failing store", true, QStringLiteral("p"), true, std::unexpected(QStringLiteral("read refused"))},
+        {"stored", true, QStringLiteral("p\u00e4ss"), false, {}, QStringLiteral("p\u00e4ss")},
+        {"stored, newer than the given one", true, QStringLiteral("new"), false, QStringLiteral("old"),
+         QStringLiteral("new")},
+        {"stored empty", true, QString(), false, {}, QString()},
+        {"none stored", true, std::nullopt, false, {}, std::unexpected(notStored)},
+        {"none stored, one given", true, std::nullopt, false, QStringLiteral("old"), QStringLiteral("old")},
+        {"no store", false, std::nullopt, false, {}, QString()},
+        {"no store, one given", false, std::nullopt, false, QStringLiteral("old"), QStringLiteral("old")},
+        {"failing store", true, QStringLiteral("p"), true, QStringLiteral("old"),
+         std::unexpected(QStringLiteral("read refused"))},
     };
     for (const Case& c : cases) {
         AppEnvironment env;
@@ -51,7 +59,7 @@ TEST(SavedPassword, OnlyAnAbsentPasswordIsEmpty) {
         if (c.stored) store->passwords.insert(id, *c.stored);
         store->failReads = c.failing;
         if (c.hasStore) env.passwords = store;
-        const auto read = SavedPassword::read(env, id, QStringLiteral("fallback"));
+        const auto read = SavedPassword::read(env, id, c.given);
         if (c.expected) {
             ASSERT_TRUE(read.has_value()) << c.name;
             EXPECT_EQ(*read, *c.expected) << c.name;
@@ -63,9 +71,10 @@ TEST(SavedPassword, OnlyAnAbsentPasswordIsEmpty) {
     }
 }
 
-// Every road through the real client: with the keyring failing each one shows the keyring's error and
-// the server records no session at all; with the keyring answering, the same road logs in.
-TEST(SavedPassword, AFailingStoreStopsEveryRoadBeforeTheServer) {
+// Every road through the real client: with the keyring failing, or holding nothing for the connection,
+// each one shows why and the server records no session at all; with the keyring answering, the same
+// road logs in.
+TEST(SavedPassword, AFailingStoreOrNoStoredPasswordStopsEveryRoadBeforeTheServer) {
     TdsTestServer server;
     ASSERT_TRUE(server.start()) << server.lastError().toStdString();
     const SavedConnection saved = savedPasswordTarget(server);
@@ -134,8 +143,18 @@ TEST(SavedPassword, AFailingStoreStopsEveryRoadBeforeTheServer) {
         EXPECT_TRUE(traceConfigs.empty()) << name;
     }
 
-    // The same roads with the keyring answering reach the server with the stored password.
+    // A connection whose password never reached the keyring asks for it rather than logging in with an
+    // empty one.
     store->failReads = false;
+    store->passwords.remove(saved.id);
+    for (const auto& [name, road] : roads) {
+        EXPECT_EQ(road(), QString::fromUtf16(SavedPassword::notStoredText)) << name;
+        EXPECT_TRUE(server.sessions().empty()) << name;
+        EXPECT_TRUE(traceConfigs.empty()) << name;
+    }
+
+    // The same roads with the keyring answering reach the server with the stored password.
+    store->passwords.insert(saved.id, server.options().password);
     std::size_t logins = 0;
     for (const auto& [name, road] : roads) {
         const QString outcome = road();

@@ -1,3 +1,4 @@
+#include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/MultiServer/MultiServerConnect.h"
 
 #include "../Connections/ConnectionFakes.h"
@@ -41,9 +42,15 @@ TEST(MultiServerConnect, UsesTheStoredPasswordAndTheGivenDatabase) {
     EXPECT_TRUE(failed.error().message.contains(QStringLiteral("read refused")));
     EXPECT_EQ(seen.size(), 2u);
 
-    // Only an absent password is empty.
+    // No password stored at all: the connect asks for one and tries no login; an empty one that was
+    // stored is sent as it is.
     passwords->failReads = false;
     passwords->passwords.remove(server.id);
+    const auto unstored = QCoro::waitFor(connect(server, std::nullopt));
+    ASSERT_FALSE(unstored.has_value());
+    EXPECT_EQ(unstored.error(), SQLError::driver(QString::fromUtf16(SavedPassword::notStoredText)));
+    EXPECT_EQ(seen.size(), 2u);
+    passwords->passwords.insert(server.id, QString());
     EXPECT_FALSE(QCoro::waitFor(connect(server, std::nullopt)).has_value());
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2].password, QString());

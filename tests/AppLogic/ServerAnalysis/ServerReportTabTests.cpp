@@ -1,6 +1,7 @@
 #include "../Workspace/WorkspaceTestSupport.h"
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/ServerAnalysis/ConfigChecks.h"
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
 
@@ -71,6 +72,12 @@ TEST(MonitorConnection, TheOpenerReadsThePasswordAtEveryOpening) {
     AppEnvironment env = ws.services().env;
     env.connect = [&opened](ConnectionConfig c) { return capture(&opened, std::move(c)); };
     auto open = MonitorConnection::opener(env, saved, 5);
+    // Nothing stored: the opening asks for the password rather than logging in with an empty one.
+    const ConnectResult unstored = QCoro::waitFor(open());
+    ASSERT_FALSE(unstored.has_value());
+    EXPECT_EQ(userMessage(unstored.error()), QString::fromUtf16(SavedPassword::notStoredText));
+    EXPECT_TRUE(opened.empty());
+    ws.passwords->stored = QString(); // an empty password the user saved is sent as it is
     (void)QCoro::waitFor(open());
     ws.passwords->stored = u"s3cret"_s;
     (void)QCoro::waitFor(open());

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,6 +123,101 @@ TEST(EditorSession, TabsComeBackWithTextCaretFilesPinsAndConnections) {
     EXPECT_EQ(window->newTab({}, {}, {})->title(), QStringLiteral("Query 3"));
 }
 
+TEST(EditorSession, ALinksTabStaysHeldAcrossARestartUntilTheUserActs) {
+    Workspace ws;
+    const SavedConnection prod = ws.add(QStringLiteral("Prod"), QStringLiteral("Main"));
+    QUuid heldID, releasedID;
+    {
+        auto window = ws.window();
+        auto* held = window->openFromLink(QStringLiteral("DELETE FROM orders"), QStringLiteral("Prod"), {});
+        auto* released = window->openFromLink(QStringLiteral("SELECT 1"), QStringLiteral("Prod"), {});
+        window->release(*released); // the user acted on this one
+        heldID = held->id();
+        releasedID = released->id();
+        ASSERT_TRUE(window->saveSession().has_value());
+    }
+    const QJsonArray saved = sessionArray(ws);
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].toObject().value(QStringLiteral("isHeld")), QJsonValue(true));
+    EXPECT_FALSE(saved[1].toObject().contains(QStringLiteral("isHeld")));
+
+    auto window = ws.window();
+    QSignalSpy schemaLoads(window.get(), &EditorWindowModel::schemaLoadRequested);
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), 2u);
+    EditorTabModel* held = window->tabs()[0];
+    EditorTabModel* released = window->tabs()[1];
+    ASSERT_EQ(held->id(), heldID);
+    ASSERT_EQ(released->id(), releasedID);
+    // The held tab names its connection but opens nothing: no check, no schema.
+    EXPECT_TRUE(held->isHeld());
+    EXPECT_EQ(held->connectionID(), prod.id);
+    EXPECT_FALSE(window->validationKey(*held).has_value());
+    EXPECT_FALSE(window->validationOpener(*held).has_value());
+    window->loadSchema(*held, false);
+    EXPECT_EQ(schemaLoads.count(), 0);
+    EXPECT_FALSE(released->isHeld());
+    EXPECT_TRUE(window->validationKey(*released).has_value());
+
+    // Saved again untouched, it is still held at the next start.
+    ASSERT_TRUE(window->saveSession().has_value());
+    EXPECT_EQ(sessionArray(ws)[0].toObject().value(QStringLiteral("isHeld")), QJsonValue(true));
+}
+
+// A file tab saved clean leaves its text to its file, so a session of large open files stays small;
+// restored, it reads the file as it is now. Unsaved edits are kept in the session as before.
+TEST(EditorSession, AFileTabSavedCleanIsReadBackFromItsFile) {
+    Workspace ws;
+    const QString clean = ws.file(QStringLiteral("clean.sql"));
+    const QString edited = ws.file(QStringLiteral("edited.sql"));
+    const QString gone = ws.file(QStringLiteral("gone.sql"));
+    writeAll(clean, "SELECT 1 -- on disk\n");
+    writeAll(edited, "SELECT 2\n");
+    writeAll(gone, "SELECT 3\n");
+    const auto fileTab = [](EditorWindowModel& window, const QString& path, const QString& saved,
+                            const QString& text) {
+        auto* tab = window.adopt(std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::query,
+                                                                  QFileInfo(path).fileName(), text,
+                                                                  std::nullopt, std::nullopt));
+        tab->setFileURL(path);
+        tab->setSavedText(saved);
+        tab->setDiskStamp(FileStamp::of(path));
+        return tab;
+    };
+    {
+        auto window = ws.window();
+        fileTab(*window, clean, QStringLiteral("SELECT 1 -- on disk\n"),
+                QStringLiteral("SELECT 1 -- on disk\n"));
+        fileTab(*window, edited, QStringLiteral("SELECT 2\n"), QStringLiteral("SELECT 2 -- not saved\n"));
+        fileTab(*window, gone, QStringLiteral("SELECT 3\n"), QStringLiteral("SELECT 3\n"));
+        ASSERT_TRUE(window->saveSession().has_value());
+    }
+    const QJsonArray saved = sessionArray(ws);
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_FALSE(saved[0].toObject().contains(QStringLiteral("text")));
+    EXPECT_EQ(saved[1].toObject().value(QStringLiteral("text")).toString(),
+              QStringLiteral("SELECT 2 -- not saved\n"));
+    EXPECT_FALSE(saved[2].toObject().contains(QStringLiteral("text")));
+
+    // Meanwhile the clean file changed on disk, and one file went.
+    writeAll(clean, "SELECT 1 -- changed since\n");
+    ASSERT_TRUE(QFile::remove(gone));
+    auto window = ws.window();
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), 2u);
+    EditorTabModel* a = window->tabs()[0];
+    EXPECT_EQ(a->fileURL(), clean);
+    EXPECT_EQ(a->text(), QStringLiteral("SELECT 1 -- changed since\n"));
+    EXPECT_FALSE(a->isDirty());
+    EXPECT_EQ(a->diskStamp(), FileStamp::of(clean));
+    EditorTabModel* b = window->tabs()[1];
+    EXPECT_EQ(b->text(), QStringLiteral("SELECT 2 -- not saved\n"));
+    EXPECT_TRUE(b->isDirty());
+    ASSERT_TRUE(window->sessionNotice().has_value());
+    EXPECT_TRUE(window->sessionNotice()->contains(QStringLiteral("\u201Cgone.sql\u201D")))
+        << window->sessionNotice()->toStdString();
+}
+
 TEST(EditorSession, RestoredTitlesRaiseTheNumber) {
     struct Case {
         std::vector<const char*> titles;
@@ -187,6 +283,7 @@ TEST(EditorSession, RecordsWithAbsentOrNullKeysTakeTheDefaults) {
     EXPECT_EQ(a->language(), EditorLanguage::sql);
     EXPECT_EQ(a->transactionMode(), TransactionMode::auto_);
     EXPECT_FALSE(a->isPinned());
+    EXPECT_FALSE(a->isHeld()); // written before tabs were kept held
     auto* b = window->tabs()[1];
     EXPECT_EQ(b->fileEncoding(), TextFileEncoding::utf8);
     EXPECT_TRUE(b->isDirty()); // saved dirty: no saved text, although the text may equal the file

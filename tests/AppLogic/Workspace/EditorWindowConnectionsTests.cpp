@@ -2,6 +2,7 @@
 // session, the validation key, and the connector end to end against the TDS test server.
 
 #include "../Query/RunServer.h"
+#include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/Query/PasswordRevisions.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Validation/ValidationSession.h"
@@ -223,12 +224,13 @@ TEST_F(TabConnectionsOnServer, AFailingPasswordStoreFailsTheConnectWithoutALogin
     EXPECT_EQ(tab->connectionState(), ConnectionState::failed(QStringLiteral("The keyring is locked.")));
     EXPECT_TRUE(server->sessions().empty()); // no login was tried, so none was charged
 
-    // No password stored at all: the empty one is tried, and the server refuses it.
+    // No password stored at all: the connect asks for it, and still no login was tried.
     ws.passwords->failure.reset();
     ws.passwords->stored.reset();
     const auto refused = QCoro::waitFor(window->connector(local)());
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().kind, SQLError::Kind::loginFailed);
+    EXPECT_EQ(refused.error(), SQLError::driver(QString::fromUtf16(SavedPassword::notStoredText)));
+    EXPECT_TRUE(server->sessions().empty());
 }
 
 TEST_F(TabConnectionsOnServer, AnotherConnectionSettlesTheOpenTransactionFirst) {
