@@ -8,16 +8,6 @@ namespace orvek::LargeInputs {
 
 namespace detail {
 
-inline void columnRef(std::string& out, int table, int column) {
-    out += "<ColumnReference Database=\"[Sales]\" Schema=\"[dbo]\" Table=\"[Table";
-    out += std::to_string(table);
-    out += "]\" Alias=\"[t";
-    out += std::to_string(table);
-    out += "]\" Column=\"Column";
-    out += std::to_string(column);
-    out += "\" />";
-}
-
 inline void relOpOpen(std::string& out, int& id, const char* physical, const char* logical) {
     const int n = id++;
     out += "<RelOp NodeId=\"";
@@ -28,29 +18,17 @@ inline void relOpOpen(std::string& out, int& id, const char* physical, const cha
     out += logical;
     out += "\" EstimateRows=\"";
     out += std::to_string(1 + n % 977);
-    out += "\" EstimateIO=\"0.003125\" EstimateCPU=\"0.0001581\" AvgRowSize=\"";
-    out += std::to_string(11 + n % 90);
     out += "\" EstimatedTotalSubtreeCost=\"0.00";
     out += std::to_string(1000 + n % 9000);
-    out += "\" Parallel=\"0\" EstimateRebinds=\"0\" EstimateRewinds=\"0\" EstimatedExecutionMode=\"Row\">"
-           "<OutputList>";
-    columnRef(out, n % 37, n % 11);
-    columnRef(out, n % 37, (n + 3) % 11);
-    out += "</OutputList>";
+    out += "\">";
 }
 
 inline void seek(std::string& out, int& id) {
     const int table = id % 37;
     relOpOpen(out, id, "Index Seek", "Index Seek");
-    out +=
-        "<IndexScan Ordered=\"1\" ForcedIndex=\"0\" ForceScan=\"0\" NoExpandHint=\"0\" Storage=\"RowStore\">"
-        "<Object Database=\"[Sales]\" Schema=\"[dbo]\" Table=\"[Table";
+    out += "<IndexScan><Object Table=\"[Table";
     out += std::to_string(table);
-    out += "]\" Index=\"[IX_Table";
-    out += std::to_string(table);
-    out += "_Key]\" Alias=\"[t";
-    out += std::to_string(table);
-    out += "]\" IndexKind=\"NonClustered\" Storage=\"RowStore\" /></IndexScan></RelOp>";
+    out += "]\" Index=\"[IX_Key]\" /></IndexScan></RelOp>";
 }
 
 // A nested-loops chain `joins` deep: each join's outer input is the next join, its inner a seek.
@@ -60,9 +38,7 @@ inline void chain(std::string& out, int& id, int joins) {
         return;
     }
     relOpOpen(out, id, "Nested Loops", "Inner Join");
-    out += "<NestedLoops Optimized=\"0\"><OuterReferences>";
-    columnRef(out, id % 37, 2);
-    out += "</OuterReferences>";
+    out += "<NestedLoops Optimized=\"0\">";
     chain(out, id, joins - 1);
     seek(out, id);
     out += "</NestedLoops></RelOp>";
@@ -74,7 +50,7 @@ inline void chain(std::string& out, int& id, int joins) {
 // nested-loops chain `joins` deep (2 * joins + 2 operators a branch).
 inline std::string plan(int branches, int joins) {
     std::string out;
-    out.reserve(size_t(branches) * size_t(joins) * 400 + 4096);
+    out.reserve(size_t(branches) * size_t(2 * joins + 2) * 200 + 4096);
     out += "<?xml version=\"1.0\" encoding=\"utf-8\"?><ShowPlanXML "
            "xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\" Version=\"1.564\" "
            "Build=\"16.0.4125.3\"><BatchSequence><Batch><Statements><StmtSimple StatementCompId=\"1\" "

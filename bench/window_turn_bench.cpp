@@ -188,7 +188,7 @@ double largePlan(TurnWatch& watch) {
 }
 
 double oneLineScript(TurnWatch& watch) {
-    const QString text = QString::fromStdString(LargeInputs::oneLineScript(160000));
+    const QString text = QString::fromStdString(LargeInputs::oneLineScript(180000));
     SQLEditorController editor;
     editor.setWordWrap(true);
     editor.textView()->resize(900, 700);
