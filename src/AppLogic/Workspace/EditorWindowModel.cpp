@@ -1,6 +1,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Tools/SchemaLoader.h"
 #include "AppLogic/Urls/AppURL.h"
+#include "AppLogic/Workspace/OffMainThread.h"
 
 #include "Persistence/UserDefaults.h"
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"
@@ -41,15 +42,18 @@ EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* par
     , m_snippets(std::move(services.snippets))
     , m_env(std::move(services.env))
     , m_sessionStore(std::move(services.sessionStore))
-    , m_schemaLoader(services.schemaLoader ? std::move(services.schemaLoader)
-                                           : SchemaLoaderFunction([](std::shared_ptr<StreamingSQLConnection> connection,
-                                                                     std::optional<QString> database)
-                                                                      -> QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>> {
-                                                 auto loading = SchemaLoader::load(*connection, database.value_or(QStringLiteral("master")));
-                                                 auto loaded = co_await std::move(loading);
-                                                 if (!loaded) co_return std::unexpected(loaded.error());
-                                                 co_return std::optional(std::move(*loaded));
-                                             }))
+    , m_schemaLoader(
+          services.schemaLoader
+              ? std::move(services.schemaLoader)
+              : SchemaLoaderFunction(
+                    [](std::shared_ptr<StreamingSQLConnection> connection, std::optional<QString> database)
+                        -> QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>> {
+                        auto loading =
+                            SchemaLoader::load(*connection, database.value_or(QStringLiteral("master")));
+                        auto loaded = co_await std::move(loading);
+                        if (!loaded) co_return std::unexpected(loaded.error());
+                        co_return std::optional(std::move(*loaded));
+                    }))
     , m_defaults(std::move(services.defaults))
     , m_now(std::move(services.now))
     , m_confirm([](QString) -> QCoro::Task<bool> { co_return false; }) {
@@ -287,6 +291,26 @@ std::expected<EditorTabModel*, PlanFileError> EditorWindowModel::openPlan(const 
     auto document = PlanFiles::read(normalized);
     if (!document) return std::unexpected(document.error());
     return openPlan(std::move(*document), QFileInfo(path).fileName(), normalized);
+}
+
+QCoro::Task<std::expected<QUuid, PlanFileError>> EditorWindowModel::openPlanOffMainThread(QString path) {
+    restoreSession();
+    const QString normalized = normalizedPath(path);
+    if (EditorTabModel* open = findPlanTab(normalized)) {
+        setSelectedTabID(open->id());
+        co_return open->id();
+    }
+    QPointer<EditorWindowModel> self(this);
+    auto reading = offMainThread([normalized] { return PlanFiles::read(normalized); });
+    auto document = co_await reading;
+    if (!self) co_return std::unexpected(PlanFileError{});
+    if (!document) co_return std::unexpected(document.error());
+    // Opened by another road while this one read it: one tab a file.
+    if (EditorTabModel* open = self->findPlanTab(normalized)) {
+        self->setSelectedTabID(open->id());
+        co_return open->id();
+    }
+    co_return self->openPlan(std::move(*document), QFileInfo(path).fileName(), normalized)->id();
 }
 
 EditorTabModel* EditorWindowModel::openPlan(PlanDocument document, const QString& title,

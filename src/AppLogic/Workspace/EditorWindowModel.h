@@ -203,8 +203,9 @@ public:
     static QString schemaCacheKey(const QUuid& connectionID, const QString& database);
     // Runs `body` on a short-lived catalog connection of the tab (closed, and awaited, after it) with
     // the database: the given one, the tab's, the saved connection's, else master.
-    QCoro::Task<std::expected<void, AppError>> withCatalog(EditorTabModel& tab, std::optional<QString> database,
-                                                           std::function<QCoro::Task<std::expected<void, AppError>>(SQLConnection&, QString)> body);
+    QCoro::Task<std::expected<void, AppError>>
+    withCatalog(EditorTabModel& tab, std::optional<QString> database,
+                std::function<QCoro::Task<std::expected<void, AppError>>(SQLConnection&, QString)> body);
     // A new query tab with the text on the tab's connection (and its database unless one is given).
     EditorTabModel* openScript(const QString& text, std::optional<QString> title, const EditorTabModel& from,
                                std::optional<QString> database);
@@ -397,6 +398,10 @@ public:
     // --- Plans.
     // Selects the tab already showing this plan file (also through links or "..") or opens one.
     std::expected<EditorTabModel*, PlanFileError> openPlan(const QString& path);
+    // The same, with the reading and parsing on the pool (a plan of tens of thousands of operators
+    // takes seconds); the tab opens on the main thread when they are done. A plan file already open
+    // selects its tab without reading. Answers the tab's id.
+    QCoro::Task<std::expected<QUuid, PlanFileError>> openPlanOffMainThread(QString path);
     // A new plan tab for an already parsed plan.
     EditorTabModel* openPlan(PlanDocument document, const QString& title, std::optional<QString> path);
 
@@ -411,8 +416,8 @@ public:
                                    std::optional<QString> database);
     // A new schema compare tab of the two endpoints, its read started. Models of closed compare
     // tabs are dropped first.
-    EditorTabModel* openSchemaCompare(const SchemaCompareEndpoint& source, const SchemaCompareEndpoint& target,
-                                      SchemaCompareModel::Reader reader);
+    EditorTabModel* openSchemaCompare(const SchemaCompareEndpoint& source,
+                                      const SchemaCompareEndpoint& target, SchemaCompareModel::Reader reader);
     // The model of a schema compare tab; none for any other tab.
     std::shared_ptr<SchemaCompareModel> schemaCompare(const EditorTabModel& tab) const;
     // The model's update script in a new query tab on the target, titled "Update " and its label.
@@ -431,17 +436,19 @@ public:
     // A chat for the action: the prompts with the tab's table definitions (the write action with
     // the query scope takes the whole database of 60 objects or fewer), the tab's saved connection
     // name and database, and the rules text; replies stream from the client. Shows nothing.
-    std::shared_ptr<AIChatModel> makeAIChat(AIAction action, const QString& sql, const std::optional<QString>& extra,
-                                            const EditorTabModel* from, const OpenAICompatibleClient& client,
-                                            const AISchemaScope& scope, const std::optional<QString>& rules);
+    std::shared_ptr<AIChatModel> makeAIChat(AIAction action, const QString& sql,
+                                            const std::optional<QString>& extra, const EditorTabModel* from,
+                                            const OpenAICompatibleClient& client, const AISchemaScope& scope,
+                                            const std::optional<QString>& rules);
     // An answer of the assistant put into the query tab: through `insertText` into its editor, else
     // appended to its text on a line of its own; the tab is selected. False, changing nothing, when
     // no query tab has that identifier.
     bool insert(const QString& text, const QUuid& tabID);
     // The same chat shown in a tool tab, its reply started unless it is blank.
-    std::shared_ptr<AIChatModel> openAIChat(AIAction action, const QString& sql, const std::optional<QString>& extra,
-                                            const EditorTabModel* from, const OpenAICompatibleClient& client,
-                                            const AISchemaScope& scope, const std::optional<QString>& rules);
+    std::shared_ptr<AIChatModel> openAIChat(AIAction action, const QString& sql,
+                                            const std::optional<QString>& extra, const EditorTabModel* from,
+                                            const OpenAICompatibleClient& client, const AISchemaScope& scope,
+                                            const std::optional<QString>& rules);
 
 Q_SIGNALS:
     void tabsChanged();
@@ -486,8 +493,8 @@ private:
     std::optional<SavedConnection> savedConnection(const QUuid& id) const;
     // A catalog connection: not for queries, 30 seconds per statement.
     TabConnector catalogConnector(const SavedConnection& saved) const;
-    QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>> snapshot(SavedConnection saved, QString database,
-                                                                                bool refresh);
+    QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>>
+    snapshot(SavedConnection saved, QString database, bool refresh);
     std::map<QString, SchemaSnapshot> m_schemaCache;
     std::unique_ptr<QueryRunModel> makeRunModel(const SavedConnection& saved,
                                                 const std::optional<QString>& database, EditorTabModel& tab);

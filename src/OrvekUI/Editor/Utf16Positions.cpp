@@ -61,6 +61,11 @@ TextRange Utf16Positions::lineOffsets(qint64 line) const {
             sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line + 1, Sci::SC_LINECHARACTERINDEX_UTF16);
         return {start, qsizetype(nextUnits - sci(m_view, Sci::SCI_COUNTCODEUNITS, to, next))};
     }
+    // The last line ends where the text does, which the index holds past its last line: a count
+    // over the line would walk all of it, megabytes for a generated one-line script.
+    if (line >= 0 && line + 1 == sci(m_view, Sci::SCI_GETLINECOUNT))
+        return {start, qsizetype(sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line + 1,
+                                     Sci::SC_LINECHARACTERINDEX_UTF16))};
     const qint64 from = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
     return {start, start + qsizetype(sci(m_view, Sci::SCI_COUNTCODEUNITS, from, to))};
 }

@@ -25,6 +25,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -498,6 +500,19 @@ void PlanDiagramCanvas::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
+namespace {
+
+// An arrow's shaft: from the input's box across, down or up beside it, and across to the head.
+std::array<QPointF, 4> arrowShaft(const PlanDiagram::Edge& edge) {
+    const double w = PlanDiagramText::arrowWidth(edge.rows);
+    const double m = (edge.start.x() + edge.end.x()) / 2;
+    const double h = std::max(w + 4, 7.0);
+    return {edge.start, QPointF(m, edge.start.y()), QPointF(m, edge.end.y()),
+            QPointF(edge.end.x() + h, edge.end.y())};
+}
+
+} // namespace
+
 void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRectF dirty = QRectF(event->rect()).intersected(rect());
@@ -506,24 +521,82 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(m_zoom, m_zoom);
     const QRectF visible(dirty.topLeft() / m_zoom, dirty.size() / m_zoom);
+    struct Shown {
+        const PlanDiagram::Edge* edge;
+        std::array<QPointF, 4> shaft;
+        double width;
+        bool held;
+    };
+    std::vector<Shown> arrows;
+    // The shafts held to the visible part and a pen's width around it: their segments run straight
+    // across or down, so what shows is the same. An operator with thousands of inputs has as many
+    // shafts running the plan's whole height; stroked in full, each would take the time of the
+    // plan's whole height.
+    std::map<std::array<double, 8>, std::vector<double>> heldWidths;
+    constexpr double widest = 12;
+    const QRectF near = visible.adjusted(-2 * widest - 2, -2 * widest - 2, 2 * widest + 2, 2 * widest + 2);
     for (const PlanDiagram::Edge& edge : m_diagram->edges) {
         const auto rects = edgeRects(edge);
-        if (rects[0].united(rects[1]).united(rects[2]).intersects(visible)) drawArrow(painter, edge);
+        if (!rects[0].united(rects[1]).united(rects[2]).intersects(visible)) continue;
+        const double w = PlanDiagramText::arrowWidth(edge.rows);
+        const std::array<QPointF, 4> full = arrowShaft(edge);
+        std::array<QPointF, 4> shaft;
+        for (size_t i = 0; i < 4; ++i)
+            shaft[i] = QPointF(std::clamp(full[i].x(), near.left(), near.right()),
+                               std::clamp(full[i].y(), near.top(), near.bottom()));
+        const bool held = shaft != full;
+        if (held)
+            heldWidths[{shaft[0].x(), shaft[0].y(), shaft[1].x(), shaft[1].y(), shaft[2].x(), shaft[2].y(),
+                        edge.end.x(), edge.end.y()}]
+                .push_back(w);
+        arrows.push_back({&edge, shaft, w, held});
+    }
+    // Held, the shafts of many inputs run along one line. A translucent stroke drawn over itself a
+    // dozen times leaves its pixels full, and a narrower one to the same head falls inside a wider
+    // (its head too): of each such line only the widest few are drawn.
+    constexpr size_t coveringDraws = 16;
+    struct Cut {
+        double width;
+        size_t ties;
+    };
+    std::map<std::array<double, 8>, Cut> cuts;
+    for (auto& [key, widths] : heldWidths) {
+        if (widths.size() <= coveringDraws) continue;
+        std::nth_element(widths.begin(), widths.begin() + (coveringDraws - 1), widths.end(),
+                         std::greater<>());
+        const double cut = widths[coveringDraws - 1];
+        const size_t wider =
+            size_t(std::count_if(widths.begin(), widths.end(), [cut](double w) { return w > cut; }));
+        cuts[key] = {cut, coveringDraws - std::min(wider, coveringDraws)};
+    }
+    for (const Shown& a : arrows) {
+        if (a.held && !cuts.empty()) {
+            const auto found = cuts.find({a.shaft[0].x(), a.shaft[0].y(), a.shaft[1].x(), a.shaft[1].y(),
+                                          a.shaft[2].x(), a.shaft[2].y(), a.edge->end.x(), a.edge->end.y()});
+            if (found != cuts.end()) {
+                if (a.width < found->second.width) continue;
+                if (a.width == found->second.width) {
+                    if (found->second.ties == 0) continue;
+                    --found->second.ties;
+                }
+            }
+        }
+        drawArrow(painter, *a.edge, a.shaft);
     }
     for (const PlanDiagram::Node& node : m_diagram->nodesIn(visible))
         drawCard(painter, node);
 }
 
-void PlanDiagramCanvas::drawArrow(QPainter& painter, const PlanDiagram::Edge& edge) const {
+void PlanDiagramCanvas::drawArrow(QPainter& painter, const PlanDiagram::Edge& edge,
+                                  const std::array<QPointF, 4>& corners) const {
     const double w = PlanDiagramText::arrowWidth(edge.rows);
-    const double m = (edge.start.x() + edge.end.x()) / 2;
     const QPointF t = edge.end;
     const double h = std::max(w + 4, 7.0);
     const QColor colour = withAlpha(ExplorerColors::secondary(palette()), 0.55);
-    QPainterPath shaft(edge.start);
-    shaft.lineTo(m, edge.start.y());
-    shaft.lineTo(m, t.y());
-    shaft.lineTo(t.x() + h, t.y());
+    QPainterPath shaft(corners[0]);
+    shaft.lineTo(corners[1]);
+    shaft.lineTo(corners[2]);
+    shaft.lineTo(corners[3]);
     painter.setPen(QPen(colour, w, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shaft);

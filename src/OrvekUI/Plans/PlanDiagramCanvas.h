@@ -112,7 +112,9 @@ private:
     std::optional<ZoomCommand> zoomChord(const QKeyEvent* event) const;
     void pushCursor(Qt::CursorShape shape);
     void popCursor();
-    void drawArrow(QPainter& painter, const PlanDiagram::Edge& edge) const;
+    // The arrow with its shaft through the given corners.
+    void drawArrow(QPainter& painter, const PlanDiagram::Edge& edge,
+                   const std::array<QPointF, 4>& shaft) const;
     void drawCard(QPainter& painter, const PlanDiagram::Node& node) const;
 
     std::optional<PlanDiagram> m_diagram;

@@ -86,14 +86,18 @@ QCoro::Task<bool> settle(EditorHub& hub, EditorTabModel& tab, QString before) {
     co_return false;
 }
 
-void open(EditorHub& hub, const QStringList& paths) {
+QCoro::Task<> open(EditorHub& hub, QStringList paths) {
+    QPointer<EditorHub> weakHub(&hub);
     const EditorTabModel* selected = hub.model().selectedTab();
     const std::optional<QUuid> connection = selected ? selected->connectionID() : std::nullopt;
-    // Reading a plan file is quick and the model does it in place; the files go strictly in order.
+    // The files go strictly in order: each is read and parsed on the pool before the next.
     for (const QString& path : paths) {
-        const auto opened = hub.model().openPlan(path);
+        QCoro::Task<std::expected<QUuid, PlanFileError>> opening =
+            weakHub->model().openPlanOffMainThread(path);
+        const auto opened = co_await std::move(opening);
+        if (!weakHub) co_return;
         if (opened) {
-            if (connection && hub.planConnection) hub.planConnection((*opened)->id(), *connection);
+            if (connection && weakHub->planConnection) weakHub->planConnection(*opened, *connection);
             continue;
         }
         ModalAlert alert;
@@ -101,7 +105,7 @@ void open(EditorHub& hub, const QStringList& paths) {
         alert.text = u"Couldn't open \u201C"_s + QFileInfo(path).fileName() + u"\u201D"_s;
         alert.informativeText = opened.error().message;
         alert.buttons = {u"OK"_s};
-        Modal::run(alert, hub.window());
+        Modal::run(alert, weakHub->window());
     }
 }
 

@@ -33,8 +33,9 @@ QCoro::Task<bool> settle(EditorHub& hub, EditorTabModel& tab, QString before);
 // The question alone.
 OpenTransactionChoice ask(EditorTabModel& tab, const QString& before, QWidget* parent = nullptr);
 
-// Opens plan files as plan tabs, one after another; an alert for each that can't be read.
-void open(EditorHub& hub, const QStringList& paths);
+// Opens plan files as plan tabs, one after another; an alert for each that can't be read. The files
+// are read and parsed off the main thread, so the tabs open on later turns of the event loop.
+QCoro::Task<> open(EditorHub& hub, QStringList paths);
 void chooseAndOpen(EditorHub& hub);
 // Asks where and writes the plan.
 void save(EditorHub& hub, const PlanDocument& document);

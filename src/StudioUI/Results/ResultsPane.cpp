@@ -24,8 +24,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,10 +42,15 @@ public:
     ResultsTabButton(const QString& title, bool badge, QWidget* parent)
         : QToolButton(parent)
         , m_badge(badge) {
-        setText(title);
+        setTitle(title);
         setCheckable(true);
         setFocusPolicy(Qt::NoFocus);
+    }
+    void setTitle(const QString& title) {
+        if (title == text()) return;
+        setText(title);
         setAccessibleName(title);
+        updateGeometry();
     }
     QSize sizeHint() const override {
         const QFontMetrics m(font());
@@ -89,6 +97,39 @@ private:
     int m_measuredWidth = -1;
 };
 
+// The tab row's strip: as wide as the pane leaves it, scrolled sideways by the wheel when a run has
+// more result sets than fit (the row never widens the window).
+class TabRowScroller : public QScrollArea {
+public:
+    explicit TabRowScroller(QWidget* parent)
+        : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override {
+        return {widget() ? widget()->sizeHint().width() : 0, minimumSizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {0, widget() ? widget()->sizeHint().height() : 0}; }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        const QPoint delta = event->angleDelta();
+        QScrollBar* bar = horizontalScrollBar();
+        const int step = delta.x() != 0 ? delta.x() : delta.y();
+        if (step == 0 || bar->maximum() == 0) {
+            event->ignore();
+            return;
+        }
+        bar->setValue(bar->value() - step);
+        event->accept();
+    }
+};
+
 QFrame* divider(QWidget* parent) {
     return new PaneDivider(parent);
 }
@@ -108,10 +149,15 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
-    m_tabs = new QHBoxLayout;
+    m_tabScroller = new TabRowScroller(this);
+    auto* strip = new QWidget;
+    strip->setAutoFillBackground(false);
+    m_tabs = new QHBoxLayout(strip);
+    m_tabs->setContentsMargins(0, 0, 0, 0);
     m_tabs->setSpacing(4);
-    row->addLayout(m_tabs);
-    row->addStretch(1);
+    m_tabs->addStretch(1);
+    m_tabScroller->setWidget(strip);
+    row->addWidget(m_tabScroller, 1);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -269,6 +315,15 @@ void ResultsPane::setTab(int tag) {
     m_gridSelection = GridSelection{};
     rebuildTabRow();
     updateContent();
+    // A tab chosen by the pane or a menu may sit beyond the strip's edge: bring it in once laid out.
+    QPointer<QToolButton> shown = m_checked;
+    QPointer<QScrollArea> scroller = m_tabScroller;
+    QMetaObject::invokeMethod(
+        this,
+        [shown, scroller] {
+            if (shown && scroller) scroller->ensureWidgetVisible(shown, 0, 0);
+        },
+        Qt::QueuedConnection);
 }
 
 void ResultsPane::setShowFind(bool on) {
@@ -346,31 +401,103 @@ std::vector<ResultsPane::TabButton> ResultsPane::tabButtons() const {
 }
 
 QToolButton* ResultsPane::tabButton(int tag) const {
-    for (int i = 0; i < m_tabs->count(); ++i)
-        if (auto* b = qobject_cast<QToolButton*>(m_tabs->itemAt(i)->widget()))
-            if (b->property("tag").toInt() == tag) return b;
+    if (tag >= 0) return size_t(tag) < m_resultButtons.size() ? m_resultButtons[size_t(tag)] : nullptr;
+    for (size_t i = 0; i < m_fixedTabs.size(); ++i)
+        if (m_fixedTabs[i].tag == tag) return m_fixedButtons[i];
     return nullptr;
 }
 
-void ResultsPane::rebuildTabRow() {
-    const std::vector<TabButton> tabs = tabButtons();
-    if (tabs != m_shownTabs) {
-        m_shownTabs = tabs;
-        while (QLayoutItem* item = m_tabs->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        for (const TabButton& t : tabs) {
-            auto* b = new ResultsTabButton(t.title, t.badge, this);
-            b->setProperty("tag", t.tag);
-            const int tag = t.tag;
-            connect(b, &QToolButton::clicked, this, [this, tag] { setTab(tag); });
-            m_tabs->addWidget(b);
-        }
+QToolButton* ResultsPane::makeTabButton(const TabButton& t, int at) {
+    auto* b = new ResultsTabButton(t.title, t.badge, m_tabs->parentWidget());
+    b->setProperty("tag", t.tag);
+    const int tag = t.tag;
+    connect(b, &QToolButton::clicked, this, [this, b, tag] {
+        setTab(tag);
+        // A click on the selected tab unticks the button: it stays the selected one.
+        b->setChecked(m_tab == tag);
+    });
+    m_tabs->insertWidget(at, b);
+    // Shown at once with the row's layout off: showing a widget lays out its parent then and there,
+    // and thousands of sets can arrive in one turn. The row is laid out once, when the turn ends.
+    m_tabs->setEnabled(false);
+    b->show();
+    m_tabs->setEnabled(true);
+    return b;
+}
+
+void ResultsPane::readNewMessages() {
+    if (!m_run) return;
+    const auto& messages = m_run->messages();
+    const bool sameList = m_messagesRead <= messages.size() &&
+                          (m_messagesRead == 0 || messages[m_messagesRead - 1].id == m_lastMessageID);
+    if (!sameList) {
+        m_messagesRead = 0;
+        m_anyError = false;
+        m_lastTiming.reset();
     }
-    for (int i = 0; i < m_tabs->count(); ++i)
-        if (auto* b = qobject_cast<QToolButton*>(m_tabs->itemAt(i)->widget()))
-            b->setChecked(b->property("tag").toInt() == m_tab);
+    for (; m_messagesRead < messages.size(); ++m_messagesRead) {
+        const RunMessage& m = messages[m_messagesRead];
+        if (m.kind == RunMessage::Kind::error) m_anyError = true;
+        if (m.kind == RunMessage::Kind::timing) m_lastTiming = m_messagesRead;
+    }
+    m_lastMessageID = messages.empty() ? -1 : messages.back().id;
+}
+
+void ResultsPane::syncResultButtons() {
+    const auto* results = m_run ? &m_run->results() : nullptr;
+    const size_t n = results ? results->size() : 0;
+    if (n < m_resultButtons.size()) {
+        // Result sets only go all at once (a new run); a button that stays is given its title again.
+        while (m_resultButtons.size() > n) {
+            QToolButton* b = m_resultButtons.back();
+            m_resultButtons.pop_back();
+            if (b == m_checked) m_checked = nullptr;
+            m_tabs->removeWidget(b);
+            delete b;
+        }
+        for (size_t i = 0; i < n; ++i)
+            static_cast<ResultsTabButton*>(m_resultButtons[i])
+                ->setTitle(ResultAnalysis::tabTitle((*results)[i], std::int64_t(n)));
+    }
+    // One set is "Result", two or more are numbered: the first set's title changes with the second.
+    const bool numbered = n >= 2;
+    if (numbered != m_resultsNumbered) {
+        m_resultsNumbered = numbered;
+        for (size_t i = 0; i < m_resultButtons.size(); ++i)
+            static_cast<ResultsTabButton*>(m_resultButtons[i])
+                ->setTitle(ResultAnalysis::tabTitle((*results)[i], std::int64_t(n)));
+    }
+    for (size_t i = m_resultButtons.size(); i < n; ++i) {
+        const ResultSetModel& r = (*results)[i];
+        m_resultButtons.push_back(
+            makeTabButton({ResultAnalysis::tabTitle(r, std::int64_t(n)), int(r.id), false}, int(i)));
+    }
+}
+
+void ResultsPane::rebuildTabRow() {
+    readNewMessages();
+    syncResultButtons();
+    std::vector<TabButton> fixed{{u"Messages"_s, messagesTag, m_anyError}};
+    if (m_run && !m_run->planDocuments().empty()) fixed.push_back({u"Execution plan"_s, planTag, false});
+    if (m_run && !m_run->statisticsReport().isEmpty())
+        fixed.push_back({u"Statistics"_s, statisticsTag, false});
+    if (fixed != m_fixedTabs) {
+        for (QToolButton* b : m_fixedButtons) {
+            if (b == m_checked) m_checked = nullptr;
+            m_tabs->removeWidget(b);
+            delete b;
+        }
+        m_fixedButtons.clear();
+        m_fixedTabs = std::move(fixed);
+        for (const TabButton& t : m_fixedTabs)
+            m_fixedButtons.push_back(makeTabButton(t, m_tabs->count() - 1));
+    }
+    QToolButton* selected = tabButton(m_tab);
+    if (selected != m_checked) {
+        if (m_checked) m_checked->setChecked(false);
+        m_checked = selected;
+    }
+    if (m_checked) m_checked->setChecked(true);
 
     const bool running = m_run && m_run->isRunning();
     const bool anyResult = m_run && !m_run->results().empty();
@@ -421,6 +548,9 @@ QString ResultsPane::status() const {
         return text;
     }
     const auto& messages = m_run->messages();
+    // The messages as last read: the timing line found then (the list only grows in between).
+    if (m_messagesRead == messages.size() && (messages.empty() || messages.back().id == m_lastMessageID))
+        return m_lastTiming ? messages[*m_lastTiming].text : QString();
     for (auto it = messages.rbegin(); it != messages.rend(); ++it)
         if (it->kind == RunMessage::Kind::timing) return it->text;
     return {};

@@ -20,6 +20,7 @@
 class QBoxLayout;
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QToolButton;
 
 namespace orvek {
@@ -122,6 +123,9 @@ private:
     void planDocumentsChanged();
     void runningChanged();
     void rebuildTabRow();
+    void readNewMessages();
+    void syncResultButtons();
+    QToolButton* makeTabButton(const TabButton& tab, int at);
     void updateContent();
     void updateStatus();
     void updateSummary();
@@ -141,9 +145,22 @@ private:
     size_t m_resultCount = 0;
     size_t m_planCount = 0;
     bool m_running = false;
-    std::vector<TabButton> m_shownTabs;
+    // The row as built, kept in step with the run one change at a time: a result set that arrives
+    // adds its button and leaves the others be (thousands of sets arrive in one run).
+    std::vector<QToolButton*> m_resultButtons;
+    bool m_resultsNumbered = false;
+    std::vector<TabButton> m_fixedTabs;
+    std::vector<QToolButton*> m_fixedButtons;
+    QToolButton* m_checked = nullptr;
+    // What the run's messages hold, each message read once: how many are read (and the last one's
+    // id, to notice a cleared list refilled), whether one is an error, where the last timing line is.
+    size_t m_messagesRead = 0;
+    std::int64_t m_lastMessageID = -1;
+    bool m_anyError = false;
+    std::optional<size_t> m_lastTiming;
     int m_hostTab = -100;
 
+    QScrollArea* m_tabScroller = nullptr;
     QBoxLayout* m_tabs = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;

@@ -67,6 +67,17 @@ QCoro::Task<> resolveTask(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab,
     EditorAlerts::warn(u"Couldn't reload "_s + quoted(title), result.error().text, hub->window());
 }
 
+// Plans are read off the main thread; the texts' tabs follow theirs, so the tabs keep the order
+// of kinds whatever the sizes.
+QCoro::Task<> openPlansThenTexts(QPointer<EditorHub> hub, QStringList plans, QStringList texts) {
+    if (!plans.isEmpty()) {
+        QCoro::Task<> opening = PlanTxActions::open(*hub, plans);
+        co_await std::move(opening);
+        if (!hub) co_return;
+    }
+    if (!texts.isEmpty()) openTexts(hub, texts);
+}
+
 } // namespace
 
 FileKind kind(const QString& path) {
@@ -106,14 +117,9 @@ void open(EditorHub& hub, const QStringList& paths) {
         else
             WindowOpener::openFile(path);
     }
-    if (!plans.isEmpty()) {
-        showEditor(hub);
-        PlanTxActions::open(hub, plans);
-    }
-    if (!texts.isEmpty()) {
-        showEditor(hub);
-        openTexts(&hub, texts);
-    }
+    if (!plans.isEmpty()) showEditor(hub);
+    if (!texts.isEmpty()) showEditor(hub);
+    openPlansThenTexts(&hub, plans, texts);
 }
 
 void showEditor(EditorHub& hub) {

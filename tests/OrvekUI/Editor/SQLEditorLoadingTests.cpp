@@ -171,6 +171,30 @@ TEST_F(EditorTest, ALoadingTextTakesNoEditsAndTheEditorIsEditableOnceWhole) {
     EXPECT_EQ(editor->text(), text);
 }
 
+TEST_F(EditorTest, AGeneratedOneLineScriptStaysWholeAndTakesEditsAtItsEnd) {
+    // A generated INSERT on one line, with non-ASCII text and a pair in every row.
+    QString text = u"INSERT INTO dbo.Events (ID, Note) VALUES "_s;
+    for (int row = 0; row < 4000; ++row)
+        text += u"("_s + QString::number(row) + u", N'caf\u00e9 \U0001D11E'), "_s;
+    text += u"(4000, N'end');"_s;
+    editor->setWordWrap(true);
+    editor->textView()->resize(700, 400);
+    editor->textView()->show();
+    editor->setText(text);
+    ASSERT_TRUE(loadWhole(*editor));
+    editor->textView()->viewport()->repaint();
+    EXPECT_EQ(editor->text(), text);
+    EXPECT_EQ(editor->positions().lineOffsets(0), (TextRange{0, text.size()}));
+
+    caret(text.size());
+    type(u" -- done"_s);
+    editor->textView()->viewport()->repaint();
+    EXPECT_EQ(editor->text(), text + u" -- done"_s);
+    EXPECT_EQ(editor->positions().lineOffsets(0), (TextRange{0, text.size() + 8}));
+    EXPECT_GE(undoSteps(), 1);
+    EXPECT_EQ(editor->text(), text);
+}
+
 TEST_F(EditorTest, ACaretAskedForPastTheLoadedPartIsPlacedOnceTheTextIsWhole) {
     const QString text = insertLines(150, QStringLiteral("\n"));
     const qsizetype at = text.size() - 20;

@@ -84,6 +84,7 @@ TEST_F(PlanTab, APlanFileShowsInTheFullPaneWithItsActions) {
     auto* query = newTab(u"SELECT 1"_s); // its connection is recorded for the plan tab
     area();
     PlanTxActions::open(*hub, {planFile(u"estimated_scan.sqlplan"_s, u"scan.sqlplan"_s)});
+    ASSERT_TRUE(waitUntil([&] { return model->selectedTab() && model->selectedTab()->planDocument(); }));
     EditorTabModel* tab = model->selectedTab();
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(tab->planDocument());
@@ -137,8 +138,8 @@ TEST_F(PlanTab, APlanFileShowsInTheFullPaneWithItsActions) {
     Modal::setChosenPaths({planFile(u"two_statements.sqlplan"_s, u"two.sqlplan"_s)});
     Modal::queueAnswer(ModalAnswer::ok);
     plan->openButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model->selectedTab() != tab; }));
     EditorTabModel* other = model->selectedTab();
-    ASSERT_NE(other, tab);
     EXPECT_EQ(other->title(), u"two.sqlplan"_s);
     PlanView* second = shownPlan();
     ASSERT_NE(second, nullptr);

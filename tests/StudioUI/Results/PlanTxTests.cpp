@@ -218,9 +218,16 @@ TEST_F(PlanTx, PlanFilesOpenInOrderAndOneThatFailsGetsItsAlert) {
     Modal::queueAnswer(ModalAnswer::ok);
     Modal::setChosenPaths({good1, bad, good2});
     PlanTxActions::chooseAndOpen(*hub);
-    std::vector<QString> planTitles;
-    for (EditorTabModel* tab : model->tabs())
-        if (tab->planDocument()) planTitles.push_back(tab->title());
+    const auto planTabs = [&] {
+        std::vector<QString> titles;
+        for (EditorTabModel* tab : model->tabs())
+            if (tab->planDocument()) titles.push_back(tab->title());
+        return titles;
+    };
+    // The files are read on the pool: the window goes on and the tabs come on later turns.
+    EXPECT_TRUE(planTabs().empty());
+    ASSERT_TRUE(waitUntil([&] { return planTabs().size() == 2u && Modal::shown().size() == 2u; }));
+    const std::vector<QString> planTitles = planTabs();
     EXPECT_EQ(planTitles, (std::vector<QString>{u"first.sqlplan"_s, u"third.sqlplan"_s}));
     ASSERT_EQ(Modal::shown().size(), 2u); // the chooser, then one alert
     EXPECT_EQ(std::get<ModalAlert>(Modal::shown()[1]).text, u"Couldn't open \u201Csecond.sqlplan\u201D"_s);

@@ -159,6 +159,66 @@ TEST_F(ResultsPaneRun, ATabTitleFollowsAChangeOfFont) {
     EXPECT_EQ(after, fresh.tabButton(0)->grab().toImage());
 }
 
+TEST_F(ResultsPaneRun, ThousandsOfResultSetsEachGetOneButtonInAStripThatKeepsThePaneItsWidth) {
+    std::vector<TdsAction> sets;
+    for (int i = 0; i < 2000; ++i)
+        sets.push_back(intRows(1));
+    addRule(u"SELECT many"_s, std::move(sets));
+    auto& p = makePane();
+    runScript(*model, u"SELECT many"_s);
+    QApplication::processEvents();
+    ASSERT_EQ(model->results().size(), 2000u);
+
+    // Every set has its button, in order, titled as the model says; then Messages.
+    const auto tabs = p.tabButtons();
+    ASSERT_EQ(tabs.size(), 2001u);
+    for (const auto& t : tabs) {
+        const QToolButton* b = p.tabButton(t.tag);
+        ASSERT_NE(b, nullptr) << t.tag;
+        EXPECT_EQ(b->text(), t.title) << t.tag;
+        EXPECT_EQ(b->isChecked(), t.tag == 0) << t.tag;
+    }
+    EXPECT_EQ(p.tabButton(0)->text(), u"Result 1"_s);
+    EXPECT_EQ(p.tabButton(1999)->text(), u"Result 2000"_s);
+    EXPECT_EQ(p.tabButton(2000), nullptr);
+    EXPECT_EQ(p.tab(), 0);
+    EXPECT_EQ(p.content(), p.grid());
+
+    // The row scrolls instead of widening the pane or the window.
+    EXPECT_EQ(p.width(), 900);
+    EXPECT_LT(p.minimumSizeHint().width(), 900);
+    const QRect first(p.tabButton(0)->mapTo(&p, QPoint(0, 0)), p.tabButton(0)->size());
+    EXPECT_TRUE(p.rect().contains(first));
+
+    // A set far along the row, chosen by the pane, is scrolled into sight and drawn selected.
+    p.setTab(1999);
+    QApplication::processEvents();
+    QToolButton* last = p.tabButton(1999);
+    const QRect lastRect(last->mapTo(&p, QPoint(0, 0)), last->size());
+    EXPECT_TRUE(p.rect().contains(lastRect));
+    EXPECT_TRUE(last->isChecked());
+    EXPECT_FALSE(p.tabButton(0)->isChecked());
+    EXPECT_TRUE(p.status().startsWith(u"1 rows"_s)) << p.status().toStdString();
+    const QImage drawn = last->grab().toImage();
+    const QImage plain = p.tabButton(1998)->grab().toImage();
+    EXPECT_NE(drawn.pixelColor(2, drawn.height() / 2), plain.pixelColor(2, plain.height() / 2));
+
+    // Clicking the selected tab again leaves it selected.
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(p.tab(), 1999);
+    EXPECT_TRUE(last->isChecked());
+
+    // The next run's single set replaces them all and is titled alone.
+    addRule(u"SELECT one"_s, {intRows(1)});
+    runScript(*model, u"SELECT one"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(titles(p), (std::vector<QString>{u"Result"_s, u"Messages"_s}));
+    ASSERT_NE(p.tabButton(0), nullptr);
+    EXPECT_EQ(p.tabButton(0)->text(), u"Result"_s);
+    EXPECT_TRUE(p.tabButton(0)->isChecked());
+    EXPECT_EQ(p.tabButton(1), nullptr);
+}
+
 TEST(ResultsPaneText, ElapsedTimeLeavesZeroUnitsOut) {
     using std::chrono::milliseconds;
     EXPECT_EQ(ResultsPane::elapsedText(milliseconds(1234)), u"1s 234ms"_s);
