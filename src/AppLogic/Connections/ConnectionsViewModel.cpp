@@ -196,7 +196,13 @@ std::expected<void, AppError> ConnectionsViewModel::saveDraft() {
 
     if (auto saved = m_env.connectionStore->save(working); !saved) return std::unexpected(saved.error());
 
-    if (isNew || (m_passwordEdited && !m_draftPassword.isEmpty())) {
+    // A connection with no password stored at all can't connect; an empty one typed for it (the
+    // field edited and left empty) is stored, so a login whose password is empty can connect again.
+    const auto storedNothing = [this] {
+        const auto stored = m_env.passwords->password(m_draft.id);
+        return stored && !stored->has_value();
+    };
+    if (isNew || (m_passwordEdited && (!m_draftPassword.isEmpty() || storedNothing()))) {
         if (auto stored = m_env.passwords->setPassword(m_draftPassword, m_draft.id); !stored) {
             // A connection kept without the password it was saved with would log in with an empty
             // one later: the file goes back to what it held, and the form keeps the draft.

@@ -144,6 +144,24 @@ TEST_F(ConnectionsModelTest, AnExistingPasswordIsWrittenOnlyWhenANewOneWasTyped)
     EXPECT_EQ(fake.passwords->passwords.value(a.id), QStringLiteral("new"));
 }
 
+// A connection whose password was never stored can't connect until one is; an empty password
+// typed for it (the field edited and left empty) is stored, while an untouched field stores none.
+TEST_F(ConnectionsModelTest, AnEmptyPasswordTypedForAConnectionWithNoneStoredIsStored) {
+    const auto a = saved("a");
+    ASSERT_TRUE(ConnectionStore(fake.dir.path()).save({a}));
+    {
+        const auto m = model();
+        ASSERT_TRUE(m->saveDraft());
+        EXPECT_FALSE(fake.passwords->passwords.contains(a.id));
+    }
+    const auto m = model();
+    m->setDraftPassword(QStringLiteral("x"));
+    m->setDraftPassword(QString());
+    ASSERT_TRUE(m->saveDraft());
+    ASSERT_TRUE(fake.passwords->passwords.contains(a.id));
+    EXPECT_EQ(fake.passwords->passwords.value(a.id), QString());
+}
+
 TEST_F(ConnectionsModelTest, AssigningTheSamePasswordStillCountsAsAnEdit) {
     const auto a = saved("a");
     store({a});
