@@ -18,13 +18,13 @@
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLKit/Dialect/SQLDialectSniffer.h"
-#include "SQLKit/Text/Unicode.h"
 #include "StudioUI/Tabs/EditorDialect.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorWindow.h"
+#include "TextKit/Unicode.h"
 #include "support/TdsTestServer.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "Keymaps/KeyChord.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QtCore/qnamespace.h>
 

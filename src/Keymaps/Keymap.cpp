@@ -2,7 +2,7 @@
 
 #include "Persistence/ImportFile.h"
 #include "Persistence/JsonWriter.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

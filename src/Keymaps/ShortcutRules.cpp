@@ -1,6 +1,6 @@
 #include "Keymaps/ShortcutRules.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "ProfilerCore/EventXMLParser.h"
 
 #include "ProfilerCore/EventCatalog.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "ProfilerCore/NoiseRules.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QVarLengthArray>
 

@@ -1,7 +1,7 @@
 #include "ProfilerCore/QueryFingerprint.h"
 
 #include "SQLKit/Text/Regex.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QVarLengthArray>
 

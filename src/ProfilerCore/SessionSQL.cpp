@@ -1,7 +1,7 @@
 #include "ProfilerCore/SessionSQL.h"
 
 #include "ProfilerCore/EventCatalog.h"
-#include "SQLClient/SQLQuote.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QRandomGenerator>
 

@@ -3,7 +3,7 @@
 #include "Persistence/JsonFields.h"
 #include "ProfilerCore/EventCatalog.h"
 #include "SQLKit/Text/NumberText.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QDateTime>
 #include <QTimeZone>

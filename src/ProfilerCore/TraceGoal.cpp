@@ -1,6 +1,6 @@
 #include "ProfilerCore/TraceGoal.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QHashFunctions>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #include "ProfilerCore/SessionSQL.h"
 
-#include "SQLClient/SQLQuote.h"
+#include "TextKit/SQLQuote.h"
 #include <gtest/gtest.h>
 
 using namespace orvek;

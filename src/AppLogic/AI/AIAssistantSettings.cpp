@@ -4,7 +4,7 @@
 #include "AppLogic/Async/MainThread.h"
 #include "Persistence/PasswordStore.h"
 #include "Persistence/UserDefaults.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 
 #include "AppLogic/AI/AIPrompts.h"
 #include "AppLogic/Async/MainThread.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -3,7 +3,7 @@
 #include "AppLogic/AI/AIRedaction.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Plans/PlanFormat.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QSet>
 

@@ -5,7 +5,7 @@
 #include "AppLogic/Query/QueryRunModel.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "AppLogic/AI/AIRules.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -2,7 +2,7 @@
 
 #include "AppLogic/ActivityMonitor/StatementText.h"
 #include "SQLKit/Text/NumberText.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "AppLogic/Results/ResultCopy.h"
 #include "SQLKit/DataEdit/DateParts.h"
 #include "SQLKit/Markup/MarkupFormat.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 namespace orvek {
 

@@ -1,7 +1,7 @@
 #include "AppLogic/Dialect/TabDialect.h"
 
 #include "SQLKit/Dialect/SQLDialectSniffer.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QThread>
 #include <QtGlobal>

@@ -1,8 +1,8 @@
 #include "AppLogic/MultiServer/MultiServerScope.h"
 
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Text/Regex.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/SQLQuote.h"
+#include "TextKit/Unicode.h"
 
 namespace orvek::MultiServerScopeRules {
 

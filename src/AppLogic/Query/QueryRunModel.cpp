@@ -4,8 +4,8 @@
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/RunChannel.h"
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Text/NumberText.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QThread>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Markup/MarkupFormat.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QLocale>
 #include <QSet>

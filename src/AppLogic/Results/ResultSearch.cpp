@@ -1,6 +1,6 @@
 #include "AppLogic/Results/ResultSearch.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QSet>
 

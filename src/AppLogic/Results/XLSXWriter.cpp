@@ -2,7 +2,7 @@
 
 #include "AppLogic/Results/SQLDateText.h"
 #include "AppLogic/Results/ZipBuilder.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QLocale>
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "SQLKit/Plans/PlanFormat.h"
 #include "SQLKit/Text/NumberText.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 #include <cmath>

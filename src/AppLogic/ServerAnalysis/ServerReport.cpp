@@ -1,7 +1,7 @@
 #include "AppLogic/ServerAnalysis/ServerReport.h"
 
 #include "SQLKit/Text/NumberText.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 

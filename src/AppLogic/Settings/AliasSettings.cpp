@@ -4,7 +4,7 @@
 
 #include "Persistence/JsonWriter.h"
 #include "Persistence/UserDefaults.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QCollator>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "AppLogic/Settings/DestructiveGuard.h"
 
 #include "SQLKit/Safety/DestructiveStatements.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QJsonValue>
 

@@ -7,7 +7,7 @@
 #include "Persistence/JsonFields.h"
 #include "Persistence/JsonWriter.h"
 #include "Persistence/UserDefaults.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "AppLogic/Workspace/OffMainThread.h"
 #include "SQLClient/SQLValue.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QPointer>
 

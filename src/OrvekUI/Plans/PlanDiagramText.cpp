@@ -6,7 +6,7 @@
 #include "SQLKit/Plans/PlanNumbers.h"
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Text/Regex.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QUrl>
 

@@ -2,7 +2,7 @@
 
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Text/NumberText.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 using namespace Qt::Literals::StringLiterals;
 

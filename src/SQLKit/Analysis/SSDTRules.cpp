@@ -4,7 +4,7 @@
 #include "SQLKit/Analysis/WordSet.h"
 #include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Text/NumberText.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Text/Regex.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 

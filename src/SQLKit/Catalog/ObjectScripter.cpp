@@ -1,8 +1,8 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
 
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Text/NumberText.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QStringList>
 #include <utility>

@@ -1,12 +1,12 @@
 #include "SQLKit/Completion/CompletionEngine.h"
 
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Completion/LabelMatch.h"
 #include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 #include "SQLKit/Scope/ScopeCache.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/SQLQuote.h"
+#include "TextKit/Unicode.h"
 
 #include <QHash>
 #include <algorithm>

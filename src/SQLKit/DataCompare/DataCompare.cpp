@@ -1,10 +1,10 @@
 #include "SQLKit/DataCompare/DataCompare.h"
 
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Catalog/SQLTypeRules.h"
 #include "SQLKit/DataEdit/DataEditLiteral.h"
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Tools/ToolSQL.h"
+#include "TextKit/SQLQuote.h"
 
 using namespace Qt::Literals::StringLiterals;
 

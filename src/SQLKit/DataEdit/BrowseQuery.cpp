@@ -1,8 +1,8 @@
 #include "SQLKit/DataEdit/BrowseQuery.h"
 
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Catalog/SQLTypeRules.h"
 #include "SQLKit/Text/Regex.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QJsonValue>
 

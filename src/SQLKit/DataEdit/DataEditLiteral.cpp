@@ -1,9 +1,9 @@
 #include "SQLKit/DataEdit/DataEditLiteral.h"
 
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/DataEdit/DateParts.h"
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Text/Regex.h"
+#include "TextKit/SQLQuote.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "SQLKit/Dependencies/DependencyQueries.h"
 
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Dependencies/DependencyObjectType.h"
 #include "SQLKit/Text/NumberText.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QHash>
 

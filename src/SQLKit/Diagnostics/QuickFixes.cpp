@@ -5,7 +5,7 @@
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 

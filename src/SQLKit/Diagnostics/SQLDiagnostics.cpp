@@ -1,7 +1,7 @@
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 
 #include "SQLKit/Lexing/Lexer.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 

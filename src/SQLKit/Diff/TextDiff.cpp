@@ -1,7 +1,7 @@
 #include "SQLKit/Diff/TextDiff.h"
 
 #include "SQLKit/Diff/Myers.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QList>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "SQLKit/ER/ERLayout.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QJsonValue>
 #include <algorithm>

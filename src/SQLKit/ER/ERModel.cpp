@@ -1,5 +1,5 @@
 #include "SQLKit/ER/ERModel.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 #include "SQLKit/Text/Regex.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QSet>
 

@@ -1,9 +1,9 @@
 #include "SQLKit/Editing/ObjectNameAtCaret.h"
 
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QStringList>
 

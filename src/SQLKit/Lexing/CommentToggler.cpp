@@ -1,7 +1,7 @@
 #include "SQLKit/Lexing/CommentToggler.h"
 
 #include "SQLKit/Lexing/SelectedLines.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 #include <optional>

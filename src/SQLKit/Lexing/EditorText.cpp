@@ -1,6 +1,6 @@
 #include "SQLKit/Lexing/EditorText.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"
 
 #include "SQLKit/Lexing/Lexer.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QHash>
 #include <QStringList>

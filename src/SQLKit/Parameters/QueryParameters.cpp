@@ -1,11 +1,11 @@
 #include "SQLKit/Parameters/QueryParameters.h"
 
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
 #include "SQLKit/Text/Regex.h"
-#include "SQLKit/Text/Unicode.h"
 #include "SQLKit/Text/WordSet.h"
+#include "TextKit/SQLQuote.h"
+#include "TextKit/Unicode.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "SQLKit/Plans/IndexNaming.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 #include <unicode/uchar.h>
 
 using namespace Qt::Literals::StringLiterals;

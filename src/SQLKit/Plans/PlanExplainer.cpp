@@ -5,7 +5,7 @@
 #include "SQLKit/Plans/PlanOperatorFamily.h"
 #include "SQLKit/Plans/PlanRegex.h"
 #include "SQLKit/Plans/ShowPlan.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 #include <cmath>
 #include <deque>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "SQLKit/Plans/PlanNames.h"
 
-#include "SQLClient/SQLQuote.h"
+#include "TextKit/SQLQuote.h"
 
 namespace orvek::PlanNames {
 

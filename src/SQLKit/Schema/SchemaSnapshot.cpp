@@ -1,6 +1,6 @@
 #include "SQLKit/Schema/SchemaSnapshot.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QJsonArray>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/SchemaDeploy/SchemaTableAlter.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QHash>
 #include <algorithm>

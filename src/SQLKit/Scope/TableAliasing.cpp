@@ -2,7 +2,7 @@
 
 #include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QJsonArray>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "SQLKit/Search/SQLSearch.h"
 
 #include "SQLKit/Catalog/ObjectScripter.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "SQLKit/Search/SQLSearchTypes.h"
 
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QJsonValue>
 

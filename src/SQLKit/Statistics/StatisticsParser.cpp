@@ -1,7 +1,7 @@
 #include "SQLKit/Statistics/StatisticsReport.h"
 
 #include "SQLKit/Text/NumberText.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,9 +1,9 @@
 #include "SQLKit/TestData/DataGenerator.h"
 
-#include "SQLClient/SQLQuote.h"
 #include "SQLKit/DataEdit/DataEditLiteral.h"
 #include "SQLKit/Text/NumberText.h"
 #include "SQLKit/Tools/ToolSQL.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QStringList>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "StudioUI/DataTabs/CellEditorWindow.h"
 
 #include "OrvekUI/Style/SymbolLabel.h"
-#include "SQLKit/Text/Unicode.h"
 #include "StudioUI/Shell/Modal.h"
+#include "TextKit/Unicode.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "StudioUI/Results/GridCellText.h"
 
 #include "AppLogic/Results/ResultCopy.h"
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -5,9 +5,9 @@
 #include "Keymaps/ShortcutRules.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
-#include "SQLKit/Text/Unicode.h"
 #include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/SettingsPanes/ChordRecorder.h"
+#include "TextKit/Unicode.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -4,11 +4,11 @@
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "SQLKit/Text/Unicode.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "TextKit/Unicode.h"
 
 #include <QFileInfo>
 #include <QPointer>

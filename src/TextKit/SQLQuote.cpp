@@ -1,4 +1,4 @@
-#include "SQLClient/SQLQuote.h"
+#include "TextKit/SQLQuote.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "SQLKit/Text/Unicode.h"
+#include "TextKit/Unicode.h"
 
 #include <gtest/gtest.h>
 
