@@ -7,11 +7,11 @@
 // ORVEK_BENCH_ONLY=results|plan|script runs one of the three. Last line: "window longest turn ms: X".
 #include "large_inputs.h"
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/AppSettings.h"
-#include "AppLogic/Workspace/OffMainThread.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Plans/PlanView.h"

@@ -2,7 +2,7 @@
 // Any failure a model reports, and the one conversion of it into the text windows, status lines and
 // alerts show.
 
-#include "AppLogic/Trace/ValidationError.h"
+#include "AppLogic/Environment/ValidationError.h"
 #include "Persistence/StoreError.h"
 #include "ProfilerCore/TraceError.h"
 #include "ProfilerCore/TraceFileError.h"

@@ -1,9 +1,9 @@
 // Listing a folder over its server's catalog session, and loading again the folders expanded below
 // a node, shallowest first.
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Workspace/OffMainThread.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 // Opening, reconnecting, closing, remembering and restoring servers.
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Explorer/ExplorerOpener.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Workspace/OffMainThread.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "AppLogic/Tools/ProcessRunner.h"
 
-#include "AppLogic/Workspace/OffMainThread.h"
+#include "AppLogic/Async/OffMainThread.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "AppLogic/Tools/SQLSearchModel.h"
 
-#include "AppLogic/Workspace/OffMainThread.h"
+#include "AppLogic/Async/OffMainThread.h"
 #include "SQLClient/SQLValue.h"
 #include "TextKit/Unicode.h"
 

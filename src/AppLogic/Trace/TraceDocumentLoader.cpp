@@ -1,6 +1,6 @@
 #include "AppLogic/Trace/TraceDocumentLoader.h"
 
-#include "AppLogic/Workspace/OffMainThread.h"
+#include "AppLogic/Async/OffMainThread.h"
 
 #include <QFile>
 

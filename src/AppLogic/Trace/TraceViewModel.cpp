@@ -1,10 +1,10 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Trace/TraceRegistry.h"
-#include "AppLogic/Workspace/OffMainThread.h"
 #include "Persistence/AtomicFile.h"
 #include "Persistence/UserDefaults.h"
 

@@ -1,7 +1,7 @@
 // Choosing what to compare and opening compare tabs.
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "AppLogic/Workspace/OffMainThread.h"
 
 #include <QFileInfo>
 #include <QPointer>

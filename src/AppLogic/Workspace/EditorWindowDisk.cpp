@@ -1,9 +1,9 @@
 // Keeping file tabs in step with their files: changes made by other programs, conflicts and their
 // resolution, files and folders that move or get a new name.
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
-#include "AppLogic/Workspace/OffMainThread.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Opening script files into tabs and saving tabs to their files without overwriting what another
 // program wrote meanwhile.
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
-#include "AppLogic/Workspace/OffMainThread.h"
 
 #include <QFileInfo>
 #include <QPointer>

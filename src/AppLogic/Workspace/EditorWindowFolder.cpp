@@ -1,9 +1,9 @@
 // The files pane's script folder: its root, cached listings, opening its scripts and creating one.
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/FileOperations/FileOperations.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
-#include "AppLogic/Workspace/OffMainThread.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Tools/SchemaLoader.h"
 #include "AppLogic/Urls/AppURL.h"
-#include "AppLogic/Workspace/OffMainThread.h"
 
 #include "Persistence/UserDefaults.h"
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"
