@@ -13,11 +13,11 @@
 #include "StudioUI/Tabs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/PageStack.h"
-#include "StudioUI/Tools/SchemaCompareTabView.h"
 #include "StudioUI/Tabs/TabStrip.h"
+#include "StudioUI/Tools/SchemaCompareTabView.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "ToolsUI/ToolTabs/ToolTabView.h"
 #include "ToolsUI/Tools/EditorToolHost.h"
-#include "ToolsUI/Tools/ToolTabView.h"
 
 #include <QFrame>
 #include <QLabel>

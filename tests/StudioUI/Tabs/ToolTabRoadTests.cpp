@@ -9,7 +9,7 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "ToolsUI/DataCompare/DataCompareGridModel.h"
 #include "ToolsUI/DataCompare/DataCompareView.h"
-#include "ToolsUI/Tools/ToolTabView.h"
+#include "ToolsUI/ToolTabs/ToolTabView.h"
 #include "support/TdsCatalog.h"
 
 #include <QPushButton>

@@ -9,9 +9,9 @@
 #include "ToolsUI/Assistant/AIChatRoutes.h"
 #include "ToolsUI/Assistant/AIChatView.h"
 #include "ToolsUI/DataCompare/DataCompareView.h"
+#include "ToolsUI/ToolTabs/ToolTabView.h"
 #include "ToolsUI/Tools/EditorToolHost.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
-#include "ToolsUI/Tools/ToolTabView.h"
 
 #include <QTemporaryDir>
 

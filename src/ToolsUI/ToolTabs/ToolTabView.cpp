@@ -1,4 +1,4 @@
-#include "ToolsUI/Tools/ToolTabView.h"
+#include "ToolsUI/ToolTabs/ToolTabView.h"
 
 #include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/DataTools/DataCompareModel.h"
