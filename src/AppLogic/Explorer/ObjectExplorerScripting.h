@@ -7,8 +7,8 @@
 #include "AppLogic/Catalog/CatalogError.h"
 #include "AppLogic/Catalog/CatalogReader.h"
 #include "SQLClient/SQLConnection.h"
+#include "SQLKit/Catalog/CatalogDefinition.h"
 #include "SQLKit/Dependencies/DependencyQueries.h"
-#include "SQLKit/Explorer/CatalogDefinition.h"
 #include "SQLKit/Explorer/ExplorerItem.h"
 
 #include <QString>

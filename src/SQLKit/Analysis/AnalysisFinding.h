@@ -1,6 +1,6 @@
 #pragma once
-#include "SQLKit/Analysis/AnalysisFix.h"
 #include "SQLKit/Analysis/AnalysisSeverity.h"
+#include "SQLKit/Diagnostics/AnalysisFix.h"
 
 #include <QString>
 #include <optional>

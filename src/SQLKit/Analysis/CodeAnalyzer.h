@@ -1,10 +1,10 @@
 #pragma once
 #include "SQLKit/Analysis/AnalysisConfig.h"
-#include "SQLKit/Analysis/AnalysisFix.h"
 #include "SQLKit/Analysis/AnalysisRule.h"
 #include "SQLKit/Analysis/JavaScriptRuleSession.h"
-#include "SQLKit/Diagnostics/QuickFix.h"
+#include "SQLKit/Diagnostics/AnalysisFix.h"
 #include "SQLKit/Diagnostics/SQLDiagnostic.h"
+#include "SQLKit/Editing/QuickFix.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 
 #include <QString>

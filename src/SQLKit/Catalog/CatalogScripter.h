@@ -1,7 +1,7 @@
 #pragma once
 
+#include "SQLKit/Catalog/CatalogDefinition.h"
 #include "SQLKit/Catalog/TableDetail.h"
-#include "SQLKit/Explorer/CatalogDefinition.h"
 #include "SQLKit/Explorer/ExplorerItem.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
-#include "SQLKit/Diagnostics/QuickFix.h"
 #include "SQLKit/Diagnostics/SQLDiagnostic.h"
+#include "SQLKit/Editing/QuickFix.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Scope/TableAliasing.h"
 

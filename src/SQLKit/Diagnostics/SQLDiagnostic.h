@@ -1,5 +1,5 @@
 #pragma once
-#include "SQLKit/Analysis/AnalysisFix.h"
+#include "SQLKit/Diagnostics/AnalysisFix.h"
 #include "SQLKit/Text/TextRange.h"
 
 #include <QString>

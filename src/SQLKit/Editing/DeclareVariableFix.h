@@ -1,5 +1,5 @@
 #pragma once
-#include "SQLKit/Diagnostics/QuickFix.h"
+#include "SQLKit/Editing/QuickFix.h"
 #include "SQLKit/Lexing/Token.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 

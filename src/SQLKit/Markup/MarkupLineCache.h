@@ -1,5 +1,5 @@
 #pragma once
-#include "SQLKit/Markup/MarkupLanguage.h"
+#include "SQLKit/Language/MarkupLanguage.h"
 #include "SQLKit/Markup/MarkupState.h"
 #include "SQLKit/Markup/MarkupToken.h"
 #include "SQLKit/Text/TextRange.h"

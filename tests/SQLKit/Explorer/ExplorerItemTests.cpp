@@ -1,4 +1,4 @@
-#include "SQLKit/Explorer/CatalogDefinition.h"
+#include "SQLKit/Catalog/CatalogDefinition.h"
 #include "SQLKit/Explorer/ExplorerItem.h"
 
 #include <QSet>

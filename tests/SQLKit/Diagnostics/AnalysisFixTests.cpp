@@ -1,6 +1,6 @@
-#include "SQLKit/Analysis/AnalysisFix.h"
 #include "SQLKit/Analysis/AnalysisSeverity.h"
 #include "SQLKit/Analysis/BuiltInRule.h"
+#include "SQLKit/Diagnostics/AnalysisFix.h"
 
 #include "AnalysisTestSupport.h"
 

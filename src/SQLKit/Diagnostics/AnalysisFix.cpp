@@ -1,4 +1,4 @@
-#include "SQLKit/Analysis/AnalysisFix.h"
+#include "SQLKit/Diagnostics/AnalysisFix.h"
 
 namespace orvek {
 
