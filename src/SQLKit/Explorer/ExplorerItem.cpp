@@ -1,6 +1,6 @@
 #include "SQLKit/Explorer/ExplorerItem.h"
 
-#include "SQLKit/Catalog/ObjectScripter.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QHashFunctions>
 
@@ -19,22 +19,22 @@ QString ExplorerItem::displayName() const {
 }
 
 QString ExplorerItem::schemaQualifiedName() const {
-    if (schema) return ObjectScripter::qualified(*schema, name);
-    return ObjectScripter::quote(name);
+    if (schema) return SQLQuote::identifier(*schema) + u'.' + SQLQuote::identifier(name);
+    return SQLQuote::identifier(name);
 }
 
 QString ExplorerItem::quotedName() const {
     if (!isObjectChild()) return schemaQualifiedName();
     if (kind == ExplorerItemKind::parameter) return name;
-    return ObjectScripter::quote(name);
+    return SQLQuote::identifier(name);
 }
 
 std::optional<QString> ExplorerItem::parentQuotedName() const {
     const auto parent = value(u"parent_name"_s);
     if (!parent) return std::nullopt;
     if (const auto parentSchema = value(u"parent_schema"_s))
-        return ObjectScripter::qualified(*parentSchema, *parent);
-    return ObjectScripter::quote(*parent);
+        return SQLQuote::identifier(*parentSchema) + u'.' + SQLQuote::identifier(*parent);
+    return SQLQuote::identifier(*parent);
 }
 
 std::optional<QString> ExplorerItem::value(const QString& key) const {
