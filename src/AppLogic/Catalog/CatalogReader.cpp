@@ -2,7 +2,7 @@
 
 #include "AppLogic/Catalog/CatalogRows.h"
 
-#include "AppLogic/Tools/SchemaLoader.h"
+#include "AppLogic/Catalog/SchemaLoader.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Tools/ToolSQL.h"
 

@@ -1,7 +1,7 @@
 #include "AppLogic/Catalog/DatabaseCatalog.h"
 
 #include "AppLogic/Catalog/CatalogRows.h"
-#include "AppLogic/Tools/SchemaLoader.h"
+#include "AppLogic/Catalog/SchemaLoader.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Tools/ToolSQL.h"

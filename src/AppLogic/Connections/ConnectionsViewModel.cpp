@@ -1,9 +1,9 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 
-#include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/Async/DetachedClose.h"
+#include "AppLogic/Connections/PasswordRevisions.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Environment/SavedPassword.h"
-#include "AppLogic/Query/PasswordRevisions.h"
 
 #include <QPointer>
 #include <QThread>

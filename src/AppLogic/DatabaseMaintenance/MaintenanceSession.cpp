@@ -1,7 +1,7 @@
 #include "AppLogic/DatabaseMaintenance/MaintenanceSession.h"
 
+#include "AppLogic/Async/DetachedClose.h"
 #include "AppLogic/Async/SignalWait.h"
-#include "AppLogic/Connections/DetachedClose.h"
 #include "AppLogic/DockerSupport/DockerSupport.h"
 #include "SQLKit/Maintenance/RestoreMessage.h"
 

@@ -1,8 +1,8 @@
 // The catalog statements of the server-level and object-level folders, the choice and wrapping of a
 // folder's statement, and the reading of result rows into items.
 
+#include "AppLogic/Catalog/SchemaLoader.h"
 #include "AppLogic/Explorer/ExplorerFolder.h"
-#include "AppLogic/Tools/SchemaLoader.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 
 #include <QStringList>

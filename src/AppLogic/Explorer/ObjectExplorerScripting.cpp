@@ -1,7 +1,7 @@
 #include "AppLogic/Explorer/ObjectExplorerScripting.h"
 
+#include "AppLogic/Catalog/SchemaLoader.h"
 #include "AppLogic/Explorer/ExplorerFolder.h"
-#include "AppLogic/Tools/SchemaLoader.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Dependencies/DependencyObjectType.h"

@@ -5,7 +5,7 @@
 // Synchronous; main thread; paths are absolute file paths.
 
 #include "AppLogic/FileOperations/FileOperationError.h"
-#include "AppLogic/Workspace/FileStamp.h"
+#include "AppLogic/FileOperations/FileStamp.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "AppLogic/FolderAnalysis/FolderAnalysis.h"
 
-#include "AppLogic/Workspace/TextFileCodec.h"
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 
 #include <QCollator>

@@ -1,7 +1,7 @@
 #include "AppLogic/IndexCatalog/IndexCatalog.h"
 
 #include "AppLogic/Catalog/CatalogRows.h"
-#include "AppLogic/Tools/SchemaLoader.h"
+#include "AppLogic/Catalog/SchemaLoader.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Plans/MissingIndex.h"
 

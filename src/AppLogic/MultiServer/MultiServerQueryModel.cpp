@@ -1,6 +1,6 @@
 #include "AppLogic/MultiServer/MultiServerQueryModel.h"
 
-#include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/Async/DetachedClose.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Settings/DestructiveConfirmation.h"
 #include "SQLKit/Lexing/Lexer.h"

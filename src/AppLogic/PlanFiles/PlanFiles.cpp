@@ -1,6 +1,6 @@
 #include "AppLogic/PlanFiles/PlanFiles.h"
 
-#include "AppLogic/Workspace/TextFileCodec.h"
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "SQLKit/Text/Regex.h"
 
 #include <QFile>

@@ -3,9 +3,9 @@
 
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Query/ParseResultMessages.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Query/RunChannel.h"
-#include "AppLogic/Validation/ParseResultMessages.h"
 #include "SQLKit/Parameters/QueryParameters.h"
 #include "SQLKit/Plans/ShowPlan.h"
 

@@ -1,6 +1,6 @@
 #include "AppLogic/Query/QueryRunModel.h"
 
-#include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/Async/DetachedClose.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/RunChannel.h"

@@ -2,7 +2,7 @@
 // showplan result sets taken out of the stream, options off, statistics and plans published, and the
 // transaction count read again after the last piece.
 
-#include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/Async/DetachedClose.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"

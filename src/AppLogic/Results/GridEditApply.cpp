@@ -1,7 +1,7 @@
 // Applying a grid's pending edits: one batch on a connection of its own, the failing change marked,
 // the changed rows read back.
 
-#include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/Async/DetachedClose.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "SQLKit/Catalog/ObjectScripter.h"

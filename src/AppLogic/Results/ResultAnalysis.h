@@ -2,8 +2,8 @@
 // What the analysis views read of one result set, and the derived (transposed or grouped) result
 // sets a run keeps after its own.
 
+#include "AppLogic/Query/ResultEditorState.h"
 #include "AppLogic/Query/ResultSetModel.h"
-#include "AppLogic/Results/ResultEditorState.h"
 #include "SQLKit/Results/ResultTransforms.h"
 #include "SQLKit/Results/ValueSummary.h"
 

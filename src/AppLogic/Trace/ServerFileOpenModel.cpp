@@ -1,6 +1,6 @@
 #include "AppLogic/Trace/ServerFileOpenModel.h"
 
-#include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/Async/DetachedClose.h"
 #include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Trace/OpenDocuments.h"

@@ -2,9 +2,9 @@
 // The record of one saved query tab in editor-session.json. Optional keys are left out when absent;
 // on reading, a missing or null optional key is absent, and any bad value rejects the whole file.
 
+#include "AppLogic/FileOperations/FileStamp.h"
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/Query/TransactionMode.h"
-#include "AppLogic/Workspace/FileStamp.h"
-#include "AppLogic/Workspace/TextFileCodec.h"
 #include "SQLKit/Language/EditorLanguage.h"
 
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // Tabs and their saved connections: the run model a connection gives a tab, the connectors that
 // open its sessions with the password read at connect time, and the live validation's opener.
 
+#include "AppLogic/Connections/PasswordRevisions.h"
 #include "AppLogic/Environment/SavedPassword.h"
-#include "AppLogic/Query/PasswordRevisions.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "Persistence/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Async/OffMainThread.h"
-#include "AppLogic/Tools/SchemaLoader.h"
+#include "AppLogic/Catalog/SchemaLoader.h"
 #include "AppLogic/Urls/AppURL.h"
 
 #include "Persistence/UserDefaults.h"

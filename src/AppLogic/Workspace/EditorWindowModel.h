@@ -11,8 +11,6 @@
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
-#include "AppLogic/Query/TransactionGuard.h"
-#include "AppLogic/Results/PendingEditsGuard.h"
 #include "AppLogic/Tools/SchemaCompareModel.h"
 #include "AppLogic/Tools/ToolTabContent.h"
 #include "AppLogic/Validation/ValidationSessionKey.h"
@@ -25,6 +23,8 @@
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "AppLogic/Workspace/FileTree.h"
 #include "AppLogic/Workspace/HistoryStore.h"
+#include "AppLogic/Workspace/PendingEditsGuard.h"
+#include "AppLogic/Workspace/TransactionGuard.h"
 
 #include <QDateTime>
 #include <QHash>

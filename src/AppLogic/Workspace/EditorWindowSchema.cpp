@@ -1,7 +1,7 @@
 // Catalog snapshots of the window's tabs, cached per saved connection and database, and the
 // short-lived catalog connections the tabs' tools read through.
 
-#include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/Async/DetachedClose.h"
 #include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 

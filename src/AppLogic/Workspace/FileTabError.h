@@ -2,8 +2,8 @@
 // A failure of a file tab's open, save, reload or rename: one of the tab's own failures, or the
 // file system's text for any other.
 
-#include "AppLogic/Workspace/FileStamp.h"
-#include "AppLogic/Workspace/TextFileCodec.h"
+#include "AppLogic/FileOperations/FileStamp.h"
+#include "AppLogic/FileOperations/TextFileCodec.h"
 
 #include <QFuture>
 #include <QString>

@@ -2,8 +2,8 @@
 // One complete read of a script file: its text, the encoding it was in and its stamp; and the write
 // that replaces a file in place. Both block: callers run them off the main thread.
 
-#include "AppLogic/Workspace/FileStamp.h"
-#include "AppLogic/Workspace/TextFileCodec.h"
+#include "AppLogic/FileOperations/FileStamp.h"
+#include "AppLogic/FileOperations/TextFileCodec.h"
 
 #include <QByteArray>
 #include <QString>

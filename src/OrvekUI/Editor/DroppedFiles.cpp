@@ -1,6 +1,6 @@
 #include "OrvekUI/Editor/DroppedFiles.h"
 
-#include "AppLogic/Workspace/TextFileCodec.h"
+#include "AppLogic/FileOperations/TextFileCodec.h"
 
 #include <QFile>
 #include <QFileInfo>

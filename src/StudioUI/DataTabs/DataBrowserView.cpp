@@ -1,9 +1,9 @@
 #include "StudioUI/DataTabs/DataBrowserView.h"
 
 #include "AppLogic/DataTools/DataBrowserModel.h"
-#include "AppLogic/Results/PendingEditsGuard.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/PendingEditsGuard.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/DataTabs/BrowseFilterRows.h"
 #include "StudioUI/DataTabs/EditableGridView.h"

@@ -3,7 +3,7 @@
 // session of their server, boxes kept in the positions store), the scroll area of each tab, and the
 // view of a tab built for the group that shows it. The window's owner keeps one. Main thread only.
 
-#include "AppLogic/DataTools/ERDiagramTabs.h"
+#include "AppLogic/Workspace/ERDiagramTabs.h"
 #include "StudioUI/DataTabs/ERDiagramControllers.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 // The question whether to apply, discard or keep grid edits that aren't saved to the database yet.
 
-#include "AppLogic/Results/ResultEditorState.h"
+#include "AppLogic/Query/ResultEditorState.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // ending its transaction, the open-transaction question asked before a tab loses its session,
 // plan files, and the window's "Plan" menu. Main thread only.
 
-#include "AppLogic/Query/TransactionGuard.h"
+#include "AppLogic/Workspace/TransactionGuard.h"
 #include "SQLKit/Plans/PlanDocument.h"
 
 #include <QString>

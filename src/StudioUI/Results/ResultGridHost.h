@@ -5,9 +5,9 @@
 // read-only grid. The check is keyed by (index, the result's source SQL, running): it runs again
 // whenever the key changes, and an answer for an older key is dropped. The host takes no find state.
 
+#include "AppLogic/Query/ResultEditorState.h"
 #include "AppLogic/Results/GridRowID.h"
 #include "AppLogic/Results/ResultAnalysis.h"
-#include "AppLogic/Results/ResultEditorState.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "StudioUI/Shell/QuitFlow.h"
 
-#include "AppLogic/Query/TransactionGuard.h"
-#include "AppLogic/Results/PendingEditsGuard.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/PendingEditsGuard.h"
+#include "AppLogic/Workspace/TransactionGuard.h"
 #include "StudioUI/DataTabs/GridEditPrompt.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/Modal.h"

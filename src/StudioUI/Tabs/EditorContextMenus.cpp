@@ -1,9 +1,9 @@
 #include "StudioUI/Tabs/EditorContextMenus.h"
 
-#include "AppLogic/Results/PendingEditsGuard.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/FormatterSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/PendingEditsGuard.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "StudioUI/DataTabs/GridEditPrompt.h"
 #include "StudioUI/Results/ParametersSheet.h"

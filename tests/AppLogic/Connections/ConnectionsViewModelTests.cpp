@@ -1,5 +1,5 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
-#include "AppLogic/Query/PasswordRevisions.h"
+#include "AppLogic/Connections/PasswordRevisions.h"
 #include "ConnectionFakes.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "AppLogic/Catalog/DatabaseCatalog.h"
 #include "AppLogic/DataTools/ERDiagramModel.h"
-#include "AppLogic/DataTools/ERDiagramTabs.h"
+#include "AppLogic/Workspace/ERDiagramTabs.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "support/TdsCatalog.h"
 

@@ -1,5 +1,5 @@
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
-#include "AppLogic/Workspace/TextFileCodec.h"
 #include "SQLKit/Plans/ShowPlan.h"
 
 #include <QDir>

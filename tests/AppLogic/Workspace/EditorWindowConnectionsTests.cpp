@@ -2,8 +2,8 @@
 // session, the validation key, and the connector end to end against the TDS test server.
 
 #include "../Query/RunServer.h"
+#include "AppLogic/Connections/PasswordRevisions.h"
 #include "AppLogic/Environment/SavedPassword.h"
-#include "AppLogic/Query/PasswordRevisions.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Validation/ValidationSession.h"
 #include "WorkspaceTestSupport.h"

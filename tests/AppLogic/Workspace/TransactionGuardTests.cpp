@@ -1,6 +1,6 @@
 // Closing tabs: the open transaction first, then pending grid edits, then unsaved text.
 
-#include "AppLogic/Query/TransactionGuard.h"
+#include "AppLogic/Workspace/TransactionGuard.h"
 #include "RunServer.h"
 
 #include <qcoro/qcorotimer.h>

@@ -1,5 +1,5 @@
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/Workspace/LoadedFile.h"
-#include "AppLogic/Workspace/TextFileCodec.h"
 #include "Persistence/JsonWriter.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "AppLogic/Workspace/TextFileCodec.h"
+#include "AppLogic/FileOperations/TextFileCodec.h"
 
 #include <QStringDecoder>
 #include <QtEndian>

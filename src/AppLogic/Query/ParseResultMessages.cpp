@@ -1,4 +1,4 @@
-#include "AppLogic/Validation/ParseResultMessages.h"
+#include "AppLogic/Query/ParseResultMessages.h"
 
 namespace orvek::ParseResultMessages {
 

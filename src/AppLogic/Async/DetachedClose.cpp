@@ -1,4 +1,4 @@
-#include "AppLogic/Connections/DetachedClose.h"
+#include "AppLogic/Async/DetachedClose.h"
 
 namespace orvek {
 

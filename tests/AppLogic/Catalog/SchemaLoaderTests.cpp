@@ -1,6 +1,6 @@
 #include "../../SQLClient/ServerFixture.h"
 
-#include "AppLogic/Tools/SchemaLoader.h"
+#include "AppLogic/Catalog/SchemaLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AppLogic/Tools/SchemaLoader.h"
+#include "AppLogic/Catalog/SchemaLoader.h"
 #include "AppLogic/Catalog/CatalogRows.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Settles pending grid edits before they could be lost (closing or re-running a tab, quitting,
 // loading other rows into a browser): asks once, then applies or drops them. Main thread only.
 
-#include "AppLogic/Results/ResultEditorState.h"
+#include "AppLogic/Query/ResultEditorState.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,4 +1,4 @@
-#include "AppLogic/Query/PasswordRevisions.h"
+#include "AppLogic/Connections/PasswordRevisions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AppLogic/DataTools/ERDiagramTabs.h"
+#include "AppLogic/Workspace/ERDiagramTabs.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"

@@ -1,4 +1,4 @@
-#include "AppLogic/Query/TransactionGuard.h"
+#include "AppLogic/Workspace/TransactionGuard.h"
 
 #include <QSet>
 #include <QThread>

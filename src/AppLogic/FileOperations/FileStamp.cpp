@@ -1,4 +1,4 @@
-#include "AppLogic/Workspace/FileStamp.h"
+#include "AppLogic/FileOperations/FileStamp.h"
 
 #include <QFile>
 #include <QJsonValue>

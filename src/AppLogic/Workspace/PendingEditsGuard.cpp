@@ -1,4 +1,4 @@
-#include "AppLogic/Results/PendingEditsGuard.h"
+#include "AppLogic/Workspace/PendingEditsGuard.h"
 
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
