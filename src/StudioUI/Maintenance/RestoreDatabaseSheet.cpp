@@ -13,8 +13,8 @@
 #include "StudioUI/Maintenance/MaintenanceText.h"
 #include "StudioUI/Maintenance/RunStatus.h"
 #include "StudioUI/Maintenance/ServerFolderBrowser.h"
-#include "StudioUI/SettingsPanes/DestructivePrompt.h"
 #include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Window/DestructivePrompt.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

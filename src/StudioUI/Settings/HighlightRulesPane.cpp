@@ -1,7 +1,7 @@
 #include "StudioUI/Settings/HighlightRulesPane.h"
 
 #include "StudioUI/Settings/SettingsText.h"
-#include "StudioUI/SettingsPanes/RowConditionEditor.h"
+#include "StudioUI/Trace/RowConditionEditor.h"
 
 #include <QComboBox>
 #include <QDrag>

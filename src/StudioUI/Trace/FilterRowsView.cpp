@@ -1,7 +1,7 @@
 #include "StudioUI/Trace/FilterRowsView.h"
 
 #include "AppLogic/Trace/TraceViewModel.h"
-#include "StudioUI/SettingsPanes/RowConditionList.h"
+#include "StudioUI/Trace/RowConditionList.h"
 #include "ToolsUI/Tools/ToolLabel.h"
 
 #include <QVBoxLayout>

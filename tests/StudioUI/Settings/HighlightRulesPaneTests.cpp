@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "StudioUI/Settings/HighlightRulesPane.h"
-#include "StudioUI/SettingsPanes/RowConditionEditor.h"
+#include "StudioUI/Trace/RowConditionEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,9 +6,9 @@
 
 #include "OrvekUI/Style/TextContrast.h"
 #include "StudioUI/SettingsPanes/DestructiveGuardSection.h"
-#include "StudioUI/SettingsPanes/DestructivePrompt.h"
 #include "StudioUI/SettingsPanes/FormattingProfilesPane.h"
-#include "StudioUI/SettingsPanes/RowConditionList.h"
+#include "StudioUI/Trace/RowConditionList.h"
+#include "StudioUI/Window/DestructivePrompt.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

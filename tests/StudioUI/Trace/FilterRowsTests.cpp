@@ -2,10 +2,10 @@
 // that edits the model's conditions in place (filtering once the model's short pause has passed),
 // switching a condition off and on, closing the panel with the rows still filtered, and Ctrl+Alt+F.
 
-#include "StudioUI/SettingsPanes/RowConditionEditor.h"
-#include "StudioUI/SettingsPanes/RowConditionList.h"
 #include "StudioUI/Trace/FilterRowsToggle.h"
 #include "StudioUI/Trace/FilterRowsView.h"
+#include "StudioUI/Trace/RowConditionEditor.h"
+#include "StudioUI/Trace/RowConditionList.h"
 #include "TracePanelFixture.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 // the database name enables Run and Return.
 
 #include "QStringPrinting.h"
-#include "StudioUI/SettingsPanes/DestructivePrompt.h"
 #include "StudioUI/Shell/Modal.h"
+#include "StudioUI/Window/DestructivePrompt.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>

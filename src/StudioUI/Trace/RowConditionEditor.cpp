@@ -1,4 +1,4 @@
-#include "StudioUI/SettingsPanes/RowConditionEditor.h"
+#include "StudioUI/Trace/RowConditionEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

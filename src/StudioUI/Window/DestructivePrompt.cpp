@@ -1,4 +1,4 @@
-#include "StudioUI/SettingsPanes/DestructivePrompt.h"
+#include "StudioUI/Window/DestructivePrompt.h"
 
 #include "StudioUI/Shell/Modal.h"
 

@@ -3,8 +3,8 @@
 
 #include "../GrabPalette.h"
 #include "QStringPrinting.h"
-#include "StudioUI/SettingsPanes/RowConditionEditor.h"
-#include "StudioUI/SettingsPanes/RowConditionList.h"
+#include "StudioUI/Trace/RowConditionEditor.h"
+#include "StudioUI/Trace/RowConditionList.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "StudioUI/SettingsPanes/RowConditionList.h"
+#include "StudioUI/Trace/RowConditionList.h"
 
-#include "StudioUI/SettingsPanes/RowConditionEditor.h"
+#include "StudioUI/Trace/RowConditionEditor.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
