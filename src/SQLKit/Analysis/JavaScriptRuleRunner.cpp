@@ -85,7 +85,7 @@ private:
 
 namespace {
 
-constexpr qsizetype maxTextLength = 1'000'000;
+constexpr qsizetype maxScriptTextLength = 1'000'000;
 constexpr size_t stackSize = 8 * 1024 * 1024;
 constexpr auto contextWait = std::chrono::seconds(3);
 const QString terminated = u"JavaScript execution terminated"_s;
@@ -614,7 +614,7 @@ JavaScriptRuleRunner::Pending JavaScriptRuleRunner::start(const std::vector<Cust
         out.m_outcome = [] { return CustomRuleOutcome{}; };
         return out;
     }
-    if (text.size() > maxTextLength) {
+    if (text.size() > maxScriptTextLength) {
         CustomRuleOutcome outcome;
         outcome.problems.push_back(u"JavaScript rules skipped: the script is over "_s + QString::number(1) +
                                    u"M characters"_s);
