@@ -82,7 +82,7 @@ struct Document {
     std::vector<LocalHistoryVersion> versions;
 };
 
-void appendJsonString(QByteArray& out, const QString& text) {
+void appendHistoryJsonString(QByteArray& out, const QString& text) {
     out += '"';
     for (const char c : text.toUtf8()) {
         switch (c) {
@@ -132,20 +132,20 @@ void appendNumber(QByteArray& out, double value) {
 // Compact JSON with the members in their documented order.
 QByteArray encodeDocument(const Document& document) {
     QByteArray out = "{\"key\":";
-    appendJsonString(out, document.key);
+    appendHistoryJsonString(out, document.key);
     out += ",\"versions\":[";
     bool first = true;
     for (const LocalHistoryVersion& v : document.versions) {
         if (!first) out += ',';
         first = false;
         out += "{\"id\":";
-        appendJsonString(out, v.id.toString(QUuid::WithoutBraces).toUpper());
+        appendHistoryJsonString(out, v.id.toString(QUuid::WithoutBraces).toUpper());
         out += ",\"date\":";
         appendNumber(out, toReferenceSeconds(v.date));
         out += ",\"reason\":";
-        appendJsonString(out, LocalHistoryReasons::rawValue(v.reason));
+        appendHistoryJsonString(out, LocalHistoryReasons::rawValue(v.reason));
         out += ",\"hash\":";
-        appendJsonString(out, v.hash);
+        appendHistoryJsonString(out, v.hash);
         out += ",\"linesChanged\":" + QByteArray::number(v.linesChanged) + '}';
     }
     out += "]}";
