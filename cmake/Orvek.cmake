@@ -39,7 +39,7 @@ function(orvek_module_tests name)
   target_compile_definitions(${name}Tests PRIVATE
     ORVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures" QT_NO_KEYWORDS)
   set(pch GTEST)
-  if(NOT name MATCHES "^(TextKit|Persistence|Keymaps)$")
+  if(NOT name MATCHES "^(TextKit|Persistence|SQLKit|Keymaps)$")
     list(APPEND pch QCORO)
   endif()
   if(ARG_VIEWS)
