@@ -2,7 +2,7 @@
 #include "SQLKit/Analysis/BuiltInRule.h"
 #include "SQLKit/Diagnostics/AnalysisFix.h"
 
-#include "AnalysisTestSupport.h"
+#include "../Analysis/AnalysisTestSupport.h"
 
 #include <QJsonValue>
 #include <gtest/gtest.h>
