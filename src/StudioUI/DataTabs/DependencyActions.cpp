@@ -1,6 +1,7 @@
 #include "StudioUI/DataTabs/DependencyActions.h"
 
 #include "AppLogic/DataTools/CatalogDependencyReader.h"
+#include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Explorer/ObjectExplorerScripting.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
@@ -65,22 +66,7 @@ QCoro::Task<CatalogSession::Result<ScriptResult>> script(DBObjectName object,
 
 std::unique_ptr<DependencyReading> DependencyActions::reader(QPointer<ObjectExplorerModel> explorer,
                                                              QUuid serverID) {
-    CatalogDependencyReader::Query query = [explorer, serverID](QString sql) -> QCoro::Task<RowsResult> {
-        return [](QPointer<ObjectExplorerModel> explorer, QUuid serverID,
-                  QString sql) -> QCoro::Task<RowsResult> {
-            if (!explorer)
-                co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
-            CatalogSession::Body<std::vector<SQLRow>> body =
-                [sql](CatalogSession::Connection connection) -> QCoro::Task<RowsResult> {
-                return connection->query(sql);
-            };
-            QCoro::Task<CatalogSession::Result<std::vector<SQLRow>>> running =
-                explorer->withSession<std::vector<SQLRow>>(serverID, std::move(body));
-            RowsResult rows = co_await std::move(running);
-            co_return rows;
-        }(explorer, serverID, std::move(sql));
-    };
-    return std::make_unique<CatalogDependencyReader>(std::move(query));
+    return std::make_unique<CatalogDependencyReader>(ExplorerSession(explorer).query(serverID));
 }
 
 DependencyViewContext DependencyActions::viewContext(const Context& context) {

@@ -3,6 +3,7 @@
 #include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/DataTools/DataCompareModel.h"
 #include "AppLogic/DataTools/DataGeneratorModel.h"
+#include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "AppLogic/Tools/QueryStoreModel.h"
@@ -26,21 +27,7 @@ QString noTabText() {
 
 std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplorerModel> explorer,
                                                           QUuid serverID) {
-    return [explorer, serverID](QString sql) -> QCoro::Task<RowsResult> {
-        return [](QPointer<ObjectExplorerModel> explorer, QUuid serverID,
-                  QString sql) -> QCoro::Task<RowsResult> {
-            if (!explorer)
-                co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
-            CatalogSession::Body<std::vector<SQLRow>> body =
-                [sql](CatalogSession::Connection connection) -> QCoro::Task<RowsResult> {
-                return connection->query(sql);
-            };
-            QCoro::Task<CatalogSession::Result<std::vector<SQLRow>>> running =
-                explorer->withSession<std::vector<SQLRow>>(serverID, std::move(body));
-            RowsResult rows = co_await std::move(running);
-            co_return rows;
-        }(explorer, serverID, std::move(sql));
-    };
+    return ExplorerSession(explorer).query(serverID);
 }
 
 SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,

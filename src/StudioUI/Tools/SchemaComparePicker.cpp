@@ -1,7 +1,9 @@
 #include "StudioUI/Tools/SchemaComparePicker.h"
 
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "SQLKit/SchemaCompare/SchemaCompareQueries.h"
 #include "StudioUI/Tools/StudioTools.h"
 
 #include <QComboBox>
@@ -32,6 +34,10 @@ QLabel* pickerSideLabel(const QString& text, QWidget* parent) {
 }
 
 } // namespace
+
+QString SchemaComparePicker::databasesQuery() {
+    return SchemaCompareQueries::databases();
+}
 
 SchemaComparePicker::SchemaComparePicker(ObjectExplorerModel& explorer,
                                          std::optional<SchemaCompareEndpoint> preset, OnCompare onCompare,
@@ -194,12 +200,8 @@ void SchemaComparePicker::loadDatabases(std::optional<QUuid> server) {
     ++m_reads;
     [](QPointer<SchemaComparePicker> self, QPointer<ObjectExplorerModel> explorer,
        QUuid id) -> QCoro::Task<> {
-        CatalogSession::Body<std::vector<SQLRow>> body =
-            [](CatalogSession::Connection connection) -> QCoro::Task<RowsResult> {
-            return connection->query(SchemaComparePicker::databasesQuery());
-        };
-        auto running = explorer->withSession<std::vector<SQLRow>>(id, std::move(body));
-        const CatalogSession::Result<std::vector<SQLRow>> rows = co_await std::move(running);
+        auto running = ExplorerSession(explorer).rows(id, SchemaComparePicker::databasesQuery());
+        const RowsResult rows = co_await std::move(running);
         if (!self) co_return;
         self->m_reading.remove(id);
         if (!rows) {

@@ -31,10 +31,8 @@ public:
     using OnCompare =
         std::function<void(const SchemaCompareEndpoint& source, const SchemaCompareEndpoint& target)>;
 
-    static QString databasesQuery() {
-        return QStringLiteral(
-            "SELECT name FROM sys.databases WHERE state = 0 AND HAS_DBACCESS(name) = 1 ORDER BY name");
-    }
+    // What the sheet sends to list a server's databases.
+    static QString databasesQuery();
 
     SchemaComparePicker(ObjectExplorerModel& explorer, std::optional<SchemaCompareEndpoint> preset,
                         OnCompare onCompare, QWidget* parent = nullptr);

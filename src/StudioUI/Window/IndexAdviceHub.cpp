@@ -1,5 +1,6 @@
 #include "StudioUI/Window/IndexAdviceHub.h"
 
+#include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/IndexCatalog/IndexCatalog.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
@@ -31,24 +32,6 @@ private:
     IndexAdviceModel* m_model;
 };
 
-QCoro::Task<CatalogSession::Result<std::vector<SQLRow>>> rowsOf(CatalogSession::Connection connection,
-                                                                QString sql) {
-    auto querying = connection->query(std::move(sql));
-    RowsResult rows = co_await std::move(querying);
-    co_return rows;
-}
-
-// One statement on the explorer's catalog session of the server; its errors pass through.
-QCoro::Task<RowsResult> onSession(QPointer<ObjectExplorerModel> explorer, QUuid serverID, QString sql) {
-    if (!explorer) co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
-    CatalogSession::Body<std::vector<SQLRow>> body = [sql](CatalogSession::Connection connection) {
-        return rowsOf(std::move(connection), sql);
-    };
-    auto running = explorer->withSession<std::vector<SQLRow>>(serverID, std::move(body));
-    CatalogSession::Result<std::vector<SQLRow>> rows = co_await std::move(running);
-    co_return rows;
-}
-
 QCoro::Task<bool> ensureExplorerSession(QPointer<ObjectExplorerModel> explorer,
                                         QPointer<EditorWindowModel> editor, QUuid serverID) {
     auto connected = [&] {
@@ -75,9 +58,7 @@ QCoro::Task<CatalogResult> loadCatalog(QPointer<IndexAdviceHub> hub, QPointer<Ed
     auto ensuring = ensure(*server);
     const bool ready = co_await std::move(ensuring);
     if (!ready) co_return std::unexpected(SQLError::driver(u"Couldn't connect to the server."_s));
-    IndexCatalog::Query query = [explorer, id = *server](QString sql) {
-        return onSession(explorer, id, std::move(sql));
-    };
+    IndexCatalog::Query query = ExplorerSession(explorer).query(*server);
     auto reading = IndexCatalog::indexes(std::move(tables), std::move(database), std::move(query));
     CatalogResult catalog = co_await std::move(reading);
     co_return catalog;
