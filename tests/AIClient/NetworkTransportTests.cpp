@@ -1,7 +1,7 @@
 #include "AIClient/NetworkTransport.h"
 
-#include "FakeChatServer.h"
 #include "TestAwait.h"
+#include "support/FakeChatServer.h"
 
 #include <QSslCertificate>
 

@@ -1,8 +1,8 @@
 #include "AIClient/NetworkTransport.h"
 #include "AIClient/OpenAICompatibleClient.h"
 
-#include "FakeChatServer.h"
 #include "TestAwait.h"
+#include "support/FakeChatServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

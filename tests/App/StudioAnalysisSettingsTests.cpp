@@ -41,7 +41,7 @@ TEST(StudioAnalysisSettingsRoads, SwitchingAnalysisOffInTheTabReachesTheOpenEdit
         app.studio->model().newTab(std::nullopt, std::nullopt, u"SELECT * FROM dbo.Orders"_s);
     ASSERT_NE(tab, nullptr);
     CodeAnalysisHub& analysis = app.studio->hub().analysis();
-    ASSERT_TRUE(StudioHarness::waitUntil([&] { return analysis.analysisOn(tab->id()); }));
+    ASSERT_TRUE(test::waitUntil([&] { return analysis.analysisOn(tab->id()); }));
 
     app.studio->commandHooks().settings();
     auto* pane = qobject_cast<CodeAnalysisSettingsPane*>(

@@ -40,8 +40,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -268,7 +268,7 @@ TEST(StudioRoads, TheSidebarsFilesPageShowsTheWindowsOneFileTree) {
     ASSERT_EQ(sidebar.files, &app.studio->hub().files());
     sidebar.pane->setValue(u"files"_s);
     FilesPane* pane = nullptr;
-    ASSERT_TRUE(app.waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         pane = window.findChild<FilesPane*>();
         return pane && pane->tree()->model()->rowCount() == 1;
     }));
@@ -295,7 +295,7 @@ TEST(StudioRoads, OpenFolderShowsTheFolderInTheSidebarsFilesPane) {
     Modal::queueAnswer(ModalAnswer::ok);
     app.menuItem(u"File"_s, u"Open Folder\u2026"_s)->trigger();
     FilesPane* files = nullptr;
-    ASSERT_TRUE(app.waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         files = window.findChild<FilesPane*>();
         return files && files->isVisible() && files->tree()->model()->rowCount() == 1;
     }));
@@ -336,7 +336,7 @@ TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServe
     EXPECT_EQ(advice->serverID(tab->id()), monitored);
     // Whether the view asked as the tab opened or asks now, the read goes to the monitored server.
     QCoro::waitFor(advice->model(*tab).load(*plan));
-    ASSERT_TRUE(app.waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         return advice->model(*tab).loads().value(plan->xml).state != IndexAdviceModel::Load::State::loading;
     }));
     EXPECT_EQ(advice->model(*tab).loads().value(plan->xml).message, u"Couldn't connect to the server."_s);
@@ -415,8 +415,8 @@ TEST(StudioRoads, ToolsFollowsPlanAndOpensTheSearchWindowAndTheComparePicker) {
     ASSERT_NE(compare, nullptr);
     compare->trigger();
     SchemaComparePicker* picker = nullptr;
-    ASSERT_TRUE(StudioHarness::waitUntil(
-        [&] { return (picker = window.findChild<SchemaComparePicker*>()) != nullptr; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (picker = window.findChild<SchemaComparePicker*>()) != nullptr; }));
     EXPECT_TRUE(picker->isVisible());
     EXPECT_FALSE(picker->compareButton()->isEnabled());
     picker->cancelButton()->click();
@@ -441,28 +441,28 @@ TEST(StudioRoads, TheFileMenuSavesWithCtrlSAndClosesTheTabWithCtrlW) {
 
     // The file as main hands it over: a tab of its own.
     app.studio->delegate().open({path});
-    ASSERT_TRUE(app.waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         const EditorTabModel* tab = app.model().selectedTab();
         return tab && tab->fileURL() == path;
     }));
     EditorTabModel* tab = app.model().selectedTab();
     const std::size_t tabs = app.model().tabs().size();
     ASSERT_TRUE(
-        app.waitUntil([&] { return selectedTabView(window) && selectedTabView(window)->tab() == tab; }));
+        test::waitUntil([&] { return selectedTabView(window) && selectedTabView(window)->tab() == tab; }));
     EditorTabView& view = *selectedTabView(window);
     view.controller().setSelection({0, 0});
     typeInto(view, u"-- checked "_s);
     ASSERT_TRUE(tab->isDirty());
 
     app.press(view.controller().textView(), QKeyCombination(Qt::ControlModifier, Qt::Key_S));
-    ASSERT_TRUE(app.waitUntil([&] { return !tab->isDirty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->isDirty(); }));
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), u"-- checked SELECT 1;\n"_s);
 
     // Ctrl+W closes the tab, and only the tab.
     app.press(view.controller().textView(), QKeyCombination(Qt::ControlModifier, Qt::Key_W));
-    ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == tabs - 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return app.model().tabs().size() == tabs - 1; }));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(Modal::shown().empty());
 }
@@ -531,7 +531,7 @@ TEST(StudioRoads, TheActivityMonitorOpensFromTheWindowMenuAndTheExplorerOnePerSe
     // Closed by the user, it isn't reopened at the next launch.
     QPointer<ActivityMonitorHost> watched(host);
     host->close();
-    EXPECT_TRUE(app.waitUntil([&] { return watched.isNull(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return watched.isNull(); }));
     EXPECT_TRUE(app.studio->scenes().keptMonitorRequests().empty());
 }
 
@@ -540,7 +540,7 @@ TEST(StudioRoads, TheWindowsTickKeepsAVersionOfEditsLeftUnsaved) {
     EditorWindow& window = app.start();
     EditorTabModel* tab = app.model().selectedTab();
     ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(app.waitUntil([&] { return selectedTabView(window) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return selectedTabView(window) != nullptr; }));
     window.tick(); // the baseline
     typeInto(*selectedTabView(window), u"SELECT name FROM sys.databases"_s);
     window.tick(); // edits begin

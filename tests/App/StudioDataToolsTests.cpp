@@ -62,8 +62,8 @@ TEST(StudioDataToolRoads, TestDataAndDataCompareOpenTheirToolTabs) {
     const DataTableRef source = ordersOf(u"Sales"_s);
     tools->dataComparePick(source, &window);
     DataComparePicker* picker = nullptr;
-    ASSERT_TRUE(StudioHarness::waitUntil(
-        [&] { return (picker = window.findChild<DataComparePicker*>()) != nullptr; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (picker = window.findChild<DataComparePicker*>()) != nullptr; }));
     EXPECT_TRUE(picker->isVisible());
     EXPECT_FALSE(picker->compareButton()->isEnabled());
     picker->cancelButton()->click();

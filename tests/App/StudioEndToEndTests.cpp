@@ -52,21 +52,6 @@
 namespace orvek::apptest {
 namespace {
 
-QJsonObject resultRule(const QString& pattern, const QStringList& columns, const QList<QStringList>& rows,
-                       int uses = -1, bool regex = false) {
-    QJsonArray cols;
-    for (const QString& c : columns)
-        cols.append(textColumnRule(c));
-    QJsonArray data;
-    for (const QStringList& row : rows)
-        data.append(QJsonArray::fromStringList(row));
-    return {{u"pattern"_s, pattern},
-            {u"regex"_s, regex},
-            {u"uses"_s, uses},
-            {u"actions"_s, QJsonArray{QJsonObject{
-                               {u"resultSet"_s, QJsonObject{{u"columns"_s, cols}, {u"rows"_s, data}}}}}}};
-}
-
 using ScriptedServer = StudioScriptedServer;
 
 QString planFixture() {
@@ -91,14 +76,14 @@ void retypeField(QLineEdit* field, const QString& text) {
 class StudioEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        server.rules.append(resultRule(
+        server.rules.append(textResultRule(
             u"SERVERPROPERTY\\('ProductVersion'\\)"_s,
             {u"version"_s, u"edition"_s, u"engine"_s, u"agent"_s, u"ssisdb"_s, u"distributor"_s, u"login"_s},
             {{u"16.0.1000.6"_s, u"Developer Edition (64-bit)"_s, u"3"_s, u"1"_s, u"0"_s, u"0"_s, u"orvek"_s}},
-            -1, true));
+            true));
         // The query's rows; under SHOWPLAN_XML the server answers with its plan instead.
-        QJsonObject items = resultRule(u"SELECT id, name FROM items"_s, {u"id"_s, u"name"_s},
-                                       {{u"1"_s, u"Ada"_s}, {u"2"_s, u"Grace"_s}, {u"3"_s, u"Edsger"_s}});
+        QJsonObject items = textResultRule(u"SELECT id, name FROM items"_s, {u"id"_s, u"name"_s},
+                                           {{u"1"_s, u"Ada"_s}, {u"2"_s, u"Grace"_s}, {u"3"_s, u"Edsger"_s}});
         items[u"plan"_s] = planFixture();
         server.rules.append(items);
     }
@@ -145,9 +130,11 @@ protected:
         if (HasFatalFailure()) return;
         ObjectExplorerView* explorer = explorerView();
         ObjectExplorerModel& model = app.studio->explorer();
-        ASSERT_TRUE(app.waitUntil([&] { return model.servers().size() == 1 && model.connecting().empty(); }))
-            << "servers " << model.servers().size() << ", connecting " << model.connecting().size()
-            << ", error " << model.lastError().value_or(QString()).toStdString() << ", saved "
+        ASSERT_TRUE(test::waitUntil([&] {
+            return model.servers().size() == 1 && model.connecting().empty();
+        })) << "servers "
+            << model.servers().size() << ", connecting " << model.connecting().size() << ", error "
+            << model.lastError().value_or(QString()).toStdString() << ", saved "
             << app.studio->connections().connections().size() << ", form "
             << (explorer->presented() ? explorer->presented()->isVisible() : false) << ", server "
             << server.errors().toStdString();
@@ -206,10 +193,10 @@ protected:
     EditorTabModel& newConnectedTab() {
         const std::size_t before = app.model().tabs().size();
         press(KeyCommand::newQueryTab);
-        [&] { ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == before + 1; })); }();
+        [&] { ASSERT_TRUE(test::waitUntil([&] { return app.model().tabs().size() == before + 1; })); }();
         EditorTabModel& tab = *app.model().selectedTab();
         [&] {
-            ASSERT_TRUE(app.waitUntil([&] { return view() && view()->tab() == &tab && tab.runModel(); }));
+            ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == &tab && tab.runModel(); }));
         }();
         return tab;
     }
@@ -241,20 +228,20 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     ASSERT_FALSE(HasFatalFailure());
     editor()->setFocus();
     QTest::keyClicks(editor(), u"SELEC"_s);
-    ASSERT_TRUE(app.waitUntil([&] { return view()->controller().popup()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return view()->controller().popup()->isVisible(); }));
     QTest::keyClick(editor(), Qt::Key_Return);
     EXPECT_EQ(query.text(), u"SELECT"_s);
     typeText(u" id, name FROM items"_s);
     ASSERT_EQ(query.text(), u"SELECT id, name FROM items"_s);
     press(KeyCommand::runSelectionOrScript);
     QueryRunModel& run = *query.runModel();
-    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning() && !run.results().empty(); }));
-    ASSERT_TRUE(
-        app.waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 3; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 3; }));
 
     // Ctrl+Alt+L: the estimated plan in the results' plan tab.
     press(KeyCommand::estimatedPlan);
-    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning() && !run.planDocuments().empty(); })) << [&] {
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.planDocuments().empty(); })) << [&] {
         QStringList lines;
         for (const RunMessage& m : run.messages())
             lines << m.text;
@@ -264,7 +251,7 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
         lines << u"results "_s + QString::number(run.results().size());
         return (lines.join(u" | "_s) + u" || "_s + server.errors()).toStdString();
     }();
-    ASSERT_TRUE(app.waitUntil([&] { return pane()->tab() == ResultsPane::planTag; }));
+    ASSERT_TRUE(test::waitUntil([&] { return pane()->tab() == ResultsPane::planTag; }));
 
     // Manual transactions from the toolbar: the next UPDATE leaves a transaction open, and the
     // toolbar says so.
@@ -275,8 +262,8 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     view()->controller().setSelection({0, query.text().size()});
     typeText(u"UPDATE items SET name = N'x' WHERE id = 1"_s);
     press(KeyCommand::runSelectionOrScript);
-    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning() && query.hasOpenTransaction(); }));
-    ASSERT_TRUE(app.waitUntil([&] { return planTx->badge()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && query.hasOpenTransaction(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return planTx->badge()->isVisible(); }));
     EXPECT_EQ(planTx->badge()->text(), u"Tx open"_s);
     EXPECT_TRUE(planTx->commit()->isVisible());
     grabWindow(u"studio-transaction"_s);
@@ -291,13 +278,13 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     Modal::setChosenPaths({path});
     Modal::queueAnswer(ModalAnswer::ok);
     app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_O));
-    ASSERT_TRUE(app.waitUntil([&] { return app.model().selectedTab()->fileURL() == path; }));
+    ASSERT_TRUE(test::waitUntil([&] { return app.model().selectedTab()->fileURL() == path; }));
     EditorTabModel& notes = *app.model().selectedTab();
-    ASSERT_TRUE(app.waitUntil([&] { return view() && view()->tab() == &notes; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == &notes; }));
     view()->controller().setSelection({0, 0});
     typeText(u"SELECT 2; "_s);
     app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_S));
-    ASSERT_TRUE(app.waitUntil([&] { return !notes.isDirty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !notes.isDirty(); }));
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -311,13 +298,13 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     typeText(u"BEGIN TRAN"_s);
     press(KeyCommand::runSelectionOrScript);
     ASSERT_TRUE(
-        app.waitUntil([&] { return !second.runModel()->isRunning() && second.hasOpenTransaction(); }));
+        test::waitUntil([&] { return !second.runModel()->isRunning() && second.hasOpenTransaction(); }));
     const std::size_t before = app.model().tabs().size();
     Modal::clearShown();
     Modal::queueAnswer(ModalAnswer::firstButton + 1); // Roll Back
     Modal::queueAnswer(ModalAnswer::firstButton + 1); // Close (its text is in no file)
     app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_W));
-    ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == before - 1; })) << [&] {
+    ASSERT_TRUE(test::waitUntil([&] { return app.model().tabs().size() == before - 1; })) << [&] {
         QStringList asked;
         for (const auto& shown : Modal::shown())
             if (const auto* alert = std::get_if<ModalAlert>(&shown))
@@ -346,7 +333,7 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     Modal::clearShown();
     Modal::queueAnswer(ModalAnswer::firstButton); // Commit
     app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_Q));
-    ASSERT_TRUE(app.waitUntil([&] { return !query.hasOpenTransaction(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !query.hasOpenTransaction(); }));
     QTest::qWait(0);
     app.stop();
 
@@ -371,7 +358,7 @@ TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamLongBefo
         {u"uses"_s, -1},
         {u"actions"_s,
          QJsonArray{error, QJsonObject{{u"done"_s, QJsonObject{{u"rowCount"_s, 0}, {u"error"_s, true}}}}}}});
-    QJsonObject slow = resultRule(u"SELECT n FROM slow"_s, {u"n"_s}, {{u"1"_s}});
+    QJsonObject slow = textResultRule(u"SELECT n FROM slow"_s, {u"n"_s}, {{u"1"_s}});
     QJsonObject set = slow[u"actions"_s].toArray()[0].toObject()[u"resultSet"_s].toObject();
     set[u"delayBetweenRowsMs"_s] = 100;
     set[u"generatedRowCount"_s] = 1000;
@@ -387,7 +374,7 @@ TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamLongBefo
     typeText(u"SELECT 1\nSELECT * FROM missing"_s);
     press(KeyCommand::runScript);
     QueryRunModel& run = *tab.runModel();
-    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); }));
     // The failing line (the second) is marked in the editor itself. The server's own check of the
     // text may mark the same line first, depending on when it answers.
     const auto marks = view()->controller().diagnosticLines();
@@ -404,9 +391,9 @@ TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamLongBefo
     typeText(u"SELECT n FROM slow"_s);
     press(KeyCommand::runSelectionOrScript);
     ASSERT_TRUE(
-        app.waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() > 0; }));
+        test::waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() > 0; }));
     press(KeyCommand::cancelQuery);
-    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); }));
     EXPECT_LT(pane()->grid()->model()->rowCount(), 500);
 }
 
@@ -419,7 +406,7 @@ TEST_F(StudioEndToEnd, QuitFromTheSettingsWindowAsksWhatQuitFromTheEditorAsks) {
     ASSERT_FALSE(HasFatalFailure());
     typeText(u"BEGIN TRAN"_s);
     press(KeyCommand::runSelectionOrScript);
-    ASSERT_TRUE(app.waitUntil([&] { return !tab.runModel()->isRunning() && tab.hasOpenTransaction(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !tab.runModel()->isRunning() && tab.hasOpenTransaction(); }));
 
     // Settings… from the editor, then Ctrl+Q in the settings window, which has no menu bar.
     app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_Comma));
@@ -460,20 +447,20 @@ TEST_F(StudioEndToEnd, TheFirstConnectionMadeIsTakenByTheTabWithoutOne) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(app.studio->connections().connections().size(), 1u);
     const QUuid made = app.studio->connections().connections().front().id;
-    ASSERT_TRUE(app.waitUntil([&] { return first.connectionID() == made && first.runModel(); }));
-    ASSERT_TRUE(app.waitUntil([&] { return pickers->connectionPicker()->count() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return first.connectionID() == made && first.runModel(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return pickers->connectionPicker()->count() == 2; }));
     EXPECT_EQ(pickers->connectionPicker()->itemText(1), u"Local Test"_s);
     EXPECT_EQ(pickers->connectionPicker()->currentText(), u"Local Test"_s);
     EXPECT_TRUE(pickers->databasePicker()->isEnabled());
-    ASSERT_TRUE(app.waitUntil([&] { return pane() != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return pane() != nullptr; }));
     EXPECT_FALSE(noteShown());
 
     typeText(u"SELECT id, name FROM items"_s);
     press(KeyCommand::runSelectionOrScript);
-    ASSERT_TRUE(app.waitUntil(
+    ASSERT_TRUE(test::waitUntil(
         [&] { return !first.runModel()->isRunning() && !first.runModel()->results().empty(); }));
-    ASSERT_TRUE(
-        app.waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 3; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 3; }));
     grabWindow(u"studio-first-connection"_s);
 }
 
@@ -509,7 +496,7 @@ TEST_F(StudioEndToEnd, AccessKeysOpenTheMenusAndTabKeysMoveBetweenTabs) {
         QAction* active = app.window()->menuBar()->activeAction();
         ASSERT_NE(active, nullptr);
         EXPECT_EQ(active->text().remove(u'&'), k.menu);
-        ASSERT_TRUE(app.waitUntil([&] { return active->menu()->isVisible(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return active->menu()->isVisible(); }));
         active->menu()->close();
         app.window()->menuBar()->setActiveAction(nullptr);
         QCoreApplication::processEvents();
@@ -518,7 +505,7 @@ TEST_F(StudioEndToEnd, AccessKeysOpenTheMenusAndTabKeysMoveBetweenTabs) {
 
     EditorTabModel* second = app.model().newTab(std::nullopt, std::nullopt, u"SELECT 2"_s);
     EditorTabModel* third = app.model().newTab(std::nullopt, std::nullopt, u"SELECT 3"_s);
-    ASSERT_TRUE(app.waitUntil([&] { return view() && view()->tab() == third; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == third; }));
     const struct {
         QKeyCombination keys;
         EditorTabModel* shown;
@@ -533,7 +520,7 @@ TEST_F(StudioEndToEnd, AccessKeysOpenTheMenusAndTabKeysMoveBetweenTabs) {
         editor()->setFocus();
         app.press(editor(), step.keys);
         ASSERT_EQ(app.model().selectedTab(), step.shown) << step.shown->title().toStdString();
-        ASSERT_TRUE(app.waitUntil([&] { return view() && view()->tab() == step.shown; }));
+        ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == step.shown; }));
     }
     EXPECT_EQ(first.text(), u"SELECT 1"_s);
     EXPECT_EQ(second->text(), u"SELECT 2"_s);
@@ -565,7 +552,7 @@ TEST_F(StudioEndToEnd, AServerErrorMarksTheLineTheServerNamed) {
     // The server counts from the batch's first line, which is the statement's.
     press(KeyCommand::runScript);
     QueryRunModel& run = *tab.runModel();
-    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); }));
     const auto marks = view()->controller().diagnosticLines();
     const auto runMark = std::find_if(marks.begin(), marks.end(), [](const auto& mark) {
         return mark.first.source == SQLDiagnostic::Source::run;
@@ -599,7 +586,7 @@ TEST_F(StudioEndToEnd, ExportCompleteClosesOnEscapeAndReturnOpensNothing) {
         QCoro::Task<> showing = ExportDoneDialog::show(path, app.window(), &defaults, desktop);
         QMessageBox* box = nullptr;
         [&] {
-            ASSERT_TRUE(app.waitUntil([&] {
+            ASSERT_TRUE(test::waitUntil([&] {
                 for (QMessageBox* b : app.window()->findChildren<QMessageBox*>())
                     if (b->isVisible()) box = b;
                 return box != nullptr;
@@ -611,7 +598,7 @@ TEST_F(StudioEndToEnd, ExportCompleteClosesOnEscapeAndReturnOpensNothing) {
         const QPointer<QMessageBox> shown(box);
         press(box);
         // A key the box ignores leaves it open: the test says so rather than waiting for ever.
-        const bool closed = app.waitUntil([&] { return !shown || !shown->isVisible(); });
+        const bool closed = test::waitUntil([&] { return !shown || !shown->isVisible(); });
         if (!closed && shown) shown->done(QDialog::Rejected);
         EXPECT_TRUE(closed);
         QCoro::waitFor(std::move(showing));
@@ -689,7 +676,7 @@ TEST_F(StudioEndToEnd, TheFormSaysTheServerRefusedEncryptionNotThatALoginFailed)
                                        : u"could not be reached, refused the encrypted connection, or sent a "
                                          u"certificate this computer does not trust."_s;
         QString shown;
-        ASSERT_TRUE(app.waitUntil([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             shown.clear();
             if (!form) return false;
             for (QLabel* label : sheet->findChildren<QLabel*>())

@@ -59,7 +59,7 @@ TEST(StudioLinks, ALinksTabIsStillHeldAfterARestartAndTheServerSeesNothingOfIt) 
     // A tab the user opens on the same connection is checked against the server; by the time its
     // text arrives, the restored link's text would have arrived before it.
     app.model().newTab(local.id, std::nullopt, u"SELECT 42 AS answer"_s);
-    ASSERT_TRUE(app.waitUntil([&] { return serverSaw(server, u"SELECT 42 AS answer"_s); }));
+    ASSERT_TRUE(test::waitUntil([&] { return serverSaw(server, u"SELECT 42 AS answer"_s); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(serverSaw(server, u"DELETE FROM orders"_s));
     EXPECT_TRUE(restored->isHeld());

@@ -79,7 +79,7 @@ public:
     void stop() {
         // The tabs' server checks finish first, so none is left suspended when the studio goes.
         if (studio)
-            waitUntil([this] {
+            test::waitUntil([this] {
                 for (EditorTabModel* tab : studio->model().tabs())
                     if (LiveValidator* v = studio->hub().validation().validator(tab->id());
                         v && v->hasPendingCheck())
@@ -122,11 +122,6 @@ public:
         }
         QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
         QCoreApplication::processEvents();
-    }
-
-    template <typename F>
-    static bool waitUntil(F condition) {
-        return orvek::test::waitUntil(condition);
     }
 
     QDateTime clock;

@@ -99,7 +99,7 @@ TEST(StudioTraceRoads, DocumentsAskedForBeforeTheLaunchOpenATurnAfterItInOrder) 
     app.studio = std::make_unique<Studio>(app.options());
     EXPECT_TRUE(app.studio->scenes().traceWindows().empty()); // not while the studio is being made
     app.studio->delegate().finishLaunching();
-    ASSERT_TRUE(app.waitUntil([&] { return app.studio->scenes().traceWindows().size() == 2u; }));
+    ASSERT_TRUE(test::waitUntil([&] { return app.studio->scenes().traceWindows().size() == 2u; }));
     EXPECT_EQ(roadsDocumentRequests(app.studio->scenes()),
               (std::vector<TraceDocumentRequest>{first, second}));
     for (QWidget* w : app.studio->scenes().traceWindows())
@@ -117,7 +117,7 @@ TEST(StudioTraceRoads, FilesOpenByKindAndADamagedTraceSaysSoOnce) {
     const QString script = writeRoadsFile(app.folder() + u"/report.sql"_s, "SELECT 1;\n");
     Modal::clearShown();
     app.studio->delegate().open({trace, damaged, script});
-    ASSERT_TRUE(app.waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         const EditorTabModel* tab = app.model().selectedTab();
         return app.studio->scenes().traceWindows().size() == 1u && !roadsAlerts().empty() && tab &&
                tab->fileURL() == script;
@@ -136,7 +136,7 @@ TEST(StudioTraceRoads, FilesOpenByKindAndADamagedTraceSaysSoOnce) {
     // Through the editor's own opening too: the trace goes to a window of its own, never a tab.
     const std::size_t tabs = app.model().tabs().size();
     app.studio->hub().openTraceFile(trace);
-    ASSERT_TRUE(app.waitUntil([&] { return app.studio->scenes().traceWindows().size() == 2u; }));
+    ASSERT_TRUE(test::waitUntil([&] { return app.studio->scenes().traceWindows().size() == 2u; }));
     EXPECT_EQ(app.model().tabs().size(), tabs);
     for (const TraceDocumentRequest& r : roadsDocumentRequests(app.studio->scenes()))
         (void)OpenDocuments::shared().take(r.id);
@@ -167,7 +167,7 @@ TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWi
         EXPECT_EQ(host->request(), request);
         EXPECT_TRUE(host->isVisible());
         EXPECT_EQ(host->size(), QSize(1200, 760)); // the "Trace" windows' size
-        road.open(request); // the same request: the same window
+        road.open(request);                        // the same request: the same window
         EXPECT_EQ(studio.scenes().traceWindows().size(), count);
     }
 
@@ -230,7 +230,7 @@ TEST(StudioTraceRoads, EachWindowsFileGroupActsOnItsOwnWindow) {
     traceWindow.resize(600, 400);
     traceWindow.show();
     app.press(&editor, QKeyCombination(Qt::ControlModifier, Qt::Key_Comma));
-    ASSERT_TRUE(app.waitUntil([&] { return app.studio->scenes().settingsWindow() != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return app.studio->scenes().settingsWindow() != nullptr; }));
     app.studio->scenes().settingsWindow()->close();
 
     // Ctrl+W in the editor closes a tab, not the trace window; in the trace window, that window.
@@ -240,7 +240,7 @@ TEST(StudioTraceRoads, EachWindowsFileGroupActsOnItsOwnWindow) {
     QCoreApplication::processEvents();
     const std::size_t tabs = app.model().tabs().size();
     app.press(&editor, QKeyCombination(Qt::ControlModifier, Qt::Key_W));
-    ASSERT_TRUE(app.waitUntil([&] { return app.model().tabs().size() == tabs - 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return app.model().tabs().size() == tabs - 1; }));
     EXPECT_TRUE(traceWindow.isVisible());
 
     Modal::clearShown();
@@ -256,7 +256,7 @@ TEST(StudioTraceRoads, EachWindowsFileGroupActsOnItsOwnWindow) {
         }
     }
     QTest::keyClick(&traceWindow, Qt::Key_W, Qt::ControlModifier);
-    ASSERT_TRUE(app.waitUntil([&] { return !traceWindow.isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !traceWindow.isVisible(); }));
     EXPECT_EQ(app.model().tabs().size(), tabs - 1);
     EXPECT_TRUE(editor.isVisible());
 }
@@ -316,7 +316,7 @@ TEST(StudioMonitorRoads, MonitorsOpenAtQuitReopenAtTheNextLaunch) {
     QWidget* shut = scenes.showMonitorWindow(closed);
     ASSERT_NE(shut, nullptr);
     shut->close();
-    ASSERT_TRUE(app.waitUntil([&] { return scenes.monitorWindow(closed) == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return scenes.monitorWindow(closed) == nullptr; }));
 
     // What the quit does once its questions are answered: the window system closes every window.
     app.studio->delegate().terminate();
@@ -397,7 +397,7 @@ TEST(StudioTraceRoads, ClosingATraceWindowAsksBeforeItsUnsavedEventsGo) {
     Modal::queueAnswer(ModalAnswer::firstButton);
     Modal::queueAnswer(ModalAnswer::ok);
     host->close();
-    ASSERT_TRUE(t.app.waitUntil([&] { return !host; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !host; }));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto saved = TraceFile::decode(file.readAll());
@@ -410,7 +410,7 @@ TEST(StudioTraceRoads, ClosingATraceWindowAsksBeforeItsUnsavedEventsGo) {
     Modal::clearShown();
     Modal::queueAnswer(ModalAnswer::firstButton + 1);
     EXPECT_TRUE(other->close());
-    ASSERT_TRUE(t.app.waitUntil([&] { return !other; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !other; }));
     EXPECT_EQ(roadsAlerts().size(), 1u);
     EXPECT_TRUE(scenes.traceWindows().empty());
     Modal::setChosenPaths({});
@@ -444,7 +444,7 @@ TEST(StudioTraceRoads, QuittingAsksAboutEachTraceWindowWithUnsavedEventsOnce) {
     Modal::queueAnswer(ModalAnswer::firstButton);
     Modal::queueAnswer(ModalAnswer::ok);
     EXPECT_EQ(t.app.studio->delegate().requestQuit(), TerminateReply::later);
-    ASSERT_TRUE(t.app.waitUntil([&] { return terminated; }));
+    ASSERT_TRUE(test::waitUntil([&] { return terminated; }));
     const std::vector<ModalAlert> alerts = roadsAlerts();
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].informativeText,

@@ -136,15 +136,15 @@ protected:
 TEST_F(StudioValueViewer, AJoinsCellOpensReadOnlyAndGoesToATab) {
     EditorTabModel* query = app.model().newTab(connection, std::nullopt, orderQuery);
     ASSERT_NE(query, nullptr);
-    ASSERT_TRUE(app.waitUntil([&] { return tabView() && tabView()->tab() == query && query->runModel(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return tabView() && tabView()->tab() == query && query->runModel(); }));
     const auto chord = app.window()->hub().keys().chord(KeyCommand::runSelectionOrScript);
     ASSERT_TRUE(chord && chord->qtKeyCombination());
     app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
     QueryRunModel& run = *query->runModel();
-    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning() && !run.results().empty(); }))
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); }))
         << server.errors().toStdString();
     const auto pane = [&] { return tabView() ? qobject_cast<ResultsPane*>(tabView()->results()) : nullptr; };
-    ASSERT_TRUE(app.waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         return pane() && pane()->grid() && pane()->grid()->isVisible() &&
                pane()->grid()->model()->rowCount() == 2;
     }));
@@ -158,7 +158,7 @@ TEST_F(StudioValueViewer, TheSeveralServersGridsCellGoesToATabInTheEditorWindow)
     several->scriptEditor()->setPlainText(orderQuery);
     ASSERT_TRUE(several->canRun());
     several->run();
-    ASSERT_TRUE(app.waitUntil([&] { return several->merged().rows.size() == 2u; }))
+    ASSERT_TRUE(test::waitUntil([&] { return several->merged().rows.size() == 2u; }))
         << several->outcomeTexts().join(u" | "_s).toStdString() << server.errors().toStdString();
     // The merged grid leads with the server and database; the value's column comes after them.
     int doc = -1;

@@ -71,7 +71,7 @@ protected:
         EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, text);
         [&] {
             ASSERT_NE(tab, nullptr);
-            ASSERT_TRUE(app.waitUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }));
+            ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }));
         }();
         QCoreApplication::processEvents();
         return *tab;
@@ -131,14 +131,14 @@ TEST_F(StudioWindowLayout, AShortResultUnderAOneLineScriptShowsEveryRowInColumns
     editor()->setFocus();
     press(KeyCommand::runScript);
     QueryRunModel& run = *tab.runModel();
-    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning() && !run.results().empty(); })) << [&] {
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); })) << [&] {
         QStringList lines;
         for (const RunMessage& m : run.messages())
             lines << m.text;
         return (lines.join(u" | "_s) + u" || "_s + server.errors()).toStdString();
     }();
-    ASSERT_TRUE(
-        app.waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 12; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 12; }));
     QCoreApplication::processEvents();
     grab(u"window-short-result"_s);
 
@@ -173,7 +173,7 @@ TEST_F(StudioWindowLayout, AShortResultUnderAOneLineScriptShowsEveryRowInColumns
     split->setSizes(dragged);
     Q_EMIT split->splitterMoved(dragged[0], 1);
     press(KeyCommand::runScript);
-    ASSERT_TRUE(app.waitUntil([&] { return !run.isRunning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(split->sizes(), dragged);
 }
@@ -207,7 +207,7 @@ TEST_F(StudioWindowLayout, ToolbarControlsStayPutAsARunStartsAndEndsAndATransact
     // Run becomes Cancel, in the same place and as wide as Run and Run Script together.
     editor()->setFocus();
     press(KeyCommand::runSelectionOrScript);
-    ASSERT_TRUE(app.waitUntil([&] { return tab.runModel()->isRunning() && cancel->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return tab.runModel()->isRunning() && cancel->isVisible(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(run->isVisible());
     EXPECT_EQ(xInWindow(cancel), runAt);
@@ -216,7 +216,7 @@ TEST_F(StudioWindowLayout, ToolbarControlsStayPutAsARunStartsAndEndsAndATransact
     EXPECT_EQ(xInWindow(parameters), parametersAt);
     grab(u"window-running"_s);
     press(KeyCommand::cancelQuery);
-    ASSERT_TRUE(app.waitUntil([&] { return !tab.runModel()->isRunning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !tab.runModel()->isRunning(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(xInWindow(pickers), pickersAt);
     EXPECT_EQ(xInWindow(run), runAt);
@@ -230,8 +230,8 @@ TEST_F(StudioWindowLayout, ToolbarControlsStayPutAsARunStartsAndEndsAndATransact
     view()->controller().setSelection({0, tab.text().size()});
     QTest::keyClicks(editor(), u"UPDATE items SET name = N'x' WHERE id = 1"_s);
     press(KeyCommand::runSelectionOrScript);
-    ASSERT_TRUE(app.waitUntil([&] { return !tab.runModel()->isRunning() && tab.hasOpenTransaction(); }));
-    ASSERT_TRUE(app.waitUntil([&] { return planTx.badge()->isVisible(); }))
+    ASSERT_TRUE(test::waitUntil([&] { return !tab.runModel()->isRunning() && tab.hasOpenTransaction(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return planTx.badge()->isVisible(); }))
         << "hidden " << planTx.badge()->isHidden() << " content " << planTx.hasContent() << " may "
         << tab.runModel()->mayHaveOpenTransaction() << " selected " << (app.model().selectedTab() == &tab);
     QCoreApplication::processEvents();
@@ -259,11 +259,11 @@ TEST_F(StudioWindowLayout, TheLastOfManyTabsIsRevealedWholeAndADirtyFileIsMarked
     auto opened = QCoro::waitFor(app.model().openFile(path));
     ASSERT_TRUE(opened.has_value());
     EditorTabModel& file = *opened->tab;
-    ASSERT_TRUE(app.waitUntil([&] { return view() && view()->tab() == &file; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == &file; }));
     editor()->setFocus();
     QTest::keyClicks(editor(), u"-- edited "_s);
-    ASSERT_TRUE(app.waitUntil([&] { return file.isDirty(); }));
-    ASSERT_TRUE(app.waitUntil([&] { return strip()->chip(file.id()) && strip()->closeButton(file.id()); }));
+    ASSERT_TRUE(test::waitUntil([&] { return file.isDirty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return strip()->chip(file.id()) && strip()->closeButton(file.id()); }));
     QTest::qWait(0);
     QCoreApplication::processEvents();
     grab(u"window-many-tabs"_s);
@@ -297,7 +297,7 @@ TEST_F(StudioWindowLayout, TheProblemCounterStandsClearOfTheFindBar) {
     queryTab(u"SELECT 'unfinished\nFROM items"_s);
     ASSERT_FALSE(HasFatalFailure());
     SQLEditorController& controller = view()->controller();
-    ASSERT_TRUE(app.waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         ProblemCounterView* counter = controller.problemCounter();
         return counter && counter->isVisible() && counter->counts().first + counter->counts().second > 0;
     }));
@@ -307,7 +307,7 @@ TEST_F(StudioWindowLayout, TheProblemCounterStandsClearOfTheFindBar) {
     editor()->setFocus();
     app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_F));
     FindBar* bar = FindBar::of(controller);
-    ASSERT_TRUE(app.waitUntil([&] { return bar->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
     QCoreApplication::processEvents();
     grab(u"window-find-and-problems"_s);
     EXPECT_TRUE(counter->isVisible());

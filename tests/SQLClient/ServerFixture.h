@@ -4,6 +4,7 @@
 // connect and run through the real client.
 
 #include "SQLClient/FreeTDSConnection.h"
+#include "support/SentBatches.h"
 #include "support/TdsTestServer.h"
 
 #include <qcoro/qcorofuture.h>
@@ -90,14 +91,6 @@ struct EventLog {
         return n;
     }
 };
-
-inline TdsResultSet intRows(int count, const QString& column = QStringLiteral("n")) {
-    TdsResultSet set;
-    set.columns = {{column, TdsType::Int}};
-    for (int i = 0; i < count; ++i)
-        set.rows.push_back({QVariant(qlonglong(i))});
-    return set;
-}
 
 inline QString errorText(const RowsResult& r) {
     return r ? QString() : r.error().description();

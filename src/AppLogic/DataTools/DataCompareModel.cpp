@@ -35,7 +35,7 @@ std::vector<CellRow> cells(const std::vector<SQLRow>& rows, const DataCompareLay
 
 DataCompareModel::DataCompareModel(DataTableRef source, DataTableRef target, Detail detail, QueryFor query,
                                    QObject* parent)
-    : QObject(parent)
+    : ToolModel(parent)
     , m_source(std::move(source))
     , m_target(std::move(target))
     , m_detail(std::move(detail))
@@ -57,12 +57,6 @@ void DataCompareModel::setSyncKinds(KindSet kinds) {
     if (kinds == m_syncKinds) return;
     m_syncKinds = std::move(kinds);
     Q_EMIT syncKindsChanged();
-}
-
-void DataCompareModel::setPhase(ToolPhase phase) {
-    if (phase == m_phase) return;
-    m_phase = std::move(phase);
-    Q_EMIT phaseChanged();
 }
 
 void DataCompareModel::setComparison(std::optional<DataComparison> comparison) {

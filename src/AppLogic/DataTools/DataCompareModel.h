@@ -7,14 +7,13 @@
 
 #include "AppLogic/Catalog/CatalogError.h"
 #include "AppLogic/DataTools/DataTableRef.h"
-#include "AppLogic/Tools/ToolPhase.h"
+#include "AppLogic/Tools/ToolModel.h"
 #include "AppLogic/Tools/ToolTabContent.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "SQLKit/DataCompare/DataCompare.h"
 
 #include <QDateTime>
-#include <QObject>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -28,7 +27,7 @@
 
 namespace orvek {
 
-class DataCompareModel : public QObject {
+class DataCompareModel : public ToolModel {
     Q_OBJECT
 public:
     using Kind = DataDifference::Kind;
@@ -45,7 +44,6 @@ public:
 
     const DataTableRef& source() const { return m_source; }
     const DataTableRef& target() const { return m_target; }
-    const ToolPhase& phase() const { return m_phase; }
     const std::optional<DataComparison>& comparison() const { return m_comparison; }
     // "source" and/or "target": the sides whose read reached the cap in the last run.
     const QStringList& cappedSides() const { return m_cappedSides; }
@@ -83,7 +81,6 @@ public:
 Q_SIGNALS:
     void sourceChanged();
     void targetChanged();
-    void phaseChanged();
     void comparisonChanged();
     void cappedSidesChanged();
     void capChanged();
@@ -91,13 +88,11 @@ Q_SIGNALS:
     void syncKindsChanged();
 
 private:
-    void setPhase(ToolPhase phase);
     void setComparison(std::optional<DataComparison> comparison);
     void setCappedSides(QStringList sides);
 
     DataTableRef m_source;
     DataTableRef m_target;
-    ToolPhase m_phase;
     std::optional<DataComparison> m_comparison;
     QStringList m_cappedSides;
     qint64 m_cap = defaultCap;

@@ -17,17 +17,11 @@ using namespace Qt::Literals::StringLiterals;
 
 DataGeneratorModel::DataGeneratorModel(DataTableRef table, std::uint64_t seed, Detail detail, Query query,
                                        QObject* parent)
-    : QObject(parent)
+    : ToolModel(parent)
     , m_table(std::move(table))
     , m_seed(seed)
     , m_detail(std::move(detail))
     , m_query(std::move(query)) {}
-
-void DataGeneratorModel::setPhase(ToolPhase phase) {
-    if (phase == m_phase) return;
-    m_phase = std::move(phase);
-    Q_EMIT phaseChanged();
-}
 
 void DataGeneratorModel::setPlans(std::vector<ColumnPlan> plans) {
     if (plans == m_plans) return;

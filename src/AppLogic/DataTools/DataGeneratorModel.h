@@ -8,14 +8,13 @@
 
 #include "AppLogic/Catalog/CatalogError.h"
 #include "AppLogic/DataTools/DataTableRef.h"
-#include "AppLogic/Tools/ToolPhase.h"
+#include "AppLogic/Tools/ToolModel.h"
 #include "AppLogic/Tools/ToolTabContent.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "SQLKit/TestData/DataGenerator.h"
 
 #include <QDateTime>
-#include <QObject>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -29,7 +28,7 @@
 
 namespace orvek {
 
-class DataGeneratorModel : public QObject {
+class DataGeneratorModel : public ToolModel {
     Q_OBJECT
 public:
     using Detail = std::function<QCoro::Task<std::expected<TableDetail, CatalogReadError>>(DataTableRef)>;
@@ -45,7 +44,6 @@ public:
                        QObject* parent = nullptr);
 
     const DataTableRef& table() const { return m_table; }
-    const ToolPhase& phase() const { return m_phase; }
     const std::vector<ColumnPlan>& plans() const { return m_plans; }
     const QStringList& notes() const { return m_notes; }
     qint64 rowCount() const { return m_storedRowCount; }
@@ -86,19 +84,16 @@ public:
     static QString parentSQL(const ForeignKeyDetail& key);
 
 Q_SIGNALS:
-    void phaseChanged();
     void plansChanged();
     void storedRowCountChanged();
     void seedChanged();
     void notesChanged();
 
 private:
-    void setPhase(ToolPhase phase);
     void setPlans(std::vector<ColumnPlan> plans);
     void addNote(QString note);
 
     const DataTableRef m_table;
-    ToolPhase m_phase;
     std::vector<ColumnPlan> m_plans;
     qint64 m_storedRowCount = 100;
     std::uint64_t m_seed;

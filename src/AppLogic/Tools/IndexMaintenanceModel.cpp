@@ -25,27 +25,11 @@ QString IndexMaintenanceModel::title(Show show) {
 }
 
 IndexMaintenanceModel::IndexMaintenanceModel(SchemaCompareEndpoint endpoint, Query query, QObject* parent)
-    : QObject(parent)
-    , m_endpoint(std::move(endpoint))
-    , m_query(std::move(query)) {}
+    : DatabaseToolModel({u"Index Maintenance"_s, u"index-maintenance"_s}, std::move(endpoint),
+                        std::move(query), parent) {}
 
 ToolTabContent IndexMaintenanceModel::toolContent(const std::shared_ptr<IndexMaintenanceModel>& model) {
     return {model->title(), u"wrench.and.screwdriver"_s, model->reuseKey(), model};
-}
-
-QString IndexMaintenanceModel::title() const {
-    return u"Index Maintenance: "_s + m_endpoint.database;
-}
-
-QString IndexMaintenanceModel::reuseKey() const {
-    return u"index-maintenance:"_s + m_endpoint.serverID.toString(QUuid::WithoutBraces).toUpper() + u'/' +
-           m_endpoint.database;
-}
-
-void IndexMaintenanceModel::setPhase(ToolPhase phase) {
-    if (phase == m_phase && phase.text == m_phase.text) return;
-    m_phase = std::move(phase);
-    Q_EMIT phaseChanged();
 }
 
 void IndexMaintenanceModel::setThresholds(const IndexMaintenanceThresholds& value) {

@@ -3,42 +3,33 @@
 // recommendation for each under thresholds the user can change, the picked indexes and their
 // maintenance script. It sends only the fragmentation query. Main thread only.
 
-#include "AppLogic/Tools/SchemaCompareEndpoint.h"
-#include "AppLogic/Tools/ToolPhase.h"
+#include "AppLogic/Tools/DatabaseToolModel.h"
 #include "AppLogic/Tools/ToolTabContent.h"
-#include "SQLClient/SQLConnection.h"
 #include "SQLKit/Maintenance/IndexMaintenance.h"
 
-#include <QObject>
 #include <QSet>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace orvek {
 
-class IndexMaintenanceModel : public QObject {
+class IndexMaintenanceModel : public DatabaseToolModel {
     Q_OBJECT
 public:
-    // Runs one SQL text on the endpoint's server.
-    using Query = std::function<QCoro::Task<RowsResult>(QString sql)>;
     enum class Show { needingWork, all };
     static QString rawValue(Show show);
     static std::optional<Show> showFromRawValue(QStringView raw);
     static QString title(Show show);
+    using DatabaseToolModel::title;
 
     IndexMaintenanceModel(SchemaCompareEndpoint endpoint, Query query, QObject* parent = nullptr);
 
     // What the tool tab shows: this model under its title, symbol and reuse key.
     static ToolTabContent toolContent(const std::shared_ptr<IndexMaintenanceModel>& model);
-    QString title() const;
-    QString reuseKey() const;
 
-    const SchemaCompareEndpoint& endpoint() const { return m_endpoint; }
-    const ToolPhase& phase() const { return m_phase; }
     const std::vector<IndexFragment>& fragments() const { return m_fragments; }
     const IndexMaintenanceThresholds& thresholds() const { return m_thresholds; }
     void setThresholds(const IndexMaintenanceThresholds& value);
@@ -65,7 +56,6 @@ public:
     static IndexFragment fragment(const SQLRow& row);
 
 Q_SIGNALS:
-    void phaseChanged();
     void fragmentsChanged();
     void thresholdsChanged();
     void optionsChanged();
@@ -74,12 +64,8 @@ Q_SIGNALS:
     void pickedChanged();
 
 private:
-    void setPhase(ToolPhase phase);
     void setPicked(QSet<QString> value);
 
-    const SchemaCompareEndpoint m_endpoint;
-    const Query m_query;
-    ToolPhase m_phase;
     std::vector<IndexFragment> m_fragments;
     IndexMaintenanceThresholds m_thresholds;
     IndexRebuildOptions m_options;

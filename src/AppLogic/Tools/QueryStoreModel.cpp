@@ -33,27 +33,11 @@ const std::vector<QueryStoreModel::Window>& QueryStoreModel::windows() {
 }
 
 QueryStoreModel::QueryStoreModel(SchemaCompareEndpoint endpoint, Query query, QObject* parent)
-    : QObject(parent)
-    , m_endpoint(std::move(endpoint))
-    , m_query(std::move(query)) {}
+    : DatabaseToolModel({u"Query Store"_s, u"query-store"_s}, std::move(endpoint), std::move(query), parent) {
+}
 
 ToolTabContent QueryStoreModel::toolContent(const std::shared_ptr<QueryStoreModel>& model) {
     return {model->title(), u"chart.line.uptrend.xyaxis"_s, model->reuseKey(), model};
-}
-
-QString QueryStoreModel::title() const {
-    return u"Query Store: "_s + m_endpoint.database;
-}
-
-QString QueryStoreModel::reuseKey() const {
-    return u"query-store:"_s + m_endpoint.serverID.toString(QUuid::WithoutBraces).toUpper() + u'/' +
-           m_endpoint.database;
-}
-
-void QueryStoreModel::setPhase(ToolPhase phase) {
-    if (phase == m_phase && phase.text == m_phase.text) return;
-    m_phase = std::move(phase);
-    Q_EMIT phaseChanged();
 }
 
 void QueryStoreModel::setPlansPhase(ToolPhase phase) {

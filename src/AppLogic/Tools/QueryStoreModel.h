@@ -3,32 +3,26 @@
 // plans of the selected query, and the scripts that force or unforce a plan or turn the store on.
 // It sends only read statements; every script is text for the user to review. Main thread only.
 
-#include "AppLogic/Tools/SchemaCompareEndpoint.h"
-#include "AppLogic/Tools/ToolPhase.h"
+#include "AppLogic/Tools/DatabaseToolModel.h"
 #include "AppLogic/Tools/ToolTabContent.h"
-#include "SQLClient/SQLConnection.h"
 #include "SQLKit/Tools/QueryStoreQueries.h"
-
-#include <QObject>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace orvek {
 
-class QueryStoreModel : public QObject {
+class QueryStoreModel : public DatabaseToolModel {
     Q_OBJECT
 public:
-    // Runs one SQL text on the endpoint's server.
-    using Query = std::function<QCoro::Task<RowsResult>(QString sql)>;
     enum class Mode { top, regressed };
     static QString rawValue(Mode mode);
     static std::optional<Mode> modeFromRawValue(QStringView raw);
     static QString title(Mode mode);
+    using DatabaseToolModel::title;
 
     struct Window {
         int hours = 0;
@@ -42,11 +36,7 @@ public:
 
     // What the tool tab shows: this model under its title, symbol and reuse key.
     static ToolTabContent toolContent(const std::shared_ptr<QueryStoreModel>& model);
-    QString title() const;
-    QString reuseKey() const;
 
-    const SchemaCompareEndpoint& endpoint() const { return m_endpoint; }
-    const ToolPhase& phase() const { return m_phase; }
     const std::optional<QueryStoreStatus>& status() const { return m_status; }
     const std::vector<QueryStoreQuery>& top() const { return m_top; }
     const std::vector<QueryStoreRegression>& regressions() const { return m_regressions; }
@@ -81,7 +71,6 @@ public:
     static QueryStorePlan planRow(const SQLRow& row);
 
 Q_SIGNALS:
-    void phaseChanged();
     void statusChanged();
     void topChanged();
     void regressionsChanged();
@@ -94,7 +83,6 @@ Q_SIGNALS:
     void plansPhaseChanged();
 
 private:
-    void setPhase(ToolPhase phase);
     void setPlansPhase(ToolPhase phase);
     void setStatus(std::optional<QueryStoreStatus> value);
     void setTop(std::vector<QueryStoreQuery> value);
@@ -102,9 +90,6 @@ private:
     void setPlans(std::vector<QueryStorePlan> value);
     QString inDatabase(const QString& sql) const;
 
-    const SchemaCompareEndpoint m_endpoint;
-    const Query m_query;
-    ToolPhase m_phase;
     std::optional<QueryStoreStatus> m_status;
     std::vector<QueryStoreQuery> m_top;
     std::vector<QueryStoreRegression> m_regressions;

@@ -2,6 +2,7 @@
 
 #include "OrvekUI/Plans/PlanLabels.h"
 #include "OrvekUI/Plans/PlanPaneStyle.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 
@@ -118,12 +119,7 @@ PlanLegend::PlanLegend(QWidget* parent)
     direction->setMinimumHeight(direction->heightForWidth(380 - 28));
     setTextColour(direction, ExplorerColors::secondary(palette()));
     column->addWidget(direction);
-    auto divider = [&] {
-        auto* line = new QFrame(this);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Sunken);
-        column->addWidget(line);
-    };
+    auto divider = [&] { column->addWidget(Divider::sunken(this)); };
     auto row = [&](Sample* sample, const QString& description) {
         auto* r = new QHBoxLayout;
         r->setSpacing(8);

@@ -5,6 +5,7 @@
 #include "OrvekUI/Plans/PlanPaneStyle.h"
 #include "OrvekUI/Plans/PlanValueText.h"
 #include "OrvekUI/Plans/PlanView.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Plans/PlanExplainer.h"
@@ -169,10 +170,7 @@ void PlanNodeDetails::refresh() {
             column->addLayout(row);
         }
     }
-    auto* divider = new QFrame(page);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    column->addWidget(divider);
+    column->addWidget(Divider::sunken(page));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     const QColor red = ExplorerColors::hue(ExplorerColors::Hue::red, pal);
     QFont boldMono = mono;

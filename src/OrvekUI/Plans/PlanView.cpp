@@ -8,6 +8,7 @@
 #include "OrvekUI/Plans/PlanOperatorTable.h"
 #include "OrvekUI/Plans/PlanScroller.h"
 #include "OrvekUI/Plans/PlanTreeView.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Plans/IndexNamingConfig.h"
 #include "SQLKit/Plans/PlanLayout.h"
@@ -64,10 +65,7 @@ PlanView::PlanView(Inputs inputs, QWidget* parent)
     auto* bar = new QWidget(this);
     bar->setObjectName(u"planToolbar"_s);
     layout->addWidget(bar);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
+    layout->addWidget(Divider::sunken(this));
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);

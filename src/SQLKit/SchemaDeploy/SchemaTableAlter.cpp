@@ -140,6 +140,13 @@ std::size_t FKRefHash::operator()(const FKRef& r) const {
 
 // --- Texts ---------------------------------------------------------------------------------------
 
+QHash<QString, const ColumnDetail*> columnsByName(const TableDetail& table) {
+    QHash<QString, const ColumnDetail*> out;
+    for (const ColumnDetail& c : table.columns)
+        if (const QString key = c.name.toLower(); !out.contains(key)) out.insert(key, &c);
+    return out;
+}
+
 QString keyList(const std::vector<KeyColumn>& columns) {
     QStringList out;
     for (const KeyColumn& c : columns)

@@ -112,6 +112,8 @@ struct Plan {
 std::vector<Item> items(const TableDetail& table, const SchemaCompareOptions& options);
 // Pairs a source item with a target item: by name, or by body for generated names when ignored.
 QString matchKey(const Item& item, const SchemaCompareOptions& options);
+// The table's columns by lower-cased name; of two with one name the first counts.
+QHash<QString, const ColumnDetail*> columnsByName(const TableDetail& table);
 // Quoted key columns, " DESC" after descending ones, joined by ", ".
 QString keyList(const std::vector<KeyColumn>& columns);
 // "CONSTRAINT [name] ", or nothing for a generated name when those are ignored.

@@ -21,19 +21,8 @@ template <typename H, typename K, typename V>
 void keepFirst(H& hash, const K& key, V value) {
     if (!hash.contains(key)) hash.insert(key, value);
 }
-} // namespace
-
-namespace {
 
 using Pair = std::pair<const ColumnDetail*, const ColumnDetail*>;
-
-// Columns by lower-cased name; of two with one name the first counts.
-QHash<QString, const ColumnDetail*> byName(const TableDetail& table) {
-    QHash<QString, const ColumnDetail*> out;
-    for (const ColumnDetail& c : table.columns)
-        keepFirst(out, c.name.toLower(), &c);
-    return out;
-}
 
 std::optional<QString> defaultNameKey(const ColumnDetail& c, const SchemaCompareOptions& options) {
     if (!c.defaultName) return std::nullopt;
@@ -55,8 +44,8 @@ void appendCommented(QStringList& out, const QString& statement) {
 Plan statements(const TableDetail& source, const TableDetail& target, const Context& context) {
     const SchemaCompareOptions& options = context.options();
     const QString tq = qualified(target.schema, target.name);
-    const auto sourceColumns = byName(source);
-    const auto targetColumns = byName(target);
+    const auto sourceColumns = columnsByName(source);
+    const auto targetColumns = columnsByName(target);
 
     // 1. Column pairs.
     std::vector<const ColumnDetail*> added, dropped;

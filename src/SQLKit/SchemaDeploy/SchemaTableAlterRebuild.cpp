@@ -11,16 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek::SchemaTableAlter {
 
 using ObjectScripter::commentSafe;
-using ObjectScripter::qualified;
 using ObjectScripter::quote;
-
-namespace {
-// Of two entries with one key the first counts.
-template <typename H, typename K, typename V>
-void keepFirstValue(H& hash, const K& key, V value) {
-    if (!hash.contains(key)) hash.insert(key, value);
-}
-} // namespace
 
 namespace {
 QString doubledApostrophes(QString text) {
@@ -32,12 +23,10 @@ const QString bannerRule = u"-- "_s + QString(69, u'=');
 Plan rebuild(const TableDetail& source, const TableDetail& target, const QStringList& reasons,
              const Context& context) {
     const SchemaCompareOptions& options = context.options();
-    const QString old = qualified(target.schema, target.name);
-    const QString copy = qualified(source.schema, source.name + u"__orv_rebuild"_s);
+    const QString old = ObjectScripter::qualified(target.schema, target.name);
+    const QString copy = ObjectScripter::qualified(source.schema, source.name + u"__orv_rebuild"_s);
 
-    QHash<QString, const ColumnDetail*> targetColumns;
-    for (const ColumnDetail& c : target.columns)
-        keepFirstValue(targetColumns, c.name.toLower(), &c);
+    const QHash<QString, const ColumnDetail*> targetColumns = columnsByName(target);
     QSet<QString> sourceNames;
     for (const ColumnDetail& c : source.columns)
         sourceNames.insert(c.name.toLower());

@@ -5,6 +5,7 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
+#include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/EditorControllers.h"
@@ -377,11 +378,7 @@ ProblemsTabView::ProblemsTabView(EditorHub& hub, ProblemsTabModel& problems, QWi
     row->addWidget(m_copy);
     stack->addWidget(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    stack->addWidget(divider);
+    stack->addWidget(Divider::plain(this));
 
     m_body = new QStackedWidget(this);
     m_list = new QTreeView(m_body);

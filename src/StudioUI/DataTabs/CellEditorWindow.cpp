@@ -1,5 +1,6 @@
 #include "StudioUI/DataTabs/CellEditorWindow.h"
 
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/Shell/Modal.h"
 #include "TextKit/Unicode.h"
@@ -21,17 +22,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
-
-namespace {
-
-QFrame* editorDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-} // namespace
 
 CellEditorWindow::CellEditorWindow(std::unique_ptr<CellEditorModel> model, Hooks hooks)
     : QWidget(nullptr, Qt::Window)
@@ -80,7 +70,7 @@ CellEditorWindow::CellEditorWindow(std::unique_ptr<CellEditorModel> model, Hooks
         });
     }
     layout->addLayout(header);
-    layout->addWidget(editorDivider(this));
+    layout->addWidget(Divider::sunken(this));
 
     // The find bar above the text: Ctrl+F shows it, Return finds the next hit, Escape hides it.
     m_find = new QLineEdit(this);
@@ -100,7 +90,7 @@ CellEditorWindow::CellEditorWindow(std::unique_ptr<CellEditorModel> model, Hooks
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->document()->setDocumentMargin(6);
     layout->addWidget(m_editor, 1);
-    layout->addWidget(editorDivider(this));
+    layout->addWidget(Divider::sunken(this));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(10, 10, 10, 10);

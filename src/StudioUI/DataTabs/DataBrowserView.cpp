@@ -4,6 +4,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/PendingEditsGuard.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/DataTabs/BrowseFilterRows.h"
 #include "StudioUI/DataTabs/EditableGridView.h"
@@ -32,13 +33,6 @@ namespace orvek {
 
 namespace {
 
-QFrame* browserDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 QToolButton* footerButton(QWidget* parent, const QString& text, const QString& tip) {
     auto* b = new QToolButton(parent);
     b->setText(text);
@@ -65,7 +59,7 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
     m_filters = new BrowseFilterRows(
         browser, [this](std::function<QCoro::Task<>()> action) { gate(std::move(action)); }, this);
     layout->addWidget(m_filters);
-    layout->addWidget(browserDivider(this));
+    layout->addWidget(Divider::sunken(this));
 
     m_split = new QSplitter(Qt::Horizontal, this);
     m_area = new QStackedWidget(m_split);
@@ -104,7 +98,7 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
     m_editable = new EditableGridView(m_editablePane);
     m_bar = new PendingChangesBar(m_editablePane);
     editLayout->addWidget(m_editable, 1);
-    editLayout->addWidget(browserDivider(m_editablePane));
+    editLayout->addWidget(Divider::sunken(m_editablePane));
     editLayout->addWidget(m_bar);
     m_area->addWidget(m_editablePane);
     m_editable->onSort = [this](int column, bool ascending) { sort(column, ascending); };
@@ -148,7 +142,7 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
     m_loading->setTextVisible(false);
     m_loading->hide();
 
-    layout->addWidget(browserDivider(this));
+    layout->addWidget(Divider::sunken(this));
     auto* footerWidget = new QWidget(this);
     auto* footer = new QHBoxLayout(footerWidget);
     footer->setContentsMargins(10, 5, 10, 5);

@@ -1,6 +1,7 @@
 #include "StudioUI/DataTabs/DependencyView.h"
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "Persistence/UserDefaults.h"
@@ -32,13 +33,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QFrame* sheetDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 QFont captionFont(const QFont& base) {
     QFont f = base;
@@ -75,7 +69,7 @@ DependencyView::DependencyView(DependencyModel* model, QUuid serverID, Dependenc
     auto* header = new QWidget(this);
     buildHeader(header);
     layout->addWidget(header);
-    layout->addWidget(sheetDivider(this));
+    layout->addWidget(Divider::sunken(this));
 
     m_stack = new QStackedWidget(this);
     auto* progressPage = new QWidget(m_stack);
@@ -139,7 +133,7 @@ DependencyView::DependencyView(DependencyModel* model, QUuid serverID, Dependenc
     m_stack->addWidget(m_tree);
     layout->addWidget(m_stack, 1);
 
-    layout->addWidget(sheetDivider(this));
+    layout->addWidget(Divider::sunken(this));
     auto* footer = new QWidget(this);
     buildFooter(footer);
     layout->addWidget(footer);

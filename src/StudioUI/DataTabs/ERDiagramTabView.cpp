@@ -3,6 +3,7 @@
 #include "AppLogic/DataTools/ERDiagramModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "OrvekUI/Diagrams/ERDiagramController.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "StudioUI/DataTabs/ERDiagramControllers.h"
@@ -73,11 +74,7 @@ ERDiagramTabView::ERDiagramTabView(ERDiagramHost& host, ERDiagramModel& diagram,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeHeader());
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    column->addWidget(divider);
+    column->addWidget(Divider::plain(this));
     column->addWidget(makeArea(), 1);
 
     for (auto signal :

@@ -2,6 +2,7 @@
 
 #include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/Results/ResultCopy.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 
 #include <QFontDatabase>
@@ -118,10 +119,7 @@ void RowInspector::rebuild() {
             entry.value->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         }
         list->addWidget(entry.value);
-        auto* line = new QFrame(body);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Sunken);
-        list->addWidget(line);
+        list->addWidget(Divider::sunken(body));
         m_entries.push_back(entry);
     }
     list->addStretch(1);

@@ -3,6 +3,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompareEditors.h"
+#include "OrvekUI/Style/Divider.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -21,13 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QFrame* localHistoryRule(QWidget* parent, QFrame::Shape shape) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 // The row of one version: the date over the reason and count, the second line smaller and dimmed.
 class LocalHistoryRow : public QWidget {
@@ -83,7 +77,7 @@ LocalHistoryPanel::LocalHistoryPanel(EditorWindowModel& model, EditorTabModel& t
     title->setFont(heading);
     title->setContentsMargins(14, 12, 14, 10);
     column->addWidget(title);
-    column->addWidget(localHistoryRule(this, QFrame::HLine));
+    column->addWidget(Divider::sunken(this, QFrame::HLine));
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
@@ -113,12 +107,12 @@ LocalHistoryPanel::LocalHistoryPanel(EditorWindowModel& model, EditorTabModel& t
     auto* rightCaption = new QLabel(u"Current"_s, compare);
     rightCaption->setAlignment(Qt::AlignCenter);
     captions->addWidget(m_leftCaption, 1);
-    QFrame* between = localHistoryRule(compare, QFrame::VLine);
+    QFrame* between = Divider::sunken(compare, QFrame::VLine);
     between->setFixedHeight(14);
     captions->addWidget(between, 0, Qt::AlignVCenter);
     captions->addWidget(rightCaption, 1);
     right->addLayout(captions);
-    right->addWidget(localHistoryRule(compare, QFrame::HLine));
+    right->addWidget(Divider::sunken(compare, QFrame::HLine));
     m_editors->view()->setParent(compare);
     right->addWidget(m_editors->view(), 1);
     split->addWidget(m_listArea);
@@ -126,7 +120,7 @@ LocalHistoryPanel::LocalHistoryPanel(EditorWindowModel& model, EditorTabModel& t
     split->setStretchFactor(1, 1);
     split->setSizes({260, 640});
     column->addWidget(split, 1);
-    column->addWidget(localHistoryRule(this, QFrame::HLine));
+    column->addWidget(Divider::sunken(this, QFrame::HLine));
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(14, 10, 14, 12);

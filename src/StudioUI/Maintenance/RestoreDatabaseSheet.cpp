@@ -7,6 +7,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/DestructiveGuard.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "OrvekUI/Style/SymbolLabel.h"
@@ -246,10 +247,7 @@ QWidget* RestoreDatabaseSheet::buildBackup() {
     auto* column = new QVBoxLayout(m_backupSection);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto* divider = new QFrame(m_backupSection);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    column->addWidget(divider);
+    column->addWidget(Divider::sunken(m_backupSection));
 
     auto* sets = new QVBoxLayout;
     sets->setSpacing(4);

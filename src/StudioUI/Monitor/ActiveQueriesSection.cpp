@@ -17,13 +17,8 @@ namespace orvek {
 
 ActiveQueriesSection::ActiveQueriesSection(ActivityMonitorModel& model, MonitorViewState& state,
                                            QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_state(state) {
+    : MonitorRowSection(model, state, parent) {
     using Kind = MonitorRowColumn::Kind;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
     m_table = new MonitorRowTable({{u"ID"_s, Kind::number, u"sessionID"_s, 50, 60},
                                    {u"Query"_s, Kind::statement, u"statement"_s, 240, 380},
                                    {u"Elapsed (ms)"_s, Kind::number, u"elapsedMs"_s},
@@ -36,19 +31,14 @@ ActiveQueriesSection::ActiveQueriesSection(ActivityMonitorModel& model, MonitorV
                                   180, true, this);
     m_table->setEmptyText(u"No requests running longer than 1 s"_s);
     m_table->setMenuBuilder([this](QMenu& menu, const QString& id) { fillMenu(menu, id); });
-    column->addWidget(m_table);
+    m_column->addWidget(m_table);
 
-    connect(m_table, &MonitorRowTable::sortClicked, this, [this](const QString& field) {
-        m_state.activeSort = MonitorRowOrder::clicked(m_state.activeSort, field);
-        m_state.touch();
-        render();
-    });
+    sortOn(&MonitorViewState::activeSort);
     connect(m_table, &MonitorRowTable::userSelected, this, [this](const std::optional<QString>& id) {
         m_state.selectedActive = id ? NumberText::parseInt(*id) : std::nullopt;
         m_state.touch();
     });
-    connect(&m_model, &ActivityMonitorModel::changed, this, &ActiveQueriesSection::render);
-    render();
+    follow();
 }
 
 std::vector<ActiveQuery> ActiveQueriesSection::ordered(std::vector<ActiveQuery> rows,

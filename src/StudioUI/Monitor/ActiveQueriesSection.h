@@ -4,9 +4,7 @@
 // copies its statement.
 
 #include "AppLogic/ActivityMonitor/MonitorQueries.h"
-#include "StudioUI/Monitor/MonitorViewState.h"
-
-#include <QWidget>
+#include "StudioUI/Monitor/MonitorRowSection.h"
 
 #include <vector>
 
@@ -14,16 +12,13 @@ class QMenu;
 
 namespace orvek {
 
-class ActivityMonitorModel;
-class MonitorRowTable;
 struct MonitorRowEntry;
 
-class ActiveQueriesSection : public QWidget {
+class ActiveQueriesSection : public MonitorRowSection {
     Q_OBJECT
 public:
     ActiveQueriesSection(ActivityMonitorModel& model, MonitorViewState& state, QWidget* parent = nullptr);
 
-    MonitorRowTable* table() const { return m_table; }
     // Fills the row menu for the session with the id; nothing when the current list hasn't it.
     void fillMenu(QMenu& menu, const QString& id);
 
@@ -31,11 +26,8 @@ public:
     static MonitorRowEntry entry(const ActiveQuery& row);
 
 private:
-    void render();
+    void render() override;
 
-    ActivityMonitorModel& m_model;
-    MonitorViewState& m_state;
-    MonitorRowTable* m_table = nullptr;
     std::vector<ActiveQuery> m_source;
     MonitorSortOrder m_appliedSort;
     bool m_rendered = false;

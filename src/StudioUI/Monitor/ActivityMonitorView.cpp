@@ -1,6 +1,7 @@
 #include "StudioUI/Monitor/ActivityMonitorView.h"
 
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "StudioUI/Monitor/ActiveQueriesSection.h"
 #include "StudioUI/Monitor/DataFileIOSection.h"
 #include "StudioUI/Monitor/ExpensiveQueriesSection.h"
@@ -51,10 +52,8 @@ ActivityMonitorView::ActivityMonitorView(ActivityMonitorModel& model, const QUui
 
     m_header = new MonitorHeader(m_model, *m_state, this);
     column->addWidget(m_header);
-    auto* divider = new QFrame(this);
+    auto* divider = Divider::sunken(this);
     divider->setObjectName(u"monitorDivider"_s);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
     column->addWidget(divider);
 
     m_scroll = new QScrollArea(this);

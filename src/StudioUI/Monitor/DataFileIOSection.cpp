@@ -22,19 +22,14 @@ double fileMeasure(const std::optional<double>& value) {
 } // namespace
 
 DataFileIOSection::DataFileIOSection(ActivityMonitorModel& model, MonitorViewState& state, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_state(state) {
+    : MonitorRowSection(model, state, parent) {
     using Kind = MonitorRowColumn::Kind;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
     m_filter = new QLineEdit(this);
     m_filter->setPlaceholderText(u"Filter files"_s);
     m_filter->setClearButtonEnabled(true);
     m_filter->setMaximumWidth(260);
     m_filter->setText(m_state.fileFilter);
-    column->addWidget(m_filter);
+    m_column->addWidget(m_filter);
     m_table = new MonitorRowTable({{u"Database"_s, Kind::text, u"database"_s},
                                    {u"File"_s, Kind::text, u"path"_s},
                                    {u"Type"_s, Kind::text, u"typeText"_s},
@@ -43,13 +38,9 @@ DataFileIOSection::DataFileIOSection(ActivityMonitorModel& model, MonitorViewSta
                                    {u"Read Latency (ms)"_s, Kind::number, u"readLatencySort"_s},
                                    {u"Write Latency (ms)"_s, Kind::number, u"writeLatencySort"_s}},
                                   200, false, this);
-    column->addWidget(m_table);
+    m_column->addWidget(m_table);
 
-    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_state.fileFilter = text;
-        m_state.touch();
-        render();
-    });
+    filterOn(m_filter, &MonitorViewState::fileFilter);
     connect(m_table, &MonitorRowTable::sortClicked, this, [this](const QString& field) {
         // The first order's plain database key is a key of its own: a click on "Database" starts the
         // names' order ascending rather than flipping it.
@@ -61,8 +52,7 @@ DataFileIOSection::DataFileIOSection(ActivityMonitorModel& model, MonitorViewSta
         m_rendered = false; // the same keys may now compare differently
         render();
     });
-    connect(&m_model, &ActivityMonitorModel::changed, this, &DataFileIOSection::render);
-    render();
+    follow();
 }
 
 bool DataFileIOSection::passes(const FileIORow& row, const QString& filter) {

@@ -4,9 +4,7 @@
 // code-point order; once a header is clicked, names sort as people expect.
 
 #include "AppLogic/ActivityMonitor/FileIODeltas.h"
-#include "StudioUI/Monitor/MonitorViewState.h"
-
-#include <QWidget>
+#include "StudioUI/Monitor/MonitorRowSection.h"
 
 #include <vector>
 
@@ -14,17 +12,14 @@ class QLineEdit;
 
 namespace orvek {
 
-class ActivityMonitorModel;
-class MonitorRowTable;
 struct MonitorRowEntry;
 
-class DataFileIOSection : public QWidget {
+class DataFileIOSection : public MonitorRowSection {
     Q_OBJECT
 public:
     DataFileIOSection(ActivityMonitorModel& model, MonitorViewState& state, QWidget* parent = nullptr);
 
     QLineEdit* filterField() const { return m_filter; }
-    MonitorRowTable* table() const { return m_table; }
 
     // Whether the row passes the filter text, as typed.
     static bool passes(const FileIORow& row, const QString& filter);
@@ -34,12 +29,9 @@ public:
     static MonitorRowEntry entry(const FileIORow& row);
 
 private:
-    void render();
+    void render() override;
 
-    ActivityMonitorModel& m_model;
-    MonitorViewState& m_state;
     QLineEdit* m_filter = nullptr;
-    MonitorRowTable* m_table = nullptr;
     // No header clicked yet: the first order is the plain one.
     bool m_sortChosen = false;
     std::vector<FileIORow> m_source;

@@ -20,14 +20,8 @@ namespace orvek {
 
 ExpensiveQueriesSection::ExpensiveQueriesSection(ActivityMonitorModel& model, MonitorViewState& state,
                                                  QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_state(state) {
+    : MonitorRowSection(model, state, parent) {
     using Kind = MonitorRowColumn::Kind;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
     auto* label = new QLabel(u"Top 50 by"_s, this);
@@ -57,7 +51,7 @@ ExpensiveQueriesSection::ExpensiveQueriesSection(ActivityMonitorModel& model, Mo
     m_filter->setText(m_state.expensiveFilter);
     controls->addWidget(m_filter, 1);
     controls->addStretch(0);
-    column->addLayout(controls);
+    m_column->addLayout(controls);
 
     m_table = new MonitorRowTable({{u"Query"_s, Kind::statement, {}, 260, 420},
                                    {u"Executions"_s, Kind::number},
@@ -69,7 +63,7 @@ ExpensiveQueriesSection::ExpensiveQueriesSection(ActivityMonitorModel& model, Mo
                                    {u"Last Run"_s, Kind::text}},
                                   240, true, this);
     m_table->setMenuBuilder([this](QMenu& menu, const QString& id) { fillMenu(menu, id); });
-    column->addWidget(m_table);
+    m_column->addWidget(m_table);
 
     connect(m_measures, &QButtonGroup::idClicked, this, [this](int id) {
         const auto sort = ExpensiveSort(id);
@@ -77,17 +71,12 @@ ExpensiveQueriesSection::ExpensiveQueriesSection(ActivityMonitorModel& model, Mo
         // The model keeps the measure at once and reloads; the list arrives through `changed`.
         (void)m_model.setExpensiveSort(sort);
     });
-    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_state.expensiveFilter = text;
-        m_state.touch();
-        render();
-    });
+    filterOn(m_filter, &MonitorViewState::expensiveFilter);
     connect(m_table, &MonitorRowTable::userSelected, this, [this](const std::optional<QString>& id) {
         m_state.selectedExpensive = id;
         m_state.touch();
     });
-    connect(&m_model, &ActivityMonitorModel::changed, this, &ExpensiveQueriesSection::render);
-    render();
+    follow();
 }
 
 QAbstractButton* ExpensiveQueriesSection::measureButton(ExpensiveSort sort) const {

@@ -4,9 +4,7 @@
 // menu that shows or analyses the cached plan, opens the statement in a query tab or copies it.
 
 #include "AppLogic/ActivityMonitor/MonitorQueries.h"
-#include "StudioUI/Monitor/MonitorViewState.h"
-
-#include <QWidget>
+#include "StudioUI/Monitor/MonitorRowSection.h"
 
 #include <vector>
 
@@ -17,18 +15,15 @@ class QMenu;
 
 namespace orvek {
 
-class ActivityMonitorModel;
-class MonitorRowTable;
 struct MonitorRowEntry;
 
-class ExpensiveQueriesSection : public QWidget {
+class ExpensiveQueriesSection : public MonitorRowSection {
     Q_OBJECT
 public:
     ExpensiveQueriesSection(ActivityMonitorModel& model, MonitorViewState& state, QWidget* parent = nullptr);
 
     QAbstractButton* measureButton(ExpensiveSort sort) const;
     QLineEdit* filterField() const { return m_filter; }
-    MonitorRowTable* table() const { return m_table; }
     // Fills the row menu for the row with the id; nothing when the current list has no such row.
     void fillMenu(QMenu& menu, const QString& id);
 
@@ -36,13 +31,10 @@ public:
     static MonitorRowEntry entry(const ExpensiveQuery& row);
 
 private:
-    void render();
+    void render() override;
 
-    ActivityMonitorModel& m_model;
-    MonitorViewState& m_state;
     QButtonGroup* m_measures = nullptr;
     QLineEdit* m_filter = nullptr;
-    MonitorRowTable* m_table = nullptr;
     std::vector<ExpensiveQuery> m_source;
     QString m_appliedFilter;
     bool m_rendered = false;

@@ -13,13 +13,8 @@ namespace orvek {
 
 ResourceWaitsSection::ResourceWaitsSection(ActivityMonitorModel& model, MonitorViewState& state,
                                            QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_state(state) {
+    : MonitorRowSection(model, state, parent) {
     using Kind = MonitorRowColumn::Kind;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
     m_table = new MonitorRowTable({{u"Category"_s, Kind::text, u"category"_s},
                                    {u"Wait Time (ms/sec)"_s, Kind::number, u"waitMsPerSecond"_s},
                                    {u"Wait Time (ms)"_s, Kind::number, u"waitMs"_s},
@@ -27,15 +22,10 @@ ResourceWaitsSection::ResourceWaitsSection(ActivityMonitorModel& model, MonitorV
                                    {u"Top Wait Type"_s, Kind::text, u"topWaitType"_s}},
                                   170, false, this);
     m_table->setEmptyText(u"No waits since the last refresh"_s);
-    column->addWidget(m_table);
+    m_column->addWidget(m_table);
 
-    connect(m_table, &MonitorRowTable::sortClicked, this, [this](const QString& field) {
-        m_state.waitSort = MonitorRowOrder::clicked(m_state.waitSort, field);
-        m_state.touch();
-        render();
-    });
-    connect(&m_model, &ActivityMonitorModel::changed, this, &ResourceWaitsSection::render);
-    render();
+    sortOn(&MonitorViewState::waitSort);
+    follow();
 }
 
 std::vector<WaitCategoryRow> ResourceWaitsSection::ordered(std::vector<WaitCategoryRow> rows,

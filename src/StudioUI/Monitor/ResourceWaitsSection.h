@@ -3,35 +3,26 @@
 // table sorted by the window's wait order, with a note over it while there is nothing to list.
 
 #include "AppLogic/ActivityMonitor/WaitDeltas.h"
-#include "StudioUI/Monitor/MonitorViewState.h"
-
-#include <QWidget>
+#include "StudioUI/Monitor/MonitorRowSection.h"
 
 #include <vector>
 
 namespace orvek {
 
-class ActivityMonitorModel;
-class MonitorRowTable;
 struct MonitorRowEntry;
 
-class ResourceWaitsSection : public QWidget {
+class ResourceWaitsSection : public MonitorRowSection {
     Q_OBJECT
 public:
     ResourceWaitsSection(ActivityMonitorModel& model, MonitorViewState& state, QWidget* parent = nullptr);
-
-    MonitorRowTable* table() const { return m_table; }
 
     static std::vector<WaitCategoryRow> ordered(std::vector<WaitCategoryRow> rows,
                                                 const MonitorSortOrder& order);
     static MonitorRowEntry entry(const WaitCategoryRow& row);
 
 private:
-    void render();
+    void render() override;
 
-    ActivityMonitorModel& m_model;
-    MonitorViewState& m_state;
-    MonitorRowTable* m_table = nullptr;
     std::vector<WaitCategoryRow> m_source;
     MonitorSortOrder m_appliedSort;
     bool m_rendered = false;

@@ -2,6 +2,7 @@
 
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "OrvekUI/Style/SymbolLabel.h"
@@ -163,11 +164,7 @@ ServerReportView::ServerReportView(EditorWindowModel& editor, std::shared_ptr<Se
     toolbar->addWidget(m_export);
     column->addLayout(toolbar);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    column->addWidget(divider);
+    column->addWidget(Divider::plain(this));
 
     m_states = new QStackedWidget(this);
     column->addWidget(m_states, 1);

@@ -4,6 +4,7 @@
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/DataTabs/EditableGridView.h"
 #include "StudioUI/DataTabs/PendingChangesBar.h"
@@ -55,10 +56,7 @@ ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, Qu
 
     m_editable = new EditableGridView(this);
     layout->addWidget(m_editable, 1);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    m_divider = divider;
+    m_divider = Divider::sunken(this);
     layout->addWidget(m_divider);
     m_bar = new PendingChangesBar(this);
     layout->addWidget(m_bar);

@@ -130,10 +130,6 @@ protected:
     }
 };
 
-QFrame* divider(QWidget* parent) {
-    return new PaneDivider(parent);
-}
-
 } // namespace
 
 ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
@@ -216,18 +212,18 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
         row->addWidget(m_hide);
     }
     column->addLayout(row);
-    column->addWidget(divider(this));
+    column->addWidget(new PaneDivider(this));
 
     m_findBar = new FindInResultsBar(this);
     m_findBar->onChange = [this](FindInResults find) { setFind(std::move(find)); };
     m_findBar->onClose = [this] { setShowFind(false); };
     column->addWidget(m_findBar);
-    m_findDivider = divider(this);
+    m_findDivider = new PaneDivider(this);
     column->addWidget(m_findDivider);
     m_body = new QVBoxLayout;
     m_body->setSpacing(0);
     column->addLayout(m_body, 1);
-    m_summaryDivider = divider(this);
+    m_summaryDivider = new PaneDivider(this);
     column->addWidget(m_summaryDivider);
     m_summary = new SelectionSummaryBar(this);
     m_summary->onSelection = [this](GridSelection s) {

@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,7 +18,6 @@ namespace orvek {
 namespace {
 
 constexpr int customSheetWidth = 520;
-constexpr int customSheetMargin = 16;
 
 QString customRuleScopeTitle(CustomRuleSpec::Scope scope) {
     QString text = jsonText(scope);
@@ -33,11 +31,7 @@ CustomRuleEditor::CustomRuleEditor(CustomRuleSpec rule, QSet<QString> existingID
     : QDialog(parent)
     , m_rule(std::move(rule))
     , m_existing(std::move(existingIDs)) {
-    setWindowTitle(u"Custom Rule"_s);
-    setFixedWidth(customSheetWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(customSheetMargin, customSheetMargin, customSheetMargin, customSheetMargin);
-    column->setSpacing(10);
+    QVBoxLayout* column = RuleSheetParts::column(this, u"Custom Rule"_s, customSheetWidth);
 
     const QFont mono = RuleSheetParts::monospaced(this);
     auto* form = new QFormLayout;
@@ -63,55 +57,14 @@ CustomRuleEditor::CustomRuleEditor(CustomRuleSpec rule, QSet<QString> existingID
     form->addRow(u"Explanation"_s, m_explanation);
     column->addLayout(form);
 
-    auto* hint = new QLabel(u"Patterns run over the code with strings and comments blanked out."_s, this);
-    hint->setFont(RuleSheetParts::scaled(this, 0.85));
-    hint->setForegroundRole(QPalette::PlaceholderText);
-    hint->setWordWrap(true);
-    column->addWidget(hint);
-
-    auto* test = new QLabel(u"Test"_s, this);
-    test->setFont(RuleSheetParts::scaled(this, 1.0, true));
-    column->addWidget(test);
-    m_sample = RuleSheetParts::framedEditor(90, this);
-    m_sample->setAccessibleName(u"Sample script"_s);
+    column->addWidget(
+        RuleSheetParts::hint(u"Patterns run over the code with strings and comments blanked out."_s, this));
     // Afresh each time the sheet opens; never stored.
-    m_sample->setPlainText(u"DELETE FROM dbo.Orders\nSELECT * FROM dbo.Orders WITH (NOLOCK)"_s);
-    column->addWidget(m_sample);
+    m_sample = RuleSheetParts::addSample(
+        column, 90, u"DELETE FROM dbo.Orders\nSELECT * FROM dbo.Orders WITH (NOLOCK)"_s, this);
+    m_area = RuleSheetParts::addResults(column, u"ruleMatchCount"_s, listedMatches, this);
 
-    m_problemLabel = new QLabel(this);
-    m_problemLabel->setObjectName(u"ruleProblem"_s);
-    m_problemLabel->setTextFormat(Qt::PlainText);
-    m_problemLabel->setWordWrap(true);
-    m_problemLabel->setFont(RuleSheetParts::scaled(this, 0.95));
-    QPalette red = m_problemLabel->palette();
-    red.setColor(QPalette::WindowText, RuleSheetParts::problemRed);
-    m_problemLabel->setPalette(red);
-    column->addWidget(m_problemLabel);
-    m_countLabel = new QLabel(this);
-    m_countLabel->setObjectName(u"ruleMatchCount"_s);
-    m_countLabel->setFont(RuleSheetParts::scaled(this, 0.95, true));
-    column->addWidget(m_countLabel);
-    const QFont lineFont = RuleSheetParts::monospaced(this, 0.85);
-    for (int i = 0; i < listedMatches; ++i) {
-        QLabel* line = RuleSheetParts::resultLine(this, lineFont);
-        m_matchLabels.push_back(line);
-        column->addWidget(line);
-    }
-    column->addStretch(1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(u"Cancel"_s, this);
-    m_save = new QPushButton(u"Save"_s, this);
-    m_save->setDefault(true);
-    m_save->setAutoDefault(true);
-    m_cancel->setAutoDefault(false);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
-
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_area.save, &QPushButton::clicked, this, [this] { save(); });
     for (QLineEdit* field : {m_id, m_message, m_match, m_unless})
         connect(field, &QLineEdit::textChanged, this, [this] { follow(); });
     for (QComboBox* picker : {m_severity, m_scope})
@@ -123,7 +76,7 @@ CustomRuleEditor::CustomRuleEditor(CustomRuleSpec rule, QSet<QString> existingID
 
 QStringList CustomRuleEditor::shownMatches() const {
     QStringList out;
-    for (QLabel* line : m_matchLabels)
+    for (QLabel* line : m_area.lines)
         if (!line->isHidden()) out << line->text();
     return out;
 }
@@ -148,22 +101,13 @@ void CustomRuleEditor::follow() {
     const QString sample = m_sample->toPlainText();
     m_matches = m_problem ? QStringList() : CustomRuleTrial::regexMatches(m_rule, sample);
 
-    m_problemLabel->setText(m_problem.value_or(QString()));
-    m_problemLabel->setVisible(m_problem.has_value());
-    m_countLabel->setText(CustomRuleTrial::matchCount(m_matches.size()));
-    m_countLabel->setVisible(!m_problem);
-    const int width = customSheetWidth - 2 * customSheetMargin;
-    for (int i = 0; i < listedMatches; ++i) {
-        QLabel* line = m_matchLabels[size_t(i)];
-        const bool shown = !m_problem && i < m_matches.size();
-        line->setVisible(shown);
-        if (!shown) continue;
-        // One line each, however long the match or however many lines it spans.
-        QString text = m_matches[i];
-        text.replace(u'\n', u' ');
-        line->setText(line->fontMetrics().elidedText(text, Qt::ElideRight, width));
-    }
-    m_save->setEnabled(!m_problem);
+    m_area.show(m_problem, CustomRuleTrial::matchCount(m_matches.size()), m_matches,
+                [](QLabel* line, QString text) {
+                    // One line each, however long the match or however many lines it spans.
+                    text.replace(u'\n', u' ');
+                    line->setText(line->fontMetrics().elidedText(
+                        text, Qt::ElideRight, RuleSheetParts::lineWidth(customSheetWidth)));
+                });
 }
 
 void CustomRuleEditor::save() {

@@ -6,6 +6,7 @@
 // fields of the rule pass through untouched. Main thread only.
 
 #include "SQLKit/Analysis/CustomRuleSpec.h"
+#include "StudioUI/SettingsPanes/RuleSheetParts.h"
 
 #include <QDialog>
 #include <QSet>
@@ -16,10 +17,8 @@
 #include <vector>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace orvek {
 
@@ -44,12 +43,12 @@ public:
     QLineEdit* unlessField() const { return m_unless; }
     QPlainTextEdit* explanationField() const { return m_explanation; }
     QPlainTextEdit* sampleEditor() const { return m_sample; }
-    QLabel* problemLabel() const { return m_problemLabel; }
-    QLabel* countLabel() const { return m_countLabel; }
+    QLabel* problemLabel() const { return m_area.problem; }
+    QLabel* countLabel() const { return m_area.count; }
     // The listed matches, as many as are shown.
     QStringList shownMatches() const;
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* saveButton() const { return m_area.save; }
+    QPushButton* cancelButton() const { return m_area.cancel; }
 
     static constexpr int listedMatches = 8;
 
@@ -71,11 +70,7 @@ private:
     QLineEdit* m_unless = nullptr;
     QPlainTextEdit* m_explanation = nullptr;
     QPlainTextEdit* m_sample = nullptr;
-    QLabel* m_problemLabel = nullptr;
-    QLabel* m_countLabel = nullptr;
-    std::vector<QLabel*> m_matchLabels;
-    QPushButton* m_save = nullptr;
-    QPushButton* m_cancel = nullptr;
+    RuleSheetParts::ResultArea m_area; // the matches are its lines
 };
 
 } // namespace orvek

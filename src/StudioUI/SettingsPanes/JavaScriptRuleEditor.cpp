@@ -28,7 +28,6 @@ namespace orvek {
 namespace {
 
 constexpr int scriptSheetWidth = 600;
-constexpr int scriptSheetMargin = 16;
 
 // A colour of its own, or none: the text colour of the moment, so the line follows a theme change.
 void tintRuleLine(QLabel* label, std::optional<QColor> colour) {
@@ -53,11 +52,7 @@ JavaScriptRuleEditor::JavaScriptRuleEditor(CustomRuleSpec rule, QSet<QString> ex
     m_scriptText = m_rule.script;
     m_fromFile = !m_rule.js && m_rule.script;
 
-    setWindowTitle(u"JavaScript Rule"_s);
-    setFixedWidth(scriptSheetWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(scriptSheetMargin, scriptSheetMargin, scriptSheetMargin, scriptSheetMargin);
-    column->setSpacing(10);
+    QVBoxLayout* column = RuleSheetParts::column(this, u"JavaScript Rule"_s, scriptSheetWidth);
 
     auto* form = new QFormLayout;
     m_id = new QLineEdit(m_rule.id, this);
@@ -117,61 +112,21 @@ JavaScriptRuleEditor::JavaScriptRuleEditor(CustomRuleSpec rule, QSet<QString> ex
     m_script->setPlainText(m_js.value_or(QString()));
     column->addWidget(m_script);
 
-    auto* sandbox =
-        new QLabel(u"Runs in a sandbox (no network, files or timers) with "_s +
-                       QString::number(JavaScriptRuleRunner::budget.count()) +
-                       u" ms per run; a rule that runs over is turned off until the app restarts."_s,
-                   this);
-    sandbox->setWordWrap(true);
-    sandbox->setFont(RuleSheetParts::scaled(this, 0.85));
-    sandbox->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(sandbox);
-
-    auto* test = new QLabel(u"Test"_s, this);
-    test->setFont(RuleSheetParts::scaled(this, 1.0, true));
-    column->addWidget(test);
-    m_sample = RuleSheetParts::framedEditor(80, this);
-    m_sample->setAccessibleName(u"Sample script"_s);
-    m_sample->setPlainText(u"SELECT * FROM dbo.Orders WITH (NOLOCK)\nSELECT 'NOLOCK' -- nolock"_s);
-    column->addWidget(m_sample);
-
-    m_problemLabel = new QLabel(this);
-    m_problemLabel->setObjectName(u"ruleProblem"_s);
-    m_problemLabel->setTextFormat(Qt::PlainText);
-    m_problemLabel->setWordWrap(true);
-    m_problemLabel->setFont(RuleSheetParts::scaled(this, 0.95));
-    tintRuleLine(m_problemLabel, RuleSheetParts::problemRed);
-    column->addWidget(m_problemLabel);
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(u"ruleFindingCount"_s);
-    m_summary->setFont(RuleSheetParts::scaled(this, 0.95, true));
-    column->addWidget(m_summary);
-    const QFont lineFont = RuleSheetParts::monospaced(this, 0.85);
-    for (int i = 0; i < listedLines; ++i) {
-        QLabel* line = RuleSheetParts::resultLine(this, lineFont);
-        m_lines.push_back(line);
-        column->addWidget(line);
-    }
-    column->addStretch(1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(u"Cancel"_s, this);
-    m_save = new QPushButton(u"Save"_s, this);
-    m_save->setDefault(true);
-    m_save->setAutoDefault(true);
-    m_cancel->setAutoDefault(false);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    column->addWidget(RuleSheetParts::hint(
+        u"Runs in a sandbox (no network, files or timers) with "_s +
+            QString::number(JavaScriptRuleRunner::budget.count()) +
+            u" ms per run; a rule that runs over is turned off until the app restarts."_s,
+        this));
+    m_sample = RuleSheetParts::addSample(
+        column, 80, u"SELECT * FROM dbo.Orders WITH (NOLOCK)\nSELECT 'NOLOCK' -- nolock"_s, this);
+    m_area = RuleSheetParts::addResults(column, u"ruleFindingCount"_s, listedLines, this);
 
     m_pause = new QTimer(this);
     m_pause->setSingleShot(true);
     m_pause->setInterval(std::chrono::milliseconds(300));
     connect(m_pause, &QTimer::timeout, this, [this] { runTrial(m_generation); });
 
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_area.save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_choose, &QPushButton::clicked, this, [this] { chooseFile(); });
     connect(m_inline, &QPushButton::toggled, this, [this](bool on) {
         if (on) setFromFile(false);
@@ -239,7 +194,7 @@ CustomRuleSpec JavaScriptRuleEditor::resolved() const {
 
 std::vector<std::pair<QString, bool>> JavaScriptRuleEditor::shownLines() const {
     std::vector<std::pair<QString, bool>> out;
-    for (QLabel* line : m_lines)
+    for (QLabel* line : m_area.lines)
         if (!line->isHidden()) out.emplace_back(line->text(), line->property("note").toBool());
     return out;
 }
@@ -290,25 +245,16 @@ void JavaScriptRuleEditor::follow() {
 }
 
 void JavaScriptRuleEditor::showResults() {
-    m_problemLabel->setText(m_problem.value_or(QString()));
-    m_problemLabel->setVisible(m_problem.has_value());
-    m_summary->setVisible(!m_problem);
-    m_summary->setText(CustomRuleTrial::findingCount(m_results));
-    const int width = scriptSheetWidth - 2 * scriptSheetMargin;
-    for (int i = 0; i < listedLines; ++i) {
-        QLabel* line = m_lines[size_t(i)];
-        const bool shown = !m_problem && i < m_results.size();
-        line->setVisible(shown);
-        if (!shown) continue;
-        QString text = m_results[i];
-        const bool note = text.startsWith(u'!');
-        if (note) text.remove(0, 1);
-        text.replace(u'\n', u' ');
-        line->setProperty("note", note);
-        tintRuleLine(line, note ? std::optional(RuleSheetParts::noteOrange) : std::nullopt);
-        line->setText(RuleSheetParts::fitted(text, line->font(), width, 2));
-    }
-    m_save->setEnabled(!m_problem);
+    m_area.show(m_problem, CustomRuleTrial::findingCount(m_results), m_results,
+                [](QLabel* line, QString text) {
+                    const bool note = text.startsWith(u'!');
+                    if (note) text.remove(0, 1);
+                    text.replace(u'\n', u' ');
+                    line->setProperty("note", note);
+                    tintRuleLine(line, note ? std::optional(RuleSheetParts::noteOrange) : std::nullopt);
+                    line->setText(RuleSheetParts::fitted(text, line->font(),
+                                                         RuleSheetParts::lineWidth(scriptSheetWidth), 2));
+                });
 }
 
 void JavaScriptRuleEditor::runTrial(quint64 generation) {

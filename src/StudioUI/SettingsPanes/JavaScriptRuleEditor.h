@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "SQLKit/Analysis/CustomRuleSpec.h"
+#include "StudioUI/SettingsPanes/RuleSheetParts.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -22,10 +23,8 @@
 #include <vector>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QTimer;
 
 namespace orvek {
@@ -63,12 +62,12 @@ public:
     QPlainTextEdit* explanationField() const { return m_explanation; }
     QPlainTextEdit* scriptEditor() const { return m_script; }
     QPlainTextEdit* sampleEditor() const { return m_sample; }
-    QLabel* problemLabel() const { return m_problemLabel; }
-    QLabel* summaryLabel() const { return m_summary; }
+    QLabel* problemLabel() const { return m_area.problem; }
+    QLabel* summaryLabel() const { return m_area.count; }
     // The shown result lines, each with whether it is drawn as a note (orange).
     std::vector<std::pair<QString, bool>> shownLines() const;
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* saveButton() const { return m_area.save; }
+    QPushButton* cancelButton() const { return m_area.cancel; }
 
     static constexpr int listedLines = 8;
 
@@ -112,11 +111,7 @@ private:
     QPlainTextEdit* m_explanation = nullptr;
     QPlainTextEdit* m_script = nullptr;
     QPlainTextEdit* m_sample = nullptr;
-    QLabel* m_problemLabel = nullptr;
-    QLabel* m_summary = nullptr;
-    std::vector<QLabel*> m_lines;
-    QPushButton* m_save = nullptr;
-    QPushButton* m_cancel = nullptr;
+    RuleSheetParts::ResultArea m_area; // the count is the findings' summary
 };
 
 } // namespace orvek

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Layout/PaneLayout.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "StudioUI/Files/FilesPane.h"
@@ -80,10 +81,7 @@ EditorSidebar::EditorSidebar(EditorSidebarContext context, QWidget* parent)
     header->addTrailing(m_hide);
     layout->addWidget(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
+    layout->addWidget(Divider::sunken(this));
 
     // The segmented switch: three checkable buttons that read as one control.
     auto* switchRow = new QWidget(this);

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Workspace/CompareModel.h"
 #include "OrvekUI/Editor/CompareEditors.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 
 #include <QCheckBox>
@@ -20,14 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QFrame* divider(QWidget* parent, QFrame::Shape shape) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 // A theme icon with a drawn text fallback; the symbol's name is kept as the accessible name.
 void setSymbol(QToolButton* button, const QString& symbol, const QString& theme, const QString& fallback) {
@@ -124,7 +117,7 @@ CompareTabView::CompareTabView(CompareModel& compare, CompareEditorsController& 
     noticeLine->addWidget(m_notice);
     noticeLine->addStretch(1);
     column->addWidget(m_noticeRow);
-    column->addWidget(divider(this, QFrame::HLine));
+    column->addWidget(Divider::plain(this, QFrame::HLine));
 
     auto* sides = new QWidget(this);
     auto* sideRow = new QHBoxLayout(sides);
@@ -146,12 +139,12 @@ CompareTabView::CompareTabView(CompareModel& compare, CompareEditorsController& 
         return box;
     };
     sideRow->addWidget(side(m_leftIcon, m_leftTitle), 1);
-    QFrame* middle = divider(sides, QFrame::VLine);
+    QFrame* middle = Divider::plain(sides, QFrame::VLine);
     middle->setFixedHeight(14);
     sideRow->addWidget(middle);
     sideRow->addWidget(side(m_rightIcon, m_rightTitle), 1);
     column->addWidget(sides);
-    column->addWidget(divider(this, QFrame::HLine));
+    column->addWidget(Divider::plain(this, QFrame::HLine));
 
     m_panes = editors.view();
     m_panes->setParent(this);

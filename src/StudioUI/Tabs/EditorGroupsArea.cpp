@@ -3,6 +3,7 @@
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "StudioUI/Analysis/ProblemsTabView.h"
 #include "StudioUI/DataTabs/DataBrowserView.h"
 #include "StudioUI/DataTabs/ERDiagramHost.h"
@@ -59,11 +60,7 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     m_layout->addWidget(m_focusBar);
     m_strip = new TabStrip(hub, group, this);
     m_layout->addWidget(m_strip);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    m_layout->addWidget(divider);
+    m_layout->addWidget(Divider::plain(this));
     m_stack = new PageStack(this);
     m_layout->addWidget(m_stack, 1);
 
@@ -256,7 +253,8 @@ QWidget* EditorGroupView::schemaCompareView(EditorTabModel& tab) {
     if (!compare) return nullptr;
     QPointer<QWidget>& view = m_schemaCompareViews[tab.id()];
     if (!view) {
-        view = new SchemaCompareTabView(m_hub.model(), *compare, m_hub.compareEditors().controller(tab), m_stack);
+        view = new SchemaCompareTabView(m_hub.model(), *compare, m_hub.compareEditors().controller(tab),
+                                        m_stack);
         m_stack->addWidget(view);
     }
     return view;

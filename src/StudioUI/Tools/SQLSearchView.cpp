@@ -1,5 +1,6 @@
 #include "StudioUI/Tools/SQLSearchView.h"
 
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "StudioUI/Tools/HighlightedTextView.h"
 #include "StudioUI/Tools/SQLSearchHitsModel.h"
@@ -28,14 +29,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QFrame* searchDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 // The search row's rounded field: the secondary colour at 8 %.
 class SearchFieldRow : public QWidget {
@@ -233,7 +226,7 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     options->addWidget(m_reload);
     headerColumn->addLayout(options);
     column->addWidget(header);
-    column->addWidget(searchDivider(this));
+    column->addWidget(Divider::plain(this));
 
     // ---- results over preview
     auto* split = new QSplitter(Qt::Vertical, this);
@@ -296,7 +289,7 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     split->addWidget(m_previewStack);
     split->setSizes({360, 240});
     column->addWidget(split, 1);
-    column->addWidget(searchDivider(this));
+    column->addWidget(Divider::plain(this));
 
     // ---- footer
     auto* footer = new QWidget(this);

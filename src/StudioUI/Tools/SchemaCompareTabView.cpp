@@ -3,6 +3,7 @@
 #include "AppLogic/Tools/SchemaCompareModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompareEditors.h"
+#include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "StudioUI/Tools/SchemaCompareTreeModel.h"
 
@@ -28,14 +29,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QFrame* schemaCompareDivider(QWidget* parent, QFrame::Shape shape) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 QPushButton* schemaCompareButton(const QString& title, const QString& theme, const QString& symbol,
                                  const QString& help, QWidget* parent) {
@@ -159,7 +152,7 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
         header);
     row->addWidget(m_generate);
     column->addWidget(header);
-    column->addWidget(schemaCompareDivider(this, QFrame::HLine));
+    column->addWidget(Divider::plain(this, QFrame::HLine));
 
     // ---- tree pane | difference pane
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -256,12 +249,12 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
         title->setAlignment(Qt::AlignCenter);
     }
     titleRow->addWidget(m_sourceTitle, 1);
-    QFrame* middle = schemaCompareDivider(titles, QFrame::VLine);
+    QFrame* middle = Divider::plain(titles, QFrame::VLine);
     middle->setFixedHeight(14);
     titleRow->addWidget(middle);
     titleRow->addWidget(m_targetTitle, 1);
     diffColumn->addWidget(titles);
-    diffColumn->addWidget(schemaCompareDivider(diffPane, QFrame::HLine));
+    diffColumn->addWidget(Divider::plain(diffPane, QFrame::HLine));
     m_paneHost = new QWidget(diffPane);
     auto* host = new QGridLayout(m_paneHost);
     host->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "StudioUI/Trace/DeadlockDetails.h"
 
 #include "OrvekUI/Diagrams/DeadlockGraphView.h"
+#include "OrvekUI/Style/Divider.h"
 #include "ProfilerCore/DeadlockGraph.h"
 #include "StudioUI/Trace/TraceSegmentedControl.h"
 #include "ToolsUI/Tools/ToolLabel.h"
@@ -32,10 +33,7 @@ DeadlockDetails::DeadlockDetails(QString xml, QWidget* parent)
     modeRow->addStretch(1);
     m_column->addLayout(modeRow);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    m_column->addWidget(divider);
+    m_column->addWidget(Divider::sunken(this));
     build();
 }
 

@@ -5,36 +5,23 @@
 // and closes. Main thread only.
 
 #include "AppLogic/Trace/TraceDocumentRequest.h"
-#include "StudioUI/Trace/TraceWindowContext.h"
-
-#include <QMainWindow>
-#include <QSize>
-
-#include <memory>
+#include "StudioUI/Trace/TraceHostWindow.h"
 
 class QLabel;
 class QProgressBar;
-class QStackedWidget;
 
 namespace orvek {
 
-class TraceViewModel;
-class TraceWindow;
-
-class TraceDocumentHost : public QMainWindow {
+class TraceDocumentHost : public TraceHostWindow {
     Q_OBJECT
 public:
-    static constexpr QSize defaultSize{1200, 760};
     static QString missingText() {
         return QStringLiteral("This trace is no longer available. Open the file again.");
     }
 
     TraceDocumentHost(TraceDocumentRequest request, TraceWindowContext context, QWidget* parent = nullptr);
-    ~TraceDocumentHost() override;
 
     const TraceDocumentRequest& request() const { return m_request; }
-    TraceViewModel* model() const { return m_model.get(); }
-    TraceWindow* traceWindow() const { return m_window; }
     // No document was parked under the request: the window says so and closes.
     bool isMissing() const { return m_missing; }
     QLabel* missingLabel() const { return m_missingLabel; }
@@ -48,14 +35,9 @@ private:
     void takeStep();
 
     TraceDocumentRequest m_request;
-    TraceWindowContext m_context;
-    QStackedWidget* m_stack = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_missingLabel = nullptr;
-    std::shared_ptr<TraceViewModel> m_model; // shared: a stop under way outlives the window
-    TraceWindow* m_window = nullptr;
     bool m_missing = false;
-    bool m_stopped = false;
 };
 
 } // namespace orvek

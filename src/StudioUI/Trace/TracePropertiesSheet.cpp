@@ -1,5 +1,6 @@
 #include "StudioUI/Trace/TracePropertiesSheet.h"
 
+#include "OrvekUI/Style/Divider.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/TraceColumnsTab.h"
 #include "StudioUI/Trace/TraceEventsTab.h"
@@ -69,10 +70,7 @@ TracePropertiesSheet::TracePropertiesSheet(TracePropertiesModel& model, Properti
     column->addLayout(tabHolder, 1);
 
     column->addSpacing(8);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    column->addWidget(divider);
+    column->addWidget(Divider::sunken(this));
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(padding, padding, padding, padding);

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Trace/TracePropertiesModel.h"
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/CalmTraceBar.h"
@@ -28,13 +29,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 namespace {
-
-QFrame* traceWindowDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 // `keep` holds the model while the capture stops and starts again, whatever becomes of the window.
 QCoro::Task<> restartTraceWindowModel(std::shared_ptr<TraceViewModel> keep, TraceViewModel* model,
@@ -97,11 +91,11 @@ TraceWindow::TraceWindow(TraceViewModel& model, bool startsWithGoal, std::functi
     m_rowsView = new FilterRowsView(m_model, this);
     column->addWidget(m_rowsView);
     connect(m_rowsToggle, &QToolButton::toggled, m_rowsView, &FilterRowsView::setExpanded);
-    column->addWidget(traceWindowDivider(this));
+    column->addWidget(Divider::sunken(this));
 
     m_calmBar = new CalmTraceBar(m_model, this);
     column->addWidget(m_calmBar);
-    column->addWidget(traceWindowDivider(this));
+    column->addWidget(Divider::sunken(this));
 
     // The events or the query groups over the details of the selected event.
     m_split = new QSplitter(Qt::Vertical, this);
@@ -128,7 +122,7 @@ TraceWindow::TraceWindow(TraceViewModel& model, bool startsWithGoal, std::functi
     m_split->setStretchFactor(1, 0);
     m_split->setSizes({4 * detailsIdealHeight, detailsIdealHeight});
     column->addWidget(m_split, 1);
-    column->addWidget(traceWindowDivider(this));
+    column->addWidget(Divider::sunken(this));
 
     m_status = new TraceStatusBar(m_model, this);
     column->addWidget(m_status);

@@ -10,11 +10,9 @@
 #include "StudioUI/Shell/HostNotice.h"
 #include "StudioUI/Trace/TraceFileActions.h"
 #include "StudioUI/Trace/TraceSavePrompt.h"
-#include "StudioUI/Trace/TraceWindow.h"
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMenuBar>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -25,32 +23,15 @@ namespace orvek {
 
 TraceWindowHost::TraceWindowHost(TraceWindowRequest request, ConnectionsViewModel& connections,
                                  TraceWindowContext context, QWidget* parent)
-    : QMainWindow(parent)
+    : TraceHostWindow(u"traceWindowHost"_s, std::move(context), parent)
     , m_request(std::move(request))
-    , m_connections(connections)
-    , m_context(std::move(context)) {
-    setObjectName(u"traceWindowHost"_s);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(u"Trace"_s);
-    resize(defaultSize);
-    if (m_context.installMenus) {
-        QPointer<TraceWindowHost> self(this);
-        m_context.installMenus(menuBar(),
-                               [self]() -> TraceViewModel* { return self ? self->model() : nullptr; });
-    }
-    m_stack = new QStackedWidget(this);
+    , m_connections(connections) {
     m_notice = new QLabel(m_stack);
     m_notice->setObjectName(u"traceHostNotice"_s);
     m_notice->setTextFormat(Qt::PlainText); // a store's error is never markup
     m_notice->setWordWrap(true);
     m_notice->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(HostNotice::centred(m_notice, m_stack));
-    setCentralWidget(m_stack);
-}
-
-TraceWindowHost::~TraceWindowHost() {
-    // The panes read the model: they go first.
-    delete m_window;
 }
 
 QString TraceWindowHost::notice() const {
@@ -102,18 +83,9 @@ void TraceWindowHost::buildStep() {
         return;
     }
     const qsizetype capacity = qsizetype(AppSettings::maxRows(UserDefaults::standard()));
-    m_model = std::make_shared<TraceViewModel>(m_context.env, std::move(*saved), *password, capacity,
-                                               throttle, m_context.schedule, m_context.clock);
-    QPointer<TraceWindowHost> self(this);
-    m_window = new TraceWindow(
-        *m_model, m_request.goal.has_value(),
-        [self] {
-            if (self) self->close();
-        },
-        m_context, m_stack);
-    m_window->setModelOwner(m_model);
-    m_stack->addWidget(m_window);
-    m_stack->setCurrentWidget(m_window);
+    showTrace(std::make_shared<TraceViewModel>(m_context.env, std::move(*saved), *password, capacity,
+                                               throttle, m_context.schedule, m_context.clock),
+              m_request.goal.has_value());
 }
 
 void TraceWindowHost::closeEvent(QCloseEvent* event) {
@@ -136,9 +108,7 @@ void TraceWindowHost::closeEvent(QCloseEvent* event) {
         }
     }
     QMainWindow::closeEvent(event);
-    if (!event->isAccepted() || !m_model || m_stopped) return;
-    m_stopped = true;
-    HostNotice::stopClosed(m_model);
+    stopWhenClosed(event);
 }
 
 void TraceWindowHost::saveThenClose() {

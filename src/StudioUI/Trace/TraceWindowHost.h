@@ -9,27 +9,19 @@
 
 #include "AppLogic/Environment/TraceWindowRequest.h"
 #include "Persistence/TraceSetup.h"
-#include "StudioUI/Trace/TraceWindowContext.h"
+#include "StudioUI/Trace/TraceHostWindow.h"
 
-#include <QMainWindow>
-#include <QSize>
-
-#include <memory>
 #include <optional>
 
 class QLabel;
-class QStackedWidget;
 
 namespace orvek {
 
 class ConnectionsViewModel;
-class TraceViewModel;
-class TraceWindow;
 
-class TraceWindowHost : public QMainWindow {
+class TraceWindowHost : public TraceHostWindow {
     Q_OBJECT
 public:
-    static constexpr QSize defaultSize{1200, 760};
     static constexpr double throttle = 0.25; // seconds between two reloads of the grid, at least
     static constexpr qint64 defaultGoalThresholdMs = 500;
     static QString missingText() { return QStringLiteral("This connection no longer exists."); }
@@ -37,13 +29,10 @@ public:
 
     TraceWindowHost(TraceWindowRequest request, ConnectionsViewModel& connections, TraceWindowContext context,
                     QWidget* parent = nullptr);
-    ~TraceWindowHost() override;
 
     const TraceWindowRequest& request() const { return m_request; }
-    // None before the first showing, and for good when the connection is gone or its password
-    // can't be read.
-    TraceViewModel* model() const { return m_model.get(); }
-    TraceWindow* traceWindow() const { return m_window; }
+    // model(): none before the first showing, and for good when the connection is gone or its
+    // password can't be read.
     // The one line the window shows without a model; empty while it has one.
     QString notice() const;
     QLabel* noticeLabel() const { return m_notice; }
@@ -64,13 +53,8 @@ private:
 
     TraceWindowRequest m_request;
     ConnectionsViewModel& m_connections;
-    TraceWindowContext m_context;
-    QStackedWidget* m_stack = nullptr;
     QLabel* m_notice = nullptr;
-    std::shared_ptr<TraceViewModel> m_model; // shared: a stop under way outlives the window
-    TraceWindow* m_window = nullptr;
-    bool m_settled = false; // the model was built, or can't be, for good
-    bool m_stopped = false;
+    bool m_settled = false;       // the model was built, or can't be, for good
     bool m_saving = false;        // a save asked for on closing is under way
     bool m_closeAnswered = false; // the user chose to close after saving
 };

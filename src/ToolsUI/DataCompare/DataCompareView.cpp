@@ -1,6 +1,7 @@
 #include "ToolsUI/DataCompare/DataCompareView.h"
 
 #include "AppLogic/DataTools/DataCompareModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
 #include "ToolsUI/DataCompare/DataCompareGridModel.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
@@ -49,14 +50,6 @@ QString compareSubtitle(const DataCompareModel& m) {
 
 QString syncErrorText(const DataCompare::SyncError& error) {
     return std::visit([](const auto& e) { return QString(e.description()); }, error);
-}
-
-QFrame* compareDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
 }
 
 } // namespace
@@ -147,7 +140,7 @@ DataCompareView::DataCompareView(std::shared_ptr<DataCompareModel> model, ToolHo
     m_scriptError->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lines->addWidget(m_scriptError);
     comparedColumn->addWidget(summary);
-    comparedColumn->addWidget(compareDivider(m_compared));
+    comparedColumn->addWidget(Divider::plain(m_compared));
 
     m_listStack = new QStackedWidget(m_compared);
     m_empty = new ToolEmptyState(QString(), u"equal.circle"_s, m_listStack);
@@ -187,9 +180,9 @@ DataCompareView::DataCompareView(std::shared_ptr<DataCompareModel> model, ToolHo
     connect(m_script, &QPushButton::clicked, this, &DataCompareView::scriptSync);
 
     DataCompareModel* m = m_model.get();
-    for (auto signal :
-         {&DataCompareModel::phaseChanged, &DataCompareModel::sourceChanged, &DataCompareModel::targetChanged,
-          &DataCompareModel::syncKindsChanged, &DataCompareModel::cappedSidesChanged})
+    connect(m, &DataCompareModel::phaseChanged, this, &DataCompareView::refresh);
+    for (auto signal : {&DataCompareModel::sourceChanged, &DataCompareModel::targetChanged,
+                        &DataCompareModel::syncKindsChanged, &DataCompareModel::cappedSidesChanged})
         connect(m, signal, this, &DataCompareView::refresh);
     for (auto signal : {&DataCompareModel::comparisonChanged, &DataCompareModel::shownChanged})
         connect(m, signal, this, [this] {

@@ -1,6 +1,7 @@
 #include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
 
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "ToolsUI/IndexMaintenance/IndexFragmentTableModel.h"
 #include "ToolsUI/Tools/BarCellDelegate.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
@@ -135,11 +136,7 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     lines->addWidget(m_summary);
     column->addWidget(controls);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    column->addWidget(divider);
+    column->addWidget(Divider::plain(this));
 
     m_content = new QStackedWidget(this);
     m_rows = new IndexFragmentTableModel(m, this);
@@ -194,10 +191,10 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
         m_model->setThresholds(t);
     });
 
-    for (auto signal : {&IndexMaintenanceModel::phaseChanged, &IndexMaintenanceModel::fragmentsChanged,
-                        &IndexMaintenanceModel::thresholdsChanged, &IndexMaintenanceModel::optionsChanged,
-                        &IndexMaintenanceModel::showChanged, &IndexMaintenanceModel::nameFilterChanged,
-                        &IndexMaintenanceModel::pickedChanged})
+    connect(&m, &IndexMaintenanceModel::phaseChanged, this, &IndexMaintenanceView::refresh);
+    for (auto signal : {&IndexMaintenanceModel::fragmentsChanged, &IndexMaintenanceModel::thresholdsChanged,
+                        &IndexMaintenanceModel::optionsChanged, &IndexMaintenanceModel::showChanged,
+                        &IndexMaintenanceModel::nameFilterChanged, &IndexMaintenanceModel::pickedChanged})
         connect(&m, signal, this, &IndexMaintenanceView::refresh);
     refresh();
 }

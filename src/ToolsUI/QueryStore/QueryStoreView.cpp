@@ -1,6 +1,7 @@
 #include "ToolsUI/QueryStore/QueryStoreView.h"
 
 #include "AppLogic/Tools/QueryStoreModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
 #include "ToolsUI/QueryStore/QueryStoreListModel.h"
 #include "ToolsUI/Tools/BarCellDelegate.h"
@@ -83,11 +84,7 @@ QueryStoreView::QueryStoreView(std::shared_ptr<QueryStoreModel> model, ToolHost&
     row->addWidget(m_note);
     row->addStretch(1);
     column->addWidget(controls);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    column->addWidget(divider);
+    column->addWidget(Divider::plain(this));
 
     m_content = new QStackedWidget(this);
     m_off = new QWidget(m_content);
@@ -184,8 +181,9 @@ QueryStoreView::QueryStoreView(std::shared_ptr<QueryStoreModel> model, ToolHost&
     for (auto signal :
          {&QueryStoreModel::modeChanged, &QueryStoreModel::metricChanged, &QueryStoreModel::hoursChanged})
         connect(&m, signal, this, &QueryStoreView::choicesChanged);
-    for (auto signal : {&QueryStoreModel::phaseChanged, &QueryStoreModel::statusChanged,
-                        &QueryStoreModel::topChanged, &QueryStoreModel::regressionsChanged})
+    connect(&m, &QueryStoreModel::phaseChanged, this, &QueryStoreView::refresh);
+    for (auto signal : {&QueryStoreModel::statusChanged, &QueryStoreModel::topChanged,
+                        &QueryStoreModel::regressionsChanged})
         connect(&m, signal, this, &QueryStoreView::refresh);
     for (auto signal : {&QueryStoreModel::plansChanged, &QueryStoreModel::plansPhaseChanged,
                         &QueryStoreModel::selectedQueryChanged})

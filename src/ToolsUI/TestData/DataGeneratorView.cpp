@@ -1,6 +1,7 @@
 #include "ToolsUI/TestData/DataGeneratorView.h"
 
 #include "AppLogic/DataTools/DataGeneratorModel.h"
+#include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Results/ValueSummary.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
@@ -124,11 +125,7 @@ DataGeneratorView::DataGeneratorView(std::shared_ptr<DataGeneratorModel> model, 
     lines->addWidget(m_scriptError);
     column->addWidget(controls);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    column->addWidget(divider);
+    column->addWidget(Divider::plain(this));
 
     m_content = new QStackedWidget(this);
     m_blank = new QWidget(m_content);

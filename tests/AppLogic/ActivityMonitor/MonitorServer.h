@@ -64,7 +64,93 @@ private:
     }
 };
 
-class MonitorServerTest : public ServerFixture {
+// What every test server of the activity monitor shares: answers by pattern, fixed or computed per
+// statement, and the columns of the monitor's tagged queries with SQL Server's types.
+class MonitorQueryServer : public ServerFixture {
+protected:
+    void answer(const QString& regex, std::vector<TdsAction> actions, int uses = -1) {
+        server->addRule({regex, true, std::move(actions), uses});
+    }
+
+    void respond(const QString& regex, TdsResponder responder) {
+        TdsRule rule{regex, true, {}, -1};
+        rule.respond = std::move(responder);
+        server->addRule(std::move(rule));
+    }
+
+    static TdsColumn text(const QString& name, int chars = 128) {
+        return {name, TdsType::NVarChar, chars * 2};
+    }
+    static TdsColumn ascii(const QString& name, int chars) { return {name, TdsType::VarChar, chars}; }
+
+    // How many batches the server received that hold the text.
+    int requestsMatching(const QString& fragment) const {
+        int n = 0;
+        for (const auto& s : server->sessions())
+            for (const auto& r : s.requests)
+                if (r.text.contains(fragment)) ++n;
+        return n;
+    }
+
+    static std::vector<TdsColumn> overviewColumns() {
+        return {text(u"cpu_record"_s, 4000),
+                {u"waiting_tasks"_s, TdsType::Int},
+                {u"batch_requests"_s, TdsType::BigInt},
+                {u"cores"_s, TdsType::Int}};
+    }
+    static std::vector<TdsColumn> waitColumns() {
+        return {text(u"wait_type"_s, 60),
+                {u"waiting_tasks_count"_s, TdsType::BigInt, 0, 0, 0, false},
+                {u"wait_time_ms"_s, TdsType::BigInt, 0, 0, 0, false},
+                {u"signal_wait_time_ms"_s, TdsType::BigInt, 0, 0, 0, false}};
+    }
+    static std::vector<TdsColumn> fileColumns() {
+        return {text(u"database_name"_s),
+                {u"file_id"_s, TdsType::SmallInt, 0, 0, 0, false},
+                text(u"logical_name"_s),
+                text(u"physical_name"_s, 260),
+                {u"is_log"_s, TdsType::Int},
+                {u"num_of_reads"_s, TdsType::BigInt},
+                {u"num_of_writes"_s, TdsType::BigInt},
+                {u"num_of_bytes_read"_s, TdsType::BigInt},
+                {u"num_of_bytes_written"_s, TdsType::BigInt},
+                {u"io_stall_read_ms"_s, TdsType::BigInt},
+                {u"io_stall_write_ms"_s, TdsType::BigInt}};
+    }
+    static std::vector<TdsColumn> expensiveColumns() {
+        return {{u"execution_count"_s, TdsType::BigInt, 0, 0, 0, false},
+                {u"cpu_ms"_s, TdsType::BigInt},
+                {u"duration_ms"_s, TdsType::BigInt},
+                {u"logical_reads"_s, TdsType::BigInt},
+                {u"logical_writes"_s, TdsType::BigInt},
+                ascii(u"last_run"_s, 19),
+                {u"statement_start_offset"_s, TdsType::Int},
+                {u"statement_end_offset"_s, TdsType::Int},
+                ascii(u"plan_handle"_s, 130),
+                text(u"text"_s, -1),
+                text(u"database_name"_s)};
+    }
+    static std::vector<TdsColumn> activeColumns() {
+        return {{u"session_id"_s, TdsType::SmallInt, 0, 0, 0, false},
+                text(u"status"_s, 30),
+                text(u"command"_s, 32),
+                {u"elapsed_ms"_s, TdsType::BigInt},
+                {u"cpu_ms"_s, TdsType::BigInt},
+                {u"logical_reads"_s, TdsType::BigInt},
+                text(u"wait_type"_s, 60),
+                {u"blocking_session_id"_s, TdsType::SmallInt},
+                text(u"database_name"_s),
+                text(u"login_name"_s),
+                text(u"program_name"_s),
+                {u"statement_start_offset"_s, TdsType::Int},
+                {u"statement_end_offset"_s, TdsType::Int},
+                ascii(u"plan_handle"_s, 130),
+                text(u"text"_s, -1)};
+    }
+    static std::vector<TdsColumn> cpuBusyColumns() { return {{u"busy_ms"_s, TdsType::Float}}; }
+};
+
+class MonitorServerTest : public MonitorQueryServer {
 protected:
     std::shared_ptr<ServerState> state = std::make_shared<ServerState>();
     int opens = 0;
@@ -78,35 +164,12 @@ protected:
         };
     }
 
-    void answer(const QString& regex, std::vector<TdsAction> actions, int uses = -1) {
-        server->addRule({regex, true, std::move(actions), uses});
-    }
-
-    void respond(const QString& regex, TdsResponder responder) {
-        TdsRule rule{regex, true, {}, -1};
-        rule.respond = std::move(responder);
-        server->addRule(std::move(rule));
-    }
-
     static TdsMessage error(int number, const QString& text, int severity = 16) {
         TdsMessage m;
         m.number = number;
         m.severity = severity;
         m.text = text;
         return m;
-    }
-
-    static TdsColumn text(const QString& name, int chars = 128) {
-        return {name, TdsType::NVarChar, chars * 2};
-    }
-    static TdsColumn ascii(const QString& name, int chars) { return {name, TdsType::VarChar, chars}; }
-
-    int requestsMatching(const QString& fragment) const {
-        int n = 0;
-        for (const auto& s : server->sessions())
-            for (const auto& r : s.requests)
-                if (r.text.contains(fragment)) ++n;
-        return n;
     }
 
     static TdsResultSet sessionsSet(const std::map<int, ServerSession>& sessions) {
@@ -150,10 +213,7 @@ protected:
             [st, cpuRecord](const TdsStatement&) -> std::optional<std::vector<TdsAction>> {
                 std::lock_guard g(st->lock);
                 TdsResultSet set;
-                set.columns = {text(u"cpu_record"_s, 4000),
-                               {u"waiting_tasks"_s, TdsType::Int},
-                               {u"batch_requests"_s, TdsType::BigInt},
-                               {u"cores"_s, TdsType::Int}};
+                set.columns = overviewColumns();
                 set.rows = {{cpuRecord.isEmpty() ? QVariant() : QVariant(cpuRecord), 3, st->batchCounter, 4}};
                 st->batchCounter += 500;
                 return std::vector<TdsAction>{set};
@@ -161,10 +221,7 @@ protected:
         respond(u"orvek:am-waits"_s, [st](const TdsStatement&) -> std::optional<std::vector<TdsAction>> {
             std::lock_guard g(st->lock);
             TdsResultSet set;
-            set.columns = {text(u"wait_type"_s, 60),
-                           {u"waiting_tasks_count"_s, TdsType::BigInt, 0, 0, 0, false},
-                           {u"wait_time_ms"_s, TdsType::BigInt, 0, 0, 0, false},
-                           {u"signal_wait_time_ms"_s, TdsType::BigInt, 0, 0, 0, false}};
+            set.columns = waitColumns();
             set.rows = {{u"LCK_M_X"_s, 4, st->waitMs, 0},
                         {u"SLEEP_TASK"_s, 9, st->waitMs * 7, 0},
                         {u"PAGEIOLATCH_SH"_s, 2, st->waitMs / 2, 0}};
@@ -172,17 +229,7 @@ protected:
             return std::vector<TdsAction>{set};
         });
         TdsResultSet files;
-        files.columns = {text(u"database_name"_s),
-                         {u"file_id"_s, TdsType::SmallInt, 0, 0, 0, false},
-                         text(u"logical_name"_s),
-                         text(u"physical_name"_s, 260),
-                         {u"is_log"_s, TdsType::Int},
-                         {u"num_of_reads"_s, TdsType::BigInt},
-                         {u"num_of_writes"_s, TdsType::BigInt},
-                         {u"num_of_bytes_read"_s, TdsType::BigInt},
-                         {u"num_of_bytes_written"_s, TdsType::BigInt},
-                         {u"io_stall_read_ms"_s, TdsType::BigInt},
-                         {u"io_stall_write_ms"_s, TdsType::BigInt}};
+        files.columns = fileColumns();
         files.rows = {{u"Sales"_s, 1, u"Sales"_s, u"/var/opt/mssql/data/Sales.mdf"_s, 0, 100, 10, 8388608,
                        1048576, 500, 30}};
         auto fileCount = std::make_shared<int>(0);
@@ -195,45 +242,21 @@ protected:
                     return std::vector<TdsAction>{set};
                 });
         TdsResultSet expensive;
-        expensive.columns = {{u"execution_count"_s, TdsType::BigInt, 0, 0, 0, false},
-                             {u"cpu_ms"_s, TdsType::BigInt},
-                             {u"duration_ms"_s, TdsType::BigInt},
-                             {u"logical_reads"_s, TdsType::BigInt},
-                             {u"logical_writes"_s, TdsType::BigInt},
-                             ascii(u"last_run"_s, 19),
-                             {u"statement_start_offset"_s, TdsType::Int},
-                             {u"statement_end_offset"_s, TdsType::Int},
-                             ascii(u"plan_handle"_s, 130),
-                             text(u"text"_s, -1),
-                             text(u"database_name"_s)};
+        expensive.columns = expensiveColumns();
         expensive.rows = {
             {12, 3400, 5000, 90000, 0, u"2026-12-14 09:59:58"_s, 0, -1,
              u"0x06000500D1A2B3C4E0F1A2B3C4D5E6F70000000000000000000000000000000000000000000000000000"_s,
              u"SELECT o.OrderID, o.Total FROM dbo.Orders AS o WHERE o.Status = 3;"_s, u"Sales"_s}};
         answer(u"orvek:am-expensive"_s, {expensive});
         TdsResultSet active;
-        active.columns = {{u"session_id"_s, TdsType::SmallInt, 0, 0, 0, false},
-                          text(u"status"_s, 30),
-                          text(u"command"_s, 32),
-                          {u"elapsed_ms"_s, TdsType::BigInt},
-                          {u"cpu_ms"_s, TdsType::BigInt},
-                          {u"logical_reads"_s, TdsType::BigInt},
-                          text(u"wait_type"_s, 60),
-                          {u"blocking_session_id"_s, TdsType::SmallInt},
-                          text(u"database_name"_s),
-                          text(u"login_name"_s),
-                          text(u"program_name"_s),
-                          {u"statement_start_offset"_s, TdsType::Int},
-                          {u"statement_end_offset"_s, TdsType::Int},
-                          ascii(u"plan_handle"_s, 130),
-                          text(u"text"_s, -1)};
+        active.columns = activeColumns();
         active.rows = {{58, u"suspended"_s, u"UPDATE"_s, 4200, 15, 300, u"LCK_M_X"_s, 57, u"Sales"_s,
                         u"app"_s, u"SalesApp"_s, 0, -1, QVariant(),
                         u"UPDATE dbo.Orders SET Total = 0 WHERE OrderID = 7;"_s}};
         answer(u"orvek:am-active"_s, {active});
         answer(u"orvek:am-cpubusy"_s, {[] {
                    TdsResultSet set;
-                   set.columns = {{u"busy_ms"_s, TdsType::Float}};
+                   set.columns = cpuBusyColumns();
                    set.rows = {{1000.0}};
                    return set;
                }()});

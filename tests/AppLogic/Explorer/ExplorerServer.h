@@ -10,6 +10,8 @@
 #include "Persistence/ConnectionStore.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "support/EventLoopWait.h"
+#include "support/MemoryPasswordStore.h"
+#include "support/SentBatches.h"
 #include "support/TdsTestServer.h"
 
 #include <QHash>
@@ -23,28 +25,6 @@
 namespace orvek::testing {
 
 using namespace orvek::test;
-
-class MemoryPasswordStore final : public PasswordStore {
-public:
-    std::expected<void, StoreError> setPassword(const QString& password, const QUuid& id) override {
-        passwords.insert(id, password);
-        return {};
-    }
-    std::expected<std::optional<QString>, StoreError> password(const QUuid& id) override {
-        ++reads;
-        if (failing)
-            return std::unexpected(StoreError{StoreError::Kind::keychain, QStringLiteral("The keyring is locked."), 2});
-        if (!passwords.contains(id)) return std::optional<QString>();
-        return std::optional<QString>(passwords.value(id));
-    }
-    std::expected<void, StoreError> deletePassword(const QUuid& id) override {
-        passwords.remove(id);
-        return {};
-    }
-    QHash<QUuid, QString> passwords;
-    bool failing = false;
-    int reads = 0;
-};
 
 // Text columns all, as the catalog's nvarchar and int values read back as text alike.
 inline TdsResultSet textResult(const QStringList& columns, const std::vector<QStringList>& rows) {
@@ -105,20 +85,17 @@ protected:
     }
 
     void addProbe(TdsTestServer& on, TdsResultSet result = probeResult()) {
-        on.addRule(containing(QStringLiteral("CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)) AS version"),
-                              {std::move(result)}));
+        on.addRule(
+            containing(QStringLiteral("CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)) AS version"),
+                       {std::move(result)}));
     }
 
     // The statements a session sent, without those of the login.
     static std::vector<QString> sent(const TdsTestServer& on) {
         std::vector<QString> out;
         for (const auto& session : on.sessions())
-            for (const auto& r : session.requests) {
-                if (r.text.startsWith(u"SET ANSI_NULLS ON;") || r.text == u"SELECT @@SPID AS spid" ||
-                    r.text.startsWith(u"set textsize"))
-                    continue;
-                out.push_back(r.text);
-            }
+            for (const auto& r : session.requests)
+                if (!isLoginBatch(r)) out.push_back(r.text);
         return out;
     }
     static int countSent(const TdsTestServer& on, const QString& fragment) {
@@ -126,11 +103,6 @@ protected:
         for (const QString& text : sent(on))
             if (text.contains(fragment)) ++n;
         return n;
-    }
-
-    template <typename F>
-    static bool waitUntil(F condition) {
-        return orvek::test::waitUntil(condition);
     }
 
     QTemporaryDir dir;

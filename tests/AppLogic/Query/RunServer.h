@@ -8,6 +8,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "support/EventLoopWait.h"
+#include "support/SentBatches.h"
 #include "support/TdsTestServer.h"
 
 #include <QCoreApplication>
@@ -73,19 +74,11 @@ protected:
 
     // The batches the n-th session received, in order, without the login's own.
     std::vector<QString> sent(std::size_t session = 0) const {
-        std::vector<QString> out;
         const auto sessions = server->sessions();
-        if (session >= sessions.size()) return out;
-        for (const auto& r : sessions[session].requests) {
-            if (r.kind == TdsRequest::Kind::Attention) {
-                out.push_back(QStringLiteral("<attention>"));
-                continue;
-            }
-            if (r.text.startsWith(u"SET ANSI_NULLS ON;") || r.text == u"SELECT @@SPID AS spid" ||
-                r.text.startsWith(u"set textsize"))
-                continue;
-            out.push_back(r.text.trimmed());
-        }
+        if (session >= sessions.size()) return {};
+        std::vector<QString> out = sentBatches(sessions[session]);
+        for (QString& text : out)
+            text = text.trimmed();
         return out;
     }
 
@@ -94,19 +87,6 @@ protected:
         for (const auto& m : model.messages())
             out.push_back(m.text);
         return out;
-    }
-
-    template <typename F>
-    static bool waitUntil(F condition) {
-        return orvek::test::waitUntil(condition);
-    }
-
-    static TdsResultSet intRows(int count, const QString& column = QStringLiteral("n")) {
-        TdsResultSet set;
-        set.columns = {{column, TdsType::Int}};
-        for (int i = 0; i < count; ++i)
-            set.rows.push_back({QVariant(qlonglong(i))});
-        return set;
     }
 
     std::unique_ptr<TdsTestServer> server;

@@ -56,7 +56,8 @@ struct TraceCapture : ::testing::Test {
     QTemporaryDir dir;
     ManualTime time;
     AppEnvironment env;
-    std::shared_ptr<MemoryPasswords> passwords = std::make_shared<MemoryPasswords>();
+    std::shared_ptr<MemoryPasswordStore> passwords =
+        std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection{
         QUuid::createUuid(), u"Orders"_s, u"127.0.0.1"_s, 1433,         u"sa"_s,
         std::nullopt,        false,       false,          std::nullopt, ConnectionColorTag::none};

@@ -6,6 +6,7 @@
 #include "Persistence/PasswordStore.h"
 #include "ProfilerCore/TraceSession.h"
 #include "ProfilerCore/TraceUpdate.h"
+#include "support/MemoryPasswordStore.h"
 
 #include "AppLogic/Async/SignalWait.h"
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace orvek::testing {
+
+using test::MemoryPasswordStore;
 
 // Delayed actions and the monotonic clock move only when the test says; an action runs at its due
 // time (the clock reads that time while it runs).
@@ -130,26 +133,6 @@ public:
 
 private:
     QString m_name;
-};
-
-class MemoryPasswords final : public PasswordStore {
-public:
-    std::expected<void, StoreError> setPassword(const QString& password, const QUuid& id) override {
-        passwords.insert(id, password);
-        return {};
-    }
-    std::expected<std::optional<QString>, StoreError> password(const QUuid& id) override {
-        if (failing)
-            return std::unexpected(StoreError{StoreError::Kind::keychain, QStringLiteral("Locked."), 2});
-        if (!passwords.contains(id)) return std::optional<QString>();
-        return std::optional<QString>(passwords.value(id));
-    }
-    std::expected<void, StoreError> deletePassword(const QUuid& id) override {
-        passwords.remove(id);
-        return {};
-    }
-    QHash<QUuid, QString> passwords;
-    bool failing = false;
 };
 
 // Lets queued work (stream updates, resumptions) run; never waits for a real delay.

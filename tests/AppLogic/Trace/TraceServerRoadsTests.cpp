@@ -38,7 +38,8 @@ struct TraceServerRoads : ::testing::Test {
     XEventsStandIn xe;
     QTemporaryDir dir;
     AppEnvironment env;
-    std::shared_ptr<MemoryPasswords> passwords = std::make_shared<MemoryPasswords>();
+    std::shared_ptr<MemoryPasswordStore> passwords =
+        std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection;
     std::vector<std::optional<QString>> statuses; // every status the server file model showed
 

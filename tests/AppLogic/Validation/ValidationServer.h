@@ -3,6 +3,7 @@
 
 #include "SQLClient/FreeTDSConnection.h"
 #include "support/EventLoopWait.h"
+#include "support/SentBatches.h"
 #include "support/TdsTestServer.h"
 
 #include <QCoreApplication>
@@ -52,25 +53,8 @@ protected:
 
     // The batches a session received, without those of the login.
     std::vector<QString> sent(std::size_t session) const {
-        std::vector<QString> out;
         const auto sessions = server->sessions();
-        if (session >= sessions.size()) return out;
-        for (const auto& r : sessions[session].requests) {
-            if (r.kind == TdsRequest::Kind::Attention) {
-                out.push_back(QStringLiteral("<attention>"));
-                continue;
-            }
-            if (r.text.startsWith(u"SET ANSI_NULLS ON;") || r.text == u"SELECT @@SPID AS spid" ||
-                r.text.startsWith(u"set textsize"))
-                continue;
-            out.push_back(r.text);
-        }
-        return out;
-    }
-
-    template <typename F>
-    static bool waitUntil(F condition) {
-        return orvek::test::waitUntil(condition);
+        return session < sessions.size() ? sentBatches(sessions[session]) : std::vector<QString>();
     }
 
     std::unique_ptr<TdsTestServer> server;

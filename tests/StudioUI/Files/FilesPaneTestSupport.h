@@ -12,15 +12,17 @@
 #include "StudioUI/Files/InlineNameField.h"
 #include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "support/EventLoopWait.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 namespace orvek::testing {
+
+using namespace orvek::test;
 
 struct FilesPaneTest : FilePane {
     std::unique_ptr<EditorHub> hub;
@@ -78,17 +80,6 @@ struct FilesPaneTest : FilePane {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QTest::qWait(2);
         }
-    }
-    template <typename F>
-    static bool waitUntil(F condition, int ms = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QTest::qWait(2);
-        }
-        return true;
     }
 
     FileTreeView* view() const { return pane->tree(); }

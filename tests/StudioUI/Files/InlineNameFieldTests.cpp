@@ -15,7 +15,7 @@ using InlineNaming = FilesPaneTest;
 
 QLineEdit* namingFieldWithFocus(FilesPaneTest& t) {
     EXPECT_TRUE(
-        t.waitUntil([&] { return t.view()->nameField() && t.view()->nameField()->field()->hasFocus(); }));
+        waitUntil([&] { return t.view()->nameField() && t.view()->nameField()->field()->hasFocus(); }));
     return t.view()->nameField() ? t.view()->nameField()->field() : nullptr;
 }
 

@@ -5,10 +5,10 @@
 // rates.
 
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
-#include "SQLClient/ServerFixture.h"
 #include "StudioUI/Monitor/MonitorRowTable.h"
 #include "StudioUI/Monitor/MonitorViewState.h"
 
+#include "../../AppLogic/ActivityMonitor/MonitorServer.h"
 #include "../GrabPalette.h"
 #include "support/EventLoopWait.h"
 
@@ -27,7 +27,7 @@ namespace orvek::testing {
 
 using namespace Qt::Literals::StringLiterals;
 
-class QuerySectionsServerTest : public ServerFixture {
+class QuerySectionsServerTest : public MonitorQueryServer {
 protected:
     static inline const QString cachedHandle =
         u"0x0600050011AA22BB33CC44DD55EE66FF7700000000000000000000000000000000"_s;
@@ -48,7 +48,7 @@ protected:
     std::shared_ptr<std::atomic<bool>> requestsRunning = std::make_shared<std::atomic<bool>>(true);
 
     void SetUp() override {
-        ServerFixture::SetUp();
+        MonitorQueryServer::SetUp();
         serveWaits();
         serveFiles();
         serveExpensive();
@@ -63,7 +63,7 @@ protected:
         host.reset();
         if (model) wait(model->stop());
         model.reset();
-        ServerFixture::TearDown();
+        MonitorQueryServer::TearDown();
     }
 
     ActivityMonitorModel::Open opener() {
@@ -73,15 +73,6 @@ protected:
     }
 
     static void wait(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
-
-    // How many batches the server received that hold the text.
-    int requestsMatching(const QString& fragment) const {
-        int n = 0;
-        for (const auto& s : server->sessions())
-            for (const auto& r : s.requests)
-                if (r.text.contains(fragment)) ++n;
-        return n;
-    }
 
     // The section alone in a bare window, as the monitor window's frame would hold it.
     template <typename Section>
@@ -176,34 +167,21 @@ protected:
     }
 
 private:
-    void respond(const QString& regex, TdsResponder responder) {
-        TdsRule rule{regex, true, {}, -1};
-        rule.respond = std::move(responder);
-        server->addRule(std::move(rule));
-    }
-    static TdsColumn text(const QString& name, int chars = 128) {
-        return {name, TdsType::NVarChar, chars * 2};
-    }
-    static TdsColumn ascii(const QString& name, int chars) { return {name, TdsType::VarChar, chars}; }
-
     // The sections these tests don't look at: no sessions, an overview without the scheduler record.
     void serveTheRest() {
         TdsResultSet sessions;
         sessions.columns = {{u"session_id"_s, TdsType::SmallInt, 0, 0, 0, false},
                             text(u"login_name"_s),
                             {u"is_user_process"_s, TdsType::Int}};
-        server->addRule({u"orvek:am-processes"_s, true, {sessions}, -1});
+        answer(u"orvek:am-processes"_s, {sessions});
         TdsResultSet overview;
-        overview.columns = {text(u"cpu_record"_s, 4000),
-                            {u"waiting_tasks"_s, TdsType::Int},
-                            {u"batch_requests"_s, TdsType::BigInt},
-                            {u"cores"_s, TdsType::Int}};
+        overview.columns = overviewColumns();
         overview.rows = {{QVariant(), 3, qlonglong(1000), 4}};
-        server->addRule({u"orvek:am-overview"_s, true, {overview}, -1});
+        answer(u"orvek:am-overview"_s, {overview});
         TdsResultSet busy;
-        busy.columns = {{u"busy_ms"_s, TdsType::Float}};
+        busy.columns = cpuBusyColumns();
         busy.rows = {{1000.0}};
-        server->addRule({u"orvek:am-cpubusy"_s, true, {busy}, -1});
+        answer(u"orvek:am-cpubusy"_s, {busy});
     }
 
     // Cumulative wait counters that grow by a fixed step per read: between two refreshes two seconds
@@ -214,10 +192,7 @@ private:
         respond(u"orvek:am-waits"_s, [reads](const TdsStatement&) -> std::optional<std::vector<TdsAction>> {
             const qint64 n = (*reads)++;
             TdsResultSet set;
-            set.columns = {text(u"wait_type"_s, 60),
-                           {u"waiting_tasks_count"_s, TdsType::BigInt, 0, 0, 0, false},
-                           {u"wait_time_ms"_s, TdsType::BigInt, 0, 0, 0, false},
-                           {u"signal_wait_time_ms"_s, TdsType::BigInt, 0, 0, 0, false}};
+            set.columns = waitColumns();
             set.rows = {{u"SOS_SCHEDULER_YIELD"_s, 100 + 30 * n, 9000 + 5000 * n, 9000 + 5000 * n},
                         {u"LCK_M_X"_s, 10 + 4 * n, 2000 + 1000 * n, 0},
                         {u"LCK_M_S"_s, 5 + 1 * n, 100 + 1500 * n, 0},
@@ -236,17 +211,7 @@ private:
         respond(u"orvek:am-files"_s, [reads](const TdsStatement&) -> std::optional<std::vector<TdsAction>> {
             const qint64 n = (*reads)++;
             TdsResultSet set;
-            set.columns = {text(u"database_name"_s),
-                           {u"file_id"_s, TdsType::SmallInt, 0, 0, 0, false},
-                           text(u"logical_name"_s),
-                           text(u"physical_name"_s, 260),
-                           {u"is_log"_s, TdsType::Int},
-                           {u"num_of_reads"_s, TdsType::BigInt},
-                           {u"num_of_writes"_s, TdsType::BigInt},
-                           {u"num_of_bytes_read"_s, TdsType::BigInt},
-                           {u"num_of_bytes_written"_s, TdsType::BigInt},
-                           {u"io_stall_read_ms"_s, TdsType::BigInt},
-                           {u"io_stall_write_ms"_s, TdsType::BigInt}};
+            set.columns = fileColumns();
             const qint64 mb = 1048576;
             // alpha: 1.00 MB/s read, nothing written (write latency unknown), 5.0 ms a read.
             set.rows.push_back({u"alpha"_s, 1, u"alpha"_s, u"/var/opt/mssql/data/alpha.mdf"_s, 0, 10 + 10 * n,
@@ -272,17 +237,7 @@ private:
     void serveExpensive() {
         respond(u"orvek:am-expensive"_s, [](const TdsStatement& s) -> std::optional<std::vector<TdsAction>> {
             TdsResultSet set;
-            set.columns = {{u"execution_count"_s, TdsType::BigInt, 0, 0, 0, false},
-                           {u"cpu_ms"_s, TdsType::BigInt},
-                           {u"duration_ms"_s, TdsType::BigInt},
-                           {u"logical_reads"_s, TdsType::BigInt},
-                           {u"logical_writes"_s, TdsType::BigInt},
-                           ascii(u"last_run"_s, 19),
-                           {u"statement_start_offset"_s, TdsType::Int},
-                           {u"statement_end_offset"_s, TdsType::Int},
-                           ascii(u"plan_handle"_s, 130),
-                           text(u"text"_s, -1),
-                           text(u"database_name"_s)};
+            set.columns = expensiveColumns();
             // execution_count, cpu, duration, reads
             struct Row {
                 qint64 executions, cpu, duration, reads;
@@ -326,21 +281,7 @@ private:
             [reads, running](const TdsStatement&) -> std::optional<std::vector<TdsAction>> {
                 const qint64 n = (*reads)++;
                 TdsResultSet set;
-                set.columns = {{u"session_id"_s, TdsType::SmallInt, 0, 0, 0, false},
-                               text(u"status"_s, 30),
-                               text(u"command"_s, 32),
-                               {u"elapsed_ms"_s, TdsType::BigInt},
-                               {u"cpu_ms"_s, TdsType::BigInt},
-                               {u"logical_reads"_s, TdsType::BigInt},
-                               text(u"wait_type"_s, 60),
-                               {u"blocking_session_id"_s, TdsType::SmallInt},
-                               text(u"database_name"_s),
-                               text(u"login_name"_s),
-                               text(u"program_name"_s),
-                               {u"statement_start_offset"_s, TdsType::Int},
-                               {u"statement_end_offset"_s, TdsType::Int},
-                               ascii(u"plan_handle"_s, 130),
-                               text(u"text"_s, -1)};
+                set.columns = activeColumns();
                 if (!*running) return std::vector<TdsAction>{set};
                 const qint64 later = 2000 * n;
                 set.rows.push_back({57, u"running"_s, u"UPDATE"_s, 4200 + later, 3900, 120000, QVariant(), 0,

@@ -179,10 +179,6 @@ protected:
             QTest::qWait(5);
         }
     }
-    template <typename F>
-    static bool waitUntil(F condition) {
-        return orvek::test::waitUntil(condition);
-    }
 
     std::shared_ptr<FilePasswordStore> filePasswords;
     std::shared_ptr<UserDefaults> defaults;

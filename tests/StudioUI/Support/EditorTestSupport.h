@@ -17,6 +17,7 @@
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "support/EventLoopWait.h"
+#include "support/SentBatches.h"
 #include "support/TdsTestServer.h"
 
 #include <QApplication>
@@ -64,18 +65,7 @@ protected:
                                         ConnectionColorTag::development));
         ASSERT_TRUE(store->save(saved).has_value());
 
-        EditorWindowServices s;
-        s.env.connect = FreeTDSConnection::connectFunction();
-        s.env.installID = u"INSTALL"_s;
-        s.env.passwords = passwords;
-        s.env.connectionStore = store;
-        s.defaults = defaults;
-        s.actualPlan = &actualPlan;
-        s.statistics = &statistics;
-        model = std::make_unique<EditorWindowModel>(std::move(s));
-        hub = std::make_unique<EditorHub>(*model, defaults, &keys);
-        hub->controllers().delays = EditorDelays{0, 0};
-        hub->validation().debounce = std::chrono::milliseconds(0);
+        makeModel(services());
         window = std::make_unique<QWidget>();
         window->resize(900, 640);
         window->show();
@@ -90,6 +80,26 @@ protected:
         hub.reset();
         model.reset();
         settle(); // lets stopped checks and runs finish their coroutines
+    }
+
+    // The window's services over the test's stores and the real connection layer.
+    EditorWindowServices services() {
+        EditorWindowServices s;
+        s.env.connect = FreeTDSConnection::connectFunction();
+        s.env.installID = u"INSTALL"_s;
+        s.env.passwords = passwords;
+        s.env.connectionStore = store;
+        s.defaults = defaults;
+        s.actualPlan = &actualPlan;
+        s.statistics = &statistics;
+        return s;
+    }
+    // The window model and its hub, with no editor delays nor check debounce.
+    void makeModel(EditorWindowServices s) {
+        model = std::make_unique<EditorWindowModel>(std::move(s));
+        hub = std::make_unique<EditorHub>(*model, defaults, &keys);
+        hub->controllers().delays = EditorDelays{0, 0};
+        hub->validation().debounce = std::chrono::milliseconds(0);
     }
 
     const SavedConnection& local() const { return saved.front(); }
@@ -111,16 +121,8 @@ protected:
             if (std::any_of(session.requests.begin(), session.requests.end(),
                             [](const TdsRequest& r) { return r.text.contains(u"PARSEONLY"); }))
                 continue;
-            for (const auto& r : session.requests) {
-                if (r.kind == TdsRequest::Kind::Attention) {
-                    out.push_back(u"<attention>"_s);
-                    continue;
-                }
-                if (r.text.startsWith(u"SET ANSI_NULLS ON;") || r.text == u"SELECT @@SPID AS spid" ||
-                    r.text.startsWith(u"set textsize"))
-                    continue;
-                out.push_back(r.text.trimmed());
-            }
+            for (const QString& text : sentBatches(session))
+                out.push_back(text.trimmed());
         }
         return out;
     }
@@ -137,10 +139,6 @@ protected:
         return out;
     }
 
-    template <typename F>
-    static bool waitUntil(F condition) {
-        return orvek::test::waitUntil(condition);
-    }
     static void settle(int rounds = 5) {
         for (int i = 0; i < rounds; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -149,14 +147,6 @@ protected:
     }
     static bool idle(EditorTabModel& tab) {
         return waitUntil([&] { return !tab.runModel()->isRunning(); });
-    }
-
-    static TdsResultSet intRows(int count, const QString& column = u"n"_s) {
-        TdsResultSet set;
-        set.columns = {{column, TdsType::Int}};
-        for (int i = 0; i < count; ++i)
-            set.rows.push_back({QVariant(qlonglong(i))});
-        return set;
     }
 
     std::unique_ptr<TdsTestServer> server;

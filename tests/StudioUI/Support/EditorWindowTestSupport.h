@@ -16,22 +16,12 @@ protected:
         EditorServerTest::SetUp();
         hub.reset();
         model.reset();
-        EditorWindowServices s;
-        s.env.connect = FreeTDSConnection::connectFunction();
-        s.env.installID = u"INSTALL"_s;
-        s.env.passwords = passwords;
-        s.env.connectionStore = store;
-        s.defaults = defaults;
-        s.actualPlan = &actualPlan;
-        s.statistics = &statistics;
+        EditorWindowServices s = services();
         s.sessionStore = std::make_shared<EditorSessionStore>(dir.path());
         s.history = std::make_shared<HistoryStore>(dir.path(), 10000);
         s.favorites = std::make_shared<FavoritesStore>(dir.path());
         s.snippets = std::make_shared<SnippetStore>(dir.path());
-        model = std::make_unique<EditorWindowModel>(std::move(s));
-        hub = std::make_unique<EditorHub>(*model, defaults, &keys);
-        hub->controllers().delays = EditorDelays{0, 0};
-        hub->validation().debounce = std::chrono::milliseconds(0);
+        makeModel(std::move(s));
         hub->setWindow(window.get());
     }
 

@@ -134,7 +134,8 @@ protected:
     test::TdsTestServer server;
     XEventsStandIn xe;
     AppEnvironment env;
-    std::shared_ptr<MemoryPasswords> passwords = std::make_shared<MemoryPasswords>();
+    std::shared_ptr<MemoryPasswordStore> passwords =
+        std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection;
     SavedConnection other;
     std::vector<TraceDocumentRequest> opened;

@@ -139,6 +139,12 @@ struct TracePanelLocale {
     ~TracePanelLocale() { QLocale::setDefault(before); }
 };
 
+// The saved connection the trace windows and panels show, each time with an id of its own.
+inline SavedConnection shopConnection() {
+    return SavedConnection(QUuid::createUuid(), u"Shop (production)"_s, u"127.0.0.1"_s, 1433, u"shop_app"_s,
+                           std::nullopt, false, false, std::nullopt, ConnectionColorTag::none);
+}
+
 class TracePanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,16 +208,7 @@ protected:
     QTemporaryDir dir;
     ManualTime time;
     AppEnvironment env;
-    SavedConnection connection{QUuid::createUuid(),
-                               u"Shop (production)"_s,
-                               u"127.0.0.1"_s,
-                               1433,
-                               u"shop_app"_s,
-                               std::nullopt,
-                               false,
-                               false,
-                               std::nullopt,
-                               ConnectionColorTag::none};
+    SavedConnection connection = shopConnection();
     std::unique_ptr<QWidget> host;
 };
 

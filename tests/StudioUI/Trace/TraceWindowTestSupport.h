@@ -173,17 +173,9 @@ protected:
     QTemporaryDir dir;
     ManualTime time;
     AppEnvironment env;
-    std::shared_ptr<MemoryPasswords> passwords = std::make_shared<MemoryPasswords>();
-    SavedConnection connection{QUuid::createUuid(),
-                               u"Shop (production)"_s,
-                               u"127.0.0.1"_s,
-                               1433,
-                               u"shop_app"_s,
-                               std::nullopt,
-                               false,
-                               false,
-                               std::nullopt,
-                               ConnectionColorTag::none};
+    std::shared_ptr<MemoryPasswordStore> passwords =
+        std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
+    SavedConnection connection = shopConnection();
     std::unique_ptr<ConnectionsViewModel> connections;
     bool holdStarts = false;
     std::vector<std::shared_ptr<ScriptedSession>> sessions;

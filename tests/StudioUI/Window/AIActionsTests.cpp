@@ -4,7 +4,6 @@
 
 #include "../GrabPalette.h"
 #include "../Support/EditorTestSupport.h"
-#include "../Support/LoopbackChatServer.h"
 #include "AIClient/NetworkTransport.h"
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/AI/AIChatModel.h"
@@ -21,8 +20,10 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
+#include "support/FakeChatServer.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -40,6 +41,7 @@ class AIEditorActions : public EditorServerTest {
 protected:
     void SetUp() override {
         EditorServerTest::SetUp();
+        chat.handler = [](const test::FakeRequest&) { return test::FakeReply::chatAnswer(u"Looks fine."_s); };
         // A tested endpoint: the assistant is ready from the start.
         AISettings stored;
         stored.baseURL = chat.baseURL();
@@ -79,6 +81,13 @@ protected:
         if (!shown || shown->kind().kind != EditorTabKind::Case::tool) return nullptr;
         return std::dynamic_pointer_cast<AIChatModel>(model->toolContents.value(shown->id()).model);
     }
+    // The text of every message a request sent, joined by line feeds.
+    static QString sentText(const test::FakeRequest& request) {
+        QStringList out;
+        for (const auto& message : request.json().value(u"messages"_s).toArray())
+            out << message.toObject().value(u"content"_s).toString();
+        return out.join(u'\n');
+    }
     static QString userText(const AIChatModel& c) {
         QStringList out;
         for (const ChatMessage& m : c.messages())
@@ -93,7 +102,7 @@ protected:
         return out;
     }
 
-    LoopbackChatServer chat;
+    test::FakeChatServer chat;
     std::shared_ptr<StoredPassword> keyStore = std::make_shared<StoredPassword>();
     std::shared_ptr<AIAssistantSettings> settings;
     std::unique_ptr<AIHub> ai;
@@ -186,8 +195,8 @@ TEST_F(AIEditorActions, ExplainSendsTheSelectionElseTheStatementElseTheWholeText
         EXPECT_EQ(shown->error(), std::nullopt);
     }
     ASSERT_EQ(chat.requests().size(), 3u);
-    EXPECT_EQ(chat.requests()[0].value(u"model"_s).toString(), u"local-model"_s);
-    EXPECT_TRUE(LoopbackChatServer::texts(chat.requests()[1]).contains(u"SELECT name FROM people;"_s));
+    EXPECT_EQ(chat.requests()[0].json().value(u"model"_s).toString(), u"local-model"_s);
+    EXPECT_TRUE(sentText(chat.requests()[1]).contains(u"SELECT name FROM people;"_s));
     EXPECT_TRUE(Modal::shown().empty());
 }
 

@@ -3,7 +3,6 @@
 // question came from, from the panel and from the conversation moved to a tab of its own.
 
 #include "../Support/EditorWindowTestSupport.h"
-#include "../Support/LoopbackChatServer.h"
 #include "AIClient/NetworkTransport.h"
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/AI/AIChatModel.h"
@@ -15,6 +14,7 @@
 #include "ToolsUI/Assistant/AssistantPanel.h"
 #include "ToolsUI/Assistant/ChatMessageView.h"
 #include "ToolsUI/Assistant/PaneStrip.h"
+#include "support/FakeChatServer.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -37,7 +37,9 @@ protected:
         ASSERT_TRUE(settings->isReady());
         ai = std::make_unique<AIHub>(settings);
         hub->assistant = ai.get();
-        chat.answer = u"Try this:\n```sql\nSELECT 42 AS answer;\n```"_s;
+        chat.handler = [](const test::FakeRequest&) {
+            return test::FakeReply::chatAnswer(u"Try this:\n```sql\nSELECT 42 AS answer;\n```"_s);
+        };
     }
     void TearDown() override {
         main.reset();
@@ -51,7 +53,7 @@ protected:
         return nullptr;
     }
 
-    LoopbackChatServer chat;
+    test::FakeChatServer chat;
     std::shared_ptr<StoredPassword> keys = std::make_shared<StoredPassword>();
     std::shared_ptr<AIAssistantSettings> settings;
     std::unique_ptr<AIHub> ai;

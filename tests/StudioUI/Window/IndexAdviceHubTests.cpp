@@ -208,15 +208,7 @@ TEST_F(IndexAdvice, ModelsArePerTabAndGoWithTheirTabs) {
 }
 
 TEST_F(IndexAdvice, ACheckAfterItsWindowClosedSaysSo) {
-    EditorWindowServices services;
-    services.env.connect = FreeTDSConnection::connectFunction();
-    services.env.installID = u"INSTALL"_s;
-    services.env.passwords = passwords;
-    services.env.connectionStore = store;
-    services.defaults = defaults;
-    services.actualPlan = &actualPlan;
-    services.statistics = &statistics;
-    auto other = std::make_unique<EditorWindowModel>(std::move(services));
+    auto other = std::make_unique<EditorWindowModel>(services());
     IndexAdviceHub closing(*other, *explorer, naming);
     auto* tab = other->newTab(local().id, std::nullopt, u"SELECT 1"_s);
     IndexAdviceModel& advised = closing.model(*tab);

@@ -1,12 +1,14 @@
 #pragma once
-// A scriptable HTTP/1.1 server on loopback, plain or TLS, for the transport and client tests: it
-// reads requests (keep-alive: several per connection), records them and answers what the handler
-// says: a whole body, chunked pieces (each after an optional delay), a connection dropped in the
-// middle of the body, a body that never ends, or raw bytes that aren't HTTP.
+// A scriptable HTTP/1.1 server on loopback, plain or TLS, for the assistant's transport, client and
+// window tests: it reads requests (keep-alive: several per connection), records them and answers
+// what the handler says: a whole body, chunked pieces (each after an optional delay), a connection
+// dropped in the middle of the body, a body that never ends, raw bytes that aren't HTTP, or a
+// chat answer streamed the way an OpenAI-compatible endpoint does.
 
 #include "support/TestCertificates.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -30,6 +32,8 @@ struct FakeRequest {
     int connection = 0; // which accepted connection carried it, from 1
 
     std::optional<QByteArray> header(const QByteArray& name) const;
+    // The body read as a JSON object (empty when it is none).
+    QJsonObject json() const;
 };
 
 struct FakeReply {
@@ -41,10 +45,14 @@ struct FakeReply {
     bool dropAfterChunks = false;  // close the connection instead of ending the body
     bool neverEnd = false;         // send the chunks, then nothing more
     std::optional<QByteArray> raw; // sent as it is, then the connection closes
+    bool closeAfter = false;       // close the connection once the reply is out
 
     static FakeReply json(int status, const QByteArray& body);
     static FakeReply events(const QList<QByteArray>& chunks);
     static FakeReply redirect(int status, const QByteArray& location);
+    // A chat completion streamed as one delta holding `text`, then the end marker; the connection
+    // closes after it.
+    static FakeReply chatAnswer(const QString& text);
 };
 
 class FakeChatServer final : public QObject {

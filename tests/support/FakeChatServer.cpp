@@ -1,5 +1,7 @@
 #include "FakeChatServer.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -44,6 +46,10 @@ std::optional<QByteArray> FakeRequest::header(const QByteArray& name) const {
     return std::nullopt;
 }
 
+QJsonObject FakeRequest::json() const {
+    return QJsonDocument::fromJson(body).object();
+}
+
 FakeReply FakeReply::json(int status, const QByteArray& body) {
     FakeReply reply;
     reply.status = status;
@@ -64,6 +70,16 @@ FakeReply FakeReply::redirect(int status, const QByteArray& location) {
     FakeReply reply;
     reply.status = status;
     reply.headers = {{"Location", location}};
+    return reply;
+}
+
+FakeReply FakeReply::chatAnswer(const QString& text) {
+    const QJsonObject delta{{u"content"_s, text}};
+    const QJsonObject piece{{u"choices"_s, QJsonArray{QJsonObject{{u"delta"_s, delta}}}}};
+    FakeReply reply;
+    reply.headers = {{"Content-Type", "text/event-stream"}, {"Connection", "close"}};
+    reply.chunks = {"data: " + QJsonDocument(piece).toJson(QJsonDocument::Compact) + "\n\ndata: [DONE]\n\n"};
+    reply.closeAfter = true;
     return reply;
 }
 
@@ -163,6 +179,7 @@ void FakeChatServer::answer(QTcpSocket* socket, const FakeReply& reply) {
     const QByteArray body = reply.chunks.join();
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     socket->write(head + body);
+    if (reply.closeAfter) socket->disconnectFromHost();
 }
 
 void FakeChatServer::sendChunks(QPointer<QTcpSocket> socket, FakeReply reply, int index) {
