@@ -70,6 +70,8 @@ struct QuickDocCardBuilder {
     void addFacts(QVBoxLayout* column, const ObjectLookup& lookup);
     void addColumns(QVBoxLayout* column, const TableDetail& table);
     QWidget* columnMarks(bool primary, const QString* reference, QStringList& markTexts);
+    void addMark(QHBoxLayout* row, const QString& symbol, const QString& name, const QColor& colour,
+                 const QString& tip);
     void addIndexes(QVBoxLayout* column, const TableDetail& table);
     void addForeignKeys(QVBoxLayout* column, const TableDetail& table);
     void addParameters(QVBoxLayout* column, const std::vector<ParameterDetail>& parameters);
@@ -175,29 +177,28 @@ QWidget* QuickDocCardBuilder::columnMarks(bool primary, const QString* reference
     markRow->setContentsMargins(0, 0, 0, 0);
     markRow->setSpacing(3);
     if (primary) {
-        auto* key = new SymbolLabel(u"key.fill"_s, QString(), marks);
-        key->setObjectName(u"primaryKeyMark"_s);
-        QPalette p = key->palette();
-        p.setColor(QPalette::WindowText, QColor(0xD4, 0xA0, 0x17));
-        key->setPalette(p);
-        key->setToolTip(u"Primary key"_s);
-        markRow->addWidget(key);
-        tips << key->toolTip();
+        addMark(markRow, u"key.fill"_s, u"primaryKeyMark"_s, QColor(0xD4, 0xA0, 0x17), u"Primary key"_s);
         markTexts << u"PK"_s;
     }
     if (reference) {
-        auto* link = new SymbolLabel(u"link"_s, QString(), marks);
-        link->setObjectName(u"foreignKeyMark"_s);
-        QPalette p = link->palette();
-        p.setColor(QPalette::WindowText, QColor(0x2F, 0x7D, 0xE1));
-        link->setPalette(p);
-        link->setToolTip(u"Foreign key to "_s + *reference);
-        markRow->addWidget(link);
-        tips << link->toolTip();
+        addMark(markRow, u"link"_s, u"foreignKeyMark"_s, QColor(0x2F, 0x7D, 0xE1),
+                u"Foreign key to "_s + *reference);
         markTexts << u"FK"_s;
     }
     markRow->addStretch(1);
     return marks;
+}
+
+void QuickDocCardBuilder::addMark(QHBoxLayout* row, const QString& symbol, const QString& name,
+                                  const QColor& colour, const QString& tip) {
+    auto* mark = new SymbolLabel(symbol, QString(), row->parentWidget());
+    mark->setObjectName(name);
+    QPalette p = mark->palette();
+    p.setColor(QPalette::WindowText, colour);
+    mark->setPalette(p);
+    mark->setToolTip(tip);
+    row->addWidget(mark);
+    tips << mark->toolTip();
 }
 
 // The primary key, the unique keys and the indexes, a line each.
