@@ -183,8 +183,9 @@ TEST(OpenAICompatibleClient, StatusCheck) {
     for (const auto& c : cases) {
         const auto result = OpenAICompatibleClient::check(HTTPResponse{c.status}, c.body);
         EXPECT_EQ(result.has_value(), !c.fails) << c.status << ' ' << c.body.toStdString();
-        if (c.fails && !result)
+        if (c.fails && !result) {
             EXPECT_EQ(result.error(), AIError::http(c.status, c.message)) << c.body.toStdString();
+        }
     }
 }
 

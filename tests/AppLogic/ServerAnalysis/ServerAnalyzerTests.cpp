@@ -295,8 +295,9 @@ TEST_F(ServerAnalyzerTest, WhatOneStepLacksTheNextStepsDoWithoutOrTakeFromElsewh
         EXPECT_EQ(requestsMatching(u"orvek:analyze-numa"_s) - numaBefore, c.numaReads);
         EXPECT_EQ(requestsMatching(u"sp_executesql"_s), catalogsBefore) << "no plans, no catalogs";
         for (const ServerFinding& f : report.findings) {
-            if (f.category == FindingCategory::maxdop)
+            if (f.category == FindingCategory::maxdop) {
                 EXPECT_EQ(f.evidence.value(1), u"6 schedulers per NUMA node"_s) << "the cores stand in";
+            }
             if (f.category == FindingCategory::optimizeForAdHoc) {
                 EXPECT_EQ(f.severity, FindingSeverity::pass);
                 EXPECT_EQ(f.evidence, QStringList{u"optimize for ad hoc workloads = 1"_s})

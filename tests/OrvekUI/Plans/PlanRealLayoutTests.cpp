@@ -112,10 +112,11 @@ void expectSectionTight(const IndexSuggestionsSection& section, const QString& w
     QWidget* content = nullptr;
     for (IndexSuggestionCard* card : section.cards()) {
         content = card->parentWidget();
-        if (last >= 0)
+        if (last >= 0) {
             EXPECT_LE(card->y() - last, 9) << where.toStdString();
-        else
+        } else {
             EXPECT_LE(card->y(), 5) << where.toStdString();
+        }
         last = card->geometry().bottom();
     }
     if (content) {
@@ -365,7 +366,9 @@ TEST_F(PlanRealLayout, CountsAreShownWholeInTheTreeTheTableAndTheCards) {
     for (const double room : {40.0, 90.0, 140.0, 200.0}) {
         const QString shown = PlanDiagramCanvas::wordElided(reads, metrics, room);
         EXPECT_LE(metrics.horizontalAdvance(shown), room);
-        if (shown.contains(u"8,"_s)) EXPECT_TRUE(shown.contains(u"8,530,000"_s)) << shown.toStdString();
+        if (shown.contains(u"8,"_s)) {
+            EXPECT_TRUE(shown.contains(u"8,530,000"_s)) << shown.toStdString();
+        }
     }
 }
 
