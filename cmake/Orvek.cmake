@@ -1,5 +1,18 @@
 # Helpers shared by every module, test binary and benchmark.
 
+# orvek_strict(<target>)
+# The application's own code builds without a warning: with g++ (the compiler every build but the
+# fuzz tree uses) a warning fails the build. Headers of Qt, QCoro, QScintilla and the other
+# libraries come through imported targets, whose folders are system includes, so their warnings
+# never count; moc's output is held to the same rule. ORVEK_WERROR=OFF lets a newer compiler with
+# new warnings build anyway.
+option(ORVEK_WERROR "Fail the build of src/ on a compiler warning (g++)" ON)
+function(orvek_strict target)
+  if(ORVEK_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
 # orvek_module(<Name> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static library from every .cpp/.h below src/<Name>/; "#include "<Name>/..." works for users.
 function(orvek_module name)
@@ -10,6 +23,7 @@ function(orvek_module name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_compile_definitions(${name} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS)
+  orvek_strict(${name})
 endfunction()
 
 # orvek_module_tests(<Name> [VIEWS] [SHARDS n] [LIBS ...])
