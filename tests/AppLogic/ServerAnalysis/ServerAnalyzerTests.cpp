@@ -303,9 +303,10 @@ TEST_F(ServerAnalyzerTest, WhatOneStepLacksTheNextStepsDoWithoutOrTakeFromElsewh
                 EXPECT_EQ(f.evidence, QStringList{u"optimize for ad hoc workloads = 1"_s})
                     << "no share known";
             }
-            if (f.category == FindingCategory::compatibility) // Sales at 150 against 15 or 16 times 10
+            if (f.category == FindingCategory::compatibility) { // Sales at 150 against 15 or 16 times 10
                 EXPECT_EQ(f.severity, c.major.isNull() ? FindingSeverity::pass : FindingSeverity::low)
                     << f.title.toStdString();
+            }
         }
     }
 }

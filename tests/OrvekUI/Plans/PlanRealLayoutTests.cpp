@@ -98,9 +98,10 @@ void expectFits(QWidget* root, const QString& where) {
             << w->width() << "x" << w->height() << " in " << parent->metaObject()->className() << " "
             << parent->width() << "x" << parent->height();
         if (auto* label = qobject_cast<QLabel*>(w);
-            label && label->hasHeightForWidth() && !label->text().isEmpty())
+            label && label->hasHeightForWidth() && !label->text().isEmpty()) {
             EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                 << where.toStdString() << ": " << label->text().left(60).toStdString();
+        }
     }
 }
 
@@ -383,8 +384,9 @@ TEST_F(PlanRealLayout, IndexCardsKeepLongNamesInsideAndTheirBadgeReadable) {
             // Nothing of the header runs under the badge.
             for (QLabel* l : card->findChildren<QLabel*>())
                 if (l != badge && l->isVisible() && l->y() < badge->geometry().bottom() &&
-                    l->geometry().bottom() > badge->y())
+                    l->geometry().bottom() > badge->y()) {
                     EXPECT_LE(l->geometry().right(), badge->x()) << l->text().toStdString();
+                }
             // The capsule: its colour at 18 % over the card, itself the text colour at 7 % over the field.
             const QPalette& pal = card->palette();
             const auto over = [](QColor top, double alpha, const QColor& under) {
