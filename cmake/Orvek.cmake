@@ -1,5 +1,18 @@
 # Helpers shared by every module, test binary and benchmark.
 
+# orvek_strict(<target>)
+# The application's own code builds without a warning: with g++ (the compiler every build but the
+# fuzz tree uses) a warning fails the build. Headers of Qt, QCoro, QScintilla and the other
+# libraries come through imported targets, whose folders are system includes, so their warnings
+# never count; moc's output is held to the same rule. ORVEK_WERROR=OFF lets a newer compiler with
+# new warnings build anyway.
+option(ORVEK_WERROR "Fail the build of src/ on a compiler warning (g++)" ON)
+function(orvek_strict target)
+  if(ORVEK_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
 # orvek_module(<Name> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static library from every .cpp/.h below src/<Name>/; "#include "<Name>/..." works for users.
 function(orvek_module name)
@@ -10,6 +23,7 @@ function(orvek_module name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_compile_definitions(${name} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS)
+  orvek_strict(${name})
 endfunction()
 
 # orvek_module_tests(<Name> [VIEWS] [SHARDS n] [LIBS ...])
@@ -46,16 +60,25 @@ function(orvek_module_tests name)
     list(APPEND pch WIDGETS)
   endif()
   orvek_precompile(${name}Tests ${pch})
-  orvek_add_gtest_binary(${name}Tests SHARDS ${ARG_SHARDS})
+  # The view binaries hold the screenshot tests, which save what they draw where ORVEK_GRAB_DIR
+  # says: `ORVEK_GRAB_DIR=<folder> ctest -L screenshot` runs them and keeps the pictures.
+  set(labels)
+  if(ARG_VIEWS)
+    set(labels screenshot)
+  endif()
+  orvek_add_gtest_binary(${name}Tests SHARDS ${ARG_SHARDS} LABELS ${labels})
 endfunction()
 
-# orvek_add_gtest_binary(<target> [SHARDS n])
+# orvek_add_gtest_binary(<target> [SHARDS n] [LABELS ...])
 # The ctest entries of one GoogleTest binary: <target>, or <target>.<i>of<n> for n shards.
 function(orvek_add_gtest_binary target)
-  cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "LABELS" ${ARGN})
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(ARG_LABELS)
+      set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
@@ -65,6 +88,9 @@ function(orvek_add_gtest_binary target)
     add_test(NAME ${test} COMMAND ${target})
     set_tests_properties(${test} PROPERTIES ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    if(ARG_LABELS)
+      set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
   endforeach()
 endfunction()
 

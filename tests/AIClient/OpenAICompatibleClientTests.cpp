@@ -183,8 +183,9 @@ TEST(OpenAICompatibleClient, StatusCheck) {
     for (const auto& c : cases) {
         const auto result = OpenAICompatibleClient::check(HTTPResponse{c.status}, c.body);
         EXPECT_EQ(result.has_value(), !c.fails) << c.status << ' ' << c.body.toStdString();
-        if (c.fails && !result)
+        if (c.fails && !result) {
             EXPECT_EQ(result.error(), AIError::http(c.status, c.message)) << c.body.toStdString();
+        }
     }
 }
 
@@ -252,7 +253,7 @@ TEST(OpenAICompatibleClient, ModelsAreSortedByCodePoint) {
     EXPECT_EQ(*models, (QStringList{u"B"_s, u"a"_s, u"a"_s, u"b"_s}));
     EXPECT_EQ(server.requests().at(0).header("Authorization"), QByteArray("Bearer sk-1"));
 
-    for (const QByteArray body :
+    for (const QByteArray& body :
          {QByteArray(R"({"models":[]})"), QByteArray(R"({"data":[{"name":"x"}]})"), QByteArray("[]")}) {
         server.handler = [body](const FakeRequest&) { return FakeReply::json(200, body); };
         const auto failed = await(clientFor(server.baseURL()).models());
@@ -289,7 +290,7 @@ TEST(OpenAICompatibleClient, CompleteAndTest) {
     EXPECT_FALSE(bodyOf(server.requests().back()).contains(u"max_tokens"_s));
     reply = R"({"choices":[{"message":{"content":" \n "}}]})";
     EXPECT_EQ(await(client.test()).value(), QString());
-    for (const QByteArray empty :
+    for (const QByteArray& empty :
          {QByteArray(R"({"choices":[]})"), QByteArray(R"({"id":"x"})"), QByteArray("oops")}) {
         reply = empty;
         const auto failed = await(client.complete(question, std::nullopt));

@@ -225,8 +225,9 @@ TEST(StudioHookCheck, EveryHookTheComposedApplicationDeclaresIsSet) {
                   }())
             << "declared: " << declaredHooks(set.header, set.type).join(u", "_s).toStdString();
         for (const StudioHook& hook : set.hooks)
-            if (hook.unsetBecause.isEmpty())
+            if (hook.unsetBecause.isEmpty()) {
                 EXPECT_TRUE(hook.set) << hook.name.toStdString() << " is not set by the composition";
+            }
     }
 }
 
@@ -400,8 +401,9 @@ TEST(StudioRoads, ToolsFollowsPlanAndOpensTheSearchWindowAndTheComparePicker) {
     QAction* search = toolsItem(u"SQL Search\u2026"_s);
     ASSERT_NE(search, nullptr);
     const auto chord = window.hub().keys().chord(KeyCommand::sqlSearch);
-    if (chord && chord->qtKeyCombination() && !search->text().contains(u'\t'))
+    if (chord && chord->qtKeyCombination() && !search->text().contains(u'\t')) {
         EXPECT_EQ(search->shortcut(), QKeySequence(*chord->qtKeyCombination()));
+    }
     search->trigger();
     auto* found = qobject_cast<SQLSearchWindow*>(app.studio->scenes().window(u"sql-search"_s));
     ASSERT_NE(found, nullptr);

@@ -101,10 +101,11 @@ TEST(DeadlockGraph, RefusesWhatIsNoReport) {
     for (const auto& c : cases) {
         const auto graph = DeadlockGraph::parse(c.xml);
         ASSERT_FALSE(graph) << c.xml.toStdString();
-        if (c.readerError)
+        if (c.readerError) {
             EXPECT_NE(graph.error().message, u"not a deadlock report"_s) << c.xml.toStdString();
-        else
+        } else {
             EXPECT_EQ(graph.error().message, u"not a deadlock report"_s);
+        }
     }
     // Any depth, and an owner before any resource yields no edge.
     const auto nested = DeadlockGraph::parse(u"<a><b><deadlock><owner id=\"p\"/></deadlock></b></a>"_s);

@@ -490,7 +490,9 @@ TEST(EventXMLParser, CommonShapeReadsAsTheFullScan) {
                   EventXMLParser::parseScanned(QString::fromUtf8(c.xml).toUtf8()));
         const auto common = EventXMLParser::parseCommonShape(QByteArrayView(c.xml));
         EXPECT_EQ(common.has_value(), c.commonShape);
-        if (common) EXPECT_EQ((std::expected<TraceEvent, EventXMLParserError>(*common)), full);
+        if (common) {
+            EXPECT_EQ((std::expected<TraceEvent, EventXMLParserError>(*common)), full);
+        }
     }
 }
 
@@ -551,9 +553,10 @@ TEST(EventXMLParser, EveryKindAndEveryCutReadsAsTheFullScan) {
     const auto check = [](const QByteArray& xml) {
         const auto full = EventXMLParser::parseScanned(QByteArrayView(xml));
         EXPECT_EQ(EventXMLParser::parse(QByteArrayView(xml)), full) << xml.left(300).constData();
-        if (const auto common = EventXMLParser::parseCommonShape(QByteArrayView(xml)))
+        if (const auto common = EventXMLParser::parseCommonShape(QByteArrayView(xml))) {
             EXPECT_EQ((std::expected<TraceEvent, EventXMLParserError>(*common)), full)
                 << xml.left(300).constData();
+        }
     };
     for (const QByteArray& xml : texts) {
         SCOPED_TRACE(xml.left(40).constData());

@@ -126,9 +126,10 @@ TEST(FlushTimer, ReadsTheSteadyClockOnlyNearTheInterval) {
             time.now += 400ns; // 2.5 million rows a second
             if (timer.due()) timer.restart();
         }
-        if (c.coarseAnswers)
+        if (c.coarseAnswers) {
             EXPECT_LE(time.steadyReads, rows / 100);
-        else
+        } else {
             EXPECT_GE(time.steadyReads, rows);
+        }
     }
 }

@@ -430,9 +430,10 @@ TEST(FreeTDSDecoding, DateTimeWriterKeepingItsLastDateWritesTheSameTexts) {
         char16_t kept[FreeTDSDecoding::dateTimeTextLength] = {};
         const bool plainWritten = FreeTDSDecoding::writeDateTimeText(bytes, plain);
         ASSERT_EQ(writer.write(bytes, kept), plainWritten) << days << " " << ticks;
-        if (plainWritten)
+        if (plainWritten) {
             EXPECT_EQ(QStringView(kept, std::size(kept)), QStringView(plain, std::size(plain)))
                 << days << " " << ticks;
+        }
     }
 }
 

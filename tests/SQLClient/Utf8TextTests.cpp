@@ -78,9 +78,10 @@ TEST(Utf8Text, WellFormedTextIsDecodedAndTheRestLeftToQt) {
     for (const Case& c : cases) {
         const auto text = decoded(c.bytes);
         ASSERT_EQ(text.has_value(), c.decoded) << hex(c.bytes).toStdString();
-        if (text)
+        if (text) {
             ASSERT_EQ(*text, QString::fromUtf8(c.bytes.data(), qsizetype(c.bytes.size())))
                 << hex(c.bytes).toStdString();
+        }
     }
 }
 

@@ -308,7 +308,7 @@ const ExplorerAncestorIds& ObjectExplorerModel::ancestorsOfMatches(const QString
 
 ExplorerTreeFilterInput
 ObjectExplorerModel::treeFilterInput(std::shared_ptr<const ExplorerRowSegment> unfiltered) const {
-    return {std::move(unfiltered), m_states, m_folderFilters, m_foldedFilter, m_statesRevision};
+    return {std::move(unfiltered), m_states, m_folderFilters, m_foldedFilter, m_statesRevision, nullptr};
 }
 
 void ObjectExplorerModel::keepMatchAncestors(const QString& folded, quint64 statesRevision,

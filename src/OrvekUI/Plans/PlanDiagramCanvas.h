@@ -35,8 +35,8 @@ public:
     struct ZoomCommand {
         enum class Kind { scale, zoomIn, zoomOut, fit };
         Kind kind = Kind::scale;
-        double factor = 1;             // scale only
-        std::optional<QPointF> anchor; // scale about this canvas point (Ctrl+wheel)
+        double factor = 1;               // scale only
+        std::optional<QPointF> anchor{}; // scale about this canvas point (Ctrl+wheel)
         bool operator==(const ZoomCommand&) const = default;
     };
 

@@ -58,10 +58,207 @@ struct QuickDocCardBuilder {
         lines << value;
         return label;
     }
+    // A monospaced line of a section, kept for the readers.
+    void codeLine(QVBoxLayout* column, const QString& value, qreal scale) {
+        QLabel* l = text(value, false, false, scale);
+        monospace(l);
+        column->addWidget(l);
+        lines << value;
+    }
+
+    void addTitle(QVBoxLayout* column, const ObjectLookup& lookup);
+    void addFacts(QVBoxLayout* column, const ObjectLookup& lookup);
+    void addColumns(QVBoxLayout* column, const TableDetail& table);
+    QWidget* columnMarks(bool primary, const QString* reference, QStringList& markTexts);
+    void addMark(QHBoxLayout* row, const QString& symbol, const QString& name, const QColor& colour,
+                 const QString& tip);
+    void addIndexes(QVBoxLayout* column, const TableDetail& table);
+    void addForeignKeys(QVBoxLayout* column, const TableDetail& table);
+    void addParameters(QVBoxLayout* column, const std::vector<ParameterDetail>& parameters);
+    void addDefinition(QVBoxLayout* column, const QuickDoc& doc);
 };
 
 constexpr qreal captionScale = 0.85;
 constexpr qreal calloutScale = 0.95;
+
+// The name, its kind (and what it belongs to) and the description.
+void QuickDocCardBuilder::addTitle(QVBoxLayout* column, const ObjectLookup& lookup) {
+    auto* title = new QVBoxLayout;
+    title->setSpacing(2);
+    const QString name = lookup.object.qualifiedName();
+    QLabel* headline = text(name, true, false, 1.15);
+    QFont bold = headline->font();
+    bold.setBold(true);
+    headline->setFont(bold);
+    headline->setObjectName(u"quickDocTitle"_s);
+    title->addWidget(headline);
+    lines << name;
+    QString kind = QuickDocView::typeName(lookup.typeCode);
+    if (lookup.parentName)
+        kind += u" on "_s + lookup.parentSchema.value_or(u"dbo"_s) + u"."_s + *lookup.parentName;
+    title->addWidget(text(kind, false, true));
+    lines << kind;
+    column->addLayout(title);
+
+    if (lookup.description && !lookup.description->isEmpty()) {
+        column->addWidget(text(*lookup.description, true));
+        lines << *lookup.description;
+    }
+}
+
+void QuickDocCardBuilder::addFacts(QVBoxLayout* column, const ObjectLookup& lookup) {
+    std::vector<std::pair<QString, QString>> facts;
+    if (lookup.rowCount) facts.emplace_back(u"Rows"_s, QLocale().toString(qlonglong(*lookup.rowCount)));
+    if (lookup.created) facts.emplace_back(u"Created"_s, *lookup.created);
+    if (lookup.modified) facts.emplace_back(u"Modified"_s, *lookup.modified);
+    if (lookup.baseObject) facts.emplace_back(u"Synonym for"_s, *lookup.baseObject);
+    if (facts.empty()) return;
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(2);
+    int row = 0;
+    for (const auto& [label, value] : facts) {
+        grid->addWidget(text(label, false, true, captionScale), row, 0, Qt::AlignLeft | Qt::AlignTop);
+        QLabel* cell = text(value, true, false, captionScale);
+        // Dates and counts stay on one line; a wrapped cell here would be cut by the grid's row.
+        cell->setWordWrap(false);
+        grid->addWidget(cell, row, 1, Qt::AlignLeft | Qt::AlignTop);
+        lines << label + u'\t' + value;
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+}
+
+// A row per column: its key marks, name, type and nullability.
+void QuickDocCardBuilder::addColumns(QVBoxLayout* column, const TableDetail& table) {
+    QSet<QString> primary;
+    if (table.primaryKey)
+        for (const KeyColumn& c : table.primaryKey->columns)
+            primary.insert(c.name);
+    // A column in several foreign keys names the first one's table.
+    std::map<QString, QString> references;
+    for (const ForeignKeyDetail& fk : table.foreignKeys)
+        for (const QString& c : fk.columns)
+            references.try_emplace(c, fk.refSchema + u'.' + fk.refTable);
+
+    column->addWidget(heading(u"Columns"_s));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(2);
+    int row = 0;
+    for (const ColumnDetail& c : table.columns) {
+        QStringList markTexts;
+        const auto target = references.find(c.name);
+        QWidget* marks = columnMarks(primary.contains(c.name),
+                                     target != references.end() ? &target->second : nullptr, markTexts);
+        grid->addWidget(marks, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        QLabel* columnName = text(c.name, false, false, calloutScale);
+        monospace(columnName);
+        grid->addWidget(columnName, row, 1, Qt::AlignLeft);
+        const QString type = c.type + (c.isIdentity ? u" identity"_s : QString());
+        QLabel* typeLabel = text(type, false, true, calloutScale);
+        monospace(typeLabel);
+        grid->addWidget(typeLabel, row, 2, Qt::AlignLeft);
+        const QString nullity = c.isNullable ? u"null"_s : u"not null"_s;
+        grid->addWidget(text(nullity, false, true, captionScale), row, 3, Qt::AlignLeft);
+        lines << markTexts.join(u' ') + u'\t' + c.name + u'\t' + type + u'\t' + nullity;
+        ++row;
+    }
+    grid->setColumnStretch(3, 1);
+    column->addLayout(grid);
+}
+
+// The key and link marks of one column, with their tooltips; `markTexts` gets "PK" and "FK".
+QWidget* QuickDocCardBuilder::columnMarks(bool primary, const QString* reference, QStringList& markTexts) {
+    auto* marks = new QWidget(parent);
+    marks->setFixedWidth(30);
+    auto* markRow = new QHBoxLayout(marks);
+    markRow->setContentsMargins(0, 0, 0, 0);
+    markRow->setSpacing(3);
+    if (primary) {
+        addMark(markRow, u"key.fill"_s, u"primaryKeyMark"_s, QColor(0xD4, 0xA0, 0x17), u"Primary key"_s);
+        markTexts << u"PK"_s;
+    }
+    if (reference) {
+        addMark(markRow, u"link"_s, u"foreignKeyMark"_s, QColor(0x2F, 0x7D, 0xE1),
+                u"Foreign key to "_s + *reference);
+        markTexts << u"FK"_s;
+    }
+    markRow->addStretch(1);
+    return marks;
+}
+
+void QuickDocCardBuilder::addMark(QHBoxLayout* row, const QString& symbol, const QString& name,
+                                  const QColor& colour, const QString& tip) {
+    auto* mark = new SymbolLabel(symbol, QString(), row->parentWidget());
+    mark->setObjectName(name);
+    QPalette p = mark->palette();
+    p.setColor(QPalette::WindowText, colour);
+    mark->setPalette(p);
+    mark->setToolTip(tip);
+    row->addWidget(mark);
+    tips << mark->toolTip();
+}
+
+// The primary key, the unique keys and the indexes, a line each.
+void QuickDocCardBuilder::addIndexes(QVBoxLayout* column, const TableDetail& table) {
+    QStringList keys;
+    const auto keyLine = [](const QString& kind, bool clustered, const QString& name,
+                            const std::vector<KeyColumn>& columns) {
+        QStringList names;
+        for (const KeyColumn& c : columns)
+            names << c.name;
+        return kind + (clustered ? u" clustered"_s : QString()) + u"  "_s + name + u"  ("_s +
+               names.join(u", "_s) + u")"_s;
+    };
+    if (table.primaryKey)
+        keys << keyLine(u"PK"_s, table.primaryKey->isClustered, table.primaryKey->name,
+                        table.primaryKey->columns);
+    for (const KeyDetail& u : table.uniques)
+        keys << keyLine(u"UQ"_s, u.isClustered, u.name, u.columns);
+    for (const IndexDetail& i : table.indexes)
+        keys << keyLine(i.isUnique ? u"UQ IX"_s : u"IX"_s, i.isClustered, i.name, i.columns);
+    if (keys.isEmpty()) return;
+    column->addWidget(heading(u"Indexes"_s));
+    for (const QString& k : keys)
+        codeLine(column, k, captionScale);
+}
+
+void QuickDocCardBuilder::addForeignKeys(QVBoxLayout* column, const TableDetail& table) {
+    if (table.foreignKeys.empty()) return;
+    column->addWidget(heading(u"Foreign keys"_s));
+    for (const ForeignKeyDetail& fk : table.foreignKeys)
+        codeLine(column,
+                 fk.name + u"  ("_s + fk.columns.join(u", "_s) + u") \u2192 "_s + fk.refSchema + u'.' +
+                     fk.refTable,
+                 captionScale);
+}
+
+void QuickDocCardBuilder::addParameters(QVBoxLayout* column, const std::vector<ParameterDetail>& parameters) {
+    if (parameters.empty()) return;
+    column->addWidget(heading(u"Parameters"_s));
+    for (const ParameterDetail& p : parameters)
+        codeLine(column, p.name + u"  "_s + p.type + (p.isOutput ? u"  OUTPUT"_s : QString()), calloutScale);
+}
+
+// The head of the definition, and how many lines it leaves out.
+void QuickDocCardBuilder::addDefinition(QVBoxLayout* column, const QuickDoc& doc) {
+    if (doc.definitionHead.isEmpty()) return;
+    column->addWidget(heading(u"Definition"_s));
+    const QString head = doc.definitionHead.join(u'\n');
+    QLabel* l = text(head, true, false, captionScale);
+    monospace(l);
+    l->setObjectName(u"quickDocDefinition"_s);
+    column->addWidget(l);
+    lines << head;
+    if (doc.definitionLines > doc.definitionHead.size()) {
+        const QString more = u"\u2026 "_s + QString::number(doc.definitionLines - doc.definitionHead.size()) +
+                             u" more lines"_s;
+        column->addWidget(text(more, false, true, captionScale));
+        lines << more;
+    }
+}
 
 } // namespace
 
@@ -197,182 +394,15 @@ void QuickDocView::addSections(QVBoxLayout* column, const QuickDoc& doc) {
     QStringList lines;
     QStringList tips;
     QuickDocCardBuilder b{m_content, lines, tips};
-    const ObjectLookup& lookup = doc.lookup;
-
-    // Title block.
-    auto* title = new QVBoxLayout;
-    title->setSpacing(2);
-    const QString name = lookup.object.qualifiedName();
-    QLabel* headline = b.text(name, true, false, 1.15);
-    QFont bold = headline->font();
-    bold.setBold(true);
-    headline->setFont(bold);
-    headline->setObjectName(u"quickDocTitle"_s);
-    title->addWidget(headline);
-    lines << name;
-    QString kind = typeName(lookup.typeCode);
-    if (lookup.parentName)
-        kind += u" on "_s + lookup.parentSchema.value_or(u"dbo"_s) + u"."_s + *lookup.parentName;
-    title->addWidget(b.text(kind, false, true));
-    lines << kind;
-    column->addLayout(title);
-
-    if (lookup.description && !lookup.description->isEmpty()) {
-        column->addWidget(b.text(*lookup.description, true));
-        lines << *lookup.description;
-    }
-
-    // Facts.
-    std::vector<std::pair<QString, QString>> facts;
-    if (lookup.rowCount) facts.emplace_back(u"Rows"_s, QLocale().toString(qlonglong(*lookup.rowCount)));
-    if (lookup.created) facts.emplace_back(u"Created"_s, *lookup.created);
-    if (lookup.modified) facts.emplace_back(u"Modified"_s, *lookup.modified);
-    if (lookup.baseObject) facts.emplace_back(u"Synonym for"_s, *lookup.baseObject);
-    if (!facts.empty()) {
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(2);
-        int row = 0;
-        for (const auto& [label, value] : facts) {
-            grid->addWidget(b.text(label, false, true, captionScale), row, 0, Qt::AlignLeft | Qt::AlignTop);
-            QLabel* cell = b.text(value, true, false, captionScale);
-            // Dates and counts stay on one line; a wrapped cell here would be cut by the grid's row.
-            cell->setWordWrap(false);
-            grid->addWidget(cell, row, 1, Qt::AlignLeft | Qt::AlignTop);
-            lines << label + u'\t' + value;
-            ++row;
-        }
-        grid->setColumnStretch(1, 1);
-        column->addLayout(grid);
-    }
-
+    b.addTitle(column, doc.lookup);
+    b.addFacts(column, doc.lookup);
     if (const auto& table = doc.table) {
-        QSet<QString> primary;
-        if (table->primaryKey)
-            for (const KeyColumn& c : table->primaryKey->columns)
-                primary.insert(c.name);
-        // A column in several foreign keys names the first one's table.
-        std::map<QString, QString> references;
-        for (const ForeignKeyDetail& fk : table->foreignKeys)
-            for (const QString& c : fk.columns)
-                references.try_emplace(c, fk.refSchema + u'.' + fk.refTable);
-
-        column->addWidget(b.heading(u"Columns"_s));
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(2);
-        int row = 0;
-        for (const ColumnDetail& c : table->columns) {
-            auto* marks = new QWidget(m_content);
-            marks->setFixedWidth(30);
-            auto* markRow = new QHBoxLayout(marks);
-            markRow->setContentsMargins(0, 0, 0, 0);
-            markRow->setSpacing(3);
-            QStringList markTexts;
-            if (primary.contains(c.name)) {
-                auto* key = new SymbolLabel(u"key.fill"_s, QString(), marks);
-                key->setObjectName(u"primaryKeyMark"_s);
-                QPalette p = key->palette();
-                p.setColor(QPalette::WindowText, QColor(0xD4, 0xA0, 0x17));
-                key->setPalette(p);
-                key->setToolTip(u"Primary key"_s);
-                markRow->addWidget(key);
-                tips << key->toolTip();
-                markTexts << u"PK"_s;
-            }
-            if (const auto target = references.find(c.name); target != references.end()) {
-                auto* link = new SymbolLabel(u"link"_s, QString(), marks);
-                link->setObjectName(u"foreignKeyMark"_s);
-                QPalette p = link->palette();
-                p.setColor(QPalette::WindowText, QColor(0x2F, 0x7D, 0xE1));
-                link->setPalette(p);
-                link->setToolTip(u"Foreign key to "_s + target->second);
-                markRow->addWidget(link);
-                tips << link->toolTip();
-                markTexts << u"FK"_s;
-            }
-            markRow->addStretch(1);
-            grid->addWidget(marks, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-            QLabel* columnName = b.text(c.name, false, false, calloutScale);
-            QuickDocCardBuilder::monospace(columnName);
-            grid->addWidget(columnName, row, 1, Qt::AlignLeft);
-            const QString type = c.type + (c.isIdentity ? u" identity"_s : QString());
-            QLabel* typeLabel = b.text(type, false, true, calloutScale);
-            QuickDocCardBuilder::monospace(typeLabel);
-            grid->addWidget(typeLabel, row, 2, Qt::AlignLeft);
-            const QString nullity = c.isNullable ? u"null"_s : u"not null"_s;
-            grid->addWidget(b.text(nullity, false, true, captionScale), row, 3, Qt::AlignLeft);
-            lines << markTexts.join(u' ') + u'\t' + c.name + u'\t' + type + u'\t' + nullity;
-            ++row;
-        }
-        grid->setColumnStretch(3, 1);
-        column->addLayout(grid);
-
-        QStringList keys;
-        const auto keyLine = [](const QString& kind, bool clustered, const QString& name,
-                                const std::vector<KeyColumn>& columns) {
-            QStringList names;
-            for (const KeyColumn& c : columns)
-                names << c.name;
-            return kind + (clustered ? u" clustered"_s : QString()) + u"  "_s + name + u"  ("_s +
-                   names.join(u", "_s) + u")"_s;
-        };
-        if (table->primaryKey)
-            keys << keyLine(u"PK"_s, table->primaryKey->isClustered, table->primaryKey->name,
-                            table->primaryKey->columns);
-        for (const KeyDetail& u : table->uniques)
-            keys << keyLine(u"UQ"_s, u.isClustered, u.name, u.columns);
-        for (const IndexDetail& i : table->indexes)
-            keys << keyLine(i.isUnique ? u"UQ IX"_s : u"IX"_s, i.isClustered, i.name, i.columns);
-        if (!keys.isEmpty()) {
-            column->addWidget(b.heading(u"Indexes"_s));
-            for (const QString& k : keys) {
-                QLabel* l = b.text(k, false, false, captionScale);
-                QuickDocCardBuilder::monospace(l);
-                column->addWidget(l);
-                lines << k;
-            }
-        }
-        if (!table->foreignKeys.empty()) {
-            column->addWidget(b.heading(u"Foreign keys"_s));
-            for (const ForeignKeyDetail& fk : table->foreignKeys) {
-                const QString k = fk.name + u"  ("_s + fk.columns.join(u", "_s) + u") \u2192 "_s +
-                                  fk.refSchema + u'.' + fk.refTable;
-                QLabel* l = b.text(k, false, false, captionScale);
-                QuickDocCardBuilder::monospace(l);
-                column->addWidget(l);
-                lines << k;
-            }
-        }
+        b.addColumns(column, *table);
+        b.addIndexes(column, *table);
+        b.addForeignKeys(column, *table);
     }
-
-    if (!doc.parameters.empty()) {
-        column->addWidget(b.heading(u"Parameters"_s));
-        for (const ParameterDetail& p : doc.parameters) {
-            const QString line = p.name + u"  "_s + p.type + (p.isOutput ? u"  OUTPUT"_s : QString());
-            QLabel* l = b.text(line, false, false, calloutScale);
-            QuickDocCardBuilder::monospace(l);
-            column->addWidget(l);
-            lines << line;
-        }
-    }
-
-    if (!doc.definitionHead.isEmpty()) {
-        column->addWidget(b.heading(u"Definition"_s));
-        const QString head = doc.definitionHead.join(u'\n');
-        QLabel* l = b.text(head, true, false, captionScale);
-        QuickDocCardBuilder::monospace(l);
-        l->setObjectName(u"quickDocDefinition"_s);
-        column->addWidget(l);
-        lines << head;
-        if (doc.definitionLines > doc.definitionHead.size()) {
-            const QString more = u"\u2026 "_s +
-                                 QString::number(doc.definitionLines - doc.definitionHead.size()) +
-                                 u" more lines"_s;
-            column->addWidget(b.text(more, false, true, captionScale));
-            lines << more;
-        }
-    }
+    b.addParameters(column, doc.parameters);
+    b.addDefinition(column, doc);
     m_content->setProperty("lines", lines);
     m_content->setProperty("tips", tips);
 }

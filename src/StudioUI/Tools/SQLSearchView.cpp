@@ -137,12 +137,33 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildHeader(servers));
+    column->addWidget(Divider::plain(this));
+    column->addWidget(buildResults(), 1);
+    column->addWidget(Divider::plain(this));
+    column->addWidget(buildFooter());
 
-    // ---- header
+    wireControls();
+    wireModel(model);
+    m_previewTerm = model.searchedTerm();
+    followOptions();
+    followDatabases();
+    followHits();
+    followStatus();
+}
+
+// The search field over the options row.
+QWidget* SQLSearchView::buildHeader(const std::vector<ExplorerServerNode>& servers) {
     auto* header = new QWidget(this);
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(12, 12, 12, 12);
     headerColumn->setSpacing(8);
+    headerColumn->addWidget(buildSearchRow(header));
+    headerColumn->addLayout(buildOptions(header, servers));
+    return header;
+}
+
+QWidget* SQLSearchView::buildSearchRow(QWidget* header) {
     auto* searchRow = new SearchFieldRow(header);
     auto* searchLine = new QHBoxLayout(searchRow);
     searchLine->setContentsMargins(8, 8, 8, 8);
@@ -159,7 +180,7 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     m_field->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
     m_field->setPlaceholderText(u"Search names, columns, definitions and Agent jobs"_s);
     m_field->setFont(scaledFont(font(), 1.25));
-    m_field->setText(model.term());
+    m_field->setText(m_model->term());
     searchLine->addWidget(m_field, 1);
     auto* spinner = new QProgressBar(searchRow);
     spinner->setRange(0, 0);
@@ -167,8 +188,11 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     spinner->setFixedSize(48, 8);
     m_busy = spinner;
     searchLine->addWidget(m_busy);
-    headerColumn->addWidget(searchRow);
+    return searchRow;
+}
 
+// Server, database, the three switches, the object types and the reload button.
+QHBoxLayout* SQLSearchView::buildOptions(QWidget* header, const std::vector<ExplorerServerNode>& servers) {
     auto* options = new QHBoxLayout;
     options->setSpacing(14);
     QFont small = scaledFont(font(), 0.9);
@@ -201,6 +225,19 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
         box->setFont(small);
         options->addWidget(box);
     }
+    options->addWidget(buildTypesButton(header, small));
+    options->addStretch(1);
+    m_reload = new QToolButton(header);
+    m_reload->setAutoRaise(true);
+    m_reload->setIcon(ExplorerIcons::icon(u"arrow.clockwise"_s, palette().color(QPalette::WindowText), 14));
+    m_reload->setAccessibleName(u"arrow.clockwise"_s);
+    m_reload->setToolTip(u"Re-read every database (new databases, and objects changed elsewhere)"_s);
+    options->addWidget(m_reload);
+    return options;
+}
+
+// A ticked entry per object type and "All Types"; the ticks follow the model each time it opens.
+QToolButton* SQLSearchView::buildTypesButton(QWidget* header, const QFont& small) {
     m_types = new QToolButton(header);
     m_types->setFont(small);
     m_types->setPopupMode(QToolButton::InstantPopup);
@@ -215,24 +252,41 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     connect(typesMenu->addAction(u"All Types"_s), &QAction::triggered, this, [this] {
         if (m_model) m_model->setTypes(SQLSearchObjectTypes::allSet());
     });
+    connect(typesMenu, &QMenu::aboutToShow, this, [this, typesMenu] {
+        if (!m_model) return;
+        for (QAction* a : typesMenu->actions())
+            if (a->isCheckable()) {
+                const QSignalBlocker quiet(a);
+                a->setChecked(m_model->types().contains(SQLSearchObjectType(a->data().toInt())));
+            }
+    });
     m_types->setMenu(typesMenu);
-    options->addWidget(m_types);
-    options->addStretch(1);
-    m_reload = new QToolButton(header);
-    m_reload->setAutoRaise(true);
-    m_reload->setIcon(ExplorerIcons::icon(u"arrow.clockwise"_s, palette().color(QPalette::WindowText), 14));
-    m_reload->setAccessibleName(u"arrow.clockwise"_s);
-    m_reload->setToolTip(u"Re-read every database (new databases, and objects changed elsewhere)"_s);
-    options->addWidget(m_reload);
-    headerColumn->addLayout(options);
-    column->addWidget(header);
-    column->addWidget(Divider::plain(this));
+    return m_types;
+}
 
-    // ---- results over preview
+// The results (or what to type when there are none) over the preview of the selected one.
+QSplitter* SQLSearchView::buildResults() {
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setChildrenCollapsible(false);
     m_results = new QStackedWidget(split);
     m_results->setMinimumHeight(160);
+    m_results->addWidget(buildEmptyState());
+    m_results->addWidget(buildTable());
+    split->addWidget(m_results);
+    m_previewStack = new QStackedWidget(split);
+    m_previewStack->setMinimumHeight(120);
+    m_previewNote = new QLabel(m_previewStack);
+    m_previewNote->setAlignment(Qt::AlignCenter);
+    m_previewNote->setForegroundRole(QPalette::PlaceholderText);
+    m_previewStack->addWidget(m_previewNote);
+    m_previewText = new HighlightedTextView(m_previewStack);
+    m_previewStack->addWidget(m_previewText);
+    split->addWidget(m_previewStack);
+    split->setSizes({360, 240});
+    return split;
+}
+
+QWidget* SQLSearchView::buildEmptyState() {
     auto* empty = new QWidget(m_results);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
@@ -254,7 +308,10 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     emptyColumn->addWidget(m_emptyTitle);
     emptyColumn->addWidget(m_emptyDescription);
     emptyColumn->addStretch(1);
-    m_results->addWidget(empty);
+    return empty;
+}
+
+QTableView* SQLSearchView::buildTable() {
     m_table = new QTableView(m_results);
     m_hits = new SQLSearchHitsModel(this);
     m_hits->setPalette(palette());
@@ -276,22 +333,11 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
         m_table->setColumnWidth(c, widths[c]);
     m_table->horizontalHeader()->setMinimumSectionSize(
         *std::min_element(std::begin(minimums), std::end(minimums)));
-    m_results->addWidget(m_table);
-    split->addWidget(m_results);
-    m_previewStack = new QStackedWidget(split);
-    m_previewStack->setMinimumHeight(120);
-    m_previewNote = new QLabel(m_previewStack);
-    m_previewNote->setAlignment(Qt::AlignCenter);
-    m_previewNote->setForegroundRole(QPalette::PlaceholderText);
-    m_previewStack->addWidget(m_previewNote);
-    m_previewText = new HighlightedTextView(m_previewStack);
-    m_previewStack->addWidget(m_previewText);
-    split->addWidget(m_previewStack);
-    split->setSizes({360, 240});
-    column->addWidget(split, 1);
-    column->addWidget(Divider::plain(this));
+    return m_table;
+}
 
-    // ---- footer
+// The status, the problems (with their list as the tooltip) and the hint.
+QWidget* SQLSearchView::buildFooter() {
     auto* footer = new QWidget(this);
     footer->setAutoFillBackground(true);
     footer->setBackgroundRole(QPalette::Window);
@@ -327,9 +373,11 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     footerRow->addLayout(problemsBox);
     footerRow->addStretch(1);
     footerRow->addWidget(hint);
-    column->addWidget(footer);
+    return footer;
+}
 
-    // ---- wiring
+// What the field, the pickers, the switches and the table tell the model and the actions.
+void SQLSearchView::wireControls() {
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!m_model) return;
         m_model->setTerm(text);
@@ -359,19 +407,15 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     option(m_matchCase, &SQLSearchOptions::matchCase);
     option(m_wholeWord, &SQLSearchOptions::wholeWord);
     option(m_wildcards, &SQLSearchOptions::wildcards);
-    connect(typesMenu, &QMenu::aboutToShow, this, [this, typesMenu] {
-        if (!m_model) return;
-        for (QAction* a : typesMenu->actions())
-            if (a->isCheckable()) {
-                const QSignalBlocker quiet(a);
-                a->setChecked(m_model->types().contains(SQLSearchObjectType(a->data().toInt())));
-            }
-    });
     connect(m_reload, &QToolButton::clicked, this, [this] {
         if (!m_model) return;
         m_model->reload();
         m_model->start();
     });
+    wireTable();
+}
+
+void SQLSearchView::wireTable() {
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& at) {
                 m_selection = at.isValid() ? std::optional<QString>(m_hits->data(at, Qt::UserRole).toString())
@@ -391,8 +435,10 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
         fillMenu(&menu, copy);
         menu.exec(m_table->viewport()->mapToGlobal(at));
     });
+}
 
-    // The options, the types and the database search at once; typing waits for a pause.
+// The options, the types and the database search at once; typing waits for a pause.
+void SQLSearchView::wireModel(SQLSearchModel& model) {
     connect(&model, &SQLSearchModel::optionsChanged, this, [this] {
         followOptions();
         if (m_model) m_model->start();
@@ -413,12 +459,6 @@ SQLSearchView::SQLSearchView(SQLSearchModel& model, QUuid serverID, std::vector<
     for (auto signal : {&SQLSearchModel::isSearchingChanged, &SQLSearchModel::statusChanged,
                         &SQLSearchModel::problemsChanged})
         connect(&model, signal, this, &SQLSearchView::followStatus);
-
-    m_previewTerm = model.searchedTerm();
-    followOptions();
-    followDatabases();
-    followHits();
-    followStatus();
 }
 
 SQLSearchView::~SQLSearchView() = default;

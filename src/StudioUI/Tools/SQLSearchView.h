@@ -18,10 +18,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QSplitter;
 class QStackedWidget;
 class QTableView;
 class QTimer;
@@ -99,6 +101,17 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QWidget* buildHeader(const std::vector<ExplorerServerNode>& servers);
+    QWidget* buildSearchRow(QWidget* header);
+    QHBoxLayout* buildOptions(QWidget* header, const std::vector<ExplorerServerNode>& servers);
+    QToolButton* buildTypesButton(QWidget* header, const QFont& small);
+    QSplitter* buildResults();
+    QWidget* buildEmptyState();
+    QTableView* buildTable();
+    QWidget* buildFooter();
+    void wireControls();
+    void wireTable();
+    void wireModel(SQLSearchModel& model);
     void schedule();
     void loadPreview();
     void followHits();

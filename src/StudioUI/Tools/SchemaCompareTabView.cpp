@@ -69,13 +69,63 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addWidget(Divider::plain(this, QFrame::HLine));
 
-    // ---- header
+    // ---- tree pane | difference pane
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    split->addWidget(buildTreePane(split, compare));
+    split->addWidget(buildDiffPane(split, editors));
+    split->setStretchFactor(1, 1);
+    split->setSizes({340, 700});
+    column->addWidget(split, 1);
+
+    wireControls();
+    wireModel(compare);
+    {
+        const QSignalBlocker a(m_showSame), b(m_includeDrops), c(m_filter);
+        m_showSame->setChecked(compare.showSame());
+        m_includeDrops->setChecked(compare.includeDrops());
+        m_filter->setText(compare.nameFilter());
+    }
+    followSides();
+    followGroups();
+    followPhase();
+}
+
+// The state of the comparison, its commands and what it ignores.
+QWidget* SchemaCompareTabView::buildHeader() {
     auto* header = new QWidget(this);
     header->setObjectName(u"schemaCompareHeader"_s);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(10);
+    row->addWidget(buildStatus(header));
+    m_swap = schemaCompareButton(u"Swap"_s, u"object-flip-horizontal"_s, u"arrow.left.arrow.right"_s,
+                                 u"Swap source and target"_s, header);
+    m_again = schemaCompareButton(u"Compare Again"_s, u"view-refresh"_s, u"arrow.clockwise"_s,
+                                  u"Read both databases again"_s, header);
+    row->addWidget(m_swap);
+    row->addWidget(m_again);
+    row->addStretch(1);
+    row->addWidget(buildIgnoreButton(header));
+    m_showSame = new QCheckBox(u"Show same"_s, header);
+    m_includeDrops = new QCheckBox(u"Include drops"_s, header);
+    m_includeDrops->setToolTip(
+        u"Objects only in the target are dropped by the script; off, their DROP lines are commented out"_s);
+    row->addWidget(m_showSame);
+    row->addWidget(m_includeDrops);
+    m_generate = schemaCompareButton(
+        u"Generate Update Script"_s, u"document-new"_s, u"doc.badge.gearshape"_s,
+        u"Opens the script for the checked objects in a new query tab on the target. Nothing runs until you run it."_s,
+        header);
+    row->addWidget(m_generate);
+    return header;
+}
+
+// The status line (with a warning sign when it failed) or, while reading, the progress and Cancel.
+QStackedWidget* SchemaCompareTabView::buildStatus(QWidget* header) {
     m_status = new QStackedWidget(header);
     auto* still = new QWidget(m_status);
     auto* stillRow = new QHBoxLayout(still);
@@ -106,14 +156,11 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
     readingRow->addWidget(m_progressLabel);
     readingRow->addWidget(m_cancel);
     m_status->addWidget(reading);
-    row->addWidget(m_status);
-    m_swap = schemaCompareButton(u"Swap"_s, u"object-flip-horizontal"_s, u"arrow.left.arrow.right"_s,
-                                 u"Swap source and target"_s, header);
-    m_again = schemaCompareButton(u"Compare Again"_s, u"view-refresh"_s, u"arrow.clockwise"_s,
-                                  u"Read both databases again"_s, header);
-    row->addWidget(m_swap);
-    row->addWidget(m_again);
-    row->addStretch(1);
+    return m_status;
+}
+
+// A ticked entry per ignore switch; the ticks follow the model's options each time it opens.
+QToolButton* SchemaCompareTabView::buildIgnoreButton(QWidget* header) {
     m_ignore = new QToolButton(header);
     m_ignore->setText(u"Ignore"_s);
     m_ignore->setToolTip(u"What doesn't count as a difference"_s);
@@ -139,24 +186,11 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
         }
     });
     m_ignore->setMenu(ignoreMenu);
-    row->addWidget(m_ignore);
-    m_showSame = new QCheckBox(u"Show same"_s, header);
-    m_includeDrops = new QCheckBox(u"Include drops"_s, header);
-    m_includeDrops->setToolTip(
-        u"Objects only in the target are dropped by the script; off, their DROP lines are commented out"_s);
-    row->addWidget(m_showSame);
-    row->addWidget(m_includeDrops);
-    m_generate = schemaCompareButton(
-        u"Generate Update Script"_s, u"document-new"_s, u"doc.badge.gearshape"_s,
-        u"Opens the script for the checked objects in a new query tab on the target. Nothing runs until you run it."_s,
-        header);
-    row->addWidget(m_generate);
-    column->addWidget(header);
-    column->addWidget(Divider::plain(this, QFrame::HLine));
+    return m_ignore;
+}
 
-    // ---- tree pane | difference pane
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setChildrenCollapsible(false);
+// The name filter and the kinds menu over the compared objects, grouped by kind.
+QWidget* SchemaCompareTabView::buildTreePane(QWidget* split, SchemaCompareModel& compare) {
     auto* treePane = new QWidget(split);
     treePane->setMinimumWidth(260);
     treePane->setMaximumWidth(520);
@@ -170,6 +204,18 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
     m_filter->setPlaceholderText(u"Filter by name"_s);
     m_filter->setClearButtonEnabled(true);
     filterRow->addWidget(m_filter, 1);
+    filterRow->addWidget(buildKindsButton(treePane));
+    treeColumn->addLayout(filterRow);
+    treeColumn->addWidget(buildTree(treePane, compare), 1);
+    m_listNote = new QLabel(m_tree->viewport());
+    m_listNote->setForegroundRole(QPalette::PlaceholderText);
+    m_listNote->setAlignment(Qt::AlignCenter);
+    m_listNote->hide();
+    return treePane;
+}
+
+// "All Kinds" and a ticked entry per kind of object; the ticks follow the model each time it opens.
+QToolButton* SchemaCompareTabView::buildKindsButton(QWidget* treePane) {
     m_kinds = new QToolButton(treePane);
     m_kinds->setAutoRaise(true);
     m_kinds->setPopupMode(QToolButton::InstantPopup);
@@ -206,8 +252,10 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
             }
     });
     m_kinds->setMenu(kindsMenu);
-    filterRow->addWidget(m_kinds);
-    treeColumn->addLayout(filterRow);
+    return m_kinds;
+}
+
+QTreeView* SchemaCompareTabView::buildTree(QWidget* treePane, SchemaCompareModel& compare) {
     m_tree = new QTreeView(treePane);
     m_treeModel = new SchemaCompareTreeModel(compare, this);
     m_tree->setModel(m_treeModel);
@@ -223,13 +271,11 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
     m_tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     m_tree->header()->resizeSection(1, fontMetrics().horizontalAdvance(u"Only in source"_s) + 16);
     m_tree->setFrameShape(QFrame::NoFrame);
-    treeColumn->addWidget(m_tree, 1);
-    m_listNote = new QLabel(m_tree->viewport());
-    m_listNote->setForegroundRole(QPalette::PlaceholderText);
-    m_listNote->setAlignment(Qt::AlignCenter);
-    m_listNote->hide();
-    split->addWidget(treePane);
+    return m_tree;
+}
 
+// The two sides' titles over the compare editors, with a note while nothing is selected.
+QWidget* SchemaCompareTabView::buildDiffPane(QWidget* split, CompareEditorsController& editors) {
     auto* diffPane = new QWidget(split);
     diffPane->setMinimumWidth(400);
     auto* diffColumn = new QVBoxLayout(diffPane);
@@ -268,12 +314,11 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
     m_placeholder->setAutoFillBackground(true);
     host->addWidget(m_placeholder, 0, 0);
     diffColumn->addWidget(m_paneHost, 1);
-    split->addWidget(diffPane);
-    split->setStretchFactor(1, 1);
-    split->setSizes({340, 700});
-    column->addWidget(split, 1);
+    return diffPane;
+}
 
-    // ---- wiring
+// What the header's commands, the filter and the tree's selection tell the model.
+void SchemaCompareTabView::wireControls() {
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_compare) m_compare->cancel();
     });
@@ -300,6 +345,10 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
                 if (m_selecting || !m_compare) return;
                 if (const auto key = m_treeModel->keyAt(at)) m_compare->setSelection(*key);
             });
+}
+
+// What the comparison's changes redraw.
+void SchemaCompareTabView::wireModel(SchemaCompareModel& compare) {
     connect(&compare, &SchemaCompareModel::phaseChanged, this, [this] {
         followPhase();
         refreshDiff();
@@ -331,16 +380,6 @@ SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompa
     });
     for (auto signal : {&SchemaCompareModel::sourceChanged, &SchemaCompareModel::targetChanged})
         connect(&compare, signal, this, &SchemaCompareTabView::followSides);
-
-    {
-        const QSignalBlocker a(m_showSame), b(m_includeDrops), c(m_filter);
-        m_showSame->setChecked(compare.showSame());
-        m_includeDrops->setChecked(compare.includeDrops());
-        m_filter->setText(compare.nameFilter());
-    }
-    followSides();
-    followGroups();
-    followPhase();
 }
 
 SchemaCompareTabView::~SchemaCompareTabView() {

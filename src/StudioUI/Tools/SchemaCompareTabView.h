@@ -62,6 +62,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QWidget* buildHeader();
+    QStackedWidget* buildStatus(QWidget* header);
+    QToolButton* buildIgnoreButton(QWidget* header);
+    QWidget* buildTreePane(QWidget* split, SchemaCompareModel& compare);
+    QToolButton* buildKindsButton(QWidget* treePane);
+    QTreeView* buildTree(QWidget* treePane, SchemaCompareModel& compare);
+    QWidget* buildDiffPane(QWidget* split, CompareEditorsController& editors);
+    void wireControls();
+    void wireModel(SchemaCompareModel& compare);
     void followPhase();
     void followGroups();
     void followSelection();

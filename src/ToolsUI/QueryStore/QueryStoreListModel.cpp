@@ -72,7 +72,7 @@ int QueryStoreListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int QueryStoreListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : (m_regressed ? regressedColumnTotal : topColumnTotal);
+    return parent.isValid() ? 0 : (m_regressed ? int(regressedColumnTotal) : int(topColumnTotal));
 }
 
 QString QueryStoreListModel::groupedRounded(double value) {

@@ -122,7 +122,9 @@ TEST(AIAssistantSettings, EndpointFromTheFields) {
         settings->setModel(c.model);
         const auto endpoint = settings->endpoint();
         EXPECT_EQ(endpoint.has_value(), c.valid) << c.url.toStdString();
-        if (endpoint) EXPECT_EQ(endpoint->model, c.model.trimmed());
+        if (endpoint) {
+            EXPECT_EQ(endpoint->model, c.model.trimmed());
+        }
     }
 }
 

@@ -60,8 +60,9 @@ TEST(EditorWindowAI, WriteRequestsTakeSmallDatabasesWhole) {
                                                w.client, c.scope, std::nullopt);
         const QString prompt = w.systemPrompt(chat);
         EXPECT_EQ(prompt.contains(u"dbo.T59()"_s), c.whole) << (c.tables ? *c.tables : -1);
-        if (c.tables && !c.whole && c.action == AIAction::explain)
+        if (c.tables && !c.whole && c.action == AIAction::explain) {
             EXPECT_TRUE(prompt.contains(u"dbo.T1()"_s));
+        }
     }
     EXPECT_TRUE(w.transport->sent.empty()); // making a chat sends nothing
 }

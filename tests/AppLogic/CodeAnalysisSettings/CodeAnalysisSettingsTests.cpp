@@ -117,7 +117,7 @@ TEST(LintConfigResolver, ProjectJavaScriptRunsOnlyInATrustedFolderAndScriptsStay
     EXPECT_TRUE(trust->isTrusted(project));
     ASSERT_TRUE(rule(trusted, u"IN"_s));
     EXPECT_EQ(rule(trusted, u"IN"_s)->js, u"report(1)"_s);
-    for (const QString id : {u"UP"_s, u"ABS"_s, u"LINK"_s}) {
+    for (const QString& id : {u"UP"_s, u"ABS"_s, u"LINK"_s}) {
         const CustomRuleSpec* r = rule(trusted, id);
         EXPECT_TRUE(!r || !r->js) << id.toStdString(); // never read from outside the folder
     }

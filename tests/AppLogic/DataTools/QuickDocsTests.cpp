@@ -95,7 +95,9 @@ TEST_F(QuickDocsTest, EachKindReadsWhatSuitsItUnderTheCatalogsSpelling) {
         EXPECT_EQ(int(d.parameters.size()), c.parameters) << c.name.toStdString();
         EXPECT_EQ(d.definitionLines, c.lines) << c.name.toStdString();
         EXPECT_EQ(d.definitionHead.isEmpty(), c.lines == 0) << c.name.toStdString();
-        if (!c.firstLine.isEmpty()) EXPECT_EQ(d.definitionHead.value(0), c.firstLine);
+        if (!c.firstLine.isEmpty()) {
+            EXPECT_EQ(d.definitionHead.value(0), c.firstLine);
+        }
     }
     const auto synonym = QCoro::waitFor(QuickDocs::load(*connection, docsDatabase, u"dbo"_s, u"Clients"_s));
     EXPECT_EQ((*synonym)->lookup.baseObject, u"[Shop].[dbo].[Customers]"_s);

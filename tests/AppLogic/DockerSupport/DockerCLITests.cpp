@@ -127,14 +127,16 @@ TEST(DockerCLI, CopiesInAndOutWithExactArgumentsAndNoShell) {
         EXPECT_EQ(calls[0],
                   (QStringList{u"exec"_s, u"sql1"_s, u"mkdir"_s, u"-p"_s, u"/var/opt/mssql/backup"_s}))
             << c.name;
-        if (calls.size() > 1)
+        if (calls.size() > 1) {
             EXPECT_EQ(calls[1], (QStringList{u"cp"_s, local,
                                              u"sql1:/var/opt/mssql/backup/Sales $(touch x) 'v2'.bak"_s}))
                 << c.name;
-        if (calls.size() > 2)
+        }
+        if (calls.size() > 2) {
             EXPECT_EQ(calls[2], (QStringList{u"exec"_s, u"-u"_s, u"0"_s, u"sql1"_s, u"chmod"_s, u"a+r"_s,
                                              u"/var/opt/mssql/backup/Sales $(touch x) 'v2'.bak"_s}))
                 << c.name;
+        }
         EXPECT_FALSE(QFile::exists(docker.dir.path() + u"/x"_s)) << c.name << ": no shell ran the name";
     }
 

@@ -163,8 +163,9 @@ TEST(SavedPassword, AFailingStoreOrNoStoredPasswordStopsEveryRoadBeforeTheServer
             EXPECT_EQ(traceConfigs.front().password, server.options().password);
             continue;
         }
-        if (std::string_view(name) != "connection form test")
+        if (std::string_view(name) != "connection form test") {
             EXPECT_EQ(outcome, QStringLiteral("connected")) << name;
+        }
         EXPECT_EQ(server.sessions().size(), ++logins) << name;
     }
 }

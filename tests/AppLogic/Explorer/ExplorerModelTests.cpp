@@ -527,7 +527,9 @@ TEST_F(KeptRowsTest, RowsOfAListLandingInSharesAndOfColumnsLandingInAnyOrderAreT
             return model->states().value(tablesID()).isLoaded();
         }));
         QCoro::waitFor(std::move(landing));
-        if (c.readWhileLanding) EXPECT_GT(reads, 1) << "read between the shares";
+        if (c.readWhileLanding) {
+            EXPECT_GT(reads, 1) << "read between the shares";
+        }
         expectKeptRowsFresh("once the tables landed");
 
         for (const QString& name : c.columnOrder) {

@@ -177,10 +177,11 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
         flattenFilteredSegment(*unfiltered, all);
         for (std::size_t i = 0; i < all.size(); ++i) {
             const int p = flat->parent[i];
-            if (p < 0)
+            if (p < 0) {
                 EXPECT_EQ(all[i].depth, 0);
-            else
+            } else {
                 EXPECT_EQ(all[std::size_t(p)].depth, all[i].depth - 1) << all[i].id.toStdString();
+            }
             EXPECT_EQ(flat->rowKind[i], all[i].kind) << all[i].id.toStdString();
             const auto held = std::find(lists->ids.begin(), lists->ids.end(), all[i].id);
             const int expected = flat->kind[i] == ExplorerFlatRows::Kind::item && held != lists->ids.end()
@@ -238,10 +239,11 @@ TEST_F(ExplorerNarrowingTest, NarrowingByPositionNamesTheRowsThePlainFilterCopie
                     EXPECT_TRUE(rowsNamedByKeys(inParts, *over) == expected);
                     EXPECT_EQ(inParts.ancestors.toSet(), plain.ancestors);
                 }
-                if (!input.folded.contains(QChar(0)))
+                if (!input.folded.contains(QChar(0))) {
                     EXPECT_EQ(
                         ExplorerTreeFilter::ancestorsOfMatches(withLists.lists, input.folded, part).toSet(),
                         plain.ancestors);
+                }
             }
         }
     }

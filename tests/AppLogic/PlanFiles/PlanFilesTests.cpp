@@ -151,7 +151,7 @@ TEST(PlanFiles, ReadsEveryEncodingAndDamageAsReadingAllThenDecoding) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int read = 0;
-    for (const QString folder : {QStringLiteral("plans"), QStringLiteral("advisor")}) {
+    for (const QString& folder : {QStringLiteral("plans"), QStringLiteral("advisor")}) {
         const QDir fixtures(QStringLiteral(ORVEK_FIXTURES_DIR "/") + folder);
         for (const QString& name : fixtures.entryList(QDir::Files, QDir::Name)) {
             const QString text = QString::fromUtf8(readBytes(fixtures.filePath(name)));

@@ -45,7 +45,9 @@ TEST(SQLDateText, SerialNumbersByColumnType) {
     for (const Case& c : cases) {
         const auto got = serialOf(c.text, c.type);
         ASSERT_EQ(got.has_value(), c.serial.has_value()) << c.text << " " << c.type;
-        if (got) EXPECT_DOUBLE_EQ(*got, *c.serial) << c.text << " " << c.type;
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.serial) << c.text << " " << c.type;
+        }
     }
 }
 

@@ -357,12 +357,13 @@ TEST(ResultExport, WriteReplacesAtomicallyAndLeavesNothingBehind) {
         QFile now(path);
         ASSERT_TRUE(now.open(QIODevice::ReadOnly));
         const QByteArray bytes = now.readAll();
-        if (format == ResultExport::Format::csv)
+        if (format == ResultExport::Format::csv) {
             EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF"
                                         "a\r\n7\r\n"));
-        else
+        } else {
             EXPECT_TRUE(
                 orvek::testing::unzip(bytes).value(Q("xl/worksheets/sheet1.xml")).contains("<v>7</v>"));
+        }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{Q("out.csv"), Q("out.xlsx")}));

@@ -101,7 +101,9 @@ TEST(ZipBuilder, StreamedEntriesReadBackWithClassicHeaders) {
     EXPECT_EQ(le(bytes, second + 14, 4), ZipBuilder::checksum(whole)) << "the header was written back";
     EXPECT_EQ(le(bytes, second + 22, 4), quint32(whole.size()));
     EXPECT_EQ(bytes.right(22).left(4), QByteArray("PK\x05\x06", 4));
-    if (const auto accepted = unzipAccepts(bytes)) EXPECT_TRUE(*accepted);
+    if (const auto accepted = unzipAccepts(bytes)) {
+        EXPECT_TRUE(*accepted);
+    }
 }
 
 TEST(ZipBuilder, Zip64RecordsWhereSizesOffsetsOrCountsNeedThem) {
@@ -169,5 +171,7 @@ TEST(ZipBuilder, Zip64RecordsWhereSizesOffsetsOrCountsNeedThem) {
     const qsizetype lastEntry = bytes.lastIndexOf(QByteArray("PK\x01\x02", 4));
     EXPECT_EQ(le(bytes, lastEntry + 42, 4), 0xFFFFFFFFu);
     EXPECT_EQ(le64(bytes, lastEntry + 46 + 8 + 4), quint64(bytes.lastIndexOf(QByteArray("PK\x03\x04", 4))));
-    if (const auto accepted = unzipAccepts(bytes)) EXPECT_TRUE(*accepted);
+    if (const auto accepted = unzipAccepts(bytes)) {
+        EXPECT_TRUE(*accepted);
+    }
 }

@@ -295,16 +295,18 @@ TEST_F(ServerAnalyzerTest, WhatOneStepLacksTheNextStepsDoWithoutOrTakeFromElsewh
         EXPECT_EQ(requestsMatching(u"orvek:analyze-numa"_s) - numaBefore, c.numaReads);
         EXPECT_EQ(requestsMatching(u"sp_executesql"_s), catalogsBefore) << "no plans, no catalogs";
         for (const ServerFinding& f : report.findings) {
-            if (f.category == FindingCategory::maxdop)
+            if (f.category == FindingCategory::maxdop) {
                 EXPECT_EQ(f.evidence.value(1), u"6 schedulers per NUMA node"_s) << "the cores stand in";
+            }
             if (f.category == FindingCategory::optimizeForAdHoc) {
                 EXPECT_EQ(f.severity, FindingSeverity::pass);
                 EXPECT_EQ(f.evidence, QStringList{u"optimize for ad hoc workloads = 1"_s})
                     << "no share known";
             }
-            if (f.category == FindingCategory::compatibility) // Sales at 150 against 15 or 16 times 10
+            if (f.category == FindingCategory::compatibility) { // Sales at 150 against 15 or 16 times 10
                 EXPECT_EQ(f.severity, c.major.isNull() ? FindingSeverity::pass : FindingSeverity::low)
                     << f.title.toStdString();
+            }
         }
     }
 }

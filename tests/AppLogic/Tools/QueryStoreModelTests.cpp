@@ -242,7 +242,9 @@ TEST(QueryStoreModel, AStoreThatIsOffEmptiesTheListsAndReadsNoList) {
         EXPECT_EQ(model.phase(), ToolPhase::loaded()) << c.name;
         ASSERT_TRUE(model.status()) << c.name;
         EXPECT_EQ(model.status()->actual, QString::fromLatin1(c.actual)) << c.name;
-        if (c.status.empty()) EXPECT_EQ(*model.status(), QueryStoreStatus{}) << c.name;
+        if (c.status.empty()) {
+            EXPECT_EQ(*model.status(), QueryStoreStatus{}) << c.name;
+        }
         if (c.off) {
             EXPECT_EQ(sent.size(), 1) << c.name;
             EXPECT_TRUE(model.top().empty()) << c.name;

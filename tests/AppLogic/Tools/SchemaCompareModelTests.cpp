@@ -128,8 +128,12 @@ TEST_F(SchemaCompareModelTest, AReadListsFiltersChecksAndSwapsWithoutReadingAgai
     model.swapSides();
     EXPECT_EQ(model.source(), beta);
     for (const auto& d : model.comparison()->differences()) {
-        if (d.displayName() == u"dbo.OnlyHere") EXPECT_EQ(d.status, CompareStatus::onlyInTarget);
-        if (d.displayName() == u"dbo.OnlyThere") EXPECT_EQ(d.status, CompareStatus::onlyInSource);
+        if (d.displayName() == u"dbo.OnlyHere") {
+            EXPECT_EQ(d.status, CompareStatus::onlyInTarget);
+        }
+        if (d.displayName() == u"dbo.OnlyThere") {
+            EXPECT_EQ(d.status, CompareStatus::onlyInSource);
+        }
     }
     EXPECT_EQ(scripted.calls.size(), 4u);
     EXPECT_TRUE(model.updateScript().contains(u"beta \u2014 Staging"_s));
@@ -223,7 +227,11 @@ TEST_F(SchemaCompareModelTest, SwappingDuringAReadStoresEachListUnderTheEndpoint
     ASSERT_EQ(model.source(), beta);
     // OnlyHere lives in alpha's Sales, now the target: deploying must not create it in Sales.
     for (const auto& d : model.comparison()->differences()) {
-        if (d.displayName() == u"dbo.OnlyHere") EXPECT_EQ(d.status, CompareStatus::onlyInTarget);
-        if (d.displayName() == u"dbo.OnlyThere") EXPECT_EQ(d.status, CompareStatus::onlyInSource);
+        if (d.displayName() == u"dbo.OnlyHere") {
+            EXPECT_EQ(d.status, CompareStatus::onlyInTarget);
+        }
+        if (d.displayName() == u"dbo.OnlyThere") {
+            EXPECT_EQ(d.status, CompareStatus::onlyInSource);
+        }
     }
 }

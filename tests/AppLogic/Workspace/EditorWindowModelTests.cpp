@@ -33,7 +33,9 @@ std::shared_ptr<GridEditModel> dirtyEditor(std::optional<ConnectionConfig> serve
     GridConnect connect;
     if (server) connect = [c = *server]() { return FreeTDSConnection::connectFunction()(c); };
     std::shared_ptr<GridEditModel> editor = ordersModel(std::move(connect));
-    if (dirty) EXPECT_TRUE(editor->setText(QStringLiteral("Ann"), GridRowID::existing(0), 1));
+    if (dirty) {
+        EXPECT_TRUE(editor->setText(QStringLiteral("Ann"), GridRowID::existing(0), 1));
+    }
     return editor;
 }
 

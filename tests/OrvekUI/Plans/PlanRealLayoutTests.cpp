@@ -98,9 +98,10 @@ void expectFits(QWidget* root, const QString& where) {
             << w->width() << "x" << w->height() << " in " << parent->metaObject()->className() << " "
             << parent->width() << "x" << parent->height();
         if (auto* label = qobject_cast<QLabel*>(w);
-            label && label->hasHeightForWidth() && !label->text().isEmpty())
+            label && label->hasHeightForWidth() && !label->text().isEmpty()) {
             EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                 << where.toStdString() << ": " << label->text().left(60).toStdString();
+        }
     }
 }
 
@@ -112,10 +113,11 @@ void expectSectionTight(const IndexSuggestionsSection& section, const QString& w
     QWidget* content = nullptr;
     for (IndexSuggestionCard* card : section.cards()) {
         content = card->parentWidget();
-        if (last >= 0)
+        if (last >= 0) {
             EXPECT_LE(card->y() - last, 9) << where.toStdString();
-        else
+        } else {
             EXPECT_LE(card->y(), 5) << where.toStdString();
+        }
         last = card->geometry().bottom();
     }
     if (content) {
@@ -365,7 +367,9 @@ TEST_F(PlanRealLayout, CountsAreShownWholeInTheTreeTheTableAndTheCards) {
     for (const double room : {40.0, 90.0, 140.0, 200.0}) {
         const QString shown = PlanDiagramCanvas::wordElided(reads, metrics, room);
         EXPECT_LE(metrics.horizontalAdvance(shown), room);
-        if (shown.contains(u"8,"_s)) EXPECT_TRUE(shown.contains(u"8,530,000"_s)) << shown.toStdString();
+        if (shown.contains(u"8,"_s)) {
+            EXPECT_TRUE(shown.contains(u"8,530,000"_s)) << shown.toStdString();
+        }
     }
 }
 
@@ -380,8 +384,9 @@ TEST_F(PlanRealLayout, IndexCardsKeepLongNamesInsideAndTheirBadgeReadable) {
             // Nothing of the header runs under the badge.
             for (QLabel* l : card->findChildren<QLabel*>())
                 if (l != badge && l->isVisible() && l->y() < badge->geometry().bottom() &&
-                    l->geometry().bottom() > badge->y())
+                    l->geometry().bottom() > badge->y()) {
                     EXPECT_LE(l->geometry().right(), badge->x()) << l->text().toStdString();
+                }
             // The capsule: its colour at 18 % over the card, itself the text colour at 7 % over the field.
             const QPalette& pal = card->palette();
             const auto over = [](QColor top, double alpha, const QColor& under) {

@@ -51,10 +51,11 @@ TEST(AnalysisSuppressions, DirectivesRead) {
         ASSERT_EQ(d.has_value(), c.word.has_value()) << c.comment.toStdString();
         if (!d) continue;
         EXPECT_EQ(d->word, *c.word);
-        if (c.ids.isEmpty())
+        if (c.ids.isEmpty()) {
             EXPECT_FALSE(d->ids.has_value()) << c.comment.toStdString();
-        else
+        } else {
             EXPECT_EQ(d->ids, QSet<QString>(c.ids.begin(), c.ids.end())) << c.comment.toStdString();
+        }
     }
 }
 

@@ -231,6 +231,8 @@ TEST(CustomRuleRunner, AnalyzerRunningThemBesideTheBuiltInsGivesTheFindingsOfThe
         for (const SQLDiagnostic& d : alone)
             expected.push_back(line(d));
         EXPECT_EQ(together, expected) << c.name;
-        if (c.text.size() > 1000) EXPECT_GT(regex.findings.size(), 100u) << c.name;
+        if (c.text.size() > 1000) {
+            EXPECT_GT(regex.findings.size(), 100u) << c.name;
+        }
     }
 }

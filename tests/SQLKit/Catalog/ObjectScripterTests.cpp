@@ -104,7 +104,7 @@ TEST(ObjectScripter, FunctionArgumentCommentsHoldHostileTypes) {
                                               {{u"@a"_s, type, false}, {u"@b"_s, u"int"_s, false}}, false);
     };
     const QStringList plain = kinds(script(u"int"_s));
-    for (const QString type : {u"x*/y/*z"_s, u"x*/y"_s, u"x/*y"_s, u"*/*/"_s, u"/*/"_s, u"a*//*b"_s}) {
+    for (const QString& type : {u"x*/y/*z"_s, u"x*/y"_s, u"x/*y"_s, u"*/*/"_s, u"/*/"_s, u"a*//*b"_s}) {
         const QString hostile = script(type);
         EXPECT_EQ(kinds(hostile), plain) << hostile.toStdString();
         EXPECT_EQ(hostile.count(u"/*"_s), 2) << hostile.toStdString();

@@ -64,10 +64,11 @@ TEST(MarkupFormat, JsonIssues) {
         const QString text = QString::fromUtf8(c.text);
         expectIssue(MarkupFormat::validateJSON(text), c);
         const auto pretty = MarkupFormat::prettyJSON(text);
-        if (c.line == 0)
+        if (c.line == 0) {
             EXPECT_TRUE(pretty.has_value()) << c.text;
-        else
+        } else {
             EXPECT_EQ(pretty.error(), MarkupFormat::validateJSON(text)) << c.text;
+        }
     }
 }
 

@@ -42,9 +42,9 @@ TEST(ValueSummary, Number) {
     for (const Case& c : cases) {
         SCOPED_TRACE(ValueSummary::display(c.cell).toStdString());
         const auto n = ValueSummary::number(c.cell);
-        if (!c.value)
+        if (!c.value) {
             EXPECT_FALSE(n.has_value());
-        else {
+        } else {
             ASSERT_TRUE(n.has_value());
             EXPECT_EQ(n->toPlainString(), QString::fromUtf8(c.value));
         }

@@ -36,11 +36,13 @@ void expectLive(const QString& statement) {
     static const QSet<QString> names = knownNames();
     for (const Token& t : Lexer::tokenize(statement)) {
         EXPECT_NE(t.kind, TokenKind::comment) << statement.toStdString();
-        if (t.kind == TokenKind::quotedIdentifier)
+        if (t.kind == TokenKind::quotedIdentifier) {
             EXPECT_TRUE(names.contains(SchemaSnapshot::unquote(t.text(statement))))
                 << statement.toStdString();
-        if (t.kind == TokenKind::identifier)
+        }
+        if (t.kind == TokenKind::identifier) {
             EXPECT_FALSE(t.text(statement).contains(u'\n')) << statement.toStdString();
+        }
     }
 }
 
@@ -196,8 +198,9 @@ TEST(SchemaDeployHostileNames, WholeScript) {
                 EXPECT_TRUE(t.range.start == 0 || script[t.range.start - 1] == u'\n')
                     << text.toString().toStdString();
             }
-            if (t.kind == TokenKind::quotedIdentifier)
+            if (t.kind == TokenKind::quotedIdentifier) {
                 EXPECT_TRUE(names.contains(SchemaSnapshot::unquote(text))) << text.toString().toStdString();
+            }
         }
         const auto batches = StatementSplitter::batches(tokens, script);
         EXPECT_EQ(qsizetype(batches.size()), script.split(u'\n').count(u"GO"_s));

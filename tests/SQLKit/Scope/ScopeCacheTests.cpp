@@ -130,7 +130,9 @@ TEST(ScopeCache, AnalysisOfOnlyTheNeededPartsEqualsFreshInThoseParts) {
             }
             if (!need.variables) expected.variables.clear();
             ASSERT_EQ(cache.analyze(text, lines, caret, byCaret[i % 4]), expected);
-            if (i % 3 == 0) ASSERT_EQ(cache.analyze(text, lines, caret), fresh);
+            if (i % 3 == 0) {
+                ASSERT_EQ(cache.analyze(text, lines, caret), fresh);
+            }
         }
     }
 }
@@ -518,7 +520,9 @@ TEST(ScopeCache, CompletionKeepsNothingStaleAcrossStatementsAndSchemas) {
         const auto& schema = schemas[r.schema];
         const auto cached = CompletionEngine::items(text, lines, r.caret, schema, {}, aliases, cache);
         ASSERT_EQ(cached, CompletionEngine::items(text, r.caret, schema, {}, aliases));
-        if (schema) ASSERT_FALSE(cached.empty());
+        if (schema) {
+            ASSERT_FALSE(cached.empty());
+        }
     }
 }
 

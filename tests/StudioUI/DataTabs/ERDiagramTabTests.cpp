@@ -228,7 +228,9 @@ TEST_F(ERDiagramTab, showsTheLoadingFailedAndEmptyStates) {
         ERDiagramTabView* v = openShown(c.database, ERScope::all());
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(!v->counts()->isHidden(), c.counts);
-        if (c.counts) EXPECT_EQ(v->counts()->text(), c.countsText);
+        if (c.counts) {
+            EXPECT_EQ(v->counts()->text(), c.countsText);
+        }
         EXPECT_EQ(v->exportButton()->isEnabled(), c.exportEnabled);
         EXPECT_EQ(!v->emptyOverlay()->isHidden(), c.empty);
         EXPECT_EQ(!v->errorOverlay()->isHidden(), c.error);

@@ -91,8 +91,9 @@ protected:
         host = new ActivityMonitorHost(ActivityMonitorRequest{id.value_or(local().id)}, context());
         host->show();
         settle(1);
-        if (waitForRefresh && host->model())
+        if (waitForRefresh && host->model()) {
             EXPECT_TRUE(waitUntil([&] { return host && host->model()->lastRefreshed().has_value(); }));
+        }
         return *host;
     }
     ActivityMonitorView& view() const { return *host->view(); }

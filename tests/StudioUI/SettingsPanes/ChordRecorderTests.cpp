@@ -97,10 +97,11 @@ TEST_F(ChordRecorderHost, EachKeyWhileRecording) {
             EXPECT_TRUE(recorded.empty());
         } else {
             ASSERT_EQ(recorded.size(), 1u);
-            if (c.chord)
+            if (c.chord) {
                 EXPECT_EQ(recorded.front(), KeyChord::parse(c.chord));
-            else
+            } else {
                 EXPECT_EQ(recorded.front(), std::nullopt);
+            }
         }
         // The recorder never changes its own chord.
         EXPECT_EQ(recorder->chord(), std::nullopt);

@@ -125,7 +125,9 @@ TEST_F(KeyboardPaneTest, RecordingThroughTheRowsRecorder) {
         SCOPED_TRACE(s.what);
         type(s.command, s.key, s.modifiers);
         EXPECT_EQ(messageShown(), s.message != nullptr);
-        if (s.message) EXPECT_EQ(pane->message()->text(), QString::fromUtf8(s.message));
+        if (s.message) {
+            EXPECT_EQ(pane->message()->text(), QString::fromUtf8(s.message));
+        }
         EXPECT_EQ(shownChord(K::format), QString::fromUtf8(s.formatChord));
         EXPECT_EQ(pane->changedMark(K::format)->isHidden(), !s.formatChanged);
         EXPECT_EQ(pane->resetButton(K::format)->isEnabled(), s.formatChanged);
@@ -314,7 +316,9 @@ TEST_F(KeyboardPaneTest, TheSettingsWindowsTabImportsAndKeepsRecordingKeys) {
         EXPECT_FALSE(r->isRecording());
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(tab->message()->isHidden(), c.message == nullptr);
-        if (c.message) EXPECT_EQ(tab->message()->text(), QString::fromUtf8(c.message));
+        if (c.message) {
+            EXPECT_EQ(tab->message()->text(), QString::fromUtf8(c.message));
+        }
     }
     // Idle, Escape closes the window as on every tab.
     QTest::keyClick(tab->recorder(K::parse), Qt::Key_Escape);

@@ -279,9 +279,10 @@ TEST_F(ConnectionFormSheetTest, theButtonsKeepTheirPlaceAndALongMessageShowsWhol
             EXPECT_EQ(bar->maximum(), 0);
             EXPECT_GE(label->height(), label->heightForWidth(label->width()));
             EXPECT_GE(area->viewport()->height(), label->heightForWidth(label->width()));
-            if (c.text == reason) // the case really is longer than the three lines that used to show
+            if (c.text == reason) { // the case really is longer than the three lines that used to show
                 EXPECT_GT(label->heightForWidth(label->width()),
                           QFontMetrics(label->font()).lineSpacing() * 3);
+            }
         }
     }
     // A second click where Test was still hits Test, never Cancel: the edits stay.

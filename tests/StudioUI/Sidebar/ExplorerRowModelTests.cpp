@@ -116,8 +116,9 @@ TEST_F(ExplorerRowModelOffMainTest, filtersTypedOverAPreparedTreeShowTheRowsTheE
         settle(2);
         EXPECT_EQ(shownRowIDs(*rows), builtRowIDs(explorer->rows()));
         for (int r = 0; r < rows->rowCount(); ++r)
-            if (const ExplorerRow& row = rows->row(r); row.node)
+            if (const ExplorerRow& row = rows->row(r); row.node) {
                 EXPECT_EQ(rows->data(rows->index(r), Qt::DisplayRole).toString(), explorer->title(*row.node));
+            }
     }
     EXPECT_EQ(shownRowIDs(*rows), unfiltered);
 }
@@ -332,8 +333,9 @@ TEST_F(ExplorerRowModelOffMainTest, filtersOverEveryArrangementOfAPreparedTreeSh
         for (int r = 0; r < rows->rowCount(); ++r) {
             ASSERT_TRUE(rows->row(r) == built[std::size_t(r)]) << r;
             EXPECT_EQ(rows->isNodeRow(r), built[std::size_t(r)].kind == ExplorerRow::Kind::node) << r;
-            if (const ExplorerRow& row = rows->row(r); row.node)
+            if (const ExplorerRow& row = rows->row(r); row.node) {
                 EXPECT_EQ(rows->data(rows->index(r), Qt::DisplayRole).toString(), explorer->title(*row.node));
+            }
         }
     };
     const std::pair<const char*, std::function<void()>> arrangements[] = {

@@ -89,8 +89,12 @@ TEST_F(ExplorerRowViewServer, rowsIndentFourteenPointsALevelAndServersShowTheirS
                                                QPointF(g.status.left() + 1, 10)),
                       u"Development"_s);
         }
-        if (row.id == databasesID()) EXPECT_EQ(g.chevron.left(), 14 - 2);
-        if (row.id == salesID()) EXPECT_EQ(g.chevron.left(), 28 - 2);
+        if (row.id == databasesID()) {
+            EXPECT_EQ(g.chevron.left(), 14 - 2);
+        }
+        if (row.id == salesID()) {
+            EXPECT_EQ(g.chevron.left(), 28 - 2);
+        }
     }
 }
 

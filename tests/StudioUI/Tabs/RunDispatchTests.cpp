@@ -48,7 +48,9 @@ TEST_F(RunDispatch, TabsThatCannotRunAreIgnoredSilently) {
     for (EditorTabModel* tab : {xml, text, unconnected}) {
         run(*hub, *tab, editor(*tab), RunMode::script);
         settle();
-        if (tab->runModel()) EXPECT_TRUE(tab->runModel()->messages().empty());
+        if (tab->runModel()) {
+            EXPECT_TRUE(tab->runModel()->messages().empty());
+        }
     }
     EXPECT_TRUE(Modal::shown().empty());
 

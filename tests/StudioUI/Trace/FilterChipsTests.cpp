@@ -130,7 +130,9 @@ TEST_F(FilterChipsTest, ChipsReadTheModelsSetupInOrderAndFollowItsChanges) {
         EXPECT_TRUE(bar->chips()[i]->isVisible());
         EXPECT_TRUE(bar->chips()[i]->toolTip().isEmpty()); // read-only: nothing to say or do
         EXPECT_EQ(bar->chips()[i]->contextMenuPolicy(), Qt::DefaultContextMenu);
-        if (i > 0) EXPECT_EQ(bar->chips()[i]->x() - bar->chips()[i - 1]->geometry().right() - 1, 6);
+        if (i > 0) {
+            EXPECT_EQ(bar->chips()[i]->x() - bar->chips()[i - 1]->geometry().right() - 1, 6);
+        }
     }
 
     QCoro::waitFor(model->restart(chipsSetup({})));

@@ -168,10 +168,11 @@ TEST_F(CodeAnalysisHubTest, ExplainShowsTheRuleItsCategoryAndSourceOrSaysThereIs
         const auto& alert = std::get<ModalAlert>(Modal::shown().front());
         EXPECT_EQ(alert.text, c.text);
         EXPECT_EQ(alert.buttons, QStringList{u"OK"_s});
-        if (c.id == u"sr0001")
+        if (c.id == u"sr0001") {
             EXPECT_TRUE(alert.informativeText.contains(c.informative)) << alert.informativeText.toStdString();
-        else
+        } else {
             EXPECT_EQ(alert.informativeText, c.informative);
+        }
     }
     // Explaining changes nothing.
     EXPECT_TRUE(store().load().rules.isEmpty());

@@ -354,9 +354,11 @@ TEST_F(EditorToolbarTest, TheMenuBarIsWhatFusionDraws) {
         settle();
         const QImage filled = drawnWith(MenuBarStyle::forApplicationStyle(bar), c.menuOpen);
         EXPECT_EQ(drawnWith(nullptr, c.menuOpen), filled);
-        if (c.menuOpen) EXPECT_NE(drawnWith(nullptr, false), filled); // the open menu's title shows
+        if (c.menuOpen) {
+            EXPECT_NE(drawnWith(nullptr, false), filled); // the open menu's title shows
+        }
+        bar->setStyle(MenuBarStyle::forApplicationStyle(bar));
     }
-    bar->setStyle(MenuBarStyle::forApplicationStyle(bar));
 }
 
 TEST(MenuBarStyle, LeavesWhatItCannotMatchToFusion) {
