@@ -5,8 +5,8 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 

@@ -1,8 +1,8 @@
 #include "StudioUI/DataTabs/CellEditorWindow.h"
 
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "SQLKit/Text/Unicode.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>

@@ -4,6 +4,7 @@
 #include "AppLogic/Results/PendingEditsGuard.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/DataTabs/BrowseFilterRows.h"
 #include "StudioUI/DataTabs/EditableGridView.h"
@@ -11,7 +12,6 @@
 #include "StudioUI/DataTabs/PendingChangesBar.h"
 #include "StudioUI/DataTabs/RowInspector.h"
 #include "StudioUI/Results/ResultGridView.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QApplication>
 #include <QClipboard>

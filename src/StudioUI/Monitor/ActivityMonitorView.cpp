@@ -1,6 +1,7 @@
 #include "StudioUI/Monitor/ActivityMonitorView.h"
 
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Monitor/ActiveQueriesSection.h"
 #include "StudioUI/Monitor/DataFileIOSection.h"
 #include "StudioUI/Monitor/ExpensiveQueriesSection.h"
@@ -10,7 +11,6 @@
 #include "StudioUI/Monitor/OverviewCharts.h"
 #include "StudioUI/Monitor/ProcessesSection.h"
 #include "StudioUI/Monitor/ResourceWaitsSection.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QFrame>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "StudioUI/Trace/TracePropertiesSheet.h"
 
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Trace/TraceColumnsTab.h"
 #include "StudioUI/Trace/TraceEventsTab.h"
 #include "StudioUI/Trace/TraceFiltersTab.h"

@@ -2,8 +2,8 @@
 
 #include "AppLogic/Trace/TracePropertiesModel.h"
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/CalmTraceBar.h"
 #include "StudioUI/Trace/EventDetailsPane.h"
 #include "StudioUI/Trace/EventTableView.h"

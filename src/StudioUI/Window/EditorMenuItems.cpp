@@ -4,8 +4,8 @@
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Text/Unicode.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorHub.h"
