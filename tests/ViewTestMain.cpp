@@ -8,7 +8,8 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Views that would show a blocking prompt ask this, and answer from their test queues instead.
+    // Modal reads this mark: no alert, chooser or pop-up menu is shown, and tests answer them from
+    // its queue instead.
     app.setProperty("orvekTestProcess", true);
     const orvek::test::TestFolders folders;
     ::testing::InitGoogleTest(&argc, argv);

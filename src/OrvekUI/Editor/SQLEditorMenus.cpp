@@ -1,10 +1,10 @@
 // The right-click menu, the quick-fix menu and the commands that act on the name at the caret:
 // declare a variable, rename an alias or variable, comment.
-#include "OrvekUI/Editor/EditorModal.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/WhenReady.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Editing/DeclareVariableFix.h"
 #include "SQLKit/Editing/LocalRename.h"
 #include "SQLKit/Editing/Occurrences.h"
@@ -144,7 +144,7 @@ void SQLEditorController::showQuickFixes() {
                       for (const EditorMenuItem& command : commands)
                           item(menu, command.title, command.key, command.action);
                   }
-                  EditorModal::popUp(menu, self->caretPoint(), self->m_view->viewport());
+                  Modal::popUp(menu, self->caretPoint(), self->m_view->viewport());
                   menu->deleteLater();
               });
 }
@@ -182,19 +182,19 @@ void SQLEditorController::renameAliasOrVariable() {
                       if (self->beep) self->beep();
                       return;
                   }
-                  EditorAlert alert;
-                  alert.message =
-                      u"Rename "_s +
-                      (target->kind == LocalRename::Kind::variable ? u"variable "_s : u"alias "_s) +
-                      target->name;
-                  alert.informative = u"Renames its "_s + QString::number(qsizetype(target->ranges.size())) +
-                                      u" uses in this batch. Strings and comments are left alone."_s;
+                  ModalAlert alert;
+                  alert.text = u"Rename "_s +
+                               (target->kind == LocalRename::Kind::variable ? u"variable "_s : u"alias "_s) +
+                               target->name;
+                  alert.informativeText = u"Renames its "_s +
+                                          QString::number(qsizetype(target->ranges.size())) +
+                                          u" uses in this batch. Strings and comments are left alone."_s;
                   alert.buttons = {u"Rename"_s, u"Cancel"_s};
-                  alert.field = target->name;
-                  const int answer = EditorModal::runAlert(alert);
-                  if (!self || answer != EditorModal::firstButton || self->m_textGeneration != generation)
-                      return;
-                  const QString name = alert.field.value_or(QString());
+                  alert.style = ModalAlert::Style::informational;
+                  alert.textField = target->name;
+                  const ModalAnswer answer = Modal::run(alert, self->m_view->window());
+                  if (!self || !answer.isButton(0) || self->m_textGeneration != generation) return;
+                  const QString name = answer.text;
                   whenReady(self.data(), QtConcurrent::run(LocalRename::rename, t, caret, name),
                             [self, caret, generation](std::optional<QString> renamed) {
                                 if (!self || self->m_textGeneration != generation) return;

@@ -5,9 +5,9 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 

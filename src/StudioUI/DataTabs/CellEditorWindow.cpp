@@ -1,8 +1,8 @@
 #include "StudioUI/DataTabs/CellEditorWindow.h"
 
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/SymbolLabel.h"
-#include "StudioUI/Shell/Modal.h"
 #include "TextKit/Unicode.h"
 
 #include <QCloseEvent>

@@ -4,6 +4,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/PendingEditsGuard.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/DataTabs/BrowseFilterRows.h"
@@ -12,7 +13,6 @@
 #include "StudioUI/DataTabs/PendingChangesBar.h"
 #include "StudioUI/DataTabs/RowInspector.h"
 #include "StudioUI/Results/ResultGridView.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QApplication>
 #include <QClipboard>

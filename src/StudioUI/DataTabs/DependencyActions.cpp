@@ -6,8 +6,8 @@
 #include "AppLogic/Explorer/ObjectExplorerScripting.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Tools/ToolSQL.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Tools/StudioNavigator.h"
 

@@ -3,12 +3,12 @@
 #include "AppLogic/DataTools/ERDiagramModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "OrvekUI/Diagrams/ERDiagramController.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "StudioUI/DataTabs/ERDiagramControllers.h"
 #include "StudioUI/DataTabs/ERDiagramHost.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -3,6 +3,7 @@
 #include "AppLogic/DataTools/CellEditorModel.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Results/ResultSort.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/DataTabs/EditableGridDelegate.h"
 #include "StudioUI/DataTabs/EditableGridModel.h"
 #include "StudioUI/DataTabs/EditableGridTable.h"
@@ -10,7 +11,6 @@
 #include "StudioUI/Results/GridCellText.h"
 #include "StudioUI/Results/GridColumnWidth.h"
 #include "StudioUI/Results/ResultGridView.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,11 +1,11 @@
 #include "StudioUI/Files/FileTreeView.h"
 
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Files/FileRowsModel.h"
 #include "StudioUI/Files/FileTreeRowDelegate.h"
 #include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Files/InlineNameField.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,8 +1,8 @@
 #include "StudioUI/Files/FilesCommands.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Files/FilesHub.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Window/EditorHub.h"
 

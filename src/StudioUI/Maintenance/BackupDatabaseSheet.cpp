@@ -2,11 +2,11 @@
 
 #include "AppLogic/DatabaseMaintenance/BackupDatabaseModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "StudioUI/Maintenance/MaintenanceText.h"
 #include "StudioUI/Maintenance/RunStatus.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,6 +7,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/DestructiveGuard.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -14,7 +15,6 @@
 #include "StudioUI/Maintenance/MaintenanceText.h"
 #include "StudioUI/Maintenance/RunStatus.h"
 #include "StudioUI/Maintenance/ServerFolderBrowser.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/DestructivePrompt.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,7 @@
 #include "StudioUI/Monitor/ActivityMonitorView.h"
 
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "StudioUI/Monitor/ActiveQueriesSection.h"
 #include "StudioUI/Monitor/DataFileIOSection.h"
@@ -11,7 +12,6 @@
 #include "StudioUI/Monitor/OverviewCharts.h"
 #include "StudioUI/Monitor/ProcessesSection.h"
 #include "StudioUI/Monitor/ResourceWaitsSection.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QFrame>
 #include <QMessageBox>

@@ -5,9 +5,9 @@
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "Persistence/ConnectionStore.h"
 #include "SQLKit/Text/NumberText.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/EditorHub.h"
 

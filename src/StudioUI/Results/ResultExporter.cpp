@@ -1,7 +1,7 @@
 #include "StudioUI/Results/ResultExporter.h"
 
+#include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/ShowInFolder.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "Persistence/AtomicFile.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QFile>
 #include <QFileInfo>

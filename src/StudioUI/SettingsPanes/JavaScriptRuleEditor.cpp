@@ -2,10 +2,10 @@
 
 #include "AppLogic/CodeAnalysisSettings/LintConfigResolver.h"
 #include "OrvekUI/Editor/WhenReady.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Analysis/JavaScriptRuleRunner.h"
 #include "StudioUI/SettingsPanes/CustomRuleTrial.h"
 #include "StudioUI/SettingsPanes/RuleSheetParts.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "StudioUI/Shell/AppDelegate.h"
 
 #include "AppLogic/Settings/AliasSettings.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/TextContrast.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Shell/StudioScenes.h"
 #include "StudioUI/Trace/WindowOpener.h"
 

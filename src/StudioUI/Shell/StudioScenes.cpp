@@ -1,7 +1,6 @@
 #include "StudioUI/Shell/StudioScenes.h"
 
 #include "StudioUI/Settings/SettingsWindow.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/EditorHub.h"
@@ -26,7 +25,6 @@ StudioScenes::StudioScenes(EditorHub& hub, SettingsServices settings, SettingsNa
     , m_hub(hub)
     , m_settingsServices(std::move(settings))
     , m_navigation(navigation) {
-    Modal::installForTools();
     // Files and links handed to the application reach the editor and the single windows through
     // the window opener, whoever hands them over.
     QPointer<StudioScenes> self(this);

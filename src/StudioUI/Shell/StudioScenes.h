@@ -3,9 +3,8 @@
 // showing, by the hook the editor module installs; "editor" is the one opened at launch) and the
 // settings window (one, on the tab SettingsNavigation names), one activity monitor window per
 // request, one live trace window per trace request and one document window per trace document
-// request. Creating it points the tool views' alert and file-chooser seams at Modal, and the
-// window opener's single windows, files and links at these windows, before any window opens. Main
-// thread only.
+// request. Creating it points the window opener's single windows, files and links at these
+// windows, before any window opens. Main thread only.
 
 #include "AppLogic/Environment/ActivityMonitorRequest.h"
 #include "AppLogic/Environment/TraceWindowRequest.h"

@@ -6,9 +6,9 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ObjectExplorerScripting.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "StudioUI/DataTabs/DependencyActions.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Sidebar/ExplorerSessionReads.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
 

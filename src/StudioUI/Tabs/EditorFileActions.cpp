@@ -2,9 +2,9 @@
 
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Workspace/TabNaming.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/DataTabs/GridEditPrompt.h"
 #include "StudioUI/Results/PlanTxActions.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorControllers.h"

@@ -4,7 +4,7 @@
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Trace/WindowOpener.h"
 
 #include <QComboBox>

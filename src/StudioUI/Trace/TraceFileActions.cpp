@@ -1,8 +1,8 @@
 #include "StudioUI/Trace/TraceFileActions.h"
 
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "ProfilerCore/TraceFile.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/WindowOpener.h"
 
 #include <QApplication>

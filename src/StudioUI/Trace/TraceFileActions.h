@@ -3,9 +3,9 @@
 // through the trace model, the failure alerts and the export's completion dialog. Each returns at
 // once and finishes in a task on the main thread.
 
+#include "OrvekUI/Modal/ModalAlert.h"
 #include "ProfilerCore/TraceExport.h"
 #include "StudioUI/Results/ResultExporter.h"
-#include "ToolsUI/Modal/ModalAlert.h"
 
 #include <qcoro/qcorotask.h>
 

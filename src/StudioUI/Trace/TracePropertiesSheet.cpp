@@ -1,7 +1,7 @@
 #include "StudioUI/Trace/TracePropertiesSheet.h"
 
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/TraceColumnsTab.h"
 #include "StudioUI/Trace/TraceEventsTab.h"
 #include "StudioUI/Trace/TraceFiltersTab.h"

@@ -1,7 +1,7 @@
 #include "StudioUI/Trace/TraceSavePrompt.h"
 
 #include "AppLogic/Trace/TraceViewModel.h"
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 
 using namespace Qt::Literals::StringLiterals;
 

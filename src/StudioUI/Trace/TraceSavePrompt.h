@@ -3,7 +3,7 @@
 // when its window closes and when the application quits. Save writes the trace as a document (its
 // file, or the save panel when it has none); Don't Save lets the events go; Cancel keeps the window.
 
-#include "ToolsUI/Modal/ModalAlert.h"
+#include "OrvekUI/Modal/ModalAlert.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -2,9 +2,9 @@
 
 #include "AppLogic/Trace/TracePropertiesModel.h"
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/CalmTraceBar.h"
 #include "StudioUI/Trace/EventDetailsPane.h"
 #include "StudioUI/Trace/EventTableView.h"

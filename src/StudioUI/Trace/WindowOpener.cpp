@@ -3,8 +3,8 @@
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceDocumentLoader.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "ProfilerCore/TraceFile.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

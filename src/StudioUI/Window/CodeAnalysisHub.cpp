@@ -6,11 +6,11 @@
 #include "AppLogic/FolderAnalysis/FolderAnalysis.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "Persistence/AppPaths.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "SQLKit/Analysis/JavaScriptRuleSession.h"
 #include "StudioUI/Analysis/FolderAnalysisProgress.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 

@@ -1,6 +1,6 @@
 #include "StudioUI/Window/DestructivePrompt.h"
 
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 
 #include <QPointer>
 #include <QWidget>

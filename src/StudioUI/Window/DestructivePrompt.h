@@ -3,7 +3,7 @@
 // the name the user must type before Run can be pressed. Runs through Modal, so tests answer it.
 
 #include "AppLogic/Settings/DestructiveConfirmation.h"
-#include "ToolsUI/Modal/ModalAlert.h"
+#include "OrvekUI/Modal/ModalAlert.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,6 +1,6 @@
 #include "StudioUI/Window/EditorAlerts.h"
 
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 
 using namespace Qt::Literals::StringLiterals;
 

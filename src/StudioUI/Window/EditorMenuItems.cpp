@@ -4,7 +4,7 @@
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorHub.h"

@@ -1,7 +1,7 @@
 #include "StudioUI/Window/HistorySidebar.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Window/RelativeTime.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "StudioUI/Window/NewSnippetSheet.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Snippets/SnippetTriggers.h"
 #include "SQLKit/Snippets/Snippets.h"
 #include "StudioUI/Settings/SnippetSheetState.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/EditorAlerts.h"
 
 #include <QFontDatabase>

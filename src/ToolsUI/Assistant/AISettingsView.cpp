@@ -2,10 +2,10 @@
 
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/AI/AIPrompts.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "ToolsUI/Assistant/AssistantStyle.h"
-#include "ToolsUI/Modal/ToolModal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -279,7 +279,7 @@ void AISettingsView::confirmClear() {
         u"The base URL, model and API key are removed. To only hide the assistant, use Turn Off."_s;
     alert.buttons = {u"Clear Settings"_s, u"Cancel"_s};
     alert.style = ModalAlert::Style::warning;
-    const ModalAnswer answer = ToolModal::runAlert()(alert, window());
+    const ModalAnswer answer = Modal::run(alert, window());
     if (answer.isButton(0) && m_settings) m_settings->clear();
 }
 
@@ -387,7 +387,7 @@ QStringList AISettingsView::pickRuleFiles(QWidget* parent) {
     request.kind = ModalFileRequest::Kind::openFiles;
     request.title = u"Choose your team's SQL rules (Markdown or text)"_s;
     request.nameFilters = {u"SQL rules (*.md *.txt *.text)"_s, u"All files (*)"_s};
-    return ToolModal::chooseFiles()(request, parent);
+    return Modal::choose(request, parent);
 }
 
 QList<QWidget*> AISettingsView::ruleFileRows() const {

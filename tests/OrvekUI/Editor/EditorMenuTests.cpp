@@ -1,10 +1,11 @@
-// The right-click menu, quick fixes, the lightbulb, declare and rename, and the modal seam.
+// The right-click menu, quick fixes, the lightbulb, declare and rename.
 #include "DiagnosticsFixture.h"
 
-#include "OrvekUI/Editor/EditorModal.h"
+#include "OrvekUI/Modal/Modal.h"
 
 #include <QMenu>
-#include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,73 +31,39 @@ QuickFix fix(const char* title, TextRange range, const char* with, bool bulb = f
     return f;
 }
 
+// Answers the next prompt, a menu, with its item whose text starts with `title`, once `meanwhile`
+// ran while the menu is up.
+void chooseFromMenu(const QString& title, std::function<void()> meanwhile = {}) {
+    Modal::queueAnswer([title, meanwhile](const Modal::Shown& asked) {
+        if (meanwhile) meanwhile();
+        const QStringList items = std::get<ModalMenu>(asked).items;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].startsWith(title)) return ModalAnswer{.response = ModalAnswer::firstButton + int(i)};
+        ADD_FAILURE() << "no item " << title.toStdString() << " in " << items.join(u", "_s).toStdString();
+        return ModalAnswer{};
+    });
+}
+
+long menusShown() {
+    return std::ranges::count_if(Modal::shown(),
+                                 [](const Modal::Shown& s) { return std::holds_alternative<ModalMenu>(s); });
+}
+
 } // namespace
 
 class MenuTest : public DiagnosticsTest {
 protected:
     void SetUp() override {
         DiagnosticsTest::SetUp();
-        EditorModal::clearShown();
+        Modal::clearShown();
+        Modal::clearAnswers();
     }
     void TearDown() override {
-        EditorModal::setPopUp(nullptr);
-        EditorModal::setRunAlert(nullptr);
-        EditorModal::clearShown();
+        Modal::clearShown();
+        Modal::clearAnswers();
         DiagnosticsTest::TearDown();
     }
 };
-
-TEST(EditorModal, TestProcessesShowNothingAndAnswerTheSecondButton) {
-    EXPECT_TRUE(EditorModal::isTestProcess());
-    EditorModal::clearShown();
-    EditorAlert alert{u"Rename alias c"_s, {}, {u"Rename"_s, u"Cancel"_s}, u"c"_s};
-    EXPECT_EQ(EditorModal::runAlert(alert), EditorModal::secondButton);
-    EditorModal::queueAnswer(EditorModal::firstButton, u"cust"_s);
-    EXPECT_EQ(EditorModal::runAlert(alert), EditorModal::firstButton);
-    EXPECT_EQ(alert.field, u"cust"_s);
-    EXPECT_EQ(EditorModal::shown().size(), 2u);
-    QMenu menu;
-    EditorModal::popUp(&menu, {}, nullptr); // returns at once, shows nothing
-    EXPECT_FALSE(menu.isVisible());
-    EditorModal::clearShown();
-}
-
-TEST(EditorModal, ThePopUpPutsTheFirstItemAtThePointAndShowsAnEmptyMenuToo) {
-    QWidget view;
-    view.setGeometry(100, 80, 500, 400);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    const QPoint at(150, 120);
-    const QPoint point = view.mapToGlobal(at);
-    const QStringList fixes{u"Insert missing )"_s, u"Suppress OV003 on this line"_s};
-    for (const QStringList& items : {fixes, QStringList{}}) {
-        SCOPED_TRACE(items.join(u", "_s).toStdString());
-        QMenu menu;
-        // Room above the first item, as many styles leave it, so the item's place and the
-        // menu's corner differ.
-        menu.setContentsMargins(4, 10, 4, 10);
-        for (const QString& title : items)
-            menu.addAction(title);
-        bool shown = false;
-        QPoint corner, firstItem;
-        // Looked at once the menu is up, then closed, as a user's Escape would.
-        QTimer::singleShot(0, &menu, [&] {
-            shown = menu.isVisible();
-            corner = menu.pos();
-            if (!menu.actions().isEmpty())
-                firstItem = menu.mapToGlobal(menu.actionGeometry(menu.actions().front()).topLeft());
-            menu.close();
-        });
-        EditorModal::popUpMenu(&menu, at, &view);
-        EXPECT_TRUE(shown);
-        if (items.isEmpty()) {
-            EXPECT_EQ(corner, point); // nothing to position: the menu's corner
-        } else {
-            EXPECT_EQ(firstItem, point);
-            EXPECT_NE(corner, point) << "the item sits inside the menu's frame";
-        }
-    }
-}
 
 TEST_F(MenuTest, RightClickKeepsASelectionAndBuildsTheMenu) {
     editor->setText(u"SELECT name FROM dbo.Orders o;"_s);
@@ -182,47 +149,29 @@ TEST_F(MenuTest, FixesApplyAsOneStepOnlyToTheTextTheyWereComputedFor) {
     // A fix chosen from a menu computed before an edit is not applied.
     editor->setText(u"SELECT (1 + (2"_s);
     caret(14);
-    QMenu* shown = nullptr;
-    EditorModal::setPopUp([&](QMenu* menu, QPoint, QWidget*) {
-        shown = menu;
-        editor->replace({0, 0}, u" "_s); // a timer edits while the menu is open
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator() && a->isEnabled()) {
-                a->trigger();
-                break;
-            }
-    });
+    // A timer edits while the menu is open.
+    chooseFromMenu(u"Insert missing"_s, [&] { editor->replace({0, 0}, u" "_s); });
     editor->showQuickFixes();
-    ASSERT_TRUE(waitFor([&] { return shown != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return menusShown() == 1; }));
     EXPECT_EQ(editor->text(), u" SELECT (1 + (2"_s);
     EXPECT_EQ(beeps, 0);
 
     // Without the edit the chosen fix goes in.
-    shown = nullptr;
     editor->setText(u"SELECT (1 + (2"_s);
     caret(14);
-    EditorModal::setPopUp([&](QMenu* menu, QPoint, QWidget*) {
-        shown = menu;
-        for (QAction* a : menu->actions())
-            if (a->text().startsWith(u"Insert missing"_s)) {
-                a->trigger();
-                break;
-            }
-    });
+    chooseFromMenu(u"Insert missing"_s);
     editor->perform(KeyCommand::quickFix);
-    ASSERT_TRUE(waitFor([&] { return shown != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return menusShown() == 2; }));
     EXPECT_EQ(editor->text(), u"SELECT (1 + (2))"_s);
 }
 
 TEST_F(MenuTest, NoFixBeepsEvenWithRuleCommands) {
     editor->setText(u"-- nothing to fix"_s);
     editor->setOnAnalysisCommand([](const AnalysisRuleCommand&) {});
-    bool shown = false;
-    EditorModal::setPopUp([&](QMenu*, QPoint, QWidget*) { shown = true; });
     caret(3);
     editor->showQuickFixes();
     ASSERT_TRUE(waitFor([&] { return beeps == 1; }));
-    EXPECT_FALSE(shown);
+    EXPECT_EQ(menusShown(), 0);
 }
 
 TEST_F(MenuTest, LightbulbShowsOnTheCaretLineMovesBesideRunErrorsAndOpensFixes) {
@@ -236,12 +185,10 @@ TEST_F(MenuTest, LightbulbShowsOnTheCaretLineMovesBesideRunErrorsAndOpensFixes) 
     editor->setDiagnostics({problem(10, 16)}, S::run);
     EXPECT_EQ(editor->lightbulbX(), 15);
     ASSERT_TRUE(waitFor([&] { return editor->lightbulbLine().has_value(); }));
-    int popUps = 0;
-    EditorModal::setPopUp([&](QMenu*, QPoint, QWidget*) { ++popUps; });
     // A click on the lightbulb's hit area but on another line goes to the text.
     EXPECT_FALSE(editor->gutterClick(QPoint(16, labels[0].y + 2)));
     QTest::mouseClick(editor->textView()->viewport(), Qt::LeftButton, {}, QPoint(16, labels[1].y + 2));
-    ASSERT_TRUE(waitFor([&] { return popUps == 1; }));
+    ASSERT_TRUE(waitFor([&] { return menusShown() == 1; }));
     EXPECT_EQ(editor->selection(), (TextRange{24, 24}));
     editor->setSelection({10, 14}); // no lightbulb while text is selected
     EXPECT_FALSE(editor->lightbulbLine().has_value());
@@ -261,15 +208,17 @@ TEST_F(MenuTest, RenameAsksThroughTheModalSeam) {
     editor->setText(text);
     caret(10);
     editor->renameAliasOrVariable(); // the default answer in a test process is Cancel
-    ASSERT_TRUE(waitFor([&] { return !EditorModal::shown().empty(); }));
-    EXPECT_EQ(EditorModal::shown()[0].message, u"Rename variable @count"_s);
-    EXPECT_EQ(EditorModal::shown()[0].informative,
+    ASSERT_TRUE(waitFor([&] { return !Modal::shown().empty(); }));
+    const ModalAlert asked = std::get<ModalAlert>(Modal::shown()[0]);
+    EXPECT_EQ(asked.text, u"Rename variable @count"_s);
+    EXPECT_EQ(asked.informativeText,
               u"Renames its 3 uses in this batch. Strings and comments are left alone."_s);
-    EXPECT_EQ(EditorModal::shown()[0].buttons, (QStringList{u"Rename"_s, u"Cancel"_s}));
+    EXPECT_EQ(asked.buttons, (QStringList{u"Rename"_s, u"Cancel"_s}));
+    EXPECT_EQ(asked.textField, u"@count"_s);
     settle();
     EXPECT_EQ(editor->text(), text);
 
-    EditorModal::queueAnswer(EditorModal::firstButton, u"@n"_s);
+    Modal::queueAnswer(ModalAnswer{.response = ModalAnswer::firstButton, .text = u"@n"_s});
     key(Qt::Key_F2, Qt::ShiftModifier); // the rename key of the default keymap
     editor->renameAliasOrVariable();
     ASSERT_TRUE(waitFor([&] { return editor->text() != text; }));
@@ -279,23 +228,21 @@ TEST_F(MenuTest, RenameAsksThroughTheModalSeam) {
     // The text changed while the prompt was open: nothing happens.
     editor->setText(text);
     caret(10);
-    EditorModal::setRunAlert([&](EditorAlert& alert) {
+    Modal::queueAnswer([&](const Modal::Shown&) {
         editor->replace({0, 0}, u" "_s);
-        alert.field = u"@m"_s;
-        return EditorModal::firstButton;
+        return ModalAnswer{.response = ModalAnswer::firstButton, .text = u"@m"_s};
     });
     editor->renameAliasOrVariable();
     settle(20);
     EXPECT_EQ(editor->text(), u" "_s + text);
 
     // Nothing renamable: a beep and no prompt.
-    EditorModal::setRunAlert(nullptr);
-    EditorModal::clearShown();
+    Modal::clearShown();
     editor->setText(u"SELECT 1;"_s);
     caret(3);
     editor->renameAliasOrVariable();
     ASSERT_TRUE(waitFor([&] { return beeps == 1; }));
-    EXPECT_TRUE(EditorModal::shown().empty());
+    EXPECT_TRUE(Modal::shown().empty());
 }
 
 TEST_F(MenuTest, CommentAndCaseRecordNoStepWithoutChange) {

@@ -5,12 +5,12 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
 #include "SQLKit/Tools/ToolSQL.h"
 #include "StudioUI/DataTabs/DependencyActions.h"
 #include "StudioUI/DataTabs/DependencyGraphCanvas.h"
 #include "StudioUI/DataTabs/DependencyRow.h"
-#include "StudioUI/Shell/Modal.h"
 #include "support/TdsCatalog.h"
 
 #include <QSpinBox>

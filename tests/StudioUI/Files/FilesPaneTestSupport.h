@@ -4,13 +4,13 @@
 // doors (programs, the file manager, default applications) recorded instead of opened.
 
 #include "AppLogic/FileTreeModel/FilePaneFixture.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Files/FileRowsModel.h"
 #include "StudioUI/Files/FileTreeView.h"
 #include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Files/FilesPane.h"
 #include "StudioUI/Files/InlineNameField.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "support/EventLoopWait.h"
 

@@ -4,8 +4,8 @@
 
 #include "../Support/PaneServer.h"
 
+#include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QFile>
 #include <QFileInfo>

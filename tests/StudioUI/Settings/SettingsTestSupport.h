@@ -8,9 +8,9 @@
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Settings/SettingsServices.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QTemporaryDir>
 

@@ -4,8 +4,8 @@
 #include "StudioUI/SettingsPanes/CustomRuleEditor.h"
 #include "StudioUI/SettingsPanes/CustomRuleTrial.h"
 
+#include "OrvekUI/Modal/Modal.h"
 #include "QStringPrinting.h"
-#include "StudioUI/Shell/Modal.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -12,7 +12,6 @@
 #include "StudioUI/Shell/AppDelegate.h"
 #include "StudioUI/Shell/StudioScenes.h"
 #include "StudioUI/Trace/WindowOpener.h"
-#include "ToolsUI/Modal/ToolModal.h"
 
 #include <QFile>
 #include <QTabWidget>
@@ -79,15 +78,6 @@ TEST_F(AppDelegateTests, LaunchOpensOneEditorWindowWithItsTitleAndSize) {
     other.showEditorWindow();
     other.showEditorWindow();
     EXPECT_EQ(made, 1);
-}
-
-TEST_F(AppDelegateTests, CreatingTheScenesPointsTheToolSeamsAtModal) {
-    ToolModal::runAlert() = [](const ModalAlert&, QWidget*) { return ModalAnswer{ModalAnswer::ok}; };
-    StudioScenes again(*hub, {}, navigation);
-    ModalAlert alert;
-    alert.text = u"Stop the trace?"_s;
-    EXPECT_EQ(ToolModal::runAlert()(alert, nullptr).response, ModalAnswer::cancel);
-    ASSERT_EQ(Modal::shown().size(), 1u);
 }
 
 TEST_F(AppDelegateTests, TheSettingsWindowIsOneWindowOnTheChosenTab) {

@@ -4,8 +4,8 @@
 // line of every outcome, Cancel, and the keys that belong to the form only while nothing is read.
 
 #include "AppLogic/Trace/OpenDocuments.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLClient/FreeTDSConnection.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/FileSizeText.h"
 #include "StudioUI/Trace/ServerFileOpenContent.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"

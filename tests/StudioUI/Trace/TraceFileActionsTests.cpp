@@ -4,8 +4,8 @@
 // dialog or failure alert. Modal answers from its queue; nothing here waits for a real delay.
 
 #include "AppLogic/Trace/TraceDocumentLoader.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Trace/TraceFileActions.h"
 #include "TracePanelFixture.h"
 #include "support/EventLoopWait.h"

@@ -4,7 +4,7 @@
 
 #include "TracePanelFixture.h"
 
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "support/EventLoopWait.h"

@@ -4,7 +4,7 @@
 // order of failure, validation and unreadable store.
 #include "TracePropertiesTestSupport.h"
 
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Trace/TraceColumnsTab.h"
 #include "StudioUI/Trace/TraceEventsTab.h"
 #include "StudioUI/Trace/TraceFiltersTab.h"

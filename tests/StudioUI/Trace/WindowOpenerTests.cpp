@@ -5,7 +5,7 @@
 #include "TracePanelFixture.h"
 
 #include "AppLogic/Trace/OpenDocuments.h"
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "support/EventLoopWait.h"
 

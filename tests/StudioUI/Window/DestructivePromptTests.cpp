@@ -2,8 +2,8 @@
 // reply the test host can give, and, on the real box with the test host switched off, how typing
 // the database name enables Run and Return.
 
+#include "OrvekUI/Modal/Modal.h"
 #include "QStringPrinting.h"
-#include "StudioUI/Shell/Modal.h"
 #include "StudioUI/Window/DestructivePrompt.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "ToolsUI/Assistant/AISettingsView.h"
 
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/GrabPalette.h"
-#include "ToolsUI/Modal/ToolModal.h"
 
 #include "AssistantTestSupport.h"
 
@@ -29,18 +29,19 @@ namespace {
 struct AISettingsRig : ::testing::Test {
     AssistantSettingsRig rig;
     std::unique_ptr<AISettingsView> view;
-    ToolModal::AlertRunner savedAlert = ToolModal::runAlert();
-    ToolModal::FileChooser savedChooser = ToolModal::chooseFiles();
-    std::vector<ModalAlert> alerts;
 
     void SetUp() override {
+        Modal::clearShown();
+        Modal::clearAnswers();
+        Modal::setChosenPaths({});
         view = std::make_unique<AISettingsView>(*rig.settings);
         view->resize(820, 1200);
         view->show();
     }
     void TearDown() override {
-        ToolModal::runAlert() = savedAlert;
-        ToolModal::chooseFiles() = savedChooser;
+        Modal::clearShown();
+        Modal::clearAnswers();
+        Modal::setChosenPaths({});
     }
     static QAction* menuEntry(QToolButton& button, const QString& text) {
         Q_EMIT button.menu()->aboutToShow();
@@ -108,20 +109,14 @@ TEST_F(AISettingsRig, TheStatusFollowsTestAndTheOnOffState) {
     EXPECT_EQ(view->onOffButton()->toolTip(), u"Show the AI assistant again"_s);
 
     // Clear: asked first; Cancel keeps everything, Clear Settings forgets server, model and key.
-    ToolModal::runAlert() = [this](const ModalAlert& alert, QWidget*) {
-        alerts.push_back(alert);
-        return ModalAnswer();
-    };
+    Modal::queueAnswer(ModalAnswer::cancel);
     view->clearButton()->click();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].text, u"Forget the AI settings?"_s);
-    EXPECT_EQ(alerts[0].buttons.front(), u"Clear Settings"_s);
+    ASSERT_EQ(Modal::shown().size(), 1u);
+    const ModalAlert asked = std::get<ModalAlert>(Modal::shown()[0]);
+    EXPECT_EQ(asked.text, u"Forget the AI settings?"_s);
+    EXPECT_EQ(asked.buttons.front(), u"Clear Settings"_s);
     EXPECT_EQ(rig.settings->model(), u"m"_s);
-    ToolModal::runAlert() = [](const ModalAlert&, QWidget*) {
-        ModalAnswer answer;
-        answer.response = ModalAnswer::firstButton;
-        return answer;
-    };
+    Modal::queueAnswer(ModalAnswer::firstButton);
     view->clearButton()->click();
     EXPECT_TRUE(rig.settings->model().isEmpty());
     EXPECT_TRUE(view->modelField()->text().isEmpty());
@@ -202,18 +197,21 @@ TEST_F(AISettingsRig, TemperatureScopeAndRules) {
     EXPECT_EQ(scope->count(), 2);
 
     // Rule files: new paths appended once, in order; a cancelled chooser changes nothing.
-    std::vector<QStringList> answers{
-        {u"/r/team.md"_s, u"/r/more.txt"_s}, {u"/r/more.txt"_s, u"/r/last.md"_s}, {}};
-    size_t asked = 0;
-    ToolModal::chooseFiles() = [&](const ModalFileRequest& request, QWidget*) {
+    Modal::clearShown();
+    for (const QStringList& chosen :
+         {QStringList{u"/r/team.md"_s, u"/r/more.txt"_s}, QStringList{u"/r/more.txt"_s, u"/r/last.md"_s}}) {
+        Modal::setChosenPaths(chosen);
+        Modal::queueAnswer(ModalAnswer::ok);
+        view->addRuleFilesButton()->click();
+    }
+    view->addRuleFilesButton()->click(); // unanswered: cancelled
+    EXPECT_EQ(rig.settings->rules().files, (QStringList{u"/r/team.md"_s, u"/r/more.txt"_s, u"/r/last.md"_s}));
+    ASSERT_EQ(Modal::shown().size(), 3u);
+    for (const Modal::Shown& asked : Modal::shown()) {
+        const ModalFileRequest request = std::get<ModalFileRequest>(asked);
         EXPECT_EQ(request.kind, ModalFileRequest::Kind::openFiles);
         EXPECT_EQ(request.title, u"Choose your team's SQL rules (Markdown or text)"_s);
-        return answers[asked++];
-    };
-    view->addRuleFilesButton()->click();
-    view->addRuleFilesButton()->click();
-    view->addRuleFilesButton()->click();
-    EXPECT_EQ(rig.settings->rules().files, (QStringList{u"/r/team.md"_s, u"/r/more.txt"_s, u"/r/last.md"_s}));
+    }
     QApplication::processEvents();
     ASSERT_EQ(view->ruleFileRows().size(), 3);
     auto* remove = view->ruleFileRows()[1]->findChild<QToolButton*>(u"aiRuleFileRemove"_s);

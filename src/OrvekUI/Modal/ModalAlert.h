@@ -1,5 +1,6 @@
 #pragma once
-// An alert as a value: what Modal shows, records in a test host and answers.
+// An alert, a file chooser and a pop-up menu as values: what Modal shows, records in a test host
+// and answers.
 
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,14 @@ struct ModalFileRequest {
     QString defaultSuffix;   // save: added when the name has none
 
     bool operator==(const ModalFileRequest&) const = default;
+};
+
+// A pop-up menu as a test host records it: the texts of its shown items in order, a separator as
+// an empty text.
+struct ModalMenu {
+    QStringList items;
+
+    bool operator==(const ModalMenu&) const = default;
 };
 
 } // namespace orvek

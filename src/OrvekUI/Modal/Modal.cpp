@@ -1,9 +1,9 @@
-#include "StudioUI/Shell/Modal.h"
+#include "OrvekUI/Modal/Modal.h"
 
 #include "AppLogic/Async/SignalWait.h"
-#include "ToolsUI/Modal/ToolModal.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -28,9 +29,9 @@ namespace {
 
 // Process-wide by design: the seam every window and test shares; touched on the main thread only.
 struct State {
-    bool testHost = false;
+    std::optional<bool> testHost; // unset: as the test main marked the application
     std::vector<Shown> shown;
-    std::deque<ModalAnswer> answers;
+    std::deque<std::function<ModalAnswer(const Shown&)>> answers;
     QStringList chosenPaths;
     int beeps = 0;
 };
@@ -42,12 +43,15 @@ State& state() {
     return instance;
 }
 
-ModalAnswer nextAnswer() {
-    auto& answers = state().answers;
-    if (answers.empty()) return {};
-    ModalAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
+// Records what was asked and answers it; taken off the queue first, so an answer worked out while
+// its prompt is up may ask again.
+ModalAnswer answerShown(Shown asked) {
+    State& s = state();
+    s.shown.push_back(asked);
+    if (s.answers.empty()) return {};
+    const auto answer = std::move(s.answers.front());
+    s.answers.pop_front();
+    return answer(asked);
 }
 
 QMessageBox::Icon iconFor(ModalAlert::Style style) {
@@ -76,6 +80,17 @@ qsizetype defaultButton(const QStringList& buttons) {
 }
 
 namespace {
+
+// An accessory below the texts, above the buttons.
+void addAboveButtons(QMessageBox* box, QWidget* accessory) {
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (!grid) return;
+    QDialogButtonBox* buttonsBox = box->findChild<QDialogButtonBox*>();
+    const int last = grid->rowCount();
+    if (buttonsBox) grid->removeWidget(buttonsBox);
+    grid->addWidget(accessory, last, 2);
+    if (buttonsBox) grid->addWidget(buttonsBox, last + 1, 0, 1, grid->columnCount());
+}
 
 // The box with its buttons in the alert's order; `added` keeps that order, which
 // QMessageBox::buttons() does not (it sorts by role).
@@ -122,14 +137,7 @@ QMessageBox* makeBox(const ModalAlert& alert, QWidget* parent, std::vector<QAbst
             follow(field->text());
             QObject::connect(field, &QLineEdit::textChanged, first, follow);
         }
-        // Below the texts, above the buttons.
-        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
-            QDialogButtonBox* buttonsBox = box->findChild<QDialogButtonBox*>();
-            const int last = grid->rowCount();
-            if (buttonsBox) grid->removeWidget(buttonsBox);
-            grid->addWidget(field, last, 2);
-            if (buttonsBox) grid->addWidget(buttonsBox, last + 1, 0, 1, grid->columnCount());
-        }
+        addAboveButtons(box, field);
         QTimer::singleShot(0, field, [field] { field->setFocus(); });
     }
     if (!alert.popUpItems.isEmpty()) {
@@ -138,13 +146,7 @@ QMessageBox* makeBox(const ModalAlert& alert, QWidget* parent, std::vector<QAbst
         popUp->addItems(alert.popUpItems);
         popUp->setCurrentIndex(alert.popUpIndex);
         popUp->setFixedSize(300, 26);
-        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
-            QDialogButtonBox* buttonsBox = box->findChild<QDialogButtonBox*>();
-            const int last = grid->rowCount();
-            if (buttonsBox) grid->removeWidget(buttonsBox);
-            grid->addWidget(popUp, last, 2);
-            if (buttonsBox) grid->addWidget(buttonsBox, last + 1, 0, 1, grid->columnCount());
-        }
+        addAboveButtons(box, popUp);
     }
     return box;
 }
@@ -167,7 +169,13 @@ void setTestHost(bool on) {
     state().testHost = on;
 }
 bool isTestHost() {
-    return state().testHost;
+    State& s = state();
+    if (!s.testHost) {
+        // Asked before the application exists: an ordinary run so far, asked again later.
+        if (!qApp) return false;
+        s.testHost = qApp->property("orvekTestProcess").toBool();
+    }
+    return *s.testHost;
 }
 const std::vector<Shown>& shown() {
     return state().shown;
@@ -176,10 +184,13 @@ void clearShown() {
     state().shown.clear();
 }
 void queueAnswer(ModalAnswer answer) {
-    state().answers.push_back(answer);
+    state().answers.push_back([answer](const Shown&) { return answer; });
 }
 void queueAnswer(int response) {
     queueAnswer(ModalAnswer{response, false});
+}
+void queueAnswer(std::function<ModalAnswer(const Shown& asked)> answer) {
+    state().answers.push_back(std::move(answer));
 }
 void clearAnswers() {
     state().answers.clear();
@@ -193,14 +204,12 @@ QStringList chosenPaths() {
 
 std::optional<ModalAnswer> respond(const ModalAlert& alert) {
     if (!isTestHost()) return std::nullopt;
-    state().shown.emplace_back(alert);
-    return nextAnswer();
+    return answerShown(alert);
 }
 
 std::optional<ModalAnswer> respond(const ModalFileRequest& request) {
     if (!isTestHost()) return std::nullopt;
-    state().shown.emplace_back(request);
-    return nextAnswer();
+    return answerShown(request);
 }
 
 ModalAnswer run(const ModalAlert& alert, QWidget* parent) {
@@ -260,11 +269,47 @@ QStringList choose(const ModalFileRequest& request, QWidget* parent) {
     return several || paths.isEmpty() ? paths : QStringList{paths.front()};
 }
 
-void installForTools() {
-    ToolModal::runAlert() = [](const ModalAlert& alert, QWidget* parent) { return run(alert, parent); };
-    ToolModal::chooseFiles() = [](const ModalFileRequest& request, QWidget* parent) {
-        return choose(request, parent);
-    };
+namespace {
+
+QList<QAction*> shownItems(const QMenu* menu) {
+    QList<QAction*> items;
+    for (QAction* action : menu->actions())
+        if (action->isVisible()) items << action;
+    return items;
+}
+
+// Where the menu's top-left corner goes, on the screen, for its first shown item to sit at the point.
+QPoint popUpOrigin(QMenu* menu, QPoint at, QWidget* view) {
+    const QPoint point = view ? view->mapToGlobal(at) : at;
+    const QList<QAction*> items = shownItems(menu);
+    if (items.isEmpty()) return point;
+    // The items are laid out from the menu's size hint, without showing it.
+    menu->ensurePolished();
+    return point - menu->actionGeometry(items.front()).topLeft();
+}
+
+void answerMenu(QMenu* menu) {
+    const QList<QAction*> items = shownItems(menu);
+    ModalMenu asked;
+    for (const QAction* action : items)
+        asked.items << (action->isSeparator() ? QString() : action->text());
+    const qsizetype chosen = answerShown(asked).response - ModalAnswer::firstButton;
+    if (chosen < 0 || chosen >= items.size()) return;
+    QAction* action = items[chosen];
+    if (!action->isSeparator() && action->isEnabled()) action->trigger();
+}
+
+} // namespace
+
+void popUp(QMenu* menu, QPoint at, QWidget* view) {
+    if (!menu) return;
+    if (isTestHost()) {
+        answerMenu(menu);
+        return;
+    }
+    // The first item, not the menu's frame, lands under the caret: the fix offered first is the
+    // one right there.
+    menu->exec(popUpOrigin(menu, at, view));
 }
 
 void beep() {

@@ -1,27 +1,33 @@
 #pragma once
-// The one way every window runs its alerts and file choosers.
+// The one way every window, editor and tool view runs its alerts, file choosers and blocking
+// pop-up menus.
 //
 // Ordinary runs show them modally and use what the user chose. In a test host (switched on by the
-// test binary's main, never guessed from the binary's name) nothing is shown: each alert or chooser
-// is recorded in `shown`, and answered by the next queued answer, or by Cancel when none is
-// queued, so an unanswered confirmation never proceeds. Choosers answered OK return the chosen
-// paths the test set. Main thread only.
+// test binary's main, which marks the application with the "orvekTestProcess" property; never
+// guessed from the binary's name) nothing is shown: each alert, chooser or menu is recorded in
+// `shown`, and answered by the next queued answer, or by Cancel when none is queued, so an
+// unanswered confirmation never proceeds. Choosers answered OK return the chosen paths the test
+// set. Main thread only.
 
-#include "ToolsUI/Modal/ModalAlert.h"
+#include "OrvekUI/Modal/ModalAlert.h"
 
 #include <QCoro/QCoroTask>
+#include <QPoint>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
 
+class QMenu;
 class QWidget;
 
 namespace orvek::Modal {
 
-using Shown = std::variant<ModalAlert, ModalFileRequest>;
+using Shown = std::variant<ModalAlert, ModalFileRequest, ModalMenu>;
 
+// Until set, whether the test main marked the application; set, it holds until the next call.
 void setTestHost(bool on);
 bool isTestHost();
 
@@ -30,6 +36,9 @@ const std::vector<Shown>& shown();
 void clearShown();
 void queueAnswer(ModalAnswer answer);
 void queueAnswer(int response);
+// An answer worked out when its prompt is asked, while the prompt is up: a test changes things
+// meanwhile here, as timers and other windows could while the user reads.
+void queueAnswer(std::function<ModalAnswer(const Shown& asked)> answer);
 void clearAnswers();
 // What a chooser answered OK yields: all of them for several files, else the first.
 void setChosenPaths(QStringList paths);
@@ -58,9 +67,12 @@ QCoro::Task<ModalAnswer> sheet(ModalAlert alert, QWidget* window);
 // most one.
 QStringList choose(const ModalFileRequest& request, QWidget* parent);
 
-// Points the tool views' alert runner and file chooser (ToolModal) at `run` and `choose`, dropping
-// whatever they held. Called once at start, before any window opens.
-void installForTools();
+// The menu shown until it closes, with its first shown item's top-left corner at `at` of the view
+// (the menu's own corner when it has no item), so the item under the pointer is the one to choose.
+// An empty menu shows too, as an empty frame. The view absent: `at` is on the screen. In a test
+// host the menu is not shown: the answer firstButton + i triggers its i-th shown item (as listed
+// in the recorded ModalMenu) when that item is enabled; any other answer closes it untouched.
+void popUp(QMenu* menu, QPoint at, QWidget* view);
 
 // The system's short warning sound; in a test host only counted.
 void beep();
