@@ -29,7 +29,7 @@ protected:
         s.favorites = std::make_shared<FavoritesStore>(dir.path());
         s.snippets = std::make_shared<SnippetStore>(dir.path());
         model = std::make_unique<EditorWindowModel>(std::move(s));
-        hub = std::make_unique<EditorHub>(*model, defaults, &keys);
+        hub = std::make_unique<EditorHub>(*model, desktop, windows, defaults, &keys);
         hub->controllers().delays = EditorDelays{0, 0};
         hub->validation().debounce = std::chrono::milliseconds(0);
         hub->setWindow(window.get());
