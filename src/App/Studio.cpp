@@ -53,8 +53,8 @@
 #include "StudioUI/Window/ConnectionPickers.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/EditorTextInput.h"
 #include "StudioUI/Window/EditorWindow.h"
-#include "StudioUI/Window/HistorySidebar.h"
 #include "StudioUI/Window/IndexAdviceHub.h"
 #include "StudioUI/Window/ObjectExplorerHub.h"
 #include "ToolsUI/DataCompare/DataComparePicker.h"
@@ -84,142 +84,128 @@ std::shared_ptr<UserDefaults> standardDefaults() {
 Studio::Studio(StudioOptions options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
+    , m_support(m_options.supportDirectory.isEmpty() ? AppPaths::supportDirectory()
+                                                     : m_options.supportDirectory)
+    , m_env(m_options.env.value_or(AppEnvironment::live()))
+    , m_keys(m_options.keys ? m_options.keys : &KeymapStore::shared())
     , m_actualPlan(u"editorIncludeActualPlan"_s, &AppDefaults::shared(), false)
     , m_statistics(u"editorStatisticsIOTime"_s, &AppDefaults::shared(), false) {
-    const QString support =
-        m_options.supportDirectory.isEmpty() ? AppPaths::supportDirectory() : m_options.supportDirectory;
-    const AppEnvironment env = m_options.env.value_or(AppEnvironment::live());
-    KeymapStore* keys = m_options.keys ? m_options.keys : &KeymapStore::shared();
+    makeEditorModel();
+    makeHub();
+    makeExplorer();
+    makeTools();
+    makeObjectNavigation();
+    makeSidebarRoads();
+    makeScenes();
+    makeTraceRoads();
+    makeQuitRoad();
+}
+
+void Studio::makeEditorModel() {
     EditorWindowServices services;
-    services.env = env;
+    services.env = m_env;
     services.now = m_options.now;
-    services.sessionStore = std::make_shared<EditorSessionStore>(support);
-    services.history = std::make_shared<HistoryStore>(support);
+    services.sessionStore = std::make_shared<EditorSessionStore>(m_support);
+    services.history = std::make_shared<HistoryStore>(m_support);
     services.actualPlan = &m_actualPlan;
     services.statistics = &m_statistics;
     services.defaults = standardDefaults();
-    services.favorites = std::make_shared<FavoritesStore>(support);
-    services.snippets = std::make_shared<SnippetStore>(support);
+    services.favorites = std::make_shared<FavoritesStore>(m_support);
+    services.snippets = std::make_shared<SnippetStore>(m_support);
     m_model = std::make_unique<EditorWindowModel>(std::move(services));
     m_model->restoreSession();
-    m_hub = std::make_unique<EditorHub>(*m_model, standardDefaults(), keys);
+}
+
+void Studio::makeHub() {
+    m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, standardDefaults(), m_keys);
     if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
     // Code analysis settings and trusted project folders live beside the window's other files.
-    m_hub->analysis().useDirectory(support);
+    m_hub->analysis().useDirectory(m_support);
     // The Files pane's "Analyze Folder" runs the window's code analysis over the folder.
-    {
-        QPointer<EditorHub> hub(m_hub.get());
-        m_hub->files().analyzeFolder = [hub](const QString& folder) {
-            if (hub) hub->analysis().analyzeFolder(folder);
-        };
-    }
+    QPointer<Studio> self(this);
+    m_hub->files().analyzeFolder = [self](const QString& folder) {
+        if (self) self->analyzeFolder(folder);
+    };
+    m_hub->assistant = &AIHub::shared();
+}
+
+void Studio::makeExplorer() {
     if (m_options.env) {
         m_ownExplorer = std::make_unique<ObjectExplorerModel>(
-            env, std::make_shared<ConnectedServersStore>(support), &AppDefaults::shared());
+            m_env, std::make_shared<ConnectedServersStore>(m_support), &AppDefaults::shared());
         m_explorer = m_ownExplorer.get();
     } else {
         m_explorer = &ObjectExplorerHub::model();
     }
-    m_hub->openWindow = [this](const QString& windowID) { openWindow(windowID); };
-    m_hub->assistant = &AIHub::shared();
     // Lives as long as the hub whose plan tabs it checks.
     (new IndexAdviceHub(*m_model, *m_explorer, IndexNamingSettings::shared(), m_hub.get()))->install(*m_hub);
-    m_connections = std::make_unique<ConnectionsViewModel>(env);
+    m_connections = std::make_unique<ConnectionsViewModel>(m_env);
     // The editor reads the saved connections from the store; the list's changes reach its pickers.
     QObject::connect(m_connections.get(), &ConnectionsViewModel::connectionsChanged, m_model.get(),
                      &EditorWindowModel::noteSavedConnectionsChanged);
     m_sidebarPane = std::make_unique<EditorSidebarPane>(&AppDefaults::shared());
     m_navigator = std::make_unique<StudioNavigator>();
     m_actions = std::make_unique<ObjectActions>();
-    m_tools = std::make_unique<StudioTools>();
+}
+
+void Studio::makeTools() {
+    m_tools = std::make_unique<StudioTools>(*this);
     m_launch = std::make_unique<MultiQueryLaunch>();
-    {
-        // The window's ER tabs live with the hub, past the windows that show them.
-        ERDiagramServices er;
-        er.editor = m_model.get();
-        er.explorer = m_explorer;
-        er.actions = m_actions.get();
-        QPointer<ERDiagramHost> diagrams(new ERDiagramHost(std::move(er), m_hub.get()));
-        m_hub->erDiagrams = diagrams;
-        // Every database tool the explorer and the menus hand work to, installed here at once.
-        const DatabaseToolsContext databaseTools{m_model.get(), m_explorer};
-        QPointer<Studio> self(this);
-        m_tools->install(
-            {.openDiagram =
-                 [diagrams](const QUuid& serverID, const QString& database, const ERScope& scope) {
-                     if (diagrams) diagrams->open(serverID, database, scope);
-                 },
-             .openDataGenerator =
-                 [databaseTools](const DataTableRef& table) {
-                     DatabaseTools::openDataGenerator(databaseTools, table);
-                 },
-             .dataComparePick =
-                 [databaseTools, self](const DataTableRef& source) {
-                     // The target is picked in a sheet over the editor window; Compare opens the tab.
-                     QWidget* window = self ? self->m_scenes->editorWindow() : nullptr;
-                     std::vector<DataComparePicker::Server> servers;
-                     if (databaseTools.explorer)
-                         for (const ExplorerServerNode& node : databaseTools.explorer->connectedServers())
-                             servers.push_back({node.connection.id, node.connection.name});
-                     auto* picker = new DataComparePicker(
-                         source, std::move(servers),
-                         [databaseTools, source](const DataTableRef& target) {
-                             DatabaseTools::openDataCompare(databaseTools, source, target);
-                         },
-                         window);
-                     picker->setAttribute(Qt::WA_DeleteOnClose);
-                     picker->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-                     picker->open();
-                 }});
-    }
-    {
-        // The object navigation: the editor's Go to Definition, Quick Documentation, Find Usages and
-        // Dependencies, the explorer's card and dependency entries, and Select Opened Object. The
-        // dependency panel shows over the editor window through the navigator.
-        ObjectActions::Context objects{objectNavigationContext(), m_hub.get(), {}};
-        m_actions->install(ObjectActions::live(objects));
-        m_hub->objectNavigation = [objects](SQLEditorController& editor, EditorTabModel& tab) {
-            ObjectActions::installOn(editor, tab, objects);
-        };
-    }
-    {
-        // The tools: the schema compare picker over the editor window, one SQL search per server.
-        m_toolsPresenter = std::make_unique<StudioToolsPresenter>(*m_tools, *m_explorer, *m_model);
-        m_searchHub = std::make_unique<SQLSearchHub>(*m_explorer);
-    }
+    // The window's ER tabs live with the hub, past the windows that show them.
+    ERDiagramServices er;
+    er.editor = m_model.get();
+    er.explorer = m_explorer;
+    er.actions = m_actions.get();
+    m_diagrams = new ERDiagramHost(std::move(er), m_hub.get());
+    m_hub->erDiagrams = m_diagrams;
+}
+
+void Studio::makeObjectNavigation() {
+    // The object navigation: the editor's Go to Definition, Quick Documentation, Find Usages and
+    // Dependencies, the explorer's card and dependency entries, and Select Opened Object. The
+    // dependency panel shows over the editor window through the navigator.
+    ObjectActions::Context objects{objectNavigationContext(), m_hub.get()};
+    m_actions->install(ObjectActions::live(objects));
+    m_hub->objectNavigation = [objects](SQLEditorController& editor, EditorTabModel& tab) {
+        ObjectActions::installOn(editor, tab, objects);
+    };
+    // The tools: the schema compare picker over the editor window, one SQL search per server.
+    m_toolsPresenter = std::make_unique<StudioToolsPresenter>(*m_tools, *m_explorer, *m_model);
+    m_searchHub = std::make_unique<SQLSearchHub>(*m_explorer);
+}
+
+void Studio::makeSidebarRoads() {
     m_hub->makeSidebar = [this](QWidget* parent) -> QWidget* {
         return new EditorSidebar(sidebarContext(), parent);
     };
-    {
-        // An opened folder shows in the sidebar's Files pane, the sidebar brought up over the editor.
-        QPointer<EditorSidebarPane> pane(m_sidebarPane.get());
-        QPointer<EditorHub> hub(m_hub.get());
-        m_hub->showFiles = [pane, hub] {
-            if (pane) pane->setValue(u"files"_s);
-            if (!hub || !hub->panes) return;
-            hub->panes->showSidebar();
-            if (!hub->panes->explorerPinned()) hub->panes->openExplorerOverlay();
-        };
-    }
+    // An opened folder shows in the sidebar's Files pane, the sidebar brought up over the editor.
+    QPointer<EditorSidebarPane> pane(m_sidebarPane.get());
+    QPointer<EditorHub> hub(m_hub.get());
+    m_hub->showFiles = [pane, hub] {
+        if (pane) pane->setValue(u"files"_s);
+        if (!hub || !hub->panes) return;
+        hub->panes->showSidebar();
+        if (!hub->panes->explorerPinned()) hub->panes->openExplorerOverlay();
+    };
+}
 
+void Studio::makeScenes() {
     SettingsServices settings;
     settings.defaults = &AppDefaults::shared();
     settings.aliases = &AliasSettings::shared();
     settings.indexNaming = &IndexNamingSettings::shared();
-    settings.keymaps = keys;
+    settings.keymaps = m_keys;
     // The schema switch regroups the explorer's tree at once, not at the next start.
     settings.explorer = m_explorer;
     settings.formatProfiles = &FormatProfileStore::shared();
-    settings.supportDirectory = support;
+    settings.supportDirectory = m_support;
     settings.assistant = &AIHub::shared().settings();
-    settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(support);
+    settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(m_support);
     // A change saved in the Code Analysis tab reaches every open editor at once.
-    {
-        QPointer<EditorHub> hub(m_hub.get());
-        settings.analysisChanged = [hub] {
-            if (hub) hub->analysis().reloadAll();
-        };
-    }
+    QPointer<EditorHub> hub(m_hub.get());
+    settings.analysisChanged = [hub] {
+        if (hub) hub->analysis().reloadAll();
+    };
     m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
     m_scenes->makeEditorWindow = [this] { return editorWindow(); };
     m_scenes->prepareSettingsWindow = [this](QWidget* window) {
@@ -231,52 +217,54 @@ Studio::Studio(StudioOptions options, QObject* parent)
         giveToolWindowMenus(window);
         return window;
     };
-    m_scenes->makeWindow[u"multi-server"_s] = [this, env]() -> QWidget* {
+    m_scenes->makeWindow[u"multi-server"_s] = [this]() -> QWidget* {
         QPointer<StudioScenes> scenes(m_scenes.get());
         auto window = [scenes]() -> QWidget* { return scenes ? scenes->window(u"multi-server"_s) : nullptr; };
-        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(env, window), multiServerContext());
+        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(m_env, window), multiServerContext());
         giveToolWindowMenus(made);
         return made;
     };
     m_scenes->makeMonitorWindow = [this](const ActivityMonitorRequest& request) {
         return monitorWindow(request.connectionID);
     };
-    {
-        // The trace windows: a live one per request, one per parked trace document, and the one
-        // window that reads an event file on a server. The scenes point the window opener's single
-        // windows, files and links at themselves; the documents it loads open here, and requests
-        // handed over before now open a turn later, in order.
-        m_scenes->makeTraceWindow = [this](const TraceWindowRequest& request) -> QWidget* {
-            return new TraceWindowHost(request, *m_connections, traceContext());
-        };
-        m_scenes->makeTraceDocumentWindow = [this](const TraceDocumentRequest& request) -> QWidget* {
-            return new TraceDocumentHost(request, traceContext());
-        };
-        m_scenes->makeWindow[u"server-file"_s] = [this]() -> QWidget* {
-            return new ServerFileOpenView(serverFileContext());
-        };
-        QPointer<StudioScenes> scenes(m_scenes.get());
-        WindowOpener::install([scenes](const TraceDocumentRequest& request) {
-            if (scenes) scenes->showTraceDocumentWindow(request);
-        });
-        m_hub->openTraceFile = [](const QString& path) { WindowOpener::openFile(path); };
-        QPointer<Studio> self(this);
-        m_hub->traceTab = [self](EditorTabModel&) {
-            if (!self) return;
-            ProfilerLauncher::traceThisTab(
-                *self->m_model,
-                [self](const TraceWindowRequest& request) {
-                    if (self) self->openTraceWindow(request);
-                },
-                self->m_scenes->editorWindow());
-        };
-    }
+}
+
+void Studio::makeTraceRoads() {
+    // The trace windows: a live one per request, one per parked trace document, and the one
+    // window that reads an event file on a server. The scenes point the window opener's single
+    // windows, files and links at themselves; the documents it loads open here, and requests
+    // handed over before now open a turn later, in order.
+    m_scenes->makeTraceWindow = [this](const TraceWindowRequest& request) -> QWidget* {
+        return new TraceWindowHost(request, *m_connections, traceContext());
+    };
+    m_scenes->makeTraceDocumentWindow = [this](const TraceDocumentRequest& request) -> QWidget* {
+        return new TraceDocumentHost(request, traceContext());
+    };
+    m_scenes->makeWindow[u"server-file"_s] = [this]() -> QWidget* {
+        return new ServerFileOpenView(serverFileContext());
+    };
+    QPointer<StudioScenes> scenes(m_scenes.get());
+    WindowOpener::install([scenes](const TraceDocumentRequest& request) {
+        if (scenes) scenes->showTraceDocumentWindow(request);
+    });
+    m_hub->openTraceFile = [](const QString& path) { WindowOpener::openFile(path); };
+    QPointer<Studio> self(this);
+    m_hub->traceTab = [self](EditorTabModel&) {
+        if (!self) return;
+        ProfilerLauncher::traceThisTab(
+            *self->m_model,
+            [self](const TraceWindowRequest& request) {
+                if (self) self->openTraceWindow(request);
+            },
+            self->m_scenes->editorWindow());
+    };
+}
+
+void Studio::makeQuitRoad() {
     m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());
-    {
-        // Quitting asks about each trace window's unsaved events, as closing the window does.
-        QPointer<StudioScenes> scenes(m_scenes.get());
-        m_quit->traceWindows = [scenes] { return scenes ? scenes->traceWindows() : std::vector<QWidget*>(); };
-    }
+    // Quitting asks about each trace window's unsaved events, as closing the window does.
+    QPointer<StudioScenes> scenes(m_scenes.get());
+    m_quit->traceWindows = [scenes] { return scenes ? scenes->traceWindows() : std::vector<QWidget*>(); };
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
     m_delegate->terminate = [this] {
         m_ending = true;
@@ -297,14 +285,20 @@ Studio::~Studio() {
     m_ownExplorer.reset();
 }
 
-DependencyActions::Context Studio::objectNavigationContext() {
+DependencyActions::Context Studio::dependencyContext() {
     DependencyActions::Context c;
     c.explorer = m_explorer;
     c.editor = m_model.get();
     c.pane = m_sidebarPane.get();
     c.navigator = m_navigator.get();
     c.defaults = &AppDefaults::shared();
-    c.beep = [] { Modal::beep(); };
+    DesktopServices* desktop = &m_desktop;
+    c.beep = [desktop] { desktop->beep(); };
+    return c;
+}
+
+DependencyActions::Context Studio::objectNavigationContext() {
+    DependencyActions::Context c = dependencyContext();
     QPointer<EditorHub> hub(m_hub.get());
     c.definitionOpened = [hub](EditorTabModel& tab) {
         if (hub) ObjectActions::makeReadOnly(*hub, tab);
@@ -327,7 +321,7 @@ EditorSidebarContext Studio::sidebarContext() {
         editor->openBrowser(table, {}, serverID, database);
     };
     c.explorer.onRunScript = [hub](EditorTabModel* tab, const QString& text) {
-        if (hub && tab && hub->runScriptInTab) hub->runScriptInTab(*tab, text);
+        if (hub && tab) EditorTextInput::runScript(*hub, *tab, text);
     };
     // An edited connection's tabs check their text again against what it now reaches.
     c.explorer.connectionEdited = [hub](const QUuid& connectionID) {
@@ -336,27 +330,12 @@ EditorSidebarContext Studio::sidebarContext() {
     c.explorer.connectionMade = [hub](const QUuid& connectionID) {
         if (hub) ConnectionPickers::offerNewConnection(*hub, connectionID);
     };
-    ConnectionsViewModel* connections = m_connections.get();
-    QPointer<Studio> studio(this);
-    c.explorer.openTraceWindow = [studio](const TraceWindowRequest& request) {
-        if (studio) studio->openTraceWindow(request);
-    };
-    c.explorer.openActivityMonitor = [studio](const QUuid& connectionID) {
-        if (studio) studio->openActivityMonitor(connectionID);
-    };
-    c.explorer.analyzeServer = [editor, connections](const QUuid& connectionID) {
-        MonitorActions::analyzeServer(connectionID, *editor, *connections,
-                                      IndexNamingSettings::shared().config());
-    };
+    c.explorer.windows = this;
     c.panes = m_hub->panes;
     c.pane = m_sidebarPane.get();
     c.files = &m_hub->files();
     c.onOpen = [hub](const QString& text) {
-        if (hub && hub->insertIntoCurrent) hub->insertIntoCurrent(text);
-    };
-    EditorWindowModel* model = m_model.get();
-    c.historyPane = [model](std::function<void(const QString&)> onOpen, QWidget* parent) -> QWidget* {
-        return new HistorySidebar(*model, std::move(onOpen), std::chrono::seconds(3), parent);
+        if (hub) EditorTextInput::insertIntoCurrent(*hub, text);
     };
     return c;
 }
@@ -365,7 +344,7 @@ StudioCommandHooks Studio::commandHooks() {
     StudioCommandHooks hooks;
     QPointer<Studio> self(this);
     hooks.settings = [self] {
-        if (self) self->m_scenes->showSettings();
+        if (self) self->openSettings(std::nullopt);
     };
     hooks.quit = [self] {
         if (self) self->m_delegate->requestQuit();
@@ -415,9 +394,7 @@ QWidget* Studio::editorWindow() {
     options.tick = m_options.tick;
     options.now = m_options.now;
     auto* window = new EditorWindow(*m_hub, std::move(options));
-    const StudioCommandHooks hooks = commandHooks();
-    m_hub->openSettings = hooks.settings;
-    StudioCommands::addToMenus(window->menuBar(), hooks);
+    StudioCommands::addToMenus(window->menuBar(), commandHooks());
     ToolsCommands::addToMenus(window->menuBar(), toolsHooks());
     m_toolsPresenter->attach(window);
     guardClose(window);
@@ -432,13 +409,55 @@ void Studio::openWindow(const QString& windowID) {
     m_scenes->openWindowByID(windowID);
 }
 
+void Studio::openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope) {
+    if (m_diagrams) m_diagrams->open(serverID, database, scope);
+}
+
+void Studio::openDataGenerator(const DataTableRef& table) {
+    DatabaseTools::openDataGenerator({m_model.get(), m_explorer}, table);
+}
+
+void Studio::pickDataCompareTarget(const DataTableRef& source) {
+    const DatabaseToolsContext databaseTools{m_model.get(), m_explorer};
+    QWidget* window = m_scenes->editorWindow();
+    std::vector<DataComparePicker::Server> servers;
+    for (const ExplorerServerNode& node : m_explorer->connectedServers())
+        servers.push_back({node.connection.id, node.connection.name});
+    auto* picker = new DataComparePicker(
+        source, std::move(servers),
+        [databaseTools, source](const DataTableRef& target) {
+            DatabaseTools::openDataCompare(databaseTools, source, target);
+        },
+        window);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    picker->open();
+}
+
+void Studio::openSettings(std::optional<SettingsPane> pane) {
+    m_scenes->showSettings(pane);
+}
+
+void Studio::analyzeScript() {
+    m_hub->analysis().analyzeScript();
+}
+
+void Studio::analyzeFolder(const QString& folder) {
+    m_hub->analysis().analyzeFolder(folder);
+}
+
+void Studio::analyzeServer(const QUuid& connectionID) {
+    MonitorActions::analyzeServer(connectionID, *m_model, *m_connections,
+                                  IndexNamingSettings::shared().config());
+}
+
 void Studio::openTraceWindow(const TraceWindowRequest& request) {
     m_scenes->showTraceWindow(request);
 }
 
 TraceWindowContext Studio::traceContext() {
     TraceWindowContext c;
-    c.env = m_options.env.value_or(AppEnvironment::live());
+    c.env = m_env;
     QPointer<Studio> self(this);
     c.openInEditor = [self](std::optional<QUuid> connectionID, const QString& database, const QString& text) {
         if (!self) return;
@@ -447,7 +466,7 @@ TraceWindowContext Studio::traceContext() {
         self->m_scenes->showEditorWindow();
     };
     c.openSettings = [self] {
-        if (self) self->m_scenes->showSettings(SettingsPane::highlighting);
+        if (self) self->openSettings(SettingsPane::highlighting);
     };
     c.installMenus = [self](QMenuBar* bar, std::function<TraceViewModel*()> trace) {
         if (self) self->installWindowMenus(bar, std::move(trace));
@@ -457,7 +476,7 @@ TraceWindowContext Studio::traceContext() {
 
 ServerFileOpenContext Studio::serverFileContext() {
     ServerFileOpenContext c;
-    c.env = m_options.env.value_or(AppEnvironment::live());
+    c.env = m_env;
     // The one saved-connections model: a connection added in the editor window is offered at once.
     QPointer<Studio> self(this);
     c.connections = [self] {
@@ -471,7 +490,7 @@ ServerFileOpenContext Studio::serverFileContext() {
 
 MultiServerWindowContext Studio::multiServerContext() {
     MultiServerWindowContext c;
-    const AppEnvironment env = m_options.env.value_or(AppEnvironment::live());
+    const AppEnvironment env = m_env;
     c.connections = [env] { return env.connectionStore->load().value_or(std::vector<SavedConnection>{}); };
     c.hub = m_hub.get();
     c.launch = m_launch.get();
@@ -524,7 +543,7 @@ void Studio::chooseActivityMonitor() {
     MonitorActions::MonitorServices services;
     services.explorer = m_explorer;
     services.editor = m_model.get();
-    services.env = m_options.env.value_or(AppEnvironment::live());
+    services.env = m_env;
     if (const auto chosen = MonitorActions::chooseServer(services, tr("Activity Monitor"),
                                                          tr("Monitor which server?"), tr("Open")))
         openActivityMonitor(chosen->id);
@@ -534,7 +553,7 @@ QWidget* Studio::monitorWindow(const QUuid& connectionID) {
     // The window of one saved connection: its own model and connection over this studio's
     // environment, its plans, statements and analyses into the one editor window.
     ActivityMonitorHostContext context;
-    context.env = m_options.env.value_or(AppEnvironment::live());
+    context.env = m_env;
     MonitorActions::MonitorServices services;
     services.explorer = m_explorer;
     services.env = context.env;
@@ -551,44 +570,19 @@ QWidget* Studio::monitorWindow(const QUuid& connectionID) {
 }
 
 ToolsCommandHooks Studio::toolsHooks() {
-    ToolsCommandHooks hooks;
-    hooks.keys = &m_hub->keys();
-    hooks.connections = m_connections.get();
-    hooks.editor = m_model.get();
-    hooks.explorer = m_explorer;
-    hooks.tools = m_tools.get();
-    hooks.launch = m_launch.get();
     QPointer<Studio> self(this);
-    hooks.openWindow = [self](const QString& id) {
-        if (self) self->openWindow(id);
-    };
-    hooks.openTraceWindow = [self](const TraceWindowRequest& request) {
-        if (self) self->openTraceWindow(request);
-    };
-    hooks.openActivityMonitor = [self](const QUuid& id) {
-        if (self) self->openActivityMonitor(id);
-    };
-    EditorWindowModel* editor = m_model.get();
-    ConnectionsViewModel* connections = m_connections.get();
-    hooks.analyzeServer = [editor, connections](const QUuid& id) {
-        MonitorActions::analyzeServer(id, *editor, *connections, IndexNamingSettings::shared().config());
-    };
-    // The window's one code analysis hub, as the Query menu and the Files pane reach it.
-    QPointer<EditorHub> hub(m_hub.get());
-    hooks.analyzeScript = [hub] {
-        if (hub) hub->analysis().analyzeScript();
-    };
-    hooks.analyzeFolder = [hub](const QString& folder) {
-        if (hub) hub->analysis().analyzeFolder(folder);
-    };
-    hooks.openSettings = [self] {
-        if (self) self->m_scenes->showSettings();
-    };
-    hooks.window = [self]() -> QWidget* {
-        return self && self->m_scenes->editorWindow() ? self->m_scenes->editorWindow()
-                                                      : QApplication::activeWindow();
-    };
-    return hooks;
+    return {.windows = *this,
+            .analysis = *this,
+            .keys = &m_hub->keys(),
+            .connections = m_connections.get(),
+            .editor = m_model.get(),
+            .explorer = m_explorer,
+            .tools = m_tools.get(),
+            .launch = m_launch.get(),
+            .window = [self]() -> QWidget* {
+                return self && self->m_scenes->editorWindow() ? self->m_scenes->editorWindow()
+                                                              : QApplication::activeWindow();
+            }};
 }
 
 QWidget* Studio::searchWindow() {
@@ -600,13 +594,7 @@ QWidget* Studio::searchWindow() {
     context.actions.showEditor = [self] {
         if (self) self->m_scenes->showEditorWindow();
     };
-    DependencyActions::Context dependencies;
-    dependencies.explorer = m_explorer;
-    dependencies.editor = m_model.get();
-    dependencies.pane = m_sidebarPane.get();
-    dependencies.navigator = m_navigator.get();
-    dependencies.defaults = &AppDefaults::shared();
-    dependencies.beep = [] { Modal::beep(); };
+    const DependencyActions::Context dependencies = dependencyContext();
     context.actions.openDefinition = [dependencies](const DBObjectName& object, const QUuid& serverID) {
         DependencyActions::openDefinition(dependencies, object, serverID);
     };

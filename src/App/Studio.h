@@ -8,12 +8,17 @@
 #include "AppLogic/Environment/TraceWindowRequest.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "StudioUI/DataTabs/DependencyActions.h"
+#include "StudioUI/Shell/LiveDesktop.h"
+#include "StudioUI/Shell/StudioWindows.h"
+#include "StudioUI/Tools/DataToolWindows.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"
 #include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Trace/TraceWindowContext.h"
+#include "StudioUI/Window/CodeAnalysisService.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -30,6 +35,7 @@ namespace orvek {
 class AppDelegate;
 class ConnectionsViewModel;
 class EditorHub;
+class ERDiagramHost;
 class EditorSidebarPane;
 class MultiQueryLaunch;
 class ObjectActions;
@@ -38,7 +44,6 @@ class StudioNavigator;
 class StudioTools;
 class StudioToolsPresenter;
 class SQLSearchHub;
-class MultiQueryLaunch;
 struct ToolsCommandHooks;
 struct MultiServerWindowContext;
 class EditorWindowModel;
@@ -69,7 +74,10 @@ struct StudioOptions {
     std::optional<std::chrono::milliseconds> validationDebounce;
 };
 
-class Studio : public QObject {
+// The studio is also the one home of the roads between its windows: it opens them (StudioWindows),
+// starts the analyses the menus ask for (CodeAnalysisService) and opens the database tools
+// (DataToolWindows), over its scenes and hub.
+class Studio : public QObject, public StudioWindows, public CodeAnalysisService, public DataToolWindows {
     Q_OBJECT
 public:
     explicit Studio(StudioOptions options = {}, QObject* parent = nullptr);
@@ -117,20 +125,48 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    // What the object navigation and the dependency panel work over.
-    DependencyActions::Context objectNavigationContext();
     // The window ids "editor", "multi-server", "sql-search" and "server-file", as the menus name them.
-    void openWindow(const QString& windowID);
-    // The activity monitor window of a saved connection, and the Window menu's command that asks
-    // which server first.
-    void openActivityMonitor(const QUuid& connectionID);
-    // A live trace window for the request, made or brought forward.
-    void openTraceWindow(const TraceWindowRequest& request);
+    void openWindow(const QString& windowID) override;
+    void openSettings(std::optional<SettingsPane> pane) override;
+    void openActivityMonitor(const QUuid& connectionID) override;
+    void openTraceWindow(const TraceWindowRequest& request) override;
+
+    void analyzeScript() override;
+    void analyzeFolder(const QString& folder) override;
+    void analyzeServer(const QUuid& connectionID) override;
+
+    void openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope) override;
+    void openDataGenerator(const DataTableRef& table) override;
+    // The target is picked in a sheet over the editor window; Compare opens the tab.
+    void pickDataCompareTarget(const DataTableRef& source) override;
+
+private:
+    // The steps of the construction, in order: each uses what the ones before made.
+    void makeEditorModel();
+    void makeHub();
+    void makeExplorer();
+    void makeTools();
+    void makeObjectNavigation();
+    void makeSidebarRoads();
+    void makeScenes();
+    void makeTraceRoads();
+    void makeQuitRoad();
+
+    // What the dependency panel works over: the explorer, the editor, the sidebar's pane, the
+    // navigator and the desktop's beep.
+    DependencyActions::Context dependencyContext();
+    // The same for the object navigation, whose definitions open read-only in the editor.
+    DependencyActions::Context objectNavigationContext();
+    // The Window menu's command that asks which server first.
     void chooseActivityMonitor();
     QWidget* monitorWindow(const QUuid& connectionID);
 
     StudioOptions m_options;
+    // The support directory, environment and keymap the options name, or the application's.
+    QString m_support;
+    AppEnvironment m_env;
+    KeymapStore* m_keys = nullptr;
+    LiveDesktop m_desktop;
     PersistedToggle m_actualPlan;
     PersistedToggle m_statistics;
     std::unique_ptr<EditorWindowModel> m_model;
@@ -142,6 +178,7 @@ private:
     std::unique_ptr<StudioNavigator> m_navigator;
     std::unique_ptr<ObjectActions> m_actions;
     std::unique_ptr<StudioTools> m_tools;
+    QPointer<ERDiagramHost> m_diagrams; // lives with the hub
     std::unique_ptr<MultiQueryLaunch> m_launch;
     std::unique_ptr<StudioToolsPresenter> m_toolsPresenter;
     std::unique_ptr<SQLSearchHub> m_searchHub;

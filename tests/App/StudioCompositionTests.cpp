@@ -118,22 +118,13 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
     return {
         {u"StudioUI/Window/EditorHub.h"_s,
          u"EditorHub"_s,
-         {{u"openUrl"_s, bool(hub.openUrl)},
-          {u"startProgram"_s, bool(hub.startProgram)},
-          {u"showInFolder"_s, bool(hub.showInFolder)},
-          {u"planConnection"_s, bool(hub.planConnection)},
-          {u"makeResults"_s, bool(hub.makeResults),
-           u"a seam for another results view; none is the results pane itself"_s},
+         {{u"planConnection"_s, bool(hub.planConnection)},
           {u"newSnippet"_s, bool(hub.newSnippet)},
           {u"makeSidebar"_s, bool(hub.makeSidebar)},
           {u"openTraceFile"_s, bool(hub.openTraceFile)},
-          {u"openWindow"_s, bool(hub.openWindow)},
           {u"traceTab"_s, bool(hub.traceTab)},
           {u"objectNavigation"_s, bool(hub.objectNavigation)},
-          {u"openSettings"_s, bool(hub.openSettings)},
-          {u"showFiles"_s, bool(hub.showFiles)},
-          {u"insertIntoCurrent"_s, bool(hub.insertIntoCurrent)},
-          {u"runScriptInTab"_s, bool(hub.runScriptInTab)}}},
+          {u"showFiles"_s, bool(hub.showFiles)}}},
         {u"StudioUI/Files/FilesHub.h"_s,
          u"FilesHub"_s,
          {{u"execDrag"_s, bool(hub.files().execDrag)},
@@ -141,16 +132,13 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"analyzeFolder"_s, bool(hub.files().analyzeFolder)}}},
         {u"StudioUI/Sidebar/EditorSidebar.h"_s,
          u"EditorSidebarContext"_s,
-         {{u"onOpen"_s, bool(sidebar.onOpen)}, {u"historyPane"_s, bool(sidebar.historyPane)}}},
+         {{u"onOpen"_s, bool(sidebar.onOpen)}}},
         {u"StudioUI/Sidebar/ObjectExplorerView.h"_s,
          u"ObjectExplorerContext"_s,
          {{u"onRunScript"_s, bool(explorer.onRunScript)},
-          {u"openTraceWindow"_s, bool(explorer.openTraceWindow)},
           {u"connectionEdited"_s, bool(explorer.connectionEdited)},
           {u"connectionMade"_s, bool(explorer.connectionMade)},
           {u"openBrowser"_s, bool(explorer.openBrowser)},
-          {u"openActivityMonitor"_s, bool(explorer.openActivityMonitor)},
-          {u"analyzeServer"_s, bool(explorer.analyzeServer)},
           {u"maintenanceDocker"_s, bool(explorer.maintenanceDocker),
            u"a seam for another docker program; none is the one found on the PATH"_s}}},
         {u"StudioUI/Shell/StudioCommands.h"_s,
@@ -162,16 +150,7 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
            Updater::isActiveHere() ? QString() : u"this build has no update feed"_s},
           {u"activityMonitor"_s, bool(commands.activityMonitor)},
           {u"newProfilerTrace"_s, bool(commands.newProfilerTrace)}}},
-        {u"StudioUI/Tools/ToolsCommands.h"_s,
-         u"ToolsCommandHooks"_s,
-         {{u"openWindow"_s, bool(tools.openWindow)},
-          {u"openTraceWindow"_s, bool(tools.openTraceWindow)},
-          {u"openActivityMonitor"_s, bool(tools.openActivityMonitor)},
-          {u"analyzeServer"_s, bool(tools.analyzeServer)},
-          {u"analyzeScript"_s, bool(tools.analyzeScript)},
-          {u"analyzeFolder"_s, bool(tools.analyzeFolder)},
-          {u"openSettings"_s, bool(tools.openSettings)},
-          {u"window"_s, bool(tools.window)}}},
+        {u"StudioUI/Tools/ToolsCommands.h"_s, u"ToolsCommandHooks"_s, {{u"window"_s, bool(tools.window)}}},
         {u"StudioUI/Shell/AppDelegate.h"_s,
          u"AppDelegate"_s,
          {{u"terminate"_s, bool(studio.delegate().terminate)}}},
@@ -240,9 +219,26 @@ TEST(StudioHookCheck, TheHeaderReadingSeesMembersNotParametersOrAliases) {
     const QStringList menus =
         declaredHooks(u"StudioUI/Window/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
     EXPECT_TRUE(menus.isEmpty()) << menus.join(u", "_s).toStdString(); // `using Provider` and parameters
-    const QStringList hub = declaredHooks(u"StudioUI/Window/EditorHub.h"_s, u"EditorHub"_s);
-    EXPECT_TRUE(hub.contains(u"startProgram"_s)); // declared over two lines
-    EXPECT_TRUE(hub.contains(u"makeResults"_s));
+    const QStringList explorer =
+        declaredHooks(u"StudioUI/Sidebar/ObjectExplorerView.h"_s, u"ObjectExplorerContext"_s);
+    EXPECT_TRUE(explorer.contains(u"openBrowser"_s)); // declared over two lines
+    EXPECT_TRUE(
+        declaredHooks(u"StudioUI/Window/EditorHub.h"_s, u"EditorHub"_s).contains(u"planConnection"_s));
+}
+
+TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
+    // The typed roads: whatever the hub, the explorer and the Tools menu open or analyse goes through
+    // the one studio, which the compiler made sure each of them was given.
+    StudioHarness app;
+    app.start();
+    Studio& studio = *app.studio;
+    StudioWindows& windows = studio;
+    CodeAnalysisService& analysis = studio;
+    EXPECT_EQ(&studio.hub().windows(), &windows);
+    EXPECT_EQ(studio.sidebarContext().explorer.windows, &windows);
+    const ToolsCommandHooks tools = studio.toolsHooks();
+    EXPECT_EQ(&tools.windows, &windows);
+    EXPECT_EQ(&tools.analysis, &analysis);
 }
 
 // --- Roads of the composed window
@@ -517,13 +513,13 @@ TEST(StudioRoads, TheActivityMonitorOpensFromTheWindowMenuAndTheExplorerOnePerSe
     // window comes forward. A connection deleted meanwhile says so.
     const QUuid gone = QUuid::createUuid();
     const EditorSidebarContext sidebar = app.studio->sidebarContext();
-    sidebar.explorer.openActivityMonitor(gone);
+    sidebar.explorer.windows->openActivityMonitor(gone);
     auto* host =
         qobject_cast<ActivityMonitorHost*>(app.studio->scenes().monitorWindow(ActivityMonitorRequest{gone}));
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->isVisible());
     EXPECT_TRUE(host->isMissing());
-    app.studio->toolsHooks().openActivityMonitor(gone);
+    app.studio->toolsHooks().windows.openActivityMonitor(gone);
     EXPECT_EQ(app.studio->scenes().monitorWindow(ActivityMonitorRequest{gone}), host);
     // The monitor window's own bar has the application's menus, the Window menu among them.
     QStringList bar;

@@ -52,7 +52,7 @@ TEST(StudioDataToolRoads, TestDataAndDataCompareOpenTheirToolTabs) {
     StudioTools* tools = app.studio->sidebarContext().explorer.tools;
     ASSERT_NE(tools, nullptr);
 
-    tools->openDataGenerator(ordersOf(u"Sales"_s), &window);
+    tools->openDataGenerator(ordersOf(u"Sales"_s));
     EditorTabModel* generator = app.studio->model().selectedTab();
     ASSERT_NE(generator, nullptr);
     EXPECT_EQ(generator->kind(), EditorTabKind::tool);
@@ -60,7 +60,7 @@ TEST(StudioDataToolRoads, TestDataAndDataCompareOpenTheirToolTabs) {
 
     // Compare Data With…: the target is picked in a sheet over the editor window.
     const DataTableRef source = ordersOf(u"Sales"_s);
-    tools->dataComparePick(source, &window);
+    tools->dataComparePick(source);
     DataComparePicker* picker = nullptr;
     ASSERT_TRUE(
         test::waitUntil([&] { return (picker = window.findChild<DataComparePicker*>()) != nullptr; }));

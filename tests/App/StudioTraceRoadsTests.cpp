@@ -152,8 +152,10 @@ TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWi
         std::function<void(const TraceWindowRequest&)> open;
     };
     const Road roads[] = {
-        {"explorer", studio.sidebarContext().explorer.openTraceWindow},
-        {"tools menu", studio.toolsHooks().openTraceWindow},
+        {"explorer", [windows = studio.sidebarContext().explorer.windows](
+                         const TraceWindowRequest& request) { windows->openTraceWindow(request); }},
+        {"tools menu", [&windows = studio.toolsHooks().windows](
+                           const TraceWindowRequest& request) { windows.openTraceWindow(request); }},
     };
     std::size_t count = 0;
     for (const Road& road : roads) {
@@ -347,7 +349,7 @@ struct UnsavedTraceApp {
     // A live trace window opened the way the Tools menu opens one, holding `events` captured events.
     TraceWindowHost* open(int events) {
         const TraceWindowRequest request(connection, QUuid::createUuid(), std::nullopt);
-        app.studio->toolsHooks().openTraceWindow(request);
+        app.studio->toolsHooks().windows.openTraceWindow(request);
         auto* host = qobject_cast<TraceWindowHost*>(app.studio->scenes().traceWindow(request));
         if (!host || !host->model()) return nullptr;
         if (events > 0) host->model()->appendEvents(roadsDocument(events).events);

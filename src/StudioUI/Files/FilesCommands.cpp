@@ -3,6 +3,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Files/FilesHub.h"
+#include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Window/EditorHub.h"
 
@@ -175,7 +176,7 @@ ConflictChoice FilesCommands::askConflict(FilesHub& files, const QString& existi
 
 void FilesCommands::openInTerminal(FilesHub& files, const QString& folder) {
     EditorHub& hub = files.editor();
-    if (!hub.startProgram || !hub.startProgram(u"x-terminal-emulator"_s, {}, folder)) Modal::beep();
+    if (!hub.desktop().startProgram(u"x-terminal-emulator"_s, {}, folder)) Modal::beep();
 }
 
 void FilesCommands::open(FilesHub& files, const QSet<QString>& ids) {
@@ -206,8 +207,8 @@ void FilesCommands::copyPaths(FilesHub& files, const QStringList& items, bool re
 
 void FilesCommands::showInFolder(FilesHub& files, const QStringList& items) {
     // The file manager opens one window per call: the first item stands for the selection.
-    if (items.isEmpty() || !files.editor().showInFolder) return;
-    files.editor().showInFolder(FileTreeModel::pathKey(items.first()));
+    if (items.isEmpty()) return;
+    files.editor().desktop().showInFolder(FileTreeModel::pathKey(items.first()));
 }
 
 QStringList FilesCommands::draggedItems(FilesHub& files) {

@@ -3,6 +3,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Files/FilesHub.h"
+#include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/TabTools.h"
 #include "StudioUI/Window/EditorAlerts.h"
@@ -96,7 +97,7 @@ void FilesContextMenu::fill(QMenu* menu, FilesHub& files, const QSet<QString>& i
         folderItems(menu, files, root);
         menu->addSeparator();
         add(menu, u"Show in Folder"_s, [hubGuard, root] {
-            if (hubGuard && hubGuard->showInFolder) hubGuard->showInFolder(root);
+            if (hubGuard) hubGuard->desktop().showInFolder(root);
         });
         add(menu, u"Open in Terminal"_s, [guard, root] {
             if (guard) FilesCommands::openInTerminal(*guard, root);
@@ -115,9 +116,9 @@ void FilesContextMenu::fill(QMenu* menu, FilesHub& files, const QSet<QString>& i
             if (hubGuard) EditorFileActions::open(*hubGuard, fileItems);
         });
         add(menu, u"Open in Default App"_s, [hubGuard, fileItems] {
-            if (!hubGuard || !hubGuard->openUrl) return;
+            if (!hubGuard) return;
             for (const QString& file : fileItems)
-                hubGuard->openUrl(QUrl::fromLocalFile(file));
+                hubGuard->desktop().openUrl(QUrl::fromLocalFile(file));
         });
     }
     EditorWindowModel& model = hub.model();

@@ -10,6 +10,7 @@
 #include "StudioUI/Results/PaneHeader.h"
 #include "StudioUI/Results/PaneIconButton.h"
 #include "StudioUI/Results/PaneOptionsMenu.h"
+#include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Window/EditorHub.h"
 
@@ -238,7 +239,7 @@ void FilesPane::fillOptions(QMenu* menu) {
     menu->addSeparator();
     const QString folder = FileTreeModel::pathKey(*root);
     connect(menu->addAction(u"Show in Folder"_s), &QAction::triggered, this, [guard, folder] {
-        if (guard && guard->editor().showInFolder) guard->editor().showInFolder(folder);
+        if (guard) guard->editor().desktop().showInFolder(folder);
     });
     connect(menu->addAction(u"Open in Terminal"_s), &QAction::triggered, this, [guard, folder] {
         if (guard) FilesCommands::openInTerminal(*guard, folder);

@@ -12,6 +12,7 @@
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Sidebar/ExplorerStrip.h"
 #include "StudioUI/Tools/ObjectActions.h"
+#include "StudioUI/Window/HistorySidebar.h"
 #include "StudioUI/Window/PinMenuItems.h"
 
 #include <QActionGroup>
@@ -27,6 +28,13 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
+
+namespace {
+
+// How often the History pane reads the recorded runs again.
+constexpr std::chrono::seconds historyRefresh{3};
+
+} // namespace
 
 EditorSidebar::EditorSidebar(EditorSidebarContext context, QWidget* parent)
     : QWidget(parent)
@@ -139,17 +147,9 @@ void EditorSidebar::showPane() {
     const QString pane = m_context.pane->value();
     QWidget* content = nullptr;
     if (pane == u"history") {
-        if (m_context.historyPane)
-            content = m_context.historyPane(m_context.onOpen, m_contentHost);
-        else {
-            auto* label =
-                new QLabel(u"The History pane isn't available in this version yet."_s, m_contentHost);
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            label->setAlignment(Qt::AlignCenter);
-            label->setEnabled(false);
-            content = label;
-        }
+        // The runs and favourites of the window whose tabs the explorer opens scripts in.
+        content =
+            new HistorySidebar(*m_context.explorer.editor, m_context.onOpen, historyRefresh, m_contentHost);
     } else if (pane == u"files") {
         if (m_context.files)
             content = new FilesPane(*m_context.files, m_contentHost);

@@ -23,7 +23,8 @@ class PaneLayout;
 class PaneOptionsMenu;
 
 struct EditorSidebarContext {
-    // The explorer's context: editor, explorer model, saved connections, navigator, onRunScript…
+    // The explorer's context: editor (whose history the History pane shows), explorer model, saved
+    // connections, navigator, onRunScript…
     ObjectExplorerContext explorer;
     PaneLayout* panes = nullptr;       // may be null: the pin items and the hide button do nothing
     EditorSidebarPane* pane = nullptr; // required
@@ -31,8 +32,6 @@ struct EditorSidebarContext {
     std::function<void(const QString&)> onOpen;
     // The window's Files pane state (its file tree and commands); none: the Files page stays empty.
     FilesHub* files = nullptr;
-    // Makes the History pane (given onOpen); none: the pane says it isn't available yet.
-    std::function<QWidget*(std::function<void(const QString&)> onOpen, QWidget* parent)> historyPane;
 };
 
 class EditorSidebar : public QWidget {

@@ -9,6 +9,7 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "StudioUI/DataTabs/DependencyActions.h"
+#include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Sidebar/ExplorerSessionReads.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
 
@@ -149,7 +150,7 @@ void ObjectExplorerView::startProfiler(const QUuid& serverID, std::optional<Prof
     ProfilerLauncher::start(
         serverID, templ, *m_context.connections,
         [self](const TraceWindowRequest& request) {
-            if (self && self->m_context.openTraceWindow) self->m_context.openTraceWindow(request);
+            if (self && self->m_context.windows) self->m_context.windows->openTraceWindow(request);
         },
         window());
 }

@@ -103,8 +103,8 @@ void ObjectExplorerView::fillMultiMenu(QMenu* menu, const QStringList& ids) {
     QPointer<ObjectExplorerView> v(this);
     connect(menu->addAction(u"Diagram Selected"_s), &QAction::triggered, menu, [v, server, database, scope] {
         if (v && v->context().tools)
-            v->context().tools->openDiagram(
-                server, database, ERScope::tables(QSet<QString>(scope.begin(), scope.end())), v->window());
+            v->context().tools->openDiagram(server, database,
+                                            ERScope::tables(QSet<QString>(scope.begin(), scope.end())));
     });
 }
 

@@ -38,6 +38,7 @@ class EditorWindowModel;
 class ExplorerTreeView;
 class ObjectActions;
 class StudioTools;
+class StudioWindows;
 class ProgressRing;
 
 // What the explorer view works with; all but the last three must outlive the view.
@@ -51,8 +52,9 @@ struct ObjectExplorerContext {
     StudioTools* tools = nullptr; // may be null: the database tool entries do nothing
     // Puts the script into the tab's editor and runs it ("Select Top 1000 Rows").
     std::function<void(EditorTabModel*, const QString&)> onRunScript;
-    // Opens the live trace window of a request.
-    std::function<void(const TraceWindowRequest&)> openTraceWindow;
+    // The windows the explorer opens: live traces and activity monitors; may be null: those entries
+    // do nothing.
+    StudioWindows* windows = nullptr;
     // Restarts the live checks of the query tabs on a saved connection whose settings changed.
     std::function<void(const QUuid&)> connectionEdited;
     // A connection made in the form and connected: the editor's tabs without a connection take it.
@@ -60,10 +62,6 @@ struct ObjectExplorerContext {
     // Opens a data browser tab on a table; none: the entry says the browser isn't available yet.
     std::function<void(const TableDetail&, const QUuid& serverID, const std::optional<QString>& database)>
         openBrowser;
-    // Opens the activity monitor window of a saved connection.
-    std::function<void(const QUuid&)> openActivityMonitor;
-    // Opens the server analysis report of a saved connection in the editor window.
-    std::function<void(const QUuid&)> analyzeServer;
     // The container tool of the backup and restore sheets; none: docker as found along PATH.
     std::function<std::shared_ptr<DockerControlling>()> maintenanceDocker;
 };

@@ -57,7 +57,7 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
             if (v && tools()) tools()->comparePicker(endpoint(), v->window());
         });
         add(menu, u"ER Diagram"_s, [v, tools, serverID, name = item.name] {
-            if (v && tools()) tools()->openDiagram(serverID, name, ERScope::all(), v->window());
+            if (v && tools()) tools()->openDiagram(serverID, name, ERScope::all());
         });
         DatabaseToolsMenu::addTo(menu, {v->context().editor, &v->explorer()}, serverID, item.name);
         menu->addSeparator();
@@ -97,20 +97,19 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
             add(menu, u"Generate Test Data\u2026"_s, [v, tools, endpoint, item] {
                 if (v && tools())
                     tools()->openDataGenerator(
-                        DataTableRef{endpoint(), item.schema.value_or(QString()), item.name}, v->window());
+                        DataTableRef{endpoint(), item.schema.value_or(QString()), item.name});
             });
             add(menu, u"Compare Data With\u2026"_s, [v, tools, endpoint, item] {
                 if (v && tools())
                     tools()->dataComparePick(
-                        DataTableRef{endpoint(), item.schema.value_or(QString()), item.name}, v->window());
+                        DataTableRef{endpoint(), item.schema.value_or(QString()), item.name});
             });
             add(menu, u"Show in ER Diagram"_s, [v, tools, serverID, db, item] {
                 if (v && tools())
                     tools()->openDiagram(
                         serverID, db,
                         ERScope::neighbourhood(
-                            StudioTools::tableID(item.schema.value_or(u"dbo"_s), item.name), 1),
-                        v->window());
+                            StudioTools::tableID(item.schema.value_or(u"dbo"_s), item.name), 1));
             });
         }
         menu->addSeparator();

@@ -4,6 +4,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Maintenance/MaintenanceRequest.h"
 #include "StudioUI/Monitor/MonitorActions.h"
+#include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 
 #include <QApplication>
@@ -43,13 +44,10 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerNode& node) {
             if (v) v->startProfiler(id, std::nullopt);
         });
         add(u"Activity Monitor"_s, [v, id] {
-            if (v && v->context().openActivityMonitor) v->context().openActivityMonitor(id);
+            if (v && v->context().windows) v->context().windows->openActivityMonitor(id);
         });
         add(u"Analyze Server\u2026"_s, [v, id] {
-            if (!v) return;
-            if (v->context().analyzeServer)
-                v->context().analyzeServer(id);
-            else if (v->context().editor)
+            if (v && v->context().editor)
                 MonitorActions::analyzeServer(id, *v->context().editor, *v->context().connections,
                                               IndexNamingSettings::shared().config());
         });

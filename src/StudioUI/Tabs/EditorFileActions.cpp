@@ -5,6 +5,7 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/DataTabs/GridEditPrompt.h"
 #include "StudioUI/Results/PlanTxActions.h"
+#include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorControllers.h"
@@ -125,7 +126,7 @@ void open(EditorHub& hub, const QStringList& paths) {
 void showEditor(EditorHub& hub) {
     QPointer<EditorHub> weak(&hub);
     QTimer::singleShot(0, &hub, [weak] {
-        if (weak && weak->openWindow) weak->openWindow(u"editor"_s);
+        if (weak) weak->windows().openWindow(u"editor"_s);
     });
 }
 

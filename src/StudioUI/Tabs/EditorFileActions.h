@@ -30,7 +30,7 @@ void chooseAndOpen(EditorHub& hub);
 // plan tabs, then text files one after another in a task; a file already open selects its tab, a
 // file that fails says so and the others still open.
 void open(EditorHub& hub, const QStringList& paths);
-// Brings the editor window up on the next turn of the event loop, through the hub's `openWindow`.
+// Brings the editor window up on the next turn of the event loop, through the hub's windows.
 void showEditor(EditorHub& hub);
 // The folder chooser, then the folder becomes the files pane's root, shown in the sidebar.
 void chooseFolder(EditorHub& hub);

@@ -316,8 +316,6 @@ void EditorTabView::rebuildResults() {
     QueryRunModel* run = m_tab->runModel();
     if (!run) {
         m_results = centredNote(u"Choose a connection in the toolbar to run queries."_s, m_split);
-    } else if (m_hub && m_hub->makeResults) {
-        m_results = m_hub->makeResults(*m_tab, *m_controller, m_split);
     } else {
         ResultsPaneInputs inputs;
         inputs.run = run;

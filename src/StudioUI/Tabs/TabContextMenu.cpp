@@ -2,6 +2,7 @@
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Files/LocalHistoryPanel.h"
+#include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Tabs/EditorContextMenus.h"
 #include "StudioUI/Tabs/EditorGroupActions.h"
 #include "StudioUI/Tabs/EditorMirrors.h"
@@ -114,9 +115,8 @@ QMenu* make(EditorHub& hub, EditorTabModel& tab, int group, QWidget* parent) {
     on(menu->addAction(u"Copy Title"_s), [](EditorHub&, EditorTabModel& t) { copy(t.title()); });
     if (file) {
         menu->addSeparator();
-        on(menu->addAction(u"Show in Folder"_s), [path = *file](EditorHub& h, EditorTabModel&) {
-            if (h.showInFolder) h.showInFolder(path);
-        });
+        on(menu->addAction(u"Show in Folder"_s),
+           [path = *file](EditorHub& h, EditorTabModel&) { h.desktop().showInFolder(path); });
         on(menu->addAction(u"Open in Terminal"_s),
            [path = *file](EditorHub& h, EditorTabModel&) { EditorContextMenus::openInTerminal(h, path); });
         on(menu->addAction(u"Rename File\u2026"_s),

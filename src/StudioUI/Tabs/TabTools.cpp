@@ -2,6 +2,7 @@
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Settings/SettingsNavigation.h"
+#include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Tabs/TabRenameState.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorHub.h"
@@ -119,7 +120,7 @@ void addMenuItems(QMenu* menu, EditorHub& hub, std::function<bool()> focused) {
     });
     QObject::connect(menu->addAction(u"Manage Snippets\u2026"_s), &QAction::triggered, menu, [weakHub] {
         SettingsNavigation::shared().setPane(SettingsPane::snippets);
-        if (weakHub && weakHub->openSettings) weakHub->openSettings();
+        if (weakHub) weakHub->windows().openSettings(std::nullopt);
     });
 
     auto refresh = [weakHub, focused, rename, withTab, clipboard] {

@@ -213,10 +213,7 @@ QCoro::Task<> ObjectActions::run(Context context, EditorNavigation navigation, Q
         // Text changed while the name resolved: the card goes to the caret instead.
         const qsizetype anchor = controller->text() == text ? offset : controller->selection().start;
         QuickDocView::Load load = quickDocLoader(context, target->object, target->serverID);
-        if (context.showCard)
-            context.showCard(*controller, anchor, std::move(load));
-        else
-            QuickDocPopover::show(anchor, *controller, std::move(load));
+        QuickDocPopover::show(anchor, *controller, std::move(load));
         break;
     }
     case EditorNavigation::findUsages:

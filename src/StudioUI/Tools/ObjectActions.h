@@ -47,8 +47,6 @@ public:
         DependencyActions::Context dependencies;
         // The window's editors: the caret of "Select Opened Object" and read-only definition tabs.
         QPointer<EditorHub> hub;
-        // Shows the card at an offset of an editor; none: the popup under the name.
-        std::function<void(SQLEditorController&, qsizetype at, QuickDocView::Load)> showCard;
     };
 
     // What an editor action is about: the object and the saved connection whose catalog has it.

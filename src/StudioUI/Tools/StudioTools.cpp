@@ -12,14 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-namespace {
-
-void toolNotYet(const QString& tool, QWidget* window) {
-    WindowOpener::alert(tool, u"This tool isn't available in this version yet."_s, window);
-}
-
-} // namespace
-
 void StudioTools::setPendingCompare(std::optional<ComparePick> pick) {
     if (m_pending == pick) return;
     m_pending = std::move(pick);
@@ -30,20 +22,16 @@ void StudioTools::comparePicker(std::optional<SchemaCompareEndpoint> source, QWi
     setPendingCompare(ComparePick{QUuid::createUuid(), std::move(source)});
 }
 
-void StudioTools::openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope,
-                              QWidget* window) {
-    if (m_functions.openDiagram) return m_functions.openDiagram(serverID, database, scope);
-    toolNotYet(u"ER Diagram"_s, window);
+void StudioTools::openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope) {
+    m_windows->openDiagram(serverID, database, scope);
 }
 
-void StudioTools::openDataGenerator(const DataTableRef& table, QWidget* window) {
-    if (m_functions.openDataGenerator) return m_functions.openDataGenerator(table);
-    toolNotYet(u"Test Data Generator"_s, window);
+void StudioTools::openDataGenerator(const DataTableRef& table) {
+    m_windows->openDataGenerator(table);
 }
 
-void StudioTools::dataComparePick(const DataTableRef& table, QWidget* window) {
-    if (m_functions.dataComparePick) return m_functions.dataComparePick(table);
-    toolNotYet(u"Data Compare"_s, window);
+void StudioTools::dataComparePick(const DataTableRef& table) {
+    m_windows->pickDataCompareTarget(table);
 }
 
 SchemaCompareEndpoint StudioTools::endpoint(const ObjectExplorerModel& explorer, const QUuid& serverID,
@@ -103,7 +91,7 @@ QCoro::Task<> StudioTools::openDiagramForCurrentTab(EditorWindowModel& editor, O
         }
         const auto after = explorer->server(saved->id);
         if (after && !after->error) {
-            if (self) self->openDiagram(saved->id, database, ERScope::all(), window);
+            if (self) self->openDiagram(saved->id, database, ERScope::all());
             co_return;
         }
         const QString text = explorer->lastError().value_or(u"Couldn't connect to "_s + saved->name + u"."_s);

@@ -1,15 +1,15 @@
 #pragma once
 // The database tools the explorer and the Tools menu hand work to. It keeps the one pending request
 // for the schema compare picker (the editor window shows the picker while one is pending, and closing
-// the picker clears it), opens ER diagrams through the installed function, and builds what a compare
-// needs over the explorer's catalog sessions: no tool opens a connection of its own. The data compare
-// and test data entries say the tool isn't available until their functions are installed. Main
-// thread only.
+// the picker clears it), hands diagrams, test data and data compares to the windows it is given, and
+// builds what a compare needs over the explorer's catalog sessions: no tool opens a connection of its
+// own. Main thread only.
 
 #include "AppLogic/DataTools/DataTableRef.h"
 #include "AppLogic/DataTools/ERScope.h"
 #include "AppLogic/Tools/SchemaCompareEndpoint.h"
 #include "AppLogic/Tools/SchemaCompareModel.h"
+#include "StudioUI/Tools/DataToolWindows.h"
 
 #include <QObject>
 #include <QString>
@@ -31,12 +31,6 @@ class ObjectExplorerModel;
 class StudioTools : public QObject {
     Q_OBJECT
 public:
-    struct Functions {
-        std::function<void(const QUuid& serverID, const QString& database, const ERScope& scope)> openDiagram;
-        std::function<void(const DataTableRef& table)> openDataGenerator;
-        std::function<void(const DataTableRef& table)> dataComparePick;
-    };
-
     // One request for the schema compare picker; a new id for every request, so a new request while
     // one is pending shows a fresh picker.
     struct ComparePick {
@@ -45,10 +39,10 @@ public:
         bool operator==(const ComparePick&) const = default;
     };
 
-    explicit StudioTools(QObject* parent = nullptr)
-        : QObject(parent) {}
-
-    void install(Functions functions) { m_functions = std::move(functions); }
+    // `windows` outlives the tools.
+    explicit StudioTools(DataToolWindows& windows, QObject* parent = nullptr)
+        : QObject(parent)
+        , m_windows(&windows) {}
 
     // An ER diagram table's id: the schema, a full stop and the name, lower-cased.
     static QString tableID(const QString& schema, const QString& name) {
@@ -62,9 +56,9 @@ public:
     // shows the picker, now or when it is next shown.
     void comparePicker(std::optional<SchemaCompareEndpoint> source, QWidget* window = nullptr);
 
-    void openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope, QWidget* window);
-    void openDataGenerator(const DataTableRef& table, QWidget* window);
-    void dataComparePick(const DataTableRef& table, QWidget* window);
+    void openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope);
+    void openDataGenerator(const DataTableRef& table);
+    void dataComparePick(const DataTableRef& table);
 
     // The endpoint of a database on an explorer server: the saved connection's name, whatever the
     // server's state; "server" when the explorer doesn't hold it. Id and database as given.
@@ -83,7 +77,7 @@ Q_SIGNALS:
     void pendingCompareChanged();
 
 private:
-    Functions m_functions;
+    DataToolWindows* m_windows = nullptr;
     std::optional<ComparePick> m_pending;
 };
 

@@ -6,11 +6,12 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Maintenance/DatabaseToolsCommands.h"
+#include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Tools/ActionMenuItem.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
-#include "StudioUI/Trace/WindowOpener.h"
+#include "StudioUI/Window/CodeAnalysisService.h"
 #include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QMenu>
@@ -27,9 +28,8 @@ QWidget* toolsWindowOf(const ToolsCommandHooks& hooks) {
 }
 
 ProfilerLauncher::Open traceOpener(const ToolsCommandHooks& hooks) {
-    return [hooks](const TraceWindowRequest& request) {
-        if (hooks.openTraceWindow) hooks.openTraceWindow(request);
-    };
+    StudioWindows* windows = &hooks.windows;
+    return [windows](const TraceWindowRequest& request) { windows->openTraceWindow(request); };
 }
 
 // A keymap command's chord on an item, through the window's one home of menu shortcuts, so a chord
@@ -66,36 +66,24 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent) {
             ProfilerLauncher::traceThisTab(*hooks.editor, traceOpener(hooks), toolsWindowOf(hooks));
     });
     add(u"Activity Monitor\u2026"_s, [hooks] {
-        if (!hooks.openActivityMonitor) {
-            WindowOpener::alert(u"Activity Monitor"_s, u"This tool isn't available in this version yet."_s,
-                                toolsWindowOf(hooks));
-            return;
-        }
         if (const auto chosen = MonitorActions::chooseServer(monitorServices(hooks), u"Activity Monitor"_s,
                                                              u"Monitor which server?"_s, u"Open"_s))
-            hooks.openActivityMonitor(chosen->id);
+            hooks.windows.openActivityMonitor(chosen->id);
     });
     add(u"Analyze Server\u2026"_s, [hooks] {
-        if (!hooks.analyzeServer) return;
         if (const auto chosen = MonitorActions::chooseServer(monitorServices(hooks), u"Analyze Server"_s,
                                                              u"Analyze which server?"_s, u"Analyze"_s))
-            hooks.analyzeServer(chosen->id);
+            hooks.analysis.analyzeServer(chosen->id);
     });
-    add(u"Open Server Trace File\u2026"_s, [hooks] {
-        if (hooks.openWindow) hooks.openWindow(u"server-file"_s);
-    });
+    add(u"Open Server Trace File\u2026"_s, [hooks] { hooks.windows.openWindow(u"server-file"_s); });
     menu->addSeparator();
-    add(u"Run on Several Servers\u2026"_s, [hooks] {
-        if (hooks.openWindow) hooks.openWindow(u"multi-server"_s);
-    });
+    add(u"Run on Several Servers\u2026"_s, [hooks] { hooks.windows.openWindow(u"multi-server"_s); });
     add(u"Run on Several Databases\u2026"_s, [hooks] {
         // The request first: the window, when it comes, switches to the databases the user ticks.
         if (hooks.launch) hooks.launch->requestDatabases();
-        if (hooks.openWindow) hooks.openWindow(u"multi-server"_s);
+        hooks.windows.openWindow(u"multi-server"_s);
     });
-    QAction* search = add(u"SQL Search\u2026"_s, [hooks] {
-        if (hooks.openWindow) hooks.openWindow(u"sql-search"_s);
-    });
+    QAction* search = add(u"SQL Search\u2026"_s, [hooks] { hooks.windows.openWindow(u"sql-search"_s); });
     bindChord(search, parent ? parent->window() : nullptr, hooks.keys, KeyCommand::sqlSearch);
     QAction* compare = add(u"Schema Compare\u2026"_s, [hooks] {
         if (hooks.tools) hooks.tools->comparePicker(std::nullopt);
@@ -109,21 +97,17 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent) {
     menu->addSeparator();
     DatabaseToolsCommands({hooks.editor, hooks.explorer}, parent ? parent->window() : nullptr).addTo(*menu);
     menu->addSeparator();
-    add(u"Analyze Script"_s, [hooks] {
-        if (hooks.analyzeScript) hooks.analyzeScript();
-    });
+    add(u"Analyze Script"_s, [hooks] { hooks.analysis.analyzeScript(); });
     add(u"Analyze Folder"_s, [hooks] {
         const auto folder = hooks.editor ? hooks.editor->folderRoot() : std::nullopt;
         if (!folder) {
             Modal::beep();
             return;
         }
-        if (hooks.analyzeFolder) hooks.analyzeFolder(*folder);
+        hooks.analysis.analyzeFolder(*folder);
     });
     menu->addSeparator();
-    QAction* options = add(u"Options\u2026"_s, [hooks] {
-        if (hooks.openSettings) hooks.openSettings();
-    });
+    QAction* options = add(u"Options\u2026"_s, [hooks] { hooks.windows.openSettings(std::nullopt); });
     options->setMenuRole(QAction::NoRole);
     return menu;
 }

@@ -22,32 +22,27 @@ class QWidget;
 
 namespace orvek {
 
+class CodeAnalysisService;
 class ConnectionsViewModel;
 class EditorWindowModel;
 class KeymapStore;
 class MultiQueryLaunch;
 class ObjectExplorerModel;
 class StudioTools;
+class StudioWindows;
 
 struct ToolsCommandHooks {
+    // The windows the items open: servers' trace files, several servers, SQL search, live traces,
+    // activity monitors and the settings.
+    StudioWindows& windows;
+    // The server report and the code analyses the items start.
+    CodeAnalysisService& analysis;
     KeymapStore* keys = nullptr;
     ConnectionsViewModel* connections = nullptr;
     EditorWindowModel* editor = nullptr;
     ObjectExplorerModel* explorer = nullptr;
     StudioTools* tools = nullptr;
     MultiQueryLaunch* launch = nullptr;
-    // Opens a window of the application by id ("editor", "multi-server", "sql-search", "server-file").
-    std::function<void(const QString& windowID)> openWindow;
-    // Opens the live trace window of a request (the profiler items and "Trace This Tab").
-    std::function<void(const TraceWindowRequest&)> openTraceWindow;
-    // Opens the activity monitor of a saved connection; none: the item says it isn't available.
-    std::function<void(const QUuid& connectionID)> openActivityMonitor;
-    // Opens the server analysis tab of a saved connection.
-    std::function<void(const QUuid& connectionID)> analyzeServer;
-    // Code analysis of the current tab, and of a folder.
-    std::function<void()> analyzeScript;
-    std::function<void(const QString& folder)> analyzeFolder;
-    std::function<void()> openSettings;
     // The window alerts and prompts sit on.
     std::function<QWidget*()> window;
 };

@@ -12,6 +12,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Settings/SettingsNavigation.h"
+#include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
@@ -256,7 +257,7 @@ QStringList AIHub::schemas(EditorHub& hub) const {
 
 void AIHub::openSettings(EditorHub& hub) const {
     SettingsNavigation::shared().setPane(SettingsPane::ai);
-    if (hub.openSettings) hub.openSettings();
+    hub.windows().openSettings(std::nullopt);
 }
 
 std::vector<EditorMenuItem> AIHub::menuItems(EditorHub& hub, EditorTabModel& tab,

@@ -1,6 +1,7 @@
 #include "StudioUI/Window/CodeAnalysisMenuItems.h"
 
 #include "StudioUI/Settings/SettingsNavigation.h"
+#include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Window/CodeAnalysisHub.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/MenuShortcuts.h"
@@ -38,7 +39,7 @@ void add(QMenu* menu, EditorHub& hub) {
     QAction* settings = menu->addAction(u"Code Analysis Settings\u2026"_s);
     QObject::connect(settings, &QAction::triggered, menu, [weak] {
         SettingsNavigation::shared().setPane(SettingsPane::codeAnalysis);
-        if (weak && weak->openSettings) weak->openSettings();
+        if (weak) weak->windows().openSettings(std::nullopt);
     });
 }
 

@@ -4,7 +4,6 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Files/FilesHub.h"
-#include "StudioUI/Shell/ShowInFolder.h"
 #include "StudioUI/Tabs/CompareEditorsCache.h"
 #include "StudioUI/Tabs/EditorDialect.h"
 #include "StudioUI/Tabs/EditorMirrors.h"
@@ -13,17 +12,17 @@
 #include "StudioUI/Window/CodeAnalysisHub.h"
 #include "StudioUI/Window/EditorControllers.h"
 
-#include <QDesktopServices>
 #include <QDir>
-#include <QProcess>
 #include <QThread>
 
 namespace orvek {
 
-EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> defaults, KeymapStore* keys,
-                     QObject* parent)
+EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioWindows& windows,
+                     std::shared_ptr<UserDefaults> defaults, KeymapStore* keys, QObject* parent)
     : QObject(parent)
     , m_model(&model)
+    , m_desktop(&desktop)
+    , m_windows(&windows)
     , m_defaults(defaults ? std::move(defaults)
                           : std::make_shared<UserDefaults>(UserDefaults::standardPath()))
     , m_keys(keys ? keys : &KeymapStore::shared())
@@ -36,11 +35,6 @@ EditorHub::EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> def
     , m_analysis(std::make_unique<CodeAnalysisHub>(*this))
     , m_renaming(std::make_unique<TabRenameState>())
     , m_compareEditors(std::make_unique<CompareEditorsCache>(*this)) {
-    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    startProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
-        return QProcess::startDetached(program, arguments, folder);
-    };
-    showInFolder = [](const QString& path) { ShowInFolder::show(path); };
     // Half the cores: the rest stay free for the main thread and the fills of its paints, which a
     // window full of long scripts being checked at once would otherwise crowd out.
     m_checkPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));

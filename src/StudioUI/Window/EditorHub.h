@@ -22,6 +22,7 @@ namespace orvek {
 class AIHub;
 class CodeAnalysisHub;
 class CompareEditorsCache;
+class DesktopServices;
 class EditorControllers;
 class EditorDialect;
 class EditorMirrors;
@@ -36,20 +37,27 @@ class FormatProfileStore;
 class KeymapStore;
 class PaneLayout;
 class ProblemReports;
+class StudioWindows;
 class TabRenameState;
 
 class EditorHub : public QObject {
     Q_OBJECT
 public:
-    // `defaults` none: the standard user defaults; `keys` none: the application's keymap store.
-    explicit EditorHub(EditorWindowModel& model, std::shared_ptr<UserDefaults> defaults = nullptr,
-                       KeymapStore* keys = nullptr, QObject* parent = nullptr);
+    // `desktop` and `windows` outlive the hub. `defaults` none: the standard user defaults; `keys`
+    // none: the application's keymap store.
+    EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioWindows& windows,
+              std::shared_ptr<UserDefaults> defaults = nullptr, KeymapStore* keys = nullptr,
+              QObject* parent = nullptr);
     ~EditorHub() override;
 
     EditorWindowModel& model() const { return *m_model; }
     UserDefaults& defaults() const { return *m_defaults; }
     const std::shared_ptr<UserDefaults>& sharedDefaults() const { return m_defaults; }
     KeymapStore& keys() const { return *m_keys; }
+    // The desktop's doors: URLs, programs, the file manager, the beep.
+    DesktopServices& desktop() const { return *m_desktop; }
+    // The application's other windows: the editor window itself, settings, tools, monitors, traces.
+    StudioWindows& windows() const { return *m_windows; }
 
     // The window sheets and alerts attach to; none: the parameters sheet is not shown.
     QWidget* window() const { return m_window; }
@@ -72,38 +80,22 @@ public:
     // The window's Files pane state: its one file tree, shared by the pane, its menus and commands.
     FilesHub& files() const { return *m_files; }
 
-    // The desktop's doors; tests replace them to see what would open.
-    std::function<bool(const QUrl&)> openUrl;
-    // Starts a program (never through a shell) in a working folder.
-    std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)>
-        startProgram;
-    std::function<void(const QString& path)> showInFolder;
     // Records the connection a plan tab's index suggestions are checked on; none until the index
     // advice is installed.
     std::function<void(const QUuid& planTab, const QUuid& connection)> planConnection;
-    // The results area of a query tab with a run model, under its editor; none: the results pane.
-    std::function<QWidget*(EditorTabModel& tab, SQLEditorController& editor, QWidget* parent)> makeResults;
     // The new-snippet sheet with a body; none until the snippet sheet is installed.
     std::function<void(const QString& body)> newSnippet;
     // The sidebar of the editor window (object explorer, files, history); none: a placeholder.
     std::function<QWidget*(QWidget* parent)> makeSidebar;
     // Opens a trace document in its own trace window; none: through the window opener directly.
     std::function<void(const QString& path)> openTraceFile;
-    // Brings up another window of the application by its id ("editor", "multi-server"); none: nothing.
-    std::function<void(const QString& windowID)> openWindow;
     // Starts a trace of the tab's server session in a live trace window; none: nothing starts.
     std::function<void(EditorTabModel& tab)> traceTab;
     // Installs the object navigation (definition, card, usages, dependencies) on a query editor the
     // window makes, its split mirrors included; none: those keys and items do nothing.
     std::function<void(SQLEditorController& editor, EditorTabModel& tab)> objectNavigation;
-    // Opens the settings window; none: nothing.
-    std::function<void()> openSettings;
     // Shows the sidebar on its Files pane, where a folder the user opens appears; none: nothing.
     std::function<void()> showFiles;
-    // Set by the editor window: inserts a text into the current tab (a new tab when there is none),
-    // and runs a text as a script in a tab. The sidebar's history and explorer call them.
-    std::function<void(const QString& text)> insertIntoCurrent;
-    std::function<void(EditorTabModel& tab, const QString& text)> runScriptInTab;
     // The pane layout of the window the views are in; none: results always docked.
     QPointer<PaneLayout> panes;
     // The index advice of the tabs' plans; none until installed.
@@ -117,6 +109,8 @@ public:
 
 private:
     EditorWindowModel* m_model = nullptr;
+    DesktopServices* m_desktop = nullptr;
+    StudioWindows* m_windows = nullptr;
     std::shared_ptr<UserDefaults> m_defaults;
     KeymapStore* m_keys = nullptr;
     QPointer<QWidget> m_window;

@@ -8,6 +8,7 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/StudioCommands.h"
+#include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Tabs/AIMenuItems.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/TabTools.h"
@@ -68,14 +69,12 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     connect(newTab, &QAction::triggered, this, [this] {
         if (const auto record = m_actions ? m_actions() : std::nullopt)
             record->newTab();
-        else if (m_hub.openWindow)
-            m_hub.openWindow(u"editor"_s);
+        else
+            m_hub.windows().openWindow(u"editor"_s);
     });
     QAction* open = q->addAction(u"Open Query Editor"_s);
     m_shortcuts->bindFixed(open, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    connect(open, &QAction::triggered, this, [this] {
-        if (m_hub.openWindow) m_hub.openWindow(u"editor"_s);
-    });
+    connect(open, &QAction::triggered, this, [this] { m_hub.windows().openWindow(u"editor"_s); });
     m_items.push_back({open, std::nullopt, false});
     add(q, u"Reopen Closed Tab"_s, KeyCommand::reopenClosedTab, true,
         [](const EditorActions& a) { a.reopenClosedTab(); });
@@ -105,13 +104,11 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         Modal::run(alert, m_hub.window());
     });
     QAction* servers = q->addAction(u"Run on Several Servers\u2026"_s);
-    connect(servers, &QAction::triggered, this, [this] {
-        if (m_hub.openWindow) m_hub.openWindow(u"multi-server"_s);
-    });
+    connect(servers, &QAction::triggered, this, [this] { m_hub.windows().openWindow(u"multi-server"_s); });
     QAction* databases = q->addAction(u"Run on Several Databases\u2026"_s);
     connect(databases, &QAction::triggered, this, [this] {
         if (m_launch) m_launch->requestDatabases();
-        if (m_hub.openWindow) m_hub.openWindow(u"multi-server"_s);
+        m_hub.windows().openWindow(u"multi-server"_s);
     });
     q->addSeparator();
     add(q, u"Go to Line\u2026"_s, KeyCommand::goToLine, true, [](const EditorActions& a) { a.goToLine(); });

@@ -1,5 +1,6 @@
 // The editor window's items of the editor's right-click menu and the small tab operations of
 // EditorContextMenus.
+#include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Tabs/EditorContextMenus.h"
 
 #include "AppLogic/Settings/KeymapStore.h"
@@ -110,13 +111,13 @@ std::vector<std::vector<EditorMenuItem>> editorGroups(EditorHub& hub, EditorTabM
     if (!search.isEmpty())
         tools.push_back({u"Search with Google"_s, std::nullopt, [weakHub, search] {
                              if (!weakHub) return;
-                             if (const auto url = googleURL(search)) weakHub->openUrl(*url);
+                             if (const auto url = googleURL(search)) weakHub->desktop().openUrl(*url);
                          }});
 
     auto& file = groups[4];
     if (const std::optional<QString> path = tab.fileURL())
         file.push_back({u"Show in Folder"_s, std::nullopt, [weakHub, path = *path] {
-                            if (weakHub) weakHub->showInFolder(path);
+                            if (weakHub) weakHub->desktop().showInFolder(path);
                         }});
     return groups;
 }
@@ -152,7 +153,7 @@ void renameFile(EditorHub& hub, EditorTabModel& tab) {
 
 void openInTerminal(EditorHub& hub, const QString& filePath) {
     const QString folder = QFileInfo(filePath).absolutePath();
-    hub.startProgram(u"x-terminal-emulator"_s, {}, folder);
+    hub.desktop().startProgram(u"x-terminal-emulator"_s, {}, folder);
 }
 
 QString icon(const EditorTabModel& tab) {

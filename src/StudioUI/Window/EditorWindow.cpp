@@ -21,6 +21,7 @@
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
+#include "StudioUI/Window/EditorTextInput.h"
 #include "StudioUI/Window/EditorToolbar.h"
 #include "StudioUI/Window/GoToLineSheet.h"
 #include "StudioUI/Window/MenuBarStyle.h"
@@ -174,9 +175,6 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     hub.panes = m_panes.get();
 
     QPointer<EditorWindow> self(this);
-    hub.insertIntoCurrent = [self](const QString& text) {
-        if (self) self->insertIntoCurrent(text);
-    };
     // Each request a fresh sheet over this window, replacing one still open.
     hub.newSnippet = [self](const QString& body) {
         if (!self || !self->m_hub) return;
@@ -185,13 +183,6 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         self->m_snippetSheet = sheet;
         sheet->open();
-    };
-    hub.runScriptInTab = [self](EditorTabModel& tab, const QString& text) {
-        if (!self || !self->m_hub) return;
-        auto controller = self->m_hub->controllers().controller(tab);
-        controller->setText(text);
-        controller->setSelection({0, 0});
-        EditorContextMenus::run(*self->m_hub, tab, *controller, RunMode::script);
     };
 
     m_menus = new EditorMenuCommands(
@@ -329,8 +320,6 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
 EditorWindow::~EditorWindow() {
     if (m_appeared && !m_closed) disappear();
     if (m_hub) {
-        m_hub->insertIntoCurrent = nullptr;
-        m_hub->runScriptInTab = nullptr;
         m_hub->newSnippet = nullptr;
         if (m_hub->window() == this) m_hub->setWindow(nullptr);
     }
@@ -790,15 +779,7 @@ void EditorWindow::localHistory() {
 }
 
 void EditorWindow::insertIntoCurrent(const QString& text) {
-    const Selected s = selectedAny(*m_hub);
-    if (s.editor) {
-        const TextRange range = s.editor->selection();
-        s.editor->replace(range,
-                          EditorText::blockInsertion(text, s.editor->text(), range.start, range.length()));
-        return;
-    }
-    const auto saved = model().connections();
-    model().newTab(saved.empty() ? std::nullopt : std::optional<QUuid>(saved.front().id), std::nullopt, text);
+    EditorTextInput::insertIntoCurrent(*m_hub, text);
 }
 
 } // namespace orvek

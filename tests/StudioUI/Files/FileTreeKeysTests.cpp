@@ -141,7 +141,7 @@ TEST_F(FileTreeKeys, CopyPathsAndShowInFolderWantASelection) {
     key(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"a/one.sql\nb\ntop.sql"_s);
     key(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(shownInFolder, QStringList{p(u"a/one.sql"_s)});
+    EXPECT_EQ(desktop.shownInFolder, QStringList{p(u"a/one.sql"_s)});
 }
 
 TEST_F(FileTreeKeys, TypingSelectsByNameAndSpaceOrTabAreNotTaken) {

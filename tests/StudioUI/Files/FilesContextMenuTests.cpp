@@ -79,15 +79,15 @@ TEST_F(FilesMenu, ItemsActOnTheirItems) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"a/one.sql\ntop.sql"_s);
     // Open in Terminal: the folder of the first item in tree order.
     choose({u"top.sql"_s, u"a/one.sql"_s}, u"Open in Terminal"_s);
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].folder, p(u"a"_s));
+    ASSERT_EQ(desktop.started.size(), 1u);
+    EXPECT_EQ(desktop.started[0].folder, p(u"a"_s));
     choose({u"b"_s}, u"Open in Terminal"_s);
-    EXPECT_EQ(started.back().folder, p(u"b"_s));
+    EXPECT_EQ(desktop.started.back().folder, p(u"b"_s));
     choose({u"notes.txt"_s}, u"Open in Default App"_s);
-    ASSERT_EQ(openedURLs.size(), 1u);
-    EXPECT_EQ(openedURLs[0], QUrl::fromLocalFile(p(u"notes.txt"_s)));
+    ASSERT_EQ(desktop.openedURLs.size(), 1u);
+    EXPECT_EQ(desktop.openedURLs[0], QUrl::fromLocalFile(p(u"notes.txt"_s)));
     choose({u"notes.txt"_s}, u"Show in Folder"_s);
-    EXPECT_EQ(shownInFolder, QStringList{p(u"notes.txt"_s)});
+    EXPECT_EQ(desktop.shownInFolder, QStringList{p(u"notes.txt"_s)});
     // Duplicate: copies named " copy", selected.
     choose({u"top.sql"_s, u"notes.txt"_s}, u"Duplicate"_s);
     ASSERT_TRUE(waitUntil([&] { return exists(u"top copy.sql"_s) && exists(u"notes copy.txt"_s); }));

@@ -3,6 +3,8 @@
 // under a throw-away XDG_DATA_HOME, a clock moved by hand), in a shown window, with the desktop's
 // doors (programs, the file manager, default applications) recorded instead of opened.
 
+#include "../Support/RecordingDesktop.h"
+#include "../Support/RecordingWindows.h"
 #include "AppLogic/FileTreeModel/FilePaneFixture.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Files/FileRowsModel.h"
@@ -29,14 +31,8 @@ struct FilesPaneTest : FilePane {
     std::unique_ptr<FilesHub> files;
     std::unique_ptr<QWidget> host;
     FilesPane* pane = nullptr;
-    struct Started {
-        QString program;
-        QString folder;
-    };
-    std::vector<Started> started;
-    bool programsStart = true;
-    QStringList shownInFolder;
-    std::vector<QUrl> openedURLs;
+    RecordingDesktop desktop;
+    RecordingWindows windows;
     double typedAt = 100;
 
     void SetUp() override {
@@ -44,16 +40,7 @@ struct FilesPaneTest : FilePane {
         if (HasFatalFailure()) return;
         Modal::clearShown();
         Modal::clearAnswers();
-        hub = std::make_unique<EditorHub>(*window, ws.defaults);
-        hub->startProgram = [this](const QString& program, const QStringList&, const QString& folder) {
-            started.push_back({program, folder});
-            return programsStart;
-        };
-        hub->showInFolder = [this](const QString& path) { shownInFolder << path; };
-        hub->openUrl = [this](const QUrl& url) {
-            openedURLs.push_back(url);
-            return true;
-        };
+        hub = std::make_unique<EditorHub>(*window, desktop, windows, ws.defaults);
         files = std::make_unique<FilesHub>(*hub, model.get());
         files->typingClock = [this] { return typedAt; };
         host = std::make_unique<QWidget>();

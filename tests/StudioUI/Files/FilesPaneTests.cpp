@@ -40,13 +40,13 @@ TEST_F(FilesPaneView, HeaderNamesTheFolderAndOffersItsButtonsAndOptions) {
                      u"-"_s, u"Show in Folder"_s, u"Open in Terminal"_s}));
     QMenu* options = pane->optionsMenu()->rebuilt();
     action(options, u"Open in Terminal"_s)->trigger();
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].program, u"x-terminal-emulator"_s);
-    EXPECT_EQ(started[0].folder, scripts.path());
+    ASSERT_EQ(desktop.started.size(), 1u);
+    EXPECT_EQ(desktop.started[0].program, u"x-terminal-emulator"_s);
+    EXPECT_EQ(desktop.started[0].folder, scripts.path());
     action(options, u"Show in Folder"_s)->trigger();
-    EXPECT_EQ(shownInFolder, QStringList{scripts.path()});
+    EXPECT_EQ(desktop.shownInFolder, QStringList{scripts.path()});
     // No terminal to start: one beep, nothing else.
-    programsStart = false;
+    desktop.programsStart = false;
     const int beeps = Modal::beeps();
     action(pane->optionsMenu()->rebuilt(), u"Open in Terminal"_s)->trigger();
     EXPECT_EQ(Modal::beeps(), beeps + 1);
@@ -61,7 +61,7 @@ TEST_F(FilesPaneView, HeaderNamesTheFolderAndOffersItsButtonsAndOptions) {
 TEST_F(FilesPaneView, WithoutAFolderItSaysSoAndOffersToOpenOne) {
     Workspace other;
     auto bare = other.window();
-    EditorHub bareHub(*bare, other.defaults);
+    EditorHub bareHub(*bare, desktop, windows, other.defaults);
     FilesPane empty(bareHub.files());
     empty.resize(300, 400);
     empty.show();
@@ -165,7 +165,7 @@ TEST_F(FilesPaneView, SelectOpenedFileRevealsTheTabsFileOrSaysWhyNot) {
 
 TEST_F(FilesPaneView, AFolderChangedByAnotherProcessShowsTheChangeWithSelectionAndScrollKept) {
     // The hub's own tree watches the folders on disk.
-    EditorHub live(*window, ws.defaults);
+    EditorHub live(*window, desktop, windows, ws.defaults);
     FilesPane watching(live.files());
     watching.resize(300, 160);
     watching.show();

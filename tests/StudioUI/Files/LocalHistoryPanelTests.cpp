@@ -2,6 +2,8 @@
 // a clock that moves a minute per version: the empty state, the newest version compared with the
 // tab, Copy, Revert as one undoable edit, and Open as New Tab.
 #include "../GrabPalette.h"
+#include "../Support/RecordingDesktop.h"
+#include "../Support/RecordingWindows.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
@@ -46,7 +48,7 @@ protected:
         s.localHistory =
             std::make_shared<LocalHistoryStore>(dir.path() + u"/history-local"_s, 2592000, 52428800, clock);
         model = std::make_unique<EditorWindowModel>(std::move(s));
-        hub = std::make_unique<EditorHub>(*model, defaults, &keys);
+        hub = std::make_unique<EditorHub>(*model, desktop, windows, defaults, &keys);
         hub->controllers().delays = EditorDelays{0, 0};
         window.resize(1000, 700);
         window.show();
@@ -72,6 +74,8 @@ protected:
     PersistedToggle statistics{u"editorStatisticsIOTime"_s, nullptr, false};
     KeymapStore keys{nullptr};
     std::unique_ptr<EditorWindowModel> model;
+    RecordingDesktop desktop;
+    RecordingWindows windows;
     std::unique_ptr<EditorHub> hub;
     QWidget window;
     EditorTabModel* tab = nullptr;

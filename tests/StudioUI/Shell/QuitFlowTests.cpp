@@ -188,7 +188,7 @@ TEST_F(QuitFlowTests, DontSaveKeepsRunningWhenTheSessionCannotBeSaved) {
     s.defaults = defaults;
     s.sessionStore = std::make_shared<EditorSessionStore>(support);
     EditorWindowModel sessionModel(std::move(s));
-    EditorHub sessionHub(sessionModel, defaults, &keys);
+    EditorHub sessionHub(sessionModel, desktop, windows, defaults, &keys);
     QuitFlow sessionFlow(sessionHub, traces);
     sessionModel.restoreSession();
     EditorTabModel* untitled = sessionModel.newTab(std::nullopt, std::nullopt, QString());

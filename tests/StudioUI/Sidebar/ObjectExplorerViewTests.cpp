@@ -224,12 +224,11 @@ TEST_F(ObjectExplorerViewTest, menusFollowTheNodeKind) {
         QMenu menu;
         EXPECT_EQ(contextTitles({ordersID(), tablesID() + u"/i:table:dbo.Customers"_s}, menu),
                   QStringList{u"Diagram Selected"_s});
-        std::optional<std::pair<QString, ERScope>> diagrammed;
-        tools.install({.openDiagram = [&](const QUuid&, const QString& db, const ERScope& scope) {
-            diagrammed = {db, scope};
-        }});
+        dataTools.diagrams.clear();
         menuAction(&menu, u"Diagram Selected"_s)->trigger();
-        EXPECT_EQ(diagrammed, std::pair(u"Sales"_s, ERScope::tables({u"dbo.orders"_s, u"dbo.customers"_s})));
+        ASSERT_EQ(dataTools.diagrams.size(), 1u);
+        EXPECT_EQ(std::pair(dataTools.diagrams[0].database, dataTools.diagrams[0].scope),
+                  std::pair(u"Sales"_s, ERScope::tables({u"dbo.orders"_s, u"dbo.customers"_s})));
     }
     {
         QMenu menu;

@@ -1,4 +1,7 @@
 #pragma once
+#include "../Support/RecordingDataTools.h"
+#include "../Support/RecordingDesktop.h"
+#include "../Support/RecordingWindows.h"
 #include "QStringPrinting.h"
 // The sidebar over the explorer's small TDS catalog: a saved connection to the test server whose
 // password sits in the development password file of a throw-away support folder, the real
@@ -102,7 +105,7 @@ protected:
         c.actions = &actions;
         c.tools = &tools;
         c.onRunScript = [this](EditorTabModel* tab, const QString& text) { ran.emplace_back(tab, text); };
-        c.openTraceWindow = [this](const TraceWindowRequest& r) { traces.push_back(r); };
+        c.windows = &windows;
         c.connectionEdited = [this](const QUuid& id) { edited.push_back(id); };
         c.openBrowser = [this](const TableDetail& d, const QUuid&, const std::optional<QString>&) {
             browsed.push_back(d);
@@ -180,6 +183,8 @@ protected:
         }
     }
 
+    RecordingDesktop desktop;
+    RecordingWindows windows;
     std::shared_ptr<FilePasswordStore> filePasswords;
     std::shared_ptr<UserDefaults> defaults;
     std::unique_ptr<PaneLayout> panes;
@@ -191,13 +196,13 @@ protected:
     std::unique_ptr<EditorSidebarPane> pane;
     StudioNavigator navigator;
     ObjectActions actions;
-    StudioTools tools;
+    RecordingDataTools dataTools;
+    StudioTools tools{dataTools};
     std::unique_ptr<QWidget> window;
     ObjectExplorerView* view = nullptr;
     EditorSidebar* sidebar = nullptr;
 
     std::vector<std::pair<EditorTabModel*, QString>> ran;
-    std::vector<TraceWindowRequest> traces;
     std::vector<QUuid> edited;
     std::vector<TableDetail> browsed;
     QStringList opened;

@@ -1,5 +1,7 @@
 #pragma once
 #include "QStringPrinting.h"
+#include "RecordingDesktop.h"
+#include "RecordingWindows.h"
 // An editor window's models over a saved connection to the TDS test server, with the hub the
 // editor views share, a shown window for sheets, and the Modal test host cleared.
 
@@ -97,7 +99,7 @@ protected:
     // The window model and its hub, with no editor delays nor check debounce.
     void makeModel(EditorWindowServices s) {
         model = std::make_unique<EditorWindowModel>(std::move(s));
-        hub = std::make_unique<EditorHub>(*model, defaults, &keys);
+        hub = std::make_unique<EditorHub>(*model, desktop, windows, defaults, &keys);
         hub->controllers().delays = EditorDelays{0, 0};
         hub->validation().debounce = std::chrono::milliseconds(0);
     }
@@ -159,6 +161,8 @@ protected:
     PersistedToggle statistics{u"editorStatisticsIOTime"_s, nullptr, false};
     KeymapStore keys{nullptr};
     std::unique_ptr<EditorWindowModel> model;
+    RecordingDesktop desktop;
+    RecordingWindows windows;
     std::unique_ptr<EditorHub> hub;
     std::unique_ptr<QWidget> window;
 };

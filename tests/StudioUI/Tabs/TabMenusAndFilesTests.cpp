@@ -127,8 +127,7 @@ TEST_F(TabMenus, FileItemsOnlyForFileTabsAndQueryItemsOnlyForQueryTabs) {
     EditorTabModel* file = openFile(path);
     ASSERT_NE(file, nullptr);
     settle();
-    QString shown;
-    hub->showInFolder = [&](const QString& p) { shown = p; };
+    desktop.shownInFolder.clear();
     QMenu* menu = rightClick(file);
     for (const QString& title :
          {u"Copy Path"_s, u"Show in Folder"_s, u"Open in Terminal"_s, u"Rename File\u2026"_s})
@@ -136,7 +135,7 @@ TEST_F(TabMenus, FileItemsOnlyForFileTabsAndQueryItemsOnlyForQueryTabs) {
     item(menu, u"Copy Path"_s)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
     item(rightClick(file), u"Show in Folder"_s)->trigger();
-    EXPECT_EQ(shown, path);
+    EXPECT_EQ(desktop.shownInFolder, QStringList{path});
     EXPECT_EQ(item(rightClick(a), u"Copy Path"_s), nullptr);
 
     EditorTabModel* compare = model->openCompare(*a, *file);
@@ -158,10 +157,7 @@ TEST_F(TabMenus, FileItemsOnlyForFileTabsAndQueryItemsOnlyForQueryTabs) {
 
 TEST_F(TabMenus, OpenSortsFilesByKindAndBringsTheEditorUpForPlansAndText) {
     open();
-    int raised = 0;
-    hub->openWindow = [&](const QString& id) {
-        if (id == u"editor"_s) ++raised;
-    };
+    windows.opened.clear();
     QStringList traced;
     hub->openTraceFile = [&](const QString& p) { traced << p; };
     const QString trace = writeFile(u"capture.ORVEKTRACE"_s, "x");
@@ -187,7 +183,7 @@ TEST_F(TabMenus, OpenSortsFilesByKindAndBringsTheEditorUpForPlansAndText) {
     EXPECT_EQ(chooser.kind, ModalFileRequest::Kind::openFiles);
     EXPECT_TRUE(chooser.nameFilters.isEmpty());
     EXPECT_EQ(traced, QStringList{trace});
-    EXPECT_EQ(raised, 2);
+    EXPECT_EQ(windows.opened.count(u"editor"_s), 2);
     auto tabs = model->tabs();
     EXPECT_EQ(tabs[before]->title(), u"slow.SQLPLAN"_s);
     EXPECT_FALSE(tabs[before]->kind().isQuery());
@@ -386,12 +382,11 @@ TEST_F(TabMenus, TheQueryMenuItemsFollowTheFocusedWindowAndTheSelectedTab) {
     EXPECT_NE(field(), nullptr);
 
     // Manage Snippets… opens the settings on the Snippets pane.
-    int opened = 0;
-    hub->openSettings = [&] { ++opened; };
+    windows.settings.clear();
     SettingsNavigation::shared().setPane(SettingsPane::general);
     item(&menu, u"Manage Snippets\u2026"_s)->trigger();
     EXPECT_EQ(SettingsNavigation::shared().pane(), SettingsPane::snippets);
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(windows.settings.size(), 1u);
     SettingsNavigation::shared().setPane(SettingsPane::general);
 
     // New Snippet… asks for a sheet with an empty body.
@@ -446,12 +441,12 @@ TEST_F(TabMenus, ClipboardAndSelectedComparesFromTheTabMenu) {
 
 TEST_F(TabMenus, SettingsCommandsOpenTheWindowOnTheirPane) {
     EditorWindow& w = open();
-    std::vector<SettingsPane> panes;
-    hub->openSettings = [&] { panes.push_back(SettingsNavigation::shared().pane()); };
+    windows.settings.clear();
     SettingsNavigation::shared().setPane(SettingsPane::keyboard);
     w.menuCommands()->item(u"Code Analysis Settings\u2026"_s)->trigger();
     w.menuCommands()->item(u"Manage Snippets\u2026"_s)->trigger();
-    EXPECT_EQ(panes, (std::vector<SettingsPane>{SettingsPane::codeAnalysis, SettingsPane::snippets}));
+    EXPECT_EQ(windows.settings,
+              (std::vector<SettingsPane>{SettingsPane::codeAnalysis, SettingsPane::snippets}));
     SettingsNavigation::shared().setPane(SettingsPane::general);
 }
 

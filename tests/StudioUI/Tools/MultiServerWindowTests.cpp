@@ -4,6 +4,8 @@
 // driven through the window's widgets; alerts are answered from Modal's queue.
 #include "../../AppLogic/Explorer/ExplorerServer.h"
 #include "../GrabPalette.h"
+#include "../Support/RecordingDesktop.h"
+#include "../Support/RecordingWindows.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
@@ -299,7 +301,9 @@ TEST_F(MultiServerWindowTest, OpensOnTheCurrentTabsSelectionServerAndDatabase) {
     s.statistics = &stats;
     EditorWindowModel model(std::move(s));
     KeymapStore keys{nullptr};
-    EditorHub hub(model, defaults, &keys);
+    RecordingDesktop desktop;
+    RecordingWindows windows;
+    EditorHub hub(model, desktop, windows, defaults, &keys);
     EditorTabModel* tab = model.newTab(connections[1].id, u"Shop"_s, u"SELECT 1;\nSELECT 2;\n"_s);
     std::shared_ptr<SQLEditorController> editor = hub.controllers().controller(*tab);
     editor->setSelection({10, 19});

@@ -37,7 +37,7 @@ protected:
         server->addRule(catalog.rule());
         addLookup(u"Orders"_s, u"U"_s);
 
-        hub = std::make_unique<EditorHub>(*editor, defaults, &keys);
+        hub = std::make_unique<EditorHub>(*editor, desktop, windows, defaults, &keys);
         hub->controllers().delays = EditorDelays{0, 0};
         hub->validation().debounce = std::chrono::milliseconds(0);
         hub->setWindow(window.get());
@@ -52,7 +52,7 @@ protected:
         d.definitionOpened = [h](EditorTabModel& tab) {
             if (h) ObjectActions::makeReadOnly(*h, tab);
         };
-        context = ObjectActions::Context{d, hub.get(), {}};
+        context = ObjectActions::Context{d, hub.get()};
         actions.install(ObjectActions::live(context));
         hub->objectNavigation = [c = context](SQLEditorController& editor, EditorTabModel& tab) {
             ObjectActions::installOn(editor, tab, c);

@@ -64,7 +64,7 @@ TEST_F(StudioToolsRoadTest, ACompareSideReadOnADisconnectedServerFailsWithTheExp
 
 TEST_F(StudioToolsRoadTest, ThePresenterShowsOnePickerPerRequestAndClosingItClearsTheRequest) {
     connectLocal();
-    StudioTools hub;
+    StudioTools hub(dataTools);
     StudioToolsPresenter presenter(hub, *explorer, *editor);
     auto hidden = std::make_unique<QWidget>();
     presenter.attach(hidden.get());
@@ -183,11 +183,8 @@ TEST_F(StudioToolsRoadTest, WithoutAConnectedServerThePickerSaysSoAndAFailedList
 }
 
 TEST_F(StudioToolsRoadTest, TheCurrentTabsDiagramConnectsItsServerFirstAndFallsBackToMaster) {
-    std::vector<std::pair<QUuid, QString>> drawn;
-    StudioTools hub;
-    hub.install({.openDiagram = [&](const QUuid& id, const QString& db, const ERScope&) {
-        drawn.emplace_back(id, db);
-    }});
+    StudioTools hub(dataTools);
+    const std::vector<RecordingDataTools::Diagram>& drawn = dataTools.diagrams;
 
     // No tab: the alert says where diagrams come from.
     QCoro::waitFor(hub.openDiagramForCurrentTab(*editor, *explorer, window.get()));
@@ -203,19 +200,17 @@ TEST_F(StudioToolsRoadTest, TheCurrentTabsDiagramConnectsItsServerFirstAndFallsB
     ASSERT_FALSE(explorer->server(saved.id).has_value());
     QCoro::waitFor(hub.openDiagramForCurrentTab(*editor, *explorer, window.get()));
     ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn[0], std::make_pair(saved.id, u"master"_s));
+    EXPECT_EQ(std::make_pair(drawn[0].serverID, drawn[0].database), std::make_pair(saved.id, u"master"_s));
     EXPECT_TRUE(explorer->server(saved.id).has_value()) << "the server is now listed in the explorer";
 
     editor->newTab(saved.id, u"Sales"_s, QString());
     QCoro::waitFor(hub.openDiagramForCurrentTab(*editor, *explorer, window.get()));
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(drawn[1].second, u"Sales"_s);
+    EXPECT_EQ(drawn[1].database, u"Sales"_s);
 }
 
 TEST_F(StudioToolsRoadTest, ADiagramWhoseServerWontConnectEndsInAnAlert) {
-    StudioTools hub;
-    int drawn = 0;
-    hub.install({.openDiagram = [&](const QUuid&, const QString&, const ERScope&) { ++drawn; }});
+    StudioTools hub(dataTools);
     SavedConnection refusing = saved;
     refusing.id = QUuid::createUuid();
     refusing.name = u"Gone"_s;
@@ -224,7 +219,7 @@ TEST_F(StudioToolsRoadTest, ADiagramWhoseServerWontConnectEndsInAnAlert) {
     editor->newTab(refusing.id, u"Sales"_s, QString());
     Modal::clearShown();
     QCoro::waitFor(hub.openDiagramForCurrentTab(*editor, *explorer, window.get()));
-    EXPECT_EQ(drawn, 0);
+    EXPECT_TRUE(dataTools.diagrams.empty());
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->text, u"ER Diagram"_s);
     const QString expected = explorer->lastError().value_or(u"Couldn't connect to Gone."_s);

@@ -6,6 +6,7 @@
 #include "StudioUI/Tools/ActionMenuItem.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Tools/ToolsCommands.h"
+#include "StudioUI/Window/CodeAnalysisService.h"
 
 #include <QMainWindow>
 #include <QMenuBar>
@@ -21,23 +22,16 @@ namespace {
 class ToolsMenuTest : public SidebarTest {
 protected:
     ToolsCommandHooks hooks() {
-        ToolsCommandHooks h;
-        h.keys = &keys;
-        h.connections = connections.get();
-        h.editor = editor.get();
-        h.explorer = explorer.get();
-        h.tools = &tools;
-        h.launch = &launch;
-        h.openWindow = [this](const QString& id) {
-            opened << id;
-            requestsAtOpen.push_back(launch.databaseRequests());
-        };
-        h.analyzeServer = [this](const QUuid& id) { analyzed.push_back(id); };
-        h.analyzeScript = [this] { ++scriptChecks; };
-        h.analyzeFolder = [this](const QString& folder) { folders << folder; };
-        h.openSettings = [this] { ++settingsOpened; };
-        h.window = [this] { return window.get(); };
-        return h;
+        windows.onOpen = [this](const QString&) { requestsAtOpen.push_back(launch.databaseRequests()); };
+        return {.windows = windows,
+                .analysis = analyses,
+                .keys = &keys,
+                .connections = connections.get(),
+                .editor = editor.get(),
+                .explorer = explorer.get(),
+                .tools = &tools,
+                .launch = &launch,
+                .window = [this] { return window.get(); }};
     }
     QAction* item(QMenu* menu, const QString& title) {
         QAction* a = menuAction(menu, title);
@@ -51,12 +45,17 @@ protected:
 
     KeymapStore keys{nullptr};
     MultiQueryLaunch launch;
-    QStringList opened;
+    // The analyses the items ask for, in order.
+    struct Analyses final : CodeAnalysisService {
+        void analyzeScript() override { ++scriptChecks; }
+        void analyzeFolder(const QString& folder) override { folders << folder; }
+        void analyzeServer(const QUuid& id) override { analyzed.push_back(id); }
+        std::vector<QUuid> analyzed;
+        int scriptChecks = 0;
+        QStringList folders;
+    };
+    Analyses analyses;
     std::vector<int> requestsAtOpen;
-    std::vector<QUuid> analyzed;
-    int scriptChecks = 0;
-    QStringList folders;
-    int settingsOpened = 0;
 };
 
 } // namespace
@@ -126,19 +125,19 @@ TEST_F(ToolsMenuTest, WindowItemsOpenTheirWindowsAndSeveralDatabasesRaisesTheReq
     item(menu, u"Run on Several Servers\u2026"_s)->trigger();
     item(menu, u"SQL Search\u2026"_s)->trigger();
     item(menu, u"Open Server Trace File\u2026"_s)->trigger();
-    EXPECT_EQ(opened, (QStringList{u"multi-server"_s, u"sql-search"_s, u"server-file"_s}));
-    opened.clear();
+    EXPECT_EQ(windows.opened, (QStringList{u"multi-server"_s, u"sql-search"_s, u"server-file"_s}));
+    windows.opened.clear();
     requestsAtOpen.clear();
     EXPECT_EQ(launch.databaseRequests(), 0);
     item(menu, u"Run on Several Databases\u2026"_s)->trigger();
     item(menu, u"Run on Several Databases\u2026"_s)->trigger();
     EXPECT_EQ(launch.databaseRequests(), 2);
-    EXPECT_EQ(opened, (QStringList{u"multi-server"_s, u"multi-server"_s}));
+    EXPECT_EQ(windows.opened, (QStringList{u"multi-server"_s, u"multi-server"_s}));
     // The window finds the request already raised when it opens.
     EXPECT_EQ(requestsAtOpen, (std::vector<int>{1, 2}));
 
     item(menu, u"Options\u2026"_s)->trigger();
-    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(windows.settings.size(), 1u);
     item(menu, u"Schema Compare\u2026"_s)->trigger();
     ASSERT_TRUE(tools.pendingCompare().has_value());
     EXPECT_FALSE(tools.pendingCompare()->source.has_value());
@@ -150,14 +149,14 @@ TEST_F(ToolsMenuTest, WindowItemsOpenTheirWindowsAndSeveralDatabasesRaisesTheReq
 TEST_F(ToolsMenuTest, CodeAnalysisChecksTheScriptAndAFolderOnlyWhenOneIsOpen) {
     QMenu* menu = ToolsCommands::makeMenu(hooks(), window.get());
     item(menu, u"Analyze Script"_s)->trigger();
-    EXPECT_EQ(scriptChecks, 1);
+    EXPECT_EQ(analyses.scriptChecks, 1);
     const int beeps = Modal::beeps();
     item(menu, u"Analyze Folder"_s)->trigger();
     EXPECT_EQ(Modal::beeps(), beeps + 1);
-    EXPECT_TRUE(folders.isEmpty());
+    EXPECT_TRUE(analyses.folders.isEmpty());
     QCoro::waitFor(editor->openFolder(dir.path()));
     item(menu, u"Analyze Folder"_s)->trigger();
-    EXPECT_EQ(folders, QStringList{editor->folderRoot().value_or(QString())});
+    EXPECT_EQ(analyses.folders, QStringList{editor->folderRoot().value_or(QString())});
     EXPECT_EQ(Modal::beeps(), beeps + 1);
 }
 
@@ -169,14 +168,14 @@ TEST_F(ToolsMenuTest, TheServerChooserAsksOnlyWhenThereIsAChoice) {
     item(menu, u"Analyze Server\u2026"_s)->trigger();
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->text, u"No saved connections"_s);
-    EXPECT_TRUE(analyzed.empty());
+    EXPECT_TRUE(analyses.analyzed.empty());
 
     // One connected server: that one without asking.
     connectLocal();
     Modal::clearShown();
     item(menu, u"Analyze Server\u2026"_s)->trigger();
     EXPECT_TRUE(Modal::shown().empty());
-    EXPECT_EQ(analyzed, std::vector<QUuid>{saved.id});
+    EXPECT_EQ(analyses.analyzed, std::vector<QUuid>{saved.id});
 
     // Two servers in the explorer: the prompt lists both in its pop-up, the selected tab's server
     // chosen first; Cancel opens nothing, the chosen index that one.
@@ -189,7 +188,7 @@ TEST_F(ToolsMenuTest, TheServerChooserAsksOnlyWhenThereIsAChoice) {
     QCoro::waitFor(explorer->connect(second));
     ASSERT_TRUE(explorer->server(second.id).has_value());
     editor->newTab(second.id, std::nullopt, QString());
-    analyzed.clear();
+    analyses.analyzed.clear();
     Modal::queueAnswer(ModalAnswer::cancel);
     item(menu, u"Analyze Server\u2026"_s)->trigger();
     ASSERT_NE(lastAlert(), nullptr);
@@ -199,30 +198,31 @@ TEST_F(ToolsMenuTest, TheServerChooserAsksOnlyWhenThereIsAChoice) {
     EXPECT_EQ(lastAlert()->popUpItems, (QStringList{saved.name + u" \u2014 "_s + saved.subtitle(),
                                                     u"Second \u2014 "_s + second.subtitle()}));
     EXPECT_EQ(lastAlert()->popUpIndex, 1);
-    EXPECT_TRUE(analyzed.empty());
+    EXPECT_TRUE(analyses.analyzed.empty());
     ModalAnswer pick;
     pick.response = ModalAnswer::firstButton;
     pick.popUpIndex = 1;
     Modal::queueAnswer(pick);
     item(menu, u"Analyze Server\u2026"_s)->trigger();
-    EXPECT_EQ(analyzed, std::vector<QUuid>{second.id});
+    EXPECT_EQ(analyses.analyzed, std::vector<QUuid>{second.id});
 
     // A server whose session failed is no candidate: one usable left, taken without asking.
     QCoro::waitFor(explorer->disconnect(second.id));
-    analyzed.clear();
+    analyses.analyzed.clear();
     Modal::clearShown();
     item(menu, u"Analyze Server\u2026"_s)->trigger();
     EXPECT_TRUE(Modal::shown().empty());
-    EXPECT_EQ(analyzed, std::vector<QUuid>{saved.id});
+    EXPECT_EQ(analyses.analyzed, std::vector<QUuid>{saved.id});
 }
 
-TEST_F(ToolsMenuTest, ToolsWhoseWindowsArentBuiltSaySoInAnAlert) {
+TEST_F(ToolsMenuTest, ActivityMonitorOpensTheChosenServersWindowAndTraceThisTabNeedsAConnectedTab) {
     QMenu* menu = ToolsCommands::makeMenu(hooks(), window.get());
+    // One connected server: its monitor, without asking.
+    connectLocal();
     Modal::clearShown();
     item(menu, u"Activity Monitor\u2026"_s)->trigger();
-    ASSERT_NE(lastAlert(), nullptr);
-    EXPECT_EQ(lastAlert()->text, u"Activity Monitor"_s);
-    EXPECT_EQ(lastAlert()->informativeText, u"This tool isn't available in this version yet."_s);
+    EXPECT_TRUE(Modal::shown().empty());
+    EXPECT_EQ(windows.monitors, std::vector<QUuid>{saved.id});
 
     // Trace This Tab without a query tab on a connection.
     Modal::clearShown();

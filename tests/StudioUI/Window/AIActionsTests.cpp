@@ -416,12 +416,11 @@ TEST_F(AIEditorActions, SchemasContextSummaryAndSettings) {
     EXPECT_EQ(ai->contextSummary(*hub), u"Open a query tab to send its tables"_s);
     EXPECT_TRUE(ai->schemas(*hub).isEmpty());
 
-    int opened = 0;
-    hub->openSettings = [&] { ++opened; };
+    windows.settings.clear();
     SettingsNavigation::shared().setPane(SettingsPane::general);
     ai->openSettings(*hub);
     EXPECT_EQ(SettingsNavigation::shared().pane(), SettingsPane::ai);
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(windows.settings, std::vector<SettingsPane>{SettingsPane::ai});
 }
 
 TEST_F(AIEditorActions, TheContextMenusItemsFollowReadinessAndLanguage) {

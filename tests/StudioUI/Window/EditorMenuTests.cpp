@@ -99,19 +99,16 @@ TEST_F(EditorMenu, ItemsActOnTheirControllersText) {
     groups[0][0].action(); // Execute
     ASSERT_TRUE(waitUntil([&] { return !tab->runModel()->results().empty(); }));
 
-    QList<QUrl> opened;
-    hub->openUrl = [&](const QUrl& url) {
-        opened << url;
-        return true;
-    };
+    desktop.openedURLs.clear();
     c.setText(u"  rows & columns\n"_s);
     c.setSelection({0, c.text().size()});
     groups = editorGroups(*hub, *tab, c);
     c.setText(u"something else"_s); // the search text was taken when the menu was built
     for (const auto& item : groups[3])
         if (item.title == u"Search with Google") item.action();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue(u"q"_s, QUrl::FullyDecoded), u"rows & columns"_s);
+    ASSERT_EQ(desktop.openedURLs.size(), 1u);
+    EXPECT_EQ(QUrlQuery(desktop.openedURLs[0]).queryItemValue(u"q"_s, QUrl::FullyDecoded),
+              u"rows & columns"_s);
 }
 
 TEST(EditorSearch, TheSearchTakesTheFirst500CharactersAsOneQueryValue) {
@@ -141,12 +138,11 @@ TEST_F(EditorMenu, FileTabsOfferShowInFolderAndRenameTheirFile) {
     ASSERT_TRUE(opened.has_value());
     EditorTabModel* tab = opened->tab;
     ASSERT_NE(tab, nullptr);
-    QStringList shown;
-    hub->showInFolder = [&](const QString& p) { shown << p; };
+    desktop.shownInFolder.clear();
     const auto groups = editorGroups(*hub, *tab, editor(*tab));
     ASSERT_EQ(titles(groups[4]), QStringList{u"Show in Folder"_s});
     groups[4][0].action();
-    EXPECT_EQ(shown, QStringList{path});
+    EXPECT_EQ(desktop.shownInFolder, QStringList{path});
 
     // Same name, empty name, a slash: nothing changes and nothing is shown but the question.
     for (const QString& name : {u"report.sql"_s, QString(), u"a/b.sql"_s}) {
@@ -166,13 +162,10 @@ TEST_F(EditorMenu, FileTabsOfferShowInFolderAndRenameTheirFile) {
     ASSERT_TRUE(waitUntil([&] { return tab->fileURL() == dir.path() + u"/monthly.sql"_s; }));
     EXPECT_TRUE(QFile::exists(dir.path() + u"/monthly.sql"_s));
 
-    QStringList started;
-    hub->startProgram = [&](const QString& program, const QStringList& arguments, const QString& folder) {
-        started << program << arguments << folder;
-        return true;
-    };
+    desktop.started.clear();
     EditorContextMenus::openInTerminal(*hub, *tab->fileURL());
-    EXPECT_EQ(started, (QStringList{u"x-terminal-emulator"_s, dir.path()}));
+    const std::vector<RecordingDesktop::Started> terminal{{u"x-terminal-emulator"_s, {}, dir.path()}};
+    EXPECT_EQ(desktop.started, terminal);
 }
 
 TEST_F(EditorMenu, IconsByTheTabsModelsThenItsKind) {

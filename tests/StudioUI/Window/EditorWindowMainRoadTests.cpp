@@ -5,6 +5,7 @@
 // through the sidebar's connection form.
 
 #include "../Support/EditorWindowTestSupport.h"
+#include "../Support/RecordingDataTools.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ExplorerCatalog.h"
 #include "StudioUI/Results/ResultGridModel.h"
@@ -100,7 +101,8 @@ TEST_F(EditorWindowMainRoad, AddTheServerThroughTheFormThenQueryIt) {
     explorer.setChangeInterval(0);
     StudioNavigator navigator;
     ObjectActions actions;
-    StudioTools tools;
+    RecordingDataTools dataTools;
+    StudioTools tools(dataTools);
     EditorSidebarPane sidebarPane(defaults.get());
     hub->makeSidebar = [&](QWidget* parent) -> QWidget* {
         EditorSidebarContext c;

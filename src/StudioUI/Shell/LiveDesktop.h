@@ -1,0 +1,16 @@
+#pragma once
+#include "StudioUI/Shell/DesktopServices.h"
+
+namespace orvek {
+
+// The running desktop's: QDesktopServices, a detached QProcess, the file manager over D-Bus and the
+// beep every prompt's test counts.
+class LiveDesktop final : public DesktopServices {
+public:
+    bool openUrl(const QUrl& url) override;
+    bool startProgram(const QString& program, const QStringList& arguments, const QString& folder) override;
+    void showInFolder(const QString& path) override;
+    void beep() override;
+};
+
+} // namespace orvek

@@ -1,0 +1,31 @@
+#pragma once
+// The application's windows as its menus, panes and hubs open them: the studio implements it over
+// its scenes and hands itself to every view that opens another window; tests hand in one that
+// records what would have opened. Main thread only.
+
+#include "AppLogic/Environment/TraceWindowRequest.h"
+#include "StudioUI/Settings/SettingsNavigation.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace orvek {
+
+class StudioWindows {
+public:
+    // Brings up a window by its id: "editor", "multi-server", "sql-search" or "server-file".
+    virtual void openWindow(const QString& windowID) = 0;
+    // The settings window, on `pane` when given, else on the pane the settings navigation holds.
+    virtual void openSettings(std::optional<SettingsPane> pane) = 0;
+    // The activity monitor window of a saved connection, made or brought forward.
+    virtual void openActivityMonitor(const QUuid& connectionID) = 0;
+    // The live trace window of a request, made or brought forward.
+    virtual void openTraceWindow(const TraceWindowRequest& request) = 0;
+
+protected:
+    ~StudioWindows() = default;
+};
+
+} // namespace orvek

@@ -1,0 +1,37 @@
+#pragma once
+// The application's windows as a view test sees them: nothing opens; every request is recorded in
+// order, and `onOpen` runs as a window id is asked for, for a test that looks at the state then.
+
+#include "StudioUI/Shell/StudioWindows.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orvek::testing {
+
+class RecordingWindows final : public StudioWindows {
+public:
+    void openWindow(const QString& windowID) override {
+        opened << windowID;
+        if (onOpen) onOpen(windowID);
+    }
+    void openSettings(std::optional<SettingsPane> pane) override {
+        settings.push_back(pane.value_or(SettingsNavigation::shared().pane()));
+    }
+    void openActivityMonitor(const QUuid& connectionID) override { monitors.push_back(connectionID); }
+    void openTraceWindow(const TraceWindowRequest& request) override { traces.push_back(request); }
+
+    QStringList opened;
+    // The pane each opening of the settings window shows.
+    std::vector<SettingsPane> settings;
+    std::vector<QUuid> monitors;
+    std::vector<TraceWindowRequest> traces;
+    std::function<void(const QString& windowID)> onOpen;
+};
+
+} // namespace orvek::testing
