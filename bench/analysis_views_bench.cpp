@@ -7,6 +7,7 @@
 // Last line: "problems 50k paint ms: X" (median).
 
 #include "analysis_script.h"
+#include "quiet_desktop.h"
 
 #include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
 #include "AppLogic/CodeAnalysisSettings/LintConfigResolver.h"
@@ -104,7 +105,9 @@ int main(int argc, char** argv) {
     services.statistics = &statistics;
     EditorWindowModel model(std::move(services));
     KeymapStore keys{nullptr};
-    EditorHub hub(model, defaults, &keys);
+    bench::QuietDesktop desktop;
+    bench::QuietWindows windows;
+    EditorHub hub(model, desktop, windows, defaults, &keys);
     hub.analysis().useDirectory(support);
 
     const QString text = bench::script(5000);

@@ -13,6 +13,7 @@
 #include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Files/FilesPane.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "quiet_desktop.h"
 
 #include "files_pane_history.h"
 
@@ -85,7 +86,9 @@ int main(int argc, char** argv) {
     s.statistics = &statistics;
     EditorWindowModel model(std::move(s));
     KeymapStore keys(nullptr);
-    EditorHub hub(model, defaults, &keys);
+    bench::QuietDesktop desktop;
+    bench::QuietWindows windows;
+    EditorHub hub(model, desktop, windows, defaults, &keys);
     QCoro::waitFor(model.openFolder(scripts.path()));
     FilesHub& files = hub.files();
     FileTreeModel& tree = files.tree();

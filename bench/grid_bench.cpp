@@ -6,6 +6,7 @@
 // run and on the two runs after it. Goal: no turn over 50 ms. ORVEK_BENCH_TURNS_ONLY=1 runs only
 // this part, for a profiler's run.
 // The last line is "copy 100k ms: X", both copy forms together.
+#include "quiet_desktop.h"
 #include "result_rows.h"
 
 #include "AppLogic/Query/PersistedToggle.h"
@@ -137,7 +138,8 @@ std::vector<double> longestTurns(int runs, bool editable) {
     customers.generatedRowCount = 100000;
     server.addRule({u"SELECT Id, Name, Email FROM dbo.Customers"_s, false, {customers}});
     server.addRule(TdsCatalog::sample().rule());
-    const QString query = editable ? u"SELECT Id, Name, Email FROM dbo.Customers"_s : u"SELECT * FROM orders"_s;
+    const QString query =
+        editable ? u"SELECT Id, Name, Email FROM dbo.Customers"_s : u"SELECT * FROM orders"_s;
     if (!server.start()) {
         std::fprintf(stderr, "server: %s\n", qPrintable(server.lastError()));
         return {};
@@ -161,7 +163,9 @@ std::vector<double> longestTurns(int runs, bool editable) {
     s.statistics = &statistics;
     EditorWindowModel model(std::move(s));
     KeymapStore keys(nullptr);
-    EditorHub hub(model, defaults, &keys);
+    bench::QuietDesktop desktop;
+    bench::QuietWindows windows;
+    EditorHub hub(model, desktop, windows, defaults, &keys);
     hub.controllers().delays = EditorDelays{0, 0};
     EditorTabModel* tab =
         model.newTab(saved.id, editable ? std::optional<QString>(u"Shop"_s) : std::nullopt, query);

@@ -25,6 +25,7 @@
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorWindow.h"
 #include "TextKit/Unicode.h"
+#include "quiet_desktop.h"
 #include "support/TdsTestServer.h"
 
 #include <QApplication>
@@ -115,7 +116,9 @@ int main(int argc, char** argv) {
     s.statistics = &statistics;
     EditorWindowModel model(std::move(s));
     KeymapStore keys(nullptr);
-    EditorHub hub(model, defaults, &keys);
+    bench::QuietDesktop desktop;
+    bench::QuietWindows windows;
+    EditorHub hub(model, desktop, windows, defaults, &keys);
     hub.controllers().delays = EditorDelays{0, 0};
     if (sniffOnMainThread)
         hub.dialect().judgeElsewhere = [](QString text) {
