@@ -138,7 +138,11 @@ QMessageBox* makeBox(const ModalAlert& alert, QWidget* parent, std::vector<QAbst
             QObject::connect(field, &QLineEdit::textChanged, first, follow);
         }
         addAboveButtons(box, field);
-        QTimer::singleShot(0, field, [field] { field->setFocus(); });
+        // The name comes selected, so typing replaces it as a rename expects; an arrow key keeps it.
+        QTimer::singleShot(0, field, [field] {
+            field->setFocus();
+            field->selectAll();
+        });
     }
     if (!alert.popUpItems.isEmpty()) {
         auto* popUp = new QComboBox(box);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -243,4 +244,27 @@ TEST_F(ModalTests, EscapeTakesTheWayOutAndReturnNeverActsBeyondANotice) {
                 << (key == Qt::Key_Escape ? "Escape" : "Return");
         }
     }
+}
+
+// A prompt's name field comes with its name selected: what the user types replaces it.
+TEST_F(ModalTests, TypingInANameFieldReplacesTheNameItCameWith) {
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    const ShownForReal forReal;
+    ModalAlert alert;
+    alert.text = u"Rename alias o"_s;
+    alert.buttons = {u"Rename"_s, u"Cancel"_s};
+    alert.textField = u"o"_s;
+    auto task = Modal::sheet(alert, &window);
+    QLineEdit* field = nullptr;
+    for (QLineEdit* f : window.findChildren<QLineEdit*>(u"modalTextField"_s))
+        if (f->isVisible()) field = f;
+    ASSERT_NE(field, nullptr);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(field, u"ord"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    const ModalAnswer answer = QCoro::waitFor(task);
+    EXPECT_TRUE(answer.isButton(0));
+    EXPECT_EQ(answer.text, u"ord"_s);
 }
