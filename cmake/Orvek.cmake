@@ -1,12 +1,12 @@
 # Helpers shared by every module, test binary and benchmark.
 
 # orvek_strict(<target>)
-# The application's own code builds without a warning: with g++ (the compiler every build but the
-# fuzz tree uses) a warning fails the build. Headers of Qt, QCoro, QScintilla and the other
-# libraries come through imported targets, whose folders are system includes, so their warnings
-# never count; moc's output is held to the same rule. ORVEK_WERROR=OFF lets a newer compiler with
-# new warnings build anyway.
-option(ORVEK_WERROR "Fail the build of src/ on a compiler warning (g++)" ON)
+# The application's own code builds without a warning: in the tree the tests and CI build
+# (orvek_configure asan sets ORVEK_WERROR), a g++ warning fails the build. Headers of Qt, QCoro,
+# QScintilla and the other libraries come through imported targets, whose folders are system
+# includes, so their warnings never count; moc's output is held to the same rule. The run
+# command's tree leaves it off: a user's newer compiler with new warnings still builds the app.
+option(ORVEK_WERROR "Fail the build of src/ on a compiler warning (g++)" OFF)
 function(orvek_strict target)
   if(ORVEK_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Werror)

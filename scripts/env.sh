@@ -26,7 +26,7 @@ orvek_configure() {
     # What scripts/test, scripts/stress and CI build and run the tests in.
     asan)
       options=(-DCMAKE_BUILD_TYPE=Debug -DORVEK_SANITIZE=ON -DORVEK_UNITY=ON -DORVEK_LINE_TABLES=ON
-               -DORVEK_BENCH_LINK=OFF) ;;
+               -DORVEK_BENCH_LINK=OFF -DORVEK_WERROR=ON) ;;
     # The libFuzzer targets, which need clang; only the fuzz targets are built in it.
     fuzz)
       options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DORVEK_FUZZ=ON
