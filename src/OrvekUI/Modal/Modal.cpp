@@ -191,7 +191,9 @@ void queueAnswer(ModalAnswer answer) {
     state().answers.push_back([answer](const Shown&) { return answer; });
 }
 void queueAnswer(int response) {
-    queueAnswer(ModalAnswer{response, false});
+    ModalAnswer answer;
+    answer.response = response;
+    queueAnswer(answer);
 }
 void queueAnswer(std::function<ModalAnswer(const Shown& asked)> answer) {
     state().answers.push_back(std::move(answer));
