@@ -7,6 +7,7 @@
 #include "AppLogic/Explorer/CatalogSession.h"
 #include "AppLogic/ServerAnalysis/PlanCacheFindings.h"
 #include "AppLogic/ServerAnalysis/ServerAnalyzer.h"
+#include "AppLogic/ServerState/ServerStateRows.h"
 #include "Persistence/SavedConnection.h"
 #include "SQLKit/Text/NumberText.h"
 
@@ -101,8 +102,9 @@ void ActivityMonitorModel::setStatus(Section section, SectionStatus status) {
 }
 
 void ActivityMonitorModel::setFailure(Section section, const SQLError& error) {
-    setStatus(section, MonitorQueries::isPermissionError(error) ? SectionStatus::needsPermission()
-                                                                : SectionStatus::failed(error.description()));
+    setStatus(section, ServerStateRows::isPermissionError(error)
+                           ? SectionStatus::needsPermission()
+                           : SectionStatus::failed(error.description()));
 }
 
 QCoro::Task<RowsResult> ActivityMonitorModel::run(QString sql) {
@@ -336,8 +338,9 @@ QCoro::Task<> ActivityMonitorModel::select(std::optional<int> sessionID) {
     if (rows) {
         self->assign(self->m_detail, std::optional(MonitorQueries::detail(*sessionID, *rows)));
     } else {
-        const QString message = MonitorQueries::isPermissionError(rows.error()) ? u"Needs VIEW SERVER STATE"_s
-                                                                                : rows.error().description();
+        const QString message = ServerStateRows::isPermissionError(rows.error())
+                                    ? u"Needs VIEW SERVER STATE"_s
+                                    : rows.error().description();
         self->assign(self->m_detail, std::optional(SessionDetail{*sessionID, u"-- "_s + message, {}}));
     }
 }

@@ -1,6 +1,6 @@
 #include "AppLogic/ActivityMonitor/MonitorQueries.h"
 
-#include "AppLogic/ActivityMonitor/StatementText.h"
+#include "AppLogic/ServerState/ServerStateRows.h"
 #include "SQLKit/Text/NumberText.h"
 #include "TextKit/Unicode.h"
 
@@ -242,7 +242,7 @@ std::vector<ActiveQuery> active(const std::vector<SQLRow>& rows) {
         q.database = textField(row, u"database_name");
         q.login = textField(row, u"login_name");
         q.program = textField(row, u"program_name");
-        q.statement = statement(row);
+        q.statement = ServerStateRows::statement(row);
         q.planHandle = planHandle(row);
         out.push_back(std::move(q));
     }
@@ -260,7 +260,7 @@ std::vector<ExpensiveQuery> expensive(const std::vector<SQLRow>& rows) {
         q.durationMs = countField(row, u"duration_ms");
         q.logicalReads = countField(row, u"logical_reads");
         q.logicalWrites = countField(row, u"logical_writes");
-        q.statement = statement(row);
+        q.statement = ServerStateRows::statement(row);
         q.database = textField(row, u"database_name");
         q.planHandle = planHandle(row);
         q.lastRun = textField(row, u"last_run");
@@ -319,14 +319,7 @@ std::optional<double> busyMs(const SQLRow& row) {
 
 SessionDetail detail(int sessionID, const std::vector<SQLRow>& rows) {
     if (rows.empty()) return {sessionID, {}, {}};
-    return {sessionID, statement(rows.front()), textField(rows.front(), u"text")};
-}
-
-QString statement(const SQLRow& row) {
-    const QString text = row.value(u"text").stringValue().value_or(QString());
-    const QString cut = StatementText::extract(text, row.value(u"statement_start_offset").intValue(),
-                                               row.value(u"statement_end_offset").intValue());
-    return Unicode::trimmedWhitespaceAndLineBreaks(cut).toString();
+    return {sessionID, ServerStateRows::statement(rows.front()), textField(rows.front(), u"text")};
 }
 
 std::optional<QString> validPlanHandle(const QString& text) {
@@ -334,13 +327,6 @@ std::optional<QString> validPlanHandle(const QString& text) {
     for (qsizetype i = 2; i < text.size(); ++i)
         if (!isHexDigit(text[i])) return std::nullopt;
     return text;
-}
-
-bool isPermissionError(const SQLError& error) {
-    if (error.kind != SQLError::Kind::server) return false;
-    if (error.number == 297 || error.number == 300) return true;
-    const QString upper = error.message.toUpper();
-    return upper.contains(u"SERVER STATE"_s) && upper.contains(u"PERMISSION"_s);
 }
 
 } // namespace MonitorQueries

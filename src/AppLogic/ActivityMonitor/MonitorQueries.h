@@ -128,15 +128,11 @@ std::optional<double> busyMs(const SQLRow& row);
 // The first row's statement and batch; two empty texts without a row.
 SessionDetail detail(int sessionID, const std::vector<SQLRow>& rows);
 
-// The statement the row's offsets select from its batch text, trimmed.
-QString statement(const SQLRow& row);
 // "0x" and 1 to 128 ASCII hexadecimal digits; anything else is none, since the handle is written
 // into the plan statement as it stands.
 std::optional<QString> validPlanHandle(const QString& text);
-// The server refused for lack of the server-state permission (errors 297, 300 and their kin).
-bool isPermissionError(const SQLError& error);
 
-// Reading rules shared with the server analysis.
+// Reading rules of the monitor's rows: trimmed text, and counts that read as 0 when missing.
 QString textField(const SQLRow& row, QStringView column);
 std::int64_t countField(const SQLRow& row, QStringView column);
 

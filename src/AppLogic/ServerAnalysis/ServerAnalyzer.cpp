@@ -1,8 +1,8 @@
 #include "AppLogic/ServerAnalysis/ServerAnalyzer.h"
 
-#include "AppLogic/ActivityMonitor/MonitorQueries.h"
 #include "AppLogic/Catalog/CatalogRows.h"
 #include "AppLogic/IndexCatalog/IndexCatalog.h"
+#include "AppLogic/ServerState/ServerStateRows.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Plans/MissingIndex.h"
 #include "SQLKit/Plans/ShowPlan.h"
@@ -86,7 +86,7 @@ const SQLRow* first(const std::optional<std::vector<SQLRow>>& rows) {
 } // namespace
 
 QString reason(const SQLError& error) {
-    return MonitorQueries::isPermissionError(error) ? u"needs VIEW SERVER STATE"_s : error.description();
+    return ServerStateRows::isPermissionError(error) ? u"needs VIEW SERVER STATE"_s : error.description();
 }
 
 QString singleUseStatement() {
@@ -230,7 +230,7 @@ std::vector<DatabaseFacts> databases(const std::vector<SQLRow>& rows) {
 
 CachedPlan cachedPlan(const SQLRow& row, bool* unreadable) {
     CachedPlan p;
-    p.statement = MonitorQueries::statement(row);
+    p.statement = ServerStateRows::statement(row);
     p.database = row.value(u"database_name").stringValue();
     p.executions = CatalogRows::integer(row, u"execution_count").value_or(0);
     p.totalCPUMs = CatalogRows::integer(row, u"cpu_ms").value_or(0);

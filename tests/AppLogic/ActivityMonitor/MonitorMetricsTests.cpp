@@ -1,7 +1,6 @@
 #include "AppLogic/ActivityMonitor/CPUReading.h"
 #include "AppLogic/ActivityMonitor/FileIODeltas.h"
 #include "AppLogic/ActivityMonitor/MetricHistory.h"
-#include "AppLogic/ActivityMonitor/StatementText.h"
 #include "AppLogic/ActivityMonitor/WaitDeltas.h"
 
 #include <QTimeZone>
@@ -128,27 +127,6 @@ TEST(FileIODeltas, RatesFromTheSecondSampleAndLatencyFallsBackToTheLifetimeAvera
     EXPECT_EQ(rows[1].readLatencyMs, 10.0);
     EXPECT_EQ(rows[2].readMBPerSecond, std::nullopt); // new file
     EXPECT_EQ(FileIODeltas::totalMBPerSecond(rows), 1.5);
-}
-
-TEST(StatementText, OffsetsAreHalvedByteOffsets) {
-    const QString text = u"0123456789abcdefghij"_s;
-    struct Case {
-        std::optional<std::int64_t> start, end;
-        QString expected;
-    };
-    const Case cases[] = {
-        {0, -1, text},
-        {10, 19, u"56789"_s},
-        {100, 120, text},
-        {-1, 7, u"0123"_s},
-        {std::nullopt, std::nullopt, text},
-        {4, 3, text},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(StatementText::extract(text, c.start, c.end), c.expected);
-    const QString emoji = u"a\U0001F600b"_s; // a, high, low, b
-    EXPECT_EQ(StatementText::extract(emoji, 4, -1), u"\uFFFDb"_s);
-    EXPECT_EQ(StatementText::extract(emoji, 0, 2), u"a\uFFFD"_s);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AppLogic/ActivityMonitor/MonitorQueries.h"
+#include "AppLogic/ServerState/ServerStateRows.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST(MonitorQueries, StatementsAreCutFromTheBatchWithoutLosingTheirStart) {
     const SQLRow r = row({{u"text"_s, s(batch)},
                           {u"statement_start_offset"_s, i(start * 2)},
                           {u"statement_end_offset"_s, i(end * 2)}});
-    EXPECT_EQ(MonitorQueries::statement(r), u"SELECT * FROM dbo.Orders WHERE id = 1;"_s);
+    EXPECT_EQ(ServerStateRows::statement(r), u"SELECT * FROM dbo.Orders WHERE id = 1;"_s);
     EXPECT_EQ(MonitorQueries::detail(57, {}), (SessionDetail{57, {}, {}}));
     EXPECT_EQ(MonitorQueries::detail(57, {r}).batch,
               batch.mid(3)); // spaces and tabs only: the line break stays
@@ -141,15 +142,6 @@ TEST(MonitorQueries, FilesWaitsOverviewAndBusyReadings) {
     EXPECT_EQ(MonitorQueries::busyMs(row({{u"busy_ms"_s, i(5)}})), 5.0);
     EXPECT_EQ(MonitorQueries::busyMs(row({{u"busy_ms"_s, SQLValue::fromDouble(2.5)}})), 2.5);
     EXPECT_EQ(MonitorQueries::busyMs(row({{u"busy_ms"_s, s(u"5"_s)}})), std::nullopt);
-}
-
-TEST(MonitorQueries, PermissionErrors) {
-    EXPECT_TRUE(MonitorQueries::isPermissionError(SQLError::server(297, 16, u"x"_s)));
-    EXPECT_TRUE(MonitorQueries::isPermissionError(SQLError::server(300, 14, u"x"_s)));
-    EXPECT_TRUE(MonitorQueries::isPermissionError(
-        SQLError::server(50000, 16, u"Permission denied: needs view Server State"_s)));
-    EXPECT_FALSE(MonitorQueries::isPermissionError(SQLError::server(208, 16, u"Invalid object name"_s)));
-    EXPECT_FALSE(MonitorQueries::isPermissionError(SQLError::loginFailed(u"SERVER STATE PERMISSION"_s)));
 }
 
 TEST(MonitorQueries, TextsCarryTheirTagsAndBuiltParts) {

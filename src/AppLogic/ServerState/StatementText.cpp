@@ -1,4 +1,4 @@
-#include "AppLogic/ActivityMonitor/StatementText.h"
+#include "AppLogic/ServerState/StatementText.h"
 
 #include <algorithm>
 
