@@ -64,4 +64,26 @@ QuickDocs::load(SQLConnection& connection, QString database, QString schema, QSt
     co_return Result(std::move(doc));
 }
 
+QCoro::Task<std::expected<std::optional<QuickDoc>, QString>>
+QuickDocs::loadOnExplorer(ExplorerSession session, QUuid serverID, DBObjectName object) {
+    using Read = std::optional<QuickDoc>;
+    if (!session.explorer()) co_return std::unexpected(CatalogSession::noLongerConnectedText());
+    CatalogSession::Body<Read> body =
+        [object](CatalogSession::Connection connection) -> QCoro::Task<CatalogSession::Result<Read>> {
+        return [](CatalogSession::Connection connection,
+                  DBObjectName object) -> QCoro::Task<CatalogSession::Result<Read>> {
+            auto loading = load(*connection, object.database, object.schema, object.name);
+            auto loaded = co_await std::move(loading);
+            if (loaded) co_return *loaded;
+            // A missing object is no error: the card says it isn't there.
+            if (loaded.error().notFound()) co_return Read();
+            co_return std::unexpected(*loaded.error().sqlError());
+        }(std::move(connection), object);
+    };
+    auto running = session.run<Read>(serverID, std::move(body));
+    auto outcome = co_await std::move(running);
+    if (!outcome) co_return std::unexpected(outcome.error().description());
+    co_return *outcome;
+}
+
 } // namespace orvek

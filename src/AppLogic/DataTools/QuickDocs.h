@@ -5,8 +5,10 @@
 // under the catalog's own spelling of the name; the connection stays open.
 
 #include "AppLogic/Catalog/CatalogError.h"
+#include "AppLogic/Explorer/ExplorerSession.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Catalog/TableDetail.h"
+#include "SQLKit/DataEdit/DBObjectName.h"
 #include "SQLKit/Dependencies/DependencyQueries.h"
 
 #include <QStringList>
@@ -35,6 +37,10 @@ namespace QuickDocs {
 // Nothing when the object is not found; any failed read fails the whole load.
 QCoro::Task<std::expected<std::optional<QuickDoc>, CatalogReadError>>
 load(SQLConnection& connection, QString database, QString schema, QString name);
+// The load on Object Explorer's session of the server; nothing when the object is not found, or the
+// text the card shows for a failed read.
+QCoro::Task<std::expected<std::optional<QuickDoc>, QString>>
+loadOnExplorer(ExplorerSession session, QUuid serverID, DBObjectName object);
 // Sets the head and line count from a definition text.
 void setDefinition(QuickDoc& doc, QString definition);
 } // namespace QuickDocs

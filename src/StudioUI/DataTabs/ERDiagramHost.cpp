@@ -1,6 +1,6 @@
 #include "StudioUI/DataTabs/ERDiagramHost.h"
 
-#include "AppLogic/Catalog/DatabaseCatalog.h"
+#include "AppLogic/DataTools/ERDiagramLoader.h"
 #include "AppLogic/DataTools/ERPositionStore.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -19,25 +19,9 @@ ERDiagramHost::~ERDiagramHost() = default;
 
 EditorTabModel* ERDiagramHost::open(const QUuid& serverID, const QString& database, const ERScope& scope) {
     if (!m_services.editor) return nullptr;
-    QPointer<ObjectExplorerModel> explorer(m_services.explorer);
     // The whole database once, on the explorer's session: the tab opens no connection of its own.
     ERDiagramModel::Loader loader =
-        [explorer, serverID, database]() -> QCoro::Task<std::expected<std::vector<TableDetail>, SQLError>> {
-        if (!explorer) co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
-        CatalogSession::Body<std::vector<TableDetail>> body =
-            [database](CatalogSession::Connection connection)
-            -> QCoro::Task<CatalogSession::Result<std::vector<TableDetail>>> {
-            DatabaseCatalog::Query query = [connection](QString sql) {
-                return connection->query(std::move(sql));
-            };
-            auto reading = DatabaseCatalog::readTables(query, database);
-            CatalogSession::Result<std::vector<TableDetail>> tables = co_await std::move(reading);
-            co_return tables;
-        };
-        auto running = explorer->withSession<std::vector<TableDetail>>(serverID, body);
-        CatalogSession::Result<std::vector<TableDetail>> outcome = co_await std::move(running);
-        co_return outcome;
-    };
+        ERDiagramLoader::onExplorer(ExplorerSession(m_services.explorer), serverID, database);
     auto model =
         std::make_shared<ERDiagramModel>(serverID, database, scope, m_services.store, std::move(loader));
     return m_tabs.open(*m_services.editor, std::move(model));

@@ -7,7 +7,7 @@
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/DataTabs/ERDiagramHost.h"
-#include "StudioUI/Sidebar/ExplorerSessionReads.h"
+#include "AppLogic/Explorer/ExplorerSessionReads.h"
 #include "StudioUI/Tools/ObjectActions.h"
 
 #include <QMenu>

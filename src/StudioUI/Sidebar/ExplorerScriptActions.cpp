@@ -10,7 +10,7 @@
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "StudioUI/DataTabs/DependencyActions.h"
 #include "StudioUI/Shell/StudioWindows.h"
-#include "StudioUI/Sidebar/ExplorerSessionReads.h"
+#include "AppLogic/Explorer/ExplorerSessionReads.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 
 #include "AppLogic/DataTools/CatalogDependencyReader.h"
 #include "AppLogic/DataTools/QuickDocs.h"
+#include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -42,8 +43,6 @@ void objectActionSelect(const ObjectActions::Context& context, const QString& id
         navigator->setRevealID(id);
     }
 }
-
-using QuickDocRead = std::optional<QuickDoc>;
 
 } // namespace
 
@@ -128,31 +127,8 @@ void ObjectActions::installOn(SQLEditorController& controller, EditorTabModel& t
 }
 
 QuickDocView::Load ObjectActions::quickDocLoader(Context context, DBObjectName object, QUuid serverID) {
-    QPointer<ObjectExplorerModel> explorer = context.dependencies.explorer;
-    return [explorer, object, serverID]() -> QCoro::Task<QuickDocView::Loaded> {
-        return [](QPointer<ObjectExplorerModel> explorer, DBObjectName object,
-                  QUuid serverID) -> QCoro::Task<QuickDocView::Loaded> {
-            if (!explorer) co_return std::unexpected(CatalogSession::noLongerConnectedText());
-            CatalogSession::Body<QuickDocRead> body =
-                [object](
-                    CatalogSession::Connection session) -> QCoro::Task<CatalogSession::Result<QuickDocRead>> {
-                return [](CatalogSession::Connection session,
-                          DBObjectName object) -> QCoro::Task<CatalogSession::Result<QuickDocRead>> {
-                    std::shared_ptr<SQLConnection> connection(session);
-                    auto loading = QuickDocs::load(*connection, object.database, object.schema, object.name);
-                    auto loaded = co_await std::move(loading);
-                    if (loaded) co_return *loaded;
-                    // A missing object is no error: the card says it isn't there.
-                    if (loaded.error().notFound()) co_return QuickDocRead();
-                    co_return std::unexpected(*loaded.error().sqlError());
-                }(std::move(session), object);
-            };
-            auto running = explorer->withSession<QuickDocRead>(serverID, std::move(body));
-            auto outcome = co_await std::move(running);
-            if (!outcome) co_return std::unexpected(outcome.error().description());
-            co_return *outcome;
-        }(explorer, object, serverID);
-    };
+    ExplorerSession session(context.dependencies.explorer);
+    return [session, object, serverID]() { return QuickDocs::loadOnExplorer(session, serverID, object); };
 }
 
 QCoro::Task<bool> ObjectActions::ensureSession(Context context, QUuid serverID) {

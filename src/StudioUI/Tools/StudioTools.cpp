@@ -1,7 +1,7 @@
 #include "StudioUI/Tools/StudioTools.h"
 
-#include "AppLogic/Catalog/DatabaseCatalog.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Tools/SchemaCompareReader.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Trace/WindowOpener.h"
 
@@ -41,26 +41,7 @@ SchemaCompareEndpoint StudioTools::endpoint(const ObjectExplorerModel& explorer,
 }
 
 SchemaCompareModel::Reader StudioTools::compareReader(ObjectExplorerModel& explorer) {
-    QPointer<ObjectExplorerModel> held(&explorer);
-    return [held](SchemaCompareEndpoint endpoint, SchemaCompareModel::Progress progress,
-                  std::stop_token stop) -> QCoro::Task<SchemaCompareModel::ReadResult> {
-        if (!held) co_return std::unexpected(SQLError::driver(CatalogSession::noLongerConnectedText()));
-        const QString database = endpoint.database;
-        CatalogSession::Body<std::vector<CompareObject>> body = [database, progress,
-                                                                 stop](CatalogSession::Connection connection)
-            -> QCoro::Task<CatalogSession::Result<std::vector<CompareObject>>> {
-            DatabaseCatalog::Query query = [connection](QString sql) {
-                return connection->query(std::move(sql));
-            };
-            auto reading = DatabaseCatalog::read(query, database, progress, stop);
-            auto catalog = co_await std::move(reading);
-            if (!catalog) co_return std::unexpected(catalog.error());
-            co_return std::move(catalog->objects);
-        };
-        auto running = held->withSession<std::vector<CompareObject>>(endpoint.serverID, std::move(body));
-        CatalogSession::Result<std::vector<CompareObject>> outcome = co_await std::move(running);
-        co_return outcome;
-    };
+    return SchemaCompareReader::onExplorer(ExplorerSession(&explorer));
 }
 
 QCoro::Task<> StudioTools::openDiagramForCurrentTab(EditorWindowModel& editor, ObjectExplorerModel& explorer,

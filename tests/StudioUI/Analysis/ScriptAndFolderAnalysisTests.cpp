@@ -273,7 +273,7 @@ TEST(FolderAnalysisPanel, UpdatesItsBarAndLabel) {
         int value;
         QString label;
     };
-    for (const Case c : {Case{0, 4, 0, u"0 of 4 files"_s}, Case{1, 4, 250, u"1 of 4 files"_s},
+    for (const Case& c : {Case{0, 4, 0, u"0 of 4 files"_s}, Case{1, 4, 250, u"1 of 4 files"_s},
                          Case{0, 0, FolderAnalysisProgress::barSteps, u"0 of 0 files"_s}}) {
         panel.update(c.done, c.total);
         EXPECT_EQ(panel.bar()->value(), c.value);

@@ -1,7 +1,8 @@
-#include "StudioUI/Sidebar/ExplorerSessionReads.h"
+#include "AppLogic/Explorer/ExplorerSessionReads.h"
 
 #include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Explorer/ObjectExplorerScripting.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
@@ -26,7 +27,7 @@ QCoro::Task<std::expected<T, QString>> readOnExplorerSession(QPointer<ObjectExpl
         co_return CatalogSession::Result<CatalogResult<T>>(std::move(result));
     };
     QCoro::Task<CatalogSession::Result<CatalogResult<T>>> running =
-        explorer->withSession<CatalogResult<T>>(serverID, body);
+        ExplorerSession(explorer).run<CatalogResult<T>>(serverID, std::move(body));
     CatalogSession::Result<CatalogResult<T>> outcome = co_await std::move(running);
     if (!outcome) co_return std::unexpected(userMessage(AppError(outcome.error())));
     if (!*outcome) co_return std::unexpected(outcome->error().description());
