@@ -1,13 +1,12 @@
 #include "StudioUI/DataTabs/DependencyActions.h"
 
 #include "AppLogic/DataTools/CatalogDependencyReader.h"
+#include "AppLogic/DataTools/DependencyScripts.h"
 #include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Explorer/ObjectExplorerScripting.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
-#include "SQLKit/Tools/ToolSQL.h"
 #include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Tools/StudioNavigator.h"
 
@@ -42,24 +41,6 @@ QString quotedName(const DBObjectName& object) {
 QString notFoundText(const DBObjectName& object) {
     return u"There is no "_s + object.displayName() + u" in the database "_s + object.database +
            u" now: it may have been dropped or renamed."_s;
-}
-
-using ScriptResult = CatalogResult<std::optional<QString>>;
-
-// Looks the object up by name in its database and scripts it; none when it isn't there.
-QCoro::Task<CatalogSession::Result<ScriptResult>> script(DBObjectName object,
-                                                         CatalogSession::Connection session) {
-    std::shared_ptr<SQLConnection> connection(session);
-    QString lookupSQL =
-        ToolSQL::inDatabase(object.database, DependencyQueries::lookup(object.schema, object.name));
-    RowsResult rows = co_await connection->query(std::move(lookupSQL));
-    if (!rows) co_return std::unexpected(rows.error());
-    const std::optional<ObjectLookup> lookup =
-        DependencyQueries::decodeLookup(CatalogDependencyReader::strings(*rows), object.database);
-    if (!lookup) co_return ScriptResult(std::nullopt);
-    QCoro::Task<ScriptResult> scripting = ObjectExplorerScripting::createScript(*lookup, connection);
-    ScriptResult text = co_await std::move(scripting);
-    co_return text;
 }
 
 } // namespace
@@ -102,12 +83,9 @@ QCoro::Task<> DependencyActions::openDefinition(Context context, DBObjectName ob
         }
     }
     if (!context.explorer || !context.editor) co_return;
-    CatalogSession::Body<ScriptResult> body = [object](CatalogSession::Connection connection) {
-        return script(object, std::move(connection));
-    };
-    QCoro::Task<CatalogSession::Result<ScriptResult>> running =
-        context.explorer->withSession<ScriptResult>(serverID, std::move(body));
-    const CatalogSession::Result<ScriptResult> outcome = co_await std::move(running);
+    QCoro::Task<CatalogSession::Result<DependencyScripts::Script>> running =
+        DependencyScripts::createOnExplorer(ExplorerSession(context.explorer), serverID, object);
+    const CatalogSession::Result<DependencyScripts::Script> outcome = co_await std::move(running);
     if (!context.editor) co_return;
     if (!outcome || !*outcome || !**outcome) {
         const QString why = !outcome    ? outcome.error().description()

@@ -1,8 +1,8 @@
 #include "StudioUI/Maintenance/DatabaseTools.h"
 
-#include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/DataTools/DataCompareModel.h"
 #include "AppLogic/DataTools/DataGeneratorModel.h"
+#include "AppLogic/DataTools/DataTableDetails.h"
 #include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
@@ -82,31 +82,8 @@ QCoro::Task<> openForCurrentTab(DatabaseToolsContext context, Tool tool, QPointe
     if (found) open(context, tool, *found);
 }
 
-std::function<QCoro::Task<std::expected<TableDetail, CatalogReadError>>(DataTableRef)>
-tableDetail(QPointer<ObjectExplorerModel> explorer) {
-    return [explorer](DataTableRef table) -> QCoro::Task<std::expected<TableDetail, CatalogReadError>> {
-        return [](QPointer<ObjectExplorerModel> explorer,
-                  DataTableRef table) -> QCoro::Task<std::expected<TableDetail, CatalogReadError>> {
-            if (!explorer)
-                co_return std::unexpected(
-                    CatalogReadError{SQLError::driver(CatalogSession::noLongerConnectedText())});
-            // The catalog's own "not found" rides inside the session's result, apart from its errors.
-            CatalogSession::Body<CatalogResult<TableDetail>> body =
-                [table](CatalogSession::Connection connection) {
-                    return [](CatalogSession::Connection connection, DataTableRef table)
-                               -> QCoro::Task<CatalogSession::Result<CatalogResult<TableDetail>>> {
-                        CatalogResult<TableDetail> detail = co_await CatalogReader::table(
-                            *connection, table.endpoint.database, table.schema, table.table);
-                        co_return detail;
-                    }(std::move(connection), table);
-                };
-            QCoro::Task<CatalogSession::Result<CatalogResult<TableDetail>>> running =
-                explorer->withSession<CatalogResult<TableDetail>>(table.endpoint.serverID, std::move(body));
-            CatalogSession::Result<CatalogResult<TableDetail>> read = co_await std::move(running);
-            if (!read) co_return std::unexpected(CatalogReadError{std::move(read.error())});
-            co_return std::move(*read);
-        }(explorer, std::move(table));
-    };
+DataTableDetails::Read tableDetail(QPointer<ObjectExplorerModel> explorer) {
+    return DataTableDetails::onExplorer(ExplorerSession(explorer));
 }
 
 void openDataGenerator(const DatabaseToolsContext& context, const DataTableRef& table) {
