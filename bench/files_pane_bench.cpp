@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     FilesPane pane(files);
     pane.resize(320, 900);
     pane.show();
-    QTest::qWaitForWindowExposed(&pane);
+    // The offscreen platform exposes a shown window at once: the wait only lets its first paint settle.
+    (void)QTest::qWaitForWindowExposed(&pane);
     FileTreeView* view = pane.tree();
     waitUntil([&] { return view->rows()->rowCount() >= 2000; });
     QApplication::processEvents();

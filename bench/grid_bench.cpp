@@ -172,7 +172,8 @@ std::vector<double> longestTurns(int runs, bool editable) {
     EditorWindow window(hub);
     window.resize(1280, 820);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    // The offscreen platform exposes a shown window at once: the wait only lets its first paint settle.
+    (void)QTest::qWaitForWindowExposed(&window);
     QApplication::processEvents();
     // The first run is the tab's first: it logs in as a user's first run does.
 

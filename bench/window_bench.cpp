@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     EditorWindow window(hub);
     window.resize(1280, 820);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    // The offscreen platform exposes a shown window at once: the wait only lets its first paint settle.
+    (void)QTest::qWaitForWindowExposed(&window);
     QApplication::processEvents();
 
     std::vector<double> switches;

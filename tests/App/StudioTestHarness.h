@@ -72,7 +72,8 @@ public:
         studio->delegate().finishLaunching();
         auto* window = qobject_cast<EditorWindow*>(studio->scenes().editorWindow());
         [&] { ASSERT_NE(window, nullptr); }();
-        QTest::qWaitForWindowActive(window);
+        // Activation is asked for, not required: press() activates the window again before each key.
+        (void)QTest::qWaitForWindowActive(window);
         QCoreApplication::processEvents();
         return *window;
     }
@@ -118,7 +119,8 @@ public:
     void press(QWidget* target, QKeyCombination keys) {
         if (QApplication::activeWindow() != window()) {
             window()->activateWindow();
-            QTest::qWaitForWindowActive(window());
+            // A key sent to an inactive window still reaches its target; the wait only lets focus follow.
+            (void)QTest::qWaitForWindowActive(window());
         }
         QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
         QCoreApplication::processEvents();
