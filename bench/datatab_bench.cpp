@@ -5,8 +5,8 @@
 
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Results/ResultSort.h"
-#include "StudioUI/DataTabs/EditableGridTable.h"
-#include "StudioUI/DataTabs/EditableGridView.h"
+#include "StudioUI/Results/EditableGridTable.h"
+#include "StudioUI/Results/EditableGridView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

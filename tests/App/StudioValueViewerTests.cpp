@@ -11,7 +11,7 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
-#include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/CellEditorWindow.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultTableView.h"
 #include "StudioUI/Results/ResultsPane.h"

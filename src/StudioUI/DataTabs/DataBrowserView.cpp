@@ -8,10 +8,10 @@
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/DataTabs/BrowseFilterRows.h"
-#include "StudioUI/DataTabs/EditableGridView.h"
 #include "StudioUI/DataTabs/GridEditPrompt.h"
-#include "StudioUI/DataTabs/PendingChangesBar.h"
 #include "StudioUI/DataTabs/RowInspector.h"
+#include "StudioUI/Results/EditableGridView.h"
+#include "StudioUI/Results/PendingChangesBar.h"
 #include "StudioUI/Results/ResultGridView.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/SymbolLabel.h"
-#include "StudioUI/DataTabs/EditableGridView.h"
-#include "StudioUI/DataTabs/PendingChangesBar.h"
+#include "StudioUI/Results/EditableGridView.h"
+#include "StudioUI/Results/PendingChangesBar.h"
 #include "StudioUI/Results/ResultGridView.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "StudioUI/Results/ResultGridView.h"
 
 #include "AppLogic/Results/ResultSort.h"
-#include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/CellEditorWindow.h"
 #include "StudioUI/Results/GridCellText.h"
 #include "StudioUI/Results/GridColumnWidth.h"
 #include "StudioUI/Results/ResultGridDelegate.h"

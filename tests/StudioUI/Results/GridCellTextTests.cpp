@@ -2,7 +2,7 @@
 // reader counts them, so a cut never splits a character, and both grids show the same.
 
 #include "SQLClient/SQLValue.h"
-#include "StudioUI/DataTabs/EditableGridModel.h"
+#include "StudioUI/Results/EditableGridModel.h"
 #include "StudioUI/Results/GridCellText.h"
 #include "StudioUI/Results/ResultGridModel.h"
 

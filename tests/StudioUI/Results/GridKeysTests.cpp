@@ -5,8 +5,8 @@
 #include "QStringPrinting.h"
 
 #include "AppLogic/Results/GridEditModel.h"
-#include "StudioUI/DataTabs/EditableGridTable.h"
-#include "StudioUI/DataTabs/EditableGridView.h"
+#include "StudioUI/Results/EditableGridTable.h"
+#include "StudioUI/Results/EditableGridView.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultTableView.h"
 

@@ -3,7 +3,7 @@
 
 #include "../Support/PaneServer.h"
 
-#include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/CellEditorWindow.h"
 #include "StudioUI/Results/FindInResultsBar.h"
 #include "StudioUI/Results/GridColumnWidth.h"
 #include "StudioUI/Results/ResultGridDelegate.h"

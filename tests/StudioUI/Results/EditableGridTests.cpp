@@ -7,11 +7,11 @@
 
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Results/GridEditModel.h"
-#include "StudioUI/DataTabs/CellEditorWindow.h"
-#include "StudioUI/DataTabs/EditableGridModel.h"
-#include "StudioUI/DataTabs/EditableGridTable.h"
-#include "StudioUI/DataTabs/EditableGridView.h"
-#include "StudioUI/DataTabs/PendingChangesBar.h"
+#include "StudioUI/Results/CellEditorWindow.h"
+#include "StudioUI/Results/EditableGridModel.h"
+#include "StudioUI/Results/EditableGridTable.h"
+#include "StudioUI/Results/EditableGridView.h"
+#include "StudioUI/Results/PendingChangesBar.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,8 +1,8 @@
-#include "StudioUI/DataTabs/EditableGridDelegate.h"
+#include "StudioUI/Results/EditableGridDelegate.h"
 
 #include "AppLogic/Results/GridEditModel.h"
-#include "StudioUI/DataTabs/EditableGridModel.h"
-#include "StudioUI/DataTabs/EditableGridView.h"
+#include "StudioUI/Results/EditableGridModel.h"
+#include "StudioUI/Results/EditableGridView.h"
 #include "StudioUI/Results/GridCellText.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "AppLogic/Results/GridRowID.h"
 #include "SQLClient/SQLValue.h"
 #include "SQLKit/Language/EditorLanguage.h"
-#include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/CellEditorWindow.h"
 #include "StudioUI/Results/GridCellSelector.h"
 
 #include <QPointer>

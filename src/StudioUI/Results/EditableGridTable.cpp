@@ -1,8 +1,8 @@
-#include "StudioUI/DataTabs/EditableGridTable.h"
+#include "StudioUI/Results/EditableGridTable.h"
 
 #include "AppLogic/Results/GridEditModel.h"
-#include "StudioUI/DataTabs/EditableGridDelegate.h"
-#include "StudioUI/DataTabs/EditableGridView.h"
+#include "StudioUI/Results/EditableGridDelegate.h"
+#include "StudioUI/Results/EditableGridView.h"
 
 #include <QKeyEvent>
 

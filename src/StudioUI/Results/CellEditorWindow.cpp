@@ -1,4 +1,4 @@
-#include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/CellEditorWindow.h"
 
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"

@@ -2,7 +2,7 @@
 // with its accent is one character, and so is a CR LF line break.
 
 #include "AppLogic/DataTools/CellEditorModel.h"
-#include "StudioUI/DataTabs/CellEditorWindow.h"
+#include "StudioUI/Results/CellEditorWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "StudioUI/DataTabs/PendingChangesBar.h"
+#include "StudioUI/Results/PendingChangesBar.h"
 
 #include "AppLogic/Results/GridEditModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/SymbolLabel.h"
-#include "StudioUI/DataTabs/EditableGridView.h"
+#include "StudioUI/Results/EditableGridView.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

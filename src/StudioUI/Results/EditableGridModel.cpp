@@ -1,8 +1,8 @@
-#include "StudioUI/DataTabs/EditableGridModel.h"
+#include "StudioUI/Results/EditableGridModel.h"
 
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Results/ResultCopy.h"
-#include "StudioUI/DataTabs/EditableGridView.h"
+#include "StudioUI/Results/EditableGridView.h"
 #include "StudioUI/Results/GridCellText.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,4 +1,4 @@
-#include "StudioUI/DataTabs/EditableRowHeader.h"
+#include "StudioUI/Results/EditableRowHeader.h"
 
 #include <QPainter>
 
