@@ -21,6 +21,8 @@
 #include "AppLogic/MultiServer/MultiServerScope.h"
 #include "Persistence/PasswordStore.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Shell/EditorDoors.h"
+#include "StudioUI/Shell/SavedConnectionSource.h"
 #include "StudioUI/Tools/MultiServerWindow.h"
 #include "support/TdsTestServer.h"
 
@@ -158,6 +160,26 @@ private:
     QHash<QUuid, QString> m_passwords;
 };
 
+// The servers of the run, as the window reads its saved connections.
+class BenchConnections final : public SavedConnectionSource {
+public:
+    explicit BenchConnections(std::vector<SavedConnection> list)
+        : m_list(std::move(list)) {}
+    std::vector<SavedConnection> savedConnections() override { return m_list; }
+
+private:
+    std::vector<SavedConnection> m_list;
+};
+
+// The editor window behind the measured one: nothing opens in it.
+class QuietEditor final : public EditorDoors {
+public:
+    void openQuery(std::optional<QUuid>, const QString&, const QString&) override {}
+    void openText(const QString&, EditorLanguage, const QString&) override {}
+    void chooseFiles() override {}
+    void chooseFolder() override {}
+};
+
 // 4 servers x 10 databases x 5,000 rows: the run's time, and the merged grid's publish to painted.
 void mergedRun() {
     using namespace orvek::test;
@@ -207,10 +229,10 @@ void mergedRun() {
     env.passwords = passwords;
 
     QPointer<MultiServerWindow> window;
-    MultiServerWindowContext context;
-    context.connections = [saved] { return saved; };
+    BenchConnections connections(saved);
+    QuietEditor editor;
     window = new MultiServerWindow(MultiServerWindow::liveModel(env, [&window] { return window.data(); }),
-                                   context);
+                                   {.connections = connections, .editor = editor});
     window->resize(MultiServerWindow::defaultSize);
     window->show();
     drain();

@@ -46,6 +46,7 @@
 #include "StudioUI/Tools/ToolsCommands.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
 #include "StudioUI/Trace/TraceDocumentHost.h"
+#include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Trace/TraceWindowHost.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/AIHub.h"
@@ -88,6 +89,7 @@ Studio::Studio(StudioOptions options, QObject* parent)
                                                      : m_options.supportDirectory)
     , m_env(m_options.env.value_or(AppEnvironment::live()))
     , m_keys(m_options.keys ? m_options.keys : &KeymapStore::shared())
+    , m_storedConnections(m_env.connectionStore)
     , m_actualPlan(u"editorIncludeActualPlan"_s, &AppDefaults::shared(), false)
     , m_statistics(u"editorStatisticsIOTime"_s, &AppDefaults::shared(), false) {
     makeEditorModel();
@@ -456,72 +458,44 @@ void Studio::openTraceWindow(const TraceWindowRequest& request) {
 }
 
 TraceWindowContext Studio::traceContext() {
-    TraceWindowContext c;
-    c.env = m_env;
-    QPointer<Studio> self(this);
-    c.openInEditor = [self](std::optional<QUuid> connectionID, const QString& database, const QString& text) {
-        if (!self) return;
-        self->m_model->newTab(connectionID,
-                              database.isEmpty() ? std::nullopt : std::optional<QString>(database), text);
-        self->m_scenes->showEditorWindow();
-    };
-    c.openSettings = [self] {
-        if (self) self->openSettings(SettingsPane::highlighting);
-    };
-    c.installMenus = [self](QMenuBar* bar, std::function<TraceViewModel*()> trace) {
-        if (self) self->installWindowMenus(bar, std::move(trace));
-    };
-    return c;
+    return {.env = m_env, .editor = *this, .windows = *this, .menus = *this};
 }
 
 ServerFileOpenContext Studio::serverFileContext() {
-    ServerFileOpenContext c;
-    c.env = m_env;
-    // The one saved-connections model: a connection added in the editor window is offered at once.
-    QPointer<Studio> self(this);
-    c.connections = [self] {
-        return self ? self->m_connections->connections() : std::vector<SavedConnection>{};
-    };
-    c.installMenus = [self](QMenuBar* bar) {
-        if (self) self->installWindowMenus(bar);
-    };
-    return c;
+    return {.env = m_env, .connections = *this, .menus = *this};
 }
 
 MultiServerWindowContext Studio::multiServerContext() {
-    MultiServerWindowContext c;
-    const AppEnvironment env = m_env;
-    c.connections = [env] { return env.connectionStore->load().value_or(std::vector<SavedConnection>{}); };
-    c.hub = m_hub.get();
-    c.launch = m_launch.get();
-    // The value lands in the editor window, which is behind this one: it comes forward to show it.
-    QPointer<Studio> self(this);
-    c.openInTab = [self](const QString& text, EditorLanguage language, const QString& title) {
-        if (!self) return;
-        self->m_model->openText(text, language, title);
-        self->m_scenes->showEditorWindow();
-    };
-    return c;
+    return {
+        .connections = m_storedConnections, .editor = *this, .hub = m_hub.get(), .launch = m_launch.get()};
 }
 
-TraceFileCommandsContext Studio::fileCommands(std::function<TraceViewModel*()> trace) {
-    TraceFileCommandsContext c;
-    QPointer<EditorHub> hub(m_hub.get());
-    c.openFiles = [hub] {
-        if (hub) EditorFileActions::chooseAndOpen(*hub);
-    };
-    c.openFolder = [hub] {
-        if (!hub) return;
-        EditorFileActions::chooseFolder(*hub);
-        EditorFileActions::showEditor(*hub);
-    };
-    c.trace = std::move(trace);
-    c.keys = &m_hub->keys();
-    return c;
+void Studio::openQuery(std::optional<QUuid> connectionID, const QString& database, const QString& text) {
+    m_model->newTab(connectionID, database.isEmpty() ? std::nullopt : std::optional<QString>(database), text);
+    m_scenes->showEditorWindow();
 }
 
-void Studio::installWindowMenus(QMenuBar* bar, std::function<TraceViewModel*()> trace) {
-    (new TraceFileCommands(fileCommands(std::move(trace)), bar))->install(bar);
+void Studio::openText(const QString& text, EditorLanguage language, const QString& title) {
+    // The editor window is behind the window that asked: it comes forward to show the tab.
+    m_model->openText(text, language, title);
+    m_scenes->showEditorWindow();
+}
+
+void Studio::chooseFiles() {
+    EditorFileActions::chooseAndOpen(*m_hub);
+}
+
+void Studio::chooseFolder() {
+    EditorFileActions::chooseFolder(*m_hub);
+    EditorFileActions::showEditor(*m_hub);
+}
+
+std::vector<SavedConnection> Studio::savedConnections() {
+    return m_connections->connections();
+}
+
+void Studio::installWindowMenus(QMenuBar* bar) {
+    (new TraceFileCommands(*this, &m_hub->keys(), bar))->install(bar);
     StudioCommands::addToMenus(bar, commandHooks());
 }
 
@@ -531,7 +505,7 @@ void Studio::giveToolWindowMenus(QWidget* window) {
     if (!window || !window->layout()) return;
     auto* bar = new QMenuBar(window);
     window->layout()->setMenuBar(bar);
-    (new TraceFileCommands(fileCommands(), bar))->install(bar);
+    (new TraceFileCommands(*this, &m_hub->keys(), bar))->install(bar);
     StudioCommands::fillMenus(bar, commandHooks());
 }
 

@@ -8,11 +8,14 @@
 #include "AppLogic/Environment/TraceWindowRequest.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "StudioUI/DataTabs/DependencyActions.h"
+#include "StudioUI/Shell/EditorDoors.h"
 #include "StudioUI/Shell/LiveDesktop.h"
+#include "StudioUI/Shell/SavedConnectionSource.h"
+#include "StudioUI/Shell/StoredConnections.h"
 #include "StudioUI/Shell/StudioWindows.h"
+#include "StudioUI/Shell/WindowMenus.h"
 #include "StudioUI/Tools/DataToolWindows.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"
-#include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Trace/TraceWindowContext.h"
 #include "StudioUI/Window/CodeAnalysisService.h"
 
@@ -76,8 +79,16 @@ struct StudioOptions {
 
 // The studio is also the one home of the roads between its windows: it opens them (StudioWindows),
 // starts the analyses the menus ask for (CodeAnalysisService) and opens the database tools
-// (DataToolWindows), over its scenes and hub.
-class Studio : public QObject, public StudioWindows, public CodeAnalysisService, public DataToolWindows {
+// (DataToolWindows), over its scenes and hub. The other windows open their texts, files and folders
+// in the editor window (EditorDoors), take the application's menus (WindowMenus) and read the saved
+// connections of its one model (SavedConnectionSource) through it too.
+class Studio : public QObject,
+               public StudioWindows,
+               public CodeAnalysisService,
+               public DataToolWindows,
+               public EditorDoors,
+               public WindowMenus,
+               public SavedConnectionSource {
     Q_OBJECT
 public:
     explicit Studio(StudioOptions options = {}, QObject* parent = nullptr);
@@ -108,15 +119,13 @@ public:
     TraceWindowContext traceContext();
     // What the "Open Server Trace File" window works with.
     ServerFileOpenContext serverFileContext();
-    // What the "Run on Several Servers" window works with: the saved connections, the editor
-    // window whose tab fills its script and takes the values it opens in tabs, and the requests
-    // that switch it to databases.
+    // What the "Run on Several Servers" window works with: the saved connections as stored, the
+    // editor window whose tab fills its script and takes the values it opens in tabs, and the
+    // requests that switch it to databases.
     MultiServerWindowContext multiServerContext();
     // The File menu's opening, closing and saving group of a window that isn't the editor window,
-    // over the window's trace (none: the window has none).
-    TraceFileCommandsContext fileCommands(std::function<TraceViewModel*()> trace = {});
-    // Puts that group, then the application's items, into a window's bar.
-    void installWindowMenus(QMenuBar* bar, std::function<TraceViewModel*()> trace = {});
+    // acting on that window and its trace, then the application's items.
+    void installWindowMenus(QMenuBar* bar) override;
     // The same for a tool window that has no bar (SQL Search, Run on Several Servers): a bar of
     // its own above its content, with the File group, Edit, View and Help.
     void giveToolWindowMenus(QWidget* window);
@@ -134,6 +143,14 @@ public:
     void analyzeScript() override;
     void analyzeFolder(const QString& folder) override;
     void analyzeServer(const QUuid& connectionID) override;
+
+    void openQuery(std::optional<QUuid> connectionID, const QString& database, const QString& text) override;
+    void openText(const QString& text, EditorLanguage language, const QString& title) override;
+    void chooseFiles() override;
+    void chooseFolder() override;
+
+    // The saved-connections model's list: a connection added in the editor window is there at once.
+    std::vector<SavedConnection> savedConnections() override;
 
     void openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope) override;
     void openDataGenerator(const DataTableRef& table) override;
@@ -167,6 +184,8 @@ private:
     AppEnvironment m_env;
     KeymapStore* m_keys = nullptr;
     LiveDesktop m_desktop;
+    // The saved connections the several-servers window reads, as the store holds them.
+    StoredConnections m_storedConnections;
     PersistedToggle m_actualPlan;
     PersistedToggle m_statistics;
     std::unique_ptr<EditorWindowModel> m_model;

@@ -111,10 +111,6 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
     const ObjectExplorerContext& explorer = sidebar.explorer;
     const StudioCommandHooks commands = studio.commandHooks();
     const ToolsCommandHooks tools = studio.toolsHooks();
-    const TraceWindowContext trace = studio.traceContext();
-    const ServerFileOpenContext serverFile = studio.serverFileContext();
-    const TraceFileCommandsContext file = studio.fileCommands();
-    const MultiServerWindowContext several = studio.multiServerContext();
     return {
         {u"StudioUI/Window/EditorHub.h"_s,
          u"EditorHub"_s,
@@ -161,27 +157,6 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
           {u"makeTraceWindow"_s, bool(studio.scenes().makeTraceWindow)},
           {u"makeTraceDocumentWindow"_s, bool(studio.scenes().makeTraceDocumentWindow)},
           {u"prepareSettingsWindow"_s, bool(studio.scenes().prepareSettingsWindow)}}},
-        {u"StudioUI/Trace/TraceWindowContext.h"_s,
-         u"TraceWindowContext"_s,
-         {{u"openInEditor"_s, bool(trace.openInEditor)},
-          {u"openSettings"_s, bool(trace.openSettings)},
-          {u"installMenus"_s, bool(trace.installMenus)}}},
-        {u"StudioUI/Trace/ServerFileOpenView.h"_s,
-         u"ServerFileOpenContext"_s,
-         {{u"connections"_s, bool(serverFile.connections)},
-          {u"installMenus"_s, bool(serverFile.installMenus)}}},
-        {u"StudioUI/Trace/TraceFileCommands.h"_s,
-         u"TraceFileCommandsContext"_s,
-         {{u"openFiles"_s, bool(file.openFiles)},
-          {u"openFolder"_s, bool(file.openFolder)},
-          {u"trace"_s, bool(file.trace),
-           u"given by each window: its own trace, none for a window without one"_s},
-          {u"save"_s, bool(file.save), u"a seam for the saving; none is the trace file actions themselves"_s},
-          {u"exportRows"_s, bool(file.exportRows),
-           u"a seam for the export; none is the trace file actions themselves"_s}}},
-        {u"StudioUI/Tools/MultiServerWindow.h"_s,
-         u"MultiServerWindowContext"_s,
-         {{u"connections"_s, bool(several.connections)}, {u"openInTab"_s, bool(several.openInTab)}}},
         {u"AppLogic/Workspace/EditorWindowModel.h"_s,
          u"EditorWindowModel"_s,
          {{u"insertText"_s, bool(studio.model().insertText)}}},
@@ -239,6 +214,23 @@ TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
     const ToolsCommandHooks tools = studio.toolsHooks();
     EXPECT_EQ(&tools.windows, &windows);
     EXPECT_EQ(&tools.analysis, &analysis);
+
+    // The trace windows, the server file window and the several-servers window open texts, files
+    // and folders in the editor window, take the application's menus and read the saved
+    // connections through it too (the several-servers window reads them as stored).
+    EditorDoors& editor = studio;
+    WindowMenus& menus = studio;
+    SavedConnectionSource& connections = studio;
+    const TraceWindowContext trace = studio.traceContext();
+    EXPECT_EQ(&trace.editor, &editor);
+    EXPECT_EQ(&trace.windows, &windows);
+    EXPECT_EQ(&trace.menus, &menus);
+    const ServerFileOpenContext serverFile = studio.serverFileContext();
+    EXPECT_EQ(&serverFile.connections, &connections);
+    EXPECT_EQ(&serverFile.menus, &menus);
+    const MultiServerWindowContext several = studio.multiServerContext();
+    EXPECT_EQ(&several.editor, &editor);
+    EXPECT_EQ(several.hub.data(), &studio.hub());
 }
 
 // --- Roads of the composed window

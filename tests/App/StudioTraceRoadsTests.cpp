@@ -15,7 +15,9 @@
 #include "StudioUI/Tools/ToolsCommands.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"
 #include "StudioUI/Trace/TraceDocumentHost.h"
+#include "StudioUI/Trace/TraceWindow.h"
 #include "StudioUI/Trace/TraceWindowHost.h"
+#include "StudioUI/Trace/TraceWindowToolbar.h"
 #include "StudioUI/Trace/WindowOpener.h"
 
 #include <QFile>
@@ -75,6 +77,17 @@ QStringList roadsFileTitles(QMenuBar* bar) {
     }
     return titles;
 }
+
+// A window holding a trace, as a trace window holds its own.
+class RoadsTraceWindow final : public QMainWindow, public TraceHolder {
+public:
+    explicit RoadsTraceWindow(TraceViewModel& trace)
+        : m_trace(trace) {}
+    TraceViewModel* heldTrace() const override { return &m_trace; }
+
+private:
+    TraceViewModel& m_trace;
+};
 
 QAction* roadsFileItem(QMenuBar* bar, const QString& title) {
     for (QAction* top : bar->actions()) {
@@ -216,10 +229,10 @@ TEST(StudioTraceRoads, EachWindowsFileGroupActsOnItsOwnWindow) {
     EXPECT_FALSE(app.menuItem(u"File"_s, u"Export Rows"_s)->isEnabled());
 
     // A trace window's bar as the composition fills it, over the window's own trace.
-    QMainWindow traceWindow;
-    traceWindow.setCentralWidget(new QWidget);
     TraceViewModel model(app.options().env.value(), roadsDocument(3), u"Shop"_s, std::nullopt);
-    app.studio->traceContext().installMenus(traceWindow.menuBar(), [&model] { return &model; });
+    RoadsTraceWindow traceWindow(model);
+    traceWindow.setCentralWidget(new QWidget);
+    app.studio->traceContext().menus.installWindowMenus(traceWindow.menuBar());
     EXPECT_EQ(roadsFileTitles(traceWindow.menuBar()),
               (QStringList{u"Open\u2026"_s, u"Open Folder\u2026"_s, u"Open Trace\u2026"_s,
                            u"Open Server Trace File\u2026"_s, u"New Profiler Trace\u2026"_s, u"Close"_s,
@@ -286,7 +299,7 @@ TEST(StudioTraceRoads, ATraceWindowsStatementsOpenInTheEditorAndItsRulesInSettin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         editor.hide();
-        context.openInEditor(c.connection, c.database, c.text);
+        context.editor.openQuery(c.connection, c.database, c.text);
         const EditorTabModel* tab = app.model().selectedTab();
         ASSERT_NE(tab, nullptr);
         EXPECT_EQ(tab->text(), c.text);
@@ -294,7 +307,14 @@ TEST(StudioTraceRoads, ATraceWindowsStatementsOpenInTheEditorAndItsRulesInSettin
         EXPECT_EQ(tab->database(), c.tabDatabase);
         EXPECT_TRUE(editor.isVisible());
     }
-    context.openSettings();
+    // "Highlight Rules…" in a trace window's toolbar.
+    SettingsNavigation::shared().setPane(SettingsPane::general);
+    const TraceDocumentRequest document{
+        OpenDocuments::shared().add(roadsDocument(1), u"Shop"_s, std::nullopt)};
+    auto* host = qobject_cast<TraceDocumentHost*>(app.studio->scenes().showTraceDocumentWindow(document));
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->traceWindow(), nullptr);
+    host->traceWindow()->toolbar()->highlightRulesAction()->trigger();
     ASSERT_NE(app.studio->scenes().settingsWindow(), nullptr);
     EXPECT_TRUE(app.studio->scenes().settingsWindow()->isVisible());
     EXPECT_EQ(SettingsNavigation::shared().pane(), SettingsPane::highlighting);

@@ -10,6 +10,8 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/Results/ResultGridView.h"
+#include "StudioUI/Shell/EditorDoors.h"
+#include "StudioUI/Shell/SavedConnectionSource.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
@@ -163,7 +165,9 @@ MultiServerWindow::MultiServerWindow(std::unique_ptr<MultiServerQueryModel> mode
     m_grid = new ResultGridView(lower);
     m_grid->setMinimumHeight(160);
     m_grid->setSource([this]() -> const ResultSetModel* { return &m_merged; });
-    m_grid->onOpenInTab = m_context.openInTab;
+    m_grid->onOpenInTab = [this](const QString& text, EditorLanguage language, const QString& title) {
+        m_context.editor.openText(text, language, title);
+    };
     auto* outcomesArea = new QWidget(lower);
     outcomesArea->setMinimumHeight(70);
     auto* outcomesColumn = new QVBoxLayout(outcomesArea);
@@ -277,7 +281,7 @@ bool MultiServerWindow::canRun() const {
 void MultiServerWindow::run() {
     if (!canRun()) return;
     std::vector<SavedConnection> list = m_connections;
-    if (list.empty() && m_context.connections) list = m_context.connections();
+    if (list.empty()) list = m_context.connections.savedConnections();
     std::vector<SavedConnection> servers;
     for (const SavedConnection& c : list)
         if (m_chosen.contains(c.id)) servers.push_back(c);
@@ -315,7 +319,7 @@ void MultiServerWindow::run() {
 }
 
 void MultiServerWindow::load() {
-    m_connections = m_context.connections ? m_context.connections() : std::vector<SavedConnection>{};
+    m_connections = m_context.connections.savedConnections();
     if (m_context.launch && m_context.launch->databaseRequests() != m_seenRequests) {
         m_seenRequests = m_context.launch->databaseRequests();
         setScope(tickedDatabases);

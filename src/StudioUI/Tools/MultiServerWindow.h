@@ -33,21 +33,23 @@ class QPushButton;
 namespace orvek {
 
 class DatabasePickerView;
+class EditorDoors;
 class EditorHub;
 class MultiQueryLaunch;
 class ResultGridView;
+class SavedConnectionSource;
 struct AppEnvironment;
 
 struct MultiServerWindowContext {
-    // The saved connections, read afresh at each showing and run; an unreadable store gives none.
-    std::function<std::vector<SavedConnection>()> connections;
-    // The editor window whose current tab fills an empty script; none: nothing is filled.
-    QPointer<EditorHub> hub;
-    // The "Run on Several Databases…" requests; none: never switched.
-    QPointer<MultiQueryLaunch> launch;
+    // The saved connections, read afresh at each showing and run.
+    SavedConnectionSource& connections;
     // The merged grid's value viewer: "Open in Tab" puts the value in a new tab of the editor
-    // window and brings that window forward; none: the viewer has no such button.
-    std::function<void(const QString& text, EditorLanguage language, const QString& title)> openInTab;
+    // window, which comes forward.
+    EditorDoors& editor;
+    // The editor window whose current tab fills an empty script; none: nothing is filled.
+    QPointer<EditorHub> hub = {};
+    // The "Run on Several Databases…" requests; none: never switched.
+    QPointer<MultiQueryLaunch> launch = {};
 };
 
 class MultiServerWindow : public QWidget {

@@ -1,5 +1,7 @@
 #include "StudioUI/Trace/ServerFileOpenView.h"
 
+#include "StudioUI/Shell/SavedConnectionSource.h"
+#include "StudioUI/Shell/WindowMenus.h"
 #include "StudioUI/Trace/ServerFileOpenContent.h"
 #include "StudioUI/Trace/WindowOpener.h"
 
@@ -16,7 +18,7 @@ ServerFileOpenView::ServerFileOpenView(ServerFileOpenContext context, QWidget* p
     , m_context(std::move(context)) {
     setWindowTitle(windowTitleText());
     resize(defaultSize);
-    if (m_context.installMenus) m_context.installMenus(menuBar());
+    m_context.menus.installWindowMenus(menuBar());
     showWaiting();
 }
 
@@ -42,10 +44,8 @@ void ServerFileOpenView::showWaiting() {
 }
 
 void ServerFileOpenView::build() {
-    std::vector<SavedConnection> connections;
-    if (m_context.connections) connections = m_context.connections();
-    m_model = std::make_shared<ServerFileOpenModel>(m_context.env, std::move(connections), m_context.read,
-                                                    m_context.list);
+    m_model = std::make_shared<ServerFileOpenModel>(m_context.env, m_context.connections.savedConnections(),
+                                                    m_context.read, m_context.list);
     ServerFileOpenActions actions;
     actions.openDocument = [](const TraceDocumentRequest& request) { WindowOpener::show(request); };
     actions.dismiss = [self = QPointer<ServerFileOpenView>(this)] {

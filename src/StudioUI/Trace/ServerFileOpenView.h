@@ -12,25 +12,23 @@
 #include <QMainWindow>
 #include <QSize>
 
-#include <functional>
 #include <memory>
-#include <vector>
-
-class QMenuBar;
 
 namespace orvek {
 
+class SavedConnectionSource;
 class ServerFileOpenContent;
+class WindowMenus;
 
 struct ServerFileOpenContext {
     AppEnvironment env;
-    // The saved connections, read when the window is first shown.
-    std::function<std::vector<SavedConnection>()> connections;
-    // Puts the application's menus into the window's bar; none: no menus.
-    std::function<void(QMenuBar*)> installMenus;
+    // The saved connections, read each time the window is shown afresh.
+    SavedConnectionSource& connections;
+    // The application's menus in the window's bar.
+    WindowMenus& menus;
     // The model's file reading and folder listing; none: the server's own.
-    ServerFileOpenModel::ReadFunction read;
-    ServerFileOpenModel::ListFunction list;
+    ServerFileOpenModel::ReadFunction read = {};
+    ServerFileOpenModel::ListFunction list = {};
 };
 
 class ServerFileOpenView : public QMainWindow {

@@ -2,7 +2,8 @@
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Trace/TraceViewModel.h"
-#include "StudioUI/Trace/TraceFileActions.h"
+#include "StudioUI/Shell/EditorDoors.h"
+#include "StudioUI/Trace/TraceHolder.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/MenuShortcuts.h"
 
@@ -28,21 +29,13 @@ QWidget* windowHoldingMenu(QWidget* menu) {
 
 } // namespace
 
-TraceFileCommands::TraceFileCommands(TraceFileCommandsContext context, QObject* parent)
+TraceFileCommands::TraceFileCommands(EditorDoors& editor, KeymapStore* keys, QObject* parent)
     : QObject(parent)
-    , m_context(std::move(context)) {
-    if (!m_context.save)
-        m_context.save = [](TraceViewModel& model, bool saveAs, QWidget* window) {
-            TraceFileActions::save(model, saveAs, window);
-        };
-    if (!m_context.exportRows)
-        m_context.exportRows = [](TraceViewModel& model, ExportFormat format, QWidget* window) {
-            TraceFileActions::exportRows(model, format, window);
-        };
-}
+    , m_editor(editor)
+    , m_keys(keys) {}
 
 TraceViewModel* TraceFileCommands::currentTrace() const {
-    return m_context.trace ? m_context.trace() : nullptr;
+    return TraceHolder::traceOf(m_window);
 }
 
 QAction* TraceFileCommands::add(QMenu* menu, const QString& title, const QKeySequence& keys) {
@@ -50,8 +43,8 @@ QAction* TraceFileCommands::add(QMenu* menu, const QString& title, const QKeySeq
     // Each window's bar holds its own items: the chord acts in the window in front only.
     action->setShortcutContext(Qt::WindowShortcut);
     if (!keys.isEmpty()) {
-        if (m_context.keys && m_window)
-            MenuShortcuts::of(m_window, *m_context.keys).bindFixed(action, keys);
+        if (m_keys && m_window)
+            MenuShortcuts::of(m_window, *m_keys).bindFixed(action, keys);
         else
             action->setShortcut(keys);
     }
@@ -111,13 +104,9 @@ void TraceFileCommands::install(QMenuBar* bar) {
     QList<QAction*> group;
 
     QAction* open = add(m_file, tr("Open\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(open, &QAction::triggered, this, [this] {
-        if (m_context.openFiles) m_context.openFiles();
-    });
+    connect(open, &QAction::triggered, this, [this] { m_editor.chooseFiles(); });
     QAction* folder = add(m_file, tr("Open Folder\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    connect(folder, &QAction::triggered, this, [this] {
-        if (m_context.openFolder) m_context.openFolder();
-    });
+    connect(folder, &QAction::triggered, this, [this] { m_editor.chooseFolder(); });
     QAction* trace = makeOpenTrace(m_window, m_file);
     QAction* serverFile = makeOpenServerFile(m_file);
     group << open << folder << trace << serverFile;
@@ -133,9 +122,17 @@ void TraceFileCommands::install(QMenuBar* bar) {
     m_saveAs = add(m_file, tr("Save As\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     for (const bool saveAs : {false, true})
         connect(saveAs ? m_saveAs : m_save, &QAction::triggered, this, [this, saveAs] {
-            if (TraceViewModel* model = currentTrace()) m_context.save(*model, saveAs, m_window);
+            TraceHolder* holder = TraceHolder::of(m_window);
+            if (TraceViewModel* model = holder ? holder->heldTrace() : nullptr)
+                holder->saveTrace(*model, saveAs, m_window);
         });
-    m_export = makeExportMenu(m_context.trace, m_context.exportRows, m_file);
+    const QPointer<QWidget> window = m_window;
+    m_export = makeExportMenu([window] { return TraceHolder::traceOf(window); },
+                              [window](TraceViewModel& model, ExportFormat format, QWidget* over) {
+                                  if (TraceHolder* holder = TraceHolder::of(window))
+                                      holder->exportTrace(model, format, over);
+                              },
+                              m_file);
 
     m_file->insertActions(before, group);
     auto* closing = new QAction(m_file);
@@ -148,8 +145,8 @@ void TraceFileCommands::install(QMenuBar* bar) {
     // The chords of the opening half, which have no item of this object to hang on to.
     for (auto [action, keys] :
          {std::pair{trace, openTraceKeys()}, std::pair{serverFile, openServerFileKeys()}}) {
-        if (m_context.keys && m_window)
-            MenuShortcuts::of(m_window, *m_context.keys).bindFixed(action, keys);
+        if (m_keys && m_window)
+            MenuShortcuts::of(m_window, *m_keys).bindFixed(action, keys);
         else
             action->setShortcut(keys);
     }

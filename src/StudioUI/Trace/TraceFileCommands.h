@@ -3,9 +3,9 @@
 // editor window (which builds the same group around its own tabs): "Open…", "Open Folder…", "Open
 // Trace…", "Open Server Trace File…", then "Close", "Close Window", "Save", "Save As…" and "Export
 // Rows" ▸ "CSV…" / "JSON…". Each item acts on the window whose bar holds it: Save, Save As… and
-// Export Rows on that window's trace, and only while it has one. The trace half ("Open Trace…",
-// "Open Server Trace File…", "Export Rows") is also offered to the editor window's group. Main
-// thread only.
+// Export Rows on the trace of that window when it is a TraceHolder, and only while it has one. The
+// trace half ("Open Trace…", "Open Server Trace File…", "Export Rows") is also offered to the editor
+// window's group. Main thread only.
 
 #include "ProfilerCore/TraceExport.h"
 
@@ -22,22 +22,9 @@ class QWidget;
 
 namespace orvek {
 
+class EditorDoors;
 class KeymapStore;
 class TraceViewModel;
-
-struct TraceFileCommandsContext {
-    // "Open…": the editor's open chooser for files of any kind; "Open Folder…": its folder chooser,
-    // then the editor window comes forward.
-    std::function<void()> openFiles;
-    std::function<void()> openFolder;
-    // The trace of the window the bar belongs to; none, or none given: the window has no trace.
-    std::function<TraceViewModel*()> trace;
-    // Saving and exporting that trace; none: the trace file actions themselves.
-    std::function<void(TraceViewModel&, bool saveAs, QWidget* window)> save;
-    std::function<void(TraceViewModel&, ExportFormat, QWidget* window)> exportRows;
-    // The keymap our fixed chords give way to; none: the chords as they stand.
-    KeymapStore* keys = nullptr;
-};
 
 class TraceFileCommands : public QObject {
     Q_OBJECT
@@ -49,8 +36,9 @@ public:
     // The object name of the opening group's last item: the application's own File items follow it.
     static QString openingEndName() { return QStringLiteral("openServerTraceFileCommand"); }
 
-    // Lives as long as `bar`, once installed.
-    explicit TraceFileCommands(TraceFileCommandsContext context, QObject* parent = nullptr);
+    // "Open…" and "Open Folder…" go to the editor's choosers; the fixed chords give way to `keys`
+    // (none: the chords as they stand). Lives as long as `bar`, once installed.
+    TraceFileCommands(EditorDoors& editor, KeymapStore* keys, QObject* parent = nullptr);
 
     // Puts the group at the top of the bar's File menu, made when the bar has none.
     void install(QMenuBar* bar);
@@ -75,7 +63,8 @@ private:
     QAction* add(QMenu* menu, const QString& title, const QKeySequence& keys);
     TraceViewModel* currentTrace() const;
 
-    TraceFileCommandsContext m_context;
+    EditorDoors& m_editor;
+    KeymapStore* m_keys = nullptr;
     QPointer<QWidget> m_window;
     QPointer<QMenu> m_file;
     QAction* m_save = nullptr;

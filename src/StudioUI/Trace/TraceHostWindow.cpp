@@ -2,6 +2,7 @@
 
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "StudioUI/Shell/HostNotice.h"
+#include "StudioUI/Shell/WindowMenus.h"
 #include "StudioUI/Trace/TraceWindow.h"
 
 #include <QCloseEvent>
@@ -20,11 +21,7 @@ TraceHostWindow::TraceHostWindow(const QString& objectName, TraceWindowContext c
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Trace"_s);
     resize(defaultSize);
-    if (m_context.installMenus) {
-        QPointer<TraceHostWindow> self(this);
-        m_context.installMenus(menuBar(),
-                               [self]() -> TraceViewModel* { return self ? self->model() : nullptr; });
-    }
+    m_context.menus.installWindowMenus(menuBar());
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
 }

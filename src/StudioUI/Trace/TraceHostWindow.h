@@ -1,8 +1,10 @@
 #pragma once
 // What the windows of a live trace and of a trace document share: the application's menus acting on
-// the window's model, a stack of pages the host fills while it has no model, the trace window over
-// the model once there is one, and the stop of that model when the window closes. Main thread only.
+// the window's model (the host is the holder of the model its File items save and export), a stack
+// of pages the host fills while it has no model, the trace window over the model once there is one,
+// and the stop of that model when the window closes. Main thread only.
 
+#include "StudioUI/Trace/TraceHolder.h"
 #include "StudioUI/Trace/TraceWindowContext.h"
 
 #include <QMainWindow>
@@ -18,7 +20,7 @@ namespace orvek {
 class TraceViewModel;
 class TraceWindow;
 
-class TraceHostWindow : public QMainWindow {
+class TraceHostWindow : public QMainWindow, public TraceHolder {
     Q_OBJECT
 public:
     static constexpr QSize defaultSize{1200, 760};
@@ -27,6 +29,7 @@ public:
 
     // None until the host has built or taken one.
     TraceViewModel* model() const { return m_model.get(); }
+    TraceViewModel* heldTrace() const override { return model(); }
     TraceWindow* traceWindow() const { return m_window; }
 
 protected:

@@ -5,6 +5,8 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"
+#include "StudioUI/Shell/EditorDoors.h"
+#include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Trace/CalmTraceBar.h"
 #include "StudioUI/Trace/EventDetailsPane.h"
 #include "StudioUI/Trace/EventTableView.h"
@@ -68,9 +70,8 @@ TraceWindow::TraceWindow(TraceViewModel& model, bool startsWithGoal, std::functi
             [this] { editProperties(PropertiesTab::events); });
     connect(m_toolbar, &TraceWindowToolbar::columnsRequested, this,
             [this] { editProperties(PropertiesTab::columns); });
-    connect(m_toolbar, &TraceWindowToolbar::highlightRulesRequested, this, [this] {
-        if (m_context.openSettings) m_context.openSettings();
-    });
+    connect(m_toolbar, &TraceWindowToolbar::highlightRulesRequested, this,
+            [this] { m_context.windows.openSettings(SettingsPane::highlighting); });
     connect(m_toolbar, &TraceWindowToolbar::saveRequested, this,
             [this] { TraceFileActions::save(m_model, false, window()); });
     connect(m_toolbar, &TraceWindowToolbar::exportCSVRequested, this,
@@ -109,8 +110,7 @@ TraceWindow::TraceWindow(TraceViewModel& model, bool startsWithGoal, std::functi
     m_queries = new QueryGroupsTable(m_model, m_tables);
     m_queries->onOpenStatement = [this](std::optional<QUuid> connectionID, std::optional<QString> database,
                                         QString text) {
-        if (m_context.openInEditor)
-            m_context.openInEditor(connectionID, database.value_or(QString()), std::move(text));
+        m_context.editor.openQuery(connectionID, database.value_or(QString()), text);
     };
     m_tables->addWidget(m_queries);
     m_split->addWidget(m_tables);
@@ -332,11 +332,10 @@ void TraceWindow::closeProperties() {
 }
 
 void TraceWindow::openInEditor(const TraceEvent& event) {
-    if (!m_context.openInEditor) return;
     std::optional<QUuid> connectionID;
     if (const auto& connection = m_model.connection()) connectionID = connection->id;
-    m_context.openInEditor(connectionID, event.databaseName.value_or(QString()),
-                           ExecutableSQLRewriter::readable(event.text.value_or(QString())));
+    m_context.editor.openQuery(connectionID, event.databaseName.value_or(QString()),
+                               ExecutableSQLRewriter::readable(event.text.value_or(QString())));
 }
 
 void TraceWindow::showViewMode() {

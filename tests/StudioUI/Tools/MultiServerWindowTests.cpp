@@ -5,6 +5,7 @@
 #include "../../AppLogic/Explorer/ExplorerServer.h"
 #include "../GrabPalette.h"
 #include "../Support/RecordingDesktop.h"
+#include "../Support/RecordingEditorDoors.h"
 #include "../Support/RecordingWindows.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -15,6 +16,7 @@
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/UserDefaults.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Shell/StoredConnections.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Tools/MultiServerWindow.h"
 #include "StudioUI/Window/EditorControllers.h"
@@ -87,13 +89,10 @@ protected:
     }
 
     MultiServerWindow& open(QPointer<EditorHub> hub = nullptr) {
-        MultiServerWindowContext c;
-        AppEnvironment e = env;
-        c.connections = [e] { return e.connectionStore->load().value_or(std::vector<SavedConnection>{}); };
-        c.hub = hub;
-        c.launch = &launch;
+        stored = std::make_unique<StoredConnections>(env.connectionStore);
         window =
-            new MultiServerWindow(MultiServerWindow::liveModel(env, [this] { return window.data(); }), c);
+            new MultiServerWindow(MultiServerWindow::liveModel(env, [this] { return window.data(); }),
+                                  {.connections = *stored, .editor = editor, .hub = hub, .launch = &launch});
         window->show();
         QCoreApplication::processEvents();
         return *window;
@@ -116,6 +115,8 @@ protected:
     std::vector<std::unique_ptr<TdsTestServer>> servers;
     std::vector<SavedConnection> connections;
     MultiQueryLaunch launch;
+    std::unique_ptr<StoredConnections> stored;
+    RecordingEditorDoors editor;
     QPointer<MultiServerWindow> window;
 };
 

@@ -3,9 +3,11 @@
 // reading a pattern into a parked document that the window opener is asked to show, the status
 // line of every outcome, Cancel, and the keys that belong to the form only while nothing is read.
 
+#include "../Support/RecordingWindowMenus.h"
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Shell/SavedConnectionSource.h"
 #include "StudioUI/Trace/FileSizeText.h"
 #include "StudioUI/Trace/ServerFileOpenContent.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"
@@ -37,6 +39,18 @@ QString serverFileBatchXML(int n) {
            u"</value></data><action name=\"session_id\" package=\"sqlserver\"><value>61</value></action>"
            u"</event>"_s;
 }
+
+// The saved connections a test lists, counting the window's reads of them.
+class ListedConnections final : public SavedConnectionSource {
+public:
+    std::vector<SavedConnection> savedConnections() override {
+        ++reads;
+        return list;
+    }
+
+    std::vector<SavedConnection> list;
+    int reads = 0;
+};
 
 class ServerFileWindow : public ::testing::Test {
 protected:
@@ -73,15 +87,9 @@ protected:
 
     ServerFileOpenView& showWindow(std::vector<SavedConnection> connections,
                                    ServerFileOpenModel::ReadFunction read = {}) {
-        ServerFileOpenContext context;
-        context.env = env;
-        context.connections = [this, connections] {
-            ++connectionReads;
-            return connections;
-        };
-        context.installMenus = [](QMenuBar* bar) { bar->addMenu(u"File"_s); };
-        context.read = std::move(read);
-        view = std::make_unique<ServerFileOpenView>(std::move(context));
+        listed.list = std::move(connections);
+        view = std::make_unique<ServerFileOpenView>(ServerFileOpenContext{
+            .env = env, .connections = listed, .menus = menus, .read = std::move(read)});
         view->show();
         view->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -139,7 +147,8 @@ protected:
     SavedConnection connection;
     SavedConnection other;
     std::vector<TraceDocumentRequest> opened;
-    int connectionReads = 0;
+    ListedConnections listed;
+    RecordingWindowMenus menus;
     std::unique_ptr<ServerFileOpenView> view;
 };
 
@@ -148,7 +157,7 @@ TEST_F(ServerFileWindow, ReadsAPatternIntoADocumentWindowAndClosesItself) {
     EXPECT_EQ(window.windowTitle(), u"Open Server Trace File"_s);
     EXPECT_EQ(window.menuBar()->actions().size(), 1);
     ASSERT_TRUE(window.model());
-    EXPECT_EQ(connectionReads, 1);
+    EXPECT_EQ(listed.reads, 1);
     EXPECT_EQ(form().serverPicker()->count(), 2);
     EXPECT_EQ(form().serverPicker()->currentText(), u"Shop (production) \u2014 127.0.0.1,"_s +
                                                         QString::number(server.port()) + u" \u00b7 "_s +
@@ -182,7 +191,7 @@ TEST_F(ServerFileWindow, ReadsAPatternIntoADocumentWindowAndClosesItself) {
     window.show();
     drainEvents();
     ASSERT_TRUE(window.model());
-    EXPECT_EQ(connectionReads, 2);
+    EXPECT_EQ(listed.reads, 2);
     EXPECT_EQ(form().pathField()->text(), QString());
     EXPECT_EQ(window.model()->status(), std::nullopt);
 }

@@ -89,7 +89,7 @@ TEST_F(TraceDocumentHostTest, ADocumentWindowHasTheFileActionsButNoCaptureContro
     settle();
     ASSERT_NE(w->detailsPane()->openButton(), nullptr);
     QTest::mouseClick(w->detailsPane()->openButton(), Qt::LeftButton);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened.front().connectionID, std::nullopt);
-    EXPECT_EQ(opened.front().database, u"Shop"_s);
+    ASSERT_EQ(editor.queries.size(), 1u);
+    EXPECT_EQ(editor.queries.front().connectionID, std::nullopt);
+    EXPECT_EQ(editor.queries.front().database, u"Shop"_s);
 }

@@ -4,8 +4,11 @@
 
 #include "TracePanelFixture.h"
 
+#include "../Support/RecordingEditorDoors.h"
+
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Trace/TraceFileCommands.h"
+#include "StudioUI/Trace/TraceHolder.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "support/EventLoopWait.h"
 
@@ -25,6 +28,27 @@ struct FileCommandCall {
     bool operator==(const FileCommandCall&) const = default;
 };
 
+// A window holding the trace `trace` points at (none: no trace), which records its saves and
+// exports instead of making them.
+class RecordingTraceWindow final : public QMainWindow, public TraceHolder {
+public:
+    RecordingTraceWindow(TraceViewModel** trace, std::vector<FileCommandCall>& calls)
+        : m_trace(trace)
+        , m_calls(calls) {}
+
+    TraceViewModel* heldTrace() const override { return *m_trace; }
+    void saveTrace(TraceViewModel& trace, bool saveAs, QWidget* window) override {
+        m_calls.push_back({&trace, saveAs ? u"save as"_s : u"save"_s, window});
+    }
+    void exportTrace(TraceViewModel& trace, ExportFormat format, QWidget* window) override {
+        m_calls.push_back({&trace, format == ExportFormat::csv ? u"csv"_s : u"json"_s, window});
+    }
+
+private:
+    TraceViewModel** m_trace;
+    std::vector<FileCommandCall>& m_calls;
+};
+
 class TraceFileGroup : public TracePanelTest {
 protected:
     void TearDown() override {
@@ -32,25 +56,15 @@ protected:
         TracePanelTest::TearDown();
     }
 
-    // A window with its own bar and the group over `trace` (none: a window without a trace).
+    // A window with its own bar and the group over the trace `trace` points at.
     struct FileGroupWindow {
-        std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+        std::unique_ptr<QMainWindow> window;
         TraceFileCommands* commands = nullptr;
         QMenu* file() const { return window->menuBar()->actions().front()->menu(); }
     };
     FileGroupWindow make(TraceViewModel** trace) {
-        FileGroupWindow w;
-        TraceFileCommandsContext c;
-        c.openFiles = [this] { ++openedFiles; };
-        c.openFolder = [this] { ++openedFolders; };
-        c.trace = [trace] { return *trace; };
-        c.save = [this](TraceViewModel& m, bool saveAs, QWidget* window) {
-            calls.push_back({&m, saveAs ? u"save as"_s : u"save"_s, window});
-        };
-        c.exportRows = [this](TraceViewModel& m, ExportFormat f, QWidget* window) {
-            calls.push_back({&m, f == ExportFormat::csv ? u"csv"_s : u"json"_s, window});
-        };
-        w.commands = new TraceFileCommands(std::move(c), w.window->menuBar());
+        FileGroupWindow w{std::make_unique<RecordingTraceWindow>(trace, calls)};
+        w.commands = new TraceFileCommands(editor, nullptr, w.window->menuBar());
         w.commands->install(w.window->menuBar());
         w.window->setCentralWidget(new QWidget);
         w.window->resize(400, 300);
@@ -67,18 +81,14 @@ protected:
         settle();
     }
 
-    int openedFiles = 0;
-    int openedFolders = 0;
+    RecordingEditorDoors editor;
     std::vector<FileCommandCall> calls;
 };
 
 TEST_F(TraceFileGroup, TheItemsComeInOrderWithTheirChordsAboveWhatTheMenuHeld) {
-    TraceViewModel* none = nullptr;
-    FileGroupWindow w;
+    FileGroupWindow w{std::make_unique<QMainWindow>()};
     w.window->menuBar()->addMenu(u"&File"_s)->addAction(u"Quit"_s);
-    TraceFileCommandsContext c;
-    c.trace = [&none] { return none; };
-    (new TraceFileCommands(c, w.window->menuBar()))->install(w.window->menuBar());
+    (new TraceFileCommands(editor, nullptr, w.window->menuBar()))->install(w.window->menuBar());
     QStringList titles;
     for (QAction* a : w.file()->actions())
         titles << (a->isSeparator() ? u"-"_s : a->text() + u" "_s + a->shortcut().toString());
@@ -165,8 +175,8 @@ TEST_F(TraceFileGroup, TheOpeningItemsGoToTheEditorTheTraceChooserAndTheServerFi
     w.commands->item(u"Open Folder\u2026"_s)->trigger();
     w.commands->item(u"Open Trace\u2026"_s)->trigger();
     w.commands->item(u"Open Server Trace File\u2026"_s)->trigger();
-    EXPECT_EQ(openedFiles, 1);
-    EXPECT_EQ(openedFolders, 1);
+    EXPECT_EQ(editor.fileChoosers, 1);
+    EXPECT_EQ(editor.folderChoosers, 1);
     ASSERT_EQ(Modal::shown().size(), 1u);
     EXPECT_EQ(std::get<ModalFileRequest>(Modal::shown().front()).nameFilters,
               QStringList{WindowOpener::nameFilter()});

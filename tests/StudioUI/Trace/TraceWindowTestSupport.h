@@ -2,10 +2,14 @@
 // Trace windows as the user opens them: a saved connection of a small shop's server in a temporary
 // folder, the application's connections model over it, live sessions scripted by the test (each
 // start recorded with its setup and the password it was given), time that moves only when the test
-// says, and the editor, settings and menus the window reaches recorded. Live and document hosts
+// says, and the editor, windows and menus the window reaches recorded. Live and document hosts
 // are opened, shown and laid out on the offscreen platform, with Modal answering from its queue.
 
 #include "TracePanelFixture.h"
+
+#include "../Support/RecordingEditorDoors.h"
+#include "../Support/RecordingWindowMenus.h"
+#include "../Support/RecordingWindows.h"
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Trace/OpenDocuments.h"
@@ -30,13 +34,6 @@ namespace orvek::testing {
 
 class TraceWindowTest : public ::testing::Test {
 protected:
-    struct Opened {
-        std::optional<QUuid> connectionID;
-        QString database;
-        QString text;
-        bool operator==(const Opened&) const = default;
-    };
-
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         Modal::clearShown();
@@ -86,19 +83,12 @@ protected:
     }
 
     TraceWindowContext context() {
-        TraceWindowContext c;
-        c.env = env;
-        c.openInEditor = [this](std::optional<QUuid> id, const QString& database, const QString& text) {
-            opened.push_back({id, database, text});
-        };
-        c.openSettings = [this] { ++settingsOpened; };
-        c.installMenus = [this](QMenuBar* bar, std::function<TraceViewModel*()> trace) {
-            menuBars.push_back(bar);
-            traceOfWindow = std::move(trace);
-        };
-        c.schedule = time.schedule();
-        c.clock = time.clock();
-        return c;
+        return {.env = env,
+                .editor = editor,
+                .windows = windows,
+                .menus = menus,
+                .schedule = time.schedule(),
+                .clock = time.clock()};
     }
 
     TraceWindowRequest request(std::optional<TraceGoal> goal = std::nullopt,
@@ -181,10 +171,9 @@ protected:
     std::vector<std::shared_ptr<ScriptedSession>> sessions;
     std::vector<TraceSetup> startedSetups;
     std::vector<QString> sentPasswords;
-    std::vector<Opened> opened;
-    int settingsOpened = 0;
-    std::vector<QMenuBar*> menuBars;
-    std::function<TraceViewModel*()> traceOfWindow;
+    RecordingEditorDoors editor;
+    RecordingWindows windows;
+    RecordingWindowMenus menus;
     std::vector<QPointer<QMainWindow>> hosts;
     std::vector<QPointer<TraceViewModel>> models;
 };

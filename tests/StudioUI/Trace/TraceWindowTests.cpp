@@ -316,23 +316,24 @@ TEST_F(TraceWindowFlowTest, OpenInEditorMakesAnExecuteSQLCallReadableOnTheTraceC
     QTest::mouseClick(open, Qt::LeftButton);
     const QString readable = ExecutableSQLRewriter::readable(tracePanelExecuteSQL);
     ASSERT_NE(readable, tracePanelExecuteSQL);
-    EXPECT_EQ(opened, (std::vector<Opened>{{connection.id, u"Shop"_s, readable}}));
+    EXPECT_EQ(editor.queries,
+              (std::vector<RecordingEditorDoors::Query>{{connection.id, u"Shop"_s, readable}}));
 }
 
 TEST_F(TraceWindowFlowTest, HighlightRulesOpensSettingsAndTheMenusReachThisWindowsTrace) {
     TraceWindowHost& h = capturingWindow();
     click(h.traceWindow()->toolbar(), h.traceWindow()->toolbar()->highlightRulesAction());
-    EXPECT_EQ(settingsOpened, 1);
-    ASSERT_EQ(menuBars.size(), 1u);
-    EXPECT_EQ(menuBars.front(), h.menuBar());
-    ASSERT_TRUE(traceOfWindow);
-    EXPECT_EQ(traceOfWindow(), h.model());
+    EXPECT_EQ(windows.settings, std::vector<SettingsPane>{SettingsPane::highlighting});
+    ASSERT_EQ(menus.bars.size(), 1u);
+    EXPECT_EQ(menus.bars.front(), h.menuBar());
+    ASSERT_TRUE(TraceHolder::of(menus.bars.front()));
+    EXPECT_EQ(TraceHolder::traceOf(menus.bars.front()), h.model());
     QPointer<TraceWindowHost> window(&h);
     Modal::queueAnswer(ModalAnswer::firstButton + 1); // the captured events are not kept
     h.close();
     settle();
     ASSERT_TRUE(window.isNull());
-    EXPECT_EQ(traceOfWindow(), nullptr);
+    EXPECT_EQ(TraceHolder::traceOf(menus.bars.front()), nullptr);
 }
 
 TEST_F(TraceWindowFlowTest, CtrlFReachesTheSearchFromTheGridWhichHasTheFocusAtFirst) {

@@ -1,0 +1,24 @@
+#pragma once
+// The application's menus as a window's view test sees them: each bar handed over gets an empty
+// "File" menu, as a stand-in for the application's, and is recorded in order (null once gone).
+
+#include "StudioUI/Shell/WindowMenus.h"
+
+#include <QMenuBar>
+#include <QPointer>
+
+#include <vector>
+
+namespace orvek::testing {
+
+class RecordingWindowMenus final : public WindowMenus {
+public:
+    void installWindowMenus(QMenuBar* bar) override {
+        bar->addMenu(QStringLiteral("File"));
+        bars.push_back(bar);
+    }
+
+    std::vector<QPointer<QMenuBar>> bars;
+};
+
+} // namespace orvek::testing
