@@ -9,12 +9,18 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "StudioUI/DataTabs/DependencyActions.h"
 #include "StudioUI/Shell/LiveDesktop.h"
+#include "StudioUI/Shell/StudioCommands.h"
+#include "StudioUI/Shell/StudioWindowMakers.h"
 #include "StudioUI/Shell/StudioWindows.h"
+#include "StudioUI/Sidebar/SidebarRequests.h"
 #include "StudioUI/Tools/DataToolWindows.h"
+#include "StudioUI/Tools/ObjectActions.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"
 #include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Trace/TraceWindowContext.h"
 #include "StudioUI/Window/CodeAnalysisService.h"
+#include "StudioUI/Window/EditorSidebarHost.h"
+#include "StudioUI/Window/ObjectNavigation.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -38,7 +44,6 @@ class EditorHub;
 class ERDiagramHost;
 class EditorSidebarPane;
 class MultiQueryLaunch;
-class ObjectActions;
 class ObjectExplorerModel;
 class StudioNavigator;
 class StudioTools;
@@ -50,7 +55,6 @@ class EditorWindowModel;
 class QuitFlow;
 class StudioScenes;
 struct EditorSidebarContext;
-struct StudioCommandHooks;
 class KeymapStore;
 
 // What the studio is built over. The defaults are the live ones main uses; a test points the
@@ -72,12 +76,26 @@ struct StudioOptions {
     std::function<QDateTime()> now;
     // The quiet time after typing before a tab's text is checked on its server; none: the editor's.
     std::optional<std::chrono::milliseconds> validationDebounce;
+    // What ends the process once the quit questions say yes (after the session is saved); none: the
+    // application's event loop quits.
+    std::function<void()> endProcess;
 };
 
 // The studio is also the one home of the roads between its windows: it opens them (StudioWindows),
-// starts the analyses the menus ask for (CodeAnalysisService) and opens the database tools
-// (DataToolWindows), over its scenes and hub.
-class Studio : public QObject, public StudioWindows, public CodeAnalysisService, public DataToolWindows {
+// makes them for its scenes (StudioWindowMakers), starts the analyses the menus ask for
+// (CodeAnalysisService), opens the database tools (DataToolWindows), does what the application's
+// menu items ask (StudioCommandActions), gives the editor window its sidebar (EditorSidebarHost)
+// and its editors their object navigation (ObjectNavigation), and takes what the sidebar asks of
+// the editor (SidebarRequests), over its scenes and hub.
+class Studio : public QObject,
+               public StudioWindows,
+               public StudioWindowMakers,
+               public CodeAnalysisService,
+               public DataToolWindows,
+               public StudioCommandActions,
+               public SidebarRequests,
+               public ObjectNavigation,
+               public EditorSidebarHost {
     Q_OBJECT
 public:
     explicit Studio(StudioOptions options = {}, QObject* parent = nullptr);
@@ -130,6 +148,34 @@ public:
     void openSettings(std::optional<SettingsPane> pane) override;
     void openActivityMonitor(const QUuid& connectionID) override;
     void openTraceWindow(const TraceWindowRequest& request) override;
+    void openTraceFile(const QString& path) override;
+    void traceTab(EditorTabModel& tab) override;
+    QWidget* promptWindow() override;
+
+    QWidget* makeEditorWindow() override;
+    QWidget* makeMonitorWindow(const ActivityMonitorRequest& request) override;
+    QWidget* makeTraceWindow(const TraceWindowRequest& request) override;
+    QWidget* makeTraceDocumentWindow(const TraceDocumentRequest& request) override;
+    void prepareSettingsWindow(QWidget* window) override;
+
+    void showSettingsWindow() override;
+    void requestQuit() override;
+    void showAbout() override;
+    void checkForUpdates() override;
+    void chooseActivityMonitor() override;
+    void chooseProfilerTrace() override;
+
+    void insertIntoCurrent(const QString& text) override;
+    void runScript(EditorTabModel& tab, const QString& text) override;
+    void connectionEdited(const QUuid& connectionID) override;
+    void connectionMade(const QUuid& connectionID) override;
+    void openBrowser(const TableDetail& table, const QUuid& serverID,
+                     const std::optional<QString>& database) override;
+
+    void installOn(SQLEditorController& editor, EditorTabModel& tab) override;
+
+    QWidget* makeSidebar(QWidget* parent) override;
+    void showFiles() override;
 
     void analyzeScript() override;
     void analyzeFolder(const QString& folder) override;
@@ -147,7 +193,6 @@ private:
     void makeExplorer();
     void makeTools();
     void makeObjectNavigation();
-    void makeSidebarRoads();
     void makeScenes();
     void makeTraceRoads();
     void makeQuitRoad();
@@ -157,9 +202,6 @@ private:
     DependencyActions::Context dependencyContext();
     // The same for the object navigation, whose definitions open read-only in the editor.
     DependencyActions::Context objectNavigationContext();
-    // The Window menu's command that asks which server first.
-    void chooseActivityMonitor();
-    QWidget* monitorWindow(const QUuid& connectionID);
 
     StudioOptions m_options;
     // The support directory, environment and keymap the options name, or the application's.
@@ -177,6 +219,8 @@ private:
     std::unique_ptr<EditorSidebarPane> m_sidebarPane;
     std::unique_ptr<StudioNavigator> m_navigator;
     std::unique_ptr<ObjectActions> m_actions;
+    // What the object navigation installs on each query editor.
+    std::optional<ObjectActions::Context> m_objects;
     std::unique_ptr<StudioTools> m_tools;
     QPointer<ERDiagramHost> m_diagrams; // lives with the hub
     std::unique_ptr<MultiQueryLaunch> m_launch;

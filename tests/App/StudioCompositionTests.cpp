@@ -106,61 +106,11 @@ struct StudioHookSet {
 };
 
 std::vector<StudioHookSet> composedHooks(Studio& studio) {
-    EditorHub& hub = studio.hub();
-    const EditorSidebarContext sidebar = studio.sidebarContext();
-    const ObjectExplorerContext& explorer = sidebar.explorer;
-    const StudioCommandHooks commands = studio.commandHooks();
-    const ToolsCommandHooks tools = studio.toolsHooks();
     const TraceWindowContext trace = studio.traceContext();
     const ServerFileOpenContext serverFile = studio.serverFileContext();
     const TraceFileCommandsContext file = studio.fileCommands();
     const MultiServerWindowContext several = studio.multiServerContext();
     return {
-        {u"StudioUI/Window/EditorHub.h"_s,
-         u"EditorHub"_s,
-         {{u"planConnection"_s, bool(hub.planConnection)},
-          {u"newSnippet"_s, bool(hub.newSnippet)},
-          {u"makeSidebar"_s, bool(hub.makeSidebar)},
-          {u"openTraceFile"_s, bool(hub.openTraceFile)},
-          {u"traceTab"_s, bool(hub.traceTab)},
-          {u"objectNavigation"_s, bool(hub.objectNavigation)},
-          {u"showFiles"_s, bool(hub.showFiles)}}},
-        {u"StudioUI/Files/FilesHub.h"_s,
-         u"FilesHub"_s,
-         {{u"execDrag"_s, bool(hub.files().execDrag)},
-          {u"typingClock"_s, bool(hub.files().typingClock)},
-          {u"analyzeFolder"_s, bool(hub.files().analyzeFolder)}}},
-        {u"StudioUI/Sidebar/EditorSidebar.h"_s,
-         u"EditorSidebarContext"_s,
-         {{u"onOpen"_s, bool(sidebar.onOpen)}}},
-        {u"StudioUI/Sidebar/ObjectExplorerView.h"_s,
-         u"ObjectExplorerContext"_s,
-         {{u"onRunScript"_s, bool(explorer.onRunScript)},
-          {u"connectionEdited"_s, bool(explorer.connectionEdited)},
-          {u"connectionMade"_s, bool(explorer.connectionMade)},
-          {u"openBrowser"_s, bool(explorer.openBrowser)},
-          {u"maintenanceDocker"_s, bool(explorer.maintenanceDocker),
-           u"a seam for another docker program; none is the one found on the PATH"_s}}},
-        {u"StudioUI/Shell/StudioCommands.h"_s,
-         u"StudioCommandHooks"_s,
-         {{u"settings"_s, bool(commands.settings)},
-          {u"quit"_s, bool(commands.quit)},
-          {u"about"_s, bool(commands.about)},
-          {u"checkForUpdates"_s, bool(commands.checkForUpdates),
-           Updater::isActiveHere() ? QString() : u"this build has no update feed"_s},
-          {u"activityMonitor"_s, bool(commands.activityMonitor)},
-          {u"newProfilerTrace"_s, bool(commands.newProfilerTrace)}}},
-        {u"StudioUI/Tools/ToolsCommands.h"_s, u"ToolsCommandHooks"_s, {{u"window"_s, bool(tools.window)}}},
-        {u"StudioUI/Shell/AppDelegate.h"_s,
-         u"AppDelegate"_s,
-         {{u"terminate"_s, bool(studio.delegate().terminate)}}},
-        {u"StudioUI/Shell/StudioScenes.h"_s,
-         u"StudioScenes"_s,
-         {{u"makeEditorWindow"_s, bool(studio.scenes().makeEditorWindow)},
-          {u"makeMonitorWindow"_s, bool(studio.scenes().makeMonitorWindow)},
-          {u"makeTraceWindow"_s, bool(studio.scenes().makeTraceWindow)},
-          {u"makeTraceDocumentWindow"_s, bool(studio.scenes().makeTraceDocumentWindow)},
-          {u"prepareSettingsWindow"_s, bool(studio.scenes().prepareSettingsWindow)}}},
         {u"StudioUI/Trace/TraceWindowContext.h"_s,
          u"TraceWindowContext"_s,
          {{u"openInEditor"_s, bool(trace.openInEditor)},
@@ -182,9 +132,6 @@ std::vector<StudioHookSet> composedHooks(Studio& studio) {
         {u"StudioUI/Tools/MultiServerWindow.h"_s,
          u"MultiServerWindowContext"_s,
          {{u"connections"_s, bool(several.connections)}, {u"openInTab"_s, bool(several.openInTab)}}},
-        {u"AppLogic/Workspace/EditorWindowModel.h"_s,
-         u"EditorWindowModel"_s,
-         {{u"insertText"_s, bool(studio.model().insertText)}}},
     };
 }
 
@@ -213,22 +160,20 @@ TEST(StudioHookCheck, EveryHookTheComposedApplicationDeclaresIsSet) {
 TEST(StudioHookCheck, TheHeaderReadingSeesMembersNotParametersOrAliases) {
     // The reader itself, on headers whose hooks are known: members with and without initialisers,
     // across lines; not the parameters of functions, nor type aliases.
-    const QStringList scenes = declaredHooks(u"StudioUI/Shell/StudioScenes.h"_s, u"StudioScenes"_s);
-    EXPECT_EQ(scenes, (QStringList{u"makeEditorWindow"_s, u"makeMonitorWindow"_s, u"makeTraceWindow"_s,
-                                   u"makeTraceDocumentWindow"_s, u"prepareSettingsWindow"_s}));
+    const QStringList trace =
+        declaredHooks(u"StudioUI/Trace/TraceWindowContext.h"_s, u"TraceWindowContext"_s);
+    EXPECT_EQ(trace, (QStringList{u"openInEditor"_s, u"openSettings"_s,
+                                  u"installMenus"_s})); // the first over two lines
     const QStringList menus =
         declaredHooks(u"StudioUI/Window/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
     EXPECT_TRUE(menus.isEmpty()) << menus.join(u", "_s).toStdString(); // `using Provider` and parameters
-    const QStringList explorer =
-        declaredHooks(u"StudioUI/Sidebar/ObjectExplorerView.h"_s, u"ObjectExplorerContext"_s);
-    EXPECT_TRUE(explorer.contains(u"openBrowser"_s)); // declared over two lines
-    EXPECT_TRUE(
-        declaredHooks(u"StudioUI/Window/EditorHub.h"_s, u"EditorHub"_s).contains(u"planConnection"_s));
+    EXPECT_TRUE(declaredHooks(u"StudioUI/Trace/TraceFileCommands.h"_s, u"TraceFileCommandsContext"_s)
+                    .contains(u"exportRows"_s));
 }
 
 TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
-    // The typed roads: whatever the hub, the explorer and the Tools menu open or analyse goes through
-    // the one studio, which the compiler made sure each of them was given.
+    // The typed roads: whatever the hub, the explorer, the sidebar and the menus open, analyse or
+    // ask goes through the one studio, which the compiler made sure each of them was given.
     StudioHarness app;
     app.start();
     Studio& studio = *app.studio;
@@ -239,6 +184,13 @@ TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
     const ToolsCommandHooks tools = studio.toolsHooks();
     EXPECT_EQ(&tools.windows, &windows);
     EXPECT_EQ(&tools.analysis, &analysis);
+    // The editor's object navigation, sidebar, Files pane analyses, the sidebar's requests and the
+    // application's menu items: the same studio.
+    EXPECT_EQ(&studio.hub().navigation(), static_cast<ObjectNavigation*>(&studio));
+    EXPECT_EQ(&studio.hub().sidebar(), static_cast<EditorSidebarHost*>(&studio));
+    EXPECT_EQ(studio.hub().files().analyses(), &analysis);
+    EXPECT_EQ(&studio.sidebarContext().explorer.requests, static_cast<SidebarRequests*>(&studio));
+    EXPECT_EQ(&studio.commandHooks().actions, static_cast<StudioCommandActions*>(&studio));
 }
 
 // --- Roads of the composed window
@@ -555,7 +507,7 @@ TEST(StudioRoads, TheWindowsTickKeepsAVersionOfEditsLeftUnsaved) {
 TEST(StudioRoads, TheSettingsSchemaSwitchRegroupsTheExplorerAtOnce) {
     StudioHarness app;
     app.start();
-    app.studio->commandHooks().settings();
+    app.studio->commandHooks().actions.showSettingsWindow();
     SettingsWindow* settings = app.studio->scenes().settingsWindow();
     ASSERT_NE(settings, nullptr);
     auto* general = qobject_cast<GeneralSettingsPane*>(settings->pane(SettingsPane::general));
