@@ -107,7 +107,10 @@ int main(int argc, char** argv) {
     KeymapStore keys{nullptr};
     bench::QuietDesktop desktop;
     bench::QuietWindows windows;
-    EditorHub hub(model, desktop, windows, defaults, &keys);
+    bench::QuietAnalyses analyses;
+    bench::QuietNavigation navigation;
+    bench::QuietSidebar sidebar;
+    EditorHub hub(model, desktop, windows, analyses, navigation, sidebar, defaults, &keys);
     hub.analysis().useDirectory(support);
 
     const QString text = bench::script(5000);

@@ -19,6 +19,7 @@
 #include "StudioUI/Sidebar/ExplorerTreeView.h"
 #include "StudioUI/Tools/StudioNavigator.h"
 #include "explorer_catalog.h"
+#include "quiet_desktop.h"
 #include "support/TdsTestServer.h"
 
 #include <QApplication>
@@ -79,14 +80,14 @@ int main(int argc, char** argv) {
     StudioNavigator navigator;
     PaneLayout panes(&defaults);
     EditorSidebarPane pane(&defaults);
-    EditorSidebarContext context;
-    context.explorer.editor = &editor;
-    context.explorer.explorer = &model;
-    context.explorer.connections = &connections;
-    context.explorer.navigator = &navigator;
-    context.panes = &panes;
-    context.pane = &pane;
-    EditorSidebar sidebar(context);
+    bench::QuietSidebarRequests requests;
+    EditorSidebar sidebar({.explorer = {.requests = requests,
+                                        .editor = &editor,
+                                        .explorer = &model,
+                                        .connections = &connections,
+                                        .navigator = &navigator},
+                           .panes = &panes,
+                           .pane = &pane});
     sidebar.resize(320, 900);
     sidebar.show();
     ObjectExplorerView* view = sidebar.explorerView();

@@ -88,12 +88,15 @@ int main(int argc, char** argv) {
     KeymapStore keys(nullptr);
     bench::QuietDesktop desktop;
     bench::QuietWindows windows;
-    EditorHub hub(model, desktop, windows, defaults, &keys);
+    bench::QuietAnalyses analyses;
+    bench::QuietNavigation navigation;
+    bench::QuietSidebar sidebar;
+    EditorHub hub(model, desktop, windows, analyses, navigation, sidebar, defaults, &keys);
     QCoro::waitFor(model.openFolder(scripts.path()));
-    FilesHub& files = hub.files();
-    FileTreeModel& tree = files.tree();
+    // A Files pane state of its own, whose type-select clock the benchmark moves.
     double typedAt = 0;
-    files.typingClock = [&typedAt] { return typedAt; };
+    FilesHub files(hub, nullptr, nullptr, FilesHub::Seams{.typingClock = [&typedAt] { return typedAt; }});
+    FileTreeModel& tree = files.tree();
 
     FilesPane pane(files);
     pane.resize(320, 900);

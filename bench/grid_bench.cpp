@@ -165,7 +165,10 @@ std::vector<double> longestTurns(int runs, bool editable) {
     KeymapStore keys(nullptr);
     bench::QuietDesktop desktop;
     bench::QuietWindows windows;
-    EditorHub hub(model, desktop, windows, defaults, &keys);
+    bench::QuietAnalyses analyses;
+    bench::QuietNavigation navigation;
+    bench::QuietSidebar sidebar;
+    EditorHub hub(model, desktop, windows, analyses, navigation, sidebar, defaults, &keys);
     hub.controllers().delays = EditorDelays{0, 0};
     EditorTabModel* tab =
         model.newTab(saved.id, editable ? std::optional<QString>(u"Shop"_s) : std::nullopt, query);

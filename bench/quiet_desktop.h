@@ -1,9 +1,17 @@
 #pragma once
-// The desktop and the other windows as a benchmark's hub sees them: nothing opens, so a measured
-// turn never waits on a program or a window outside the one being measured.
+// The desktop, the other windows, the analyses, the object navigation and the sidebar as a
+// benchmark's hub sees them: nothing opens or runs, so a measured turn never waits on a program or a
+// window outside the one being measured; an editor window gets the placeholder sidebar, and what
+// the sidebar asks of the editor changes nothing.
 
 #include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Shell/StudioWindows.h"
+#include "StudioUI/Sidebar/SidebarRequests.h"
+#include "StudioUI/Window/CodeAnalysisService.h"
+#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/EditorSidebarHost.h"
+#include "StudioUI/Window/EditorWindow.h"
+#include "StudioUI/Window/ObjectNavigation.h"
 
 namespace orvek::bench {
 
@@ -21,6 +29,36 @@ public:
     void openSettings(std::optional<SettingsPane>) override {}
     void openActivityMonitor(const QUuid&) override {}
     void openTraceWindow(const TraceWindowRequest&) override {}
+    void openTraceFile(const QString&) override {}
+    void traceTab(EditorTabModel&) override {}
+    QWidget* promptWindow() override { return nullptr; }
+};
+
+class QuietAnalyses final : public CodeAnalysisService {
+public:
+    void analyzeScript() override {}
+    void analyzeFolder(const QString&) override {}
+    void analyzeServer(const QUuid&) override {}
+};
+
+class QuietNavigation final : public ObjectNavigation {
+public:
+    void installOn(SQLEditorController&, EditorTabModel&) override {}
+};
+
+class QuietSidebar final : public EditorSidebarHost {
+public:
+    QWidget* makeSidebar(QWidget* parent) override { return EditorWindow::placeholderSidebar(parent); }
+    void showFiles() override {}
+};
+
+class QuietSidebarRequests final : public SidebarRequests {
+public:
+    void insertIntoCurrent(const QString&) override {}
+    void runScript(EditorTabModel&, const QString&) override {}
+    void connectionEdited(const QUuid&) override {}
+    void connectionMade(const QUuid&) override {}
+    void openBrowser(const TableDetail&, const QUuid&, const std::optional<QString>&) override {}
 };
 
 } // namespace orvek::bench

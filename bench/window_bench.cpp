@@ -118,7 +118,10 @@ int main(int argc, char** argv) {
     KeymapStore keys(nullptr);
     bench::QuietDesktop desktop;
     bench::QuietWindows windows;
-    EditorHub hub(model, desktop, windows, defaults, &keys);
+    bench::QuietAnalyses analyses;
+    bench::QuietNavigation navigation;
+    bench::QuietSidebar sidebar;
+    EditorHub hub(model, desktop, windows, analyses, navigation, sidebar, defaults, &keys);
     hub.controllers().delays = EditorDelays{0, 0};
     if (sniffOnMainThread)
         hub.dialect().judgeElsewhere = [](QString text) {

@@ -97,7 +97,6 @@ Studio::Studio(StudioOptions options, QObject* parent)
     makeExplorer();
     makeTools();
     makeObjectNavigation();
-    makeSidebarRoads();
     makeScenes();
     makeTraceRoads();
     makeQuitRoad();
@@ -119,15 +118,12 @@ void Studio::makeEditorModel() {
 }
 
 void Studio::makeHub() {
-    m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, standardDefaults(), m_keys);
+    // The studio is the hub's windows, analyses, object navigation and sidebar.
+    m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, *this, *this, *this, standardDefaults(),
+                                        m_keys);
     if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
     // Code analysis settings and trusted project folders live beside the window's other files.
     m_hub->analysis().useDirectory(m_support);
-    // The Files pane's "Analyze Folder" runs the window's code analysis over the folder.
-    QPointer<Studio> self(this);
-    m_hub->files().analyzeFolder = [self](const QString& folder) {
-        if (self) self->analyzeFolder(folder);
-    };
     m_hub->assistant = &AIHub::shared();
 }
 
@@ -166,29 +162,11 @@ void Studio::makeObjectNavigation() {
     // The object navigation: the editor's Go to Definition, Quick Documentation, Find Usages and
     // Dependencies, the explorer's card and dependency entries, and Select Opened Object. The
     // dependency panel shows over the editor window through the navigator.
-    ObjectActions::Context objects{objectNavigationContext(), m_hub.get()};
-    m_actions->install(ObjectActions::live(objects));
-    m_hub->objectNavigation = [objects](SQLEditorController& editor, EditorTabModel& tab) {
-        ObjectActions::installOn(editor, tab, objects);
-    };
+    m_objects = ObjectActions::Context{objectNavigationContext(), m_hub.get()};
+    m_actions->install(ObjectActions::live(*m_objects));
     // The tools: the schema compare picker over the editor window, one SQL search per server.
     m_toolsPresenter = std::make_unique<StudioToolsPresenter>(*m_tools, *m_explorer, *m_model);
     m_searchHub = std::make_unique<SQLSearchHub>(*m_explorer);
-}
-
-void Studio::makeSidebarRoads() {
-    m_hub->makeSidebar = [this](QWidget* parent) -> QWidget* {
-        return new EditorSidebar(sidebarContext(), parent);
-    };
-    // An opened folder shows in the sidebar's Files pane, the sidebar brought up over the editor.
-    QPointer<EditorSidebarPane> pane(m_sidebarPane.get());
-    QPointer<EditorHub> hub(m_hub.get());
-    m_hub->showFiles = [pane, hub] {
-        if (pane) pane->setValue(u"files"_s);
-        if (!hub || !hub->panes) return;
-        hub->panes->showSidebar();
-        if (!hub->panes->explorerPinned()) hub->panes->openExplorerOverlay();
-    };
 }
 
 void Studio::makeScenes() {
@@ -208,12 +186,7 @@ void Studio::makeScenes() {
     settings.analysisChanged = [hub] {
         if (hub) hub->analysis().reloadAll();
     };
-    m_scenes = std::make_unique<StudioScenes>(*m_hub, settings, SettingsNavigation::shared());
-    m_scenes->makeEditorWindow = [this] { return editorWindow(); };
-    m_scenes->prepareSettingsWindow = [this](QWidget* window) {
-        // Ctrl+Q quits from the settings window too, as from every window with a menu bar.
-        window->addAction(StudioCommands::quitAction(commandHooks(), window));
-    };
+    m_scenes = std::make_unique<StudioScenes>(*m_hub, *this, settings, SettingsNavigation::shared());
     m_scenes->makeWindow[u"sql-search"_s] = [this] {
         QWidget* window = searchWindow();
         giveToolWindowMenus(window);
@@ -226,22 +199,13 @@ void Studio::makeScenes() {
         giveToolWindowMenus(made);
         return made;
     };
-    m_scenes->makeMonitorWindow = [this](const ActivityMonitorRequest& request) {
-        return monitorWindow(request.connectionID);
-    };
 }
 
 void Studio::makeTraceRoads() {
-    // The trace windows: a live one per request, one per parked trace document, and the one
-    // window that reads an event file on a server. The scenes point the window opener's single
-    // windows, files and links at themselves; the documents it loads open here, and requests
-    // handed over before now open a turn later, in order.
-    m_scenes->makeTraceWindow = [this](const TraceWindowRequest& request) -> QWidget* {
-        return new TraceWindowHost(request, *m_connections, traceContext());
-    };
-    m_scenes->makeTraceDocumentWindow = [this](const TraceDocumentRequest& request) -> QWidget* {
-        return new TraceDocumentHost(request, traceContext());
-    };
+    // The trace windows: a live one per request and one per parked trace document (made by the
+    // makers below), and the one window that reads an event file on a server. The scenes point the
+    // window opener's single windows, files and links at themselves; the documents it loads open
+    // here, and requests handed over before now open a turn later, in order.
     m_scenes->makeWindow[u"server-file"_s] = [this]() -> QWidget* {
         return new ServerFileOpenView(serverFileContext());
     };
@@ -249,17 +213,6 @@ void Studio::makeTraceRoads() {
     WindowOpener::install([scenes](const TraceDocumentRequest& request) {
         if (scenes) scenes->showTraceDocumentWindow(request);
     });
-    m_hub->openTraceFile = [](const QString& path) { WindowOpener::openFile(path); };
-    QPointer<Studio> self(this);
-    m_hub->traceTab = [self](EditorTabModel&) {
-        if (!self) return;
-        ProfilerLauncher::traceThisTab(
-            *self->m_model,
-            [self](const TraceWindowRequest& request) {
-                if (self) self->openTraceWindow(request);
-            },
-            self->m_scenes->editorWindow());
-    };
 }
 
 void Studio::makeQuitRoad() {
@@ -267,13 +220,15 @@ void Studio::makeQuitRoad() {
     // Quitting asks about each trace window's unsaved events, as closing the window does.
     QPointer<StudioScenes> scenes(m_scenes.get());
     m_quit->traceWindows = [scenes] { return scenes ? scenes->traceWindows() : std::vector<QWidget*>(); };
-    m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit);
-    m_delegate->terminate = [this] {
+    m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit, [this] {
         m_ending = true;
         m_scenes->prepareToEnd();
         (void)m_model->saveSession(); // a failure here has nowhere left to be shown
-        QCoreApplication::quit();
-    };
+        if (m_options.endProcess)
+            m_options.endProcess();
+        else
+            QCoreApplication::quit();
+    });
 }
 
 Studio::~Studio() {
@@ -309,83 +264,133 @@ DependencyActions::Context Studio::objectNavigationContext() {
 }
 
 EditorSidebarContext Studio::sidebarContext() {
-    QPointer<EditorHub> hub(m_hub.get());
-    EditorSidebarContext c;
-    c.explorer.editor = m_model.get();
-    c.explorer.explorer = m_explorer;
-    c.explorer.connections = m_connections.get();
-    c.explorer.navigator = m_navigator.get();
-    c.explorer.actions = m_actions.get();
-    c.explorer.tools = m_tools.get();
-    EditorWindowModel* editor = m_model.get();
-    c.explorer.openBrowser = [editor](const TableDetail& table, const QUuid& serverID,
-                                      const std::optional<QString>& database) {
-        editor->openBrowser(table, {}, serverID, database);
-    };
-    c.explorer.onRunScript = [hub](EditorTabModel* tab, const QString& text) {
-        if (hub && tab) EditorTextInput::runScript(*hub, *tab, text);
-    };
+    return {.explorer = {.requests = *this,
+                         .editor = m_model.get(),
+                         .explorer = m_explorer,
+                         .connections = m_connections.get(),
+                         .navigator = m_navigator.get(),
+                         .actions = m_actions.get(),
+                         .tools = m_tools.get(),
+                         .windows = this},
+            .panes = m_hub->panes,
+            .pane = m_sidebarPane.get(),
+            .files = &m_hub->files()};
+}
+
+void Studio::insertIntoCurrent(const QString& text) {
+    EditorTextInput::insertIntoCurrent(*m_hub, text);
+}
+
+void Studio::runScript(EditorTabModel& tab, const QString& text) {
+    EditorTextInput::runScript(*m_hub, tab, text);
+}
+
+void Studio::connectionEdited(const QUuid& connectionID) {
     // An edited connection's tabs check their text again against what it now reaches.
-    c.explorer.connectionEdited = [hub](const QUuid& connectionID) {
-        if (hub) hub->validation().connectionEdited(connectionID);
-    };
-    c.explorer.connectionMade = [hub](const QUuid& connectionID) {
-        if (hub) ConnectionPickers::offerNewConnection(*hub, connectionID);
-    };
-    c.explorer.windows = this;
-    c.panes = m_hub->panes;
-    c.pane = m_sidebarPane.get();
-    c.files = &m_hub->files();
-    c.onOpen = [hub](const QString& text) {
-        if (hub) EditorTextInput::insertIntoCurrent(*hub, text);
-    };
-    return c;
+    m_hub->validation().connectionEdited(connectionID);
+}
+
+void Studio::connectionMade(const QUuid& connectionID) {
+    ConnectionPickers::offerNewConnection(*m_hub, connectionID);
+}
+
+void Studio::openBrowser(const TableDetail& table, const QUuid& serverID,
+                         const std::optional<QString>& database) {
+    m_model->openBrowser(table, {}, serverID, database);
+}
+
+void Studio::installOn(SQLEditorController& editor, EditorTabModel& tab) {
+    if (m_objects) ObjectActions::installOn(editor, tab, *m_objects);
+}
+
+QWidget* Studio::makeSidebar(QWidget* parent) {
+    return new EditorSidebar(sidebarContext(), parent);
+}
+
+void Studio::showFiles() {
+    // An opened folder shows in the sidebar's Files pane, the sidebar brought up over the editor.
+    m_sidebarPane->setValue(u"files"_s);
+    if (!m_hub->panes) return;
+    m_hub->panes->showSidebar();
+    if (!m_hub->panes->explorerPinned()) m_hub->panes->openExplorerOverlay();
 }
 
 StudioCommandHooks Studio::commandHooks() {
-    StudioCommandHooks hooks;
-    QPointer<Studio> self(this);
-    hooks.settings = [self] {
-        if (self) self->openSettings(std::nullopt);
-    };
-    hooks.quit = [self] {
-        if (self) self->m_delegate->requestQuit();
-    };
-    hooks.about = [self] {
+    return {.actions = *this, .updates = Updater::isActiveHere(), .keys = &m_hub->keys()};
+}
+
+void Studio::showSettingsWindow() {
+    openSettings(std::nullopt);
+}
+
+void Studio::requestQuit() {
+    m_delegate->requestQuit();
+}
+
+void Studio::showAbout() {
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::informational;
+    alert.text = u"Orvek Riva Dovero "_s + QCoreApplication::applicationVersion();
+    alert.informativeText = QObject::tr("A desktop client for Microsoft SQL Server.");
+    Modal::run(alert, m_scenes->editorWindow());
+}
+
+void Studio::checkForUpdates() {
+    [](QPointer<Studio> self) -> QCoro::Task<> {
+        QNetworkAccessManager network;
+        const QString current = QCoreApplication::applicationVersion();
+        const auto outcome = co_await Updater::check(network, Updater::feed(), current);
+        if (!self) co_return;
         ModalAlert alert;
         alert.style = ModalAlert::Style::informational;
-        alert.text = u"Orvek Riva Dovero "_s + QCoreApplication::applicationVersion();
-        alert.informativeText = QObject::tr("A desktop client for Microsoft SQL Server.");
-        Modal::run(alert, self ? self->m_scenes->editorWindow() : nullptr);
-    };
-    hooks.activityMonitor = [self] {
-        if (self) self->chooseActivityMonitor();
-    };
-    hooks.newProfilerTrace = [self] {
-        if (!self) return;
-        ProfilerLauncher::chooseAndStart(
-            *self->m_connections,
-            [self](const TraceWindowRequest& request) {
-                if (self) self->openTraceWindow(request);
-            },
-            QApplication::activeWindow());
-    };
-    hooks.keys = &m_hub->keys();
-    if (Updater::isActiveHere()) {
-        hooks.checkForUpdates = [self] {
-            [](QPointer<Studio> self) -> QCoro::Task<> {
-                QNetworkAccessManager network;
-                const QString current = QCoreApplication::applicationVersion();
-                const auto outcome = co_await Updater::check(network, Updater::feed(), current);
-                if (!self) co_return;
-                ModalAlert alert;
-                alert.style = ModalAlert::Style::informational;
-                alert.text = Updater::outcomeText(outcome, current);
-                Modal::run(alert, self->m_scenes->editorWindow());
-            }(self);
-        };
-    }
-    return hooks;
+        alert.text = Updater::outcomeText(outcome, current);
+        Modal::run(alert, self->m_scenes->editorWindow());
+    }(this);
+}
+
+void Studio::chooseProfilerTrace() {
+    QPointer<Studio> self(this);
+    ProfilerLauncher::chooseAndStart(
+        *m_connections,
+        [self](const TraceWindowRequest& request) {
+            if (self) self->openTraceWindow(request);
+        },
+        QApplication::activeWindow());
+}
+
+QWidget* Studio::makeEditorWindow() {
+    return editorWindow();
+}
+
+void Studio::prepareSettingsWindow(QWidget* window) {
+    // Ctrl+Q quits from the settings window too, as from every window with a menu bar.
+    window->addAction(StudioCommands::quitAction(commandHooks(), window));
+}
+
+QWidget* Studio::makeTraceWindow(const TraceWindowRequest& request) {
+    return new TraceWindowHost(request, *m_connections, traceContext());
+}
+
+QWidget* Studio::makeTraceDocumentWindow(const TraceDocumentRequest& request) {
+    return new TraceDocumentHost(request, traceContext());
+}
+
+void Studio::openTraceFile(const QString& path) {
+    WindowOpener::openFile(path);
+}
+
+void Studio::traceTab(EditorTabModel&) {
+    QPointer<Studio> self(this);
+    ProfilerLauncher::traceThisTab(
+        *m_model,
+        [self](const TraceWindowRequest& request) {
+            if (self) self->openTraceWindow(request);
+        },
+        m_scenes->editorWindow());
+}
+
+QWidget* Studio::promptWindow() {
+    return m_scenes && m_scenes->editorWindow() ? m_scenes->editorWindow() : QApplication::activeWindow();
 }
 
 QWidget* Studio::editorWindow() {
@@ -523,9 +528,10 @@ void Studio::chooseActivityMonitor() {
         openActivityMonitor(chosen->id);
 }
 
-QWidget* Studio::monitorWindow(const QUuid& connectionID) {
+QWidget* Studio::makeMonitorWindow(const ActivityMonitorRequest& request) {
     // The window of one saved connection: its own model and connection over this studio's
     // environment, its plans, statements and analyses into the one editor window.
+    const QUuid connectionID = request.connectionID;
     ActivityMonitorHostContext context;
     context.env = m_env;
     MonitorActions::MonitorServices services;
@@ -544,7 +550,6 @@ QWidget* Studio::monitorWindow(const QUuid& connectionID) {
 }
 
 ToolsCommandHooks Studio::toolsHooks() {
-    QPointer<Studio> self(this);
     return {.windows = *this,
             .analysis = *this,
             .keys = &m_hub->keys(),
@@ -552,11 +557,7 @@ ToolsCommandHooks Studio::toolsHooks() {
             .editor = m_model.get(),
             .explorer = m_explorer,
             .tools = m_tools.get(),
-            .launch = m_launch.get(),
-            .window = [self]() -> QWidget* {
-                return self && self->m_scenes->editorWindow() ? self->m_scenes->editorWindow()
-                                                              : QApplication::activeWindow();
-            }};
+            .launch = m_launch.get()};
 }
 
 QWidget* Studio::searchWindow() {

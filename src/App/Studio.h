@@ -12,12 +12,18 @@
 #include "StudioUI/Shell/LiveDesktop.h"
 #include "StudioUI/Shell/SavedConnectionSource.h"
 #include "StudioUI/Shell/StoredConnections.h"
+#include "StudioUI/Shell/StudioCommands.h"
+#include "StudioUI/Shell/StudioWindowMakers.h"
 #include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Shell/WindowMenus.h"
+#include "StudioUI/Sidebar/SidebarRequests.h"
 #include "StudioUI/Tools/DataToolWindows.h"
+#include "StudioUI/Tools/ObjectActions.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"
 #include "StudioUI/Trace/TraceWindowContext.h"
 #include "StudioUI/Window/CodeAnalysisService.h"
+#include "StudioUI/Window/EditorSidebarHost.h"
+#include "StudioUI/Window/ObjectNavigation.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -41,7 +47,6 @@ class EditorHub;
 class ERDiagramHost;
 class EditorSidebarPane;
 class MultiQueryLaunch;
-class ObjectActions;
 class ObjectExplorerModel;
 class StudioNavigator;
 class StudioTools;
@@ -53,7 +58,6 @@ class EditorWindowModel;
 class QuitFlow;
 class StudioScenes;
 struct EditorSidebarContext;
-struct StudioCommandHooks;
 class KeymapStore;
 
 // What the studio is built over. The defaults are the live ones main uses; a test points the
@@ -75,17 +79,28 @@ struct StudioOptions {
     std::function<QDateTime()> now;
     // The quiet time after typing before a tab's text is checked on its server; none: the editor's.
     std::optional<std::chrono::milliseconds> validationDebounce;
+    // What ends the process once the quit questions say yes (after the session is saved); none: the
+    // application's event loop quits.
+    std::function<void()> endProcess;
 };
 
 // The studio is also the one home of the roads between its windows: it opens them (StudioWindows),
-// starts the analyses the menus ask for (CodeAnalysisService) and opens the database tools
-// (DataToolWindows), over its scenes and hub. The other windows open their texts, files and folders
-// in the editor window (EditorDoors), take the application's menus (WindowMenus) and read the saved
-// connections of its one model (SavedConnectionSource) through it too.
+// makes them for its scenes (StudioWindowMakers), starts the analyses the menus ask for
+// (CodeAnalysisService), opens the database tools (DataToolWindows), does what the application's
+// menu items ask (StudioCommandActions), gives the editor window its sidebar (EditorSidebarHost)
+// and its editors their object navigation (ObjectNavigation), and takes what the sidebar asks of
+// the editor (SidebarRequests), over its scenes and hub. The other windows open their texts, files
+// and folders in the editor window (EditorDoors), take the application's menus (WindowMenus) and
+// read the saved connections of its one model (SavedConnectionSource) through it too.
 class Studio : public QObject,
                public StudioWindows,
+               public StudioWindowMakers,
                public CodeAnalysisService,
                public DataToolWindows,
+               public StudioCommandActions,
+               public SidebarRequests,
+               public ObjectNavigation,
+               public EditorSidebarHost,
                public EditorDoors,
                public WindowMenus,
                public SavedConnectionSource {
@@ -139,6 +154,34 @@ public:
     void openSettings(std::optional<SettingsPane> pane) override;
     void openActivityMonitor(const QUuid& connectionID) override;
     void openTraceWindow(const TraceWindowRequest& request) override;
+    void openTraceFile(const QString& path) override;
+    void traceTab(EditorTabModel& tab) override;
+    QWidget* promptWindow() override;
+
+    QWidget* makeEditorWindow() override;
+    QWidget* makeMonitorWindow(const ActivityMonitorRequest& request) override;
+    QWidget* makeTraceWindow(const TraceWindowRequest& request) override;
+    QWidget* makeTraceDocumentWindow(const TraceDocumentRequest& request) override;
+    void prepareSettingsWindow(QWidget* window) override;
+
+    void showSettingsWindow() override;
+    void requestQuit() override;
+    void showAbout() override;
+    void checkForUpdates() override;
+    void chooseActivityMonitor() override;
+    void chooseProfilerTrace() override;
+
+    void insertIntoCurrent(const QString& text) override;
+    void runScript(EditorTabModel& tab, const QString& text) override;
+    void connectionEdited(const QUuid& connectionID) override;
+    void connectionMade(const QUuid& connectionID) override;
+    void openBrowser(const TableDetail& table, const QUuid& serverID,
+                     const std::optional<QString>& database) override;
+
+    void installOn(SQLEditorController& editor, EditorTabModel& tab) override;
+
+    QWidget* makeSidebar(QWidget* parent) override;
+    void showFiles() override;
 
     void analyzeScript() override;
     void analyzeFolder(const QString& folder) override;
@@ -164,7 +207,6 @@ private:
     void makeExplorer();
     void makeTools();
     void makeObjectNavigation();
-    void makeSidebarRoads();
     void makeScenes();
     void makeTraceRoads();
     void makeQuitRoad();
@@ -174,9 +216,6 @@ private:
     DependencyActions::Context dependencyContext();
     // The same for the object navigation, whose definitions open read-only in the editor.
     DependencyActions::Context objectNavigationContext();
-    // The Window menu's command that asks which server first.
-    void chooseActivityMonitor();
-    QWidget* monitorWindow(const QUuid& connectionID);
 
     StudioOptions m_options;
     // The support directory, environment and keymap the options name, or the application's.
@@ -196,6 +235,8 @@ private:
     std::unique_ptr<EditorSidebarPane> m_sidebarPane;
     std::unique_ptr<StudioNavigator> m_navigator;
     std::unique_ptr<ObjectActions> m_actions;
+    // What the object navigation installs on each query editor.
+    std::optional<ObjectActions::Context> m_objects;
     std::unique_ptr<StudioTools> m_tools;
     QPointer<ERDiagramHost> m_diagrams; // lives with the hub
     std::unique_ptr<MultiQueryLaunch> m_launch;

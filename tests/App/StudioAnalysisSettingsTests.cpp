@@ -22,7 +22,7 @@ namespace {
 TEST(StudioAnalysisSettingsRoads, TheCodeAnalysisTabWritesTheSupportFoldersSettings) {
     StudioHarness app;
     app.start();
-    app.studio->commandHooks().settings();
+    app.studio->commandHooks().actions.showSettingsWindow();
     SettingsWindow* settings = app.studio->scenes().settingsWindow();
     ASSERT_NE(settings, nullptr);
     auto* pane = qobject_cast<CodeAnalysisSettingsPane*>(settings->pane(SettingsPane::codeAnalysis));
@@ -43,7 +43,7 @@ TEST(StudioAnalysisSettingsRoads, SwitchingAnalysisOffInTheTabReachesTheOpenEdit
     CodeAnalysisHub& analysis = app.studio->hub().analysis();
     ASSERT_TRUE(test::waitUntil([&] { return analysis.analysisOn(tab->id()); }));
 
-    app.studio->commandHooks().settings();
+    app.studio->commandHooks().actions.showSettingsWindow();
     auto* pane = qobject_cast<CodeAnalysisSettingsPane*>(
         app.studio->scenes().settingsWindow()->pane(SettingsPane::codeAnalysis));
     ASSERT_NE(pane, nullptr);

@@ -1,11 +1,10 @@
-// The application as main composes it: every hook its hubs, contexts and services declare is set
-// (a hook added to a header without a decision here fails at once), and the roads of the editor
-// window that only the composition makes: the Plan menu and its chords, the File menu's closing
+// The application as main composes it: every window, hub and view reaches the others through the
+// studio's typed seams, which the compiler holds to being given, and the roads of the editor window
+// that only the composition makes: the Plan menu and its chords, the File menu's closing
 // and saving group on Ctrl+S and Ctrl+W, the window commands, versions of unsaved edits on the
 // window's tick, and the settings window's schema switch regrouping the explorer at once.
 
 #include "App/Studio.h"
-#include "App/Updater.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Query/PersistedToggle.h"
@@ -38,172 +37,21 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 namespace orvek::apptest {
 namespace {
 
-// --- The hook check
-
-// The names of the std::function members a type declares in a header, read from the header
-// itself: nested bodies (inline functions, nested types) and parameters are not members.
-QStringList declaredHooks(const QString& header, const QString& type) {
-    QFile file(QString::fromUtf8(ORVEK_SOURCE_DIR) + u"/src/"_s + header);
-    if (!file.open(QIODevice::ReadOnly)) return {u"<unreadable "_s + header + u">"_s};
-    QString text = QString::fromUtf8(file.readAll());
-    text.remove(QRegularExpression(u"//[^\n]*"_s));
-    const QRegularExpression start(u"\\b(?:struct|class)\\s+"_s + type + u"\\b[^;{]*\\{"_s);
-    const auto found = start.match(text);
-    if (!found.hasMatch()) return {u"<no "_s + type + u" in "_s + header + u">"_s};
-    QString body; // the text at the type's own brace depth
-    int depth = 1;
-    for (qsizetype i = found.capturedEnd(); i < text.size() && depth > 0; ++i) {
-        const QChar c = text[i];
-        if (c == u'{') ++depth;
-        if (c == u'}') --depth;
-        if (depth == 1 && c != u'}') body += c;
-    }
-    QStringList names;
-    const QString marker = u"std::function<"_s;
-    const bool structDefault = found.captured(0).trimmed().startsWith(u"struct"_s);
-    static const QRegularExpression access(u"\\b(public|private|protected)\\s*:(?!:)"_s);
-    for (qsizetype at = body.indexOf(marker); at >= 0; at = body.indexOf(marker, at + 1)) {
-        // Hooks are public; a class's private state is not one.
-        bool isPublic = structDefault;
-        for (auto label = access.globalMatch(body.left(at)); label.hasNext();)
-            isPublic = label.next().captured(1) == u"public";
-        if (!isPublic) continue;
-        qsizetype i = at + marker.size();
-        for (int angle = 1; i < body.size() && angle > 0; ++i) {
-            if (body[i] == u'<') ++angle;
-            if (body[i] == u'>' && body[i - 1] != u'-') --angle;
-        }
-        static const QRegularExpression member(u"^\\s*([A-Za-z_]\\w*)\\s*[;=]"_s);
-        const auto name = member.match(body.mid(i));
-        if (name.hasMatch()) names << name.captured(1);
-    }
-    return names;
-}
-
-struct StudioHook {
-    QString name;
-    bool set = false;
-    // Why the composition leaves it unset; empty: it must be set.
-    QString unsetBecause;
-};
-
-struct StudioHookSet {
-    QString header;
-    QString type;
-    std::vector<StudioHook> hooks;
-};
-
-std::vector<StudioHookSet> composedHooks(Studio& studio) {
-    EditorHub& hub = studio.hub();
-    const EditorSidebarContext sidebar = studio.sidebarContext();
-    const ObjectExplorerContext& explorer = sidebar.explorer;
-    const StudioCommandHooks commands = studio.commandHooks();
-    const ToolsCommandHooks tools = studio.toolsHooks();
-    return {
-        {u"StudioUI/Window/EditorHub.h"_s,
-         u"EditorHub"_s,
-         {{u"planConnection"_s, bool(hub.planConnection)},
-          {u"newSnippet"_s, bool(hub.newSnippet)},
-          {u"makeSidebar"_s, bool(hub.makeSidebar)},
-          {u"openTraceFile"_s, bool(hub.openTraceFile)},
-          {u"traceTab"_s, bool(hub.traceTab)},
-          {u"objectNavigation"_s, bool(hub.objectNavigation)},
-          {u"showFiles"_s, bool(hub.showFiles)}}},
-        {u"StudioUI/Files/FilesHub.h"_s,
-         u"FilesHub"_s,
-         {{u"execDrag"_s, bool(hub.files().execDrag)},
-          {u"typingClock"_s, bool(hub.files().typingClock)},
-          {u"analyzeFolder"_s, bool(hub.files().analyzeFolder)}}},
-        {u"StudioUI/Sidebar/EditorSidebar.h"_s,
-         u"EditorSidebarContext"_s,
-         {{u"onOpen"_s, bool(sidebar.onOpen)}}},
-        {u"StudioUI/Sidebar/ObjectExplorerView.h"_s,
-         u"ObjectExplorerContext"_s,
-         {{u"onRunScript"_s, bool(explorer.onRunScript)},
-          {u"connectionEdited"_s, bool(explorer.connectionEdited)},
-          {u"connectionMade"_s, bool(explorer.connectionMade)},
-          {u"openBrowser"_s, bool(explorer.openBrowser)},
-          {u"maintenanceDocker"_s, bool(explorer.maintenanceDocker),
-           u"a seam for another docker program; none is the one found on the PATH"_s}}},
-        {u"StudioUI/Shell/StudioCommands.h"_s,
-         u"StudioCommandHooks"_s,
-         {{u"settings"_s, bool(commands.settings)},
-          {u"quit"_s, bool(commands.quit)},
-          {u"about"_s, bool(commands.about)},
-          {u"checkForUpdates"_s, bool(commands.checkForUpdates),
-           Updater::isActiveHere() ? QString() : u"this build has no update feed"_s},
-          {u"activityMonitor"_s, bool(commands.activityMonitor)},
-          {u"newProfilerTrace"_s, bool(commands.newProfilerTrace)}}},
-        {u"StudioUI/Tools/ToolsCommands.h"_s, u"ToolsCommandHooks"_s, {{u"window"_s, bool(tools.window)}}},
-        {u"StudioUI/Shell/AppDelegate.h"_s,
-         u"AppDelegate"_s,
-         {{u"terminate"_s, bool(studio.delegate().terminate)}}},
-        {u"StudioUI/Shell/StudioScenes.h"_s,
-         u"StudioScenes"_s,
-         {{u"makeEditorWindow"_s, bool(studio.scenes().makeEditorWindow)},
-          {u"makeMonitorWindow"_s, bool(studio.scenes().makeMonitorWindow)},
-          {u"makeTraceWindow"_s, bool(studio.scenes().makeTraceWindow)},
-          {u"makeTraceDocumentWindow"_s, bool(studio.scenes().makeTraceDocumentWindow)},
-          {u"prepareSettingsWindow"_s, bool(studio.scenes().prepareSettingsWindow)}}},
-        {u"AppLogic/Workspace/EditorWindowModel.h"_s,
-         u"EditorWindowModel"_s,
-         {{u"insertText"_s, bool(studio.model().insertText)}}},
-    };
-}
-
-TEST(StudioHookCheck, EveryHookTheComposedApplicationDeclaresIsSet) {
-    StudioHarness app;
-    app.start();
-    for (const StudioHookSet& set : composedHooks(*app.studio)) {
-        SCOPED_TRACE((set.type + u" in "_s + set.header).toStdString());
-        QStringList listed;
-        for (const StudioHook& hook : set.hooks)
-            listed << hook.name;
-        // Every hook the header declares is decided here, and nothing here is stale.
-        EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()),
-                  [&] {
-                      const QStringList declared = declaredHooks(set.header, set.type);
-                      return QSet<QString>(declared.begin(), declared.end());
-                  }())
-            << "declared: " << declaredHooks(set.header, set.type).join(u", "_s).toStdString();
-        for (const StudioHook& hook : set.hooks)
-            if (hook.unsetBecause.isEmpty()) {
-                EXPECT_TRUE(hook.set) << hook.name.toStdString() << " is not set by the composition";
-            }
-    }
-}
-
-TEST(StudioHookCheck, TheHeaderReadingSeesMembersNotParametersOrAliases) {
-    // The reader itself, on headers whose hooks are known: members with and without initialisers,
-    // across lines; not the parameters of functions, nor type aliases.
-    const QStringList scenes = declaredHooks(u"StudioUI/Shell/StudioScenes.h"_s, u"StudioScenes"_s);
-    EXPECT_EQ(scenes, (QStringList{u"makeEditorWindow"_s, u"makeMonitorWindow"_s, u"makeTraceWindow"_s,
-                                   u"makeTraceDocumentWindow"_s, u"prepareSettingsWindow"_s}));
-    const QStringList menus =
-        declaredHooks(u"StudioUI/Window/EditorMenuCommands.h"_s, u"EditorMenuCommands"_s);
-    EXPECT_TRUE(menus.isEmpty()) << menus.join(u", "_s).toStdString(); // `using Provider` and parameters
-    const QStringList explorer =
-        declaredHooks(u"StudioUI/Sidebar/ObjectExplorerView.h"_s, u"ObjectExplorerContext"_s);
-    EXPECT_TRUE(explorer.contains(u"openBrowser"_s)); // declared over two lines
-    EXPECT_TRUE(
-        declaredHooks(u"StudioUI/Window/EditorHub.h"_s, u"EditorHub"_s).contains(u"planConnection"_s));
-}
+// --- The typed roads
 
 TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
-    // The typed roads: whatever the hub, the explorer and the Tools menu open or analyse goes through
-    // the one studio, which the compiler made sure each of them was given.
+    // The typed roads: whatever the hub, the explorer, the sidebar and the menus open, analyse or
+    // ask goes through the one studio, which the compiler made sure each of them was given.
     StudioHarness app;
     app.start();
     Studio& studio = *app.studio;
@@ -214,6 +62,13 @@ TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
     const ToolsCommandHooks tools = studio.toolsHooks();
     EXPECT_EQ(&tools.windows, &windows);
     EXPECT_EQ(&tools.analysis, &analysis);
+    // The editor's object navigation, sidebar, Files pane analyses, the sidebar's requests and the
+    // application's menu items: the same studio.
+    EXPECT_EQ(&studio.hub().navigation(), static_cast<ObjectNavigation*>(&studio));
+    EXPECT_EQ(&studio.hub().sidebar(), static_cast<EditorSidebarHost*>(&studio));
+    EXPECT_EQ(studio.hub().files().analyses(), &analysis);
+    EXPECT_EQ(&studio.sidebarContext().explorer.requests, static_cast<SidebarRequests*>(&studio));
+    EXPECT_EQ(&studio.commandHooks().actions, static_cast<StudioCommandActions*>(&studio));
 
     // The trace windows, the server file window and the several-servers window open texts, files
     // and folders in the editor window, take the application's menus and read the saved
@@ -547,7 +402,7 @@ TEST(StudioRoads, TheWindowsTickKeepsAVersionOfEditsLeftUnsaved) {
 TEST(StudioRoads, TheSettingsSchemaSwitchRegroupsTheExplorerAtOnce) {
     StudioHarness app;
     app.start();
-    app.studio->commandHooks().settings();
+    app.studio->commandHooks().actions.showSettingsWindow();
     SettingsWindow* settings = app.studio->scenes().settingsWindow();
     ASSERT_NE(settings, nullptr);
     auto* general = qobject_cast<GeneralSettingsPane*>(settings->pane(SettingsPane::general));

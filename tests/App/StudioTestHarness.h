@@ -3,7 +3,7 @@
 // environment pointed at the test: a temporary support folder, its own connection, password and
 // setup stores there, the real connection layer (FreeTDS), the application's keymap and a clock
 // the test moves. The editor window's tick is a day long, so no test waits on it; a test calls the
-// window's tick itself.
+// window's tick itself. The end of the process, once a quit's questions say yes, is only counted.
 
 #include "../support/EventLoopWait.h"
 #include "App/Studio.h"
@@ -63,6 +63,7 @@ public:
         o.tick = std::chrono::hours(24);
         o.now = [this] { return clock; };
         o.validationDebounce = std::chrono::milliseconds(0);
+        o.endProcess = [this] { ++ended; };
         return o;
     }
 
@@ -127,6 +128,8 @@ public:
     }
 
     QDateTime clock;
+    // How many times the studio ended the process.
+    int ended = 0;
     std::unique_ptr<Studio> studio;
 
 private:

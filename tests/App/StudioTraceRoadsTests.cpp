@@ -148,7 +148,7 @@ TEST(StudioTraceRoads, FilesOpenByKindAndADamagedTraceSaysSoOnce) {
 
     // Through the editor's own opening too: the trace goes to a window of its own, never a tab.
     const std::size_t tabs = app.model().tabs().size();
-    app.studio->hub().openTraceFile(trace);
+    app.studio->hub().windows().openTraceFile(trace);
     ASSERT_TRUE(test::waitUntil([&] { return app.studio->scenes().traceWindows().size() == 2u; }));
     EXPECT_EQ(app.model().tabs().size(), tabs);
     for (const TraceDocumentRequest& r : roadsDocumentRequests(app.studio->scenes()))
@@ -440,8 +440,7 @@ TEST(StudioTraceRoads, ClosingATraceWindowAsksBeforeItsUnsavedEventsGo) {
 
 TEST(StudioTraceRoads, QuittingAsksAboutEachTraceWindowWithUnsavedEventsOnce) {
     UnsavedTraceApp t;
-    bool terminated = false;
-    t.app.studio->delegate().terminate = [&] { terminated = true; };
+    int& terminated = t.app.ended;
     QPointer<TraceWindowHost> first = t.open(2);
     QPointer<TraceWindowHost> empty = t.open(0);
     QPointer<TraceWindowHost> second = t.open(4);
@@ -455,7 +454,7 @@ TEST(StudioTraceRoads, QuittingAsksAboutEachTraceWindowWithUnsavedEventsOnce) {
     EXPECT_EQ(roadsAlerts()[0].text, u"Save the trace \u201CShop\u201D before quitting?"_s);
     EXPECT_EQ(roadsAlerts()[0].informativeText,
               u"2 captured events are not saved. They will be lost if you don't save them."_s);
-    EXPECT_FALSE(terminated);
+    EXPECT_EQ(terminated, 0);
 
     // Don't Save for the first, Save for the second: the quit goes on once the file is written, and
     // the first is not asked about again.
@@ -466,7 +465,7 @@ TEST(StudioTraceRoads, QuittingAsksAboutEachTraceWindowWithUnsavedEventsOnce) {
     Modal::queueAnswer(ModalAnswer::firstButton);
     Modal::queueAnswer(ModalAnswer::ok);
     EXPECT_EQ(t.app.studio->delegate().requestQuit(), TerminateReply::later);
-    ASSERT_TRUE(test::waitUntil([&] { return terminated; }));
+    ASSERT_TRUE(test::waitUntil([&] { return terminated > 0; }));
     const std::vector<ModalAlert> alerts = roadsAlerts();
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].informativeText,
@@ -476,7 +475,7 @@ TEST(StudioTraceRoads, QuittingAsksAboutEachTraceWindowWithUnsavedEventsOnce) {
 
     // A later quit is a fresh one: the events still unsaved are asked about again.
     Modal::clearShown();
-    terminated = false;
+    terminated = 0;
     EXPECT_EQ(t.app.studio->delegate().requestQuit(), TerminateReply::cancel);
     EXPECT_EQ(roadsAlerts().size(), 1u);
     Modal::setChosenPaths({});

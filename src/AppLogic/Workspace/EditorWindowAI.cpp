@@ -4,6 +4,7 @@
 #include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/AI/AIPrompts.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabEditors.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -57,10 +58,10 @@ EditorWindowModel::openAIChat(AIAction action, const QString& sql, const std::op
     return chat;
 }
 
-bool EditorWindowModel::insert(const QString& text, const QUuid& tabID) {
+bool EditorWindowModel::insert(const QString& text, const QUuid& tabID, TabEditors& editors) {
     EditorTabModel* target = tab(tabID);
     if (!target || !target->kind().isQuery()) return false;
-    if (!insertText || !insertText(tabID, text)) {
+    if (!editors.replaceSelection(tabID, text)) {
         QString stored = target->text();
         if (!stored.isEmpty() && !stored.endsWith(u'\n')) stored += u'\n';
         target->setText(stored + text);

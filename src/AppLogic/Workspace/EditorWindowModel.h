@@ -49,6 +49,7 @@ class OpenAICompatibleClient;
 class PersistedToggle;
 class UserDefaults;
 class ServerReportModel;
+class TabEditors;
 struct ServerFinding;
 
 // The window's prompts for closing tabs.
@@ -285,8 +286,6 @@ public:
     void setConfirmDestructive(ConfirmDestructive confirm);
     // Asked before a tab with a possibly open transaction is given another connection.
     EditorTabModel::SettleTransaction settleTransaction;
-    // Replaces the selection of that tab's editor; false when the tab has no editor. Not observed.
-    std::function<bool(const QUuid&, const QString&)> insertText;
     QHash<QUuid, ToolTabContent> toolContents;
     QHash<QUuid, HistoryMark> historyMarks;
 
@@ -440,10 +439,10 @@ public:
                                             const std::optional<QString>& extra, const EditorTabModel* from,
                                             const OpenAICompatibleClient& client, const AISchemaScope& scope,
                                             const std::optional<QString>& rules);
-    // An answer of the assistant put into the query tab: through `insertText` into its editor, else
+    // An answer of the assistant put into the query tab: into its editor among `editors`, else
     // appended to its text on a line of its own; the tab is selected. False, changing nothing, when
     // no query tab has that identifier.
-    bool insert(const QString& text, const QUuid& tabID);
+    bool insert(const QString& text, const QUuid& tabID, TabEditors& editors);
     // The same chat shown in a tool tab, its reply started unless it is blank.
     std::shared_ptr<AIChatModel> openAIChat(AIAction action, const QString& sql,
                                             const std::optional<QString>& extra, const EditorTabModel* from,

@@ -283,7 +283,7 @@ void FileTreeView::startDrag(const QString& id) {
     drag->setMimeData(data);
     m_files->beginDrag(paths, data);
     QPointer<FilesHub> files(m_files);
-    if (files->execDrag) files->execDrag(*drag);
+    files->execDrag(*drag);
     // Wherever the drag ended (outside the tree too), it is over: a later drag of the same files
     // from elsewhere is a copy, never taken for this one.
     if (files) {

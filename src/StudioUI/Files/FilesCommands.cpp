@@ -132,7 +132,7 @@ bool FilesCommands::handle(FilesHub& files, const QKeyEvent& event) {
         showInFolder(files, tree.selectedURLs());
         break;
     case Key::typeSelect:
-        tree.typeSelect(event.text(), files.typingClock());
+        tree.typeSelect(event.text(), files.typingTime());
         break;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/TabTools.h"
+#include "StudioUI/Window/CodeAnalysisService.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorHub.h"
 
@@ -66,10 +67,10 @@ void folderItems(QMenu* menu, FilesHub& files, const QString& folder) {
     add(menu, u"Open All .sql in Folder"_s, [hub, folder] {
         if (hub) openAllTask(hub, folder);
     });
-    if (files.analyzeFolder) {
+    if (files.analyses()) {
         QPointer<FilesHub> guard(&files);
         add(menu, u"Analyze Folder"_s, [guard, folder] {
-            if (guard && guard->analyzeFolder) guard->analyzeFolder(folder);
+            if (guard) guard->analyses()->analyzeFolder(folder);
         });
     }
 }

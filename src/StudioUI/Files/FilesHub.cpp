@@ -8,16 +8,23 @@
 
 namespace orvek {
 
-FilesHub::FilesHub(EditorHub& hub, FileTreeModel* tree, QObject* parent)
+FilesHub::FilesHub(EditorHub& hub, FileTreeModel* tree, CodeAnalysisService* analyses, Seams seams,
+                   QObject* parent)
     : QObject(parent)
     , m_hub(&hub)
+    , m_analyses(analyses)
+    , m_seams(std::move(seams))
     , m_tree(tree) {
-    execDrag = [](QDrag& drag) { return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction); };
-    typingClock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return double(timer.msecsSinceReference()) / 1000.0;
-    };
+    if (!m_seams.execDrag)
+        m_seams.execDrag = [](QDrag& drag) {
+            return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        };
+    if (!m_seams.typingClock)
+        m_seams.typingClock = [] {
+            QElapsedTimer timer;
+            timer.start();
+            return double(timer.msecsSinceReference()) / 1000.0;
+        };
 }
 
 FilesHub::~FilesHub() = default;

@@ -19,14 +19,26 @@ class QMimeData;
 
 namespace orvek {
 
+class CodeAnalysisService;
 class EditorHub;
 
 class FilesHub : public QObject {
     Q_OBJECT
 public:
+    // Where a drag out of the tree runs and the clock type-select reads: tests answer in their place.
+    struct Seams {
+        // Runs a drag to its end; none: the window system's drag, copying or moving.
+        std::function<Qt::DropAction(QDrag& drag)> execDrag;
+        // Seconds on a monotonic clock: the gap between typed keys of type-select; none: the
+        // elapsed-time clock.
+        std::function<double()> typingClock;
+    };
+
     // `tree` none: one made for the hub's window model with the freedesktop Trash, the hub's
-    // defaults and a watch on the visible folders. A given tree outlives the hub.
-    explicit FilesHub(EditorHub& hub, FileTreeModel* tree = nullptr, QObject* parent = nullptr);
+    // defaults and a watch on the visible folders. A given tree outlives the hub. `analyses` none:
+    // "Analyze Folder" is not offered; else it outlives the hub.
+    explicit FilesHub(EditorHub& hub, FileTreeModel* tree = nullptr, CodeAnalysisService* analyses = nullptr,
+                      Seams seams = {}, QObject* parent = nullptr);
     ~FilesHub() override;
 
     EditorHub& editor() const { return *m_hub; }
@@ -40,15 +52,17 @@ public:
     void beginDrag(QSet<QString> paths, const QMimeData* data);
     void endDrag();
 
-    // Runs a drag out of the tree to its end; tests answer in its place.
-    std::function<Qt::DropAction(QDrag& drag)> execDrag;
-    // Seconds on a monotonic clock: the gap between typed keys of type-select.
-    std::function<double()> typingClock;
-    // Analyzes the scripts of a folder; none: "Analyze Folder" is not offered.
-    std::function<void(const QString& folder)> analyzeFolder;
+    // Runs a drag out of the tree to its end.
+    Qt::DropAction execDrag(QDrag& drag) const { return m_seams.execDrag(drag); }
+    // Now, in seconds on the type-select clock.
+    double typingTime() const { return m_seams.typingClock(); }
+    // What analyzes the scripts of a folder; none: "Analyze Folder" is not offered.
+    CodeAnalysisService* analyses() const { return m_analyses; }
 
 private:
     QPointer<EditorHub> m_hub;
+    CodeAnalysisService* m_analyses = nullptr;
+    Seams m_seams;
     mutable std::unique_ptr<FileTreeModel> m_ownTree;
     mutable FileTreeModel* m_tree = nullptr;
     QSet<QString> m_dragged;

@@ -10,6 +10,7 @@
 #include "SQLKit/Text/NumberText.h"
 #include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/IndexAdviceHub.h"
 
 #include <QSaveFile>
 
@@ -145,7 +146,7 @@ bool confirmKill(const KillDecision::Confirmation& confirmation, QWidget* parent
 
 void showPlan(EditorHub& hub, PlanDocument plan, const QString& title, const QUuid& serverID) {
     EditorTabModel* tab = hub.model().openPlan(std::move(plan), title, std::nullopt);
-    if (tab && hub.planConnection) hub.planConnection(tab->id(), serverID);
+    if (tab && hub.indexAdvice) hub.indexAdvice->setPlanConnection(serverID, tab->id());
 }
 
 } // namespace orvek::MonitorActions

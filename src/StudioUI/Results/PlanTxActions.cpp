@@ -9,6 +9,7 @@
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/IndexAdviceHub.h"
 #include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QAction>
@@ -97,7 +98,8 @@ QCoro::Task<> open(EditorHub& hub, QStringList paths) {
         const auto opened = co_await std::move(opening);
         if (!weakHub) co_return;
         if (opened) {
-            if (connection && weakHub->planConnection) weakHub->planConnection(*opened, *connection);
+            if (connection && weakHub->indexAdvice)
+                weakHub->indexAdvice->setPlanConnection(*connection, *opened);
             continue;
         }
         ModalAlert alert;

@@ -17,17 +17,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-AppDelegate::AppDelegate(StudioScenes& scenes, QuitFlow& quit, QObject* parent)
+AppDelegate::AppDelegate(StudioScenes& scenes, QuitFlow& quit, std::function<void()> terminate,
+                         QObject* parent)
     : QObject(parent)
-    , terminate([] { QCoreApplication::quit(); })
     , m_scenes(scenes)
-    , m_quit(quit) {
+    , m_quit(quit)
+    , m_terminate(terminate ? std::move(terminate) : [] { QCoreApplication::quit(); }) {
     // Work after an answer asks again; the traces' stop ends the process.
     connect(
         &m_quit, &QuitFlow::quitRequested, this, [this] { requestQuit(); }, Qt::QueuedConnection);
-    connect(&m_quit, &QuitFlow::quitConfirmed, this, [this] {
-        if (terminate) terminate();
-    });
+    connect(&m_quit, &QuitFlow::quitConfirmed, this, [this] { this->terminate(); });
+}
+
+void AppDelegate::terminate() {
+    m_terminate();
 }
 
 void AppDelegate::finishLaunching() {
@@ -55,7 +58,7 @@ void AppDelegate::open(const QStringList& arguments) {
 
 TerminateReply AppDelegate::requestQuit() {
     const TerminateReply reply = m_quit.shouldTerminate();
-    if (reply == TerminateReply::now && terminate) terminate();
+    if (reply == TerminateReply::now) terminate();
     return reply;
 }
 

@@ -20,10 +20,12 @@ class StudioScenes;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    AppDelegate(StudioScenes& scenes, QuitFlow& quit, QObject* parent = nullptr);
+    // `terminate` ends the process; none: the application's event loop quits.
+    AppDelegate(StudioScenes& scenes, QuitFlow& quit, std::function<void()> terminate = {},
+                QObject* parent = nullptr);
 
-    // Ends the process; tests replace it to see that it was asked.
-    std::function<void()> terminate;
+    // Ends the process, as the quit does once its questions say yes.
+    void terminate();
 
     // Makes the table-alias settings current and opens the editor window.
     void finishLaunching();
@@ -43,6 +45,7 @@ public:
 private:
     StudioScenes& m_scenes;
     QuitFlow& m_quit;
+    std::function<void()> m_terminate;
 };
 
 } // namespace orvek

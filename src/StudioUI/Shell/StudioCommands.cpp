@@ -18,16 +18,15 @@ namespace orvek::StudioCommands {
 
 namespace {
 
-QAction* action(const QString& text, const QKeySequence& keys, const std::function<void()>& run,
-                QObject* parent) {
+// An item that runs one of the actions.
+QAction* action(const QString& text, const QKeySequence& keys, StudioCommandActions& actions,
+                void (StudioCommandActions::*run)(), QObject* parent) {
     auto* a = new QAction(text, parent);
     a->setShortcut(keys);
     // Every window's bar holds its own copy: one application-wide chord per bar would make Qt
     // fire none of them once a second window with a bar is open, so each acts in its own window.
     a->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(a, &QAction::triggered, parent, [run] {
-        if (run) run();
-    });
+    QObject::connect(a, &QAction::triggered, parent, [target = &actions, run] { (target->*run)(); });
     return a;
 }
 
@@ -73,19 +72,22 @@ void addNewProfilerTrace(QMenu* file, const StudioCommandHooks& hooks) {
 } // namespace
 
 QAction* newProfilerTraceAction(const StudioCommandHooks& hooks, QObject* parent) {
-    auto* a = action(QObject::tr("New Profiler Trace…"), {}, hooks.newProfilerTrace, parent);
+    auto* a = action(QObject::tr("New Profiler Trace…"), {}, hooks.actions,
+                     &StudioCommandActions::chooseProfilerTrace, parent);
     a->setObjectName(u"newProfilerTraceCommand"_s);
     return a;
 }
 
 QAction* settingsAction(const StudioCommandHooks& hooks, QObject* parent) {
-    auto* a = action(QObject::tr("Settings…"), QKeySequence(u"Ctrl+,"_s), hooks.settings, parent);
+    auto* a = action(QObject::tr("Settings…"), QKeySequence(u"Ctrl+,"_s), hooks.actions,
+                     &StudioCommandActions::showSettingsWindow, parent);
     a->setMenuRole(QAction::PreferencesRole);
     return a;
 }
 
 QAction* quitAction(const StudioCommandHooks& hooks, QObject* parent) {
-    auto* a = action(QObject::tr("Quit"), QKeySequence(u"Ctrl+Q"_s), hooks.quit, parent);
+    auto* a = action(QObject::tr("Quit"), QKeySequence(u"Ctrl+Q"_s), hooks.actions,
+                     &StudioCommandActions::requestQuit, parent);
     a->setMenuRole(QAction::QuitRole);
     return a;
 }
@@ -100,9 +102,11 @@ QList<QAction*> editActions(QObject* parent) {
 }
 
 QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent) {
-    QList<QAction*> out{action(QObject::tr("About Orvek Riva Dovero"), {}, hooks.about, parent)};
-    if (hooks.checkForUpdates)
-        out << action(QObject::tr("Check for Updates…"), {}, hooks.checkForUpdates, parent);
+    QList<QAction*> out{action(QObject::tr("About Orvek Riva Dovero"), {}, hooks.actions,
+                               &StudioCommandActions::showAbout, parent)};
+    if (hooks.updates)
+        out << action(QObject::tr("Check for Updates…"), {}, hooks.actions,
+                      &StudioCommandActions::checkForUpdates, parent);
     return out;
 }
 
@@ -110,10 +114,8 @@ QMenu* windowMenu(const StudioCommandHooks& hooks, QWidget* window, QObject* par
     auto* menu = new QMenu(QObject::tr("&Window"), qobject_cast<QWidget*>(parent));
     auto* monitor = new QAction(QObject::tr("Activity Monitor"), menu);
     monitor->setObjectName(u"activityMonitorCommand"_s);
-    const std::function<void()> run = hooks.activityMonitor;
-    QObject::connect(monitor, &QAction::triggered, menu, [run] {
-        if (run) run();
-    });
+    StudioCommandActions* actions = &hooks.actions;
+    QObject::connect(monitor, &QAction::triggered, menu, [actions] { actions->chooseActivityMonitor(); });
     menu->addAction(monitor);
     const QKeySequence chord(u"Ctrl+Alt+A"_s);
     if (hooks.keys && window) {

@@ -6,8 +6,6 @@
 
 #include <QList>
 
-#include <functional>
-
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -18,15 +16,32 @@ namespace orvek {
 
 class KeymapStore;
 
+// What the items do: the studio implements it; tests hand in one that counts. Main thread only.
+class StudioCommandActions {
+public:
+    virtual void showSettingsWindow() = 0;
+    // The quit road: its questions first, the end of the process only on their yes.
+    virtual void requestQuit() = 0;
+    virtual void showAbout() = 0;
+    virtual void checkForUpdates() = 0;
+    // Asks which server to monitor and opens its window.
+    virtual void chooseActivityMonitor() = 0;
+    // Asks which server to trace and opens its live trace window.
+    virtual void chooseProfilerTrace() = 0;
+
+protected:
+    ~StudioCommandActions() = default;
+};
+
+// The items a window's menus take, over the actions (which outlive the items).
 struct StudioCommandHooks {
-    std::function<void()> settings;
-    std::function<void()> quit;
-    std::function<void()> about;
-    std::function<void()> checkForUpdates; // none: no update item at all
-    // Asks which server to monitor and opens its window; none: no Window menu.
-    std::function<void()> activityMonitor;
-    // Asks which server to trace and opens its live trace window; none: no such File item.
-    std::function<void()> newProfilerTrace;
+    StudioCommandActions& actions;
+    // "Check for Updates…"; false: no update item at all (the build has no feed).
+    bool updates = false;
+    // The Window menu's "Activity Monitor"; false: no Window menu.
+    bool activityMonitor = true;
+    // The File menu's "New Profiler Trace…"; false: no such item.
+    bool newProfilerTrace = true;
     // The keymap the Window menu's chord gives way to; none: the chord is taken as it stands.
     KeymapStore* keys = nullptr;
 };
@@ -37,7 +52,7 @@ QAction* settingsAction(const StudioCommandHooks& hooks, QObject* parent);
 QAction* quitAction(const StudioCommandHooks& hooks, QObject* parent);
 // Undo, Redo, Cut, Copy, Paste, Select All: sent to the focused widget.
 QList<QAction*> editActions(QObject* parent);
-// About, then "Check for Updates…" only when there is a hook for it.
+// About, then "Check for Updates…" only when the build offers it.
 QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent);
 
 // The Window menu: "Activity Monitor", Ctrl+Alt+A unless the keymap binds that chord.

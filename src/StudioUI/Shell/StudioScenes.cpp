@@ -19,10 +19,11 @@ QString StudioScenes::editorTitle() {
     return u"Orvek Riva Dovero"_s;
 }
 
-StudioScenes::StudioScenes(EditorHub& hub, SettingsServices settings, SettingsNavigation& navigation,
-                           QObject* parent)
+StudioScenes::StudioScenes(EditorHub& hub, StudioWindowMakers& makers, SettingsServices settings,
+                           SettingsNavigation& navigation, QObject* parent)
     : QObject(parent)
     , m_hub(hub)
+    , m_makers(makers)
     , m_settingsServices(std::move(settings))
     , m_navigation(navigation) {
     // Files and links handed to the application reach the editor and the single windows through
@@ -59,7 +60,7 @@ StudioScenes::~StudioScenes() {
 
 QWidget* StudioScenes::showEditorWindow() {
     if (!m_editor) {
-        QWidget* window = makeEditorWindow ? makeEditorWindow() : nullptr;
+        QWidget* window = m_makers.makeEditorWindow();
         if (!window) {
             window = new QWidget;
             window->setWindowTitle(editorTitle());
@@ -118,7 +119,7 @@ QWidget* bringTraceWindowForward(QWidget* window) {
 QWidget* StudioScenes::showTraceWindow(const TraceWindowRequest& request) {
     QPointer<QWidget>& window = m_traces[request];
     if (!window) {
-        window = makeTraceWindow ? makeTraceWindow(request) : nullptr;
+        window = m_makers.makeTraceWindow(request);
         if (!window) {
             m_traces.remove(request);
             return nullptr;
@@ -136,7 +137,7 @@ QWidget* StudioScenes::showTraceWindow(const TraceWindowRequest& request) {
 QWidget* StudioScenes::showTraceDocumentWindow(const TraceDocumentRequest& request) {
     QPointer<QWidget>& window = m_documents[request];
     if (!window) {
-        window = makeTraceDocumentWindow ? makeTraceDocumentWindow(request) : nullptr;
+        window = m_makers.makeTraceDocumentWindow(request);
         if (!window) {
             m_documents.remove(request);
             return nullptr;
@@ -174,7 +175,7 @@ SettingsWindow* StudioScenes::showSettings(std::optional<SettingsPane> pane) {
     if (pane) m_navigation.setPane(*pane);
     if (!m_settings) {
         m_settings = new SettingsWindow(m_settingsServices, m_navigation);
-        if (prepareSettingsWindow) prepareSettingsWindow(m_settings);
+        m_makers.prepareSettingsWindow(m_settings);
     }
     m_settings->show();
     m_settings->raise();
@@ -185,7 +186,7 @@ SettingsWindow* StudioScenes::showSettings(std::optional<SettingsPane> pane) {
 QWidget* StudioScenes::showMonitorWindow(const ActivityMonitorRequest& request) {
     QPointer<QWidget>& window = m_monitors[request];
     if (!window) {
-        window = makeMonitorWindow ? makeMonitorWindow(request) : nullptr;
+        window = m_makers.makeMonitorWindow(request);
         if (!window) {
             m_monitors.remove(request);
             return nullptr;

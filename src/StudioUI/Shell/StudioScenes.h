@@ -1,16 +1,17 @@
 #pragma once
 // The application's windows, reached through one object: the editor window (made once, on first
-// showing, by the hook the editor module installs; "editor" is the one opened at launch) and the
-// settings window (one, on the tab SettingsNavigation names), one activity monitor window per
-// request, one live trace window per trace request and one document window per trace document
-// request. Creating it points the window opener's single windows, files and links at these
-// windows, before any window opens. Main thread only.
+// showing, by the makers; "editor" is the one opened at launch) and the settings window (one, on
+// the tab SettingsNavigation names), one activity monitor window per request, one live trace
+// window per trace request and one document window per trace document request. Creating it points
+// the window opener's single windows, files and links at these windows, before any window opens.
+// Main thread only.
 
 #include "AppLogic/Environment/ActivityMonitorRequest.h"
 #include "AppLogic/Environment/TraceWindowRequest.h"
 #include "AppLogic/Trace/TraceDocumentRequest.h"
 #include "StudioUI/Settings/SettingsNavigation.h"
 #include "StudioUI/Settings/SettingsServices.h"
+#include "StudioUI/Shell/StudioWindowMakers.h"
 
 #include <QHash>
 #include <QObject>
@@ -35,16 +36,15 @@ public:
     static constexpr QSize editorDefaultSize{1280, 820};
     static QString editorTitle();
 
-    StudioScenes(EditorHub& hub, SettingsServices settings, SettingsNavigation& navigation,
-                 QObject* parent = nullptr);
+    // `makers` outlives the scenes.
+    StudioScenes(EditorHub& hub, StudioWindowMakers& makers, SettingsServices settings,
+                 SettingsNavigation& navigation, QObject* parent = nullptr);
     ~StudioScenes() override;
 
     EditorHub& hub() const { return m_hub; }
 
-    // Makes the editor window; none set: a bare window with the title and the default size.
-    std::function<QWidget*()> makeEditorWindow;
-
-    // Opens the editor window or brings it forward (restoring it when minimised).
+    // Opens the editor window (made by the makers; none made: a bare window with the title and the
+    // default size) or brings it forward (restoring it when minimised).
     QWidget* showEditorWindow();
     // None while it has not been made, or after it was closed for good.
     QWidget* editorWindow() const { return m_editor; }
@@ -59,7 +59,6 @@ public:
     // The activity monitor windows, one per request: made by the maker on first asking, brought
     // forward when asked again. The open requests are kept in the user defaults until the user
     // closes their window (quitting keeps them), and reopened by restoreMonitorWindows at launch.
-    std::function<QWidget*(const ActivityMonitorRequest&)> makeMonitorWindow;
     QWidget* showMonitorWindow(const ActivityMonitorRequest& request);
     QWidget* monitorWindow(const ActivityMonitorRequest& request) const;
     // The requests kept open, in the order they were opened.
@@ -73,8 +72,6 @@ public:
     // The trace windows by value: a live one per request (every start makes a fresh request, so
     // each opens its own window) and one per parked document. Each is made by its maker on first
     // asking and brought forward when asked again; it goes when the user closes it.
-    std::function<QWidget*(const TraceWindowRequest&)> makeTraceWindow;
-    std::function<QWidget*(const TraceDocumentRequest&)> makeTraceDocumentWindow;
     QWidget* showTraceWindow(const TraceWindowRequest& request);
     QWidget* showTraceDocumentWindow(const TraceDocumentRequest& request);
     QWidget* traceWindow(const TraceWindowRequest& request) const;
@@ -85,10 +82,7 @@ public:
     // The single windows by id, "editor" among them: made, or brought forward.
     QWidget* openWindowByID(const QString& id);
 
-    // The settings window, made on first use, on `pane` when given.
-    // Given the settings window once, when it is made: it has no menu bar, so the application's
-    // window-wide commands (Quit) reach it through this.
-    std::function<void(QWidget*)> prepareSettingsWindow;
+    // The settings window, made on first use (and prepared by the makers), on `pane` when given.
     SettingsWindow* showSettings(std::optional<SettingsPane> pane = std::nullopt);
     SettingsWindow* settingsWindow() const;
 
@@ -96,6 +90,7 @@ private:
     void keepMonitorRequests(const std::vector<ActivityMonitorRequest>& requests);
 
     EditorHub& m_hub;
+    StudioWindowMakers& m_makers;
     SettingsServices m_settingsServices;
     SettingsNavigation& m_navigation;
     QPointer<QWidget> m_editor;

@@ -11,7 +11,11 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace orvek {
+
+class EditorTabModel;
 
 class StudioWindows {
 public:
@@ -23,6 +27,13 @@ public:
     virtual void openActivityMonitor(const QUuid& connectionID) = 0;
     // The live trace window of a request, made or brought forward.
     virtual void openTraceWindow(const TraceWindowRequest& request) = 0;
+    // A trace document in its own trace window.
+    virtual void openTraceFile(const QString& path) = 0;
+    // Starts a trace of the tab's server session in a live trace window.
+    virtual void traceTab(EditorTabModel& tab) = 0;
+    // The window the application menus' prompts and alerts sit on: the editor window, else the
+    // active one; none when there is neither.
+    virtual QWidget* promptWindow() = 0;
 
 protected:
     ~StudioWindows() = default;

@@ -148,8 +148,11 @@ void EditorSidebar::showPane() {
     QWidget* content = nullptr;
     if (pane == u"history") {
         // The runs and favourites of the window whose tabs the explorer opens scripts in.
-        content =
-            new HistorySidebar(*m_context.explorer.editor, m_context.onOpen, historyRefresh, m_contentHost);
+        SidebarRequests* requests = &m_context.explorer.requests;
+        content = new HistorySidebar(
+            *m_context.explorer.editor,
+            [requests](const QString& text) { requests->insertIntoCurrent(text); }, historyRefresh,
+            m_contentHost);
     } else if (pane == u"files") {
         if (m_context.files)
             content = new FilesPane(*m_context.files, m_contentHost);

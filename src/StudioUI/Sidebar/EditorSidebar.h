@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 class QButtonGroup;
 class QLabel;
 class QToolButton;
@@ -24,12 +22,10 @@ class PaneOptionsMenu;
 
 struct EditorSidebarContext {
     // The explorer's context: editor (whose history the History pane shows), explorer model, saved
-    // connections, navigator, onRunScript…
+    // connections, navigator, and the requests (the History pane's texts go in through them too)…
     ObjectExplorerContext explorer;
     PaneLayout* panes = nullptr;       // may be null: the pin items and the hide button do nothing
     EditorSidebarPane* pane = nullptr; // required
-    // Inserts a text from the history into the current tab.
-    std::function<void(const QString&)> onOpen;
     // The window's Files pane state (its file tree and commands); none: the Files page stays empty.
     FilesHub* files = nullptr;
 };

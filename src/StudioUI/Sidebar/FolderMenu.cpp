@@ -119,8 +119,7 @@ void ObjectExplorerView::defaultAction(const ExplorerNode& node) {
             QPointer<ObjectExplorerView> v(this);
             const ExplorerItem copy = *item;
             withTable(copy, node, [v, copy, node](const TableDetail& detail) {
-                if (v && v->context().openBrowser)
-                    v->context().openBrowser(detail, node.serverID, copy.database);
+                if (v) v->context().requests.openBrowser(detail, node.serverID, copy.database);
             });
             return;
         }

@@ -54,9 +54,10 @@ QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
 
 } // namespace
 
-ObjectExplorerView::ObjectExplorerView(ObjectExplorerContext context, QWidget* parent)
+ObjectExplorerView::ObjectExplorerView(ObjectExplorerContext context, QWidget* parent, Docker docker)
     : QWidget(parent)
-    , m_context(std::move(context)) {
+    , m_context(std::move(context))
+    , m_docker(std::move(docker)) {
     Q_ASSERT(m_context.explorer && m_context.connections);
     setAccessibleName(u"Object Explorer"_s);
     auto* layout = new QVBoxLayout(this);
@@ -364,19 +365,19 @@ void ObjectExplorerView::setConnectionSheet(std::optional<ConnectionFormMode> mo
 QCoro::Task<std::optional<QString>> ObjectExplorerView::saved(const SavedConnection& connection,
                                                               ConnectionFormMode mode) {
     const bool retry = explorer().failedConnectionID() == connection.id && !explorer().server(connection.id);
-    if (m_context.connectionEdited) m_context.connectionEdited(connection.id);
+    m_context.requests.connectionEdited(connection.id);
     QPointer<ObjectExplorerModel> model(m_context.explorer);
     QPointer<ConnectionsViewModel> connections(m_context.connections);
     const std::vector<SavedConnection> all = m_context.connections->connections();
     const bool connectAfter = mode.isNew() || retry;
     if (connectAfter) m_context.connections->setStatusMessage(u"Connecting\u2026"_s);
     // The connection the user has just made working is offered where the window points.
-    std::function<void(const QUuid&)> made = connectAfter ? m_context.connectionMade : nullptr;
+    SidebarRequests* made = connectAfter ? &m_context.requests : nullptr;
     // The form waits for the answer: a connection that fails keeps it open with the reason, so
     // nothing the user typed is lost to a wrong password or port.
     return [](QPointer<ObjectExplorerModel> model, QPointer<ConnectionsViewModel> connections,
               std::vector<SavedConnection> all, SavedConnection c, bool connectAfter,
-              std::function<void(const QUuid&)> made) -> QCoro::Task<std::optional<QString>> {
+              SidebarRequests* made) -> QCoro::Task<std::optional<QString>> {
         QCoro::Task<> changing = model->connectionsChanged(std::move(all));
         co_await std::move(changing);
         if (!model || !connectAfter) co_return std::nullopt;
@@ -385,13 +386,13 @@ QCoro::Task<std::optional<QString>> ObjectExplorerView::saved(const SavedConnect
         if (!model) co_return std::nullopt;
         if (model->server(c.id) && model->connectionState(c.id) == ConnectionState::connected()) {
             if (connections) connections->setStatusMessage(std::nullopt);
-            if (made) made(c.id);
+            if (made) made->connectionMade(c.id);
             co_return std::nullopt;
         }
         co_return model->failedConnectionID() == c.id && model->lastError()
             ? *model->lastError()
             : u"Couldn't connect to "_s + c.name + u"."_s;
-    }(model, connections, all, connection, connectAfter, std::move(made));
+    }(model, connections, all, connection, connectAfter, made);
 }
 
 void ObjectExplorerView::setPendingDelete(std::optional<SavedConnection> connection) {
@@ -444,7 +445,7 @@ void ObjectExplorerView::setProperties(std::optional<ExplorerItem> item) {
 void ObjectExplorerView::setMaintenance(std::optional<MaintenanceRequest> request) {
     m_maintenance = std::move(request);
     if (!m_maintenance) return;
-    MaintenanceServices services{m_context.editor, m_context.explorer, m_context.maintenanceDocker};
+    MaintenanceServices services{m_context.editor, m_context.explorer, m_docker};
     present(new MaintenanceSheet(*m_maintenance, std::move(services), this),
             [this] { m_maintenance.reset(); });
 }

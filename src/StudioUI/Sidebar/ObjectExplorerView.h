@@ -14,6 +14,7 @@
 #include "SQLKit/DataEdit/DBObjectName.h"
 #include "StudioUI/Maintenance/MaintenanceRequest.h"
 #include "StudioUI/Sidebar/ConnectionFormMode.h"
+#include "StudioUI/Sidebar/SidebarRequests.h"
 #include "StudioUI/Tools/StudioNavigator.h"
 
 #include <QPointer>
@@ -41,8 +42,11 @@ class StudioTools;
 class StudioWindows;
 class ProgressRing;
 
-// What the explorer view works with; all but the last three must outlive the view.
+// What the explorer view works with; all must outlive the view.
 struct ObjectExplorerContext {
+    // What the explorer asks of the editor window: running scripts in its tabs, telling them about
+    // edited and new connections, opening data browser tabs.
+    SidebarRequests& requests;
     EditorWindowModel* editor = nullptr;
     ObjectExplorerModel* explorer = nullptr;
     ConnectionsViewModel* connections = nullptr;
@@ -50,20 +54,9 @@ struct ObjectExplorerContext {
     ObjectActions* actions =
         nullptr;                  // may be null: the dependency and quick documentation entries do nothing
     StudioTools* tools = nullptr; // may be null: the database tool entries do nothing
-    // Puts the script into the tab's editor and runs it ("Select Top 1000 Rows").
-    std::function<void(EditorTabModel*, const QString&)> onRunScript;
     // The windows the explorer opens: live traces and activity monitors; may be null: those entries
     // do nothing.
     StudioWindows* windows = nullptr;
-    // Restarts the live checks of the query tabs on a saved connection whose settings changed.
-    std::function<void(const QUuid&)> connectionEdited;
-    // A connection made in the form and connected: the editor's tabs without a connection take it.
-    std::function<void(const QUuid&)> connectionMade;
-    // Opens a data browser tab on a table; none: the entry says the browser isn't available yet.
-    std::function<void(const TableDetail&, const QUuid& serverID, const std::optional<QString>& database)>
-        openBrowser;
-    // The container tool of the backup and restore sheets; none: docker as found along PATH.
-    std::function<std::shared_ptr<DockerControlling>()> maintenanceDocker;
 };
 
 class ObjectExplorerView : public QWidget {
@@ -71,7 +64,11 @@ class ObjectExplorerView : public QWidget {
 public:
     enum class ScriptKind { create, drop, dropAndCreate };
 
-    explicit ObjectExplorerView(ObjectExplorerContext context, QWidget* parent = nullptr);
+    // The container tool of the backup and restore sheets.
+    using Docker = std::function<std::shared_ptr<DockerControlling>()>;
+
+    // `docker` none: docker as found along PATH.
+    explicit ObjectExplorerView(ObjectExplorerContext context, QWidget* parent = nullptr, Docker docker = {});
     ~ObjectExplorerView() override;
 
     const ObjectExplorerContext& context() const { return m_context; }
@@ -155,6 +152,7 @@ private:
     void showActionError(QString text);
 
     ObjectExplorerContext m_context;
+    Docker m_docker;
     std::optional<ConnectionFormMode> m_connectionSheet;
     std::optional<SavedConnection> m_pendingDelete;
     std::optional<ExplorerNode> m_filterTarget;

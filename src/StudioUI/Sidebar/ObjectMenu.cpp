@@ -78,14 +78,13 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
                 if (!v) return;
                 const QString text = ObjectScripter::select(detail, 1000);
                 EditorTabModel* tab = v->open(text, item.name, node);
-                if (tab && v->context().onRunScript) v->context().onRunScript(tab, text);
+                if (tab) v->context().requests.runScript(*tab, text);
             });
         });
         add(menu, u"Open Data"_s, [v, item, node] {
             if (!v) return;
             v->withTable(item, node, [v, item, node](const TableDetail& detail) {
-                if (v && v->context().openBrowser)
-                    v->context().openBrowser(detail, node.serverID, item.database);
+                if (v) v->context().requests.openBrowser(detail, node.serverID, item.database);
             });
         });
         if (item.kind == K::table && item.database) {

@@ -6,10 +6,10 @@
 #include "StudioUI/DataTabs/GridEditPrompt.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/StudioWindows.h"
-#include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/EditorSidebarHost.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -112,12 +112,8 @@ void open(EditorHub& hub, const QStringList& paths) {
         }
     }
     // Trace documents load into their own windows through the window opener.
-    for (const QString& path : traces) {
-        if (hub.openTraceFile)
-            hub.openTraceFile(path);
-        else
-            WindowOpener::openFile(path);
-    }
+    for (const QString& path : traces)
+        hub.windows().openTraceFile(path);
     if (!plans.isEmpty()) showEditor(hub);
     if (!texts.isEmpty()) showEditor(hub);
     openPlansThenTexts(&hub, plans, texts);
@@ -138,7 +134,7 @@ void chooseFolder(EditorHub& hub) {
     const QStringList paths = Modal::choose(request, hub.window());
     if (paths.isEmpty()) return;
     // The folder shows where it opens: the Files pane, brought up at once.
-    if (hub.showFiles) hub.showFiles();
+    hub.sidebar().showFiles();
     openFolderTask(&hub, paths.front());
 }
 

@@ -26,7 +26,7 @@ FileKind kind(const QString& path);
 
 // The open chooser (several files, any type) starting in the files pane's folder, then `open`.
 void chooseAndOpen(EditorHub& hub);
-// Trace documents first (each to the hub's `openTraceFile`, else the window opener), then plans as
+// Trace documents first (each into its own window, through the hub's windows), then plans as
 // plan tabs, then text files one after another in a task; a file already open selects its tab, a
 // file that fails says so and the others still open.
 void open(EditorHub& hub, const QStringList& paths);

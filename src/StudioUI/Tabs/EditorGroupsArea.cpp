@@ -16,6 +16,7 @@
 #include "StudioUI/Tabs/PageStack.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Tools/SchemaCompareTabView.h"
+#include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "ToolsUI/ToolTabs/ToolTabView.h"
 #include "ToolsUI/Tools/EditorToolHost.h"
@@ -52,7 +53,7 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     , m_hub(hub)
     , m_views(views)
     , m_group(group)
-    , m_toolHost(std::make_unique<EditorToolHost>(hub.model())) {
+    , m_toolHost(std::make_unique<EditorToolHost>(hub.model(), hub.controllers())) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

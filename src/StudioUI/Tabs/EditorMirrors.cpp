@@ -5,6 +5,7 @@
 #include "StudioUI/Tabs/EditorValidation.h"
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/ObjectNavigation.h"
 
 #include <QPointer>
 
@@ -42,7 +43,7 @@ std::shared_ptr<SQLEditorController> EditorMirrors::controller(EditorTabModel& t
     mirror.onFocus = [hub] {
         if (hub) hub->model().focus(1);
     };
-    if (m_hub.objectNavigation) m_hub.objectNavigation(mirror, tab);
+    m_hub.navigation().installOn(mirror, tab);
     const qsizetype caret = std::min(own->selection().start, own->text().size());
     mirror.setSelection({caret, caret});
     m_byTab.emplace(tab.id(), made);

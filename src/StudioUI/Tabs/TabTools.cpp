@@ -6,6 +6,7 @@
 #include "StudioUI/Tabs/TabRenameState.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/EditorWindow.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -68,7 +69,7 @@ void compareWithSelected(EditorHub& hub, const CompareSource& source) {
 }
 
 void newSnippet(EditorHub& hub, const QString& body) {
-    if (hub.newSnippet) hub.newSnippet(body);
+    if (auto* window = qobject_cast<EditorWindow*>(hub.window())) window->showNewSnippet(body);
 }
 
 void addContextItems(QMenu* menu, EditorHub& hub, EditorTabModel& tab) {

@@ -24,7 +24,7 @@ namespace orvek::ToolsCommands {
 namespace {
 
 QWidget* toolsWindowOf(const ToolsCommandHooks& hooks) {
-    return hooks.window ? hooks.window() : nullptr;
+    return hooks.windows.promptWindow();
 }
 
 ProfilerLauncher::Open traceOpener(const ToolsCommandHooks& hooks) {
@@ -45,7 +45,8 @@ MonitorActions::MonitorServices monitorServices(const ToolsCommandHooks& hooks) 
     MonitorActions::MonitorServices services;
     services.explorer = hooks.explorer;
     services.editor = hooks.editor;
-    services.window = hooks.window;
+    StudioWindows* windows = &hooks.windows;
+    services.window = [windows] { return windows->promptWindow(); };
     return services;
 }
 

@@ -14,8 +14,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
-
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -43,8 +41,6 @@ struct ToolsCommandHooks {
     ObjectExplorerModel* explorer = nullptr;
     StudioTools* tools = nullptr;
     MultiQueryLaunch* launch = nullptr;
-    // The window alerts and prompts sit on.
-    std::function<QWidget*()> window;
 };
 
 namespace ToolsCommands {
@@ -54,7 +50,8 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent);
 // Puts the menu into a window's bar: after "Plan" when the bar has one, else before "Help".
 QMenu* addToMenus(QMenuBar* bar, const ToolsCommandHooks& hooks);
 
-// What the monitor's server chooser works over: the hooks' explorer, editor and window.
+// What the monitor's server chooser works over: the hooks' explorer and editor, and the windows'
+// prompt window.
 MonitorActions::MonitorServices monitorServices(const ToolsCommandHooks& hooks);
 
 } // namespace ToolsCommands

@@ -277,20 +277,8 @@ std::vector<EditorMenuItem> AIHub::menuItems(EditorHub& hub, EditorTabModel& tab
     return items;
 }
 
-std::function<bool(const QUuid&, const QString&)> AIHub::insertion(EditorHub& hub) {
-    QPointer<EditorHub> weakHub(&hub);
-    return [weakHub](const QUuid& id, const QString& text) {
-        if (!weakHub) return false;
-        SQLEditorController* editor = weakHub->controllers().existing(id);
-        if (!editor) return false;
-        editor->replace(editor->selection(), text);
-        return true;
-    };
-}
-
-void AIHub::install(EditorHub& hub, PaneLayout& panes) {
+void AIHub::install(EditorHub&, PaneLayout& panes) {
     m_panes = &panes;
-    hub.model().insertText = insertion(hub);
 }
 
 } // namespace orvek

@@ -3,7 +3,7 @@
 // pane layout that holds the panel) and the editor's AI actions: each gathers one tab's SQL,
 // errors or plans, refuses with a plain message when there is nothing to send, asks before SQL
 // of a production connection goes out, reads the SQL rules and shows the chat in the side panel
-// or in a tool tab. The context menu's items and the window's insertion hook come from here too.
+// or in a tool tab. The context menu's items come from here too.
 // Main thread only.
 
 #include "AppLogic/AI/AIAction.h"
@@ -75,12 +75,8 @@ public:
     // "Ask AI: …" for each action, when the assistant is ready and the tab holds SQL; else none.
     std::vector<EditorMenuItem> menuItems(EditorHub& hub, EditorTabModel& tab,
                                           SQLEditorController& controller);
-    // Called each time an editor window is shown: the side panel is in `panes`, and answers go into
-    // the tabs' editors.
+    // Called each time an editor window is shown: the side panel is in `panes`.
     void install(EditorHub& hub, PaneLayout& panes);
-    // Puts a text into the editor showing a tab (over its selection, else at the caret); false when
-    // the tab has no editor.
-    static std::function<bool(const QUuid&, const QString&)> insertion(EditorHub& hub);
 
 private:
     bool productionAllowed(const EditorTabModel* tab, EditorHub& hub) const;

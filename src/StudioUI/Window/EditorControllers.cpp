@@ -11,6 +11,7 @@
 #include "StudioUI/Tabs/EditorValidation.h"
 #include "StudioUI/Window/CodeAnalysisHub.h"
 #include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/ObjectNavigation.h"
 
 #include <QPointer>
 
@@ -72,7 +73,7 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
         return EditorContextMenus::editorGroups(*hub, *weakTab, *weakController);
     };
 
-    if (m_hub.objectNavigation) m_hub.objectNavigation(c, tab);
+    m_hub.navigation().installOn(c, tab);
 
     m_byTab.emplace(tab.id(), made);
     m_hub.validation().attach(c, tab);
@@ -84,6 +85,13 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
 SQLEditorController* EditorControllers::existing(const QUuid& id) const {
     if (SQLEditorController* mirror = m_hub.mirrors().focused(id)) return mirror;
     return own(id);
+}
+
+bool EditorControllers::replaceSelection(const QUuid& tabID, const QString& text) {
+    SQLEditorController* editor = existing(tabID);
+    if (!editor) return false;
+    editor->replace(editor->selection(), text);
+    return true;
 }
 
 SQLEditorController* EditorControllers::own(const QUuid& id) const {

@@ -3,6 +3,7 @@
 // editor services, and kept until the tab closes, so a rebuilt view gets the same editor back.
 // Main thread only.
 
+#include "AppLogic/Workspace/TabEditors.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 
 #include <QUuid>
@@ -15,7 +16,9 @@ namespace orvek {
 class EditorHub;
 class EditorTabModel;
 
-class EditorControllers {
+// Also the tabs' editors as the window model reaches them: an answer of the assistant goes over the
+// selection of the editor that edits its tab now.
+class EditorControllers final : public TabEditors {
 public:
     explicit EditorControllers(EditorHub& hub);
     ~EditorControllers();
@@ -33,6 +36,7 @@ public:
     // Store the setting and apply it to every editor, mirrors included.
     void setWordWrap(bool on);
     void setShowLineNumbers(bool on);
+    bool replaceSelection(const QUuid& tabID, const QString& text) override;
 
     // The editors' delays, handed to every controller made from now on; tests set them to zero.
     EditorDelays delays;

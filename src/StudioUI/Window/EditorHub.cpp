@@ -18,11 +18,14 @@
 namespace orvek {
 
 EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioWindows& windows,
+                     CodeAnalysisService& analyses, ObjectNavigation& navigation, EditorSidebarHost& sidebar,
                      std::shared_ptr<UserDefaults> defaults, KeymapStore* keys, QObject* parent)
     : QObject(parent)
     , m_model(&model)
     , m_desktop(&desktop)
     , m_windows(&windows)
+    , m_navigation(&navigation)
+    , m_sidebar(&sidebar)
     , m_defaults(defaults ? std::move(defaults)
                           : std::make_shared<UserDefaults>(UserDefaults::standardPath()))
     , m_keys(keys ? keys : &KeymapStore::shared())
@@ -38,7 +41,7 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     // Half the cores: the rest stay free for the main thread and the fills of its paints, which a
     // window full of long scripts being checked at once would otherwise crowd out.
     m_checkPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
-    m_files = std::make_unique<FilesHub>(*this);
+    m_files = std::make_unique<FilesHub>(*this, nullptr, &analyses);
     // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
         if (m_controllers) m_controllers->pruneClosed();

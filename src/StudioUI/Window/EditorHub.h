@@ -14,20 +14,19 @@
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace orvek {
 
 class AIHub;
 class CodeAnalysisHub;
+class CodeAnalysisService;
 class CompareEditorsCache;
 class DesktopServices;
 class EditorControllers;
 class EditorDialect;
+class EditorSidebarHost;
 class EditorMirrors;
-class EditorTabModel;
-class SQLEditorController;
 class EditorValidation;
 class IndexAdviceHub;
 class EditorWindowModel;
@@ -35,6 +34,7 @@ class ERDiagramHost;
 class FilesHub;
 class FormatProfileStore;
 class KeymapStore;
+class ObjectNavigation;
 class PaneLayout;
 class ProblemReports;
 class StudioWindows;
@@ -43,9 +43,10 @@ class TabRenameState;
 class EditorHub : public QObject {
     Q_OBJECT
 public:
-    // `desktop` and `windows` outlive the hub. `defaults` none: the standard user defaults; `keys`
-    // none: the application's keymap store.
+    // The seams outlive the hub. `defaults` none: the standard user defaults; `keys` none: the
+    // application's keymap store.
     EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioWindows& windows,
+              CodeAnalysisService& analyses, ObjectNavigation& navigation, EditorSidebarHost& sidebar,
               std::shared_ptr<UserDefaults> defaults = nullptr, KeymapStore* keys = nullptr,
               QObject* parent = nullptr);
     ~EditorHub() override;
@@ -56,8 +57,14 @@ public:
     KeymapStore& keys() const { return *m_keys; }
     // The desktop's doors: URLs, programs, the file manager, the beep.
     DesktopServices& desktop() const { return *m_desktop; }
-    // The application's other windows: the editor window itself, settings, tools, monitors, traces.
+    // The application's other windows: the editor window itself, settings, tools, monitors, traces
+    // (trace documents and the traces of tabs among them).
     StudioWindows& windows() const { return *m_windows; }
+    // The object navigation every query editor the window makes gets, its split mirrors included.
+    ObjectNavigation& navigation() const { return *m_navigation; }
+    // The window's sidebar: made into the editor window, brought up on its Files pane when a folder
+    // opens.
+    EditorSidebarHost& sidebar() const { return *m_sidebar; }
 
     // The window sheets and alerts attach to; none: the parameters sheet is not shown.
     QWidget* window() const { return m_window; }
@@ -80,25 +87,10 @@ public:
     // The window's Files pane state: its one file tree, shared by the pane, its menus and commands.
     FilesHub& files() const { return *m_files; }
 
-    // Records the connection a plan tab's index suggestions are checked on; none until the index
-    // advice is installed.
-    std::function<void(const QUuid& planTab, const QUuid& connection)> planConnection;
-    // The new-snippet sheet with a body; none until the snippet sheet is installed.
-    std::function<void(const QString& body)> newSnippet;
-    // The sidebar of the editor window (object explorer, files, history); none: a placeholder.
-    std::function<QWidget*(QWidget* parent)> makeSidebar;
-    // Opens a trace document in its own trace window; none: through the window opener directly.
-    std::function<void(const QString& path)> openTraceFile;
-    // Starts a trace of the tab's server session in a live trace window; none: nothing starts.
-    std::function<void(EditorTabModel& tab)> traceTab;
-    // Installs the object navigation (definition, card, usages, dependencies) on a query editor the
-    // window makes, its split mirrors included; none: those keys and items do nothing.
-    std::function<void(SQLEditorController& editor, EditorTabModel& tab)> objectNavigation;
-    // Shows the sidebar on its Files pane, where a folder the user opens appears; none: nothing.
-    std::function<void()> showFiles;
     // The pane layout of the window the views are in; none: results always docked.
     QPointer<PaneLayout> panes;
-    // The index advice of the tabs' plans; none until installed.
+    // The index advice of the tabs' plans, which also takes the connections plan tabs are checked
+    // on; none until installed.
     QPointer<IndexAdviceHub> indexAdvice;
     // The assistant's actions and shared state; none: no AI items, and answers are only appended.
     QPointer<AIHub> assistant;
@@ -111,6 +103,8 @@ private:
     EditorWindowModel* m_model = nullptr;
     DesktopServices* m_desktop = nullptr;
     StudioWindows* m_windows = nullptr;
+    ObjectNavigation* m_navigation = nullptr;
+    EditorSidebarHost* m_sidebar = nullptr;
     std::shared_ptr<UserDefaults> m_defaults;
     KeymapStore* m_keys = nullptr;
     QPointer<QWidget> m_window;

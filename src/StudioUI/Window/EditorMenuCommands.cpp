@@ -94,7 +94,7 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     add(q, u"Trace This Tab"_s, std::nullopt, true, [this](const EditorActions&) {
         EditorTabModel* tab = m_hub.model().selectedTab();
         if (tab && tab->kind().isQuery() && tab->connectionID() && tab->runModel()) {
-            if (m_hub.traceTab) m_hub.traceTab(*tab);
+            m_hub.windows().traceTab(*tab);
             return;
         }
         ModalAlert alert;

@@ -6,6 +6,7 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
+#include "StudioUI/Tabs/TabTools.h"
 #include "StudioUI/Window/AIHub.h"
 #include "StudioUI/Window/EditorAlerts.h"
 #include "StudioUI/Window/EditorHub.h"
@@ -100,12 +101,12 @@ std::vector<std::vector<EditorMenuItem>> editorGroups(EditorHub& hub, EditorTabM
                          onController([](SQLEditorController& c) { c.renameAliasOrVariable(); })});
     if (selected)
         tools.push_back({u"Save Selection as Snippet…"_s, std::nullopt, [weakHub, weakController] {
-                             if (!weakHub || !weakController || !weakHub->newSnippet) return;
+                             if (!weakHub || !weakController) return;
                              const TextRange s = weakController->selection();
-                             weakHub->newSnippet(weakController->text().mid(s.start, s.length()));
+                             TabTools::newSnippet(*weakHub, weakController->text().mid(s.start, s.length()));
                          }});
     tools.push_back({u"New Snippet…"_s, std::nullopt, [weakHub] {
-                         if (weakHub && weakHub->newSnippet) weakHub->newSnippet(QString());
+                         if (weakHub) TabTools::newSnippet(*weakHub, QString());
                      }});
     const QString search = Unicode::trimmedWhitespaceAndLineBreaks(controller.selectionOrWord()).toString();
     if (!search.isEmpty())

@@ -21,6 +21,7 @@
 #include "StudioUI/Window/EditorControllers.h"
 #include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
+#include "StudioUI/Window/EditorSidebarHost.h"
 #include "StudioUI/Window/EditorTextInput.h"
 #include "StudioUI/Window/EditorToolbar.h"
 #include "StudioUI/Window/GoToLineSheet.h"
@@ -82,16 +83,6 @@ AIPanelActions assistantActions(EditorHub& hub) {
         weak->model().openTool(std::move(content));
     };
     return actions;
-}
-
-QWidget* sidebarPlaceholder(QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    auto* note = new QLabel(u"Object Explorer"_s, box);
-    note->setAlignment(Qt::AlignCenter);
-    note->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(note);
-    return box;
 }
 
 QWidget* overlayHost(QWidget* parent, QPoint shadowOffset) {
@@ -175,16 +166,6 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     hub.panes = m_panes.get();
 
     QPointer<EditorWindow> self(this);
-    // Each request a fresh sheet over this window, replacing one still open.
-    hub.newSnippet = [self](const QString& body) {
-        if (!self || !self->m_hub) return;
-        if (self->m_snippetSheet) self->m_snippetSheet->reject();
-        auto* sheet = new NewSnippetSheet(self->m_hub->model(), body, self);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        self->m_snippetSheet = sheet;
-        sheet->open();
-    };
-
     m_menus = new EditorMenuCommands(
         hub,
         [self]() -> std::optional<EditorActions> {
@@ -246,7 +227,7 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     row->addWidget(m_explorerStrip);
     m_work = new QSplitter(Qt::Horizontal, m_central);
     m_work->setChildrenCollapsible(false);
-    m_sidebar = hub.makeSidebar ? hub.makeSidebar(m_work) : sidebarPlaceholder(m_work);
+    m_sidebar = hub.sidebar().makeSidebar(m_work);
     m_sidebar->setMinimumWidth(240);
     m_sidebar->setMaximumWidth(460);
     m_work->addWidget(m_sidebar);
@@ -257,8 +238,8 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     QPointer<AutoHidePane> weakAI(&ai);
     m_assistant = new AssistantPanel(
         m_hub->assistant ? &m_hub->assistant->panel() : nullptr,
-        m_hub->assistant ? &m_hub->assistant->settings() : nullptr, AIChatRoutes::of(hub.model()),
-        assistantActions(hub), ai.pinned(),
+        m_hub->assistant ? &m_hub->assistant->settings() : nullptr,
+        AIChatRoutes::of(hub.model(), hub.controllers()), assistantActions(hub), ai.pinned(),
         [weakAI](bool on) {
             if (weakAI) weakAI->setPinned(on);
         },
@@ -319,10 +300,27 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
 
 EditorWindow::~EditorWindow() {
     if (m_appeared && !m_closed) disappear();
-    if (m_hub) {
-        m_hub->newSnippet = nullptr;
-        if (m_hub->window() == this) m_hub->setWindow(nullptr);
-    }
+    if (m_hub && m_hub->window() == this) m_hub->setWindow(nullptr);
+}
+
+QWidget* EditorWindow::placeholderSidebar(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    auto* note = new QLabel(u"Object Explorer"_s, box);
+    note->setAlignment(Qt::AlignCenter);
+    note->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(note);
+    return box;
+}
+
+void EditorWindow::showNewSnippet(const QString& body) {
+    // Each request a fresh sheet over this window, replacing one still open.
+    if (!m_hub) return;
+    if (m_snippetSheet) m_snippetSheet->reject();
+    auto* sheet = new NewSnippetSheet(m_hub->model(), body, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_snippetSheet = sheet;
+    sheet->open();
 }
 
 GoToLineSheet* EditorWindow::goToLineSheet() const {
@@ -377,7 +375,6 @@ void EditorWindow::appear() {
         [self](DestructiveConfirmation c) { return confirmDestructive(self, std::move(c)); });
     QPointer<EditorHub> hub(m_hub);
     model.settleTransaction = [hub](EditorTabModel& tab) { return settleForSwitch(hub, tab); };
-    model.insertText = AIHub::insertion(*m_hub);
     if (m_hub->assistant) m_hub->assistant->install(*m_hub, *m_panes);
     // The explorer restores on its own; the window doesn't wait for it.
     if (m_options.explorer) restoreExplorer(m_options.explorer);

@@ -88,6 +88,10 @@ public:
     GoToLineSheet* goToLineSheet() const;
     // The New Snippet sheet while it is open.
     QDialog* snippetSheet() const { return m_snippetSheet; }
+    // Opens a fresh New Snippet sheet with the body over this window, replacing one still open.
+    void showNewSnippet(const QString& body);
+    // A sidebar that only names the explorer, for a window made without the studio's.
+    static QWidget* placeholderSidebar(QWidget* parent);
     QTimer* saveTimer() const { return m_timer; }
 
     // The title for the window's state: the selected tab's title, connection name and database

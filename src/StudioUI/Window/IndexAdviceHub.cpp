@@ -122,10 +122,18 @@ void IndexAdviceHub::setPlanConnection(const QUuid& connectionID, const QUuid& t
     const auto previous = m_planConnections.find(tabID);
     const bool changed = previous == m_planConnections.end() || previous->second != connectionID;
     m_planConnections[tabID] = connectionID;
+    if (!changed) return;
     // The tab's view may have asked before its opener told the connection ("No connection to
     // check against."): the plans read again, now against that server.
-    if (const auto found = m_models.find(tabID); changed && found != m_models.end() && found->second)
+    if (const auto found = m_models.find(tabID); found != m_models.end() && found->second)
         found->second->model->retryFailed();
+    Q_EMIT planConnectionChanged(tabID);
+}
+
+std::optional<QUuid> IndexAdviceHub::planConnection(const QUuid& tabID) const {
+    const auto recorded = m_planConnections.find(tabID);
+    if (recorded == m_planConnections.end()) return std::nullopt;
+    return recorded->second;
 }
 
 std::optional<QUuid> IndexAdviceHub::serverID(const QUuid& tabID) const {
@@ -143,10 +151,6 @@ std::optional<QUuid> IndexAdviceHub::serverID(const QUuid& tabID) const {
 }
 
 void IndexAdviceHub::install(EditorHub& hub) {
-    QPointer<IndexAdviceHub> self(this);
-    hub.planConnection = [self](const QUuid& planTab, const QUuid& connection) {
-        if (self) self->setPlanConnection(connection, planTab);
-    };
     hub.indexAdvice = this;
 }
 

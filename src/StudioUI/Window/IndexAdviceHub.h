@@ -42,14 +42,20 @@ public:
     // The saved connection a plan tab's plans are checked against, replacing an earlier one; the
     // tab's plans whose read failed read again.
     void setPlanConnection(const QUuid& connectionID, const QUuid& tabID);
+    // The saved connection recorded for a plan tab, or none.
+    std::optional<QUuid> planConnection(const QUuid& tabID) const;
     // The saved connection a tab's plans are checked against, or none.
     std::optional<QUuid> serverID(const QUuid& tabID) const;
-    // Records plan tabs' connections through the hub's hook.
+    // The hub's index advice, which plan tabs' openers record their connections with.
     void install(EditorHub& hub);
 
     // At first: the explorer's server when connected without an error; else the window's saved
     // connection of that id connected there (none: false), and whether that worked.
     EnsureSession ensureSession;
+
+Q_SIGNALS:
+    // A plan tab's recorded connection changed.
+    void planConnectionChanged(const QUuid& tabID);
 
 private:
     struct Entry;

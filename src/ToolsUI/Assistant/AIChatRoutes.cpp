@@ -7,11 +7,11 @@
 
 namespace orvek {
 
-AIChatRoutes AIChatRoutes::of(EditorWindowModel& window) {
+AIChatRoutes AIChatRoutes::of(EditorWindowModel& window, TabEditors& editors) {
     QPointer<EditorWindowModel> weak(&window);
     AIChatRoutes host;
-    host.insert = [weak](const QString& text, const QUuid& tabID) {
-        return weak && weak->insert(text, tabID);
+    host.insert = [weak, editors = &editors](const QString& text, const QUuid& tabID) {
+        return weak && weak->insert(text, tabID, *editors);
     };
     host.openScript = [weak](const QString& text, const QString& title, std::optional<QUuid> serverID,
                              std::optional<QString> database) {

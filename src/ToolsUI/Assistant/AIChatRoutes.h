@@ -13,6 +13,7 @@ namespace orvek {
 
 class AIChatHost;
 class EditorWindowModel;
+class TabEditors;
 
 struct AIChatRoutes {
     // False when no query tab has that identifier any more; nothing changes then.
@@ -22,9 +23,9 @@ struct AIChatRoutes {
                        std::optional<QString> database)>
         openScript;
 
-    // Both through the window model, held weakly: once the window is gone, inserting reports a
-    // closed tab and opening does nothing.
-    static AIChatRoutes of(EditorWindowModel& window);
+    // Both through the window model, held weakly (inserting into the tabs' `editors`, which outlive
+    // the routes): once the window is gone, inserting reports a closed tab and opening does nothing.
+    static AIChatRoutes of(EditorWindowModel& window, TabEditors& editors);
     // Through the host of the tab that shows the chat, which outlives the tab's views.
     static AIChatRoutes of(AIChatHost& host);
 };

@@ -23,7 +23,7 @@ std::expected<void, ShowPlanError> EditorToolHost::openPlan(const QString& xml, 
 }
 
 bool EditorToolHost::insert(const QString& text, const QUuid& tabID) {
-    return m_model.insert(text, tabID);
+    return m_model.insert(text, tabID, m_editors);
 }
 
 } // namespace orvek

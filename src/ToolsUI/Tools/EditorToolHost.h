@@ -1,16 +1,20 @@
 #pragma once
-// The editor window as the host of its tool tabs: every request lands in the window's model.
+// The editor window as the host of its tool tabs: every request lands in the window's model, and
+// inserted text in the editor of its tab among `editors`.
 
 #include "ToolsUI/Tools/ToolHost.h"
 
 namespace orvek {
 
 class EditorWindowModel;
+class TabEditors;
 
 class EditorToolHost final : public AIChatHost {
 public:
-    explicit EditorToolHost(EditorWindowModel& model)
-        : m_model(model) {}
+    // Both outlive the host.
+    EditorToolHost(EditorWindowModel& model, TabEditors& editors)
+        : m_model(model)
+        , m_editors(editors) {}
 
     EditorWindowModel& model() const { return m_model; }
 
@@ -22,6 +26,7 @@ public:
 
 private:
     EditorWindowModel& m_model;
+    TabEditors& m_editors;
 };
 
 } // namespace orvek

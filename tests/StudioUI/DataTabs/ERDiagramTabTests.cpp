@@ -56,7 +56,8 @@ protected:
         services.actions = &actions;
         services.store = std::make_shared<ERPositionStore>(dir.path());
         host = std::make_unique<ERDiagramHost>(services);
-        hub = std::make_unique<EditorHub>(*editor, desktop, windows, defaults, &keys);
+        hub = std::make_unique<EditorHub>(*editor, desktop, windows, analyses, objectNavigation, sidebars,
+                                          defaults, &keys);
         hub->erDiagrams = host.get();
         window->resize(1000, 700);
     }

@@ -15,7 +15,7 @@ namespace {
 struct FileTreeDrops : FilesPaneTest {
     // Starts a drag on the row as the mouse does; `during` runs while the drag is under way.
     void dragFrom(const QString& relative, std::function<Qt::DropAction(QDrag&)> during) {
-        files->execDrag = std::move(during);
+        dragging = std::move(during);
         const QPoint at = centre(relative);
         QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QMouseEvent move(QEvent::MouseMove, at + QPoint(30, 0), viewport()->mapToGlobal(at + QPoint(30, 0)),

@@ -49,12 +49,11 @@ TEST_F(FilesMenu, OffersItsItemsBySelection) {
               (QStringList{u"New File\u2026"_s, u"New Folder\u2026"_s, u"-"_s, u"Open All .sql in Folder"_s,
                            u"-"_s, u"Show in Folder"_s, u"Open in Terminal"_s}));
     // "Analyze Folder" once the code analysis is there.
-    QStringList analyzed;
-    files->analyzeFolder = [&](const QString& folder) { analyzed << folder; };
+    showPane(&analyses);
     EXPECT_TRUE(menuFor({u"a"_s}).contains(u"Analyze Folder"_s));
     choose({}, u"Analyze Folder"_s);
     choose({u"a"_s}, u"Analyze Folder"_s);
-    EXPECT_EQ(analyzed, (QStringList{scripts.path(), p(u"a"_s)}));
+    EXPECT_EQ(analyses.folders, (QStringList{scripts.path(), p(u"a"_s)}));
 }
 
 TEST_F(FilesMenu, ComparesAFileWithTheOneChosenBefore) {

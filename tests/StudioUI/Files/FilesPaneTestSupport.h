@@ -3,7 +3,10 @@
 // under a throw-away XDG_DATA_HOME, a clock moved by hand), in a shown window, with the desktop's
 // doors (programs, the file manager, default applications) recorded instead of opened.
 
+#include "../Support/RecordingAnalyses.h"
 #include "../Support/RecordingDesktop.h"
+#include "../Support/RecordingNavigation.h"
+#include "../Support/RecordingSidebars.h"
 #include "../Support/RecordingWindows.h"
 #include "AppLogic/FileTreeModel/FilePaneFixture.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -17,6 +20,7 @@
 #include "support/EventLoopWait.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,16 +37,34 @@ struct FilesPaneTest : FilePane {
     FilesPane* pane = nullptr;
     RecordingDesktop desktop;
     RecordingWindows windows;
+    RecordingAnalyses analyses;
+    RecordingNavigation objectNavigation;
+    RecordingSidebars sidebars;
     double typedAt = 100;
+    // What a drag out of the tree does while it runs; none: the window system's drag.
+    std::function<Qt::DropAction(QDrag&)> dragging;
 
     void SetUp() override {
         FilePane::SetUp();
         if (HasFatalFailure()) return;
         Modal::clearShown();
         Modal::clearAnswers();
-        hub = std::make_unique<EditorHub>(*window, desktop, windows, ws.defaults);
-        files = std::make_unique<FilesHub>(*hub, model.get());
-        files->typingClock = [this] { return typedAt; };
+        hub = std::make_unique<EditorHub>(*window, desktop, windows, analyses, objectNavigation, sidebars,
+                                          ws.defaults);
+        showPane(nullptr);
+    }
+    // The pane over a fresh Files state of the tree, offering the analyses when given.
+    void showPane(CodeAnalysisService* offered) {
+        host.reset();
+        files = std::make_unique<FilesHub>(
+            *hub, model.get(), offered,
+            FilesHub::Seams{.execDrag =
+                                [this](QDrag& drag) {
+                                    return dragging
+                                               ? dragging(drag)
+                                               : drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+                                },
+                            .typingClock = [this] { return typedAt; }});
         host = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);

@@ -61,7 +61,7 @@ TEST_F(FilesPaneView, HeaderNamesTheFolderAndOffersItsButtonsAndOptions) {
 TEST_F(FilesPaneView, WithoutAFolderItSaysSoAndOffersToOpenOne) {
     Workspace other;
     auto bare = other.window();
-    EditorHub bareHub(*bare, desktop, windows, other.defaults);
+    EditorHub bareHub(*bare, desktop, windows, analyses, objectNavigation, sidebars, other.defaults);
     FilesPane empty(bareHub.files());
     empty.resize(300, 400);
     empty.show();
@@ -165,7 +165,7 @@ TEST_F(FilesPaneView, SelectOpenedFileRevealsTheTabsFileOrSaysWhyNot) {
 
 TEST_F(FilesPaneView, AFolderChangedByAnotherProcessShowsTheChangeWithSelectionAndScrollKept) {
     // The hub's own tree watches the folders on disk.
-    EditorHub live(*window, desktop, windows, ws.defaults);
+    EditorHub live(*window, desktop, windows, analyses, objectNavigation, sidebars, ws.defaults);
     FilesPane watching(live.files());
     watching.resize(300, 160);
     watching.show();

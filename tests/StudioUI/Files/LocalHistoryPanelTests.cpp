@@ -2,7 +2,10 @@
 // a clock that moves a minute per version: the empty state, the newest version compared with the
 // tab, Copy, Revert as one undoable edit, and Open as New Tab.
 #include "../GrabPalette.h"
+#include "../Support/RecordingAnalyses.h"
 #include "../Support/RecordingDesktop.h"
+#include "../Support/RecordingNavigation.h"
+#include "../Support/RecordingSidebars.h"
 #include "../Support/RecordingWindows.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -48,7 +51,8 @@ protected:
         s.localHistory =
             std::make_shared<LocalHistoryStore>(dir.path() + u"/history-local"_s, 2592000, 52428800, clock);
         model = std::make_unique<EditorWindowModel>(std::move(s));
-        hub = std::make_unique<EditorHub>(*model, desktop, windows, defaults, &keys);
+        hub = std::make_unique<EditorHub>(*model, desktop, windows, analyses, objectNavigation, sidebars,
+                                          defaults, &keys);
         hub->controllers().delays = EditorDelays{0, 0};
         window.resize(1000, 700);
         window.show();
@@ -76,6 +80,9 @@ protected:
     std::unique_ptr<EditorWindowModel> model;
     RecordingDesktop desktop;
     RecordingWindows windows;
+    RecordingAnalyses analyses;
+    RecordingNavigation objectNavigation;
+    RecordingSidebars sidebars;
     std::unique_ptr<EditorHub> hub;
     QWidget window;
     EditorTabModel* tab = nullptr;

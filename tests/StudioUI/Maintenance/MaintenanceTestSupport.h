@@ -114,8 +114,8 @@ protected:
         ObjectExplorerContext c = explorerContext();
         if (editorModel) c.editor = editorModel;
         std::shared_ptr<FakeDocker> d = docker;
-        c.maintenanceDocker = [d] { return std::static_pointer_cast<DockerControlling>(d); };
-        view = new ObjectExplorerView(c, window.get());
+        view = new ObjectExplorerView(c, window.get(),
+                                      [d] { return std::static_pointer_cast<DockerControlling>(d); });
         view->resize(window->size());
         view->show();
         settle(2);

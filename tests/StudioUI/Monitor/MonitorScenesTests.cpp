@@ -1,6 +1,8 @@
 // The activity monitor windows among the application's windows: one per request, brought forward
 // when asked again, kept in the user defaults while open and reopened at launch, forgotten only when
 // the user closes them; and the Window menu's "Activity Monitor" with its chord in a window's bar.
+#include "../Support/RecordingCommands.h"
+#include "../Support/RecordingWindowMakers.h"
 #include "MonitorWindowTestSupport.h"
 
 #include "AppLogic/Explorer/ExplorerServer.h"
@@ -43,8 +45,8 @@ protected:
         s.keymaps = &keys;
         s.formatProfiles = &profiles;
         s.supportDirectory = dir.path();
-        scenes = std::make_unique<StudioScenes>(*hub, s, navigation);
-        scenes->makeMonitorWindow = [this](const ActivityMonitorRequest& request) -> QWidget* {
+        scenes = std::make_unique<StudioScenes>(*hub, makers, s, navigation);
+        makers.monitor = [this](const ActivityMonitorRequest& request) -> QWidget* {
             ++made;
             return new ActivityMonitorHost(request, context());
         };
@@ -60,6 +62,7 @@ protected:
     IndexNamingSettings indexNaming{defaults.get()};
     FormatProfileStore profiles{*defaults};
     SettingsNavigation navigation;
+    RecordingWindowMakers makers;
     std::unique_ptr<StudioScenes> scenes;
     int made = 0;
 };
@@ -122,10 +125,8 @@ TEST_F(MonitorScenesTest, TheWindowMenuStandsBeforeHelpWithItsChordUnlessTheKeym
     QMainWindow main;
     main.menuBar()->addMenu(u"&File"_s);
     main.menuBar()->addMenu(u"&Help"_s);
-    int asked = 0;
-    StudioCommandHooks hooks;
-    hooks.activityMonitor = [&] { ++asked; };
-    hooks.keys = &keys;
+    RecordingCommands commands;
+    StudioCommandHooks hooks{.actions = commands, .keys = &keys};
     StudioCommands::addToMenus(main.menuBar(), hooks);
     QStringList bar;
     QMenu* window = nullptr;
@@ -142,7 +143,7 @@ TEST_F(MonitorScenesTest, TheWindowMenuStandsBeforeHelpWithItsChordUnlessTheKeym
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     QTest::keyClick(&main, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(commands.monitors, 1);
 
     // A keymap command bound to the same chord takes it; unbound again, the item has it back.
     const auto chord = KeyChord::parse(u"\u2325\u2318A");
@@ -153,9 +154,9 @@ TEST_F(MonitorScenesTest, TheWindowMenuStandsBeforeHelpWithItsChordUnlessTheKeym
     keys.bind(KeyCommand::sqlSearch, std::nullopt);
     EXPECT_EQ(monitor->shortcut(), QKeySequence(u"Ctrl+Alt+A"_s));
 
-    // Without the hook there is no Window menu at all.
+    // Without the item there is no Window menu at all.
     QMainWindow bare;
-    StudioCommands::addToMenus(bare.menuBar(), StudioCommandHooks{});
+    StudioCommands::addToMenus(bare.menuBar(), {.actions = commands, .activityMonitor = false});
     for (QAction* top : bare.menuBar()->actions())
         EXPECT_NE(top->text().remove(u'&'), u"Window"_s);
 }
@@ -177,9 +178,9 @@ TEST_F(MonitorScenesTest, CtrlAltAAsksWhichServerAndOpensTheChosenOnesWindowOnce
     model->newTab(second.id, std::nullopt, QString());
 
     QMainWindow main;
-    StudioCommandHooks hooks;
-    hooks.keys = &keys;
-    hooks.activityMonitor = [&] {
+    RecordingCommands commands;
+    StudioCommandHooks hooks{.actions = commands, .keys = &keys};
+    commands.onActivityMonitor = [&] {
         MonitorActions::MonitorServices services;
         services.explorer = &explorer;
         services.editor = model.get();

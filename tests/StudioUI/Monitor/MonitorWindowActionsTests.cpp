@@ -93,7 +93,7 @@ TEST_F(MonitorWindowActionsTest, ShowPlanOpensAPlanTabTiedToTheServerOrSaysWhyNo
     EditorTabModel* plan = tabTitled(u"Session 57 plan"_s);
     EXPECT_EQ(plan->kind().kind, EditorTabKind::Case::plan);
     EXPECT_EQ(model->selectedTab(), plan);
-    EXPECT_EQ(planConnections, (std::vector<std::pair<QUuid, QUuid>>{{plan->id(), local().id}}));
+    EXPECT_EQ(advice->recorded, (std::vector<std::pair<QUuid, QUuid>>{{plan->id(), local().id}}));
     EXPECT_EQ(editorShown, 1);
 
     const struct {
@@ -152,7 +152,7 @@ TEST_F(MonitorWindowActionsTest, AnalyzeOpensThePlanAndTheReportAsTabsEvenAfterT
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->serverID(), local().id);
     EXPECT_EQ(shown->state().kind, ServerReportModel::State::Kind::done);
-    EXPECT_EQ(planConnections, (std::vector<std::pair<QUuid, QUuid>>{{plan->id(), local().id}}));
+    EXPECT_EQ(advice->recorded, (std::vector<std::pair<QUuid, QUuid>>{{plan->id(), local().id}}));
     EXPECT_EQ(editorShown, 1);
 }
 

@@ -6,6 +6,7 @@
 
 #include "../../AppLogic/ActivityMonitor/MonitorServer.h"
 #include "../Support/EditorWindowTestSupport.h"
+#include "../Support/RecordedIndexAdvice.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/Monitor/ActivityMonitorHost.h"
@@ -46,13 +47,12 @@ protected:
         env.installID = u"INSTALL"_s;
         env.passwords = passwords;
         env.connectionStore = store;
-        hub->planConnection = [this](const QUuid& tab, const QUuid& connection) {
-            planConnections.emplace_back(tab, connection);
-        };
+        advice = std::make_unique<RecordedIndexAdvice>(*hub, env, dir.path());
     }
     void TearDown() override {
         delete host.data();
         settle();
+        advice.reset();
         EditorWindowTest::TearDown();
     }
 
@@ -122,7 +122,8 @@ protected:
     AppEnvironment env;
     QPointer<ActivityMonitorHost> host;
     int editorShown = 0;
-    std::vector<std::pair<QUuid, QUuid>> planConnections;
+    // The connections recorded for plan tabs, as (plan tab, connection).
+    std::unique_ptr<RecordedIndexAdvice> advice;
 };
 
 } // namespace orvek::testing

@@ -1,6 +1,7 @@
 // The plan and transaction toolbar, the Plan menu, the open-transaction question and plan files.
 
 #include "../Support/EditorTestSupport.h"
+#include "../Support/RecordedIndexAdvice.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Results/PlanTxToolbar.h"
@@ -212,8 +213,7 @@ TEST_F(PlanTx, PlanFilesOpenInOrderAndOneThatFailsGetsItsAlert) {
     ASSERT_TRUE(b.open(QIODevice::WriteOnly));
     b.write("not a plan");
     b.close();
-    QUuid recorded;
-    hub->planConnection = [&](const QUuid&, const QUuid& connection) { recorded = connection; };
+    RecordedIndexAdvice advice(*hub, services().env, dir.path());
     newTab(u"SELECT 1"_s);
     Modal::queueAnswer(ModalAnswer::ok);
     Modal::setChosenPaths({good1, bad, good2});
@@ -231,7 +231,8 @@ TEST_F(PlanTx, PlanFilesOpenInOrderAndOneThatFailsGetsItsAlert) {
     EXPECT_EQ(planTitles, (std::vector<QString>{u"first.sqlplan"_s, u"third.sqlplan"_s}));
     ASSERT_EQ(Modal::shown().size(), 2u); // the chooser, then one alert
     EXPECT_EQ(std::get<ModalAlert>(Modal::shown()[1]).text, u"Couldn't open \u201Csecond.sqlplan\u201D"_s);
-    EXPECT_EQ(recorded, local().id);
+    ASSERT_FALSE(advice.recorded.empty());
+    EXPECT_EQ(advice.recorded.back().second, local().id);
 
     // The save chooser suggests the plan file's name for the selected plan tab's title.
     Modal::clearShown();

@@ -1,6 +1,7 @@
 // Launch, links and files handed to the application, and the quit road through the delegate.
 
 #include "../Support/EditorTestSupport.h"
+#include "../Support/RecordingWindowMakers.h"
 
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
@@ -31,10 +32,9 @@ protected:
         s.keymaps = &keys;
         s.formatProfiles = &profiles;
         s.supportDirectory = dir.path();
-        scenes = std::make_unique<StudioScenes>(*hub, s, navigation);
+        scenes = std::make_unique<StudioScenes>(*hub, makers, s, navigation);
         flow = std::make_unique<QuitFlow>(*hub, traces);
-        delegate = std::make_unique<AppDelegate>(*scenes, *flow);
-        delegate->terminate = [this] { ++terminated; };
+        delegate = std::make_unique<AppDelegate>(*scenes, *flow, [this] { ++terminated; });
     }
     void TearDown() override {
         delegate.reset();
@@ -49,6 +49,7 @@ protected:
     IndexNamingSettings indexNaming{defaults.get()};
     FormatProfileStore profiles{*defaults};
     SettingsNavigation navigation;
+    RecordingWindowMakers makers;
     TraceRegistry traces;
     std::unique_ptr<StudioScenes> scenes;
     std::unique_ptr<QuitFlow> flow;
@@ -66,10 +67,11 @@ TEST_F(AppDelegateTests, LaunchOpensOneEditorWindowWithItsTitleAndSize) {
     EXPECT_EQ(scenes->showEditorWindow(), editor); // brought forward, never a second one
     EXPECT_EQ(hub->window(), editor);
 
-    // The window hook the editor module installs makes the real window.
-    StudioScenes other(*hub, {}, navigation);
+    // The makers make the real window.
+    RecordingWindowMakers otherMakers;
+    StudioScenes other(*hub, otherMakers, {}, navigation);
     int made = 0;
-    other.makeEditorWindow = [&made] {
+    otherMakers.editor = [&made] {
         ++made;
         auto* window = new QWidget;
         window->setWindowTitle(u"Orvek Riva Dovero"_s);
@@ -175,11 +177,11 @@ struct SceneTraceWindow : QWidget {
 
 TEST_F(AppDelegateTests, TraceWindowsAreOnePerRequestValueAndGoWhenClosed) {
     int made = 0;
-    scenes->makeTraceWindow = [&made](const TraceWindowRequest& r) {
+    makers.trace = [&made](const TraceWindowRequest& r) {
         ++made;
         return new SceneTraceWindow(r.token.toString());
     };
-    scenes->makeTraceDocumentWindow = [&made](const TraceDocumentRequest& r) {
+    makers.document = [&made](const TraceDocumentRequest& r) {
         ++made;
         return new SceneTraceWindow(r.id.toString());
     };
@@ -211,7 +213,7 @@ TEST_F(AppDelegateTests, TraceWindowsAreOnePerRequestValueAndGoWhenClosed) {
     EXPECT_EQ(made, 4);
 
     // Without a maker there is no window, and no entry left behind.
-    scenes->makeTraceDocumentWindow = nullptr;
+    makers.document = nullptr;
     const TraceDocumentRequest orphan{QUuid::createUuid()};
     EXPECT_EQ(scenes->showTraceDocumentWindow(orphan), nullptr);
     EXPECT_EQ(scenes->traceDocumentWindow(orphan), nullptr);
@@ -239,7 +241,7 @@ TEST_F(AppDelegateTests, SingleWindowsByIdIncludeTheEditorAndTheServerFileWindow
 
 TEST_F(AppDelegateTests, TraceDocumentsInAnyLetterCaseOpenTheirWindowAndScriptsGoToTheEditor) {
     std::vector<TraceDocumentRequest> documents;
-    scenes->makeTraceDocumentWindow = [&documents](const TraceDocumentRequest& r) {
+    makers.document = [&documents](const TraceDocumentRequest& r) {
         documents.push_back(r);
         return new SceneTraceWindow(r.id.toString());
     };

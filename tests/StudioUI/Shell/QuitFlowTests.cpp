@@ -188,7 +188,8 @@ TEST_F(QuitFlowTests, DontSaveKeepsRunningWhenTheSessionCannotBeSaved) {
     s.defaults = defaults;
     s.sessionStore = std::make_shared<EditorSessionStore>(support);
     EditorWindowModel sessionModel(std::move(s));
-    EditorHub sessionHub(sessionModel, desktop, windows, defaults, &keys);
+    EditorHub sessionHub(sessionModel, desktop, windows, analyses, objectNavigation, sidebars, defaults,
+                         &keys);
     QuitFlow sessionFlow(sessionHub, traces);
     sessionModel.restoreSession();
     EditorTabModel* untitled = sessionModel.newTab(std::nullopt, std::nullopt, QString());

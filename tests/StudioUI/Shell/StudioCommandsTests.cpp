@@ -1,3 +1,4 @@
+#include "../Support/RecordingCommands.h"
 #include "StudioUI/Shell/StudioCommands.h"
 
 #include <QAction>
@@ -8,13 +9,12 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 TEST(StudioCommandsTests, SettingsAndQuitCarryTheirShortcutsAndRunTheirHooks) {
-    int settings = 0, quit = 0;
-    StudioCommandHooks hooks;
-    hooks.settings = [&] { ++settings; };
-    hooks.quit = [&] { ++quit; };
+    RecordingCommands commands;
+    StudioCommandHooks hooks{.actions = commands};
     QObject owner;
     QAction* s = StudioCommands::settingsAction(hooks, &owner);
     QAction* q = StudioCommands::quitAction(hooks, &owner);
@@ -23,24 +23,24 @@ TEST(StudioCommandsTests, SettingsAndQuitCarryTheirShortcutsAndRunTheirHooks) {
     EXPECT_EQ(q->shortcut(), QKeySequence(u"Ctrl+Q"_s));
     s->trigger();
     q->trigger();
-    EXPECT_EQ(settings, 1);
-    EXPECT_EQ(quit, 1);
+    EXPECT_EQ(commands.settings, 1);
+    EXPECT_EQ(commands.quits, 1);
 }
 
 TEST(StudioCommandsTests, CheckForUpdatesFollowsAboutOnlyWhenTheBuildOffersIt) {
     QObject owner;
-    StudioCommandHooks hooks;
+    RecordingCommands commands;
+    StudioCommandHooks hooks{.actions = commands};
     const auto without = StudioCommands::helpActions(hooks, &owner);
     ASSERT_EQ(without.size(), 1);
     EXPECT_EQ(without[0]->text(), u"About Orvek Riva Dovero"_s);
-    int checks = 0;
-    hooks.checkForUpdates = [&] { ++checks; };
+    hooks.updates = true;
     const auto with = StudioCommands::helpActions(hooks, &owner);
     ASSERT_EQ(with.size(), 2);
     EXPECT_EQ(with[1]->text(), u"Check for Updates…"_s);
     EXPECT_TRUE(with[1]->shortcut().isEmpty());
     with[1]->trigger();
-    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(commands.updateChecks, 1);
 }
 
 TEST(StudioCommandsTests, EditItemsActOnTheFocusedField) {
@@ -61,7 +61,8 @@ TEST(StudioCommandsTests, EditItemsActOnTheFocusedField) {
     EXPECT_EQ(field->text(), u"SELECT 1"_s);
 
     QMenuBar bar;
-    StudioCommands::fillMenus(&bar, {});
+    RecordingCommands commands;
+    StudioCommands::fillMenus(&bar, {.actions = commands});
     QStringList menus;
     for (QAction* a : bar.actions())
         menus << a->text();
@@ -104,10 +105,8 @@ TEST(StudioCommandsTests, NewProfilerTraceFollowsTheOpeningItemsOfFile) {
             if (c.marked && title == u"Open Server Trace File\u2026"_s)
                 a->setObjectName(u"openServerTraceFileCommand"_s);
         }
-        int asked = 0;
-        StudioCommandHooks hooks;
-        if (c.hook) hooks.newProfilerTrace = [&asked] { ++asked; };
-        StudioCommands::addToMenus(&bar, hooks);
+        RecordingCommands commands;
+        StudioCommands::addToMenus(&bar, {.actions = commands, .newProfilerTrace = c.hook});
         QStringList titles;
         for (QAction* a : file->actions())
             if (!a->isSeparator()) titles << a->text();
@@ -117,6 +116,6 @@ TEST(StudioCommandsTests, NewProfilerTraceFollowsTheOpeningItemsOfFile) {
                 EXPECT_TRUE(a->shortcut().isEmpty());
                 a->trigger();
             }
-        EXPECT_EQ(asked, c.hook ? 1 : 0);
+        EXPECT_EQ(commands.profilerTraces, c.hook ? 1 : 0);
     }
 }

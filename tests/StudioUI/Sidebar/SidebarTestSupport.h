@@ -1,6 +1,10 @@
 #pragma once
+#include "../Support/RecordingAnalyses.h"
 #include "../Support/RecordingDataTools.h"
 #include "../Support/RecordingDesktop.h"
+#include "../Support/RecordingNavigation.h"
+#include "../Support/RecordingSidebarRequests.h"
+#include "../Support/RecordingSidebars.h"
 #include "../Support/RecordingWindows.h"
 #include "QStringPrinting.h"
 // The sidebar over the explorer's small TDS catalog: a saved connection to the test server whose
@@ -97,20 +101,14 @@ protected:
     }
 
     ObjectExplorerContext explorerContext() {
-        ObjectExplorerContext c;
-        c.editor = editor.get();
-        c.explorer = explorer.get();
-        c.connections = connections.get();
-        c.navigator = &navigator;
-        c.actions = &actions;
-        c.tools = &tools;
-        c.onRunScript = [this](EditorTabModel* tab, const QString& text) { ran.emplace_back(tab, text); };
-        c.windows = &windows;
-        c.connectionEdited = [this](const QUuid& id) { edited.push_back(id); };
-        c.openBrowser = [this](const TableDetail& d, const QUuid&, const std::optional<QString>&) {
-            browsed.push_back(d);
-        };
-        return c;
+        return {.requests = requests,
+                .editor = editor.get(),
+                .explorer = explorer.get(),
+                .connections = connections.get(),
+                .navigator = &navigator,
+                .actions = &actions,
+                .tools = &tools,
+                .windows = &windows};
     }
 
     // The explorer pane alone, filling the window.
@@ -123,12 +121,8 @@ protected:
     }
 
     EditorSidebar* makeSidebar() {
-        EditorSidebarContext c;
-        c.explorer = explorerContext();
-        c.panes = panes.get();
-        c.pane = pane.get();
-        c.onOpen = [this](const QString& text) { opened << text; };
-        sidebar = new EditorSidebar(std::move(c), window.get());
+        sidebar = new EditorSidebar({.explorer = explorerContext(), .panes = panes.get(), .pane = pane.get()},
+                                    window.get());
         sidebar->resize(window->size());
         sidebar->show();
         settle(2);
@@ -185,6 +179,11 @@ protected:
 
     RecordingDesktop desktop;
     RecordingWindows windows;
+    RecordingAnalyses analyses;
+    RecordingNavigation objectNavigation;
+    RecordingSidebars sidebars;
+    // What the explorer and the history asked of the editor window.
+    RecordingSidebarRequests requests;
     std::shared_ptr<FilePasswordStore> filePasswords;
     std::shared_ptr<UserDefaults> defaults;
     std::unique_ptr<PaneLayout> panes;
@@ -202,10 +201,10 @@ protected:
     ObjectExplorerView* view = nullptr;
     EditorSidebar* sidebar = nullptr;
 
-    std::vector<std::pair<EditorTabModel*, QString>> ran;
-    std::vector<QUuid> edited;
-    std::vector<TableDetail> browsed;
-    QStringList opened;
+    std::vector<std::pair<EditorTabModel*, QString>>& ran = requests.ran;
+    std::vector<QUuid>& edited = requests.edited;
+    std::vector<TableDetail>& browsed = requests.browsed;
+    QStringList& opened = requests.inserted;
 };
 
 } // namespace orvek::testing

@@ -1,6 +1,9 @@
 #pragma once
 #include "QStringPrinting.h"
+#include "RecordingAnalyses.h"
 #include "RecordingDesktop.h"
+#include "RecordingNavigation.h"
+#include "RecordingSidebars.h"
 #include "RecordingWindows.h"
 // An editor window's models over a saved connection to the TDS test server, with the hub the
 // editor views share, a shown window for sheets, and the Modal test host cleared.
@@ -99,7 +102,8 @@ protected:
     // The window model and its hub, with no editor delays nor check debounce.
     void makeModel(EditorWindowServices s) {
         model = std::make_unique<EditorWindowModel>(std::move(s));
-        hub = std::make_unique<EditorHub>(*model, desktop, windows, defaults, &keys);
+        hub = std::make_unique<EditorHub>(*model, desktop, windows, analyses, objectNavigation, sidebars,
+                                          defaults, &keys);
         hub->controllers().delays = EditorDelays{0, 0};
         hub->validation().debounce = std::chrono::milliseconds(0);
     }
@@ -163,6 +167,9 @@ protected:
     std::unique_ptr<EditorWindowModel> model;
     RecordingDesktop desktop;
     RecordingWindows windows;
+    RecordingAnalyses analyses;
+    RecordingNavigation objectNavigation;
+    RecordingSidebars sidebars;
     std::unique_ptr<EditorHub> hub;
     std::unique_ptr<QWidget> window;
 };

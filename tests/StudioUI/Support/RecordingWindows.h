@@ -1,6 +1,7 @@
 #pragma once
 // The application's windows as a view test sees them: nothing opens; every request is recorded in
 // order, and `onOpen` runs as a window id is asked for, for a test that looks at the state then.
+// Prompts sit on `prompts`.
 
 #include "StudioUI/Shell/StudioWindows.h"
 
@@ -25,12 +26,18 @@ public:
     }
     void openActivityMonitor(const QUuid& connectionID) override { monitors.push_back(connectionID); }
     void openTraceWindow(const TraceWindowRequest& request) override { traces.push_back(request); }
+    void openTraceFile(const QString& path) override { traceFiles << path; }
+    void traceTab(EditorTabModel& tab) override { tracedTabs.push_back(&tab); }
+    QWidget* promptWindow() override { return prompts; }
 
     QStringList opened;
     // The pane each opening of the settings window shows.
     std::vector<SettingsPane> settings;
     std::vector<QUuid> monitors;
     std::vector<TraceWindowRequest> traces;
+    QStringList traceFiles;
+    std::vector<EditorTabModel*> tracedTabs;
+    QWidget* prompts = nullptr;
     std::function<void(const QString& windowID)> onOpen;
 };
 

@@ -10,13 +10,16 @@
 #include "StudioUI/Tabs/TabRenameState.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Tabs/TabTools.h"
+#include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
+#include "StudioUI/Window/NewSnippetSheet.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 namespace orvek::testing {
@@ -158,8 +161,6 @@ TEST_F(TabMenus, FileItemsOnlyForFileTabsAndQueryItemsOnlyForQueryTabs) {
 TEST_F(TabMenus, OpenSortsFilesByKindAndBringsTheEditorUpForPlansAndText) {
     open();
     windows.opened.clear();
-    QStringList traced;
-    hub->openTraceFile = [&](const QString& p) { traced << p; };
     const QString trace = writeFile(u"capture.ORVEKTRACE"_s, "x");
     const QString plan = writeFile(
         u"slow.SQLPLAN"_s, "<?xml version=\"1.0\" encoding=\"utf-8\"?><ShowPlanXML "
@@ -182,7 +183,7 @@ TEST_F(TabMenus, OpenSortsFilesByKindAndBringsTheEditorUpForPlansAndText) {
     const auto& chooser = std::get<ModalFileRequest>(Modal::shown().front());
     EXPECT_EQ(chooser.kind, ModalFileRequest::Kind::openFiles);
     EXPECT_TRUE(chooser.nameFilters.isEmpty());
-    EXPECT_EQ(traced, QStringList{trace});
+    EXPECT_EQ(windows.traceFiles, QStringList{trace});
     EXPECT_EQ(windows.opened.count(u"editor"_s), 2);
     auto tabs = model->tabs();
     EXPECT_EQ(tabs[before]->title(), u"slow.SQLPLAN"_s);
@@ -198,11 +199,10 @@ TEST_F(TabMenus, OpenSortsFilesByKindAndBringsTheEditorUpForPlansAndText) {
     ASSERT_TRUE(waitUntil([&] { return model->selectedTabID() == tabs[before + 1]->id(); }));
     EXPECT_EQ(model->tabs().size(), before + 3);
 
-    // Without the hook the document goes to the window opener, which reads it off the main thread
-    // and names the file that isn't a trace.
-    hub->openTraceFile = nullptr;
+    // The studio's windows hand the document to the window opener, which reads it off the main
+    // thread and names the file that isn't a trace.
     const std::size_t alertsBefore = alerts().size();
-    EditorFileActions::open(*hub, {trace});
+    WindowOpener::openFile(trace);
     ASSERT_TRUE(waitUntil([&] { return alerts().size() == alertsBefore + 1; }));
     EXPECT_EQ(alerts().back().text, u"Couldn't open \u201Ccapture.ORVEKTRACE\u201D"_s);
     EXPECT_FALSE(alerts().back().informativeText.isEmpty());
@@ -389,11 +389,14 @@ TEST_F(TabMenus, TheQueryMenuItemsFollowTheFocusedWindowAndTheSelectedTab) {
     EXPECT_EQ(windows.settings.size(), 1u);
     SettingsNavigation::shared().setPane(SettingsPane::general);
 
-    // New Snippet… asks for a sheet with an empty body.
-    QStringList bodies;
-    hub->newSnippet = [&](const QString& body) { bodies << body; };
+    // New Snippet… asks the window for a sheet with an empty body.
     item(&menu, u"New Snippet\u2026"_s)->trigger();
-    EXPECT_EQ(bodies, QStringList{QString()});
+    settle(1);
+    auto* sheet = qobject_cast<NewSnippetSheet*>(main->snippetSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->expansion()->toPlainText(), QString());
+    sheet->reject();
 }
 
 TEST_F(TabMenus, ClipboardAndSelectedComparesFromTheTabMenu) {

@@ -4,8 +4,11 @@
 // driven through the window's widgets; alerts are answered from Modal's queue.
 #include "../../AppLogic/Explorer/ExplorerServer.h"
 #include "../GrabPalette.h"
+#include "../Support/RecordingAnalyses.h"
 #include "../Support/RecordingDesktop.h"
 #include "../Support/RecordingEditorDoors.h"
+#include "../Support/RecordingNavigation.h"
+#include "../Support/RecordingSidebars.h"
 #include "../Support/RecordingWindows.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -304,7 +307,10 @@ TEST_F(MultiServerWindowTest, OpensOnTheCurrentTabsSelectionServerAndDatabase) {
     KeymapStore keys{nullptr};
     RecordingDesktop desktop;
     RecordingWindows windows;
-    EditorHub hub(model, desktop, windows, defaults, &keys);
+    RecordingAnalyses analyses;
+    RecordingNavigation objectNavigation;
+    RecordingSidebars sidebars;
+    EditorHub hub(model, desktop, windows, analyses, objectNavigation, sidebars, defaults, &keys);
     EditorTabModel* tab = model.newTab(connections[1].id, u"Shop"_s, u"SELECT 1;\nSELECT 2;\n"_s);
     std::shared_ptr<SQLEditorController> editor = hub.controllers().controller(*tab);
     editor->setSelection({10, 19});

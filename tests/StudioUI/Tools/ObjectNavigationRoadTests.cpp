@@ -37,7 +37,8 @@ protected:
         server->addRule(catalog.rule());
         addLookup(u"Orders"_s, u"U"_s);
 
-        hub = std::make_unique<EditorHub>(*editor, desktop, windows, defaults, &keys);
+        hub = std::make_unique<EditorHub>(*editor, desktop, windows, analyses, objectNavigation, sidebars,
+                                          defaults, &keys);
         hub->controllers().delays = EditorDelays{0, 0};
         hub->validation().debounce = std::chrono::milliseconds(0);
         hub->setWindow(window.get());
@@ -54,7 +55,7 @@ protected:
         };
         context = ObjectActions::Context{d, hub.get()};
         actions.install(ObjectActions::live(context));
-        hub->objectNavigation = [c = context](SQLEditorController& editor, EditorTabModel& tab) {
+        objectNavigation.install = [c = context](SQLEditorController& editor, EditorTabModel& tab) {
             ObjectActions::installOn(editor, tab, c);
         };
         presenter = new ObjectNavigationPresenter(window.get(), navigator, d, [this] { ++sidebarShown; });

@@ -23,6 +23,7 @@ class ToolsMenuTest : public SidebarTest {
 protected:
     ToolsCommandHooks hooks() {
         windows.onOpen = [this](const QString&) { requestsAtOpen.push_back(launch.databaseRequests()); };
+        windows.prompts = window.get();
         return {.windows = windows,
                 .analysis = analyses,
                 .keys = &keys,
@@ -30,8 +31,7 @@ protected:
                 .editor = editor.get(),
                 .explorer = explorer.get(),
                 .tools = &tools,
-                .launch = &launch,
-                .window = [this] { return window.get(); }};
+                .launch = &launch};
     }
     QAction* item(QMenu* menu, const QString& title) {
         QAction* a = menuAction(menu, title);
@@ -45,16 +45,6 @@ protected:
 
     KeymapStore keys{nullptr};
     MultiQueryLaunch launch;
-    // The analyses the items ask for, in order.
-    struct Analyses final : CodeAnalysisService {
-        void analyzeScript() override { ++scriptChecks; }
-        void analyzeFolder(const QString& folder) override { folders << folder; }
-        void analyzeServer(const QUuid& id) override { analyzed.push_back(id); }
-        std::vector<QUuid> analyzed;
-        int scriptChecks = 0;
-        QStringList folders;
-    };
-    Analyses analyses;
     std::vector<int> requestsAtOpen;
 };
 

@@ -536,22 +536,23 @@ TEST_F(AIEditorActions, AnswersGoIntoTheEditorOverItsSelectionElseAreAppended) {
         editor.setText(u"SELECT a FROM t"_s);
         editor.setSelection(c.selection);
         const QString insert = c.selection.isEmpty() ? u" WHERE 1 = 1"_s : u"b, c"_s;
-        EXPECT_TRUE(model->insert(insert, shownTab->id()));
+        EXPECT_TRUE(model->insert(insert, shownTab->id(), hub->controllers()));
         EXPECT_EQ(editor.text(), c.result);
     }
 
     // A tab whose editor was never made: appended on a line of its own, and the tab selected.
     auto* unseen = newTab(u"SELECT 1"_s);
     model->setSelectedTabID(shownTab->id());
-    EXPECT_FALSE(model->insertText(unseen->id(), u"SELECT 2"_s));
-    EXPECT_TRUE(model->insert(u"SELECT 2"_s, unseen->id()));
+    EXPECT_FALSE(hub->controllers().replaceSelection(unseen->id(), u"SELECT 2"_s));
+    EXPECT_TRUE(model->insert(u"SELECT 2"_s, unseen->id(), hub->controllers()));
     EXPECT_EQ(unseen->text(), u"SELECT 1\nSELECT 2"_s);
     EXPECT_EQ(model->selectedTabID(), unseen->id());
 
     // Only a query tab takes an answer.
     auto* json = model->openText(u"{}"_s, EditorLanguage::json, u"data.json"_s);
-    EXPECT_TRUE(model->insert(u"x"_s, json->id())); // a text tab is a query tab of another language
-    EXPECT_FALSE(model->insert(u"x"_s, QUuid::createUuid()));
+    EXPECT_TRUE(model->insert(u"x"_s, json->id(),
+                              hub->controllers())); // a text tab is a query tab of another language
+    EXPECT_FALSE(model->insert(u"x"_s, QUuid::createUuid(), hub->controllers()));
 }
 
 TEST_F(AIEditorActions, QuickActionsAndPlanReviewsOpenTheirChatInTheVisiblePanel) {
@@ -661,7 +662,7 @@ TEST_F(AIEditorActions, AnAnswerGoesIntoTheMirrorOfASplitTabWhileItsGroupHasTheF
         own.setSelection({0, 0});
         mirror->setSelection({7, 11});
         model->focus(c.focusedGroup);
-        EXPECT_TRUE(model->insertText(tab->id(), u"id"_s)) << c.focusedGroup;
+        EXPECT_TRUE(hub->controllers().replaceSelection(tab->id(), u"id"_s)) << c.focusedGroup;
         EXPECT_EQ(own.text(), c.result) << c.focusedGroup;
         EXPECT_EQ(tab->text(), c.result) << c.focusedGroup;
     }

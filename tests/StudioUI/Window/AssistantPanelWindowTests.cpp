@@ -102,7 +102,7 @@ TEST_F(AssistantInTheWindow, AnAskAIAnswersInsertLandsInItsOriginTabFromThePanel
     ASSERT_EQ(toolTab->kind().kind, EditorTabKind::Case::tool);
     const auto shown = std::dynamic_pointer_cast<AIChatModel>(model->toolContents.value(toolTab->id()).model);
     ASSERT_EQ(shown, asked);
-    AIChatView inTab(shown, AIChatRoutes::of(*model), false);
+    AIChatView inTab(shown, AIChatRoutes::of(*model, hub->controllers()), false);
     inTab.show();
     EXPECT_EQ(inTab.notice(), std::nullopt);
     QPushButton* tabInsert = codeButton(inTab, u"chatInsert"_s);

@@ -6,6 +6,7 @@
 
 #include "../Support/EditorWindowTestSupport.h"
 #include "../Support/RecordingDataTools.h"
+#include "../Support/RecordingSidebarRequests.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ExplorerCatalog.h"
 #include "StudioUI/Results/ResultGridModel.h"
@@ -104,17 +105,18 @@ TEST_F(EditorWindowMainRoad, AddTheServerThroughTheFormThenQueryIt) {
     RecordingDataTools dataTools;
     StudioTools tools(dataTools);
     EditorSidebarPane sidebarPane(defaults.get());
-    hub->makeSidebar = [&](QWidget* parent) -> QWidget* {
-        EditorSidebarContext c;
-        c.explorer.editor = model.get();
-        c.explorer.explorer = &explorer;
-        c.explorer.connections = &connections;
-        c.explorer.navigator = &navigator;
-        c.explorer.actions = &actions;
-        c.explorer.tools = &tools;
-        c.panes = hub->panes;
-        c.pane = &sidebarPane;
-        return new EditorSidebar(std::move(c), parent);
+    RecordingSidebarRequests requests;
+    sidebars.make = [&](QWidget* parent) -> QWidget* {
+        return new EditorSidebar({.explorer = {.requests = requests,
+                                               .editor = model.get(),
+                                               .explorer = &explorer,
+                                               .connections = &connections,
+                                               .navigator = &navigator,
+                                               .actions = &actions,
+                                               .tools = &tools},
+                                  .panes = hub->panes,
+                                  .pane = &sidebarPane},
+                                 parent);
     };
     EditorWindowOptions options;
     options.explorer = &explorer;

@@ -21,7 +21,7 @@ class SnippetSheet : public EditorWindowTest {
 protected:
     NewSnippetSheet* sheet() { return qobject_cast<NewSnippetSheet*>(main->snippetSheet()); }
     NewSnippetSheet* request(const QString& body) {
-        hub->newSnippet(body);
+        main->showNewSnippet(body);
         settle(1);
         return sheet();
     }

@@ -4,6 +4,7 @@
 
 #include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabEditors.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/UserDefaults.h"
 #include "ToolsUI/Assistant/AIChatRoutes.h"
@@ -77,9 +78,18 @@ protected:
         s.history = std::make_shared<HistoryStore>(dir.path());
         s.defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
         window = std::make_unique<EditorWindowModel>(std::move(s));
-        host = std::make_unique<EditorToolHost>(*window);
+        host = std::make_unique<EditorToolHost>(*window, editors);
     }
+    // The tabs' editors: none takes a text; each one asked is counted.
+    struct RefusingEditors final : TabEditors {
+        bool replaceSelection(const QUuid&, const QString&) override {
+            ++asked;
+            return false;
+        }
+        int asked = 0;
+    };
     QTemporaryDir dir;
+    RefusingEditors editors;
     std::unique_ptr<EditorWindowModel> window;
     std::unique_ptr<EditorToolHost> host;
 };
@@ -156,13 +166,8 @@ TEST_F(EditorToolHostTest, InsertRefusesClosedPlanAndToolTabsAndSelectsNothing) 
 
 TEST_F(EditorToolHostTest, ARefusingEditorStillGetsTheTextAppended) {
     EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"USE Shop"_s);
-    int asked = 0;
-    window->insertText = [&](const QUuid&, const QString&) {
-        ++asked;
-        return false;
-    };
     EXPECT_TRUE(host->insert(u"SELECT 1"_s, tab->id()));
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(editors.asked, 1);
     EXPECT_EQ(tab->text(), u"USE Shop\nSELECT 1"_s);
 }
 

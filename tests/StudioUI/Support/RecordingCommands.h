@@ -1,0 +1,32 @@
+#pragma once
+// The application-wide menu items' actions as a view test sees them: each is counted, and
+// `onActivityMonitor`, when a test sets it, runs as the Window menu's item is chosen.
+
+#include "StudioUI/Shell/StudioCommands.h"
+
+#include <functional>
+
+namespace orvek::testing {
+
+class RecordingCommands final : public StudioCommandActions {
+public:
+    void showSettingsWindow() override { ++settings; }
+    void requestQuit() override { ++quits; }
+    void showAbout() override { ++abouts; }
+    void checkForUpdates() override { ++updateChecks; }
+    void chooseActivityMonitor() override {
+        ++monitors;
+        if (onActivityMonitor) onActivityMonitor();
+    }
+    void chooseProfilerTrace() override { ++profilerTraces; }
+
+    int settings = 0;
+    int quits = 0;
+    int abouts = 0;
+    int updateChecks = 0;
+    int monitors = 0;
+    int profilerTraces = 0;
+    std::function<void()> onActivityMonitor;
+};
+
+} // namespace orvek::testing
