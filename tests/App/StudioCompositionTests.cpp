@@ -43,7 +43,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace orvek::apptest {
 namespace {
 
