@@ -19,9 +19,9 @@
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "SQLKit/Analysis/JavaScriptRuleSession.h"
 #include "StudioUI/Analysis/ProblemsTabView.h"
-#include "StudioUI/Window/CodeAnalysisHub.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
 
 #include <QApplication>
 #include <QDir>

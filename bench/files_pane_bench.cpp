@@ -10,9 +10,9 @@
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Files/FileRowsModel.h"
 #include "StudioUI/Files/FileTreeView.h"
-#include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Files/FilesPane.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/FilesHub.h"
 #include "quiet_desktop.h"
 
 #include "files_pane_history.h"

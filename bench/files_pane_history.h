@@ -9,7 +9,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "Persistence/UserDefaults.h"
-#include "StudioUI/Files/LocalHistoryPanel.h"
+#include "StudioUI/Tabs/LocalHistoryPanel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,8 +9,8 @@
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
-#include "StudioUI/Monitor/ActivityMonitorView.h"
-#include "StudioUI/Monitor/MonitorViewState.h"
+#include "StudioUI/ActivityMonitor/ActivityMonitorView.h"
+#include "StudioUI/ActivityMonitor/MonitorViewState.h"
 #include "support/TdsTestServer.h"
 
 #include <QApplication>

@@ -4,14 +4,14 @@
 // window outside the one being measured; an editor window gets the placeholder sidebar, and what
 // the sidebar asks of the editor changes nothing.
 
+#include "StudioUI/Hubs/CodeAnalysisService.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorSidebarHost.h"
+#include "StudioUI/Hubs/ObjectNavigation.h"
 #include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Sidebar/SidebarRequests.h"
-#include "StudioUI/Window/CodeAnalysisService.h"
-#include "StudioUI/Window/EditorHub.h"
-#include "StudioUI/Window/EditorSidebarHost.h"
 #include "StudioUI/Window/EditorWindow.h"
-#include "StudioUI/Window/ObjectNavigation.h"
 
 namespace orvek::bench {
 

@@ -8,8 +8,8 @@
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLClient/LibraryLocale.h"
 #include "SQLKit/Analysis/JavaScriptRuleRunner.h"
-#include "StudioUI/Shell/AppDelegate.h"
-#include "StudioUI/Shell/StudioScenes.h"
+#include "StudioUI/Studio/AppDelegate.h"
+#include "StudioUI/Studio/StudioScenes.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

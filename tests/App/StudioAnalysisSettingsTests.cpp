@@ -5,12 +5,12 @@
 #include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "StudioTestHarness.h"
+#include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/SettingsPanes/AnalysisRuleRow.h"
 #include "StudioUI/SettingsPanes/CodeAnalysisSettingsPane.h"
-#include "StudioUI/Shell/StudioCommands.h"
-#include "StudioUI/Window/CodeAnalysisHub.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Window/StudioCommands.h"
 
 #include <QCheckBox>
 

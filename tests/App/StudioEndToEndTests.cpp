@@ -6,6 +6,7 @@
 // cancel of a slow stream are a test of their own.
 
 #include "../StudioUI/GrabPalette.h"
+#include "../StudioUI/Support/RecordingDesktop.h"
 #include "App/Studio.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
@@ -22,10 +23,10 @@
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Settings/SettingsWindow.h"
-#include "StudioUI/Shell/StudioScenes.h"
 #include "StudioUI/Sidebar/ConnectionFormSheet.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "StudioUI/Studio/StudioScenes.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/ConnectionPickers.h"
@@ -572,10 +573,7 @@ TEST_F(StudioEndToEnd, AServerErrorMarksTheLineTheServerNamed) {
 TEST_F(StudioEndToEnd, ExportCompleteClosesOnEscapeAndReturnOpensNothing) {
     app.start();
     UserDefaults defaults(app.folder() + u"/defaults.json"_s);
-    QStringList opened;
-    DesktopActions desktop;
-    desktop.open = [&](const QString& path) { opened << u"open "_s + path; };
-    desktop.showInFolder = [&](const QString& path) { opened << u"show "_s + path; };
+    testing::RecordingDesktop desktop;
     const QString path = app.folder() + u"/rows.csv"_s;
     // The real box, as a user meets it.
     Modal::setTestHost(false);
@@ -583,7 +581,7 @@ TEST_F(StudioEndToEnd, ExportCompleteClosesOnEscapeAndReturnOpensNothing) {
         ~Restore() { Modal::setTestHost(true); }
     } restore;
     const auto answer = [&](auto press) {
-        QCoro::Task<> showing = ExportDoneDialog::show(path, app.window(), &defaults, desktop);
+        QCoro::Task<> showing = ExportDoneDialog::show(path, app.window(), &defaults, &desktop);
         QMessageBox* box = nullptr;
         [&] {
             ASSERT_TRUE(test::waitUntil([&] {
@@ -604,14 +602,15 @@ TEST_F(StudioEndToEnd, ExportCompleteClosesOnEscapeAndReturnOpensNothing) {
         QCoro::waitFor(std::move(showing));
     };
     answer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
-    EXPECT_TRUE(opened.isEmpty()) << opened.join(u", "_s).toStdString();
+    EXPECT_TRUE(desktop.openedURLs.empty() && desktop.shownInFolder.isEmpty());
     answer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
-    EXPECT_TRUE(opened.isEmpty()) << opened.join(u", "_s).toStdString();
+    EXPECT_TRUE(desktop.openedURLs.empty() && desktop.shownInFolder.isEmpty());
     answer([](QMessageBox* box) {
         for (QAbstractButton* b : box->buttons())
             if (b->text() == u"Open"_s) QTest::mouseClick(b, Qt::LeftButton);
     });
-    EXPECT_EQ(opened, QStringList{u"open "_s + path});
+    EXPECT_EQ(desktop.openedURLs, std::vector<QUrl>{QUrl::fromLocalFile(path)});
+    EXPECT_TRUE(desktop.shownInFolder.isEmpty());
 }
 
 // A completion list asked for while typing opens no more once the user moved on (Escape, a run),

@@ -16,10 +16,10 @@
 #include "Persistence/FilePasswordStore.h"
 #include "Persistence/SetupStore.h"
 #include "SQLClient/FreeTDSConnection.h"
-#include "StudioUI/Shell/AppDelegate.h"
-#include "StudioUI/Shell/StudioScenes.h"
-#include "StudioUI/Tabs/EditorValidation.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorValidation.h"
+#include "StudioUI/Studio/AppDelegate.h"
+#include "StudioUI/Studio/StudioScenes.h"
 #include "StudioUI/Window/EditorWindow.h"
 
 #include <QAction>

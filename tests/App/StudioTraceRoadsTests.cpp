@@ -6,19 +6,22 @@
 
 #include "StudioTestHarness.h"
 
+#include "../StudioUI/Support/RecordingDesktop.h"
+
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "ProfilerCore/TraceFile.h"
-#include "StudioUI/Settings/SettingsNavigation.h"
+#include "StudioUI/Shell/SettingsNavigation.h"
+#include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
-#include "StudioUI/Tools/ToolsCommands.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"
 #include "StudioUI/Trace/TraceDocumentHost.h"
+#include "StudioUI/Trace/TraceFileActions.h"
 #include "StudioUI/Trace/TraceWindow.h"
 #include "StudioUI/Trace/TraceWindowHost.h"
 #include "StudioUI/Trace/TraceWindowToolbar.h"
-#include "StudioUI/Trace/WindowOpener.h"
+#include "StudioUI/Window/ToolsCommands.h"
 
 #include <QFile>
 #include <QMainWindow>
@@ -84,9 +87,16 @@ public:
     explicit RoadsTraceWindow(TraceViewModel& trace)
         : m_trace(trace) {}
     TraceViewModel* heldTrace() const override { return &m_trace; }
+    void saveTrace(TraceViewModel& trace, bool saveAs, QWidget* window) override {
+        TraceFileActions::save(trace, saveAs, window);
+    }
+    void exportTrace(TraceViewModel& trace, ExportFormat format, QWidget* window) override {
+        TraceFileActions::exportRows(trace, format, m_desktop, window);
+    }
 
 private:
     TraceViewModel& m_trace;
+    testing::RecordingDesktop m_desktop;
 };
 
 QAction* roadsFileItem(QMenuBar* bar, const QString& title) {

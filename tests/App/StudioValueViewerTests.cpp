@@ -15,7 +15,7 @@
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultTableView.h"
 #include "StudioUI/Results/ResultsPane.h"
-#include "StudioUI/Shell/StudioScenes.h"
+#include "StudioUI/Studio/StudioScenes.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tools/MultiServerWindow.h"

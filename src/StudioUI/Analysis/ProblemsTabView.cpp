@@ -8,8 +8,8 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "StudioUI/Files/FileRowsModel.h"
 #include "StudioUI/Files/FileTreeRowDelegate.h"
 #include "StudioUI/Files/FilesCommands.h"
-#include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Files/InlineNameField.h"
+#include "StudioUI/Hubs/FilesHub.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -2,10 +2,10 @@
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
-#include "StudioUI/Files/FilesHub.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
-#include "StudioUI/Window/EditorHub.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -2,13 +2,13 @@
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Files/FilesCommands.h"
-#include "StudioUI/Files/FilesHub.h"
+#include "StudioUI/Hubs/CodeAnalysisService.h"
+#include "StudioUI/Hubs/EditorAlerts.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/TabTools.h"
-#include "StudioUI/Window/CodeAnalysisService.h"
-#include "StudioUI/Window/EditorAlerts.h"
-#include "StudioUI/Window/EditorHub.h"
 
 #include <QFileInfo>
 #include <QKeySequence>

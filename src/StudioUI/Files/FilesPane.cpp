@@ -6,13 +6,13 @@
 #include "StudioUI/Files/FileTreeView.h"
 #include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Files/FilesContextMenu.h"
-#include "StudioUI/Files/FilesHub.h"
-#include "StudioUI/Results/PaneHeader.h"
-#include "StudioUI/Results/PaneIconButton.h"
-#include "StudioUI/Results/PaneOptionsMenu.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/FilesHub.h"
+#include "StudioUI/Panes/PaneHeader.h"
+#include "StudioUI/Panes/PaneIconButton.h"
+#include "StudioUI/Panes/PaneOptionsMenu.h"
 #include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
-#include "StudioUI/Window/EditorHub.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "StudioUI/Results/FindInResultsBar.h"
 
-#include "StudioUI/Results/PaneIconButton.h"
-#include "StudioUI/Results/PaneIcons.h"
+#include "StudioUI/Panes/PaneIconButton.h"
+#include "StudioUI/Panes/PaneIcons.h"
 
 #include <QApplication>
 #include <QCheckBox>

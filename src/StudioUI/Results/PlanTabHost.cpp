@@ -2,10 +2,10 @@
 
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Hubs/AIHub.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/IndexAdviceHub.h"
 #include "StudioUI/Results/PlanTxActions.h"
-#include "StudioUI/Window/AIHub.h"
-#include "StudioUI/Window/EditorHub.h"
-#include "StudioUI/Window/IndexAdviceHub.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -5,12 +5,12 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
-#include "StudioUI/Window/EditorAlerts.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
-#include "StudioUI/Window/IndexAdviceHub.h"
-#include "StudioUI/Window/MenuShortcuts.h"
+#include "StudioUI/Hubs/EditorAlerts.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/IndexAdviceHub.h"
+#include "StudioUI/Hubs/MenuShortcuts.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Results/PlanTxActions.h"
-#include "StudioUI/Window/EditorHub.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>

@@ -2,10 +2,9 @@
 
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
-#include "StudioUI/Shell/ShowInFolder.h"
+#include "StudioUI/Shell/DesktopServices.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QUrl>
@@ -154,13 +153,6 @@ private:
 
 } // namespace
 
-DesktopActions DesktopActions::system() {
-    DesktopActions actions;
-    actions.open = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    actions.showInFolder = [](const QString& path) { ShowInFolder::show(path); };
-    return actions;
-}
-
 QString ResultExporter::failureTitle(const QString& path) {
     return u"Couldn’t export to “"_s + fileName(path) + u"”"_s;
 }
@@ -277,7 +269,7 @@ QStringList ExportDoneDialog::buttonTitles() {
 }
 
 QCoro::Task<> ExportDoneDialog::show(QString path, QPointer<QWidget> window, UserDefaults* defaults,
-                                     DesktopActions desktop) {
+                                     DesktopServices* desktop) {
     std::unique_ptr<UserDefaults> standard;
     if (!defaults) {
         standard = std::make_unique<UserDefaults>(UserDefaults::standardPath());
@@ -300,9 +292,10 @@ QCoro::Task<> ExportDoneDialog::show(QString path, QPointer<QWidget> window, Use
     perform(choice, path, desktop);
 }
 
-void ExportDoneDialog::perform(Choice choice, const QString& path, const DesktopActions& desktop) {
-    if (choice == Choice::open && desktop.open) desktop.open(path);
-    if (choice == Choice::showInFolder && desktop.showInFolder) desktop.showInFolder(path);
+void ExportDoneDialog::perform(Choice choice, const QString& path, DesktopServices* desktop) {
+    if (!desktop) return;
+    if (choice == Choice::open) desktop->openUrl(QUrl::fromLocalFile(path));
+    if (choice == Choice::showInFolder) desktop->showInFolder(path);
 }
 
 } // namespace orvek

@@ -24,6 +24,7 @@ class QWidget;
 
 namespace orvek {
 
+class DesktopServices;
 class UserDefaults;
 
 // One worksheet. Its rows stay where they are: `row(i)`, for i below `rowCount`, is read on the
@@ -61,18 +62,12 @@ struct ExportSheet {
     }
 };
 
-// What the desktop does with a written file; tests record instead.
-struct DesktopActions {
-    std::function<void(const QString& path)> open;
-    std::function<void(const QString& path)> showInFolder;
-    // The default application, and the file manager with the file selected (ShowInFolder).
-    static DesktopActions system();
-};
-
 struct ResultExportContext {
     QPointer<QWidget> window;         // alerts become sheets on it; none: application-modal
     UserDefaults* defaults = nullptr; // "exportDoneDialogSuppressed"; none: the standard store
-    DesktopActions desktop = DesktopActions::system();
+    // Where "Open" and "Show in Folder" of the completion dialog go: the desktop's application
+    // for the file, and the file manager with the file selected. None: the two do nothing.
+    DesktopServices* desktop = nullptr;
     // Told when an export task ends (written or not); tests wait on it.
     std::function<void(bool written)> onFinished;
     // Handed the progress dialog while the file is written (its Cancel abandons the export).
@@ -96,8 +91,8 @@ enum class Choice { open, showInFolder, done };
 inline constexpr const char16_t* suppressedKey = u"exportDoneDialogSuppressed";
 QStringList buttonTitles();
 // Nothing when the user switched the dialog off.
-QCoro::Task<> show(QString path, QPointer<QWidget> window, UserDefaults* defaults, DesktopActions desktop);
-void perform(Choice choice, const QString& path, const DesktopActions& desktop);
+QCoro::Task<> show(QString path, QPointer<QWidget> window, UserDefaults* defaults, DesktopServices* desktop);
+void perform(Choice choice, const QString& path, DesktopServices* desktop);
 } // namespace ExportDoneDialog
 
 } // namespace orvek

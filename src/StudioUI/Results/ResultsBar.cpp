@@ -1,7 +1,7 @@
 #include "StudioUI/Results/ResultsBar.h"
 
 #include "AppLogic/Layout/PaneLayout.h"
-#include "StudioUI/Results/PaneIcons.h"
+#include "StudioUI/Panes/PaneIcons.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -6,9 +6,9 @@
 #include "StudioUI/Settings/GroupedNumberField.h"
 #include "StudioUI/Settings/IndexNamingSection.h"
 #include "StudioUI/Settings/SettingsServices.h"
-#include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/Settings/TableAliasSection.h"
 #include "StudioUI/SettingsPanes/DestructiveGuardSection.h"
+#include "StudioUI/SettingsPanes/SettingsText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,11 +4,11 @@
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/HighlightRulesPane.h"
 #include "StudioUI/Settings/SettingsFiles.h"
-#include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 #include "StudioUI/SettingsPanes/CodeAnalysisSettingsPane.h"
 #include "StudioUI/SettingsPanes/FormattingProfilesPane.h"
 #include "StudioUI/SettingsPanes/KeyboardSettingsPane.h"
+#include "StudioUI/SettingsPanes/SettingsText.h"
 #include "ToolsUI/Assistant/AISettingsView.h"
 
 #include <QAbstractScrollArea>

@@ -8,8 +8,8 @@
 // or slider turns with the wheel only once it has the focus, so scrolling past one never changes
 // a setting.
 
-#include "StudioUI/Settings/SettingsNavigation.h"
 #include "StudioUI/Settings/SettingsServices.h"
+#include "StudioUI/Shell/SettingsNavigation.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 
 #include "Persistence/JsonFileIO.h"
-#include "StudioUI/Settings/SettingsText.h"
-#include "StudioUI/Settings/SnippetSheetState.h"
+#include "StudioUI/SettingsPanes/SettingsText.h"
+#include "StudioUI/Tabs/SnippetSheetState.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -114,7 +114,8 @@ SnippetSettingsPane::SnippetSettingsPane(const QString& supportDirectory, QWidge
         changed();
     });
     // A snippet saved from the New Snippet sheet shows at once.
-    connect(&SnippetSheetState::shared(), &SnippetSheetState::savesChanged, this, &SnippetSettingsPane::reload);
+    connect(&SnippetSheetState::shared(), &SnippetSheetState::savesChanged, this,
+            &SnippetSettingsPane::reload);
     refreshList();
 }
 

@@ -1,6 +1,6 @@
 #include "StudioUI/SettingsPanes/AnalysisSettingsAccess.h"
 
-#include "StudioUI/Trace/WindowOpener.h"
+#include "StudioUI/Shell/WindowOpener.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "StudioUI/SettingsPanes/DestructiveGuardSection.h"
 
-#include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/SettingsPanes/DestructiveGuardSettingsModel.h"
+#include "StudioUI/SettingsPanes/SettingsText.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -3,7 +3,7 @@
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Format/SQLFormatter.h"
-#include "StudioUI/Settings/SettingsText.h"
+#include "StudioUI/SettingsPanes/SettingsText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

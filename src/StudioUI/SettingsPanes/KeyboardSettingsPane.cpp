@@ -5,8 +5,8 @@
 #include "Keymaps/ShortcutRules.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
-#include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/SettingsPanes/ChordRecorder.h"
+#include "StudioUI/SettingsPanes/SettingsText.h"
 #include "TextKit/Unicode.h"
 
 #include <QComboBox>

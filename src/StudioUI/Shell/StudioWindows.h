@@ -4,7 +4,7 @@
 // records what would have opened. Main thread only.
 
 #include "AppLogic/Environment/TraceWindowRequest.h"
-#include "StudioUI/Settings/SettingsNavigation.h"
+#include "StudioUI/Shell/SettingsNavigation.h"
 
 #include <QString>
 #include <QUuid>

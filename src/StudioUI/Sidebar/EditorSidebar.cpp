@@ -5,15 +5,15 @@
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
+#include "StudioUI/DataTools/ObjectActions.h"
 #include "StudioUI/Files/FilesPane.h"
-#include "StudioUI/Results/PaneHeader.h"
-#include "StudioUI/Results/PaneIconButton.h"
-#include "StudioUI/Results/PaneOptionsMenu.h"
-#include "StudioUI/Sidebar/EditorSidebarPane.h"
+#include "StudioUI/Hubs/EditorSidebarPane.h"
+#include "StudioUI/Panes/PaneHeader.h"
+#include "StudioUI/Panes/PaneIconButton.h"
+#include "StudioUI/Panes/PaneOptionsMenu.h"
+#include "StudioUI/Panes/PinMenuItems.h"
 #include "StudioUI/Sidebar/ExplorerStrip.h"
-#include "StudioUI/Tools/ObjectActions.h"
-#include "StudioUI/Window/HistorySidebar.h"
-#include "StudioUI/Window/PinMenuItems.h"
+#include "StudioUI/Sidebar/HistorySidebar.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>

@@ -4,13 +4,13 @@
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
+#include "AppLogic/Explorer/ExplorerSessionReads.h"
 #include "AppLogic/Explorer/ObjectExplorerScripting.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
-#include "StudioUI/DataTabs/DependencyActions.h"
+#include "StudioUI/DataTools/DependencyActions.h"
 #include "StudioUI/Shell/StudioWindows.h"
-#include "AppLogic/Explorer/ExplorerSessionReads.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "StudioUI/Sidebar/ExplorerStrip.h"
 
 #include "AppLogic/Layout/PaneLayout.h"
-#include "StudioUI/Results/PaneIcons.h"
+#include "StudioUI/Panes/PaneIcons.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -7,14 +7,14 @@
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
-#include "StudioUI/Maintenance/MaintenanceSheet.h"
+#include "StudioUI/DataTools/ObjectActions.h"
+#include "StudioUI/DatabaseMaintenance/MaintenanceSheet.h"
+#include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Sidebar/ConnectionFormSheet.h"
 #include "StudioUI/Sidebar/ExplorerRowModel.h"
 #include "StudioUI/Sidebar/ExplorerTreeView.h"
 #include "StudioUI/Sidebar/FolderFilterSheet.h"
 #include "StudioUI/Sidebar/PropertiesPanel.h"
-#include "StudioUI/Tools/ObjectActions.h"
-#include "StudioUI/Trace/WindowOpener.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

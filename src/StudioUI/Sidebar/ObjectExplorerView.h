@@ -12,10 +12,10 @@
 #include "AppLogic/Explorer/ProfilerTemplate.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "SQLKit/DataEdit/DBObjectName.h"
-#include "StudioUI/Maintenance/MaintenanceRequest.h"
+#include "StudioUI/DatabaseMaintenance/MaintenanceRequest.h"
+#include "StudioUI/Hubs/StudioNavigator.h"
 #include "StudioUI/Sidebar/ConnectionFormMode.h"
 #include "StudioUI/Sidebar/SidebarRequests.h"
-#include "StudioUI/Tools/StudioNavigator.h"
 
 #include <QPointer>
 #include <QWidget>

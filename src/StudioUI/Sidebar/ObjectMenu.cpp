@@ -5,9 +5,9 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
-#include "StudioUI/Maintenance/DatabaseToolsMenu.h"
+#include "StudioUI/DataTools/ObjectActions.h"
+#include "StudioUI/DatabaseMaintenance/DatabaseToolsMenu.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
-#include "StudioUI/Tools/ObjectActions.h"
 #include "StudioUI/Tools/StudioTools.h"
 
 #include <QApplication>

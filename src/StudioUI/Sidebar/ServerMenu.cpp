@@ -2,8 +2,8 @@
 
 #include "AppLogic/Settings/IndexNamingSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Maintenance/MaintenanceRequest.h"
-#include "StudioUI/Monitor/MonitorActions.h"
+#include "StudioUI/ActivityMonitor/MonitorActions.h"
+#include "StudioUI/DatabaseMaintenance/MaintenanceRequest.h"
 #include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 

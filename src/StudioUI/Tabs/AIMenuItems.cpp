@@ -2,9 +2,9 @@
 
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Window/AIHub.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/AIHub.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,8 +1,8 @@
 #include "StudioUI/Tabs/DialectBanner.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "StudioUI/Tabs/EditorDialect.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/EditorDialect.h"
+#include "StudioUI/Hubs/EditorHub.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // checks are off, offers to check as T-SQL anyway, or hides itself with the checks staying off.
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/EditorHub.h"
 
 #include <QPointer>
 #include <QWidget>

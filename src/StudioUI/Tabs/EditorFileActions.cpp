@@ -3,13 +3,13 @@
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Workspace/TabNaming.h"
 #include "OrvekUI/Modal/Modal.h"
-#include "StudioUI/DataTabs/GridEditPrompt.h"
+#include "StudioUI/Hubs/EditorAlerts.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorSidebarHost.h"
+#include "StudioUI/Hubs/GridEditPrompt.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/StudioWindows.h"
-#include "StudioUI/Window/EditorAlerts.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
-#include "StudioUI/Window/EditorSidebarHost.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "StudioUI/Tabs/EditorGroupActions.h"
 
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
-#include "StudioUI/Tabs/EditorMirrors.h"
-#include "StudioUI/Window/EditorHub.h"
 
 #include <QStringDecoder>
 

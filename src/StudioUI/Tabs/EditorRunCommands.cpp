@@ -1,12 +1,12 @@
 #include "StudioUI/Tabs/EditorRunCommands.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorValidation.h"
+#include "StudioUI/Hubs/MenuShortcuts.h"
 #include "StudioUI/Results/PlanTxActions.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
-#include "StudioUI/Tabs/EditorValidation.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
-#include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QAction>
 #include <QMenu>

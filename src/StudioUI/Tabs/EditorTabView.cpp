@@ -3,18 +3,18 @@
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "StudioUI/Hubs/AIHub.h"
+#include "StudioUI/Hubs/EditorAlerts.h"
+#include "StudioUI/Hubs/EditorDialect.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorValidation.h"
+#include "StudioUI/Hubs/IndexAdviceHub.h"
 #include "StudioUI/Results/PlanTabHost.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Results/ResultsBar.h"
 #include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Tabs/DialectBanner.h"
-#include "StudioUI/Tabs/EditorDialect.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
-#include "StudioUI/Tabs/EditorValidation.h"
-#include "StudioUI/Window/AIHub.h"
-#include "StudioUI/Window/EditorAlerts.h"
-#include "StudioUI/Window/EditorHub.h"
-#include "StudioUI/Window/IndexAdviceHub.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -356,6 +356,7 @@ void EditorTabView::rebuildResults() {
         auto* pane = new ResultsPane(std::move(inputs), m_split);
         // The export-complete dialog's switch lives with the window's other settings.
         pane->exportContext.defaults = &m_hub->defaults();
+        pane->exportContext.desktop = &m_hub->desktop();
         m_results = pane;
     }
     m_results->installEventFilter(this);

@@ -6,7 +6,7 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/EditorHub.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "StudioUI/Tabs/EditorTabViews.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Tabs/EditorMirrors.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorTabView.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
 
 #include <vector>
 

@@ -1,14 +1,14 @@
 #include "StudioUI/Tabs/TabContextMenu.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Files/LocalHistoryPanel.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Shell/DesktopServices.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
 #include "StudioUI/Tabs/EditorGroupActions.h"
-#include "StudioUI/Tabs/EditorMirrors.h"
+#include "StudioUI/Tabs/LocalHistoryPanel.h"
 #include "StudioUI/Tabs/TabTools.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -5,13 +5,13 @@
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "Persistence/ConnectionColorTag.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
+#include "StudioUI/Hubs/TabRenameState.h"
 #include "StudioUI/Tabs/EditorGroupActions.h"
-#include "StudioUI/Tabs/EditorMirrors.h"
 #include "StudioUI/Tabs/TabContextMenu.h"
-#include "StudioUI/Tabs/TabRenameState.h"
 #include "StudioUI/Tabs/TabTools.h"
-#include "StudioUI/Window/EditorHub.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,12 +1,12 @@
 #include "StudioUI/Tabs/TabTools.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Settings/SettingsNavigation.h"
+#include "StudioUI/Hubs/EditorAlerts.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/TabRenameState.h"
+#include "StudioUI/Shell/SettingsNavigation.h"
 #include "StudioUI/Shell/StudioWindows.h"
-#include "StudioUI/Tabs/TabRenameState.h"
-#include "StudioUI/Window/EditorAlerts.h"
-#include "StudioUI/Window/EditorHub.h"
-#include "StudioUI/Window/EditorWindow.h"
+#include "StudioUI/Tabs/NewSnippetSheet.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -69,7 +69,7 @@ void compareWithSelected(EditorHub& hub, const CompareSource& source) {
 }
 
 void newSnippet(EditorHub& hub, const QString& body) {
-    if (auto* window = qobject_cast<EditorWindow*>(hub.window())) window->showNewSnippet(body);
+    NewSnippetSheet::openOver(hub.window(), hub.model(), body);
 }
 
 void addContextItems(QMenu* menu, EditorHub& hub, EditorTabModel& tab) {

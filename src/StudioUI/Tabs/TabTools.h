@@ -30,8 +30,8 @@ void startRename(EditorHub& hub, EditorTabModel& tab);
 void compareWithClipboard(EditorHub& hub, EditorTabModel& tab);
 // The picked side (left) against the source (right), in a task; "Couldn't compare" on a failure.
 void compareWithSelected(EditorHub& hub, const CompareSource& source);
-// Asks the hub's editor window for the New Snippet sheet with the body; every call a fresh sheet.
-// Nothing without an editor window.
+// The New Snippet sheet over the hub's window with the body; every call a fresh sheet.
+// Nothing without a window.
 void newSnippet(EditorHub& hub, const QString& body);
 
 // The context items for the clicked tab: "Rename Tab…", and for query tabs "Compare with Current

@@ -9,12 +9,12 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/SymbolLabel.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Shell/EditorDoors.h"
 #include "StudioUI/Shell/SavedConnectionSource.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
 #include "ToolsUI/MultiServer/DatabasePickerView.h"
 
 #include <QCheckBox>

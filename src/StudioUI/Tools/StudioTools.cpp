@@ -3,7 +3,7 @@
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Tools/SchemaCompareReader.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Trace/WindowOpener.h"
+#include "StudioUI/Shell/WindowOpener.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
-#include "StudioUI/Trace/WindowOpener.h"
+#include "StudioUI/Shell/WindowOpener.h"
 
 #include <QComboBox>
 #include <QDialog>

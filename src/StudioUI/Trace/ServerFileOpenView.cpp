@@ -2,8 +2,8 @@
 
 #include "StudioUI/Shell/SavedConnectionSource.h"
 #include "StudioUI/Shell/WindowMenus.h"
+#include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Trace/ServerFileOpenContent.h"
-#include "StudioUI/Trace/WindowOpener.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -3,7 +3,8 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "ProfilerCore/TraceFile.h"
-#include "StudioUI/Trace/WindowOpener.h"
+#include "StudioUI/Results/ResultExporter.h"
+#include "StudioUI/Shell/WindowOpener.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -82,7 +83,7 @@ QCoro::Task<bool> saving(TraceViewModel& model, bool saveAs, QWidget* window) {
 }
 
 QCoro::Task<bool> exporting(TraceViewModel& model, ExportFormat format, QWidget* window,
-                            UserDefaults* defaults, DesktopActions desktop) {
+                            UserDefaults* defaults, DesktopServices* desktop) {
     QPointer<TraceViewModel> trace(&model);
     const QStringList chosen = Modal::choose(exportPanel(model.title(), format), window);
     if (chosen.isEmpty() || !trace) co_return false;
@@ -95,7 +96,7 @@ QCoro::Task<bool> exporting(TraceViewModel& model, ExportFormat format, QWidget*
         WindowOpener::alert(u"Couldn't export the rows"_s, userMessage(written.error()), owner);
         co_return false;
     }
-    auto done = ExportDoneDialog::show(path, owner, defaults, std::move(desktop));
+    auto done = ExportDoneDialog::show(path, owner, defaults, desktop);
     co_await done;
     co_return true;
 }
@@ -104,8 +105,9 @@ void save(TraceViewModel& model, bool saveAs, QWidget* window) {
     [](QCoro::Task<bool> task) -> QCoro::Task<> { co_await task; }(saving(model, saveAs, window));
 }
 
-void exportRows(TraceViewModel& model, ExportFormat format, QWidget* window) {
-    [](QCoro::Task<bool> task) -> QCoro::Task<> { co_await task; }(exporting(model, format, window));
+void exportRows(TraceViewModel& model, ExportFormat format, DesktopServices& desktop, QWidget* window) {
+    auto exported = exporting(model, format, window, nullptr, &desktop);
+    [](QCoro::Task<bool> task) -> QCoro::Task<> { co_await task; }(std::move(exported));
 }
 
 } // namespace orvek::TraceFileActions

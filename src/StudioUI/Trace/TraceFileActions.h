@@ -5,7 +5,6 @@
 
 #include "OrvekUI/Modal/ModalAlert.h"
 #include "ProfilerCore/TraceExport.h"
-#include "StudioUI/Results/ResultExporter.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,6 +12,7 @@ class QWidget;
 
 namespace orvek {
 
+class DesktopServices;
 class TraceViewModel;
 class UserDefaults;
 
@@ -22,15 +22,16 @@ namespace TraceFileActions {
 // panel proposes "<title>.orvektrace".
 void save(TraceViewModel& model, bool saveAs, QWidget* window = nullptr);
 // The rows shown, with the visible columns, as CSV or JSON, to a file the user chooses.
-void exportRows(TraceViewModel& model, ExportFormat format, QWidget* window = nullptr);
+// The completion dialog opens or reveals the file through `desktop`.
+void exportRows(TraceViewModel& model, ExportFormat format, DesktopServices& desktop,
+                QWidget* window = nullptr);
 
 // The same as tasks that end once the outcome was reported: true when a file was written. The
 // export's completion dialog reads its switch in `defaults` (none: the standard store) and opens
-// or reveals the file through `desktop`.
+// or reveals the file through `desktop` (none: neither does anything).
 QCoro::Task<bool> saving(TraceViewModel& model, bool saveAs, QWidget* window = nullptr);
-QCoro::Task<bool> exporting(TraceViewModel& model, ExportFormat format, QWidget* window = nullptr,
-                            UserDefaults* defaults = nullptr,
-                            DesktopActions desktop = DesktopActions::system());
+QCoro::Task<bool> exporting(TraceViewModel& model, ExportFormat format, QWidget* window,
+                            UserDefaults* defaults, DesktopServices* desktop);
 
 // The save panels: the title as one file name ("/" can't be part of one), the type's extension.
 ModalFileRequest savePanel(const QString& title);

@@ -2,10 +2,10 @@
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "StudioUI/Hubs/MenuShortcuts.h"
 #include "StudioUI/Shell/EditorDoors.h"
+#include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Trace/TraceHolder.h"
-#include "StudioUI/Trace/WindowOpener.h"
-#include "StudioUI/Window/MenuShortcuts.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,7 +1,5 @@
 #include "StudioUI/Trace/TraceHolder.h"
 
-#include "StudioUI/Trace/TraceFileActions.h"
-
 #include <QWidget>
 
 namespace orvek {
@@ -14,14 +12,6 @@ TraceHolder* TraceHolder::of(QWidget* widget) {
 TraceViewModel* TraceHolder::traceOf(QWidget* widget) {
     const TraceHolder* holder = of(widget);
     return holder ? holder->heldTrace() : nullptr;
-}
-
-void TraceHolder::saveTrace(TraceViewModel& trace, bool saveAs, QWidget* window) {
-    TraceFileActions::save(trace, saveAs, window);
-}
-
-void TraceHolder::exportTrace(TraceViewModel& trace, ExportFormat format, QWidget* window) {
-    TraceFileActions::exportRows(trace, format, window);
 }
 
 } // namespace orvek

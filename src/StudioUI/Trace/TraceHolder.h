@@ -21,8 +21,8 @@ public:
 
     // None while the window has no trace.
     virtual TraceViewModel* heldTrace() const = 0;
-    virtual void saveTrace(TraceViewModel& trace, bool saveAs, QWidget* window);
-    virtual void exportTrace(TraceViewModel& trace, ExportFormat format, QWidget* window);
+    virtual void saveTrace(TraceViewModel& trace, bool saveAs, QWidget* window) = 0;
+    virtual void exportTrace(TraceViewModel& trace, ExportFormat format, QWidget* window) = 0;
 
 protected:
     ~TraceHolder() = default;

@@ -3,6 +3,7 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "StudioUI/Shell/HostNotice.h"
 #include "StudioUI/Shell/WindowMenus.h"
+#include "StudioUI/Trace/TraceFileActions.h"
 #include "StudioUI/Trace/TraceWindow.h"
 
 #include <QCloseEvent>
@@ -24,6 +25,14 @@ TraceHostWindow::TraceHostWindow(const QString& objectName, TraceWindowContext c
     m_context.menus.installWindowMenus(menuBar());
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
+}
+
+void TraceHostWindow::saveTrace(TraceViewModel& trace, bool saveAs, QWidget* window) {
+    TraceFileActions::save(trace, saveAs, window);
+}
+
+void TraceHostWindow::exportTrace(TraceViewModel& trace, ExportFormat format, QWidget* window) {
+    TraceFileActions::exportRows(trace, format, m_context.desktop, window);
 }
 
 TraceHostWindow::~TraceHostWindow() {

@@ -31,6 +31,8 @@ public:
     TraceViewModel* model() const { return m_model.get(); }
     TraceViewModel* heldTrace() const override { return model(); }
     TraceWindow* traceWindow() const { return m_window; }
+    void saveTrace(TraceViewModel& trace, bool saveAs, QWidget* window) override;
+    void exportTrace(TraceViewModel& trace, ExportFormat format, QWidget* window) override;
 
 protected:
     TraceHostWindow(const QString& objectName, TraceWindowContext context, QWidget* parent);

@@ -74,10 +74,12 @@ TraceWindow::TraceWindow(TraceViewModel& model, bool startsWithGoal, std::functi
             [this] { m_context.windows.openSettings(SettingsPane::highlighting); });
     connect(m_toolbar, &TraceWindowToolbar::saveRequested, this,
             [this] { TraceFileActions::save(m_model, false, window()); });
-    connect(m_toolbar, &TraceWindowToolbar::exportCSVRequested, this,
-            [this] { TraceFileActions::exportRows(m_model, ExportFormat::csv, window()); });
-    connect(m_toolbar, &TraceWindowToolbar::exportJSONRequested, this,
-            [this] { TraceFileActions::exportRows(m_model, ExportFormat::json, window()); });
+    connect(m_toolbar, &TraceWindowToolbar::exportCSVRequested, this, [this] {
+        TraceFileActions::exportRows(m_model, ExportFormat::csv, m_context.desktop, window());
+    });
+    connect(m_toolbar, &TraceWindowToolbar::exportJSONRequested, this, [this] {
+        TraceFileActions::exportRows(m_model, ExportFormat::json, m_context.desktop, window());
+    });
 
     // The filter bar with the row-filter switch, 12 px in from the trailing edge.
     auto* top = new QHBoxLayout;

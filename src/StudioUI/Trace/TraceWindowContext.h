@@ -8,6 +8,7 @@
 
 namespace orvek {
 
+class DesktopServices;
 class EditorDoors;
 class StudioWindows;
 class WindowMenus;
@@ -22,6 +23,8 @@ struct TraceWindowContext {
     StudioWindows& windows;
     // The application's menus in the window's bar; the File items act on the window's trace.
     WindowMenus& menus;
+    // Where "Open" and "Show in Folder" of an export's completion dialog go.
+    DesktopServices& desktop;
     // The models' delays and clock, and the event table's column-order save; none: real timers and
     // the monotonic clock.
     TraceViewModel::Schedule schedule = {};

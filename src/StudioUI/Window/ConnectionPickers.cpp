@@ -2,8 +2,8 @@
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Style/ExplorerColors.h"
-#include "StudioUI/Tabs/EditorValidation.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorValidation.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,18 +6,19 @@
 #include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
+#include "StudioUI/Analysis/CodeAnalysisMenuItems.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/MenuShortcuts.h"
 #include "StudioUI/Results/PlanTxActions.h"
-#include "StudioUI/Shell/StudioCommands.h"
 #include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Tabs/AIMenuItems.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/TabTools.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Trace/TraceFileCommands.h"
-#include "StudioUI/Window/CodeAnalysisMenuItems.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
-#include "StudioUI/Window/MenuShortcuts.h"
+#include "StudioUI/Window/EditorCommandTarget.h"
+#include "StudioUI/Window/StudioCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,11 +29,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-EditorMenuCommands::EditorMenuCommands(EditorHub& hub, Provider actions, MultiQueryLaunch* launch,
+EditorMenuCommands::EditorMenuCommands(EditorHub& hub, EditorCommandTarget& target, MultiQueryLaunch* launch,
                                        QObject* parent)
     : QObject(parent)
     , m_hub(hub)
-    , m_actions(std::move(actions))
+    , m_target(target)
     , m_launch(launch) {}
 
 QMenu* EditorMenuCommands::menuOf(QMenuBar* bar, const QString& title) {
@@ -43,14 +44,24 @@ QMenu* EditorMenuCommands::menuOf(QMenuBar* bar, const QString& title) {
     return bar->addMenu(title);
 }
 
-QAction* EditorMenuCommands::add(QMenu* menu, const QString& title, std::optional<KeyCommand> command,
-                                 bool needsWindow, std::function<void(const EditorActions&)> act) {
+QAction* EditorMenuCommands::add(QMenu* menu, const QString& title, KeyCommand command) {
     auto* action = menu->addAction(title);
     action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [this, act] {
-        if (const auto record = m_actions ? m_actions() : std::nullopt) act(*record);
+    connect(action, &QAction::triggered, this, [this, command] {
+        if (m_target.takesCommands()) m_target.perform(command);
     });
-    m_items.push_back({action, command, needsWindow});
+    m_items.push_back({action, command, true});
+    return action;
+}
+
+QAction* EditorMenuCommands::add(QMenu* menu, const QString& title,
+                                 std::function<void(EditorCommandTarget&)> act) {
+    auto* action = menu->addAction(title);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, act = std::move(act)] {
+        if (m_target.takesCommands()) act(m_target);
+    });
+    m_items.push_back({action, std::nullopt, true});
     return action;
 }
 
@@ -67,8 +78,8 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     newTab->setShortcutContext(Qt::WindowShortcut);
     m_items.push_back({newTab, KeyCommand::newQueryTab, false});
     connect(newTab, &QAction::triggered, this, [this] {
-        if (const auto record = m_actions ? m_actions() : std::nullopt)
-            record->newTab();
+        if (m_target.takesCommands())
+            m_target.perform(KeyCommand::newQueryTab);
         else
             m_hub.windows().openWindow(u"editor"_s);
     });
@@ -76,22 +87,18 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     m_shortcuts->bindFixed(open, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     connect(open, &QAction::triggered, this, [this] { m_hub.windows().openWindow(u"editor"_s); });
     m_items.push_back({open, std::nullopt, false});
-    add(q, u"Reopen Closed Tab"_s, KeyCommand::reopenClosedTab, true,
-        [](const EditorActions& a) { a.reopenClosedTab(); });
+    add(q, u"Reopen Closed Tab"_s, KeyCommand::reopenClosedTab);
     q->addSeparator();
-    add(q, u"Run Selection or Script"_s, KeyCommand::runSelectionOrScript, true,
-        [](const EditorActions& a) { a.runSelectionOrScript(); });
-    add(q, u"Run Statement"_s, KeyCommand::runStatement, true, [](const EditorActions& a) { a.run(); });
-    add(q, u"Run Script"_s, KeyCommand::runScript, true, [](const EditorActions& a) { a.runScript(); });
-    m_cancel =
-        add(q, u"Cancel Query"_s, KeyCommand::cancelQuery, true, [](const EditorActions& a) { a.cancel(); });
+    add(q, u"Run Selection or Script"_s, KeyCommand::runSelectionOrScript);
+    add(q, u"Run Statement"_s, KeyCommand::runStatement);
+    add(q, u"Run Script"_s, KeyCommand::runScript);
+    m_cancel = add(q, u"Cancel Query"_s, KeyCommand::cancelQuery);
     q->addSeparator();
-    add(q, u"Format"_s, KeyCommand::format, true, [](const EditorActions& a) { a.format(); });
-    m_validate =
-        add(q, u"Validate XML or JSON"_s, std::nullopt, true, [](const EditorActions& a) { a.validate(); });
-    add(q, u"Parse"_s, KeyCommand::parse, true, [](const EditorActions& a) { a.parse(); });
+    add(q, u"Format"_s, KeyCommand::format);
+    m_validate = add(q, u"Validate XML or JSON"_s, [](EditorCommandTarget& w) { w.validate(); });
+    add(q, u"Parse"_s, KeyCommand::parse);
     CodeAnalysisMenuItems::add(q, m_hub);
-    add(q, u"Trace This Tab"_s, std::nullopt, true, [this](const EditorActions&) {
+    add(q, u"Trace This Tab"_s, [this](EditorCommandTarget&) {
         EditorTabModel* tab = m_hub.model().selectedTab();
         if (tab && tab->kind().isQuery() && tab->connectionID() && tab->runModel()) {
             m_hub.windows().traceTab(*tab);
@@ -111,23 +118,20 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         m_hub.windows().openWindow(u"multi-server"_s);
     });
     q->addSeparator();
-    add(q, u"Go to Line\u2026"_s, KeyCommand::goToLine, true, [](const EditorActions& a) { a.goToLine(); });
-    add(q, u"Upper Case"_s, KeyCommand::upperCase, true, [](const EditorActions& a) { a.changeCase(true); });
-    add(q, u"Lower Case"_s, KeyCommand::lowerCase, true, [](const EditorActions& a) { a.changeCase(false); });
-    add(q, u"Show/Hide Results"_s, KeyCommand::toggleResults, true,
-        [](const EditorActions& a) { a.toggleResults(); });
+    add(q, u"Go to Line\u2026"_s, KeyCommand::goToLine);
+    add(q, u"Upper Case"_s, KeyCommand::upperCase);
+    add(q, u"Lower Case"_s, KeyCommand::lowerCase);
+    add(q, u"Show/Hide Results"_s, KeyCommand::toggleResults);
 
     q->addSeparator();
     AIMenuItems::add(q, m_hub);
 
-    TabTools::addMenuItems(q, m_hub, [this] { return m_actions && m_actions().has_value(); });
+    TabTools::addMenuItems(q, m_hub, [this] { return m_target.takesCommands(); });
 
     // --- View
     QMenu* v = m_view;
-    add(v, u"Toggle Sidebar"_s, KeyCommand::toggleSidebar, true,
-        [](const EditorActions& a) { a.toggleSidebar(); });
-    add(v, u"Show/Hide AI Assistant"_s, KeyCommand::toggleAIPanel, true,
-        [](const EditorActions& a) { a.toggleAIPanel(); });
+    add(v, u"Toggle Sidebar"_s, KeyCommand::toggleSidebar);
+    add(v, u"Show/Hide AI Assistant"_s, KeyCommand::toggleAIPanel);
     m_wordWrap = v->addAction(u"Word Wrap"_s);
     m_wordWrap->setCheckable(true);
     m_items.push_back({m_wordWrap, KeyCommand::wordWrap, false});
@@ -137,8 +141,8 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     connect(m_lineNumbers, &QAction::toggled, this,
             [this](bool on) { m_hub.controllers().setShowLineNumbers(on); });
     v->addSeparator();
-    add(v, u"Split Right"_s, KeyCommand::splitRight, true, [](const EditorActions& a) { a.splitRight(); });
-    add(v, u"Unsplit"_s, std::nullopt, true, [](const EditorActions& a) { a.unsplit(); });
+    add(v, u"Split Right"_s, KeyCommand::splitRight);
+    add(v, u"Unsplit"_s, [](EditorCommandTarget& w) { w.unsplit(); });
 
     // --- File: opening, then closing and saving, then plans.
     QAction* openFiles = m_file->addAction(u"Open\u2026"_s);
@@ -163,8 +167,8 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     QAction* closeTab = m_file->addAction(u"Close Tab"_s);
     m_shortcuts->bindFixed(closeTab, QKeySequence(Qt::CTRL | Qt::Key_W));
     connect(closeTab, &QAction::triggered, this, [this] {
-        if (const auto record = m_actions ? m_actions() : std::nullopt) {
-            record->closeTab();
+        if (m_target.takesCommands()) {
+            m_target.closeSelectedTab();
             return;
         }
         if (QWidget* key = QApplication::activeWindow()) key->close();
@@ -175,15 +179,13 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         if (QWidget* key = QApplication::activeWindow()) key->close();
     });
     m_file->addSeparator();
-    QAction* save = add(m_file, u"Save"_s, std::nullopt, true, [](const EditorActions& a) { a.save(); });
+    QAction* save = add(m_file, u"Save"_s, [](EditorCommandTarget& w) { w.saveSelected(false); });
     m_shortcuts->bindFixed(save, QKeySequence(Qt::CTRL | Qt::Key_S));
-    QAction* saveAs =
-        add(m_file, u"Save As\u2026"_s, std::nullopt, true, [](const EditorActions& a) { a.saveAs(); });
+    QAction* saveAs = add(m_file, u"Save As\u2026"_s, [](EditorCommandTarget& w) { w.saveSelected(true); });
     m_shortcuts->bindFixed(saveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     // The editor window holds no trace: its rows export from a trace window's own menu.
     m_file->addMenu(TraceFileCommands::makeExportMenu({}, {}, m_file));
-    add(m_file, u"Local History\u2026"_s, std::nullopt, true,
-        [](const EditorActions& a) { a.localHistory(); });
+    add(m_file, u"Local History\u2026"_s, [](EditorCommandTarget& w) { w.localHistory(); });
     m_file->addSeparator();
     QAction* openPlan = PlanTxActions::makeOpenPlanAction(m_hub, this);
     m_file->addAction(openPlan);
@@ -213,12 +215,12 @@ QAction* EditorMenuCommands::item(const QString& title) const {
 }
 
 void EditorMenuCommands::refresh() {
-    const auto record = m_actions ? m_actions() : std::nullopt;
+    const bool front = m_target.takesCommands();
     for (const Item& i : m_items)
-        if (i.needsWindow) i.action->setEnabled(record.has_value());
-    if (m_cancel) m_cancel->setEnabled(record && record->isRunning);
+        if (i.needsWindow) i.action->setEnabled(front);
+    if (m_cancel) m_cancel->setEnabled(front && m_target.isRunning());
     // A T-SQL tab has nothing for it to check.
-    if (m_validate) m_validate->setEnabled(record && record->canValidate);
+    if (m_validate) m_validate->setEnabled(front && m_target.canValidate());
     // The check items show the stored settings.
     if (m_wordWrap) {
         const QSignalBlocker block(m_wordWrap);
@@ -267,7 +269,7 @@ void EditorMenuCommands::addFindItems() {
 FindBar* EditorMenuCommands::findTarget() const {
     if (FindBar* bar = FindBar::around(QApplication::focusWidget())) return bar;
     // Elsewhere in the window (the sidebar, a toolbar): the selected tab's editor, when it has one.
-    if (!m_actions || !m_actions()) return nullptr;
+    if (!m_target.takesCommands()) return nullptr;
     EditorTabModel* tab = m_hub.model().selectedTab();
     SQLEditorController* editor = tab ? m_hub.controllers().existing(tab->id()) : nullptr;
     return editor ? FindBar::of(*editor) : nullptr;

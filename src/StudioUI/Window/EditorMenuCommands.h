@@ -7,11 +7,10 @@
 // Find Previous, Replace…), which act on the find bar of the focused editor, else of the selected tab's.
 // Items of the bindable commands take their chords from the keymap and follow it when it changes
 // (through the window's MenuShortcuts, with the fixed chords of the other items); items that need the window
-// act on the record of commands it hands out and are disabled while there is none; "Cancel Query" also
-// follows the running state.
+// act on it as their target and are disabled while it is not in front; "Cancel Query" also follows the
+// running state.
 
 #include "Keymaps/KeyCommand.h"
-#include "StudioUI/Window/EditorActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,6 +25,7 @@ class QMenuBar;
 
 namespace orvek {
 
+class EditorCommandTarget;
 class EditorHub;
 class FindBar;
 class MenuShortcuts;
@@ -34,9 +34,8 @@ class MultiQueryLaunch;
 class EditorMenuCommands : public QObject {
     Q_OBJECT
 public:
-    using Provider = std::function<std::optional<EditorActions>()>;
-
-    EditorMenuCommands(EditorHub& hub, Provider actions, MultiQueryLaunch* launch, QObject* parent = nullptr);
+    EditorMenuCommands(EditorHub& hub, EditorCommandTarget& target, MultiQueryLaunch* launch,
+                       QObject* parent = nullptr);
 
     // Adds "File", "View" and "Query" menus (reusing menus of those titles already there).
     void install(QMenuBar* bar);
@@ -46,12 +45,14 @@ public:
     QMenu* editMenu() const { return m_edit; }
     // The item of a title among those added, none when there is none.
     QAction* item(const QString& title) const;
-    // Enablement from the current record (also run on every show of a menu).
+    // Enablement from the target's state (also run on every show of a menu).
     void refresh();
 
 private:
-    QAction* add(QMenu* menu, const QString& title, std::optional<KeyCommand> command, bool needsWindow,
-                 std::function<void(const EditorActions&)> act);
+    // An item of a bindable command: its chord from the keymap, performed on the target.
+    QAction* add(QMenu* menu, const QString& title, KeyCommand command);
+    // An item no chord can be bound to, acting on the target while it is in front.
+    QAction* add(QMenu* menu, const QString& title, std::function<void(EditorCommandTarget&)> act);
     QMenu* menuOf(QMenuBar* bar, const QString& title);
     // The Edit menu, made with the standard edit items beside File when the bar has none yet.
     QMenu* editMenuOf(QMenuBar* bar);
@@ -60,7 +61,7 @@ private:
     FindBar* findTarget() const;
 
     EditorHub& m_hub;
-    Provider m_actions;
+    EditorCommandTarget& m_target;
     QPointer<MultiQueryLaunch> m_launch;
     QMenu* m_query = nullptr;
     QMenu* m_view = nullptr;

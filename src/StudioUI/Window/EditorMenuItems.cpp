@@ -1,15 +1,15 @@
 // The editor window's items of the editor's right-click menu and the small tab operations of
 // EditorContextMenus.
+#include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Shell/DesktopServices.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
+#include "StudioUI/Hubs/AIHub.h"
+#include "StudioUI/Hubs/EditorAlerts.h"
+#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Tabs/TabTools.h"
-#include "StudioUI/Window/AIHub.h"
-#include "StudioUI/Window/EditorAlerts.h"
-#include "StudioUI/Window/EditorHub.h"
 #include "TextKit/Unicode.h"
 
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "SQLKit/Lexing/EditorText.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
 
 namespace orvek::EditorTextInput {
 

@@ -5,10 +5,10 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLKit/Lexing/EditorText.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Window/ConnectionPickers.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
 #include "StudioUI/Window/EditorWindow.h"
 #include "StudioUI/Window/TabHistoryPopover.h"
 

@@ -7,27 +7,27 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Lexing/EditorText.h"
-#include "StudioUI/Files/LocalHistoryPanel.h"
+#include "StudioUI/Hubs/AIHub.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorSidebarHost.h"
+#include "StudioUI/Hubs/EditorValidation.h"
+#include "StudioUI/Hubs/MenuShortcuts.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Results/PlanTxToolbar.h"
+#include "StudioUI/Shell/DestructivePrompt.h"
 #include "StudioUI/Sidebar/ExplorerStrip.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/EditorGroupActions.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
-#include "StudioUI/Tabs/EditorValidation.h"
-#include "StudioUI/Window/AIHub.h"
-#include "StudioUI/Window/DestructivePrompt.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Tabs/LocalHistoryPanel.h"
+#include "StudioUI/Tabs/NewSnippetSheet.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
-#include "StudioUI/Window/EditorSidebarHost.h"
 #include "StudioUI/Window/EditorTextInput.h"
 #include "StudioUI/Window/EditorToolbar.h"
 #include "StudioUI/Window/GoToLineSheet.h"
 #include "StudioUI/Window/MenuBarStyle.h"
-#include "StudioUI/Window/MenuShortcuts.h"
-#include "StudioUI/Window/NewSnippetSheet.h"
 #include "StudioUI/Window/PaneEventMonitor.h"
 #include "ToolsUI/Assistant/AIChatRoutes.h"
 #include "ToolsUI/Assistant/AIPanelActions.h"
@@ -36,6 +36,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -166,13 +167,7 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     hub.panes = m_panes.get();
 
     QPointer<EditorWindow> self(this);
-    m_menus = new EditorMenuCommands(
-        hub,
-        [self]() -> std::optional<EditorActions> {
-            if (!self || !self->isActiveWindow()) return std::nullopt;
-            return self->actions();
-        },
-        m_options.launch, this);
+    m_menus = new EditorMenuCommands(hub, *this, m_options.launch, this);
     m_menus->install(menuBar());
     // Every repaint of the window draws the bar; Fusion's stroke of its bottom rule is the slow part.
     if (auto* style = MenuBarStyle::forApplicationStyle(menuBar())) menuBar()->setStyle(style);
@@ -314,13 +309,11 @@ QWidget* EditorWindow::placeholderSidebar(QWidget* parent) {
 }
 
 void EditorWindow::showNewSnippet(const QString& body) {
-    // Each request a fresh sheet over this window, replacing one still open.
-    if (!m_hub) return;
-    if (m_snippetSheet) m_snippetSheet->reject();
-    auto* sheet = new NewSnippetSheet(m_hub->model(), body, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_snippetSheet = sheet;
-    sheet->open();
+    if (m_hub) NewSnippetSheet::openOver(this, m_hub->model(), body);
+}
+
+QDialog* EditorWindow::snippetSheet() const {
+    return NewSnippetSheet::newestOver(this);
 }
 
 GoToLineSheet* EditorWindow::goToLineSheet() const {
@@ -551,49 +544,97 @@ void EditorWindow::watchSelectedTab() {
 
 // --- Commands
 
-EditorActions EditorWindow::actions() {
-    EditorActions a;
+bool EditorWindow::takesCommands() const {
+    return isActiveWindow();
+}
+
+bool EditorWindow::isRunning() const {
     const EditorTabModel* tab = model().selectedTab();
-    a.isRunning = tab && tab->runModel() && tab->runModel()->isRunning();
-    a.canValidate =
-        tab && (tab->language() == EditorLanguage::xml || tab->language() == EditorLanguage::json);
-    QPointer<EditorWindow> self(this);
-    auto op = [self](void (EditorWindow::*f)()) {
-        return [self, f] {
-            if (self) (self->*f)();
-        };
-    };
-    a.run = [self] {
-        if (self) self->run(RunMode::statement);
-    };
-    a.runScript = [self] {
-        if (self) self->run(RunMode::script);
-    };
-    a.cancel = op(&EditorWindow::cancel);
-    a.format = op(&EditorWindow::format);
-    a.newTab = op(&EditorWindow::newTab);
-    a.toggleSidebar = op(&EditorWindow::toggleSidebar);
-    a.toggleAIPanel = op(&EditorWindow::toggleAIPanel);
-    a.save = [self] {
-        if (self) self->saveSelected(false);
-    };
-    a.saveAs = [self] {
-        if (self) self->saveSelected(true);
-    };
-    a.validate = op(&EditorWindow::validate);
-    a.runSelectionOrScript = op(&EditorWindow::runSelectionOrScript);
-    a.goToLine = op(&EditorWindow::goToLine);
-    a.changeCase = [self](bool upper) {
-        if (self) self->changeCase(upper);
-    };
-    a.reopenClosedTab = op(&EditorWindow::reopenClosedTab);
-    a.parse = op(&EditorWindow::parse);
-    a.toggleResults = op(&EditorWindow::toggleResults);
-    a.closeTab = op(&EditorWindow::closeSelectedTab);
-    a.splitRight = op(&EditorWindow::splitRight);
-    a.unsplit = op(&EditorWindow::unsplit);
-    a.localHistory = op(&EditorWindow::localHistory);
-    return a;
+    return tab && tab->runModel() && tab->runModel()->isRunning();
+}
+
+bool EditorWindow::canValidate() const {
+    const EditorTabModel* tab = model().selectedTab();
+    return tab && (tab->language() == EditorLanguage::xml || tab->language() == EditorLanguage::json);
+}
+
+bool EditorWindow::perform(KeyCommand command) {
+    switch (command) {
+    case KeyCommand::runStatement:
+        run(RunMode::statement);
+        return true;
+    case KeyCommand::runScript:
+        run(RunMode::script);
+        return true;
+    case KeyCommand::runSelectionOrScript:
+        runSelectionOrScript();
+        return true;
+    case KeyCommand::cancelQuery:
+        cancel();
+        return true;
+    case KeyCommand::parse:
+        parse();
+        return true;
+    case KeyCommand::toggleResults:
+        toggleResults();
+        return true;
+    case KeyCommand::format:
+        format();
+        return true;
+    case KeyCommand::upperCase:
+        changeCase(true);
+        return true;
+    case KeyCommand::lowerCase:
+        changeCase(false);
+        return true;
+    case KeyCommand::goToLine:
+        goToLine();
+        return true;
+    case KeyCommand::newQueryTab:
+        newTab();
+        return true;
+    case KeyCommand::reopenClosedTab:
+        reopenClosedTab();
+        return true;
+    case KeyCommand::toggleSidebar:
+        toggleSidebar();
+        return true;
+    case KeyCommand::toggleAIPanel:
+        toggleAIPanel();
+        return true;
+    case KeyCommand::splitRight:
+        splitRight();
+        return true;
+    // The plan and statistics items are the Plan menu's; word wrap is a setting of every editor;
+    // the editing and navigation keys are the focused editor's own; the tools open their windows.
+    case KeyCommand::estimatedPlan:
+    case KeyCommand::actualPlan:
+    case KeyCommand::statistics:
+    case KeyCommand::toggleComment:
+    case KeyCommand::blockComment:
+    case KeyCommand::toggleCase:
+    case KeyCommand::duplicateLine:
+    case KeyCommand::deleteLine:
+    case KeyCommand::moveLineUp:
+    case KeyCommand::moveLineDown:
+    case KeyCommand::joinLines:
+    case KeyCommand::expandSelection:
+    case KeyCommand::shrinkSelection:
+    case KeyCommand::complete:
+    case KeyCommand::quickFix:
+    case KeyCommand::renameSymbol:
+    case KeyCommand::goToDefinition:
+    case KeyCommand::quickDocumentation:
+    case KeyCommand::findUsages:
+    case KeyCommand::nextProblem:
+    case KeyCommand::previousProblem:
+    case KeyCommand::wordWrap:
+    case KeyCommand::sqlSearch:
+    case KeyCommand::schemaCompare:
+    case KeyCommand::profiler:
+        return false;
+    }
+    return false;
 }
 
 namespace {

@@ -9,10 +9,9 @@
 
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Query/RunMessage.h"
-#include "StudioUI/Window/EditorActions.h"
+#include "StudioUI/Window/EditorCommandTarget.h"
 
 #include <QDateTime>
-#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -20,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QMenu;
 class QSplitter;
 class QTimer;
@@ -57,7 +57,7 @@ struct EditorWindowOptions {
     std::function<QDateTime()> now;
 };
 
-class EditorWindow : public QMainWindow {
+class EditorWindow : public QMainWindow, public EditorCommandTarget {
     Q_OBJECT
 public:
     static constexpr int defaultWidth = 1280;
@@ -87,7 +87,7 @@ public:
     QWidget* assistantOverlay() const { return m_assistantOverlay; }
     GoToLineSheet* goToLineSheet() const;
     // The New Snippet sheet while it is open.
-    QDialog* snippetSheet() const { return m_snippetSheet; }
+    QDialog* snippetSheet() const;
     // Opens a fresh New Snippet sheet with the body over this window, replacing one still open.
     void showNewSnippet(const QString& body);
     // A sidebar that only names the explorer, for a window made without the studio's.
@@ -99,7 +99,10 @@ public:
     QString titleText() const;
 
     // --- Commands; each does nothing, silently, when the selected tab can't take it.
-    EditorActions actions();
+    bool takesCommands() const override;
+    bool isRunning() const override;
+    bool canValidate() const override;
+    bool perform(KeyCommand command) override;
     bool canRun() const;
     void run(RunMode mode);
     void runSelectionOrScript();
@@ -108,17 +111,17 @@ public:
     void newTab();
     void toggleSidebar();
     void toggleAIPanel();
-    void saveSelected(bool saveAs);
-    void validate();
+    void saveSelected(bool saveAs) override;
+    void validate() override;
     void goToLine();
     void changeCase(bool upper);
     void reopenClosedTab();
     void parse();
     void toggleResults();
-    void closeSelectedTab();
+    void closeSelectedTab() override;
     void splitRight();
-    void unsplit();
-    void localHistory();
+    void unsplit() override;
+    void localHistory() override;
     void insertIntoCurrent(const QString& text);
     // Selects the tab `step` places along the focused pane's strip, wrapping at either end.
     void showAdjacentTab(int step);
@@ -130,7 +133,7 @@ public:
     void tick();
 
 Q_SIGNALS:
-    // The record of commands changed (selection, running state).
+    // What the menus' items follow changed (selection, running state, the tab's language).
     void actionsChanged();
 
 protected:
@@ -170,7 +173,6 @@ private:
     QWidget* m_sidebarOverlay = nullptr;
     QWidget* m_assistantOverlay = nullptr;
     QPointer<GoToLineSheet> m_goToLine;
-    QPointer<QDialog> m_snippetSheet;
     QTimer* m_timer = nullptr;
     QList<QMetaObject::Connection> m_tabWatch;
     bool m_appeared = false;

@@ -1,7 +1,7 @@
 #include "StudioUI/Window/TabHistoryPopover.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Window/RelativeTime.h"
+#include "StudioUI/Sidebar/RelativeTime.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

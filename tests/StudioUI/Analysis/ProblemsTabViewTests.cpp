@@ -5,8 +5,8 @@
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "StudioUI/Analysis/ProblemsTabView.h"
+#include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
-#include "StudioUI/Window/CodeAnalysisHub.h"
 
 #include <QDir>
 #include <QHeaderView>

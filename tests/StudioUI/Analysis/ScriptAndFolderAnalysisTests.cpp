@@ -4,10 +4,10 @@
 #include "../GrabPalette.h"
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
-#include "StudioUI/Analysis/FolderAnalysisProgress.h"
 #include "StudioUI/Analysis/ProblemsTabView.h"
+#include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "StudioUI/Hubs/FolderAnalysisProgress.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
-#include "StudioUI/Window/CodeAnalysisHub.h"
 
 #include <QDir>
 #include <QLabel>
@@ -274,7 +274,7 @@ TEST(FolderAnalysisPanel, UpdatesItsBarAndLabel) {
         QString label;
     };
     for (const Case& c : {Case{0, 4, 0, u"0 of 4 files"_s}, Case{1, 4, 250, u"1 of 4 files"_s},
-                         Case{0, 0, FolderAnalysisProgress::barSteps, u"0 of 0 files"_s}}) {
+                          Case{0, 0, FolderAnalysisProgress::barSteps, u"0 of 0 files"_s}}) {
         panel.update(c.done, c.total);
         EXPECT_EQ(panel.bar()->value(), c.value);
         EXPECT_EQ(panel.label()->text(), c.label);

@@ -13,10 +13,10 @@
 #include "StudioUI/Files/FileRowsModel.h"
 #include "StudioUI/Files/FileTreeView.h"
 #include "StudioUI/Files/FilesCommands.h"
-#include "StudioUI/Files/FilesHub.h"
 #include "StudioUI/Files/FilesPane.h"
 #include "StudioUI/Files/InlineNameField.h"
-#include "StudioUI/Window/EditorHub.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/FilesHub.h"
 #include "support/EventLoopWait.h"
 
 #include <QApplication>

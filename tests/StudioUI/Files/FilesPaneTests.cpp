@@ -5,8 +5,8 @@
 #include "FilesPaneTestSupport.h"
 
 #include "StudioUI/Files/FileTreeRowDelegate.h"
-#include "StudioUI/Results/PaneIconButton.h"
-#include "StudioUI/Results/PaneOptionsMenu.h"
+#include "StudioUI/Panes/PaneIconButton.h"
+#include "StudioUI/Panes/PaneOptionsMenu.h"
 
 #include <QLabel>
 #include <QProcess>

@@ -3,13 +3,13 @@
 
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/TestDefaults.h"
-#include "StudioUI/Results/PaneHeader.h"
-#include "StudioUI/Results/PaneIconButton.h"
-#include "StudioUI/Results/PaneOptionsMenu.h"
+#include "StudioUI/Panes/PaneHeader.h"
+#include "StudioUI/Panes/PaneIconButton.h"
+#include "StudioUI/Panes/PaneOptionsMenu.h"
+#include "StudioUI/Panes/PinMenuItems.h"
 #include "StudioUI/Results/ResultsBar.h"
 #include "StudioUI/Sidebar/ExplorerStrip.h"
 #include "StudioUI/Window/PaneEventMonitor.h"
-#include "StudioUI/Window/PinMenuItems.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -10,11 +10,11 @@
 #include "OrvekUI/Plans/IndexSuggestionsSection.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanView.h"
+#include "StudioUI/Hubs/IndexAdviceHub.h"
 #include "StudioUI/Results/PlanTabHost.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
-#include "StudioUI/Window/IndexAdviceHub.h"
 
 #include <QFile>
 #include <QPushButton>

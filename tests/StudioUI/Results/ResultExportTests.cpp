@@ -3,6 +3,7 @@
 // and Cancel while the worker writes.
 
 #include "../Support/PaneServer.h"
+#include "../Support/RecordingDesktop.h"
 
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
@@ -32,8 +33,7 @@ protected:
         makePane();
         runPeople();
         pane->exportContext.defaults = defaults.get();
-        pane->exportContext.desktop.open = [this](const QString& p) { opened.append(p); };
-        pane->exportContext.desktop.showInFolder = [this](const QString& p) { shownInFolder.append(p); };
+        pane->exportContext.desktop = &desktop;
         pane->exportContext.onFinished = [this](bool written) { finished.push_back(written); };
     }
 
@@ -59,8 +59,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
-    QStringList opened;
-    QStringList shownInFolder;
+    RecordingDesktop desktop;
     std::vector<bool> finished;
 };
 
@@ -81,7 +80,7 @@ TEST_F(ResultExportRun, CsvStartsWithAByteOrderMarkAndTheDialogOpensTheFile) {
     EXPECT_EQ(shown[0].informativeText, u"Saved “people.csv” to "_s + folder.path() + u"."_s);
     EXPECT_EQ(shown[0].buttons, (QStringList{u"Open"_s, u"Show in Folder"_s, u"Done"_s}));
     EXPECT_EQ(shown[0].checkBoxText, u"Don’t show this again"_s);
-    EXPECT_EQ(opened, QStringList{path});
+    EXPECT_EQ(desktop.openedURLs, std::vector<QUrl>{QUrl::fromLocalFile(path)});
     // No partial file is left beside it.
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"people.csv"_s});
 }
@@ -94,7 +93,7 @@ TEST_F(ResultExportRun, JsonTakesTheFirstSheetAndShowInFolderRevealsIt) {
     EXPECT_EQ(std::get<ModalFileRequest>(Modal::shown().front()).suggestedName, u"results.json"_s);
     EXPECT_TRUE(read(path).startsWith("["));
     EXPECT_TRUE(read(path).contains("\"Grace\""));
-    EXPECT_EQ(shownInFolder, QStringList{path});
+    EXPECT_EQ(desktop.shownInFolder, QStringList{path});
 }
 
 TEST_F(ResultExportRun, DontShowAgainIsStoredAndTheNextExportShowsNoDialog) {

@@ -10,8 +10,8 @@
 #include "OrvekUI/Plans/PlanDiffView.h"
 #include "OrvekUI/Plans/PlanTreeView.h"
 #include "OrvekUI/Plans/PlanView.h"
+#include "StudioUI/Panes/PaneOptionsMenu.h"
 #include "StudioUI/Results/FindInResultsBar.h"
-#include "StudioUI/Results/PaneOptionsMenu.h"
 #include "StudioUI/Results/ResultGridHost.h"
 #include "ToolsUI/Statistics/StatisticsView.h"
 

@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "StudioUI/Settings/SnippetSettingsPane.h"
-#include "StudioUI/Settings/SnippetSheetState.h"
+#include "StudioUI/Tabs/SnippetSheetState.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 
 #include "../Support/EditorWindowTestSupport.h"
 #include "StudioUI/SettingsPanes/DestructiveGuardSection.h"
+#include "StudioUI/Shell/DestructivePrompt.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
-#include "StudioUI/Window/DestructivePrompt.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,11 +5,11 @@
 #include "../GrabPalette.h"
 #include "../Settings/SettingsTestSupport.h"
 
-#include "StudioUI/Settings/SettingsNavigation.h"
+#include "StudioUI/Hubs/MenuShortcuts.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/SettingsPanes/ChordRecorder.h"
 #include "StudioUI/SettingsPanes/KeyboardSettingsPane.h"
-#include "StudioUI/Window/MenuShortcuts.h"
+#include "StudioUI/Shell/SettingsNavigation.h"
 
 #include <QAction>
 #include <QApplication>

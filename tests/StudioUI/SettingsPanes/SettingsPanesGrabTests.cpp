@@ -7,8 +7,8 @@
 #include "OrvekUI/Style/TextContrast.h"
 #include "StudioUI/SettingsPanes/DestructiveGuardSection.h"
 #include "StudioUI/SettingsPanes/FormattingProfilesPane.h"
+#include "StudioUI/Shell/DestructivePrompt.h"
 #include "StudioUI/Trace/RowConditionList.h"
-#include "StudioUI/Window/DestructivePrompt.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "SidebarTestSupport.h"
 
-#include "StudioUI/Results/PaneOptionsMenu.h"
+#include "StudioUI/Panes/PaneOptionsMenu.h"
 
 #include <QButtonGroup>
 #include <QLabel>

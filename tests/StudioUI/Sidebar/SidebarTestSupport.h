@@ -20,13 +20,13 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/FilePasswordStore.h"
 #include "Persistence/UserDefaults.h"
+#include "StudioUI/DataTools/ObjectActions.h"
+#include "StudioUI/Hubs/EditorSidebarPane.h"
+#include "StudioUI/Hubs/StudioNavigator.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
-#include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Sidebar/ExplorerRowModel.h"
 #include "StudioUI/Sidebar/ExplorerTreeView.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
-#include "StudioUI/Tools/ObjectActions.h"
-#include "StudioUI/Tools/StudioNavigator.h"
 #include "StudioUI/Tools/StudioTools.h"
 
 #include <QApplication>

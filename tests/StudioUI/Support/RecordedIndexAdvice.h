@@ -5,8 +5,8 @@
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
-#include "StudioUI/Window/EditorHub.h"
-#include "StudioUI/Window/IndexAdviceHub.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/IndexAdviceHub.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -2,7 +2,7 @@
 // The analyses as a view test sees them: nothing runs; every script check, folder and server asked
 // for is recorded in order.
 
-#include "StudioUI/Window/CodeAnalysisService.h"
+#include "StudioUI/Hubs/CodeAnalysisService.h"
 
 #include <QString>
 #include <QStringList>

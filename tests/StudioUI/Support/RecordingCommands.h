@@ -2,7 +2,7 @@
 // The application-wide menu items' actions as a view test sees them: each is counted, and
 // `onActivityMonitor`, when a test sets it, runs as the Window menu's item is chosen.
 
-#include "StudioUI/Shell/StudioCommands.h"
+#include "StudioUI/Window/StudioCommands.h"
 
 #include <functional>
 

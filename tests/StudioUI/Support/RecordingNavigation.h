@@ -2,7 +2,7 @@
 // The object navigation as a view test sees it: each editor it is installed on is recorded, and
 // `install`, when a test sets it, puts a real navigation there.
 
-#include "StudioUI/Window/ObjectNavigation.h"
+#include "StudioUI/Hubs/ObjectNavigation.h"
 
 #include <functional>
 #include <vector>

@@ -2,8 +2,8 @@
 // The editor window's sidebar as a view test sees it: the window's placeholder unless `make` makes
 // the sidebar a test looks at; each request to show the Files pane is counted.
 
-#include "StudioUI/Window/EditorHub.h"
-#include "StudioUI/Window/EditorSidebarHost.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorSidebarHost.h"
 #include "StudioUI/Window/EditorWindow.h"
 
 #include <functional>

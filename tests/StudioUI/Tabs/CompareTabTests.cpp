@@ -4,7 +4,7 @@
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/Workspace/CompareModel.h"
 #include "OrvekUI/Editor/CompareEditors.h"
-#include "StudioUI/Tabs/CompareEditorsCache.h"
+#include "StudioUI/Hubs/CompareEditorsCache.h"
 #include "StudioUI/Tabs/CompareTabView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 

@@ -1,11 +1,11 @@
 // The dialect hook and banner, and the live server checks of a query tab's text.
 
 #include "../Support/EditorTestSupport.h"
+#include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "StudioUI/Hubs/EditorDialect.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Tabs/DialectBanner.h"
-#include "StudioUI/Tabs/EditorDialect.h"
-#include "StudioUI/Tabs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorTabView.h"
-#include "StudioUI/Window/CodeAnalysisHub.h"
 
 #include "SQLKit/Dialect/SQLDialectSniffer.h"
 

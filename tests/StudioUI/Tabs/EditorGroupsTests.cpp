@@ -2,9 +2,9 @@
 // and the mirror editor of a query tab shown in both groups.
 
 #include "../Support/EditorTestSupport.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
-#include "StudioUI/Tabs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/TabStrip.h"
 

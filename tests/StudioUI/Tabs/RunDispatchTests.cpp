@@ -5,8 +5,8 @@
 #include "AppLogic/Results/GridEditFixture.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Settings/AppSettings.h"
-#include "StudioUI/Results/ParametersSheet.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
+#include "StudioUI/Hubs/ParametersSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>

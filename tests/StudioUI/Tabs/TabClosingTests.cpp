@@ -2,10 +2,10 @@
 // the strips, the close questions of query and file tabs, and the disk-conflict banner's answers.
 
 #include "../Support/EditorWindowTestSupport.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/EditorGroupActions.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
-#include "StudioUI/Tabs/EditorMirrors.h"
 #include "StudioUI/Tabs/TabStrip.h"
 
 #include <QDropEvent>

@@ -3,16 +3,16 @@
 
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/Workspace/CompareModel.h"
-#include "StudioUI/Settings/SettingsNavigation.h"
+#include "StudioUI/Hubs/TabRenameState.h"
+#include "StudioUI/Shell/SettingsNavigation.h"
+#include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/NewSnippetSheet.h"
 #include "StudioUI/Tabs/TabContextMenu.h"
-#include "StudioUI/Tabs/TabRenameState.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Tabs/TabTools.h"
-#include "StudioUI/Trace/WindowOpener.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
-#include "StudioUI/Window/NewSnippetSheet.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -4,11 +4,11 @@
 #include "../GrabPalette.h"
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/Workspace/CompareModel.h"
+#include "StudioUI/Hubs/TabRenameState.h"
 #include "StudioUI/Tabs/CompareTabView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
-#include "StudioUI/Tabs/TabRenameState.h"
+#include "StudioUI/Tabs/NewSnippetSheet.h"
 #include "StudioUI/Tabs/TabStrip.h"
-#include "StudioUI/Window/NewSnippetSheet.h"
 
 #include <QLineEdit>
 #include <QMenu>

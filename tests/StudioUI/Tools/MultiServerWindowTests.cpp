@@ -19,11 +19,11 @@
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/UserDefaults.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Shell/StoredConnections.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Tools/MultiServerWindow.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
 #include "ToolsUI/MultiServer/DatabasePickerView.h"
 #include "support/EventLoopWait.h"
 

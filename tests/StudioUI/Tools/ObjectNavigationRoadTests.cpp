@@ -7,12 +7,12 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLKit/Tools/ToolSQL.h"
-#include "StudioUI/DataTabs/DependencyView.h"
-#include "StudioUI/Tabs/EditorValidation.h"
-#include "StudioUI/Tools/ObjectNavigationPresenter.h"
+#include "StudioUI/DataTools/DependencyView.h"
+#include "StudioUI/DataTools/ObjectNavigationPresenter.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorValidation.h"
 #include "StudioUI/Tools/QuickDocPopover.h"
-#include "StudioUI/Window/EditorControllers.h"
-#include "StudioUI/Window/EditorHub.h"
 #include "support/TdsCatalog.h"
 
 #include <QToolButton>

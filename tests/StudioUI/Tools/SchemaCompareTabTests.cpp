@@ -6,7 +6,7 @@
 #include "../GrabPalette.h"
 #include "AppLogic/Async/SignalWait.h"
 #include "OrvekUI/Editor/CompareEditors.h"
-#include "StudioUI/Tabs/CompareEditorsCache.h"
+#include "StudioUI/Hubs/CompareEditorsCache.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tools/SchemaCompareTabView.h"
 #include "StudioUI/Tools/SchemaCompareTreeModel.h"

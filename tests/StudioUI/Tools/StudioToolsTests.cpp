@@ -4,10 +4,10 @@
 #include "../GrabPalette.h"
 #include "../Sidebar/SidebarTestSupport.h"
 
+#include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Tools/SchemaComparePicker.h"
 #include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Tools/StudioToolsPresenter.h"
-#include "StudioUI/Trace/WindowOpener.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,6 +3,8 @@
 // earlier file, a saved trace read back the same, and CSV or JSON exports with their completion
 // dialog or failure alert. Modal answers from its queue; nothing here waits for a real delay.
 
+#include "../Support/RecordingDesktop.h"
+
 #include "AppLogic/Trace/TraceDocumentLoader.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
@@ -257,7 +259,8 @@ TEST_F(TraceFileActionsTest, TheMenuEntryPointsFinishOnTheirOwn) {
 
     Modal::clearShown();
     choose(path(u"menu.csv"_s));
-    TraceFileActions::exportRows(*model, ExportFormat::csv);
+    RecordingDesktop desktop;
+    TraceFileActions::exportRows(*model, ExportFormat::csv, desktop);
     ASSERT_TRUE(test::waitUntil([&] { return !alerts().empty(); }));
     EXPECT_TRUE(QFileInfo::exists(path(u"menu.csv"_s)));
 }

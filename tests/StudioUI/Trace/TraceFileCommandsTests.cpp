@@ -7,9 +7,9 @@
 #include "../Support/RecordingEditorDoors.h"
 
 #include "OrvekUI/Modal/Modal.h"
+#include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Trace/TraceHolder.h"
-#include "StudioUI/Trace/WindowOpener.h"
 #include "support/EventLoopWait.h"
 
 #include <QAction>

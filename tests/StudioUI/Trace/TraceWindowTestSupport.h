@@ -7,6 +7,7 @@
 
 #include "TracePanelFixture.h"
 
+#include "../Support/RecordingDesktop.h"
 #include "../Support/RecordingEditorDoors.h"
 #include "../Support/RecordingWindowMenus.h"
 #include "../Support/RecordingWindows.h"
@@ -87,6 +88,7 @@ protected:
                 .editor = editor,
                 .windows = windows,
                 .menus = menus,
+                .desktop = desktop,
                 .schedule = time.schedule(),
                 .clock = time.clock()};
     }
@@ -174,6 +176,7 @@ protected:
     RecordingEditorDoors editor;
     RecordingWindows windows;
     RecordingWindowMenus menus;
+    RecordingDesktop desktop;
     std::vector<QPointer<QMainWindow>> hosts;
     std::vector<QPointer<TraceViewModel>> models;
 };

@@ -12,13 +12,14 @@
 #include "AppLogic/Layout/PaneLayout.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/TextContrast.h"
+#include "StudioUI/Hubs/AIHub.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Results/ResultsPane.h"
-#include "StudioUI/Settings/SettingsNavigation.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
+#include "StudioUI/Shell/SettingsNavigation.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
-#include "StudioUI/Tabs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorTabView.h"
-#include "StudioUI/Window/AIHub.h"
+#include "StudioUI/Window/EditorCommandTarget.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
 #include "support/FakeChatServer.h"
 
@@ -466,10 +467,23 @@ TEST_F(AIEditorActions, TheContextMenusItemsFollowReadinessAndLanguage) {
     EXPECT_TRUE(ai->menuItems(*hub, *tab, editor(*tab)).empty());
 }
 
+// An editor window that is never in front: the menus' items that need one stay disabled.
+struct WindowBehind final : EditorCommandTarget {
+    bool takesCommands() const override { return false; }
+    bool isRunning() const override { return false; }
+    bool canValidate() const override { return false; }
+    bool perform(KeyCommand) override { return false; }
+    void saveSelected(bool) override {}
+    void validate() override {}
+    void closeSelectedTab() override {}
+    void unsplit() override {}
+    void localHistory() override {}
+};
+
 TEST_F(AIEditorActions, TheAskAISubmenuComesWithReadinessAndActsOnTheSelectedQueryTab) {
     QMenuBar bar;
-    EditorMenuCommands menus(
-        *hub, [] { return std::optional<EditorActions>(); }, nullptr);
+    WindowBehind behind;
+    EditorMenuCommands menus(*hub, behind, nullptr);
     menus.install(&bar);
     QMenu* ask = nullptr;
     for (QAction* a : menus.queryMenu()->actions())

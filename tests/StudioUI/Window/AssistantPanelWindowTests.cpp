@@ -9,7 +9,7 @@
 #include "AppLogic/AI/AIPanelModel.h"
 #include "AppLogic/AI/AISettings.h"
 #include "AppLogic/Settings/AppSettings.h"
-#include "StudioUI/Window/AIHub.h"
+#include "StudioUI/Hubs/AIHub.h"
 #include "ToolsUI/Assistant/AIChatView.h"
 #include "ToolsUI/Assistant/AssistantPanel.h"
 #include "ToolsUI/Assistant/ChatMessageView.h"

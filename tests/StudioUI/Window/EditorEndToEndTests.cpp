@@ -4,8 +4,8 @@
 // slow query.
 
 #include "../Support/EditorTestSupport.h"
+#include "StudioUI/Hubs/ParametersSheet.h"
 #include "StudioUI/Results/MessagesList.h"
-#include "StudioUI/Results/ParametersSheet.h"
 #include "StudioUI/Results/ResultGridModel.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultsPane.h"

@@ -2,7 +2,7 @@
 // tab's file, the terminal and the tabs' icons.
 
 #include "../Support/EditorTestSupport.h"
-#include "StudioUI/Tabs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
 
 #include <QFile>
 #include <QUrlQuery>

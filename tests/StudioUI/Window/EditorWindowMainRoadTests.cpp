@@ -9,18 +9,18 @@
 #include "../Support/RecordingSidebarRequests.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ExplorerCatalog.h"
+#include "StudioUI/DataTools/ObjectActions.h"
+#include "StudioUI/Hubs/EditorSidebarPane.h"
+#include "StudioUI/Hubs/StudioNavigator.h"
 #include "StudioUI/Results/ResultGridModel.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Sidebar/ConnectionFormSheet.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
-#include "StudioUI/Sidebar/EditorSidebarPane.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/TabStrip.h"
-#include "StudioUI/Tools/ObjectActions.h"
-#include "StudioUI/Tools/StudioNavigator.h"
 #include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Window/EditorToolbar.h"
 
@@ -220,7 +220,7 @@ TEST_F(EditorWindowMainRoad, ConnectRunCloseWithAnOpenTransaction) {
     // "Save As…"), the tab closes.
     Modal::queueAnswer(ModalAnswer::firstButton + 1);
     Modal::queueAnswer(ModalAnswer::firstButton + 1);
-    w.actions().closeTab();
+    w.closeSelectedTab();
     ASSERT_TRUE(waitUntil([&] { return wasSent(u"ROLLBACK"_s); }));
     ASSERT_TRUE(waitUntil([&] { return model->tabs().empty(); }));
     EXPECT_EQ(w.windowTitle(), u"Orvek Riva Dovero"_s);

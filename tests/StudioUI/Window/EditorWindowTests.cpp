@@ -2,9 +2,9 @@
 
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/Settings/AppSettings.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Sidebar/ExplorerStrip.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
-#include "StudioUI/Tabs/EditorMirrors.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Window/ConnectionPickers.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
@@ -181,12 +181,12 @@ TEST_F(EditorWindowActions, CloseTabLeavesPinnedTabsAndValidateReportsJSON) {
     EditorWindow& w = open();
     EditorTabModel* tab = model->tabs().front();
     model->setPinned(true, *tab);
-    w.actions().closeTab();
+    w.closeSelectedTab();
     settle();
     EXPECT_EQ(model->tabs().size(), 1u);
     EXPECT_TRUE(Modal::shown().empty());
     model->setPinned(false, *tab);
-    w.actions().closeTab();
+    w.closeSelectedTab();
     settle();
     EXPECT_TRUE(model->tabs().empty());
 

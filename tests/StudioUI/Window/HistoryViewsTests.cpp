@@ -1,9 +1,9 @@
 // The History pane of the sidebar, the toolbar's history of one tab and the connection pickers.
 
 #include "../Support/EditorWindowTestSupport.h"
+#include "StudioUI/Sidebar/HistorySidebar.h"
 #include "StudioUI/Window/ConnectionPickers.h"
 #include "StudioUI/Window/EditorToolbar.h"
-#include "StudioUI/Window/HistorySidebar.h"
 #include "StudioUI/Window/TabHistoryPopover.h"
 
 #include <QAction>

@@ -1,0 +1,127 @@
+#include "StudioUI/DataTools/DependencyActions.h"
+
+#include "AppLogic/DataTools/CatalogDependencyReader.h"
+#include "AppLogic/DataTools/DependencyScripts.h"
+#include "AppLogic/Explorer/ExplorerSession.h"
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
+#include "StudioUI/Hubs/EditorSidebarPane.h"
+#include "StudioUI/Hubs/StudioNavigator.h"
+
+#include <QApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+void beep(const DependencyActions::Context& context) {
+    if (context.beep)
+        context.beep();
+    else
+        QApplication::beep();
+}
+
+// The object asked for could not be shown: says which, and why when a read failed.
+void tell(const QString& text, const QString& why) {
+    ModalAlert alert;
+    alert.text = text;
+    alert.informativeText = why;
+    alert.buttons = {u"OK"_s};
+    Modal::run(alert, QApplication::activeWindow());
+}
+
+QString quotedName(const DBObjectName& object) {
+    return u"\u201C"_s + object.displayName() + u"\u201D"_s;
+}
+
+QString notFoundText(const DBObjectName& object) {
+    return u"There is no "_s + object.displayName() + u" in the database "_s + object.database +
+           u" now: it may have been dropped or renamed."_s;
+}
+
+} // namespace
+
+std::unique_ptr<DependencyReading> DependencyActions::reader(QPointer<ObjectExplorerModel> explorer,
+                                                             QUuid serverID) {
+    return std::make_unique<CatalogDependencyReader>(ExplorerSession(explorer).query(serverID));
+}
+
+DependencyViewContext DependencyActions::viewContext(const Context& context) {
+    DependencyViewContext c;
+    c.defaults = context.defaults;
+    c.openDefinition = [context](const DBObjectName& object, const QUuid& serverID) {
+        openDefinition(context, object, serverID);
+    };
+    c.reveal = [context](const DBObjectName& object, const std::optional<QString>& typeCode,
+                         const QUuid& serverID) { reveal(context, object, typeCode, serverID); };
+    c.beep = context.beep;
+    return c;
+}
+
+DependencyView* DependencyActions::show(const Context& context, const DBObjectName& object,
+                                        DependencyDirection direction, const QUuid& serverID,
+                                        QWidget* window) {
+    auto* model = new DependencyModel(object, direction, reader(context.explorer, serverID));
+    return DependencyView::present(model, serverID, viewContext(context), window);
+}
+
+QCoro::Task<> DependencyActions::openDefinition(Context context, DBObjectName object, QUuid serverID) {
+    if (!context.explorer || !context.editor) {
+        beep(context);
+        co_return;
+    }
+    if (!context.explorer->hasSession(serverID)) {
+        for (const SavedConnection& saved : context.editor->connections()) {
+            if (saved.id != serverID) continue;
+            QCoro::Task<> connecting = context.explorer->connect(saved);
+            co_await std::move(connecting);
+            break;
+        }
+    }
+    if (!context.explorer || !context.editor) co_return;
+    QCoro::Task<CatalogSession::Result<DependencyScripts::Script>> running =
+        DependencyScripts::createOnExplorer(ExplorerSession(context.explorer), serverID, object);
+    const CatalogSession::Result<DependencyScripts::Script> outcome = co_await std::move(running);
+    if (!context.editor) co_return;
+    if (!outcome || !*outcome || !**outcome) {
+        const QString why = !outcome    ? outcome.error().description()
+                            : !*outcome ? outcome->error().description()
+                                        : notFoundText(object);
+        tell(u"Couldn't open "_s + quotedName(object), why);
+        co_return;
+    }
+    EditorTabModel* tab = context.editor->newTab(serverID, object.database, ***outcome);
+    if (!tab) co_return;
+    tab->setTitle(object.displayName() + u" (definition)"_s);
+    if (context.definitionOpened) context.definitionOpened(*tab);
+}
+
+QCoro::Task<> DependencyActions::reveal(Context context, DBObjectName object, std::optional<QString> typeCode,
+                                        QUuid serverID) {
+    const std::optional<ExplorerItemKind> kind = DependencyObjectTypes::explorerKind(typeCode);
+    if (!kind || !context.explorer) {
+        beep(context);
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> revealing =
+        context.explorer->reveal(serverID, object.database, object.schema, object.name, *kind);
+    const std::optional<QString> id = co_await std::move(revealing);
+    if (!id) {
+        tell(u"Couldn't show "_s + quotedName(object) + u" in Object Explorer"_s,
+             context.explorer && !context.explorer->hasSession(serverID)
+                 ? u"Its server isn't connected in Object Explorer."_s
+                 : notFoundText(object));
+        co_return;
+    }
+    if (context.pane) context.pane->setValue(u"explorer"_s);
+    if (context.navigator) {
+        context.navigator->setRevealID(std::nullopt); // the same id twice is revealed twice
+        context.navigator->setRevealID(*id);
+    }
+}
+
+} // namespace orvek

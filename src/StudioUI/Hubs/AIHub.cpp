@@ -1,0 +1,284 @@
+#include "StudioUI/Hubs/AIHub.h"
+
+#include "AIClient/NetworkTransport.h"
+#include "AppLogic/AI/AIAssistantSettings.h"
+#include "AppLogic/AI/AIChatModel.h"
+#include "AppLogic/AI/AIPanelModel.h"
+#include "AppLogic/AI/AIPrompts.h"
+#include "AppLogic/AI/AIRequest.h"
+#include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Layout/PaneLayout.h"
+#include "AppLogic/Settings/AppDefaults.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Modal/Modal.h"
+#include "StudioUI/Hubs/EditorAlerts.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Shell/SettingsNavigation.h"
+#include "StudioUI/Shell/StudioWindows.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <set>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+// What a tab offers a request: its text, selection and caret.
+struct Source {
+    QString text;
+    TextRange selection;
+    qsizetype cursor = 0;
+};
+
+Source sourceOf(const EditorTabModel& tab, const SQLEditorController* controller) {
+    if (!controller) return {tab.text(), {}, 0};
+    const TextRange selection = controller->selection();
+    return {controller->text(), selection, selection.start};
+}
+
+QString unusableMessage(AIAction action) {
+    switch (action) {
+    case AIAction::explain:
+    case AIAction::optimize:
+        return u"Select some SQL or put the cursor in a statement."_s;
+    case AIAction::reviewPlan:
+        return u"Run the query with Include Actual Plan (or Estimated Plan) first: there's no plan to review."_s;
+    case AIAction::fixError:
+        return u"Run the query first: there's no error to explain."_s;
+    case AIAction::write:
+        return u"Write what you want as a comment (for example \u201c-- customers with two orders last "
+               u"month\u201d), select it, and try again."_s;
+    case AIAction::chat:
+        break;
+    }
+    return QString();
+}
+
+EditorTabModel* selectedQueryTab(EditorHub& hub) {
+    EditorTabModel* tab = hub.model().selectedTab();
+    return tab && tab->kind().isQuery() ? tab : nullptr;
+}
+
+} // namespace
+
+AIHub::AIHub(std::shared_ptr<AIAssistantSettings> settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_panel(std::make_unique<AIPanelModel>()) {}
+
+AIHub::~AIHub() = default;
+
+AIHub& AIHub::shared() {
+    // Made once and never replaced: the assistant's settings and panel are the process's.
+    static AIHub* const hub = new AIHub(std::make_shared<AIAssistantSettings>(
+        std::shared_ptr<UserDefaults>(&AppDefaults::shared(), [](UserDefaults*) {}),
+        AppEnvironment::live().passwords, std::make_shared<NetworkTransport>()));
+    return *hub;
+}
+
+PaneLayout* AIHub::panes() const {
+    return m_panes;
+}
+
+QString AIHub::host() const {
+    const std::optional<AIEndpoint> endpoint = m_settings->endpoint();
+    const QString name = endpoint ? endpoint->baseURL.host() : QString();
+    return name.isEmpty() ? u"the AI server"_s : name;
+}
+
+bool AIHub::confirmProduction(const QString& connectionName, const QString& host, QWidget* parent) const {
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::warning;
+    alert.text = u"Send production SQL to the AI server?"_s;
+    alert.informativeText = u"\u201c"_s + connectionName +
+                            u"\u201d is a production connection. Its SQL (including any values typed in it) "
+                            u"and table definitions will be sent to "_s +
+                            host + u"."_s;
+    alert.buttons = {u"Send"_s, u"Cancel"_s};
+    return Modal::run(alert, parent).isButton(0);
+}
+
+bool AIHub::productionAllowed(const EditorTabModel* tab, EditorHub& hub) const {
+    if (!tab) return true;
+    const std::optional<SavedConnection> saved = hub.model().connection(*tab);
+    if (!saved || saved->colorTag != ConnectionColorTag::production) return true;
+    return confirmProduction(saved->name, host(), hub.window());
+}
+
+std::optional<QString> AIHub::loadRules(QWidget* parent) const {
+    const AIRules::Loaded loaded = m_settings->rules().load(readRule);
+    if (!loaded.unreadable.isEmpty()) {
+        QStringList names;
+        for (const QString& path : loaded.unreadable)
+            names << QFileInfo(path).fileName();
+        EditorAlerts::warn(u"SQL rules"_s,
+                           u"Couldn't read "_s + names.join(u", "_s) +
+                               u". Fix or remove it in Settings \u25b8 AI; the other rules were sent."_s,
+                           parent);
+    }
+    return loaded.text;
+}
+
+void AIHub::revealPanel() const {
+    if (m_panes && !m_panes->ai().pinned()) m_panes->ai().openOverlay();
+}
+
+void AIHub::ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorController* controller,
+                std::optional<bool> inPanel) {
+    const auto client = m_settings->client();
+    if (!client) {
+        EditorAlerts::warn(
+            u"AI assistant"_s,
+            u"Set up an OpenAI-compatible endpoint in Settings \u25b8 AI and press Test first."_s,
+            hub.window());
+        return;
+    }
+    // Without a panel installed every conversation goes to a tab.
+    const bool panel = m_panes && inPanel.value_or(m_panes->ai().visible());
+    if (action == AIAction::chat && panel && (!controller || controller->selection().isEmpty())) {
+        // The question is typed in the panel.
+        m_panes->ai().show();
+        revealPanel();
+        return;
+    }
+    const Source source = sourceOf(tab, controller);
+    const AIRequest request = AIRequest::make(action, source.text, source.selection.start,
+                                              source.selection.length(), source.cursor, tab.runModel());
+    if (!request.isUsable(action)) {
+        EditorAlerts::warn(AIActions::title(action), unusableMessage(action), hub.window());
+        return;
+    }
+    QPointer<EditorTabModel> weakTab(&tab);
+    if (!productionAllowed(&tab, hub) || !weakTab) return;
+    const std::optional<QString> rules = loadRules(hub.window());
+    if (!weakTab) return;
+    const AISchemaScope scope = m_settings->schemaScope();
+    if (panel) {
+        std::shared_ptr<AIChatModel> chat =
+            hub.model().makeAIChat(action, request.sql, request.extra, &tab, *client, scope, rules);
+        const bool respond = !chat->isBlank();
+        m_panel->show(std::move(chat), respond);
+        revealPanel();
+    } else {
+        hub.model().openAIChat(action, request.sql, request.extra, &tab, *client, scope, rules);
+    }
+}
+
+void AIHub::sendFromPanel(const QString& question, EditorHub& hub) {
+    const auto client = m_settings->client();
+    if (!client) return;
+    QPointer<EditorTabModel> tab(selectedQueryTab(hub));
+    QString sql;
+    if (m_panel->includeQuery() && tab) {
+        const Source source = sourceOf(*tab, hub.controllers().existing(tab->id()));
+        sql = AIRequest::make(AIAction::chat, source.text, source.selection.start, source.selection.length(),
+                              source.cursor, tab->runModel())
+                  .sql;
+    }
+    if (tab && !productionAllowed(tab, hub)) {
+        m_panel->setDraft(question);
+        return;
+    }
+    const std::optional<QString> rules = loadRules(hub.window());
+    std::shared_ptr<AIChatModel> chat = hub.model().makeAIChat(AIAction::chat, sql, question, tab.data(),
+                                                               *client, m_settings->schemaScope(), rules);
+    const bool respond = !chat->isBlank();
+    m_panel->show(std::move(chat), respond);
+    revealPanel();
+}
+
+void AIHub::runFromPanel(AIAction action, EditorHub& hub) {
+    EditorTabModel* tab = selectedQueryTab(hub);
+    if (!tab) {
+        EditorAlerts::warn(AIActions::title(action), u"Open a query tab first."_s, hub.window());
+        return;
+    }
+    ask(action, hub, *tab, hub.controllers().existing(tab->id()), true);
+}
+
+void AIHub::reviewPlan(const std::vector<PlanDocument>& plans, EditorTabModel* tab,
+                       EditorTabModel* connectionTab, EditorHub& hub) {
+    const auto client = m_settings->client();
+    if (!client) return;
+    const AIRequest request = AIRequest::plan(plans);
+    if (!request.isUsable(AIAction::reviewPlan)) {
+        EditorAlerts::warn(u"Review Execution Plan"_s, u"This plan has no operators to review."_s,
+                           hub.window());
+        return;
+    }
+    QPointer<EditorTabModel> origin(tab);
+    if (!productionAllowed(tab ? tab : connectionTab, hub)) return;
+    if (tab && !origin) return; // closed while the question was open
+    const std::optional<QString> rules = loadRules(hub.window());
+    const AISchemaScope scope = m_settings->schemaScope();
+    if (m_panes && m_panes->ai().visible()) {
+        std::shared_ptr<AIChatModel> chat = hub.model().makeAIChat(
+            AIAction::reviewPlan, request.sql, request.extra, origin.data(), *client, scope, rules);
+        const bool respond = !chat->isBlank();
+        m_panel->show(std::move(chat), respond);
+        revealPanel();
+    } else {
+        hub.model().openAIChat(AIAction::reviewPlan, request.sql, request.extra, origin.data(), *client,
+                               scope, rules);
+    }
+}
+
+QString AIHub::contextSummary(EditorHub& hub) const {
+    EditorTabModel* tab = selectedQueryTab(hub);
+    if (!tab) return u"Open a query tab to send its tables"_s;
+    const SQLEditorController* controller = hub.controllers().existing(tab->id());
+    const QString text = controller ? controller->text() : tab->text();
+    return AIPrompts::schemaContext(text, tab->schema(), m_settings->schemaScope(),
+                                    AIPrompts::maxContextTables, AIPrompts::maxContextCharacters)
+        .summary();
+}
+
+QStringList AIHub::schemas(EditorHub& hub) const {
+    const EditorTabModel* tab = hub.model().selectedTab();
+    if (!tab || !tab->schema()) return {};
+    std::set<QString> distinct;
+    for (const SchemaObject& object : tab->schema()->objects)
+        distinct.insert(object.schema);
+    QStringList out(distinct.begin(), distinct.end());
+    // A fixed collation, so the order does not vary by machine.
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return out;
+}
+
+void AIHub::openSettings(EditorHub& hub) const {
+    SettingsNavigation::shared().setPane(SettingsPane::ai);
+    hub.windows().openSettings(std::nullopt);
+}
+
+std::vector<EditorMenuItem> AIHub::menuItems(EditorHub& hub, EditorTabModel& tab,
+                                             SQLEditorController& controller) {
+    std::vector<EditorMenuItem> items;
+    if (!m_settings->isReady() || tab.language() != EditorLanguage::sql) return items;
+    QPointer<AIHub> self(this);
+    QPointer<EditorHub> weakHub(&hub);
+    QPointer<EditorTabModel> weakTab(&tab);
+    QPointer<SQLEditorController> weakController(&controller);
+    for (AIAction action : AIActions::menuOrder)
+        items.push_back({u"Ask AI: "_s + AIActions::title(action), std::nullopt,
+                         [self, weakHub, weakTab, weakController, action] {
+                             if (self && weakHub && weakTab)
+                                 self->ask(action, *weakHub, *weakTab, weakController.data());
+                         }});
+    return items;
+}
+
+void AIHub::install(EditorHub&, PaneLayout& panes) {
+    m_panes = &panes;
+}
+
+} // namespace orvek

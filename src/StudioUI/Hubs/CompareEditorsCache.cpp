@@ -1,0 +1,38 @@
+#include "StudioUI/Hubs/CompareEditorsCache.h"
+
+#include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/CompareEditors.h"
+#include "StudioUI/Hubs/EditorHub.h"
+
+#include <set>
+
+namespace orvek {
+
+CompareEditorsCache::CompareEditorsCache(EditorHub& hub)
+    : m_hub(hub) {}
+
+CompareEditorsCache::~CompareEditorsCache() = default;
+
+CompareEditorsController& CompareEditorsCache::controller(const EditorTabModel& tab) {
+    if (auto found = m_byTab.find(tab.id()); found != m_byTab.end()) return *found->second;
+    std::set<QUuid> open;
+    for (const EditorTabModel* t : m_hub.model().tabs())
+        open.insert(t->id());
+    std::erase_if(m_byTab, [&](const auto& entry) { return !open.contains(entry.first); });
+    auto made = std::make_unique<CompareEditorsController>();
+    made->setShowLineNumbers(AppSettings::showLineNumbers(m_hub.defaults()));
+    return *m_byTab.emplace(tab.id(), std::move(made)).first->second;
+}
+
+CompareEditorsController* CompareEditorsCache::existing(const QUuid& id) const {
+    const auto found = m_byTab.find(id);
+    return found == m_byTab.end() ? nullptr : found->second.get();
+}
+
+void CompareEditorsCache::setShowLineNumbers(bool on) {
+    for (auto& [id, controller] : m_byTab)
+        controller->setShowLineNumbers(on);
+}
+
+} // namespace orvek

@@ -1,0 +1,135 @@
+#include "StudioUI/Hubs/EditorControllers.h"
+
+#include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "StudioUI/Hubs/CompareEditorsCache.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
+#include "StudioUI/Hubs/EditorDialect.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
+#include "StudioUI/Hubs/EditorValidation.h"
+#include "StudioUI/Hubs/ObjectNavigation.h"
+
+#include <QPointer>
+
+namespace orvek {
+
+EditorControllers::EditorControllers(EditorHub& hub)
+    : m_hub(hub) {}
+
+EditorControllers::~EditorControllers() = default;
+
+std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabModel& tab) {
+    if (const auto found = m_byTab.find(tab.id()); found != m_byTab.end()) return found->second;
+
+    auto made = std::make_shared<SQLEditorController>();
+    SQLEditorController& c = *made;
+    c.delays = delays;
+    c.checkPool = &m_hub.checkPool();
+    QPointer<KeymapStore> keys(&m_hub.keys());
+    c.keymap = [keys] { return keys ? keys->keymap() : Keymap{}; };
+    c.setLanguage(tab.language());
+    c.setWordWrap(AppSettings::wordWrap(m_hub.defaults()));
+    c.setShowLineNumbers(AppSettings::showLineNumbers(m_hub.defaults()));
+    c.setText(tab.text());
+    const qsizetype caret = std::clamp<qsizetype>(tab.cursor(), 0, tab.text().size());
+    c.setSelection({caret, caret});
+    c.autoCompletion = AppSettings::autoCompletion(m_hub.defaults());
+
+    QPointer<EditorTabModel> weakTab(&tab);
+    QPointer<EditorHub> hub(&m_hub);
+    QPointer<SQLEditorController> weakController(&c);
+    const QUuid id = tab.id();
+    c.onTextChange = [weakTab, hub, id](const QString& text) {
+        if (!weakTab || !hub) return;
+        weakTab->setText(text);
+        hub->dialect().textChanged(*weakTab, text);
+        hub->validation().textChanged(id, text);
+    };
+    tab.onExternalReplace = [weakController](const QString& text) {
+        if (weakController) weakController->replaceExternally(text);
+    };
+    c.onSelectionChange = [weakTab](TextRange range) {
+        if (weakTab) weakTab->setCursor(range.start);
+    };
+    c.onFocus = [weakTab, hub] {
+        if (!weakTab || !hub) return;
+        const std::vector<int> showing = hub->model().groupsShowing(*weakTab);
+        hub->model().focus(showing.empty() ? 0 : showing.front());
+    };
+    c.completionContext = [weakTab, hub] {
+        SQLEditorController::CompletionContext context{weakTab ? weakTab->schema() : std::nullopt,
+                                                       Snippets::builtIn()};
+        if (hub && hub->model().snippets())
+            if (auto all = hub->model().snippets()->all()) context.snippets = std::move(*all);
+        return context;
+    };
+    c.schemaContext = [weakTab] { return weakTab ? weakTab->schema() : std::optional<SchemaSnapshot>{}; };
+    c.contextMenuExtras = [weakTab, hub, weakController](std::optional<QString>) {
+        if (!weakTab || !hub || !weakController) return std::vector<std::vector<EditorMenuItem>>{};
+        return EditorContextMenus::editorGroups(*hub, *weakTab, *weakController);
+    };
+
+    m_hub.navigation().installOn(c, tab);
+
+    m_byTab.emplace(tab.id(), made);
+    m_hub.validation().attach(c, tab);
+    m_hub.analysis().attach(c, tab);
+    m_hub.dialect().textChanged(tab, tab.text());
+    return made;
+}
+
+SQLEditorController* EditorControllers::existing(const QUuid& id) const {
+    if (SQLEditorController* mirror = m_hub.mirrors().focused(id)) return mirror;
+    return own(id);
+}
+
+bool EditorControllers::replaceSelection(const QUuid& tabID, const QString& text) {
+    SQLEditorController* editor = existing(tabID);
+    if (!editor) return false;
+    editor->replace(editor->selection(), text);
+    return true;
+}
+
+SQLEditorController* EditorControllers::own(const QUuid& id) const {
+    const auto found = m_byTab.find(id);
+    return found == m_byTab.end() ? nullptr : found->second.get();
+}
+
+void EditorControllers::remove(const QUuid& id) {
+    m_byTab.erase(id);
+    m_hub.mirrors().remove(id);
+    m_hub.validation().remove(id);
+    m_hub.analysis().remove(id);
+    m_hub.dialect().remove(id);
+}
+
+void EditorControllers::pruneClosed() {
+    std::vector<QUuid> gone;
+    for (const auto& [id, c] : m_byTab)
+        if (!m_hub.model().tab(id)) gone.push_back(id);
+    for (const QUuid& id : gone)
+        remove(id);
+}
+
+void EditorControllers::setWordWrap(bool on) {
+    AppSettings::setWordWrap(on, m_hub.defaults());
+    for (auto& [id, c] : m_byTab) {
+        c->setWordWrap(on);
+        if (SQLEditorController* mirror = m_hub.mirrors().mirror(id)) mirror->setWordWrap(on);
+    }
+}
+
+void EditorControllers::setShowLineNumbers(bool on) {
+    AppSettings::setShowLineNumbers(on, m_hub.defaults());
+    for (auto& [id, c] : m_byTab) {
+        c->setShowLineNumbers(on);
+        if (SQLEditorController* mirror = m_hub.mirrors().mirror(id)) mirror->setShowLineNumbers(on);
+    }
+    m_hub.compareEditors().setShowLineNumbers(on);
+}
+
+} // namespace orvek

@@ -1,0 +1,105 @@
+#include "StudioUI/Hubs/EditorDialect.h"
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/WhenReady.h"
+#include "SQLKit/Dialect/SQLDialectSniffer.h"
+#include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
+#include "StudioUI/Hubs/EditorValidation.h"
+
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace orvek {
+
+EditorDialect::EditorDialect(EditorHub& hub)
+    : m_hub(hub)
+    , m_verdicts(std::make_unique<QObject>()) {
+    judgeElsewhere = [&hub](QString text) { return sniffOnThreadPool(&hub.checkPool(), std::move(text)); };
+}
+
+EditorDialect::~EditorDialect() = default;
+
+QFuture<DialectGuess> EditorDialect::sniffOnThreadPool(QThreadPool* pool, QString text) {
+    return QtConcurrent::run(
+        pool, [text = std::move(text)] { return SQLDialectSniffer::detect(TabDialect::judgedPart(text)); });
+}
+
+void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
+    // Whatever comes of this call, a verdict on the text before it is stale.
+    stopWaiting(tab.id());
+    m_awaited.erase(tab.id());
+    const TabDialect::Start start = tab.dialect().startJudging(now(), tab.language());
+    if (const auto* deferred = std::get_if<TabDialect::Deferred>(&start)) {
+        // The latest text is judged when the wait is over, however many changes come meanwhile.
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        timer->setInterval(delay(deferred->seconds));
+        const QUuid id = tab.id();
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id] { judgeLatest(id); });
+        timer->start();
+        m_pending.emplace(id, std::move(timer));
+        return;
+    }
+    if (!std::holds_alternative<TabDialect::Judge>(start)) return;
+    if (text.size() <= judgedAtOnce) {
+        if (std::holds_alternative<TabDialect::Changed>(
+                tab.dialect().finishJudging(SQLDialectSniffer::detect(text))))
+            apply(tab);
+        return;
+    }
+    const std::uint64_t ticket = ++m_lastTicket;
+    const QUuid id = tab.id();
+    m_awaited[id] = ticket;
+    whenReady(m_verdicts.get(), judgeElsewhere(text),
+              [this, id, ticket](const DialectGuess& guess) { verdict(id, ticket, guess); });
+}
+
+void EditorDialect::verdict(const QUuid& id, std::uint64_t ticket, const DialectGuess& guess) {
+    const auto found = m_awaited.find(id);
+    if (found == m_awaited.end() || found->second != ticket) return;
+    m_awaited.erase(found);
+    EditorTabModel* tab = m_hub.model().tab(id);
+    if (!tab) return;
+    if (std::holds_alternative<TabDialect::Changed>(tab->dialect().finishJudging(guess))) apply(*tab);
+}
+
+void EditorDialect::apply(EditorTabModel& tab) {
+    SQLEditorController* controller = m_hub.mirrors().focused(tab.id());
+    if (!controller) controller = m_hub.controllers().own(tab.id());
+    if (!controller) return;
+    const bool on = tab.dialect().tsqlChecksOn();
+    if (controller->localDiagnosticsEnabled() != on) controller->setLocalDiagnosticsEnabled(on);
+    m_hub.validation().connectionChanged(tab);
+    m_hub.analysis().configure(tab.id());
+}
+
+void EditorDialect::judgeLatest(const QUuid& id) {
+    // Deleting the timer from inside its own signal waits for the event loop.
+    if (const auto found = m_pending.find(id); found != m_pending.end()) {
+        found->second.release()->deleteLater();
+        m_pending.erase(found);
+    }
+    EditorTabModel* tab = m_hub.model().tab(id);
+    if (!tab) return;
+    const SQLEditorController* editor = m_hub.controllers().own(id);
+    textChanged(*tab, editor ? editor->text() : tab->text());
+}
+
+void EditorDialect::stopWaiting(const QUuid& id) {
+    const auto found = m_pending.find(id);
+    if (found == m_pending.end()) return;
+    std::unique_ptr<QTimer> timer = std::move(found->second);
+    m_pending.erase(found);
+    timer->stop();
+}
+
+void EditorDialect::remove(const QUuid& id) {
+    stopWaiting(id);
+    m_awaited.erase(id);
+}
+
+} // namespace orvek

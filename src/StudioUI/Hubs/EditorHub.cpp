@@ -1,0 +1,64 @@
+#include "StudioUI/Hubs/EditorHub.h"
+
+#include "AppLogic/ProblemsTab/ProblemReports.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "StudioUI/Hubs/CompareEditorsCache.h"
+#include "StudioUI/Hubs/EditorControllers.h"
+#include "StudioUI/Hubs/EditorDialect.h"
+#include "StudioUI/Hubs/EditorMirrors.h"
+#include "StudioUI/Hubs/EditorValidation.h"
+#include "StudioUI/Hubs/FilesHub.h"
+#include "StudioUI/Hubs/TabRenameState.h"
+
+#include <QDir>
+#include <QThread>
+
+namespace orvek {
+
+EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioWindows& windows,
+                     CodeAnalysisService& analyses, ObjectNavigation& navigation, EditorSidebarHost& sidebar,
+                     std::shared_ptr<UserDefaults> defaults, KeymapStore* keys, QObject* parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_desktop(&desktop)
+    , m_windows(&windows)
+    , m_navigation(&navigation)
+    , m_sidebar(&sidebar)
+    , m_defaults(defaults ? std::move(defaults)
+                          : std::make_shared<UserDefaults>(UserDefaults::standardPath()))
+    , m_keys(keys ? keys : &KeymapStore::shared())
+    , m_checkPool(std::make_unique<QThreadPool>())
+    , m_controllers(std::make_unique<EditorControllers>(*this))
+    , m_mirrors(std::make_unique<EditorMirrors>(*this))
+    , m_validation(std::make_unique<EditorValidation>(*this))
+    , m_dialect(std::make_unique<EditorDialect>(*this))
+    , m_problemReports(std::make_unique<ProblemReports>(model))
+    , m_analysis(std::make_unique<CodeAnalysisHub>(*this))
+    , m_renaming(std::make_unique<TabRenameState>())
+    , m_compareEditors(std::make_unique<CompareEditorsCache>(*this)) {
+    // Half the cores: the rest stay free for the main thread and the fills of its paints, which a
+    // window full of long scripts being checked at once would otherwise crowd out.
+    m_checkPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
+    m_files = std::make_unique<FilesHub>(*this, nullptr, &analyses);
+    // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
+    connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
+        if (m_controllers) m_controllers->pruneClosed();
+    });
+}
+
+EditorHub::~EditorHub() {
+    // Checks not yet started are dropped; those running finish before the editors go, so none
+    // outlives the window.
+    m_checkPool->clear();
+    m_checkPool->waitForDone();
+    m_files.reset();
+    // Mirrors first: they share the text of the tabs' own controllers.
+    m_mirrors.reset();
+    m_validation.reset();
+    m_dialect.reset();
+    m_controllers.reset();
+}
+
+} // namespace orvek

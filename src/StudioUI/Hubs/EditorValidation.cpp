@@ -1,0 +1,98 @@
+#include "StudioUI/Hubs/EditorValidation.h"
+
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "StudioUI/Hubs/EditorHub.h"
+
+#include <QPointer>
+
+namespace orvek {
+
+namespace {
+
+// Closed on its own, without the caller waiting.
+QCoro::Task<> closeStale(std::shared_ptr<ValidationSession> session) {
+    co_await session->close();
+}
+
+} // namespace
+
+EditorValidation::EditorValidation(EditorHub& hub)
+    : m_hub(hub) {}
+
+EditorValidation::~EditorValidation() = default;
+
+std::shared_ptr<ParseChecking> EditorValidation::session(const QPointer<EditorTabModel>& tab) {
+    if (!tab) return nullptr;
+    if (tab->language() != EditorLanguage::sql || !tab->dialect().tsqlChecksOn()) return nullptr;
+    const EditorWindowModel& model = m_hub.model();
+    const std::optional<ValidationSessionKey> key = model.validationKey(*tab);
+    if (!key) return nullptr;
+    std::optional<TabConnector> opener = model.validationOpener(*tab);
+    if (!opener) return nullptr;
+    auto lookup = m_sessions.session(
+        *key, [&opener] { return std::make_shared<ValidationSession>(std::move(*opener)); });
+    for (auto& stale : lookup.stale)
+        closeStale(std::move(stale));
+    return lookup.session;
+}
+
+void EditorValidation::attach(SQLEditorController& controller, EditorTabModel& tab) {
+    QPointer<EditorTabModel> weakTab(&tab);
+    QPointer<EditorHub> hub(&m_hub);
+    auto validator =
+        std::make_unique<LiveValidator>(debounce, [hub, weakTab]() -> std::shared_ptr<ParseChecking> {
+            if (!hub) return nullptr;
+            return hub->validation().session(weakTab);
+        });
+    QPointer<SQLEditorController> weakController(&controller);
+    validator->onDiagnostics = [weakController](const std::vector<SQLDiagnostic>& diagnostics,
+                                                const QString& text) {
+        if (!weakController || weakController->text() != text) return;
+        weakController->setDiagnostics(diagnostics, SQLDiagnostic::Source::server);
+    };
+    LiveValidator& fed = *validator;
+    m_validators[tab.id()] = std::move(validator);
+    fed.textChanged(tab.text());
+}
+
+void EditorValidation::textChanged(const QUuid& id, const QString& text) {
+    if (LiveValidator* v = validator(id)) v->textChanged(text);
+}
+
+QCoro::Task<> EditorValidation::parseNow(EditorTabModel& tab, SQLEditorController& controller) {
+    LiveValidator* v = validator(tab.id());
+    if (!v) co_return;
+    m_hub.model().release(tab); // the user asked for the check
+    QPointer<EditorTabModel> weakTab(&tab);
+    const QString text = controller.text();
+    const std::optional<ParseCheckResult> result = co_await v->checkNow(text);
+    if (!weakTab) co_return;
+    if (QueryRunModel* run = weakTab->runModel()) run->showParseResult(result);
+}
+
+void EditorValidation::connectionChanged(EditorTabModel& tab) {
+    LiveValidator* v = validator(tab.id());
+    if (!v) return;
+    v->cancel();
+    v->textChanged(tab.text());
+}
+
+void EditorValidation::connectionEdited(const QUuid& connectionID) {
+    for (EditorTabModel* tab : m_hub.model().tabs())
+        if (tab->connectionID() == connectionID) connectionChanged(*tab);
+}
+
+void EditorValidation::remove(const QUuid& id) {
+    const auto found = m_validators.find(id);
+    if (found == m_validators.end()) return;
+    found->second->cancel();
+    m_validators.erase(found);
+}
+
+LiveValidator* EditorValidation::validator(const QUuid& id) const {
+    const auto found = m_validators.find(id);
+    return found == m_validators.end() ? nullptr : found->second.get();
+}
+
+} // namespace orvek

@@ -1,0 +1,106 @@
+#pragma once
+// The application's windows, reached through one object: the editor window (made once, on first
+// showing, by the makers; "editor" is the one opened at launch) and the settings window (one, on
+// the tab SettingsNavigation names), one activity monitor window per request, one live trace
+// window per trace request and one document window per trace document request. Creating it points
+// the window opener's single windows, files and links at these windows, before any window opens.
+// Main thread only.
+
+#include "AppLogic/Environment/ActivityMonitorRequest.h"
+#include "AppLogic/Environment/TraceWindowRequest.h"
+#include "AppLogic/Trace/TraceDocumentRequest.h"
+#include "StudioUI/Settings/SettingsServices.h"
+#include "StudioUI/Shell/SettingsNavigation.h"
+#include "StudioUI/Shell/StudioWindowMakers.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QWidget;
+
+namespace orvek {
+
+class EditorHub;
+class SettingsWindow;
+
+class StudioScenes : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize editorDefaultSize{1280, 820};
+    static QString editorTitle();
+
+    // `makers` outlives the scenes.
+    StudioScenes(EditorHub& hub, StudioWindowMakers& makers, SettingsServices settings,
+                 SettingsNavigation& navigation, QObject* parent = nullptr);
+    ~StudioScenes() override;
+
+    EditorHub& hub() const { return m_hub; }
+
+    // Opens the editor window (made by the makers; none made: a bare window with the title and the
+    // default size) or brings it forward (restoring it when minimised).
+    QWidget* showEditorWindow();
+    // None while it has not been made, or after it was closed for good.
+    QWidget* editorWindow() const { return m_editor; }
+
+    // The single windows opened by id besides the editor ("sql-search", …): each made on first
+    // showing by its maker and kept, brought forward when shown again. None for an id without a
+    // maker.
+    std::map<QString, std::function<QWidget*()>> makeWindow;
+    QWidget* showWindow(const QString& id);
+    QWidget* window(const QString& id) const;
+
+    // The activity monitor windows, one per request: made by the maker on first asking, brought
+    // forward when asked again. The open requests are kept in the user defaults until the user
+    // closes their window (quitting keeps them), and reopened by restoreMonitorWindows at launch.
+    QWidget* showMonitorWindow(const ActivityMonitorRequest& request);
+    QWidget* monitorWindow(const ActivityMonitorRequest& request) const;
+    // The requests kept open, in the order they were opened.
+    std::vector<ActivityMonitorRequest> keptMonitorRequests() const;
+    // The application is ending: windows closed from now on keep their requests for the next
+    // launch, as the quit closes every window before the scenes themselves go.
+    void prepareToEnd() { m_ending = true; }
+    void restoreMonitorWindows();
+    static QString monitorRequestsKey() { return QStringLiteral("activityMonitorWindows"); }
+
+    // The trace windows by value: a live one per request (every start makes a fresh request, so
+    // each opens its own window) and one per parked document. Each is made by its maker on first
+    // asking and brought forward when asked again; it goes when the user closes it.
+    QWidget* showTraceWindow(const TraceWindowRequest& request);
+    QWidget* showTraceDocumentWindow(const TraceDocumentRequest& request);
+    QWidget* traceWindow(const TraceWindowRequest& request) const;
+    QWidget* traceDocumentWindow(const TraceDocumentRequest& request) const;
+    // The trace windows open now, live and documents, oldest first.
+    std::vector<QWidget*> traceWindows() const;
+
+    // The single windows by id, "editor" among them: made, or brought forward.
+    QWidget* openWindowByID(const QString& id);
+
+    // The settings window, made on first use (and prepared by the makers), on `pane` when given.
+    SettingsWindow* showSettings(std::optional<SettingsPane> pane = std::nullopt);
+    SettingsWindow* settingsWindow() const;
+
+private:
+    void keepMonitorRequests(const std::vector<ActivityMonitorRequest>& requests);
+
+    EditorHub& m_hub;
+    StudioWindowMakers& m_makers;
+    SettingsServices m_settingsServices;
+    SettingsNavigation& m_navigation;
+    QPointer<QWidget> m_editor;
+    QPointer<QWidget> m_settings; // a SettingsWindow
+    std::map<QString, QPointer<QWidget>> m_windows;
+    QHash<ActivityMonitorRequest, QPointer<QWidget>> m_monitors;
+    QHash<TraceWindowRequest, QPointer<QWidget>> m_traces;
+    QHash<TraceDocumentRequest, QPointer<QWidget>> m_documents;
+    std::vector<QPointer<QWidget>> m_traceOrder;
+    bool m_ending = false;
+};
+
+} // namespace orvek

@@ -1,0 +1,241 @@
+#include "StudioUI/Tabs/LocalHistoryPanel.h"
+
+#include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/CompareEditors.h"
+#include "OrvekUI/Style/Divider.h"
+
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+// The row of one version: the date over the reason and count, the second line smaller and dimmed.
+class LocalHistoryRow : public QWidget {
+public:
+    LocalHistoryRow(const LocalHistoryVersion& version, QWidget* parent)
+        : QWidget(parent) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(6, 4, 6, 4);
+        column->setSpacing(2);
+        m_date = new QLabel(LocalHistoryPanel::dateLine(version.date), this);
+        m_date->setObjectName(u"localHistoryDate"_s);
+        column->addWidget(m_date);
+        m_detail = new QLabel(LocalHistoryPanel::detailLine(version), this);
+        m_detail->setObjectName(u"localHistoryDetail"_s);
+        QFont small = m_detail->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        m_detail->setFont(small);
+        setSelected(false);
+        column->addWidget(m_detail);
+    }
+
+    // On the selection's fill both lines take its text colour: the dimmed one would not stand out.
+    void setSelected(bool selected) {
+        m_date->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::Text);
+        m_detail->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+    }
+
+private:
+    QLabel* m_date;
+    QLabel* m_detail;
+};
+
+} // namespace
+
+LocalHistoryPanel::LocalHistoryPanel(EditorWindowModel& model, EditorTabModel& tab, QWidget* parent)
+    : QDialog(parent)
+    , m_model(&model)
+    , m_tab(&tab)
+    , m_editors(std::make_unique<CompareEditorsController>()) {
+    setWindowTitle(u"Local History"_s);
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(900, 560);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* title = new QLabel(u"Local History \u2014 "_s + tab.title(), this);
+    title->setObjectName(u"localHistoryTitle"_s);
+    title->setTextFormat(Qt::PlainText);
+    QFont heading = title->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.15);
+    title->setFont(heading);
+    title->setContentsMargins(14, 12, 14, 10);
+    column->addWidget(title);
+    column->addWidget(Divider::sunken(this, QFrame::HLine));
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    m_listArea = new QStackedWidget(split);
+    m_listArea->setMinimumWidth(220);
+    m_listArea->setMaximumWidth(360);
+    m_empty = new QLabel(QString::fromUtf16(emptyText), m_listArea);
+    m_empty->setWordWrap(true);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setForegroundRole(QPalette::PlaceholderText);
+    m_empty->setContentsMargins(16, 16, 16, 16);
+    m_list = new QListWidget(m_listArea);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_listArea->addWidget(m_empty);
+    m_listArea->addWidget(m_list);
+
+    auto* compare = new QWidget(split);
+    compare->setMinimumWidth(480);
+    auto* right = new QVBoxLayout(compare);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    auto* captions = new QHBoxLayout;
+    captions->setContentsMargins(0, 4, 0, 4);
+    m_leftCaption = new QLabel(u"Version"_s, compare);
+    m_leftCaption->setAlignment(Qt::AlignCenter);
+    auto* rightCaption = new QLabel(u"Current"_s, compare);
+    rightCaption->setAlignment(Qt::AlignCenter);
+    captions->addWidget(m_leftCaption, 1);
+    QFrame* between = Divider::sunken(compare, QFrame::VLine);
+    between->setFixedHeight(14);
+    captions->addWidget(between, 0, Qt::AlignVCenter);
+    captions->addWidget(rightCaption, 1);
+    right->addLayout(captions);
+    right->addWidget(Divider::sunken(compare, QFrame::HLine));
+    m_editors->view()->setParent(compare);
+    right->addWidget(m_editors->view(), 1);
+    split->addWidget(m_listArea);
+    split->addWidget(compare);
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 640});
+    column->addWidget(split, 1);
+    column->addWidget(Divider::sunken(this, QFrame::HLine));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(14, 10, 14, 12);
+    m_revert = new QPushButton(u"Revert to This"_s, this);
+    m_revert->setToolTip(
+        u"Replace the tab's text with this version (one edit: Undo brings the current text back)"_s);
+    m_copy = new QPushButton(u"Copy"_s, this);
+    m_openTab = new QPushButton(u"Open as New Tab"_s, this);
+    m_close = new QPushButton(u"Close"_s, this);
+    for (QPushButton* b : {m_revert, m_copy, m_openTab, m_close})
+        b->setAutoDefault(false);
+    buttons->addWidget(m_revert);
+    buttons->addWidget(m_copy);
+    buttons->addWidget(m_openTab);
+    buttons->addStretch(1);
+    buttons->addWidget(m_close);
+    column->addLayout(buttons);
+    connect(m_revert, &QPushButton::clicked, this, &LocalHistoryPanel::revert);
+    connect(m_copy, &QPushButton::clicked, this, &LocalHistoryPanel::copy);
+    connect(m_openTab, &QPushButton::clicked, this, &LocalHistoryPanel::openAsTab);
+    // Escape is the dialog's own reject, like Close.
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The list is read once, when the sheet opens; the newest version is selected.
+    m_versions = model.localVersions(tab);
+    for (const LocalHistoryVersion& v : m_versions) {
+        auto* item = new QListWidgetItem(m_list);
+        item->setData(Qt::UserRole, v.id);
+        item->setData(Qt::AccessibleTextRole, dateLine(v.date) + u", "_s + detailLine(v));
+        auto* row = new LocalHistoryRow(v, m_list);
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
+    }
+    m_listArea->setCurrentWidget(m_versions.empty() ? static_cast<QWidget*>(m_empty) : m_list);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        for (int i = 0; i < m_list->count(); ++i)
+            if (auto* row = static_cast<LocalHistoryRow*>(m_list->itemWidget(m_list->item(i))))
+                row->setSelected(m_list->item(i)->isSelected());
+        showComparison();
+    });
+    if (!m_versions.empty())
+        m_list->setCurrentRow(0);
+    else
+        showComparison();
+}
+
+LocalHistoryPanel::~LocalHistoryPanel() = default;
+
+QString LocalHistoryPanel::dateLine(const QDateTime& date) {
+    const QLocale locale;
+    // The locale's time with seconds (and its day-period marker where it has one), without a zone.
+    QString time = locale.timeFormat(QLocale::LongFormat);
+    time.remove(u't').replace(u"  "_s, u" "_s);
+    return locale.toString(date.toLocalTime(), u"d MMM"_s) + u", "_s +
+           locale.toString(date.toLocalTime().time(), time.trimmed());
+}
+
+QString LocalHistoryPanel::detailLine(const LocalHistoryVersion& version) {
+    const QString changed = version.linesChanged == 1
+                                ? u"1 line changed"_s
+                                : QString::number(version.linesChanged) + u" lines changed"_s;
+    return LocalHistoryReasons::label(version.reason) + u" \u00B7 "_s + changed;
+}
+
+std::optional<QUuid> LocalHistoryPanel::selected() const {
+    const QList<QListWidgetItem*> items = m_list->selectedItems();
+    if (items.isEmpty()) return std::nullopt;
+    return items.front()->data(Qt::UserRole).toUuid();
+}
+
+void LocalHistoryPanel::select(const QUuid& id) {
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->data(Qt::UserRole).toUuid() == id) m_list->setCurrentRow(i);
+}
+
+std::optional<LocalHistoryVersion> LocalHistoryPanel::version() const {
+    const std::optional<QUuid> id = selected();
+    if (!id) return std::nullopt;
+    for (const LocalHistoryVersion& v : m_versions)
+        if (v.id == *id) return v;
+    return std::nullopt;
+}
+
+void LocalHistoryPanel::showComparison() {
+    const std::optional<LocalHistoryVersion> v = version();
+    for (QPushButton* b : {m_revert, m_copy, m_openTab})
+        b->setEnabled(v.has_value());
+    m_leftCaption->setText(v ? LocalHistoryReasons::label(v->reason) + u" version"_s : u"Version"_s);
+    if (!m_model || !m_tab) return;
+    QString left;
+    if (v && m_model->localHistory()) left = m_model->localHistory()->text(*v).value_or(QString());
+    const QString right = m_tab->text();
+    const TextDiff::Options exact;
+    m_editors->show(left, right, TextDiff(left, right, exact), m_tab->language(), exact);
+}
+
+void LocalHistoryPanel::revert() {
+    if (const auto v = version(); v && m_model && m_tab) m_model->revert(*m_tab, *v);
+    accept();
+}
+
+void LocalHistoryPanel::copy() {
+    const auto v = version();
+    if (!v || !m_model || !m_model->localHistory()) return;
+    // An unreadable version leaves the clipboard as it was.
+    if (const auto text = m_model->localHistory()->text(*v)) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(*text);
+    }
+}
+
+void LocalHistoryPanel::openAsTab() {
+    if (const auto v = version(); v && m_model && m_tab) m_model->openVersionAsNewTab(*m_tab, *v);
+    accept();
+}
+
+} // namespace orvek
