@@ -210,7 +210,11 @@ MultiServerWindow::MultiServerWindow(std::unique_ptr<MultiServerQueryModel> mode
     published();
 }
 
-MultiServerWindow::~MultiServerWindow() = default;
+MultiServerWindow::~MultiServerWindow() {
+    // The grid reads the merged rows, a member that is gone before the window's children are
+    // hidden and deleted; a header asking for its titles then must find no rows at all.
+    m_grid->setSource({});
+}
 
 std::unique_ptr<MultiServerQueryModel> MultiServerWindow::liveModel(const AppEnvironment& environment,
                                                                     std::function<QWidget*()> window) {
