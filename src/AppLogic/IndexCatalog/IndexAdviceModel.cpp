@@ -1,5 +1,7 @@
 #include "AppLogic/IndexCatalog/IndexAdviceModel.h"
 
+#include "AppLogic/Async/OffMainThread.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -49,9 +51,32 @@ PlanIndexAdvice IndexAdviceModel::advice(const PlanDocument& plan) {
             break;
         }
     }
+    if (plan.xml.size() > PlanIndexAdvice::longPlanText) {
+        adviseLater(plan, std::move(catalog), check, config, std::move(load));
+        return PlanIndexAdvice{{}, PlanIndexAdvice::Check::working(), std::nullopt};
+    }
     PlanIndexAdvice advice = PlanIndexAdvice::compute(plan, catalog, check, config);
     m_cache.insert(plan.xml, Cached{config, load, advice});
     return advice;
+}
+
+void IndexAdviceModel::adviseLater(const PlanDocument& plan, std::optional<IndexCatalogSnapshot> catalog,
+                                   PlanIndexAdvice::Check check, IndexNamingConfig config,
+                                   std::optional<Load> load) {
+    // One at a time per plan: what changes meanwhile is worked out when the view asks again.
+    if (m_working.contains(plan.xml)) return;
+    m_working.insert(plan.xml);
+    [](QPointer<IndexAdviceModel> self, PlanDocument plan, std::optional<IndexCatalogSnapshot> catalog,
+       PlanIndexAdvice::Check check, IndexNamingConfig config, std::optional<Load> load) -> QCoro::Task<> {
+        auto working = offMainThread([plan, catalog, check, config] {
+            return PlanIndexAdvice::compute(plan, catalog, check, config);
+        });
+        PlanIndexAdvice advice = co_await working;
+        if (!self) co_return;
+        self->m_working.remove(plan.xml);
+        self->m_cache.insert(plan.xml, Cached{std::move(config), std::move(load), std::move(advice)});
+        Q_EMIT self->adviceChanged();
+    }(this, plan, std::move(catalog), std::move(check), std::move(config), std::move(load));
 }
 
 QCoro::Task<> IndexAdviceModel::load(PlanDocument plan) {

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
@@ -48,7 +49,8 @@ public:
 
     // Keyed by the plan's XML: two documents with the same XML share their load and advice.
     const QHash<QString, Load>& loads() const { return m_loads; }
-    // Never waits and never starts a read.
+    // Never waits and never starts a read. A long plan's advice is worked out on the pool: until
+    // then it says so (no suggestions yet), and adviceChanged tells when it is ready.
     PlanIndexAdvice advice(const PlanDocument& plan);
     // Reads the plan's catalog once per model (a failed read is not retried), one read per database
     // of the plan; returns when it is loaded or has failed, or at once when there is nothing to do.
@@ -59,7 +61,8 @@ public:
 
 Q_SIGNALS:
     void loadsChanged();
-    // The naming configuration changed: every advice may read differently.
+    // The naming configuration changed, or a long plan's advice is ready: every advice may read
+    // differently.
     void adviceChanged();
 
 private:
@@ -69,6 +72,8 @@ private:
         PlanIndexAdvice advice;
     };
     void setLoad(const QString& plan, Load load);
+    void adviseLater(const PlanDocument& plan, std::optional<IndexCatalogSnapshot> catalog,
+                     PlanIndexAdvice::Check check, IndexNamingConfig config, std::optional<Load> load);
 
     QPointer<IndexNamingSettings> m_naming;
     const DefaultDatabase m_defaultDatabase;
@@ -77,6 +82,7 @@ private:
     QHash<QString, Load> m_loads;
     QHash<QString, PlanDocument> m_plans; // each plan asked for, by its XML, to read again
     QHash<QString, Cached> m_cache;
+    QSet<QString> m_working; // the plans whose advice is being worked out, by their XML
 };
 
 } // namespace orvek

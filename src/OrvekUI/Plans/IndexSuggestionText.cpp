@@ -98,6 +98,8 @@ std::optional<QString> check(const PlanIndexAdvice::Check& check) {
                             : u"Not checked against the database"_s;
     case State::checking:
         return u"Checking the tables' indexes…"_s;
+    case State::working:
+        return u"Looking for index suggestions…"_s;
     case State::checked:
         break;
     }

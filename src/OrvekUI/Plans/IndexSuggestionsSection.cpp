@@ -86,7 +86,8 @@ void IndexSuggestionsSection::refresh() {
     const bool hasHints = statement && !statement->missingIndexes.empty();
     setVisible(!suggestions.empty() || hasHints);
     m_header->setText(u"Index suggestions ("_s + QString::number(suggestions.size()) + u")"_s);
-    m_progress->setVisible(check.state == PlanIndexAdvice::Check::State::checking);
+    m_progress->setVisible(check.state == PlanIndexAdvice::Check::State::checking ||
+                           check.state == PlanIndexAdvice::Check::State::working);
     const auto text = IndexSuggestionText::check(check);
     m_check->setVisible(text.has_value());
     m_check->setText(text.value_or(QString()));

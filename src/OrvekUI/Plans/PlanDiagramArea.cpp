@@ -32,6 +32,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 namespace {
 
+// A statement of the pane's documents, for a canvas of this column: the pane rebuilds the column
+// whenever its documents change, so the statement outlives every canvas that reads it.
+std::shared_ptr<const PlanStatement> borrowed(const PlanStatement& statement) {
+    return std::shared_ptr<const PlanStatement>(std::shared_ptr<const PlanStatement>(), &statement);
+}
+
 // The gradient at the right edge: it takes no clicks, they reach the canvas below.
 class MoreStrip : public QWidget {
 public:
@@ -228,7 +234,10 @@ void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype posit
     s.document = document.id;
     s.statement = position;
     s.box = new QWidget(m_column);
-    if (statement.nodes) s.diagramSize = PlanLayout::layout(*statement.nodes).size;
+    if (statement.nodes) {
+        s.diagram = std::make_shared<const PlanDiagram>(PlanLayout::layout(*statement.nodes));
+        s.diagramSize = s.diagram->size;
+    }
     s.box->setFixedHeight(heldHeight(s));
     m_column->layout()->addWidget(s.box);
     m_sections.push_back(s);
@@ -298,7 +307,7 @@ void PlanDiagramArea::build(Section& s) {
         const std::optional<qint64> node = sel && sel->document == id && sel->statement == position
                                                ? std::optional<qint64>(sel->node)
                                                : std::nullopt;
-        s.canvas->setPlan(statement, node, m_pane.zoom());
+        s.canvas->setPlan(borrowed(statement), s.diagram, node, m_pane.zoom());
         s.canvas->setScroller(m_pane.scroller());
         layout->addWidget(s.canvas);
     } else {
@@ -330,7 +339,9 @@ void PlanDiagramArea::updateSummary(Section& s) {
     const PlanDocument* document = m_pane.document(s.document);
     if (!document) return;
     const PlanStatement& statement = document->statements[size_t(s.statement)];
-    auto parts = PlanSummary::parts(statement);
+    if (!s.statementParts)
+        s.statementParts = PlanSummary::parts(statement, s.canvas ? s.canvas->steps() : std::nullopt);
+    auto parts = *s.statementParts;
     const auto advice = m_pane.adviceOf(s.document);
     const qsizetype count = advice ? qsizetype(advice->suggestions(s.statement).size()) : 0;
     for (auto& part : IndexSuggestionText::summaryParts(count))
@@ -359,7 +370,8 @@ void PlanDiagramArea::updateBadges(Section& s) {
     const QSizeF laidOut =
         s.canvas->diagram() ? s.canvas->diagram()->size : PlanLayout::layout(*statement.nodes).size;
     s.canvas->setFixedSize((laidOut * m_pane.zoom()).toSize());
-    s.canvas->setPlan(statement, node, m_pane.zoom(), IndexSuggestionText::badgeTips(suggestions));
+    s.canvas->setPlan(borrowed(statement), s.diagram, node, m_pane.zoom(),
+                      IndexSuggestionText::badgeTips(suggestions));
     s.badges->setGeometry(QRect(QPoint(0, 0), s.canvas->size()));
     s.badges->setPoints(IndexSuggestionBadges::points(*statement.nodes, suggestions, m_pane.zoom()),
                         m_pane.zoom());
@@ -408,8 +420,8 @@ void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& befor
         if (!was && !is) continue;
         const PlanDocument* document = m_pane.document(s.document);
         s.canvas->setPlan(
-            document->statements[size_t(s.statement)], is ? std::optional<qint64>(after->node) : std::nullopt,
-            m_pane.zoom(),
+            borrowed(document->statements[size_t(s.statement)]), s.diagram,
+            is ? std::optional<qint64>(after->node) : std::nullopt, m_pane.zoom(),
             IndexSuggestionText::badgeTips(m_pane.adviceOf(s.document)->suggestions(s.statement)));
     }
 }

@@ -7,9 +7,11 @@
 
 #include "OrvekUI/Plans/PlanSelection.h"
 #include "SQLKit/Plans/PlanDocument.h"
+#include "SQLKit/Plans/PlanSummary.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +26,7 @@ namespace orvek {
 class IndexSuggestionBadges;
 class IndexSuggestionsSection;
 class PlanDiagramCanvas;
+struct PlanDiagram;
 class PlanView;
 
 class PlanDiagramArea : public QWidget {
@@ -36,7 +39,12 @@ public:
         qint64 statement = 0;
         QWidget* box = nullptr;
         bool built = false;
+        // The statement laid out when its place is held, kept for the canvas when the box is made.
+        std::shared_ptr<const PlanDiagram> diagram;
         QSizeF diagramSize; // the laid-out diagram at 100 %, for the held place
+        // The statement's own part of the summary, made once: only the suggestions' part follows
+        // the advice.
+        std::optional<std::vector<PlanSummaryPart>> statementParts;
         QLabel* title = nullptr;
         QLabel* text = nullptr;
         QLabel* summary = nullptr;

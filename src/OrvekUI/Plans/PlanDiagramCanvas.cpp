@@ -106,10 +106,19 @@ PlanDiagramCanvas::~PlanDiagramCanvas() = default;
 
 void PlanDiagramCanvas::setPlan(const PlanStatement& statement, std::optional<qint64> selected, double zoom,
                                 const QHash<qint64, QString>& badges) {
+    if (m_statement && *m_statement == statement)
+        setPlan(m_statement, m_diagram, selected, zoom, badges);
+    else
+        setPlan(std::make_shared<const PlanStatement>(statement), nullptr, selected, zoom, badges);
+}
+
+void PlanDiagramCanvas::setPlan(std::shared_ptr<const PlanStatement> statement,
+                                std::shared_ptr<const PlanDiagram> laidOut, std::optional<qint64> selected,
+                                double zoom, const QHash<qint64, QString>& badges) {
     Q_ASSERT(thread() == QThread::currentThread());
     if (badges != m_badgeTips) m_badgeTips = badges;
-    if (!m_statement || *m_statement != statement) {
-        layOut(statement);
+    if (statement != m_statement) {
+        layOut(std::move(statement), std::move(laidOut));
         update();
     }
     if (selected != m_selected) {
@@ -128,8 +137,9 @@ void PlanDiagramCanvas::setPlan(const PlanStatement& statement, std::optional<qi
     }
 }
 
-void PlanDiagramCanvas::layOut(const PlanStatement& statement) {
-    m_statement = statement;
+void PlanDiagramCanvas::layOut(std::shared_ptr<const PlanStatement> statement,
+                               std::shared_ptr<const PlanDiagram> laidOut) {
+    m_statement = std::move(statement);
     m_nodesByID.clear();
     m_explanations.clear();
     m_cards.clear();
@@ -141,7 +151,8 @@ void PlanDiagramCanvas::layOut(const PlanStatement& statement) {
     if (const auto& root = m_statement->nodes) {
         ++m_layouts;
         m_steps = PlanSteps(*root);
-        m_diagram = PlanLayout::layout(*root);
+        m_diagram =
+            laidOut ? std::move(laidOut) : std::make_shared<const PlanDiagram>(PlanLayout::layout(*root));
         std::vector<const PlanNode*> stack{&*root};
         while (!stack.empty()) {
             const PlanNode* node = stack.back();

@@ -16,6 +16,8 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <memory>
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -56,12 +58,20 @@ public:
     // Called on every refresh of the host. An equal statement costs one comparison: no layout.
     void setPlan(const PlanStatement& statement, std::optional<qint64> selected, double zoom,
                  const QHash<qint64, QString>& badges = {});
+    // The same over a statement the host keeps, read in place and never copied, with its diagram
+    // when the host laid it out already: the same pointer is the same statement, so a refresh costs
+    // no comparison of a large plan's operators.
+    void setPlan(std::shared_ptr<const PlanStatement> statement, std::shared_ptr<const PlanDiagram> laidOut,
+                 std::optional<qint64> selected, double zoom, const QHash<qint64, QString>& badges = {});
     void setOnSelect(std::function<void(qint64)> onSelect) { m_onSelect = std::move(onSelect); }
     void setOnZoom(std::function<void(ZoomCommand)> onZoom) { m_onZoom = std::move(onZoom); }
     // Attached to the enclosing scroll area at once when there is one, else when shown in one.
     void setScroller(PlanScroller* scroller);
 
-    const std::optional<PlanDiagram>& diagram() const { return m_diagram; }
+    // None without a statement or without operators.
+    const PlanDiagram* diagram() const { return m_diagram.get(); }
+    // The statement's steps, numbered when it was laid out.
+    const std::optional<PlanSteps>& steps() const { return m_steps; }
     std::optional<qint64> selected() const { return m_selected; }
     double zoom() const { return m_zoom; }
     // How many times a statement was laid out; a refresh with an equal statement adds none.
@@ -100,7 +110,7 @@ private:
         double stepWidth = 0;
     };
 
-    void layOut(const PlanStatement& statement);
+    void layOut(std::shared_ptr<const PlanStatement> statement, std::shared_ptr<const PlanDiagram> laidOut);
     Card cardFor(const PlanDiagram::Node& node, const PlanDiagramText::Box& box) const;
     // The card of an operator, made on first use.
     const Card* cardOf(const PlanDiagram::Node& node) const;
@@ -117,8 +127,8 @@ private:
                    const std::array<QPointF, 4>& shaft) const;
     void drawCard(QPainter& painter, const PlanDiagram::Node& node) const;
 
-    std::optional<PlanDiagram> m_diagram;
-    std::optional<PlanStatement> m_statement;
+    std::shared_ptr<const PlanDiagram> m_diagram;
+    std::shared_ptr<const PlanStatement> m_statement;
     std::optional<PlanSteps> m_steps;
     QHash<qint64, const PlanNode*> m_nodesByID; // into m_statement's tree
     // Made as cards are first drawn.

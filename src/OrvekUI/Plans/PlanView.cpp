@@ -1,5 +1,7 @@
 #include "OrvekUI/Plans/PlanView.h"
 
+#include "AppLogic/Async/OffMainThread.h"
+
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanDiagramText.h"
 #include "OrvekUI/Plans/PlanDiffView.h"
@@ -91,10 +93,7 @@ PlanView::PlanView(Inputs inputs, QWidget* parent)
     if (m_in.indexAdvice)
         connect(m_in.indexAdvice, &IndexAdviceProvider::changed, this, [this] {
             m_advice.clear();
-            m_diagram->refreshAdvice();
-            m_tree->refreshAdvice();
-            m_details->refresh();
-            Q_EMIT adviceChanged();
+            refreshAdvice();
         });
     rebuild();
     setMode(m_mode);
@@ -271,6 +270,7 @@ void PlanView::buildShownMode() {
 
 void PlanView::setDocuments(std::vector<PlanDocument> documents) {
     m_in.documents = std::move(documents);
+    ++m_documentsGeneration;
     m_advice.clear();
     rebuild();
 }
@@ -367,11 +367,39 @@ const PlanIndexAdvice* PlanView::adviceOf(qint64 id) const {
     if (!d) return nullptr;
     // Every section, summary, badge layer and the details ask: once per document and change.
     if (const auto it = m_advice.find(id); it != m_advice.end()) return &it->second;
-    PlanIndexAdvice advice =
-        m_in.indexAdvice ? m_in.indexAdvice->advice(*d)
-                         : PlanIndexAdvice::compute(*d, std::nullopt, PlanIndexAdvice::Check::notChecked(),
-                                                    IndexNamingConfig());
+    PlanIndexAdvice advice;
+    if (m_in.indexAdvice) {
+        advice = m_in.indexAdvice->advice(*d);
+    } else if (d->xml.size() > PlanIndexAdvice::longPlanText) {
+        adviseLater(*d);
+        advice.check = PlanIndexAdvice::Check::working();
+    } else {
+        advice = PlanIndexAdvice::compute(*d, std::nullopt, PlanIndexAdvice::Check::notChecked(),
+                                          IndexNamingConfig());
+    }
     return &m_advice.insert_or_assign(id, std::move(advice)).first->second;
+}
+
+void PlanView::adviseLater(const PlanDocument& document) const {
+    // A const ask starts it, as any ask of the advice may; the pane it reports to is this one.
+    QPointer<PlanView> self(const_cast<PlanView*>(this));
+    [](QPointer<PlanView> self, PlanDocument plan, quint64 generation) -> QCoro::Task<> {
+        auto working = offMainThread([plan] {
+            return PlanIndexAdvice::compute(plan, std::nullopt, PlanIndexAdvice::Check::notChecked(),
+                                            IndexNamingConfig());
+        });
+        PlanIndexAdvice advice = co_await working;
+        if (!self || self->m_documentsGeneration != generation) co_return;
+        self->m_advice.insert_or_assign(plan.id, std::move(advice));
+        self->refreshAdvice();
+    }(self, document, m_documentsGeneration);
+}
+
+void PlanView::refreshAdvice() {
+    m_diagram->refreshAdvice();
+    m_tree->refreshAdvice();
+    m_details->refresh();
+    Q_EMIT adviceChanged();
 }
 
 void PlanView::loadAdvice(qint64 id) {

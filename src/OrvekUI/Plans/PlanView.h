@@ -173,6 +173,11 @@ private:
     void rebuild();
     void buildShownMode();
     void revealSelection();
+    // The advice changed: every view of it reads it again.
+    void refreshAdvice();
+    // A long plan's advice without a provider, worked out on the pool for the documents as they
+    // are now; ready, it is kept and shown.
+    void adviseLater(const PlanDocument& document) const;
 
     Inputs m_in;
     Mode m_mode = Mode::diagram;
@@ -182,6 +187,7 @@ private:
     std::vector<SortKey> m_operatorSort{SortKey{}};
     QStringList m_loadsStarted;                                   // plan texts
     mutable std::unordered_map<qint64, PlanIndexAdvice> m_advice; // by document id
+    quint64 m_documentsGeneration = 0; // counts the documents replaced, for advice worked out late
     bool m_treeBuilt = false;
     bool m_tableBuilt = false;
     PlanScroller* m_scroller = nullptr;

@@ -53,7 +53,19 @@ double rowsRead(const PlanNode& node) {
 
 Context::Context(PlanStatement statement, std::optional<ExistingIndexMap> existingIndexes,
                  CatalogTableMap catalogTables)
-    : m_statement(std::make_shared<const PlanStatement>(std::move(statement))) {
+    : Context(std::make_shared<const PlanStatement>(std::move(statement)), std::move(existingIndexes),
+              std::move(catalogTables)) {}
+
+Context Context::borrowing(const PlanStatement& statement, std::optional<ExistingIndexMap> existingIndexes,
+                           CatalogTableMap catalogTables) {
+    // An aliasing pointer that owns nothing: the caller keeps the statement alive.
+    return Context(std::shared_ptr<const PlanStatement>(std::shared_ptr<const PlanStatement>(), &statement),
+                   std::move(existingIndexes), std::move(catalogTables));
+}
+
+Context::Context(std::shared_ptr<const PlanStatement> statement,
+                 std::optional<ExistingIndexMap> existingIndexes, CatalogTableMap catalogTables)
+    : m_statement(std::move(statement)) {
     if (existingIndexes) existing = rekeyed(*existingIndexes);
     tables = rekeyed(catalogTables);
 

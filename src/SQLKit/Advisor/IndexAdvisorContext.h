@@ -24,6 +24,10 @@ double rowsRead(const PlanNode& node);
 
 struct Context {
     Context(PlanStatement statement, std::optional<ExistingIndexMap> existing, CatalogTableMap tables);
+    // Over a statement that outlives the context and its copies, which is read in place: a large
+    // plan's operator tree is not copied for one round of advice.
+    static Context borrowing(const PlanStatement& statement, std::optional<ExistingIndexMap> existing,
+                             CatalogTableMap tables);
 
     // The statement is shared by copies of the context, so the operator pointers below stay valid.
     const PlanStatement& statement() const { return *m_statement; }
@@ -59,6 +63,9 @@ struct Context {
     qint64 step(qint64 nodeID) const;
 
 private:
+    Context(std::shared_ptr<const PlanStatement> statement, std::optional<ExistingIndexMap> existing,
+            CatalogTableMap tables);
+
     std::shared_ptr<const PlanStatement> m_statement;
 };
 

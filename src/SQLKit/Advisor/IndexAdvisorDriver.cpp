@@ -49,7 +49,7 @@ std::vector<IndexSuggestion> suggest(const PlanStatement& statement,
 std::vector<IndexSuggestion> suggest(const PlanStatement& statement,
                                      const std::optional<ExistingIndexMap>& existing,
                                      const IndexNamingConfig& config, const CatalogTableMap& tables) {
-    const Context ctx(statement, existing, tables);
+    const Context ctx = Context::borrowing(statement, existing, tables);
     std::vector<Candidate> hints = hintCandidates(ctx);
     std::vector<Candidate> others = absorbScans(hints, scanCandidates(ctx));
     for (auto finder : {lookupCandidates, heapCandidates, sortCandidates, joinCandidates}) {

@@ -14,9 +14,14 @@
 namespace orvek {
 
 struct PlanIndexAdvice {
-    // The state of the catalog read behind the advice.
+    // A plan whose text is longer than this (about 5,000 operators) has its advice worked out off
+    // the main thread: it takes longer than a turn of the window.
+    static constexpr qsizetype longPlanText = 1'000'000;
+
+    // The state of the catalog read behind the advice, or of the advice itself while a long plan's
+    // is worked out.
     struct Check {
-        enum class State { notChecked, checking, checked };
+        enum class State { notChecked, checking, checked, working };
         State state = State::notChecked;
         std::optional<QString> reason; // why it was not checked, when known
 
@@ -25,6 +30,7 @@ struct PlanIndexAdvice {
         }
         static Check checking() { return Check{State::checking, std::nullopt}; }
         static Check checked() { return Check{State::checked, std::nullopt}; }
+        static Check working() { return Check{State::working, std::nullopt}; }
         bool operator==(const Check&) const = default;
     };
 

@@ -2,6 +2,7 @@
 #pragma once
 #include "SQLKit/Plans/MissingIndex.h"
 #include "SQLKit/Plans/PlanNode.h"
+#include "SQLKit/Plans/SharedPlanNode.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,7 +15,7 @@ struct PlanStatement {
     QString statementType;
     double cost = 0;
     double costPercent = 0;
-    std::optional<PlanNode> nodes; // the root operator
+    SharedPlanNode nodes; // the root operator, shared by the statement's copies
     std::vector<MissingIndex> missingIndexes;
     QStringList warnings;
     std::optional<qint64> degreeOfParallelism;

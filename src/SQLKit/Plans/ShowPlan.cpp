@@ -795,7 +795,7 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> finished(PlanParserDele
             s.costPercent = s.cost / total * 100;
         else
             s.costPercent = statements.size() == 1 ? 100 : 0;
-        if (s.nodes) s.nodes = withCostPercents(std::move(*s.nodes), s.cost);
+        if (s.nodes) s.nodes = withCostPercents(s.nodes.take(), s.cost);
     }
     return statements;
 }

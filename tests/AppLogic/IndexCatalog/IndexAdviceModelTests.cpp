@@ -179,3 +179,28 @@ TEST(IndexAdviceModel, ANewPrefixRecomputesTheAdviceAndTheSamePrefixesChangeNoth
     EXPECT_TRUE(after.suggestions(0)[0].name.startsWith(u"NCI"_s))
         << after.suggestions(0)[0].name.toStdString();
 }
+
+// A long plan's advice is worked out on the pool: until then it says so and offers nothing; then
+// the model says its advice changed and gives what the same statements get at once in a short plan.
+TEST(IndexAdviceModel, ALongPlansAdviceIsWorkedOutOffTheMainThreadAndThenAnnounced) {
+    IndexNamingSettings naming(nullptr);
+    IndexAdviceModel model(
+        naming, [] { return std::nullopt; }, std::nullopt, u"This tab isn't connected."_s);
+    const PlanDocument shortPlan = plan(fixture(u"hint_scan.sqlplan"_s));
+    // The same statements under a text past the long-plan mark, as a plan of many operators has.
+    const PlanDocument longPlan(
+        2, shortPlan.xml + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
+        shortPlan.statements);
+    const PlanIndexAdvice expected = model.advice(shortPlan);
+    ASSERT_FALSE(expected.suggestions(0).empty());
+
+    QSignalSpy changed(&model, &IndexAdviceModel::adviceChanged);
+    const PlanIndexAdvice first = model.advice(longPlan);
+    EXPECT_EQ(first.check, PlanIndexAdvice::Check::working());
+    EXPECT_TRUE(first.suggestions(0).empty());
+    // Asked again meanwhile, it is not worked out twice.
+    EXPECT_EQ(model.advice(longPlan).check, PlanIndexAdvice::Check::working());
+    ASSERT_TRUE(test::waitUntil([&] { return changed.count() > 0; }));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.advice(longPlan), expected);
+}

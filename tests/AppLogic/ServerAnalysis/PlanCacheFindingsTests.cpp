@@ -73,7 +73,7 @@ TEST(PlanCacheFindings, KeyLookupsCountByExecutionsOrCost) {
         lookup.estimatedRebinds = rebinds;
         lookup.operatorCostPercent = cost;
         if (withTable) lookup.objectRef = PlanObjectRef{u"[Sales]"_s, u"[dbo]"_s, u"[Orders]"_s, {}, {}};
-        p.statements[0].nodes->children.push_back(lookup);
+        p.statements[0].nodes.mutate().children.push_back(lookup);
         return p;
     };
     struct Case {

@@ -48,6 +48,24 @@ protected:
     }
 };
 
+// A long plan's advice is worked out on the pool: the pane opens at once with its section saying
+// so, and the cards come when the advice is ready.
+TEST_F(IndexSuggestions, ALongPlansSuggestionsComeAfterThePaneIsShown) {
+    const auto documents = plans();
+    ASSERT_EQ(documents.size(), 2u);
+    const PlanDocument& hint = documents[1];
+    const PlanDocument longPlan(
+        hint.id, hint.xml + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
+        hint.statements);
+    // Read as the pane is made, before any event is handled.
+    PlanView pane(PlanView::Inputs{{longPlan}});
+    const auto& s = pane.diagramArea()->sections()[0];
+    EXPECT_EQ(s.index->checkLabel()->text(), u"Looking for index suggestions…"_s);
+    EXPECT_TRUE(s.index->cards().empty());
+    ASSERT_TRUE(waitUntil([&] { return !s.index->cards().empty(); }));
+    EXPECT_EQ(s.index->checkLabel()->text(), u"Not checked against the database"_s);
+}
+
 TEST_F(IndexSuggestions, ASectionChecksItsTablesOnTheServerAndItsCardsActOnTheScript) {
     const auto documents = plans();
     ASSERT_EQ(documents.size(), 2u);
@@ -277,6 +295,7 @@ TEST(IndexSuggestionText, CountsTooltipsDetailsChecksAndExistingRows) {
     EXPECT_EQ(IndexSuggestionText::check(Check::notChecked(u""_s)), u"Not checked against the database: "_s);
     EXPECT_EQ(IndexSuggestionText::check(Check::checking()), u"Checking the tables' indexes…"_s);
     EXPECT_EQ(IndexSuggestionText::check(Check::checked()), std::nullopt);
+    EXPECT_EQ(IndexSuggestionText::check(Check::working()), u"Looking for index suggestions…"_s);
 
     using K = ExistingIndex::Kind;
     const std::vector<ExistingIndex> indexes{

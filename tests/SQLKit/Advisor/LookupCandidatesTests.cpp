@@ -157,7 +157,7 @@ TEST(LookupCandidates, PlanShapes) {
 TEST(LookupCandidates, ClusteredKeysAreNeverMissing) {
     // The lookup needs only OrderID, which every nonclustered index carries.
     PlanStatement s = statement(u"lookup.sqlplan"_s);
-    PlanNode& lookup = s.nodes->children[1];
+    PlanNode& lookup = s.nodes.mutate().children[1];
     lookup.outputColumnRefs = {column(u"[Orders]"_s, u"OrderID"_s)};
     ExistingIndexMap map;
     map.insert(ordersTable, {clusteredPK()});

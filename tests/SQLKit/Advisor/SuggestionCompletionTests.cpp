@@ -93,7 +93,7 @@ TEST(SuggestionCompletion, Names) {
 
     // The plan's own index name is taken too.
     PlanStatement plan = ordersPlan();
-    plan.nodes->children.pop_back(); // [sales].[Orders] no longer shares the name
+    plan.nodes.mutate().children.pop_back(); // [sales].[Orders] no longer shares the name
     const Context single(plan, std::nullopt, {});
     EXPECT_EQ(IndexAdvisor::name(suggestionCandidate(u"[dbo].[Orders]"_s, SuggestionKind::createNonclustered, {u"A"_s}),
                                  single, config, {}),

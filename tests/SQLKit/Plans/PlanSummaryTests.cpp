@@ -66,7 +66,7 @@ TEST(PlanSummary, ProblemsAndActualFigures) {
                   u"Type conversion in expression (CONVERT_IMPLICIT(int,[a].[b].[Code],0)) may affect x"_s,
                   u"Type conversion in expression (CONVERT_IMPLICIT(int,[a].[b].[Other],0)) may affect x"_s,
                   u"Spilled to tempdb (level 2)"_s};
-    s.nodes->children[0].predicate = u"CONVERT_IMPLICIT(int,[db].[t].[Code],0)=(1)"_s;
+    s.nodes.mutate().children[0].predicate = u"CONVERT_IMPLICIT(int,[db].[t].[Code],0)=(1)"_s;
     MissingIndex a{87.25, QString(), u"[dbo].[T]"_s, {}, {}, {}};
     MissingIndex b{90, QString(), u"[dbo].[T]"_s, {}, {}, {}};
     s.missingIndexes = {a, b};
