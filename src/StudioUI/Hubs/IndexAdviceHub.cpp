@@ -3,6 +3,7 @@
 #include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/IndexCatalog/IndexCatalog.h"
+#include "AppLogic/IndexCatalog/ModelAdviceProvider.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/EditorHub.h"
@@ -16,21 +17,6 @@ namespace orvek {
 namespace {
 
 using CatalogResult = std::expected<IndexCatalogSnapshot, SQLError>;
-
-// The model as a plan view asks it.
-class ModelProvider final : public IndexAdviceProvider {
-public:
-    explicit ModelProvider(IndexAdviceModel& model)
-        : m_model(&model) {
-        connect(&model, &IndexAdviceModel::loadsChanged, this, &IndexAdviceProvider::changed);
-        connect(&model, &IndexAdviceModel::adviceChanged, this, &IndexAdviceProvider::changed);
-    }
-    PlanIndexAdvice advice(const PlanDocument& plan) override { return m_model->advice(plan); }
-    QCoro::Task<> load(PlanDocument plan) override { return m_model->load(std::move(plan)); }
-
-private:
-    IndexAdviceModel* m_model;
-};
 
 QCoro::Task<bool> ensureExplorerSession(QPointer<ObjectExplorerModel> explorer,
                                         QPointer<EditorWindowModel> editor, QUuid serverID) {
@@ -68,7 +54,7 @@ QCoro::Task<CatalogResult> loadCatalog(QPointer<IndexAdviceHub> hub, QPointer<Ed
 
 struct IndexAdviceHub::Entry {
     std::unique_ptr<IndexAdviceModel> model;
-    std::unique_ptr<ModelProvider> provider;
+    std::unique_ptr<ModelAdviceProvider> provider;
 };
 
 IndexAdviceHub::IndexAdviceHub(EditorWindowModel& editor, ObjectExplorerModel& explorer,
@@ -105,7 +91,7 @@ IndexAdviceHub::Entry& IndexAdviceHub::entry(const EditorTabModel& tab) {
         };
         found = std::make_unique<Entry>();
         found->model = std::make_unique<IndexAdviceModel>(*m_naming, std::move(database), std::move(loader));
-        found->provider = std::make_unique<ModelProvider>(*found->model);
+        found->provider = std::make_unique<ModelAdviceProvider>(*found->model);
     }
     return *found;
 }

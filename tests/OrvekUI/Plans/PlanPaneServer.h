@@ -5,6 +5,7 @@
 #include "AppLogic/IndexCatalog/IndexAdviceModel.h"
 #include "AppLogic/IndexCatalog/IndexAdviceProvider.h"
 #include "AppLogic/IndexCatalog/IndexCatalog.h"
+#include "AppLogic/IndexCatalog/ModelAdviceProvider.h"
 #include "AppLogic/Query/RunServer.h"
 #include "OrvekUI/Plans/PlanView.h"
 
@@ -23,21 +24,6 @@ inline QString planFixture(const QString& path) {
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     return QString::fromUtf8(file.readAll());
 }
-
-// The index-advice model as the plan pane asks it.
-class ModelAdvice final : public IndexAdviceProvider {
-public:
-    explicit ModelAdvice(IndexAdviceModel& model)
-        : m_model(&model) {
-        connect(&model, &IndexAdviceModel::loadsChanged, this, &IndexAdviceProvider::changed);
-        connect(&model, &IndexAdviceModel::adviceChanged, this, &IndexAdviceProvider::changed);
-    }
-    PlanIndexAdvice advice(const PlanDocument& plan) override { return m_model->advice(plan); }
-    QCoro::Task<> load(PlanDocument plan) override { return m_model->load(std::move(plan)); }
-
-private:
-    IndexAdviceModel* m_model;
-};
 
 // The columns of the index catalog statement, in its order, typed as SQL Server types them.
 inline TdsResultSet catalogSet(std::vector<TdsRow> rows) {
@@ -157,7 +143,7 @@ protected:
         };
         advice = std::make_unique<IndexAdviceModel>(
             naming, [] { return std::optional<QString>(u"Shop"_s); }, loader);
-        provider = std::make_unique<ModelAdvice>(*advice);
+        provider = std::make_unique<ModelAdviceProvider>(*advice);
     }
 
     PlanView& makePane(PlanView::Inputs inputs, QSize size = {1100, 700}) {
@@ -171,7 +157,7 @@ protected:
     IndexNamingSettings naming{nullptr};
     std::unique_ptr<QueryRunModel> model;
     std::unique_ptr<IndexAdviceModel> advice;
-    std::unique_ptr<ModelAdvice> provider;
+    std::unique_ptr<ModelAdviceProvider> provider;
     std::unique_ptr<PlanView> pane;
 };
 
