@@ -14,6 +14,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
@@ -177,6 +178,10 @@ double largePlan(TurnWatch& watch) {
     PlanView pane(std::move(inputs));
     pane.resize(1280, 860);
     pane.show();
+    settle(5);
+    // A long plan is laid out on the pool: shown means its diagram is drawn.
+    while (pane.diagramArea()->sections().front().shaping)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     settle(5);
     pane.repaint();
     const double shown = ms(t);

@@ -3,7 +3,6 @@
 #include "OrvekUI/Plans/IndexSuggestionText.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
-#include "SQLKit/Plans/PlanLayout.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,12 +12,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 std::vector<IndexSuggestionBadges::Point>
-IndexSuggestionBadges::points(const PlanNode& root, const std::vector<IndexSuggestion>& suggestions,
+IndexSuggestionBadges::points(const PlanDiagram& diagram, const std::vector<IndexSuggestion>& suggestions,
                               double zoom) {
     const auto names = IndexSuggestionText::byNode(suggestions);
     if (names.isEmpty()) return {};
     std::vector<Point> out;
-    for (const PlanDiagram::Node& node : PlanLayout::layout(root).nodes) {
+    for (const PlanDiagram::Node& node : diagram.nodes) {
         const auto it = names.find(node.id);
         if (it == names.end()) continue;
         out.push_back({node.id, QPointF(node.frame.right() - 13, node.frame.top() + 31) * zoom, it.value()});

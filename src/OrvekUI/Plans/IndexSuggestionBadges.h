@@ -3,7 +3,7 @@
 // canvas that takes no clicks and no hovering: the canvas below selects and shows the tooltips.
 
 #include "SQLKit/Advisor/IndexSuggestion.h"
-#include "SQLKit/Plans/PlanNode.h"
+#include "SQLKit/Plans/PlanDiagram.h"
 
 #include <QPointF>
 #include <QStringList>
@@ -23,8 +23,8 @@ public:
         bool operator==(const Point&) const = default;
     };
     // No layout at all when no suggestion names a node.
-    static std::vector<Point> points(const PlanNode& root, const std::vector<IndexSuggestion>& suggestions,
-                                     double zoom);
+    static std::vector<Point> points(const PlanDiagram& diagram,
+                                     const std::vector<IndexSuggestion>& suggestions, double zoom);
     static double fontSize(double zoom) { return std::max(9 * zoom, 7.0); }
     static double padding(double zoom) { return std::max(2.5 * zoom, 2.0); }
 

@@ -1,5 +1,6 @@
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "OrvekUI/Plans/IndexSuggestionBadges.h"
 #include "OrvekUI/Plans/IndexSuggestionText.h"
 #include "OrvekUI/Plans/IndexSuggestionsSection.h"
@@ -12,7 +13,7 @@
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
-#include "SQLKit/Plans/PlanLayout.h"
+#include "SQLKit/Advisor/PlanIndexAdvice.h"
 #include "SQLKit/Plans/PlanSummary.h"
 
 #include <QFontDatabase>
@@ -185,6 +186,7 @@ const PlanDiagramArea::Section* PlanDiagramArea::section(qint64 document, qint64
 }
 
 void PlanDiagramArea::rebuild() {
+    ++m_generation;
     m_sections.clear();
     m_headers.clear();
     delete m_scroll->takeWidget();
@@ -197,8 +199,11 @@ void PlanDiagramArea::rebuild() {
         QWidget* header = documentHeader(m_pane, document, m_column);
         m_headers << header;
         column->addWidget(header);
+        // The same length as the index advice works out on the pool.
+        const bool later = document.xml.size() > PlanIndexAdvice::longPlanText;
         for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i)
-            addStatement(document, i);
+            addStatement(document, i, later);
+        if (later) shapeLater(document);
     }
     column->addStretch(1);
     for (size_t i = 0; i < m_sections.size() && qsizetype(i) < builtAtOnce; ++i)
@@ -228,19 +233,64 @@ void PlanDiagramArea::buildNear() {
     }
 }
 
-void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype position) {
+void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype position, bool shapeLater) {
     const PlanStatement& statement = document.statements[size_t(position)];
     Section s;
     s.document = document.id;
     s.statement = position;
     s.box = new QWidget(m_column);
-    if (statement.nodes) {
-        s.diagram = std::make_shared<const PlanDiagram>(PlanLayout::layout(*statement.nodes));
-        s.diagramSize = s.diagram->size;
+    if (statement.nodes && shapeLater) {
+        s.shaping = true;
+    } else if (statement.nodes) {
+        s.shape = std::make_shared<const PlanShape>(statement.nodes);
+        s.diagramSize = s.shape->diagram.size;
     }
     s.box->setFixedHeight(heldHeight(s));
     m_column->layout()->addWidget(s.box);
     m_sections.push_back(s);
+}
+
+void PlanDiagramArea::shapeLater(const PlanDocument& document) {
+    [](QPointer<PlanDiagramArea> self, std::vector<PlanStatement> statements, qint64 document,
+       quint64 generation) -> QCoro::Task<> {
+        auto working = offMainThread([statements = std::move(statements)] {
+            std::vector<Shaped> shaped;
+            for (const PlanStatement& statement : statements) {
+                Shaped one;
+                if (statement.nodes) one.shape = std::make_shared<const PlanShape>(statement.nodes);
+                one.parts = PlanSummary::parts(statement, one.shape ? one.shape->steps : std::nullopt);
+                shaped.push_back(std::move(one));
+            }
+            return shaped;
+        });
+        std::vector<Shaped> shaped = co_await working;
+        if (!self || self->m_generation != generation) co_return;
+        self->shaped(document, std::move(shaped));
+    }(QPointer(this), document.statements, document.id, m_generation);
+}
+
+void PlanDiagramArea::shaped(qint64 document, std::vector<Shaped> statements) {
+    bool selectionHere = false;
+    for (Section& s : m_sections) {
+        if (s.document != document || size_t(s.statement) >= statements.size()) continue;
+        Shaped& one = statements[size_t(s.statement)];
+        s.shape = std::move(one.shape);
+        s.shaping = false;
+        s.diagramSize = s.shape ? s.shape->diagram.size : QSizeF();
+        s.statementParts = std::move(one.parts);
+        updateSummary(s);
+        updateBadges(s);
+        const auto& sel = m_pane.selected();
+        selectionHere =
+            selectionHere || (sel && sel->document == s.document && sel->statement == s.statement);
+    }
+    if (selectionHere) revealSelection();
+    // The canvases take their sizes first; the scroller measures and the near boxes are made a
+    // turn later.
+    QTimer::singleShot(0, this, [this] {
+        m_pane.scroller()->refresh();
+        buildNear();
+    });
 }
 
 void PlanDiagramArea::build(Section& s) {
@@ -307,7 +357,7 @@ void PlanDiagramArea::build(Section& s) {
         const std::optional<qint64> node = sel && sel->document == id && sel->statement == position
                                                ? std::optional<qint64>(sel->node)
                                                : std::nullopt;
-        s.canvas->setPlan(borrowed(statement), s.diagram, node, m_pane.zoom());
+        if (s.shape) s.canvas->setPlan(borrowed(statement), s.shape, node, m_pane.zoom());
         s.canvas->setScroller(m_pane.scroller());
         layout->addWidget(s.canvas);
     } else {
@@ -339,8 +389,12 @@ void PlanDiagramArea::updateSummary(Section& s) {
     const PlanDocument* document = m_pane.document(s.document);
     if (!document) return;
     const PlanStatement& statement = document->statements[size_t(s.statement)];
+    if (s.shaping) {
+        s.summary->setText(u"Laying out the plan…"_s);
+        return;
+    }
     if (!s.statementParts)
-        s.statementParts = PlanSummary::parts(statement, s.canvas ? s.canvas->steps() : std::nullopt);
+        s.statementParts = PlanSummary::parts(statement, s.shape ? s.shape->steps : std::nullopt);
     auto parts = *s.statementParts;
     const auto advice = m_pane.adviceOf(s.document);
     const qsizetype count = advice ? qsizetype(advice->suggestions(s.statement).size()) : 0;
@@ -357,7 +411,7 @@ void PlanDiagramArea::updateBadges(Section& s) {
         s.box->setFixedHeight(heldHeight(s));
         return;
     }
-    if (!s.canvas) return;
+    if (!s.canvas || !s.shape) return;
     const PlanDocument* document = m_pane.document(s.document);
     const PlanStatement& statement = document->statements[size_t(s.statement)];
     const auto advice = m_pane.adviceOf(s.document);
@@ -367,13 +421,11 @@ void PlanDiagramArea::updateBadges(Section& s) {
                                            ? std::optional<qint64>(sel->node)
                                            : std::nullopt;
     // Fixed at its laid-out size times the zoom: the column's layout must not squeeze it.
-    const QSizeF laidOut =
-        s.canvas->diagram() ? s.canvas->diagram()->size : PlanLayout::layout(*statement.nodes).size;
-    s.canvas->setFixedSize((laidOut * m_pane.zoom()).toSize());
-    s.canvas->setPlan(borrowed(statement), s.diagram, node, m_pane.zoom(),
+    s.canvas->setFixedSize((s.shape->diagram.size * m_pane.zoom()).toSize());
+    s.canvas->setPlan(borrowed(statement), s.shape, node, m_pane.zoom(),
                       IndexSuggestionText::badgeTips(suggestions));
     s.badges->setGeometry(QRect(QPoint(0, 0), s.canvas->size()));
-    s.badges->setPoints(IndexSuggestionBadges::points(*statement.nodes, suggestions, m_pane.zoom()),
+    s.badges->setPoints(IndexSuggestionBadges::points(s.shape->diagram, suggestions, m_pane.zoom()),
                         m_pane.zoom());
 }
 
@@ -414,13 +466,13 @@ int PlanDiagramArea::sideRoom() const {
 void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& before) {
     const auto& after = m_pane.selected();
     for (Section& s : m_sections) {
-        if (!s.canvas) continue;
+        if (!s.canvas || !s.shape) continue;
         const bool was = before && before->document == s.document && before->statement == s.statement;
         const bool is = after && after->document == s.document && after->statement == s.statement;
         if (!was && !is) continue;
         const PlanDocument* document = m_pane.document(s.document);
         s.canvas->setPlan(
-            borrowed(document->statements[size_t(s.statement)]), s.diagram,
+            borrowed(document->statements[size_t(s.statement)]), s.shape,
             is ? std::optional<qint64>(after->node) : std::nullopt, m_pane.zoom(),
             IndexSuggestionText::badgeTips(m_pane.adviceOf(s.document)->suggestions(s.statement)));
     }

@@ -3,10 +3,12 @@
 // statement's title, text, summary with step links, warnings, index suggestions and canvas, and a
 // "More" hint at the right edge while the plans go on past it. Selection and zoom apply in place:
 // a selection marks two canvases, a zoom resizes the canvases and their badges; only new
-// documents rebuild the column.
+// documents rebuild the column. A long document's statements are shaped (laid out, their steps
+// numbered, summarised) on the pool: its boxes say so until their diagrams come.
 
 #include "OrvekUI/Plans/PlanSelection.h"
 #include "SQLKit/Plans/PlanDocument.h"
+#include "SQLKit/Plans/PlanShape.h"
 #include "SQLKit/Plans/PlanSummary.h"
 
 #include <QWidget>
@@ -26,7 +28,6 @@ namespace orvek {
 class IndexSuggestionBadges;
 class IndexSuggestionsSection;
 class PlanDiagramCanvas;
-struct PlanDiagram;
 class PlanView;
 
 class PlanDiagramArea : public QWidget {
@@ -39,8 +40,10 @@ public:
         qint64 statement = 0;
         QWidget* box = nullptr;
         bool built = false;
-        // The statement laid out when its place is held, kept for the canvas when the box is made.
-        std::shared_ptr<const PlanDiagram> diagram;
+        // The statement shaped when its place is held, kept for the canvas when the box is made;
+        // none while `shaping`.
+        std::shared_ptr<const PlanShape> shape;
+        bool shaping = false;
         QSizeF diagramSize; // the laid-out diagram at 100 %, for the held place
         // The statement's own part of the summary, made once: only the suggestions' part follows
         // the advice.
@@ -92,7 +95,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void addStatement(const PlanDocument& document, qsizetype position);
+    void addStatement(const PlanDocument& document, qsizetype position, bool shapeLater);
+    // Shapes a long document's statements on the pool, then gives each box its diagram.
+    void shapeLater(const PlanDocument& document);
+    struct Shaped {
+        std::shared_ptr<const PlanShape> shape; // none without a plan
+        std::vector<PlanSummaryPart> parts;
+    };
+    void shaped(qint64 document, std::vector<Shaped> statements);
     void build(Section& section);
     // Makes the boxes within a screen of the viewport.
     void buildNear();
@@ -113,6 +123,7 @@ private:
     QList<QWidget*> m_headers;
     QWidget* m_strip = nullptr;
     QToolButton* m_more = nullptr;
+    quint64 m_generation = 0; // of the column: shapes for an older one are dropped
 };
 
 } // namespace orvek

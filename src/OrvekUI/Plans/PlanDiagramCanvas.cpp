@@ -7,7 +7,6 @@
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "OrvekUI/Style/Tint.h"
 #include "SQLKit/Plans/PlanExplainer.h"
-#include "SQLKit/Plans/PlanLayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,18 +106,18 @@ PlanDiagramCanvas::~PlanDiagramCanvas() = default;
 void PlanDiagramCanvas::setPlan(const PlanStatement& statement, std::optional<qint64> selected, double zoom,
                                 const QHash<qint64, QString>& badges) {
     if (m_statement && *m_statement == statement)
-        setPlan(m_statement, m_diagram, selected, zoom, badges);
+        setPlan(m_statement, m_shape, selected, zoom, badges);
     else
         setPlan(std::make_shared<const PlanStatement>(statement), nullptr, selected, zoom, badges);
 }
 
 void PlanDiagramCanvas::setPlan(std::shared_ptr<const PlanStatement> statement,
-                                std::shared_ptr<const PlanDiagram> laidOut, std::optional<qint64> selected,
+                                std::shared_ptr<const PlanShape> shaped, std::optional<qint64> selected,
                                 double zoom, const QHash<qint64, QString>& badges) {
     Q_ASSERT(thread() == QThread::currentThread());
     if (badges != m_badgeTips) m_badgeTips = badges;
-    if (statement != m_statement) {
-        layOut(std::move(statement), std::move(laidOut));
+    if (statement != m_statement || (shaped && shaped != m_shape)) {
+        layOut(std::move(statement), std::move(shaped));
         update();
     }
     if (selected != m_selected) {
@@ -130,7 +129,7 @@ void PlanDiagramCanvas::setPlan(std::shared_ptr<const PlanStatement> statement,
         m_zoom = zoom;
         update();
     }
-    const QSize size = m_diagram ? (m_diagram->size * m_zoom).toSize() : QSize(0, 0);
+    const QSize size = m_shape ? (m_shape->diagram.size * m_zoom).toSize() : QSize(0, 0);
     if (this->size() != size) {
         resize(size);
         updateGeometry();
@@ -138,41 +137,30 @@ void PlanDiagramCanvas::setPlan(std::shared_ptr<const PlanStatement> statement,
 }
 
 void PlanDiagramCanvas::layOut(std::shared_ptr<const PlanStatement> statement,
-                               std::shared_ptr<const PlanDiagram> laidOut) {
+                               std::shared_ptr<const PlanShape> shaped) {
     m_statement = std::move(statement);
-    m_nodesByID.clear();
     m_explanations.clear();
     m_cards.clear();
-    m_diagram.reset();
-    m_steps.reset();
+    m_shape.reset();
     m_fonts.clear();
     for (int font = 0; font < fontCount; ++font)
         m_fonts.push_back(fontOf(font, this));
-    if (const auto& root = m_statement->nodes) {
+    if (const SharedPlanNode& root = m_statement->nodes) {
         ++m_layouts;
-        m_steps = PlanSteps(*root);
-        m_diagram =
-            laidOut ? std::move(laidOut) : std::make_shared<const PlanDiagram>(PlanLayout::layout(*root));
-        std::vector<const PlanNode*> stack{&*root};
-        while (!stack.empty()) {
-            const PlanNode* node = stack.back();
-            stack.pop_back();
-            m_nodesByID.insert(node->id, node);
-            for (const PlanNode& child : node->children)
-                stack.push_back(&child);
-        }
+        // A shape of another tree (the statement changed since it was made) is made again.
+        m_shape = shaped && shaped->isOf(root) ? std::move(shaped) : std::make_shared<const PlanShape>(root);
         // A card's explanation and texts are made when it is first drawn: a large plan shows only
         // a few of its cards at a time.
     }
-    setAccessibleName(u"Execution plan diagram, "_s + QString::number(m_steps ? m_steps->count() : 0) +
+    setAccessibleName(u"Execution plan diagram, "_s + QString::number(m_shape ? m_shape->steps->count() : 0) +
                       u" steps"_s);
 }
 
 const PlanDiagramCanvas::Card* PlanDiagramCanvas::cardOf(const PlanDiagram::Node& node) const {
     if (const auto card = m_cards.constFind(node.id); card != m_cards.cend()) return &*card;
-    const PlanNode* operatorNode = m_nodesByID.value(node.id);
+    const PlanNode* operatorNode = nodeOf(node.id);
     if (!operatorNode || !m_statement) return nullptr;
-    const NodeExplanation explanation = PlanExplainer::explain(*operatorNode, *m_statement, m_steps);
+    const NodeExplanation explanation = PlanExplainer::explain(*operatorNode, *m_statement, m_shape->steps);
     m_explanations.insert(node.id, explanation);
     return &*m_cards.insert(node.id, cardFor(node, PlanDiagramText::box(*operatorNode, explanation)));
 }
@@ -242,8 +230,8 @@ PlanDiagramCanvas::Card PlanDiagramCanvas::cardFor(const PlanDiagram::Node& node
            Cut::rows);
     middle(box.elapsed, regularFont, secondaryColour, Cut::words);
     add(box.summary, std::max(y, f.bottom() - 17), 13.5, summaryFont, tertiaryColour);
-    if (m_steps) {
-        if (const auto step = m_steps->step(node.id)) {
+    if (m_shape) {
+        if (const auto step = m_shape->steps->step(node.id)) {
             const QFont& pill = m_fonts[pillFont];
             QStaticText text(QString::number(*step));
             text.setTextFormat(Qt::PlainText);
@@ -268,12 +256,12 @@ QScrollArea* PlanDiagramCanvas::enclosingScrollArea() const {
 }
 
 QSize PlanDiagramCanvas::sizeHint() const {
-    return m_diagram ? (m_diagram->size * m_zoom).toSize() : QSize(0, 0);
+    return m_shape ? (m_shape->diagram.size * m_zoom).toSize() : QSize(0, 0);
 }
 
 std::optional<qint64> PlanDiagramCanvas::nodeID(QPointF viewPoint) const {
-    if (!m_diagram) return std::nullopt;
-    if (const auto node = m_diagram->node(viewPoint / m_zoom)) return node->id;
+    if (!m_shape) return std::nullopt;
+    if (const auto node = m_shape->diagram.node(viewPoint / m_zoom)) return node->id;
     return std::nullopt;
 }
 
@@ -296,53 +284,53 @@ std::array<QRectF, 3> PlanDiagramCanvas::edgeRects(const PlanDiagram::Edge& edge
 }
 
 std::optional<QString> PlanDiagramCanvas::badgeTip(QPointF p) const {
-    for (const PlanDiagram::Node& node : m_diagram->nodes)
+    for (const PlanDiagram::Node& node : m_shape->diagram.nodes)
         if (badgeRect(node.frame).contains(p) && m_badgeTips.contains(node.id))
             return m_badgeTips.value(node.id);
     return std::nullopt;
 }
 
 std::optional<QString> PlanDiagramCanvas::tooltip(QPointF viewPoint) const {
-    if (!m_diagram || !m_statement || !m_steps) return std::nullopt;
+    if (!m_shape || !m_statement) return std::nullopt;
     const QPointF p = viewPoint / m_zoom;
     if (auto tip = badgeTip(p)) return tip;
-    for (const PlanDiagram::Node& node : m_diagram->nodes)
+    for (const PlanDiagram::Node& node : m_shape->diagram.nodes)
         if (node.frame.contains(p)) {
-            if (const PlanNode* operatorNode = m_nodesByID.value(node.id))
-                return PlanDiagramText::nodeTooltip(*operatorNode, *m_statement, *m_steps);
+            if (const PlanNode* operatorNode = nodeOf(node.id))
+                return PlanDiagramText::nodeTooltip(*operatorNode, *m_statement, *m_shape->steps);
             break;
         }
     // The first segment of any arrow wins over the second of another.
     for (size_t segment = 0; segment < 3; ++segment)
-        for (const PlanDiagram::Edge& edge : m_diagram->edges) {
-            const PlanNode* child = m_nodesByID.value(edge.child);
-            const PlanNode* parent = m_nodesByID.value(edge.parent);
+        for (const PlanDiagram::Edge& edge : m_shape->diagram.edges) {
+            const PlanNode* child = nodeOf(edge.child);
+            const PlanNode* parent = nodeOf(edge.parent);
             if (child && parent && edgeRects(edge)[segment].contains(p))
-                return PlanDiagramText::arrowTooltip(*child, *parent, *m_steps);
+                return PlanDiagramText::arrowTooltip(*child, *parent, *m_shape->steps);
         }
     return std::nullopt;
 }
 
 // The area a tooltip stays up for: the card, badge or arrow segment under the point.
 QRectF PlanDiagramCanvas::tooltipRect(QPointF viewPoint) const {
-    if (!m_diagram) return {};
+    if (!m_shape) return {};
     const QPointF p = viewPoint / m_zoom;
     auto scaled = [this](const QRectF& r) { return QRectF(r.topLeft() * m_zoom, r.size() * m_zoom); };
-    for (const PlanDiagram::Node& node : m_diagram->nodes)
+    for (const PlanDiagram::Node& node : m_shape->diagram.nodes)
         if (badgeRect(node.frame).contains(p) && m_badgeTips.contains(node.id))
             return scaled(badgeRect(node.frame));
-    if (const auto node = m_diagram->node(p)) return scaled(node->frame);
+    if (const auto node = m_shape->diagram.node(p)) return scaled(node->frame);
     for (size_t segment = 0; segment < 3; ++segment)
-        for (const PlanDiagram::Edge& edge : m_diagram->edges)
+        for (const PlanDiagram::Edge& edge : m_shape->diagram.edges)
             if (edgeRects(edge)[segment].contains(p)) return scaled(edgeRects(edge)[segment]);
     return {};
 }
 
 bool PlanDiagramCanvas::copySelection(QClipboard* clipboard) const {
-    if (!m_selected || !m_statement || !m_steps) return false;
-    const PlanNode* node = m_nodesByID.value(*m_selected);
+    if (!m_selected || !m_statement || !m_shape) return false;
+    const PlanNode* node = nodeOf(*m_selected);
     if (!node) return false;
-    clipboard->setText(PlanDiagramText::copyText(*node, *m_statement, *m_steps));
+    clipboard->setText(PlanDiagramText::copyText(*node, *m_statement, *m_shape->steps));
     return true;
 }
 
@@ -528,7 +516,7 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRectF dirty = QRectF(event->rect()).intersected(rect());
     painter.fillRect(dirty, palette().color(QPalette::Base));
-    if (!m_diagram || m_zoom <= 0) return;
+    if (!m_shape || m_zoom <= 0) return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(m_zoom, m_zoom);
     const QRectF visible(dirty.topLeft() / m_zoom, dirty.size() / m_zoom);
@@ -546,7 +534,7 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
     std::map<std::array<double, 8>, std::vector<double>> heldWidths;
     constexpr double widest = 12;
     const QRectF near = visible.adjusted(-2 * widest - 2, -2 * widest - 2, 2 * widest + 2, 2 * widest + 2);
-    for (const PlanDiagram::Edge& edge : m_diagram->edges) {
+    for (const PlanDiagram::Edge& edge : m_shape->diagram.edges) {
         const auto rects = edgeRects(edge);
         if (!rects[0].united(rects[1]).united(rects[2]).intersects(visible)) continue;
         const double w = PlanDiagramText::arrowWidth(edge.rows);
@@ -594,7 +582,7 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
         }
         drawArrow(painter, *a.edge, a.shaft);
     }
-    for (const PlanDiagram::Node& node : m_diagram->nodesIn(visible))
+    for (const PlanDiagram::Node& node : m_shape->diagram.nodesIn(visible))
         drawCard(painter, node);
 }
 
@@ -619,7 +607,7 @@ void PlanDiagramCanvas::drawArrow(QPainter& painter, const PlanDiagram::Edge& ed
 }
 
 void PlanDiagramCanvas::drawCard(QPainter& painter, const PlanDiagram::Node& node) const {
-    const PlanNode* operatorNode = m_nodesByID.value(node.id);
+    const PlanNode* operatorNode = nodeOf(node.id);
     const Card* card = operatorNode ? cardOf(node) : nullptr;
     if (!card) return;
     const QPalette& pal = palette();

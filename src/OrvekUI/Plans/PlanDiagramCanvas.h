@@ -7,6 +7,7 @@
 #include "OrvekUI/Plans/PlanDiagramText.h"
 #include "SQLKit/Plans/NodeExplanation.h"
 #include "SQLKit/Plans/PlanDiagram.h"
+#include "SQLKit/Plans/PlanShape.h"
 #include "SQLKit/Plans/PlanStatement.h"
 #include "SQLKit/Plans/PlanSteps.h"
 
@@ -58,10 +59,10 @@ public:
     // Called on every refresh of the host. An equal statement costs one comparison: no layout.
     void setPlan(const PlanStatement& statement, std::optional<qint64> selected, double zoom,
                  const QHash<qint64, QString>& badges = {});
-    // The same over a statement the host keeps, read in place and never copied, with its diagram
-    // when the host laid it out already: the same pointer is the same statement, so a refresh costs
-    // no comparison of a large plan's operators.
-    void setPlan(std::shared_ptr<const PlanStatement> statement, std::shared_ptr<const PlanDiagram> laidOut,
+    // The same over a statement the host keeps, read in place and never copied, with its shape when
+    // the host made it already: the same pointer is the same statement, so a refresh costs no
+    // comparison of a large plan's operators.
+    void setPlan(std::shared_ptr<const PlanStatement> statement, std::shared_ptr<const PlanShape> shaped,
                  std::optional<qint64> selected, double zoom, const QHash<qint64, QString>& badges = {});
     void setOnSelect(std::function<void(qint64)> onSelect) { m_onSelect = std::move(onSelect); }
     void setOnZoom(std::function<void(ZoomCommand)> onZoom) { m_onZoom = std::move(onZoom); }
@@ -69,9 +70,9 @@ public:
     void setScroller(PlanScroller* scroller);
 
     // None without a statement or without operators.
-    const PlanDiagram* diagram() const { return m_diagram.get(); }
+    const PlanDiagram* diagram() const { return m_shape ? &m_shape->diagram : nullptr; }
     // The statement's steps, numbered when it was laid out.
-    const std::optional<PlanSteps>& steps() const { return m_steps; }
+    const std::optional<PlanSteps>& steps() const { return m_shape ? m_shape->steps : noSteps; }
     std::optional<qint64> selected() const { return m_selected; }
     double zoom() const { return m_zoom; }
     // How many times a statement was laid out; a refresh with an equal statement adds none.
@@ -110,7 +111,8 @@ private:
         double stepWidth = 0;
     };
 
-    void layOut(std::shared_ptr<const PlanStatement> statement, std::shared_ptr<const PlanDiagram> laidOut);
+    void layOut(std::shared_ptr<const PlanStatement> statement, std::shared_ptr<const PlanShape> shaped);
+    const PlanNode* nodeOf(qint64 id) const { return m_shape ? m_shape->nodesByID.value(id) : nullptr; }
     Card cardFor(const PlanDiagram::Node& node, const PlanDiagramText::Box& box) const;
     // The card of an operator, made on first use.
     const Card* cardOf(const PlanDiagram::Node& node) const;
@@ -127,10 +129,9 @@ private:
                    const std::array<QPointF, 4>& shaft) const;
     void drawCard(QPainter& painter, const PlanDiagram::Node& node) const;
 
-    std::shared_ptr<const PlanDiagram> m_diagram;
+    static inline const std::optional<PlanSteps> noSteps;
     std::shared_ptr<const PlanStatement> m_statement;
-    std::optional<PlanSteps> m_steps;
-    QHash<qint64, const PlanNode*> m_nodesByID; // into m_statement's tree
+    std::shared_ptr<const PlanShape> m_shape; // of m_statement's tree
     // Made as cards are first drawn.
     mutable QHash<qint64, NodeExplanation> m_explanations;
     mutable QHash<qint64, Card> m_cards;

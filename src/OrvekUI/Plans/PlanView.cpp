@@ -316,7 +316,10 @@ void PlanView::applyZoom(const ZoomCommand& command) {
         for (const PlanDocument& d : m_in.documents)
             for (qsizetype i = 0; i < qsizetype(d.statements.size()); ++i)
                 if (const PlanStatement& s = d.statements[size_t(i)]; s.nodes) {
-                    sizes.push_back(PlanLayout::layout(*s.nodes).size);
+                    // A statement still being shaped on the pool is laid out here.
+                    const PlanDiagramArea::Section* shaped = m_diagram->section(d.id, i);
+                    sizes.push_back(shaped && shaped->shape ? shaped->shape->diagram.size
+                                                            : PlanLayout::layout(*s.nodes).size);
                     room.above.push_back(m_diagram->aboveDiagram(d.id, i));
                 }
     }

@@ -11,8 +11,9 @@
 #include "OrvekUI/Plans/IndexSuggestionsSection.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanNodeDetails.h"
-#include "OrvekUI/Plans/PlanValueText.h"
 #include "OrvekUI/Plans/PlanTreeView.h"
+#include "OrvekUI/Plans/PlanValueText.h"
+#include "SQLKit/Plans/PlanLayout.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -193,7 +194,8 @@ TEST_F(IndexSuggestions, AFailedReadGivesItsReasonAndNoProviderLeavesTheAdviceUn
     // With ORVEK_GRAB_DIR set: the section as drawn, light and dark, for a person to look at.
     if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty()) {
         const QPalette before = QApplication::palette();
-        for (const auto& [look, palette] : {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+        for (const auto& [look, palette] :
+             {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
             QApplication::setPalette(palette);
             QApplication::processEvents();
             section->grab().save(out + u"/plan-index-check-"_s + look + u".png"_s);
@@ -316,11 +318,11 @@ TEST(IndexSuggestionText, CountsTooltipsDetailsChecksAndExistingRows) {
     PlanNode root(1, u"Nested Loops"_s, u"Inner Join"_s);
     root.children = {PlanNode(3, u"Index Scan"_s, u"Index Scan"_s),
                      PlanNode(5, u"Key Lookup"_s, u"Key Lookup"_s)};
-    const auto points = IndexSuggestionBadges::points(root, {a, b, c}, 2);
+    const auto points = IndexSuggestionBadges::points(PlanLayout::layout(root), {a, b, c}, 2);
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].node, 3);
     EXPECT_EQ(points[0].point, QPointF((16 + 224 + 168 - 13) * 2, (16 + 31) * 2));
-    EXPECT_TRUE(IndexSuggestionBadges::points(root, {}, 1).empty());
+    EXPECT_TRUE(IndexSuggestionBadges::points(PlanLayout::layout(root), {}, 1).empty());
     EXPECT_DOUBLE_EQ(IndexSuggestionBadges::fontSize(0.5), 7);
     EXPECT_DOUBLE_EQ(IndexSuggestionBadges::padding(0.5), 2);
     EXPECT_DOUBLE_EQ(IndexSuggestionBadges::fontSize(2), 18);

@@ -12,6 +12,7 @@
 #include "OrvekUI/Plans/PlanOperatorTable.h"
 #include "OrvekUI/Plans/PlanScroller.h"
 #include "OrvekUI/Plans/PlanTreeView.h"
+#include "SQLKit/Advisor/PlanIndexAdvice.h"
 #include "SQLKit/Plans/PlanExplainer.h"
 #include "SQLKit/Plans/PlanLayout.h"
 
@@ -26,6 +27,8 @@
 #include <QToolTip>
 
 #include <QScopeGuard>
+
+#include "support/EventLoopWait.h"
 
 #include <cmath>
 
@@ -500,6 +503,49 @@ TEST_F(PlanPane, StatementsFarBelowAreMadeAsTheyScrollIntoView) {
     PlanOutline* outline = p.treeView()->outline(0, 19);
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(outline->rows().size(), 3u);
+}
+
+// A long document is shaped on the pool: the pane opens at once, each box saying its plan is being
+// laid out, and draws the same diagram and summary as a short document once the shapes come. A
+// selection made meanwhile shows when its canvas is drawn.
+TEST_F(PlanPane, ALongDocumentsDiagramsAreLaidOutOffTheMainThreadAndThenDrawn) {
+    const std::vector<PlanDocument> documents = twoRuns();
+    const PlanDocument& two = documents[1];
+    ASSERT_EQ(two.statements.size(), 2u);
+    struct Drawn {
+        QSize size;
+        QString name, summary;
+        bool operator==(const Drawn&) const = default;
+    };
+    const auto drawn = [](const PlanDiagramArea::Section& s) {
+        return Drawn{s.canvas->size(), s.canvas->accessibleName(), s.summary->text()};
+    };
+    std::vector<Drawn> expected;
+    for (const auto& s : makePane({{two}}).diagramArea()->sections())
+        expected.push_back(drawn(s));
+    const PlanDocument longDocument(
+        two.id, two.xml + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
+        two.statements);
+    // Read as the pane is made, before any event is handled.
+    PlanView p(PlanView::Inputs{{longDocument}});
+    const auto& sections = p.diagramArea()->sections();
+    ASSERT_EQ(sections.size(), 2u);
+    for (const auto& s : sections) {
+        ASSERT_TRUE(s.built);
+        EXPECT_TRUE(s.shaping);
+        EXPECT_EQ(s.summary->text(), u"Laying out the plan…"_s);
+        EXPECT_EQ(s.canvas->diagram(), nullptr);
+    }
+    const qint64 node = PlanLayout::layout(*two.statements[1].nodes).nodes.back().id;
+    p.setSelected(PlanSelection{two.id, 1, node});
+
+    ASSERT_TRUE(waitUntil([&] { return !sections[0].shaping && !sections[1].shaping; }));
+    for (size_t i = 0; i < sections.size(); ++i) {
+        ASSERT_NE(sections[i].canvas->diagram(), nullptr);
+        EXPECT_EQ(*sections[i].canvas->diagram(), PlanLayout::layout(*two.statements[i].nodes));
+        EXPECT_TRUE(drawn(sections[i]) == expected[i]) << sections[i].summary->text().toStdString();
+    }
+    EXPECT_EQ(sections[1].canvas->selected(), std::optional<qint64>(node));
 }
 
 TEST_F(PlanPane, TheDetailsResolveTheSelectionAndListTheOperatorsProperties) {
