@@ -60,6 +60,19 @@ QString ResultAnalysis::tabTitle(const ResultSetModel& result, std::int64_t resu
     return QStringLiteral("Result ") + QString::number(result.id + 1);
 }
 
+namespace {
+
+// Decimals and money by their digits, which the summaries add and compare exactly and the derived
+// results show as the server sent them: a double would show another maximum than the one in the
+// column, or merge two amounts into one group.
+CellValue exactCell(const SQLValue& v) {
+    if (const QLatin1StringView exact = v.exactText(); !exact.isEmpty())
+        return CellValue::ofText(QString(exact));
+    return toCell(v);
+}
+
+} // namespace
+
 std::vector<DerivedColumn> ResultAnalysis::namedColumns(const ResultSetModel& result) {
     std::vector<DerivedColumn> out;
     out.reserve(result.columns.size());
@@ -72,16 +85,9 @@ std::vector<CellValue> ResultAnalysis::cells(const ResultSetModel& result, std::
                                              const std::vector<std::int64_t>& rows) {
     std::vector<CellValue> out;
     if (column < 0 || column >= std::int64_t(result.columns.size())) return out;
-    // Decimals and money by their digits, which the summaries add and compare exactly: a double
-    // would show another maximum than the one in the column.
-    const auto cell = [](const SQLValue& v) {
-        if (const QLatin1StringView exact = v.exactText(); !exact.isEmpty())
-            return CellValue::ofText(QString(exact));
-        return toCell(v);
-    };
     const auto at = [&](size_t r) {
         const auto& row = result.rows[r];
-        return size_t(column) < row.size() ? cell(row[size_t(column)]) : CellValue::null();
+        return size_t(column) < row.size() ? exactCell(row[size_t(column)]) : CellValue::null();
     };
     if (rows.empty()) {
         out.reserve(result.rows.size());
@@ -112,7 +118,7 @@ std::vector<std::vector<CellValue>> cellRows(const ResultSetModel& result) {
         std::vector<CellValue> cells;
         cells.reserve(row.size());
         for (const SQLValue& v : row)
-            cells.push_back(toCell(v));
+            cells.push_back(exactCell(v));
         out.push_back(std::move(cells));
     }
     return out;

@@ -117,6 +117,35 @@ TEST(DerivedResults, TransposeGroupAndRemove) {
     EXPECT_EQ(editors.keys(), (QList<std::int64_t>{0, 1}));
 }
 
+// Derived results keep a decimal's digits: a transposed cell shows them, amounts equal as doubles
+// but not as written stay two groups, and a group's sum adds the digits.
+TEST(DerivedResults, ExactNumbersKeepTheirDigits) {
+    ResultSetModel r;
+    r.columns = {{QStringLiteral("amount"), QStringLiteral("decimal")},
+                 {QStringLiteral("price"), QStringLiteral("money")}};
+    r.rows = {{X("0.10000000000000000001"), X("922337203685477.5807")},
+              {X("0.1"), X("-12.50")},
+              {X("0.1"), X("0.0001")}};
+    r.totalRows = 3;
+    std::vector<ResultSetModel> results{r};
+
+    ASSERT_EQ(DerivedResults::addTransposed(results, false, 0, {}), 1);
+    const auto& transposed = results[1].rows;
+    ASSERT_EQ(transposed.size(), 2u);
+    EXPECT_EQ(transposed[0][2].stringValue(), QStringLiteral("0.10000000000000000001"));
+    EXPECT_EQ(transposed[1][2].stringValue(), QStringLiteral("922337203685477.5807"));
+    EXPECT_EQ(transposed[1][3].stringValue(), QStringLiteral("-12.50"));
+
+    ASSERT_EQ(DerivedResults::addGrouped(results, false, 0, 0), 2);
+    const auto& grouped = results[2].rows;
+    ASSERT_EQ(grouped.size(), 2u);
+    EXPECT_EQ(grouped[0][0].stringValue(), QStringLiteral("0.1"));
+    EXPECT_EQ(grouped[0][1], I(2));
+    EXPECT_EQ(grouped[0][2].stringValue(), QStringLiteral("-12.4999"));
+    EXPECT_EQ(grouped[1][0].stringValue(), QStringLiteral("0.10000000000000000001"));
+    EXPECT_EQ(grouped[1][2].stringValue(), QStringLiteral("922,337,203,685,477.5807"));
+}
+
 namespace orvek::testing {
 
 class RunResultsTest : public RunServerTest {};
