@@ -8,6 +8,7 @@
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanDiffView.h"
 #include "OrvekUI/Plans/PlanLegend.h"
+#include "SQLKit/Advisor/PlanIndexAdvice.h"
 
 #include <QDir>
 #include <QPalette>
@@ -88,6 +89,14 @@ TEST_F(PlanViewShots, EachModeLightAndDark) {
             card->existingPopup()->close();
         }
         pane.reset();
+
+        // A long plan as it opens, its diagram still being laid out on the pool.
+        const PlanDocument& two = documents[2];
+        PlanView opening(PlanView::Inputs{{PlanDocument(
+            two.id, two.xml + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
+            two.statements)}});
+        opening.resize(1280, 500);
+        opening.grab().save(folder + u"/long-opening-"_s + theme + u".png"_s);
     }
     QApplication::setPalette(light);
 }
