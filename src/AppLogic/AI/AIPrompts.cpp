@@ -75,14 +75,32 @@ std::vector<const PlanNode*> preOrder(const PlanNode& root) {
     return out;
 }
 
+QString rowsText(double rows) {
+    return PlanFormat::count(rows) + (rows == 1 ? u" row"_s : u" rows"_s);
+}
+
 QString operatorLine(const PlanNode& node) {
     QStringList parts{node.physicalOp};
     if (node.objectRef)
         if (const auto table = node.objectRef->qualifiedTable()) parts.append(u"on "_s + *table);
     parts.append(shareOfCost(node.operatorCostPercent) + u" of cost"_s);
-    parts.append(u"est "_s + PlanFormat::count(node.estimatedRows) + u" rows"_s);
-    if (node.actualRows)
-        parts.append(u"actual "_s + PlanFormat::count(double(*node.actualRows)) + u" rows"_s);
+    // The plan estimates rows per execution and counts actual rows over all of them: each figure
+    // says which it is, so the assistant compares like with like.
+    const double executions = node.estimatedExecutions();
+    if (executions > 1)
+        parts.append(u"est "_s + rowsText(node.estimatedRows) + u" per execution × "_s +
+                     PlanFormat::count(executions) + u" executions ("_s +
+                     PlanFormat::count(node.estimatedRowsAllExecutions()) + u" in all)"_s);
+    else
+        parts.append(u"est "_s + rowsText(node.estimatedRows));
+    if (node.neverRan()) {
+        parts.append(u"never ran"_s);
+    } else if (node.actualRows) {
+        QString actual = u"actual "_s + rowsText(double(*node.actualRows));
+        if (const auto runs = node.actualRuns(); runs && *runs > 1)
+            actual += u" over "_s + PlanFormat::count(*runs) + u" runs"_s;
+        parts.append(actual);
+    }
     if (node.predicate)
         parts.append(u"predicate "_s + AIRedaction::redact(firstCharacters(*node.predicate, 160)));
     if (!node.warnings.isEmpty())

@@ -279,6 +279,39 @@ TEST(AIPrompts, PlanSummary) {
         u"- Index Seek, 10 of cost, est 0.5 rows, warnings: Conversion of value '\u2026'"_s));
 }
 
+// An operator's line says per execution what the plan estimates per execution, and over how many
+// runs what it counted over all of them.
+TEST(AIPrompts, OperatorRowsSayPerExecutionOrInAll) {
+    struct Case {
+        const char* name;
+        double estimated, rebinds;
+        std::optional<qint64> actual, executions;
+        qint64 threads;
+        QString rows;
+    };
+    const std::vector<Case> cases{
+        {"one execution", 120000, 0, 119872, 1, 0, u"est 120,000 rows, actual 119,872 rows"_s},
+        {"inner side of a loop, the one-row floor", 1, 427575, 0, 427576, 0,
+         u"est 1 row per execution × 427,576 executions (427,576 in all), actual 0 rows over 427,576 runs"_s},
+        {"never ran", 3140, 0, 0, 0, 0, u"est 3,140 rows, never ran"_s},
+        {"one run split over four threads", 4000, 0, 4000, 4, 4, u"est 4,000 rows, actual 4,000 rows"_s},
+        {"estimated plan", 2.5, 9, std::nullopt, std::nullopt, 0,
+         u"est 2.5 rows per execution × 10 executions (25 in all)"_s},
+    };
+    for (const Case& c : cases) {
+        PlanNode n = node("Index Seek", 50, c.estimated);
+        n.estimatedRebinds = c.rebinds;
+        n.actualRows = c.actual;
+        n.actualExecutions = c.executions;
+        n.actualThreads = c.threads;
+        PlanStatement statement(u"SELECT 1"_s, u"SELECT"_s, 1);
+        statement.nodes = n;
+        const auto summary = AIPrompts::planSummary({PlanDocument(0, QString(), {statement})}, 4);
+        ASSERT_TRUE(summary) << c.name;
+        EXPECT_EQ(summary->split(u'\n').value(1), u"- Index Seek, 50 of cost, "_s + c.rows) << c.name;
+    }
+}
+
 TEST(AIPrompts, CodeBlocks) {
     struct Case {
         QString answer;
