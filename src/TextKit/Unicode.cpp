@@ -147,6 +147,10 @@ QStringView Unicode::graphemeSuffix(QStringView text, qsizetype count) {
 qsizetype Unicode::graphemeBoundaryAtOrBefore(QStringView text, qsizetype offset) {
     if (offset <= 0) return 0;
     if (offset >= text.size()) return text.size();
+    // Between a pair's halves the search starts from the code point's start: ICU, asked there,
+    // answers the boundary one character early.
+    if (text[offset - 1].isHighSurrogate() && text[offset].isLowSurrogate()) --offset;
+    if (offset == 0) return 0;
     Graphemes g(text);
     if (!g.valid()) return offset;
     if (g.it().isBoundary(int32_t(offset))) return offset;

@@ -44,6 +44,12 @@ TEST(Unicode, Graphemes) {
     EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 2), 2);
     EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 5), 2);
     EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 999), text.size());
+    // Asked between a pair's halves: the boundary before the character, never the middle of it.
+    const QString lone = QString::fromUtf16(u"ab😀c");
+    EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(lone, 3), 2);
+    EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(lone, 4), 4);
+    EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 17), 17);
+    EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, 16), 13) << "inside the flag's second letter";
     const std::vector<qsizetype> boundaries{0, 2, 13, 17, 18};
     EXPECT_EQ(Unicode::graphemeBoundaries(text), boundaries);
     EXPECT_EQ(Unicode::graphemeBoundaries(QString()), std::vector<qsizetype>{0});

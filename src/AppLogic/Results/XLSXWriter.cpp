@@ -571,9 +571,7 @@ QByteArray XLSXWriter::columnLetters(std::int64_t index) {
 
 QString XLSXWriter::truncated(const QString& text, qsizetype limit) {
     if (text.size() <= limit) return text;
-    qsizetype within = std::max<qsizetype>(limit, 0);
-    // The grapheme search is asked from a code point's start: inside a pair it lands a character early.
-    if (within > 0 && text[within - 1].isHighSurrogate() && text[within].isLowSurrogate()) --within;
+    const qsizetype within = std::max<qsizetype>(limit, 0);
     // On a character's boundary: an emoji with its modifier, a flag's two letters or a letter with
     // its accents stays whole or goes whole.
     qsizetype end = Unicode::graphemeBoundaryAtOrBefore(text, within);
