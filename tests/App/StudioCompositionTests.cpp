@@ -10,6 +10,10 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Plans/PlanDiagramArea.h"
+#include "OrvekUI/Plans/PlanDiagramCanvas.h"
+#include "OrvekUI/Plans/PlanView.h"
+#include "SQLKit/Advisor/PlanIndexAdvice.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/ActivityMonitor/ActivityMonitorHost.h"
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
@@ -36,6 +40,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -153,6 +158,38 @@ TEST(StudioRoads, OpenFolderShowsTheFolderInTheSidebarsFilesPane) {
     QCoreApplication::processEvents();
     EXPECT_EQ(pane.value(), u"explorer"_s);
     Modal::setChosenPaths({});
+}
+
+// A saved plan long enough to be worked on the pool opens through File ▸ Open… at once, its
+// statements saying they are being laid out, and the diagram is drawn when the pool is done.
+TEST(StudioRoads, ALongSavedPlanOpensAtOnceAndItsDiagramIsDrawnWhenLaidOut) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QFile fixture(QStringLiteral(ORVEK_FIXTURES_DIR) + u"/plans/two_statements.sqlplan"_s);
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"nightly.sqlplan"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(fixture.readAll() + "<!--" + QByteArray(PlanIndexAdvice::longPlanText, ' ') + "-->");
+    file.close();
+
+    Modal::setChosenPaths({path});
+    Modal::queueAnswer(ModalAnswer::ok);
+    app.menuItem(u"File"_s, u"Open\u2026"_s)->trigger();
+    PlanView* plan = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (plan = window.findChild<PlanView*>()) != nullptr; }));
+    Modal::setChosenPaths({});
+    EXPECT_EQ(app.model().selectedTab()->title(), u"nightly.sqlplan"_s);
+    const auto& sections = plan->diagramArea()->sections();
+    ASSERT_EQ(sections.size(), 2u);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::ranges::all_of(sections, [](const auto& s) { return !s.shaping; }); }));
+    for (const auto& s : sections) {
+        ASSERT_TRUE(s.built && s.canvas && s.canvas->diagram());
+        EXPECT_GT(s.canvas->width(), 0);
+        EXPECT_TRUE(s.summary->text().contains(u"step 1"_s)) << s.summary->text().toStdString();
+    }
 }
 
 TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServer) {
