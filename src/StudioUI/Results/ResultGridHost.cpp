@@ -5,6 +5,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Style/Divider.h"
+#include "OrvekUI/Style/ElidedLabel.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "StudioUI/Results/EditableGridView.h"
 #include "StudioUI/Results/PendingChangesBar.h"
@@ -46,12 +47,10 @@ ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, Qu
     strip->setContentsMargins(10, 3, 10, 3);
     m_strip = new SymbolLabel(u"lock"_s, u"Read-only"_s, m_stripRow);
     m_strip->setForegroundRole(QPalette::PlaceholderText);
-    m_reason = new QLabel(m_stripRow);
-    m_reason->setTextFormat(Qt::PlainText);
+    m_reason = new ElidedLabel(m_stripRow);
     m_reason->setForegroundRole(QPalette::PlaceholderText);
     strip->addWidget(m_strip);
-    strip->addWidget(m_reason);
-    strip->addStretch(1);
+    strip->addWidget(m_reason, 1);
     layout->addWidget(m_stripRow);
 
     m_editable = new EditableGridView(this);
@@ -151,7 +150,7 @@ void ResultGridHost::showState() {
         m_strip->setToolTip(m_state->reason);
         QString reason = m_state->reason;
         reason.remove(u"Read-only: "_s);
-        m_reason->setText(reason);
+        m_reason->setFullText(reason);
     }
 }
 

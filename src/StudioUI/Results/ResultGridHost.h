@@ -19,6 +19,8 @@ class QLabel;
 
 namespace orvek {
 
+class ElidedLabel;
+
 class EditableGridView;
 class EditorTabModel;
 class EditorWindowModel;
@@ -44,7 +46,7 @@ public:
     EditableGridView* editableGrid() const { return m_editable; }
     PendingChangesBar* bar() const { return m_bar; }
     QLabel* readOnlyStrip() const { return m_strip; }
-    QLabel* readOnlyReason() const { return m_reason; }
+    ElidedLabel* readOnlyReason() const { return m_reason; }
     const std::optional<ResultEditorState>& state() const { return m_state; }
     const std::vector<GridRowID>& selection() const { return m_selection; }
     const std::optional<QString>& message() const { return m_message; }
@@ -67,7 +69,7 @@ private:
     ResultGridView* m_grid = nullptr;
     QWidget* m_stripRow = nullptr;
     QLabel* m_strip = nullptr;
-    QLabel* m_reason = nullptr;
+    ElidedLabel* m_reason = nullptr;
     EditableGridView* m_editable = nullptr;
     QWidget* m_divider = nullptr;
     PendingChangesBar* m_bar = nullptr;

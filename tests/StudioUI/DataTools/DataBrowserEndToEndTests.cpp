@@ -7,6 +7,7 @@
 
 #include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/Results/GridEditModel.h"
+#include "OrvekUI/Style/ElidedLabel.h"
 #include "SQLKit/DataEdit/DataEditScript.h"
 #include "StudioUI/DataTools/BrowseFilterRows.h"
 #include "StudioUI/DataTools/DataBrowserView.h"
@@ -410,6 +411,19 @@ TEST_F(DataTabEndToEnd, AQueryTabsOneTableResultEditsAndAJoinSaysWhyNot) {
     EXPECT_FALSE(host.readOnlyReason()->text().contains(u"Read-only: "_s));
     EXPECT_FALSE(host.readOnlyReason()->text().isEmpty());
     grab(host, u"result-host-read-only"_s);
+    // Narrow, the reason ends in "…" within its room and the whole of it is the tool tip.
+    const QString reason = host.readOnlyReason()->fullText();
+    const QSize wide = host.size();
+    host.resize(180, wide.height());
+    QApplication::processEvents();
+    const ElidedLabel* shown = host.readOnlyReason();
+    EXPECT_TRUE(shown->text().endsWith(u"…"_s)) << shown->text().toStdString();
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width());
+    EXPECT_EQ(shown->toolTip(), reason);
+    grab(host, u"result-host-read-only-narrow"_s);
+    host.resize(wide);
+    QApplication::processEvents();
+    EXPECT_EQ(host.readOnlyReason()->text(), reason);
 }
 
 } // namespace
