@@ -3,8 +3,8 @@
 // XLSX workbook with one worksheet per set. Every format is written as its rows are read, into
 // memory or straight into the file, so an export holds no copy of the rows and no whole file.
 
-#include "AppLogic/Results/ExportFile.h"
-#include "AppLogic/Results/ExportSink.h"
+#include "Persistence/ExportFile.h"
+#include "Persistence/ExportSink.h"
 #include "AppLogic/Results/XLSXWriter.h"
 
 #include <QByteArray>

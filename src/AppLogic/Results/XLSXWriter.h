@@ -5,7 +5,7 @@
 // inline text. Each worksheet streams through the deflater into the sink as its rows are read, so
 // memory stays flat however many rows there are.
 
-#include "AppLogic/Results/ExportSink.h"
+#include "Persistence/ExportSink.h"
 #include "AppLogic/Results/ResultCopy.h"
 #include "AppLogic/Results/ZipBuilder.h"
 

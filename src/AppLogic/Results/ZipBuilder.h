@@ -5,7 +5,7 @@
 // entry goes through the deflater into the sink as it comes, and its header is written back once its
 // sizes are known. Sizes, offsets and counts too large for the classic fields take ZIP64 records.
 
-#include "AppLogic/Results/ExportSink.h"
+#include "Persistence/ExportSink.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

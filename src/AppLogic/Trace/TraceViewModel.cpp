@@ -3,6 +3,7 @@
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Environment/SavedPassword.h"
+#include "Persistence/ExportFile.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "Persistence/AtomicFile.h"
@@ -443,14 +444,20 @@ QCoro::Task<std::expected<void, AppError>> TraceViewModel::exportTo(QString path
     events.reserve(std::size_t(m_store.visibleCount()));
     for (qsizetype row = 0; row < m_store.visibleCount(); ++row)
         events.push_back(m_store.visible(row));
-    auto making = offMainThread([events = std::move(events), columns = m_setup.visibleColumns, format] {
-        return format == ExportFormat::json ? TraceExport::json(events, columns)
-                                            : TraceExport::csv(events, columns);
+    auto writing = offMainThread([events = std::move(events), columns = m_setup.visibleColumns, format,
+                                  path]() -> std::expected<void, QString> {
+        const QByteArray bytes = format == ExportFormat::json ? TraceExport::json(events, columns)
+                                                              : TraceExport::csv(events, columns);
+        // The road every export takes: the file keeps its mode and stays a link, a read-only one is
+        // refused, and a failed write leaves it as it was. The events carry the captured SQL, so a
+        // new export is the user's alone, like a saved trace.
+        auto file = ExportFile::open(path, {.write = {}, .cancelled = {}, .ownerOnly = true});
+        if (!file) return std::unexpected(file.error());
+        if (!(*file)->append(bytes)) return std::unexpected((*file)->errorText());
+        return (*file)->commit();
     });
-    const QByteArray bytes = co_await making;
-    // The events carry the captured SQL: a new export is the user's alone, like a saved trace.
-    auto written = AtomicFile::write(path, bytes, AtomicFile::Access::export_);
-    if (!written) co_return std::unexpected(AppError(written.error()));
+    const std::expected<void, QString> written = co_await writing;
+    if (!written) co_return std::unexpected(AppError(StoreError{StoreError::Kind::write, written.error()}));
     co_return std::expected<void, AppError>();
 }
 

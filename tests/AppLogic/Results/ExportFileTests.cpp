@@ -2,7 +2,7 @@
 // read-only file refused, a full disk reported with its cause, the part files of killed processes
 // swept, and rows handed over a chunk at a time written as the same file.
 
-#include "AppLogic/Results/ExportFile.h"
+#include "Persistence/ExportFile.h"
 #include "AppLogic/Results/ResultExport.h"
 #include "ResultTestValues.h"
 #include "ZipReader.h"

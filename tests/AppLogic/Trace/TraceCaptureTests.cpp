@@ -408,6 +408,20 @@ TEST_F(TraceCapture, SavingTakesEveryEventOwnerOnlyAndExportOnlyTheVisibleRowsAn
     ASSERT_TRUE(QCoro::waitFor(model->exportTo(exported, ExportFormat::json)));
     ASSERT_EQ(::stat(QFile::encodeName(exported).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
+    // Through a link the file it names is written and the link stays; a file marked read-only is
+    // refused and kept, whoever runs the export.
+    const QString link = dir.filePath(u"latest.json"_s);
+    ASSERT_TRUE(QFile::link(exported, link));
+    QFile(exported).resize(0);
+    ASSERT_TRUE(QCoro::waitFor(model->exportTo(link, ExportFormat::json)));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(exported).size(), TraceExport::json(shown, {Column::text, Column::reads}).size());
+    ::chmod(QFile::encodeName(exported).constData(), 0444);
+    const auto refused = QCoro::waitFor(model->exportTo(exported, ExportFormat::csv));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(userMessage(refused.error()), u"“orders.json” is read-only, so it was left as it was."_s);
+    EXPECT_EQ(QFileInfo(exported).size(), TraceExport::json(shown, {Column::text, Column::reads}).size());
+    ::chmod(QFile::encodeName(exported).constData(), 0644);
 
     // A file that cannot be written: the error, and the model stays as it was.
     QFile blocker(dir.filePath(u"plain"_s));

@@ -6,7 +6,7 @@
 // (read-only, a folder) is refused before any work. Part files left by a process that was killed
 // are swept the next time an export writes into that folder.
 
-#include "AppLogic/Results/ExportSink.h"
+#include "Persistence/ExportSink.h"
 
 #include <QString>
 
@@ -23,6 +23,9 @@ struct ExportFileOptions {
     std::function<ssize_t(int fd, const void* data, size_t size)> write;
     // Polled between rows: true stops the export, leaving the target as it was.
     std::function<bool()> cancelled;
+    // A new file is the user's alone (0600) rather than what the umask gives: for exports of captured
+    // SQL. A file that exists keeps its mode either way.
+    bool ownerOnly = false;
 };
 
 class ExportFile final : public ExportSink {

@@ -1,4 +1,4 @@
-#include "AppLogic/Results/ExportFile.h"
+#include "Persistence/ExportFile.h"
 
 #include "Persistence/LeftoverFiles.h"
 
@@ -96,7 +96,10 @@ std::expected<std::unique_ptr<ExportFile>, QString> ExportFile::open(const QStri
             return std::unexpected(systemText(error));
         }
     }
-    if (!file->m_existed && ::fstat(file->m_fd, &st) == 0) file->m_mode = st.st_mode & 0777;
+    if (!file->m_existed && file->m_options.ownerOnly)
+        file->m_mode = S_IRUSR | S_IWUSR;
+    else if (!file->m_existed && ::fstat(file->m_fd, &st) == 0)
+        file->m_mode = st.st_mode & 0777;
     if (::fchmod(file->m_fd, S_IRUSR | S_IWUSR) != 0) return std::unexpected(systemText(errno));
     file->m_buffer.reserve(exportBufferSize);
     return file;
