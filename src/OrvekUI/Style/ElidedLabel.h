@@ -1,23 +1,22 @@
 #pragma once
-// A one-line label that ends its text in "…" when the room is narrower than the text, and then
-// shows the whole text as its tool tip: clipped, a reason such as "the result comes from more than
-// one table" read as a stray letter beside the mark before it.
+// A text of a few lines at most (one by default): what does not fit in them ends in an ellipsis, and
+// the whole text is the tooltip. The lines follow the label's width, so a narrow window shows the
+// start of a reason or a status and "…", never a stray letter cut at the edge.
 
 #include <QLabel>
-#include <QString>
 
 namespace orvek {
 
 class ElidedLabel : public QLabel {
-    Q_OBJECT
 public:
-    explicit ElidedLabel(QWidget* parent = nullptr);
+    explicit ElidedLabel(int maxLines = 1, QWidget* parent = nullptr);
 
     void setFullText(const QString& text);
     const QString& fullText() const { return m_full; }
+    // The lines drawn now.
+    int shownLines() const { return m_shownLines; }
 
     QSize sizeHint() const override;
-    // Room for "…" and a little more: the layout may narrow it that far.
     QSize minimumSizeHint() const override;
 
 protected:
@@ -25,9 +24,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void fit();
+    void relayout();
 
+    int m_maxLines = 2;
     QString m_full;
+    int m_shownLines = 0;
 };
 
 } // namespace orvek

@@ -47,7 +47,7 @@ ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, Qu
     strip->setContentsMargins(10, 3, 10, 3);
     m_strip = new SymbolLabel(u"lock"_s, u"Read-only"_s, m_stripRow);
     m_strip->setForegroundRole(QPalette::PlaceholderText);
-    m_reason = new ElidedLabel(m_stripRow);
+    m_reason = new ElidedLabel(1, m_stripRow);
     m_reason->setForegroundRole(QPalette::PlaceholderText);
     strip->addWidget(m_strip);
     strip->addWidget(m_reason, 1);

@@ -1,7 +1,7 @@
 #include "StudioUI/Trace/ServerFileOpenContent.h"
 
+#include "OrvekUI/Style/ElidedLabel.h"
 #include "StudioUI/Trace/FileSizeText.h"
-#include "StudioUI/Trace/ServerFileStatusLine.h"
 #include "StudioUI/Trace/TracePropertiesStyle.h"
 
 #include <QComboBox>
@@ -116,7 +116,7 @@ ServerFileOpenContent::ServerFileOpenContent(std::shared_ptr<ServerFileOpenModel
     column->addWidget(m_path);
 
     auto* bottom = new QHBoxLayout;
-    m_status = new ServerFileStatusLine(statusLines, this);
+    m_status = new ElidedLabel(statusLines, this);
     m_status->setFont(TracePropertiesStyle::callout(m_status->font()));
     bottom->addWidget(m_status, 1);
     m_busy = new QProgressBar(this);

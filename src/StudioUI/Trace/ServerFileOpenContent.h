@@ -23,7 +23,7 @@ class QTreeWidgetItem;
 
 namespace orvek {
 
-class ServerFileStatusLine;
+class ElidedLabel;
 
 struct ServerFileOpenActions {
     // Opens a trace document window for what a read parked.
@@ -91,7 +91,7 @@ private:
     QPushButton* m_list = nullptr;
     QTreeWidget* m_files = nullptr;
     QLineEdit* m_path = nullptr;
-    ServerFileStatusLine* m_status = nullptr;
+    ElidedLabel* m_status = nullptr;
     QProgressBar* m_busy = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_close = nullptr;

@@ -6,13 +6,13 @@
 #include "../Support/RecordingWindowMenus.h"
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "OrvekUI/Modal/Modal.h"
+#include "OrvekUI/Style/ElidedLabel.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "StudioUI/Shell/SavedConnectionSource.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Trace/FileSizeText.h"
 #include "StudioUI/Trace/ServerFileOpenContent.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"
-#include "StudioUI/Trace/ServerFileStatusLine.h"
 #include "TracePanelFixture.h"
 #include "XEventsStandIn.h"
 #include "support/EventLoopWait.h"
@@ -97,7 +97,7 @@ protected:
         return *view;
     }
     ServerFileOpenContent& form() const { return *view->content(); }
-    QString status() const { return static_cast<ServerFileStatusLine*>(form().statusLabel())->fullText(); }
+    QString status() const { return static_cast<ElidedLabel*>(form().statusLabel())->fullText(); }
     std::vector<QString> rowTexts(int column) const {
         std::vector<QString> texts;
         for (int i = 0; i < form().fileList()->topLevelItemCount(); ++i)
@@ -408,7 +408,7 @@ TEST_F(ServerFileWindow, ALongStatusKeepsToTwoLines) {
     showWindow({connection});
     const QString longText =
         QString(u"The server couldn't read the file because of a very long reason. "_s).repeated(6);
-    auto* line = static_cast<ServerFileStatusLine*>(form().statusLabel());
+    auto* line = static_cast<ElidedLabel*>(form().statusLabel());
     line->setFullText(longText);
     drainEvents();
     EXPECT_EQ(line->shownLines(), ServerFileOpenContent::statusLines);
