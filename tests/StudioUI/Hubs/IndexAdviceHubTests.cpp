@@ -2,11 +2,8 @@
 // explorer session that reads the catalog (connected there first when needed), what the advice
 // says when it can't be checked, and models that live exactly as long as their tabs.
 
-#include "../Support/EditorTestSupport.h"
+#include "../Support/IndexAdviceServerTest.h"
 #include "AppLogic/Explorer/ExplorerServer.h"
-#include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Settings/IndexNamingSettings.h"
-#include "StudioUI/Hubs/IndexAdviceHub.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -22,26 +19,8 @@ PlanDocument plan(const QString& name) {
     return parsed ? *parsed : PlanDocument();
 }
 
-class IndexAdvice : public EditorServerTest {
+class IndexAdvice : public IndexAdviceServerTest {
 protected:
-    void SetUp() override {
-        EditorServerTest::SetUp();
-        AppEnvironment env;
-        env.connect = FreeTDSConnection::connectFunction();
-        env.installID = u"INSTALL"_s;
-        env.passwords = passwords;
-        env.connectionStore = store;
-        explorer =
-            std::make_unique<ObjectExplorerModel>(env, std::make_shared<ConnectedServersStore>(dir.path()));
-        advice = std::make_unique<IndexAdviceHub>(*model, *explorer, naming);
-        advice->install(*hub);
-    }
-    void TearDown() override {
-        advice.reset();
-        explorer.reset();
-        EditorServerTest::TearDown();
-    }
-
     SavedConnection& addConnection(const QString& name) {
         saved.push_back(SavedConnection(QUuid::createUuid(), name, u"127.0.0.1"_s, server->port(),
                                         server->options().user, std::nullopt, false, false));
@@ -58,10 +37,6 @@ protected:
         if (load.state == IndexAdviceModel::Load::State::failed) return load.message;
         return std::nullopt;
     }
-
-    IndexNamingSettings naming{nullptr};
-    std::unique_ptr<ObjectExplorerModel> explorer;
-    std::unique_ptr<IndexAdviceHub> advice;
 };
 
 TEST_F(IndexAdvice, ATabIsCheckedOnItsOwnServerElseTheRecordedOneElseTheLastOtherTabs) {

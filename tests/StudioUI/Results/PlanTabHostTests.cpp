@@ -2,15 +2,12 @@
 // document, keeps it while the tab lives, and its actions go back to the editor window (save,
 // open another plan, the index suggestions checked on the tab's server and their Open Script).
 
-#include "../Support/EditorTestSupport.h"
+#include "../Support/IndexAdviceServerTest.h"
 #include "AppLogic/Explorer/ExplorerServer.h"
-#include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Settings/IndexNamingSettings.h"
 #include "OrvekUI/Plans/IndexSuggestionCard.h"
 #include "OrvekUI/Plans/IndexSuggestionsSection.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanView.h"
-#include "StudioUI/Hubs/IndexAdviceHub.h"
 #include "StudioUI/Results/PlanTabHost.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
@@ -23,19 +20,10 @@
 namespace orvek::testing {
 namespace {
 
-class PlanTab : public EditorServerTest {
+class PlanTab : public IndexAdviceServerTest {
 protected:
     void SetUp() override {
-        EditorServerTest::SetUp();
-        AppEnvironment env;
-        env.connect = FreeTDSConnection::connectFunction();
-        env.installID = u"INSTALL"_s;
-        env.passwords = passwords;
-        env.connectionStore = store;
-        explorer =
-            std::make_unique<ObjectExplorerModel>(env, std::make_shared<ConnectedServersStore>(dir.path()));
-        advice = std::make_unique<IndexAdviceHub>(*model, *explorer, naming);
-        advice->install(*hub);
+        IndexAdviceServerTest::SetUp();
         hub->indexAdvice = advice.get();
         // The catalog read answers with no existing indexes: the suggestions are checked.
         server->addRule(containing(u"CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)) AS version"_s,
@@ -43,12 +31,6 @@ protected:
         TdsResultSet catalog;
         catalog.columns = {{u"schema_name"_s, TdsType::NVarChar}};
         server->addRule({u"^WITH t AS \\("_s, true, {catalog}});
-    }
-    void TearDown() override {
-        window.reset();
-        advice.reset();
-        explorer.reset();
-        EditorServerTest::TearDown();
     }
 
     // A copy of a plan fixture in the test's folder.
@@ -74,9 +56,6 @@ protected:
         return qobject_cast<PlanView*>(area().groupView(0)->content());
     }
 
-    IndexNamingSettings naming{nullptr};
-    std::unique_ptr<ObjectExplorerModel> explorer;
-    std::unique_ptr<IndexAdviceHub> advice;
     EditorGroupsArea* groups = nullptr;
 };
 
